@@ -1,0 +1,98 @@
+#include "base/core/atom.h"
+
+#include <cstdio>
+
+#include "platform/os/debugout.h"
+#include "platform/os/sync.h"
+
+namespace {
+
+std::atomic<uint32_t> serialCounter{0};
+
+}  // namespace
+
+CAtom::CAtom() : id_(serialCounter.fetch_add(1, std::memory_order_relaxed)), id2_(id_) {}
+
+CAtom::CAtom(TPtr<CAtom>) : CAtom() {}
+
+CAtom::~CAtom() {
+    delete lock_.exchange(nullptr);
+    if (id2_ != id_) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%08u old %08d\n", id_, typeCode_);
+        os::DebugOutput(line);
+        TL_ASSERT(id2_ == id_);
+    }
+    // Not 0: the first atom of the process has id 0 and would pass the guard.
+    id2_ = ~id_;
+}
+
+uint32_t CAtom::SetError(uint32_t code) {
+    error_ = code;
+    return code;
+}
+
+bool CAtom::ReadRemote(TPtr<CAtom>) {
+    SetError(errNotSupported);
+    return false;
+}
+
+bool CAtom::WriteRemote(TPtr<CAtom>) {
+    SetError(errNotSupported);
+    return false;
+}
+
+bool CAtom::Load(const char*) {
+    SetError(errNotSupported);
+    return false;
+}
+
+bool CAtom::Save(const char*) {
+    SetError(errNotSupported);
+    return false;
+}
+
+// These two are the guard against use of a destroyed object, so they must run on one.
+__attribute__((no_sanitize("vptr"))) uint32_t CAtom::RegRef() {
+    if (id2_ != id_) tlAssert("id2 == id", __FILE_NAME__, __LINE__);
+    return refs_.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+__attribute__((no_sanitize("vptr"))) uint32_t CAtom::DrgRef() {
+    if (id2_ != id_) tlAssert("id2 == id", __FILE_NAME__, __LINE__);
+    uint32_t count = refs_.load(std::memory_order_relaxed);
+    while (count > 0 &&
+           !refs_.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel)) {
+    }
+    return count > 0 ? count - 1 : 0;
+}
+
+os::RecursiveLock* CAtom::lock() {
+    os::RecursiveLock* current = lock_.load(std::memory_order_acquire);
+    if (current) return current;
+    auto* fresh = new os::RecursiveLock;
+    if (lock_.compare_exchange_strong(current, fresh, std::memory_order_acq_rel)) return fresh;
+    delete fresh;
+    return current;
+}
+
+void CAtom::Enter() { lock()->Enter(); }
+
+void CAtom::Leave() { lock()->Leave(); }
+
+const char* CAtom::GetTypeName(int16_t code) {
+    static const char* const names[53] = {
+        "",          "CArgs",        "CAtom",       "CManifest",   "CBook",
+        "CBookInfo", "CBlock",       "CBlowfish",   "boolean",     "CSession",
+        "CSessionDict", "chars",     "CChunk",      "CCloseSession", "CComm",
+        "CCommCmmd", "CCommResult",  "CConnection", "CConnectionDict", "CConsole",
+        "CCriticalSection", "CListen", "CFile",     "CFileList",   "CFindItem",
+        "CFindList", "CHash",        "CHshList",    "CIniList",    "CItem",
+        "CProcess",  "CList",        "long",        "CMap",        "COpenSession",
+        "CPort",     "CPreferences", "CPtrItem",    "CRecord",     "CReceiveMessage",
+        "CRef",      "CRefs",        "CRifList",    "CSearchFile", "CSemaphore",
+        "CSendMessage", "CZintra",   "CSocket",     "CStrItem",    "CStrList",
+        "CString",   "CThread",      "CTree",
+    };
+    return (code >= 1 && code <= 52) ? names[code] : "";
+}

@@ -1,0 +1,88 @@
+// CAtom: the root class of nearly every class of the system.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "base/core/prefixb.h"
+#include "base/core/typecodes.h"
+
+namespace os {
+class RecursiveLock;
+}
+
+// Gives a class derived from CAtom its type code, checked-cast name and type tests.
+// Name is the class name without its leading C; its code is the constant i<Name>.
+#define TL_TYPE(Name, Base)                                                      \
+public:                                                                          \
+    static constexpr int16_t kType = i##Name;                                    \
+    static constexpr const char* kTypeName = #Name;                              \
+    int16_t Ima() const override { return kType; }                               \
+    bool Isa(int16_t code) const override { return code == kType || Base::Isa(code); } \
+    std::string IAm() override { return "#type"; }
+
+class CAtom {
+public:
+    static constexpr int16_t kType = iAtom;
+    static constexpr const char* kTypeName = "Atom";
+
+    CAtom();
+    // Makes a fresh atom; nothing is taken from the argument.
+    explicit CAtom(TPtr<CAtom> other);
+    CAtom(const CAtom&) = delete;
+    CAtom& operator=(const CAtom&) = delete;
+    virtual ~CAtom();
+
+    virtual int16_t Ima() const { return iAtom; }
+    virtual std::string IAm() { return "Atom"; }
+    virtual bool Isa(int16_t code) const { return code == iAtom; }
+    virtual uint32_t SetError(uint32_t code);
+    virtual uint32_t Error() { return error_; }
+    virtual uint32_t CallBack(uint32_t) { return 0; }
+    virtual std::string ToString() { return IAm(); }
+    virtual void SetDirty(bool dirty, depth = depthSelf) { dirty_ = dirty; }
+    virtual bool IsDirty(depth = depthSelf) { return dirty_; }
+    virtual bool BlockTo(TPtr<CAtom>) { return false; }
+    virtual bool ToBlock(TPtr<CAtom>) { return false; }
+    virtual int32_t BookSize() { return 0; }
+    virtual bool ReadFile(TPtr<CAtom>, bool) { return false; }
+    virtual bool WriteFile(TPtr<CAtom>, bool) { return false; }
+    virtual bool ReadRemote(TPtr<CAtom>);
+    virtual bool WriteRemote(TPtr<CAtom>);
+    virtual bool Load(const char* name);
+    virtual bool Save(const char* name);
+
+    // Reference counting for TPtr; neither deletes. Both check that the object is alive.
+    uint32_t RegRef();
+    uint32_t DrgRef();
+    uint32_t RefCount() const { return refs_.load(std::memory_order_relaxed); }
+
+    // The object's own re-entrant lock.
+    void Enter();
+    void Leave();
+
+    uint32_t Id() const { return id_; }
+    int32_t TypeCode() const { return typeCode_; }
+
+    // The name of a type code from 1 to 52; the empty text for any other code.
+    static const char* GetTypeName(int16_t code);
+
+protected:
+    // Each derived constructor records its own class's code (informational; Ima() rules).
+    void SetTypeCode(int16_t code) { typeCode_ = code; }
+
+private:
+    os::RecursiveLock* lock();
+
+    int32_t typeCode_ = iAtom;
+    uint32_t id_;
+    uint32_t error_ = 0;
+    uint32_t id2_;
+    bool dirty_ = false;
+    std::atomic<uint32_t> refs_{0};
+    // Made on first use: most objects are never locked.
+    std::atomic<os::RecursiveLock*> lock_{nullptr};
+};
+
+// Error of an operation that the class does not support.
+constexpr uint32_t errNotSupported = 2003;

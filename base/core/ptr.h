@@ -1,0 +1,90 @@
+// TPtr<T>: the counted handle to an object derived from CAtom.
+#pragma once
+#include <cstddef>
+#include <source_location>
+#include <type_traits>
+
+#include "base/core/assert.h"
+
+template <class T>
+class TPtr {
+public:
+    TPtr() = default;
+    TPtr(T* p) { Set(p); }  // NOLINT: handles are made from raw pointers throughout
+    TPtr(const TPtr<T>& other) { Set(other.p_); }
+    TPtr(TPtr<T>&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
+    // Up-casts only: a handle to a derived class serves where a base handle is asked for.
+    template <class U>
+        requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>)
+    TPtr(const TPtr<U>& other) {  // NOLINT
+        Set(other.Ptr());
+    }
+    ~TPtr() { Release(); }
+
+    // Takes one reference on the new object and lets go of the old one.
+    void Set(T* p) {
+        if (p == p_) return;
+        Release();
+        p_ = p;
+        if (p_) p_->RegRef();
+    }
+
+    // Drops this handle's reference; the last one deletes the object.
+    void Release() {
+        T* p = p_;
+        p_ = nullptr;
+        if (p && p->DrgRef() == 0) delete p;
+    }
+
+    TPtr<T>& operator=(T* p) {
+        Set(p);
+        return *this;
+    }
+    TPtr<T>& operator=(const TPtr<T>& other) {
+        Set(other.p_);
+        return *this;
+    }
+    TPtr<T>& operator=(TPtr<T>&& other) noexcept {
+        if (this != &other) {
+            Release();
+            p_ = other.p_;
+            other.p_ = nullptr;
+        }
+        return *this;
+    }
+    // Only 0 may be assigned: it empties the handle.
+    TPtr<T>& operator=(int i) {
+        if (i) tlAssert("!_i", __FILE_NAME__, __LINE__);
+        Release();
+        return *this;
+    }
+    TPtr<T>& operator=(std::nullptr_t) {
+        Release();
+        return *this;
+    }
+
+    operator T*() const { return p_; }
+    T* operator->() const { return p_; }
+    T& operator*() const { return *p_; }
+    T* Ptr() const { return p_; }
+    bool operator!() const { return p_ == nullptr; }
+    bool operator==(const TPtr<T>& other) const { return p_ == other.p_; }
+    bool operator!=(const TPtr<T>& other) const { return p_ != other.p_; }
+
+private:
+    T* p_ = nullptr;
+};
+
+// Checked down-cast: an empty handle stays empty; an object of another class is a programmer's
+// error and stops the process with the target class's name (without its leading C) as the text.
+template <class D, class B>
+TPtr<D> tlCast(B* p, std::source_location at = std::source_location::current()) {
+    if (!p) return TPtr<D>();
+    if (!p->Isa(D::kType)) tlAssert(D::kTypeName, at.file_name(), int(at.line()));
+    return TPtr<D>(static_cast<D*>(p));
+}
+
+template <class D, class B>
+TPtr<D> tlCast(const TPtr<B>& handle, std::source_location at = std::source_location::current()) {
+    return tlCast<D>(handle.Ptr(), at);
+}

@@ -1,0 +1,73 @@
+// Helpers on zero-terminated byte texts. They work in place on buffers that the caller owns;
+// where a result can grow the caller passes the buffer's size. Positions are 0-based.
+// A blank is a byte whose unsigned value is at most 32 (bytes of 0x80 and above are letters).
+#pragma once
+#include <cstdint>
+
+#include "base/core/prefixb.h"
+
+// Searching: -1 when not found.
+int16_t StrPos(const char* what, const char* text, bool ignoreCase = false);
+int16_t WrdPos(const char* what, const char* text, bool ignoreCase = false);
+int16_t ChrPos(char c, const char* text);
+bool StrEmpty(const char* text);
+bool IsDlm(char c);
+bool IsBlank(char c);
+
+// Building and cutting in place.
+void ChrCpy(char* buffer, char c);
+void ChrCat(char* text, char c, uint16_t size);
+void StrNsrt(const char* what, char* text, uint16_t where, uint16_t size);
+void ChrNsrt(char c, char* text, uint16_t where, uint16_t size);
+void SubString(char* text, int32_t first, int32_t last);
+void StrRemove(char* text, uint16_t first, uint16_t last);
+void ChrRep(char oldChar, char newChar, char* text);
+void PadStr(char* text, uint16_t width, uint16_t size);
+void Before(const char* delimiter, const char* text, char* result, uint16_t size);
+void After(const char* delimiter, const char* text, char* result, uint16_t size);
+
+// Case, C locale.
+char* CapStr(char* text);
+char* LwrStr(char* text);
+char CapChr(char& c);
+char LwrChr(char& c);
+
+// Blanks, delimiters and quotes; the length-returning ones return the new length.
+uint16_t Trim(char* text, whichEnd end);
+uint16_t TrimDlm(char* text, whichEnd end);
+uint16_t Squeeze(char* text, char c);
+uint16_t SqueezeWS(char* text);
+uint16_t Pack(char* text);
+bool DeQuote(char* text);
+
+// XML escapes; true when anything was escaped or decoded.
+bool EncodeXML(char* text, uint16_t size);
+bool DecodeXML(char* text, uint16_t size);
+
+// Keys and hashing.
+void MakeKey(char* outKey, const char* domain, const char* targetType, const char* inKey,
+             uint16_t size);
+uint8_t MapChar(char c);
+
+// Numbers.
+bool IsNumber(const char* text);
+int32_t StrToLong(const char* text);
+int16_t StrToShort(const char* text);
+double StrToDouble(const char* text);
+int32_t DecToLong(const char* text);
+
+// Byte order and shuffling.
+void SetSwap(bool swap);
+int16_t SwapShort(int16_t value);
+int32_t SwapLong(int32_t value);
+void Shuffle(char* buffer, int32_t n, int32_t seed);
+
+// Time and identity.
+void Pause(uint32_t milliseconds);
+uint32_t GetTicks();
+void GetTime(char* buffer, int16_t size);
+int32_t LongTime(const char* text);
+void GetDate(char* buffer, int16_t size);
+int32_t LongDate(const char* text);
+void GetGMT(char* buffer, int16_t size);
+void GetID(char* buffer, int16_t size);

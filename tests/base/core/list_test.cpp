@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "base/core/list.h"
+
+namespace {
+
+// An item that knows its number, so positions can be read back.
+struct Num : CItem {
+    explicit Num(int n) : n(n) {}
+    bool match(void* key) override { return n == *static_cast<int*>(key); }
+    int n;
+};
+
+int at(CList& list) { return static_cast<Num*>(list.Item().Ptr())->n; }
+
+// Builds a list 1..n by tail insertion.
+void fill(CList& list, int n) {
+    for (int i = 1; i <= n; ++i) list.Insert(new Num(i), atTail);
+}
+
+std::vector<int> contents(CList& list) {
+    std::vector<int> out;
+    for (TPtr<CItem> p = list.GetHeadItem(); p; p = p->NextSibItem())
+        out.push_back(static_cast<Num*>(p.Ptr())->n);
+    return out;
+}
+
+TEST(List, InsertIntoEmptyListAnyWhere) {
+    for (AtWhere w : {atHead, atBefore, atAfter, atTail, atSorted}) {
+        CList list;
+        EXPECT_TRUE(list.Insert(new Num(1), w));
+        EXPECT_EQ(list.Number(), 1);
+        EXPECT_EQ(list.Where(), 1);
+        EXPECT_EQ(at(list), 1);
+    }
+}
+
+TEST(List, InsertPlacesItemAndCursor) {
+    const struct {
+        AtWhere where;
+        int cursorBefore;
+        std::vector<int> expect;
+        int index;
+    } cases[] = {
+        {atHead, 2, {9, 1, 2, 3}, 1},   {atBefore, 2, {1, 9, 2, 3}, 2},
+        {atBefore, 1, {9, 1, 2, 3}, 1}, {atAfter, 2, {1, 2, 9, 3}, 3},
+        {atAfter, 3, {1, 2, 3, 9}, 4},  {atTail, 1, {1, 2, 3, 9}, 4},
+        {atSorted, 1, {1, 9, 2, 3}, 2},
+    };
+    for (const auto& c : cases) {
+        CList list;
+        fill(list, 3);
+        ASSERT_TRUE(list.GotoItem(c.cursorBefore));
+        list.Insert(new Num(9), c.where);
+        EXPECT_EQ(contents(list), c.expect) << c.where << "/" << c.cursorBefore;
+        EXPECT_EQ(list.Where(), c.index);
+        EXPECT_EQ(at(list), 9);
+        EXPECT_EQ(list.GetTailItem().Ptr(), list.Item(-1).Ptr());
+    }
+}
+
+TEST(List, RemovePlacesCursor) {
+    const struct {
+        int remove;
+        AtWhere where;
+        int index;
+        int value;
+    } cases[] = {
+        {3, atBefore, 2, 2}, {1, atAfter, 1, 2}, {2, atBefore, 1, 1}, {2, atAfter, 2, 3},
+        {2, atHead, 1, 1},   {2, atTail, 2, 3},  {1, atBefore, 1, 2}, {3, atAfter, 2, 2},
+    };
+    for (const auto& c : cases) {
+        CList list;
+        fill(list, 3);
+        list.GotoItem(c.remove);
+        TPtr<CItem> gone = list.Remove(c.where, false);
+        ASSERT_TRUE(gone);
+        EXPECT_EQ(static_cast<Num*>(gone.Ptr())->n, c.remove);
+        EXPECT_TRUE(!gone->NextSibItem() && !gone->PrevSibItem());
+        EXPECT_EQ(list.Number(), 2);
+        EXPECT_EQ(list.Where(), c.index) << c.remove << "/" << c.where;
+        EXPECT_EQ(at(list), c.value);
+    }
+}
+
+TEST(List, RemovingLastItemEmptiesTheList) {
+    for (AtWhere w : {atHead, atBefore, atAfter, atTail}) {
+        CList list;
+        fill(list, 1);
+        EXPECT_TRUE(!list.Remove(w, true));
+        EXPECT_TRUE(list.IsEmpty());
+        EXPECT_EQ(list.Where(), 0);
+        EXPECT_TRUE(!list.GetHeadItem() && !list.GetTailItem());
+        EXPECT_TRUE(!list.Remove(w, true));  // nothing left to remove
+    }
+}
+
+TEST(List, DiscardedItemIsDeletedUnlessHeld) {
+    struct Mortal : CItem {
+        explicit Mortal(int* d) : d(d) {}
+        ~Mortal() override { ++*d; }
+        int* d;
+    };
+    int deaths = 0;
+    CList list;
+    list.Insert(new Mortal(&deaths), atTail);
+    list.Insert(new Mortal(&deaths), atTail);
+    TPtr<CItem> held = list.Item();
+    list.Remove(atAfter, true);
+    EXPECT_EQ(deaths, 0);
+    held = nullptr;
+    EXPECT_EQ(deaths, 1);
+    list.Flush();
+    EXPECT_EQ(deaths, 2);
+    {
+        CList dying;
+        dying.Insert(new Mortal(&deaths), atTail);
+        dying.Insert(new Mortal(&deaths), atTail);
+    }
+    EXPECT_EQ(deaths, 4);
+}
+
+TEST(List, GotoItemRules) {
+    const struct {
+        int n;
+        bool ok;
+        int index;
+    } cases[] = {{-1, true, 5}, {-5, true, 1}, {0, false, 1}, {10, false, 5},
+                 {3, true, 3},  {1, true, 1},  {5, true, 5},  {-6, false, 1}};
+    CList list;
+    fill(list, 5);
+    for (const auto& c : cases) {
+        list.GotoItem(2);
+        EXPECT_EQ(list.GotoItem(c.n), c.ok) << c.n;
+        EXPECT_EQ(list.Where(), c.index) << c.n;
+        EXPECT_EQ(at(list), c.index);
+    }
+    EXPECT_TRUE(!list.Item(0));
+    EXPECT_EQ(static_cast<Num*>(list.Item(4).Ptr())->n, 4);
+    CList empty;
+    EXPECT_FALSE(empty.GotoItem(1));
+    EXPECT_TRUE(empty.AtHead() && empty.AtTail());
+}
+
+TEST(List, CursorSteps) {
+    CList list;
+    fill(list, 3);
+    EXPECT_TRUE(list.GotoHead());
+    EXPECT_FALSE(list.GotoPrev());
+    EXPECT_TRUE(list.GotoNext());
+    EXPECT_TRUE(list.GotoNext());
+    EXPECT_TRUE(list.AtTail());
+    EXPECT_FALSE(list.GotoNext());
+    EXPECT_EQ(list.Where(), 3);
+    list.CharPos(4);
+    EXPECT_TRUE(list.GotoPrev());
+    EXPECT_EQ(list.CharPos(), 0);
+}
+
+TEST(List, FindingByKeyAndIdentity) {
+    CList list;
+    fill(list, 5);
+    int key = 4;
+    list.GotoItem(2);
+    EXPECT_TRUE(list.Find(&key));
+    EXPECT_EQ(list.Where(), 4);
+    EXPECT_TRUE(list.Find(&key));  // the cursor item itself counts
+    EXPECT_FALSE(list.FindNext(&key));
+    EXPECT_EQ(list.Where(), 4);
+    key = 1;
+    EXPECT_FALSE(list.Find(&key));
+    EXPECT_TRUE(list.FindFirst(&key));
+    EXPECT_EQ(list.Where(), 1);
+    TPtr<CItem> third = list.Item(3);
+    list.GotoHead();
+    EXPECT_EQ(list.FindWhere(third), 3);
+    EXPECT_EQ(list.Where(), 3);
+    EXPECT_EQ(list.FindWhere(new Num(3)), 0);
+
+    CList plain;
+    plain.Insert(new CItem, atTail);
+    EXPECT_TRUE(plain.Find(nullptr));
+}
+
+TEST(List, PointerItems) {
+    int a = 1, b = 2;
+    CList list;
+    list.PtrInsert(&a, atTail);
+    list.PtrInsert(&b, atTail);
+    EXPECT_EQ(list.PtrItem(), &b);
+    EXPECT_EQ(list.PtrItem(1), &a);
+    EXPECT_TRUE(list.PtrReplace(&b));
+    EXPECT_EQ(list.PtrItem(1), &b);
+    EXPECT_EQ(list.PtrItem(9), nullptr);
+    CList empty;
+    EXPECT_EQ(empty.PtrItem(), nullptr);
+}
+
+TEST(List, ReplaceKeepsPosition) {
+    for (int pos : {1, 2, 3}) {
+        CList list;
+        fill(list, 3);
+        list.GotoItem(pos);
+        EXPECT_TRUE(list.Replace(new Num(9)));
+        EXPECT_EQ(list.Where(), pos);
+        EXPECT_EQ(at(list), 9);
+        EXPECT_EQ(list.Number(), 3);
+    }
+    CList empty;
+    EXPECT_FALSE(empty.Replace(new Num(1)));
+}
+
+TEST(List, Comparison) {
+    TPtr<CList> a(new CList), b(new CList), e1(new CList), e2(new CList);
+    a->Insert(new Num(1), atTail);
+    b->Insert(new Num(1), atTail);
+    EXPECT_FALSE(*a == TPtr<CItem>(b));
+    EXPECT_TRUE(*a != TPtr<CItem>(b));
+    EXPECT_TRUE(*a == TPtr<CItem>(a));
+    EXPECT_TRUE(*e1 == TPtr<CItem>(e2));
+    EXPECT_FALSE(*a == TPtr<CItem>());
+    EXPECT_FALSE(*a != TPtr<CItem>());
+}
+
+TEST(List, DirtyFlags) {
+    CList list;
+    EXPECT_FALSE(list.IsDirty());
+    fill(list, 2);
+    EXPECT_TRUE(list.IsDirty());  // linking marks the list
+    list.SetDirty(false, depthDeep);
+    EXPECT_FALSE(list.IsDirty(depthDeep));
+    list.GotoItem(2);
+    list.Item()->SetDirty(true);
+    EXPECT_FALSE(list.IsDirty(depthSelf));
+    EXPECT_TRUE(list.IsDirty(depthDeep));
+    EXPECT_EQ(list.Where(), 2);
+}
+
+}  // namespace
