@@ -1,0 +1,439 @@
+#include "base/core/strings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+// An in-place helper applied to a copy of the input in a roomy buffer.
+struct EditCase {
+    const char* name;
+    std::function<int(char*)> edit;
+    const char* input;
+    const char* expected;
+    int result;
+};
+
+void RunEdits(const std::vector<EditCase>& cases) {
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        char buffer[64] = {};
+        std::strcpy(buffer, c.input);
+        EXPECT_EQ(c.edit(buffer), c.result);
+        EXPECT_STREQ(buffer, c.expected);
+    }
+}
+
+// "é" and "ü" in UTF-8: every byte is 0x80 or above.
+const char* const kUtf8 = "\xC3\xA9t\xC3\xA9 \xC3\xBC";
+
+TEST(StringsSearch, PositionsOfTextsWordsAndCharacters) {
+    struct Case {
+        const char* name;
+        int16_t got;
+        int16_t expected;
+    };
+    const Case cases[] = {
+        {"StrPos found", StrPos("lo", "hello"), 3},
+        {"StrPos absent", StrPos("xyz", "hello"), -1},
+        {"StrPos null text", StrPos("a", nullptr), -1},
+        {"StrPos case matters", StrPos("ABC", "xabcx"), -1},
+        {"StrPos ignoring case", StrPos("ABC", "xabcx", true), 1},
+        {"StrPos ignoring case, longer than rest", StrPos("CX", "xabc", true), -1},
+        {"StrPos empty text is at 0", StrPos("", "abc"), 0},
+        {"WrdPos skips a part of a word", WrdPos("ab", "xab ab"), 4},
+        {"WrdPos at start and end", WrdPos("ab", "ab"), 0},
+        {"WrdPos between delimiters", WrdPos("ab", "x,ab.y"), 2},
+        {"WrdPos never a word", WrdPos("ab", "abc xab"), -1},
+        {"WrdPos ignoring case", WrdPos("AB", "xab Ab", true), 4},
+        {"WrdPos UTF-8 letter is part of the word", WrdPos("ab", "\xC3\xA9" "ab ab"), 5},
+        {"WrdPos null text", WrdPos("ab", nullptr), -1},
+        {"ChrPos found", ChrPos('l', "hello"), 2},
+        {"ChrPos absent", ChrPos('z', "hello"), -1},
+        {"ChrPos null text", ChrPos('a', nullptr), -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.name;
+}
+
+TEST(StringsSearch, PositionBeyondSixteenBitsIsNotFound) {
+    std::string text(40000, 'a');
+    text += "b";
+    EXPECT_EQ(StrPos("b", text.c_str()), -1);
+    EXPECT_EQ(ChrPos('b', text.c_str()), -1);
+}
+
+TEST(StringsClasses, BlanksDelimitersAndEmptyTexts) {
+    EXPECT_TRUE(IsBlank(' '));
+    EXPECT_TRUE(IsBlank('\t'));
+    EXPECT_TRUE(IsBlank('\x01'));
+    EXPECT_FALSE(IsBlank('!'));
+    EXPECT_FALSE(IsBlank('\x80'));
+    EXPECT_FALSE(IsBlank('\xE9'));
+
+    EXPECT_TRUE(IsDlm(' '));
+    EXPECT_TRUE(IsDlm('-'));
+    EXPECT_TRUE(IsDlm('_'));
+    EXPECT_FALSE(IsDlm('a'));
+    EXPECT_FALSE(IsDlm('Z'));
+    EXPECT_FALSE(IsDlm('7'));
+    EXPECT_FALSE(IsDlm('\xC3'));
+
+    EXPECT_TRUE(StrEmpty(nullptr));
+    EXPECT_TRUE(StrEmpty(""));
+    EXPECT_FALSE(StrEmpty(" "));
+}
+
+TEST(StringsEdit, BuildingAndCutting) {
+    RunEdits({
+        {"ChrCpy", [](char* s) { ChrCpy(s, 'x'); return 0; }, "abc", "x", 0},
+        {"ChrCat", [](char* s) { ChrCat(s, 'd', 64); return 0; }, "abc", "abcd", 0},
+        {"StrNsrt middle", [](char* s) { StrNsrt("XY", s, 1, 64); return 0; }, "abc", "aXYbc", 0},
+        {"StrNsrt end", [](char* s) { StrNsrt("XY", s, 3, 64); return 0; }, "abc", "abcXY", 0},
+        {"ChrNsrt start", [](char* s) { ChrNsrt('X', s, 0, 64); return 0; }, "abc", "Xabc", 0},
+        {"SubString middle", [](char* s) { SubString(s, 1, 3); return 0; }, "abcde", "bcd", 0},
+        {"SubString whole", [](char* s) { SubString(s, 0, 4); return 0; }, "abcde", "abcde", 0},
+        {"SubString last past end", [](char* s) { SubString(s, 1, 5); return 0; }, "abcde", "", 0},
+        {"SubString empty range", [](char* s) { SubString(s, 2, 1); return 0; }, "abcde", "", 0},
+        {"SubString backwards range", [](char* s) { SubString(s, 4, 1); return 0; }, "abcde", "", 0},
+        {"SubString negative first", [](char* s) { SubString(s, -2, 1); return 0; }, "abcde", "", 0},
+        {"StrRemove middle", [](char* s) { StrRemove(s, 1, 2); return 0; }, "abcde", "ade", 0},
+        {"StrRemove keeps last", [](char* s) { StrRemove(s, 1, 4); return 0; }, "abcde", "abcde", 0},
+        {"StrRemove backwards", [](char* s) { StrRemove(s, 3, 1); return 0; }, "abcde", "abcde", 0},
+        {"ChrRep all", [](char* s) { ChrRep('a', 'o', s); return 0; }, "banana", "bonono", 0},
+        {"ChrRep by zero ends", [](char* s) { ChrRep('n', '\0', s); return 0; }, "banana", "ba", 0},
+        {"PadStr to width", [](char* s) { PadStr(s, 5, 64); return 0; }, "ab", "ab   ", 0},
+        {"PadStr bounded by size", [](char* s) { PadStr(s, 10, 4); return 0; }, "ab", "ab ", 0},
+        {"PadStr already wide", [](char* s) { PadStr(s, 2, 64); return 0; }, "abcd", "abcd", 0},
+        {"CapStr", [](char* s) { CapStr(s); return 0; }, "aB1\xE9z", "AB1\xE9Z", 0},
+        {"LwrStr", [](char* s) { LwrStr(s); return 0; }, "aB1\xC9Z", "ab1\xC9z", 0},
+    });
+    EXPECT_EQ(CapStr(nullptr), nullptr);
+    EXPECT_EQ(LwrStr(nullptr), nullptr);
+    char c = 'q';
+    EXPECT_EQ(CapChr(c), 'Q');
+    EXPECT_EQ(c, 'Q');
+    EXPECT_EQ(LwrChr(c), 'q');
+    EXPECT_EQ(c, 'q');
+}
+
+TEST(StringsEdit, BeforeAndAfterADelimiter) {
+    struct Case {
+        const char* delimiter;
+        const char* text;
+        uint16_t size;
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"=", "key=value", 64, "key", "value"},
+        {"::", "a::b::c", 64, "a", "b::c"},
+        {"=", "novalue", 64, "", ""},
+        {"=", "key=", 64, "key", ""},
+        {"=", "longkey=v", 4, "lon", "v"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        char result[64];
+        std::memset(result, 'x', sizeof result);
+        Before(c.delimiter, c.text, result, c.size);
+        EXPECT_STREQ(result, c.before);
+        std::memset(result, 'x', sizeof result);
+        After(c.delimiter, c.text, result, c.size);
+        EXPECT_STREQ(result, c.after);
+    }
+}
+
+TEST(StringsBlanks, TrimSqueezePackAndDeQuote) {
+    RunEdits({
+        {"Trim start", [](char* s) { return int(Trim(s, weStart)); }, " \t ab ", "ab ", 3},
+        {"Trim both", [](char* s) { return int(Trim(s, weBoth)); }, " \t ab \n", "ab", 2},
+        {"Trim end", [](char* s) { return int(Trim(s, weEnd)); }, " ab \r\n", " ab", 3},
+        {"Trim other value", [](char* s) { return int(Trim(s, whichEnd(7))); }, " ab ", " ab ", 4},
+        {"Trim only blanks", [](char* s) { return int(Trim(s, weBoth)); }, " \t  ", "", 0},
+        {"Trim empty", [](char* s) { return int(Trim(s, weBoth)); }, "", "", 0},
+        {"Trim keeps UTF-8", [](char* s) { return int(Trim(s, weBoth)); }, " caf\xC3\xA9 ",
+         "caf\xC3\xA9", 5},
+        {"Trim keeps 0xE9 at end", [](char* s) { return int(Trim(s, weEnd)); }, "caf\xE9",
+         "caf\xE9", 4},
+        {"TrimDlm both", [](char* s) { return int(TrimDlm(s, weBoth)); }, "--a-b!!", "a-b", 3},
+        {"TrimDlm keeps UTF-8", [](char* s) { return int(TrimDlm(s, weBoth)); }, ".\xC3\xA9.",
+         "\xC3\xA9", 2},
+        {"Squeeze runs", [](char* s) { return int(Squeeze(s, '/')); }, "//a///b/", "/a/b/", 5},
+        {"Squeeze a high byte", [](char* s) { return int(Squeeze(s, '\xA9')); }, "x\xA9\xA9\xA9y",
+         "x\xA9y", 3},
+        {"SqueezeWS keeps UTF-8", [](char* s) { return int(SqueezeWS(s)); }, kUtf8, kUtf8, 8},
+        {"SqueezeWS", [](char* s) { return int(SqueezeWS(s)); }, " a \t\n b  ", " a b ", 5},
+        {"SqueezeWS UTF-8", [](char* s) { return int(SqueezeWS(s)); }, "\xC3\xA9  \t\xC3\xBC",
+         "\xC3\xA9 \xC3\xBC", 5},
+        {"Pack keeps leading space", [](char* s) { return int(Pack(s)); }, " a b", " ab", 3},
+        {"Pack only spaces", [](char* s) { return int(Pack(s)); }, "a b\tc ", "ab\tc", 4},
+        {"Pack empty", [](char* s) { return int(Pack(s)); }, "", "", 0},
+        {"DeQuote doubled apostrophes", [](char* s) { return int(DeQuote(s)); }, "'it''s'", "its",
+         1},
+        {"DeQuote double quotes", [](char* s) { return int(DeQuote(s)); }, "\"a'b\"", "a'b", 1},
+        {"DeQuote backslash keeps quote", [](char* s) { return int(DeQuote(s)); },
+         "\"say \\\"hi\\\"\"", "say \"hi\"", 1},
+        {"DeQuote backslash at end", [](char* s) { return int(DeQuote(s)); }, "'a\\", "a", 1},
+        {"DeQuote unquoted", [](char* s) { return int(DeQuote(s)); }, "a'b'", "a'b'", 0},
+        {"DeQuote empty", [](char* s) { return int(DeQuote(s)); }, "", "", 0},
+    });
+    EXPECT_EQ(Trim(nullptr, weBoth), 0);
+    EXPECT_FALSE(DeQuote(nullptr));
+}
+
+TEST(StringsKeys, MakeKeyAndMapChar) {
+    char key[32];
+    MakeKey(key, "book", "node", "a b", sizeof key);
+    EXPECT_STREQ(key, "BOOK:NODE.AB");
+    // "A:B.C" and its terminator fill six bytes exactly.
+    MakeKey(key, "a", "b", "c", 6);
+    EXPECT_STREQ(key, "A:B.C");
+
+    EXPECT_EQ(MapChar('q'), MapChar('Q'));
+    EXPECT_EQ(MapChar('A'), 17);
+    EXPECT_EQ(MapChar('z'), 42);
+    EXPECT_EQ(MapChar('1'), 1);
+    EXPECT_EQ(MapChar('9'), 9);
+    EXPECT_EQ(MapChar('0'), 10);
+    EXPECT_EQ(MapChar('.'), 12);
+    EXPECT_EQ(MapChar('_'), 13);
+    EXPECT_EQ(MapChar('-'), 0);
+    EXPECT_EQ(MapChar('\x80'), 0);
+    EXPECT_EQ(MapChar('\xFF'), 0);
+}
+
+TEST(StringsNumbers, IsNumber) {
+    struct Case {
+        const char* text;
+        bool number;
+    };
+    const Case cases[] = {
+        {" 42 ", true},  {"-7", true},   {"+3", true},   {"12L", true},   {"0x1f", true},
+        {"0X1FL", true}, {"0X", true},   {"-", true},    {"1.5", false},  {"1e3", false},
+        {"0XG1", false}, {"0XZZ", false}, {"", false},   {"abc", false},  {"12LL", false},
+        {"\xC3\xA9", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsNumber(c.text), c.number) << '"' << c.text << '"';
+    EXPECT_FALSE(IsNumber(nullptr));
+    EXPECT_FALSE(IsNumber(std::string(3000, '1').append("x").c_str()));
+}
+
+TEST(StringsNumbers, Conversions) {
+    struct Case {
+        const char* text;
+        int32_t value;
+    };
+    const Case longs[] = {
+        {"-010", -8},         {"010", 10},          {"-0X1F", -31},
+        {" 0x1f ", 31},       {"12L", 12},          {"abc", 0},
+        {"0XFFFFFFFF", -1},   {"99999999999", -1},  {"-99999999999", INT32_MIN},
+        {"2147483647", INT32_MAX},
+    };
+    for (const Case& c : longs) EXPECT_EQ(StrToLong(c.text), c.value) << c.text;
+
+    EXPECT_EQ(StrToShort("0x12345"), int16_t(0x2345));
+    EXPECT_EQ(StrToShort(" -12 "), -12);
+    EXPECT_DOUBLE_EQ(StrToDouble("2.5"), 2.5);
+    EXPECT_EQ(DecToLong("010"), 10);
+    EXPECT_EQ(DecToLong("-42x"), -42);
+    EXPECT_EQ(StrToLong(std::string(5000, ' ').append("7").c_str()), 7);
+}
+
+TEST(StringsBytes, SwapFollowsTheFlag) {
+    EXPECT_EQ(SwapShort(0x1234), 0x1234);
+    EXPECT_EQ(SwapLong(0x12345678), 0x12345678);
+    SetSwap(true);
+    EXPECT_EQ(SwapShort(0x1234), 0x3412);
+    EXPECT_EQ(SwapLong(0x12345678), 0x78563412);
+    SetSwap(false);
+    EXPECT_EQ(SwapLong(0x12345678), 0x12345678);
+}
+
+TEST(StringsBytes, ShuffleIsARepeatablePermutation) {
+    const std::string original = "abcdefghijklmnopqrstuvwxyz";
+    for (int32_t seed : {12345, -7, 1}) {
+        SCOPED_TRACE(seed);
+        std::string first = original;
+        std::string second = original;
+        Shuffle(first.data(), int32_t(first.size()), seed);
+        Shuffle(second.data(), int32_t(second.size()), seed);
+        EXPECT_EQ(first, second);
+        std::string sorted = first;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, original);
+    }
+    std::string shuffled = original;
+    Shuffle(shuffled.data(), int32_t(shuffled.size()), 12345);
+    EXPECT_NE(shuffled, original);
+}
+
+TEST(StringsXml, EncodeEscapesMarkupControlsAndHighBytes) {
+    struct Case {
+        const char* text;
+        const char* encoded;
+        bool escaped;
+    };
+    const Case cases[] = {
+        {"plain text", "plain text", false},
+        {"a<b>&'\"", "a&lt;b&gt;&amp;&apos;&quot;", true},
+        {"\t", "&#0x09;", true},
+        {"\x80", "\x80", false},
+        {"\x81\xFF", "&#0x81;&#0xff;", true},
+        {"", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        char buffer[64] = {};
+        std::strcpy(buffer, c.text);
+        EXPECT_EQ(EncodeXML(buffer, sizeof buffer), c.escaped);
+        EXPECT_STREQ(buffer, c.encoded);
+    }
+}
+
+TEST(StringsXml, DecodeNamedAndNumericReferences) {
+    struct Case {
+        const char* text;
+        const char* decoded;
+        bool any;
+    };
+    const Case cases[] = {
+        {"a&lt;b&gt;&amp;&apos;&quot;", "a<b>&'\"", true},
+        {"&amp;lt;", "&lt;", true},
+        {"&#0x09;&#0xE9;", "\t\xE9", true},
+        {"&#65;&#x42;&#X43;", "ABC", true},
+        {"&#233;&#x20AC;", "\xC3\xA9\xE2\x82\xAC", true},
+        {"&#x1F600;", "\xF0\x9F\x98\x80", true},
+        {"a & b", "a & b", false},
+        {"&nbsp;", "&nbsp;", false},
+        {"&#;&#x;&#0x;", "&#;&#x;&#0x;", false},
+        {"&#65", "&#65", false},
+        {"&#0;&#0x00;", "&#0;&#0x00;", false},
+        {"&#0x100;", "&#0x100;", false},
+        {"&#xD800;&#1114112;", "&#xD800;&#1114112;", false},
+        {"&#99999999999999999999;", "&#99999999999999999999;", false},
+        {"&", "&", false},
+        {"", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        char buffer[64] = {};
+        std::strcpy(buffer, c.text);
+        EXPECT_EQ(DecodeXML(buffer, sizeof buffer), c.any);
+        EXPECT_STREQ(buffer, c.decoded);
+    }
+}
+
+TEST(StringsXml, RoundTripKeepsEveryByte) {
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += char(b);
+    all += kUtf8;
+    std::vector<char> buffer(all.size() * 7 + 1);
+    std::strcpy(buffer.data(), all.c_str());
+    EXPECT_TRUE(EncodeXML(buffer.data(), uint16_t(buffer.size())));
+    EXPECT_EQ(std::strchr(buffer.data(), '<'), nullptr);
+    EXPECT_EQ(std::strchr(buffer.data(), '\t'), nullptr);
+    EXPECT_GT(std::strlen(buffer.data()), size_t(sizeString));
+    EXPECT_TRUE(DecodeXML(buffer.data(), uint16_t(buffer.size())));
+    EXPECT_EQ(std::string(buffer.data()), all);
+}
+
+TEST(StringsTime, ParsingTimesAndDates) {
+    struct Case {
+        int32_t got;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {LongTime("09:05:07"), 90507}, {LongTime("23:59:59"), 235959}, {LongTime("12:30"), 0},
+        {LongTime("12::30"), 0},       {LongTime(""), 0},              {LongDate("12/31/1999"), 19991231},
+        {LongDate("01/02/2003"), 20030102}, {LongDate("12/31"), 0},    {LongDate("nothing"), 0},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].got, cases[i].expected) << i;
+}
+
+// Formats the clock both before and after the call, so a second boundary cannot fail the test.
+template <typename Fill, typename Expect>
+void ExpectClockText(Fill fill, Expect expect) {
+    const std::time_t before = std::time(nullptr);
+    char buffer[64];
+    fill(buffer);
+    const std::time_t after = std::time(nullptr);
+    const std::string got = buffer;
+    EXPECT_TRUE(got == expect(before) || got == expect(after)) << got;
+}
+
+std::string Format(std::time_t t, const char* form, bool utc) {
+    std::tm tm{};
+    if (utc) gmtime_r(&t, &tm);
+    else localtime_r(&t, &tm);
+    char text[64];
+    std::strftime(text, sizeof text, form, &tm);
+    return text;
+}
+
+TEST(StringsTime, ClockTexts) {
+    ExpectClockText([](char* b) { GetTime(b, 9); },
+                    [](std::time_t t) { return Format(t, "%H:%M:%S", false); });
+    ExpectClockText([](char* b) { GetDate(b, 64); },
+                    [](std::time_t t) {
+                        std::tm tm{};
+                        localtime_r(&t, &tm);
+                        return Format(t, "%b ", false) + std::to_string(tm.tm_mday) +
+                               Format(t, ", %Y", false);
+                    });
+    ExpectClockText([](char* b) { GetGMT(b, 30); },
+                    [](std::time_t t) { return Format(t, "%a, %d %b %Y %H:%M:%S GMT", true); });
+
+    char gmt[40];
+    std::memset(gmt, 'x', sizeof gmt);
+    GetGMT(gmt, sizeof gmt);
+    EXPECT_EQ(std::strlen(gmt), 29u);
+    EXPECT_TRUE(std::regex_match(
+        gmt, std::regex("(Sun|Mon|Tue|Wed|Thu|Fri|Sat), [0-3][0-9] "
+                        "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-9]{4} "
+                        "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] GMT")))
+        << gmt;
+    EXPECT_TRUE(std::all_of(gmt + 29, gmt + sizeof gmt, [](char c) { return c == '\0'; }));
+}
+
+TEST(StringsTime, TicksAdvanceAcrossAPause) {
+    const uint32_t start = GetTicks();
+    Pause(20);
+    EXPECT_GE(GetTicks() - start, 20u);
+}
+
+TEST(StringsIdentity, GetIdGivesFreshUpperCaseHex) {
+    char first[33];
+    char second[40];
+    std::memset(second, 'x', sizeof second);
+    GetID(first, sizeof first);
+    GetID(second, sizeof second);
+    const std::regex hex("[0-9A-F]{32}");
+    EXPECT_TRUE(std::regex_match(first, hex)) << first;
+    EXPECT_TRUE(std::regex_match(second, hex)) << second;
+    EXPECT_STRNE(first, second);
+    EXPECT_TRUE(std::all_of(second + 32, second + sizeof second, [](char c) { return c == '\0'; }));
+}
+
+TEST(StringsDeathTest, SizeChecksEndTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    char buffer[64] = {};
+    EXPECT_DEATH(GetGMT(buffer, 29), "_size > 29");
+    EXPECT_DEATH(GetID(buffer, 32), "_size >= 33");
+    // The key with its separators needs six bytes: five would end one byte past the buffer.
+    EXPECT_DEATH(MakeKey(buffer, "a", "b", "c", 5), "_inKey");
+    EXPECT_DEATH(MakeKey(buffer, "abcd", "b", "c", 5), "_domain");
+    std::strcpy(buffer, "a<b");
+    EXPECT_DEATH(EncodeXML(buffer, 6), "work\\)<size_t\\(_sz\\)");
+    std::strcpy(buffer, "abc");
+    EXPECT_DEATH(ChrCat(buffer, 'd', 4), "strlen\\(_s\\) < _size-1");
+}
+
+}  // namespace
