@@ -1,0 +1,50 @@
+// Operations on names in the file system: existence, removal, directories, the current
+// directory, renaming, and the sizes and times a directory entry shows.
+// Each reports a failure as false with the errno value in error; success sets error to 0.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace os {
+
+// File times count 100-nanosecond intervals since 1 January 1601 UTC, the stored form of
+// the original platform's file times.
+struct FileInfo {
+    uint64_t size = 0;
+    // The birth time where the file system records it, else the last status change.
+    uint64_t creationTime = 0;
+    uint64_t writeTime = 0;
+    bool directory = false;
+};
+
+struct CivilTime {
+    int32_t year;
+    int32_t month;  // 1-12
+    int32_t day;    // 1-31
+    int32_t hour;
+    int32_t minute;
+    int32_t second;
+};
+
+// True when the name exists, as a file or a directory.
+bool Exists(const char* path, int32_t& error);
+bool RemoveFile(const char* path, int32_t& error);
+bool MakeDir(const char* path, int32_t& error);
+bool RemoveDir(const char* path, int32_t& error);
+bool CurrentDir(std::string& path, int32_t& error);
+bool ChangeDir(const char* path, int32_t& error);
+
+// Moves a file or directory to a new name; an existing target is never replaced (EEXIST).
+bool Rename(const char* from, const char* to, int32_t& error);
+
+// Follows symbolic links, as opening the name would.
+bool GetFileInfo(const char* path, FileInfo& info, int32_t& error);
+// The same for an open descriptor (File::Info).
+bool GetDescriptorInfo(int32_t descriptor, FileInfo& info, int32_t& error);
+
+// A file time moved by the local time zone's offset at that instant.
+uint64_t LocalFileTime(uint64_t fileTime);
+// The local calendar date and time of day of a file time.
+CivilTime LocalCivilTime(uint64_t fileTime);
+
+}  // namespace os

@@ -1,0 +1,188 @@
+#include "platform/os/fileops.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "scratch.h"
+
+namespace {
+
+// Set while a test plays a file system that has no renameat2, to reach the fallback.
+bool renameat2Refused = false;
+
+}  // namespace
+
+// Stands in for the C library's renameat2 in this test program.
+extern "C" int renameat2(int oldDir, const char* from, int newDir, const char* to,
+                         unsigned int flags) noexcept {
+    if (renameat2Refused) {
+        errno = EINVAL;
+        return -1;
+    }
+    return int(syscall(SYS_renameat2, oldDir, from, newDir, to, flags));
+}
+
+namespace {
+
+using ostest::ReadText;
+using ostest::ScratchDir;
+using ostest::WriteText;
+
+TEST(FileOps, ExistsMakeAndRemove) {
+    ScratchDir dir;
+    const std::string file = dir / "f", sub = dir / "d", missing = dir / "missing";
+    WriteText(file, "x");
+    int32_t error = -1;
+    EXPECT_TRUE(os::Exists(file.c_str(), error));
+    EXPECT_EQ(error, 0);
+    EXPECT_FALSE(os::Exists(missing.c_str(), error));
+    EXPECT_EQ(error, ENOENT);
+
+    ASSERT_TRUE(os::MakeDir(sub.c_str(), error));
+    EXPECT_TRUE(os::Exists(sub.c_str(), error));
+    EXPECT_FALSE(os::MakeDir(sub.c_str(), error));
+    EXPECT_EQ(error, EEXIST);
+    WriteText(sub + "/inner", "y");
+    EXPECT_FALSE(os::RemoveDir(sub.c_str(), error));
+    EXPECT_EQ(error, ENOTEMPTY);
+    EXPECT_FALSE(os::RemoveFile(sub.c_str(), error));
+    EXPECT_EQ(error, EISDIR);
+    ASSERT_TRUE(os::RemoveFile((sub + "/inner").c_str(), error));
+    EXPECT_TRUE(os::RemoveDir(sub.c_str(), error));
+    EXPECT_FALSE(os::Exists(sub.c_str(), error));
+
+    EXPECT_TRUE(os::RemoveFile(file.c_str(), error));
+    EXPECT_FALSE(os::RemoveFile(file.c_str(), error));
+    EXPECT_EQ(error, ENOENT);
+}
+
+TEST(FileOps, CurrentDirFollowsChangesAndLongPaths) {
+    ScratchDir dir;
+    std::string start;
+    int32_t error = -1;
+    ASSERT_TRUE(os::CurrentDir(start, error));
+    // Deeper than the first buffer the lookup tries.
+    std::string deep = std::filesystem::canonical(dir.Path()).string();
+    while (deep.size() < 700) {
+        deep += "/a-rather-long-folder-name-" + std::to_string(deep.size());
+        ASSERT_TRUE(os::MakeDir(deep.c_str(), error)) << error;
+    }
+    ASSERT_TRUE(os::ChangeDir(deep.c_str(), error));
+    std::string now;
+    EXPECT_TRUE(os::CurrentDir(now, error));
+    EXPECT_EQ(now, deep);
+    EXPECT_FALSE(os::ChangeDir((dir / "missing").c_str(), error));
+    EXPECT_EQ(error, ENOENT);
+    ASSERT_TRUE(os::ChangeDir(start.c_str(), error));
+}
+
+class Rename : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { renameat2Refused = GetParam(); }
+    void TearDown() override { renameat2Refused = false; }
+    ScratchDir dir_;
+};
+
+TEST_P(Rename, MovesToAFreeName) {
+    const std::string from = dir_ / "a", to = dir_ / "b";
+    WriteText(from, "moved");
+    int32_t error = -1;
+    ASSERT_TRUE(os::Rename(from.c_str(), to.c_str(), error));
+    EXPECT_EQ(error, 0);
+    EXPECT_FALSE(std::filesystem::exists(from));
+    EXPECT_EQ(ReadText(to), "moved");
+}
+
+TEST_P(Rename, NeverReplacesAnExistingFile) {
+    const std::string from = dir_ / "a", to = dir_ / "b";
+    WriteText(from, "new");
+    WriteText(to, "precious");
+    int32_t error = 0;
+    EXPECT_FALSE(os::Rename(from.c_str(), to.c_str(), error));
+    EXPECT_EQ(error, EEXIST);
+    EXPECT_EQ(ReadText(from), "new");
+    EXPECT_EQ(ReadText(to), "precious");
+}
+
+TEST_P(Rename, MissingSourceFails) {
+    int32_t error = 0;
+    EXPECT_FALSE(os::Rename((dir_ / "none").c_str(), (dir_ / "b").c_str(), error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "b"));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileOps, Rename, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "ByLink" : "Atomic"; });
+
+TEST(FileOps, DirectoriesRenameAtomically) {
+    ScratchDir dir;
+    const std::string from = dir / "d", to = dir / "e";
+    int32_t error = -1;
+    ASSERT_TRUE(os::MakeDir(from.c_str(), error));
+    EXPECT_TRUE(os::Rename(from.c_str(), to.c_str(), error));
+    EXPECT_TRUE(std::filesystem::is_directory(to));
+}
+
+// 5 March 2001, 09:07:04 UTC, as a count of 100 ns since 1601.
+constexpr time_t kUnixTime = 983783224;
+constexpr uint64_t kFileTime = 126282568240000000ull;
+
+TEST(FileOps, InfoGivesSizeKindAndFileTimes) {
+    ScratchDir dir;
+    const std::string file = dir / "f";
+    WriteText(file, "twelve bytes");
+    const struct timespec times[2] = {{kUnixTime, 0}, {kUnixTime, 500}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    os::FileInfo info;
+    int32_t error = -1;
+    ASSERT_TRUE(os::GetFileInfo(file.c_str(), info, error));
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(info.size, 12u);
+    EXPECT_FALSE(info.directory);
+    EXPECT_EQ(info.writeTime, kFileTime + 5);
+    // Birth or status change: either happened just now, long after the back-dated write time.
+    const uint64_t now = (uint64_t(time(nullptr)) + 11644473600ull) * 10000000ull;
+    EXPECT_GT(info.creationTime, now - 600 * 10000000ull);
+    EXPECT_LE(info.creationTime, now + 10000000ull);
+
+    ASSERT_TRUE(os::GetFileInfo(dir.Path().c_str(), info, error));
+    EXPECT_TRUE(info.directory);
+    EXPECT_FALSE(os::GetFileInfo((dir / "none").c_str(), info, error));
+    EXPECT_EQ(error, ENOENT);
+}
+
+TEST(FileOps, LocalTimesFollowTheTimeZone) {
+    const char* saved = getenv("TZ");
+    const std::string previous = saved ? saved : "";
+    struct Zone {
+        const char* tz;
+        int32_t hours;  // east of UTC
+    };
+    for (const Zone& zone : {Zone{"UTC0", 0}, Zone{"EET-2", 2}, Zone{"EST5", -5}}) {
+        setenv("TZ", zone.tz, 1);
+        tzset();
+        EXPECT_EQ(os::LocalFileTime(kFileTime),
+                  uint64_t(int64_t(kFileTime) + int64_t(zone.hours) * 3600 * 10000000));
+        const os::CivilTime t = os::LocalCivilTime(kFileTime);
+        EXPECT_EQ(t.year, 2001);
+        EXPECT_EQ(t.month, 3);
+        EXPECT_EQ(t.day, 5);
+        EXPECT_EQ(t.hour, 9 + zone.hours);
+        EXPECT_EQ(t.minute, 7);
+        EXPECT_EQ(t.second, 4);
+    }
+    if (saved)
+        setenv("TZ", previous.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+}  // namespace
