@@ -6,6 +6,7 @@ packages=(
   g++ cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libpcre3-dev libexpat1-dev uuid-dev
+  unixodbc-dev odbcinst libsqliteodbc sqlite3
   python3
 )
 

@@ -1,0 +1,688 @@
+#include "base/core/record.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "base/core/block.h"
+#include "base/core/strings.h"
+
+namespace {
+
+// Delimiters for records that are started by a field operation rather than from a text.
+constexpr char kAppendDelimiter = '\xFE';
+constexpr char kNameDelimiter = '\xAD';
+
+bool isQuote(char c) { return c == '"' || c == '\'' || c == '`'; }
+
+// The offset of the first delimiter at or after from that stands outside a quoted part, or
+// the text's length. The scan starts outside quotes, as it does after any such delimiter.
+size_t nextDelimiter(std::string_view text, size_t from, bool quotes) {
+    if (text.empty()) return 0;
+    const char delimiter = text[0];
+    char open = '\0';
+    for (size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (open) {
+            if (c == open && text[i - 1] != '\\') open = '\0';
+        } else if (c == delimiter) {
+            return i;
+        } else if (quotes && isQuote(c)) {
+            open = c;
+        }
+    }
+    return text.size();
+}
+
+int16_t countFields(std::string_view text, bool quotes) {
+    int16_t count = 0;
+    for (size_t at = nextDelimiter(text, 0, quotes); at < text.size();
+         at = nextDelimiter(text, at + 1, quotes)) {
+        ++count;
+    }
+    return count;
+}
+
+// A field's place in the text.
+struct Span {
+    size_t begin = 0;
+    size_t length = 0;
+};
+
+// Field n, counted from 1; false when the text has fewer fields.
+bool locate(std::string_view text, bool quotes, int32_t n, Span& span) {
+    if (n < 1) return false;
+    size_t at = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        at = nextDelimiter(text, at, quotes);
+        if (at >= text.size()) return false;
+        ++at;
+    }
+    span.begin = at;
+    span.length = nextDelimiter(text, at, quotes) - at;
+    return true;
+}
+
+// Field n with a negative n counted from the end; 0 when it is beyond the accepted numbers.
+int32_t resolve(std::string_view text, bool quotes, int16_t n) {
+    if (std::abs(n) > maxNrFields) return 0;
+    return n < 0 ? n + countFields(text, quotes) + 1 : n;
+}
+
+std::string_view fieldOf(std::string_view text, bool quotes, int16_t n) {
+    Span span;
+    if (!locate(text, quotes, resolve(text, quotes, n), span)) return {};
+    return text.substr(span.begin, span.length);
+}
+
+std::string trimmed(std::string_view text, whichEnd end) {
+    if (end == weStart || end == weBoth) {
+        while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    }
+    if (end == weEnd || end == weBoth) {
+        while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    }
+    return std::string(text);
+}
+
+std::string upper(std::string text) {
+    for (char& c : text) CapChr(c);
+    return text;
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (CapChr(x) != CapChr(y)) return false;
+    }
+    return true;
+}
+
+// Whether the value can change how the text around it is cut: only a delimiter or a quote can.
+bool mayCut(std::string_view value, char delimiter, bool quotes) {
+    for (char c : value) {
+        if (c == delimiter || (quotes && isQuote(c))) return true;
+    }
+    return false;
+}
+
+// Checks a changed text in which the value is to stand as field n of a record of the given
+// number of fields. The value is stored as it is, so it is accepted only when it reads back
+// as that one field with its own text: a delimiter outside its quoted parts would make new
+// fields, and a quote it leaves open would swallow the fields after it. A value put behind
+// the old end of the text is always checked: a quote left open there would swallow it.
+uint32_t check(std::string_view text, bool quotes, int32_t n, std::string_view value,
+               int16_t fields, bool appended) {
+    if (text.size() > size_t(maxSizeRecord)) return errRecordTooLong;
+    if (!appended && !mayCut(value, text[0], quotes)) return 0;
+    Span span;
+    const bool same = countFields(text, quotes) == fields && locate(text, quotes, n, span) &&
+                      text.substr(span.begin, span.length) == value;
+    return same ? 0 : errFieldQuoting;
+}
+
+uint32_t checkValue(const char* value) {
+    TL_ASSERT(value);
+    return std::strlen(value) >= size_t(maxSizeField) ? errFieldTooLong : 0;
+}
+
+// Replaces field n of the text by the value; 0 or the error that refused it.
+uint32_t replaceIn(std::string& text, bool quotes, int16_t n, const char* value) {
+    if (uint32_t error = checkValue(value)) return error;
+    const int32_t k = resolve(text, quotes, n);
+    Span span;
+    if (!locate(text, quotes, k, span)) return errNoField;
+    std::string changed = text;
+    changed.replace(span.begin, span.length, value);
+    if (uint32_t error = check(changed, quotes, k, value, countFields(text, quotes), false)) {
+        return error;
+    }
+    text = std::move(changed);
+    return 0;
+}
+
+// Inserts the value as field n, moving the old field n and those after it up by one; n one
+// beyond the last field appends it. An empty text takes a first field behind the given
+// delimiter, or refuses when there is none.
+uint32_t insertIn(std::string& text, bool quotes, int16_t n, const char* value,
+                  char emptyDelimiter) {
+    if (uint32_t error = checkValue(value)) return error;
+    if (text.empty()) {
+        if (!emptyDelimiter || n != 1) return errNoField;
+        const std::string changed = std::string(1, emptyDelimiter) + value;
+        if (uint32_t error = check(changed, quotes, 1, value, 1, false)) return error;
+        text = changed;
+        return 0;
+    }
+    const int16_t count = countFields(text, quotes);
+    const int32_t k = std::abs(n) > maxNrFields ? 0 : (n < 0 ? n + count + 1 : n);
+    if (k < 1 || k > count + 1) return errNoField;
+    std::string changed = text;
+    Span span;
+    const bool appended = !locate(text, quotes, k, span);
+    if (appended) {
+        changed += text[0];
+        changed += value;
+    } else {
+        changed.insert(span.begin, std::string(value) + text[0]);
+    }
+    if (uint32_t error = check(changed, quotes, k, value, int16_t(count + 1), appended)) {
+        return error;
+    }
+    text = std::move(changed);
+    return 0;
+}
+
+// Removes field n and the delimiter in front of it.
+uint32_t eraseIn(std::string& text, bool quotes, int16_t n) {
+    Span span;
+    if (!locate(text, quotes, resolve(text, quotes, n), span)) return errNoField;
+    text.erase(span.begin - 1, span.length + 1);
+    return 0;
+}
+
+}  // namespace
+
+CRecord::CRecord() { SetTypeCode(kType); }
+
+CRecord::CRecord(TPtr<CRecord> other) : CRecord() {
+    TL_ASSERT(other);
+    quotes_ = other->quotes_;
+    template_ = other->template_;
+    text_ = other->text_;
+}
+
+CRecord::CRecord(const char* text) : CRecord() {
+    TL_ASSERT_AS(text, "_chars");
+    if (std::strlen(text) > size_t(maxSizeRecord)) {
+        SetError(errRecordTooLong);
+        return;
+    }
+    text_ = text;
+}
+
+CRecord::CRecord(const char* text, const char* delimiter) : CRecord() {
+    NewRecord(text, delimiter);
+}
+
+CRecord::CRecord(int16_t nrFields, const char* delimiter) : CRecord() {
+    TL_ASSERT_AS(!StrEmpty(delimiter), "!StrEmpty(_delm)");
+    TL_ASSERT_AS(nrFields > 0, "0 < _nrFields && _nrFields <= maxSizeRecord");
+    if (nrFields > maxSizeRecord) {
+        SetError(errRecordTooLong);
+        return;
+    }
+    text_.assign(size_t(nrFields), delimiter[0]);
+    delimAdded_ = true;
+}
+
+CRecord::CRecord(const char* text, TPtr<CRecord> sizes) : CRecord() { NewRecord(text, sizes); }
+
+CRecord::~CRecord() = default;
+
+void CRecord::NewRecord(TPtr<CRecord> other) {
+    TL_ASSERT(other);
+    delimAdded_ = other->delimAdded_;
+    quotes_ = other->quotes_;
+    template_ = other->template_;
+    text_ = other->text_;
+    SetDirty(false);
+}
+
+bool CRecord::NewRecord(const char* text) {
+    if (StrEmpty(text)) text = " ";
+    if (std::strlen(text) > size_t(maxSizeRecord)) return refuse(errRecordTooLong);
+    text_ = text;
+    delimAdded_ = false;
+    SetDirty(false);
+    return true;
+}
+
+bool CRecord::NewRecord(const char* text, const char* delimiter) {
+    TL_ASSERT_AS(!StrEmpty(delimiter), "!StrEmpty(_delm)");
+    if (!text) text = "";
+    if (std::strlen(text) + 1 > size_t(maxSizeRecord)) return refuse(errRecordTooLong);
+    // Built apart first: the text may be this record's own.
+    text_ = std::string(1, delimiter[0]) + text;
+    delimAdded_ = true;
+    SetDirty(false);
+    return true;
+}
+
+bool CRecord::NewRecord(int16_t nrFields, const char* delimiter) {
+    TL_ASSERT_AS(!StrEmpty(delimiter), "!StrEmpty(_delm)");
+    TL_ASSERT_AS(nrFields > 0, "0 < _nrFields && _nrFields <= maxNrFields");
+    if (nrFields > maxNrFields) return refuse(errRecordTooLong);
+    text_.assign(size_t(nrFields), delimiter[0]);
+    delimAdded_ = true;
+    SetDirty(false);
+    return true;
+}
+
+int16_t CRecord::NewRecord(const char* text, TPtr<CRecord> sizes) {
+    TL_ASSERT_AS(text, "_string");
+    TL_ASSERT(sizes);
+    return cut(text, *sizes);
+}
+
+void CRecord::Clear() {
+    if (!template_.empty()) text_ = template_;
+    if (!text_.empty()) text_.assign(size_t(Number()), text_[0]);
+    SetDirty(false);
+}
+
+bool CRecord::Empty() const { return text_.find_first_not_of(GetDelimiter()) == std::string::npos; }
+
+int16_t CRecord::Number() const { return countFields(text_, quotes_); }
+
+bool CRecord::GetDelimStr(char* buffer, int16_t size) {
+    TL_ASSERT(buffer && size > 0);
+    const char* text = GetDelimStrPtr();
+    buffer[0] = '\0';
+    if (std::strlen(text) >= size_t(size)) return refuse(errRecordTooLong);
+    std::strcpy(buffer, text);
+    return true;
+}
+
+bool CRecord::GetDelimStrD(char* buffer, int16_t size) {
+    TL_ASSERT(buffer && size > 0);
+    buffer[0] = '\0';
+    if (text_.size() >= size_t(size)) return refuse(errRecordTooLong);
+    std::strcpy(buffer, text_.c_str());
+    return true;
+}
+
+const char* CRecord::GetDelimStrPtr() const {
+    return text_.c_str() + (delimAdded_ && !text_.empty() ? 1 : 0);
+}
+
+bool CRecord::SetTemplate(const char* templateText) {
+    if (templateText && std::strlen(templateText) > size_t(maxSizeRecord)) {
+        return refuse(errRecordTooLong);
+    }
+    template_ = templateText ? templateText : "";
+    return true;
+}
+
+bool CRecord::GetFieldName(int16_t n, char* name, int16_t size) const {
+    TL_ASSERT_AS(name, "_name");
+    TL_ASSERT(size > 0);
+    name[0] = '\0';
+    if (template_.empty()) return false;
+    const std::string_view field = fieldOf(template_, quotes_, n);
+    const size_t kept = std::min(field.size(), size_t(size - 1));
+    field.copy(name, kept);
+    name[kept] = '\0';
+    return true;
+}
+
+std::string CRecord::GetFieldName(int16_t n) const {
+    return std::string(fieldOf(template_, quotes_, n));
+}
+
+bool CRecord::match(void* key) {
+    const auto* k = static_cast<const RecordKey*>(key);
+    if (!k || !k->text || k->field == 0) return false;
+    Span span;
+    if (!locate(text_, quotes_, resolve(text_, quotes_, k->field), span)) return false;
+    return equalIgnoringCase(std::string_view(text_).substr(span.begin, span.length), k->text);
+}
+
+int16_t CRecord::OfsField(int16_t n) const {
+    int16_t begin = 0;
+    int16_t end = 0;
+    FindField(n, begin, end);
+    return begin;
+}
+
+int16_t CRecord::LenField(int16_t n) const {
+    return int16_t(fieldOf(text_, quotes_, fieldNumber(n)).size());
+}
+
+bool CRecord::FieldEmpty(int16_t n) const { return LenField(n) == 0; }
+
+void CRecord::FindField(int16_t n, int16_t& begin, int16_t& end) const {
+    Span span;
+    if (!locate(text_, quotes_, resolve(text_, quotes_, fieldNumber(n)), span)) {
+        begin = int16_t(text_.size());
+        end = -1;
+        return;
+    }
+    begin = int16_t(span.begin);
+    end = int16_t(span.begin + span.length - 1);
+}
+
+int16_t CRecord::TrimField(int16_t n, whichEnd end) {
+    const std::string_view field = fieldOf(text_, quotes_, fieldNumber(n));
+    const std::string value = trimmed(field, end);
+    if (value.size() != field.size()) replaceIn(text_, quotes_, n, value.c_str());
+    SetDirty(true);
+    return LenField(n);
+}
+
+void CRecord::TrimAll(whichEnd end) {
+    for (int16_t n = Number(); n > 0; --n) TrimField(n, end);
+    SetDirty(true);
+}
+
+bool CRecord::GetField(int16_t n, char* buffer, int16_t size) const {
+    TL_ASSERT(buffer && size > 0);
+    buffer[0] = '\0';
+    Span span;
+    if (!locate(text_, quotes_, resolve(text_, quotes_, fieldNumber(n)), span)) return false;
+    const size_t kept = std::min(span.length, size_t(size - 1));
+    text_.copy(buffer, kept, span.begin);
+    buffer[kept] = '\0';
+    return true;
+}
+
+std::string CRecord::GetField(int16_t n) const {
+    return std::string(fieldOf(text_, quotes_, fieldNumber(n)));
+}
+
+bool CRecord::GetField(const char* name, char* buffer, int16_t size) const {
+    TL_ASSERT(buffer && size > 0);
+    buffer[0] = '\0';
+    const int16_t n = GetFieldNr(name);
+    return n != 0 && GetField(n, buffer, size);
+}
+
+std::string CRecord::GetField(const char* name) const {
+    const int16_t n = GetFieldNr(name);
+    return n ? GetField(n) : std::string();
+}
+
+bool CRecord::PutField(int16_t n, const char* value) {
+    if (uint32_t error = replaceIn(text_, quotes_, fieldNumber(n), value)) return refuse(error);
+    SetDirty(true);
+    return true;
+}
+
+bool CRecord::PutField(const char* name, const char* value) {
+    const int16_t n = GetFieldNr(name);
+    return n ? PutField(n, value) : refuse(errNoField);
+}
+
+bool CRecord::InsertField(int16_t n, const char* value) {
+    if (uint32_t error = insertIn(text_, quotes_, fieldNumber(n), value, '\0')) {
+        return refuse(error);
+    }
+    SetDirty(true);
+    return true;
+}
+
+bool CRecord::InsertField(const char* name1, const char* name2, const char* value) {
+    TL_ASSERT_AS(name1, "_name1");
+    TL_ASSERT_AS(!StrEmpty(name2), "!StrEmpty(_name2)");
+    if (GetFieldNr(name2) != 0) return refuse(errNoField);
+    const int16_t count = Number();
+    int16_t at = int16_t(count + 1);
+    if (!StrEmpty(name1) && (at = GetFieldNr(name1)) == 0) return refuse(errNoField);
+    // Without a template the record's fields so far have no names.
+    std::string names = template_;
+    if (names.empty() && !StrEmpty(name1)) return refuse(errNoField);
+    if (names.empty()) names.assign(size_t(count), kNameDelimiter);
+    std::string text = text_;
+    uint32_t error = insertIn(names, quotes_, at, name2, kNameDelimiter);
+    if (!error) error = insertIn(text, quotes_, at, value, kAppendDelimiter);
+    if (error) return refuse(error);
+    template_ = std::move(names);
+    text_ = std::move(text);
+    SetDirty(true);
+    return true;
+}
+
+bool CRecord::InsertField(const char* name1, const char* name2, int32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    return InsertField(name1, name2, text);
+}
+
+bool CRecord::AppendField(const char* value) {
+    const int16_t n = int16_t(text_.empty() ? 1 : Number() + 1);
+    if (uint32_t error = insertIn(text_, quotes_, n, value, kAppendDelimiter)) {
+        return refuse(error);
+    }
+    SetDirty(true);
+    return true;
+}
+
+bool CRecord::AppendField(const char* name, const char* value) {
+    TL_ASSERT(name);
+    if (!StrEmpty(name) && GetFieldNr(name) != 0) return refuse(errNoField);
+    const int16_t count = Number();
+    // Without a template the record's fields so far have no names.
+    std::string names = template_;
+    if (names.empty()) names.assign(size_t(count), text_.empty() ? kAppendDelimiter : text_[0]);
+    std::string text = text_;
+    uint32_t error = insertIn(names, quotes_, int16_t(count + 1), name, kAppendDelimiter);
+    if (!error) error = insertIn(text, quotes_, int16_t(count + 1), value, kAppendDelimiter);
+    if (error) return refuse(error);
+    template_ = std::move(names);
+    text_ = std::move(text);
+    SetDirty(true);
+    return true;
+}
+
+bool CRecord::DeleteField(int16_t n) {
+    if (uint32_t error = eraseIn(text_, quotes_, fieldNumber(n))) return refuse(error);
+    SetDirty(true);
+    return true;
+}
+
+bool CRecord::DeleteField(const char* name) {
+    const int16_t n = GetFieldNr(name);
+    if (n == 0 || text_.empty() || eraseIn(template_, quotes_, n) != 0) return refuse(errNoField);
+    // A record may end before its template does; then only the name goes.
+    eraseIn(text_, quotes_, n);
+    SetDirty(true);
+    return true;
+}
+
+// Names are whole template fields compared without case; quotes play no part. A name that
+// holds the delimiter itself is searched for across fields, as a plain text search would.
+int16_t CRecord::GetFieldNr(const char* name) const {
+    if (StrEmpty(name) || template_.empty()) return 0;
+    const char delimiter = template_[0];
+    const std::string_view wanted(name);
+    if (wanted.find(delimiter) != std::string_view::npos) {
+        const std::string names = upper(template_ + delimiter);
+        const size_t at = names.find(delimiter + upper(name) + delimiter);
+        if (at == std::string::npos) return 0;
+        return int16_t(1 + std::count(names.begin(), names.begin() + at, delimiter));
+    }
+    const std::string_view names(template_);
+    int16_t n = 0;
+    for (size_t begin = 1; begin <= names.size(); ++n) {
+        const size_t end = std::min(names.find(delimiter, begin), names.size());
+        if (equalIgnoringCase(names.substr(begin, end - begin), wanted)) return int16_t(n + 1);
+        begin = end + 1;
+    }
+    return 0;
+}
+
+bool CRecord::Match(int16_t n, const char* value, whichEnd mode) const {
+    TL_ASSERT(value);
+    Span span;
+    if (!locate(text_, quotes_, resolve(text_, quotes_, fieldNumber(n)), span)) return false;
+    const std::string field =
+        upper(trimmed(std::string_view(text_).substr(span.begin, span.length), weBoth));
+    const std::string wanted = upper(trimmed(value, weBoth));
+    const size_t at = field.find(wanted);
+    if (at == std::string::npos) return false;
+    return wanted.size() == field.size() || (mode == weStart && at == 0) ||
+           (mode == weEnd && at + wanted.size() == field.size());
+}
+
+int16_t CRecord::FindField(const char* value, whichEnd mode) const {
+    for (int16_t n = Number(); n > 0; --n) {
+        if (Match(n, value, mode)) return n;
+    }
+    return 0;
+}
+
+bool CRecord::IsNumber(int16_t n) const { return ::IsNumber(trimmedField(n).c_str()); }
+
+bool CRecord::IsNumber(const char* name) const {
+    const int16_t n = GetFieldNr(name);
+    return n != 0 && IsNumber(n);
+}
+
+bool CRecord::GetBoolField(int16_t n) const { return equalIgnoringCase(trimmedField(n), "true"); }
+
+bool CRecord::GetBoolField(const char* name) const {
+    const int16_t n = GetFieldNr(name);
+    return n != 0 && GetBoolField(n);
+}
+
+int16_t CRecord::GetIntField(int16_t n) const {
+    const std::string field = trimmedField(n);
+    return ::IsNumber(field.c_str()) ? int16_t(DecToLong(field.c_str())) : 0;
+}
+
+int16_t CRecord::GetIntField(const char* name) const {
+    const int16_t n = GetFieldNr(name);
+    return n ? GetIntField(n) : 0;
+}
+
+int32_t CRecord::GetLongField(int16_t n) const {
+    const std::string field = trimmedField(n);
+    return ::IsNumber(field.c_str()) ? StrToLong(field.c_str()) : 0;
+}
+
+int32_t CRecord::GetLongField(const char* name) const {
+    const int16_t n = GetFieldNr(name);
+    return n ? GetLongField(n) : 0;
+}
+
+double CRecord::GetDoubleField(int16_t n) const {
+    const std::string field = trimmedField(n);
+    return field.empty() ? 0 : StrToDouble(field.c_str());
+}
+
+double CRecord::GetDoubleField(const char* name) const {
+    const int16_t n = GetFieldNr(name);
+    return n ? GetDoubleField(n) : 0;
+}
+
+bool CRecord::PutBoolField(int16_t n, bool value) { return PutField(n, value ? "true" : "false"); }
+
+bool CRecord::PutBoolField(const char* name, bool value) {
+    const int16_t n = GetFieldNr(name);
+    return n ? PutBoolField(n, value) : refuse(errNoField);
+}
+
+bool CRecord::PutField(int16_t n, int32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    return PutField(n, text);
+}
+
+bool CRecord::PutField(const char* name, int32_t value) {
+    const int16_t n = GetFieldNr(name);
+    return n ? PutField(n, value) : refuse(errNoField);
+}
+
+bool CRecord::PutLLField(int16_t n, int64_t value) {
+    return PutField(n, std::to_string(value).c_str());
+}
+
+bool CRecord::PutLLField(const char* name, int64_t value) {
+    const int16_t n = GetFieldNr(name);
+    return n ? PutLLField(n, value) : refuse(errNoField);
+}
+
+bool CRecord::BlockTo(TPtr<CAtom> source) {
+    TL_ASSERT(source);
+    if (!source->Isa(iBlock)) return false;
+    TPtr<CBlock> block = tlCast<CBlock>(source);
+    if (block->Empty()) return false;
+    const std::string_view bytes(block->Lock(), block->GetSize());
+    // Both pieces must end inside the block; a damaged block changes nothing.
+    const size_t end1 = bytes.find('\0');
+    const size_t end2 = end1 == std::string_view::npos ? end1 : bytes.find('\0', end1 + 1);
+    const std::string names(bytes.substr(0, end1 == std::string_view::npos ? 0 : end1));
+    const std::string text(end2 == std::string_view::npos
+                               ? std::string_view()
+                               : bytes.substr(end1 + 1, end2 - end1 - 1));
+    block->Unlock();
+    if (end2 == std::string_view::npos) return false;
+    if (names.size() > size_t(maxSizeRecord) || text.size() > size_t(maxSizeRecord)) {
+        return refuse(errRecordTooLong);
+    }
+    if (!names.empty()) template_ = names;
+    if (!text.empty()) text_ = text;
+    SetDirty(true);
+    return true;
+}
+
+bool CRecord::ToBlock(TPtr<CAtom> target) {
+    TL_ASSERT(target);
+    if (!target->Isa(iBlock)) return false;
+    TPtr<CBlock> block = tlCast<CBlock>(target);
+    if (!block->Alloc(uint32_t(template_.size() + text_.size() + 2))) return refuse(block->Error());
+    char* bytes = block->Lock();
+    // Alloc zeroes the memory, so the two NULs are already there.
+    template_.copy(bytes, template_.size());
+    text_.copy(bytes + template_.size() + 1, text_.size());
+    block->Unlock();
+    return true;
+}
+
+bool CRecord::refuse(uint32_t code) {
+    SetError(code);
+    return false;
+}
+
+int16_t CRecord::cutFailed(uint32_t code) {
+    SetError(code);
+    return -1;
+}
+
+int16_t CRecord::fieldNumber(int16_t n) const {
+    TL_ASSERT_AS(n != 0, "_iField");
+    return n;
+}
+
+std::string CRecord::trimmedField(int16_t n) const {
+    return trimmed(fieldOf(text_, quotes_, fieldNumber(n)), weBoth);
+}
+
+int16_t CRecord::cut(const char* text, const CRecord& sizes) {
+    const size_t length = std::strlen(text);
+    if (length > size_t(maxSizeRecord)) return cutFailed(errRecordTooLong);
+    const int16_t count = sizes.Number();
+    if (count == 0) return cutFailed(errNoField);
+    std::string result(size_t(count), sizes.text_[0]);
+    size_t at = 0;
+    for (int16_t n = 1; n <= count; ++n) {
+        const std::string width = trimmed(fieldOf(sizes.text_, sizes.quotes_, n), weBoth);
+        std::string value;
+        if (::IsNumber(width.c_str())) {
+            const int32_t w = DecToLong(width.c_str());
+            if (w < 0 || w >= maxSizeField) return cutFailed(errFieldTooLong);
+            value = trimmed(std::string_view(text + at, std::min<size_t>(size_t(w), length - at)),
+                            weBoth);
+            at = std::min(length, at + size_t(w));
+        } else {
+            CRecord nested;
+            CRecord nestedSizes(width.c_str());
+            nested.quotes_ = nestedSizes.quotes_ = quotes_;
+            const int16_t used = nested.cut(text + at, nestedSizes);
+            if (used < 0) return cutFailed(nested.Error());
+            value = nested.text_;
+            at += size_t(used);
+        }
+        if (uint32_t error = replaceIn(result, quotes_, n, value.c_str())) {
+            return cutFailed(error);
+        }
+    }
+    text_ = std::move(result);
+    delimAdded_ = false;
+    SetDirty(false);
+    return int16_t(at);
+}

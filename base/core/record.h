@@ -1,0 +1,172 @@
+// CRecord: a delimited record. The text's first character is the field delimiter and every
+// field follows one delimiter, so |red|green| holds red, green and an empty field. A double
+// quote, an apostrophe or a backquote (unless it is the delimiter) opens a quoted part that
+// ends at the next such quote not preceded by a backslash; delimiters inside it belong to the
+// field, and the quotes stay in the field's text. A record may carry a template, a record of
+// the same shape whose fields name the record's fields.
+//
+// Field numbers are 1-based; a negative number counts from the end; 0 is a programmer's error.
+#pragma once
+#include <string>
+
+#include "base/core/list.h"
+
+constexpr int16_t maxSizeRecord = 4096;  // characters of a record text
+constexpr int16_t maxNrFields = 256;     // the largest field number accepted
+constexpr int16_t maxSizeField = 1024;   // field values are shorter than this
+
+// A text or a change that would make a record text longer than maxSizeRecord.
+constexpr uint32_t errRecordTooLong = 2040;
+// A field value of maxSizeField characters or more.
+constexpr uint32_t errFieldTooLong = 2041;
+// A value that the record's quoting cannot carry: stored as it is it would not read back as
+// one field with the same text (a delimiter outside quotes, or a quote left open before
+// other fields).
+constexpr uint32_t errFieldQuoting = 2042;
+// A field number beyond the record's fields, or a field name the template lacks or already has.
+constexpr uint32_t errNoField = 2043;
+
+// The key that CRecord::match takes: a field and the text it must equal, ignoring case.
+struct RecordKey {
+    int16_t field;
+    const char* text;
+};
+
+class CRecord : public CItem {
+    TL_TYPE(Record, CItem)
+public:
+    CRecord();
+    // Copies the template and the text.
+    explicit CRecord(TPtr<CRecord> other);
+    // The text's first character is the delimiter.
+    explicit CRecord(const char* text);
+    // The delimiter's first character followed by the text (null: the delimiter alone).
+    CRecord(const char* text, const char* delimiter);
+    // n empty fields.
+    CRecord(int16_t nrFields, const char* delimiter);
+    // Cuts fixed-width text by a record of widths (see NewRecord).
+    CRecord(const char* text, TPtr<CRecord> sizes);
+    ~CRecord() override;
+
+    // The New and Clear forms clear the dirty flag. A text over maxSizeRecord is refused with
+    // errRecordTooLong and leaves the record as it was.
+    void NewRecord(TPtr<CRecord> other);
+    // An empty or null text gives one empty field delimited by a blank.
+    bool NewRecord(const char* text);
+    bool NewRecord(const char* text, const char* delimiter);
+    bool NewRecord(int16_t nrFields, const char* delimiter);
+    // One field per field of sizes, with its delimiter: a number w takes the next w characters,
+    // trimmed; a field that is itself a record of widths cuts a nested record, whose full text
+    // becomes the value. Returns the characters consumed, or -1 with the error code set.
+    int16_t NewRecord(const char* text, TPtr<CRecord> sizes);
+    // Empties every field; with a template, the record first takes the template's shape.
+    void Clear();
+    bool Empty() const;
+    int16_t Number() const;
+    char GetDelimiter() const { return text_.empty() ? '\0' : text_[0]; }
+
+    // Quotes protect delimiters unless switched off.
+    void SetQuotes(bool honoured) { quotes_ = honoured; }
+    bool Quotes() const { return quotes_; }
+
+    // The text without a delimiter the record put in front itself (GetDelimStr) or with it (D).
+    // The buffer forms give false, errRecordTooLong and an empty buffer when the text does not
+    // fit the buffer.
+    bool GetDelimStr(char* buffer, int16_t size);
+    bool GetDelimStrD(char* buffer, int16_t size);
+    std::string GetDelimStr() const { return GetDelimStrPtr(); }
+    std::string GetDelimStrD() const { return text_; }
+    const char* GetDelimStrPtr() const;
+    const char* GetDelimStrDPtr() const { return text_.c_str(); }
+    std::string ToString() override { return GetDelimStr(); }
+
+    // An empty or null template removes it.
+    bool SetTemplate(const char* templateText);
+    std::string GetTemplate() const { return template_; }
+    // Null when there is none.
+    const char* GetTemplatePtr() const { return template_.empty() ? nullptr : template_.c_str(); }
+    bool GetFieldName(int16_t n, char* name, int16_t size) const;
+    std::string GetFieldName(int16_t n) const;
+
+    // The argument is a RecordKey.
+    bool match(void* key) override;
+
+    // Begin offset and length of field n.
+    int16_t OfsField(int16_t n) const;
+    int16_t LenField(int16_t n) const;
+    bool FieldEmpty(int16_t n) const;
+    // The field's begin and end offsets (end = begin - 1 for an empty field); a missing field
+    // gives the text's length and -1.
+    void FindField(int16_t n, int16_t& begin, int16_t& end) const;
+    int16_t TrimField(int16_t n, whichEnd end);
+    void TrimAll(whichEnd end);
+
+    // Reading: the buffer form cuts the value to the buffer and is false for a missing field;
+    // the string forms give an empty text for a missing field or name.
+    bool GetField(int16_t n, char* buffer, int16_t size) const;
+    std::string GetField(int16_t n) const;
+    bool GetField(const char* name, char* buffer, int16_t size) const;
+    std::string GetField(const char* name) const;
+
+    // Writing. Each refuses, with false and an error code, what the record cannot hold: a
+    // missing field (errNoField), a value of maxSizeField or more (errFieldTooLong), a text over
+    // maxSizeRecord (errRecordTooLong), or a value that would not read back unchanged
+    // (errFieldQuoting). A refusal leaves the record as it was.
+    bool PutField(int16_t n, const char* value);
+    bool PutField(const char* name, const char* value);
+    // The value becomes field n and the old field n moves up; n = Number() + 1 appends.
+    bool InsertField(int16_t n, const char* value);
+    // Inserts name2 into the template and the value into the record where name1 stands, or
+    // after the last field when name1 is empty.
+    bool InsertField(const char* name1, const char* name2, const char* value);
+    bool InsertField(const char* name1, const char* name2, int32_t value);
+    bool AppendField(const char* value);
+    bool AppendField(const char* name, const char* value);
+    bool DeleteField(int16_t n);
+    bool DeleteField(const char* name);
+
+    // The number of the template field of that name, ignoring case; 0 when there is none.
+    int16_t GetFieldNr(const char* name) const;
+    // Field n against a value, both trimmed and ignoring case: weStart = the value starts the
+    // field, weBoth = equal, weEnd = the first occurrence of the value ends the field.
+    bool Match(int16_t n, const char* value, whichEnd mode) const;
+    // The highest field number that matches, or 0.
+    int16_t FindField(const char* value, whichEnd mode) const;
+
+    // Typed reads of the trimmed field; a missing field or name gives false or 0.
+    bool IsNumber(int16_t n) const;
+    bool IsNumber(const char* name) const;
+    bool GetBoolField(int16_t n) const;
+    bool GetBoolField(const char* name) const;
+    int16_t GetIntField(int16_t n) const;
+    int16_t GetIntField(const char* name) const;
+    int32_t GetLongField(int16_t n) const;
+    int32_t GetLongField(const char* name) const;
+    double GetDoubleField(int16_t n) const;
+    double GetDoubleField(const char* name) const;
+
+    // Typed writes, refused as PutField refuses.
+    bool PutBoolField(int16_t n, bool value);
+    bool PutBoolField(const char* name, bool value);
+    bool PutField(int16_t n, int32_t value);
+    bool PutField(const char* name, int32_t value);
+    bool PutLLField(int16_t n, int64_t value);
+    bool PutLLField(const char* name, int64_t value);
+
+    // Block form: the template (nothing when none), a NUL, the text, a NUL.
+    bool BlockTo(TPtr<CAtom> source) override;
+    bool ToBlock(TPtr<CAtom> target) override;
+    int32_t BookSize() override { return int32_t(template_.size() + text_.size() + 2); }
+
+private:
+    bool refuse(uint32_t code);
+    int16_t fieldNumber(int16_t n) const;
+    std::string trimmedField(int16_t n) const;
+    int16_t cut(const char* text, const CRecord& sizes);
+    int16_t cutFailed(uint32_t code);
+
+    bool delimAdded_ = false;
+    bool quotes_ = true;
+    std::string template_;
+    std::string text_;
+};

@@ -1,0 +1,65 @@
+// Sorted insertion into a string list against the standard library's ordered multiset. The list
+// keeps its lines in a linked list and finds each place by walking from the head, so the cost
+// grows with the square of the number of lines; the multiset is a balanced tree.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/core/strlist.h"
+
+namespace {
+
+// Lines in a fixed pseudo-random order, shaped like configuration and message lines.
+std::vector<std::string> makeLines(int64_t n) {
+    std::mt19937 draw(42);
+    std::vector<std::string> lines;
+    lines.reserve(size_t(n));
+    for (int64_t i = 0; i < n; ++i)
+        lines.push_back("Entry " + std::to_string(draw() % 1000000) + " = value");
+    return lines;
+}
+
+// The list's default order: ignoring case by lowering, equal lines kept in insertion order.
+struct NoCaseLess {
+    bool operator()(const std::string& a, const std::string& b) const {
+        const size_t n = std::min(a.size(), b.size());
+        for (size_t i = 0; i < n; ++i) {
+            char x = a[i];
+            char y = b[i];
+            if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+            if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+            if (x != y) return (unsigned char)x < (unsigned char)y;
+        }
+        return a.size() < b.size();
+    }
+};
+
+void StrListSortedInsert(benchmark::State& state) {
+    const std::vector<std::string> lines = makeLines(state.range(0));
+    for (auto _ : state) {
+        TPtr<CStrList> list = new CStrList;
+        for (const std::string& line : lines) list->StrInsert(line.c_str(), atSorted);
+        benchmark::DoNotOptimize(list->Number());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void MultisetInsert(benchmark::State& state) {
+    const std::vector<std::string> lines = makeLines(state.range(0));
+    for (auto _ : state) {
+        std::multiset<std::string, NoCaseLess> set;
+        for (const std::string& line : lines) set.insert(line);
+        benchmark::DoNotOptimize(set.size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+}  // namespace
+
+BENCHMARK(StrListSortedInsert)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(MultisetInsert)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
