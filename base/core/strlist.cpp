@@ -1,0 +1,622 @@
+#include "base/core/strlist.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/core/block.h"
+#include "base/core/record.h"
+#include "base/core/strings.h"
+
+namespace {
+
+// Case-insensitive order in the C locale, comparing lower case as the system always has. It is
+// the inner step of sorted insertion, so the lowering is done here rather than by a call.
+unsigned char lower(char c) { return (unsigned char)(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
+
+int32_t compareNoCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        const unsigned char x = lower(*a);
+        const unsigned char y = lower(*b);
+        if (x != y || !x) return int32_t(x) - int32_t(y);
+    }
+}
+
+CStrItem* asStr(CItem* item) {
+    TL_ASSERT_AS(item->Isa(iStrItem), "StrItem");
+    return static_cast<CStrItem*>(item);
+}
+
+// Field n of a line read as a record (its first character the delimiter); the empty text
+// when the record has no such field. Field numbers come from scripts and sort keys, so those
+// a record cannot have are simply missing fields.
+std::string lineField(const char* line, int32_t n) {
+    if (n == 0 || n > maxNrFields || n < -maxNrFields) return std::string();
+    CRecord record;
+    if (!record.NewRecord(line)) return std::string();
+    return record.GetField(int16_t(n));
+}
+
+// Whole-word occurrence of the argument's text from a position on: delimiters, or the line's
+// ends, on both sides. An occurrence that does not count is skipped as a whole.
+bool findWord(const char* line, size_t from, anArg& arg) {
+    const char* what = arg.text.c_str();
+    for (const char* hit = std::strstr(line + from, what); hit;
+         hit = std::strstr(hit + arg.length, what)) {
+        const char after = hit[arg.length];
+        if ((hit == line || IsDlm(hit[-1])) && (after == '\0' || IsDlm(after))) {
+            arg.position = int32_t(hit - line);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Escaping and unescaping work on slices small enough for the helpers' 16-bit sizes, so a
+// line of any length is handled.
+constexpr size_t kSlice = 1024;
+constexpr size_t kLongestEscape = 8;
+
+std::string encodeLine(const std::string& line) {
+    std::string out;
+    char work[kSlice * kLongestEscape + 1];
+    for (size_t at = 0; at < line.size(); at += kSlice) {
+        const size_t n = std::min(kSlice, line.size() - at);
+        std::memcpy(work, line.data() + at, n);
+        work[n] = '\0';
+        ::EncodeXML(work, uint16_t(sizeof work));
+        out += work;
+    }
+    return out;
+}
+
+// An entity holds no '&' after its first character, so the line splits before every '&' into
+// chunks that decode on their own, and only a chunk's head can hold an entity.
+std::string decodeLine(const std::string& line) {
+    std::string out;
+    char work[kSlice + 1];
+    for (size_t at = 0; at < line.size();) {
+        size_t next = line.find('&', at + 1);
+        if (next == std::string::npos) next = line.size();
+        const size_t head = std::min(kSlice, next - at);
+        std::memcpy(work, line.data() + at, head);
+        work[head] = '\0';
+        ::DecodeXML(work, uint16_t(sizeof work));
+        out += work;
+        out.append(line, at + head, next - at - head);
+        at = next;
+    }
+    return out;
+}
+
+// Every buffer form answers with a zero-filled buffer when it has nothing to give.
+void clearBuffer(char* buffer, int16_t size) {
+    TL_ASSERT_AS(buffer, "_chars");
+    TL_ASSERT(size > 0);
+    std::memset(buffer, 0, size_t(size));
+}
+
+bool rewriteLines(CStrList& list, std::string (*change)(const std::string&)) {
+    bool changed = false;
+    for (TPtr<CItem> p = list.GetHeadItem(); p; p = p->NextSibItem()) {
+        CStrItem* item = asStr(p);
+        std::string text = change(item->GetString());
+        if (text == item->GetStringPtr()) continue;
+        item->SetString(text.c_str());
+        changed = true;
+    }
+    if (changed) list.SetDirty(true);
+    return changed;
+}
+
+}  // namespace
+
+// ---- CStrItem ----
+
+CStrItem::CStrItem() { SetTypeCode(kType); }
+
+CStrItem::CStrItem(const char* text) : CStrItem() {
+    TL_ASSERT_AS(text, "_chars");
+    text_ = text;
+}
+
+CStrItem::CStrItem(TPtr<CStrItem> other) : CStrItem() {
+    if (other) text_ = other->text_;
+}
+
+CStrItem::CStrItem(CStrItem* other) : CStrItem() {
+    if (other) text_ = other->text_;
+}
+
+void CStrItem::SetString(const char* text) {
+    if (text) text_ = text;
+}
+
+TPtr<CStrItem> CStrItem::CopyItem() { return new CStrItem(this); }
+
+bool CStrItem::operator==(TPtr<CItem> other) {
+    if (!other) return false;
+    return tlCast<CStrItem>(other)->text_ == text_;
+}
+
+bool CStrItem::operator!=(TPtr<CItem> other) {
+    if (!other) return false;
+    return tlCast<CStrItem>(other)->text_ != text_;
+}
+
+bool CStrItem::match(void* key) {
+    auto& arg = *static_cast<anArg*>(key);
+    if (arg.recordMode == 1) return matchField(arg);
+    const bool found = matchText(arg);
+    // The next line is searched from its start.
+    if (!found) arg.position = 0;
+    return found;
+}
+
+bool CStrItem::matchText(anArg& arg) const {
+    if (text_.empty()) return false;
+    const size_t base = std::min(size_t(std::max(arg.position, 0)), text_.size());
+    if (arg.mode == mpRegX) {
+        TL_ASSERT_AS(arg.pattern, "arg->regX");
+        if (arg.pattern->Match(text_.c_str() + base, 0)) {
+            arg.position = int32_t(base) + arg.pattern->LeftChar(0);
+            return true;
+        }
+        // A line holding the pattern's text literally matches too.
+    }
+    const char* line = text_.c_str();
+    if (arg.ignoreCase) {
+        arg.work = text_;
+        line = CapStr(arg.work.data());
+    }
+    if (arg.mode == mpLine) {
+        if (std::strcmp(line + base, arg.text.c_str()) != 0) return false;
+        arg.position = int32_t(base);
+        return true;
+    }
+    if (arg.mode == mpWord) return findWord(line, base, arg);
+    const char* hit = std::strstr(line + base, arg.text.c_str());
+    if (!hit) return false;
+    arg.position = int32_t(hit - line);
+    return true;
+}
+
+bool CStrItem::matchField(const anArg& arg) const {
+    std::string field = lineField(text_.c_str(), arg.position);
+    if (int32_t(field.size()) != arg.length) return false;
+    if (arg.ignoreCase) CapStr(field.data());
+    return field == arg.text;
+}
+
+// ---- CStrList: lines ----
+
+CStrList::CStrList() { SetTypeCode(kType); }
+
+CStrList::CStrList(TPtr<CStrList> other) : CStrList() {
+    if (!other) return;
+    for (TPtr<CItem> p = other->GetHeadItem(); p; p = p->NextSibItem())
+        Insert(new CStrItem(asStr(p)), atTail);
+    offset_ = other->offset_;
+}
+
+CStrItem* CStrList::cursorItem() const { return Cur() ? asStr(Cur()) : nullptr; }
+
+const char* CStrList::lineAt(int32_t n) {
+    if (n < 1 || n > Number() || !GotoItem(n)) return "";
+    return cursorItem()->GetStringPtr();
+}
+
+int32_t CStrList::ListSize() {
+    int32_t size = 1;
+    for (TPtr<CItem> p = GetHeadItem(); p; p = p->NextSibItem()) size += asStr(p)->StrSize() + 2;
+    return size;
+}
+
+void CStrList::ListInsert(TPtr<CStrList> other, AtWhere where) {
+    if (!other) return;
+    // Inserting a list into itself works on a copy, or it would meet its own new lines.
+    if (other.Ptr() == this) {
+        ListInsert(new CStrList(other), where);
+        return;
+    }
+    for (TPtr<CItem> p = other->GetHeadItem(); p; p = p->NextSibItem()) {
+        StrInsert(asStr(p)->GetStringPtr(), where);
+        if (where == atHead || where == atBefore) where = atAfter;
+    }
+}
+
+void CStrList::SortSpec(bool descending, bool byLength, bool ignoreCase, const char* key) {
+    descending_ = descending;
+    byLength_ = byLength;
+    ignoreCase_ = ignoreCase;
+    sortKey_ = key ? key : "";
+}
+
+void CStrList::Trim(whichEnd end) {
+    if (end == weStart || end == weBoth) {
+        while (GotoHead() && cursorItem()->StrSize() == 0) Remove(atHead, true);
+    }
+    if (end == weEnd || end == weBoth) {
+        while (GotoTail() && cursorItem()->StrSize() == 0) Remove(atTail, true);
+    }
+}
+
+bool CStrList::EncodeXML() { return rewriteLines(*this, encodeLine); }
+
+bool CStrList::DecodeXML() { return rewriteLines(*this, decodeLine); }
+
+bool CStrList::NextWord(char* buffer, int16_t size) {
+    clearBuffer(buffer, size);
+    if (!Cur()) return false;
+    if (cursorItem()->StrSize() == 0 && !GotoNext()) return false;
+    const char* text = cursorItem()->GetStringPtr();
+    size_t n = 0;
+    while (text[n] == ' ') ++n;
+    while (text[n] && text[n] != ' ') ++n;
+    std::memcpy(buffer, text, std::min(n, size_t(size - 1)));
+    return true;
+}
+
+// ---- CStrList: sorted insertion ----
+
+int32_t CStrList::compare(const char* a, const char* b) const {
+    if (byLength_) {
+        const size_t la = std::strlen(a);
+        const size_t lb = std::strlen(b);
+        return la < lb ? -1 : la > lb ? 1 : 0;
+    }
+    return ignoreCase_ ? compareNoCase(a, b) : std::strcmp(a, b);
+}
+
+bool CStrList::smaller(const char* text) {
+    const char* line = StrItemPtr();
+    if (!line) return false;
+    int32_t order = 0;
+    if (sortKey_.empty()) {
+        order = compare(text, line);
+    } else {
+        for (const char k : sortKey_) {
+            order = compare(lineField(text, k - '0').c_str(), lineField(line, k - '0').c_str());
+            if (order) break;
+        }
+    }
+    return descending_ ? order > 0 : order < 0;
+}
+
+// Walks from the head: the new line goes before the first line it sorts before, so after all
+// lines equal to it. A duplicate is only seen among the lines before that place.
+bool CStrList::sortedInsert(const char* text, bool unique) {
+    GotoHead();
+    do {
+        if (unique && compareNoCase(text, cursorItem()->GetStringPtr()) == 0) return true;
+        if (smaller(text)) return Insert(new CStrItem(text), atBefore);
+    } while (GotoNext());
+    return Insert(new CStrItem(text), atTail);
+}
+
+bool CStrList::StrInsert(const char* text, AtWhere where) {
+    if ((where == atSorted || where == atSortedUnique) && !IsEmpty())
+        return sortedInsert(text, where == atSortedUnique);
+    return Insert(new CStrItem(text), where);
+}
+
+bool CStrList::RecInsert(TPtr<CRecord> record, AtWhere where) {
+    return record && StrInsert(record->GetDelimStrDPtr(), where);
+}
+
+// ---- CStrList: line access ----
+
+std::string CStrList::StrItem() { return Cur() ? cursorItem()->GetString() : std::string(); }
+
+const char* CStrList::StrItemPtr() { return Cur() ? cursorItem()->GetStringPtr() : nullptr; }
+
+int32_t CStrList::StrSize() { return Cur() ? cursorItem()->StrSize() : 0; }
+
+bool CStrList::StrItem(char* buffer, int16_t size) {
+    clearBuffer(buffer, size);
+    if (!Cur()) return false;
+    const CStrItem* item = cursorItem();
+    std::memcpy(buffer, item->GetStringPtr(), std::min(size_t(item->StrSize()), size_t(size - 1)));
+    return true;
+}
+
+bool CStrList::StrItem(int32_t n, char* buffer, int16_t size) {
+    if (GotoItem(n)) return StrItem(buffer, size);
+    clearBuffer(buffer, size);
+    return false;
+}
+
+std::string CStrList::StrItem(int32_t n) { return GotoItem(n) ? StrItem() : std::string(); }
+
+const char* CStrList::StrItemPtr(int32_t n) { return GotoItem(n) ? StrItemPtr() : nullptr; }
+
+TPtr<CRecord> CStrList::RecItem() {
+    TPtr<CRecord> record = new CRecord;
+    // An empty line makes an empty record, not one blank-delimited empty field.
+    if (StrSize() > 0) record->NewRecord(StrItemPtr());
+    return record;
+}
+
+TPtr<CRecord> CStrList::RecItem(const char* delimiter) {
+    TPtr<CRecord> record = new CRecord;
+    if (Cur() && !StrEmpty(delimiter)) record->NewRecord(StrItemPtr(), delimiter);
+    return record;
+}
+
+bool CStrList::RecItem(TPtr<CRecord> record) {
+    return record && Cur() && record->NewRecord(StrItemPtr());
+}
+
+bool CStrList::RecItem(TPtr<CRecord> record, const char* delimiter) {
+    return record && Cur() && !StrEmpty(delimiter) && record->NewRecord(StrItemPtr(), delimiter);
+}
+
+bool CStrList::RecItem(int32_t n, TPtr<CRecord> record) {
+    return GotoItem(n) && RecItem(record);
+}
+
+bool CStrList::RecItem(int32_t n, TPtr<CRecord> record, const char* delimiter) {
+    return GotoItem(n) && RecItem(record, delimiter);
+}
+
+bool CStrList::StrReplace(const char* text) {
+    if (!Cur()) return false;
+    SetDirty(true);
+    cursorItem()->SetString(text);
+    return true;
+}
+
+bool CStrList::RecReplace(TPtr<CRecord> record) {
+    return record && StrReplace(record->GetDelimStrDPtr());
+}
+
+// ---- CStrList: searches ----
+
+bool CStrList::prepare(anArg& arg, const char* text, bool ignoreCase, matchPart mode,
+                       int32_t recordMode) {
+    if (StrEmpty(text)) return false;
+    arg.recordMode = recordMode;
+    arg.text = text;
+    if (ignoreCase) CapStr(arg.text.data());
+    arg.length = int32_t(arg.text.size());
+    arg.ignoreCase = ignoreCase;
+    arg.mode = mode;
+    pattern_ = nullptr;
+    if (mode == mpRegX && recordMode == 0) {
+        // Case is the pattern's option: upper-casing its text would turn \d into \D.
+        pattern_ = new CRegX(text, ignoreCase ? CRegX::rxCaseless : 0);
+        arg.pattern = pattern_.Ptr();
+    }
+    return true;
+}
+
+bool CStrList::FindString(const char* text, bool ignoreCase, matchPart mode) {
+    anArg arg;
+    if (!prepare(arg, text, ignoreCase, mode, 0)) return false;
+    arg.position = offset_;
+    if (!Find(&arg)) return false;
+    offset_ = arg.position;
+    return true;
+}
+
+bool CStrList::FindFirstString(const char* text, bool ignoreCase, matchPart mode) {
+    anArg arg;
+    if (!prepare(arg, text, ignoreCase, mode, 0)) return false;
+    if (!FindFirst(&arg)) return false;
+    offset_ = arg.position;
+    return true;
+}
+
+bool CStrList::FindNextString(const char* text, bool ignoreCase, matchPart mode) {
+    anArg arg;
+    if (!prepare(arg, text, ignoreCase, mode, 0)) return false;
+    offset_ = 0;
+    if (!FindNext(&arg)) return false;
+    offset_ = arg.position + arg.length;
+    return true;
+}
+
+bool CStrList::FindNextSubString(const char* text, bool ignoreCase, matchPart mode) {
+    anArg arg;
+    if (!prepare(arg, text, ignoreCase, mode, 0)) return false;
+    arg.position = offset_ + 1;
+    if (!Find(&arg)) return false;
+    offset_ = arg.position;
+    return true;
+}
+
+bool CStrList::FindRecord(int16_t field, const char* text, bool ignoreCase, matchPart mode) {
+    anArg arg;
+    if (!prepare(arg, text, ignoreCase, mode, 1)) return false;
+    arg.position = field;
+    return Find(&arg);
+}
+
+bool CStrList::FindFirstRecord(int16_t field, const char* text, bool ignoreCase, matchPart mode) {
+    anArg arg;
+    if (!prepare(arg, text, ignoreCase, mode, 1)) return false;
+    arg.position = field;
+    return FindFirst(&arg);
+}
+
+bool CStrList::FindNextRecord(int16_t field, const char* text, bool ignoreCase, matchPart mode) {
+    anArg arg;
+    if (!prepare(arg, text, ignoreCase, mode, 1)) return false;
+    arg.position = field;
+    return FindNext(&arg);
+}
+
+// ---- CStrList: path selection ----
+
+bool CStrList::SubList(const char* path, int32_t& first, int32_t& last, char* buffer,
+                       int16_t size) {
+    clearBuffer(buffer, size);
+    first = 1;
+    last = Number();
+    std::string text = lineAt(1);
+    int32_t level = 1;
+    CRecord steps;
+    bool ok = steps.NewRecord(path);
+    for (int16_t i = 2; ok && i <= steps.Number(); ++i) {
+        std::string step = steps.GetField(i);
+        CapStr(step.data());
+        ok = subListStep(step, first, last, level, text);
+        GotoItem(first);
+    }
+    // The caller's buffer bounds the answer: a text that does not fit selects nothing.
+    if (!ok || text.size() >= size_t(size)) {
+        GotoItem(first);
+        return false;
+    }
+    first = std::min(first, Number());
+    last = std::min(last, Number());
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return true;
+}
+
+bool CStrList::subListStep(const std::string& step, int32_t& first, int32_t& last,
+                           int32_t& level, std::string& text) {
+    if (step == "HEAD" || step == "TAIL") {
+        if (first < last) {
+            if (step == "HEAD") last = first;
+            else ++first;
+            text = lineAt(first);
+        } else {
+            text.clear();
+        }
+        level = 1;
+        return true;
+    }
+    if (step.empty() || IsDlm(step[0])) {
+        CRecord subscript;
+        subscript.NewRecord(step.c_str());
+        const int32_t a = StrToLong(subscript.GetField(1).c_str());
+        const int32_t b = StrToLong(subscript.GetField(2).c_str());
+        if (a) {
+            first += a - 1;
+            text = lineAt(first);
+        }
+        if (b) last += b - 1;
+        level = 1;
+        return true;
+    }
+    if (IsNumber(step.c_str())) {
+        if (last >= first) {
+            last = first;
+            text = lineField(text.c_str(), StrToLong(step.c_str()));
+        }
+        level = -1;
+        return true;
+    }
+    if (!selectName(step, first, last, level, text)) return false;
+    ++level;
+    return true;
+}
+
+// The found line and the lines after it, up to last, whose fields 1 to level are empty or
+// equal to the found line's.
+bool CStrList::selectName(const std::string& name, int32_t& first, int32_t& last,
+                          int32_t level, std::string& text) {
+    if (!FindRecord(int16_t(level), name.c_str(), true, mpLine) || Where() > last) return false;
+    first = Where();
+    text = StrItem();
+    for (int32_t j = first + 1; j <= last; ++j) {
+        const char* line = lineAt(j);
+        for (int32_t k = 1; k <= level; ++k) {
+            const std::string field = lineField(line, k);
+            if (!field.empty() &&
+                compareNoCase(field.c_str(), lineField(text.c_str(), k).c_str()) != 0) {
+                last = j - 1;
+                return true;
+            }
+        }
+    }
+    return true;
+}
+
+// ---- CStrList: offsets ----
+
+int32_t CStrList::CharOffset(uint32_t line, uint32_t column) {
+    int32_t offset = 0;
+    uint32_t n = 1;
+    for (TPtr<CItem> p = GetHeadItem(); p; p = p->NextSibItem(), ++n) {
+        const int32_t length = asStr(p)->StrSize();
+        if (n == line) {
+            offset += int32_t(std::min<int64_t>(column, length));
+            break;
+        }
+        offset += length;
+    }
+    offset_ = offset;
+    return offset;
+}
+
+int32_t CStrList::LineOffset(uint32_t offset) {
+    if (!GotoHead()) return 0;
+    int64_t rest = offset;
+    do {
+        const int32_t length = StrSize();
+        if (length >= rest) {
+            offset_ = int32_t(rest);
+            return Where();
+        }
+        rest -= length;
+    } while (GotoNext());
+    return Number();
+}
+
+// ---- CStrList: blocks and texts ----
+
+bool CStrList::BlockTo(TPtr<CAtom> source) {
+    if (!source || !source->Isa(iBlock)) return false;
+    auto* block = static_cast<CBlock*>(source.Ptr());
+    if (block->Empty()) return true;
+    const char* bytes = block->Lock();
+    const uint32_t size = block->GetSize();
+    std::string line;
+    auto endLine = [&] {
+        Insert(new CStrItem(line.c_str()), atTail);
+        line.clear();
+    };
+    for (uint32_t i = 0; i < size; ++i) {
+        const char c = bytes[i];
+        if (c == '\n' || c == '\r') {
+            const char pair = c == '\n' ? '\r' : '\n';
+            if (i + 1 < size && bytes[i + 1] == pair) ++i;
+            endLine();
+        } else if (c == '\0') {
+            endLine();
+        } else {
+            if (line.size() == kMaxBlockLine) endLine();
+            line += c;
+        }
+    }
+    endLine();
+    Trim(weEnd);
+    GotoHead();
+    block->Unlock();
+    return true;
+}
+
+bool CStrList::ToBlock(TPtr<CAtom> target) {
+    if (!target || !target->Isa(iBlock)) return false;
+    auto* block = static_cast<CBlock*>(target.Ptr());
+    const std::string text = ToString();
+    if (!block->Alloc(uint32_t(std::max(ListSize(), 1)))) {
+        SetError(block->Error());
+        return false;
+    }
+    char* bytes = block->Lock();
+    block->Clear('\0');
+    std::memcpy(bytes, text.data(), text.size());
+    block->Unlock();
+    return true;
+}
+
+std::string CStrList::ToString() {
+    std::string text;
+    for (TPtr<CItem> p = GetHeadItem(); p; p = p->NextSibItem()) {
+        if (p != GetHeadItem()) text += '\n';
+        text += asStr(p)->GetStringPtr();
+    }
+    return text;
+}

@@ -1,0 +1,496 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/core/block.h"
+#include "base/core/record.h"
+#include "base/core/strlist.h"
+
+namespace {
+
+std::vector<std::string> lines(CStrList& list) {
+    std::vector<std::string> out;
+    for (TPtr<CItem> p = list.GetHeadItem(); p; p = p->NextSibItem())
+        out.push_back(tlCast<CStrItem>(p)->GetString());
+    return out;
+}
+
+TPtr<CStrList> listOf(const std::vector<std::string>& texts) {
+    TPtr<CStrList> list = new CStrList;
+    for (const auto& t : texts) list->StrInsert(t.c_str(), atTail);
+    return list;
+}
+
+TPtr<CStrList> sorted(const std::vector<std::string>& texts, AtWhere where = atSorted) {
+    TPtr<CStrList> list = new CStrList;
+    for (const auto& t : texts) list->StrInsert(t.c_str(), where);
+    return list;
+}
+
+using Lines = std::vector<std::string>;
+
+// ---- items ----
+
+TEST(StrItem, CopiesCompareAndSize) {
+    TPtr<CStrItem> a = new CStrItem("abc");
+    TPtr<CStrItem> copy = a->CopyItem();
+    a->SetString("changed");
+    EXPECT_EQ(copy->GetString(), "abc");
+    a->SetString(nullptr);
+    EXPECT_EQ(a->GetString(), "changed");
+    EXPECT_EQ(copy->BookSize(), 4);
+    EXPECT_EQ(CStrItem().GetString(), "");
+
+    TPtr<CItem> same = new CStrItem("abc");
+    TPtr<CItem> other = new CStrItem("ABC");
+    EXPECT_TRUE(*copy == same);
+    EXPECT_FALSE(*copy != same);
+    EXPECT_FALSE(*copy == other);
+    EXPECT_TRUE(*copy != other);
+    EXPECT_FALSE(*copy == TPtr<CItem>());
+    EXPECT_FALSE(*copy != TPtr<CItem>());
+}
+
+// ---- sorted insertion ----
+
+TEST(StrList, SortedInsertion) {
+    TPtr<CStrList> list = sorted({"b", "a", "c"});
+    EXPECT_EQ(lines(*list), (Lines{"a", "b", "c"}));
+    EXPECT_TRUE(list->StrInsert("B", atSortedUnique));
+    EXPECT_EQ(lines(*list), (Lines{"a", "b", "c"}));
+    EXPECT_EQ(list->StrItem(), "b");  // the cursor stays on the equal line
+    list->StrInsert("B", atSorted);
+    EXPECT_EQ(lines(*list), (Lines{"a", "b", "B", "c"}));
+    EXPECT_EQ(list->StrItem(), "B");
+}
+
+TEST(StrList, SortSpecifications) {
+    const struct {
+        bool descending, byLength, ignoreCase;
+        const char* key;
+        Lines in, out;
+    } cases[] = {
+        {true, false, false, "", {"b", "A", "c", "a"}, {"c", "b", "a", "A"}},
+        {true, false, true, "", {"b", "A", "c"}, {"c", "b", "A"}},
+        {false, true, false, "", {"abc", "ab", "xy", "a", "q"}, {"a", "q", "ab", "xy", "abc"}},
+        // Case is ignored by lowering, so '_' sorts before letters.
+        {false, false, true, nullptr, {"a", "_", "B"}, {"_", "a", "B"}},
+        // Field 2 first, field 1 only among equal field 2.
+        {false, false, true, "21", {"|1|b", "|2|a", "|0|a"}, {"|0|a", "|2|a", "|1|b"}},
+        // Fields a record cannot have compare as empty texts.
+        {false, false, true, "0", {"|b", "|a"}, {"|b", "|a"}},
+    };
+    for (const auto& c : cases) {
+        CStrList list;
+        list.SortSpec(c.descending, c.byLength, c.ignoreCase, c.key);
+        for (const auto& t : c.in) list.StrInsert(t.c_str(), atSorted);
+        EXPECT_EQ(lines(list), c.out) << c.in.front() << " key " << (c.key ? c.key : "null");
+    }
+}
+
+TEST(StrList, PlainPositionsAndListInsert) {
+    TPtr<CStrList> list = listOf({"a", "b"});
+    list->GotoHead();
+    list->StrInsert("x", atAfter);
+    list->StrInsert("h", atHead);
+    EXPECT_EQ(lines(*list), (Lines{"h", "a", "x", "b"}));
+
+    TPtr<CStrList> other = listOf({"1", "2", "3"});
+    list->GotoItem(2);
+    list->ListInsert(other, atBefore);
+    EXPECT_EQ(lines(*list), (Lines{"h", "1", "2", "3", "a", "x", "b"}));
+
+    TPtr<CStrList> self = listOf({"p", "q"});
+    self->ListInsert(self, atTail);
+    EXPECT_EQ(lines(*self), (Lines{"p", "q", "p", "q"}));
+    EXPECT_EQ(self->ListSize(), 1 + 4 * 3);
+}
+
+TEST(StrList, CopyTakesLinesAndOffsetNotSortOrder) {
+    TPtr<CStrList> list = listOf({"b", "a"});
+    list->SortSpec(true, false, true, "");
+    list->SetOffset(7);
+    CStrList copy(list);
+    EXPECT_EQ(lines(copy), (Lines{"b", "a"}));
+    EXPECT_EQ(copy.GetOffset(), 7);
+    copy.StrInsert("c", atSorted);
+    EXPECT_EQ(lines(copy), (Lines{"b", "a", "c"}));
+}
+
+// ---- line access ----
+
+TEST(StrList, LineAccess) {
+    CStrList empty;
+    EXPECT_EQ(empty.StrItemPtr(), nullptr);
+    EXPECT_EQ(empty.StrItem(), "");
+    EXPECT_EQ(empty.StrSize(), 0);
+    char buffer[8] = "junk";
+    EXPECT_FALSE(empty.StrItem(buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "");
+    EXPECT_FALSE(empty.StrReplace("x"));
+
+    TPtr<CStrList> list = listOf({"first", "second line", "third"});
+    EXPECT_EQ(list->StrItem(2), "second line");
+    EXPECT_EQ(list->Where(), 2);
+    EXPECT_STREQ(list->StrItemPtr(-1), "third");
+    EXPECT_EQ(list->StrItemPtr(9), nullptr);
+    EXPECT_EQ(list->StrItem(0), "");
+    EXPECT_TRUE(list->StrItem(2, buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "second ");
+    EXPECT_FALSE(list->StrItem(4, buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "");
+
+    list->GotoHead();
+    list->SetDirty(false);
+    EXPECT_TRUE(list->StrReplace(nullptr));
+    EXPECT_EQ(list->StrItem(), "first");
+    EXPECT_TRUE(list->StrReplace("1st"));
+    EXPECT_EQ(list->StrItem(1), "1st");
+    EXPECT_TRUE(list->IsDirty());
+    EXPECT_EQ(list->StrSize(), 3);
+}
+
+TEST(StrList, NextWord) {
+    TPtr<CStrList> list = listOf({"  hello world", "", "", "next one"});
+    char word[16];
+    list->GotoHead();
+    EXPECT_TRUE(list->NextWord(word, sizeof word));
+    EXPECT_STREQ(word, "  hello");
+    char small[4];
+    EXPECT_TRUE(list->NextWord(small, sizeof small));
+    EXPECT_STREQ(small, "  h");
+    list->GotoItem(2);
+    EXPECT_TRUE(list->NextWord(word, sizeof word));  // moves to line 3, empty too
+    EXPECT_STREQ(word, "");
+    EXPECT_EQ(list->Where(), 3);
+    EXPECT_TRUE(list->NextWord(word, sizeof word));
+    EXPECT_STREQ(word, "next");
+    EXPECT_EQ(list->Where(), 4);
+    TPtr<CStrList> tail = listOf({"x", ""});
+    tail->GotoTail();
+    EXPECT_FALSE(tail->NextWord(word, sizeof word));
+    EXPECT_FALSE(CStrList().NextWord(word, sizeof word));
+}
+
+TEST(StrList, Records) {
+    TPtr<CStrList> list = listOf({"|a|b", "a,b,c", ""});
+    list->GotoHead();
+    TPtr<CRecord> record = list->RecItem();
+    EXPECT_EQ(record->Number(), 2);
+    EXPECT_EQ(record->GetField(2), "b");
+
+    list->GotoItem(2);
+    record = list->RecItem(",");
+    EXPECT_EQ(record->Number(), 3);
+    EXPECT_EQ(record->GetField(3), "c");
+    EXPECT_EQ(list->RecItem("")->Number(), 0);
+
+    TPtr<CRecord> into = new CRecord;
+    EXPECT_TRUE(list->RecItem(1, into));
+    EXPECT_EQ(into->GetField(1), "a");
+    EXPECT_TRUE(list->RecItem(2, into, ","));
+    EXPECT_EQ(into->GetField(2), "b");
+    EXPECT_FALSE(list->RecItem(7, into));
+    EXPECT_FALSE(list->RecItem(into, ""));
+    list->GotoTail();
+    EXPECT_EQ(list->RecItem()->Number(), 0);
+    EXPECT_EQ(CStrList().RecItem()->Number(), 0);
+
+    TPtr<CRecord> row = new CRecord("#x#y");
+    list->GotoHead();
+    EXPECT_TRUE(list->RecReplace(row));
+    EXPECT_TRUE(list->RecInsert(row, atTail));
+    EXPECT_EQ(lines(*list), (Lines{"#x#y", "a,b,c", "", "#x#y"}));
+    EXPECT_FALSE(list->RecInsert(TPtr<CRecord>(), atTail));
+}
+
+// ---- searches ----
+
+TEST(StrList, TextSearches) {
+    TPtr<CStrList> list = listOf({"xab", "ab ab", "abab ab", "A+B and AAB"});
+    EXPECT_TRUE(list->FindFirstString("ab", false, mpWord));
+    EXPECT_EQ(list->Where(), 2);
+    EXPECT_EQ(list->GetOffset(), 0);
+    EXPECT_TRUE(list->FindNextSubString("ab", false, mpWord));
+    EXPECT_EQ(list->Where(), 2);
+    EXPECT_EQ(list->GetOffset(), 3);
+    // Word mode looks at the line's own characters around an occurrence.
+    EXPECT_TRUE(list->FindNextString("ab", false, mpWord));
+    EXPECT_EQ(list->Where(), 3);
+    EXPECT_EQ(list->GetOffset(), 5 + 2);
+
+    EXPECT_TRUE(list->FindFirstString("b", false, mpAnywhere));
+    EXPECT_EQ(list->Where(), 1);
+    EXPECT_EQ(list->GetOffset(), 2);
+    EXPECT_FALSE(list->FindFirstString("ab", false, mpLine));
+    EXPECT_TRUE(list->FindFirstString("ab ab", false, mpLine));
+    EXPECT_EQ(list->Where(), 2);
+    EXPECT_FALSE(list->FindFirstString("AB AB", false, mpLine));
+    EXPECT_TRUE(list->FindFirstString("AB AB", true, mpLine));
+    EXPECT_EQ(list->Where(), 2);
+    EXPECT_TRUE(list->FindFirstString("aab", true, mpAnywhere));
+    EXPECT_EQ(list->Where(), 4);
+    EXPECT_EQ(list->GetOffset(), 8);
+
+    // Any other mode searches anywhere.
+    EXPECT_TRUE(list->FindFirstString("b a", false, matchPart(3)));
+    EXPECT_EQ(list->Where(), 2);
+
+    EXPECT_FALSE(list->FindFirstString("", false, mpAnywhere));
+    EXPECT_FALSE(list->FindFirstString("zzz", false, mpAnywhere));
+    EXPECT_EQ(list->Where(), 2);  // a failed search leaves the cursor
+    EXPECT_FALSE(CStrList().FindFirstString("a", false, mpAnywhere));
+}
+
+TEST(StrList, SearchStartsAtTheOffsetOnlyInTheCursorLine) {
+    TPtr<CStrList> list = listOf({"xyzab", "ab"});
+    list->GotoHead();
+    list->SetOffset(4);
+    EXPECT_TRUE(list->FindString("ab", false, mpAnywhere));
+    EXPECT_EQ(list->Where(), 2);
+    EXPECT_EQ(list->GetOffset(), 0);
+    // An offset past the line's end is cut to it.
+    list->GotoHead();
+    list->SetOffset(40);
+    EXPECT_TRUE(list->FindString("ab", false, mpAnywhere));
+    EXPECT_EQ(list->Where(), 2);
+}
+
+TEST(StrList, PatternSearches) {
+    TPtr<CStrList> list = listOf({"none", "xaab", "literal a+b", "Route 66", "ROUTE 7"});
+    EXPECT_TRUE(list->FindFirstString("a+b", false, mpRegX));
+    EXPECT_EQ(list->Where(), 2);
+    EXPECT_EQ(list->GetOffset(), 1);
+    ASSERT_TRUE(list->GetRegX());
+    EXPECT_EQ(list->GetRegX()->SubString(0, "xaab"), "aab");
+    // A line holding the pattern's own text matches too.
+    EXPECT_TRUE(list->FindNextString("a+b", false, mpRegX));
+    EXPECT_EQ(list->Where(), 3);
+    EXPECT_EQ(list->GetOffset(), 8 + 3);
+
+    // Ignoring case leaves the escapes alone: \d stays a digit.
+    EXPECT_TRUE(list->FindFirstString("\\d+", true, mpRegX));
+    EXPECT_EQ(list->Where(), 4);
+    EXPECT_EQ(list->GetOffset(), 6);
+    EXPECT_TRUE(list->FindFirstString("/route \\d$/", true, mpRegX));
+    EXPECT_EQ(list->Where(), 5);
+    EXPECT_FALSE(list->FindFirstString("/route \\d$/", false, mpRegX));
+
+    // A pattern that does not compile still finds its literal text.
+    TPtr<CStrList> brackets = listOf({"a", "f(x"});
+    EXPECT_TRUE(brackets->FindFirstString("f(", false, mpRegX));
+    EXPECT_EQ(brackets->Where(), 2);
+}
+
+TEST(StrList, RecordSearches) {
+    TPtr<CStrList> list = listOf({"|a|bc", "|a|b", "|x|B", "", "|y|b"});
+    EXPECT_TRUE(list->FindFirstRecord(2, "b", false, mpAnywhere));
+    EXPECT_EQ(list->Where(), 2);
+    EXPECT_TRUE(list->FindNextRecord(2, "b", true, mpAnywhere));
+    EXPECT_EQ(list->Where(), 3);
+    EXPECT_TRUE(list->FindNextRecord(2, "b", false, mpAnywhere));
+    EXPECT_EQ(list->Where(), 5);
+    EXPECT_TRUE(list->FindFirstRecord(-1, "bc", false, mpAnywhere));
+    EXPECT_EQ(list->Where(), 1);
+    list->GotoItem(2);
+    EXPECT_TRUE(list->FindRecord(1, "Y", true, mpAnywhere));
+    EXPECT_EQ(list->Where(), 5);
+    // Fields a record cannot have never match.
+    EXPECT_FALSE(list->FindFirstRecord(0, "a", false, mpAnywhere));
+    EXPECT_FALSE(list->FindFirstRecord(300, "a", false, mpAnywhere));
+    EXPECT_FALSE(list->FindFirstRecord(-300, "a", false, mpAnywhere));
+}
+
+TEST(StrList, LinesOfAnyLengthAreSearchedWithoutStopping) {
+    std::string text(2500, 'x');
+    text += " needle";
+    const std::string record = "|" + std::string(5000, 'r') + "|needle";
+    TPtr<CStrList> list = listOf({record, text});
+    EXPECT_TRUE(list->FindFirstString("NEEDLE", true, mpWord));
+    EXPECT_EQ(list->Where(), 1);
+    EXPECT_EQ(list->GetOffset(), 5002);
+    EXPECT_TRUE(list->FindNextString("ne+dle$", false, mpRegX));
+    EXPECT_EQ(list->Where(), 2);
+    EXPECT_EQ(list->GetOffset(), 2501 + 7);
+    // A line too long to be a record has no fields.
+    EXPECT_FALSE(list->FindFirstRecord(2, "needle", false, mpAnywhere));
+    list->SortSpec(false, false, true, "2");
+    EXPECT_TRUE(list->StrInsert("|a|b", atSorted));
+    EXPECT_EQ(list->Number(), 3);
+}
+
+// ---- path selection ----
+
+TEST(StrList, SubList) {
+    TPtr<CStrList> outline = listOf({"|A", "||x", "||y", "|B", "||z"});
+    const struct {
+        const char* path;
+        bool ok;
+        int32_t first, last;
+        const char* text;
+    } cases[] = {
+        {"/root/A", true, 1, 3, "|A"},
+        {"/root/a/Y", true, 3, 3, "||y"},
+        {"/root/B", true, 4, 5, "|B"},
+        {"/root/B/z/1", true, 5, 5, ""},
+        {"/root/A/1", true, 1, 1, "A"},
+        {"/root/HEAD", true, 1, 1, "|A"},
+        {"/root/TAIL", true, 2, 5, "||x"},
+        {"/root/,2,-1", true, 2, 3, "||x"},
+        {"/root", true, 1, 5, "|A"},
+        {nullptr, true, 1, 5, "|A"},
+        {"/root/Q", false, 0, 0, ""},
+        {"/root/A/z", false, 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        int32_t first = -1, last = -1;
+        char text[32];
+        std::memset(text, 'x', sizeof text);
+        EXPECT_EQ(outline->SubList(c.path, first, last, text, sizeof text), c.ok) << (c.path ? c.path : "null");
+        EXPECT_STREQ(text, c.text) << (c.path ? c.path : "null");
+        if (c.ok) {
+            EXPECT_EQ(first, c.first) << (c.path ? c.path : "null");
+            EXPECT_EQ(last, c.last) << (c.path ? c.path : "null");
+            EXPECT_EQ(outline->Where(), c.first) << (c.path ? c.path : "null");
+        }
+    }
+
+    int32_t first = 0, last = 0;
+    char text[4];
+    TPtr<CStrList> single = listOf({"|only"});
+    EXPECT_TRUE(single->SubList("/r/HEAD", first, last, text, sizeof text));
+    EXPECT_STREQ(text, "");
+    // An answer that does not fit the buffer selects nothing.
+    EXPECT_FALSE(single->SubList("/r", first, last, text, sizeof text));
+    EXPECT_STREQ(text, "");
+}
+
+// ---- offsets ----
+
+TEST(StrList, Offsets) {
+    TPtr<CStrList> list = listOf({"abc", "de", "fghi"});
+    EXPECT_EQ(list->CharOffset(2, 1), 4);
+    EXPECT_EQ(list->GetOffset(), 4);
+    EXPECT_EQ(list->CharOffset(2, 9), 5);
+    EXPECT_EQ(list->CharOffset(1, 0), 0);
+    EXPECT_EQ(list->LineOffset(4), 2);
+    EXPECT_EQ(list->GetOffset(), 1);
+    EXPECT_EQ(list->Where(), 2);
+    EXPECT_EQ(list->LineOffset(3), 1);
+    EXPECT_EQ(list->GetOffset(), 3);
+    EXPECT_EQ(list->LineOffset(100), 3);
+    CStrList empty;
+    EXPECT_EQ(empty.CharOffset(1, 1), 0);
+    EXPECT_EQ(empty.LineOffset(5), 0);
+}
+
+// ---- trimming and escapes ----
+
+TEST(StrList, TrimEnds) {
+    const struct {
+        whichEnd end;
+        Lines out;
+    } cases[] = {
+        {weStart, {"x", "", ""}},
+        {weBoth, {"x"}},
+        {weEnd, {"", "", "x"}},
+    };
+    for (const auto& c : cases) {
+        TPtr<CStrList> list = listOf({"", "", "x", "", ""});
+        list->Trim(c.end);
+        EXPECT_EQ(lines(*list), c.out) << c.end;
+    }
+    CStrList empty;
+    empty.Trim(weBoth);
+    EXPECT_TRUE(empty.IsEmpty());
+}
+
+TEST(StrList, XmlEscapesOfEveryLine) {
+    std::string longLine;
+    for (int i = 0; i < 700; ++i) longLine += "a<&b";
+    TPtr<CStrList> list = listOf({"plain", "a<b & 'c'", longLine});
+    list->GotoItem(2);
+    EXPECT_TRUE(list->EncodeXML());
+    EXPECT_EQ(list->Where(), 2);
+    EXPECT_EQ(list->StrItem(1), "plain");
+    EXPECT_EQ(list->StrItem(2), "a&lt;b &amp; &apos;c&apos;");
+    EXPECT_EQ(list->StrSize(), 26);
+    EXPECT_EQ(list->StrItem(3).size(), 700u * 11);
+    EXPECT_TRUE(list->DecodeXML());
+    EXPECT_EQ(lines(*list), (Lines{"plain", "a<b & 'c'", longLine}));
+    EXPECT_FALSE(list->DecodeXML());
+    EXPECT_FALSE(listOf({"plain"})->EncodeXML());
+}
+
+// ---- blocks and texts ----
+
+TPtr<CBlock> blockOf(const std::string& bytes) { return new CBlock(bytes.data(), uint32_t(bytes.size())); }
+
+TEST(StrList, LinesFromBlocks) {
+    const struct {
+        std::string bytes;
+        Lines out;
+    } cases[] = {
+        {"a\r\nb\n\rc\n", {"a", "b", "c"}},
+        {"a\rb\r\rc\n\nd", {"a", "b", "", "c", "", "d"}},
+        {"a\n\n\r\rb", {"a", "", "", "b"}},
+        {std::string("a\0b\0\0\0", 6), {"a", "b"}},
+        {"\n\nx\n\n\n", {"", "", "x"}},
+        {"\xc3\xa9t\xff\n", {"\xc3\xa9t\xff"}},
+    };
+    for (const auto& c : cases) {
+        CStrList list;
+        EXPECT_TRUE(list.BlockTo(blockOf(c.bytes)));
+        EXPECT_EQ(lines(list), c.out);
+        EXPECT_EQ(list.Where(), c.out.empty() ? 0 : 1);
+    }
+}
+
+TEST(StrList, LongBlockLinesAreSplitNotLost) {
+    const std::string text(2100, 'q');
+    CStrList list;
+    ASSERT_TRUE(list.BlockTo(blockOf(text + "\nnext")));
+    EXPECT_EQ(lines(list), (Lines{std::string(1022, 'q'), std::string(1022, 'q'),
+                                  std::string(56, 'q'), "next"}));
+    // A line of exactly the limit ends with its own line end, not an extra empty line.
+    CStrList exact;
+    ASSERT_TRUE(exact.BlockTo(blockOf(std::string(1022, 'r') + "\nz")));
+    EXPECT_EQ(exact.Number(), 2);
+}
+
+TEST(StrList, BlockToAppendsAndRefusesOtherObjects) {
+    TPtr<CStrList> list = listOf({"old"});
+    EXPECT_TRUE(list->BlockTo(blockOf("new\n")));
+    EXPECT_EQ(lines(*list), (Lines{"old", "new"}));
+    EXPECT_TRUE(list->BlockTo(new CBlock));
+    EXPECT_EQ(list->Number(), 2);
+    EXPECT_FALSE(list->BlockTo(new CStrItem("x")));
+    EXPECT_FALSE(list->BlockTo(TPtr<CAtom>()));
+    EXPECT_FALSE(list->ToBlock(new CStrItem("x")));
+}
+
+TEST(StrList, ToBlockAndToString) {
+    TPtr<CStrList> list = listOf({"a", "", "bc"});
+    EXPECT_EQ(list->ToString(), "a\n\nbc");
+    EXPECT_EQ(CStrList().ToString(), "");
+
+    TPtr<CBlock> block = new CBlock;
+    ASSERT_TRUE(list->ToBlock(block));
+    EXPECT_EQ(int32_t(block->GetSize()), list->ListSize());
+    const char* bytes = block->Lock();
+    EXPECT_EQ(std::string(bytes, 5), "a\n\nbc");
+    for (uint32_t i = 5; i < block->GetSize(); ++i) EXPECT_EQ(bytes[i], '\0');
+    block->Unlock();
+
+    CStrList back;
+    ASSERT_TRUE(back.BlockTo(block));
+    EXPECT_EQ(lines(back), lines(*list));
+
+    TPtr<CBlock> one = new CBlock;
+    ASSERT_TRUE(CStrList().ToBlock(one));
+    EXPECT_EQ(one->GetSize(), 1u);
+}
+
+}  // namespace
