@@ -4,14 +4,26 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/core/syslog.h"
 #include "platform/os/debugout.h"
 
 namespace {
 
+// Set while this thread reports a failure: an assertion raised by the log itself while it
+// writes the message ends the process at once instead of logging again.
+thread_local bool failing = false;
+
 [[noreturn]] void fail(const char* message) {
     std::fprintf(stderr, "%s\n", message);
     std::fflush(stderr);
-    os::DebugOutput(message);
+    if (!failing && SysLog::Logger()) {
+        failing = true;
+        SysLog::Log('X', "%s", message);
+        // Buffered lines would be lost with the process.
+        SysLog::Flush();
+    } else {
+        os::DebugOutput(message);
+    }
     std::abort();
 }
 

@@ -479,7 +479,8 @@ void MakeKey(char* outKey, const char* domain, const char* targetType, const cha
               "strlen((const Pchar)_outKey)+strlen((const Pchar)_targetType)<size_t(_size)");
     TL_ASSERT_AS(lenT + std::strlen(inKey) < size,
               "strlen((const Pchar)_outKey)+strlen((const Pchar)_inKey)<size_t(_size)");
-    std::snprintf(outKey, size, "%s:%s.%s", domain, targetType, inKey);
+    std::string key = std::string(domain) + ':' + targetType + '.' + inKey;
+    std::memcpy(outKey, key.c_str(), key.size() + 1);
     Pack(outKey);
     CapStr(outKey);
 }

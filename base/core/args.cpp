@@ -1,0 +1,380 @@
+#include "base/core/args.h"
+
+#include <strings.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "base/core/strings.h"
+#include "base/core/syslog.h"
+#include "platform/os/file.h"
+
+namespace {
+
+// A command-line element longer than this is cut.
+constexpr size_t kMaxElement = sizeString - 1;
+
+struct ArgState {
+    int32_t parentSignature = 0;
+    int16_t argc = 0;
+    int32_t value = 0;
+    std::string parms;
+    bool hasParms = false;
+    std::string slots[CArgs::maxArgs];
+    bool slotSet[CArgs::maxArgs] = {};
+    CArgs::aNamedParm names[CArgs::maxNamed];
+    // Last, so that the instance goes while the state it frees is still there.
+    TPtr<CArgs> theArgs;
+};
+
+ArgState& state() {
+    static ArgState s;
+    return s;
+}
+
+bool isBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+std::string trimmed(std::string_view text) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && isBlank(text[begin])) ++begin;
+    while (end > begin && isBlank(text[end - 1])) --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+void cut(std::string& text) {
+    if (text.size() > kMaxElement) text.resize(kMaxElement);
+}
+
+// One leading and one trailing double quote go.
+void dropQuotes(std::string& text) {
+    if (!text.empty() && text.front() == '"') text.erase(0, 1);
+    if (!text.empty() && text.back() == '"') text.pop_back();
+}
+
+// "-" starts a switch; so does "/", unless another "/" follows: that is an absolute path.
+bool isSwitch(const std::string& field) {
+    if (field.empty()) return false;
+    if (field[0] == '-') return true;
+    return field[0] == '/' && field.find('/', 1) == std::string::npos;
+}
+
+int32_t toLong(const char* text) {
+    const long value = std::strtol(text, nullptr, 10);
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return int32_t(value);
+}
+
+void reset() {
+    ArgState& s = state();
+    s.parentSignature = 0;
+    s.argc = 0;
+    s.value = 0;
+    for (char c = 'A'; c <= 'Z'; ++c) CArgs::ClrFArg(c);
+    s.parms.clear();
+    s.hasParms = false;
+    for (int16_t i = 0; i < CArgs::maxArgs; ++i) {
+        s.slots[i].clear();
+        s.slotSet[i] = false;
+    }
+    for (CArgs::aNamedParm& entry : s.names) entry.Clear();
+}
+
+// The text after "-" or "/": a number sets the numeric switch, else each letter its switch.
+void takeSwitch(std::string text) {
+    CapStr(text.data());
+    if (IsNumber(text.c_str())) {
+        state().value = toLong(text.c_str());
+        return;
+    }
+    for (char c : text) CArgs::SetFArg(c);
+}
+
+// False when the table of positional arguments is full: the parse ends there.
+bool takePositional(const std::string& text) {
+    ArgState& s = state();
+    if (s.argc >= CArgs::maxArgs) return false;
+    s.slots[s.argc] = text;
+    s.slotSet[s.argc] = true;
+    ++s.argc;
+    return true;
+}
+
+// name=value: the value ends at a second "=" outside double quotes.
+void takeNamed(const std::string& field) {
+    const size_t eq = field.find('=');
+    const std::string name = trimmed(std::string_view(field).substr(0, eq));
+    std::string_view rest = std::string_view(field).substr(eq + 1);
+    bool quoted = false;
+    size_t end = 0;
+    for (; end < rest.size(); ++end) {
+        if (rest[end] == '"')
+            quoted = !quoted;
+        else if (rest[end] == '=' && !quoted)
+            break;
+    }
+    rest = rest.substr(0, end);
+    if (!rest.empty() && rest.front() == '"') rest.remove_prefix(1);
+    if (name.empty()) return;
+    CArgs::addVName(name.c_str());
+    CArgs::setVVal(name.c_str(), trimmed(rest).c_str());
+}
+
+// One blank-separated field of a command line text; false ends the parse.
+bool takeField(std::string field) {
+    // A quoted field is never a switch.
+    const bool quoted = field[0] == '"';
+    dropQuotes(field);
+    cut(field);
+    if (field.find('=', 1) != std::string::npos) {
+        takeNamed(field);
+        return true;
+    }
+    if (!quoted && isSwitch(field)) {
+        takeSwitch(field.substr(1));
+        return true;
+    }
+    return takePositional(field);
+}
+
+// Fields are split at blanks outside double quotes; the quotes stay in the field.
+void parseText(std::string_view text) {
+    reset();
+    ArgState& s = state();
+    s.parms = trimmed(text);
+    s.hasParms = true;
+    const std::string line = s.parms;
+    size_t i = 0;
+    while (i < line.size()) {
+        if (isBlank(line[i])) {
+            ++i;
+            continue;
+        }
+        std::string field;
+        bool quoted = false;
+        for (; i < line.size() && (quoted || !isBlank(line[i])); ++i) {
+            if (line[i] == '"') quoted = !quoted;
+            field += line[i];
+        }
+        if (!takeField(std::move(field))) break;
+    }
+}
+
+void parseVector(int32_t argc, const char* const* argv) {
+    reset();
+    ArgState& s = state();
+    s.hasParms = true;
+    for (int32_t i = 0; i < argc; ++i) {
+        std::string element = argv && argv[i] ? argv[i] : "";
+        cut(element);
+        element = trimmed(element);
+        s.parms += element;
+        s.parms += ' ';
+        dropQuotes(element);
+        if (isSwitch(element)) {
+            takeSwitch(trimmed(std::string_view(element).substr(1)));
+        } else if (!element.empty() && !takePositional(element)) {
+            break;
+        }
+    }
+}
+
+// The process's own command line: the elements joined by blanks, an element holding a blank
+// (or an empty one) in double quotes.
+std::string ownCommandLine() {
+    os::File file;
+    std::string raw;
+    if (file.Open("/proc/self/cmdline", os::OpenMode::Input)) {
+        char buffer[4096];
+        uint32_t done = 0;
+        while (file.Read(buffer, sizeof buffer, done) && done > 0) raw.append(buffer, done);
+        file.Close();
+    }
+    std::string line;
+    size_t begin = 0;
+    while (begin < raw.size()) {
+        size_t end = raw.find('\0', begin);
+        if (end == std::string::npos) end = raw.size();
+        const std::string_view element = std::string_view(raw).substr(begin, end - begin);
+        bool blank = element.empty();
+        for (char c : element) blank = blank || isBlank(c);
+        if (!line.empty()) line += ' ';
+        if (blank) line += '"';
+        line += element;
+        if (blank) line += '"';
+        begin = end + 1;
+    }
+    return line;
+}
+
+CArgs::aNamedParm* findName(const char* name) {
+    for (CArgs::aNamedParm& entry : state().names) {
+        if (entry.AtEnd()) return nullptr;
+        if (entry.Match(name)) return &entry;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void CArgs::aNamedParm::SetName(const char* name) {
+    TL_ASSERT_AS(!StrEmpty(name), "!StrEmpty(_name)");
+    name_ = name;
+    hasName_ = true;
+}
+
+void CArgs::aNamedParm::SetValue(const char* value) {
+    value_ = value ? value : "";
+    hasValue_ = true;
+}
+
+bool CArgs::aNamedParm::Match(const char* name) const {
+    return hasName_ && name && strcasecmp(name_.c_str(), name) == 0;
+}
+
+void CArgs::aNamedParm::Clear() {
+    name_.clear();
+    value_.clear();
+    hasName_ = false;
+    hasValue_ = false;
+}
+
+CArgs::CArgs(const char* commandLine) {
+    SetTypeCode(kType);
+    parseText(commandLine ? std::string(commandLine) : ownCommandLine());
+}
+
+CArgs::CArgs(int32_t argc, const char* const* argv) {
+    SetTypeCode(kType);
+    parseVector(argc, argv);
+}
+
+// The texts go; the counts and switches stay as they were.
+CArgs::~CArgs() {
+    ArgState& s = state();
+    for (int16_t i = 0; i < maxArgs; ++i) {
+        s.slots[i].clear();
+        s.slotSet[i] = false;
+    }
+    s.parms.clear();
+    s.hasParms = false;
+}
+
+bool CArgs::CreateInstance(const char* commandLine) {
+    ArgState& s = state();
+    if (s.theArgs) return false;
+    s.theArgs = new CArgs(commandLine);
+    return true;
+}
+
+bool CArgs::CreateInstance(int32_t argc, const char* const* argv) {
+    ArgState& s = state();
+    if (s.theArgs) return false;
+    s.theArgs = new CArgs(argc, argv);
+    return true;
+}
+
+CArgs* CArgs::GetInstance() { return state().theArgs.Ptr(); }
+
+void CArgs::DeleteInstance() { state().theArgs = nullptr; }
+
+int16_t CArgs::Number() { return int16_t(state().argc - 1); }
+
+const char* CArgs::ArgPtr(int16_t n) {
+    const ArgState& s = state();
+    if (n == -1) return s.hasParms ? s.parms.c_str() : nullptr;
+    if (n < 0 || n >= s.argc || !s.slotSet[n]) return nullptr;
+    return s.slots[n].c_str();
+}
+
+std::string CArgs::Arg(int16_t n) {
+    const char* text = ArgPtr(n);
+    return text ? text : "";
+}
+
+void CArgs::SetArg(int16_t n, const char* text) {
+    if (n < 0 || n >= maxArgs) return;
+    ArgState& s = state();
+    s.slots[n] = text ? text : "";
+    s.slotSet[n] = true;
+}
+
+bool CArgs::FArg(char letter) {
+    const uint32_t bit = SwitchBit(letter);
+    return bit && (Flags() & bit);
+}
+
+void CArgs::SetFArg(char letter) { myFlags.fetch_or(SwitchBit(letter), std::memory_order_relaxed); }
+
+void CArgs::ClrFArg(char letter) {
+    myFlags.fetch_and(~SwitchBit(letter), std::memory_order_relaxed);
+}
+
+int32_t CArgs::IArg() { return state().value; }
+
+void CArgs::SetIArg(int32_t value) { state().value = value; }
+
+std::string CArgs::VArg(const char* name, const char* dflt) {
+    TL_ASSERT_AS(name, "_name");
+    aNamedParm* entry = findName(name);
+    if (!entry) return "";
+    if (!entry->GetValue()) entry->SetValue(dflt);
+    return entry->GetValue();
+}
+
+bool CArgs::VArg(const char* name, char* value, uint16_t size, const char* dflt) {
+    TL_ASSERT_AS(!StrEmpty(name), "!StrEmpty(_name)");
+    TL_ASSERT_AS(value, "_value");
+    if (size > 0) value[0] = '\0';
+    aNamedParm* entry = findName(name);
+    if (!entry) return false;
+    if (!entry->GetValue()) entry->SetValue(dflt);
+    if (size > 0) {
+        std::strncpy(value, entry->GetValue(), size - 1);
+        value[size - 1] = '\0';
+    }
+    return true;
+}
+
+bool CArgs::addVName(const char* name) {
+    for (aNamedParm& entry : state().names) {
+        if (entry.Match(name)) return false;
+        if (entry.AtEnd()) {
+            entry.SetName(name);
+            return true;
+        }
+    }
+    SysLog::Log('X', "%s: %s", "named parameter table filled", name);
+    return false;
+}
+
+bool CArgs::setVVal(const char* name, const char* value) {
+    aNamedParm* entry = findName(name);
+    if (!entry) return false;
+    entry->SetValue(value);
+    return true;
+}
+
+const char* CArgs::getVVal(const char* name) {
+    const aNamedParm* entry = findName(name);
+    return entry ? entry->GetValue() : nullptr;
+}
+
+bool CArgs::NewArgs(int32_t argc, const char* const* argv) {
+    parseVector(argc, argv);
+    return true;
+}
+
+bool CArgs::NewArgs(const char* tail) {
+    std::string text(1, '"');
+    text += Arg(0);
+    text += "\" ";
+    if (tail) text += tail;
+    parseText(text);
+    return true;
+}
+
+int32_t CArgs::ParentSignature() { return state().parentSignature; }

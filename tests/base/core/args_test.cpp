@@ -1,0 +1,240 @@
+#include "base/core/args.h"
+
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/core/syslog.h"
+
+namespace {
+
+// The command line is process-wide: every test starts and ends with a clean one.
+class Args : public ::testing::Test {
+protected:
+    void SetUp() override { clear(); }
+    void TearDown() override { clear(); }
+    static void clear() {
+        CArgs::DeleteInstance();
+        CArgs::NewArgs(0, nullptr);
+    }
+};
+
+TEST_F(Args, SwitchesPositionalAndNamedArguments) {
+    const char* line = "C:\\prog\\tolvane.exe -x /Y -42 notes.txt Run=main";
+    ASSERT_TRUE(CArgs::CreateInstance(line));
+    ASSERT_NE(CArgs::GetInstance(), nullptr);
+    EXPECT_EQ(CArgs::GetInstance()->Ima(), iArgs);
+    EXPECT_TRUE(CArgs::FArg('x'));
+    EXPECT_TRUE(CArgs::FArg('X'));
+    EXPECT_TRUE(CArgs::FArg('y'));
+    EXPECT_FALSE(CArgs::FArg('Z'));
+    EXPECT_EQ(CArgs::IArg(), 42);
+    EXPECT_EQ(CArgs::Number(), 1);
+    EXPECT_EQ(CArgs::Arg(0), "C:\\prog\\tolvane.exe");
+    EXPECT_EQ(CArgs::Arg(1), "notes.txt");
+    EXPECT_EQ(CArgs::VArg("Run", "other"), "main");
+    EXPECT_EQ(CArgs::VArg("RUN", "other"), "main");  // names ignore case
+    EXPECT_EQ(CArgs::Arg(-1), line);
+
+    // Out of range: null, or an empty copy.
+    EXPECT_EQ(CArgs::ArgPtr(2), nullptr);
+    EXPECT_EQ(CArgs::ArgPtr(-2), nullptr);
+    EXPECT_EQ(CArgs::Arg(2), "");
+
+    // The command line is parsed once.
+    EXPECT_FALSE(CArgs::CreateInstance("prog other.txt"));
+    EXPECT_EQ(CArgs::Arg(1), "notes.txt");
+}
+
+TEST_F(Args, SwitchLettersAndNumbers) {
+    CArgs::CreateInstance("prog -dx -5 /q7");
+    EXPECT_TRUE(CArgs::FArg('d'));
+    EXPECT_TRUE(CArgs::FArg('x'));
+    EXPECT_TRUE(CArgs::FArg('q'));  // digits among letters are ignored
+    EXPECT_EQ(CArgs::IArg(), 5);
+    EXPECT_EQ(CArgs::Flags(), CArgs::SwitchBit('D') | CArgs::SwitchBit('X') | CArgs::SwitchBit('Q'));
+
+    EXPECT_FALSE(CArgs::FArg('5'));
+    CArgs::SetFArg('5');
+    EXPECT_EQ(CArgs::Flags(), CArgs::SwitchBit('D') | CArgs::SwitchBit('X') | CArgs::SwitchBit('Q'));
+    CArgs::SetFArg('z');
+    EXPECT_TRUE(CArgs::FArg('Z'));
+    CArgs::ClrFArg('D');
+    EXPECT_FALSE(CArgs::FArg('d'));
+    CArgs::SetIArg(-7);
+    EXPECT_EQ(CArgs::IArg(), -7);
+    EXPECT_EQ(CArgs::SwitchBit('\xC3'), 0u);
+}
+
+TEST_F(Args, NamedParameters) {
+    CArgs::CreateInstance("prog a=1 b=2 A=3 c=x=y d=\"two words\" e==f \" =skipped\" g= h");
+    EXPECT_EQ(CArgs::VArg("a", ""), "3");  // the same name keeps its last value
+    EXPECT_EQ(CArgs::VArg("b", ""), "2");
+    EXPECT_EQ(CArgs::VArg("c", ""), "x");  // text after a second "=" goes
+    EXPECT_EQ(CArgs::VArg("d", ""), "two words");
+    EXPECT_EQ(CArgs::VArg("e", ""), "");
+    EXPECT_EQ(CArgs::VArg("g", "dflt"), "");
+    EXPECT_EQ(CArgs::Number(), 1);
+    EXPECT_EQ(CArgs::Arg(1), "h");
+
+    // A name not given: an empty text, not the default; nothing is added.
+    EXPECT_EQ(CArgs::VArg("missing", "dflt"), "");
+    EXPECT_EQ(CArgs::getVVal("missing"), nullptr);
+
+    // A name without a value takes the default once asked.
+    EXPECT_TRUE(CArgs::addVName("flag"));
+    EXPECT_FALSE(CArgs::addVName("FLAG"));
+    EXPECT_EQ(CArgs::getVVal("flag"), nullptr);
+    EXPECT_EQ(CArgs::VArg("flag", "dflt"), "dflt");
+    EXPECT_STREQ(CArgs::getVVal("Flag"), "dflt");
+    EXPECT_TRUE(CArgs::setVVal("flag", "set"));
+    EXPECT_FALSE(CArgs::setVVal("other", "set"));
+
+    char buffer[4] = "old";
+    EXPECT_FALSE(CArgs::VArg("missing", buffer, sizeof buffer, "dflt"));
+    EXPECT_STREQ(buffer, "");
+    EXPECT_TRUE(CArgs::VArg("d", buffer, sizeof buffer, "dflt"));
+    EXPECT_STREQ(buffer, "two");  // cut to the buffer
+}
+
+TEST_F(Args, QuotedArgumentsAndPaths) {
+    CArgs::CreateInstance(
+        "\"/opt/my apps/tolvane\" \"/home/u/My Books/intro.tov\" \"-x\" \"\" ~/notes}.txt "
+        "/home/u/book.tov it's a\\b");
+    EXPECT_EQ(CArgs::Arg(0), "/opt/my apps/tolvane");
+    EXPECT_EQ(CArgs::Arg(1), "/home/u/My Books/intro.tov");
+    EXPECT_EQ(CArgs::Arg(2), "-x");  // quoted: never a switch
+    EXPECT_EQ(CArgs::Arg(3), "");
+    EXPECT_EQ(CArgs::Arg(4), "~/notes}.txt");
+    EXPECT_EQ(CArgs::Arg(5), "/home/u/book.tov");  // an absolute path is no switch
+    EXPECT_EQ(CArgs::Arg(6), "it's");
+    EXPECT_EQ(CArgs::Arg(7), "a\\b");
+    EXPECT_EQ(CArgs::Number(), 7);
+    EXPECT_EQ(CArgs::Flags(), 0u);
+}
+
+TEST_F(Args, SeventeenPositionalArgumentsKeepSixteen) {
+    std::string line = "prog";
+    for (int i = 1; i <= 16; ++i) line += " a" + std::to_string(i);
+    line += " -q";
+    CArgs::CreateInstance(line.c_str());
+    EXPECT_EQ(CArgs::Number(), 15);
+    EXPECT_EQ(CArgs::Arg(15), "a15");
+    EXPECT_EQ(CArgs::ArgPtr(16), nullptr);
+    EXPECT_FALSE(CArgs::FArg('q'));  // after the seventeenth: ignored
+}
+
+TEST_F(Args, SetArgChangesOnlyExistingArguments) {
+    CArgs::CreateInstance("prog a b");
+    CArgs::SetArg(3, "three");
+    EXPECT_EQ(CArgs::ArgPtr(3), nullptr);
+    CArgs::SetArg(2, nullptr);
+    EXPECT_EQ(CArgs::Arg(2), "");
+    CArgs::SetArg(1, "one");
+    EXPECT_EQ(CArgs::Arg(1), "one");
+    CArgs::SetArg(16, "ignored");
+    CArgs::SetArg(-1, "ignored");
+    EXPECT_EQ(CArgs::Number(), 2);
+    EXPECT_EQ(CArgs::Arg(-1), "prog a b");
+}
+
+TEST_F(Args, OverLongElementsAreCut) {
+    const std::string longArg(3000, 'a');
+    const std::string longSwitch = "-" + std::string(1500, 'k');
+    const std::string line = "prog " + longArg + " " + longSwitch + " n=" + std::string(2000, 'v');
+    CArgs::CreateInstance(line.c_str());
+    EXPECT_EQ(CArgs::Arg(1), std::string(sizeString - 1, 'a'));
+    EXPECT_TRUE(CArgs::FArg('k'));
+    EXPECT_EQ(CArgs::VArg("n", "").size(), size_t(sizeString - 3));
+    EXPECT_EQ(CArgs::Arg(-1), line);
+}
+
+TEST_F(Args, ArgumentVector) {
+    const char* argv[] = {"/usr/bin/tolvane", "-x", "/Y", " padded ", "Run=main", "",
+                          "\"-quoted\"", "/home/u/book.tov"};
+    ASSERT_TRUE(CArgs::CreateInstance(int32_t(std::size(argv)), argv));
+    EXPECT_TRUE(CArgs::FArg('x'));
+    EXPECT_TRUE(CArgs::FArg('y'));
+    EXPECT_TRUE(CArgs::FArg('Q'));  // the vector form drops the quotes before the test
+    EXPECT_EQ(CArgs::Number(), 3);
+    EXPECT_EQ(CArgs::Arg(1), "padded");
+    EXPECT_EQ(CArgs::Arg(2), "Run=main");  // no named parameters in this form
+    EXPECT_EQ(CArgs::Arg(3), "/home/u/book.tov");
+    EXPECT_EQ(CArgs::getVVal("Run"), nullptr);
+    EXPECT_EQ(CArgs::Arg(-1),
+              "/usr/bin/tolvane -x /Y padded Run=main  \"-quoted\" /home/u/book.tov ");
+}
+
+TEST_F(Args, ParsingAgainStartsClean) {
+    CArgs::CreateInstance("\"/opt/my apps/prog\" -x a.txt k=v -9");
+    EXPECT_TRUE(CArgs::NewArgs("-y b.txt"));
+    EXPECT_EQ(CArgs::Arg(0), "/opt/my apps/prog");
+    EXPECT_EQ(CArgs::Arg(1), "b.txt");
+    EXPECT_EQ(CArgs::Number(), 1);
+    EXPECT_FALSE(CArgs::FArg('x'));
+    EXPECT_TRUE(CArgs::FArg('y'));
+    EXPECT_EQ(CArgs::IArg(), 0);
+    EXPECT_EQ(CArgs::getVVal("k"), nullptr);
+    EXPECT_EQ(CArgs::Arg(-1), "\"/opt/my apps/prog\" -y b.txt");
+
+    const char* argv[] = {"prog2", "-z"};
+    EXPECT_TRUE(CArgs::NewArgs(2, argv));
+    EXPECT_EQ(CArgs::Arg(0), "prog2");
+    EXPECT_EQ(CArgs::Number(), 0);
+    EXPECT_EQ(CArgs::Flags(), CArgs::SwitchBit('Z'));
+}
+
+TEST_F(Args, DeletingTheInstanceFreesTheTextsOnly) {
+    CArgs::CreateInstance("prog -x a.txt");
+    CArgs::DeleteInstance();
+    EXPECT_EQ(CArgs::GetInstance(), nullptr);
+    EXPECT_EQ(CArgs::Number(), 1);
+    EXPECT_TRUE(CArgs::FArg('x'));
+    EXPECT_EQ(CArgs::ArgPtr(0), nullptr);
+    EXPECT_EQ(CArgs::ArgPtr(-1), nullptr);
+    EXPECT_EQ(CArgs::Arg(1), "");
+    EXPECT_TRUE(CArgs::CreateInstance("prog b.txt"));
+    EXPECT_EQ(CArgs::Arg(1), "b.txt");
+}
+
+TEST_F(Args, WithoutATextTheProcessCommandLineIsParsed) {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(CArgs::CreateInstance(static_cast<const char*>(nullptr)));
+    EXPECT_EQ(CArgs::Arg(0), raw.substr(0, raw.find('\0')));
+    EXPECT_EQ(CArgs::ParentSignature(), 0);
+}
+
+TEST_F(Args, TheSeventeenthNameIsLoggedAndIgnored) {
+    char pattern[] = "/tmp/tl-args-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    {
+        // The log writes through to its file: the switches are given ahead of the names.
+        SysLog log((dir + "/args.log").c_str(), "");
+        std::string line = "prog -yz";
+        for (int i = 1; i <= 17; ++i) line += " n" + std::to_string(i) + "=" + std::to_string(i);
+        line += " after.txt n1=again -q";
+        CArgs::CreateInstance(line.c_str());
+        EXPECT_EQ(CArgs::VArg("n16", ""), "16");
+        EXPECT_EQ(CArgs::getVVal("n17"), nullptr);
+        EXPECT_EQ(CArgs::VArg("n1", ""), "again");
+        EXPECT_EQ(CArgs::Arg(1), "after.txt");
+        EXPECT_TRUE(CArgs::FArg('q'));
+        EXPECT_FALSE(CArgs::addVName("more"));
+    }
+    std::ifstream in(dir + "/args.log");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(" named parameter table filled: n17\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" named parameter table filled: more\n"), std::string::npos) << text;
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
