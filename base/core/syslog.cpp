@@ -108,12 +108,16 @@ void SysLog::resolve(const char* name, const char* searchPath) {
     }
 }
 
-void SysLog::Log(char level, const char* format, ...) {
-    SysLog* log = Logger();
-    if (!log) return;
-    // The filter reads the switch set once, before any formatting or locking.
+bool SysLog::Wanted(char level) {
+    if (!Logger()) return false;
+    // One read of the switch set, before any formatting or locking.
     const uint32_t wanted = CArgs::SwitchBit('X') | CArgs::SwitchBit(level);
-    if (level != 'X' && !(CArgs::Flags() & wanted)) return;
+    return level == 'X' || (CArgs::Flags() & wanted);
+}
+
+void SysLog::Log(char level, const char* format, ...) {
+    if (!Wanted(level)) return;
+    SysLog* log = Logger();
     va_list args;
     va_start(args, format);
     log->writeLine(level, format, args);

@@ -49,6 +49,9 @@ public:
     SysLog(const SysLog&) = delete;
     SysLog& operator=(const SysLog&) = delete;
 
+    // Whether a line of this level would be written now: callers that build costly texts
+    // ask first.
+    static bool Wanted(char level);
     // Writes one line; does nothing when no log exists.
     static void Log(char level, const char* format, ...) __attribute__((format(printf, 2, 3)));
     // The log's lock; Enter is false when no log exists.

@@ -1,0 +1,118 @@
+#include "base/core/thread.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <utility>
+
+#include "base/core/strings.h"
+#include "base/core/syslog.h"
+
+namespace {
+
+// Numbers the threads of the process; threads may be made on any thread.
+std::atomic<int16_t> threadCounter{0};
+
+// The thread object whose routine runs on this system thread, if any.
+thread_local const CThread* ownThread = nullptr;
+
+}  // namespace
+
+CPort::CPort(int16_t capacity)
+    : free_(new CSemaphore(capacity, capacity)),
+      used_(new CSemaphore(0, capacity)),
+      mutex_(new CSemaphore(1, 1)),
+      list_(new CList) {
+    SetTypeCode(kType);
+}
+
+void CPort::Post(TPtr<CItem> item) {
+    free_->Wait();
+    mutex_->Wait();
+    // Moved into the list: once the mutex is released this thread holds no reference.
+    list_->Insert(std::move(item), atTail);
+    queued_.fetch_add(1, std::memory_order_relaxed);
+    mutex_->Release();
+    used_->Release();
+}
+
+TPtr<CItem> CPort::Receive() {
+    used_->Wait();
+    mutex_->Wait();
+    const bool queued = list_->GotoHead();
+    TL_ASSERT_AS(queued, "list->GotoHead()");
+    TPtr<CItem> item = list_->Remove(atAfter, false);
+    queued_.fetch_sub(1, std::memory_order_relaxed);
+    mutex_->Release();
+    free_->Release();
+    return item;
+}
+
+CThread::CThread(int16_t capacity)
+    : number_(++threadCounter), port_(new CPort(capacity)) {
+    SetTypeCode(kType);
+}
+
+CThread::~CThread() {
+    SysLog::Log('D', "Thread %d deleted (%d)", number_, int32_t(RefCount()));
+    port_ = nullptr;
+}
+
+bool CThread::Start(uint32_t stackSize) {
+    const int32_t previous = GetState();
+    TL_ASSERT_AS(previous == THREAD_READY || previous == THREAD_STOPPED,
+                 "state == THREAD_READY || state == THREAD_STOPPED");
+    const std::lock_guard<std::mutex> hold(control_);
+    state_.store(THREAD_RUNNING, std::memory_order_release);
+    SysLog::Log('D', "Thread %d starting", number_);
+    if (thread_.Start([this] { entry(); }, stackSize)) return true;
+    state_.store(previous, std::memory_order_release);
+    return false;
+}
+
+void CThread::Run() { tlAssert("false", __FILE_NAME__, __LINE__); }
+
+void CThread::entry() {
+    ownThread = this;
+    finishing_ = false;
+    Run();
+    finishing_ = true;
+    Stop();
+}
+
+bool CThread::onOwnThread() const { return ownThread == this; }
+
+void CThread::requestEnd() {
+    int32_t running = THREAD_RUNNING;
+    state_.compare_exchange_strong(running, THREAD_ENDING, std::memory_order_acq_rel);
+}
+
+void CThread::Stop() {
+    const int32_t state = GetState();
+    TL_ASSERT_AS(state == THREAD_RUNNING || state == THREAD_ENDING,
+                 "state == THREAD_RUNNING || state == THREAD_ENDING");
+    if (!onOwnThread() || !finishing_) {
+        requestEnd();
+        return;
+    }
+    ownThread = nullptr;
+    SysLog::Log('D', "Thread %d stopping (%d)", number_, int32_t(RefCount()));
+    // The last use of the object on this thread: from here on the owner may free it.
+    state_.store(THREAD_STOPPED, std::memory_order_release);
+}
+
+void CThread::Join() {
+    requestEnd();
+    if (onOwnThread()) return;
+    const std::lock_guard<std::mutex> hold(control_);
+    thread_.Join();
+}
+
+void CThread::Log(char level, const char* format, ...) {
+    if (StrEmpty(format) || !SysLog::Wanted(level)) return;
+    char line[sizeString];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    SysLog::Log(level, "(%d: %ld) %s", number_, long(GetTicks()), line);
+}
