@@ -6,6 +6,7 @@
 #include <new>
 #include <string_view>
 
+#include "base/core/file.h"
 #include "base/core/point.h"
 
 namespace {
@@ -361,6 +362,63 @@ bool CBlock::ToBlock(TPtr<CAtom> target) {
 std::string CBlock::ToString() {
     if (Empty()) return std::string();
     return std::string(memory_.get(), textLength());
+}
+
+bool CBlock::ReadFile(TPtr<CAtom> source, bool) {
+    TL_ASSERT_AS(source, "File");
+    TPtr<CFile> file = tlCast<CFile>(source);
+    Free();
+    SetError(0);
+    uint32_t size = 0;
+    if (!file->ReadUInt32(size)) return SetError(file->Error()), false;
+    if (size == 0) return true;
+    // The size comes from the file: a damaged one must not make a huge allocation.
+    if (!file->Holds(size)) return SetError(errFileShortRead), false;
+    if (!allocate(size)) return false;
+    if (file->ReadBlock(memory_.get(), size, nullptr)) return true;
+    Free();
+    return SetError(file->Error()), false;
+}
+
+bool CBlock::WriteFile(TPtr<CAtom> target, bool) {
+    TL_ASSERT_AS(target, "File");
+    TPtr<CFile> file = tlCast<CFile>(target);
+    TL_ASSERT_AS(memory_, "h");
+    SetError(0);
+    if (file->WriteUInt32(size_) && file->WriteBlock(memory_.get(), size_)) return true;
+    return SetError(file->Error()), false;
+}
+
+bool CBlock::Load(const char* name) {
+    TL_ASSERT(name);
+    SetError(0);
+    Free();
+    TPtr<CFile> file = new CFile(name);
+    if (!file->OpenInput()) return SetError(file->Error()), false;
+    const uint32_t size = file->Size();
+    uint32_t error = file->Error();
+    if (error == 0 && size == 0) error = errEndOfFile;
+    if (error == 0 && size == UINT32_MAX) error = errFileTooLarge;
+    if (error == 0 && !allocate(size + 1)) error = Error();
+    if (error == 0 && !file->ReadBlock(memory_.get(), size, nullptr)) error = file->Error();
+    file->Close();
+    if (error == 0) return true;
+    Free();
+    return SetError(error), false;
+}
+
+bool CBlock::Save(const char* name) {
+    TL_ASSERT(name);
+    if (Empty()) return false;
+    SetError(0);
+    TPtr<CFile> file = new CFile(name);
+    if (!file->OpenOutput()) return SetError(file->Error()), false;
+    const bool written = textMode_ ? file->WriteString(ToString().c_str())
+                                   : file->WriteBlock(memory_.get(), size_);
+    uint32_t error = written ? 0 : file->Error();
+    if (!file->Close() && error == 0) error = file->Error();
+    if (error == 0) return true;
+    return SetError(error), false;
 }
 
 bool CBlock::allocate(uint32_t n) {

@@ -109,6 +109,21 @@ public:
     // Length of the file form: a 4-byte size, then the bytes.
     int32_t BookSize() override { return int32_t(size_ + 4); }
 
+    // File form, on an open CFile: the size as 4 bytes little-endian, then all allocated
+    // bytes. A stored size beyond what the file still holds is refused (errFileShortRead)
+    // before anything is allocated. A failed read leaves the block empty; file failures leave
+    // the file's error code here.
+    bool ReadFile(TPtr<CAtom> source, bool) override;
+    bool WriteFile(TPtr<CAtom> target, bool) override;
+    // The whole file, followed by a NUL; an empty file fails with errEndOfFile.
+    bool Load(const char* name) override;
+    // A new file: in text mode the text up to the first NUL and the file's end-of-line text,
+    // else all allocated bytes. False for an empty block.
+    bool Save(const char* name) override;
+    // Blocks start in text mode.
+    void SetTextMode(bool text) { textMode_ = text; }
+    bool TextMode() const { return textMode_; }
+
 private:
     bool allocate(uint32_t n);
     bool resize(uint32_t n);
@@ -124,4 +139,5 @@ private:
     uint32_t size_ = 0;
     uint32_t content_ = 0;
     int32_t read_ = 0;
+    bool textMode_ = true;
 };

@@ -3,6 +3,9 @@
 #pragma once
 #include "base/core/atom.h"
 
+// The end of a file reached inside a stored list or tree, before all its items were read.
+constexpr uint32_t errEndOfList = 2002;
+
 class CItem : public CAtom {
     TL_TYPE(Item, CAtom)
 public:

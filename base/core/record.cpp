@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/core/block.h"
+#include "base/core/file.h"
 #include "base/core/strings.h"
 
 namespace {
@@ -184,6 +185,14 @@ uint32_t eraseIn(std::string& text, bool quotes, int16_t n) {
     text.erase(span.begin - 1, span.length + 1);
     return 0;
 }
+
+// The file of a file form; anything else is a programmer's error.
+TPtr<CFile> fileOf(const TPtr<CAtom>& object) {
+    TL_ASSERT_AS(object, "File");
+    return tlCast<CFile>(object);
+}
+
+bool holdsLineEnd(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
 
 }  // namespace
 
@@ -630,6 +639,80 @@ bool CRecord::ToBlock(TPtr<CAtom> target) {
     template_.copy(bytes, template_.size());
     text_.copy(bytes + template_.size() + 1, text_.size());
     block->Unlock();
+    return true;
+}
+
+bool CRecord::ReadFile(TPtr<CAtom> source, bool) {
+    TPtr<CFile> file = fileOf(source);
+    template_.clear();
+    text_.clear();
+    delimAdded_ = false;
+    SetDirty(false);
+    std::string names;
+    std::string text;
+    if (!readLine(*file, names) || !readLine(*file, text)) return false;
+    template_ = std::move(names);
+    text_ = std::move(text);
+    return true;
+}
+
+bool CRecord::WriteFile(TPtr<CAtom> target, bool) {
+    TPtr<CFile> file = fileOf(target);
+    if (!text_.empty()) {
+        if (holdsLineEnd(template_) || holdsLineEnd(text_)) return refuse(errRecordLineEnd);
+        if (!file->WriteString(template_.c_str()) || !file->WriteString(text_.c_str())) {
+            return refuse(file->Error());
+        }
+    }
+    SetDirty(false);
+    return true;
+}
+
+bool CRecord::ReadThis(TPtr<CAtom> source) {
+    TPtr<CFile> file = fileOf(source);
+    std::string line;
+    return readLine(*file, line) && NewRecord(line.c_str());
+}
+
+bool CRecord::WriteThis(TPtr<CAtom> target) {
+    TPtr<CFile> file = fileOf(target);
+    const char* text = GetDelimStrPtr();
+    if (holdsLineEnd(text)) return refuse(errRecordLineEnd);
+    return file->WriteString(text) || refuse(file->Error());
+}
+
+bool CRecord::Load(const char* name) {
+    TL_ASSERT(name);
+    TPtr<CFile> file = new CFile(name);
+    if (!file->OpenInput()) return refuse(file->Error());
+    std::string line;
+    const bool read = readLine(*file, line);
+    file->Close();
+    if (!read) return false;
+    text_ = std::move(line);
+    delimAdded_ = false;
+    SetDirty(false);
+    return true;
+}
+
+bool CRecord::Save(const char* name) {
+    TL_ASSERT(name);
+    if (holdsLineEnd(text_)) return refuse(errRecordLineEnd);
+    TPtr<CFile> file = new CFile(name);
+    if (!file->OpenOutput()) return refuse(file->Error());
+    uint32_t error = file->WriteString(text_.c_str()) ? 0 : file->Error();
+    if (!file->Close() && error == 0) error = file->Error();
+    if (error) return refuse(error);
+    SetDirty(false);
+    return true;
+}
+
+// One byte more than the longest text tells an over-long line apart.
+bool CRecord::readLine(CFile& file, std::string& line) {
+    char buffer[maxSizeRecord + 2];
+    if (!file.ReadString(buffer, sizeof buffer)) return refuse(file.Error());
+    if (std::strlen(buffer) > size_t(maxSizeRecord)) return refuse(errRecordTooLong);
+    line = buffer;
     return true;
 }
 

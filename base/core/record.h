@@ -11,6 +11,8 @@
 
 #include "base/core/list.h"
 
+class CFile;
+
 constexpr int16_t maxSizeRecord = 4096;  // characters of a record text
 constexpr int16_t maxNrFields = 256;     // the largest field number accepted
 constexpr int16_t maxSizeField = 1024;   // field values are shorter than this
@@ -25,6 +27,9 @@ constexpr uint32_t errFieldTooLong = 2041;
 constexpr uint32_t errFieldQuoting = 2042;
 // A field number beyond the record's fields, or a field name the template lacks or already has.
 constexpr uint32_t errNoField = 2043;
+// A template or text holding a CR or LF, which the line forms of a file cannot carry: read back,
+// it would come apart into several lines.
+constexpr uint32_t errRecordLineEnd = 2046;
 
 // The key that CRecord::match takes: a field and the text it must equal, ignoring case.
 struct RecordKey {
@@ -158,8 +163,21 @@ public:
     bool ToBlock(TPtr<CAtom> target) override;
     int32_t BookSize() override { return int32_t(template_.size() + text_.size() + 2); }
 
+    // File forms, on an open CFile; a failed read or write leaves the file's error code here.
+    // Two lines, the template (empty when there is none) and the full text; a record without
+    // text writes nothing. Lines over maxSizeRecord are refused with errRecordTooLong.
+    bool ReadFile(TPtr<CAtom> source, bool) override;
+    bool WriteFile(TPtr<CAtom> target, bool) override;
+    // One line: the text without a delimiter the record put in front; the template stays.
+    virtual bool ReadThis(TPtr<CAtom> source);
+    virtual bool WriteThis(TPtr<CAtom> target);
+    // The named file's first line is the text.
+    bool Load(const char* name) override;
+    bool Save(const char* name) override;
+
 private:
     bool refuse(uint32_t code);
+    bool readLine(CFile& file, std::string& line);
     int16_t fieldNumber(int16_t n) const;
     std::string trimmedField(int16_t n) const;
     int16_t cut(const char* text, const CRecord& sizes);

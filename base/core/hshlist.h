@@ -1,0 +1,60 @@
+// CHshList: a hash table of lists. A fixed number of buckets, each a list made on first use,
+// is chosen by a virtual hash of a key; in its bucket an item is found by its own match(), so
+// the item class decides what a key means. Derived tables replace the hash and the bucket class.
+#pragma once
+#include <memory>
+
+#include "base/core/list.h"
+
+// The hash of a text key shared by the string map and the variable table: h = h * 43 + the
+// character's class (MapChar) for every character of a class other than 0, unsigned 32-bit.
+// Letters hash alike in either case; other characters of class 0 are ignored.
+uint32_t TextHash(const char* text);
+
+class CHshList : public CItem {
+    TL_TYPE(HshList, CItem)
+public:
+    static constexpr int16_t kDefaultSize = 32;
+
+    // A size of 0 or below gives kDefaultSize buckets.
+    explicit CHshList(int16_t size = kDefaultSize);
+    ~CHshList() override;
+
+    int16_t Size() const { return size_; }
+
+    // Into the key's bucket, at the given place of that list.
+    virtual bool Insert(void* key, TPtr<CItem> item, AtWhere where);
+    // Makes the key's bucket (when needed) the current bucket and returns it.
+    virtual TPtr<CList> List(void* key);
+    // Bucket i; empty when i is out of range or the bucket does not exist yet.
+    TPtr<CList> GetList(int16_t i) const;
+    // The first item of the key's bucket that matches the key; the key is remembered (not
+    // copied) for GetNextItem.
+    virtual TPtr<CItem> GetFirstItem(void* key);
+    virtual TPtr<CItem> GetNextItem();
+    // Removes the current bucket's cursor item: the one the last find stopped on. Nothing
+    // (an empty handle) without a current bucket.
+    virtual TPtr<CItem> Remove(AtWhere where, bool discard);
+    // Drops every bucket and the current bucket with them.
+    virtual void Flush();
+    // The key taken as a signed 32-bit number: its absolute value, cut to 16 bits, modulo the
+    // bucket count.
+    virtual int16_t hash(void* key);
+    // Makes bucket i when it does not exist yet; false when it did.
+    virtual bool addTable(uint16_t i);
+
+protected:
+    // Derived tables make their own bucket class in addTable.
+    void SetBucket(uint16_t i, TPtr<CList> bucket);
+    CList* Bucket(uint16_t i) const { return buckets_[i].Ptr(); }
+    void SetCurrent(TPtr<CList> bucket) { list_ = bucket; }
+    CList* Current() const { return list_.Ptr(); }
+    // Selects the key's bucket and makes it current without handing out a handle.
+    CList* select(void* key);
+
+private:
+    int16_t size_;
+    std::unique_ptr<TPtr<CList>[]> buckets_;
+    void* key_ = nullptr;
+    TPtr<CList> list_;
+};

@@ -1,0 +1,234 @@
+#include "base/core/map.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "base/core/file.h"
+#include "base/core/record.h"
+#include "base/core/strings.h"
+
+namespace {
+
+const char kDelimiterText[] = {kMapDelimiter, '\0'};
+
+// Case folding of the C locale; bytes of 0x80 and above are left as they are.
+unsigned char lower(char c) { return (unsigned char)(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
+
+bool lessNoCase(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return lower(x) < lower(y); });
+}
+
+// The longest line that the file reader hands over whole.
+constexpr size_t kLongestLine = sizeString - 1;
+
+bool fitsFile(const char* line) {
+    return std::strlen(line) <= kLongestLine && !std::strpbrk(line, "\r\n");
+}
+
+std::string entryField(const char* line, int16_t n) {
+    CRecord record;
+    if (!line || !record.NewRecord(line)) return std::string();
+    return record.GetField(n);
+}
+
+}  // namespace
+
+CMap::CMap(int16_t size) : CHshList(size) { SetTypeCode(kType); }
+
+int16_t CMap::hash(void* key) {
+    return int16_t(TextHash(static_cast<const char*>(key)) % uint32_t(Size()));
+}
+
+bool CMap::addTable(uint16_t i) {
+    if (Bucket(i)) return false;
+    SetBucket(i, new CStrList);
+    return true;
+}
+
+void CMap::Flush() {
+    for (int16_t i = 0; i < Size(); ++i) {
+        if (CList* bucket = Bucket(uint16_t(i))) bucket->Flush();
+    }
+}
+
+TPtr<CStrList> CMap::bucketOf(const char* key) {
+    return tlCast<CStrList>(select(const_cast<char*>(key)));
+}
+
+bool CMap::refuse(uint32_t code) {
+    SetError(code);
+    return false;
+}
+
+TPtr<CRecord> CMap::entryFor(const char* key, const char* value) {
+    TPtr<CRecord> entry = new CRecord(int16_t(2), kDelimiterText);
+    if (entry->PutField(1, key) && entry->PutField(2, value)) return entry;
+    SetError(entry->Error());
+    return nullptr;
+}
+
+bool CMap::MapInsert(const char* key, const char* value, AtWhere where) {
+    TL_ASSERT_AS(key && value, "_key && _value");
+    TPtr<CRecord> entry = entryFor(key, value);
+    return entry && bucketOf(key)->RecInsert(entry, where);
+}
+
+bool CMap::Exists(const char* key, const char* value, bool ignoreCase) {
+    TL_ASSERT_AS(key, "_key");
+    TPtr<CStrList> bucket = bucketOf(key);
+    if (StrEmpty(value)) return bucket->FindFirstRecord(1, key, ignoreCase, mpLine);
+    for (bool found = bucket->FindFirstRecord(1, key, ignoreCase, mpLine); found;
+         found = bucket->FindNextRecord(1, key, ignoreCase, mpLine)) {
+        CRecord entry;
+        if (entry.NewRecord(bucket->StrItemPtr()) && entry.Match(2, value, weBoth)) return true;
+    }
+    return false;
+}
+
+TPtr<CStrList> CMap::FindList(const char* key, const char* value, bool ignoreCase) {
+    TL_ASSERT_AS(key, "_key");
+    if (!StrEmpty(value)) return Exists(key, value, true) ? bucketOf(key) : nullptr;
+    TPtr<CStrList> bucket = bucketOf(key);
+    return bucket->FindFirstRecord(1, key, ignoreCase, mpLine) ? bucket : nullptr;
+}
+
+bool CMap::MapRemove(const char* key, const char* value, bool ignoreCase, AtWhere where) {
+    TL_ASSERT_AS(key, "_key");
+    TPtr<CStrList> bucket = FindList(key, value, ignoreCase);
+    if (!bucket) return false;
+    bucket->Remove(where, true);
+    return true;
+}
+
+// The entry at or after the cursor is the one a caller walking the values stands on; a key
+// whose entries all lie before the cursor is still found.
+bool CMap::MapUpdate(const char* key, const char* value, bool ignoreCase) {
+    TL_ASSERT_AS(key && value, "_key && _value");
+    TPtr<CStrList> bucket = bucketOf(key);
+    if (!bucket->FindRecord(1, key, ignoreCase, mpLine) &&
+        !bucket->FindFirstRecord(1, key, ignoreCase, mpLine)) {
+        return false;
+    }
+    TPtr<CRecord> entry = entryFor(key, value);
+    return entry && bucket->RecReplace(entry);
+}
+
+TPtr<CStrList> CMap::StrList(const char* key) {
+    TL_ASSERT_AS(key, "_key");
+    TPtr<CList> bucket = GetList(hash(const_cast<char*>(key)));
+    SetCurrent(bucket);
+    return tlCast<CStrList>(bucket);
+}
+
+TPtr<CStrList> CMap::StrList(AtWhere where) {
+    TPtr<CStrList> lines = new CStrList;
+    for (int16_t i = 0; i < Size(); ++i) {
+        CList* bucket = Bucket(uint16_t(i));
+        if (!bucket) continue;
+        for (TPtr<CItem> p = bucket->GetHeadItem(); p; p = p->NextSibItem())
+            lines->StrInsert(tlCast<CStrItem>(p)->GetStringPtr(), where);
+    }
+    return lines;
+}
+
+bool CMap::firstMap(const char* key, bool ignoreCase) {
+    found_ = nullptr;
+    if (StrEmpty(key)) return false;
+    key_ = key;
+    ignoreCase_ = ignoreCase;
+    found_ = FindList(key, nullptr, ignoreCase);
+    return found_;
+}
+
+bool CMap::nextMap() {
+    return found_ && found_->FindNextRecord(1, key_.c_str(), ignoreCase_, mpLine);
+}
+
+std::string CMap::foundValue() const { return entryField(found_->StrItemPtr(), 2); }
+
+namespace {
+
+bool giveValue(bool found, const std::string& value, char* buffer, int16_t size) {
+    if (!buffer) return found;
+    TL_ASSERT_AS(size > 0, "_size > 0");
+    const size_t n = found ? std::min(value.size(), size_t(size - 1)) : 0;
+    std::memcpy(buffer, value.data(), n);
+    buffer[n] = '\0';
+    return found;
+}
+
+}  // namespace
+
+std::string CMap::GetFirstMap(const char* key, bool ignoreCase) {
+    return firstMap(key, ignoreCase) ? foundValue() : std::string();
+}
+
+bool CMap::GetFirstMap(const char* key, char* buffer, int16_t size, bool ignoreCase) {
+    const bool found = firstMap(key, ignoreCase);
+    return giveValue(found, found ? foundValue() : std::string(), buffer, size);
+}
+
+std::string CMap::GetNextMap() { return nextMap() ? foundValue() : std::string(); }
+
+bool CMap::GetNextMap(char* buffer, int16_t size) {
+    const bool found = nextMap();
+    return giveValue(found, found ? foundValue() : std::string(), buffer, size);
+}
+
+// ---- file form ----
+
+bool CMap::Save(const char* name) {
+    SetError(0);
+    // Each entry line with its key; a stable sort keeps the order of the values of a key.
+    std::vector<std::pair<std::string, const char*>> entries;
+    for (int16_t i = 0; i < Size(); ++i) {
+        CList* bucket = Bucket(uint16_t(i));
+        for (TPtr<CItem> p = bucket ? bucket->GetHeadItem() : nullptr; p; p = p->NextSibItem()) {
+            const char* line = tlCast<CStrItem>(p)->GetStringPtr();
+            if (!fitsFile(line)) return refuse(errMapEntry);
+            entries.emplace_back(entryField(line, 1), line);
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return lessNoCase(a.first, b.first); });
+    TPtr<CFile> file = new CFile(name);
+    if (!file->OpenOutput()) return refuse(file->Error());
+    // Lines are written in large pieces: the file writes each call through.
+    constexpr size_t kPiece = 64 * 1024;
+    const std::string lineEnd = *file->EOLDelim() ? file->EOLDelim() : std::string(1, '\0');
+    std::string out;
+    bool written = true;
+    for (size_t i = 0; written && i < entries.size(); ++i) {
+        out.append(entries[i].second).append(lineEnd);
+        if (out.size() >= kPiece || i + 1 == entries.size()) {
+            written = file->WriteBlock(out.data(), uint32_t(out.size()));
+            out.clear();
+        }
+    }
+    const uint32_t writeError = written ? 0 : file->Error();
+    file->Close();
+    SetError(writeError ? writeError : file->Error());
+    return Error() == 0;
+}
+
+bool CMap::Load(const char* name) {
+    SetError(0);
+    TPtr<CFile> file = new CFile(name);
+    if (!file->OpenInput()) return refuse(file->Error());
+    char line[sizeString];
+    bool ok = true;
+    while (ok && file->ReadString(line, sizeof line)) {
+        if (!*line) continue;
+        CRecord entry;
+        ok = entry.NewRecord(line) &&
+             MapInsert(entry.GetField(1).c_str(), entry.GetField(2).c_str(), atTail);
+        if (!ok && !Error()) SetError(entry.Error());
+    }
+    const uint32_t readError = file->Error();
+    if (ok && readError != errEndOfFile) ok = SetError(readError) == 0;
+    file->Close();
+    return ok;
+}

@@ -1,0 +1,342 @@
+#include "base/core/hshlist.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/core/file.h"
+#include "base/core/map.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+// An item keyed by a number that is also its hashed-list key.
+struct Num : CItem {
+    explicit Num(intptr_t n) : n(n) {}
+    bool match(void* key) override { return reinterpret_cast<intptr_t>(key) == n; }
+    intptr_t n;
+};
+
+void* key(intptr_t n) { return reinterpret_cast<void*>(n); }
+
+intptr_t numOf(const TPtr<CItem>& item) { return static_cast<Num*>(item.Ptr())->n; }
+
+// Every value of a key, as GetFirstMap and GetNextMap give them.
+Texts values(CMap& map, const char* k, bool ignoreCase = true) {
+    Texts out;
+    for (std::string v = map.GetFirstMap(k, ignoreCase); !v.empty(); v = map.GetNextMap())
+        out.push_back(v);
+    return out;
+}
+
+Texts lines(CStrList& list) {
+    Texts out;
+    for (TPtr<CItem> p = list.GetHeadItem(); p; p = p->NextSibItem())
+        out.push_back(static_cast<CStrItem*>(p.Ptr())->GetString());
+    return out;
+}
+
+std::string entry(const std::string& k, const std::string& v) {
+    return kMapDelimiter + k + kMapDelimiter + v;
+}
+
+// ---- the hashed list ----
+
+TEST(HshList, BucketsAndTheirRange) {
+    for (int16_t size : {int16_t(0), int16_t(-4)}) {
+        CHshList table(size);
+        EXPECT_EQ(table.Size(), 32);
+    }
+    CHshList table(0);
+    EXPECT_FALSE(table.GetList(32));
+    EXPECT_FALSE(table.GetList(-1));
+    EXPECT_FALSE(table.GetList(5));  // made on first use only
+    TPtr<CList> bucket = table.List(key(5));
+    EXPECT_EQ(bucket.Ptr(), table.GetList(5).Ptr());
+    EXPECT_TRUE(table.GetList(5));
+    EXPECT_FALSE(table.addTable(5));
+    EXPECT_TRUE(table.addTable(6));
+
+    const struct {
+        intptr_t key;
+        int16_t bucket;
+    } cases[] = {
+        {5, 5},
+        {37, 5},
+        {-37, 5},
+        {0x12345, 0x2345 % 32},
+        {-0x12345, 0x2345 % 32},
+        // Only the low 32 bits of the key count, taken as a signed number.
+        {intptr_t(0x7FFFFFFF), int16_t(0xFFFF % 32)},
+        {intptr_t(INT32_MIN), 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(table.hash(key(c.key)), c.bucket) << c.key;
+}
+
+TEST(HshList, InsertFindAndRemove) {
+    CHshList table(8);
+    for (intptr_t n : {1, 9, 17, 2, 9}) EXPECT_TRUE(table.Insert(key(n), new Num(n), atTail));
+    EXPECT_EQ(table.GetList(1)->Number(), 4);  // 1, 9, 17 and 9 share bucket 1
+
+    TPtr<CItem> first = table.GetFirstItem(key(9));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(numOf(first), 9);
+    TPtr<CItem> second = table.GetNextItem();
+    ASSERT_TRUE(second);
+    EXPECT_NE(first.Ptr(), second.Ptr());
+    EXPECT_FALSE(table.GetNextItem());
+    EXPECT_FALSE(table.GetFirstItem(key(25)));
+
+    // Remove takes the item that the last find stopped on.
+    ASSERT_TRUE(table.GetFirstItem(key(17)));
+    TPtr<CItem> removed = table.Remove(atAfter, false);
+    EXPECT_EQ(numOf(removed), 17);
+    EXPECT_FALSE(table.GetFirstItem(key(17)));
+    EXPECT_EQ(table.GetList(1)->Number(), 3);
+    EXPECT_TRUE(table.GetFirstItem(key(2)));
+
+    table.Flush();
+    EXPECT_FALSE(table.GetList(1));
+    EXPECT_FALSE(table.Remove(atAfter, true));  // no current bucket any more
+    EXPECT_FALSE(table.GetNextItem());
+    EXPECT_FALSE(table.GetFirstItem(key(2)));
+}
+
+// ---- the map ----
+
+TEST(Map, HashIgnoresCaseAndCharactersWithoutClass) {
+    CMap map;
+    EXPECT_EQ(map.Size(), 32);
+    char ab[] = "ab", dashed[] = "a-b", upper[] = "AB",
+         utf8[] =
+             "a\xC3\xA9"
+             "b";
+    EXPECT_EQ(map.hash(ab), map.hash(dashed));
+    EXPECT_EQ(map.hash(ab), map.hash(upper));
+    EXPECT_EQ(map.hash(ab), map.hash(utf8));
+    EXPECT_EQ(uint32_t(map.hash(ab)), (17u * 43 + 18) % 32);
+    EXPECT_EQ(TextHash("z9._"), ((42u * 43 + 9) * 43 + 12) * 43 + 13);
+}
+
+TEST(Map, CaseRulesOfLookups) {
+    CMap map;
+    ASSERT_TRUE(map.MapInsert("ab", "lower", atTail));
+    EXPECT_EQ(map.GetFirstMap("AB", false), "");
+    EXPECT_EQ(map.GetFirstMap("AB", true), "lower");
+    EXPECT_TRUE(map.Exists("ab", nullptr, false));
+    EXPECT_FALSE(map.Exists("Ab", "", false));
+    EXPECT_TRUE(map.Exists("Ab", "", true));
+    // A value is compared trimmed and without regard to case.
+    EXPECT_TRUE(map.Exists("ab", " LOWER ", false));
+    EXPECT_FALSE(map.Exists("AB", "lower", false));
+    EXPECT_FALSE(map.Exists("ab", "low", false));
+    // FindList with a value compares the key without regard to case whatever the flag says.
+    TPtr<CStrList> found = map.FindList("AB", "lower", false);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->StrItem(), entry("ab", "lower"));
+    EXPECT_FALSE(map.FindList("AB", nullptr, false));
+    // a-b shares the bucket but is another key.
+    EXPECT_EQ(map.GetFirstMap("a-b", true), "");
+}
+
+TEST(Map, ValuesOfAKeyInOrder) {
+    CMap map;
+    ASSERT_TRUE(map.MapInsert("k", "1", atTail));
+    ASSERT_TRUE(map.MapInsert("other", "x", atTail));
+    ASSERT_TRUE(map.MapInsert("k", "2", atTail));
+    EXPECT_EQ(values(map, "k"), (Texts{"1", "2"}));
+    EXPECT_EQ(map.GetNextMap(), "");
+    EXPECT_EQ(map.GetFirstMap("", true), "");
+    EXPECT_EQ(map.GetNextMap(), "");  // an empty key ends the earlier walk too
+    EXPECT_EQ(map.GetFirstMap("none", true), "");
+    EXPECT_EQ(map.GetNextMap(), "");
+
+    char buffer[4] = "zzz";
+    EXPECT_TRUE(map.MapInsert("long", "abcdef", atTail));
+    EXPECT_TRUE(map.GetFirstMap("long", buffer, int16_t(sizeof buffer), true));
+    EXPECT_STREQ(buffer, "abc");
+    EXPECT_FALSE(map.GetNextMap(buffer, int16_t(sizeof buffer)));
+    EXPECT_STREQ(buffer, "");
+    EXPECT_TRUE(map.GetFirstMap("k", nullptr, 0, true));
+    EXPECT_TRUE(map.GetNextMap(buffer, int16_t(sizeof buffer)));
+    EXPECT_STREQ(buffer, "2");
+    EXPECT_FALSE(map.GetFirstMap("", buffer, int16_t(sizeof buffer), true));
+}
+
+TEST(Map, RemoveAndUpdate) {
+    CMap map;
+    for (const char* v : {"1", "2", "3"}) map.MapInsert("k", v, atTail);
+    EXPECT_TRUE(map.MapRemove("k", "2", false, atAfter));
+    EXPECT_EQ(values(map, "k"), (Texts{"1", "3"}));
+    EXPECT_TRUE(map.MapRemove("K", nullptr, true, atAfter));
+    EXPECT_EQ(values(map, "k"), (Texts{"3"}));
+    EXPECT_FALSE(map.MapRemove("k", "9", true, atAfter));
+    EXPECT_FALSE(map.MapRemove("K", nullptr, false, atAfter));
+
+    EXPECT_FALSE(map.MapUpdate("never", "x", true));
+    EXPECT_EQ(values(map, "never"), Texts{});
+    EXPECT_TRUE(map.MapUpdate("k", "new", true));
+    EXPECT_EQ(values(map, "k"), (Texts{"new"}));
+
+    // The entry before the bucket's cursor is updated as well.
+    CMap one(1);
+    one.MapInsert("a", "1", atTail);
+    one.MapInsert("b", "2", atTail);
+    EXPECT_TRUE(one.MapUpdate("a", "3", false));
+    EXPECT_EQ(values(one, "a"), (Texts{"3"}));
+    // Walking the values, the update takes the one the walk stands on.
+    one.MapInsert("a", "4", atTail);
+    EXPECT_EQ(one.GetFirstMap("a", true), "3");
+    EXPECT_EQ(one.GetNextMap(), "4");
+    EXPECT_TRUE(one.MapUpdate("a", "5", true));
+    EXPECT_EQ(values(one, "a"), (Texts{"3", "5"}));
+}
+
+TEST(Map, EntriesTheRecordCannotCarryAreRefused) {
+    CMap map;
+    const std::string delimiter(1, kMapDelimiter);
+    const struct {
+        std::string k, v;
+    } refused[] = {
+        {"a" + delimiter + "b", "v"},
+        {"k", "v" + delimiter},
+        {"\"open", "v"},
+        {"k", std::string(1024, 'v')},
+    };
+    for (const auto& r : refused) {
+        map.SetError(0);
+        EXPECT_FALSE(map.MapInsert(r.k.c_str(), r.v.c_str(), atTail)) << r.k;
+        EXPECT_NE(map.Error(), 0u);
+    }
+    EXPECT_TRUE(map.StrList(atTail)->IsEmpty());
+    ASSERT_TRUE(map.MapInsert("k", "ok", atTail));
+    EXPECT_FALSE(map.MapUpdate("k", ("x" + delimiter).c_str(), true));
+    EXPECT_EQ(values(map, "k"), (Texts{"ok"}));
+    // Quotes that close, and a quote opened in the last field, read back as they were.
+    ASSERT_TRUE(map.MapInsert("'q'", "it's", atTail));
+    EXPECT_EQ(values(map, "'q'"), (Texts{"it's"}));
+}
+
+TEST(Map, BucketListsAndTheWholeList) {
+    CMap map(4);
+    map.MapInsert("b", "2", atTail);
+    map.MapInsert("A", "1", atTail);
+    map.MapInsert("c", "3", atTail);
+    EXPECT_FALSE(map.StrList("zz"));  // a bucket that was never made is not made here
+    TPtr<CStrList> bucket = map.StrList("b");
+    ASSERT_TRUE(bucket);
+    EXPECT_EQ(lines(*bucket), (Texts{entry("b", "2")}));
+
+    EXPECT_EQ(lines(*map.StrList(atSorted)),
+              (Texts{entry("A", "1"), entry("b", "2"), entry("c", "3")}));
+    EXPECT_EQ(map.StrList(atTail)->Number(), 3);
+
+    map.Flush();
+    EXPECT_TRUE(map.StrList(atTail)->IsEmpty());
+    EXPECT_TRUE(map.StrList("b"));  // the bucket lists stay
+    EXPECT_EQ(map.GetFirstMap("b", true), "");
+}
+
+// ---- the map's file ----
+
+class MapFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tl-map-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        file_ = dir_ + "/map.txt";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    static std::string contents(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::string dir_;
+    std::string file_;
+};
+
+// Every entry of a map, bucket by bucket, as the map holds them.
+Texts entries(CMap& map) { return lines(*map.StrList(atTail)); }
+
+TEST_F(MapFiles, SavedAndLoadedMapIsTheSame) {
+    CMap map;
+    map.MapInsert("k", "2", atTail);
+    map.MapInsert("b", "x", atTail);
+    map.MapInsert("k", "1", atTail);  // values of a key keep their order, not sorted
+    map.MapInsert("K", "3", atTail);
+    map.MapInsert("a", "", atTail);
+    map.MapInsert("", "empty key", atTail);
+    map.MapInsert("q", "it's \"quoted\"", atTail);
+    map.MapInsert("\xC3\xA9t\xC3\xA9", "\xE2\x82\xAC", atTail);
+    ASSERT_TRUE(map.Save(file_.c_str()));
+    EXPECT_EQ(map.Error(), 0u);
+    EXPECT_TRUE(contents(file_).starts_with(entry("", "empty key") + "\r\n"));
+
+    CMap loaded;
+    ASSERT_TRUE(loaded.Load(file_.c_str()));
+    EXPECT_EQ(entries(loaded), entries(map));
+    EXPECT_EQ(values(loaded, "k"), (Texts{"2", "1", "3"}));
+    EXPECT_EQ(values(loaded, "k", false), (Texts{"2", "1"}));
+
+    // Loading adds to what is there.
+    ASSERT_TRUE(loaded.Load(file_.c_str()));
+    EXPECT_EQ(values(loaded, "b"), (Texts{"x", "x"}));
+}
+
+TEST_F(MapFiles, FileIsSortedByKeyIgnoringCase) {
+    CMap map(2);
+    map.MapInsert("b", "1", atTail);
+    map.MapInsert("C", "2", atTail);
+    map.MapInsert("a", "3", atTail);
+    map.MapInsert("ab", "4", atTail);
+    ASSERT_TRUE(map.Save(file_.c_str()));
+    EXPECT_EQ(contents(file_), entry("a", "3") + "\r\n" + entry("ab", "4") + "\r\n" +
+                                   entry("b", "1") + "\r\n" + entry("C", "2") + "\r\n");
+}
+
+TEST_F(MapFiles, EntriesTheFileCannotCarryAreRefused) {
+    for (const std::string& value :
+         {std::string("two\nlines"), std::string("cr\r"), std::string(1021, 'v')}) {
+        CMap map;
+        ASSERT_TRUE(map.MapInsert("k", value.c_str(), atTail));
+        EXPECT_FALSE(map.Save(file_.c_str()));
+        EXPECT_EQ(map.Error(), errMapEntry);
+        EXPECT_FALSE(fs::exists(file_));
+    }
+    // The longest line the reader takes whole.
+    CMap map;
+    ASSERT_TRUE(map.MapInsert("k", std::string(1020, 'v').c_str(), atTail));
+    ASSERT_TRUE(map.Save(file_.c_str()));
+    CMap loaded;
+    ASSERT_TRUE(loaded.Load(file_.c_str()));
+    EXPECT_EQ(entries(loaded), entries(map));
+}
+
+TEST_F(MapFiles, LoadFailuresAndForeignLines) {
+    CMap map;
+    EXPECT_FALSE(map.Load((dir_ + "/missing").c_str()));
+    EXPECT_EQ(map.Error(), errFileNotFound);
+    EXPECT_FALSE(map.Save((dir_ + "/no/such/dir").c_str()));
+    EXPECT_NE(map.Error(), 0u);
+
+    // Empty lines are skipped; a line of another delimiter is still a key and a value.
+    std::ofstream(file_) << "\n|key|value\n\n";
+    ASSERT_TRUE(map.Load(file_.c_str()));
+    EXPECT_EQ(entries(map), (Texts{entry("key", "value")}));
+}
+
+}  // namespace
