@@ -1,0 +1,210 @@
+#include "base/dom/document.h"
+
+#include <cstring>
+
+#include "base/dom/attr.h"
+#include "base/dom/chardata.h"
+#include "base/dom/domimpl.h"
+#include "base/dom/element.h"
+#include "base/dom/events.h"
+#include "base/dom/iddict.h"
+#include "base/dom/nodelist.h"
+#include "base/dom/othernodes.h"
+
+namespace {
+
+// Splits a qualified name into prefix and local name on the node, as the namespace-aware
+// creation operations do.
+void splitQName(CNode& node, const char* namespaceURI, const char* qualifiedName) {
+    node.SetNamespaceURI(namespaceURI);
+    const char* colon = std::strchr(qualifiedName, ':');
+    if (colon && colon > qualifiedName) {
+        node.SetPrefix(std::string(qualifiedName, size_t(colon - qualifiedName)).c_str());
+        node.SetLocalName(colon + 1);
+    } else if (*qualifiedName) {
+        node.SetLocalName(qualifiedName);
+    }
+}
+
+}  // namespace
+
+CDocument::CDocument() : CNode("#document", static_cast<const char*>(nullptr), DOCUMENT_NODE) {
+    SetTypeCode(kType);
+    owner_ = new COwnerLink(this);
+    relations_ = new CdomRelations;
+    idDict_ = new CidDict(32);
+    ownRecord();
+}
+
+CDocument::~CDocument() {
+    // Nodes that outlive the document find no document from now on.
+    owner_->Forget();
+    documentElement_ = nullptr;
+}
+
+// ---- accessors ----
+
+TPtr<CDocumentType> CDocument::DocType() const { return tlCast<CDocumentType>(docType_); }
+
+TPtr<CDOMImplementation> CDocument::Implementation() {
+    if (!implementation_) implementation_ = new CDOMImplementation;
+    return implementation_;
+}
+
+void CDocument::setImplementation(TPtr<CDOMImplementation> implementation) {
+    implementation_ = implementation;
+}
+
+TPtr<CElement> CDocument::DocumentElement() const { return documentElement_; }
+
+TPtr<CElement> CDocument::GetElementById(const char* id) { return idDict_->GetElementById(id); }
+
+bool CDocument::TestRelation(uint16_t parent, uint16_t child) const {
+    return relations_->TestRelation(parent, child);
+}
+
+bool CDocument::SetRelation(uint16_t parent, uint16_t child) {
+    return relations_->SetRelation(parent, child);
+}
+
+TPtr<CNodeList> CDocument::GetElementsByTagName(const char* name) {
+    return documentElement_ ? documentElement_->GetElementsByTagName(name) : nullptr;
+}
+
+TPtr<CNodeList> CDocument::GetElementsByTagNameNS(const char* namespaceURI, const char* localName) {
+    if (!documentElement_) return new CNodeList;
+    return documentElement_->GetElementsByTagNameNS(namespaceURI, localName);
+}
+
+void CDocument::childLinked(CNode* child) {
+    if (!documentElement_ && child->NodeType() == ELEMENT_NODE) {
+        documentElement_ = static_cast<CElement*>(child);
+    }
+}
+
+void CDocument::childUnlinked(CNode* child) {
+    if (child != documentElement_) return;
+    documentElement_ = nullptr;
+    for (CNode* c = FirstChildPtr(); c; c = c->NextSiblingPtr()) {
+        if (c->NodeType() == ELEMENT_NODE) {
+            documentElement_ = static_cast<CElement*>(c);
+            return;
+        }
+    }
+}
+
+// ---- creation ----
+
+std::nullptr_t CDocument::refuseOwn(uint32_t code) {
+    SetError(code);
+    return nullptr;
+}
+
+std::nullptr_t CDocument::refuseDom(uint32_t code) {
+    setError(code);
+    return nullptr;
+}
+
+template <class T>
+TPtr<T> CDocument::adopt(T* node) {
+    TPtr<T> handle(node);
+    if (node) node->owner_ = owner_;
+    return handle;
+}
+
+TPtr<CElement> CDocument::CreateElement(const char* tagName) {
+    clearError();
+    if (invalidChar(tagName)) return refuseOwn(INVALID_CHARACTER_ERR);
+    return adopt(new CElement(tagName));
+}
+
+TPtr<CElement> CDocument::CreateElementNS(const char* namespaceURI, const char* qualifiedName) {
+    clearError();
+    if (invalidChar(qualifiedName)) return refuseOwn(INVALID_CHARACTER_ERR);
+    if (malformedQName(namespaceURI, qualifiedName)) return refuseDom(NAMESPACE_ERR);
+    TPtr<CElement> element = CreateElement(qualifiedName);
+    if (element) splitQName(*element, namespaceURI, qualifiedName);
+    return element;
+}
+
+TPtr<CDocumentFragment> CDocument::CreateDocumentFragment() {
+    clearError();
+    return adopt(new CDocumentFragment);
+}
+
+TPtr<CText> CDocument::CreateTextNode(const char* data) {
+    clearError();
+    return adopt(new CText(data));
+}
+
+TPtr<CComment> CDocument::CreateComment(const char* data) {
+    clearError();
+    return adopt(new CComment(data));
+}
+
+TPtr<CCDATASection> CDocument::CreateCDATASection(const char* data) {
+    clearError();
+    return adopt(new CCDATASection(data));
+}
+
+TPtr<CProcessingInstruction> CDocument::CreateProcessingInstruction(const char* target,
+                                                                    const char* data) {
+    clearError();
+    if (invalidChar(target)) return refuseOwn(INVALID_CHARACTER_ERR);
+    return adopt(new CProcessingInstruction(target, data));
+}
+
+TPtr<CAttr> CDocument::CreateAttribute(const char* name) {
+    clearError();
+    if (invalidChar(name)) return refuseOwn(INVALID_CHARACTER_ERR);
+    return adopt(new CAttr(name, ""));
+}
+
+TPtr<CAttr> CDocument::CreateAttributeNS(const char* namespaceURI, const char* qualifiedName) {
+    clearError();
+    if (invalidChar(qualifiedName)) return refuseOwn(INVALID_CHARACTER_ERR);
+    if (malformedQName(namespaceURI, qualifiedName)) return refuseDom(NAMESPACE_ERR);
+    TPtr<CAttr> attr = CreateAttribute(qualifiedName);
+    if (attr) splitQName(*attr, namespaceURI, qualifiedName);
+    return attr;
+}
+
+TPtr<CEntityReference> CDocument::CreateEntityReference(const char* name) {
+    clearError();
+    if (invalidChar(name)) return refuseOwn(INVALID_CHARACTER_ERR);
+    return adopt(new CEntityReference(name));
+}
+
+TPtr<CNode> CDocument::CreateNode(uint16_t type, const char* name, const char* namespaceURI) {
+    const bool plain = !implementation_;
+    switch (type) {
+        case ELEMENT_NODE:
+            return plain ? TPtr<CNode>(CreateElement(name))
+                         : TPtr<CNode>(CreateElementNS(namespaceURI, name));
+        case ATTRIBUTE_NODE:
+            return plain ? TPtr<CNode>(CreateAttribute(name))
+                         : TPtr<CNode>(CreateAttributeNS(namespaceURI, name));
+        case TEXT_NODE: return CreateTextNode("");
+        case CDATA_SECTION_NODE: return CreateCDATASection("");
+        case ENTITY_REFERENCE_NODE: return CreateEntityReference(name);
+        case PROCESSING_INSTRUCTION_NODE: return CreateProcessingInstruction(name, "");
+        case COMMENT_NODE: return CreateComment("");
+        case DOCUMENT_FRAGMENT_NODE: return CreateDocumentFragment();
+        default:
+            clearError();
+            setError(NOT_SUPPORTED_ERR);
+            return nullptr;
+    }
+}
+
+TPtr<CAtom> CDocument::CreateEventA(const char* interfaceName) {
+    if (!interfaceName) return nullptr;
+    if (EqualNoCase(interfaceName, "UIEvent")) return new CUIEvent;
+    if (EqualNoCase(interfaceName, "MouseEvent")) return new CMouseEvent;
+    if (EqualNoCase(interfaceName, "KeyboardEvent")) return new CKeyboardEvent;
+    if (EqualNoCase(interfaceName, "TextEvent")) return new CTextEvent;
+    if (EqualNoCase(interfaceName, "MutationEvent")) return new CMutationEvent;
+    if (EqualNoCase(interfaceName, "MutationNameEvent")) return new CMutationNameEvent;
+    if (EqualNoCase(interfaceName, "CustomEvent")) return new CCustomEvent;
+    return nullptr;
+}

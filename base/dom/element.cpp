@@ -1,0 +1,331 @@
+#include "base/dom/element.h"
+
+#include <cstring>
+
+#include "base/core/strings.h"
+#include "base/dom/attr.h"
+#include "base/dom/document.h"
+#include "base/dom/events.h"
+#include "base/dom/iddict.h"
+#include "base/dom/namednodemap.h"
+#include "base/dom/nodelist.h"
+
+namespace {
+
+bool isId(const CNode* attr) { return std::strcmp(attr->NodeNamePtr(), kIdAttribute) == 0; }
+
+TPtr<CAttr> asAttr(CNode* node) {
+    return node && node->Isa(iAttr) ? TPtr<CAttr>(static_cast<CAttr*>(node)) : nullptr;
+}
+
+bool sameText(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
+
+bool matches(const char* pattern, const char* text) {
+    return std::strcmp(pattern, "*") == 0 || sameText(pattern, text);
+}
+
+// The next element after node in pre-order below top, entering elements only.
+CNode* nextElement(CNode* node, const CNode* top) {
+    for (CNode* c = node->FirstChildPtr(); c; c = c->NextSiblingPtr()) {
+        if (c->NodeType() == ELEMENT_NODE) return c;
+    }
+    for (; node && node != top; node = node->ParentPtr()) {
+        for (CNode* s = node->NextSiblingPtr(); s; s = s->NextSiblingPtr()) {
+            if (s->NodeType() == ELEMENT_NODE) return s;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CElement::CElement(const char* tagName)
+    : CNode(tagName, static_cast<const char*>(nullptr), ELEMENT_NODE) {
+    SetTypeCode(kType);
+}
+
+CElement::CElement(const char* namespaceURI, const char* qualifiedName)
+    : CNode(namespaceURI, qualifiedName, nullptr, ELEMENT_NODE) {
+    SetTypeCode(kType);
+}
+
+// ---- the id dictionary ----
+
+bool CElement::idHeldByOther(const char* value) const {
+    CDocument* document = OwnerDocumentPtr();
+    if (!document || StrEmpty(value)) return false;
+    TPtr<CElement> holder = document->GetIdDict()->GetElementById(value);
+    return holder && holder.Ptr() != this;
+}
+
+bool CElement::idAvailable(CNode* attr) const {
+    return !isId(attr) || !idHeldByOther(attr->NodeValuePtr());
+}
+
+void CElement::attributeEntered(CNode* attr) {
+    CDocument* document = OwnerDocumentPtr();
+    if (document && isId(attr)) document->GetIdDict()->InsertId(attr->NodeValuePtr(), this);
+}
+
+void CElement::attributeLeft(CNode* attr) {
+    CDocument* document = OwnerDocumentPtr();
+    if (document && isId(attr)) document->GetIdDict()->RemoveIdOf(attr->NodeValuePtr(), this);
+}
+
+bool CElement::changeId(const char* oldValue, const char* newValue) {
+    CDocument* document = OwnerDocumentPtr();
+    if (!document) return true;
+    if (idHeldByOther(newValue)) {
+        setError(INUSE_ATTRIBUTE_ERR);
+        return false;
+    }
+    document->GetIdDict()->RemoveIdOf(oldValue, this);
+    document->GetIdDict()->InsertId(newValue, this);
+    return true;
+}
+
+void CElement::joinedDocument(CDocument* document) {
+    const char* id = GetAttributePtr(kIdAttribute);
+    // An id that another element of the document holds stays with that element.
+    if (id) document->GetIdDict()->InsertId(id, this);
+}
+
+void CElement::leavingDocument(CDocument* document) {
+    if (const char* id = GetAttributePtr(kIdAttribute)) document->GetIdDict()->RemoveIdOf(id, this);
+}
+
+bool CElement::mapRefused() {
+    const uint32_t code = AttributesPtr()->GetError()->Code();
+    if (code) setError(code);
+    return code != 0;
+}
+
+// ---- reading ----
+
+const char* CElement::GetAttributePtr(const char* name) const {
+    CNamedNodeMap* map = AttributesPtr();
+    if (!map || !name || !map->FindFirst(const_cast<char*>(name))) return nullptr;
+    return static_cast<CNamedNodeMapItem*>(map->CList::Item().Ptr())->NodePtr()->NodeValuePtr();
+}
+
+std::optional<std::string> CElement::GetAttribute(const char* name) {
+    TPtr<CAttr> attr = GetAttributeNode(name);
+    return attr ? attr->Value() : std::string();
+}
+
+std::optional<std::string> CElement::GetAttributeNS(const char* namespaceURI,
+                                                    const char* localName) {
+    TPtr<CAttr> attr = GetAttributeNodeNS(namespaceURI, localName);
+    return attr ? attr->Value() : std::string();
+}
+
+TPtr<CAttr> CElement::GetAttributeNode(const char* name) {
+    clearError();
+    return AttributesPtr() ? asAttr(AttributesPtr()->GetNamedItem(name)) : nullptr;
+}
+
+TPtr<CAttr> CElement::GetAttributeNodeNS(const char* namespaceURI, const char* localName) {
+    clearError();
+    return AttributesPtr() ? asAttr(AttributesPtr()->GetNamedItemNS(namespaceURI, localName))
+                           : nullptr;
+}
+
+TPtr<CAttr> CElement::GetAttributeNodeByNdx(uint32_t index) {
+    clearError();
+    return AttributesPtr() ? asAttr(AttributesPtr()->ItemPtr(index)) : nullptr;
+}
+
+bool CElement::HasAttribute(const char* name) {
+    TPtr<CAttr> attr = GetAttributeNode(name);
+    return attr && (attr->Specified() || attr->NodeValuePtr());
+}
+
+bool CElement::HasAttributeNS(const char* namespaceURI, const char* localName) {
+    return GetAttributeNodeNS(namespaceURI, localName);
+}
+
+void CElement::collect(CNodeList& list, const char* namespaceURI, const char* localName, bool ns) {
+    for (CNode* node = this; node; node = nextElement(node, this)) {
+        const bool hit = ns ? matches(namespaceURI, node->NamespaceURIPtr()) &&
+                                  matches(localName, node->LocalNamePtr())
+                            : matches(localName, node->NodeNamePtr());
+        if (hit) list.Append(node);
+    }
+}
+
+TPtr<CNodeList> CElement::GetElementsByTagName(const char* name) {
+    clearError();
+    TPtr<CNodeList> list = new CNodeList;
+    if (name) collect(*list, nullptr, name, false);
+    return list;
+}
+
+TPtr<CNodeList> CElement::GetElementsByTagNameNS(const char* namespaceURI, const char* localName) {
+    clearError();
+    if (StrEmpty(namespaceURI) || StrEmpty(localName)) return nullptr;
+    TPtr<CNodeList> list = new CNodeList;
+    collect(*list, namespaceURI, localName, true);
+    return list;
+}
+
+// ---- changing ----
+
+bool CElement::SetAttribute(const char* name, const char* value) {
+    clearError();
+    if (StrEmpty(name) || invalidChar(name)) return fail(INVALID_CHARACTER_ERR);
+    if (ReadOnly()) return fail(NO_MODIFICATION_ALLOWED_ERR);
+    TPtr<CAttr> attr = GetAttributeNode(name);
+    // A present attribute takes the value with its own modification event.
+    if (attr) return attr->Value(value);
+    attr = new CAttr(name, value);
+    attr->setOwnerDocument(OwnerDocumentPtr());
+    AttributesPtr()->SetNamedItem(attr.Ptr());
+    if (mapRefused()) return false;
+    DispatchEvent(attr->initAttrModifiedEvent(attrAddition, value));
+    return true;
+}
+
+bool CElement::RemoveAttribute(const char* name) {
+    clearError();
+    if (ReadOnly()) return fail(NO_MODIFICATION_ALLOWED_ERR);
+    TPtr<CAttr> attr = GetAttributeNode(name);
+    if (!attr) return fail(NOT_FOUND_ERR);
+    TPtr<CAtom> event = attr->initAttrModifiedEvent(attrRemoval, "");
+    AttributesPtr()->RemoveNamedItem(name);
+    if (mapRefused()) return false;
+    DispatchEvent(event);
+    return true;
+}
+
+TPtr<CAttr> CElement::SetAttributeNode(TPtr<CAttr> attr) {
+    clearError();
+    if (!attr || attr->NodeType() != ATTRIBUTE_NODE) return refuse(NOT_FOUND_ERR);
+    if (attr->OwnerDocumentPtr() != OwnerDocumentPtr()) return refuse(WRONG_DOCUMENT_ERR);
+    if (ReadOnly()) return refuse(NO_MODIFICATION_ALLOWED_ERR);
+    if (attr->ParentPtr()) return refuse(INUSE_ATTRIBUTE_ERR);
+    AttributesPtr()->SetNamedItem(attr.Ptr());
+    if (mapRefused()) return nullptr;
+    DispatchEvent(attr->initAttrModifiedEvent(attrAddition, attr->NodeValuePtr()));
+    return attr;
+}
+
+TPtr<CAttr> CElement::RemoveAttributeNode(TPtr<CAttr> attr) {
+    clearError();
+    if (ReadOnly()) return refuse(NO_MODIFICATION_ALLOWED_ERR);
+    if (!attr || attr->NodeType() != ATTRIBUTE_NODE) return refuse(NOT_FOUND_ERR);
+    // Only the attribute itself is removed, not another of the same name.
+    if (GetAttributeNode(attr->NodeNamePtr()) != attr) return refuse(NOT_FOUND_ERR);
+    TPtr<CAtom> event = attr->initAttrModifiedEvent(attrRemoval, "");
+    AttributesPtr()->RemoveNamedItem(attr->NodeNamePtr());
+    if (mapRefused()) return nullptr;
+    DispatchEvent(event);
+    return attr;
+}
+
+bool CElement::SetAttributeNS(const char* namespaceURI, const char* qualifiedName,
+                              const char* value) {
+    clearError();
+    if (StrEmpty(qualifiedName) || invalidChar(qualifiedName)) {
+        SetError(INVALID_CHARACTER_ERR);
+        return false;
+    }
+    if (ReadOnly()) {
+        SetError(NO_MODIFICATION_ALLOWED_ERR);
+        return false;
+    }
+    if (malformedQName(namespaceURI, qualifiedName)) return fail(NAMESPACE_ERR);
+    const char* colon = std::strchr(qualifiedName, ':');
+    TPtr<CAttr> attr = colon ? GetAttributeNodeNS(namespaceURI, colon + 1) : nullptr;
+    if (attr) {
+        if (attr->ReadOnly()) return fail(NO_MODIFICATION_ALLOWED_ERR);
+        // The prefixed name is never "id": an unprefixed "id" leaves the dictionary.
+        attributeLeft(attr);
+        attr->SetPrefix(std::string(qualifiedName, size_t(colon - qualifiedName)).c_str());
+        attr->SetText(qualifiedName);
+        return attr->Value(value);
+    }
+    attr = new CAttr(namespaceURI, qualifiedName, value);
+    attr->setOwnerDocument(OwnerDocumentPtr());
+    AttributesPtr()->SetNamedItemNS(attr.Ptr());
+    if (mapRefused()) return false;
+    DispatchEvent(attr->initAttrModifiedEvent(attrAddition, value));
+    return true;
+}
+
+bool CElement::RemoveAttributeNS(const char* namespaceURI, const char* localName) {
+    clearError();
+    TPtr<CAttr> attr = GetAttributeNodeNS(namespaceURI, localName);
+    if (!attr) return false;
+    if (ReadOnly() || attr->ReadOnly()) return fail(NO_MODIFICATION_ALLOWED_ERR);
+    AttributesPtr()->RemoveNamedItemNS(namespaceURI, localName);
+    return !mapRefused();
+}
+
+TPtr<CAttr> CElement::SetAttributeNodeNS(TPtr<CAttr>) {
+    clearError();
+    setError(NOT_SUPPORTED_ERR);
+    return nullptr;
+}
+
+bool CElement::SetIdAttribute(const char* value, bool) { return SetAttribute(kIdAttribute, value); }
+
+bool CElement::SetIdAttributeNS(const char*, const char*, bool) {
+    clearError();
+    setError(NOT_SUPPORTED_ERR);
+    return false;
+}
+
+bool CElement::SetIdAttributeNode(TPtr<CAttr>, bool) {
+    clearError();
+    setError(NOT_SUPPORTED_ERR);
+    return false;
+}
+
+// ---- cloning and comparison ----
+
+// Attributes are copied as they are; an id value stays with the element that holds it.
+void CElement::copyAttributes(CElement& clone) {
+    const uint32_t n = AttributesPtr()->Length();
+    for (uint32_t i = 0; i < n; ++i) {
+        CNode* attr = AttributesPtr()->ItemPtr(i);
+        TPtr<CAttr> copy = new CAttr(attr->NodeNamePtr(), attr->NodeValuePtr());
+        if (attr->NamespaceURIPtr()) {
+            copy->SetNamespaceURI(attr->NamespaceURIPtr());
+            copy->SetPrefix(attr->PrefixPtr());
+            copy->SetLocalName(attr->LocalNamePtr());
+        }
+        copy->setOwnerDocument(clone.OwnerDocumentPtr());
+        copy->setOwnerElement(&clone);
+        clone.AttributesPtr()->CList::Insert(new CNamedNodeMapItem(copy.Ptr()), atTail);
+    }
+}
+
+TPtr<CNode> CElement::CloneNode(bool deep) {
+    if (!permitted(mbrCloneNode)) return nullptr;
+    TPtr<CElement> clone = new CElement(NodeNamePtr());
+    if (NamespaceURIPtr()) {
+        clone->SetNamespaceURI(NamespaceURIPtr());
+        clone->SetPrefix(PrefixPtr());
+        clone->SetLocalName(LocalNamePtr());
+    }
+    clone->setOwnerDocument(OwnerDocumentPtr());
+    copyAttributes(*clone);
+    cloneChildren(clone, deep);
+    return clone;
+}
+
+bool CElement::sameAttributes(CNode& other) {
+    CNamedNodeMap* theirs = other.AttributesPtr();
+    const uint32_t n = AttributesPtr()->Length();
+    if (!theirs || theirs->Length() != n) return false;
+    for (uint32_t i = 0; i < n; ++i) {
+        CNode* mine = AttributesPtr()->ItemPtr(i);
+        TPtr<CNode> match = theirs->GetNamedItem(mine->NodeNamePtr());
+        if (!match || !mine->SameValue(*match)) return false;
+    }
+    return true;
+}
+
+bool CElement::Equals(TPtr<CNode> other, bool deep) {
+    return CNode::Equals(other, deep) && sameAttributes(*other);
+}

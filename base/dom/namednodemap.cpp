@@ -1,0 +1,162 @@
+#include "base/dom/namednodemap.h"
+
+#include <cstring>
+
+#include "base/dom/element.h"
+
+namespace {
+
+bool sameText(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
+
+// The map's owner as an element, when it is one.
+CElement* asElement(CNode* node) {
+    return node && node->Isa(iElement) ? static_cast<CElement*>(node) : nullptr;
+}
+
+}  // namespace
+
+// ---- CNamedNodeMapItem ----
+
+CNamedNodeMapItem::CNamedNodeMapItem(TPtr<CNode> node) : node_(node) { SetTypeCode(kType); }
+
+bool CNamedNodeMapItem::match(void* key) { return node_ && node_->match(key); }
+
+// ---- CNamedNodeMap ----
+
+CNamedNodeMap::CNamedNodeMap() { SetTypeCode(kType); }
+
+TPtr<CDOMException> CNamedNodeMap::GetError() {
+    if (!error_) error_ = new CDOMException;
+    return error_;
+}
+
+CNamedNodeMap::CNamedNodeMap(CNode* ownerElement) : CNamedNodeMap() {
+    ownerElement_ = ownerElement;
+}
+
+CNamedNodeMap::~CNamedNodeMap() { forgetOwner(); }
+
+void CNamedNodeMap::forgetOwner() {
+    for (TPtr<CItem> item = GetHeadItem(); item; item = item->NextSibItem()) {
+        CNode* node = static_cast<CNamedNodeMapItem*>(item.Ptr())->NodePtr();
+        if (node->OwnerElementPtr() == ownerElement_) node->setOwnerElement(nullptr);
+    }
+    ownerElement_ = nullptr;
+}
+
+TPtr<CNode> CNamedNodeMap::Item(uint32_t index) { return ItemPtr(index); }
+
+CNode* CNamedNodeMap::ItemPtr(uint32_t index) {
+    if (index >= Length()) return nullptr;
+    TPtr<CItem> item = CList::Item(int32_t(index + 1));
+    return item ? static_cast<CNamedNodeMapItem*>(item.Ptr())->NodePtr() : nullptr;
+}
+
+TPtr<CNode> CNamedNodeMap::GetNamedItem(const char* name) {
+    clearError();
+    if (!name || !FindFirst(const_cast<char*>(name))) return nullptr;
+    return static_cast<CNamedNodeMapItem*>(CList::Item().Ptr())->Node();
+}
+
+bool CNamedNodeMap::findNS(const char* namespaceURI, const char* localName) {
+    if (!GotoHead()) return false;
+    do {
+        CNode* node = static_cast<CNamedNodeMapItem*>(CList::Item().Ptr())->NodePtr();
+        if (sameText(node->NamespaceURIPtr(), namespaceURI) &&
+            sameText(node->LocalNamePtr(), localName)) {
+            return true;
+        }
+    } while (GotoNext());
+    return false;
+}
+
+TPtr<CNode> CNamedNodeMap::GetNamedItemNS(const char* namespaceURI, const char* localName) {
+    clearError();
+    if (!findNS(namespaceURI, localName)) return nullptr;
+    return static_cast<CNamedNodeMapItem*>(CList::Item().Ptr())->Node();
+}
+
+// Codes 4, 7, 3 and 10 in this order; false when the node may be set.
+bool CNamedNodeMap::refuseSet(CNode* node) {
+    if (ownerElement_ && node->OwnerDocumentPtr() != ownerElement_->OwnerDocumentPtr()) {
+        setError(WRONG_DOCUMENT_ERR);
+        return true;
+    }
+    if (readOnly_) {
+        setError(NO_MODIFICATION_ALLOWED_ERR);
+        return true;
+    }
+    if (ownerElement_ && node->NodeType() != ATTRIBUTE_NODE) {
+        setError(HIERARCHY_REQUEST_ERR);
+        return true;
+    }
+    CNode* owner = node->NodeType() == ATTRIBUTE_NODE ? node->OwnerElementPtr() : nullptr;
+    if (owner && owner != ownerElement_) {
+        setError(INUSE_ATTRIBUTE_ERR);
+        return true;
+    }
+    return false;
+}
+
+// Takes the cursor item out; the node leaves the element.
+TPtr<CNode> CNamedNodeMap::takeCursor() {
+    TPtr<CNode> node = static_cast<CNamedNodeMapItem*>(CList::Item().Ptr())->Node();
+    Remove(atBefore, false);
+    if (CElement* element = asElement(ownerElement_)) element->attributeLeft(node);
+    if (node->OwnerElementPtr() == ownerElement_) node->setOwnerElement(nullptr);
+    return node;
+}
+
+TPtr<CNode> CNamedNodeMap::setItem(TPtr<CNode> node, bool found) {
+    CElement* element = asElement(ownerElement_);
+    TPtr<CNode> replaced =
+        found ? static_cast<CNamedNodeMapItem*>(CList::Item().Ptr())->Node() : nullptr;
+    // An id value that another element holds is refused before anything changes.
+    if (element && !element->idAvailable(node)) {
+        setError(INUSE_ATTRIBUTE_ERR);
+        return nullptr;
+    }
+    if (found) takeCursor();
+    node->setOwnerElement(ownerElement_);
+    CList::Insert(new CNamedNodeMapItem(node), atTail);
+    if (element) element->attributeEntered(node);
+    return replaced;
+}
+
+TPtr<CNode> CNamedNodeMap::SetNamedItem(TPtr<CNode> node) {
+    clearError();
+    if (!node || refuseSet(node)) return nullptr;
+    return setItem(node, FindFirst(const_cast<char*>(node->NodeNamePtr())));
+}
+
+TPtr<CNode> CNamedNodeMap::SetNamedItemNS(TPtr<CNode> node) {
+    clearError();
+    if (!node || refuseSet(node)) return nullptr;
+    return setItem(node, findNS(node->NamespaceURIPtr(), node->LocalNamePtr()));
+}
+
+TPtr<CNode> CNamedNodeMap::RemoveNamedItem(const char* name) {
+    clearError();
+    if (!name || !FindFirst(const_cast<char*>(name))) {
+        setError(NOT_FOUND_ERR);
+        return nullptr;
+    }
+    if (readOnly_) {
+        setError(NO_MODIFICATION_ALLOWED_ERR);
+        return nullptr;
+    }
+    return takeCursor();
+}
+
+TPtr<CNode> CNamedNodeMap::RemoveNamedItemNS(const char* namespaceURI, const char* localName) {
+    clearError();
+    if (!findNS(namespaceURI, localName)) {
+        setError(NOT_FOUND_ERR);
+        return nullptr;
+    }
+    if (readOnly_) {
+        setError(NO_MODIFICATION_ALLOWED_ERR);
+        return nullptr;
+    }
+    return takeCursor();
+}

@@ -1,0 +1,83 @@
+// CNamedNodeMap: the attribute map of an element, found by name or by namespace URI and local
+// name. Items keep insertion order; a set that replaces an item puts the new one last. The map
+// keeps its own error record, cleared by every member.
+#pragma once
+#include <cstdint>
+
+#include "base/dom/node.h"
+
+// One node of a map.
+class CNamedNodeMapItem : public CItem {
+    TL_TYPE(NamedNodeMapItem, CItem)
+public:
+    explicit CNamedNodeMapItem(TPtr<CNode> node);
+
+    TPtr<CNode> Node() const { return node_; }
+    CNode* NodePtr() const { return node_.Ptr(); }
+    // The key is a text: true when it equals the node name exactly.
+    bool match(void* key) override;
+
+private:
+    TPtr<CNode> node_;
+};
+
+class CNamedNodeMap : public CList {
+public:
+    // The type test answers only for the map's own code and CAtom's, not for the list's.
+    static constexpr int16_t kType = iNamedNodeMap;
+    static constexpr const char* kTypeName = "NamedNodeMap";
+    int16_t Ima() const override { return kType; }
+    bool Isa(int16_t code) const override { return code == kType || CAtom::Isa(code); }
+    std::string IAm() override { return "#type"; }
+
+    CNamedNodeMap();
+    // The element whose attributes the map holds.
+    explicit CNamedNodeMap(CNode* ownerElement);
+    // Its nodes no longer point at an owner element.
+    ~CNamedNodeMap() override;
+
+    uint32_t Length() const { return uint32_t(Number()); }
+    // Zero-based; null when out of range.
+    TPtr<CNode> Item(uint32_t index);
+    CNode* ItemPtr(uint32_t index);
+    TPtr<CNode> GetNamedItem(const char* name);
+    // A node built without a namespace has no namespace URI: it matches only an empty or null
+    // URI; its local name is its node name.
+    TPtr<CNode> GetNamedItemNS(const char* namespaceURI, const char* localName);
+    // Adds or replaces by name; the replaced node, or null. Codes WRONG_DOCUMENT_ERR,
+    // NO_MODIFICATION_ALLOWED_ERR, INUSE_ATTRIBUTE_ERR (the attribute belongs to another
+    // element, or it is an "id" whose value another element holds); an element's map takes
+    // only attributes (HIERARCHY_REQUEST_ERR).
+    TPtr<CNode> SetNamedItem(TPtr<CNode> node);
+    TPtr<CNode> SetNamedItemNS(TPtr<CNode> node);
+    // The removed node; NOT_FOUND_ERR or NO_MODIFICATION_ALLOWED_ERR and null otherwise. A node
+    // that leaves the map no longer has an owner element.
+    TPtr<CNode> RemoveNamedItem(const char* name);
+    TPtr<CNode> RemoveNamedItemNS(const char* namespaceURI, const char* localName);
+
+    CNode* OwnerElement() const { return ownerElement_; }
+    bool ReadOnly() const { return readOnly_; }
+    void ReadOnly(bool readOnly) { readOnly_ = readOnly; }
+
+    // The record is made on first need: most maps never refuse anything.
+    TPtr<CDOMException> GetError();
+    void clearError() {
+        if (error_) error_->Clear();
+    }
+    void setError(uint32_t code, const char* message = nullptr, uint32_t line = 0) {
+        GetError()->Set(code, message, line);
+    }
+
+private:
+    friend class CNode;
+    // The element is going away.
+    void forgetOwner();
+    bool findNS(const char* namespaceURI, const char* localName);
+    TPtr<CNode> setItem(TPtr<CNode> node, bool found);
+    bool refuseSet(CNode* node);
+    TPtr<CNode> takeCursor();
+
+    CNode* ownerElement_ = nullptr;
+    bool readOnly_ = false;
+    TPtr<CDOMException> error_;
+};

@@ -1,0 +1,515 @@
+#include "base/dom/node.h"
+
+#include <cstring>
+
+#include "base/core/block.h"
+#include "base/core/strings.h"
+#include "base/dom/attr.h"
+#include "base/dom/document.h"
+#include "base/dom/domimpl.h"
+#include "base/dom/element.h"
+#include "base/dom/namednodemap.h"
+#include "base/dom/namespace.h"
+#include "base/dom/nodelist.h"
+
+namespace {
+
+std::unique_ptr<char[]> copyText(const char* text) {
+    if (!text) return nullptr;
+    const size_t n = std::strlen(text) + 1;
+    std::unique_ptr<char[]> copy(new char[n]);
+    std::memcpy(copy.get(), text, n);
+    return copy;
+}
+
+std::optional<std::string> optionalText(const char* text) {
+    if (!text) return std::nullopt;
+    return std::string(text);
+}
+
+CNode* asNode(CItem* item) {
+    if (!item) return nullptr;
+    TL_ASSERT_AS(item->Isa(iNode), "Node");
+    return static_cast<CNode*>(item);
+}
+
+// Structure rules for nodes that belong to no document.
+const CdomRelations& defaultRelations() {
+    static TPtr<CdomRelations> table(new CdomRelations);
+    return *table;
+}
+
+}  // namespace
+
+// ---- COwnerLink ----
+
+COwnerLink::COwnerLink(CDocument* document) : document_(document) { SetTypeCode(kType); }
+
+// ---- construction ----
+
+CNode::CNode(const char* name, const char* value, uint16_t type) : CTree(name, kVisible | kOpen) {
+    SetTypeCode(kType);
+    initNode(value, value ? std::strlen(value) : 0, type);
+}
+
+CNode::CNode(const char* name, TPtr<CBlock> value, uint16_t type) : CTree(name, kVisible | kOpen) {
+    SetTypeCode(kType);
+    initNode(nullptr, 0, type);
+    if (!value || value->Empty()) return;
+    const uint32_t size = value->GetSize();
+    const char* bytes = value->Lock();
+    // The stored value always ends with a NUL, whatever the block held.
+    const bool terminated = bytes[size - 1] == '\0';
+    valueSize_ = terminated ? size : size + 1;
+    value_.reset(new char[valueSize_]);
+    std::memcpy(value_.get(), bytes, size);
+    value_[valueSize_ - 1] = '\0';
+    value->Unlock();
+}
+
+CNode::CNode(const char* namespaceURI, const char* qualifiedName, const char* value, uint16_t type)
+    : CTree(qualifiedName, kVisible | kOpen) {
+    SetTypeCode(kType);
+    initNode(value, value ? std::strlen(value) : 0, type);
+    SetNamespaceURI(namespaceURI ? namespaceURI : "");
+    const char* name = GetTextPtr();
+    const char* colon = std::strchr(name, ':');
+    if (colon && colon > name) {
+        prefix_.reset(new char[size_t(colon - name) + 1]);
+        std::memcpy(prefix_.get(), name, size_t(colon - name));
+        prefix_[colon - name] = '\0';
+        localName_ = copyText(colon + 1);
+    } else {
+        localName_ = copyText(name);
+    }
+}
+
+CNode::CNode(CNode* other) : CTree(other->GetTextPtr(), other->GetState()) {
+    SetTypeCode(kType);
+    initNode(nullptr, 0, other->nodeType_);
+    copyValue(*other);
+}
+
+void CNode::copyValue(const CNode& from) {
+    valueSize_ = from.valueSize_;
+    value_.reset();
+    if (!valueSize_) return;
+    value_.reset(new char[valueSize_]);
+    std::memcpy(value_.get(), from.value_.get(), valueSize_);
+}
+
+void CNode::initNode(const char* value, size_t length, uint16_t type) {
+    nodeType_ = type;
+    if (length) storeValue(value, length);
+    if (type == ELEMENT_NODE) attributes_ = new CNamedNodeMap(this);
+}
+
+CNode::~CNode() {
+    if (attributes_) attributes_->forgetOwner();
+}
+
+// ---- value and names ----
+
+void CNode::storeValue(const char* text, size_t length) {
+    valueSize_ = uint32_t(length + 1);
+    value_.reset(new char[valueSize_]);
+    if (length) std::memcpy(value_.get(), text, length);
+    value_[length] = '\0';
+}
+
+std::optional<std::string> CNode::NodeValue() {
+    if (!permitted(mbrNodeValue)) return std::nullopt;
+    return optionalText(value_.get());
+}
+
+void CNode::storeText(const char* text) {
+    if (text) {
+        storeValue(text, std::strlen(text));
+    } else {
+        value_.reset();
+        valueSize_ = 0;
+    }
+    SetDirty(true);
+}
+
+bool CNode::NodeValue(const char* value) {
+    if (!permitted(mbrNodeValue)) return false;
+    // The id dictionary and the owner element's listeners follow an attribute's value.
+    if (Isa(iAttr)) return static_cast<CAttr*>(this)->Value(value);
+    storeText(value);
+    return true;
+}
+
+uint32_t CNode::Length() {
+    clearError();
+    return valueSize_;
+}
+
+bool CNode::SameValue(const CNode& other) const {
+    return valueSize_ == other.valueSize_ &&
+           (!valueSize_ || std::memcmp(value_.get(), other.value_.get(), valueSize_) == 0);
+}
+
+std::optional<std::string> CNode::NamespaceURI() const { return optionalText(namespaceURI_.get()); }
+
+std::optional<std::string> CNode::Prefix() const { return optionalText(prefix_.get()); }
+
+std::string CNode::LocalName() const { return LocalNamePtr(); }
+
+void CNode::SetNamespaceURI(const char* uri) { namespaceURI_ = copyText(uri); }
+
+void CNode::SetPrefix(const char* prefix) { prefix_ = copyText(prefix); }
+
+void CNode::SetLocalName(const char* localName) { localName_ = copyText(localName); }
+
+bool CNode::match(void* key) {
+    return key && std::strcmp(GetTextPtr(), static_cast<const char*>(key)) == 0;
+}
+
+bool CNode::refuseTreeForm() {
+    SetError(errNotSupported);
+    return false;
+}
+
+bool CNode::Load(const char*) { return refuseTreeForm(); }
+
+bool CNode::ReadFile(TPtr<CAtom>, bool) { return refuseTreeForm(); }
+
+bool CNode::ReadRemote(TPtr<CAtom>) { return refuseTreeForm(); }
+
+TPtr<CTree> CNode::insertLine(const char*, uint32_t) {
+    refuseTreeForm();
+    return nullptr;
+}
+
+// ---- navigation ----
+
+CNode* CNode::ParentPtr() const { return asNode(GetParent().Ptr()); }
+
+CNode* CNode::FirstChildPtr() const { return asNode(GetHeadItem().Ptr()); }
+
+CNode* CNode::LastChildPtr() const { return asNode(GetTailItem().Ptr()); }
+
+CNode* CNode::NextSiblingPtr() const {
+    return IsRoot() ? nullptr : asNode(const_cast<CNode*>(this)->NextSibItem().Ptr());
+}
+
+CNode* CNode::PreviousSiblingPtr() const {
+    return IsRoot() ? nullptr : asNode(const_cast<CNode*>(this)->PrevSibItem().Ptr());
+}
+
+CDocument* CNode::OwnerDocumentPtr() const { return owner_ ? owner_->Document() : nullptr; }
+
+CNode* CNode::OwnerElementPtr() const {
+    if (nodeType_ == ATTRIBUTE_NODE) return ownerElement_;
+    for (CNode* p = ParentPtr(); p; p = p->ParentPtr()) {
+        if (p->nodeType_ == ELEMENT_NODE) return p;
+        if (p->nodeType_ == DOCUMENT_NODE || p->nodeType_ == DOCUMENT_FRAGMENT_NODE) return nullptr;
+    }
+    return nullptr;
+}
+
+TPtr<CNode> CNode::ParentNode() {
+    if (!permitted(mbrParentNode) || nodeType_ == ATTRIBUTE_NODE) return nullptr;
+    return ParentPtr();
+}
+
+TPtr<CNodeList> CNode::ChildNodes() {
+    if (!permitted(mbrChildNodes)) return nullptr;
+    TPtr<CNodeList> list = new CNodeList;
+    for (CNode* c = FirstChildPtr(); c; c = c->NextSiblingPtr()) list->Append(c);
+    return list;
+}
+
+TPtr<CNode> CNode::FirstChild() { return permitted(mbrFirstChild) ? FirstChildPtr() : nullptr; }
+
+TPtr<CNode> CNode::LastChild() { return permitted(mbrLastChild) ? LastChildPtr() : nullptr; }
+
+TPtr<CNode> CNode::PreviousSibling() {
+    return permitted(mbrPreviousSibling) ? PreviousSiblingPtr() : nullptr;
+}
+
+TPtr<CNode> CNode::NextSibling() { return permitted(mbrNextSibling) ? NextSiblingPtr() : nullptr; }
+
+TPtr<CNamedNodeMap> CNode::Attributes() { return permitted(mbrAttributes) ? attributes_ : nullptr; }
+
+TPtr<CDocument> CNode::OwnerDocument() {
+    return permitted(mbrOwnerDocument) ? OwnerDocumentPtr() : nullptr;
+}
+
+bool CNode::HasChildNodes() { return permitted(mbrHasChildNodes) && !IsEmpty(); }
+
+// ---- errors ----
+
+TPtr<CDOMException> CNode::ownRecord() {
+    if (!error_) error_ = new CDOMException;
+    return error_;
+}
+
+TPtr<CDOMException> CNode::GetError() {
+    CDocument* document = OwnerDocumentPtr();
+    if (document && document != this) return document->GetError();
+    return ownRecord();
+}
+
+void CNode::clearError() {
+    CDocument* document = OwnerDocumentPtr();
+    if (document && document != this) {
+        document->clearError();
+    } else if (error_) {
+        error_->Clear();
+    }
+}
+
+void CNode::setError(uint32_t code, const char* message, uint32_t line) {
+    CDocument* document = OwnerDocumentPtr();
+    if (document && document != this) {
+        document->setError(code, message, line);
+    } else {
+        ownRecord()->Set(code, message, line);
+    }
+}
+
+std::nullptr_t CNode::refuse(uint32_t code) {
+    setError(code);
+    return nullptr;
+}
+
+bool CNode::fail(uint32_t code) {
+    setError(code);
+    return false;
+}
+
+bool CNode::permitted(uint16_t member) {
+    clearError();
+    if (CdomMethods::Get().TestMethod(nodeType_, member)) return true;
+    setError(INVALID_ACCESS_ERR);
+    return false;
+}
+
+// ---- structure tests ----
+
+bool CNode::childOK(CNode* child) {
+    // A fragment stands for its children.
+    if (child->nodeType_ == DOCUMENT_FRAGMENT_NODE) {
+        for (CNode* c = child->FirstChildPtr(); c; c = c->NextSiblingPtr()) {
+            if (!childOK(c)) return false;
+        }
+        return true;
+    }
+    if (nodeType_ == DOCUMENT_NODE) {
+        return static_cast<CDocument*>(this)->TestRelation(DOCUMENT_NODE, child->nodeType_);
+    }
+    CDocument* document = OwnerDocumentPtr();
+    return document ? document->TestRelation(nodeType_, child->nodeType_)
+                    : defaultRelations().TestRelation(nodeType_, child->nodeType_);
+}
+
+// A node may not go under itself or under one of its descendants.
+bool CNode::wouldCycle(CNode* child) const { return child == this || IsAncestor(child); }
+
+bool CNode::readOnlyParent(CNode* child) const {
+    CNode* parent = child->ParentPtr();
+    return parent && parent->readOnly_;
+}
+
+// The child belongs to a document that is neither this node nor this node's document.
+bool CNode::foreignDocument(CNode* child) const {
+    const CDocument* document = child->OwnerDocumentPtr();
+    return document != static_cast<const CNode*>(this) && document != OwnerDocumentPtr();
+}
+
+// ---- linking ----
+
+void CNode::unlinkChild(CNode* child) {
+    TPtr<CNode> keep(child);
+    child->RemoveThis(atBefore);
+    if (nodeType_ == DOCUMENT_NODE) static_cast<CDocument*>(this)->childUnlinked(child);
+}
+
+void CNode::linkChild(TPtr<CNode> child, CNode* before) {
+    if (CNode* parent = child->ParentPtr()) parent->unlinkChild(child);
+    if (before && FindWhere(before)) {
+        InsertChild(child, atBefore);
+    } else {
+        InsertChild(child, atTail);
+    }
+    CDocument* document =
+        nodeType_ == DOCUMENT_NODE ? static_cast<CDocument*>(this) : OwnerDocumentPtr();
+    if (child->OwnerDocumentPtr() != document) child->setOwnerDocument(document);
+    if (nodeType_ == DOCUMENT_NODE) static_cast<CDocument*>(this)->childLinked(child);
+}
+
+void CNode::moveChildren(CNode* fragment, CNode* before) {
+    while (CNode* child = fragment->FirstChildPtr()) linkChild(child, before);
+}
+
+// ---- child operations ----
+
+TPtr<CNode> CNode::InsertBefore(TPtr<CNode> newChild, TPtr<CNode> refChild) {
+    if (!permitted(mbrInsertBefore) || !newChild) return nullptr;
+    // Without a reference child the node is appended, under the same rules as AppendChild.
+    if (!refChild) return appendChild(newChild);
+    if (newChild == refChild) return newChild;
+    if (refChild->ParentPtr() != this) return refuse(NOT_FOUND_ERR);
+    if (wouldCycle(newChild) || !childOK(newChild)) return refuse(HIERARCHY_REQUEST_ERR);
+    if (foreignDocument(newChild)) return refuse(WRONG_DOCUMENT_ERR);
+    if (readOnly_ || readOnlyParent(newChild)) {
+        return refuse(NO_MODIFICATION_ALLOWED_ERR);
+    }
+    if (newChild->nodeType_ == DOCUMENT_FRAGMENT_NODE) {
+        moveChildren(newChild, refChild);
+    } else {
+        linkChild(newChild, refChild);
+    }
+    return newChild;
+}
+
+TPtr<CNode> CNode::ReplaceChild(TPtr<CNode> newChild, TPtr<CNode> oldChild) {
+    if (!permitted(mbrReplaceChild) || !newChild) return nullptr;
+    if (!oldChild) return refuse(NOT_FOUND_ERR);
+    if (newChild == oldChild) return nullptr;
+    if (oldChild->ParentPtr() != this) return refuse(NOT_FOUND_ERR);
+    if (wouldCycle(newChild) || !childOK(newChild)) return refuse(HIERARCHY_REQUEST_ERR);
+    if (foreignDocument(newChild)) return refuse(WRONG_DOCUMENT_ERR);
+    if (readOnly_ || readOnlyParent(newChild)) {
+        return refuse(NO_MODIFICATION_ALLOWED_ERR);
+    }
+    if (newChild->nodeType_ == DOCUMENT_FRAGMENT_NODE) {
+        moveChildren(newChild, oldChild);
+    } else {
+        linkChild(newChild, oldChild);
+    }
+    unlinkChild(oldChild);
+    return oldChild;
+}
+
+TPtr<CNode> CNode::RemoveChild(TPtr<CNode> oldChild) {
+    if (!permitted(mbrRemoveChild)) return nullptr;
+    if (!oldChild || oldChild->ParentPtr() != this) return refuse(NOT_FOUND_ERR);
+    if (readOnly_) return refuse(NO_MODIFICATION_ALLOWED_ERR);
+    unlinkChild(oldChild);
+    oldChild->disconnect();
+    return oldChild;
+}
+
+TPtr<CNode> CNode::AppendChild(TPtr<CNode> newChild) {
+    if (!permitted(mbrAppendChild) || !newChild) return nullptr;
+    return appendChild(newChild);
+}
+
+TPtr<CNode> CNode::appendChild(TPtr<CNode> newChild) {
+    if (wouldCycle(newChild) || !childOK(newChild)) return refuse(HIERARCHY_REQUEST_ERR);
+    if (readOnly_ || readOnlyParent(newChild)) {
+        return refuse(NO_MODIFICATION_ALLOWED_ERR);
+    }
+    // A node of no document is taken in; one of another document is refused.
+    if (newChild->OwnerDocumentPtr() && foreignDocument(newChild)) {
+        return refuse(WRONG_DOCUMENT_ERR);
+    }
+    if (newChild->nodeType_ == DOCUMENT_FRAGMENT_NODE) {
+        moveChildren(newChild, nullptr);
+    } else {
+        linkChild(newChild, nullptr);
+    }
+    return newChild;
+}
+
+// ---- documents ----
+
+template <class Visit>
+void CNode::forSubtree(Visit visit) {
+    // Pre-order without recursion, so that trees of any depth are safe.
+    CNode* node = this;
+    while (node) {
+        visit(node);
+        if (node->attributes_) {
+            const uint32_t n = node->attributes_->Length();
+            for (uint32_t i = 0; i < n; ++i) visit(node->attributes_->ItemPtr(i));
+        }
+        if (CNode* child = node->FirstChildPtr()) {
+            node = child;
+            continue;
+        }
+        while (node && node != this && !node->NextSiblingPtr()) node = node->ParentPtr();
+        node = node && node != this ? node->NextSiblingPtr() : nullptr;
+    }
+}
+
+void CNode::setOwnerDocument(CDocument* document) {
+    TPtr<COwnerLink> link = document ? document->owner_ : nullptr;
+    forSubtree([&](CNode* node) {
+        // A document always belongs to itself.
+        if (node->nodeType_ == DOCUMENT_NODE || node->owner_ == link) return;
+        if (CDocument* old = node->OwnerDocumentPtr()) node->leavingDocument(old);
+        node->owner_ = link;
+        if (document) node->joinedDocument(document);
+    });
+}
+
+void CNode::disconnect() { setOwnerDocument(nullptr); }
+
+// ---- cloning and comparison ----
+
+void CNode::cloneChildren(CNode* clone, bool deep) {
+    if (!deep) return;
+    for (CNode* c = FirstChildPtr(); c; c = c->NextSiblingPtr()) {
+        if (TPtr<CNode> copy = c->CloneNode(true)) clone->InsertChild(copy, atTail);
+    }
+}
+
+TPtr<CNode> CNode::CloneNode(bool deep) {
+    if (!permitted(mbrCloneNode)) return nullptr;
+    TPtr<CNode> clone = new CNode(this);
+    clone->owner_ = owner_;
+    cloneChildren(clone, deep);
+    return clone;
+}
+
+bool CNode::Equals(TPtr<CNode> other, bool deep) {
+    if (!permitted(mbrEquals) || !other) return false;
+    if (std::strcmp(GetTextPtr(), other->GetTextPtr()) != 0 || !SameValue(*other) ||
+        nodeType_ != other->nodeType_) {
+        return false;
+    }
+    if (!deep) return true;
+    if (Number() != other->Number()) return false;
+    CNode* mine = FirstChildPtr();
+    CNode* theirs = other->FirstChildPtr();
+    for (; mine && theirs; mine = mine->NextSiblingPtr(), theirs = theirs->NextSiblingPtr()) {
+        if (!mine->Equals(theirs, true)) return false;
+    }
+    return !mine && !theirs;
+}
+
+// ---- names ----
+
+bool CNode::invalidChar(const char* name) {
+    if (!name) return false;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
+        const unsigned char c = *p;
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '.' || c == ':' || c == '_' || c == '-';
+        if (!ok) return true;
+    }
+    return false;
+}
+
+bool CNode::malformedQName(const char* namespaceURI, const char* qualifiedName) {
+    if (StrEmpty(namespaceURI) || StrEmpty(qualifiedName)) return true;
+    const char* colon = std::strchr(qualifiedName, ':');
+    if (colon && std::strchr(colon + 1, ':')) return true;
+    return std::strncmp(qualifiedName, "xml", 3) == 0 && qualifiedName[3] == ':' &&
+           std::strcmp(namespaceURI, kXmlNamespace) != 0;
+}
+
+std::string CNode::makeQName(const char* namespaceURI, const char* localName) {
+    if (StrEmpty(localName)) return "";
+    CDocument* document = OwnerDocumentPtr();
+    if (StrEmpty(namespaceURI) || !document || !document->implementation_ ||
+        !document->implementation_->Namespaces()) {
+        return localName;
+    }
+    const std::string prefix = document->implementation_->Namespaces()->GetPrefix(namespaceURI);
+    return prefix.empty() ? std::string(localName) : prefix + ":" + localName;
+}

@@ -1,0 +1,244 @@
+// CNode: the base of every DOM node. A node is a tree node: its DOM children are exactly its
+// tree children, in order, and its DOM parent is its tree parent.
+//
+// Errors are recorded, never thrown. Every member that can refuse first clears the record that
+// serves the node (its owner document's; a node without one keeps its own), and on refusal
+// records a W3C code there and answers null or false. Read it with GetError().
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/core/block.h"
+#include "base/core/tree.h"
+#include "base/dom/domrules.h"
+
+class CDocument;
+class CElement;
+class CFile;
+class CNamedNodeMap;
+class CNodeList;
+
+enum : int16_t { iOwnerLink = iInternal };
+
+// A document's weak self-reference. Nodes reach their document through it, so a node that
+// outlives its document finds no document instead of a dangling pointer.
+class COwnerLink : public CAtom {
+    TL_TYPE(OwnerLink, CAtom)
+public:
+    explicit COwnerLink(CDocument* document);
+
+    CDocument* Document() const { return document_; }
+    // Called by the document's destructor.
+    void Forget() { document_ = nullptr; }
+
+private:
+    CDocument* document_;
+};
+
+// The XML namespace URI, bound to the prefix "xml".
+constexpr const char* kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+
+class CNode : public CTree {
+    TL_TYPE(Node, CTree)
+public:
+    // Name, value (a null or empty value stores nothing), node type. An element gets an empty
+    // attribute map.
+    CNode(const char* name, const char* value, uint16_t type);
+    // The value is a copy of the block's bytes.
+    CNode(const char* name, TPtr<CBlock> value, uint16_t type);
+    // Namespace-aware: the qualified name is the node name; a ':' after the first character
+    // splits it into prefix and local name, else the local name is the whole name.
+    CNode(const char* namespaceURI, const char* qualifiedName, const char* value, uint16_t type);
+    // The copy that cloning starts from: name, tree state, value and node type only.
+    explicit CNode(CNode* other);
+    ~CNode() override;
+
+    // ---- identity and value ----
+    std::string NodeName() const { return GetText(); }
+    const char* NodeNamePtr() const { return GetTextPtr(); }
+    uint16_t NodeType() const { return nodeType_; }
+    // A copy of the value; nullopt when the node holds no value (and on refusal).
+    std::optional<std::string> NodeValue();
+    // The stored value, null when there is none. Makes no member check and records nothing.
+    const char* NodeValuePtr() const { return value_.get(); }
+    // Replaces the value by the text; a null text removes the value. False on refusal. An
+    // attribute's value changes as CAttr::Value changes it.
+    bool NodeValue(const char* value);
+    // The stored size of the value: its length plus the terminating NUL, 0 for none.
+    uint32_t Length();
+    // Whether the value bytes of both nodes are the same.
+    bool SameValue(const CNode& other) const;
+
+    std::optional<std::string> NamespaceURI() const;
+    std::optional<std::string> Prefix() const;
+    // The local part of a namespace-aware name; otherwise the node name.
+    std::string LocalName() const;
+    const char* NamespaceURIPtr() const { return namespaceURI_.get(); }
+    const char* PrefixPtr() const { return prefix_.get(); }
+    const char* LocalNamePtr() const { return localName_ ? localName_.get() : GetTextPtr(); }
+    void SetNamespaceURI(const char* uri);
+    void SetPrefix(const char* prefix);
+    void SetLocalName(const char* localName);
+
+    bool ReadOnly() const { return readOnly_; }
+    void ReadOnly(bool readOnly) { readOnly_ = readOnly; }
+
+    // ---- navigation ----
+    TPtr<CNode> ParentNode();
+    TPtr<CNodeList> ChildNodes();
+    TPtr<CNode> FirstChild();
+    TPtr<CNode> LastChild();
+    TPtr<CNode> PreviousSibling();
+    TPtr<CNode> NextSibling();
+    TPtr<CNamedNodeMap> Attributes();
+    CNamedNodeMap* AttributesPtr() const { return attributes_.Ptr(); }
+    TPtr<CDocument> OwnerDocument();
+    bool HasChildNodes();
+    // Raw forms for walks that make no member check and record nothing.
+    CNode* ParentPtr() const;
+    CNode* FirstChildPtr() const;
+    CNode* LastChildPtr() const;
+    CNode* NextSiblingPtr() const;
+    CNode* PreviousSiblingPtr() const;
+    CDocument* OwnerDocumentPtr() const;
+    // For an attribute, the element whose map holds it; for any other node the nearest element
+    // at or above its parent. Null when there is none.
+    CNode* OwnerElementPtr() const;
+
+    // ---- child operations ----
+    TPtr<CNode> InsertBefore(TPtr<CNode> newChild, TPtr<CNode> refChild);
+    TPtr<CNode> ReplaceChild(TPtr<CNode> newChild, TPtr<CNode> oldChild);
+    TPtr<CNode> RemoveChild(TPtr<CNode> oldChild);
+    TPtr<CNode> AppendChild(TPtr<CNode> newChild);
+
+    // ---- cloning and comparison ----
+    virtual TPtr<CNode> CloneNode(bool deep);
+    // Name, value and node type; deep also the subtrees, child by child.
+    virtual bool Equals(TPtr<CNode> other, bool deep);
+
+    // ---- events ----
+    virtual void AddEventListener(const char* type, TPtr<CItem> listener, bool useCapture);
+    virtual void RemoveEventListener(const char* type, TPtr<CItem> listener, bool useCapture);
+    // Dispatches the event (a CDOMEvent) with this node as target through the capture, target
+    // and bubble phases. True unless a listener prevented the default action. Anything other
+    // than an event dispatches nothing, records TYPE_MISMATCH_ERR and answers false.
+    virtual bool DispatchEvent(CAtom* event);
+    // The step at one node: calls this node's listeners for the event's phase.
+    void dispatchEvent(CAtom* event);
+    // Mutation events of this node, ready to dispatch. The first two take a change kind
+    // (1 modification, 2 addition, 3 removal) and answer null for any other.
+    TPtr<CAtom> initAttrModifiedEvent(uint16_t change, const char* value);
+    TPtr<CAtom> initCharacterDataModifiedEvent(uint16_t change, const char* value);
+    TPtr<CAtom> initSubTreeModifiedEvent();
+    TPtr<CAtom> initNodeInsertedEvent();
+    TPtr<CAtom> initNodeRemovedEvent();
+    TPtr<CAtom> initNodeInsertIntoDocEvent();
+    TPtr<CAtom> initNodeRemovedFromDocEvent();
+
+    // ---- markup ----
+    // The node and its subtree as markup, without an XML declaration.
+    bool SaveEx(TPtr<CFile> file);
+    bool SaveEx(TPtr<CBlock> block);
+    bool SaveEx(TPtr<CStrList> list);
+    bool Save(const char* name) override;
+    // The node writer: appends the node and its subtree as markup, with no indentation; eol
+    // follows each processing instruction. Attributes, entities, entity references, document
+    // types, documents and fragments write nothing themselves.
+    void save(std::string& out, const char* eol);
+    // Text and attribute values as markup; an entity reference already written is kept.
+    static void escape(const char* text, std::string& out);
+
+    // ---- the rest of the W3C interface ----
+    void Normalize() {}
+    bool IsSupported(const char*, const char*) { return false; }
+
+    // The key is a text: true when it equals the node name exactly.
+    bool match(void* key) override;
+    // The tree's own ways of reading or adding children would put plain tree nodes under a
+    // DOM node: each is refused with errNotSupported.
+    bool Load(const char* name) override;
+    bool ReadFile(TPtr<CAtom> file, bool counted) override;
+    bool ReadRemote(TPtr<CAtom> file) override;
+    TPtr<CTree> insertLine(const char* text, uint32_t state) override;
+
+    // ---- errors ----
+    // The record that serves this node: its owner document's, or its own.
+    TPtr<CDOMException> GetError();
+    void clearError();
+    void setError(uint32_t code, const char* message = nullptr, uint32_t line = 0);
+
+    // ---- name checks ----
+    // True when the name holds a byte other than letters, digits, '.', ':', '_' and '-'.
+    static bool invalidChar(const char* name);
+    // True when the qualified name is malformed for the namespace URI.
+    static bool malformedQName(const char* namespaceURI, const char* qualifiedName);
+    // The qualified name of a local name in the namespace, by the prefix that the document's
+    // implementation's namespace list gives for it.
+    std::string makeQName(const char* namespaceURI, const char* localName);
+
+    // ---- internal bookkeeping ----
+    // Whether the structure rules let this node take a child of that type.
+    bool childOK(CNode* child);
+    // This node and its subtree join the document (attributes of elements included).
+    void setOwnerDocument(CDocument* document);
+    void setOwnerElement(CNode* element) { ownerElement_ = element; }
+    // This node and its subtree leave their document.
+    void disconnect();
+
+protected:
+    // The member test: clears the record, then refuses with INVALID_ACCESS_ERR when the node
+    // type does not permit the member.
+    bool permitted(uint16_t member);
+    // The value as stored (with its NUL), replacing the old one.
+    void storeValue(const char* text, size_t length);
+    // Children of this node into the clone, each through its own CloneNode.
+    void cloneChildren(CNode* clone, bool deep);
+    // Called when the node joins or leaves a document; elements keep the id dictionary.
+    virtual void joinedDocument(CDocument*) {}
+    virtual void leavingDocument(CDocument*) {}
+    // Record the code and answer null or false.
+    std::nullptr_t refuse(uint32_t code);
+    bool fail(uint32_t code);
+    // Replaces the value (a null text removes it): no member check, no event.
+    void storeText(const char* text);
+    // The other node's value bytes, as they are.
+    void copyValue(const CNode& from);
+    // For classes that refine their base's node type right after construction.
+    void setNodeType(uint16_t type) { nodeType_ = type; }
+
+private:
+    friend class CDocument;
+    void initNode(const char* value, size_t length, uint16_t type);
+    bool wouldCycle(CNode* child) const;
+    bool readOnlyParent(CNode* child) const;
+    bool foreignDocument(CNode* child) const;
+    void unlinkChild(CNode* child);
+    void linkChild(TPtr<CNode> child, CNode* before);
+    void moveChildren(CNode* fragment, CNode* before);
+    TPtr<CNode> appendChild(TPtr<CNode> newChild);
+    bool refuseTreeForm();
+    TPtr<CDOMException> ownRecord();
+    template <class Visit>
+    void forSubtree(Visit visit);
+    // The writer's steps: the start of the node (true when children follow) and its end.
+    bool openMarkup(std::string& out, const char* eol);
+    void closeMarkup(std::string& out);
+
+    bool readOnly_ = false;
+    uint16_t nodeType_ = 0;
+    uint32_t valueSize_ = 0;
+    // Text and its NUL; null when the node holds no value.
+    std::unique_ptr<char[]> value_;
+    TPtr<COwnerLink> owner_;
+    // Attributes only: the element whose map holds it.
+    CNode* ownerElement_ = nullptr;
+    std::unique_ptr<char[]> namespaceURI_;
+    std::unique_ptr<char[]> prefix_;
+    std::unique_ptr<char[]> localName_;
+    TPtr<CNamedNodeMap> attributes_;
+    TPtr<CDOMException> error_;
+    TPtr<CList> listeners_;
+};

@@ -1,0 +1,78 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "base/core/file.h"
+#include "domtest.h"
+
+namespace {
+
+using Markup = DomFixture;
+
+std::string blockText(TPtr<CBlock> block) { return block->ToString(); }
+
+TEST_F(Markup, ElementsTextsAndEscapes) {
+    TPtr<CElement> e = doc->CreateElement("a");
+    e->SetAttribute("v", "x<y");
+    e->SetAttribute("empty", "");
+    e->AppendChild(doc->CreateTextNode("1 & 2 \"q\" 'a' &amp; &#65; \xC3\xA9").Ptr());
+    e->AppendChild(doc->CreateElement("b").Ptr());
+    e->AppendChild(doc->CreateCDATASection("<raw>").Ptr());
+    e->AppendChild(doc->CreateComment(" note ").Ptr());
+    e->AppendChild(doc->CreateProcessingInstruction("pi", "data").Ptr());
+    TPtr<CBlock> block = new CBlock;
+    EXPECT_TRUE(e->SaveEx(block));
+    EXPECT_EQ(blockText(block),
+              "<a v=\"x&lt;y\" empty=\"\">1 &amp; 2 &quot;q&quot; &apos;a&apos; &amp; &amp;#65; "
+              "\xC3\xA9<b/><![CDATA[<raw>]]><!-- note --><?pi data?>\n</a>");
+    EXPECT_FALSE(block->IsDirty());
+}
+
+TEST_F(Markup, DeepTreesAreWrittenWithoutRecursion) {
+    // Built from the bottom up, so that no insertion walks a long chain of ancestors.
+    constexpr int32_t kDepth = 100000;
+    TPtr<CElement> top = doc->CreateElement("d");
+    for (int32_t i = 1; i < kDepth; ++i) {
+        TPtr<CElement> parent = doc->CreateElement("d");
+        parent->AppendChild(top.Ptr());
+        top = parent;
+    }
+    b->AppendChild(top.Ptr());
+    TPtr<CBlock> block = new CBlock;
+    EXPECT_TRUE(root->SaveEx(block));
+    const std::string text = blockText(block);
+    EXPECT_EQ(text.size(), 13 + 3 * size_t(kDepth - 1) + 4 + 4 * size_t(kDepth - 1) + 11);
+    EXPECT_EQ(text.substr(0, 15), "<root><a/><b><d");
+    EXPECT_EQ(text.substr(text.size() - 19), "</d></d></b></root>");
+}
+
+TEST_F(Markup, StringListHoldsTheLines) {
+    root->InsertBefore(doc->CreateProcessingInstruction("x", "y").Ptr(), a.Ptr());
+    TPtr<CStrList> list = new CStrList;
+    list->StrInsert("old", atTail);
+    EXPECT_TRUE(root->SaveEx(list));
+    ASSERT_EQ(list->Number(), 2);
+    EXPECT_EQ(list->StrItem(1), "<root><?x y?>");
+    EXPECT_EQ(list->StrItem(2), "<a/><b/></root>");
+}
+
+TEST_F(Markup, FileForms) {
+    char dir[] = "/tmp/domtestXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string name = std::string(dir) + "/out.xml";
+    EXPECT_TRUE(root->Save(name.c_str()));
+    std::ifstream in(name);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "<root><a/><b/></root>");
+    std::remove(name.c_str());
+    // A file that cannot be opened is a failure with the file's code.
+    const std::string missing = std::string(dir) + "/no/such/dir/out.xml";
+    EXPECT_FALSE(root->Save(missing.c_str()));
+    EXPECT_NE(root->Error(), 0u);
+    rmdir(dir);
+}
+
+}  // namespace
