@@ -14,6 +14,9 @@ public:
 
     virtual TPtr<CItem> PrevSibItem() { return prev_; }
     virtual TPtr<CItem> NextSibItem() { return next_; }
+    // The neighbours without taking a reference, for walks that only read.
+    CItem* NextRaw() const { return next_.Ptr(); }
+    CItem* PrevRaw() const { return prev_.Ptr(); }
     virtual bool operator==(TPtr<CItem>) { return true; }
     virtual bool operator!=(TPtr<CItem>) { return false; }
     virtual void HandleEvent(CAtom*) {}
@@ -63,6 +66,8 @@ public:
     TPtr<CItem> Item(int32_t n);
     TPtr<CItem> GetHeadItem() const { return head_; }
     TPtr<CItem> GetTailItem() const { return tail_; }
+    CItem* HeadRaw() const { return head_.Ptr(); }
+    CItem* TailRaw() const { return tail_.Ptr(); }
     void* PtrItem();
     void* PtrItem(int32_t n);
 

@@ -102,6 +102,7 @@ public:
     bool IsAncestor(TPtr<CTree> node) const { return hasAncestor(node.Ptr()); }
     TPtr<CTree> GetRoot();
     TPtr<CTree> GetParent() const { return parent_; }
+    CTree* ParentRaw() const { return parent_; }
     // n plus the number of ancestors.
     int16_t Level(int16_t n) const;
     // The first child, or child n (as GotoItem); the cursor goes there.
