@@ -159,6 +159,16 @@ public:
     bool WriteBlock(const void* data, uint32_t n);
     bool WriteUInt32(uint32_t value);
 
+protected:
+    // For a device that the object stands for without opening or closing it (the console):
+    // marks it open or closed, under the rules of a standard stream (stdIn for reading, stdOut
+    // for writing), so that the operations of this class stay safe on it.
+    void SetStdState(StdStream stream, bool open) {
+        stdInOut_ = stream;
+        writing_ = stream == stdOut;
+        fileIsOpen_ = open;
+    }
+
 private:
     struct Opened;
 

@@ -1,0 +1,148 @@
+#include "base/core/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/core/strings.h"
+#include "platform/os/terminal.h"
+
+namespace {
+
+TPtr<CConsole>& theConsole() {
+    static TPtr<CConsole> console;
+    return console;
+}
+
+std::string formatted(const char* format, va_list args) {
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, again);
+    va_end(again);
+    if (length <= 0) return std::string();
+    std::string text(size_t(length), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
+    return text;
+}
+
+}  // namespace
+
+bool CConsole::CreateInstance() {
+    TPtr<CConsole>& console = theConsole();
+    if (console) return false;
+    console = new CConsole;
+    return true;
+}
+
+CConsole* CConsole::GetInstance() { return theConsole().Ptr(); }
+
+void CConsole::DeleteInstance() { theConsole() = nullptr; }
+
+// The name stays as it is: it names no file on disk, so no path is put in front of it.
+CConsole::CConsole() : terminal_(new os::Terminal) {
+    SetTypeCode(kType);
+    setupFile("console", nullptr);
+    usable_ = terminal_->Open();
+    if (!usable_) return;
+    terminal_->FlushInput();
+    SetStdState(stdIn, true);
+}
+
+CConsole::~CConsole() {
+    SetStdState(notStd, false);
+    terminal_->FlushInput();
+}
+
+bool CConsole::toInput() {
+    SetError(0);
+    SetStdState(stdIn, usable_);
+    return usable_ || (SetError(errFileOpen), false);
+}
+
+// Text the program wrote to its standard output before goes out first.
+bool CConsole::toOutput() {
+    SetError(0);
+    SetStdState(stdOut, usable_);
+    if (!usable_) return SetError(errFileOpen), false;
+    std::fflush(stdout);
+    return true;
+}
+
+bool CConsole::write(const char* bytes, size_t n) {
+    if (terminal_->Write(bytes, n)) return true;
+    return SetError(errFileWrite), false;
+}
+
+void CConsole::FlushInput() {
+    if (toInput()) terminal_->FlushInput();
+}
+
+bool CConsole::CharReady() { return toInput() && terminal_->CharReady(); }
+
+int32_t CConsole::ReadChar(bool upper) {
+    if (!toInput()) return kEndOfLine;
+    int32_t c = 0;
+    do {
+        c = terminal_->ReadKey();
+    } while (c == 0);
+    if (c < 0) {
+        SetError(c == os::Terminal::kEnd ? errEndOfFile : errFileRead);
+        return kEndOfLine;
+    }
+    char byte = char(c);
+    if (upper) CapChr(byte);
+    return uint8_t(byte);
+}
+
+bool CConsole::ReadString(char* buffer, uint32_t size) {
+    TL_ASSERT(buffer && size > 1);
+    buffer[0] = '\0';
+    if (!toInput()) return false;
+    std::string line;
+    const int32_t status = terminal_->ReadLine(line, size - 1);
+    if (status != os::Terminal::kGot) {
+        return SetError(status == os::Terminal::kEnd ? errEndOfFile : errFileRead), false;
+    }
+    std::memcpy(buffer, line.data(), line.size());
+    buffer[line.size()] = '\0';
+    return true;
+}
+
+bool CConsole::WriteChar(int32_t c) {
+    if (!toOutput()) return false;
+    if (c != kEndOfLine) {
+        const char byte = char(uint8_t(c));
+        return write(&byte, 1);
+    }
+    const char* const end = EOLDelim();
+    return *end ? write(end, std::strlen(end)) : write("", 1);
+}
+
+bool CConsole::WriteSubStr(const char* text) {
+    TL_ASSERT(text);
+    return toOutput() && write(text, std::strlen(text));
+}
+
+// One write per line, so that lines from several writers stay whole.
+bool CConsole::WriteString(const char* text) {
+    TL_ASSERT(text);
+    if (!toOutput()) return false;
+    std::string line(text);
+    const char* const end = EOLDelim();
+    if (*end) {
+        line += end;
+    } else {
+        line += '\0';
+    }
+    return write(line.data(), line.size());
+}
+
+bool CConsole::Printf(const char* format, ...) {
+    if (StrEmpty(format)) return true;
+    va_list args;
+    va_start(args, format);
+    const std::string line = formatted(format, args);
+    va_end(args);
+    return WriteString(line.c_str());
+}
