@@ -383,9 +383,10 @@ bool CBlock::ReadFile(TPtr<CAtom> source, bool) {
 bool CBlock::WriteFile(TPtr<CAtom> target, bool) {
     TL_ASSERT_AS(target, "File");
     TPtr<CFile> file = tlCast<CFile>(target);
-    TL_ASSERT_AS(memory_, "h");
     SetError(0);
-    if (file->WriteUInt32(size_) && file->WriteBlock(memory_.get(), size_)) return true;
+    // A block without memory (as read from a stored size of 0) is stored as size 0.
+    const uint32_t size = memory_ ? size_ : 0;
+    if (file->WriteUInt32(size) && (size == 0 || file->WriteBlock(memory_.get(), size))) return true;
     return SetError(file->Error()), false;
 }
 

@@ -1,5 +1,10 @@
 #include "base/core/list.h"
 
+#include <climits>
+
+#include "base/core/factory.h"
+#include "base/core/file.h"
+
 CItem::CItem() { SetTypeCode(kType); }
 
 CItem::~CItem() = default;
@@ -278,4 +283,143 @@ bool CList::IsDirty(depth scope) {
     if (scope != depthDeep) return dirty;
     for (CItem* p = head_.Ptr(); p && !dirty; p = p->next_.Ptr()) dirty = p->IsDirty(depthDeep);
     return dirty;
+}
+
+// ---- binary form ----
+
+uint32_t CList::failureOf(CFile& file, CAtom& object) {
+    if (const uint32_t code = file.Error()) return code;
+    // The stored code itself: some classes answer something else from Error().
+    if (const uint32_t code = object.CAtom::Error()) return code;
+    return errNotSupported;
+}
+
+bool CList::failed(CFile& file, uint32_t code) {
+    SetError(code);
+    file.SetError(code);
+    return false;
+}
+
+void CList::restoreCursor(CItem* item, int32_t index) {
+    cur_ = item;
+    index_ = index;
+    charPos_ = 0;
+}
+
+int32_t CList::BookSize() {
+    int64_t size = 4;
+    for (CItem* p = head_.Ptr(); p; p = p->next_.Ptr()) size += 2 + int64_t(p->BookSize());
+    return size > INT32_MAX ? INT32_MAX : int32_t(size);
+}
+
+bool CList::writeItem(TPtr<CAtom> target, bool counted) {
+    TPtr<CFile> file = tlCast<CFile>(target);
+    TL_ASSERT_AS(file, "output");
+    if (!cur_) return false;
+    const uint16_t code = uint16_t(cur_->Ima());
+    const uint8_t bytes[2] = {uint8_t(code & 0xFF), uint8_t(code >> 8)};
+    if (!file->WriteBlock(bytes, sizeof bytes)) return SetError(file->Error()), false;
+    if (cur_->WriteFile(file, counted)) return true;
+    SetError(failureOf(*file, *cur_));
+    return false;
+}
+
+bool CList::readItem(TPtr<CAtom> source, bool counted) {
+    TPtr<CFile> file = tlCast<CFile>(source);
+    TL_ASSERT_AS(file, "input");
+    uint8_t bytes[2];
+    if (!file->ReadBlock(bytes, sizeof bytes, nullptr)) return SetError(file->Error()), false;
+    TL_ASSERT(CFactory::GetInstance());
+    TPtr<CAtom> made = CFactory::GetInstance()->MakeAtom(int16_t(bytes[0] | bytes[1] << 8));
+    // The code comes from the file, so a code that makes no item is a damaged file, not a
+    // programmer's error.
+    if (!made || !made->Isa(iItem)) return SetError(errStoredType), false;
+    TPtr<CItem> item = tlCast<CItem>(made);
+    if (!item->ReadFile(file, counted)) {
+        // The file ended inside the item: the item was cut short, the list did not just end.
+        const uint32_t code = failureOf(*file, *item);
+        SetError(code == errEndOfFile ? errEndOfList : code);
+        return false;
+    }
+    Insert(item, atAfter);
+    return true;
+}
+
+bool CList::WriteFile(TPtr<CAtom> target, bool counted) {
+    TPtr<CFile> file = tlCast<CFile>(target);
+    TL_ASSERT_AS(file, "output");
+    SetError(0);
+    if (counted && !file->WriteUInt32(uint32_t(count_))) return failed(*file, file->Error());
+    CItem* const at = cur_;
+    const int32_t index = index_;
+    for (bool more = GotoHead(); more; more = GotoNext()) {
+        if (!writeItem(file, counted)) {
+            restoreCursor(at, index);
+            return failed(*file, failureOf(*file, *this));
+        }
+    }
+    restoreCursor(at, index);
+    return true;
+}
+
+// Without a count the list runs to the end of the file, however many items it holds; an end
+// of the file met anywhere but between two items is a failure.
+bool CList::ReadFile(TPtr<CAtom> source, bool counted) {
+    TPtr<CFile> file = tlCast<CFile>(source);
+    TL_ASSERT_AS(file, "input");
+    SetError(0);
+    uint32_t count = 0;
+    if (counted && !file->ReadUInt32(count)) return failed(*file, file->Error());
+    for (uint32_t i = 0; !counted || i < count; ++i) {
+        if (readItem(file, counted)) continue;
+        const uint32_t code = failureOf(*file, *this);
+        if (code != errEndOfFile) return failed(*file, code);
+        if (counted) return failed(*file, errEndOfList);
+        SetError(0);
+        return true;
+    }
+    return true;
+}
+
+bool CList::ReadRemote(TPtr<CAtom> source) {
+    TPtr<CFile> file = tlCast<CFile>(source);
+    SetError(0);
+    if (!file->OpenInput()) return SetError(file->Error()), false;
+    while (readItem(file, false)) {
+    }
+    const uint32_t code = failureOf(*file, *this);
+    SetError(code == errEndOfFile ? 0 : code);
+    file->Close();
+    return CAtom::Error() == 0;
+}
+
+bool CList::WriteRemote(TPtr<CAtom> target) {
+    TPtr<CFile> file = tlCast<CFile>(target);
+    SetError(0);
+    file->SetEOLDelim(CFile::GetDefaultDelim());
+    if (!file->OpenOutput()) return SetError(file->Error()), false;
+    CItem* const at = cur_;
+    const int32_t index = index_;
+    for (bool more = GotoHead(); more; more = GotoNext()) {
+        if (!writeItem(file, false)) {
+            // The cursor stays on the item that failed.
+            SetError(failureOf(*file, *this));
+            file->Close();
+            return false;
+        }
+    }
+    restoreCursor(at, index);
+    // Data still on its way to the disk can be lost in a failing close.
+    if (!file->Close()) return SetError(file->Error()), false;
+    return true;
+}
+
+bool CList::Load(const char* name) {
+    TL_ASSERT(name);
+    return ReadRemote(new CFile(name));
+}
+
+bool CList::Save(const char* name) {
+    TL_ASSERT(name);
+    return WriteRemote(new CFile(name));
 }

@@ -3,8 +3,13 @@
 #pragma once
 #include "base/core/atom.h"
 
+class CFile;
+
 // The end of a file reached inside a stored list or tree, before all its items were read.
 constexpr uint32_t errEndOfList = 2002;
+// A stored type code that makes no item: the factory does not know it, or makes an object that
+// cannot stand in a list. The file is damaged or not a stored list.
+constexpr uint32_t errStoredType = 2070;
 
 class CItem : public CAtom {
     TL_TYPE(Item, CAtom)
@@ -89,6 +94,27 @@ public:
     void SetDirty(bool dirty, depth scope = depthSelf) override;
     bool IsDirty(depth scope = depthSelf) override;
 
+    // Binary form, on an open CFile: in the counted form the number of items (4 bytes), then
+    // for every item its type code (2 bytes) and its own binary form, written with the same
+    // flag. Without the count the items run to the end of the file, so only the counted form
+    // nests. Reading appends after the cursor and makes each item through CFactory; items read
+    // before a failure stay. A failure leaves its reason both here and on the file: an end of
+    // the file inside an item, or before a counted list's last item, is errEndOfList, a stored
+    // code that makes no item errStoredType, an item class without a binary form
+    // errNotSupported.
+    int32_t BookSize() override;
+    bool ReadFile(TPtr<CAtom> source, bool counted) override;
+    bool WriteFile(TPtr<CAtom> target, bool counted) override;
+    // Whole files in the uncounted form, written with the default line end.
+    bool ReadRemote(TPtr<CAtom> source) override;
+    bool WriteRemote(TPtr<CAtom> target) override;
+    bool Load(const char* name) override;
+    bool Save(const char* name) override;
+    // One item of the binary form: read a new one and insert it after the cursor, or write the
+    // cursor item. A failure leaves its reason here.
+    virtual bool readItem(TPtr<CAtom> source, bool counted);
+    virtual bool writeItem(TPtr<CAtom> target, bool counted);
+
     // Position inside the cursor item; string lists use it.
     uint16_t CharPos() const { return charPos_; }
     void CharPos(uint16_t pos) { charPos_ = pos; }
@@ -101,6 +127,12 @@ private:
     void unlink(CItem* item);
     bool walkEqual(CList* other);
     bool findFrom(CItem* start, int32_t index, void* key);
+    // Why an object's binary form failed on the file: the file's code when it still holds one
+    // (taking it), else the code the object stored, else errNotSupported for a class that has
+    // no binary form and says nothing.
+    static uint32_t failureOf(CFile& file, CAtom& object);
+    bool failed(CFile& file, uint32_t code);
+    void restoreCursor(CItem* item, int32_t index);
 
     TPtr<CItem> head_;
     TPtr<CItem> tail_;

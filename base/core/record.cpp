@@ -658,11 +658,11 @@ bool CRecord::ReadFile(TPtr<CAtom> source, bool) {
 
 bool CRecord::WriteFile(TPtr<CAtom> target, bool) {
     TPtr<CFile> file = fileOf(target);
-    if (!text_.empty()) {
-        if (holdsLineEnd(template_) || holdsLineEnd(text_)) return refuse(errRecordLineEnd);
-        if (!file->WriteString(template_.c_str()) || !file->WriteString(text_.c_str())) {
-            return refuse(file->Error());
-        }
+    // An empty record is written too: inside a stored list, writing nothing would make the
+    // reader take the next item's lines for this record.
+    if (holdsLineEnd(template_) || holdsLineEnd(text_)) return refuse(errRecordLineEnd);
+    if (!file->WriteString(template_.c_str()) || !file->WriteString(text_.c_str())) {
+        return refuse(file->Error());
     }
     SetDirty(false);
     return true;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/core/block.h"
+#include "base/core/file.h"
 #include "base/core/record.h"
 #include "base/core/strings.h"
 
@@ -185,6 +186,48 @@ bool CStrItem::matchField(const anArg& arg) const {
     if (int32_t(field.size()) != arg.length) return false;
     if (arg.ignoreCase) CapStr(field.data());
     return field == arg.text;
+}
+
+// ---- CStrItem: file forms ----
+
+bool CStrItem::FitsLine() const {
+    return text_.size() <= kLongestFileLine && text_.find_first_of("\r\n") == std::string::npos;
+}
+
+bool CStrItem::ReadFile(TPtr<CAtom> source, bool) {
+    TPtr<CFile> file = tlCast<CFile>(source);
+    TL_ASSERT_AS(file, "input");
+    char line[sizeString];
+    if (!file->ReadString(line, sizeof line)) return SetError(file->Error()), false;
+    text_ = line;
+    return true;
+}
+
+bool CStrItem::WriteFile(TPtr<CAtom> target, bool) {
+    TPtr<CFile> file = tlCast<CFile>(target);
+    TL_ASSERT_AS(file, "output");
+    if (!FitsLine()) return SetError(errRecordLineEnd), false;
+    return file->WriteString(text_.c_str()) || (SetError(file->Error()), false);
+}
+
+bool CStrItem::Load(const char* name) {
+    TL_ASSERT(name);
+    TPtr<CFile> file = new CFile(name);
+    if (!file->OpenInput()) return SetError(file->Error()), false;
+    const bool read = ReadFile(file, false);
+    file->Close();
+    return read;
+}
+
+bool CStrItem::Save(const char* name) {
+    TL_ASSERT(name);
+    // Refused before the file is opened, so an existing file stays as it was.
+    if (!FitsLine()) return SetError(errRecordLineEnd), false;
+    TPtr<CFile> file = new CFile(name);
+    if (!file->OpenOutput()) return SetError(file->Error()), false;
+    const bool written = WriteFile(file, false);
+    if (!file->Close() && written) return SetError(file->Error()), false;
+    return written;
 }
 
 // ---- CStrList: lines ----
@@ -619,4 +662,30 @@ std::string CStrList::ToString() {
         text += asStr(p)->GetStringPtr();
     }
     return text;
+}
+
+// ---- CStrList: file forms ----
+
+bool CStrList::readItem(TPtr<CAtom> source, bool counted) {
+    TPtr<CStrItem> item = new CStrItem;
+    if (!item->ReadFile(source, counted)) return SetError(item->Error()), false;
+    Insert(item, atAfter);
+    return true;
+}
+
+bool CStrList::writeItem(TPtr<CAtom> target, bool counted) {
+    CStrItem* item = cursorItem();
+    if (!item) return false;
+    return item->WriteFile(target, counted) || (SetError(item->Error()), false);
+}
+
+bool CStrList::WriteRemote(TPtr<CAtom> target) {
+    for (CItem* p = HeadRaw(); p; p = p->NextRaw()) {
+        if (!asStr(p)->FitsLine()) {
+            FindWhere(p);
+            SetError(errRecordLineEnd);
+            return false;
+        }
+    }
+    return CList::WriteRemote(target);
 }

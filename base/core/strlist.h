@@ -15,6 +15,8 @@ struct anArg;
 class CStrItem : public CItem {
     TL_TYPE(StrItem, CItem)
 public:
+    static constexpr size_t kLongestFileLine = sizeString - 1;
+
     CStrItem();
     explicit CStrItem(const char* text);
     explicit CStrItem(TPtr<CStrItem> other);
@@ -31,6 +33,18 @@ public:
     bool operator==(TPtr<CItem> other) override;
     bool operator!=(TPtr<CItem> other) override;
     int32_t BookSize() override { return int32_t(text_.size() + 1); }
+    // One line of an open CFile, read with a buffer of sizeString: at most kLongestFileLine
+    // bytes, the rest of a longer line coming as the next line. Written with the file's line
+    // end. A text that would not read back as this one line (a CR or LF in it, or longer than
+    // kLongestFileLine) is refused with errRecordLineEnd before anything is written. File
+    // failures leave the file's code here.
+    bool ReadFile(TPtr<CAtom> source, bool) override;
+    bool WriteFile(TPtr<CAtom> target, bool) override;
+    // A file of this one line.
+    bool Load(const char* name) override;
+    bool Save(const char* name) override;
+    // Whether the text reads back from a file as this one line.
+    bool FitsLine() const;
     // The key is an anArg.
     bool match(void* key) override;
 
@@ -143,6 +157,13 @@ public:
     std::string ToString() override;
 
     static constexpr size_t kMaxBlockLine = 1022;
+
+    // The list file forms store a line per item (CStrItem's form), with no type codes; the
+    // counted form puts the number of lines in front. Saving refuses a line that would not
+    // read back as itself (errRecordLineEnd) before the file is opened, with the cursor on it.
+    bool readItem(TPtr<CAtom> source, bool counted) override;
+    bool writeItem(TPtr<CAtom> target, bool counted) override;
+    bool WriteRemote(TPtr<CAtom> target) override;
 
 private:
     CStrItem* cursorItem() const;

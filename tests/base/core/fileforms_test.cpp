@@ -62,7 +62,7 @@ TEST_F(FileForms, RecordsReadBackEqual) {
         ASSERT_TRUE(r->WriteFile(out.Ptr(), false));
         EXPECT_FALSE(r->IsDirty());
     }
-    // A record without text writes nothing.
+    // A record without text still takes its two lines, so readers stay in step.
     TPtr<CRecord> blank = new CRecord;
     blank->SetTemplate("|x");
     EXPECT_TRUE(blank->WriteFile(out.Ptr(), false));
@@ -79,6 +79,10 @@ TEST_F(FileForms, RecordsReadBackEqual) {
         EXPECT_EQ(back.GetDelimStrD(), r->GetDelimStrD());
         EXPECT_EQ(back.GetField(2), r->GetField(2));
     }
+    CRecord empty("|stale");
+    ASSERT_TRUE(empty.ReadFile(in.Ptr(), false));
+    EXPECT_EQ(empty.GetTemplate(), "|x");
+    EXPECT_EQ(empty.GetField(1), "");
     CRecord past("|x");
     EXPECT_FALSE(past.ReadFile(in.Ptr(), false));
     EXPECT_EQ(past.Error(), errEndOfFile);

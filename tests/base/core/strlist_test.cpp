@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "base/core/block.h"
+#include "base/core/file.h"
 #include "base/core/record.h"
 #include "base/core/strlist.h"
+#include "tests/platform/os/scratch.h"
 
 namespace {
 
@@ -491,6 +493,117 @@ TEST(StrList, ToBlockAndToString) {
     TPtr<CBlock> one = new CBlock;
     ASSERT_TRUE(CStrList().ToBlock(one));
     EXPECT_EQ(one->GetSize(), 1u);
+}
+
+// ---- files ----
+
+class StrListFiles : public ::testing::Test {
+protected:
+    std::string path(const std::string& name) const { return dir_ / name; }
+
+    ostest::ScratchDir dir_;
+};
+
+TEST_F(StrListFiles, SavedLinesLoadBackEqual) {
+    const Lines written = {"first", "", "  blanks  ", "\xC3\xA9t\xC3\xA9 \xFF",
+                           std::string(1023, 'x'), ""};
+    TPtr<CStrList> list = listOf(written);
+    list->GotoItem(3);
+    ASSERT_TRUE(list->Save(path("lines").c_str()));
+    EXPECT_EQ(list->Where(), 3);
+    std::string expected;
+    for (const auto& line : written) expected += line + "\r\n";
+    EXPECT_EQ(ostest::ReadText(path("lines")), expected);
+
+    CStrList back;
+    ASSERT_TRUE(back.Load(path("lines").c_str()));
+    EXPECT_EQ(lines(back), written);
+
+    // Loading appends after the cursor.
+    TPtr<CStrList> more = listOf({"before", "after"});
+    more->GotoHead();
+    ASSERT_TRUE(more->Load(path("lines").c_str()));
+    Lines both = {"before"};
+    both.insert(both.end(), written.begin(), written.end());
+    both.push_back("after");
+    EXPECT_EQ(lines(*more), both);
+}
+
+TEST_F(StrListFiles, CountedFormOnAnOpenFile) {
+    TPtr<CStrList> list = listOf({"a", "bc"});
+    TPtr<CFile> out = new CFile(path("counted").c_str());
+    ASSERT_TRUE(out->OpenOutput());
+    ASSERT_TRUE(list->WriteFile(out, true));
+    ASSERT_TRUE(list->WriteFile(out, true));
+    out->Close();
+    EXPECT_EQ(ostest::ReadText(path("counted")), std::string("\x02\0\0\0a\r\nbc\r\n", 11) +
+                                                     std::string("\x02\0\0\0a\r\nbc\r\n", 11));
+
+    TPtr<CFile> in = new CFile(path("counted").c_str());
+    ASSERT_TRUE(in->OpenInput());
+    CStrList first;
+    CStrList second;
+    ASSERT_TRUE(first.ReadFile(in, true));
+    ASSERT_TRUE(second.ReadFile(in, true));
+    EXPECT_EQ(lines(first), lines(*list));
+    EXPECT_EQ(lines(second), lines(*list));
+    CStrList third;
+    EXPECT_FALSE(third.ReadFile(in, true));
+    in->Close();
+}
+
+TEST_F(StrListFiles, LinesThatWouldComeApartAreRefused) {
+    for (const std::string& bad : {std::string("a\rb"), std::string("a\nb"), std::string("\r\n"),
+                                   std::string("end\n"), std::string(1024, 'y')}) {
+        ostest::WriteText(path("kept"), "old\r\n");
+        TPtr<CStrList> list = listOf({"fine", bad, "after"});
+        list->GotoTail();
+        EXPECT_FALSE(list->Save(path("kept").c_str()));
+        EXPECT_EQ(list->Error(), errRecordLineEnd);
+        EXPECT_EQ(list->Where(), 2);
+        // Refused before the file was opened.
+        EXPECT_EQ(ostest::ReadText(path("kept")), "old\r\n");
+
+        TPtr<CStrItem> item = new CStrItem(bad.c_str());
+        EXPECT_FALSE(item->Save(path("kept").c_str()));
+        EXPECT_EQ(item->Error(), errRecordLineEnd);
+        EXPECT_EQ(ostest::ReadText(path("kept")), "old\r\n");
+
+        TPtr<CFile> out = new CFile(path("open").c_str());
+        ASSERT_TRUE(out->OpenOutput());
+        EXPECT_FALSE(list->WriteFile(out, true));
+        EXPECT_EQ(list->Error(), errRecordLineEnd);
+        EXPECT_EQ(out->Error(), errRecordLineEnd);
+        out->Close();
+    }
+}
+
+TEST_F(StrListFiles, ItemsAsOneLineFiles) {
+    TPtr<CStrItem> item = new CStrItem("only \xC3\xA9");
+    ASSERT_TRUE(item->Save(path("one").c_str()));
+    EXPECT_EQ(ostest::ReadText(path("one")), "only \xC3\xA9\r\n");
+    TPtr<CStrItem> back = new CStrItem;
+    ASSERT_TRUE(back->Load(path("one").c_str()));
+    EXPECT_TRUE(*back == TPtr<CItem>(item));
+
+    ostest::WriteText(path("two"), "first\nsecond\n");
+    ASSERT_TRUE(back->Load(path("two").c_str()));
+    EXPECT_EQ(back->GetString(), "first");
+
+    ostest::WriteText(path("empty"), "");
+    EXPECT_FALSE(back->Load(path("empty").c_str()));
+    EXPECT_EQ(back->Error(), errEndOfFile);
+    EXPECT_EQ(back->GetString(), "first");
+    EXPECT_FALSE(back->Load(path("absent").c_str()));
+    EXPECT_EQ(back->Error(), errFileNotFound);
+}
+
+// A foreign file's line longer than the reader's buffer comes back as several lines, none lost.
+TEST_F(StrListFiles, ForeignLongLinesAreSplitNotLost) {
+    ostest::WriteText(path("long"), std::string(1500, 'z') + "\nnext\n");
+    CStrList list;
+    ASSERT_TRUE(list.Load(path("long").c_str()));
+    EXPECT_EQ(lines(list), (Lines{std::string(1023, 'z'), std::string(477, 'z'), "next"}));
 }
 
 }  // namespace

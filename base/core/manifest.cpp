@@ -1,0 +1,3 @@
+#include "base/core/manifest.h"
+
+CManifest::CManifest() { SetTypeCode(kType); }
