@@ -30,6 +30,8 @@ constexpr const char* kMatchErrors[] = {
 constexpr const char* kPatternTooLong = "The pattern is too long";
 
 std::string matchError(int32_t code) {
+    if (code == PCRE_ERROR_MATCHLIMIT) return "The match took more steps than its limit";
+    if (code == PCRE_ERROR_RECURSIONLIMIT) return "The match nested deeper than its limit";
     const int64_t index = -int64_t(code) - 1;
     if (index < int64_t(std::size(kMatchErrors))) return kMatchErrors[index];
     return "Library error: match error " + std::to_string(code);
@@ -81,12 +83,30 @@ bool CRegX::compile(const char* pattern, uint32_t options) {
     return code_ != nullptr;
 }
 
+void CRegX::SetLimits(uint32_t matchLimit, uint32_t recursionLimit) {
+    matchLimit_ = matchLimit;
+    recursionLimit_ = recursionLimit;
+}
+
+bool CRegX::LimitReached() const {
+    return result_ == PCRE_ERROR_MATCHLIMIT || result_ == PCRE_ERROR_RECURSIONLIMIT;
+}
+
 bool CRegX::Match(const char* text, uint32_t start, uint32_t length, uint32_t options) {
     if (compileError_) return false;
     std::fill(std::begin(vector_), std::end(vector_), 0);
+    pcre_extra limits = {};
+    if (matchLimit_) {
+        limits.flags |= PCRE_EXTRA_MATCH_LIMIT;
+        limits.match_limit = matchLimit_;
+    }
+    if (recursionLimit_) {
+        limits.flags |= PCRE_EXTRA_MATCH_LIMIT_RECURSION;
+        limits.match_limit_recursion = recursionLimit_;
+    }
     // Before any compile there is nothing to run: the library's answer for a missing argument.
-    result_ = code_ ? pcre_exec(compiled(code_), nullptr, text, int(length), int(start),
-                                int(options), vector_, kVectorSize)
+    result_ = code_ ? pcre_exec(compiled(code_), limits.flags ? &limits : nullptr, text,
+                                int(length), int(start), int(options), vector_, kVectorSize)
                     : PCRE_ERROR_NULL;
     return result_ > 0;
 }

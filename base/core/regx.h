@@ -35,6 +35,16 @@ public:
     // A pattern between two slashes loses them. Text is matched as bytes, never as UTF-8.
     bool compile(const char* pattern, uint32_t options);
 
+    // Bounds for every later match, so that a hostile pattern or text fails instead of running
+    // away: the number of steps the library may take, and how deep it may nest (each level takes
+    // a few hundred bytes of stack). 0 leaves the library's own bound, which is far past what a
+    // thread's stack holds. Every object starts with kDefaultRecursionLimit, which stays within
+    // a few megabytes of stack.
+    static constexpr uint32_t kDefaultRecursionLimit = 5000;
+    void SetLimits(uint32_t matchLimit, uint32_t recursionLimit);
+    // The last match stopped at one of those bounds; it answered false.
+    bool LimitReached() const;
+
     // Offsets reported stay relative to the start of the text, whatever the start offset.
     bool Match(const char* text, uint32_t start, uint32_t length, uint32_t options);
     bool Match(const char* text, uint32_t options);
@@ -67,5 +77,7 @@ private:
     const char* compileError_ = nullptr;  // static text: the library's or our own
     int32_t errorOffset_ = 0;
     int32_t result_ = 0;
+    uint32_t matchLimit_ = 0;
+    uint32_t recursionLimit_ = kDefaultRecursionLimit;
     int32_t vector_[kVectorSize] = {};
 };

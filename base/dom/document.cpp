@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int16_t kIdBuckets = 1024;
+
 // Splits a qualified name into prefix and local name on the node, as the namespace-aware
 // creation operations do.
 void splitQName(CNode& node, const char* namespaceURI, const char* qualifiedName) {
@@ -32,7 +34,9 @@ CDocument::CDocument() : CNode("#document", static_cast<const char*>(nullptr), D
     SetTypeCode(kType);
     owner_ = new COwnerLink(this);
     relations_ = new CdomRelations;
-    idDict_ = new CidDict(32);
+    // The dictionary's buckets never grow: enough of them that a document with ids by the
+    // ten thousand still finds each in a short list.
+    idDict_ = new CidDict(kIdBuckets);
     ownRecord();
 }
 
@@ -207,4 +211,31 @@ TPtr<CAtom> CDocument::CreateEventA(const char* interfaceName) {
     if (EqualNoCase(interfaceName, "MutationNameEvent")) return new CMutationNameEvent;
     if (EqualNoCase(interfaceName, "CustomEvent")) return new CCustomEvent;
     return nullptr;
+}
+
+// ---- not provided ----
+
+TPtr<CEntity> CDocument::CreateEntity(const char*) {
+    clearError();
+    return refuseDom(NOT_SUPPORTED_ERR);
+}
+
+TPtr<CNode> CDocument::ImportNode(TPtr<CNode>, bool) {
+    clearError();
+    return refuseDom(NOT_SUPPORTED_ERR);
+}
+
+TPtr<CNode> CDocument::AdoptNode(TPtr<CNode>) {
+    clearError();
+    return refuseDom(NOT_SUPPORTED_ERR);
+}
+
+void CDocument::NormalizeDocument() {
+    clearError();
+    refuseDom(NOT_SUPPORTED_ERR);
+}
+
+TPtr<CNode> CDocument::RenameNode(TPtr<CNode>, const char*, const char*) {
+    clearError();
+    return refuseDom(NOT_SUPPORTED_ERR);
 }

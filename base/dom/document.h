@@ -1,9 +1,12 @@
 // CDocument: the root node of a DOM tree. It owns the DOM exception record, the structure
 // rules and the id dictionary that serve its nodes, and creates every other node kind; each
-// new node belongs to the document that made it.
+// new node belongs to the document that made it. It builds its tree from XML (through expat)
+// or from cleaned HTML, and writes it back as markup.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "base/dom/attr.h"
 #include "base/dom/chardata.h"
@@ -13,6 +16,17 @@
 #include "base/dom/node.h"
 #include "base/dom/nodelist.h"
 #include "base/dom/othernodes.h"
+
+class CComm;
+class CFile;
+struct XML_ParserStruct;
+
+// Load failures of a document's own, in its own error code. A parse error is expat's code plus
+// kParseErrorBase.
+constexpr uint32_t errDocEmpty = 2700;     // nothing to load: a block without memory, an empty list
+constexpr uint32_t errDocTooDeep = 2701;   // elements nested deeper than the loader's stack
+constexpr uint32_t errDocRefused = 2702;   // a parsed node that the document refused unexplained
+constexpr uint32_t kParseErrorBase = 100;
 
 class CDocument : public CNode {
     TL_TYPE(Document, CNode)
@@ -59,6 +73,66 @@ public:
     TPtr<CNode> CreateNode(uint16_t type, const char* name, const char* namespaceURI);
     // An event by its interface name, without regard to case; null for an unknown name.
     TPtr<CAtom> CreateEventA(const char* interfaceName);
+    // Not provided: each records NOT_SUPPORTED_ERR and answers null (or does nothing).
+    TPtr<CEntity> CreateEntity(const char* name);
+    TPtr<CNode> ImportNode(TPtr<CNode> node, bool deep);
+    TPtr<CNode> AdoptNode(TPtr<CNode> node);
+    void NormalizeDocument();
+    TPtr<CNode> RenameNode(TPtr<CNode> node, const char* namespaceURI, const char* qualifiedName);
+
+    // ---- loading ----
+    // Each adds the parsed nodes to what the document holds and answers true on success. On
+    // failure Error() tells why: a file's code, errDocEmpty, errDocTooDeep, a refusal's code,
+    // or a parse error (expat's code plus kParseErrorBase), which GetError() also holds with
+    // expat's message and the line. Nodes built before the failure stay. Every parse is
+    // finished, so a truncated text is an error.
+    // The file is opened for input here and read in pieces.
+    bool LoadEx(TPtr<CFile> file);
+    bool Load(const char* name) override;
+    // The block's text up to and including its last '>'; a text without one is false with
+    // no error code.
+    bool LoadEx(TPtr<CBlock> block);
+    // The lines, each followed by a line feed.
+    bool LoadEx(TPtr<CStrList> list);
+    // The endpoint and the first text are not used: the file of that name is loaded.
+    bool LoadEx(TPtr<CComm> comm, const char* unused, const char* name);
+    // HTML is cleaned into XML first; the block is rewritten in place.
+    bool LoadHTML(TPtr<CBlock> block);
+    bool LoadHTML(TPtr<CStrList> list);
+    // The whole file's text, from a closed file that is opened here.
+    bool LoadHTML(TPtr<CFile> file);
+    bool LoadHTML(const char* name);
+    // Not provided: false with errNotSupported.
+    bool LoadHTML(TPtr<CComm> comm, const char* unused, const char* name);
+
+    // ---- saving ----
+    // An XML declaration and the document's children as markup. A document that XML cannot
+    // carry (no element, a second element, text outside the element) or a node the markup
+    // cannot name is refused with its code in Error(); nothing is written then.
+    bool SaveEx(TPtr<CFile> file);
+    bool Save(const char* name) override;
+    // The block is emptied first and marked clean afterwards.
+    bool SaveEx(TPtr<CBlock> block);
+    // The list's lines are replaced by the markup's.
+    bool SaveEx(TPtr<CStrList> list);
+
+    // The loader's stack of open nodes: entry 0 is never used, so it holds the document and at
+    // most kEntries - 2 open elements. The nodes are not counted: the tree holds them.
+    class TdomStack {
+    public:
+        static constexpr int16_t kEntries = 64;
+
+        void Init() { count_ = 0; }
+        // False, pushing nothing, when the stack is full.
+        bool Push(CNode* node);
+        // The first entry pushed stays.
+        void Pop();
+        CNode* TOS() const { return nodes_[size_t(count_)]; }
+
+    private:
+        int16_t count_ = 0;
+        std::array<CNode*, kEntries> nodes_{};
+    };
 
 protected:
     // Set by the loader around a parse.
@@ -70,6 +144,48 @@ protected:
 private:
     friend class CNode;
     friend class CDOMImplementation;
+    // The expat callbacks, which forward to the members below.
+    struct Handlers;
+
+    // ---- the running load ----
+    // The parse shared by the three XML forms: the text is handed over by feed, which calls
+    // parse for each piece and answers false once the parse has failed.
+    template <class Feed>
+    bool parseXML(Feed feed);
+    bool parse(const char* text, size_t size, bool final);
+    bool loadText(const char* text, size_t size);
+    // A failure of the loader's own (the first one counts); stopLoad also stops the parse.
+    void failLoad(uint32_t code, const char* message);
+    void stopLoad(uint32_t code, const char* message);
+    void StartElement(const char* name, const char** attributes);
+    void EndElement(const char* name);
+    void CharacterData(const char* text, int32_t length);
+    void ProcessingInstruction(const char* target, const char* data);
+    void Comment(const char* text);
+    void StartNamespace(const char* prefix, const char* uri);
+    void StartCData() { inCDATA_ = true; }
+    void EndCData() { inCDATA_ = false; }
+    // The element for a parsed name (namespace URI, separator, local name, separator, prefix).
+    TPtr<CElement> makeElement(const char* name);
+    CNamespace* namespaceList() const;
+    // The qualified name of a parsed namespace name: by the namespace list when there is one,
+    // else as the text wrote it.
+    std::string qualifiedName(const char* uri, const char* local, const char* written);
+    bool parseAttributes(CElement* element, const char** attributes);
+    bool setAttribute(CElement* element, const char* name, const char* value);
+    // The character data gathered since the last node becomes a text node.
+    void saveTextNode();
+    // Appends the node to its parent; a missing or refused node stops the load.
+    bool append(CNode* parent, TPtr<CNode> node, const char* what);
+    // The code of the refusal just met.
+    uint32_t refusal();
+    // The document, its nodes and their attributes are marked clean.
+    void markClean();
+    // Whether the children are a document that XML can carry: one element, no text but blanks.
+    bool wellFormed();
+    // The declaration and the children as markup; false with the code in Error().
+    bool markup(std::string& out, const char* eol);
+
     // Keeps the document element an element child of the document.
     void childLinked(CNode* child);
     void childUnlinked(CNode* child);
@@ -87,4 +203,12 @@ private:
     CElement* documentElement_ = nullptr;
     bool preserveWhiteSpace_ = false;
     bool loading_ = false;
+    XML_ParserStruct* parser_ = nullptr;
+    bool inCDATA_ = false;
+    // Character data since the last node; its room is kept from text to text.
+    std::string pending_;
+    TdomStack stack_;
+    // A failure the loader met itself; the parser's own errors come from expat.
+    uint32_t loadFailure_ = 0;
+    const char* loadMessage_ = nullptr;
 };

@@ -488,7 +488,8 @@ bool CNode::invalidChar(const char* name) {
     if (!name) return false;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
         const unsigned char c = *p;
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+        // Bytes of 0x80 and above are the letters of UTF-8 names.
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80 ||
                         (c >= '0' && c <= '9') || c == '.' || c == ':' || c == '_' || c == '-';
         if (!ok) return true;
     }

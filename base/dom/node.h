@@ -144,12 +144,15 @@ public:
     bool SaveEx(TPtr<CBlock> block);
     bool SaveEx(TPtr<CStrList> list);
     bool Save(const char* name) override;
-    // The node writer: appends the node and its subtree as markup, with no indentation; eol
-    // follows each processing instruction. Attributes, entities, entity references, document
-    // types, documents and fragments write nothing themselves.
-    void save(std::string& out, const char* eol);
-    // Text and attribute values as markup; an entity reference already written is kept.
-    static void escape(const char* text, std::string& out);
+    // The node writer: appends the node and its subtree as markup that reads back as the same
+    // tree, with no indentation; eol follows each processing instruction outside an element.
+    // Namespace declarations are written where the names need them. Attributes, entities,
+    // entity references, document types, documents and fragments write nothing themselves.
+    // A name that markup cannot hold (INVALID_CHARACTER_ERR) or bind (NAMESPACE_ERR) stops it:
+    // false, with the code in this node's own error code.
+    bool save(std::string& out, const char* eol);
+    // Text, or an attribute value, as markup that reads back as the same text.
+    static void escape(const char* text, std::string& out, bool attribute = false);
 
     // ---- the rest of the W3C interface ----
     void Normalize() {}
@@ -171,7 +174,8 @@ public:
     void setError(uint32_t code, const char* message = nullptr, uint32_t line = 0);
 
     // ---- name checks ----
-    // True when the name holds a byte other than letters, digits, '.', ':', '_' and '-'.
+    // True when the name holds a byte other than letters (bytes of 0x80 and above among them),
+    // digits, '.', ':', '_' and '-'.
     static bool invalidChar(const char* name);
     // True when the qualified name is malformed for the namespace URI.
     static bool malformedQName(const char* namespaceURI, const char* qualifiedName);
@@ -223,9 +227,6 @@ private:
     TPtr<CDOMException> ownRecord();
     template <class Visit>
     void forSubtree(Visit visit);
-    // The writer's steps: the start of the node (true when children follow) and its end.
-    bool openMarkup(std::string& out, const char* eol);
-    void closeMarkup(std::string& out);
 
     bool readOnly_ = false;
     uint16_t nodeType_ = 0;

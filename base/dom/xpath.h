@@ -18,15 +18,15 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/core/atom.h"
 #include "base/dom/xpathcode.h"
+#include "base/dom/xpathvalue.h"
 
 class CNode;
 class CNodeList;
-class CRecord;
 class CVars;
-class CXPathItem;
 
 class CXPath : public CAtom {
     TL_TYPE(XPath, CAtom)
@@ -36,6 +36,20 @@ public:
     // The table is not counted: the caller keeps it alive while the evaluator uses it.
     explicit CXPath(TPtr<CVars> variables);
     ~CXPath() override;
+
+    // The three calls share their steps. The context must be a document or an element (else
+    // XPE_NOCONTEXT); the expression must leave exactly one value (else XPE_RESULTS). A failure
+    // keeps its number as the error code; a success sets it to 0. A null or empty expression
+    // answers with the current node (see below) and leaves the error code as it was.
+    //
+    // The first node of the node set that the expression selects, which becomes the current
+    // node; empty on failure (XPE_NOTNODESET, XPE_NONODE for an empty set ...). With create set,
+    // child and attribute steps that find nothing create the element or attribute they name.
+    TPtr<CNode> SelectSingleNode(TPtr<CNode> context, const char* path, bool create = false);
+    // The node list of the node set; an empty list on failure, never an empty handle.
+    TPtr<CNodeList> SelectNodes(TPtr<CNode> context, const char* path);
+    // The value of any type; empty on failure.
+    TPtr<CXPathItem> Evaluate(TPtr<CNode> context, const char* path);
 
     // The postfix code of the expression. After a syntax error the code ends with the XP_ERROR
     // field and Error() gives the number; after a clean parse Error() is 0. A null or empty
@@ -104,10 +118,76 @@ private:
     void emitError(uint32_t error);
 
     // ---- evaluator ----
-    void initEvalTokenizer(const char* code);
+    using Nodes = XPathNodes;
+    // One field of the postfix code, decoded once when the code is loaded.
+    struct Field {
+        uint8_t code = XP_END;
+        // The text after the code byte; a literal's blanks restored.
+        std::string text;
+        // XP_LBOX: the index of its XP_RBOX; XP_AXISNAME: the Axis; a node test: its Test;
+        // XP_UNWIND: the levels.
+        int32_t aux = 0;
+        // XP_NMBR: the longest leading number of the text.
+        double number = 0;
+        // The item of the value that the field computes, used again whenever nothing else holds
+        // it: a predicate runs its fields once for every candidate.
+        mutable TPtr<CXPathItem> item;
+    };
+    // Fields [begin, end) of the loaded code: a whole expression, or one predicate.
+    struct Range {
+        uint32_t begin;
+        uint32_t end;
+    };
+
+    // The steps that the three public calls share: the one value the expression leaves, or
+    // empty with the error code set.
+    TPtr<CXPathItem> select(TPtr<CNode> context, const char* path);
+    // Sets createMissing_ and checks the context: a document or an element.
+    bool selectOK(TPtr<CNode> context, bool create);
+    // Loads the code string (a record of blank-delimited fields) into code_; XPE_BADCODE for a
+    // code that the parser cannot have made.
+    void initEvalTokenizer(const std::string& code);
+    // Makes the next field of the running range the current one; XP_END past its last.
     uint16_t getEvalToken();
-    void eval(const char* code);
-    TPtr<CNodeList> evalPredicate(TPtr<CNodeList> nodes, const char* code, direction order);
+    // The current field's text, after its code byte.
+    const std::string& fieldText() const { return field_->text; }
+    // Runs a code string from its first field to its end.
+    void eval(const std::string& code);
+    // Runs fields of the loaded code.
+    void run(Range range);
+    // The nodes of the list for which the predicate holds, in list order. Leaves the evaluation
+    // position as it found it.
+    Nodes evalPredicate(const Nodes& nodes, Range predicate, direction order);
+    // Pushes a node set of the evaluator's own on the value stack.
+    void pushNodes(Nodes nodes);
+    // The field's item, made afresh (see Field::item).
+    static CXPathItem* fieldItem(const Field& field);
+    // The predicates that start at the current field, in order; the current field becomes the
+    // first one after them.
+    void collectPredicates(std::vector<Range>& predicates);
+    // A location step as its fields give it: axis, node test, predicates.
+    struct Step;
+    // Reads the step that starts at the current field; the current field becomes the first one
+    // after it.
+    void readStep(Step& step);
+    // Appends the nodes that the step gives from one context node.
+    void applyStep(const Step& step, CNode* node, Nodes& result);
+    // Whether the step just read is descendant-or-self::node() followed by "/" and another
+    // step: the two run as one walk.
+    bool descendantsThenStep(const Step& step) const;
+    // Runs the step after "/" from every node below and at the context nodes.
+    void evalDescendantsThenStep(const Field& first, const CXPathItem& context);
+    // The value stack must hold n items (an argument marker counts), else XPE_OPERANDS.
+    void needOperands(int32_t n) const;
+    // Pops the value stack; the item must be a node set, else XPE_NOTNODESET.
+    TPtr<CXPathItem> popNodeSet();
+    // Pops the right operand, then the left one, converted.
+    void popNumbers(double& left, double& right);
+    void popBooleans(bool& left, bool& right);
+    // The whole field, code byte included, as a string.
+    void pushField();
+    // The value of the current literal or number field.
+    void pushConstant();
     void evalNmbr();
     void evalAnd();
     void evalOr();
@@ -126,7 +206,11 @@ private:
     void evalDiv();
     void evalMod();
     void evalUnaryMinus();
-    void evalFunction();
+
+    // ---- comparison and match operators ----
+    // Each pops the right operand, then the left one (XPE_OPERANDS when there are not two),
+    // pushes a boolean and reads the next field. XPE_TYPES for an operand without a value type,
+    // and for ~ and !~ a right operand that is not a string.
     void evalEQ();
     void evalNE();
     void evalGTE();
@@ -135,40 +219,105 @@ private:
     void evalLT();
     void evalRX();
     void evalNRX();
+    // The shared steps: op is the operator's code (XP_EQ ... XP_LT).
+    void evalComparison(uint8_t op);
+    void evalMatching(bool negate);
+    // Whether the pattern (a pair of enclosing slashes dropped) matches the text; a pattern that
+    // does not compile matches nothing. XPE_MATCHLIMIT when the match runs past its bounds.
+    static bool patternMatches(const std::string& pattern, const std::string& text);
 
-    // ---- axes: each returns a new list of the nodes that pass the test, in the axis's order ----
-    TPtr<CNodeList> travelOnAxis(TPtr<CNode> node, const char* axis, const char* test);
-    TPtr<CNodeList> ancestor(TPtr<CNode> node, const char* test);
-    TPtr<CNodeList> ancestorOrSelf(TPtr<CNode> node, const char* test);
-    TPtr<CNodeList> attribute(TPtr<CNode> node, const char* test);
-    TPtr<CNodeList> child(TPtr<CNode> node, const char* test);
-    TPtr<CNodeList> descendant(TPtr<CNode> node, const char* test);
-    TPtr<CNodeList> descendantOrSelf(TPtr<CNode> node, const char* test);
-    TPtr<CNodeList> following(TPtr<CNode> node, const char* test);
-    TPtr<CNodeList> followingSibling(TPtr<CNode> node, const char* test);
-    TPtr<CNodeList> nameSpace(TPtr<CNode> node, const char* test);
-    TPtr<CNodeList> parent(TPtr<CNode> node, const char* test);
-    TPtr<CNodeList> preceding(TPtr<CNode> node, const char* test);
-    TPtr<CNodeList> precedingSibling(TPtr<CNode> node, const char* test);
-    TPtr<CNodeList> self(TPtr<CNode> node, const char* test);
-    void downInDocOrder(TPtr<CNodeList> list, TPtr<CNode> node, const char* test);
-    void downInBackOrder(TPtr<CNodeList> list, TPtr<CNode> node, const char* test);
+    // ---- function library ----
+    // Calls the function that the field names (XPE_BADFUNCTION for an unknown name), then reads
+    // the next field. Each function pops its arguments down to the argument marker and pushes
+    // one result.
+    void evalFunction();
+    void evalBoolean();
+    void evalNot();
+    void evalTrue();
+    void evalFalse();
+    void evalNumber();
+    void evalSum();
+    void evalFloor();
+    void evalCeiling();
+    void evalRound();
+    void evalString();
+    void evalConcat();
+    void evalStarts_with();
+    void evalContains();
+    void evalSubstring_before();
+    void evalSubstring_after();
+    void evalSubstring();
+    void evalString_length();
+    void evalNormalize_space();
+    void evalLower_case();
+    void evalUpper_case();
+    void evalTranslate();
+    void evalMatch();
+    void evalLast();
+    void evalPosition();
+    void evalCount();
+    void evalId();
+    void evalLocal_Name();
+    void evalName();
+    void evalNamespace_uri();
 
-    // ---- conversions: new items, the argument untouched ----
-    std::string stringValue(TPtr<CNode> node);
-    double numberValue(TPtr<CNode> node);
-    TPtr<CXPathItem> convertToBoolean(TPtr<CXPathItem> item);
-    TPtr<CXPathItem> convertToNumber(TPtr<CXPathItem> item);
-    TPtr<CXPathItem> convertToString(TPtr<CXPathItem> item);
+    // ---- axes ----
+    enum class Axis : int32_t {
+        unknown, ancestor, ancestorOrSelf, attribute, child, descendant, descendantOrSelf,
+        following, followingSibling, nameSpace, parent, preceding, precedingSibling, self,
+    };
+    // What a node test passes; none is processing-instruction(), which passes nothing.
+    enum class Test : int32_t { none, text, comment, anyName, node, name, prefix };
+    struct NodeTest {
+        Test kind;
+        // The name of a name test, the prefix of a prefix test.
+        const char* name;
+    };
+    static Axis axisOf(const std::string& name);
+    static Test testOf(uint8_t code, const std::string& text);
+    static bool passes(const CNode* node, const NodeTest& test);
+    static bool passesAttribute(const CNode* attribute, const NodeTest& test);
+    // Each appends to the list the nodes of the axis from the node that pass the test, in the
+    // axis's order. XPE_BADAXIS for an unknown axis.
+    void travelOnAxis(CNode* node, Axis axis, const NodeTest& test, Nodes& list);
+    static void ancestor(CNode* node, const NodeTest& test, Nodes& list);
+    static void ancestorOrSelf(CNode* node, const NodeTest& test, Nodes& list);
+    void attribute(CNode* node, const NodeTest& test, Nodes& list);
+    void child(CNode* node, const NodeTest& test, Nodes& list);
+    static void descendant(CNode* node, const NodeTest& test, Nodes& list);
+    static void descendantOrSelf(CNode* node, const NodeTest& test, Nodes& list);
+    static void following(CNode* node, const NodeTest& test, Nodes& list);
+    static void followingSibling(CNode* node, const NodeTest& test, Nodes& list);
+    static void nameSpace(CNode* node, const NodeTest& test, Nodes& list);
+    static void parent(CNode* node, const NodeTest& test, Nodes& list);
+    static void preceding(CNode* node, const NodeTest& test, Nodes& list);
+    static void precedingSibling(CNode* node, const NodeTest& test, Nodes& list);
+    static void self(CNode* node, const NodeTest& test, Nodes& list);
+    // The passing nodes of the subtree below the node, elements entered and every other node a
+    // leaf: in document order, and in reverse document order.
+    static void downInDocOrder(Nodes& list, CNode* node, const NodeTest& test);
+    // The node after this one in document order within the subtree below top, elements
+    // entered and every other node a leaf; null at the subtree's end.
+    static CNode* nextBelow(const CNode* node, const CNode* top);
+    static void downInBackOrder(Nodes& list, CNode* node, const NodeTest& test);
+    // With createMissing_: the element or attribute that a name test names, made and added to
+    // the node; null when none can be made.
+    CNode* createChild(CNode* node, const NodeTest& test);
+    CNode* createAttribute(CNode* node, const NodeTest& test);
 
-    // Text of the current token; the evaluator reads each postfix field into it.
+    // Text of the current token of the parser; the evaluator's current field is field_.
     std::string token_;
     uint16_t tokenType_ = 0;
     char ch_ = ' ';
     CVars* variables_ = nullptr;
-    // 1-based number of the next postfix field to read.
+    // The code being run, the number of its next field to read from 0, the end of the running
+    // range, and its current field.
+    std::vector<Field> code_;
     uint32_t evalIndex_ = 0;
-    TPtr<CRecord> postfix_;
+    uint32_t evalEnd_ = 0;
+    const Field* field_ = nullptr;
+    // The current field past the end of the running range: XP_END.
+    const Field endField_;
     // The child and attribute axes create the node they do not find.
     bool createMissing_ = false;
     bool atEnd_ = true;
@@ -182,6 +331,12 @@ private:
     const char* cursor_ = nullptr;
     std::string output_;
     uint16_t outputFields_ = 0;
+    // The context node of the last call, or the node the last SelectSingleNode found.
+    TPtr<CNode> current_;
+    // The top item is the context of the next step; every item is a node set.
+    TPtr<CXPathStack> contextStack_;
+    // Operands and results.
+    TPtr<CXPathStack> valueStack_;
     // Expressions the parser has open, each inside the one before; a depth guard.
     uint16_t nesting_ = 0;
 };

@@ -86,7 +86,7 @@ enum : uint8_t {
 enum direction : int32_t { dirForward = 2 };
 
 // Error numbers, thrown as uint32_t inside the engine and kept as the evaluator's error.
-// 2803-2805, 2810 and 2816 are not used.
+// 2803-2805 and 2810 are not used.
 // Evaluation:
 constexpr uint32_t XPE_STACKEMPTY = 2800;   // the value stack held no operand where one was needed
 constexpr uint32_t XPE_NOCONTEXT = 2801;    // context node empty or neither document nor element;
@@ -102,6 +102,8 @@ constexpr uint32_t XPE_BADFUNCTION = 2812;  // unknown function name
 constexpr uint32_t XPE_TYPES = 2813;        // operand types that the operator does not compare
 constexpr uint32_t XPE_NONODE = 2814;       // SelectSingleNode: the node set is empty
 constexpr uint32_t XPE_NOCONTEXTITEM = 2815;  // a function needs the context item; there is none
+// A regular expression ran past the bounds set for matching document text (~, !~, match).
+constexpr uint32_t XPE_MATCHLIMIT = 2816;
 constexpr uint32_t XPE_DIVZERO = 2817;      // division or remainder by zero
 // These two are raised while evaluating, although their numbers lie among the syntax errors.
 constexpr uint32_t XPE_NOVARIABLES = 2865;  // a variable referenced without a variable table

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "base/core/record.h"
-#include "base/core/var.h"
 
 namespace {
 
@@ -100,12 +99,6 @@ std::string XPathMarkBlanks(std::string_view literal) {
 std::string XPathUnmarkBlanks(std::string_view field) {
     return replaceOutsideLetters(field, XP_BLANKMARK, ' ');
 }
-
-CXPath::CXPath() { SetTypeCode(kType); }
-
-CXPath::CXPath(TPtr<CVars> variables) : variables_(variables.Ptr()) { SetTypeCode(kType); }
-
-CXPath::~CXPath() = default;
 
 std::string CXPath::Parse(const char* path) {
     if (!path || !*path) return {};

@@ -242,4 +242,34 @@ TEST(RegX, BlockMatchesAgreeWithTextMatches) {
     EXPECT_EQ(byBlock.ErrorOffset(), -2);
 }
 
+// Bounds set on the object hold for every later match, across compiles: a runaway match stops
+// with its own error instead of running for hours or overflowing the stack.
+TEST(RegX, LimitsStopRunawayMatches) {
+    const std::string hostile = std::string(28, 'a') + "!";
+    std::string deep;
+    for (int i = 0; i < 50000; ++i) deep += "ab";
+    CRegX rx;
+    rx.SetLimits(100000, 500);
+    EXPECT_FALSE(rx.Match("^(a+)+$", hostile.c_str(), 0));
+    EXPECT_TRUE(rx.LimitReached());
+    EXPECT_EQ(rx.ErrorString(), "The match took more steps than its limit");
+    EXPECT_FALSE(rx.Match("^(ab)*$", deep.c_str(), 0));
+    EXPECT_TRUE(rx.LimitReached());
+    EXPECT_EQ(rx.ErrorString(), "The match nested deeper than its limit");
+    // Within the bounds a match answers as before.
+    EXPECT_TRUE(rx.Match("^(ab)*$", deep.substr(0, 400).c_str(), 0));
+    EXPECT_FALSE(rx.LimitReached());
+    EXPECT_FALSE(rx.Match("b$", "abc", 0));
+    EXPECT_FALSE(rx.LimitReached());
+    // 0 gives the bound back to the library.
+    rx.SetLimits(0, 0);
+    EXPECT_TRUE(rx.Match("^(ab)*$", deep.substr(0, 4000).c_str(), 0));
+    // A fresh object is bounded too: a long text fails instead of overflowing the stack.
+    std::string huge;
+    for (int i = 0; i < 1000000; ++i) huge += "ab";
+    CRegX fresh;
+    EXPECT_FALSE(fresh.Match("^(ab)*$", huge.c_str(), 0));
+    EXPECT_TRUE(fresh.LimitReached());
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "base/core/file.h"
+#include "docio.h"
 #include "domtest.h"
 
 namespace {
@@ -24,9 +25,10 @@ TEST_F(Markup, ElementsTextsAndEscapes) {
     e->AppendChild(doc->CreateProcessingInstruction("pi", "data").Ptr());
     TPtr<CBlock> block = new CBlock;
     EXPECT_TRUE(e->SaveEx(block));
+    // Entity texts that stand in the text are text: their ampersands are escaped too.
     EXPECT_EQ(blockText(block),
-              "<a v=\"x&lt;y\" empty=\"\">1 &amp; 2 &quot;q&quot; &apos;a&apos; &amp; &amp;#65; "
-              "\xC3\xA9<b/><![CDATA[<raw>]]><!-- note --><?pi data?>\n</a>");
+              "<a v=\"x&lt;y\" empty=\"\">1 &amp; 2 &quot;q&quot; &apos;a&apos; &amp;amp; "
+              "&amp;#65; \xC3\xA9<b/><![CDATA[<raw>]]><!-- note --><?pi data?></a>");
     EXPECT_FALSE(block->IsDirty());
 }
 
@@ -49,13 +51,28 @@ TEST_F(Markup, DeepTreesAreWrittenWithoutRecursion) {
 }
 
 TEST_F(Markup, StringListHoldsTheLines) {
-    root->InsertBefore(doc->CreateProcessingInstruction("x", "y").Ptr(), a.Ptr());
+    a->AppendChild(doc->CreateTextNode("one\ntwo").Ptr());
     TPtr<CStrList> list = new CStrList;
     list->StrInsert("old", atTail);
     EXPECT_TRUE(root->SaveEx(list));
     ASSERT_EQ(list->Number(), 2);
-    EXPECT_EQ(list->StrItem(1), "<root><?x y?>");
-    EXPECT_EQ(list->StrItem(2), "<a/><b/></root>");
+    EXPECT_EQ(list->StrItem(1), "<root><a>one");
+    EXPECT_EQ(list->StrItem(2), "two</a><b/></root>");
+}
+
+// A line break after an instruction inside an element would become text: every save and load
+// would add one more.
+TEST_F(Markup, InstructionsGetALineBreakOnlyOutsideElements) {
+    doc->InsertBefore(doc->CreateProcessingInstruction("top", "1").Ptr(), root.Ptr());
+    root->InsertBefore(doc->CreateProcessingInstruction("x", "y").Ptr(), a.Ptr());
+    a->AppendChild(doc->CreateProcessingInstruction("in", "z").Ptr());
+    a->AppendChild(doc->CreateTextNode("after").Ptr());
+    EXPECT_EQ(docio::saved(*doc),
+              "<?xml version=\"1.0\"?>\n<?top 1?>\n<root><?x y?><a><?in z?>after</a><b/></root>");
+    TPtr<CDocument> again = new CDocument;
+    again->PreserveWhiteSpace(true);
+    ASSERT_TRUE(again->LoadEx(docio::blockOf(docio::saved(*doc))));
+    EXPECT_EQ(docio::saved(*again), docio::saved(*doc));
 }
 
 TEST_F(Markup, FileForms) {

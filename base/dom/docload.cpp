@@ -1,0 +1,460 @@
+// Loading a document: XML through expat, from a file, a block or a string list, and HTML
+// through the HTML cleaner.
+#include <expat.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/comm/comm.h"
+#include "base/core/block.h"
+#include "base/core/file.h"
+#include "base/core/syslog.h"
+#include "base/dom/document.h"
+#include "base/dom/domimpl.h"
+#include "base/dom/element.h"
+#include "base/dom/htmlclean.h"
+#include "base/dom/namednodemap.h"
+#include "base/dom/namespace.h"
+
+namespace {
+
+// Between a namespace URI, the local name and the prefix in the names expat reports. The byte
+// never occurs in UTF-8, so no name or URI can hold it.
+constexpr char kSeparator = '\xFE';
+
+// Texts are handed to the parser in pieces that grow with what was handed over already. A
+// token split across pieces is scanned again from its start by each call, so pieces of one
+// size would cost a long token (a big attribute value or comment) time by the square of its
+// length; growing pieces keep that linear, and the number of calls small.
+constexpr uint32_t kFirstPiece = 64u << 10;
+constexpr uint32_t kLastPiece = 256u << 20;
+
+uint32_t pieceAfter(uint64_t fed) {
+    return uint32_t(std::clamp<uint64_t>(fed, kFirstPiece, kLastPiece));
+}
+
+// Comments are logged with at most this many characters.
+constexpr int32_t kCommentShown = 127;
+
+// A parsed name holding the separator: namespace URI, local name and prefix (empty for none).
+struct ParsedName {
+    std::string uri;
+    std::string local;
+    std::string prefix;
+
+    explicit ParsedName(const char* name) {
+        const char* first = std::strchr(name, kSeparator);
+        uri.assign(name, size_t(first - name));
+        const char* second = std::strchr(first + 1, kSeparator);
+        if (second) {
+            local.assign(first + 1, size_t(second - first - 1));
+            prefix = second + 1;
+        } else {
+            local = first + 1;
+        }
+    }
+
+    // The name as the text spelled it.
+    std::string Written() const { return prefix.empty() ? local : prefix + ":" + local; }
+};
+
+// The whole text of a file that is not open yet, followed by a NUL; false with the file's
+// code in failure.
+bool readText(CFile& file, CBlock& block, uint32_t& failure) {
+    if (!file.OpenInput()) {
+        failure = file.Error();
+        return false;
+    }
+    const uint32_t size = file.Size();
+    failure = file.Error();
+    if (!failure && !block.Alloc(size + 1)) failure = errNoMemory;
+    if (!failure && size) {
+        if (!file.ReadBlock(block.Lock(), size, nullptr)) failure = file.Error();
+        block.Unlock();
+    }
+    file.Close();
+    return failure == 0;
+}
+
+bool allBlank(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 0x01 && b <= 0x20;
+    });
+}
+
+}  // namespace
+
+// ---- the stack of open nodes ----
+
+bool CDocument::TdomStack::Push(CNode* node) {
+    if (count_ >= kEntries - 1) return false;
+    nodes_[size_t(++count_)] = node;
+    return true;
+}
+
+void CDocument::TdomStack::Pop() {
+    if (count_ > 1) --count_;
+}
+
+// ---- the expat callbacks ----
+
+struct CDocument::Handlers {
+    static CDocument& of(void* data) {
+        auto* atom = static_cast<CAtom*>(data);
+        TL_ASSERT_AS(atom && atom->Isa(iDocument), "Document");
+        return *static_cast<CDocument*>(atom);
+    }
+    static void startElement(void* data, const XML_Char* name, const XML_Char** attributes) {
+        of(data).StartElement(name, attributes);
+    }
+    static void endElement(void* data, const XML_Char* name) { of(data).EndElement(name); }
+    static void characterData(void* data, const XML_Char* text, int length) {
+        of(data).CharacterData(text, length);
+    }
+    static void processingInstruction(void* data, const XML_Char* target, const XML_Char* pi) {
+        of(data).ProcessingInstruction(target, pi);
+    }
+    static void comment(void* data, const XML_Char* text) { of(data).Comment(text); }
+    static void startCData(void* data) { of(data).StartCData(); }
+    static void endCData(void* data) { of(data).EndCData(); }
+    static void startNamespace(void* data, const XML_Char* prefix, const XML_Char* uri) {
+        of(data).StartNamespace(prefix, uri);
+    }
+};
+
+// ---- the handlers' work ----
+
+void CDocument::failLoad(uint32_t code, const char* message) {
+    if (loadFailure_) return;
+    loadFailure_ = code;
+    loadMessage_ = message;
+}
+
+void CDocument::stopLoad(uint32_t code, const char* message) {
+    failLoad(code, message);
+    XML_StopParser(parser_, XML_FALSE);
+}
+
+uint32_t CDocument::refusal() {
+    if (const uint32_t code = Error()) return code;
+    if (const uint32_t code = GetError()->Code()) return code;
+    return errDocRefused;
+}
+
+bool CDocument::append(CNode* parent, TPtr<CNode> node, const char* what) {
+    if (node && parent->AppendChild(node)) return true;
+    stopLoad(refusal(), what);
+    return false;
+}
+
+void CDocument::saveTextNode() {
+    if (!pending_.empty() && (inCDATA_ || preserveWhiteSpace_ || !allBlank(pending_))) {
+        append(stack_.TOS(), CreateTextNode(pending_.c_str()).Ptr(), "text refused");
+    }
+    inCDATA_ = false;
+    pending_.clear();
+}
+
+CNamespace* CDocument::namespaceList() const { return implementation_->Namespaces().Ptr(); }
+
+std::string CDocument::qualifiedName(const char* uri, const char* local, const char* written) {
+    // Without a namespace list a node keeps the prefix the text gave it.
+    return namespaceList() ? makeQName(uri, local) : std::string(written);
+}
+
+TPtr<CElement> CDocument::makeElement(const char* name) {
+    if (!std::strchr(name, kSeparator)) return CreateElement(name);
+    const ParsedName parsed(name);
+    const std::string qualified =
+        qualifiedName(parsed.uri.c_str(), parsed.local.c_str(), parsed.Written().c_str());
+    return CreateElementNS(parsed.uri.c_str(), qualified.c_str());
+}
+
+bool CDocument::setAttribute(CElement* element, const char* name, const char* value) {
+    if (!std::strchr(name, kSeparator)) return element->SetAttribute(name, value);
+    const ParsedName parsed(name);
+    const std::string qualified =
+        qualifiedName(parsed.uri.c_str(), parsed.local.c_str(), parsed.Written().c_str());
+    return element->SetAttributeNS(parsed.uri.c_str(), qualified.c_str(), value);
+}
+
+bool CDocument::parseAttributes(CElement* element, const char** attributes) {
+    for (const char** a = attributes; a[0] && a[1]; a += 2) {
+        SysLog::Log('M', "CDocument.parseAttributes: attr %s = %s", a[0], a[1]);
+        // An id that another element holds already is left out, as the element decides; any
+        // other refusal would lose the attribute without a word.
+        if (!setAttribute(element, a[0], a[1]) && GetError()->Code() != INUSE_ATTRIBUTE_ERR) {
+            // SetAttributeNS keeps a name refusal in the element's own code.
+            const uint32_t code = element->CAtom::Error();
+            stopLoad(code ? code : refusal(), "attribute refused");
+            return false;
+        }
+    }
+    return true;
+}
+
+void CDocument::StartElement(const char* name, const char** attributes) {
+    if (loadFailure_) return;
+    SysLog::Log('M', "CDocument.StartElement: Start element %s", name);
+    saveTextNode();
+    TPtr<CElement> element = makeElement(name);
+    if (!element) {
+        stopLoad(refusal(), "element refused");
+        return;
+    }
+    if (!parseAttributes(element, attributes)) return;
+    CNode* parent = stack_.TOS();
+    if (!stack_.Push(element.Ptr())) {
+        stopLoad(errDocTooDeep, "elements nested too deeply");
+        return;
+    }
+    append(parent, element.Ptr(), "element refused");
+}
+
+void CDocument::EndElement(const char* name) {
+    if (loadFailure_) return;
+    SysLog::Log('M', "CDocument.EndElement: End element %s", name);
+    saveTextNode();
+    stack_.Pop();
+}
+
+void CDocument::CharacterData(const char* text, int32_t length) {
+    if (!loadFailure_) pending_.append(text, size_t(length));
+}
+
+void CDocument::ProcessingInstruction(const char* target, const char* data) {
+    if (loadFailure_) return;
+    saveTextNode();
+    append(stack_.TOS(), CreateProcessingInstruction(target, data).Ptr(), "instruction refused");
+}
+
+void CDocument::Comment(const char* text) {
+    if (loadFailure_) return;
+    saveTextNode();
+    SysLog::Log('M', "CDocument.Comment: Comment element %.*s", kCommentShown, text);
+    append(stack_.TOS(), CreateComment(text).Ptr(), "comment refused");
+}
+
+void CDocument::StartNamespace(const char* prefix, const char* uri) {
+    if (CNamespace* namespaces = namespaceList()) namespaces->AddNamespace(prefix, uri, false);
+}
+
+// ---- the parse ----
+
+bool CDocument::parse(const char* text, size_t size, bool final) {
+    // Whole pieces of a text too long for one call.
+    constexpr size_t kMostPerCall = size_t(1) << 30;
+    while (size > kMostPerCall) {
+        if (XML_Parse(parser_, text, int(kMostPerCall), XML_FALSE) != XML_STATUS_OK) return false;
+        text += kMostPerCall;
+        size -= kMostPerCall;
+    }
+    return XML_Parse(parser_, text, int(size), final ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
+}
+
+void CDocument::markClean() {
+    // Without recursion, so that trees of any depth are safe.
+    CNode* node = this;
+    while (node) {
+        node->SetDirty(false, depthSelf);
+        if (CNamedNodeMap* map = node->AttributesPtr()) {
+            map->SetDirty(false, depthSelf);
+            const uint32_t n = map->Length();
+            for (uint32_t i = 0; i < n; ++i) map->ItemPtr(i)->SetDirty(false, depthSelf);
+        }
+        if (CNode* child = node->FirstChildPtr()) {
+            node = child;
+            continue;
+        }
+        while (node != this && !node->NextSiblingPtr()) node = node->ParentPtr();
+        node = node == this ? nullptr : node->NextSiblingPtr();
+    }
+}
+
+template <class Feed>
+bool CDocument::parseXML(Feed feed) {
+    stack_.Init();
+    stack_.Push(this);
+    pending_.clear();
+    inCDATA_ = false;
+    loadFailure_ = 0;
+    loadMessage_ = nullptr;
+    // The implementation, and so its namespace list, is there before the first name.
+    Implementation();
+    parser_ = XML_ParserCreateNS(nullptr, kSeparator);
+    if (!parser_) {
+        SetError(errNoMemory);
+        return false;
+    }
+    // Names come with the prefix the text gave them, for documents without a namespace list.
+    XML_SetReturnNSTriplet(parser_, XML_TRUE);
+    XML_SetUserData(parser_, static_cast<CAtom*>(this));
+    XML_SetElementHandler(parser_, Handlers::startElement, Handlers::endElement);
+    XML_SetCharacterDataHandler(parser_, Handlers::characterData);
+    XML_SetProcessingInstructionHandler(parser_, Handlers::processingInstruction);
+    XML_SetCommentHandler(parser_, Handlers::comment);
+    XML_SetCdataSectionHandler(parser_, Handlers::startCData, Handlers::endCData);
+    XML_SetNamespaceDeclHandler(parser_, Handlers::startNamespace, nullptr);
+    setLoading(true);
+    const bool parsed = feed();
+    const uint32_t line = uint32_t(XML_GetCurrentLineNumber(parser_));
+    if (loadFailure_) {
+        setError(loadFailure_, loadMessage_, line);
+    } else if (!parsed) {
+        const XML_Error code = XML_GetErrorCode(parser_);
+        setError(uint32_t(code) + kParseErrorBase, XML_ErrorString(code), line);
+    } else {
+        // Nothing the loader ignored on its way may leave a code behind.
+        clearError();
+    }
+    if (const uint32_t code = GetError()->Code()) {
+        SysLog::Log('D', "CDocument.LoadEx: Error %u for %s at %u", code,
+                    GetError()->Message().c_str(), line);
+    }
+    XML_ParserFree(parser_);
+    parser_ = nullptr;
+    pending_.clear();
+    pending_.shrink_to_fit();
+    markClean();
+    setLoading(false);
+    SetError(GetError()->Code());
+    return Error() == 0;
+}
+
+bool CDocument::loadText(const char* text, size_t size) {
+    return parseXML([&] { return parse(text, size, true); });
+}
+
+bool CDocument::LoadEx(TPtr<CFile> file) {
+    clearError();
+    SetError(0);
+    if (!file) return false;
+    if (!file->OpenInput()) {
+        SetError(file->Error());
+        return false;
+    }
+    const bool ok = parseXML([&] {
+        const uint32_t size = file->Size();
+        const uint32_t at = file->Where();
+        if (const uint32_t code = file->Error()) {
+            failLoad(code, "the file could not be read");
+            return false;
+        }
+        uint64_t left = size - std::min(size, at);
+        for (uint64_t fed = 0;;) {
+            const uint32_t want = uint32_t(std::min<uint64_t>(left, pieceAfter(fed)));
+            // Read straight into the parser's buffer.
+            void* buffer = XML_GetBuffer(parser_, int(std::max<uint32_t>(want, 1)));
+            if (!buffer) {
+                failLoad(errNoMemory, "no memory for the text");
+                return false;
+            }
+            uint32_t got = 0;
+            if (want && !file->ReadBlock(buffer, want, &got)) {
+                failLoad(file->Error(), "the file could not be read");
+                return false;
+            }
+            left -= got;
+            fed += got;
+            if (XML_ParseBuffer(parser_, int(got), left == 0) != XML_STATUS_OK) return false;
+            if (left == 0) return true;
+        }
+    });
+    file->Close();
+    return ok;
+}
+
+bool CDocument::Load(const char* name) {
+    if (!name) return false;
+    return LoadEx(TPtr<CFile>(new CFile(name)));
+}
+
+bool CDocument::LoadEx(TPtr<CBlock> block) {
+    clearError();
+    SetError(0);
+    if (!block || block->Empty()) {
+        SetError(errDocEmpty);
+        return false;
+    }
+    const char* text = block->Lock();
+    const size_t length = strnlen(text, block->GetSize());
+    const char* last = static_cast<const char*>(memrchr(text, '>', length));
+    bool ok = false;
+    if (last) ok = loadText(text, size_t(last - text) + 1);
+    block->Unlock();
+    return ok;
+}
+
+bool CDocument::LoadEx(TPtr<CStrList> list) {
+    clearError();
+    SetError(0);
+    if (!list || list->IsEmpty()) {
+        SetError(errDocEmpty);
+        return false;
+    }
+    return parseXML([&] {
+        std::string text;
+        uint64_t fed = 0;
+        for (CItem* item = list->HeadRaw(); item; item = item->NextRaw()) {
+            TL_ASSERT_AS(item->Isa(iStrItem), "StrItem");
+            const auto* line = static_cast<CStrItem*>(item);
+            text.append(line->GetStringPtr(), size_t(line->StrSize()));
+            text += '\n';
+            if (text.size() < pieceAfter(fed)) continue;
+            if (!parse(text.data(), text.size(), false)) return false;
+            fed += text.size();
+            text.clear();
+        }
+        return parse(text.data(), text.size(), true);
+    });
+}
+
+bool CDocument::LoadEx(TPtr<CComm>, const char*, const char* name) { return Load(name); }
+
+// ---- HTML ----
+
+bool CDocument::LoadHTML(TPtr<CBlock> block) {
+    clearError();
+    SetError(0);
+    TPtr<HTMLCleaner> cleaner = new HTMLCleaner;
+    if (!block || !cleaner->Clean(block)) {
+        SetError(errDocEmpty);
+        return false;
+    }
+    return LoadEx(block);
+}
+
+bool CDocument::LoadHTML(TPtr<CStrList> list) {
+    if (!list || list->IsEmpty()) {
+        clearError();
+        SetError(errDocEmpty);
+        return false;
+    }
+    TPtr<CBlock> block = new CBlock;
+    list->ToBlock(block.Ptr());
+    return LoadHTML(block);
+}
+
+bool CDocument::LoadHTML(TPtr<CFile> file) {
+    clearError();
+    SetError(0);
+    if (!file) return false;
+    TPtr<CBlock> block = new CBlock;
+    uint32_t failure = 0;
+    if (!readText(*file, *block, failure)) {
+        SetError(failure);
+        return false;
+    }
+    return LoadHTML(block);
+}
+
+bool CDocument::LoadHTML(const char* name) {
+    if (!name) return false;
+    return LoadHTML(TPtr<CFile>(new CFile(name)));
+}
+
+bool CDocument::LoadHTML(TPtr<CComm>, const char*, const char*) {
+    SetError(errNotSupported);
+    return false;
+}

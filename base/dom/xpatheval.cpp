@@ -1,0 +1,456 @@
+// The evaluator: a stack machine that runs the postfix code field by field. Location paths
+// keep their intermediate node sets on the context stack; operands and results lie on the
+// value stack.
+#include <cmath>
+#include <unordered_set>
+
+#include "base/core/block.h"
+#include "base/core/record.h"
+#include "base/core/strings.h"
+#include "base/core/strlist.h"
+#include "base/core/var.h"
+#include "base/dom/document.h"
+#include "base/dom/xpath.h"
+
+// ---- loading and reading the code ----
+
+void CXPath::initEvalTokenizer(const std::string& code) {
+    code_.clear();
+    if (code.empty()) return;
+    CRecord record(code.c_str());
+    record.SetQuotes(false);
+    std::vector<uint32_t> open;
+    const int16_t fields = record.Number();
+    code_.reserve(size_t(fields));
+    for (int16_t n = 1; n <= fields; ++n) {
+        const std::string text = record.GetField(n);
+        if (text.empty()) throw XPE_BADCODE;
+        Field field;
+        field.code = static_cast<uint8_t>(text[0]);
+        field.text.assign(text, 1);
+        switch (field.code) {
+            case XP_QUOTEDSTRING: field.text = XPathUnmarkBlanks(field.text); break;
+            case XP_NMBR: field.number = StrToDouble(field.text.c_str()); break;
+            case XP_UNWIND: field.aux = StrToShort(field.text.c_str()); break;
+            case XP_AXISNAME: field.aux = int32_t(axisOf(field.text)); break;
+            case XP_ANYNAME:
+            case XP_PREFIX:
+            case XP_NAME:
+            case XP_NODETYPE: field.aux = int32_t(testOf(field.code, field.text)); break;
+            case XP_LBOX: open.push_back(uint32_t(code_.size())); break;
+            case XP_RBOX:
+                if (open.empty()) throw XPE_BADCODE;
+                code_[open.back()].aux = int32_t(code_.size());
+                open.pop_back();
+                break;
+            default: break;
+        }
+        code_.push_back(std::move(field));
+    }
+    if (!open.empty()) throw XPE_BADCODE;
+}
+
+uint16_t CXPath::getEvalToken() {
+    field_ = evalIndex_ < evalEnd_ ? &code_[evalIndex_++] : &endField_;
+    tokenType_ = field_->code;
+    return tokenType_;
+}
+
+void CXPath::eval(const std::string& code) {
+    initEvalTokenizer(code);
+    run({0, uint32_t(code_.size())});
+}
+
+void CXPath::run(Range range) {
+    evalIndex_ = range.begin;
+    evalEnd_ = range.end;
+    getEvalToken();
+    while (tokenType_ != XP_END) {
+        switch (tokenType_) {
+            case XP_NMBR: evalNmbr(); break;
+            case XP_AND: evalAnd(); break;
+            case XP_AXISNAME: evalStep(); break;
+            case XP_DIV: evalDiv(); break;
+            case XP_EQ: evalEQ(); break;
+            case XP_FUNCTION: evalFunction(); break;
+            case XP_GTE: evalGTE(); break;
+            case XP_GT: evalGT(); break;
+            case XP_LBOX: evalLBox(); break;
+            case XP_LTE: evalLTE(); break;
+            case XP_LT: evalLT(); break;
+            case XP_LPAREN:
+                valueStack_->PushL();
+                getEvalToken();
+                break;
+            case XP_RX: evalRX(); break;
+            case XP_MINUS: evalMinus(); break;
+            case XP_MOD: evalMod(); break;
+            case XP_MUL: evalMul(); break;
+            case XP_NEGATE: evalNegate(); break;
+            case XP_NE: evalNE(); break;
+            case XP_NRX: evalNRX(); break;
+            case XP_OR: evalOr(); break;
+            case XP_PATH: evalPath(); break;
+            case XP_PLUS: evalPlus(); break;
+            case XP_QUOTEDSTRING: evalQuotedString(); break;
+            case XP_ROOT: evalRoot(); break;
+            case XP_UNARYMINUS: evalUnaryMinus(); break;
+            case XP_UNION: evalUnion(); break;
+            case XP_UNWIND: evalUnwind(); break;
+            case XP_VARIABLE: evalVariable(); break;
+            case XP_ANYNAME:
+            case XP_PREFIX:
+            case XP_AT:
+            case XP_COLON:
+            case XP_COMMA:
+            case XP_AXISSEP:
+            case XP_DOTDOT:
+            case XP_DSLASH:
+            case XP_DOT:
+            case XP_NODETYPE:
+            case XP_RBOX:
+            case XP_RPAREN: throw XPE_BADCODE;
+            default: pushField(); break;
+        }
+    }
+}
+
+// ---- helpers ----
+
+void CXPath::needOperands(int32_t n) const {
+    if (valueStack_->Number() < n) throw XPE_OPERANDS;
+}
+
+TPtr<CXPathItem> CXPath::popNodeSet() {
+    TPtr<CXPathItem> item = valueStack_->Pop();
+    if (item->Type() != XP_NODESET) throw XPE_NOTNODESET;
+    return item;
+}
+
+void CXPath::popNumbers(double& left, double& right) {
+    needOperands(2);
+    right = numberOf(valueStack_->Pop());
+    left = numberOf(valueStack_->Pop());
+}
+
+void CXPath::popBooleans(bool& left, bool& right) {
+    needOperands(2);
+    right = booleanOf(valueStack_->Pop());
+    left = booleanOf(valueStack_->Pop());
+}
+
+void CXPath::pushField() {
+    valueStack_->PushS(char(field_->code) + field_->text);
+    getEvalToken();
+}
+
+void CXPath::collectPredicates(std::vector<Range>& predicates) {
+    while (tokenType_ == XP_LBOX) {
+        const uint32_t begin = evalIndex_;
+        const auto close = uint32_t(field_->aux);
+        predicates.push_back({begin, close});
+        evalIndex_ = close + 1;
+        getEvalToken();
+    }
+}
+
+// ---- location paths ----
+
+void CXPath::evalRoot() {
+    CNode* node = current_;
+    CNode* root = node->OwnerDocumentPtr();
+    // A node outside any document: the top of its own tree.
+    if (!root) {
+        root = node;
+        while (CNode* up = static_cast<CNode*>(root->ParentRaw())) root = up;
+    }
+    contextStack_->PushN(root);
+    getEvalToken();
+    // The path "/" alone has no step to leave a value: it selects the root itself.
+    if (tokenType_ == XP_UNWIND) valueStack_->PushN(root);
+}
+
+struct CXPath::Step {
+    Axis axis;
+    NodeTest test;
+    std::vector<Range> predicates;
+};
+
+void CXPath::readStep(Step& step) {
+    step.axis = Axis(field_->aux);
+    getEvalToken();
+    bool literal = false;
+    if (tokenType_ == XP_QUOTEDSTRING) {
+        literal = true;
+        getEvalToken();
+    }
+    if (tokenType_ != XP_NODETYPE && tokenType_ != XP_NAME && tokenType_ != XP_ANYNAME &&
+        tokenType_ != XP_PREFIX) {
+        throw XPE_BADCODE;
+    }
+    step.test = NodeTest{Test(field_->aux), field_->text.c_str()};
+    if (literal && field_->text != "processing-instruction()") throw XPE_PILITERAL;
+    getEvalToken();
+    collectPredicates(step.predicates);
+}
+
+void CXPath::applyStep(const Step& step, CNode* node, Nodes& result) {
+    if (step.predicates.empty()) {
+        travelOnAxis(node, step.axis, step.test, result);
+        return;
+    }
+    Nodes candidates;
+    travelOnAxis(node, step.axis, step.test, candidates);
+    for (const Range& predicate : step.predicates) {
+        if (candidates.empty()) return;
+        candidates = evalPredicate(candidates, predicate, dirForward);
+    }
+    result.append(candidates);
+}
+
+// Not while nodes are being made: the walk would meet them.
+bool CXPath::descendantsThenStep(const Step& step) const {
+    return step.axis == Axis::descendantOrSelf && step.test.kind == Test::node &&
+           step.predicates.empty() && tokenType_ == XP_PATH && evalIndex_ < evalEnd_ &&
+           code_[evalIndex_].code == XP_AXISNAME && !createMissing_;
+}
+
+void CXPath::evalStep() {
+    const Field& at = *field_;
+    Step step;
+    readStep(step);
+    CXPathItem* context = contextStack_->TOS();
+    if (context->Type() != XP_NODESET) throw XPE_NOTNODESET;
+    if (descendantsThenStep(step)) {
+        evalDescendantsThenStep(at, *context);
+        return;
+    }
+    CXPathItem* item = fieldItem(at);
+    Nodes& result = item->beginNodes();
+    const uint32_t count = context->NodeCount();
+    for (uint32_t i = 0; i < count; ++i) applyStep(step, context->NodeAt(i), result);
+    item->endNodes();
+    valueStack_->PushX(item);
+}
+
+// The same nodes, in the same order, as the two steps one after the other, without the node
+// set between them. It keeps its place on the context stack for the path's XP_UNWIND.
+void CXPath::evalDescendantsThenStep(const Field& first, const CXPathItem& context) {
+    getEvalToken();
+    const Field& second = *field_;
+    Step next;
+    readStep(next);
+    CXPathItem* skipped = fieldItem(first);
+    skipped->beginNodes();
+    contextStack_->PushX(skipped);
+    CXPathItem* item = fieldItem(second);
+    Nodes& result = item->beginNodes();
+    const uint32_t count = context.NodeCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        CNode* top = context.NodeAt(i);
+        applyStep(next, top, result);
+        const uint16_t type = top->NodeType();
+        if (type != ELEMENT_NODE && type != DOCUMENT_NODE) continue;
+        for (CNode* n = nextBelow(top, top); n; n = nextBelow(n, top)) {
+            applyStep(next, n, result);
+        }
+    }
+    item->endNodes();
+    valueStack_->PushX(item);
+}
+
+void CXPath::evalPath() {
+    TPtr<CXPathItem> item = popNodeSet();
+    item->SetContext(item->NodeAt(0), 1, item->NodeCount());
+    contextStack_->PushX(item);
+    getEvalToken();
+}
+
+void CXPath::evalUnwind() {
+    for (int32_t level = 0; level < field_->aux; ++level) contextStack_->Pop();
+    getEvalToken();
+}
+
+// ---- predicates ----
+
+CXPath::Nodes CXPath::evalPredicate(const Nodes& nodes, Range predicate, direction) {
+    Nodes kept;
+    const uint32_t savedIndex = evalIndex_;
+    const uint32_t savedEnd = evalEnd_;
+    const Field* savedField = field_;
+    const uint16_t savedType = tokenType_;
+    const auto n = uint32_t(nodes.size());
+    // One context item serves every candidate in turn.
+    TPtr<CXPathItem> context = new CXPathItem;
+    for (uint32_t k = 0; k < n; ++k) {
+        context->MakeContext(nodes[k], k + 1, n);
+        contextStack_->PushX(context);
+        run(predicate);
+        TPtr<CXPathItem> value = valueStack_->Pop();
+        bool keep;
+        switch (value->Type()) {
+            case XP_BOOLEAN: keep = value->Boolean(); break;
+            case XP_NUMBER: keep = std::trunc(value->Number()) == double(k + 1); break;
+            default: keep = booleanOf(value); break;
+        }
+        if (keep) kept.push_back(nodes[k]);
+        contextStack_->Pop();
+    }
+    evalIndex_ = savedIndex;
+    evalEnd_ = savedEnd;
+    field_ = savedField;
+    tokenType_ = savedType;
+    return kept;
+}
+
+void CXPath::evalLBox() {
+    std::vector<Range> predicates;
+    collectPredicates(predicates);
+    TPtr<CXPathItem> item = popNodeSet();
+    Nodes nodes;
+    for (uint32_t i = 0; i < item->NodeCount(); ++i) nodes.push_back(item->NodeAt(i));
+    for (const Range& predicate : predicates) {
+        nodes = evalPredicate(nodes, predicate, item->Direction());
+    }
+    pushNodes(std::move(nodes));
+}
+
+void CXPath::pushNodes(Nodes nodes) {
+    TPtr<CXPathItem> item = new CXPathItem;
+    item->beginNodes() = std::move(nodes);
+    item->endNodes();
+    valueStack_->PushX(item);
+}
+
+CXPathItem* CXPath::fieldItem(const Field& field) {
+    TPtr<CXPathItem>& item = field.item;
+    if (!item || item->RefCount() > 1) {
+        item = new CXPathItem;
+    } else {
+        item->reset();
+    }
+    return item;
+}
+
+// ---- union, variables, literals ----
+
+void CXPath::evalUnion() {
+    needOperands(2);
+    TPtr<CXPathItem> right = popNodeSet();
+    TPtr<CXPathItem> left = popNodeSet();
+    Nodes result;
+    std::unordered_set<const CNode*> taken;
+    for (uint32_t i = 0; i < left->NodeCount(); ++i) {
+        CNode* node = left->NodeAt(i);
+        result.push_back(node);
+        taken.insert(node);
+    }
+    for (uint32_t i = 0; i < right->NodeCount(); ++i) {
+        CNode* node = right->NodeAt(i);
+        if (taken.insert(node).second) result.push_back(node);
+    }
+    pushNodes(std::move(result));
+    getEvalToken();
+}
+
+void CXPath::evalVariable() {
+    if (!variables_) throw XPE_NOVARIABLES;
+    TPtr<CVar> variable = variables_->Variable(fieldText().c_str());
+    TPtr<CAtom> value = variable ? variable->Value() : nullptr;
+    if (!value) {
+        valueStack_->PushS("");
+    } else if (value->Isa(iBlock)) {
+        valueStack_->PushS(value->ToString());
+    } else if (value->Isa(iStrList)) {
+        TPtr<CBlock> block = new CBlock;
+        value->ToBlock(block);
+        valueStack_->PushS(block->ToString());
+    } else if (value->Isa(iNodeList)) {
+        valueStack_->PushNL(tlCast<CNodeList>(value));
+    } else if (value->Isa(iNode)) {
+        valueStack_->PushN(tlCast<CNode>(value));
+    } else {
+        valueStack_->PushS("");
+    }
+    getEvalToken();
+}
+
+void CXPath::pushConstant() {
+    CXPathItem* item = fieldItem(*field_);
+    if (tokenType_ == XP_NMBR) {
+        item->Set(field_->number);
+    } else {
+        item->Set(fieldText().c_str());
+    }
+    valueStack_->PushX(item);
+    getEvalToken();
+}
+
+void CXPath::evalQuotedString() { pushConstant(); }
+
+void CXPath::evalNmbr() { pushConstant(); }
+
+// ---- arithmetic and logic ----
+
+void CXPath::evalPlus() {
+    double left, right;
+    popNumbers(left, right);
+    valueStack_->PushD(left + right);
+    getEvalToken();
+}
+
+void CXPath::evalMinus() {
+    double left, right;
+    popNumbers(left, right);
+    valueStack_->PushD(left - right);
+    getEvalToken();
+}
+
+void CXPath::evalMul() {
+    double left, right;
+    popNumbers(left, right);
+    valueStack_->PushD(left * right);
+    getEvalToken();
+}
+
+void CXPath::evalDiv() {
+    double left, right;
+    popNumbers(left, right);
+    if (right == 0 || std::isnan(right)) throw XPE_DIVZERO;
+    valueStack_->PushD(left / right);
+    getEvalToken();
+}
+
+void CXPath::evalMod() {
+    double left, right;
+    popNumbers(left, right);
+    if (right == 0 || std::isnan(right)) throw XPE_DIVZERO;
+    valueStack_->PushD(std::fmod(left, right));
+    getEvalToken();
+}
+
+void CXPath::evalUnaryMinus() {
+    needOperands(1);
+    valueStack_->PushD(-numberOf(valueStack_->Pop()));
+    getEvalToken();
+}
+
+void CXPath::evalAnd() {
+    bool left, right;
+    popBooleans(left, right);
+    valueStack_->PushB(left && right);
+    getEvalToken();
+}
+
+void CXPath::evalOr() {
+    bool left, right;
+    popBooleans(left, right);
+    valueStack_->PushB(left || right);
+    getEvalToken();
+}
+
+void CXPath::evalNegate() {
+    needOperands(1);
+    valueStack_->PushB(!booleanOf(valueStack_->Pop()));
+    getEvalToken();
+}

@@ -1,0 +1,141 @@
+// Loading and saving a 10 MB XML document: CDocument from a block and from a file, against
+// expat alone (empty handlers, the floor under any expat loader) and libxml2's tree loader
+// (xmlReadMemory); the save against libxml2's xmlDocDumpMemory. Each load also frees the tree
+// it built. The document is generated once: records with attributes (an id among them), text
+// with entities, an empty element and a comment, inside one root element.
+#include <expat.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <stdlib.h>
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "base/core/block.h"
+#include "base/dom/document.h"
+
+namespace {
+
+constexpr size_t kDocumentSize = 10u << 20;
+
+std::string makeDocument() {
+    std::string text = "<?xml version=\"1.0\"?>\n<catalog version=\"2\">\n";
+    for (int32_t n = 0; text.size() < kDocumentSize; ++n) {
+        const std::string i = std::to_string(n);
+        text += "  <book id=\"b" + i + "\" lang=\"en\" price=\"" + std::to_string(n % 97) +
+                ".50\">\n    <title>Title number " + i + " &amp; more</title>\n" +
+                "    <author first=\"Ann\" last=\"Smith\"/>\n" +
+                "    <description>A description of book " + i +
+                " that runs to a few words, &lt;with&gt; escapes.</description>\n" +
+                "    <!-- note " + i + " -->\n  </book>\n";
+    }
+    return text + "</catalog>\n";
+}
+
+struct Fixture {
+    Fixture() : text(makeDocument()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tl-xml-XXXXXX").string();
+        if (mkdtemp(pattern.data())) folder = pattern;
+        if (folder.empty()) return;
+        name = folder + "/doc.xml";
+        std::ofstream(name, std::ios::binary) << text;
+    }
+    ~Fixture() {
+        std::error_code ignored;
+        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+    }
+    std::string text;
+    std::string folder;
+    std::string name;
+};
+
+const Fixture& fixture() {
+    static Fixture made;
+    return made;
+}
+
+void bytes(benchmark::State& state) {
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fixture().text.size()));
+}
+
+void ExpatEmptyHandlers(benchmark::State& state) {
+    const std::string& text = fixture().text;
+    for (auto _ : state) {
+        XML_Parser parser = XML_ParserCreateNS(nullptr, '\xFE');
+        XML_SetElementHandler(
+            parser, [](void*, const XML_Char*, const XML_Char**) {}, [](void*, const XML_Char*) {});
+        XML_SetCharacterDataHandler(parser, [](void*, const XML_Char*, int) {});
+        XML_SetCommentHandler(parser, [](void*, const XML_Char*) {});
+        if (XML_Parse(parser, text.data(), int(text.size()), XML_TRUE) != XML_STATUS_OK) {
+            state.SkipWithError("expat failed");
+        }
+        XML_ParserFree(parser);
+    }
+    bytes(state);
+}
+
+void Libxml2ReadMemory(benchmark::State& state) {
+    const std::string& text = fixture().text;
+    for (auto _ : state) {
+        xmlDocPtr doc = xmlReadMemory(text.data(), int(text.size()), "doc.xml", nullptr, 0);
+        if (!doc) state.SkipWithError("libxml2 failed");
+        xmlFreeDoc(doc);
+    }
+    bytes(state);
+}
+
+void DocumentLoadBlock(benchmark::State& state) {
+    TPtr<CBlock> block = new CBlock(fixture().text.c_str(), 0);
+    for (auto _ : state) {
+        TPtr<CDocument> doc = new CDocument;
+        if (!doc->LoadEx(block)) state.SkipWithError("load failed");
+    }
+    bytes(state);
+}
+
+void DocumentLoadFile(benchmark::State& state) {
+    const std::string& name = fixture().name;
+    for (auto _ : state) {
+        TPtr<CDocument> doc = new CDocument;
+        if (!doc->Load(name.c_str())) state.SkipWithError("load failed");
+    }
+    bytes(state);
+}
+
+void DocumentSaveBlock(benchmark::State& state) {
+    TPtr<CDocument> doc = new CDocument;
+    doc->LoadEx(TPtr<CBlock>(new CBlock(fixture().text.c_str(), 0)));
+    TPtr<CBlock> block = new CBlock;
+    for (auto _ : state) {
+        if (!doc->SaveEx(block)) state.SkipWithError("save failed");
+    }
+    bytes(state);
+}
+
+void Libxml2DumpMemory(benchmark::State& state) {
+    const std::string& text = fixture().text;
+    xmlDocPtr doc = xmlReadMemory(text.data(), int(text.size()), "doc.xml", nullptr, 0);
+    for (auto _ : state) {
+        xmlChar* out = nullptr;
+        int size = 0;
+        xmlDocDumpMemory(doc, &out, &size);
+        benchmark::DoNotOptimize(size);
+        xmlFree(out);
+    }
+    xmlFreeDoc(doc);
+    bytes(state);
+}
+
+}  // namespace
+
+BENCHMARK(ExpatEmptyHandlers)->Unit(benchmark::kMillisecond);
+BENCHMARK(Libxml2ReadMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(DocumentLoadBlock)->Unit(benchmark::kMillisecond);
+BENCHMARK(DocumentLoadFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(DocumentSaveBlock)->Unit(benchmark::kMillisecond);
+BENCHMARK(Libxml2DumpMemory)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

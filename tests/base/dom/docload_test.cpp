@@ -1,0 +1,520 @@
+#include <expat.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "base/comm/comm.h"
+#include "base/core/args.h"
+#include "base/core/file.h"
+#include "base/core/strlist.h"
+#include "base/core/syslog.h"
+#include "base/dom/nodelist.h"
+#include "docio.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace docio;
+
+const fs::path kCorpus = fs::path(TL_TEST_DATA) / "xml";
+
+uint32_t parseCode(XML_Error error) { return uint32_t(error) + kParseErrorBase; }
+
+// A document whose implementation keeps a namespace list, so names take the list's prefixes.
+TPtr<CDocument> documentWithNamespaces() {
+    TPtr<CDOMImplementation> impl = new CDOMImplementation(new CNamespace);
+    return impl->CreateDocument(nullptr, nullptr, nullptr);
+}
+
+// ---- the corpus: loaded, saved and loaded again gives the same tree ----
+
+struct RoundTrip {
+    const char* file;
+    bool namespaceList;
+};
+
+class Corpus : public ::testing::TestWithParam<RoundTrip> {
+protected:
+    TPtr<CDocument> fresh() const {
+        return GetParam().namespaceList ? documentWithNamespaces() : TPtr<CDocument>(new CDocument);
+    }
+};
+
+TEST_P(Corpus, SavedDocumentsLoadBackAsTheSameTree) {
+    TPtr<CDocument> first = fresh();
+    ASSERT_TRUE(first->Load((kCorpus / GetParam().file).c_str())) << first->Error();
+    const std::string tree = dump(first);
+    ASSERT_NE(tree.find("\n  1 "), std::string::npos) << "the element has no element children";
+
+    // Through each of the three sinks and back through the matching load.
+    TPtr<CBlock> block = new CBlock;
+    ASSERT_TRUE(first->SaveEx(block)) << first->Error();
+    TPtr<CDocument> fromBlock = fresh();
+    ASSERT_TRUE(fromBlock->LoadEx(block)) << fromBlock->GetError()->Message() << "\n"
+                                          << block->ToString();
+    EXPECT_EQ(dump(fromBlock), tree);
+
+    TPtr<CStrList> list = new CStrList;
+    ASSERT_TRUE(first->SaveEx(list));
+    TPtr<CDocument> fromList = fresh();
+    ASSERT_TRUE(fromList->LoadEx(list)) << fromList->GetError()->Message();
+    EXPECT_EQ(dump(fromList), tree);
+
+    TempDir dir;
+    ASSERT_TRUE(first->Save((dir / "saved.xml").c_str()));
+    TPtr<CDocument> fromFile = fresh();
+    ASSERT_TRUE(fromFile->Load((dir / "saved.xml").c_str())) << fromFile->GetError()->Message();
+    EXPECT_EQ(dump(fromFile), tree);
+
+    // Saving again writes the same bytes.
+    EXPECT_EQ(saved(*fromBlock), block->ToString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Corpus,
+    ::testing::Values(RoundTrip{"basic.xml", false}, RoundTrip{"namespaces.xml", false},
+                      RoundTrip{"namespaces.xml", true}, RoundTrip{"entities.xml", false},
+                      RoundTrip{"cdata.xml", false}, RoundTrip{"comments_pi.xml", false},
+                      RoundTrip{"utf8.xml", false}),
+    [](const auto& info) {
+        std::string name = fs::path(info.param.file).stem().string();
+        if (info.param.namespaceList) name += "_with_namespace_list";
+        return name;
+    });
+
+// What the corpus holds arrives in the tree as XML means it.
+TEST(CorpusContent, EntitiesSectionsAndNamespacesAreResolved) {
+    TPtr<CDocument> doc = new CDocument;
+    ASSERT_TRUE(doc->Load((kCorpus / "entities.xml").c_str()));
+    const std::string entities = dump(doc);
+    EXPECT_NE(entities.find("[Tolvane & Sons says Hello, World]"), std::string::npos);
+    EXPECT_NE(entities.find("[Numeric: ABC caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80]"),
+              std::string::npos);
+    EXPECT_NE(entities.find("[Already text: &lt; and &#65; stay as written]"), std::string::npos);
+    EXPECT_EQ(doc->DocumentElement()->GetAttribute("breaks"), "one\ntwo\tthree\rfour");
+
+    doc = new CDocument;
+    ASSERT_TRUE(doc->Load((kCorpus / "cdata.xml").c_str()));
+    const std::string sections = dump(doc);
+    EXPECT_NE(sections.find("[if (a < b && c > d) { x = \"]]\" + ']'; }]"), std::string::npos);
+    EXPECT_NE(sections.find("[before <inside> after]"), std::string::npos);
+    EXPECT_NE(sections.find("[one]]>two]"), std::string::npos);
+
+    doc = new CDocument;
+    ASSERT_TRUE(doc->Load((kCorpus / "namespaces.xml").c_str()));
+    const std::string names = dump(doc);
+    EXPECT_NE(names.find("1 a:item {urn:alpha}"), std::string::npos);
+    EXPECT_NE(names.find("2 b:ref {urn:beta}"), std::string::npos);
+    EXPECT_NE(names.find("1 a:inner {urn:rebound}"), std::string::npos);
+    EXPECT_NE(names.find(" 1 none\n"), std::string::npos);
+    EXPECT_NE(names.find("2 xml:lang {" + std::string(kXmlNamespace) + "} [en]"),
+              std::string::npos);
+}
+
+TEST(CorpusContent, ANamespaceListGivesItsOwnPrefixes) {
+    TPtr<CDocument> doc = documentWithNamespaces();
+    doc->Implementation()->Namespaces()->AddNamespace("mine", "urn:alpha", false);
+    ASSERT_TRUE(doc->LoadEx(blockOf("<r xmlns:a='urn:alpha' xmlns:n='urn:new'>"
+                                    "<a:x a:at='1'/><n:y/></r>")));
+    const std::string tree = dump(doc);
+    EXPECT_NE(tree.find("1 mine:x {urn:alpha}"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("2 mine:at {urn:alpha} [1]"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("1 n:y {urn:new}"), std::string::npos) << tree;
+    // The new declaration joined the list.
+    EXPECT_EQ(doc->Implementation()->Namespaces()->GetPrefix("urn:new"), "n");
+    TPtr<CDocument> again = documentWithNamespaces();
+    ASSERT_TRUE(again->LoadEx(blockOf(saved(*doc))));
+    EXPECT_EQ(dump(again), tree);
+}
+
+// ---- the tree the loader builds ----
+
+TEST(Loading, BlankTextsAreDroppedUnlessPreserved) {
+    TPtr<CDocument> doc = new CDocument;
+    ASSERT_TRUE(doc->LoadEx(blockOf("<a> <b/> </a>")));
+    EXPECT_EQ(dump(doc), "9 #document\n  1 a\n    1 b\n");
+
+    doc = new CDocument;
+    doc->PreserveWhiteSpace(true);
+    ASSERT_TRUE(doc->LoadEx(blockOf("<a> <b/> </a>")));
+    EXPECT_EQ(dump(doc), "9 #document\n  1 a\n    3 #text [ ]\n    1 b\n    3 #text [ ]\n");
+}
+
+TEST(Loading, SectionsJoinTheTextAroundThem) {
+    TPtr<CDocument> doc = new CDocument;
+    ASSERT_TRUE(doc->LoadEx(blockOf("<a><![CDATA[x]]>y</a>")));
+    EXPECT_EQ(dump(doc), "9 #document\n  1 a\n    3 #text [xy]\n");
+}
+
+TEST(Loading, TrailingTextWithoutAnEndIsIgnored) {
+    TPtr<CDocument> doc = new CDocument;
+    ASSERT_TRUE(doc->LoadEx(blockOf("<a>b</a> trailing text")));
+    EXPECT_EQ(dump(doc), "9 #document\n  1 a\n    3 #text [b]\n");
+}
+
+TEST(Loading, TwoLoadsAddToTheDocument) {
+    TPtr<CDocument> doc = new CDocument;
+    TPtr<CBlock> block = blockOf("<a/>");
+    ASSERT_TRUE(doc->LoadEx(block));
+    CElement* first = doc->DocumentElementPtr();
+    ASSERT_TRUE(doc->LoadEx(block));
+    EXPECT_EQ(dump(doc), "9 #document\n  1 a\n  1 a\n");
+    EXPECT_EQ(doc->DocumentElementPtr(), first);
+}
+
+TEST(Loading, LongCommentsAreKeptWhole) {
+    const std::string comment(300, 'c');
+    TPtr<CDocument> doc = new CDocument;
+    ASSERT_TRUE(doc->LoadEx(blockOf("<a><!--" + comment + "--></a>")));
+    EXPECT_EQ(doc->DocumentElementPtr()->FirstChildPtr()->NodeValuePtr(), comment);
+}
+
+TEST(Loading, EveryNodeIsCleanAndEventsWaitTillTheEnd) {
+    TPtr<CDocument> doc = new CDocument;
+    ASSERT_TRUE(doc->LoadEx(blockOf("<a x='1'><b>t</b></a>")));
+    EXPECT_FALSE(doc->IsDirty(depthDeep));
+    EXPECT_FALSE(doc->DocumentElementPtr()->GetAttributeNode("x")->IsDirty());
+    EXPECT_FALSE(doc->Loading());
+}
+
+TEST(Loading, IdsAreRegisteredAndASecondHolderIsLeftWithout) {
+    TPtr<CDocument> doc = new CDocument;
+    ASSERT_TRUE(doc->LoadEx(blockOf("<a><b id='x' n='1'/><c id='x' n='2'/></a>")));
+    TPtr<CElement> holder = doc->GetElementById("x");
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->TagName(), "b");
+    EXPECT_EQ(doc->Error(), 0u);
+    EXPECT_EQ(doc->GetError()->Code(), 0u);
+}
+
+TEST(Creation, MembersWithoutBehaviourRefuseCleanly) {
+    TPtr<CDocument> doc = new CDocument;
+    TPtr<CElement> e = doc->CreateElement("e");
+    EXPECT_FALSE(doc->CreateEntity("x"));
+    EXPECT_EQ(doc->GetError()->Code(), NOT_SUPPORTED_ERR);
+    doc->GetError()->Clear();
+    EXPECT_FALSE(doc->ImportNode(e.Ptr(), true));
+    EXPECT_EQ(doc->GetError()->Code(), NOT_SUPPORTED_ERR);
+    doc->GetError()->Clear();
+    EXPECT_FALSE(doc->AdoptNode(e.Ptr()));
+    EXPECT_EQ(doc->GetError()->Code(), NOT_SUPPORTED_ERR);
+    doc->GetError()->Clear();
+    EXPECT_FALSE(doc->RenameNode(e.Ptr(), "urn:x", "f"));
+    EXPECT_EQ(doc->GetError()->Code(), NOT_SUPPORTED_ERR);
+    doc->GetError()->Clear();
+    doc->NormalizeDocument();
+    EXPECT_EQ(doc->GetError()->Code(), NOT_SUPPORTED_ERR);
+}
+
+// ---- the load forms ----
+
+TEST(LoadForms, FilesOfLengthsAroundThePieces) {
+    TempDir dir;
+    for (const size_t length : {size_t(10), size_t(65535), size_t(65536), size_t(65537),
+                                size_t(131072), size_t(131073), size_t(300000)}) {
+        // <a> + text + </a>, padded with the text to the length.
+        const std::string text(length - 7, 'x');
+        writeFile(dir / "doc.xml", "<a>" + text + "</a>");
+        TPtr<CDocument> doc = new CDocument;
+        ASSERT_TRUE(doc->Load((dir / "doc.xml").c_str())) << length;
+        EXPECT_EQ(doc->DocumentElementPtr()->FirstChildPtr()->NodeValuePtr(), text);
+    }
+}
+
+// A token longer than a piece is scanned again by each piece that holds a part of it: the
+// pieces must not stay small, or a long token takes time by the square of its length.
+TEST(LoadForms, LongTokensAcrossManyPieces) {
+    const std::string value(3 << 20, 'v');
+    std::string comment;
+    TPtr<CStrList> list = new CStrList;
+    list->StrInsert("<a><!--", atTail);
+    for (int32_t i = 0; i < 60000; ++i) {
+        list->StrInsert("a line of the long comment", atTail);
+        comment += "\na line of the long comment";
+    }
+    list->StrInsert(("--><b c='" + value + "'/></a>").c_str(), atTail);
+    comment += "\n";
+    TPtr<CDocument> doc = new CDocument;
+    ASSERT_TRUE(doc->LoadEx(list));
+    EXPECT_EQ(doc->DocumentElementPtr()->FirstChildPtr()->NodeValuePtr(), comment);
+    EXPECT_EQ(doc->GetElementsByTagName("b")->Item(0)->Attributes()->Item(0)->NodeValuePtr(),
+              value);
+
+    TempDir dir;
+    writeFile(dir / "long.xml", "<a><!--" + comment + "--><b c='" + value + "'/></a>");
+    doc = new CDocument;
+    ASSERT_TRUE(doc->Load((dir / "long.xml").c_str()));
+    EXPECT_EQ(doc->DocumentElementPtr()->FirstChildPtr()->NodeValuePtr(), comment);
+}
+
+TEST(LoadForms, StringListsAreLinesWithLineFeeds) {
+    TPtr<CStrList> list = new CStrList;
+    list->StrInsert("<a>one", atTail);
+    list->StrInsert("two</a>", atTail);
+    TPtr<CDocument> doc = new CDocument;
+    ASSERT_TRUE(doc->LoadEx(list));
+    EXPECT_EQ(dump(doc), "9 #document\n  1 a\n    3 #text [one\ntwo]\n");
+}
+
+TEST(LoadForms, TheEndpointFormLoadsTheNamedFile) {
+    TempDir dir;
+    writeFile(dir / "doc.xml", "<a/>");
+    TPtr<CDocument> doc = new CDocument;
+    EXPECT_TRUE(doc->LoadEx(TPtr<CComm>(new CComm), "unused", (dir / "doc.xml").c_str()));
+    EXPECT_EQ(dump(doc), "9 #document\n  1 a\n");
+    EXPECT_FALSE(doc->LoadHTML(TPtr<CComm>(new CComm), "unused", (dir / "doc.xml").c_str()));
+}
+
+TEST(LoadForms, NothingToLoad) {
+    TPtr<CDocument> doc = new CDocument;
+    EXPECT_FALSE(doc->LoadEx(TPtr<CBlock>(new CBlock)));
+    EXPECT_EQ(doc->Error(), errDocEmpty);
+    EXPECT_FALSE(doc->LoadEx(TPtr<CStrList>(new CStrList)));
+    EXPECT_EQ(doc->Error(), errDocEmpty);
+    // A text without any '>' is no markup: a failure without a code.
+    EXPECT_FALSE(doc->LoadEx(blockOf("just text")));
+    EXPECT_EQ(doc->Error(), 0u);
+    TempDir dir;
+    EXPECT_FALSE(doc->Load((dir / "missing.xml").c_str()));
+    EXPECT_EQ(doc->Error(), errFileNotFound);
+    EXPECT_FALSE(doc->DocumentElementPtr());
+}
+
+// ---- HTML ----
+
+TEST(LoadHTML, PagesAreCleanedIntoATree) {
+    const std::string page = "<HTML><BODY><P CLASS=intro>one &nbsp;two<P>three<BR></BODY></HTML>";
+    auto check = [](CDocument& doc) {
+        ASSERT_TRUE(doc.DocumentElementPtr()) << doc.Error();
+        EXPECT_EQ(doc.DocumentElementPtr()->TagName(), "html");
+        TPtr<CNodeList> paragraphs = doc.GetElementsByTagName("p");
+        ASSERT_EQ(paragraphs->Length(), 2u);
+        EXPECT_EQ(tlCast<CElement>(paragraphs->Item(0))->GetAttribute("class"), "intro");
+        EXPECT_EQ(paragraphs->Item(0)->FirstChildPtr()->NodeValuePtr(),
+                  std::string("one \xC2\xA0two"));
+        EXPECT_EQ(doc.GetElementsByTagName("br")->Length(), 1u);
+    };
+    TPtr<CDocument> doc = new CDocument;
+    TPtr<CBlock> block = blockOf(page);
+    ASSERT_TRUE(doc->LoadHTML(block)) << doc->Error();
+    check(*doc);
+    // The block now holds the cleaned text.
+    EXPECT_NE(block->ToString().find("<p class=\"intro\">"), std::string::npos);
+
+    TPtr<CStrList> list = new CStrList;
+    list->StrInsert(page.c_str(), atTail);
+    doc = new CDocument;
+    ASSERT_TRUE(doc->LoadHTML(list));
+    check(*doc);
+
+    TempDir dir;
+    writeFile(dir / "page.html", page);
+    doc = new CDocument;
+    ASSERT_TRUE(doc->LoadHTML((dir / "page.html").c_str()));
+    check(*doc);
+    doc = new CDocument;
+    ASSERT_TRUE(doc->LoadHTML(TPtr<CFile>(new CFile((dir / "page.html").c_str()))));
+    check(*doc);
+
+    doc = new CDocument;
+    EXPECT_FALSE(doc->LoadHTML((dir / "missing.html").c_str()));
+    EXPECT_EQ(doc->Error(), errFileNotFound);
+    EXPECT_FALSE(doc->LoadHTML(TPtr<CStrList>(new CStrList)));
+    EXPECT_EQ(doc->Error(), errDocEmpty);
+    EXPECT_FALSE(doc->LoadHTML(TPtr<CBlock>(new CBlock)));
+    EXPECT_EQ(doc->Error(), errDocEmpty);
+}
+
+// ---- failures ----
+
+struct Malformed {
+    const char* name;
+    const char* text;
+    XML_Error error;
+    const char* message;
+    uint32_t line;
+};
+
+class ParseErrors : public ::testing::TestWithParam<Malformed> {};
+
+TEST_P(ParseErrors, CarryExpatsCodeMessageAndLine) {
+    const Malformed& m = GetParam();
+    TPtr<CDocument> doc = new CDocument;
+    EXPECT_FALSE(doc->LoadEx(blockOf(m.text)));
+    EXPECT_EQ(doc->Error(), parseCode(m.error));
+    EXPECT_EQ(doc->GetError()->Code(), parseCode(m.error));
+    EXPECT_EQ(doc->GetError()->Message(), m.message);
+    EXPECT_EQ(doc->GetError()->Line(), m.line);
+    EXPECT_FALSE(doc->Loading());
+    // The other forms report the same.
+    TPtr<CStrList> list = new CStrList;
+    TPtr<CBlock> block = blockOf(m.text);
+    list->BlockTo(block.Ptr());
+    TPtr<CDocument> fromList = new CDocument;
+    EXPECT_FALSE(fromList->LoadEx(list));
+    EXPECT_EQ(fromList->Error(), parseCode(m.error));
+    EXPECT_EQ(fromList->GetError()->Line(), m.line);
+    TempDir dir;
+    writeFile(dir / "bad.xml", m.text);
+    TPtr<CDocument> fromFile = new CDocument;
+    EXPECT_FALSE(fromFile->Load((dir / "bad.xml").c_str()));
+    EXPECT_EQ(fromFile->Error(), parseCode(m.error));
+    EXPECT_EQ(fromFile->GetError()->Line(), m.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ParseErrors,
+    ::testing::Values(
+        Malformed{"MismatchedTag", "<a>\n<b>\n</a></b>", XML_ERROR_TAG_MISMATCH, "mismatched tag",
+                  3},
+        Malformed{"UnquotedAttribute", "<a>\n<b c=1/></a>", XML_ERROR_INVALID_TOKEN,
+                  "not well-formed (invalid token)", 2},
+        Malformed{"DuplicateAttribute", "<a c='1' c='2'/>", XML_ERROR_DUPLICATE_ATTRIBUTE,
+                  "duplicate attribute", 1},
+        Malformed{"UnknownEntity", "<a>\n\n\n&nope;</a>", XML_ERROR_UNDEFINED_ENTITY,
+                  "undefined entity", 4},
+        Malformed{"UnboundPrefix", "<p:a/>", XML_ERROR_UNBOUND_PREFIX, "unbound prefix", 1},
+        Malformed{"BadByte", "<a>\xFF</a>", XML_ERROR_INVALID_TOKEN,
+                  "not well-formed (invalid token)", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every parse is finished: a text that stops early is an error in every form.
+TEST(Failures, TruncatedDocumentsAreRefused) {
+    const std::string text = "<a>\n<b>text</b><c x='1'";
+    // The block form reads up to the last '>', so it misses the open a.
+    TPtr<CDocument> doc = new CDocument;
+    EXPECT_FALSE(doc->LoadEx(blockOf(text)));
+    EXPECT_EQ(doc->Error(), parseCode(XML_ERROR_NO_ELEMENTS));
+    EXPECT_EQ(doc->GetError()->Line(), 2u);
+    doc = new CDocument;
+    EXPECT_FALSE(doc->LoadEx(blockOf("<a>b")));
+    EXPECT_EQ(doc->Error(), parseCode(XML_ERROR_NO_ELEMENTS));
+
+    TPtr<CStrList> list = new CStrList;
+    list->StrInsert("<a>", atTail);
+    list->StrInsert("<b>text</b><c x='1'", atTail);
+    doc = new CDocument;
+    EXPECT_FALSE(doc->LoadEx(list));
+    EXPECT_EQ(doc->Error(), parseCode(XML_ERROR_UNCLOSED_TOKEN));
+
+    TempDir dir;
+    for (const size_t cut : {size_t(1), size_t(70000), size_t(150000)}) {
+        // Whole pieces and a part of one go before the end.
+        std::string whole = "<a>";
+        while (whole.size() < 200000) whole += "<b>text</b>";
+        whole += "</a>";
+        writeFile(dir / "cut.xml", whole.substr(0, whole.size() - cut));
+        doc = new CDocument;
+        EXPECT_FALSE(doc->Load((dir / "cut.xml").c_str())) << cut;
+        EXPECT_GT(doc->Error(), kParseErrorBase) << cut;
+    }
+}
+
+TEST(Failures, NodesBuiltBeforeAnErrorStay) {
+    TPtr<CDocument> doc = new CDocument;
+    EXPECT_FALSE(doc->LoadEx(blockOf("<a><b/><c>")));
+    EXPECT_EQ(dump(doc), "9 #document\n  1 a\n    1 b\n    1 c\n");
+}
+
+std::string nested(int32_t depth) {
+    std::string text;
+    for (int32_t i = 0; i < depth; ++i) text += "<e>";
+    text += "x";
+    for (int32_t i = 0; i < depth; ++i) text += "</e>";
+    return text;
+}
+
+TEST(Failures, TheLoadersDepthIsSixtyTwoElements) {
+    TPtr<CDocument> doc = new CDocument;
+    ASSERT_TRUE(doc->LoadEx(blockOf(nested(62))));
+    for (const int32_t depth : {63, 100000}) {
+        doc = new CDocument;
+        EXPECT_FALSE(doc->LoadEx(blockOf(nested(depth))));
+        EXPECT_EQ(doc->Error(), errDocTooDeep);
+        EXPECT_EQ(doc->GetError()->Code(), errDocTooDeep);
+        EXPECT_EQ(doc->GetError()->Line(), 1u);
+        EXPECT_FALSE(doc->Loading());
+        // The elements that fitted stay; nothing below them.
+        int32_t levels = 0;
+        for (CNode* n = doc->DocumentElementPtr(); n; n = n->FirstChildPtr()) ++levels;
+        EXPECT_EQ(levels, 62);
+    }
+}
+
+TEST(Failures, NamesTheDocumentRefusesStopTheLoad) {
+    // The document's names are plain ASCII: an element or attribute name beyond that is
+    // refused, and the load says so instead of dropping it.
+    TPtr<CDocument> doc = new CDocument;
+    EXPECT_FALSE(doc->LoadEx(blockOf("<a>\n<caf\xC3\xA9/></a>")));
+    EXPECT_EQ(doc->Error(), uint32_t(INVALID_CHARACTER_ERR));
+    EXPECT_EQ(doc->GetError()->Line(), 2u);
+    EXPECT_EQ(dump(doc), "9 #document\n  1 a\n");
+
+    doc = new CDocument;
+    EXPECT_FALSE(doc->LoadEx(blockOf("<a caf\xC3\xA9='1'/>")));
+    EXPECT_EQ(doc->Error(), uint32_t(INVALID_CHARACTER_ERR));
+}
+
+// A document whose elements are refused outright.
+class Refusing : public CDocument {
+public:
+    TPtr<CElement> CreateElement(const char* tagName) override {
+        return std::string(tagName) == "no" ? nullptr : CDocument::CreateElement(tagName);
+    }
+};
+
+TEST(Failures, ADerivedDocumentsRefusalStopsTheLoad) {
+    TPtr<CDocument> doc = new Refusing;
+    EXPECT_FALSE(doc->LoadEx(blockOf("<a><yes/><no><x/></no></a>")));
+    EXPECT_EQ(doc->Error(), errDocRefused);
+    EXPECT_EQ(dump(doc), "9 #document\n  1 a\n    1 yes\n");
+}
+
+// ---- the log ----
+
+class LoadLog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CArgs::NewArgs(0, nullptr);
+        log_ = std::make_unique<SysLog>((dir_ / "system.log").c_str(), "");
+        ASSERT_TRUE(log_->Create());
+        // Every line straight to the file.
+        CArgs::SetFArg('Y');
+        CArgs::SetFArg('Z');
+    }
+    void TearDown() override {
+        log_.reset();
+        CArgs::NewArgs(0, nullptr);
+    }
+    std::string logged() const { return readFile(dir_ / "system.log"); }
+
+    TempDir dir_;
+    std::unique_ptr<SysLog> log_;
+};
+
+TEST_F(LoadLog, AParseErrorIsOneLineAtLevelD) {
+    CArgs::SetFArg('D');
+    TPtr<CDocument> doc = new CDocument;
+    EXPECT_FALSE(doc->LoadEx(blockOf("<a>\n<b>\n</a></b>")));
+    const std::string text = logged();
+    EXPECT_NE(text.find("CDocument.LoadEx: Error 107 for mismatched tag at 3"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("CDocument.LoadEx"), text.rfind("CDocument.LoadEx"));
+    EXPECT_EQ(text.rfind("D ", 0), 0u);
+}
+
+TEST_F(LoadLog, TheBuildingStepsAtLevelM) {
+    CArgs::SetFArg('M');
+    TPtr<CDocument> doc = new CDocument;
+    const std::string comment = std::string(127, 'k') + "TAIL";
+    ASSERT_TRUE(doc->LoadEx(blockOf("<a x='1'><!--" + comment + "--></a>")));
+    const std::string text = logged();
+    EXPECT_NE(text.find("CDocument.StartElement: Start element a"), std::string::npos);
+    EXPECT_NE(text.find("CDocument.parseAttributes: attr x = 1"), std::string::npos);
+    EXPECT_NE(text.find("CDocument.EndElement: End element a"), std::string::npos);
+    EXPECT_NE(text.find("CDocument.Comment: Comment element " + std::string(127, 'k') + "\n"),
+              std::string::npos);
+    EXPECT_EQ(text.find("TAIL"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/base/dom/xpathtest.h"
+
+namespace {
+
+using xpathtest::Select;
+
+// a holds b (d, text t1, comment c1, e holding f), c, a processing instruction, g (h, text t2)
+// and the text t3; a has the attributes x and y.
+constexpr const char* kTree =
+    "<a x=\"1\" y=\"2\"><b><d/>t1<!--c1--><e><f/></e></b><c/><?pi data?><g><h/>t2</g>t3</a>";
+
+class XPathAxes : public ::testing::Test {
+protected:
+    TPtr<CDocument> doc = xpathtest::Document(kTree);
+    CXPath xpath;
+};
+
+// Every axis from a few context nodes, with the nodes in the order the engine gives them:
+// forward axes in document order, ancestors and preceding siblings nearest first, preceding in
+// reverse document order. following and preceding cover only the siblings of the context node
+// and their subtrees.
+TEST_F(XPathAxes, EachAxisGivesItsNodesInItsOrder) {
+    const struct {
+        const char* expression;
+        const char* expect;
+    } cases[] = {
+        {"/a/b/self::node()", "b"},
+        {"/a/b/self::c", ""},
+        {"/a/b/child::node()", "d 't1' <!--c1--> e"},
+        {"/a/b/child::*", "d e"},
+        {"/a/attribute::*", "@x=1 @y=2"},
+        {"/a/attribute::y", "@y=2"},
+        {"/a/b/parent::node()", "a"},
+        {"/a/parent::node()", "/"},
+        {"/a/b/e/f/ancestor::node()", "e b a /"},
+        {"/a/b/e/f/ancestor::*", "e b a"},
+        {"/a/b/e/f/ancestor-or-self::*", "f e b a"},
+        {"/a/b/following-sibling::node()", "c ?pi g 't3'"},
+        {"/a/g/preceding-sibling::node()", "?pi c b"},
+        {"/a/b/descendant::node()", "d 't1' <!--c1--> e f"},
+        {"/a/descendant::text()", "'t1' 't2' 't3'"},
+        {"/a/b/descendant-or-self::*", "b d e f"},
+        {"/descendant-or-self::*", "a b d e f c g h"},
+        {"/a/b/following::node()", "c ?pi g h 't2' 't3'"},
+        {"/a/b/d/following::*", "e f"},
+        {"/a/g/preceding::node()", "?pi c f e <!--c1--> 't1' d b"},
+        {"/a/g/preceding::*", "c f e d b"},
+        {"/a/namespace::node()", ""},
+        // Text and attribute nodes as the context of a step.
+        {"/a/b/text()/following-sibling::node()", "<!--c1--> e"},
+        {"/a/b/text()/preceding-sibling::*", "d"},
+        {"/a/b/text()/descendant-or-self::node()", "'t1'"},
+        {"/a/b/text()/attribute::*", ""},
+        {"/a/@x/attribute::*", ""},
+        {"/a/b/comment()/parent::*", "b"},
+        {"/a/processing-instruction()", ""},
+        {"/a/processing-instruction('pi')", ""},
+        // The first node of a reverse axis is the nearest.
+        {"/a/b/e/f/ancestor::*[1]", "e"},
+        {"/a/g/preceding-sibling::*[1]", "c"},
+        {"/a/g/preceding::node()[1]", "?pi"},
+        {"/a/g/preceding::*[last()]", "b"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Select(xpath, doc, c.expression), c.expect) << c.expression;
+    }
+}
+
+// Neither following nor preceding reaches beyond the siblings of the context node.
+TEST_F(XPathAxes, FollowingAndPrecedingStayAmongSiblings) {
+    TPtr<CDocument> small = xpathtest::Document("<a><b><d/></b><c/></a>");
+    EXPECT_EQ(Select(xpath, small, "/a/b/d/following::*"), "");
+    EXPECT_EQ(Select(xpath, small, "/a/b/following::*"), "c");
+    EXPECT_EQ(Select(xpath, small, "/a/b/preceding::*"), "");
+    EXPECT_EQ(Select(xpath, small, "/a/c/preceding::*"), "d b");
+}
+
+// "//" followed by a step runs as one walk; it gives the nodes of the two steps run one after
+// the other (a predicate that holds for every node keeps them apart), duplicates included.
+TEST_F(XPathAxes, DescendantsThenAStepAsOneWalk) {
+    TPtr<CDocument> nested = xpathtest::Document(
+        "<a><a>t1<b/><a><b/>t2<!--c--></a></a><b>t3</b><a x=\"1\"/></a>");
+    const struct {
+        const char* fused;
+        const char* apart;
+    } cases[] = {
+        {"//b", "/descendant-or-self::node()['x']/b"},
+        {"/a//a", "/a/descendant-or-self::node()['x']/a"},
+        {"//a//b", "//a/descendant-or-self::node()['x']/b"},
+        {"//text()", "/descendant-or-self::node()['x']/text()"},
+        {"//node()", "/descendant-or-self::node()['x']/node()"},
+        {"//@x", "/descendant-or-self::node()['x']/@x"},
+        {"//a/..", "/descendant-or-self::node()['x']/a/.."},
+        {"//a[2]", "/descendant-or-self::node()['x']/a[2]"},
+        {"//b/parent::*", "/descendant-or-self::node()['x']/b/parent::*"},
+        {"/a/a//following-sibling::*", "/a/a/descendant-or-self::node()['x']/following-sibling::*"},
+    };
+    for (const auto& c : cases) {
+        const std::string fused = Select(xpath, nested, c.fused);
+        EXPECT_EQ(fused, Select(xpath, nested, c.apart)) << c.fused;
+        EXPECT_NE(fused.find_first_not_of(' '), std::string::npos) << c.fused;
+    }
+    EXPECT_EQ(Select(xpath, nested, "/a//a"), "a a a");
+    // A node below two context nodes is listed for each.
+    EXPECT_EQ(Select(xpath, nested, "//a//b"), "b=t3 b b b b b");
+}
+
+TEST_F(XPathAxes, UnknownAxisIsAnError) {
+    for (const char* expression : {"/a/Namespace::x", "/a/sibling::node()", "/a/b/Child::d"}) {
+        EXPECT_EQ(Select(xpath, doc, expression), "error 2807") << expression;
+    }
+    // An axis name far longer than any real one is refused the same way.
+    const std::string longAxis = "/a/" + std::string(200, 'q') + "::x";
+    EXPECT_EQ(Select(xpath, doc, longAxis.c_str()), "error 2807");
+}
+
+// Walks take no stack per level, so a document nested far deeper than any real one is read
+// through.
+TEST_F(XPathAxes, DeepDocumentsAreWalkedWithoutRecursion) {
+    constexpr int32_t kDepth = 20000;
+    TPtr<CDocument> deep = new CDocument;
+    // Built from the bottom up, so that no append has ancestors to check.
+    TPtr<CNode> top = deep->CreateTextNode("leaf");
+    CNode* bottom = nullptr;
+    for (int32_t i = 0; i < kDepth; ++i) {
+        TPtr<CElement> e = deep->CreateElement("n");
+        e->AppendChild(top);
+        top = e.Ptr();
+        if (!bottom) bottom = e;
+    }
+    deep->AppendChild(top);
+    EXPECT_EQ(xpath.SelectNodes(deep, "//n")->Length(), uint32_t(kDepth));
+    EXPECT_EQ(xpath.SelectNodes(bottom, "ancestor::n")->Length(), uint32_t(kDepth - 1));
+    TPtr<CXPathItem> text = xpath.Evaluate(deep, "/n");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(stringOf(text), "leaf");
+    EXPECT_EQ(xpath.SelectNodes(deep->FirstChildPtr()->FirstChildPtr(), "preceding::node()")
+                  ->Length(),
+              0u);
+}
+
+// SelectSingleNode with the create flag builds the path's missing elements and attributes.
+TEST_F(XPathAxes, CreatingMissingNodesAlongAPath) {
+    TPtr<CDocument> prefs = xpathtest::Document("<prefs><window/></prefs>");
+    CNode* root = prefs->FirstChildPtr();
+
+    TPtr<CNode> made = xpath.SelectSingleNode(root, "view/size", true);
+    ASSERT_TRUE(made) << xpath.Error();
+    EXPECT_EQ(xpath.Error(), 0u);
+    EXPECT_EQ(made->NodeName(), "size");
+    EXPECT_EQ(made->ParentPtr()->NodeName(), "view");
+    EXPECT_EQ(made->ParentPtr()->ParentPtr(), root);
+    // A second call finds what the first one made.
+    EXPECT_EQ(xpath.SelectSingleNode(root, "view/size", true), made);
+    EXPECT_EQ(Select(xpath, root, "view"), "view");
+
+    TPtr<CNode> attr = xpath.SelectSingleNode(root, "window/@left", true);
+    ASSERT_TRUE(attr);
+    EXPECT_EQ(attr->NodeType(), ATTRIBUTE_NODE);
+    EXPECT_EQ(Select(xpath, root, "window/@*"), "@left=");
+    EXPECT_EQ(xpath.SelectSingleNode(root, "window/@left", true), attr);
+
+    // Without the flag nothing is made.
+    EXPECT_FALSE(xpath.SelectSingleNode(root, "view/colour"));
+    EXPECT_EQ(xpath.Error(), XPE_NONODE);
+    EXPECT_EQ(Select(xpath, root, "view/*"), "size");
+}
+
+TEST_F(XPathAxes, CreatingOnTheDocumentNode) {
+    TPtr<CDocument> empty = new CDocument;
+    TPtr<CNode> made = xpath.SelectSingleNode(empty, "prefs/recent", true);
+    ASSERT_TRUE(made) << xpath.Error();
+    EXPECT_EQ(Select(xpath, empty, "/*/*"), "recent");
+}
+
+// Only an element takes attributes, and only a name can be made: anything else makes nothing
+// rather than stopping the program.
+TEST_F(XPathAxes, CreatingWhatCannotBeMadeMakesNothing) {
+    CNode* a = doc->FirstChildPtr();
+    for (const char* path : {"b/text()/@x", "b/comment()/@x", "b/zz/text()", "b/*/*/*/*"}) {
+        EXPECT_FALSE(xpath.SelectSingleNode(a, path, true)) << path;
+        EXPECT_EQ(xpath.Error(), XPE_NONODE) << path;
+    }
+    EXPECT_EQ(Select(xpath, a, "b/zz"), "zz");
+    EXPECT_EQ(Select(xpath, a, "b/text()/@*"), "");
+}
+
+}  // namespace
