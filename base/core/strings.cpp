@@ -504,7 +504,29 @@ int32_t StrToLong(const char* text) { return numberValue(text); }
 
 int16_t StrToShort(const char* text) { return int16_t(numberValue(text)); }
 
-double StrToDouble(const char* text) { return std::atof(text); }
+// The leading decimal number only: the C library would also read "inf", "nan" and hexadecimal
+// forms, which no text of the system means as numbers.
+double StrToDouble(const char* text) {
+    if (!text) return 0.0;
+    const char* p = text;
+    while (IsBlank(*p) && *p) ++p;
+    const char* start = p;
+    if (*p == '+' || *p == '-') ++p;
+    const char* digits = p;
+    while (asciiDigit(*p)) ++p;
+    if (*p == '.') ++p;
+    while (asciiDigit(*p)) ++p;
+    if (p == digits || (p == digits + 1 && *digits == '.')) return 0.0;
+    if (*p == 'e' || *p == 'E') {
+        const char* exponent = p + 1;
+        if (*exponent == '+' || *exponent == '-') ++exponent;
+        if (asciiDigit(*exponent)) {
+            p = exponent;
+            while (asciiDigit(*p)) ++p;
+        }
+    }
+    return std::strtod(std::string(start, p).c_str(), nullptr);
+}
 
 int32_t DecToLong(const char* text) { return signedValue(text, 10); }
 

@@ -8,6 +8,12 @@
 // operators unless "@", "::", "(", "[", "," or an operator symbol stands before them; a stray
 // token ends an expression, and the tokens after it start the next one.
 //
+// And of its evaluation: a step lists the nodes of each context node in turn, so node sets keep
+// the order of the walk and its duplicates, and a union adds the right side's new nodes after
+// the left side; following and preceding stay among the context node's siblings and their
+// subtrees; strings compare as texts; division by zero is an error (xpathvalue.h gives the
+// conversions).
+//
 // Bytes of 0x80 and above are letters: they start and continue names and pass through
 // literals unchanged.
 //

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 #include "base/dom/document.h"
 #include "base/dom/namednodemap.h"
@@ -31,33 +30,32 @@ bool hasPrefix(const char* name, const char* prefix) {
     return std::strncmp(name, prefix, length) == 0 && name[length] == ':';
 }
 
-struct AxisName {
-    std::string_view name;
-    int32_t axis;
-};
-
 }  // namespace
 
 // ---- decoding the fields ----
 
 CXPath::Axis CXPath::axisOf(const std::string& name) {
-    static constexpr AxisName kAxes[] = {
-        {"ancestor", int32_t(Axis::ancestor)},
-        {"ancestor-or-self", int32_t(Axis::ancestorOrSelf)},
-        {"attribute", int32_t(Axis::attribute)},
-        {"child", int32_t(Axis::child)},
-        {"descendant", int32_t(Axis::descendant)},
-        {"descendant-or-self", int32_t(Axis::descendantOrSelf)},
-        {"following", int32_t(Axis::following)},
-        {"following-sibling", int32_t(Axis::followingSibling)},
-        {"namespace", int32_t(Axis::nameSpace)},
-        {"parent", int32_t(Axis::parent)},
-        {"preceding", int32_t(Axis::preceding)},
-        {"preceding-sibling", int32_t(Axis::precedingSibling)},
-        {"self", int32_t(Axis::self)},
+    struct Named {
+        std::string_view name;
+        Axis axis;
     };
-    for (const AxisName& a : kAxes) {
-        if (a.name == name) return Axis(a.axis);
+    static constexpr Named kAxes[] = {
+        {"ancestor", Axis::ancestor},
+        {"ancestor-or-self", Axis::ancestorOrSelf},
+        {"attribute", Axis::attribute},
+        {"child", Axis::child},
+        {"descendant", Axis::descendant},
+        {"descendant-or-self", Axis::descendantOrSelf},
+        {"following", Axis::following},
+        {"following-sibling", Axis::followingSibling},
+        {"namespace", Axis::nameSpace},
+        {"parent", Axis::parent},
+        {"preceding", Axis::preceding},
+        {"preceding-sibling", Axis::precedingSibling},
+        {"self", Axis::self},
+    };
+    for (const Named& a : kAxes) {
+        if (a.name == name) return a.axis;
     }
     return Axis::unknown;
 }
@@ -240,7 +238,7 @@ CNode* CXPath::createChild(CNode* node, const NodeTest& test) {
 // Only an element takes attributes; on any other node nothing is made.
 CNode* CXPath::createAttribute(CNode* node, const NodeTest& test) {
     CDocument* document = node->OwnerDocumentPtr();
-    if (test.kind != Test::name || !document || !isElement(node)) return nullptr;
+    if (test.kind != Test::name || !document || !node->Isa(iElement)) return nullptr;
     TPtr<CAttr> attr = document->CreateAttribute(test.name);
     if (!attr) return nullptr;
     tlCast<CElement>(node)->SetAttributeNode(attr);

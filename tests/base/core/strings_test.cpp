@@ -242,6 +242,13 @@ TEST(StringsNumbers, Conversions) {
     EXPECT_EQ(StrToShort("0x12345"), int16_t(0x2345));
     EXPECT_EQ(StrToShort(" -12 "), -12);
     EXPECT_DOUBLE_EQ(StrToDouble("2.5"), 2.5);
+    const struct {
+        const char* text;
+        double value;
+    } decimals[] = {{"  -1.5e3x", -1500.0}, {".5", 0.5}, {"7.", 7.0}, {"1e", 1.0},
+                    {"nan", 0.0},         {"inf", 0.0}, {"0x1A", 0.0}, {".", 0.0},
+                    {"-", 0.0},           {"", 0.0},    {"12abc", 12.0}};
+    for (const auto& d : decimals) EXPECT_DOUBLE_EQ(StrToDouble(d.text), d.value) << d.text;
     EXPECT_EQ(DecToLong("010"), 10);
     EXPECT_EQ(DecToLong("-42x"), -42);
     EXPECT_EQ(StrToLong(std::string(5000, ' ').append("7").c_str()), 7);
