@@ -48,6 +48,21 @@ CList* CHshList::select(void* key) {
     return list_.Ptr();
 }
 
+void CHshList::Rebucket(int16_t size, void* (*keyOf)(CItem* item)) {
+    const int16_t oldSize = size_;
+    std::unique_ptr<TPtr<CList>[]> old = std::move(buckets_);
+    size_ = size > 0 ? size : kDefaultSize;
+    buckets_.reset(new TPtr<CList>[size_t(size_)]);
+    for (int16_t i = 0; i < oldSize; ++i) {
+        CList* bucket = old[i].Ptr();
+        while (bucket && bucket->GotoHead()) {
+            TPtr<CItem> item = bucket->Remove(atAfter, false);
+            select(keyOf(item.Ptr()))->Insert(item, atTail);
+        }
+    }
+    list_ = nullptr;
+}
+
 TPtr<CList> CHshList::List(void* key) { return select(key); }
 
 bool CHshList::Insert(void* key, TPtr<CItem> item, AtWhere where) {

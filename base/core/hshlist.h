@@ -51,6 +51,10 @@ protected:
     CList* Current() const { return list_.Ptr(); }
     // Selects the key's bucket and makes it current without handing out a handle.
     CList* select(void* key);
+    // Spreads the items over a new number of buckets (0 or below gives kDefaultSize), each by
+    // the key keyOf gives for it, in the order they had within their bucket. No bucket is
+    // current afterwards.
+    void Rebucket(int16_t size, void* (*keyOf)(CItem* item));
 
 private:
     int16_t size_;

@@ -31,9 +31,10 @@ bool CAttr::Value(const char* value) {
     if (std::strcmp(NodeNamePtr(), kIdAttribute) == 0 && !owner->changeId(NodeValuePtr(), value)) {
         return false;
     }
-    TPtr<CAtom> event = initAttrModifiedEvent(attrModification, value);
+    TPtr<CAtom> event =
+        owner->Dispatches() ? initAttrModifiedEvent(attrModification, value) : nullptr;
     storeText(value);
-    owner->DispatchEvent(event);
+    if (event) owner->DispatchEvent(event);
     return true;
 }
 

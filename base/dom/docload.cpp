@@ -142,7 +142,7 @@ uint32_t CDocument::refusal() {
     return errDocRefused;
 }
 
-bool CDocument::append(CNode* parent, TPtr<CNode> node, const char* what) {
+bool CDocument::append(CNode* parent, CNode* node, const char* what) {
     if (node && parent->AppendChild(node)) return true;
     stopLoad(refusal(), what);
     return false;
@@ -260,8 +260,9 @@ void CDocument::markClean() {
         node->SetDirty(false, depthSelf);
         if (CNamedNodeMap* map = node->AttributesPtr()) {
             map->SetDirty(false, depthSelf);
-            const uint32_t n = map->Length();
-            for (uint32_t i = 0; i < n; ++i) map->ItemPtr(i)->SetDirty(false, depthSelf);
+            for (CItem* item = map->HeadRaw(); item; item = item->NextRaw()) {
+                static_cast<CNamedNodeMapItem*>(item)->NodePtr()->SetDirty(false, depthSelf);
+            }
         }
         if (CNode* child = node->FirstChildPtr()) {
             node = child;
@@ -298,7 +299,9 @@ bool CDocument::parseXML(Feed feed) {
     XML_SetNamespaceDeclHandler(parser_, Handlers::startNamespace, nullptr);
     setLoading(true);
     const bool parsed = feed();
-    const uint32_t line = uint32_t(XML_GetCurrentLineNumber(parser_));
+    // Expat counts lines by scanning the text on request: only a failure asks.
+    const uint32_t line =
+        loadFailure_ || !parsed ? uint32_t(XML_GetCurrentLineNumber(parser_)) : 0;
     if (loadFailure_) {
         setError(loadFailure_, loadMessage_, line);
     } else if (!parsed) {

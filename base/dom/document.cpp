@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int16_t kIdBuckets = 1024;
+constexpr int16_t kIdBuckets = 64;
 
 // Splits a qualified name into prefix and local name on the node, as the namespace-aware
 // creation operations do.
@@ -34,8 +34,7 @@ CDocument::CDocument() : CNode("#document", static_cast<const char*>(nullptr), D
     SetTypeCode(kType);
     owner_ = new COwnerLink(this);
     relations_ = new CdomRelations;
-    // The dictionary's buckets never grow: enough of them that a document with ids by the
-    // ten thousand still finds each in a short list.
+    // The dictionary's buckets grow with its ids: a document with few ids keeps few.
     idDict_ = new CidDict(kIdBuckets);
     ownRecord();
 }

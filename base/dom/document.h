@@ -176,7 +176,7 @@ private:
     // The character data gathered since the last node becomes a text node.
     void saveTextNode();
     // Appends the node to its parent; a missing or refused node stops the load.
-    bool append(CNode* parent, TPtr<CNode> node, const char* what);
+    bool append(CNode* parent, CNode* node, const char* what);
     // The code of the refusal just met.
     uint32_t refusal();
     // The document, its nodes and their attributes are marked clean.

@@ -95,7 +95,7 @@ void CElement::leavingDocument(CDocument* document) {
 }
 
 bool CElement::mapRefused() {
-    const uint32_t code = AttributesPtr()->GetError()->Code();
+    const uint32_t code = AttributesPtr()->ErrorCode();
     if (code) setError(code);
     return code != 0;
 }
@@ -181,7 +181,7 @@ bool CElement::SetAttribute(const char* name, const char* value) {
     attr->setOwnerDocument(OwnerDocumentPtr());
     AttributesPtr()->SetNamedItem(attr.Ptr());
     if (mapRefused()) return false;
-    DispatchEvent(attr->initAttrModifiedEvent(attrAddition, value));
+    if (Dispatches()) DispatchEvent(attr->initAttrModifiedEvent(attrAddition, value));
     return true;
 }
 
@@ -190,10 +190,10 @@ bool CElement::RemoveAttribute(const char* name) {
     if (ReadOnly()) return fail(NO_MODIFICATION_ALLOWED_ERR);
     TPtr<CAttr> attr = GetAttributeNode(name);
     if (!attr) return fail(NOT_FOUND_ERR);
-    TPtr<CAtom> event = attr->initAttrModifiedEvent(attrRemoval, "");
+    TPtr<CAtom> event = Dispatches() ? attr->initAttrModifiedEvent(attrRemoval, "") : nullptr;
     AttributesPtr()->RemoveNamedItem(name);
     if (mapRefused()) return false;
-    DispatchEvent(event);
+    if (event) DispatchEvent(event);
     return true;
 }
 
@@ -205,7 +205,9 @@ TPtr<CAttr> CElement::SetAttributeNode(TPtr<CAttr> attr) {
     if (attr->ParentPtr()) return refuse(INUSE_ATTRIBUTE_ERR);
     AttributesPtr()->SetNamedItem(attr.Ptr());
     if (mapRefused()) return nullptr;
-    DispatchEvent(attr->initAttrModifiedEvent(attrAddition, attr->NodeValuePtr()));
+    if (Dispatches()) {
+        DispatchEvent(attr->initAttrModifiedEvent(attrAddition, attr->NodeValuePtr()));
+    }
     return attr;
 }
 
@@ -215,10 +217,10 @@ TPtr<CAttr> CElement::RemoveAttributeNode(TPtr<CAttr> attr) {
     if (!attr || attr->NodeType() != ATTRIBUTE_NODE) return refuse(NOT_FOUND_ERR);
     // Only the attribute itself is removed, not another of the same name.
     if (GetAttributeNode(attr->NodeNamePtr()) != attr) return refuse(NOT_FOUND_ERR);
-    TPtr<CAtom> event = attr->initAttrModifiedEvent(attrRemoval, "");
+    TPtr<CAtom> event = Dispatches() ? attr->initAttrModifiedEvent(attrRemoval, "") : nullptr;
     AttributesPtr()->RemoveNamedItem(attr->NodeNamePtr());
     if (mapRefused()) return nullptr;
-    DispatchEvent(event);
+    if (event) DispatchEvent(event);
     return attr;
 }
 
@@ -248,7 +250,7 @@ bool CElement::SetAttributeNS(const char* namespaceURI, const char* qualifiedNam
     attr->setOwnerDocument(OwnerDocumentPtr());
     AttributesPtr()->SetNamedItemNS(attr.Ptr());
     if (mapRefused()) return false;
-    DispatchEvent(attr->initAttrModifiedEvent(attrAddition, value));
+    if (Dispatches()) DispatchEvent(attr->initAttrModifiedEvent(attrAddition, value));
     return true;
 }
 

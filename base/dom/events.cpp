@@ -242,6 +242,11 @@ void CNode::dispatchEvent(CAtom* atom) {
     }
 }
 
+bool CNode::Dispatches() const {
+    const CDocument* document = OwnerDocumentPtr();
+    return !document || !document->Loading();
+}
+
 bool CNode::DispatchEvent(CAtom* atom) {
     if (!atom || !atom->Isa(iDOMEvent)) {
         clearError();
@@ -249,8 +254,7 @@ bool CNode::DispatchEvent(CAtom* atom) {
         return false;
     }
     auto* event = static_cast<CDOMEvent*>(atom);
-    CDocument* document = OwnerDocumentPtr();
-    if ((document && document->Loading()) || event->target_) return true;
+    if (!Dispatches() || event->target_) return true;
     event->target_ = this;
     // The path is taken before any listener runs and holds its nodes.
     CNodeList path;

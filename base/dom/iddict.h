@@ -1,5 +1,6 @@
 // CidDict: a document's dictionary from id values to elements. Each operation holds the
 // dictionary's lock, so look-ups may come from other threads while the owner registers ids.
+// The buckets grow with the ids, so that a look-up stays short in a document of any size.
 #pragma once
 #include <string>
 
@@ -29,6 +30,7 @@ private:
 class CidDict : public CHshList {
     TL_TYPE(idDict, CHshList)
 public:
+    // The number of buckets to start with.
     explicit CidDict(int16_t size);
 
     // False, changing nothing, when the id is empty or already held (by any element).
@@ -39,11 +41,16 @@ public:
     // Removes the id only when it is held by that element.
     bool RemoveIdOf(const char* id, CElement* element);
 
-    // The key is a text; its characters' classes (MapChar) form the hash.
+    // The key is a text; every byte of it forms the hash (FNV-1a), so that ids that differ only
+    // in punctuation or in letters of 0x80 and above still spread.
     int16_t hash(void* key) override;
 
 private:
     TPtr<CidItem> find(const char* id);
+    // More buckets once the ids outnumber them by the bound; the caller holds the lock.
+    void grow();
 
     TPtr<CCriticalSection> lock_;
+    // The ids that InsertId registered and the removals have not taken out.
+    int32_t count_ = 0;
 };

@@ -37,8 +37,8 @@ CNamedNodeMap::CNamedNodeMap(CNode* ownerElement) : CNamedNodeMap() {
 CNamedNodeMap::~CNamedNodeMap() { forgetOwner(); }
 
 void CNamedNodeMap::forgetOwner() {
-    for (TPtr<CItem> item = GetHeadItem(); item; item = item->NextSibItem()) {
-        CNode* node = static_cast<CNamedNodeMapItem*>(item.Ptr())->NodePtr();
+    for (CItem* item = HeadRaw(); item; item = item->NextRaw()) {
+        CNode* node = static_cast<CNamedNodeMapItem*>(item)->NodePtr();
         if (node->OwnerElementPtr() == ownerElement_) node->setOwnerElement(nullptr);
     }
     ownerElement_ = nullptr;
@@ -107,7 +107,7 @@ TPtr<CNode> CNamedNodeMap::takeCursor() {
     return node;
 }
 
-TPtr<CNode> CNamedNodeMap::setItem(TPtr<CNode> node, bool found) {
+TPtr<CNode> CNamedNodeMap::setItem(CNode* node, bool found) {
     CElement* element = asElement(ownerElement_);
     TPtr<CNode> replaced =
         found ? static_cast<CNamedNodeMapItem*>(CList::Item().Ptr())->Node() : nullptr;

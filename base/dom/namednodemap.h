@@ -61,6 +61,8 @@ public:
 
     // The record is made on first need: most maps never refuse anything.
     TPtr<CDOMException> GetError();
+    // The recorded code, without making a record.
+    uint32_t ErrorCode() const { return error_ ? error_->Code() : 0; }
     void clearError() {
         if (error_) error_->Clear();
     }
@@ -73,7 +75,7 @@ private:
     // The element is going away.
     void forgetOwner();
     bool findNS(const char* namespaceURI, const char* localName);
-    TPtr<CNode> setItem(TPtr<CNode> node, bool found);
+    TPtr<CNode> setItem(CNode* node, bool found);
     bool refuseSet(CNode* node);
     TPtr<CNode> takeCursor();
 

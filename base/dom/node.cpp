@@ -184,19 +184,16 @@ TPtr<CTree> CNode::insertLine(const char*, uint32_t) {
 
 // ---- navigation ----
 
-CNode* CNode::ParentPtr() const { return asNode(GetParent().Ptr()); }
+// The raw forms take no reference: walks over big trees touch no counter.
+CNode* CNode::ParentPtr() const { return asNode(ParentRaw()); }
 
-CNode* CNode::FirstChildPtr() const { return asNode(GetHeadItem().Ptr()); }
+CNode* CNode::FirstChildPtr() const { return asNode(HeadRaw()); }
 
-CNode* CNode::LastChildPtr() const { return asNode(GetTailItem().Ptr()); }
+CNode* CNode::LastChildPtr() const { return asNode(TailRaw()); }
 
-CNode* CNode::NextSiblingPtr() const {
-    return IsRoot() ? nullptr : asNode(const_cast<CNode*>(this)->NextSibItem().Ptr());
-}
+CNode* CNode::NextSiblingPtr() const { return IsRoot() ? nullptr : asNode(NextRaw()); }
 
-CNode* CNode::PreviousSiblingPtr() const {
-    return IsRoot() ? nullptr : asNode(const_cast<CNode*>(this)->PrevSibItem().Ptr());
-}
+CNode* CNode::PreviousSiblingPtr() const { return IsRoot() ? nullptr : asNode(PrevRaw()); }
 
 CDocument* CNode::OwnerDocumentPtr() const { return owner_ ? owner_->Document() : nullptr; }
 
@@ -327,8 +324,13 @@ void CNode::unlinkChild(CNode* child) {
     if (nodeType_ == DOCUMENT_NODE) static_cast<CDocument*>(this)->childUnlinked(child);
 }
 
-void CNode::linkChild(TPtr<CNode> child, CNode* before) {
-    if (CNode* parent = child->ParentPtr()) parent->unlinkChild(child);
+void CNode::linkChild(CNode* child, CNode* before) {
+    // A child that moves is held between its parents: the old one may hold its only reference.
+    TPtr<CNode> moving;
+    if (CNode* parent = child->ParentPtr()) {
+        moving = child;
+        parent->unlinkChild(child);
+    }
     if (before && FindWhere(before)) {
         InsertChild(child, atBefore);
     } else {
@@ -398,7 +400,7 @@ TPtr<CNode> CNode::AppendChild(TPtr<CNode> newChild) {
     return appendChild(newChild);
 }
 
-TPtr<CNode> CNode::appendChild(TPtr<CNode> newChild) {
+TPtr<CNode> CNode::appendChild(CNode* newChild) {
     if (wouldCycle(newChild) || !childOK(newChild)) return refuse(HIERARCHY_REQUEST_ERR);
     if (readOnly_ || readOnlyParent(newChild)) {
         return refuse(NO_MODIFICATION_ALLOWED_ERR);
@@ -424,8 +426,9 @@ void CNode::forSubtree(Visit visit) {
     while (node) {
         visit(node);
         if (node->attributes_) {
-            const uint32_t n = node->attributes_->Length();
-            for (uint32_t i = 0; i < n; ++i) visit(node->attributes_->ItemPtr(i));
+            for (CItem* item = node->attributes_->HeadRaw(); item; item = item->NextRaw()) {
+                visit(static_cast<CNamedNodeMapItem*>(item)->NodePtr());
+            }
         }
         if (CNode* child = node->FirstChildPtr()) {
             node = child;
@@ -437,10 +440,10 @@ void CNode::forSubtree(Visit visit) {
 }
 
 void CNode::setOwnerDocument(CDocument* document) {
-    TPtr<COwnerLink> link = document ? document->owner_ : nullptr;
+    COwnerLink* link = document ? document->owner_.Ptr() : nullptr;
     forSubtree([&](CNode* node) {
         // A document always belongs to itself.
-        if (node->nodeType_ == DOCUMENT_NODE || node->owner_ == link) return;
+        if (node->nodeType_ == DOCUMENT_NODE || node->owner_.Ptr() == link) return;
         if (CDocument* old = node->OwnerDocumentPtr()) node->leavingDocument(old);
         node->owner_ = link;
         if (document) node->joinedDocument(document);

@@ -126,6 +126,9 @@ public:
     // and bubble phases. True unless a listener prevented the default action. Anything other
     // than an event dispatches nothing, records TYPE_MISMATCH_ERR and answers false.
     virtual bool DispatchEvent(CAtom* event);
+    // Whether DispatchEvent on this node reaches listeners: not while its document loads, so
+    // that events are built only when they will be dispatched.
+    bool Dispatches() const;
     // The step at one node: calls this node's listeners for the event's phase.
     void dispatchEvent(CAtom* event);
     // Mutation events of this node, ready to dispatch. The first two take a change kind
@@ -220,9 +223,9 @@ private:
     bool readOnlyParent(CNode* child) const;
     bool foreignDocument(CNode* child) const;
     void unlinkChild(CNode* child);
-    void linkChild(TPtr<CNode> child, CNode* before);
+    void linkChild(CNode* child, CNode* before);
     void moveChildren(CNode* fragment, CNode* before);
-    TPtr<CNode> appendChild(TPtr<CNode> newChild);
+    TPtr<CNode> appendChild(CNode* newChild);
     bool refuseTreeForm();
     TPtr<CDOMException> ownRecord();
     template <class Visit>

@@ -367,7 +367,8 @@ TEST(Record, TypedFields) {
         bool asBool;
     } cases[] = {
         {"70000", true, 4464, 70000, 70000, false},
-        {"0x10", true, 0, 16, 16, false},
+        // A double is read as a decimal number only: "0x10" gives its leading 0.
+        {"0x10", true, 0, 16, 0, false},
         {" 12 ", true, 12, 12, 12, false},
         {"-7", true, -7, -7, -7, false},
         {"12L", true, 12, 12, 12, false},

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "domtest.h"
 
@@ -163,6 +164,26 @@ TEST(IdDict, FirstRegistrationWins) {
     EXPECT_EQ(dict->RemoveId("x"), first);
     EXPECT_FALSE(dict->RemoveId("x"));
     EXPECT_FALSE(dict->GetElementById(nullptr));
+}
+
+TEST(IdDict, GrowsWithItsIds) {
+    // Few buckets to start with: the ids must spread over more as they come, and every id
+    // stays with its element through each growth.
+    TPtr<CDocument> doc = new CDocument;
+    TPtr<CidDict> dict = new CidDict(4);
+    constexpr int32_t kIds = 1000;
+    std::vector<TPtr<CElement>> elements;
+    auto id = [](int32_t i) { return "\xC3\xA9l\xC3\xA9ment-" + std::to_string(i); };
+    for (int32_t i = 0; i < kIds; ++i) {
+        elements.push_back(doc->CreateElement("e"));
+        ASSERT_TRUE(dict->InsertId(id(i).c_str(), elements.back()));
+    }
+    EXPECT_LE(kIds / dict->Size(), 4);
+    EXPECT_FALSE(dict->InsertId(id(7).c_str(), elements[0]));
+    for (int32_t i = 0; i < kIds; i += 2) EXPECT_EQ(dict->RemoveId(id(i).c_str()), elements[i]);
+    for (int32_t i = 0; i < kIds; ++i) {
+        EXPECT_EQ(dict->GetElementById(id(i).c_str()), i % 2 ? elements[i] : TPtr<CElement>()) << i;
+    }
 }
 
 TEST(IdDict, LookUpsFromOtherThreads) {

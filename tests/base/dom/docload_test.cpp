@@ -441,18 +441,29 @@ TEST(Failures, TheLoadersDepthIsSixtyTwoElements) {
     }
 }
 
-TEST(Failures, NamesTheDocumentRefusesStopTheLoad) {
-    // The document's names are plain ASCII: an element or attribute name beyond that is
-    // refused, and the load says so instead of dropping it.
+TEST(Loading, Utf8NamesLoadSaveAndLoadBack) {
+    // Bytes of 0x80 and above are letters in element, attribute and instruction names, with
+    // or without a namespace prefix.
+    const std::string text =
+        "<caf\xC3\xA9 na\xC3\xAFve='1' xmlns:\xC3\xBC='urn:u'>"
+        "<\xC3\xBC:\xE6\x97\xA5 \xC3\xBC:\xC3\xA9t\xC3\xA9='2'>x</\xC3\xBC:\xE6\x97\xA5>"
+        "<?\xC3\xA9tape go?></caf\xC3\xA9>";
     TPtr<CDocument> doc = new CDocument;
-    EXPECT_FALSE(doc->LoadEx(blockOf("<a>\n<caf\xC3\xA9/></a>")));
-    EXPECT_EQ(doc->Error(), uint32_t(INVALID_CHARACTER_ERR));
-    EXPECT_EQ(doc->GetError()->Line(), 2u);
-    EXPECT_EQ(dump(doc), "9 #document\n  1 a\n");
+    ASSERT_TRUE(doc->LoadEx(blockOf(text))) << doc->Error();
+    const std::string tree = dump(doc);
+    EXPECT_NE(tree.find("  1 caf\xC3\xA9\n"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("  @2 na\xC3\xAFve [1]\n"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("1 \xC3\xBC:\xE6\x97\xA5 {urn:u}"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("2 \xC3\xBC:\xC3\xA9t\xC3\xA9 {urn:u} [2]"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("7 \xC3\xA9tape [go]"), std::string::npos) << tree;
+    EXPECT_EQ(*doc->DocumentElement()->GetAttribute("na\xC3\xAFve"), "1");
 
-    doc = new CDocument;
-    EXPECT_FALSE(doc->LoadEx(blockOf("<a caf\xC3\xA9='1'/>")));
-    EXPECT_EQ(doc->Error(), uint32_t(INVALID_CHARACTER_ERR));
+    const std::string markup = saved(*doc);
+    ASSERT_FALSE(markup.empty());
+    TPtr<CDocument> again = new CDocument;
+    ASSERT_TRUE(again->LoadEx(blockOf(markup))) << markup;
+    EXPECT_EQ(dump(again), tree);
+    EXPECT_TRUE(again->DocumentElement()->Equals(doc->DocumentElement(), true));
 }
 
 // A document whose elements are refused outright.

@@ -148,6 +148,13 @@ INSTANTIATE_TEST_SUITE_P(
                    INVALID_CHARACTER_ERR},
         Unwritable{"AttributeName", [](CDocument&, CElement& t) { t.SetAttribute("-x", "1"); },
                    INVALID_CHARACTER_ERR},
+        // A name byte of 0x80 and above is written only as part of valid UTF-8.
+        Unwritable{"Latin1Name",
+                   [](CDocument& d, CElement& t) { add(t, d.CreateElement("caf\xE9").Ptr()); },
+                   INVALID_CHARACTER_ERR},
+        Unwritable{"CutSequenceInAttribute",
+                   [](CDocument&, CElement& t) { t.SetAttribute("a\xE2\x82", "1"); },
+                   INVALID_CHARACTER_ERR},
         Unwritable{"ReservedTarget",
                    [](CDocument& d, CElement& t) {
                        add(t, d.CreateProcessingInstruction("XmL", "v").Ptr());

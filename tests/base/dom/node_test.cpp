@@ -503,7 +503,9 @@ TEST(NodeNames, InvalidCharacters) {
     EXPECT_FALSE(CNode::invalidChar("aZ09-._:"));
     EXPECT_FALSE(CNode::invalidChar(""));
     EXPECT_TRUE(CNode::invalidChar("a b"));
-    EXPECT_TRUE(CNode::invalidChar("\xC3\xA9t\xC3\xA9"));
+    // Bytes of 0x80 and above are letters, whether or not they form UTF-8.
+    EXPECT_FALSE(CNode::invalidChar("\xC3\xA9t\xC3\xA9"));
+    EXPECT_FALSE(CNode::invalidChar("\xFF\x80"));
     EXPECT_TRUE(CNode::invalidChar("a<b"));
 }
 
