@@ -15,17 +15,6 @@ TPtr<CConsole>& theConsole() {
     return console;
 }
 
-std::string formatted(const char* format, va_list args) {
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, again);
-    va_end(again);
-    if (length <= 0) return std::string();
-    std::string text(size_t(length), '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, args);
-    return text;
-}
-
 }  // namespace
 
 bool CConsole::CreateInstance() {
@@ -142,7 +131,7 @@ bool CConsole::Printf(const char* format, ...) {
     if (StrEmpty(format)) return true;
     va_list args;
     va_start(args, format);
-    const std::string line = formatted(format, args);
+    const std::string line = FormatV(format, args);
     va_end(args);
     return WriteString(line.c_str());
 }

@@ -55,21 +55,10 @@ bool sameIgnoringCase(const std::string& a, const char* b) {
     return true;
 }
 
-// The directories of a ";" list, each without surrounding double quotes; empty ones are
-// skipped, so that a stray ";" never stands for the root.
+// The directories of a ";" list, in the system's own form.
 std::vector<std::string> directoriesOf(const char* list) {
-    std::vector<std::string> result;
-    const std::string text = list ? list : "";
-    size_t begin = 0;
-    while (begin <= text.size()) {
-        size_t end = text.find(';', begin);
-        if (end == std::string::npos) end = text.size();
-        std::string entry = text.substr(begin, end - begin);
-        begin = end + 1;
-        if (!entry.empty() && entry.front() == '"') entry.erase(0, 1);
-        if (!entry.empty() && entry.back() == '"') entry.pop_back();
-        if (!entry.empty()) result.push_back(normalised(entry.c_str()));
-    }
+    std::vector<std::string> result = SplitPathList(list);
+    for (std::string& entry : result) entry = normalised(entry.c_str());
     return result;
 }
 
@@ -97,17 +86,6 @@ void putStamp(CRecord& record, int16_t field, uint64_t fileTime) {
     record.PutField(int16_t(field + 1), text);
     std::snprintf(text, sizeof text, "%" PRId32, int32_t(uint32_t(os::LocalFileTime(fileTime))));
     record.PutField(int16_t(field + 2), text);
-}
-
-std::string formatted(const char* format, va_list args) {
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, again);
-    va_end(again);
-    if (length <= 0) return std::string();
-    std::string text(size_t(length), '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, args);
-    return text;
 }
 
 }  // namespace
@@ -718,7 +696,7 @@ bool CFile::Printf(const char* format, ...) {
     if (StrEmpty(format)) return false;
     va_list args;
     va_start(args, format);
-    const std::string line = formatted(format, args);
+    const std::string line = FormatV(format, args);
     va_end(args);
     return WriteString(line.c_str());
 }

@@ -603,3 +603,30 @@ void GetID(char* buffer, int16_t size) {
         if (asciiAlnum(c)) *w++ = c;
     }
 }
+
+std::string FormatV(const char* format, va_list args) {
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, again);
+    va_end(again);
+    if (length <= 0) return std::string();
+    std::string text(size_t(length), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, args);
+    return text;
+}
+
+std::vector<std::string> SplitPathList(const char* list) {
+    std::vector<std::string> result;
+    const std::string text = list ? list : "";
+    size_t begin = 0;
+    while (begin <= text.size()) {
+        size_t end = text.find(';', begin);
+        if (end == std::string::npos) end = text.size();
+        std::string entry = text.substr(begin, end - begin);
+        begin = end + 1;
+        if (!entry.empty() && entry.front() == '"') entry.erase(0, 1);
+        if (!entry.empty() && entry.back() == '"') entry.pop_back();
+        if (!entry.empty()) result.push_back(std::move(entry));
+    }
+    return result;
+}

@@ -2,9 +2,19 @@
 // where a result can grow the caller passes the buffer's size. Positions are 0-based.
 // A blank is a byte whose unsigned value is at most 32 (bytes of 0x80 and above are letters).
 #pragma once
+#include <cstdarg>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "base/core/prefixb.h"
+
+// The text of a printf format and its arguments, of any length.
+std::string FormatV(const char* format, va_list args);
+
+// The entries of a ";" list, each without surrounding double quotes; empty ones are skipped
+// (an empty entry would otherwise mean the root).
+std::vector<std::string> SplitPathList(const char* list);
 
 // Searching: -1 when not found.
 int16_t StrPos(const char* what, const char* text, bool ignoreCase = false);

@@ -29,23 +29,6 @@ private:
     SysLog::loCS& lock_;
 };
 
-// The entries of a ";" list, each without surrounding double quotes; empty ones are skipped.
-std::vector<std::string> entries(const char* list) {
-    std::vector<std::string> result;
-    const std::string text = list;
-    size_t begin = 0;
-    while (begin <= text.size()) {
-        size_t end = text.find(';', begin);
-        if (end == std::string::npos) end = text.size();
-        std::string entry = text.substr(begin, end - begin);
-        begin = end + 1;
-        if (!entry.empty() && entry.front() == '"') entry.erase(0, 1);
-        if (!entry.empty() && entry.back() == '"') entry.pop_back();
-        if (!entry.empty()) result.push_back(std::move(entry));
-    }
-    return result;
-}
-
 // The directory and the name joined; false when it does not fit a path buffer.
 bool joined(const char* directory, const std::string& name, std::string& result) {
     char work[sizeString];
@@ -92,7 +75,7 @@ void SysLog::resolve(const char* name, const char* searchPath) {
             joined(directory, name_, name_);
         return;
     }
-    const std::vector<std::string> list = entries(searchPath);
+    const std::vector<std::string> list = SplitPathList(searchPath);
     if (list.size() == 1) {
         joined(list[0].c_str(), name_, name_);
         exists_ = FileExists(name_.c_str(), error);

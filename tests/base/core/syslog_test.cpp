@@ -1,3 +1,4 @@
+#include "tests/platform/os/scratch.h"
 #include "base/core/syslog.h"
 
 #include <stdlib.h>
@@ -29,16 +30,8 @@ const char* const kEmpty = kEmptyText.c_str();
 
 const char* const kTime = "[A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} GMT";
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-size_t count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
+using ostest::CountOf;
+using ostest::ReadText;
 
 // The log and the switches are process-wide: each test starts without a log and without
 // switches, in a fresh directory of its own. The debugger output is held back: a test reads
@@ -104,7 +97,7 @@ TEST_F(Log, LineFormatAndLevelFilter) {
                                                   " lower case\n" + "# " + t + " any level\n" +
                                                   "Q " + t + " \n")))
         << out;
-    EXPECT_EQ(readFile(file_), "");  // switch Y is clear
+    EXPECT_EQ(ReadText(file_), "");  // switch Y is clear
 }
 
 TEST_F(Log, NothingWithoutALog) {
@@ -121,7 +114,7 @@ TEST_F(Log, LongTextsAreCut) {
     CArgs::SetFArg('Z');
     const std::string longText(3000, 'w');
     SysLog::Log('X', "%s", longText.c_str());
-    const std::string text = readFile(file_);
+    const std::string text = ReadText(file_);
     EXPECT_EQ(text.size(), 32u + sizeString - 1 + 3);
     EXPECT_EQ(text.substr(text.size() - 4), "w\n\r\n");
 }
@@ -131,20 +124,20 @@ TEST_F(Log, BatchesOfFourHundredLines) {
     CArgs::SetFArg('Y');
     for (int i = 1; i < 400; ++i) SysLog::Log('X', "line %d", i);
     SysLog::Log('X', kEmpty);  // never reaches the file
-    EXPECT_EQ(readFile(file_), "");
+    EXPECT_EQ(ReadText(file_), "");
     SysLog::Log('X', "line %d", 400);
-    std::string text = readFile(file_);
-    EXPECT_EQ(count(text, "\n\r\n"), 400u);
+    std::string text = ReadText(file_);
+    EXPECT_EQ(CountOf(text, "\n\r\n"), 400u);
     EXPECT_TRUE(std::regex_match(text.substr(0, text.find('\r') + 2),
                                  std::regex(std::string("X ") + kTime + " line 1\n\r\n")));
     EXPECT_NE(text.find(" line 400\n\r\n"), std::string::npos);
 
     // What is left in the buffer goes out when the log goes.
     SysLog::Log('X', "line %d", 401);
-    EXPECT_EQ(readFile(file_), text);
+    EXPECT_EQ(ReadText(file_), text);
     log_.reset();
-    text = readFile(file_);
-    EXPECT_EQ(count(text, "\n\r\n"), 401u);
+    text = ReadText(file_);
+    EXPECT_EQ(CountOf(text, "\n\r\n"), 401u);
     EXPECT_EQ(text.substr(text.size() - 12), " line 401\n\r\n");
 }
 
@@ -154,15 +147,15 @@ TEST_F(Log, WriteThroughLineByLine) {
     SysLog::Log('X', "buffered");
     CArgs::SetFArg('Z');
     SysLog::Log('X', "through 1");
-    EXPECT_NE(readFile(file_).find(" through 1\n\r\n"), std::string::npos);
+    EXPECT_NE(ReadText(file_).find(" through 1\n\r\n"), std::string::npos);
     SysLog::Log('X', "through 2");
-    EXPECT_EQ(count(readFile(file_), "\n\r\n"), 2u);
+    EXPECT_EQ(CountOf(ReadText(file_), "\n\r\n"), 2u);
     CArgs::ClrFArg('Y');
     SysLog::Log('X', "nowhere");
 
     // The line buffered before switch Z comes after the lines written through.
     log_.reset();
-    const std::string text = readFile(file_);
+    const std::string text = ReadText(file_);
     EXPECT_LT(text.find("through 2"), text.find("buffered"));
     EXPECT_EQ(text.find("nowhere"), std::string::npos);
 }
@@ -181,7 +174,7 @@ TEST_F(Log, AFileThatCannotBeOpenedIsDroppedOnce) {
     for (int i = 0; i < 450; ++i) SysLog::Log('X', "buffered %d", i);
     log_.reset();
     const std::string out = output();
-    EXPECT_EQ(count(out, "cannot be opened"), 1u) << out;
+    EXPECT_EQ(CountOf(out, "cannot be opened"), 1u) << out;
     EXPECT_NE(out.find(" second\n"), std::string::npos);  // the debugger still sees the lines
     EXPECT_NE(out.find(" buffered 449\n"), std::string::npos);
     EXPECT_FALSE(fs::exists(bad));
@@ -200,9 +193,9 @@ TEST_F(Log, FileOperations) {
     EXPECT_TRUE(log_->OpenAppend());
     EXPECT_TRUE(log_->write("end", 3));
     EXPECT_TRUE(log_->Close());
-    EXPECT_EQ(readFile(file_), "n=5\r\nplain\r\nend");
+    EXPECT_EQ(ReadText(file_), "n=5\r\nplain\r\nend");
     EXPECT_TRUE(log_->Create());
-    EXPECT_EQ(readFile(file_), "");
+    EXPECT_EQ(ReadText(file_), "");
 
     deathTests([this] {
         EXPECT_DEATH(log_->Close(), "fileIsOpen");
@@ -258,7 +251,7 @@ TEST_F(Log, LinesFromThreadsStayWhole) {
     }
     for (std::thread& thread : threads) thread.join();
     log_.reset();
-    const std::string text = readFile(file_);
+    const std::string text = ReadText(file_);
     const std::regex line(std::string("X ") + kTime + " thread [0-9] line [0-9]+");
     size_t lines = 0;
     for (size_t begin = 0, end; (end = text.find("\n\r\n", begin)) != std::string::npos;
@@ -277,7 +270,7 @@ TEST_F(Log, AnAssertionIsLoggedBeforeTheProcessEnds) {
                      std::string("X ") + kTime + " Assert:\np != 0\nlist at line 12\n");
     });
     // The child wrote out the buffered line and the assertion.
-    const std::string text = readFile(file_);
+    const std::string text = ReadText(file_);
     EXPECT_NE(text.find(" before\n\r\nX "), std::string::npos) << text;
     EXPECT_NE(text.find(" Assert:\np != 0\nlist at line 12\n\r\n"), std::string::npos) << text;
 }

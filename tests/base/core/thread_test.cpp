@@ -1,3 +1,4 @@
+#include "tests/platform/os/scratch.h"
 #include "base/core/thread.h"
 
 #include <stdlib.h>
@@ -272,16 +273,8 @@ public:
     os::Semaphore handled{0, 8};
 };
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-size_t count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
+using ostest::CountOf;
+using ostest::ReadText;
 
 // The threads log at level D: each test has a log of its own that writes every line through
 // to a file in a fresh directory.
@@ -303,7 +296,7 @@ protected:
         fs::remove_all(dir_);
     }
 
-    std::string logged() const { return readFile(file_); }
+    std::string logged() const { return ReadText(file_); }
 
     std::string dir_;
     std::string file_;
@@ -327,11 +320,11 @@ TEST_F(ThreadLog, StatesOfARunAndACleanJoin) {
     EXPECT_FALSE(thread->Running());
     // Join returns only after the thread has finished with the object, its log line included.
     const std::string text = logged();
-    EXPECT_EQ(count(text, "Thread " + std::to_string(n) + " starting"), 1u) << text;
-    EXPECT_EQ(count(text, "Thread " + std::to_string(n) + " stopping (1)"), 1u) << text;
+    EXPECT_EQ(CountOf(text, "Thread " + std::to_string(n) + " starting"), 1u) << text;
+    EXPECT_EQ(CountOf(text, "Thread " + std::to_string(n) + " stopping (1)"), 1u) << text;
 
     thread = nullptr;
-    EXPECT_EQ(count(logged(), "Thread " + std::to_string(n) + " deleted (0)"), 1u);
+    EXPECT_EQ(CountOf(logged(), "Thread " + std::to_string(n) + " deleted (0)"), 1u);
 }
 
 TEST_F(ThreadLog, AStoppedThreadStartsAgain) {
@@ -343,7 +336,7 @@ TEST_F(ThreadLog, AStoppedThreadStartsAgain) {
         EXPECT_EQ(thread->GetState(), THREAD_STOPPED);
         EXPECT_EQ(thread->runs.load(), run);
     }
-    EXPECT_EQ(count(logged(), "Thread " + std::to_string(thread->GetNumber()) + " stopping"), 3u);
+    EXPECT_EQ(CountOf(logged(), "Thread " + std::to_string(thread->GetNumber()) + " stopping"), 3u);
 }
 
 // The owner may free the object as soon as Join returns: the thread must have finished with it.
@@ -356,7 +349,7 @@ TEST_F(ThreadLog, ThreadThatEndsByItselfCanBeFreedRightAfterJoin) {
         EXPECT_EQ(thread->GetState(), THREAD_STOPPED);
         EXPECT_EQ(thread->runs.load(), 1);
         const std::string stopping = "Thread " + std::to_string(thread->GetNumber()) + " stopping";
-        EXPECT_EQ(count(logged(), stopping), 1u) << "Join returned before the thread's end";
+        EXPECT_EQ(CountOf(logged(), stopping), 1u) << "Join returned before the thread's end";
     }
 }
 
@@ -377,7 +370,7 @@ TEST_F(ThreadLog, StopFromRunOrFromAnotherThreadAsksForTheEnd) {
     server->GetPort()->Post(new Numbered(2));  // wakes a Run waiting for work
     server->Join();
     EXPECT_EQ(server->GetState(), THREAD_STOPPED);
-    EXPECT_EQ(count(logged(), "Thread " + std::to_string(server->GetNumber()) + " stopping"), 2u);
+    EXPECT_EQ(CountOf(logged(), "Thread " + std::to_string(server->GetNumber()) + " stopping"), 2u);
 }
 
 TEST(Thread, JoinOfAThreadNeverStartedReturnsAtOnce) {
@@ -515,7 +508,7 @@ TEST_F(ThreadLog, LogWritesNothingForAnEmptyFormatAndCutsALongText) {
     const std::string longText(3000, 'a');
     thread->Log('D', "%s", longText.c_str());
     const std::string text = logged();
-    EXPECT_EQ(count(text, "\r\n"), 1u) << "one line";
+    EXPECT_EQ(CountOf(text, "\r\n"), 1u) << "one line";
     const size_t start = text.find(") a");
     ASSERT_NE(start, std::string::npos);
     const size_t as = text.find_first_not_of('a', start + 2) - (start + 2);

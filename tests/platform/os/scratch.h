@@ -43,6 +43,13 @@ inline std::string ReadText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// How often a text stands in another (overlapping occurrences count).
+inline size_t CountOf(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
 // Runs the body in a forked child and gives its exit code (-1 when it did not exit normally).
 inline int RunInChild(const std::function<int()>& body) {
     const pid_t pid = fork();
