@@ -161,9 +161,9 @@ private:
     void eval(const std::string& code);
     // Runs fields of the loaded code.
     void run(Range range);
-    // The nodes of the list for which the predicate holds, in list order. Leaves the evaluation
-    // position as it found it.
-    Nodes evalPredicate(const Nodes& nodes, Range predicate, direction order);
+    // Keeps, of the nodes from index from on, those for which the predicate holds, in list
+    // order; the nodes before stay. Leaves the evaluation position as it found it.
+    void evalPredicate(Nodes& nodes, uint32_t from, Range predicate, direction order);
     // Pushes a node set of the evaluator's own on the value stack.
     void pushNodes(Nodes nodes);
     // The field's item, made afresh (see Field::item).
@@ -343,6 +343,9 @@ private:
     TPtr<CXPathStack> contextStack_;
     // Operands and results.
     TPtr<CXPathStack> valueStack_;
+    // A node value that the comparisons must assemble from several texts; kept from one
+    // comparison to the next so that its memory is reused.
+    std::string text_;
     // Expressions the parser has open, each inside the one before; a depth guard.
     uint16_t nesting_ = 0;
 };

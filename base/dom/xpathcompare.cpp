@@ -10,9 +10,12 @@
 // that does not begin with a number is the number 0.
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "base/core/regx.h"
+#include "base/core/strings.h"
 #include "base/dom/nodelist.h"
 #include "base/dom/xpath.h"
 
@@ -40,57 +43,88 @@ bool holds(uint8_t op, const T& left, const T& right) {
     }
 }
 
-double valueOf(const CXPathItem* item, double*) { return numberOf(item); }
-std::string valueOf(const CXPathItem* item, std::string*) { return stringOf(item); }
-double valueOf(const CNode* node, double*) { return numberValue(node); }
-std::string valueOf(const CNode* node, std::string*) { return stringValue(node); }
+// What is compared, T, is a number (double) or a text (std::string_view). Texts are views:
+// a node's value is read into the buffer only when no single text of the document holds it,
+// so comparing a node set with a literal copies nothing in the common case.
 
-// The values that one operand offers, each computed when first needed and then kept: a node
-// set's are its nodes' values in list order, any other operand has its one value.
+// The one value of an operand that is not a node set. A text comparison only meets strings
+// there: a boolean or a number would have made it another comparison.
 template <class T>
-class Values {
+T valueOf(const CXPathItem* item) {
+    if constexpr (std::is_same_v<T, double>) {
+        return numberOf(item);
+    } else {
+        return item->StringPtr();
+    }
+}
+
+template <class T>
+T valueOf(const CNode* node, std::string& buffer) {
+    if constexpr (std::is_same_v<T, double>) {
+        return StrToDouble(stringView(node, buffer).data());
+    } else {
+        return stringView(node, buffer);
+    }
+}
+
+// The values of a node set's nodes, each read when first needed and then kept: the right side
+// of a comparison of two node sets, read again for every value of the left side.
+template <class T>
+class KeptValues {
 public:
-    explicit Values(const CXPathItem* item)
-        : item_(item), count_(item->Type() == XP_NODESET ? item->NodeCount() : 1) {}
+    explicit KeptValues(const CXPathItem* nodes) : nodes_(nodes) {}
 
-    uint32_t Count() const { return count_; }
-
-    const T& At(uint32_t i) {
-        while (known_.size() <= i) {
-            const uint32_t next = uint32_t(known_.size());
-            known_.push_back(item_->Type() == XP_NODESET
-                                 ? valueOf(item_->NodeAt(next), static_cast<T*>(nullptr))
-                                 : valueOf(item_, static_cast<T*>(nullptr)));
+    // Valid until the next call.
+    T At(uint32_t i) {
+        while (kept_.size() <= i) {
+            std::string buffer;
+            kept_.emplace_back(valueOf<T>(nodes_->NodeAt(uint32_t(kept_.size())), buffer));
         }
-        return known_[i];
+        return T(kept_[i]);
     }
 
 private:
-    const CXPathItem* item_;
-    uint32_t count_;
-    std::vector<T> known_;
+    using Kept = std::conditional_t<std::is_same_v<T, double>, double, std::string>;
+    const CXPathItem* nodes_;
+    std::vector<Kept> kept_;
 };
 
-// Whether some value of the left operand stands in op to some value of the right one; the
-// search stops at the first such pair.
 template <class T>
-bool someHolds(uint8_t op, const CXPathItem* left, const CXPathItem* right) {
-    Values<T> lefts(left);
-    Values<T> rights(right);
-    for (uint32_t i = 0; i < lefts.Count(); ++i) {
-        for (uint32_t j = 0; j < rights.Count(); ++j) {
-            if (holds(op, lefts.At(i), rights.At(j))) return true;
+bool setsHold(uint8_t op, const CXPathItem* left, const CXPathItem* right, std::string& buffer) {
+    KeptValues<T> rights(right);
+    for (uint32_t i = 0; i < left->NodeCount(); ++i) {
+        const T value = valueOf<T>(left->NodeAt(i), buffer);
+        for (uint32_t j = 0; j < right->NodeCount(); ++j) {
+            if (holds(op, value, rights.At(j))) return true;
         }
     }
     return false;
 }
 
-bool compare(uint8_t op, const CXPathItem* left, const CXPathItem* right) {
+// Whether some value of the left operand stands in op to some value of the right one; the
+// search stops at the first such pair. Against a single value each node's value is read in
+// turn and dropped.
+template <class T>
+bool someHolds(uint8_t op, const CXPathItem* left, const CXPathItem* right, std::string& buffer) {
+    const bool leftSet = left->Type() == XP_NODESET;
+    const bool rightSet = right->Type() == XP_NODESET;
+    if (leftSet && rightSet) return setsHold<T>(op, left, right, buffer);
+    if (!leftSet && !rightSet) return holds(op, valueOf<T>(left), valueOf<T>(right));
+    const CXPathItem* nodes = leftSet ? left : right;
+    const T single = valueOf<T>(leftSet ? right : left);
+    for (uint32_t i = 0; i < nodes->NodeCount(); ++i) {
+        const T value = valueOf<T>(nodes->NodeAt(i), buffer);
+        if (leftSet ? holds(op, value, single) : holds(op, single, value)) return true;
+    }
+    return false;
+}
+
+bool compare(uint8_t op, const CXPathItem* left, const CXPathItem* right, std::string& buffer) {
     const int16_t l = left->Type();
     const int16_t r = right->Type();
     if (l == XP_BOOLEAN || r == XP_BOOLEAN) return holds(op, booleanOf(left), booleanOf(right));
-    if (l == XP_NUMBER || r == XP_NUMBER) return someHolds<double>(op, left, right);
-    return someHolds<std::string>(op, left, right);
+    if (l == XP_NUMBER || r == XP_NUMBER) return someHolds<double>(op, left, right, buffer);
+    return someHolds<std::string_view>(op, left, right, buffer);
 }
 
 }  // namespace
@@ -108,7 +142,10 @@ void CXPath::evalComparison(uint8_t op) {
     TPtr<CXPathItem> right = valueStack_->Pop();
     TPtr<CXPathItem> left = valueStack_->Pop();
     if (!valueType(left->Type()) || !valueType(right->Type())) throw XPE_TYPES;
-    valueStack_->PushB(compare(op, left.Ptr(), right.Ptr()));
+    // The operator's field item carries the result: a predicate compares once per candidate.
+    CXPathItem* result = fieldItem(*field_);
+    result->Set(compare(op, left.Ptr(), right.Ptr(), text_));
+    valueStack_->PushX(result);
     getEvalToken();
 }
 

@@ -194,18 +194,15 @@ void CXPath::readStep(Step& step) {
     collectPredicates(step.predicates);
 }
 
+// The candidates of each context node are filtered where the travel leaves them, at the end
+// of the result: a predicate runs for every node of a large walk and must not cost a list.
 void CXPath::applyStep(const Step& step, CNode* node, Nodes& result) {
-    if (step.predicates.empty()) {
-        travelOnAxis(node, step.axis, step.test, result);
-        return;
-    }
-    Nodes candidates;
-    travelOnAxis(node, step.axis, step.test, candidates);
+    const uint32_t from = result.size();
+    travelOnAxis(node, step.axis, step.test, result);
     for (const Range& predicate : step.predicates) {
-        if (candidates.empty()) return;
-        candidates = evalPredicate(candidates, predicate, dirForward);
+        if (result.size() == from) return;
+        evalPredicate(result, from, predicate, dirForward);
     }
-    result.append(candidates);
 }
 
 // Not while nodes are being made: the walk would meet them.
@@ -273,17 +270,18 @@ void CXPath::evalUnwind() {
 
 // ---- predicates ----
 
-CXPath::Nodes CXPath::evalPredicate(const Nodes& nodes, Range predicate, direction) {
-    Nodes kept;
+void CXPath::evalPredicate(Nodes& nodes, uint32_t from, Range predicate, direction) {
     const uint32_t savedIndex = evalIndex_;
     const uint32_t savedEnd = evalEnd_;
     const Field* savedField = field_;
     const uint16_t savedType = tokenType_;
-    const auto n = uint32_t(nodes.size());
-    // One context item serves every candidate in turn.
-    TPtr<CXPathItem> context = new CXPathItem;
+    const uint32_t n = nodes.size() - from;
+    uint32_t kept = from;
+    // One context item, the predicate's "[" field's, serves every candidate in turn.
+    CXPathItem* context = fieldItem(code_[predicate.begin - 1]);
     for (uint32_t k = 0; k < n; ++k) {
-        context->MakeContext(nodes[k], k + 1, n);
+        CNode* node = nodes[from + k];
+        context->MakeContext(node, k + 1, n);
         contextStack_->PushX(context);
         run(predicate);
         TPtr<CXPathItem> value = valueStack_->Pop();
@@ -293,14 +291,14 @@ CXPath::Nodes CXPath::evalPredicate(const Nodes& nodes, Range predicate, directi
             case XP_NUMBER: keep = std::trunc(value->Number()) == double(k + 1); break;
             default: keep = booleanOf(value); break;
         }
-        if (keep) kept.push_back(nodes[k]);
+        if (keep) nodes.set(kept++, node);
         contextStack_->Pop();
     }
+    nodes.truncate(kept);
     evalIndex_ = savedIndex;
     evalEnd_ = savedEnd;
     field_ = savedField;
     tokenType_ = savedType;
-    return kept;
 }
 
 void CXPath::evalLBox() {
@@ -310,7 +308,7 @@ void CXPath::evalLBox() {
     Nodes nodes;
     for (uint32_t i = 0; i < item->NodeCount(); ++i) nodes.push_back(item->NodeAt(i));
     for (const Range& predicate : predicates) {
-        nodes = evalPredicate(nodes, predicate, item->Direction());
+        evalPredicate(nodes, 0, predicate, item->Direction());
     }
     pushNodes(std::move(nodes));
 }

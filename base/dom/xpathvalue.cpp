@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "base/core/strings.h"
 #include "base/dom/nodelist.h"
@@ -297,13 +298,15 @@ void CXPathStack::SetTOS(TPtr<CNodeList> nodes) { TOS()->Set(std::move(nodes)); 
 
 namespace {
 
-// Text of the descendant text nodes of n in document order: elements are entered, every other
-// node is a leaf. A walk without recursion, so no depth of document exhausts the stack.
-void appendTexts(const CNode* top, std::string& out) {
+// Calls visit with the value of each descendant text node of top in document order: elements
+// are entered, every other node is a leaf. A walk without recursion, so no depth of document
+// exhausts the stack.
+template <class Visit>
+void visitTexts(const CNode* top, Visit visit) {
     const CNode* n = static_cast<const CNode*>(top->HeadRaw());
     while (n) {
         if (n->NodeType() == TEXT_NODE) {
-            if (const char* value = n->NodeValuePtr()) out += value;
+            if (const char* value = n->NodeValuePtr()) visit(value);
         } else if (n->NodeType() == ELEMENT_NODE && n->HeadRaw()) {
             n = static_cast<const CNode*>(n->HeadRaw());
             continue;
@@ -318,19 +321,41 @@ void appendTexts(const CNode* top, std::string& out) {
 
 }  // namespace
 
-std::string stringValue(const CNode* node) {
+std::string_view stringView(const CNode* node, std::string& buffer) {
     if (!node) throw XPE_NOCONTEXT;
     const uint16_t type = node->NodeType();
     if (type != ELEMENT_NODE && type != DOCUMENT_NODE) {
         const char* value = node->NodeValuePtr();
         return value ? value : "";
     }
-    std::string text;
-    appendTexts(node, text);
-    return text;
+    // The first non-empty text is viewed where it lies; a second one moves both to the buffer.
+    std::string_view first = "";
+    bool joined = false;
+    visitTexts(node, [&](const char* value) {
+        if (joined) {
+            buffer += value;
+        } else if (first.empty()) {
+            first = value;
+        } else if (*value) {
+            buffer.assign(first);
+            buffer += value;
+            joined = true;
+        }
+    });
+    return joined ? std::string_view(buffer) : first;
 }
 
-double numberValue(const CNode* node) { return StrToDouble(stringValue(node).c_str()); }
+std::string stringValue(const CNode* node) {
+    std::string buffer;
+    const std::string_view value = stringView(node, buffer);
+    if (value.data() == buffer.data()) return buffer;
+    return std::string(value);
+}
+
+double numberValue(const CNode* node) {
+    std::string buffer;
+    return StrToDouble(stringView(node, buffer).data());
+}
 
 std::string numberText(double value) {
     if (value == 0 || std::isnan(value)) return "0";

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/core/list.h"
@@ -50,6 +51,11 @@ public:
         nodes_[size_++] = node;
     }
     void append(const XPathNodes& other);
+    void set(uint32_t i, CNode* node) { nodes_[i] = node; }
+    // Keeps the first size nodes and the memory.
+    void truncate(uint32_t size) {
+        if (size < size_) size_ = size;
+    }
     // Empties the set and keeps its memory.
     void clear() { size_ = 0; }
 
@@ -208,6 +214,11 @@ private:
 // in document order (CDATA sections, comments and processing instructions left out); for any
 // other node its value, empty when it has none. A null node throws XPE_NOCONTEXT.
 std::string stringValue(const CNode* node);
+// The same value read without copying where it can be: the node's own text when one text
+// node (or the node's value) makes it, else the texts joined in the buffer, which the caller
+// reuses from node to node. A NUL follows the view, which lasts while the node's text and the
+// buffer stay as they are.
+std::string_view stringView(const CNode* node, std::string& buffer);
 // The string value's longest leading number; 0 when it does not begin with one.
 double numberValue(const CNode* node);
 // The "%G" form of a number; "0" for +0, -0 and NaN.

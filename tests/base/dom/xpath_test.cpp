@@ -434,6 +434,40 @@ TEST_F(XPathEval, LongTextsStayWhole) {
     EXPECT_EQ(value("count(/r/p[@a = /r/p[1]])", big), "3");
 }
 
+// Comparisons read a node's value in place when one text makes it and join it when several do;
+// values joined on both sides of a comparison of two node sets must not overwrite each other.
+TEST_F(XPathEval, ComparisonsOfValuesJoinedFromSeveralTexts) {
+    TPtr<CDocument> texts = xpathtest::Document(
+        "<r><v>1<b>2</b></v><v>3<!--c-->4</v><v><b/>56</v><w>12</w><w>x</w><u>3<b>4</b></u></r>");
+    const struct {
+        const char* expression;
+        const char* expect;
+    } cases[] = {
+        {"//v = 12", "true"},
+        {"count(//v[. = 34])", "1"},
+        {"count(//v[. > 33])", "2"},
+        {"//v[3] = '56'", "true"},
+        {"'34' = //v", "true"},
+        {"//v = //w", "true"},
+        {"//w = //v", "true"},
+        {"//u = //v", "true"},
+        {"/r/v[1] = //u", "false"},
+        {"//u = /r/v[1]", "false"},
+        {"//u >= /r/v[3]", "false"},
+        {"count(//v[. = //u])", "1"},
+        {"count(//v[. != //u])", "2"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(value(c.expression, texts), c.expect) << c.expression;
+    }
+    // A result handed out stays as it is while the evaluator goes on.
+    TPtr<CXPathItem> first = xpath.Evaluate(texts, "//v = 12");
+    TPtr<CXPathItem> second = xpath.Evaluate(texts, "//v = 99");
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(first->Boolean());
+    EXPECT_FALSE(second->Boolean());
+}
+
 // ---- the public calls ----
 
 TEST_F(XPathEval, PublicCallsAndTheirResults) {
