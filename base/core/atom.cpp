@@ -16,7 +16,9 @@ CAtom::CAtom() : id_(serialCounter.fetch_add(1, std::memory_order_relaxed)), id2
 CAtom::CAtom(TPtr<CAtom>) : CAtom() {}
 
 CAtom::~CAtom() {
-    delete lock_.exchange(nullptr);
+    // Nobody else may touch an object under destruction: a plain load will do.
+    delete lock_.load(std::memory_order_acquire);
+    lock_.store(nullptr, std::memory_order_relaxed);
     if (id2_ != id_) {
         char line[64];
         std::snprintf(line, sizeof line, "%08u old %08d\n", id_, typeCode_);
@@ -52,20 +54,7 @@ bool CAtom::Save(const char*) {
     return false;
 }
 
-// These two are the guard against use of a destroyed object, so they must run on one.
-__attribute__((no_sanitize("vptr"))) uint32_t CAtom::RegRef() {
-    if (id2_ != id_) tlAssert("id2 == id", __FILE_NAME__, __LINE__);
-    return refs_.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-__attribute__((no_sanitize("vptr"))) uint32_t CAtom::DrgRef() {
-    if (id2_ != id_) tlAssert("id2 == id", __FILE_NAME__, __LINE__);
-    uint32_t count = refs_.load(std::memory_order_relaxed);
-    while (count > 0 &&
-           !refs_.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel)) {
-    }
-    return count > 0 ? count - 1 : 0;
-}
+void CAtom::usedAfterDestruction() { tlAssert("id2 == id", __FILE_NAME__, __LINE__); }
 
 os::RecursiveLock* CAtom::lock() {
     os::RecursiveLock* current = lock_.load(std::memory_order_acquire);

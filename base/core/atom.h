@@ -52,7 +52,8 @@ public:
     virtual bool Load(const char* name);
     virtual bool Save(const char* name);
 
-    // Reference counting for TPtr; neither deletes. Both check that the object is alive.
+    // Reference counting for TPtr; neither deletes. Both check that the object is alive. They
+    // run for every handle copy, so they are inline.
     uint32_t RegRef();
     uint32_t DrgRef();
     uint32_t RefCount() const { return refs_.load(std::memory_order_relaxed); }
@@ -73,6 +74,8 @@ protected:
 
 private:
     os::RecursiveLock* lock();
+    // The guard's failure, out of line: RegRef or DrgRef met a destroyed object.
+    [[noreturn]] static void usedAfterDestruction();
 
     int32_t typeCode_ = iAtom;
     uint32_t id_;
@@ -83,6 +86,21 @@ private:
     // Made on first use: most objects are never locked.
     std::atomic<os::RecursiveLock*> lock_{nullptr};
 };
+
+// These two are the guard against use of a destroyed object, so they must run on one.
+__attribute__((no_sanitize("vptr"))) inline uint32_t CAtom::RegRef() {
+    if (id2_ != id_) usedAfterDestruction();
+    return refs_.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+__attribute__((no_sanitize("vptr"))) inline uint32_t CAtom::DrgRef() {
+    if (id2_ != id_) usedAfterDestruction();
+    uint32_t count = refs_.load(std::memory_order_relaxed);
+    while (count > 0 &&
+           !refs_.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel)) {
+    }
+    return count > 0 ? count - 1 : 0;
+}
 
 // Error of an operation that the class does not support.
 constexpr uint32_t errNotSupported = 2003;

@@ -16,7 +16,7 @@ CList::CList() { SetTypeCode(kType); }
 CList::~CList() {
     TL_ASSERT(!going_);
     // Unlinking every item breaks the neighbours' handle cycles so that the items are freed.
-    while (count_ > 0) Remove(atAfter, true);
+    releaseItems([](TPtr<CItem>&&) {});
 }
 
 bool CList::GotoHead() {
@@ -85,12 +85,15 @@ void* CList::PtrItem(int32_t n) {
     return static_cast<CPtrItem*>(cur_)->GetPtr();
 }
 
+// The links that held the neighbours of the gap move into the item, so only the item's own
+// two references are counted; at an end the list's head or tail stands for the neighbour.
 void CList::link(CItem* item, CItem* before, CItem* after) {
-    item->next_ = after;
-    if (before) before->next_ = item;
-    item->prev_ = before;
-    if (after) after->prev_ = item;
-    SetDirty(true, depthSelf);
+    TPtr<CItem>& forward = before ? before->next_ : head_;
+    TPtr<CItem>& backward = after ? after->prev_ : tail_;
+    item->next_ = std::move(forward);
+    item->prev_ = std::move(backward);
+    forward = item;
+    backward = item;
 }
 
 void CList::unlink(CItem* raw) {
@@ -104,29 +107,28 @@ void CList::unlink(CItem* raw) {
     SetDirty(true, depthSelf);
 }
 
-bool CList::Insert(TPtr<CItem> item, AtWhere where) {
+bool CList::Insert(TPtr<CItem> item, AtWhere where) { return insertItem(item.Ptr(), where); }
+
+bool CList::insertItem(CItem* item, AtWhere where) {
     TL_ASSERT(!going_);
     TL_ASSERT(item);
     TL_ASSERT(item->Isa(iItem));
-    CItem* p = item.Ptr();
     if (!count_) {
-        head_ = p;
-        tail_ = p;
+        link(item, nullptr, nullptr);
         index_ = 1;
-    } else if (where == atHead || (where == atBefore && cur_ == head_.Ptr())) {
-        if (where == atHead) GotoHead();
-        link(p, nullptr, head_.Ptr());
-        head_ = p;
-    } else if (where == atBefore) {
-        link(p, cur_->prev_.Ptr(), cur_);
     } else {
+        if (where == atHead) GotoHead();
         if (where == atTail) GotoTail();
-        const bool atEnd = cur_ == tail_.Ptr();
-        link(p, cur_, cur_->next_.Ptr());
-        if (atEnd) tail_ = p;
-        ++index_;
+        if (where == atHead || where == atBefore) {
+            link(item, cur_->prev_.Ptr(), cur_);
+        } else {
+            link(item, cur_, cur_->next_.Ptr());
+            ++index_;
+        }
     }
-    cur_ = p;
+    // Every insertion changes the list, the first one too.
+    SetDirty(true, depthSelf);
+    cur_ = item;
     ++count_;
     charPos_ = 0;
     return true;

@@ -1,6 +1,8 @@
 // CItem, CPtrItem and CList: the element and the doubly linked list with a cursor that most
 // containers of the system build on.
 #pragma once
+#include <utility>
+
 #include "base/core/atom.h"
 
 class CFile;
@@ -121,6 +123,13 @@ public:
 
 protected:
     CItem* Cur() const { return cur_; }
+    // Insert without a handle of its own: the caller keeps the item alive for the call.
+    bool insertItem(CItem* item, AtWhere where);
+    // Empties the list on its way out: no cursor bookkeeping, no dirty marking, and links are
+    // moved rather than copied. Items come out one by one from the head, already unlinked, and
+    // take gets the list's last hold on each (an item nobody else holds dies with it).
+    template <class Take>
+    void releaseItems(Take take);
 
 private:
     void link(CItem* item, CItem* before, CItem* after);
@@ -142,3 +151,19 @@ private:
     uint16_t charPos_ = 0;
     CItem* going_ = nullptr;
 };
+
+template <class Take>
+void CList::releaseItems(Take take) {
+    TPtr<CItem> item = std::move(head_);
+    tail_ = nullptr;
+    cur_ = nullptr;
+    index_ = 0;
+    count_ = 0;
+    charPos_ = 0;
+    while (item) {
+        TPtr<CItem> next = std::move(item->next_);
+        if (next) next->prev_ = nullptr;
+        take(std::move(item));
+        item = std::move(next);
+    }
+}

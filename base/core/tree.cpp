@@ -59,17 +59,21 @@ CTree::CTree(TPtr<CTree> other) : CTree() {
 }
 
 // Children that nobody else holds are taken apart here one level at a time, so destroying a
-// deep tree does not recurse; a child held elsewhere keeps its subtree.
+// deep tree does not recurse; a child held elsewhere keeps its subtree. Each child comes out
+// unlinked and without its parent link, whoever else holds it.
 CTree::~CTree() {
-    std::vector<TPtr<CTree>> pending;
+    std::vector<TPtr<CItem>> pending;
     auto detachChildren = [&pending](CTree& node) {
-        while (node.GotoTail()) pending.emplace_back(asTree(node.Remove(atBefore, false).Ptr()));
+        node.releaseItems([&pending](TPtr<CItem>&& child) {
+            asTree(child.Ptr())->parent_ = nullptr;
+            pending.push_back(std::move(child));
+        });
     };
     detachChildren(*this);
     while (!pending.empty()) {
-        TPtr<CTree> node = std::move(pending.back());
+        TPtr<CItem> node = std::move(pending.back());
         pending.pop_back();
-        if (node->RefCount() == 1) detachChildren(*node);
+        if (node->RefCount() == 1) detachChildren(*asTree(node.Ptr()));
     }
 }
 
@@ -137,12 +141,14 @@ bool CTree::Insert(TPtr<CItem> item, AtWhere where) {
     return InsertChild(tlCast<CTree>(item), where);
 }
 
-bool CTree::InsertChild(TPtr<CTree> child, AtWhere where) {
+bool CTree::InsertChild(TPtr<CTree> child, AtWhere where) { return insertChild(child, where); }
+
+bool CTree::insertChild(CTree* child, AtWhere where) {
     TL_ASSERT_AS(child, "_child");
     TL_ASSERT_AS(child->IsRoot(), "_child->IsRoot()");
     if (where == atSorted && !IsEmpty()) where = sortedPlace(child);
     child->parent_ = this;
-    return CList::Insert(child, where);
+    return insertItem(child, where);
 }
 
 AtWhere CTree::sortedPlace(TPtr<CTree> node) {

@@ -173,6 +173,10 @@ public:
     // One start tag line, indented by depth blanks.
     virtual bool writeStartTag(TPtr<CAtom> file, int16_t depth);
 
+protected:
+    // InsertChild without handles of its own: the caller keeps the child alive for the call.
+    bool insertChild(CTree* child, AtWhere where);
+
 private:
     bool setField(uint32_t value, bool valid, uint32_t shift, uint32_t mask);
     void setOpenTree(bool open);

@@ -143,7 +143,8 @@ uint32_t CDocument::refusal() {
 }
 
 bool CDocument::append(CNode* parent, CNode* node, const char* what) {
-    if (node && parent->AppendChild(node)) return true;
+    // AppendChild without its handle copies: the caller holds the node.
+    if (node && parent->permitted(mbrAppendChild) && parent->appendChild(node)) return true;
     stopLoad(refusal(), what);
     return false;
 }

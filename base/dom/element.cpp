@@ -179,7 +179,7 @@ bool CElement::SetAttribute(const char* name, const char* value) {
     if (attr) return attr->Value(value);
     attr = new CAttr(name, value);
     attr->setOwnerDocument(OwnerDocumentPtr());
-    AttributesPtr()->SetNamedItem(attr.Ptr());
+    AttributesPtr()->setNamedItem(attr.Ptr());
     if (mapRefused()) return false;
     if (Dispatches()) DispatchEvent(attr->initAttrModifiedEvent(attrAddition, value));
     return true;

@@ -1,6 +1,7 @@
 #include "base/dom/namednodemap.h"
 
 #include <cstring>
+#include <utility>
 
 #include "base/dom/element.h"
 
@@ -17,7 +18,9 @@ CElement* asElement(CNode* node) {
 
 // ---- CNamedNodeMapItem ----
 
-CNamedNodeMapItem::CNamedNodeMapItem(TPtr<CNode> node) : node_(node) { SetTypeCode(kType); }
+CNamedNodeMapItem::CNamedNodeMapItem(TPtr<CNode> node) : node_(std::move(node)) {
+    SetTypeCode(kType);
+}
 
 bool CNamedNodeMapItem::match(void* key) { return node_ && node_->match(key); }
 
@@ -118,12 +121,14 @@ TPtr<CNode> CNamedNodeMap::setItem(CNode* node, bool found) {
     }
     if (found) takeCursor();
     node->setOwnerElement(ownerElement_);
-    CList::Insert(new CNamedNodeMapItem(node), atTail);
+    insertItem(new CNamedNodeMapItem(node), atTail);
     if (element) element->attributeEntered(node);
     return replaced;
 }
 
-TPtr<CNode> CNamedNodeMap::SetNamedItem(TPtr<CNode> node) {
+TPtr<CNode> CNamedNodeMap::SetNamedItem(TPtr<CNode> node) { return setNamedItem(node); }
+
+TPtr<CNode> CNamedNodeMap::setNamedItem(CNode* node) {
     clearError();
     if (!node || refuseSet(node)) return nullptr;
     return setItem(node, FindFirst(const_cast<char*>(node->NodeNamePtr())));

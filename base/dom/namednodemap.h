@@ -72,6 +72,9 @@ public:
 
 private:
     friend class CNode;
+    friend class CElement;
+    // SetNamedItem without a handle of its own: the caller holds the node.
+    TPtr<CNode> setNamedItem(CNode* node);
     // The element is going away.
     void forgetOwner();
     bool findNS(const char* namespaceURI, const char* localName);

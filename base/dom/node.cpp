@@ -332,9 +332,9 @@ void CNode::linkChild(CNode* child, CNode* before) {
         parent->unlinkChild(child);
     }
     if (before && FindWhere(before)) {
-        InsertChild(child, atBefore);
+        insertChild(child, atBefore);
     } else {
-        InsertChild(child, atTail);
+        insertChild(child, atTail);
     }
     CDocument* document =
         nodeType_ == DOCUMENT_NODE ? static_cast<CDocument*>(this) : OwnerDocumentPtr();
@@ -400,7 +400,7 @@ TPtr<CNode> CNode::AppendChild(TPtr<CNode> newChild) {
     return appendChild(newChild);
 }
 
-TPtr<CNode> CNode::appendChild(CNode* newChild) {
+CNode* CNode::appendChild(CNode* newChild) {
     if (wouldCycle(newChild) || !childOK(newChild)) return refuse(HIERARCHY_REQUEST_ERR);
     if (readOnly_ || readOnlyParent(newChild)) {
         return refuse(NO_MODIFICATION_ALLOWED_ERR);

@@ -225,7 +225,8 @@ private:
     void unlinkChild(CNode* child);
     void linkChild(CNode* child, CNode* before);
     void moveChildren(CNode* fragment, CNode* before);
-    TPtr<CNode> appendChild(CNode* newChild);
+    // AppendChild after the member check, without handles: the caller holds the child.
+    CNode* appendChild(CNode* newChild);
     bool refuseTreeForm();
     TPtr<CDOMException> ownRecord();
     template <class Visit>

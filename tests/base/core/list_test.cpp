@@ -122,6 +122,30 @@ TEST(List, DiscardedItemIsDeletedUnlessHeld) {
     EXPECT_EQ(deaths, 4);
 }
 
+TEST(List, ItemsHeldPastTheListComeOutUnlinked) {
+    TPtr<CItem> head;
+    TPtr<CItem> middle;
+    TPtr<CItem> tail;
+    {
+        CList list;
+        fill(list, 5);
+        head = list.Item(1);
+        middle = list.Item(3);
+        tail = list.Item(5);
+    }
+    for (CItem* item : {head.Ptr(), middle.Ptr(), tail.Ptr()}) {
+        EXPECT_FALSE(item->NextSibItem());
+        EXPECT_FALSE(item->PrevSibItem());
+        EXPECT_EQ(item->RefCount(), 1u);  // nothing but this handle holds it
+    }
+    // A held item can join another list as a fresh one.
+    CList other;
+    other.Insert(middle, atTail);
+    other.Insert(head, atHead);
+    other.Insert(tail, atTail);
+    EXPECT_EQ(contents(other), (std::vector<int>{1, 3, 5}));
+}
+
 TEST(List, GotoItemRules) {
     const struct {
         int n;
@@ -227,7 +251,10 @@ TEST(List, Comparison) {
 TEST(List, DirtyFlags) {
     CList list;
     EXPECT_FALSE(list.IsDirty());
-    fill(list, 2);
+    fill(list, 1);
+    EXPECT_TRUE(list.IsDirty());
+    list.SetDirty(false);
+    fill(list, 1);
     EXPECT_TRUE(list.IsDirty());  // linking marks the list
     list.SetDirty(false, depthDeep);
     EXPECT_FALSE(list.IsDirty(depthDeep));

@@ -341,6 +341,8 @@ TEST(Tree, ChildrenHeldElsewhereOutliveTheirParent) {
     TPtr<CTree> x = a->GetChild();
     root = nullptr;
     EXPECT_TRUE(a->IsRoot());
+    EXPECT_FALSE(a->NextRaw());  // no link is left to the freed sibling
+    EXPECT_EQ(a->RefCount(), 1u);
     EXPECT_EQ(shape(*a), "a(x)");
     EXPECT_EQ(x->GetRoot().Ptr(), a.Ptr());
 
