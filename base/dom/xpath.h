@@ -178,11 +178,16 @@ private:
     void readStep(Step& step);
     // Appends the nodes that the step gives from one context node.
     void applyStep(const Step& step, CNode* node, Nodes& result);
+    // Keeps, of the nodes from index from on, those that pass the step's predicates.
+    void applyPredicates(const Step& step, Nodes& result, uint32_t from);
     // Whether the step just read is descendant-or-self::node() followed by "/" and another
     // step: the two run as one walk.
     bool descendantsThenStep(const Step& step) const;
     // Runs the step after "/" from every node below and at the context nodes.
     void evalDescendantsThenStep(const Field& first, const CXPathItem& context);
+    // Appends what the step gives from the node and, when it is an element or a document, from
+    // every node below it, in document order.
+    void walkThenStep(const Step& step, CNode* top, Nodes& result);
     // The value stack must hold n items (an argument marker counts), else XPE_OPERANDS.
     void needOperands(int32_t n) const;
     // Pops the value stack; the item must be a node set, else XPE_NOTNODESET.
@@ -279,10 +284,19 @@ private:
         // The name of a name test, the prefix of a prefix test.
         const char* name;
     };
+    struct Step {
+        Axis axis;
+        NodeTest test;
+        std::vector<Range> predicates;
+    };
     static Axis axisOf(const std::string& name);
     static Test testOf(uint8_t code, const std::string& text);
     static bool passes(const CNode* node, const NodeTest& test);
     static bool passesAttribute(const CNode* attribute, const NodeTest& test);
+    // Calls walk with a function object that answers passes(node, test), of a type of its own
+    // for each kind of test: a walk over many nodes decides the kind once.
+    template <class Walk>
+    static void withPass(const NodeTest& test, Walk walk);
     // Each appends to the list the nodes of the axis from the node that pass the test, in the
     // axis's order. XPE_BADAXIS for an unknown axis.
     void travelOnAxis(CNode* node, Axis axis, const NodeTest& test, Nodes& list);
@@ -302,9 +316,6 @@ private:
     // The passing nodes of the subtree below the node, elements entered and every other node a
     // leaf: in document order, and in reverse document order.
     static void downInDocOrder(Nodes& list, CNode* node, const NodeTest& test);
-    // The node after this one in document order within the subtree below top, elements
-    // entered and every other node a leaf; null at the subtree's end.
-    static CNode* nextBelow(const CNode* node, const CNode* top);
     static void downInBackOrder(Nodes& list, CNode* node, const NodeTest& test);
     // With createMissing_: the element or attribute that a name test names, made and added to
     // the node; null when none can be made.

@@ -24,10 +24,78 @@ CNode* previousSibling(const CNode* n) {
 }
 bool isElement(const CNode* n) { return n->NodeType() == ELEMENT_NODE; }
 
-// The name begins with the prefix and a colon.
-bool hasPrefix(const char* name, const char* prefix) {
-    const size_t length = std::strlen(prefix);
+// strcmp(a, b) == 0 inline: a name test runs for every node of a walk, and most names differ
+// in their first byte.
+bool sameName(const char* a, const char* b) {
+    while (*a == *b) {
+        if (*a == 0) return true;
+        ++a;
+        ++b;
+    }
+    return false;
+}
+
+// The name begins with the prefix, length bytes long, and a colon.
+bool hasPrefix(const char* name, const char* prefix, size_t length) {
     return std::strncmp(name, prefix, length) == 0 && name[length] == ':';
+}
+
+bool hasPrefix(const char* name, const char* prefix) {
+    return hasPrefix(name, prefix, std::strlen(prefix));
+}
+
+// The node after this one in document order within the subtree below top, elements entered
+// and every other node a leaf; null at the subtree's end. A childless node is a leaf whatever
+// its type, so its type is not read.
+CNode* nextBelow(const CNode* n, const CNode* top) {
+    CNode* child = firstChild(n);
+    if (child && (n == top || isElement(n))) return child;
+    while (n != top) {
+        if (CNode* next = static_cast<CNode*>(n->NextRaw())) return next;
+        n = parentOf(n);
+    }
+    return nullptr;
+}
+
+// Asks for the cache lines that a walk reads of a node it will soon reach. A walk over a large
+// document waits on memory, and each node's links name the next nodes only once they arrive;
+// warming the next sibling and the first child keeps several loads in flight. The fields lie
+// where each class of the chain begins its own: the sibling and child links after CAtom, the
+// parent link and the name after CList, the node type at the end of CTree. Should they move, a
+// prefetch changes no result.
+void warm(const CNode* n) {
+    if (!n) return;
+    const char* at = reinterpret_cast<const char*>(n);
+    __builtin_prefetch(at + sizeof(CAtom));
+    __builtin_prefetch(at + sizeof(CList));
+    __builtin_prefetch(at + sizeof(CTree) - 1);
+}
+
+// Calls visit for every node below top in document order, elements entered and every other
+// node a leaf.
+template <class Visit>
+void walkBelow(const CNode* top, Visit visit) {
+    for (CNode* n = nextBelow(top, top); n; n = nextBelow(n, top)) {
+        warm(static_cast<CNode*>(n->NextRaw()));
+        warm(firstChild(n));
+        visit(n);
+    }
+}
+
+// Calls visit for the node and, when it is an element or a document, for every node below it:
+// the nodes of descendant-or-self::node() as the walk meets them.
+template <class Visit>
+void alongWalk(CNode* top, Visit visit) {
+    visit(top);
+    const uint16_t type = top->NodeType();
+    if (type == ELEMENT_NODE || type == DOCUMENT_NODE) walkBelow(top, visit);
+}
+
+template <class Pass>
+void appendChildren(const CNode* node, Pass pass, XPathNodes& list) {
+    for (CNode* c = firstChild(node); c; c = static_cast<CNode*>(c->NextRaw())) {
+        if (pass(c)) list.push_back(c);
+    }
 }
 
 }  // namespace
@@ -80,8 +148,7 @@ bool CXPath::passes(const CNode* node, const NodeTest& test) {
         case Test::comment: return node->NodeType() == COMMENT_NODE;
         case Test::anyName: return isElement(node);
         case Test::node: return true;
-        case Test::name:
-            return isElement(node) && std::strcmp(node->NodeNamePtr(), test.name) == 0;
+        case Test::name: return isElement(node) && sameName(node->NodeNamePtr(), test.name);
         case Test::prefix: return isElement(node) && hasPrefix(node->NodeNamePtr(), test.name);
         case Test::none: return false;
     }
@@ -93,9 +160,35 @@ bool CXPath::passesAttribute(const CNode* attribute, const NodeTest& test) {
     switch (test.kind) {
         case Test::anyName:
         case Test::node: return true;
-        case Test::name: return std::strcmp(attribute->NodeNamePtr(), test.name) == 0;
+        case Test::name: return sameName(attribute->NodeNamePtr(), test.name);
         case Test::prefix: return hasPrefix(attribute->NodeNamePtr(), test.name);
         default: return false;
+    }
+}
+
+template <class Walk>
+void CXPath::withPass(const NodeTest& test, Walk walk) {
+    const char* name = test.name;
+    switch (test.kind) {
+        case Test::text: walk([](const CNode* n) { return n->NodeType() == TEXT_NODE; }); return;
+        case Test::comment:
+            walk([](const CNode* n) { return n->NodeType() == COMMENT_NODE; });
+            return;
+        case Test::anyName: walk([](const CNode* n) { return isElement(n); }); return;
+        case Test::node: walk([](const CNode*) { return true; }); return;
+        case Test::name:
+            walk([name](const CNode* n) {
+                return isElement(n) && sameName(n->NodeNamePtr(), name);
+            });
+            return;
+        case Test::prefix: {
+            const size_t length = std::strlen(name);
+            walk([name, length](const CNode* n) {
+                return isElement(n) && hasPrefix(n->NodeNamePtr(), name, length);
+            });
+            return;
+        }
+        case Test::none: walk([](const CNode*) { return false; }); return;
     }
 }
 
@@ -127,9 +220,7 @@ void CXPath::self(CNode* node, const NodeTest& test, Nodes& list) {
 
 void CXPath::child(CNode* node, const NodeTest& test, Nodes& list) {
     const uint32_t before = list.size();
-    for (CNode* c = firstChild(node); c; c = static_cast<CNode*>(c->NextRaw())) {
-        if (passes(c, test)) list.push_back(c);
-    }
+    withPass(test, [&](auto pass) { appendChildren(node, pass, list); });
     if (createMissing_ && list.size() == before) {
         if (CNode* made = createChild(node, test)) list.push_back(made);
     }
@@ -202,21 +293,33 @@ void CXPath::preceding(CNode* node, const NodeTest& test, Nodes& list) {
 
 void CXPath::nameSpace(CNode*, const NodeTest&, Nodes&) {}
 
-CNode* CXPath::nextBelow(const CNode* n, const CNode* top) {
-    if (isElement(n) || n == top) {
-        if (CNode* child = firstChild(n)) return child;
-    }
-    while (n != top) {
-        if (CNode* next = static_cast<CNode*>(n->NextRaw())) return next;
-        n = parentOf(n);
-    }
-    return nullptr;
+void CXPath::downInDocOrder(Nodes& list, CNode* node, const NodeTest& test) {
+    withPass(test, [&](auto pass) {
+        walkBelow(node, [&](CNode* n) {
+            if (pass(n)) list.push_back(n);
+        });
+    });
 }
 
-void CXPath::downInDocOrder(Nodes& list, CNode* node, const NodeTest& test) {
-    for (CNode* n = nextBelow(node, node); n; n = nextBelow(n, node)) {
-        if (passes(n, test)) list.push_back(n);
+// The child axis, the walk's usual second step, tests each child inline; a predicate still
+// runs once per context node, on that node's children alone. The walk is not taken while
+// nodes are being made (descendantsThenStep), so the child axis makes none here.
+void CXPath::walkThenStep(const Step& step, CNode* top, Nodes& result) {
+    if (step.axis != Axis::child) {
+        alongWalk(top, [&](CNode* n) { applyStep(step, n, result); });
+        return;
     }
+    withPass(step.test, [&](auto pass) {
+        if (step.predicates.empty()) {
+            alongWalk(top, [&](CNode* n) { appendChildren(n, pass, result); });
+            return;
+        }
+        alongWalk(top, [&](CNode* n) {
+            const uint32_t from = result.size();
+            appendChildren(n, pass, result);
+            applyPredicates(step, result, from);
+        });
+    });
 }
 
 void CXPath::downInBackOrder(Nodes& list, CNode* node, const NodeTest& test) {

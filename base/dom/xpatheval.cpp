@@ -170,12 +170,6 @@ void CXPath::evalRoot() {
     if (tokenType_ == XP_UNWIND) valueStack_->PushN(root);
 }
 
-struct CXPath::Step {
-    Axis axis;
-    NodeTest test;
-    std::vector<Range> predicates;
-};
-
 void CXPath::readStep(Step& step) {
     step.axis = Axis(field_->aux);
     getEvalToken();
@@ -199,6 +193,10 @@ void CXPath::readStep(Step& step) {
 void CXPath::applyStep(const Step& step, CNode* node, Nodes& result) {
     const uint32_t from = result.size();
     travelOnAxis(node, step.axis, step.test, result);
+    applyPredicates(step, result, from);
+}
+
+void CXPath::applyPredicates(const Step& step, Nodes& result, uint32_t from) {
     for (const Range& predicate : step.predicates) {
         if (result.size() == from) return;
         evalPredicate(result, from, predicate, dirForward);
@@ -243,15 +241,7 @@ void CXPath::evalDescendantsThenStep(const Field& first, const CXPathItem& conte
     CXPathItem* item = fieldItem(second);
     Nodes& result = item->beginNodes();
     const uint32_t count = context.NodeCount();
-    for (uint32_t i = 0; i < count; ++i) {
-        CNode* top = context.NodeAt(i);
-        applyStep(next, top, result);
-        const uint16_t type = top->NodeType();
-        if (type != ELEMENT_NODE && type != DOCUMENT_NODE) continue;
-        for (CNode* n = nextBelow(top, top); n; n = nextBelow(n, top)) {
-            applyStep(next, n, result);
-        }
-    }
+    for (uint32_t i = 0; i < count; ++i) walkThenStep(next, context.NodeAt(i), result);
     item->endNodes();
     valueStack_->PushX(item);
 }

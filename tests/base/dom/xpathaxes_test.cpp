@@ -83,7 +83,7 @@ TEST_F(XPathAxes, FollowingAndPrecedingStayAmongSiblings) {
 // the other (a predicate that holds for every node keeps them apart), duplicates included.
 TEST_F(XPathAxes, DescendantsThenAStepAsOneWalk) {
     TPtr<CDocument> nested = xpathtest::Document(
-        "<a><a>t1<b/><a><b/>t2<!--c--></a></a><b>t3</b><a x=\"1\"/></a>");
+        "<a><a>t1<b/><a><b/>t2<!--c--><p:b/></a></a><b>t3</b><a x=\"1\"/></a>");
     const struct {
         const char* fused;
         const char* apart;
@@ -92,6 +92,9 @@ TEST_F(XPathAxes, DescendantsThenAStepAsOneWalk) {
         {"/a//a", "/a/descendant-or-self::node()['x']/a"},
         {"//a//b", "//a/descendant-or-self::node()['x']/b"},
         {"//text()", "/descendant-or-self::node()['x']/text()"},
+        {"//comment()", "/descendant-or-self::node()['x']/comment()"},
+        {"//*", "/descendant-or-self::node()['x']/*"},
+        {"//p:*", "/descendant-or-self::node()['x']/p:*"},
         {"//node()", "/descendant-or-self::node()['x']/node()"},
         {"//@x", "/descendant-or-self::node()['x']/@x"},
         {"//a/..", "/descendant-or-self::node()['x']/a/.."},
@@ -105,6 +108,8 @@ TEST_F(XPathAxes, DescendantsThenAStepAsOneWalk) {
         EXPECT_NE(fused.find_first_not_of(' '), std::string::npos) << c.fused;
     }
     EXPECT_EQ(Select(xpath, nested, "/a//a"), "a a a");
+    EXPECT_EQ(Select(xpath, nested, "//p:*"), "p:b");
+    EXPECT_EQ(Select(xpath, nested, "//comment()"), "<!--c-->");
     // A node below two context nodes is listed for each.
     EXPECT_EQ(Select(xpath, nested, "//a//b"), "b=t3 b b b b b");
 }
