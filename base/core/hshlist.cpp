@@ -37,6 +37,7 @@ bool CHshList::addTable(uint16_t i) {
 
 void CHshList::SetBucket(uint16_t i, TPtr<CList> bucket) {
     TL_ASSERT(i < uint16_t(size_));
+    if (list_ == buckets_[i].Ptr()) list_ = nullptr;
     buckets_[i] = bucket;
 }
 
@@ -44,8 +45,8 @@ CList* CHshList::select(void* key) {
     const int16_t i = hash(key);
     TL_ASSERT(i >= 0 && i < size_);
     addTable(uint16_t(i));
-    list_ = buckets_[i];
-    return list_.Ptr();
+    list_ = buckets_[i].Ptr();
+    return list_;
 }
 
 void CHshList::Rebucket(int16_t size, void* (*keyOf)(CItem* item)) {
@@ -54,10 +55,9 @@ void CHshList::Rebucket(int16_t size, void* (*keyOf)(CItem* item)) {
     size_ = size > 0 ? size : kDefaultSize;
     buckets_.reset(new TPtr<CList>[size_t(size_)]);
     for (int16_t i = 0; i < oldSize; ++i) {
-        CList* bucket = old[i].Ptr();
-        while (bucket && bucket->GotoHead()) {
-            TPtr<CItem> item = bucket->Remove(atAfter, false);
-            select(keyOf(item.Ptr()))->Insert(item, atTail);
+        if (CList* bucket = old[i].Ptr()) {
+            bucket->releaseItems(
+                [&](TPtr<CItem>&& item) { select(keyOf(item.Ptr()))->insertItem(item, atTail); });
         }
     }
     list_ = nullptr;

@@ -47,18 +47,21 @@ protected:
     // Derived tables make their own bucket class in addTable.
     void SetBucket(uint16_t i, TPtr<CList> bucket);
     CList* Bucket(uint16_t i) const { return buckets_[i].Ptr(); }
-    void SetCurrent(TPtr<CList> bucket) { list_ = bucket; }
-    CList* Current() const { return list_.Ptr(); }
+    // One of this table's buckets, or null.
+    void SetCurrent(CList* bucket) { list_ = bucket; }
+    CList* Current() const { return list_; }
     // Selects the key's bucket and makes it current without handing out a handle.
     CList* select(void* key);
     // Spreads the items over a new number of buckets (0 or below gives kDefaultSize), each by
-    // the key keyOf gives for it, in the order they had within their bucket. No bucket is
-    // current afterwards.
+    // the key keyOf gives for it, in the order they had within their bucket. Items move by the
+    // lists' own links, so a bucket class's Insert is not called. No bucket is current
+    // afterwards.
     void Rebucket(int16_t size, void* (*keyOf)(CItem* item));
 
 private:
     int16_t size_;
     std::unique_ptr<TPtr<CList>[]> buckets_;
     void* key_ = nullptr;
-    TPtr<CList> list_;
+    // The current bucket, held by buckets_: a look-up takes no reference.
+    CList* list_ = nullptr;
 };

@@ -122,6 +122,8 @@ public:
     void CharPos(uint16_t pos) { charPos_ = pos; }
 
 protected:
+    // The hashed list moves items between its buckets by the raw routes below.
+    friend class CHshList;
     CItem* Cur() const { return cur_; }
     // Insert without a handle of its own: the caller keeps the item alive for the call.
     bool insertItem(CItem* item, AtWhere where);

@@ -259,7 +259,7 @@ void CDocument::markClean() {
     CNode* node = this;
     while (node) {
         node->SetDirty(false, depthSelf);
-        if (CNamedNodeMap* map = node->AttributesPtr()) {
+        if (CNamedNodeMap* map = node->madeAttributes()) {
             map->SetDirty(false, depthSelf);
             for (CItem* item = map->HeadRaw(); item; item = item->NextRaw()) {
                 static_cast<CNamedNodeMapItem*>(item)->NodePtr()->SetDirty(false, depthSelf);

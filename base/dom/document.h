@@ -42,6 +42,8 @@ public:
     TPtr<CElement> DocumentElement() const;
     CElement* DocumentElementPtr() const { return documentElement_; }
     TPtr<CidDict> GetIdDict() const { return idDict_; }
+    // The same without taking a reference, for the document's own elements.
+    CidDict* IdDictPtr() const { return idDict_.Ptr(); }
     TPtr<CElement> GetElementById(const char* id);
     bool PreserveWhiteSpace() const { return preserveWhiteSpace_; }
     void PreserveWhiteSpace(bool preserve) { preserveWhiteSpace_ = preserve; }

@@ -54,7 +54,7 @@ CElement::CElement(const char* namespaceURI, const char* qualifiedName)
 bool CElement::idHeldByOther(const char* value) const {
     CDocument* document = OwnerDocumentPtr();
     if (!document || StrEmpty(value)) return false;
-    TPtr<CElement> holder = document->GetIdDict()->GetElementById(value);
+    TPtr<CElement> holder = document->IdDictPtr()->GetElementById(value);
     return holder && holder.Ptr() != this;
 }
 
@@ -64,12 +64,12 @@ bool CElement::idAvailable(CNode* attr) const {
 
 void CElement::attributeEntered(CNode* attr) {
     CDocument* document = OwnerDocumentPtr();
-    if (document && isId(attr)) document->GetIdDict()->InsertId(attr->NodeValuePtr(), this);
+    if (document && isId(attr)) document->IdDictPtr()->InsertId(attr->NodeValuePtr(), this);
 }
 
 void CElement::attributeLeft(CNode* attr) {
     CDocument* document = OwnerDocumentPtr();
-    if (document && isId(attr)) document->GetIdDict()->RemoveIdOf(attr->NodeValuePtr(), this);
+    if (document && isId(attr)) document->IdDictPtr()->RemoveIdOf(attr->NodeValuePtr(), this);
 }
 
 bool CElement::changeId(const char* oldValue, const char* newValue) {
@@ -79,19 +79,19 @@ bool CElement::changeId(const char* oldValue, const char* newValue) {
         setError(INUSE_ATTRIBUTE_ERR);
         return false;
     }
-    document->GetIdDict()->RemoveIdOf(oldValue, this);
-    document->GetIdDict()->InsertId(newValue, this);
+    document->IdDictPtr()->RemoveIdOf(oldValue, this);
+    document->IdDictPtr()->InsertId(newValue, this);
     return true;
 }
 
 void CElement::joinedDocument(CDocument* document) {
     const char* id = GetAttributePtr(kIdAttribute);
     // An id that another element of the document holds stays with that element.
-    if (id) document->GetIdDict()->InsertId(id, this);
+    if (id) document->IdDictPtr()->InsertId(id, this);
 }
 
 void CElement::leavingDocument(CDocument* document) {
-    if (const char* id = GetAttributePtr(kIdAttribute)) document->GetIdDict()->RemoveIdOf(id, this);
+    if (const char* id = GetAttributePtr(kIdAttribute)) document->IdDictPtr()->RemoveIdOf(id, this);
 }
 
 bool CElement::mapRefused() {
@@ -179,7 +179,7 @@ bool CElement::SetAttribute(const char* name, const char* value) {
     if (attr) return attr->Value(value);
     attr = new CAttr(name, value);
     attr->setOwnerDocument(OwnerDocumentPtr());
-    AttributesPtr()->setNamedItem(attr.Ptr());
+    ownAttributes()->setNamedItem(attr.Ptr());
     if (mapRefused()) return false;
     if (Dispatches()) DispatchEvent(attr->initAttrModifiedEvent(attrAddition, value));
     return true;
@@ -203,7 +203,7 @@ TPtr<CAttr> CElement::SetAttributeNode(TPtr<CAttr> attr) {
     if (attr->OwnerDocumentPtr() != OwnerDocumentPtr()) return refuse(WRONG_DOCUMENT_ERR);
     if (ReadOnly()) return refuse(NO_MODIFICATION_ALLOWED_ERR);
     if (attr->ParentPtr()) return refuse(INUSE_ATTRIBUTE_ERR);
-    AttributesPtr()->SetNamedItem(attr.Ptr());
+    ownAttributes()->SetNamedItem(attr.Ptr());
     if (mapRefused()) return nullptr;
     if (Dispatches()) {
         DispatchEvent(attr->initAttrModifiedEvent(attrAddition, attr->NodeValuePtr()));
@@ -248,7 +248,7 @@ bool CElement::SetAttributeNS(const char* namespaceURI, const char* qualifiedNam
     }
     attr = new CAttr(namespaceURI, qualifiedName, value);
     attr->setOwnerDocument(OwnerDocumentPtr());
-    AttributesPtr()->SetNamedItemNS(attr.Ptr());
+    ownAttributes()->SetNamedItemNS(attr.Ptr());
     if (mapRefused()) return false;
     if (Dispatches()) DispatchEvent(attr->initAttrModifiedEvent(attrAddition, value));
     return true;
@@ -298,7 +298,7 @@ void CElement::copyAttributes(CElement& clone) {
         }
         copy->setOwnerDocument(clone.OwnerDocumentPtr());
         copy->setOwnerElement(&clone);
-        clone.AttributesPtr()->CList::Insert(new CNamedNodeMapItem(copy.Ptr()), atTail);
+        clone.ownAttributes()->CList::Insert(new CNamedNodeMapItem(copy.Ptr()), atTail);
     }
 }
 

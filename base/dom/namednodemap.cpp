@@ -28,9 +28,17 @@ bool CNamedNodeMapItem::match(void* key) { return node_ && node_->match(key); }
 
 CNamedNodeMap::CNamedNodeMap() { SetTypeCode(kType); }
 
+bool CNamedNodeMap::shared() const { return this == CNode::noAttributes(); }
+
 TPtr<CDOMException> CNamedNodeMap::GetError() {
+    if (shared()) return new CDOMException;
     if (!error_) error_ = new CDOMException;
     return error_;
+}
+
+void CNamedNodeMap::setError(uint32_t code, const char* message, uint32_t line) {
+    TL_ASSERT(!shared());
+    GetError()->Set(code, message, line);
 }
 
 CNamedNodeMap::CNamedNodeMap(CNode* ownerElement) : CNamedNodeMap() {
@@ -111,6 +119,7 @@ TPtr<CNode> CNamedNodeMap::takeCursor() {
 }
 
 TPtr<CNode> CNamedNodeMap::setItem(CNode* node, bool found) {
+    TL_ASSERT(!shared());
     CElement* element = asElement(ownerElement_);
     TPtr<CNode> replaced =
         found ? static_cast<CNamedNodeMapItem*>(CList::Item().Ptr())->Node() : nullptr;

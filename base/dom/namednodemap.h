@@ -59,16 +59,17 @@ public:
     bool ReadOnly() const { return readOnly_; }
     void ReadOnly(bool readOnly) { readOnly_ = readOnly; }
 
-    // The record is made on first need: most maps never refuse anything.
+    // The record is made on first need: most maps never refuse anything. The shared empty map
+    // of elements without attributes keeps none and answers a fresh, clear record.
     TPtr<CDOMException> GetError();
     // The recorded code, without making a record.
     uint32_t ErrorCode() const { return error_ ? error_->Code() : 0; }
     void clearError() {
         if (error_) error_->Clear();
     }
-    void setError(uint32_t code, const char* message = nullptr, uint32_t line = 0) {
-        GetError()->Set(code, message, line);
-    }
+    // Changing the shared empty map is a programmer's error: an element changes its attributes
+    // through a map of its own.
+    void setError(uint32_t code, const char* message = nullptr, uint32_t line = 0);
 
 private:
     friend class CNode;
@@ -77,6 +78,8 @@ private:
     TPtr<CNode> setNamedItem(CNode* node);
     // The element is going away.
     void forgetOwner();
+    // Whether this is the shared empty map, which nothing may change.
+    bool shared() const;
     bool findNS(const char* namespaceURI, const char* localName);
     TPtr<CNode> setItem(CNode* node, bool found);
     bool refuseSet(CNode* node);

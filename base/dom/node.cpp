@@ -101,11 +101,38 @@ void CNode::copyValue(const CNode& from) {
 void CNode::initNode(const char* value, size_t length, uint16_t type) {
     nodeType_ = type;
     if (length) storeValue(value, length);
-    if (type == ELEMENT_NODE) attributes_ = new CNamedNodeMap(this);
 }
 
 CNode::~CNode() {
-    if (attributes_) attributes_->forgetOwner();
+    if (CNamedNodeMap* map = madeAttributes()) {
+        // The map may outlive its element in a caller's handle.
+        TPtr<CNamedNodeMap> held(map);
+        map->DrgRef();
+        map->forgetOwner();
+    }
+}
+
+CNamedNodeMap* CNode::noAttributes() {
+    // Never freed: a node released during the program's exit may still read it.
+    static CNamedNodeMap* const empty = [] {
+        auto* map = new CNamedNodeMap;
+        map->RegRef();
+        return map;
+    }();
+    return empty;
+}
+
+CNamedNodeMap* CNode::ownAttributes() {
+    CNamedNodeMap* map = madeAttributes();
+    if (map || nodeType_ != ELEMENT_NODE) return map;
+    TPtr<CNamedNodeMap> made = new CNamedNodeMap(this);
+    if (!attributes_.compare_exchange_strong(map, made.Ptr(), std::memory_order_acq_rel,
+                                             std::memory_order_acquire)) {
+        // Another thread made the map first: its map stays, this one goes.
+        return map;
+    }
+    made->RegRef();
+    return made.Ptr();
 }
 
 // ---- value and names ----
@@ -228,7 +255,9 @@ TPtr<CNode> CNode::PreviousSibling() {
 
 TPtr<CNode> CNode::NextSibling() { return permitted(mbrNextSibling) ? NextSiblingPtr() : nullptr; }
 
-TPtr<CNamedNodeMap> CNode::Attributes() { return permitted(mbrAttributes) ? attributes_ : nullptr; }
+TPtr<CNamedNodeMap> CNode::Attributes() {
+    return permitted(mbrAttributes) ? ownAttributes() : nullptr;
+}
 
 TPtr<CDocument> CNode::OwnerDocument() {
     return permitted(mbrOwnerDocument) ? OwnerDocumentPtr() : nullptr;
@@ -425,8 +454,8 @@ void CNode::forSubtree(Visit visit) {
     CNode* node = this;
     while (node) {
         visit(node);
-        if (node->attributes_) {
-            for (CItem* item = node->attributes_->HeadRaw(); item; item = item->NextRaw()) {
+        if (CNamedNodeMap* map = node->madeAttributes()) {
+            for (CItem* item = map->HeadRaw(); item; item = item->NextRaw()) {
                 visit(static_cast<CNamedNodeMapItem*>(item)->NodePtr());
             }
         }

@@ -5,6 +5,7 @@
 // serves the node (its owner document's; a node without one keeps its own), and on refusal
 // records a W3C code there and answers null or false. Read it with GetError().
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -44,8 +45,8 @@ constexpr const char* kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 class CNode : public CTree {
     TL_TYPE(Node, CTree)
 public:
-    // Name, value (a null or empty value stores nothing), node type. An element gets an empty
-    // attribute map.
+    // Name, value (a null or empty value stores nothing), node type. An element's attribute map
+    // is made when it is first asked for through Attributes() or given an attribute.
     CNode(const char* name, const char* value, uint16_t type);
     // The value is a copy of the block's bytes.
     CNode(const char* name, TPtr<CBlock> value, uint16_t type);
@@ -93,8 +94,15 @@ public:
     TPtr<CNode> LastChild();
     TPtr<CNode> PreviousSibling();
     TPtr<CNode> NextSibling();
+    // The element's own map, made on first call; threads reading one document may ask at once.
     TPtr<CNamedNodeMap> Attributes();
-    CNamedNodeMap* AttributesPtr() const { return attributes_.Ptr(); }
+    // For reading: an element that never had a map answers one shared empty map, which nothing
+    // may change (an element changes its attributes through its own map, see Attributes()).
+    // Null for any other node.
+    CNamedNodeMap* AttributesPtr() const {
+        CNamedNodeMap* map = attributes_.load(std::memory_order_acquire);
+        return map || nodeType_ != ELEMENT_NODE ? map : noAttributes();
+    }
     TPtr<CDocument> OwnerDocument();
     bool HasChildNodes();
     // Raw forms for walks that make no member check and record nothing.
@@ -192,6 +200,12 @@ public:
     // This node and its subtree join the document (attributes of elements included).
     void setOwnerDocument(CDocument* document);
     void setOwnerElement(CNode* element) { ownerElement_ = element; }
+    // An element's own attribute map, made on first call; null for any other node.
+    CNamedNodeMap* ownAttributes();
+    // The own map when one was made, else null: for walks that change what they visit.
+    CNamedNodeMap* madeAttributes() const { return attributes_.load(std::memory_order_acquire); }
+    // The shared empty map of elements without a map of their own.
+    static CNamedNodeMap* noAttributes();
     // This node and its subtree leave their document.
     void disconnect();
 
@@ -243,7 +257,9 @@ private:
     std::unique_ptr<char[]> namespaceURI_;
     std::unique_ptr<char[]> prefix_;
     std::unique_ptr<char[]> localName_;
-    TPtr<CNamedNodeMap> attributes_;
+    // Elements only, made on first need (most elements never get an attribute); holds one
+    // reference. Set once, by compare-and-swap, so that concurrent readers make one map.
+    std::atomic<CNamedNodeMap*> attributes_{nullptr};
     TPtr<CDOMException> error_;
     TPtr<CList> listeners_;
 };

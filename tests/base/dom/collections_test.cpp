@@ -113,6 +113,36 @@ TEST_F(NamedNodeMaps, AMapOutlivingItsElement) {
     EXPECT_EQ(code(), WRONG_DOCUMENT_ERR);
 }
 
+TEST_F(NamedNodeMaps, ElementsWithoutAttributesReadOneEmptyMapThatStaysEmpty) {
+    CNamedNodeMap* empty = a->AttributesPtr();
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(b->AttributesPtr(), empty);
+    EXPECT_FALSE(empty->GetNamedItem("k"));
+    EXPECT_FALSE(empty->GetNamedItemNS("urn:x", "k"));
+    EXPECT_EQ(empty->GetError()->Code(), 0u);
+    ASSERT_TRUE(a->SetAttribute("k", "v"));
+    EXPECT_NE(a->AttributesPtr(), empty);
+    EXPECT_EQ(a->AttributesPtr()->OwnerElement(), a.Ptr());
+    EXPECT_EQ(empty->Length(), 0u);
+    TPtr<CNode> clone = b->CloneNode(false);
+    EXPECT_EQ(clone->AttributesPtr()->Length(), 0u);
+    EXPECT_TRUE(clone->Equals(b.Ptr(), false));
+    EXPECT_FALSE(clone->Equals(a.Ptr(), false));
+}
+
+TEST_F(NamedNodeMaps, ThreadsMakingOneElementsMapGetTheSameMap) {
+    std::vector<CNamedNodeMap*> seen(4);
+    std::vector<std::thread> threads;
+    for (CNamedNodeMap*& made : seen) threads.emplace_back([&] { made = b->ownAttributes(); });
+    for (std::thread& t : threads) t.join();
+    for (CNamedNodeMap* made : seen) EXPECT_EQ(made, seen[0]);
+    EXPECT_EQ(b->AttributesPtr(), seen[0]);
+    EXPECT_EQ(b->Attributes().Ptr(), seen[0]);
+    // The map it hands out takes attributes for its element.
+    b->Attributes()->SetNamedItem(doc->CreateAttribute("k").Ptr());
+    EXPECT_EQ(b->GetAttributeNode("k")->OwnerElement(), b);
+}
+
 TEST(NamedNodeMapType, AnswersOnlyForItsOwnCode) {
     TPtr<CNamedNodeMap> map = new CNamedNodeMap;
     EXPECT_TRUE(map->Isa(iNamedNodeMap));
