@@ -79,6 +79,13 @@ bool isXmlChar(uint32_t v) {
            (v >= 0xE000 && v <= 0xFFFD) || (v >= 0x10000 && v <= 0x10FFFF);
 }
 
+// "#" and the code in decimal: a numeric reference without '&' and ';'.
+std::string numbered(int32_t code) {
+    std::string text = "#";
+    text += std::to_string(code);
+    return text;
+}
+
 // The reference text, without '&' and ';', that an entity name becomes.
 std::string translate(const std::string& name) {
     for (const char* xml : kXmlEntities) {
@@ -86,11 +93,11 @@ std::string translate(const std::string& name) {
     }
     // The table tells "Agrave" from "agrave": the exact name wins over one in another case.
     for (size_t i = 0; i < kLatin1.size(); ++i) {
-        if (name == kLatin1[i]) return "#" + std::to_string(kFirstLatin1 + int32_t(i));
+        if (name == kLatin1[i]) return numbered(kFirstLatin1 + int32_t(i));
     }
     for (size_t i = 0; i < kLatin1.size(); ++i) {
         if (sameIgnoringCase(name, kLatin1[i])) {
-            return "#" + std::to_string(kFirstLatin1 + int32_t(i));
+            return numbered(kFirstLatin1 + int32_t(i));
         }
     }
     return "#32";
@@ -225,7 +232,7 @@ private:
     int32_t nonAscii(uint8_t lead) {
         const uint32_t n = utf8Length(lead);
         if (n == 0) {
-            give("#" + std::to_string(lead) + ";");
+            give(numbered(lead) + ";");
             return kReference;
         }
         give(std::string_view(reinterpret_cast<const char*>(text_ + at_), n - 1));
