@@ -1,0 +1,46 @@
+#include "language/runtime/globals.h"
+
+#include <cstring>
+#include <string>
+
+#include "base/core/strings.h"
+
+// ---- CGlobal ----
+
+CGlobal::CGlobal(const char* key) : CStrItem(key) { SetTypeCode(kType); }
+
+bool CGlobal::match(void* key) {
+    return key && std::strcmp(GetStringPtr(), static_cast<const char*>(key)) == 0;
+}
+
+// ---- CGlobals ----
+
+CGlobals::CGlobals(int16_t size) : CHshList(size) { SetTypeCode(kType); }
+
+int16_t CGlobals::hash(void* key) {
+    return int16_t(TextHash(static_cast<const char*>(key)) % uint32_t(Size()));
+}
+
+aVar* CGlobals::Global(const char* name) {
+    std::string key = name ? name : "";
+    CapStr(key.data());
+    TPtr<CList> bucket = List(key.data());
+    if (bucket->FindFirst(key.data())) return &tlCast<CGlobal>(bucket->Item())->value;
+    TPtr<CGlobal> global = new CGlobal(key.c_str());
+    bucket->Insert(global, atTail);
+    return &global->value;
+}
+
+// ---- CImpList ----
+
+CImpList::CImpList() { SetTypeCode(kType); }
+
+int32_t CImpList::ImpInsert(const char* name) {
+    TL_ASSERT_AS(name, "name");
+    std::string trimmed = name;
+    ::Trim(trimmed.data(), weBoth);
+    trimmed.resize(std::strlen(trimmed.c_str()));
+    TL_ASSERT_AS(!trimmed.empty(), "name");
+    if (!FindFirstString(trimmed.c_str(), true, mpLine)) StrInsert(trimmed.c_str(), atTail);
+    return Where();
+}

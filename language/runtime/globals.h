@@ -1,0 +1,43 @@
+// CGlobals: a runtime's table of global variables, and CImpList, the compiler's list of
+// imported module names.
+//
+// Global names are case-insensitive and looking a global up creates it: there is no removal,
+// releasing a global only empties its cell.
+#pragma once
+#include "base/core/hshlist.h"
+#include "base/core/strlist.h"
+#include "language/runtime/cells.h"
+#include "language/runtime/typecodes.h"
+
+// The item text is the upper-cased name.
+class CGlobal : public CStrItem {
+    TL_TYPE(Global, CStrItem)
+public:
+    explicit CGlobal(const char* key);
+
+    // The key is the upper-cased name (a char*): an exact comparison.
+    bool match(void* key) override;
+
+    aVar value;
+};
+
+class CGlobals : public CHshList {
+    TL_TYPE(Globals, CHshList)
+public:
+    // The runtime uses 32 buckets.
+    explicit CGlobals(int16_t size);
+
+    int16_t hash(void* key) override;
+    // The value cell of the global, made unknown on first use.
+    aVar* Global(const char* name);
+};
+
+class CImpList : public CStrList {
+    TL_TYPE(ImpList, CStrList)
+public:
+    CImpList();
+
+    // The trimmed name appended unless the list holds it (case ignored) already; its position,
+    // counted from 1. Import number n is position n + 1.
+    int32_t ImpInsert(const char* name);
+};

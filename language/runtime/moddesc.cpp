@@ -1,0 +1,111 @@
+#include "language/runtime/moddesc.h"
+
+#include <cstring>
+
+#include "base/core/strings.h"
+#include "base/core/syslog.h"
+#include "language/runtime/frame.h"
+
+namespace {
+
+// Made by the first dictionary and kept to the end of the process: built-in modules serve
+// every runtime, the server's session threads included, so the list is used under its lock.
+std::mutex sharedLock;
+CModList* sharedModules = nullptr;
+
+std::string upper(const char* text) {
+    std::string key = text ? text : "";
+    CapStr(key.data());
+    return key;
+}
+
+}  // namespace
+
+// ---- CModDesc ----
+
+CModDesc::CModDesc(const char* key) : CStrItem(key) { SetTypeCode(kType); }
+
+CModDesc::~CModDesc() {
+    SysLog::Log('S', "Deleting %s", name.name.c_str());
+    frame.reset();
+    chunks = nullptr;
+    base = nullptr;
+}
+
+void CModDesc::Adopt(aModImage&& image) {
+    name = std::move(image.name);
+    size = name.size;
+    imports = std::move(image.imports);
+    exports = std::move(image.exports);
+    exportVars = std::move(image.exportVars);
+    // The words stay where they are when their vectors move, so the entries' code stays valid.
+    procs = std::move(image.procs);
+    code = std::move(image.code);
+}
+
+// ---- CModItem ----
+
+CModItem::CModItem(const char* key, TPtr<CModDesc> module) : CStrItem(key), desc(module) {
+    SetTypeCode(kType);
+}
+
+CModItem::~CModItem() = default;
+
+bool CModItem::match(void* key) {
+    return key && std::strcmp(GetStringPtr(), static_cast<const char*>(key)) == 0;
+}
+
+int16_t CModList::hash(void* key) {
+    return int16_t(TextHash(static_cast<const char*>(key)) % uint32_t(Size()));
+}
+
+// ---- CModDict ----
+
+CModDict::CModDict(int16_t size) : modules(new CModList(size)) {
+    SetTypeCode(kType);
+    std::lock_guard<std::mutex> hold(sharedLock);
+    if (!sharedModules) {
+        sharedModules = new CModList(size);
+        sharedModules->RegRef();
+    }
+}
+
+CModDict::~CModDict() = default;
+
+CModList* CModDict::SharedModules() {
+    std::lock_guard<std::mutex> hold(sharedLock);
+    return sharedModules;
+}
+
+TPtr<CModItem> CModDict::findIn(CModList* table, const std::string& key) {
+    void* k = const_cast<char*>(key.c_str());
+    list = table->List(k);
+    if (!list->FindFirst(k)) return TPtr<CModItem>();
+    return tlCast<CModItem>(list->Item());
+}
+
+TPtr<CModItem> CModDict::Find(const char* key) {
+    if (StrEmpty(key)) return TPtr<CModItem>();
+    const std::string name = upper(key);
+    if (TPtr<CModItem> item = findIn(modules, name)) return item;
+    std::lock_guard<std::mutex> hold(sharedLock);
+    return findIn(sharedModules, name);
+}
+
+bool CModDict::Insert(const char* key, TPtr<CItem> item, AtWhere where) {
+    std::string name = upper(key);
+    TPtr<CModItem> entry = tlCast<CModItem>(item);
+    TL_ASSERT_AS(entry && entry->desc, "ModItem");
+    if (entry->desc->size >= 0) return modules->Insert(name.data(), item, where);
+    std::lock_guard<std::mutex> hold(sharedLock);
+    return sharedModules->Insert(name.data(), item, where);
+}
+
+TPtr<CItem> CModDict::Remove(AtWhere where) {
+    if (!list) return TPtr<CItem>();
+    std::lock_guard<std::mutex> hold(sharedLock);
+    if (TPtr<CModItem> item = tlCast<CModItem>(list->Item())) {
+        SysLog::Log('S', "Removing %s", item->desc ? item->desc->name.name.c_str() : "");
+    }
+    return list->Remove(where, true);
+}

@@ -1,0 +1,90 @@
+// CModDesc, the descriptor of a loaded module, and CModDict, the dictionary of loaded modules.
+//
+// A runtime's script modules are private to it; built-in modules (a negative size), loaded
+// once, stand in one process-wide list that every runtime's dictionary also searches. Keys are
+// module names in upper case.
+#pragma once
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "base/core/hshlist.h"
+#include "base/core/riff.h"
+#include "base/core/strlist.h"
+#include "language/compiler/modfile.h"
+#include "language/runtime/typecodes.h"
+
+class aFrame;
+
+// The item text is the key. The tables are the module file's loaded entries; procs[n].code
+// points into code[n].
+class CModDesc : public CStrItem {
+    TL_TYPE(ModDesc, CStrItem)
+public:
+    explicit CModDesc(const char* key);
+    // Logs "Deleting", then drops the module frame (and so the module variables), the chunk
+    // file and the base.
+    ~CModDesc() override;
+
+    // Takes over the tables of a module read from its file.
+    void Adopt(aModImage&& image);
+
+    modName name;
+    int16_t refs = 0;  // loads not yet released
+    int16_t size = 0;  // cells of the module body; negative for a built-in module
+    TPtr<CModDesc> base;
+    int16_t baseOffset = 0;  // with a base: base's size + base's baseOffset
+    std::vector<modExport> exports;
+    aTypeCheck typeCheck = nullptr;
+    std::vector<modProc> procs;
+    std::vector<modExportVar> exportVars;
+    std::unique_ptr<aFrame> frame;
+    std::vector<modImport> imports;
+    TPtr<CRifList> chunks;
+    std::vector<std::vector<uint32_t>> code;
+};
+
+class CModItem : public CStrItem {
+    TL_TYPE(ModItem, CStrItem)
+public:
+    CModItem(const char* key, TPtr<CModDesc> desc);
+    ~CModItem() override;
+
+    // The key is the upper-cased name (a char*): an exact comparison.
+    bool match(void* key) override;
+
+    TPtr<CModDesc> desc;
+};
+
+// Buckets chosen by the text hash of the name.
+class CModList : public CHshList {
+public:
+    explicit CModList(int16_t size) : CHshList(size) {}
+    int16_t hash(void* key) override;
+};
+
+class CModDict : public CAtom {
+    TL_TYPE(ModDict, CAtom)
+public:
+    // The runtime uses 32 buckets. The first dictionary of the process also makes the shared
+    // list of built-in modules, with the same count.
+    explicit CModDict(int16_t size);
+    ~CModDict() override;
+
+    // The item of that name, from the own list, else from the shared list; empty for an empty
+    // name or one that is not loaded. The bucket searched last keeps its cursor on the item.
+    TPtr<CModItem> Find(const char* key);
+    // Into the shared list for a built-in module, else into the own list.
+    virtual bool Insert(const char* key, TPtr<CItem> item, AtWhere where);
+    // Removes and discards the item the last Find found; the cursor goes where says.
+    virtual TPtr<CItem> Remove(AtWhere where);
+
+    // The process-wide list of built-in modules.
+    static CModList* SharedModules();
+
+private:
+    TPtr<CModItem> findIn(CModList* modules, const std::string& key);
+
+    TPtr<CList> list;
+    TPtr<CModList> modules;
+};
