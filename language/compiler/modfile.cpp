@@ -377,7 +377,9 @@ bool aModImage::readDebug(CRifList& rif) {
     chunkBytes bytes(rif.FindChunk(kChunkDebug));
     hasDebug = bytes.Data() != nullptr;
     if (!hasDebug) return true;
-    if (bytes.Size() % kDebugRecordSize != 0) return refuse(errModTable, "Debug names size damaged");
+    if (bytes.Size() % kDebugRecordSize != 0) {
+        return refuse(errModTable, "Debug names size damaged");
+    }
     for (uint32_t at = 0; at < bytes.Size(); at += kDebugRecordSize) {
         const uint8_t* record = bytes.Data() + at;
         if (!std::memchr(record, 0, kDebugNameSize)) {

@@ -31,6 +31,8 @@ std::string record(const std::string& first, const std::string& second,
     return fields->GetDelimStr();
 }
 
+std::string number(const anExportInfo& info) { return std::to_string(info.number); }
+
 }  // namespace
 
 void aCompiler::shipCode(int procNr) {
@@ -85,9 +87,11 @@ void aCompiler::shipExports() {
             }
             TL_ASSERT_AS(signature.size() < sizeString, "name");
             // A procedure without a result has no type name: the field stays empty.
-            procs->StrInsert(record(signature, info.typeName, std::to_string(info.number)).c_str(), atTail);
+            const std::string line = record(signature, info.typeName, number(info));
+            procs->StrInsert(line.c_str(), atTail);
         } else if (info.kind == objVar) {
-            vars->StrInsert(record(trimmed(name), info.typeName, std::to_string(info.number)).c_str(), atTail);
+            const std::string line = record(trimmed(name), info.typeName, number(info));
+            vars->StrInsert(line.c_str(), atTail);
         }
     }
     for (const auto& [id, lines] : {std::pair{kChunkExports, procs}, {kChunkExportVars, vars}}) {

@@ -89,7 +89,10 @@ TPtr<CModItem> CModDict::Find(const char* key) {
     const std::string name = upper(key);
     if (TPtr<CModItem> item = findIn(modules, name)) return item;
     std::lock_guard<std::mutex> hold(sharedLock);
-    return findIn(sharedModules, name);
+    TPtr<CModItem> item = findIn(sharedModules, name);
+    // Remove takes what Find found: nothing after a failed look-up.
+    if (!item) list = nullptr;
+    return item;
 }
 
 bool CModDict::Insert(const char* key, TPtr<CItem> item, AtWhere where) {

@@ -76,7 +76,8 @@ public:
     TPtr<CModItem> Find(const char* key);
     // Into the shared list for a built-in module, else into the own list.
     virtual bool Insert(const char* key, TPtr<CItem> item, AtWhere where);
-    // Removes and discards the item the last Find found; the cursor goes where says.
+    // Removes and discards the item the last Find found (nothing after a Find that found
+    // nothing); the bucket's cursor goes where says.
     virtual TPtr<CItem> Remove(AtWhere where);
 
     // The process-wide list of built-in modules.

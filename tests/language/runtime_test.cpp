@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "language/runtime/cells.h"
+#include "language/runtime/frame.h"
+#include "language/runtime/globals.h"
+#include "language/runtime/moddesc.h"
+
+namespace {
+
+// An object that says when it goes.
+class countedObject : public CAtom {
+public:
+    explicit countedObject(bool* gone) : gone_(gone) {}
+    ~countedObject() override { *gone_ = true; }
+
+private:
+    bool* gone_;
+};
+
+// A descriptor with procedures of the given cell and stack counts, each with code of 2 words.
+TPtr<CModDesc> module(const char* key, int16_t size, std::initializer_list<int16_t> cells) {
+    TPtr<CModDesc> desc = new CModDesc(key);
+    desc->name.name = key;
+    desc->size = size;
+    for (int16_t n : cells) {
+        desc->code.push_back({0, 0});
+        modProc entry;
+        entry.prcSz = 2;
+        entry.dtaSz = n;
+        entry.stkSz = 3;
+        desc->procs.push_back(entry);
+    }
+    for (size_t n = 0; n < desc->procs.size(); ++n) desc->procs[n].code = desc->code[n].data();
+    return desc;
+}
+
+TEST(Cells, ReleaseFreesWhatTheCellOwns) {
+    aVar text;
+    text.SetStr("hello");
+    EXPECT_STREQ(text.Str(), "hello");
+    EXPECT_EQ(text.NrRefs(), 0u);
+    text.Release();
+    EXPECT_EQ(text.typ, tUnknown);
+    EXPECT_EQ(text.val, 0u);
+
+    aVar number;
+    number.SetInt(-7);
+    EXPECT_EQ(number.Int(), -7);
+    number.Release();
+    EXPECT_EQ(number.typ, tUnknown);
+
+    aVar real;
+    real.SetReal(2.5);
+    EXPECT_EQ(real.Real(), 2.5);
+    real.SetBool(true);  // the double is freed first
+    EXPECT_EQ(real.typ, tBool);
+    EXPECT_EQ(real.NrRefs(), 0u);
+
+    // An untyped COM object is not owned by the cell.
+    aVar com;
+    com.typ = tCom;
+    com.val = 0x1234;
+    com.Release();
+    EXPECT_EQ(com.typ, tUnknown);
+
+    // A pointer-sized payload.
+    static_assert(sizeof(aVar::val) == sizeof(void*) && sizeof(aVar::typ) == sizeof(void*));
+}
+
+TEST(Cells, ObjectsOfBuiltInModulesAreCounted) {
+    TPtr<CModDesc> native = module("NATIVE", -1, {});
+    for (int held : {1, 2}) {
+        SCOPED_TRACE(held);
+        bool gone = false;
+        CAtom* object = new countedObject(&gone);
+        for (int i = 0; i < held; ++i) object->RegRef();
+        {
+            aVar cell;
+            cell.typ = reinterpret_cast<uintptr_t>(native.Ptr());
+            cell.val = reinterpret_cast<uintptr_t>(object);
+            EXPECT_EQ(cell.NrRefs(), uint32_t(held));
+        }  // the cell's destructor releases its reference
+        EXPECT_EQ(gone, held == 1);
+        if (!gone) {
+            EXPECT_EQ(object->RefCount(), 1u);
+            if (object->DrgRef() == 0) delete object;
+        }
+    }
+    aVar nil;
+    nil.typ = reinterpret_cast<uintptr_t>(native.Ptr());
+    EXPECT_EQ(nil.NrRefs(), 0u);
+
+    // A script module's object is not the cell's.
+    TPtr<CModDesc> script = module("SCRIPT", 2, {2});
+    bool gone = false;
+    TPtr<CAtom> object = new countedObject(&gone);
+    {
+        aVar cell;
+        cell.typ = reinterpret_cast<uintptr_t>(script.Ptr());
+        cell.val = reinterpret_cast<uintptr_t>(object.Ptr());
+        EXPECT_EQ(cell.NrRefs(), 0u);
+    }
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(object->RefCount(), 1u);
+}
+
+TEST(Globals, NamesIgnoreCaseAndAreMadeOnFirstUse) {
+    TPtr<CGlobals> globals = new CGlobals(32);
+    aVar* system = globals->Global("system");
+    EXPECT_EQ(system->typ, tUnknown);
+    system->SetInt(3);
+    EXPECT_EQ(globals->Global("System"), system);
+    EXPECT_EQ(globals->Global("SYSTEM")->Int(), 3);
+    // Names that hash alike (only letters and digits count) are still two globals.
+    aVar* a = globals->Global("a-b");
+    aVar* b = globals->Global("ab");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(globals->Global("A-B"), a);
+}
+
+TEST(Globals, ImportListKeepsOneLinePerName) {
+    TPtr<CImpList> imports = new CImpList;
+    EXPECT_EQ(imports->ImpInsert(" Geometry "), 1);
+    EXPECT_EQ(imports->ImpInsert("Text"), 2);
+    EXPECT_EQ(imports->ImpInsert("Geometry"), 1);
+    EXPECT_EQ(imports->Number(), 2);
+    EXPECT_EQ(imports->StrItem(1), "Geometry");
+}
+
+TEST(ModDict, BuiltInModulesServeEveryRuntime) {
+    TPtr<CModDict> first = new CModDict(32);
+    TPtr<CModDict> second = new CModDict(32);
+    TPtr<CModDesc> native = module("FILEIO", -1, {});
+    TPtr<CModDesc> script = module("UTIL", 2, {2});
+    first->Insert("FileIO", new CModItem("FILEIO", native), atTail);
+    first->Insert("Util", new CModItem("UTIL", script), atTail);
+
+    EXPECT_EQ(first->Find("fileio")->desc, native);
+    EXPECT_EQ(second->Find("FileIO")->desc, native);
+    EXPECT_EQ(first->Find("util")->desc, script);
+    EXPECT_FALSE(second->Find("Util"));
+    EXPECT_FALSE(first->Find(""));
+    EXPECT_FALSE(first->Find("other"));
+
+    EXPECT_FALSE(first->Find("missing"));
+    EXPECT_FALSE(first->Remove(atAfter));
+    EXPECT_TRUE(first->Find("fileio"));
+    ASSERT_TRUE(first->Find("UTIL"));
+    EXPECT_FALSE(first->Remove(atAfter));
+    EXPECT_FALSE(first->Find("UTIL"));
+    EXPECT_EQ(script->RefCount(), 1u);
+}
+
+TEST(Frames, StaticLinksAndCells) {
+    TPtr<CModDesc> desc = module("FRAMES", 2, {2, 1, 0});
+    aFrame body(desc, nullptr, 0, 0);
+    EXPECT_EQ(body.stLnk, nullptr);
+    EXPECT_EQ(body.dtaSz, 2);
+    ASSERT_NE(body.fp, nullptr);
+    EXPECT_EQ(body.fp[1].typ, tUnknown);
+    EXPECT_EQ(body.bod, desc->procs[0].code);
+    EXPECT_EQ(body.end, body.bod + 2);
+    EXPECT_EQ(body.sp, body.fr);
+
+    aFrame outer(desc, &body, 1, 1);
+    EXPECT_EQ(outer.dnLnk, &body);
+    EXPECT_EQ(outer.stLnk, &body);
+    aFrame inner(desc, &outer, 2, 2);
+    EXPECT_EQ(inner.stLnk, &outer);
+    EXPECT_EQ(inner.fp, nullptr);  // no cells
+    // A level-1 procedure called from a level-1 frame finds the body on the caller's chain.
+    aFrame sibling(desc, &outer, 1, 1);
+    EXPECT_EQ(sibling.stLnk, &body);
+    // Handed-in cells become the frame's, with what they hold.
+    aVar* cells = new aVar[1];
+    cells[0].SetStr("kept");
+    aFrame given(desc, &body, 1, 1, cells);
+    EXPECT_EQ(given.fp, cells);
+    EXPECT_STREQ(given.fp[0].Str(), "kept");
+    given.fr[3].SetStr("stack");  // stkSz 3: cells 0 to 3
+}
+
+TEST(FramesDeath, ProcedureOutsideTheTable) {
+    TPtr<CModDesc> desc = module("SHORT", 2, {2});
+    EXPECT_DEATH(aFrame(desc, nullptr, 0, 1), "false");
+}
+
+}  // namespace
