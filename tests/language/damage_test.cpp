@@ -131,6 +131,15 @@ TEST(DamagedModule, RefusedWithItsError) {
         {"procedure table of 79 bytes",
          [](auto r) { return chunk(r, kChunkProcs, std::string(79, '\0')); }, errModTable},
         {"no procedure table", [](auto r) { return without(*r, kChunkProcs); }, errModTable},
+        {"built-in module, bound to natives: no procedures",
+         [](auto r) {
+             for (uint32_t id : {kChunkProcs, CodeChunkID(0), CodeChunkID(1), CodeChunkID(2),
+                                 CodeChunkID(3)}) {
+                 r = without(*r, id);
+             }
+             return chunk(r, kChunkName, std::string("|Shapes|-1|\0", 12));
+         },
+         0},
         {"code longer than its entry",
          [](auto r) {
              return chunk(r, kChunkProcs, procEntry(22, 4) + procEntry(6, 0) + procEntry(12, 0) +
