@@ -4,8 +4,8 @@
 // Rule for platform code: never call the system directly. Add the call to `Syscalls` below (one
 // line, named as the system names it, in the group it belongs to; a variadic call gets a fixed
 // signature in syscalls.cpp) and call it as `sys.name(...)`. Nothing outside platform/ calls the
-// system at all. Locks, condition variables and atomics of the C++ library are not system calls
-// here.
+// system at all. Locks, condition variables and atomics of the C++ library, and the C library's
+// pure computations (signal sets, thread attributes, gmtime_r) are not system calls here.
 //
 // Tests swap entries (tests/support/syscallfault.h) to fail the Nth call with a chosen errno, to
 // end a read or write short, to end the process at a call, or to fix the clock. A swap is made
