@@ -2,7 +2,8 @@
 // field (CAtom::Error()), one line each, grouped by the classes that set them. Scripts, logs and
 // the other libraries see these numbers, so they never change, and no number means two things:
 // where two classes report the same condition they share one name. The rule for when a code is
-// set and cleared stands in base/core/atom.h.
+// set and cleared stands in base/core/atom.h. The language library's numbers close the table
+// for the same reason.
 //
 // Not here: the W3C DOMException codes (1-17, base/dom/domrules.h), which live in a document's
 // exception record rather than in an error field, and the operating system's own numbers.
@@ -148,3 +149,11 @@ constexpr uint32_t XPE_NOSTAR = 2864;
 // The expression is beyond the engine's limits: sizeString bytes or more of text, or a code
 // that would break the XPath code's guarantees (base/dom/xpathcode.h).
 constexpr uint32_t XPE_TOOLONG = 2867;
+
+// ---- The language library: compiled module files (language/compiler/modfile.h) ----
+constexpr uint32_t errModName = 2930;  // the NAME chunk is missing or damaged
+// An import, export, procedure or debug table is damaged: a count, a record, a name or a size.
+constexpr uint32_t errModTable = 2931;
+// A code chunk is damaged: its size, an unknown instruction, an inline text or literal running
+// past the code, a jump target, or a cell, import or procedure index out of range.
+constexpr uint32_t errModCode = 2932;

@@ -12,12 +12,14 @@
 //
 // aModImage reads such a file back. The file is outside input: every count, name, size, cell
 // and import index, jump target and inline length is checked, and a damaged file is refused
-// with an error code and a message; nothing it holds can make a reader assert or read wild.
+// with an error code (errModName, errModTable, errModCode in base/core/errors.h) and a message;
+// nothing it holds can make a reader assert or read wild.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "base/core/errors.h"
 #include "base/core/riff.h"
 
 class CBitset;
@@ -42,14 +44,6 @@ constexpr int kMaxModName = 128;
 constexpr uint32_t kProcEntrySize = 20;
 constexpr uint32_t kDebugRecordSize = 143;
 constexpr int kDebugNameSize = 129;
-
-// The NAME chunk is missing or damaged.
-constexpr uint32_t errModName = 2930;
-// An import, export, procedure or debug table is damaged: a count, a record, a name or a size.
-constexpr uint32_t errModTable = 2931;
-// A code chunk is damaged: its size, an unknown instruction, an inline text or literal running
-// past the code, a jump target, or a cell, import or procedure index out of range.
-constexpr uint32_t errModCode = 2932;
 
 // Native bindings of a built-in module (stored by the bindings at load time).
 using aNative = int32_t (*)(aVar*& sp);
