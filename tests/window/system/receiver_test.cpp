@@ -83,6 +83,11 @@ TEST_F(Receivers, WithoutAModuleOrABindingNothingRuns) {
     EXPECT_FALSE(r->SetEventModule(""));
     EXPECT_EQ(runtime->unloads, std::vector<std::string>{"mod"});
     EXPECT_FALSE(CEvent::Send(r, nullptr, WDS_OK, nullptr, 0));
+    // Without a runtime nothing is loaded and nothing runs.
+    system->Zintra(nullptr);
+    EXPECT_FALSE(r->SetEventModule("mod"));
+    EXPECT_TRUE(r->EventModule().empty());
+    EXPECT_EQ(runtime->loads.size(), 1u);
 }
 
 TEST_F(Receivers, ADisabledReceiverDropsMouseInputButNotDoubleClicks) {

@@ -143,12 +143,12 @@ bool CReceiver::SetEventModule(const char* name) {
     unloadModule();
     CSystem* system = CSystem::GetInstance();
     runtime_ = system ? system->Zintra() : nullptr;
-    if (!name || !*name) {
+    // Without a runtime on this thread there is nothing to load into: scripts can get here.
+    if (!name || !*name || !runtime_) {
         module_.clear();
         return false;
     }
     module_ = name;
-    TL_ASSERT_AS(runtime_, "evhndler: CSystem::Zintra()");
     return runtime_->LoadEx(module_.c_str(), false, false, nullptr);
 }
 

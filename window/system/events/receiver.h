@@ -78,8 +78,9 @@ public:
     // Enables the modal receiver and its subtree; the rest of this subtree follows the flag.
     void EnableReceiver(CReceiver* modal, bool enable);
 
-    // Loads the script module of this receiver (through the system's runtime), unloading the
-    // one held before; an empty name only forgets it. The runtime's answer.
+    // Loads the script module of this receiver through the runtime the system object holds
+    // for this thread, unloading the one held before; an empty name, or no runtime, only
+    // forgets it (false). Otherwise the runtime's answer.
     bool SetEventModule(const char* name);
     const std::string& EventModule() const { return module_; }
     CZintra* Runtime() const { return runtime_; }
