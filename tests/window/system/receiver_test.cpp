@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "tests/window/system/wdtest.h"
 
 namespace {
@@ -194,6 +196,27 @@ TEST_F(Receivers, AnEventGroupOffersEveryEventToAllSubscribers) {
     CEvent::Send(group, nullptr, WDE_OPEN, nullptr, 0);
     EXPECT_EQ(first->seen.size(), 2u);
     EXPECT_EQ(third->seen.size(), 3u);
+}
+
+TEST_F(Receivers, ANamedEventFromASessionThreadRunsThereWithItsOwnContext) {
+    TPtr<Recorder> topic(new Recorder);
+    topic->scripts = true;
+    const uint32_t code = CEvent::NamedCode("Serve");
+    topic->SetEventProc(topic, code, "book", "serve");
+    system->Event(TPtr<CEvent>(new CEvent(topic, nullptr, WDE_PAINT, nullptr, 0)));
+
+    bool answered = false;
+    uint32_t seenThere = 0;
+    std::thread session([&] {
+        answered = CEvent::Post(topic, nullptr, "serve", nullptr, 0);
+        seenThere = system->Event()->What();
+    });
+    session.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(seenThere, code);
+    EXPECT_EQ(runtime->seenCodes, std::vector<uint32_t>{code});
+    // The GUI thread's current event is untouched.
+    EXPECT_EQ(system->Event()->What(), uint32_t(WDE_PAINT));
 }
 
 TEST_F(Receivers, AReceiverKnowsTheApplicationOfItsTime) {
