@@ -103,7 +103,7 @@ public:
     // The oldest queued event, or an empty handle when none is queued; never waits. Only the
     // GUI thread takes events.
     static TPtr<CEvent> TakeQueued();
-    // Whether an event is queued.
+    // Whether an event is queued (asked by the GUI thread).
     static bool Pending();
 
     static TPtr<CStrList> eventNames;
