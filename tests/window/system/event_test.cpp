@@ -62,10 +62,10 @@ TEST_F(Events, SendOfQuitQueuesItAndAnswersFalse) {
 
 TEST_F(Events, PostedEventsCarryTheTickAndMousePositionOfThePost) {
     TPtr<Recorder> r(new Recorder);
-    wdtest::now = 5000;
+    tickTo(5000);
     gui::SetCursorPos(12, 34);
     CEvent::Post(r, nullptr, WDE_PAINT, nullptr, 7);
-    wdtest::now = 6000;
+    tickTo(6000);
     gui::SetCursorPos(99, 99);
     // The fully specified form keeps what it is given.
     CEvent::Post(r, nullptr, 0, WDE_SIZE, nullptr, 0, 42, 0, 0, 0, new CRect(1, 2, 3, 4));

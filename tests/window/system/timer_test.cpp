@@ -2,7 +2,6 @@
 
 namespace {
 
-using wdtest::now;
 using wdtest::Recorder;
 
 class Timers : public wdtest::WindowTest {
@@ -37,16 +36,16 @@ TEST_F(Timers, ACountedTimerPostsItsCommandThenItsFinalCode) {
     EXPECT_EQ(timer->GetDue(), 1030u);
 
     EXPECT_FALSE(timers->PostTicks());  // not due yet
-    now = 1030;
+    tickTo(1030);
     EXPECT_TRUE(timers->PostTicks());
     EXPECT_FALSE(timers->PostTicks());  // due again one interval after it fired
-    now = 1065;
+    tickTo(1065);
     EXPECT_TRUE(timers->PostTicks());
     EXPECT_EQ(timer->GetDue(), 1095u);
     // The count is spent: the final code goes at once, then nothing.
     EXPECT_TRUE(timers->PostTicks());
     EXPECT_FALSE(timer->IsEnabled());
-    now = 5000;
+    tickTo(5000);
     EXPECT_FALSE(timers->PostTicks());
     EXPECT_EQ(posted(), (Posts{{0x900A, 5}, {0x900A, 5}, {0x900B, 5}}));
 }
@@ -54,13 +53,13 @@ TEST_F(Timers, ACountedTimerPostsItsCommandThenItsFinalCode) {
 TEST_F(Timers, EventsComeFromTheTimerToItsReceiver) {
     TPtr<CTimer> timer(new CTimer(r, WDE_TOOLTIPTIMER, 6, 9));
     timers->InsertTimer(timer);
-    now += 6;
+    tickTo(GetTicks() + 6);
     timers->PostTicks();
     std::vector<TPtr<CEvent>> events = drain();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0]->Receiver(), r.Ptr());
     EXPECT_EQ(events[0]->Sender(), timer.Ptr());
-    EXPECT_EQ(events[0]->When(), now);
+    EXPECT_EQ(events[0]->When(), GetTicks());
     EXPECT_EQ(timer->GetFinal(), uint32_t(WDE_TOOLTIPTIMER));
     EXPECT_EQ(timer->GetCount(), timerEndless);
 }
@@ -70,9 +69,9 @@ TEST_F(Timers, TimersFireInListOrder) {
     TPtr<CTimer> fast(new CTimer(r, 0x9001, 10, 2));
     timers->InsertTimer(slow);
     timers->InsertTimer(fast);
-    now += 10;
+    tickTo(GetTicks() + 10);
     timers->PostTicks();
-    now += 40;
+    tickTo(GetTicks() + 40);
     timers->PostTicks();
     EXPECT_EQ(posted(), (Posts{{0x9001, 2}, {0x9002, 1}, {0x9001, 2}}));
 }
@@ -89,24 +88,24 @@ TEST_F(Timers, ADisabledTimerStartsOneIntervalAfterItIsEnabled) {
     TPtr<CTimer> timer(new CTimer(r, 0x9001, 0, 100, timerEndless, 0, efDisabled));
     EXPECT_EQ(timer->GetDue(), 0u);
     EXPECT_FALSE(timer->PostTick());
-    now = 2000;
+    tickTo(2000);
     EXPECT_EQ(timer->SetEnable(efEnabled), efEnabled);
     EXPECT_EQ(timer->GetDue(), 2100u);
-    now = 2099;
+    tickTo(2099);
     EXPECT_FALSE(timer->PostTick());
-    now = 2100;
+    tickTo(2100);
     EXPECT_TRUE(timer->PostTick());
 }
 
 TEST_F(Timers, TimersKeepTheirPaceAcrossTheTickWrap) {
-    now = 0xFFFFFFF0u;
+    tickTo(0xFFFFFFF0u);
     TPtr<CTimer> timer(new CTimer(r, 0x9001, 0x20, 0));
     EXPECT_EQ(timer->GetDue(), 0x10u);
     // Before the due tick, on both sides of the wrap, the timer waits.
     EXPECT_FALSE(timer->PostTick());
-    now = 0x5;
+    tickTo(0x5);
     EXPECT_FALSE(timer->PostTick());
-    now = 0x10;
+    tickTo(0x10);
     EXPECT_TRUE(timer->PostTick());
     EXPECT_FALSE(timer->PostTick());
     EXPECT_EQ(posted().size(), 1u);
@@ -125,7 +124,7 @@ TEST_F(Timers, RemovingAndDestroyingTimersLeavesTheList) {
     EXPECT_EQ(gone->RefCount(), 1u);
     EXPECT_TRUE(timers->RemoveTimer(kept, true));
     EXPECT_EQ(timers->Number(), 0);
-    EXPECT_EQ(CTimer::TheTime(), now - TimeBegan());
+    EXPECT_EQ(CTimer::TheTime(), GetTicks() - TimeBegan());
 }
 
 TEST_F(Timers, CommandNamesTranslateIgnoringCaseAndBlanks) {

@@ -1,4 +1,4 @@
-// Shared pieces of the window-system tests: a clock the test drives, a language runtime that
+// Shared pieces of the window-system tests: a tick the test drives, a language runtime that
 // records what it is asked, a receiver that records what reaches it, and a fixture that sets
 // up the event module and the system object and empties the queue afterwards.
 #pragma once
@@ -7,15 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "base/core/strings.h"
 #include "platform/gui/input.h"
 #include "platform/gui/msgbox.h"
+#include "tests/support/syscallfault.h"
 #include "window/wendra.h"
 
 namespace wdtest {
-
-// The tick the window system reads while a test runs.
-inline uint32_t now = 0;
-inline uint32_t testTicks() { return now; }
 
 // A runtime that records loads, unloads and runs, and answers runs with `answer`. It notes
 // the event code the system object showed while each procedure ran.
@@ -78,8 +76,7 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CEvent::Initialize();
-        now = 1000;
-        SetTickSource(testTicks);
+        tickTo(1000);
         gui::SetCursorPos(0, 0);
         gui::ResetKeys();
         gui::ClearMessageBoxAnswers();
@@ -95,8 +92,10 @@ protected:
         system->Zintra(nullptr);
         system = nullptr;
         CSystem::DeleteInstance();
-        SetTickSource(nullptr);
     }
+
+    // Moves the tick forward to t (across a wrap of the counter when t is smaller).
+    void tickTo(uint32_t t) { clock.Advance(int64_t(uint32_t(t - GetTicks()))); }
 
     // Every queued event, oldest first.
     static std::vector<TPtr<CEvent>> drain() {
@@ -105,6 +104,7 @@ protected:
         return events;
     }
 
+    tltest::TestClock clock{0};
     CSystem* system = nullptr;
     TPtr<FakeZintra> runtime;
 };

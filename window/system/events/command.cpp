@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <string>
 
+#include "base/core/strings.h"
 #include "window/system/events/event.h"
 #include "window/system/events/receiver.h"
 #include "window/system/events/system.h"
@@ -75,7 +76,7 @@ CTimer::CTimer(CReceiver* receiver, uint32_t command, uint32_t final, uint32_t i
       final_(final),
       interval_(interval),
       count_(count),
-      due_(enable == efEnabled ? WdTicks() + interval : 0) {
+      due_(enable == efEnabled ? GetTicks() + interval : 0) {
     SetTypeCode(kType);
 }
 
@@ -90,7 +91,7 @@ CTimer::~CTimer() {
 
 EnableFlag CTimer::SetEnable(EnableFlag enable) {
     CCommand::SetEnable(enable);
-    if (enable == efEnabled) due_ = WdTicks() + interval_;
+    if (enable == efEnabled) due_ = GetTicks() + interval_;
     return enable;
 }
 
@@ -101,7 +102,7 @@ bool CTimer::PostTick() {
         CCommand::SetEnable(efDisabled);
         return true;
     }
-    const uint32_t now = WdTicks();
+    const uint32_t now = GetTicks();
     if (TickBefore(now, due_)) return false;
     CEvent::Post(GetReceiver(), this, GetCommand(), nullptr, GetArg());
     if (count_ != timerEndless) --count_;
@@ -109,7 +110,7 @@ bool CTimer::PostTick() {
     return true;
 }
 
-uint32_t CTimer::TheTime() { return WdTicks() - TimeBegan(); }
+uint32_t CTimer::TheTime() { return GetTicks() - TimeBegan(); }
 
 bool CTimers::PostTicks() {
     bool any = false;

@@ -2,7 +2,7 @@
 // and accelerators build on it. CTimer is a command that the main loop fires periodically;
 // CTimers is the one list of them that the system object holds and the loop polls.
 //
-// Timers fall due by the window system's tick (ticks.h) and compare ticks by their signed
+// Timers fall due by the base library's tick (GetTicks) and compare ticks by their signed
 // difference, so they keep working when the 32-bit tick counter wraps.
 #pragma once
 #include <cstdint>

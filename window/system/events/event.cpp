@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <utility>
 
+#include "base/core/strings.h"
 #include "platform/gui/input.h"
 #include "window/system/events/helpers.h"
 #include "window/system/events/receiver.h"
@@ -96,7 +97,7 @@ uint32_t CEvent::NamedCode(const char* name) {
 }
 
 void CEvent::stamp() {
-    when_ = WdTicks();
+    when_ = GetTicks();
     SetWhere(System::GetMousePos());
 }
 

@@ -6,26 +6,13 @@
 
 namespace {
 
-std::atomic<TickSource> tickSource{nullptr};
-
-}  // namespace
-
-uint32_t WdTicks() {
-    const TickSource source = tickSource.load(std::memory_order_relaxed);
-    return source ? source() : GetTicks();
-}
-
-void SetTickSource(TickSource source) { tickSource.store(source); }
-
-namespace {
-
 std::atomic<uint32_t> began{0};
 std::atomic<bool> beganMarked{false};
 
 }  // namespace
 
 void MarkTimeBegan() {
-    if (!beganMarked.exchange(true)) began.store(WdTicks());
+    if (!beganMarked.exchange(true)) began.store(GetTicks());
 }
 
 uint32_t TimeBegan() { return began.load(); }
