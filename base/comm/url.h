@@ -35,7 +35,7 @@ public:
     TPtr<CUrl> Copy();
     CUrl& operator=(const CUrl& other);
 
-    // Parses the text into this URL and returns it.
+    // Parses the text into this URL and returns a handle to it: the URL must be held by one.
     TPtr<CUrl> NewUrl(const char* text);
     // A new URL for the relative one read against this one; neither changes. The relative URL
     // takes this one's protocol, host and port when it has no host, and this one's protocol

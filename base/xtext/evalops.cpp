@@ -418,7 +418,9 @@ bool CEval::extract(Stack& stack) {
         stack.emplace_back();
         return true;
     }
-    stack.push_back(recordOf(items[0], items[1])->GetField(n));
+    TPtr<CRecord> record = recordOf(items[0], items[1]);
+    if (record->Error()) return false;  // a record text too long to hold
+    stack.push_back(record->GetField(n));
     return true;
 }
 
