@@ -31,14 +31,15 @@ constexpr uint32_t errEvalCharacter = 30;    // a character that starts no token
 constexpr uint32_t errEvalNoClose = 32;      // a "(" not closed by ")"
 constexpr uint32_t errEvalArguments = 34;    // a call with the wrong number of arguments or no ")"
 constexpr uint32_t errEvalNoValue = 40;      // GetValue refused a name
-// Parentheses and calls nested deeper than kDeepestNesting: refused before the stack runs out.
-constexpr uint32_t errEvalNesting = 2252;
 // Division or remainder by zero, or the smallest integer divided by -1.
 constexpr uint32_t errEvalArithmetic = 2250;
 // Variable substitution stopped: a value that refers to itself (directly or through other
 // variables) nested past kDeepestResolve, or the text grew past kLongestResolved, or more than
 // kMostSubstitutions references were replaced.
 constexpr uint32_t errEvalResolveBound = 2251;
+// Parentheses and calls nested deeper than kDeepestNesting: refused before the stack runs out.
+// Raised like the syntax codes.
+constexpr uint32_t errEvalNesting = 2252;
 
 enum EXPFORM : int32_t {
     efInfix = 0,

@@ -101,6 +101,7 @@ TEST(Eval, EvaluatesInfixTexts) {
         EXPECT_EQ(Shown(value), c.result ? Shown(std::string(c.result)) : Shown(std::nullopt));
     }
     EXPECT_EQ(eval->Evaluate(nullptr, efPostfix), "");
+    EXPECT_EQ(eval->Evaluate("3 4 +", EXPFORM(7)), "7");  // any form but 0 is postfix
 }
 
 TEST(Eval, DeepNestingIsRefusedNotCrashed) {
