@@ -6,7 +6,8 @@
 // "TOLVANE_SERIAL_" followed by the name in upper case holds the device path (for example
 // TOLVANE_SERIAL_COM1=/dev/ttyUSB0). A name without such a variable has no device.
 //
-// One thread at a time. Failures answer false and keep the errno value in Error().
+// One thread at a time. Failures answer false (-1 from the byte calls) and keep the errno
+// value in Error().
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -31,7 +32,7 @@ struct SerialSettings {
     uint8_t byteSize = 8;         // 5 to 8
     uint8_t parity = NOPARITY;    // generated on output
     uint8_t stopBits = ONESTOPBIT;
-    bool parityCheck = false;     // bytes received with a parity error are flagged
+    bool parityCheck = false;     // input is checked: a byte with a parity error reads as 0
     bool ctsFlow = false;         // output waits for CTS; RTS follows the input
     bool xonXoffOut = false;      // output stops at XOFF
     bool xonXoffIn = false;       // XOFF sent when input backs up
