@@ -2,19 +2,15 @@
 // then read and written one byte at a time, every call waiting for its device operation to
 // finish or time out.
 //
-// Failures show in the answers only (false, or 0 from ReadChar); a failed configuration step
-// closes the port. Opening again closes the port held before, and so does the destructor.
+// Failures answer false (0 from ReadChar) with an errSerial... code in Error(); a failed
+// configuration step closes the port. Opening again closes the port held before, and so does
+// the destructor.
 #pragma once
 #include <cstdint>
 #include <string>
 
 #include "base/core/atom.h"
 #include "platform/os/serial.h"
-
-// OpenPort was given a name for which no device path is configured (see platform/os/serial.h).
-constexpr uint32_t errSerialNoDevice = 2240;
-// The device could not be opened: missing, held by another handle, or not a terminal.
-constexpr uint32_t errSerialOpen = 2241;
 
 class CSerial : public CAtom {
 public:
@@ -41,7 +37,8 @@ public:
                                   uint32_t readConstant, uint32_t writeMultiplier,
                                   uint32_t writeConstant);
 
-    // True when exactly one byte was read; the byte is 0 otherwise.
+    // True when exactly one byte was read; the byte is 0 otherwise, and errSerialTimeout tells
+    // a time-out from a failure.
     bool ReadByte(uint8_t& byte);
     // The byte read, or 0 when none was.
     char ReadChar();
@@ -54,6 +51,8 @@ public:
     uint32_t BytesWritten() const { return bytesWritten_; }
 
 private:
+    uint32_t byteFailure(int32_t answer) const;
+
     std::string deviceName_;
     os::SerialPort port_;
     bool lastResult_ = false;

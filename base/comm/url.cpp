@@ -91,16 +91,14 @@ TPtr<CUrl> CUrl::NewUrl(const char* text) {
     return TPtr<CUrl>(this);
 }
 
-void CUrl::parseUrl(const char* text) {
+bool CUrl::parseUrl(const char* text) {
+    SetError(0);
     host_.clear();
     port_.clear();
     path_.clear();
     fragment_.clear();
     std::string rest = text ? text : "";
-    if (rest.size() > kLongestUrl) {
-        SetError(errUrl);
-        return;
-    }
+    if (rest.size() > kLongestUrl) return Fail(errUrl);
     if (startsWithNoCase(rest, "kiv://")) protocol_ = prKiv;
     else if (startsWithNoCase(rest, "http://")) protocol_ = prHttp;
     else protocol_ = prOther;
@@ -108,10 +106,7 @@ void CUrl::parseUrl(const char* text) {
         rest.erase(0, scheme + 3);
     }
     const size_t slash = rest.find('/');
-    if (slash == std::string::npos || slash > kLongestHostPart) {
-        SetError(errUrl);
-        return;
-    }
+    if (slash == std::string::npos || slash > kLongestHostPart) return Fail(errUrl);
     if (slash > 0) {
         // "http://" with a host reads as "kiv://" with one, and keeps its own protocol.
         if (protocol_ == prKiv) protocol_ = prKivHost;
@@ -128,11 +123,15 @@ void CUrl::parseUrl(const char* text) {
     } else {
         path_ = rest;
     }
-    if (path_.empty()) SetError(errUrl);
+    return !path_.empty() || Fail(errUrl);
 }
 
 TPtr<CUrl> CUrl::Resolve(TPtr<CUrl> relative) {
-    if (!relative || relative->path_.empty()) return TPtr<CUrl>();
+    SetError(0);
+    if (!relative || relative->path_.empty()) {
+        Fail(errUrl);
+        return TPtr<CUrl>();
+    }
     TPtr<CUrl> result(new CUrl(relative));
     if (result->host_.empty()) {
         result->protocol_ = protocol_;

@@ -3,18 +3,14 @@
 // "http://"; any other scheme is dropped.
 //
 // A part is never absent: an empty part is the empty text. The path is held without its
-// leading "/", the fragment without its "#", the port as written (no default port). A text
-// that is not a URL leaves errUrl in Error(); a later successful parse does not clear it.
+// leading "/", the fragment without its "#", the port as written (no default port). Parsing
+// a text that is not a URL, and resolving a URL without a path, leave errUrl in Error().
 #pragma once
 #include <cstdint>
 #include <string>
 
 #include "base/core/atom.h"
 #include "base/core/ptr.h"
-
-// A text that does not parse as a URL: no "/" after the host, a host of 512 characters or
-// more, a text of 1024 or more, or an empty path.
-constexpr uint32_t errUrl = 2013;
 
 enum PROTOCOL : int32_t {
     prNone = 0,      // not set
@@ -31,7 +27,7 @@ public:
     explicit CUrl(const char* text);
     // The protocol and the parts of the other URL; error 0.
     explicit CUrl(TPtr<CUrl> other);
-    // A new URL with this one's error, protocol and parts.
+    // A new URL with this one's error code, protocol and parts.
     TPtr<CUrl> Copy();
     CUrl& operator=(const CUrl& other);
 
@@ -39,8 +35,8 @@ public:
     TPtr<CUrl> NewUrl(const char* text);
     // A new URL for the relative one read against this one; neither changes. The relative URL
     // takes this one's protocol, host and port when it has no host, and this one's protocol
-    // when its scheme is unknown; "." and ".." steps of its path are worked out. Empty when
-    // the relative URL has no path.
+    // when its scheme is unknown; "." and ".." steps of its path are worked out. Empty, with
+    // errUrl, when the relative URL has no path.
     TPtr<CUrl> Resolve(TPtr<CUrl> relative);
     // A text that starts with neither a scheme, "/" nor "#" is a path relative to this URL's
     // folder (the path up to its last "/"); any other text is parsed as a URL first.
@@ -76,7 +72,7 @@ public:
     bool operator!=(TPtr<CUrl> other) const { return !(*this == other); }
 
 private:
-    void parseUrl(const char* text);
+    bool parseUrl(const char* text);
     void copyParts(const CUrl& other);
 
     PROTOCOL protocol_ = prNone;

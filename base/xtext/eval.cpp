@@ -70,6 +70,7 @@ std::optional<std::string> CEval::Evaluate(const char* text, EXPFORM form) {
 // value's own references are replaced in turn. Each character remembers how many
 // replacements deep it came in, which is what bounds a value that refers to itself.
 std::string CEval::Resolve(const char* text) {
+    SetError(0);
     std::string result = text ? text : "";
     if (!vars_) return result;
     std::vector<uint8_t> depth(result.size(), 0);
@@ -89,7 +90,7 @@ std::string CEval::Resolve(const char* text) {
                                                       depth.begin() + ptrdiff_t(end) + 1);
         const size_t length = result.size() - (end - start + 1) + value.size();
         if (nested > kDeepestResolve || length > kLongestResolved || done >= kMostSubstitutions) {
-            SetError(errEvalResolveBound);
+            Fail(errEvalResolveBound);
             return result;
         }
         result.replace(start, end - start + 1, value);
@@ -99,10 +100,11 @@ std::string CEval::Resolve(const char* text) {
 }
 
 std::optional<std::string> CEval::Parse(const char* infix) {
+    SetError(0);
     try {
         return parse(infix ? infix : "");
     } catch (uint32_t code) {
-        SetError(code);
+        Fail(code);
         return std::nullopt;
     }
 }
@@ -117,12 +119,12 @@ void CEval::OpenTokenizer(const char* text) {
 }
 
 bool CEval::GetToken() {
+    SetError(0);
     try {
         getToken();
         return true;
     } catch (uint32_t code) {
-        SetError(code);
-        return false;
+        return Fail(code);
     }
 }
 

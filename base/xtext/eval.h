@@ -7,10 +7,11 @@
 // form is read, every variable reference ("$", a name, "^") is replaced by the variable's
 // text from the evaluator's table.
 //
-// Evaluate answers nothing when an operator or function cannot apply; Error() then tells
-// the arithmetic and substitution failures apart (errEvalArithmetic, errEvalResolveBound).
-// Syntax codes (29 to 40) come back as the result text, in decimal, and codes met inside an
-// expression are written to the standard output as the parser goes on.
+// Evaluate answers nothing when an operator or function cannot apply (errEvalOperand, or
+// errEvalArithmetic for a division that has no value) or when variable substitution ran away
+// (errEvalResolveBound). Syntax codes (29 to 40, base/core/errors.h) come back as the result
+// text, in decimal, and codes met inside an expression are written to the standard output as
+// the parser goes on.
 //
 // One thread at a time: the tokenizer lives in the object and the shared table is not locked.
 #pragma once
@@ -24,22 +25,6 @@
 
 class CMap;
 class CVars;
-
-// Syntax codes raised by the tokenizer and the parser.
-constexpr uint32_t errEvalNoColon = 29;      // a conditional without ":" after its second operand
-constexpr uint32_t errEvalCharacter = 30;    // a character that starts no token
-constexpr uint32_t errEvalNoClose = 32;      // a "(" not closed by ")"
-constexpr uint32_t errEvalArguments = 34;    // a call with the wrong number of arguments or no ")"
-constexpr uint32_t errEvalNoValue = 40;      // GetValue refused a name
-// Division or remainder by zero, or the smallest integer divided by -1.
-constexpr uint32_t errEvalArithmetic = 2250;
-// Variable substitution stopped: a value that refers to itself (directly or through other
-// variables) nested past kDeepestResolve, or the text grew past kLongestResolved, or more than
-// kMostSubstitutions references were replaced.
-constexpr uint32_t errEvalResolveBound = 2251;
-// Parentheses and calls nested deeper than kDeepestNesting: refused before the stack runs out.
-// Raised like the syntax codes.
-constexpr uint32_t errEvalNesting = 2252;
 
 enum EXPFORM : int32_t {
     efInfix = 0,

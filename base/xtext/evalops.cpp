@@ -131,7 +131,10 @@ std::optional<std::string> CEval::evaluatePostfix(std::string postfix, const cha
     Stack stack;
     for (size_t at = 0; at < record.size();) {
         const size_t end = RecordFieldEnd(record, at + 1);
-        if (!apply(record.substr(at + 1, end - at - 1), stack)) return std::nullopt;
+        if (!apply(record.substr(at + 1, end - at - 1), stack)) {
+            if (!CAtom::Error()) Fail(errEvalOperand);
+            return std::nullopt;
+        }
         at = end;
     }
     return expose(stack.size() == 1 ? stack.back() : std::string(given));
@@ -269,8 +272,7 @@ bool CEval::product(int32_t left, int32_t right, int32_t& result) {
 // Dividing by zero, and the smallest integer by -1, stopped the original's process.
 bool CEval::quotient(int32_t left, int32_t right, int32_t& result) {
     if (right == 0 || (left == INT32_MIN && right == -1)) {
-        SetError(errEvalArithmetic);
-        return false;
+        return Fail(errEvalArithmetic);
     }
     result = left / right;
     return true;
@@ -278,8 +280,7 @@ bool CEval::quotient(int32_t left, int32_t right, int32_t& result) {
 
 bool CEval::remainder(int32_t left, int32_t right, int32_t& result) {
     if (right == 0 || (left == INT32_MIN && right == -1)) {
-        SetError(errEvalArithmetic);
-        return false;
+        return Fail(errEvalArithmetic);
     }
     result = left % right;
     return true;

@@ -5,13 +5,13 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
-#include <cstdlib>
+
+#include "platform/os/clock.h"
+#include "platform/os/syscalls.h"
 
 namespace os {
 namespace {
@@ -71,16 +71,15 @@ int32_t writeWait(const SerialTimeouts& t) {
 // Waits for the descriptor to be ready for the events, at most wait ms (-1: no limit), across
 // signals. 1 ready, 0 time-out, -1 failure.
 int32_t waitFor(int32_t fd, int16_t events, int32_t wait) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(wait < 0 ? 0 : wait);
+    const uint32_t start = TickCount();
     for (;;) {
         int32_t left = -1;
         if (wait >= 0) {
-            const auto rest = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-            left = rest.count() > 0 ? int32_t(rest.count()) : 0;
+            const uint32_t spent = TickCount() - start;
+            left = spent >= uint32_t(wait) ? 0 : int32_t(uint32_t(wait) - spent);
         }
         pollfd p{fd, events, 0};
-        const int n = ::poll(&p, 1, left);
+        const int n = sys.poll(&p, 1, left);
         if (n > 0) return 1;
         if (n == 0) return 0;
         if (errno != EINTR) return -1;
@@ -98,7 +97,7 @@ std::optional<std::string> SerialDevicePath(const char* name) {
         if (length >= kLongestName || !std::isalnum(c)) return std::nullopt;
         variable += char(std::toupper(c));
     }
-    const char* path = std::getenv(variable.c_str());
+    const char* path = sys.getenv(variable.c_str());
     if (!path || !*path) return std::nullopt;
     return std::string(path);
 }
@@ -118,13 +117,13 @@ int32_t SerialPort::failed(int32_t error) {
 bool SerialPort::Open(const char* path) {
     Close();
     if (!path || !*path) return fail(ENOENT);
-    const int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = sys.open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0);
     if (fd < 0) return fail(errno);
     // The lock keeps out other handles of this process and privileged programs, which the
     // device's exclusive mode lets through.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
+    if (sys.flock(fd, LOCK_EX | LOCK_NB) != 0 || sys.ioctl(fd, TIOCEXCL) != 0) {
         const int32_t error = errno == EWOULDBLOCK ? EBUSY : errno;
-        ::close(fd);
+        sys.close(fd);
         return fail(error);
     }
     fd_ = fd;
@@ -135,15 +134,15 @@ bool SerialPort::Open(const char* path) {
 
 void SerialPort::Close() {
     if (fd_ < 0) return;
-    ::ioctl(fd_, TIOCNXCL);
-    ::close(fd_);
+    sys.ioctl(fd_, TIOCNXCL);
+    sys.close(fd_);
     fd_ = -1;
 }
 
 bool SerialPort::ReadSettings(SerialSettings& settings) {
     if (fd_ < 0) return closed();
     termios t{};
-    if (::tcgetattr(fd_, &t) != 0) return fail(errno);
+    if (sys.tcgetattr(fd_, &t) != 0) return fail(errno);
     settings.baudRate = baudOf(::cfgetospeed(&t));
     const tcflag_t size = t.c_cflag & CSIZE;
     settings.byteSize = size == CS5 ? 5 : size == CS6 ? 6 : size == CS7 ? 7 : 8;
@@ -166,7 +165,7 @@ bool SerialPort::WriteSettings(const SerialSettings& s) {
         return fail(EINVAL);
     }
     termios t{};
-    if (::tcgetattr(fd_, &t) != 0) return fail(errno);
+    if (sys.tcgetattr(fd_, &t) != 0) return fail(errno);
     ::cfmakeraw(&t);
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
@@ -182,7 +181,7 @@ bool SerialPort::WriteSettings(const SerialSettings& s) {
     if (s.xonXoffOut) t.c_iflag |= IXON;
     if (s.xonXoffIn) t.c_iflag |= IXOFF;
     if (::cfsetispeed(&t, speed) != 0 || ::cfsetospeed(&t, speed) != 0) return fail(EINVAL);
-    if (::tcsetattr(fd_, TCSANOW, &t) != 0) return fail(errno);
+    if (sys.tcsetattr(fd_, TCSANOW, &t) != 0) return fail(errno);
     // The call succeeds when any of the settings was taken: check that all were.
     SerialSettings now;
     if (!ReadSettings(now)) return false;
@@ -209,7 +208,7 @@ int32_t SerialPort::ReadByte(uint8_t& byte) {
     const int32_t ready = waitFor(fd_, POLLIN, readWait(timeouts_));
     if (ready < 0) return failed(errno);
     if (ready == 0) return 0;
-    const ssize_t n = ::read(fd_, &byte, 1);
+    const ssize_t n = sys.read(fd_, &byte, 1);
     if (n == 1) return 1;
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
     return failed(n < 0 ? errno : EIO);
@@ -220,7 +219,7 @@ int32_t SerialPort::WriteByte(uint8_t byte) {
     const int32_t ready = waitFor(fd_, POLLOUT, writeWait(timeouts_));
     if (ready < 0) return failed(errno);
     if (ready == 0) return 0;
-    const ssize_t n = ::write(fd_, &byte, 1);
+    const ssize_t n = sys.write(fd_, &byte, 1);
     if (n == 1) return 1;
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
     return failed(n < 0 ? errno : EIO);

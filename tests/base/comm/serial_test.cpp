@@ -7,8 +7,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <string>
+
+#include "tests/support/syscallfault.h"
 
 namespace {
 
@@ -78,11 +82,13 @@ TEST_F(SerialLine, RoundTripWithSettingsAndReadTimeout) {
 
     ASSERT_TRUE(port->SetCommunicationTimeouts(0, 0, 50, 0, 1000));
     EXPECT_EQ(port->ReadChar(), '\0');  // the time-out passes with nothing on the line
+    EXPECT_EQ(port->Error(), errSerialTimeout);
     EXPECT_EQ(port->BytesRead(), 0u);
     Send('A');
     Send('\0');
     Send('\xE9');
     EXPECT_EQ(port->ReadChar(), 'A');
+    EXPECT_EQ(port->Error(), 0u);
     uint8_t byte = 7;
     EXPECT_TRUE(port->ReadByte(byte));
     EXPECT_EQ(byte, 0);
@@ -96,8 +102,10 @@ TEST_F(SerialLine, RoundTripWithSettingsAndReadTimeout) {
     // Reading at once: the interval 0xFFFFFFFF with no totals answers without waiting.
     ASSERT_TRUE(port->SetCommunicationTimeouts(0xFFFFFFFF, 0, 0, 0, 0));
     EXPECT_FALSE(port->ReadByte(byte));
+    EXPECT_EQ(port->Error(), errSerialTimeout);
     port->ClosePort();
     EXPECT_FALSE(port->WriteChar('x'));
+    EXPECT_EQ(port->Error(), errSerialNoPort);
 }
 
 // A pseudo-terminal of a recent kernel keeps eight bits without parity whatever it is told,
@@ -143,7 +151,7 @@ TEST_F(SerialLine, OpenRefusalsAndExclusiveUse) {
         uint32_t error;
     };
     const Case cases[] = {
-        {"", false, 0},
+        {"", false, errSerialNoDevice},
         {"COM99", false, errSerialNoDevice},   // nothing configured for it
         {"../COM7", false, errSerialNoDevice},  // a name never becomes a path
         {"com7", true, 0},
@@ -197,10 +205,84 @@ TEST_F(SerialLine, AFailedConfigurationClosesThePort) {
         TPtr<CSerial> port(new CSerial());
         ASSERT_TRUE(port->OpenPort(kName));
         EXPECT_FALSE(port->ConfigurePortA(c.baud, c.byteSize, 0, c.parity, c.stopBits));
+        EXPECT_EQ(port->Error(), errSerialSettings);
         EXPECT_FALSE(port->LastResult());
         EXPECT_EQ(port->ReadChar(), '\0');
         EXPECT_FALSE(port->WriteChar('y'));
         EXPECT_FALSE(port->SetCommunicationTimeouts(0, 0, 10, 0, 0));
+        EXPECT_EQ(port->Error(), errSerialNoPort);
+        EXPECT_FALSE(port->ConfigurePortA(9600, 8, 0, os::NOPARITY, os::ONESTOPBIT));
+        EXPECT_EQ(port->Error(), errSerialNoPort);
+    }
+}
+
+// The device failing under the port: each failure shows in the answer and the code, and a
+// signal that cuts a wait short is no failure.
+TEST_F(SerialLine, DeviceFailuresAreReported) {
+    using os::Syscalls;
+    using tltest::SyscallFault;
+    struct Case {
+        const char* name;
+        std::function<bool(CSerial&)> call;  // swaps in its fault and meets it
+        bool answer;
+        uint32_t code;
+        bool stillOpen;
+    };
+    const Case cases[] = {
+        {"lock held elsewhere",
+         [](CSerial& port) {
+             SyscallFault<&Syscalls::flock> fault;
+             fault.Fail(1, EWOULDBLOCK);
+             return port.OpenPort(kName);
+         },
+         false, errSerialOpen, false},
+        {"settings refused",
+         [](CSerial& port) {
+             SyscallFault<&Syscalls::tcsetattr> fault;
+             fault.Fail(1, EIO);
+             return port.ConfigurePortA(9600, 8, 0, os::NOPARITY, os::ONESTOPBIT);
+         },
+         false, errSerialSettings, false},
+        {"read refused",
+         [](CSerial& port) {
+             SyscallFault<&Syscalls::read> fault;
+             fault.Fail(1, EIO);
+             uint8_t byte = 0;
+             return port.ReadByte(byte);
+         },
+         false, errSerialIO, true},
+        {"write refused",
+         [](CSerial& port) {
+             SyscallFault<&Syscalls::write> fault;
+             fault.Fail(1, EIO);
+             return port.WriteByte('w');
+         },
+         false, errSerialIO, true},
+        {"wait interrupted",
+         [](CSerial& port) {
+             SyscallFault<&Syscalls::poll> fault;
+             fault.Fail(1, EINTR);
+             uint8_t byte = 0;
+             return port.ReadByte(byte) && byte == 'q';
+         },
+         true, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPtr<CSerial> port(new CSerial());
+        if (std::string(c.name) != "lock held elsewhere") {
+            ASSERT_TRUE(port->OpenPort(kName));
+            ASSERT_TRUE(port->ConfigurePortA(9600, 8, 0, os::NOPARITY, os::ONESTOPBIT));
+            Send('q');
+        }
+        EXPECT_EQ(c.call(*port), c.answer);
+        EXPECT_EQ(port->Error(), c.code);
+        // An open port still writes; a closed one refuses with errSerialNoPort.
+        EXPECT_EQ(port->WriteChar('z'), c.stillOpen);
+        EXPECT_EQ(c.stillOpen ? Received() : int32_t(port->Error()),
+                  c.stillOpen ? int32_t('z') : int32_t(errSerialNoPort));
+        tcflush(far_, TCIOFLUSH);
+        tcflush(near_, TCIOFLUSH);
     }
 }
 

@@ -60,9 +60,9 @@ TEST(Url, RefusesOverlongTextAndHost) {
     EXPECT_EQ(host->Path(), "");
     TPtr<CUrl> fits(new CUrl((std::string(511, 'h') + "/x").c_str()));
     EXPECT_EQ(fits->Error(), 0u);
-    // A later good parse keeps the error for the caller to see.
+    // The code tells about the last parse alone.
     url->NewUrl("kiv://s/y");
-    EXPECT_EQ(url->Error(), errUrl);
+    EXPECT_EQ(url->Error(), 0u);
     EXPECT_EQ(url->Url(), "kiv://s/y");
 }
 
@@ -96,9 +96,11 @@ TEST(Url, ResolvesWithoutChangingEitherUrl) {
         TPtr<CUrl> byText = base->Resolve(c.relative);
         if (!c.resolved) {
             EXPECT_FALSE(byText);
+            EXPECT_EQ(base->Error(), errUrl);
             continue;
         }
         ASSERT_TRUE(byText);
+        EXPECT_EQ(base->Error(), 0u);
         EXPECT_EQ(byText->Url(), c.resolved);
         EXPECT_EQ(base->Url(), c.base);
         if (c.relative[0] == '/' || std::string(c.relative).find("://") != std::string::npos) {

@@ -198,7 +198,7 @@ TEST(Eval, EvaluatesPostfixTexts) {
         SCOPED_TRACE(c.text);
         const std::optional<std::string> value = eval->Evaluate(c.text, c.form);
         EXPECT_EQ(Shown(value), c.result ? Shown(std::string(c.result)) : Shown(std::nullopt));
-        EXPECT_EQ(eval->Error(), 0u);
+        EXPECT_EQ(eval->Error(), c.result ? 0u : errEvalOperand);
     }
 }
 
