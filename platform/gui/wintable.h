@@ -24,6 +24,14 @@ struct WndClass {
     int32_t windows = 0;
 };
 
+// One scroll bar's state.
+struct Bar {
+    int32_t min = 0;
+    int32_t max = 0;
+    uint32_t page = 0;
+    int32_t pos = 0;
+};
+
 struct Wnd {
     HWND self = 0;
     std::shared_ptr<WndClass> windowClass;
@@ -47,6 +55,8 @@ struct Wnd {
     bool erase = false;
     RECT update{};
     bool destroying = false;
+    // The horizontal and vertical bars, and the window's own when it is a scroll bar control.
+    Bar bars[3] = {{0, 100, 0, 0}, {0, 100, 0, 0}, {}};
 };
 
 // Shared state of the layer; see the rule above for the lock.

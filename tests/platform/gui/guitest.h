@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/gui/driver.h"
 #include "platform/gui/input.h"
 #include "platform/gui/message.h"
+#include "platform/gui/scroll.h"
 #include "platform/gui/testdriver.h"
 #include "platform/gui/window.h"
 #include "tests/support/syscallfault.h"

@@ -224,6 +224,30 @@ TEST_F(Input, AltMakesSystemKeysAndNoFocusLeavesKeysToTheActiveWindow) {
     EXPECT_EQ(of(child, {WM_CHAR})[0].wParam, 3u);
 }
 
+TEST_F(Input, FocusFollowsTheRulesOfActivationVisibilityAndEnabling) {
+    const HWND other = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {600, 100, 900, 300});
+    const HWND field = make(WS_CHILD | WS_VISIBLE, {0, 0, 50, 20}, other);
+    // Focus into an inactive window activates it first.
+    SetFocus(child);
+    EXPECT_EQ(GetActiveWindow(), top);
+    seen.clear();
+    EXPECT_EQ(SetFocus(field), child);
+    EXPECT_EQ(GetActiveWindow(), other);
+    EXPECT_EQ(GetFocus(), field);
+    EXPECT_EQ(codes(0, {WM_KILLFOCUS, WM_ACTIVATE, WM_SETFOCUS}),
+              (Codes{WM_KILLFOCUS, WM_ACTIVATE, WM_ACTIVATE, WM_SETFOCUS, WM_KILLFOCUS,
+                     WM_SETFOCUS}));
+    // A disabled window cannot take it; hiding or disabling the focus takes it away.
+    EnableWindow(child, false);
+    EXPECT_EQ(SetFocus(child), 0u);
+    EXPECT_EQ(GetFocus(), field);
+    ShowWindow(field, SW_HIDE);
+    EXPECT_EQ(GetFocus(), 0u);
+    SetFocus(other);
+    EnableWindow(other, false);
+    EXPECT_EQ(GetFocus(), 0u);
+}
+
 TEST_F(Input, AClickActivatesAnInactiveWindow) {
     const HWND other = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {600, 100, 900, 300});
     EXPECT_EQ(GetActiveWindow(), other);

@@ -289,3 +289,106 @@ TEST_F(Windows, TheHeadlessScreenHasTheSizeItIsGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace guitest;
+
+class Scrolling : public GuiTest {};
+
+TEST_F(Scrolling, BarsKeepTheirPositionInRangeAndTakeRoomFromTheClient) {
+    const HWND w = make(WS_POPUP | WS_VISIBLE, {0, 0, 200, 100});
+    ASSERT_TRUE(pump());
+    seen.clear();
+    ASSERT_TRUE(ShowScrollBar(w, SB_VERT, true));
+    ASSERT_EQ(of(w, {WM_SIZE}).size(), 1u);
+    EXPECT_EQ(of(w, {WM_SIZE})[0].lParam, MAKELPARAM(200 - GetSystemMetrics(SM_CXVSCROLL), 100));
+    EXPECT_TRUE(GetWindowLong(w, GWL_STYLE) & WS_VSCROLL);
+
+    EXPECT_TRUE(SetScrollRange(w, SB_VERT, 0, 99, false));
+    SCROLLINFO page{sizeof(SCROLLINFO), SIF_PAGE, 0, 0, 10, 0};
+    SetScrollInfo(w, SB_VERT, &page, false);
+    EXPECT_EQ(SetScrollPos(w, SB_VERT, 500, false), 0);
+    EXPECT_EQ(GetScrollPos(w, SB_VERT), 90);  // the last page starts at 90
+    EXPECT_EQ(SetScrollPos(w, SB_VERT, -5, false), 90);
+    EXPECT_EQ(GetScrollPos(w, SB_VERT), 0);
+    EXPECT_FALSE(SetScrollRange(w, SB_VERT, 5, 1, false));
+    EXPECT_FALSE(SetScrollRange(w, 7, 0, 1, false));
+    SCROLLINFO all{sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(w, SB_VERT, &all));
+    EXPECT_EQ(all.nMax, 99);
+    EXPECT_EQ(all.nPage, 10u);
+}
+
+TEST_F(Scrolling, ScrollingInvalidatesTheUncoveredStripAndMovesChildren) {
+    const HWND w = make(WS_POPUP | WS_VISIBLE, {0, 0, 200, 100});
+    const HWND child = make(WS_CHILD | WS_VISIBLE, {10, 40, 50, 60}, w);
+    ASSERT_TRUE(pump());
+    RECT strip;
+    ASSERT_TRUE(ScrollWindowEx(w, 0, -15, nullptr, nullptr, &strip,
+                               SW_INVALIDATE | SW_SCROLLCHILDREN));
+    EXPECT_EQ(strip.top, 85);
+    EXPECT_EQ(strip.bottom, 100);
+    RECT update;
+    ASSERT_TRUE(GetUpdateRect(w, &update, false));
+    EXPECT_EQ(update.top, 85);
+    RECT r;
+    GetWindowRect(child, &r);
+    EXPECT_EQ(r.top, 25);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace guitest;
+
+// A driver that notes what the window tree tells it.
+class NotingDriver : public HeadlessDriver {
+public:
+    NotingDriver() : HeadlessDriver(640, 480) {}
+    void WindowCreated(HWND) override { notes.push_back("created"); }
+    void WindowDestroyed(HWND) override { notes.push_back("destroyed"); }
+    void WindowPlaced(HWND, const RECT& r) override {
+        notes.push_back("placed " + std::to_string(r.left) + "," + std::to_string(r.top));
+    }
+    void WindowShown(HWND, bool shown) override { notes.push_back(shown ? "shown" : "hidden"); }
+    void WindowTitled(HWND, const char* title) override { notes.push_back(title); }
+    std::vector<std::string> notes;
+};
+
+class Drivers : public GuiTest {
+protected:
+    void TearDown() override {
+        GuiTest::TearDown();
+        UseDriver(std::make_unique<HeadlessDriver>(1024, 768));
+    }
+};
+
+TEST_F(Drivers, ADriverHearsOfTopLevelWindowsOnly) {
+    auto owned = std::make_unique<NotingDriver>();
+    NotingDriver* driver = owned.get();
+    UseDriver(std::move(owned));
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 640);
+    const HWND top = make(WS_POPUP | WS_VISIBLE, {5, 6, 50, 50}, 0, kClass, nullptr, "One");
+    make(WS_CHILD | WS_VISIBLE, {0, 0, 10, 10}, top);
+    SetWindowText(top, "Two");
+    MoveWindow(top, 7, 8, 45, 44, false);
+    DestroyWindow(top);
+    EXPECT_EQ(driver->notes, (std::vector<std::string>{"created", "placed 5,6", "One", "shown",
+                                                       "Two", "placed 7,8", "hidden",
+                                                       "destroyed"}));
+}
+
+TEST_F(Drivers, TheHeadlessScreenSizeComesFromTheSurroundings) {
+    setenv("TOLVANE_SCREEN", "1280x720", 1);
+    UseDriver(nullptr);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 720);
+    setenv("TOLVANE_SCREEN", "wide", 1);
+    UseDriver(nullptr);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+    unsetenv("TOLVANE_SCREEN");
+}
+
+}  // namespace
