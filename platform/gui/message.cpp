@@ -270,7 +270,8 @@ LRESULT SendMessage(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam)
 bool SendMessageTimeout(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam,
                         uint32_t timeoutMs, LRESULT* result) {
     if (result) *result = 0;
-    if (IsGuiThread()) {
+    // Before any thread is the GUI thread nobody would pump: the call is made here.
+    if (IsGuiThread() || !HasGuiThread()) {
         if (!Find(window)) return false;
         const LRESULT r = Call(window, message, wParam, lParam);
         if (result) *result = r;
