@@ -380,8 +380,9 @@ bool InvalidateRect(HWND window, const RECT* rect, bool erase) {
     if (!w->invalid) {
         w->update = part;
     } else {
-        w->update = {std::min(w->update.left, part.left), std::min(w->update.top, part.top),
-                     std::max(w->update.right, part.right), std::max(w->update.bottom, part.bottom)};
+        RECT& u = w->update;
+        u = {std::min(u.left, part.left), std::min(u.top, part.top),
+             std::max(u.right, part.right), std::max(u.bottom, part.bottom)};
     }
     w->invalid = true;
     w->erase = w->erase || erase;

@@ -35,8 +35,9 @@ bool PostMessage(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int32_t exitCode);
 
 // Calls the window procedure and answers its result. From another thread the call is made on
-// the GUI thread (while no thread is marked as the GUI thread, on the calling one); the sender waits for it at most the send time-out, then answers 0, sets
-// ERROR_TIMEOUT and writes the fact to the debugger output, and the message is never run.
+// the GUI thread (while no thread is marked as the GUI thread, on the calling one); the sender
+// waits for it at most the send time-out, then answers 0, sets ERROR_TIMEOUT and writes the fact
+// to the debugger output, and the message is never run.
 LRESULT SendMessage(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam);
 // The same with its own bound; answers false (ERROR_TIMEOUT or ERROR_INVALID_WINDOW_HANDLE)
 // when no answer came.

@@ -159,7 +159,8 @@ uint32_t buttonVk(Button b) {
 
 // WM_xBUTTONDOWN, WM_xBUTTONUP and WM_xBUTTONDBLCLK follow each other for every button.
 uint32_t buttonMessage(Button b) {
-    return b == Button::Left ? WM_LBUTTONDOWN : b == Button::Right ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
+    if (b == Button::Left) return WM_LBUTTONDOWN;
+    return b == Button::Right ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
 }
 
 bool doubleClick(HWND window, const Raw& raw) {
@@ -338,7 +339,9 @@ bool detail::KeyOfChar(uint32_t ch, uint32_t& vk, bool& shift) {
     return false;
 }
 
-void InputMouseMove(int32_t x, int32_t y) { push({Kind::Move, {x, y}, Button::Left, false, 0, 0, 0}); }
+void InputMouseMove(int32_t x, int32_t y) {
+    push({Kind::Move, {x, y}, Button::Left, false, 0, 0, 0});
+}
 
 void InputButton(Button button, bool down) { push({Kind::Button, {}, button, down, 0, 0, 0}); }
 

@@ -187,7 +187,8 @@ int32_t HitTest(const Wnd& w, POINT p) {
     if ((w.style & WS_VSCROLL) && p.x >= client.right && p.y >= client.top && p.y < client.bottom) {
         return HTVSCROLL;
     }
-    if ((w.style & WS_HSCROLL) && p.y >= client.bottom && p.x >= client.left && p.x < client.right) {
+    if ((w.style & WS_HSCROLL) && p.y >= client.bottom && p.x >= client.left &&
+        p.x < client.right) {
         return HTHSCROLL;
     }
     return HTBORDER;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/clipboard.h"
 #include "platform/gui/driver.h"
 #include "platform/gui/input.h"
 #include "platform/gui/message.h"

@@ -59,7 +59,8 @@ TEST_F(Input, DoubleClicksNeedTheTimeThePlaceAndTheClass) {
         Codes expect;
     };
     const Case cases[] = {
-        {"left", 0, 0, Button::Left, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}},
+        {"left", 0, 0, Button::Left,
+         {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}},
         {"right", 0, 0, Button::Right,
          {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, WM_RBUTTONUP}},
         {"within the time", 500, 2, Button::Left,

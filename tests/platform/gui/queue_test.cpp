@@ -183,3 +183,45 @@ TEST_F(Queue, GlobalAtomsAreCountedNames) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace guitest;
+
+class Clipboard : public GuiTest {
+protected:
+    void TearDown() override {
+        CloseClipboard();
+        GuiTest::TearDown();
+    }
+};
+
+TEST_F(Clipboard, TextPutThereComesBackAndOneWindowHoldsItOpen) {
+    const HWND a = make(WS_POPUP, {0, 0, 5, 5});
+    const HWND b = make(WS_POPUP, {0, 0, 5, 5});
+    ASSERT_TRUE(OpenClipboard(a));
+    EXPECT_FALSE(OpenClipboard(b));
+    ASSERT_TRUE(EmptyClipboard());
+    std::unique_ptr<char[]> text(new char[6]{'a', '\r', '\n', 'b', 0, 0});
+    ASSERT_TRUE(SetClipboardData(CF_TEXT, std::move(text), 5));
+    ASSERT_TRUE(CloseClipboard());
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    uint32_t size = 0;
+    EXPECT_EQ(GetClipboardData(CF_TEXT, &size), nullptr);  // only while open
+    ASSERT_TRUE(OpenClipboard(b));
+    const char* back = GetClipboardData(CF_TEXT, &size);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(size, 5u);
+    EXPECT_STREQ(back, "a\r\nb");
+    EmptyClipboard();
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+    CloseClipboard();
+    EXPECT_FALSE(EmptyClipboard());  // closed
+
+    DragAcceptFiles(a, true);
+    EXPECT_TRUE(GetWindowLong(a, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    DragAcceptFiles(a, false);
+    EXPECT_FALSE(GetWindowLong(a, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+}
+
+}  // namespace

@@ -10,7 +10,8 @@ class Windows : public GuiTest {};
 
 TEST_F(Windows, ATreeIsCreatedShownPaintedAndDestroyedInOrder) {
     int32_t cookie = 7;
-    const HWND top = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 50, 400, 300}, 0, kClass, &cookie);
+    const HWND top =
+        make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 50, 400, 300}, 0, kClass, &cookie);
     ASSERT_NE(top, 0u);
     const HWND child = make(WS_CHILD | WS_VISIBLE | WS_BORDER, {10, 10, 110, 60}, top);
     ASSERT_NE(child, 0u);
@@ -101,7 +102,8 @@ TEST_F(Windows, GeometryFollowsTheFrameAndTheParent) {
     const uint32_t style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
     RECT want{0, 0, 200, 100};
     ASSERT_TRUE(AdjustWindowRect(&want, style, false));
-    const HWND top = make(style, {want.left + 50, want.top + 40, want.right + 50, want.bottom + 40});
+    const HWND top =
+        make(style, {want.left + 50, want.top + 40, want.right + 50, want.bottom + 40});
     RECT r;
     ASSERT_TRUE(GetClientRect(top, &r));
     EXPECT_EQ(r.right, 200);
@@ -142,7 +144,8 @@ TEST_F(Windows, GeometryFollowsTheFrameAndTheParent) {
 
 TEST_F(Windows, TextWordsAndLookupByClassAndTitle) {
     const HWND top = make(WS_OVERLAPPEDWINDOW, {0, 0, 50, 50}, 0, kClass, nullptr, "Main");
-    const HWND child = CreateWindowEx(0, kPlainClass, "", WS_CHILD, 0, 0, 5, 5, top, 42, 0, nullptr);
+    const HWND child =
+        CreateWindowEx(0, kPlainClass, "", WS_CHILD, 0, 0, 5, 5, top, 42, 0, nullptr);
     made.push_back(child);
     EXPECT_EQ(GetWindowLong(child, GWL_ID), 42);
     EXPECT_EQ(SetWindowLongPtr(top, GWLP_USERDATA, intptr_t(0x1234567890)), 0);
