@@ -249,6 +249,19 @@ TEST_F(XTextTest, CommandRules) {
     EXPECT_FALSE(xtext->gated());
 }
 
+TEST_F(XTextTest, ReprocessingRunsValuesOnlyWhenAsked) {
+    TPtr<CXText> xtext = load("inline.xml");
+    ASSERT_TRUE(xtext->Evaluate(""));
+    vars->Variable("script", "$#IF (0)\nhidden\n$#END\nshown $?list{2}$$");
+    TPtr<CStrList> asData = xtext->resolveString("[$?script$$]", false);
+    ASSERT_TRUE(asData);
+    EXPECT_EQ(joined(asData), "[$#IF (0)\nhidden\n$#END\nshown $?list{2}$$]\n");
+    TPtr<CStrList> asTemplate = xtext->resolveString("$?script$$", true);
+    ASSERT_TRUE(asTemplate);
+    EXPECT_EQ(joined(asTemplate), "shown b\n");
+    EXPECT_FALSE(xtext->resolveString("no expression $$ here", true));
+}
+
 TEST_F(XTextTest, CommandsInAFalseBranchDoNothing) {
     TPtr<CStrList> source(new CStrList);
     source->StrInsert("<t script='/t/run'><run>$#IF (0)", atTail);
