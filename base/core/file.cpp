@@ -336,8 +336,10 @@ bool CFile::Close() {
         systemFailed(opened->file.Error());
         SetError(errFileClose);
     }
+    // The answer is read before the lock goes: past it, the next thread's open clears the code.
+    const bool closed = code() == 0;
     lock_->Leave();
-    return code() == 0;
+    return closed;
 }
 
 bool CFile::Lock(uint32_t offset, uint32_t length) {

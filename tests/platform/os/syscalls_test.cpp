@@ -8,6 +8,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/file.h"
 #include "platform/os/fileops.h"
+#include "platform/os/thread.h"
 #include "tests/platform/os/scratch.h"
 #include "tests/support/syscallfault.h"
 
@@ -85,6 +86,18 @@ TEST(Syscalls, PointerCallsFailWithNullAndErrorNumberCallsWithTheirResult) {
     bool directory = false;
     EXPECT_FALSE(list.Next(name, directory, error));
     EXPECT_EQ(error, EIO);
+}
+
+TEST(Syscalls, CallsThatAnswerAnErrorNumberFailWithIt) {
+    SyscallFault<&os::Syscalls::pthread_create> fault;
+    fault.Fail(1, 0, EAGAIN);
+    os::Thread thread;
+    bool ran = false;
+    EXPECT_FALSE(thread.Start([&] { ran = true; }, 0));
+    EXPECT_EQ(thread.Error(), EAGAIN);
+    ASSERT_TRUE(thread.Start([&] { ran = true; }, 0));
+    EXPECT_TRUE(thread.Join());
+    EXPECT_TRUE(ran);
 }
 
 TEST(Syscalls, ExitEndsTheProcessBeforeTheCall) {
