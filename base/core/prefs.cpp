@@ -1,9 +1,12 @@
 #include "base/core/prefs.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "base/core/paths.h"
 #include "base/core/record.h"
@@ -98,9 +101,10 @@ bool CPreferences::readValue(const char* path, const char* prefID, std::string& 
     text.clear();
     std::shared_lock lock(rw_);
     TPtr<CNode> node = findTextNode(path, prefID, false);
-    const char* value = node ? node->NodeValuePtr() : nullptr;
-    if (!value || std::strlen(value) >= size) return false;
-    text = value;
+    std::optional<std::string> value;
+    if (node) value = node->NodeValue();
+    if (!value || value->size() >= size) return false;
+    text = std::move(*value);
     return true;
 }
 
@@ -167,7 +171,7 @@ int32_t CPreferences::GetIntPref(const char* path, const char* prefID) {
 
 std::string CPreferences::GetStringPref(const char* path, const char* prefID) {
     std::string text;
-    readValue(path, prefID, text, sizeString);
+    readValue(path, prefID, text, SIZE_MAX);
     return text;
 }
 

@@ -64,7 +64,7 @@ public:
     // True for a text that begins with Y or T, or is ON (any case).
     bool GetBoolPref(const char* path, const char* prefID);
     int32_t GetIntPref(const char* path, const char* prefID);
-    // Empty when absent.
+    // The whole value; empty when absent.
     std::string GetStringPref(const char* path, const char* prefID);
     // An empty record when absent.
     TPtr<CRecord> GetRecPref(const char* path, const char* prefID);
