@@ -350,7 +350,9 @@ bool CXPath::creatable() const {
 
 // [@name='literal'] or ['literal'=@name], as the parser writes them.
 bool CXPath::attributeEquality(Range predicate, std::string& name, std::string& value) const {
-    if (predicate.end - predicate.begin != 4 || code_[predicate.end - 1].code != XP_EQ) return false;
+    if (predicate.end - predicate.begin != 4 || code_[predicate.end - 1].code != XP_EQ) {
+        return false;
+    }
     const Field* f = &code_[predicate.begin];
     const bool literalFirst = f[0].code == XP_QUOTEDSTRING;
     const Field* step = literalFirst ? f + 1 : f;

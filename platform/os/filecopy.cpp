@@ -42,7 +42,9 @@ bool CopyFile(const char* from, const char* to, int32_t& error) {
         close(in);
         return false;
     }
-    if (stat(to, &target) == 0 && target.st_dev == source.st_dev && target.st_ino == source.st_ino) {
+    const bool same = stat(to, &target) == 0 && target.st_dev == source.st_dev &&
+                      target.st_ino == source.st_ino;
+    if (same) {
         close(in);
         error = EINVAL;
         return false;

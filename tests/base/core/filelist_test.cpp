@@ -68,7 +68,9 @@ std::set<std::string> findLists(const std::string& arguments) {
 
 std::vector<std::string> allNames(CFileList& list) {
     std::vector<std::string> names;
-    for (std::string n = list.GetFirstName(); !n.empty(); n = list.GetNextName()) names.push_back(n);
+    for (std::string n = list.GetFirstName(); !n.empty(); n = list.GetNextName()) {
+        names.push_back(n);
+    }
     return names;
 }
 
@@ -76,7 +78,9 @@ class FileListTree : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string& r = dir.Path();
-        for (const char* d : {"sub1", "sub1/deeper", "sub2", "sub2/x-files"}) fs::create_directory(r + "/" + d);
+        for (const char* d : {"sub1", "sub1/deeper", "sub2", "sub2/x-files"}) {
+            fs::create_directory(r + "/" + d);
+        }
         for (const char* f : {"a.txt", "b.kiv", "name with blank.txt", "sub1/c.txt",
                               "sub1/deeper/d.txt", "sub1/deeper/test.kiv", "sub2/e.txt",
                               "sub2/x-files/f.TXT", "sub2/c.bak"}) {
@@ -97,7 +101,8 @@ TEST_F(FileListTree, RecursiveListingAgreesWithFind) {
     list->GetFileNames(dir.Path().c_str(), true, ftFile);
     ASSERT_TRUE(list->SetMask(""));
     std::vector<std::string> files = allNames(*list);
-    EXPECT_EQ(std::set<std::string>(files.begin(), files.end()), findLists(dir.Path() + " -xtype f"));
+    EXPECT_EQ(std::set<std::string>(files.begin(), files.end()),
+              findLists(dir.Path() + " -xtype f"));
     EXPECT_EQ(files.size(), 10u);
     // The files of the top come first, then those of each folder, breadth first.
     const std::string last = fs::path(files.back()).parent_path().filename();

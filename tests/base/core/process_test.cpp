@@ -45,7 +45,10 @@ TEST(CommandLine, SplitsLikeTheOriginalPlatform) {
 TEST(Process, ArgumentsWithBlanksAndQuotesAndTheExitCode) {
     ostest::ScratchDir dir;
     const std::string script = dir / "my script.sh";
-    WriteText(script, "out=$1; shift; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$out\"; exit 7\n");
+    WriteText(script,
+              "out=$1; shift\n"
+              "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$out\"\n"
+              "exit 7\n");
     const std::string out = dir / "out put";
     TPtr<CProcess> process = new CProcess;
     const std::string parameters = "\"" + script + "\" \"" + out +
@@ -101,8 +104,9 @@ private:
 TEST(Process, DocumentsOpenWithTheirNameAsOneArgument) {
     ostest::ScratchDir dir;
     const std::string out = dir / "opened";
-    WriteText(dir / "xdg-open", "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" + out + ".part\"\nmv \"" +
-                                    out + ".part\" \"" + out + "\"\n");
+    // The result appears whole, by a rename, so that the test can wait for it.
+    WriteText(dir / "xdg-open", "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" + out +
+                                    ".part\"\nmv \"" + out + ".part\" \"" + out + "\"\n");
     fs::permissions(dir / "xdg-open", fs::perms::owner_all);
     ScopedEnv path("PATH", dir.Path() + ":" + std::getenv("PATH"));
     const std::string document = "a b'c\";rm -rf x.txt";

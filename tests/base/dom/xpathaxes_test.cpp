@@ -197,7 +197,8 @@ TEST_F(XPathAxes, CreatingWhatCannotBeMadeMakesNothing) {
 // A predicate that compares an attribute with a literal makes its element with that attribute;
 // the predicate's own step makes nothing, so no half-made element is left behind.
 TEST_F(XPathAxes, CreatingAlongAttributePredicates) {
-    TPtr<CDocument> prefs = xpathtest::Document("<p><maps><map ext=\"doc\" type=\"w\"/></maps></p>");
+    TPtr<CDocument> prefs =
+        xpathtest::Document("<p><maps><map ext=\"doc\" type=\"w\"/></maps></p>");
     CNode* root = prefs->FirstChildPtr();
     TPtr<CNode> type = xpath.SelectSingleNode(root, "maps/map[@ext='txt']/@type", true);
     ASSERT_TRUE(type) << xpath.Error();
