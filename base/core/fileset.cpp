@@ -56,15 +56,16 @@ std::vector<std::string> splitQuoted(const char* list) {
     return entries;
 }
 
-// A type key names a step of the preferences: only name characters may stand in it.
+// A type key names a step of the preferences: it must be a plain element name, or a key from a
+// script could reach other settings ("..", a predicate).
 bool plainKey(const std::string& key) {
-    if (key.empty()) return false;
-    for (char c : key) {
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        const bool ok = letter || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
-        if (!ok) return false;
+    for (size_t i = 0; i < key.size(); ++i) {
+        const char c = key[i];
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        const bool more = c == '-' || c == '.' || (c >= '0' && c <= '9');
+        if (!letter && (i == 0 || !more)) return false;
     }
-    return true;
+    return !key.empty();
 }
 
 std::string folderList(const std::string& key) {

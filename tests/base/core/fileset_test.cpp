@@ -190,7 +190,9 @@ TEST_F(FileFinding, MimeTypesAndFolderLists) {
     EXPECT_EQ(CFileOps::FindFile((dir / "texts//found.txt").c_str(), nullptr),
               dir / "texts/found.txt");
     EXPECT_EQ(CFileOps::FindFile("found.txt", "text/plain"), dir / "texts/found.txt");
-    EXPECT_EQ(CFileOps::FindFile("found.txt", "a]|/x"), "");
+    for (const char* key : {"a]|/x", "..", "1x", "-"}) {
+        EXPECT_EQ(CFileOps::FindFile("found.txt", key), "") << key;
+    }
     EXPECT_EQ(CFileOps::FindFile("lost.txt", nullptr), "");
     char buffer[sizeString];
     EXPECT_FALSE(CFileOps::FindFileInPath("lost.txt", (dir.Path() + ";x").c_str(), buffer,
