@@ -61,10 +61,9 @@ void Process::release() {
 }
 
 bool Process::Start(const std::vector<std::string>& arguments, int32_t& error) {
-    if (pid_ > 0) {
-        error = EBUSY;
-        return false;
-    }
+    // A child started before goes on alone; it is still reaped.
+    if (pid_ > 0) reapInBackground(pid_);
+    release();
     if (!spawn(arguments, pid_, error)) {
         pid_ = 0;
         return false;

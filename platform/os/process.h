@@ -19,8 +19,9 @@ public:
     Process& operator=(const Process&) = delete;
 
     // Starts arguments[0], found on the PATH, with the caller's environment and current
-    // directory; no descriptor beyond the standard three is passed on. False with the errno
-    // value when the program cannot be started, or when a child is still unreaped (EBUSY).
+    // directory; no descriptor beyond the standard three is passed on. A child started before
+    // is no longer waited for here (it is reaped in the background). False with the errno value
+    // when the program cannot be started.
     bool Start(const std::vector<std::string>& arguments, int32_t& error);
     // Waits up to timeoutMs (negative: without limit) for the child to end; true once it has
     // ended, with its exit code (128 + the signal for a child ended by a signal).

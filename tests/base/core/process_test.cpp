@@ -73,8 +73,12 @@ TEST(Process, DoneWaitsForTheChild) {
     EXPECT_EQ(process->ExitCode(), 0);
     EXPECT_FALSE(process->Run("no-such-program-tolvane", "x", true));
     EXPECT_EQ(process->Error(), uint32_t(ENOENT));
-    // A child still running when the object goes is reaped behind it.
+    // A child still running when the next starts, or when the object goes, is reaped behind
+    // it.
     TPtr<CProcess> left = new CProcess;
+    ASSERT_TRUE(left->Run("sleep", "0.2", false));
+    ASSERT_TRUE(left->Run("sh", "-c \"exit 3\"", true));
+    EXPECT_EQ(left->ExitCode(), 3);
     ASSERT_TRUE(left->Run("true", nullptr, false));
 }
 
