@@ -199,11 +199,8 @@ bool CProcess::Run(const char* command, const char* parameters, bool wait) {
         line += parameters;
     }
     int32_t error = 0;
-    if (!child_->Start(SplitCommandLine(line), error)) {
-        error_ = uint32_t(error);
-        return false;
-    }
-    error_ = 0;
+    if (!child_->Start(SplitCommandLine(line), error)) return Fail(uint32_t(error));
+    SetError(0);
     amWaiting_ = true;
     if (!wait) return true;
     child_->Wait(-1, exitCode_);

@@ -24,8 +24,8 @@ public:
     ~CProcess() override;
 
     // Starts the command line: the parameters alone, the command alone, or both joined by a
-    // blank. With wait, returns once the child has ended. False with the system's error
-    // (Error()) when it cannot be started, or for an empty command line (EINVAL).
+    // blank. With wait, returns once the child has ended. False with the system's own error
+    // number in Error() when it cannot be started, or for an empty command line (EINVAL).
     bool Run(const char* command, const char* parameters, bool wait);
     // Waits at most 50 ms; true once the child has ended.
     bool Done();
@@ -36,7 +36,6 @@ public:
     std::string FindExecutableA(const char* fileName);
     void DeleteParmsFile() {}
 
-    uint32_t Error() override { return error_; }
     bool Waiting() const { return amWaiting_; }
     // The exit code of the last child seen to end (128 + the signal for one ended by a signal).
     int32_t ExitCode() const { return exitCode_; }
@@ -47,6 +46,5 @@ public:
 private:
     std::unique_ptr<os::Process> child_;
     bool amWaiting_ = false;
-    uint32_t error_ = 0;
     int32_t exitCode_ = 0;
 };

@@ -1,14 +1,14 @@
 #include "platform/os/process.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <thread>
+#include <cstdint>
+
+#include "platform/os/syscalls.h"
 
 extern char** environ;
 
@@ -22,13 +22,20 @@ int32_t exitCodeOf(int status) {
     return -1;
 }
 
-// Blocks until the child ends, away from the caller.
+void* Reap(void* argument) {
+    const auto pid = pid_t(reinterpret_cast<intptr_t>(argument));
+    int status = 0;
+    while (sys.waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return nullptr;
+}
+
+// Blocks until the child ends, away from the caller. Without a thread the child is left to the
+// next wait (a zombie until then) rather than blocking the caller.
 void reapInBackground(pid_t pid) {
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    pthread_t thread;
+    void* argument = reinterpret_cast<void*>(intptr_t(pid));
+    if (sys.pthread_create(&thread, nullptr, &Reap, argument) == 0) sys.pthread_detach(thread);
 }
 
 bool spawn(const std::vector<std::string>& arguments, pid_t& pid, int32_t& error) {
@@ -42,7 +49,7 @@ bool spawn(const std::vector<std::string>& arguments, pid_t& pid, int32_t& error
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    error = sys.posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return error == 0;
 }
@@ -55,7 +62,7 @@ Process::~Process() {
 }
 
 void Process::release() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) sys.close(fd_);
     fd_ = -1;
     pid_ = 0;
 }
@@ -68,14 +75,14 @@ bool Process::Start(const std::vector<std::string>& arguments, int32_t& error) {
         pid_ = 0;
         return false;
     }
-    fd_ = int(syscall(SYS_pidfd_open, pid_, 0));
+    fd_ = sys.pidfd_open(pid_, 0);
     return true;
 }
 
 bool Process::reap(int options, int32_t& exitCode) {
     int status = 0;
     pid_t done;
-    while ((done = waitpid(pid_, &status, options)) < 0 && errno == EINTR) {
+    while ((done = sys.waitpid(pid_, &status, options)) < 0 && errno == EINTR) {
     }
     if (done == 0) return false;
     // A child reaped elsewhere (ECHILD) has ended all the same.
@@ -89,7 +96,7 @@ bool Process::Wait(int32_t timeoutMs, int32_t& exitCode) {
     if (timeoutMs < 0) return reap(0, exitCode);
     if (fd_ >= 0) {
         pollfd p{fd_, POLLIN, 0};
-        while (poll(&p, 1, timeoutMs) < 0 && errno == EINTR) {
+        while (sys.poll(&p, 1, timeoutMs) < 0 && errno == EINTR) {
         }
     }
     return reap(WNOHANG, exitCode);
@@ -104,7 +111,7 @@ bool OpenDocument(const std::string& document) {
 }
 
 std::string Environment(const char* name) {
-    const char* value = std::getenv(name);
+    const char* value = sys.getenv(name);
     return value ? value : "";
 }
 

@@ -1,6 +1,8 @@
 #include "platform/os/syscalls.h"
 
 #include <fcntl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <uuid/uuid.h>
 
@@ -16,6 +18,8 @@ int OpenFile(const char* path, int flags, mode_t mode) { return ::open(path, fla
 int Control(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
 
 pid_t ThreadId() { return ::gettid(); }
+
+int ProcessFd(pid_t pid, unsigned int flags) { return int(::syscall(SYS_pidfd_open, pid, flags)); }
 
 }  // namespace
 
@@ -33,6 +37,8 @@ const Syscalls kSystemCalls = {
     .posix_fadvise = ::posix_fadvise,
     .poll = ::poll,
     .stat = ::stat,
+    .lstat = ::lstat,
+    .futimens = ::futimens,
     .statx = ::statx,
     .unlink = ::unlink,
     .link = ::link,
@@ -57,6 +63,9 @@ const Syscalls kSystemCalls = {
     .sigpending = ::sigpending,
     .sigtimedwait = ::sigtimedwait,
     .gettid = ThreadId,
+    .posix_spawnp = ::posix_spawnp,
+    .waitpid = ::waitpid,
+    .pidfd_open = ProcessFd,
     .sysconf = ::sysconf,
     .getenv = ::getenv,
     .uuid_generate = ::uuid_generate,

@@ -1,13 +1,15 @@
 #include "platform/os/volume.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <utility>
+
+#include "platform/os/syscalls.h"
 
 namespace os {
 
@@ -54,20 +56,33 @@ std::string unescapeMount(const std::string& field) {
     return out;
 }
 
+std::string wholeFile(const char* path) {
+    std::string text;
+    const int fd = sys.open(path, O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) return text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = sys.read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+        if (n > 0) text.append(buffer, size_t(n));
+    }
+    sys.close(fd);
+    return text;
+}
+
 // The labelled block devices by their device numbers.
 std::vector<std::pair<dev_t, std::string>> labelledDevices() {
     std::vector<std::pair<dev_t, std::string>> devices;
-    DIR* dir = opendir(kLabels);
+    DIR* dir = sys.opendir(kLabels);
     if (!dir) return devices;
-    while (const dirent* entry = readdir(dir)) {
+    while (const dirent* entry = sys.readdir(dir)) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         struct stat st;
         const std::string path = std::string(kLabels) + "/" + name;
-        if (stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode))
+        if (sys.stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode))
             devices.emplace_back(st.st_rdev, unescapeLabel(name));
     }
-    closedir(dir);
+    sys.closedir(dir);
     return devices;
 }
 
@@ -77,7 +92,7 @@ std::vector<Volume> MountedVolumes() {
     std::vector<Volume> volumes;
     const auto devices = labelledDevices();
     if (devices.empty()) return volumes;
-    std::ifstream mounts("/proc/self/mounts");
+    std::istringstream mounts(wholeFile("/proc/self/mounts"));
     std::string line;
     while (std::getline(mounts, line)) {
         std::istringstream fields(line);
@@ -86,7 +101,7 @@ std::vector<Volume> MountedVolumes() {
         if (!(fields >> device >> mountPoint)) continue;
         const std::string root = unescapeMount(mountPoint);
         struct stat st;
-        if (stat(root.c_str(), &st) != 0) continue;
+        if (sys.stat(root.c_str(), &st) != 0) continue;
         for (const auto& [number, label] : devices) {
             if (number == st.st_dev) volumes.push_back(Volume{label, root});
         }
