@@ -8,6 +8,7 @@
 #include "base/core/prefs.h"
 #include "base/core/record.h"
 #include "tests/platform/os/scratch.h"
+#include "tests/support/syscallfault.h"
 
 namespace {
 
@@ -77,6 +78,25 @@ TEST_F(FileSync, CopiesOnlyNewerFilesAndVerifiesThem) {
     EXPECT_TRUE(again->CopyFiles());
     EXPECT_EQ(ReadText(a + "/older.txt"), "B older.txt");
     EXPECT_FALSE(again->Dump());
+}
+
+// A copy that the disk cuts short is a failure, and the pass stops there.
+TEST_F(FileSync, AFailedCopyStopsThePass) {
+    TPtr<CFileOps> left = Listed(a);
+    left->Later(Listed(b), false);
+    {
+        tltest::SyscallFault<&os::Syscalls::write> disk;
+        disk.Short(1, 3).Fail(2, ENOSPC);
+        EXPECT_FALSE(left->CopyFiles());
+    }
+    EXPECT_EQ(CFileOps::CompareFile(a.c_str(), b.c_str(), "newer.txt"), cmpCounts);
+    {
+        tltest::SyscallFault<&os::Syscalls::futimens> times;
+        times.Fail(1, EPERM);
+        EXPECT_EQ(CFileOps::CopyFileA(a.c_str(), b.c_str(), "newer.txt"), EPERM);
+    }
+    EXPECT_TRUE(left->CopyFiles());
+    EXPECT_EQ(ReadText(b + "/newer.txt"), "A newer.txt");
 }
 
 TEST_F(FileSync, SetOperations) {

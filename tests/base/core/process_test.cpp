@@ -13,6 +13,7 @@
 
 #include "base/core/volmap.h"
 #include "tests/platform/os/scratch.h"
+#include "tests/support/syscallfault.h"
 
 namespace {
 
@@ -73,6 +74,13 @@ TEST(Process, DoneWaitsForTheChild) {
     EXPECT_EQ(process->ExitCode(), 0);
     EXPECT_FALSE(process->Run("no-such-program-tolvane", "x", true));
     EXPECT_EQ(process->Error(), uint32_t(ENOENT));
+    {
+        tltest::SyscallFault<&os::Syscalls::posix_spawnp> spawn;
+        spawn.Fail(1, EAGAIN, EAGAIN);
+        EXPECT_FALSE(process->Run("true", nullptr, false));
+        EXPECT_EQ(process->Error(), uint32_t(EAGAIN));
+        EXPECT_FALSE(process->Waiting());
+    }
     // A child still running when the next starts, or when the object goes, is reaped behind
     // it.
     TPtr<CProcess> left = new CProcess;
