@@ -53,6 +53,13 @@
 #include "base/core/thread.h"
 #include "base/core/zintra.h"
 
+// ---- core: preferences, listings, file sets, processes and volumes ----
+#include "base/core/filelist.h"
+#include "base/core/fileset.h"
+#include "base/core/prefs.h"
+#include "base/core/process.h"
+#include "base/core/volmap.h"
+
 // ---- dom: documents, nodes, XPath and events ----
 #include "base/dom/attr.h"
 #include "base/dom/chardata.h"

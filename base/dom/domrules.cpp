@@ -40,9 +40,9 @@ bool EqualNoCase(const char* a, const char* b) {
 CDOMException::CDOMException() { SetTypeCode(kType); }
 
 void CDOMException::Set(uint32_t code, const char* message, uint32_t line) {
-    code_ = code;
-    message_ = message;
-    line_ = line;
+    code_.store(code, std::memory_order_relaxed);
+    message_.store(message, std::memory_order_relaxed);
+    line_.store(line, std::memory_order_relaxed);
 }
 
 // ---- CdomRelations ----

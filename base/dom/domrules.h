@@ -3,6 +3,7 @@
 // permits, which child types a parent type accepts).
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -70,24 +71,32 @@ enum : uint16_t {
 bool EqualNoCase(const char* a, const char* b);
 
 // The error record: a W3C code (0 = none), a message the record does not own and a line.
+// A document's record serves all its nodes, and many threads read one document at once (the
+// preferences): clearing a record that is already clear writes nothing, so calls that succeed
+// leave it untouched, and its fields are atomic words for the writers that remain.
 class CDOMException : public CAtom {
     TL_TYPE(DOMException, CAtom)
 public:
     CDOMException();
 
-    uint32_t Code() const { return code_; }
+    uint32_t Code() const { return code_.load(std::memory_order_relaxed); }
     // A copy of the message; empty when there is none.
-    std::string Message() const { return message_ ? message_ : ""; }
-    uint32_t Line() const { return line_; }
+    std::string Message() const {
+        const char* message = message_.load(std::memory_order_relaxed);
+        return message ? message : "";
+    }
+    uint32_t Line() const { return line_.load(std::memory_order_relaxed); }
 
-    void Clear() { Set(0, nullptr, 0); }
+    void Clear() {
+        if (Code() || Line() || message_.load(std::memory_order_relaxed)) Set(0, nullptr, 0);
+    }
     // The message must outlive the record (a static text).
     void Set(uint32_t code, const char* message, uint32_t line);
 
 private:
-    uint32_t code_ = 0;
-    const char* message_ = nullptr;
-    uint32_t line_ = 0;
+    std::atomic<uint32_t> code_{0};
+    std::atomic<const char*> message_{nullptr};
+    std::atomic<uint32_t> line_{0};
 };
 
 // A rule table is a string list of delimited records, "|TT|..." with the type as two digits

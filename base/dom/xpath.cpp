@@ -4,6 +4,39 @@
 #include "base/core/var.h"
 #include "base/dom/nodelist.h"
 
+namespace {
+
+std::string quoted(std::string_view text, char quote) {
+    std::string out(1, quote);
+    for (char c : text) {
+        if (c == '&') {
+            out += "&amp;";
+        } else {
+            out += c;
+        }
+    }
+    out += quote;
+    return out;
+}
+
+}  // namespace
+
+std::string XPathLiteral(std::string_view text) {
+    if (text.find('\'') == std::string_view::npos) return quoted(text, '\'');
+    if (text.find('"') == std::string_view::npos) return quoted(text, '"');
+    // Pieces without an apostrophe, each apostrophe between double quotes.
+    std::string out = "concat(";
+    size_t begin = 0;
+    for (size_t at = text.find('\''); at != std::string_view::npos; at = text.find('\'', begin)) {
+        out += quoted(text.substr(begin, at - begin), '\'');
+        out += ",\"'\",";
+        begin = at + 1;
+    }
+    out += quoted(text.substr(begin), '\'');
+    out += ")";
+    return out;
+}
+
 CXPath::CXPath() : contextStack_(new CXPathStack), valueStack_(new CXPathStack) {
     SetTypeCode(kType);
 }

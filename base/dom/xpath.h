@@ -34,6 +34,12 @@ class CNode;
 class CNodeList;
 class CVars;
 
+// An XPath literal that stands for the text exactly, whatever it holds: quoted with whichever
+// quote it lacks (concat() of pieces when it holds both), every "&" written as "&amp;" since the
+// engine decodes entity references inside literals. Names from books, requests and scripts go
+// into expressions only this way.
+std::string XPathLiteral(std::string_view text);
+
 class CXPath : public CAtom {
     TL_TYPE(XPath, CAtom)
 public:
@@ -50,7 +56,10 @@ public:
     //
     // The first node of the node set that the expression selects, which becomes the current
     // node; empty on failure (XPE_NOTNODESET, XPE_NONODE for an empty set ...). With create set,
-    // child and attribute steps that find nothing create the element or attribute they name.
+    // a child or attribute step that finds nothing creates the element or attribute it names,
+    // under the first context node; a step with predicates of the form [@name='literal'] creates
+    // its element with those attributes set. A path with any other step or predicate (a "//",
+    // a position, a function) creates nothing at all.
     TPtr<CNode> SelectSingleNode(TPtr<CNode> context, const char* path, bool create = false);
     // The node list of the node set; an empty list on failure, never an empty handle.
     TPtr<CNodeList> SelectNodes(TPtr<CNode> context, const char* path);
@@ -317,8 +326,15 @@ private:
     // leaf: in document order, and in reverse document order.
     static void downInDocOrder(Nodes& list, CNode* node, const NodeTest& test);
     static void downInBackOrder(Nodes& list, CNode* node, const NodeTest& test);
-    // With createMissing_: the element or attribute that a name test names, made and added to
-    // the node; null when none can be made.
+    // Whether the loaded code may create nodes: only child and attribute steps, and predicates
+    // that compare one attribute with a literal.
+    bool creatable() const;
+    // The attribute name and the literal of such a predicate; false for any other predicate.
+    bool attributeEquality(Range predicate, std::string& name, std::string& value) const;
+    // With createMissing_, after a step found nothing: the node it names, made under the node.
+    void createAlong(const Step& step, CNode* node, Nodes& result);
+    // The element or attribute that a name test names, made and added to the node; null when
+    // none can be made.
     CNode* createChild(CNode* node, const NodeTest& test);
     CNode* createAttribute(CNode* node, const NodeTest& test);
 

@@ -219,23 +219,15 @@ void CXPath::self(CNode* node, const NodeTest& test, Nodes& list) {
 }
 
 void CXPath::child(CNode* node, const NodeTest& test, Nodes& list) {
-    const uint32_t before = list.size();
     withPass(test, [&](auto pass) { appendChildren(node, pass, list); });
-    if (createMissing_ && list.size() == before) {
-        if (CNode* made = createChild(node, test)) list.push_back(made);
-    }
 }
 
 void CXPath::attribute(CNode* node, const NodeTest& test, Nodes& list) {
-    const uint32_t before = list.size();
     if (const CNamedNodeMap* map = node->AttributesPtr()) {
         for (CItem* item = map->HeadRaw(); item; item = item->NextRaw()) {
             CNode* a = static_cast<CNamedNodeMapItem*>(item)->NodePtr();
             if (passesAttribute(a, test)) list.push_back(a);
         }
-    }
-    if (createMissing_ && list.size() == before) {
-        if (CNode* made = createAttribute(node, test)) list.push_back(made);
     }
 }
 
@@ -329,6 +321,67 @@ void CXPath::downInBackOrder(Nodes& list, CNode* node, const NodeTest& test) {
 }
 
 // ---- making missing nodes ----
+
+bool CXPath::creatable() const {
+    std::string name;
+    std::string value;
+    for (uint32_t i = 0; i < code_.size(); ++i) {
+        const Field& f = code_[i];
+        switch (f.code) {
+            case XP_ROOT:
+            case XP_PATH:
+            case XP_UNWIND:
+            case XP_NAME:
+            case XP_ANYNAME:
+            case XP_PREFIX:
+            case XP_NODETYPE: break;
+            case XP_AXISNAME:
+                if (Axis(f.aux) != Axis::child && Axis(f.aux) != Axis::attribute) return false;
+                break;
+            case XP_LBOX:
+                if (!attributeEquality({i + 1, uint32_t(f.aux)}, name, value)) return false;
+                i = uint32_t(f.aux);
+                break;
+            default: return false;
+        }
+    }
+    return true;
+}
+
+// [@name='literal'] or ['literal'=@name], as the parser writes them.
+bool CXPath::attributeEquality(Range predicate, std::string& name, std::string& value) const {
+    if (predicate.end - predicate.begin != 4 || code_[predicate.end - 1].code != XP_EQ) {
+        return false;
+    }
+    const Field* f = &code_[predicate.begin];
+    const bool literalFirst = f[0].code == XP_QUOTEDSTRING;
+    const Field* step = literalFirst ? f + 1 : f;
+    const Field& literal = literalFirst ? f[0] : f[2];
+    if (step[0].code != XP_AXISNAME || Axis(step[0].aux) != Axis::attribute ||
+        step[1].code != XP_NAME || Test(step[1].aux) != Test::name ||
+        literal.code != XP_QUOTEDSTRING) {
+        return false;
+    }
+    name = step[1].text;
+    value = literal.text;
+    return true;
+}
+
+void CXPath::createAlong(const Step& step, CNode* node, Nodes& result) {
+    CNode* made = nullptr;
+    if (step.axis == Axis::attribute) {
+        if (step.predicates.empty()) made = createAttribute(node, step.test);
+    } else if (step.axis == Axis::child) {
+        made = createChild(node, step.test);
+        std::string name;
+        std::string value;
+        for (const Range& predicate : step.predicates) {
+            if (made && attributeEquality(predicate, name, value))
+                static_cast<CElement*>(made)->SetAttribute(name.c_str(), value.c_str());
+        }
+    }
+    if (made) result.push_back(made);
+}
 
 CNode* CXPath::createChild(CNode* node, const NodeTest& test) {
     CDocument* document = node->OwnerDocumentPtr();

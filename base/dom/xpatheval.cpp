@@ -58,6 +58,7 @@ uint16_t CXPath::getEvalToken() {
 
 void CXPath::eval(const std::string& code) {
     initEvalTokenizer(code);
+    if (createMissing_ && !creatable()) createMissing_ = false;
     run({0, uint32_t(code_.size())});
 }
 
@@ -224,6 +225,9 @@ void CXPath::evalStep() {
     Nodes& result = item->beginNodes();
     const uint32_t count = context->NodeCount();
     for (uint32_t i = 0; i < count; ++i) applyStep(step, context->NodeAt(i), result);
+    if (createMissing_ && result.size() == 0 && count > 0) {
+        createAlong(step, context->NodeAt(0), result);
+    }
     item->endNodes();
     valueStack_->PushX(item);
 }
@@ -265,6 +269,9 @@ void CXPath::evalPredicate(Nodes& nodes, uint32_t from, Range predicate, directi
     const uint32_t savedEnd = evalEnd_;
     const Field* savedField = field_;
     const uint16_t savedType = tokenType_;
+    // A predicate tests what is there: its own steps make nothing.
+    const bool savedCreate = createMissing_;
+    createMissing_ = false;
     const uint32_t n = nodes.size() - from;
     uint32_t kept = from;
     // One context item, the predicate's "[" field's, serves every candidate in turn.
@@ -289,6 +296,7 @@ void CXPath::evalPredicate(Nodes& nodes, uint32_t from, Range predicate, directi
     evalEnd_ = savedEnd;
     field_ = savedField;
     tokenType_ = savedType;
+    createMissing_ = savedCreate;
 }
 
 void CXPath::evalLBox() {

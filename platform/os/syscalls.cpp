@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <uuid/uuid.h>
 
@@ -22,6 +24,8 @@ int DeviceControl(int fd, unsigned long request) { return ::ioctl(fd, request); 
 
 pid_t ThreadId() { return ::gettid(); }
 
+int ProcessFd(pid_t pid, unsigned int flags) { return int(::syscall(SYS_pidfd_open, pid, flags)); }
+
 }  // namespace
 
 const Syscalls kSystemCalls = {
@@ -39,6 +43,8 @@ const Syscalls kSystemCalls = {
     .poll = ::poll,
     .flock = ::flock,
     .stat = ::stat,
+    .lstat = ::lstat,
+    .futimens = ::futimens,
     .statx = ::statx,
     .unlink = ::unlink,
     .link = ::link,
@@ -64,6 +70,9 @@ const Syscalls kSystemCalls = {
     .sigpending = ::sigpending,
     .sigtimedwait = ::sigtimedwait,
     .gettid = ThreadId,
+    .posix_spawnp = ::posix_spawnp,
+    .waitpid = ::waitpid,
+    .pidfd_open = ProcessFd,
     .sysconf = ::sysconf,
     .getenv = ::getenv,
     .uuid_generate = ::uuid_generate,

@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <termios.h>
@@ -47,6 +48,8 @@ struct Syscalls {
 
     // Names in the file system.
     int (*stat)(const char* path, struct stat* status);
+    int (*lstat)(const char* path, struct stat* status);
+    int (*futimens)(int fd, const struct timespec times[2]);
     int (*statx)(int dirFd, const char* path, int flags, unsigned int mask, struct statx* status);
     int (*unlink)(const char* path);
     int (*link)(const char* from, const char* to);
@@ -81,6 +84,14 @@ struct Syscalls {
     int (*sigpending)(sigset_t* set);
     int (*sigtimedwait)(const sigset_t* set, siginfo_t* info, const struct timespec* timeout);
     pid_t (*gettid)();
+
+    // Child processes. posix_spawnp answers an error number instead of setting errno.
+    int (*posix_spawnp)(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
+                        const posix_spawnattr_t* attributes, char* const argv[],
+                        char* const envp[]);
+    pid_t (*waitpid)(pid_t pid, int* status, int options);
+    // A descriptor that polls readable once the process has ended.
+    int (*pidfd_open)(pid_t pid, unsigned int flags);
 
     // The process's surroundings.
     long (*sysconf)(int name);

@@ -194,4 +194,46 @@ TEST_F(XPathAxes, CreatingWhatCannotBeMadeMakesNothing) {
     EXPECT_EQ(Select(xpath, a, "b/text()/@*"), "");
 }
 
+// A predicate that compares an attribute with a literal makes its element with that attribute;
+// the predicate's own step makes nothing, so no half-made element is left behind.
+TEST_F(XPathAxes, CreatingAlongAttributePredicates) {
+    TPtr<CDocument> prefs =
+        xpathtest::Document("<p><maps><map ext=\"doc\" type=\"w\"/></maps></p>");
+    CNode* root = prefs->FirstChildPtr();
+    TPtr<CNode> type = xpath.SelectSingleNode(root, "maps/map[@ext='txt']/@type", true);
+    ASSERT_TRUE(type) << xpath.Error();
+    EXPECT_EQ(Select(xpath, root, "maps/map/@*"), "@ext=doc @type=w @ext=txt @type=");
+    EXPECT_EQ(xpath.SelectSingleNode(root, "maps/map[@ext='txt']/@type", true), type);
+    TPtr<CNode> both = xpath.SelectSingleNode(root, "maps/map['a b'=@ext][@type=\"x\"]", true);
+    ASSERT_TRUE(both) << xpath.Error();
+    EXPECT_EQ(Select(xpath, both, "@*"), "@ext=a b @type=x");
+    EXPECT_EQ(xpath.SelectNodes(root, "maps/map")->Length(), 3u);
+}
+
+// A "//", a position, a child-element comparison or a function makes nothing anywhere on the
+// path, and the call fails cleanly.
+TEST_F(XPathAxes, CreatingAlongOtherPathsMakesNothing) {
+    const char* markup = "<p><a><font/></a><b/><c/></p>";
+    for (const char* path : {"//font/size", "/p//font", "x/y[1]", "x/y[name='n']", "x[@e!='1']",
+                             "x[@e='1' or @e='2']", "x[contains(@e,'1')]", "x | y", "../x",
+                             "x[@e=$v]", "x/@*[.='1']"}) {
+        SCOPED_TRACE(path);
+        TPtr<CDocument> prefs = xpathtest::Document(markup);
+        CNode* root = prefs->FirstChildPtr();
+        TPtr<CNode> found = xpath.SelectSingleNode(root, path, true);
+        EXPECT_FALSE(found && found->NodeName() != "font");
+        EXPECT_EQ(xpath.SelectNodes(prefs, "//node()")->Length(), 5u);
+    }
+}
+
+// Only the first context node gets the missing child: two parents do not both grow one.
+TEST_F(XPathAxes, CreatingUnderTheFirstContextNodeOnly) {
+    TPtr<CDocument> prefs = xpathtest::Document("<p><w/><w/></p>");
+    CNode* root = prefs->FirstChildPtr();
+    TPtr<CNode> made = xpath.SelectSingleNode(root, "w/size", true);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->ParentPtr(), root->FirstChildPtr());
+    EXPECT_EQ(xpath.SelectNodes(root, "w/size")->Length(), 1u);
+}
+
 }  // namespace
