@@ -34,6 +34,11 @@ void CSession::Abort() {
     if (socket_) socket_->Shutdown();
 }
 
+bool CSession::portEmpty() const {
+    const TPtr<CPort> port = GetPort();
+    return !port || port->Empty();
+}
+
 bool CSession::match(void* key) { return key && sessionID_ == static_cast<const char*>(key); }
 
 bool CSession::Post(TPtr<CCommCmmd> command) {
@@ -62,7 +67,7 @@ void CSession::Run() {
         }
         // With further commands queued the release is left to the last of them, so that a
         // waiting caller is woken once the burst is done.
-        if (GetPort()->Empty()) {
+        if (portEmpty()) {
             current_->Release();
             // A served request is over once nothing more is queued for it.
             if (serving_) break;
@@ -153,7 +158,7 @@ void CSession::retire() {
     accepting_.store(false, std::memory_order_release);
     // Commands still queued (or being posted) are answered at once rather than left waiting.
     auto drain = [this] {
-        while (!GetPort()->Empty()) {
+        while (!portEmpty()) {
             TPtr<CCommCmmd> command = tlCast<CCommCmmd>(GetPort()->Receive());
             command->SetResult(errCommNoSession);
             if (command->Result()) command->Result()->Release();

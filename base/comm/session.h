@@ -98,6 +98,7 @@ protected:
 private:
     // One command of the loop; false for a close.
     bool execute(TPtr<CCommCmmd> command);
+    bool portEmpty() const;
     void openConnect();
     // Ends the session's life: no more commands, the queued ones answered, the endpoint told.
     void retire();

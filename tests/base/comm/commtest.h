@@ -179,6 +179,7 @@ inline std::string WithoutDate(std::string text) {
     const size_t at = text.find("Date: ");
     if (at == std::string::npos) return text;
     const size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) return text;
     return text.replace(at + 6, end - at - 6, "*");
 }
 

@@ -155,10 +155,18 @@ TEST(Server, ThousandsOfConnectionsLeaveNoSessionOrDescriptorBehind) {
     ASSERT_TRUE(server.Comm());
     const int32_t before = OpenDescriptors();
     const std::string expected = Reply(server.Port(), "GET / HTTP/1.0|0|");
-    int32_t answered = 0;
-    for (int32_t i = 0; i < 10000; ++i)
-        if (WithoutDate(Exchange(server.Port(), "GET / HTTP/1.0\r\n\r\n")) == expected) ++answered;
-    EXPECT_EQ(answered, 10000);
+    // Four clients in loops of their own: the server serves them side by side.
+    std::atomic<int32_t> answered{0};
+    std::vector<std::thread> clients;
+    for (int32_t c = 0; c < 4; ++c) {
+        clients.emplace_back([&] {
+            for (int32_t i = 0; i < 2500; ++i)
+                if (WithoutDate(Exchange(server.Port(), "GET / HTTP/1.0\r\n\r\n")) == expected)
+                    answered.fetch_add(1);
+        });
+    }
+    for (std::thread& client : clients) client.join();
+    EXPECT_EQ(answered.load(), 10000);
     EXPECT_TRUE(WaitFor([&] { return server.Comm()->LiveSessions() == 0; }));
     EXPECT_EQ(OpenDescriptors(), before);
 }
