@@ -156,7 +156,7 @@ TEST(Client, ARefusedConnectionAndUnknownSessionsAnswerAtOnce) {
     EXPECT_TRUE(closed->Wait());
     EXPECT_TRUE(client->CloseSession("S", closed));
     EXPECT_TRUE(closed->Wait());
-    EXPECT_TRUE(WaitFor([&] { return client->Sessions()->Count() == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return client->Sessions()->Count() == 0; }));
     // A session that has ended answers at once.
     EXPECT_FALSE(client->SendMessageA("S", "KIV", "OB", "", "", TPtr<CAtom>(), dispClose, result));
     EXPECT_EQ(result->GetResult(), errCommNoSession);
