@@ -35,6 +35,11 @@ size_t ThreadPool::Threads() {
     return threads_.size();
 }
 
+size_t ThreadPool::Idle() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return idle_;
+}
+
 void ThreadPool::work() {
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {

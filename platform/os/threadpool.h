@@ -26,8 +26,9 @@ public:
     // Runs the routine on an idle thread of the pool, or on a new one when none is idle; never
     // waits for a routine. False when the system refuses a new thread.
     bool Run(std::function<void()> routine);
-    // Threads made so far.
+    // Threads made so far, and those of them waiting for a routine.
     size_t Threads();
+    size_t Idle();
 
 private:
     void work();
