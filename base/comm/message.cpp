@@ -322,6 +322,12 @@ TPtr<CStrList> CSession::receiveHeaders() {
     char line[sizeString];
     bool first = true;
     overflow_ = false;
+    // The whole header block comes within one wait limit, however it is spread out.
+    socket_->Deadline(CSocket::WaitLimit());
+    struct EndDeadline {
+        CSocket* socket;
+        ~EndDeadline() { socket->Deadline(0); }
+    } endDeadline{socket_.Ptr()};
     for (int32_t count = 0;; ++count) {
         if (count == maxHeaderLines) {
             overflow_ = true;

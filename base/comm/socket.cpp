@@ -281,6 +281,11 @@ uint32_t CSocket::GetAvailableSize() {
     return size;
 }
 
+void CSocket::Deadline(int32_t ms) {
+    hasDeadline_ = ms > 0;
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+}
+
 int32_t CSocket::pollLimit() const { return std::max<int32_t>(0, TimeOut()) * 10; }
 
 bool CSocket::fill(int32_t timeoutMs, const char* what) {
@@ -289,7 +294,14 @@ bool CSocket::fill(int32_t timeoutMs, const char* what) {
         message_ = std::string(what) + ": " + GetErrorString(errorNumber_);
         return false;
     }
-    const int32_t ready = timeoutMs == 0 && TimeOut() <= 0 ? 0 : socket_.WaitReadable(timeoutMs);
+    if (hasDeadline_) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline_ - std::chrono::steady_clock::now());
+        timeoutMs = std::min<int32_t>(timeoutMs, std::max<int32_t>(0, int32_t(left.count())));
+    }
+    const int32_t ready = timeoutMs == 0 && (TimeOut() <= 0 || hasDeadline_)
+                              ? 0
+                              : socket_.WaitReadable(timeoutMs);
     if (ready == 0) {
         char text[sizeString];
         std::snprintf(text, sizeof text, "%s - Ran out of time - socket %d (%s:%d)", what,

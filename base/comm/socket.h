@@ -9,6 +9,7 @@
 // sends by waitLimit. One thread uses a socket; another may only call Shutdown to wake it.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -72,6 +73,10 @@ public:
     // 10040, the rest of the line left unread).
     bool GetLine(char* buffer, int16_t size, bool wait);
 
+    // Every wait of the reads from now on ends at most ms milliseconds from now (0: no such
+    // end), so that a peer sending a byte now and then cannot hold a reader for ever.
+    void Deadline(int32_t ms);
+
     static const char* GetErrorString(int32_t number);
     void SError(const char* call);
     void MsgError(const char* text);
@@ -112,4 +117,6 @@ private:
     char in_[1024];
     uint16_t inPos_ = 0;
     uint16_t inEnd_ = 0;
+    bool hasDeadline_ = false;
+    std::chrono::steady_clock::time_point deadline_;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -148,6 +149,21 @@ TEST(Server, SilentAndHalfDonePeersDoNotStopTheOthersOrTheClose) {
     EXPECT_EQ(server.Comm()->LiveSessions(), 0);
     EXPECT_EQ(server.Comm()->Sessions()->Count(), 0);
     EXPECT_EQ(silent.ReadAll(), "");
+}
+
+TEST(Server, APeerDrippingItsHeadersIsCutOffAtTheWaitLimit) {
+    EchoServer server;
+    ASSERT_TRUE(server.Comm());
+    const int32_t limit = CSocket::WaitLimit();
+    CSocket::SetWaitLimit(300);
+    RawClient dripping(server.Port());
+    ASSERT_TRUE(dripping.Send("GET / HTTP/1.0\r\nX: "));
+    const auto start = std::chrono::steady_clock::now();
+    // Each byte comes well within the limit; the header block as a whole does not.
+    while (dripping.Send("x") && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    CSocket::SetWaitLimit(limit);
 }
 
 TEST(Server, ThousandsOfConnectionsLeaveNoSessionOrDescriptorBehind) {
