@@ -169,9 +169,9 @@ TEST_F(RiffFile, DamagedSizesFailCleanly) {
 TEST_F(RiffFile, LoadAndSaveRefuseWhatTheyCannotDo) {
     CRifList list(kMod);
     EXPECT_FALSE(list.Load(""));
-    EXPECT_EQ(list.Error(), errRiffNoName);
+    EXPECT_EQ(list.Error(), errNoFileName);
     EXPECT_FALSE(list.Save(nullptr));
-    EXPECT_EQ(list.Error(), errRiffNoName);
+    EXPECT_EQ(list.Error(), errNoFileName);
     EXPECT_FALSE(list.Load(path("missing.bin").c_str()));
     EXPECT_NE(list.Error(), 0u);
 
