@@ -1,6 +1,6 @@
 // tamsel: the base library. Including this header gives its whole public interface: the root
 // object and counted handles, containers, files, configuration and the smaller services
-// (base/core), and the DOM with XPath and events (base/dom).
+// (base/core), the DOM with XPath and events (base/dom), and the network layer (base/comm).
 //
 // The rules every class follows, stated once:
 // - Objects derive from CAtom and are held through TPtr<T>; the last handle deletes the object.
@@ -68,3 +68,9 @@
 #include "base/dom/othernodes.h"
 #include "base/dom/xmltree.h"
 #include "base/dom/xpath.h"
+
+// ---- comm: sockets, messages, sessions and the endpoint ----
+#include "base/comm/comm.h"
+#include "base/comm/commresult.h"
+#include "base/comm/session.h"
+#include "base/comm/socket.h"

@@ -9,22 +9,11 @@
 #include <string>
 
 #include "base/core/block.h"
+#include "base/core/errors.h"
 #include "base/core/strlist.h"
 #include "base/core/sync.h"
 
-// Outcome codes of the network layer.
-constexpr uint32_t errCommPending = 2200;         // set when a result is made or an operation starts
-constexpr uint32_t errCommUnknownCommand = 2201;  // a command code the session does not know
-constexpr uint32_t errCommConnect = 2204;         // the connection could not be made
-constexpr uint32_t errCommNoSession = 2205;       // no running session with that id
-constexpr uint32_t errCommOpenSession = 2206;     // the session could not be made or connected
-constexpr uint32_t errCommSend = 2207;            // the message could not be sent
-constexpr uint32_t errCommReceive = 2208;         // no header block, or the body failed
-constexpr uint32_t errCommAborted = 2209;         // the connection was aborted during a read
-constexpr uint32_t errCommInvalid = 2210;         // invalid first line or header, or body too large
-constexpr uint32_t errCommNoConnection = 2211;    // SM or RM on a session without a connection
-constexpr uint32_t errCommListen = 2212;          // the listening port could not be opened
-constexpr uint32_t errCommTimeOut = 2213;         // the session did not hand the result back in time
+// The outcome codes (errComm...) are in base/core/errors.h.
 
 // Command codes: two ASCII letters, the first in the low byte.
 constexpr uint32_t cmdOpenConnect = 17231;    // OC

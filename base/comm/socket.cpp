@@ -134,9 +134,9 @@ bool CSocket::blockSocket(bool blocking) {
     SysLog::Log('K', blocking ? "CSocket.blockSocket * Blocking handle=%d"
                               : "CSocket.blockSocket * Not blocking handle=%d",
                 Number());
-    if (socket_.SetBlocking(blocking)) return true;
-    osError("ioctlsocket()");
-    return false;
+    // Descriptors never block in the system; the flag decides how long reads wait.
+    blocking_ = blocking;
+    return true;
 }
 
 bool CSocket::ServerConnect(int32_t port) {

@@ -1,14 +1,11 @@
 #include "platform/os/socket.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
+
+#include "platform/os/syscalls.h"
 
 #include <cerrno>
 #include <chrono>
@@ -78,7 +75,7 @@ bool Socket::fail(int32_t errnoValue) {
 }
 
 bool Socket::Create() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = sys.socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return fail(errno);
     adopt(fd);
     return true;
@@ -90,24 +87,24 @@ void Socket::adopt(int fd) {
     error_ = 0;
     // Requests and replies are small and sent whole: waiting to coalesce them only adds delay.
     const int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    sys.setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     fd_.store(fd, std::memory_order_release);
 }
 
 bool Socket::Bind(uint16_t port) {
     const int one = 1;
-    setsockopt(Number(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sys.setsockopt(Number(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     address.sin_port = htons(port);
-    if (bind(Number(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    if (sys.bind(Number(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         return fail(errno);
     return true;
 }
 
 bool Socket::Listen(int32_t backlog) {
-    if (listen(Number(), backlog) != 0) return fail(errno);
+    if (sys.listen(Number(), backlog) != 0) return fail(errno);
     return true;
 }
 
@@ -115,12 +112,18 @@ bool Socket::Accept(Socket& accepted, std::string& peer, uint16_t& peerPort) {
     sockaddr_in address{};
     socklen_t length = sizeof address;
     int fd;
-    do {
-        fd = accept4(Number(), reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
-    } while (fd < 0 && errno == EINTR && !Aborted());
+    for (;;) {
+        fd = sys.accept4(Number(), reinterpret_cast<sockaddr*>(&address), &length,
+                         SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0 || Aborted() || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            break;
+        // Nothing to take yet: wait without a limit; Shutdown ends the wait.
+        pollfd wanted{Number(), POLLIN, 0};
+        if (sys.poll(&wanted, 1, -1) < 0 && errno != EINTR) break;
+    }
     if (fd < 0) return fail(errno);
     if (Aborted()) {
-        ::close(fd);
+        sys.close(fd);
         return fail(ECONNABORTED);
     }
     char text[INET_ADDRSTRLEN] = {};
@@ -136,7 +139,7 @@ bool Socket::Resolve(const char* host, std::string& address) {
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    const int code = getaddrinfo(host, nullptr, &hints, &found);
+    const int code = sys.getaddrinfo(host, nullptr, &hints, &found);
     if (code != 0 || !found) {
         error_ = code == EAI_SYSTEM ? SocketErrorNumber(errno) : ResolverNumber(code);
         return false;
@@ -144,7 +147,7 @@ bool Socket::Resolve(const char* host, std::string& address) {
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text,
               sizeof text);
-    freeaddrinfo(found);
+    sys.freeaddrinfo(found);
     address = text;
     return true;
 }
@@ -154,41 +157,30 @@ bool Socket::Connect(const std::string& address, uint16_t port, int32_t timeoutM
     target.sin_family = AF_INET;
     target.sin_port = htons(port);
     if (inet_pton(AF_INET, address.c_str(), &target.sin_addr) != 1) return fail(EINVAL);
-    // Connected without blocking, so that an unanswering host costs no more than the limit.
+    // The descriptor never blocks: an unanswering host costs no more than the limit.
     const int fd = Number();
-    const int flags = fcntl(fd, F_GETFL);
-    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    int result = connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target);
+    int result = sys.connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target);
     int error = result == 0 ? 0 : errno;
     if (error == EINPROGRESS) {
         pollfd wanted{fd, POLLOUT, 0};
-        result = poll(&wanted, 1, timeoutMs < 0 ? -1 : timeoutMs);
+        result = sys.poll(&wanted, 1, timeoutMs < 0 ? -1 : timeoutMs);
         if (result == 0) {
             error = ETIMEDOUT;
         } else if (result < 0) {
             error = errno;
         } else {
             socklen_t length = sizeof error;
-            getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+            sys.getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
         }
     }
-    fcntl(fd, F_SETFL, flags);
     if (error != 0) return fail(error);
-    return true;
-}
-
-bool Socket::SetBlocking(bool blocking) {
-    const int flags = fcntl(Number(), F_GETFL);
-    if (flags < 0) return fail(errno);
-    const int wanted = blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK;
-    if (fcntl(Number(), F_SETFL, wanted) != 0) return fail(errno);
     return true;
 }
 
 uint16_t Socket::LocalPort() const {
     sockaddr_in address{};
     socklen_t length = sizeof address;
-    if (getsockname(Number(), reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
+    if (sys.getsockname(Number(), reinterpret_cast<sockaddr*>(&address), &length) != 0) return 0;
     return ntohs(address.sin_port);
 }
 
@@ -196,7 +188,7 @@ bool Socket::Send(const char* data, size_t n, int32_t timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (n > 0) {
         if (Aborted()) return fail(ECONNABORTED);
-        const ssize_t sent = send(Number(), data, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t sent = sys.send(Number(), data, n, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent > 0) {
             data += sent;
             n -= size_t(sent);
@@ -208,7 +200,7 @@ bool Socket::Send(const char* data, size_t n, int32_t timeoutMs) {
         pollfd wanted{Number(), POLLOUT, 0};
         const int32_t left = timeoutMs < 0 ? -1 : Remaining(deadline);
         if (left == 0) return fail(ETIMEDOUT);
-        if (poll(&wanted, 1, left) < 0 && errno != EINTR) return fail(errno);
+        if (sys.poll(&wanted, 1, left) < 0 && errno != EINTR) return fail(errno);
     }
     return true;
 }
@@ -217,7 +209,7 @@ int32_t Socket::WaitReadable(int32_t timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         pollfd wanted{Number(), POLLIN, 0};
-        const int result = poll(&wanted, 1, timeoutMs < 0 ? -1 : Remaining(deadline));
+        const int result = sys.poll(&wanted, 1, timeoutMs < 0 ? -1 : Remaining(deadline));
         if (Aborted()) return fail(ECONNABORTED), -1;
         if (result > 0) return 1;
         if (result == 0) return 0;
@@ -227,7 +219,7 @@ int32_t Socket::WaitReadable(int32_t timeoutMs) {
 
 int32_t Socket::Recv(char* buffer, size_t n) {
     for (;;) {
-        const ssize_t got = recv(Number(), buffer, n, MSG_DONTWAIT);
+        const ssize_t got = sys.recv(Number(), buffer, n, MSG_DONTWAIT);
         if (Aborted()) return fail(ECONNABORTED), -1;
         if (got >= 0) return int32_t(got);
         if (errno != EINTR) return fail(errno), -1;
@@ -236,7 +228,7 @@ int32_t Socket::Recv(char* buffer, size_t n) {
 
 uint32_t Socket::Available() {
     int count = 0;
-    if (ioctl(Number(), FIONREAD, &count) != 0) return fail(errno), 0;
+    if (sys.ioctl(Number(), FIONREAD, &count) != 0) return fail(errno), 0;
     return count > 0 ? uint32_t(count) : 0;
 }
 
@@ -244,20 +236,20 @@ void Socket::Shutdown() {
     const std::lock_guard<std::mutex> hold(closing_);
     aborted_.store(true, std::memory_order_release);
     const int fd = Number();
-    if (fd >= 0) shutdown(fd, SHUT_RDWR);
+    if (fd >= 0) sys.shutdown(fd, SHUT_RDWR);
 }
 
 bool Socket::Close() {
     const std::lock_guard<std::mutex> hold(closing_);
     const int fd = fd_.exchange(-1, std::memory_order_acq_rel);
     if (fd < 0) return true;
-    if (::close(fd) != 0) return fail(errno);
+    if (sys.close(fd) != 0) return fail(errno);
     return true;
 }
 
 bool Socket::HostName(std::string& name, int32_t& error) {
     char buffer[1024] = {};
-    if (gethostname(buffer, sizeof buffer - 1) != 0) {
+    if (sys.gethostname(buffer, sizeof buffer - 1) != 0) {
         error = SocketErrorNumber(errno);
         return false;
     }

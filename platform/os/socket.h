@@ -22,7 +22,8 @@ constexpr int32_t sockHostNotFound = 11001;
 // exists); an errno without one keeps its own value.
 int32_t SocketErrorNumber(int errnoValue);
 
-// One socket descriptor. One thread uses it; the one exception is Shutdown, which another
+// One socket descriptor, never blocking in the system: every wait is a poll with a limit.
+// One thread uses it; the one exception is Shutdown, which another
 // thread may call at any time to wake the owner from a blocked wait: the owner's next read,
 // accept or send then fails with sockConnectionAborted, and the descriptor stays valid until
 // the owner closes it, so its number cannot be reused under the owner's feet.
@@ -52,7 +53,6 @@ public:
     bool Resolve(const char* host, std::string& address);
     // Connects to a dotted address, waiting at most timeoutMs.
     bool Connect(const std::string& address, uint16_t port, int32_t timeoutMs);
-    bool SetBlocking(bool blocking);
     // The port the socket is bound to; 0 when unknown.
     uint16_t LocalPort() const;
 

@@ -1,6 +1,7 @@
 #include "platform/os/syscalls.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <uuid/uuid.h>
 
@@ -16,6 +17,8 @@ int OpenFile(const char* path, int flags, mode_t mode) { return ::open(path, fla
 int Control(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
 
 pid_t ThreadId() { return ::gettid(); }
+
+int DeviceControl(int fd, unsigned long request, int* value) { return ::ioctl(fd, request, value); }
 
 }  // namespace
 
@@ -57,6 +60,21 @@ const Syscalls kSystemCalls = {
     .sigpending = ::sigpending,
     .sigtimedwait = ::sigtimedwait,
     .gettid = ThreadId,
+    .socket = ::socket,
+    .bind = ::bind,
+    .listen = ::listen,
+    .accept4 = ::accept4,
+    .connect = ::connect,
+    .send = ::send,
+    .recv = ::recv,
+    .shutdown = ::shutdown,
+    .setsockopt = ::setsockopt,
+    .getsockopt = ::getsockopt,
+    .getsockname = ::getsockname,
+    .ioctl = DeviceControl,
+    .getaddrinfo = ::getaddrinfo,
+    .freeaddrinfo = ::freeaddrinfo,
+    .gethostname = ::gethostname,
     .sysconf = ::sysconf,
     .getenv = ::getenv,
     .uuid_generate = ::uuid_generate,

@@ -17,6 +17,8 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <netdb.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <termios.h>
@@ -77,6 +79,24 @@ struct Syscalls {
     int (*sigpending)(sigset_t* set);
     int (*sigtimedwait)(const sigset_t* set, siginfo_t* info, const struct timespec* timeout);
     pid_t (*gettid)();
+
+    // TCP sockets and the resolver. ioctl takes its last argument through "...": here an int.
+    int (*socket)(int domain, int type, int protocol);
+    int (*bind)(int fd, const struct sockaddr* address, socklen_t length);
+    int (*listen)(int fd, int backlog);
+    int (*accept4)(int fd, struct sockaddr* address, socklen_t* length, int flags);
+    int (*connect)(int fd, const struct sockaddr* address, socklen_t length);
+    ssize_t (*send)(int fd, const void* data, size_t count, int flags);
+    ssize_t (*recv)(int fd, void* buffer, size_t count, int flags);
+    int (*shutdown)(int fd, int how);
+    int (*setsockopt)(int fd, int level, int name, const void* value, socklen_t length);
+    int (*getsockopt)(int fd, int level, int name, void* value, socklen_t* length);
+    int (*getsockname)(int fd, struct sockaddr* address, socklen_t* length);
+    int (*ioctl)(int fd, unsigned long request, int* value);
+    int (*getaddrinfo)(const char* host, const char* service, const struct addrinfo* hints,
+                       struct addrinfo** found);
+    void (*freeaddrinfo)(struct addrinfo* found);
+    int (*gethostname)(char* name, size_t length);
 
     // The process's surroundings.
     long (*sysconf)(int name);
