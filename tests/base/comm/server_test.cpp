@@ -11,6 +11,7 @@
 
 #include "base/core/factory.h"
 #include "tests/base/comm/commtest.h"
+#include "tests/support/syscallfault.h"
 
 namespace {
 
@@ -199,6 +200,27 @@ TEST(Server, BeyondTheSessionLimitAPeerIsToldAtOnce) {
     EXPECT_EQ(one.ReadAll(), "");
     ASSERT_TRUE(WaitFor([&] { return server.Comm()->LiveSessions() == 1; }));
     EXPECT_EQ(Exchange(server.Port(), "GET / HTTP/1.0\r\n\r\n").find("HTTP/1.0 200 OK"), 0u);
+}
+
+TEST(Server, SystemFailuresOnTheWayAreSurvived) {
+    {
+        // No descriptor free for a moment: the listener stays and takes the next connection.
+        tltest::SyscallFault<&os::Syscalls::accept4> accept;
+        accept.Fail(1, EMFILE);
+        EchoServer server;
+        ASSERT_TRUE(server.Comm());
+        EXPECT_EQ(Exchange(server.Port(), "GET / HTTP/1.0\r\n\r\n").find("HTTP/1.0 200 OK"), 0u);
+        server.Close();
+    }
+    {
+        // A listening socket that cannot be made is reported by OpenComm.
+        TPtr<CComm> comm = new EchoComm(FreePort());
+        tltest::SyscallFault<&os::Syscalls::socket> socket;
+        socket.Fail(1, EMFILE);
+        TPtr<CCommResult> result = new CCommResult();
+        EXPECT_FALSE(comm->OpenComm(result));
+        EXPECT_EQ(result->GetResult(), errCommListen);
+    }
 }
 
 TEST(Server, BodiesAreNotDumpedWithoutTheTraceSwitch) {
