@@ -228,7 +228,7 @@ int32_t Socket::Recv(char* buffer, size_t n) {
 
 uint32_t Socket::Available() {
     int count = 0;
-    if (sys.ioctl(Number(), FIONREAD, &count) != 0) return fail(errno), 0;
+    if (sys.ioctl_value(Number(), FIONREAD, &count) != 0) return fail(errno), 0;
     return count > 0 ? uint32_t(count) : 0;
 }
 

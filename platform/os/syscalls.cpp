@@ -1,6 +1,7 @@
 #include "platform/os/syscalls.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <uuid/uuid.h>
@@ -11,14 +12,17 @@ namespace os {
 
 namespace {
 
-// open and fcntl take their last argument through "...": the table needs a fixed signature.
+// open, fcntl and ioctl take their last argument through "...": the table needs a fixed
+// signature.
 int OpenFile(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
 int Control(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
 
+int DeviceControl(int fd, unsigned long request) { return ::ioctl(fd, request); }
+
 pid_t ThreadId() { return ::gettid(); }
 
-int DeviceControl(int fd, unsigned long request, int* value) { return ::ioctl(fd, request, value); }
+int DeviceValue(int fd, unsigned long request, int* value) { return ::ioctl(fd, request, value); }
 
 }  // namespace
 
@@ -35,6 +39,7 @@ const Syscalls kSystemCalls = {
     .fcntl = Control,
     .posix_fadvise = ::posix_fadvise,
     .poll = ::poll,
+    .flock = ::flock,
     .stat = ::stat,
     .statx = ::statx,
     .unlink = ::unlink,
@@ -53,6 +58,7 @@ const Syscalls kSystemCalls = {
     .tcgetattr = ::tcgetattr,
     .tcsetattr = ::tcsetattr,
     .tcflush = ::tcflush,
+    .ioctl = DeviceControl,
     .pthread_create = ::pthread_create,
     .pthread_join = ::pthread_join,
     .pthread_detach = ::pthread_detach,
@@ -71,7 +77,7 @@ const Syscalls kSystemCalls = {
     .setsockopt = ::setsockopt,
     .getsockopt = ::getsockopt,
     .getsockname = ::getsockname,
-    .ioctl = DeviceControl,
+    .ioctl_value = DeviceValue,
     .getaddrinfo = ::getaddrinfo,
     .freeaddrinfo = ::freeaddrinfo,
     .gethostname = ::gethostname,

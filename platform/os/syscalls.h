@@ -44,6 +44,8 @@ struct Syscalls {
     int (*fcntl)(int fd, int command, struct flock* lock);
     int (*posix_fadvise)(int fd, off_t offset, off_t length, int advice);
     int (*poll)(struct pollfd* fds, nfds_t count, int timeoutMs);
+    // Whole-file advisory locks (LOCK_EX | LOCK_NB), which serial devices take.
+    int (*flock)(int fd, int operation);
 
     // Names in the file system.
     int (*stat)(const char* path, struct stat* status);
@@ -69,6 +71,8 @@ struct Syscalls {
     int (*tcgetattr)(int fd, struct termios* settings);
     int (*tcsetattr)(int fd, int when, const struct termios* settings);
     int (*tcflush)(int fd, int queue);
+    // Requests without an argument, such as TIOCEXCL and TIOCNXCL.
+    int (*ioctl)(int fd, unsigned long request);
 
     // Threads and signals. The pthread calls answer an error number instead of setting errno.
     int (*pthread_create)(pthread_t* thread, const pthread_attr_t* attributes,
@@ -80,7 +84,7 @@ struct Syscalls {
     int (*sigtimedwait)(const sigset_t* set, siginfo_t* info, const struct timespec* timeout);
     pid_t (*gettid)();
 
-    // TCP sockets and the resolver. ioctl takes its last argument through "...": here an int.
+    // TCP sockets and the resolver; ioctl_value is ioctl with an int argument (FIONREAD).
     int (*socket)(int domain, int type, int protocol);
     int (*bind)(int fd, const struct sockaddr* address, socklen_t length);
     int (*listen)(int fd, int backlog);
@@ -92,7 +96,7 @@ struct Syscalls {
     int (*setsockopt)(int fd, int level, int name, const void* value, socklen_t length);
     int (*getsockopt)(int fd, int level, int name, void* value, socklen_t* length);
     int (*getsockname)(int fd, struct sockaddr* address, socklen_t* length);
-    int (*ioctl)(int fd, unsigned long request, int* value);
+    int (*ioctl_value)(int fd, unsigned long request, int* value);
     int (*getaddrinfo)(const char* host, const char* service, const struct addrinfo* hints,
                        struct addrinfo** found);
     void (*freeaddrinfo)(struct addrinfo* found);
