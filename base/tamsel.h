@@ -1,7 +1,7 @@
 // tamsel: the base library. Including this header gives its whole public interface: the root
 // object and counted handles, containers, files, configuration and the smaller services
-// (base/core), the DOM with XPath and events (base/dom), URLs and the serial port (base/comm),
-// and string expressions (base/xtext).
+// (base/core), the DOM with XPath and events (base/dom), the network layer with URLs and the
+// serial port (base/comm), and string expressions (base/xtext).
 //
 // The rules every class follows, stated once:
 // - Objects derive from CAtom and are held through TPtr<T>; the last handle deletes the object.
@@ -77,8 +77,12 @@
 #include "base/dom/xmltree.h"
 #include "base/dom/xpath.h"
 
-// ---- comm: URLs and the serial port ----
+// ---- comm: sockets, messages, sessions and the endpoint; URLs and the serial port ----
+#include "base/comm/comm.h"
+#include "base/comm/commresult.h"
 #include "base/comm/serial.h"
+#include "base/comm/session.h"
+#include "base/comm/socket.h"
 #include "base/comm/url.h"
 
 // ---- xtext: string expressions and templates ----

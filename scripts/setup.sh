@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpcre3-dev libexpat1-dev uuid-dev
   unixodbc-dev odbcinst libsqliteodbc sqlite3
-  python3 libxml2-dev libxml2-utils
+  python3 libxml2-dev libxml2-utils curl
 )
 
 missing=()

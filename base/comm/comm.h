@@ -1,9 +1,163 @@
-// CComm: the network endpoint. For now only what the process globals hold of it.
+// CComm: the process's communication endpoint. It runs a listener thread when a listening port
+// is given (one server session per accepted connection) and a watcher thread, keeps the
+// dictionary of live sessions by id, and offers the operations through which the rest of the
+// system talks to a peer: open a session, send on it, receive on it, close it, close all.
+//
+// Each operation posts a command to the session's thread and works with the caller's
+// CCommResult as a baton: OpenSession ends by releasing it, SendMessageA and ReceiveMessage
+// begin by waiting for it (never longer than CCommResult::WaitLimit), and the session releases
+// it when its port is empty. A session leaves the dictionary when its thread ends; the number
+// of live sessions is bounded. Call CloseComm before the last handle goes (the destructor does
+// it when the caller did not).
 #pragma once
-#include "base/core/atom.h"
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/comm/commresult.h"
+#include "base/comm/session.h"
+#include "base/comm/socket.h"
+#include "base/core/hshlist.h"
+#include "base/core/thread.h"
+#include "platform/os/threadpool.h"
+
+class CComm;
+
+// Sessions by id: a hash table of session lists with a lock of its own. Each operation holds
+// the lock for the table work only.
+class CSessionDict : public CHshList {
+    TL_TYPE(SessionDict, CHshList)
+public:
+    explicit CSessionDict(int16_t size);
+    // False, with nothing inserted, when a session of that id is registered already.
+    bool InsertSession(const char* id, TPtr<CSession> session);
+    TPtr<CSession> GetFirstSession(const char* id);
+    TPtr<CSession> RemoveSession(const char* id);
+    // Empties the table and hands its sessions over.
+    std::vector<TPtr<CSession>> TakeAll();
+    int32_t Count() const { return count_.load(std::memory_order_relaxed); }
+    // h = h * 43 + MapChar(c) over the id (classes other than 0), modulo the table size.
+    int16_t hash(void* key) override;
+
+private:
+    TPtr<CCriticalSection> section_;
+    std::atomic<int32_t> count_{0};
+};
+
+// The listener thread: accepts connections and makes a server session for each.
+class CListen : public CThread {
+    TL_TYPE(Listen, CThread)
+public:
+    // The socket listens already: a port that cannot be had is reported by OpenComm.
+    CListen(CComm* comm, TPtr<CSocket> socket, int32_t port, TPtr<CCommResult> result,
+            int16_t capacity);
+    ~CListen() override;
+    void Run() override;
+    TPtr<CSession> getSession(TPtr<CSocket> accepted);
+    // Wakes the blocked accept so that the thread ends; the socket closes on its own thread.
+    void Disconnect();
+
+private:
+    CComm* comm_;
+    TPtr<CSocket> socket_;
+    int32_t port_;
+    TPtr<CCommResult> result_;
+};
+
+// The watcher thread: every 100 ms it lets the endpoint free the sessions that have ended.
+class CWatcher : public CThread {
+public:
+    CWatcher(CComm* comm, TPtr<CCommResult> result, int16_t capacity);
+    ~CWatcher() override;
+    void Run() override;
+    // Ends the wait at once (the thread then checks its state).
+    void Wake() { wake_->Release(); }
+
+private:
+    CComm* comm_;
+    TPtr<CCommResult> result_;
+    TPtr<CSemaphore> wake_;
+};
 
 class CComm : public CAtom {
     TL_TYPE(Comm, CAtom)
 public:
-    CComm() { SetTypeCode(kType); }
+    static constexpr int16_t dictSize = 32;
+    static constexpr int16_t sessionCapacity = 8;
+    static constexpr int32_t defaultSessionLimit = 256;
+
+    // The first endpoint of the process while it lives; null before and after.
+    static CComm* TheComm() { return theComm.load(std::memory_order_acquire); }
+    // The receive patience of the process: 10 ms polls of a read, retries of a body read.
+    static int16_t ReceivePatience() { return patience.load(std::memory_order_relaxed); }
+
+    CComm(TPtr<CAtom> owner, const char* userName, const char* secondName, int32_t port,
+          int16_t patience, int16_t listenerCapacity);
+    ~CComm() override;
+
+    // The session factory. The base makes a CSession announcing the listening port.
+    virtual TPtr<CSession> newSession(const char* sessionID, const char* hostIP, int32_t hostPort,
+                                      const char* userName);
+
+    // False with errCommListen when a listening port is given and cannot be had.
+    bool OpenComm(TPtr<CCommResult> result);
+    bool CloseComm(TPtr<CCommResult> result);
+    bool OpenSession(const char* sessionID, const char* hostIP, int32_t hostPort,
+                     const char* userName, TPtr<CCommResult> result);
+    // type is "HTTP", "KIV" or "ACK" (any case); the command may be empty only for "ACK".
+    bool SendMessageA(const char* sessionID, const char* type, const char* command,
+                      const char* argument, const char* bodyType, TPtr<CAtom> body,
+                      disposition disp, TPtr<CCommResult> result);
+    bool ReceiveMessage(const char* sessionID, TPtr<CCommResult> result, bool request);
+    bool CloseSession(const char* sessionID, TPtr<CCommResult> result);
+    void log(char level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+    bool IsOpen() const { return opened_.load(std::memory_order_acquire); }
+    TPtr<CSessionDict> Sessions() const { return sessions_; }
+    // Sessions registered or ended and not yet freed.
+    int32_t LiveSessions();
+    int32_t SessionLimit() const { return sessionLimit_.load(std::memory_order_relaxed); }
+    void SetSessionLimit(int32_t limit) { sessionLimit_.store(limit, std::memory_order_relaxed); }
+    int32_t ListenPort() const { return port_; }
+    const char* UserName() const { return userName_.c_str(); }
+    const char* SecondName() const { return secondName_.c_str(); }
+    TPtr<CAtom> Owner() const { return owner_; }
+
+    // Registers the session under its id and starts its thread; false, with nothing left
+    // registered, when the id is in use or no thread can be had.
+    bool startSession(TPtr<CSession> session);
+    // For the session threads: a session whose thread is ending leaves the dictionary.
+    void sessionEnded(CSession* session);
+    // Frees the sessions whose threads have stopped.
+    void reap();
+
+private:
+    static std::atomic<CComm*> theComm;
+    static std::atomic<int16_t> patience;
+
+    TPtr<CSession> find(const char* sessionID);
+    void closeSession(TPtr<CSession> session);
+
+    std::atomic<bool> opened_{false};
+    TPtr<CAtom> owner_;
+    std::string userName_;
+    std::string secondName_;
+    int32_t port_;
+    TPtr<CListen> listener_;
+    TPtr<CCommResult> listenerResult_;
+    TPtr<CWatcher> watcher_;
+    TPtr<CCommResult> watcherResult_;
+    int16_t listenerCapacity_;
+    TPtr<CSessionDict> sessions_;
+    std::atomic<int32_t> sessionLimit_{defaultSessionLimit};
+    // Sessions out of the dictionary whose threads are ending; freed once they have stopped.
+    std::mutex endedLock_;
+    std::vector<TPtr<CSession>> ended_;
+    // The sessions' threads, kept from one session to the next while the endpoint is open.
+    std::unique_ptr<os::ThreadPool> pool_;
+    // Serialises OpenComm and CloseComm.
+    std::mutex control_;
 };

@@ -92,6 +92,22 @@ constexpr uint32_t errDateText = 2090;
 // seconds outside the signed 32-bit range.
 constexpr uint32_t errDateRange = 2091;
 
+// ---- Network communication: outcomes in a CCommResult ----
+constexpr uint32_t errCommPending = 2200;         // set when a result is made or an operation starts
+constexpr uint32_t errCommUnknownCommand = 2201;  // a command code the session does not know
+constexpr uint32_t errCommConnect = 2204;         // the connection could not be made
+constexpr uint32_t errCommNoSession = 2205;       // no running session with that id
+constexpr uint32_t errCommOpenSession = 2206;     // the session could not be made or connected
+// The message could not be sent, or would not go out as the protocol says (a header line too
+// long or holding a line end, an unknown message type).
+constexpr uint32_t errCommSend = 2207;
+constexpr uint32_t errCommReceive = 2208;         // no header block, or the body failed
+constexpr uint32_t errCommAborted = 2209;         // the connection was aborted during a read
+// An invalid first line, a header line too long or too many of them, or a body over the limit.
+constexpr uint32_t errCommInvalid = 2210;
+constexpr uint32_t errCommNoConnection = 2211;    // SM or RM on a session without a connection
+constexpr uint32_t errCommListen = 2212;          // the listening port could not be had
+constexpr uint32_t errCommTimeOut = 2213;         // the session did not hand the result back in time
 // ---- URLs ----
 // A text that does not parse as a URL: no "/" after the host, a host of 512 characters or
 // more, a text of 1024 or more, or an empty path.

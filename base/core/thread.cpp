@@ -6,6 +6,7 @@
 
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
+#include "platform/os/clock.h"
 
 namespace {
 
@@ -72,9 +73,25 @@ bool CThread::Start(uint32_t stackSize) {
     TL_ASSERT_AS(previous == THREAD_READY || previous == THREAD_STOPPED,
                  "state == THREAD_READY || state == THREAD_STOPPED");
     const std::lock_guard<std::mutex> hold(control_);
+    pooled_ = false;
     state_.store(THREAD_RUNNING, std::memory_order_release);
     SysLog::Log('D', "Thread %d starting", number_);
     if (thread_.Start([this] { entry(); }, stackSize)) return true;
+    state_.store(previous, std::memory_order_release);
+    return false;
+}
+
+bool CThread::Start(os::ThreadPool& pool) {
+    const int32_t previous = GetState();
+    TL_ASSERT_AS(previous == THREAD_READY || previous == THREAD_STOPPED,
+                 "state == THREAD_READY || state == THREAD_STOPPED");
+    const std::lock_guard<std::mutex> hold(control_);
+    thread_.Join();
+    state_.store(THREAD_RUNNING, std::memory_order_release);
+    pooled_ = true;
+    SysLog::Log('D', "Thread %d starting", number_);
+    if (pool.Run([this] { entry(); })) return true;
+    pooled_ = false;
     state_.store(previous, std::memory_order_release);
     return false;
 }
@@ -114,7 +131,12 @@ void CThread::Join() {
     requestEnd();
     if (onOwnThread()) return;
     const std::lock_guard<std::mutex> hold(control_);
-    thread_.Join();
+    if (!pooled_) {
+        thread_.Join();
+        return;
+    }
+    // The pool's thread stays; the run is over once the state says stopped.
+    while (GetState() != THREAD_STOPPED) os::SleepMs(1);
 }
 
 void CThread::Log(char level, const char* format, ...) {

@@ -8,6 +8,7 @@
 #include "base/core/list.h"
 #include "base/core/sync.h"
 #include "platform/os/thread.h"
+#include "platform/os/threadpool.h"
 
 // A first-in first-out queue of items with a fixed number of places. Posting blocks while it
 // is full, receiving while it is empty; both sleep in the system, never poll.
@@ -57,6 +58,9 @@ public:
     // does not wait for it. Only a ready or stopped thread may start. False, with the state
     // as it was, when the system refuses the thread.
     bool Start(uint32_t stackSize);
+    // The same on a thread of the pool: Run may run on a thread that ran others before it.
+    // The pool must outlive the run.
+    bool Start(os::ThreadPool& pool);
     virtual void Run();
     // The thread's last step, taken on its own thread when Run has returned: from the moment
     // the state is stopped the thread no longer touches the object. Called from Run or from
@@ -87,5 +91,7 @@ private:
     bool finishing_ = false;
     // Serialises Start and Join, which both wait for the system thread.
     std::mutex control_;
+    // The last start went to a pool: Join waits for the stopped state, not for a thread.
+    bool pooled_ = false;
     os::Thread thread_;
 };

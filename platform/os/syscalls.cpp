@@ -25,6 +25,7 @@ int DeviceControl(int fd, unsigned long request) { return ::ioctl(fd, request); 
 pid_t ThreadId() { return ::gettid(); }
 
 int ProcessFd(pid_t pid, unsigned int flags) { return int(::syscall(SYS_pidfd_open, pid, flags)); }
+int DeviceValue(int fd, unsigned long request, int* value) { return ::ioctl(fd, request, value); }
 
 }  // namespace
 
@@ -73,6 +74,21 @@ const Syscalls kSystemCalls = {
     .posix_spawnp = ::posix_spawnp,
     .waitpid = ::waitpid,
     .pidfd_open = ProcessFd,
+    .socket = ::socket,
+    .bind = ::bind,
+    .listen = ::listen,
+    .accept4 = ::accept4,
+    .connect = ::connect,
+    .send = ::send,
+    .recv = ::recv,
+    .shutdown = ::shutdown,
+    .setsockopt = ::setsockopt,
+    .getsockopt = ::getsockopt,
+    .getsockname = ::getsockname,
+    .ioctl_value = DeviceValue,
+    .getaddrinfo = ::getaddrinfo,
+    .freeaddrinfo = ::freeaddrinfo,
+    .gethostname = ::gethostname,
     .sysconf = ::sysconf,
     .getenv = ::getenv,
     .uuid_generate = ::uuid_generate,

@@ -18,6 +18,8 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <netdb.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <termios.h>
@@ -92,6 +94,23 @@ struct Syscalls {
     pid_t (*waitpid)(pid_t pid, int* status, int options);
     // A descriptor that polls readable once the process has ended.
     int (*pidfd_open)(pid_t pid, unsigned int flags);
+    // TCP sockets and the resolver; ioctl_value is ioctl with an int argument (FIONREAD).
+    int (*socket)(int domain, int type, int protocol);
+    int (*bind)(int fd, const struct sockaddr* address, socklen_t length);
+    int (*listen)(int fd, int backlog);
+    int (*accept4)(int fd, struct sockaddr* address, socklen_t* length, int flags);
+    int (*connect)(int fd, const struct sockaddr* address, socklen_t length);
+    ssize_t (*send)(int fd, const void* data, size_t count, int flags);
+    ssize_t (*recv)(int fd, void* buffer, size_t count, int flags);
+    int (*shutdown)(int fd, int how);
+    int (*setsockopt)(int fd, int level, int name, const void* value, socklen_t length);
+    int (*getsockopt)(int fd, int level, int name, void* value, socklen_t* length);
+    int (*getsockname)(int fd, struct sockaddr* address, socklen_t* length);
+    int (*ioctl_value)(int fd, unsigned long request, int* value);
+    int (*getaddrinfo)(const char* host, const char* service, const struct addrinfo* hints,
+                       struct addrinfo** found);
+    void (*freeaddrinfo)(struct addrinfo* found);
+    int (*gethostname)(char* name, size_t length);
 
     // The process's surroundings.
     long (*sysconf)(int name);

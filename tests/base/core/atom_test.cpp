@@ -54,7 +54,7 @@ TEST(Atom, TypeTestsFollowTheClassChain) {
     CZintra z;
     EXPECT_TRUE(z.Isa(iZintra));
     EXPECT_TRUE(z.Isa(iAtom));
-    EXPECT_EQ(CComm().Ima(), iComm);
+    EXPECT_EQ(CComm(TPtr<CAtom>(), "u", "", 0, 100, 8).Ima(), iComm);
 }
 
 TEST(Atom, TypeNames) {
@@ -183,7 +183,7 @@ TEST(Globals, SingletonAndUserName) {
     EXPECT_EQ(g->UserName(), "ada");
     EXPECT_TRUE(g->UserName(buffer, sizeof buffer));
     EXPECT_STREQ(buffer, "ada");
-    CComm comm;
+    CComm comm(TPtr<CAtom>(), "u", "", 0, 100, 8);
     EXPECT_EQ(g->Comm(&comm), &comm);
     EXPECT_EQ(comm.RefCount(), 0u);  // the globals hold no reference
     CGlbls::DeleteInstance();

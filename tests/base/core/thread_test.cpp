@@ -53,6 +53,14 @@ struct Receipt {
     uint32_t holders;
 };
 
+TEST(Semaphore, TimedWaitGivesUpOrTakesTheCount) {
+    TPtr<CSemaphore> semaphore = new CSemaphore(0, 1);
+    EXPECT_EQ(semaphore->Wait(uint32_t(0)), waitTimeout);
+    EXPECT_EQ(semaphore->Wait(uint32_t(kHeldMs)), waitTimeout);
+    EXPECT_TRUE(semaphore->Release());
+    EXPECT_EQ(semaphore->Wait(uint32_t(kHeldMs)), waitSignaled);
+}
+
 // ---- Ports ----
 
 TEST(Port, FullPortHoldsItsPosterUntilAReceiveAndKeepsPostingOrder) {
@@ -287,6 +295,19 @@ public:
     }
     os::Semaphore handled{0, 8};
 };
+
+TEST(Thread, APoolRunsThreadsOneAfterAnotherAndJoinWaitsForTheStop) {
+    os::ThreadPool pool(0);
+    TPtr<Looper> looper = new Looper;
+    for (int32_t run = 1; run <= 2; ++run) {
+        ASSERT_TRUE(looper->Start(pool));
+        ASSERT_TRUE(looper->begun.Wait(10000));
+        looper->Join();
+        EXPECT_EQ(looper->GetState(), THREAD_STOPPED);
+        EXPECT_EQ(looper->seen.load(), THREAD_ENDING);
+    }
+    EXPECT_EQ(looper->runs.load(), 2);
+}
 
 using ostest::CountOf;
 using ostest::ReadText;

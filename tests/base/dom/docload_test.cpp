@@ -260,9 +260,9 @@ TEST(LoadForms, TheEndpointFormLoadsTheNamedFile) {
     TempDir dir;
     writeFile(dir / "doc.xml", "<a/>");
     TPtr<CDocument> doc = new CDocument;
-    EXPECT_TRUE(doc->LoadEx(TPtr<CComm>(new CComm), "unused", (dir / "doc.xml").c_str()));
+    EXPECT_TRUE(doc->LoadEx(TPtr<CComm>(new CComm(TPtr<CAtom>(), "u", "", 0, 100, 8)), "unused", (dir / "doc.xml").c_str()));
     EXPECT_EQ(dump(doc), "9 #document\n  1 a\n");
-    EXPECT_FALSE(doc->LoadHTML(TPtr<CComm>(new CComm), "unused", (dir / "doc.xml").c_str()));
+    EXPECT_FALSE(doc->LoadHTML(TPtr<CComm>(new CComm(TPtr<CAtom>(), "u", "", 0, 100, 8)), "unused", (dir / "doc.xml").c_str()));
 }
 
 TEST(LoadForms, NothingToLoad) {

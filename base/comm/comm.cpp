@@ -1,0 +1,469 @@
+#include "base/comm/comm.h"
+
+#include <strings.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "base/core/strings.h"
+#include "base/core/syslog.h"
+
+std::atomic<CComm*> CComm::theComm{nullptr};
+std::atomic<int16_t> CComm::patience{100};
+
+namespace {
+
+constexpr uint32_t kListenerStack = 16000;
+constexpr uint32_t kWatcherStack = 8000;
+constexpr uint32_t kWatchIntervalMs = 100;
+// A server session needs little stack: its deepest frames are a few line buffers.
+constexpr uint32_t kSessionStack = 256 * 1024;
+
+}  // namespace
+
+// ---- CSessionDict ----
+
+CSessionDict::CSessionDict(int16_t size) : CHshList(size), section_(new CCriticalSection) {
+    SetTypeCode(kType);
+}
+
+int16_t CSessionDict::hash(void* key) {
+    return int16_t(TextHash(static_cast<const char*>(key)) % uint32_t(Size()));
+}
+
+bool CSessionDict::InsertSession(const char* id, TPtr<CSession> session) {
+    CLock hold(section_);
+    void* key = const_cast<char*>(id);
+    if (GetFirstItem(key)) return false;
+    Insert(key, std::move(session), atTail);
+    count_.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+TPtr<CSession> CSessionDict::GetFirstSession(const char* id) {
+    TPtr<CItem> found;
+    {
+        CLock hold(section_);
+        found = GetFirstItem(const_cast<char*>(id));
+    }
+    return tlCast<CSession>(found);
+}
+
+TPtr<CSession> CSessionDict::RemoveSession(const char* id) {
+    TPtr<CItem> found;
+    {
+        CLock hold(section_);
+        if (GetFirstItem(const_cast<char*>(id))) {
+            found = Remove(atAfter, false);
+            count_.fetch_sub(1, std::memory_order_relaxed);
+        }
+    }
+    return tlCast<CSession>(found);
+}
+
+std::vector<TPtr<CSession>> CSessionDict::TakeAll() {
+    std::vector<TPtr<CSession>> taken;
+    CLock hold(section_);
+    for (int16_t i = 0; i < Size(); ++i) {
+        TPtr<CList> bucket = GetList(i);
+        if (!bucket) continue;
+        while (bucket->GotoHead()) taken.push_back(tlCast<CSession>(bucket->Remove(atAfter, false)));
+    }
+    Flush();
+    count_.store(0, std::memory_order_relaxed);
+    return taken;
+}
+
+// ---- CListen ----
+
+CListen::CListen(CComm* comm, TPtr<CSocket> socket, int32_t port, TPtr<CCommResult> result,
+                 int16_t capacity)
+    : CThread(capacity), comm_(comm), socket_(std::move(socket)), port_(port),
+      result_(std::move(result)) {
+    SetTypeCode(kType);
+    TL_ASSERT_AS(comm_, "comm");
+    TL_ASSERT_AS(result_, "result");
+}
+
+CListen::~CListen() { SysLog::Log('D', "CListen destructing"); }
+
+void CListen::Disconnect() {
+    Log('K', "CListen.Disconnect:     Entry");
+    if (socket_) socket_->Shutdown();
+}
+
+void CListen::Run() {
+    Log('C', "CListen.Run:            Entry");
+    Log('D', "CListen.Run:             Listening to port %ld", long(port_));
+    while (Running()) {
+        TPtr<CSocket> accepted = socket_->Accept();
+        if (!accepted) {
+            if (socket_->Aborted() || !Running()) break;
+            // A peer that gave up before its accept, or no descriptor free for a moment: the
+            // listener stays, a little later.
+            Log('D', "CListen.Run:           * Accept failed (%s)", socket_->GetLastErrorMessage());
+            Pause(1);
+            continue;
+        }
+        comm_->reap();
+        TPtr<CSession> session = getSession(accepted);
+        if (!session) continue;
+        session->Post(new CCommCmmd(cmdReceiveMessage, new CReceiveMessage(session->CommIDPtr(), true),
+                                    new CCommResult(false)));
+        Log('K', "CListen.Run:             Sent RM command from %s to session %s",
+            socket_->PeerIP() ? socket_->PeerIP() : "", session->CommIDPtr());
+    }
+    socket_->Disconnect();
+    Log('D', "CListen::Run terminating");
+    result_->SetResult(0);
+    result_->Release();
+}
+
+TPtr<CSession> CListen::getSession(TPtr<CSocket> accepted) {
+    Log('K', "CListen.getSession:     Entry");
+    if (comm_->LiveSessions() >= comm_->SessionLimit()) {
+        // Full: the peer hears so at once instead of waiting for a session that will not come.
+        static const char kBusy[] = "HTTP/1.0 503 Service Unavailable\r\n\r\n";
+        Log('D', "CListen.getSession:   * Too many sessions, %s refused",
+            accepted->PeerIP() ? accepted->PeerIP() : "");
+        accepted->Send(kBusy, uint32_t(sizeof kBusy - 1));
+        accepted->Disconnect();
+        return TPtr<CSession>();
+    }
+    char id[sizeName];
+    GetID(id, int16_t(sizeof id));
+    TPtr<CSession> session =
+        comm_->newSession(id, accepted->PeerIP() ? accepted->PeerIP() : "0.0.0.0", 0, "");
+    if (!session) {
+        Log('D', "CListen.getSession:   * No session made");
+        return TPtr<CSession>();
+    }
+    session->Socket(accepted);
+    if (!comm_->startSession(session)) {
+        Log('D', "CListen.getSession:   * Session thread not started");
+        return TPtr<CSession>();
+    }
+    return session;
+}
+
+// ---- CWatcher ----
+
+CWatcher::CWatcher(CComm* comm, TPtr<CCommResult> result, int16_t capacity)
+    : CThread(capacity), comm_(comm), result_(std::move(result)), wake_(new CSemaphore(0, 1)) {
+    TL_ASSERT_AS(result_, "result");
+    SysLog::Log('X', "CWatcher constructing");
+}
+
+CWatcher::~CWatcher() { SysLog::Log('X', "CWatcher destructing"); }
+
+void CWatcher::Run() {
+    Log('X', "CWatcher.Run:           Entry");
+    Log('X', "CWatcher.Run:           Starting");
+    while (Running()) {
+        wake_->Wait(kWatchIntervalMs);
+        if (!Running()) break;
+        // Ten lines a second would flood a log that always shows level X.
+        Log('K', "CWatcher.Run running");
+        comm_->reap();
+    }
+    Log('X', "CWatcher.Run terminating");
+    result_->SetResult(0);
+    result_->Release();
+}
+
+// ---- CComm ----
+
+CComm::CComm(TPtr<CAtom> owner, const char* userName, const char* secondName, int32_t port,
+             int16_t patienceValue, int16_t listenerCapacity)
+    : owner_(std::move(owner)),
+      port_(port),
+      listenerResult_(new CCommResult()),
+      listenerCapacity_(listenerCapacity),
+      sessions_(new CSessionDict(dictSize)) {
+    SetTypeCode(kType);
+    TL_ASSERT_AS(!StrEmpty(userName), "!StrEmpty(_userName)");
+    userName_ = userName;
+    secondName_ = secondName ? secondName : "";
+    patience.store(patienceValue, std::memory_order_relaxed);
+    CComm* none = nullptr;
+    theComm.compare_exchange_strong(none, this, std::memory_order_acq_rel);
+}
+
+CComm::~CComm() {
+    if (IsOpen()) CloseComm(new CCommResult(false));
+    CComm* self = this;
+    theComm.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
+void CComm::log(char level, const char* format, ...) {
+    if (StrEmpty(format) || !SysLog::Wanted(level)) return;
+    char line[sizeString];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    SysLog::Log(level, "(%d: %ld) %s", 0, long(GetTicks()), line);
+}
+
+TPtr<CSession> CComm::newSession(const char* sessionID, const char* hostIP, int32_t hostPort,
+                                 const char* userName) {
+    return new CSession(this, owner_, userName, secondName_.c_str(), sessionID, hostIP, hostPort,
+                        port_, sessionCapacity);
+}
+
+bool CComm::OpenComm(TPtr<CCommResult> result) {
+    log('X', "CComm.OpenComm:        * Entry");
+    TL_ASSERT_AS(result, "_result");
+    const std::lock_guard<std::mutex> hold(control_);
+    result->SetResult(errCommPending);
+    if (IsOpen()) {
+        result->SetResult(0);
+        result->Release();
+        return true;
+    }
+    CSocket::Initialize(patience.load(std::memory_order_relaxed));
+    pool_ = std::make_unique<os::ThreadPool>(kSessionStack);
+    if (port_ != 0) {
+        if (patience.load(std::memory_order_relaxed) < 0) patience.store(0);
+        TPtr<CSocket> socket = new CSocket(-1, true);
+        if (!socket->ServerConnect(port_)) {
+            log('D', "CListen.Run:             * Failed - ServerConnect error %s",
+                socket->GetLastErrorMessage());
+            socket = nullptr;
+            pool_ = nullptr;
+            CSocket::UnInitialize();
+            result->SetResult(errCommListen);
+            result->Release();
+            return false;
+        }
+        listener_ = new CListen(this, socket, port_, listenerResult_, listenerCapacity_);
+        listener_->Start(kListenerStack);
+    }
+    watcherResult_ = new CCommResult();
+    watcher_ = new CWatcher(this, watcherResult_, sessionCapacity);
+    watcher_->Start(kWatcherStack);
+    log('X', "CComm.OpenComm:        * Watcher started");
+    opened_.store(true, std::memory_order_release);
+    result->SetResult(0);
+    result->Release();
+    return true;
+}
+
+void CComm::closeSession(TPtr<CSession> session) {
+    log('X', "CComm.CloseComm:       * Found session %d", session->GetNumber());
+    if (!session->Running()) {
+        log('X', "CComm.CloseComm:         Session %d closed (%d:%s)", session->GetNumber(),
+            int32_t(session->RefCount()), session->CommIDPtr());
+        session->Join();
+        return;
+    }
+    log('X', "CComm.CloseComm:         Closing session %d (%d:%s)", session->GetNumber(),
+        int32_t(session->RefCount()), session->CommIDPtr());
+    TPtr<CCommResult> result = new CCommResult();
+    // A read or send the session is blocked in returns at once.
+    session->Abort();
+    if (session->Post(new CCommCmmd(cmdCloseSession, new CCloseSession(session->CommIDPtr()), result)))
+        result->Wait();
+    session->Join();
+    log('X', "CComm.CloseComm:       * Session %d closed", session->GetNumber());
+}
+
+bool CComm::CloseComm(TPtr<CCommResult> result) {
+    log('X', "CComm.CloseComm:       * Entry");
+    TL_ASSERT_AS(result, "_result");
+    const std::lock_guard<std::mutex> hold(control_);
+    const bool wasOpen = opened_.exchange(false, std::memory_order_acq_rel);
+    result->SetResult(errCommPending);
+    if (listener_) {
+        listener_->Disconnect();
+        listener_->Join();
+        log('X', "CComm.CloseComm:       * Listener closed");
+    }
+    if (watcher_) {
+        watcher_->Wake();
+        watcher_->Join();
+        log('X', "CComm.CloseComm:       * Watcher closed");
+    }
+    // Taken out under the dictionary's lock, closed outside it: an ending session takes that
+    // lock to leave the dictionary.
+    for (TPtr<CSession>& session : sessions_->TakeAll()) closeSession(session);
+    std::vector<TPtr<CSession>> ended;
+    {
+        const std::lock_guard<std::mutex> held(endedLock_);
+        ended.swap(ended_);
+    }
+    for (TPtr<CSession>& session : ended) session->Join();
+    log('X', "CComm.CloseComm:       * Closed sessions");
+    listener_ = nullptr;
+    watcher_ = nullptr;
+    pool_ = nullptr;
+    if (wasOpen) CSocket::UnInitialize();
+    result->SetResult(0);
+    result->Release();
+    log('X', "CComm.CloseComm:       * Closed Comm");
+    return true;
+}
+
+TPtr<CSession> CComm::find(const char* sessionID) {
+    if (StrEmpty(sessionID)) return TPtr<CSession>();
+    TPtr<CSession> session = sessions_->GetFirstSession(sessionID);
+    return session && session->Accepting() ? session : TPtr<CSession>();
+}
+
+bool CComm::startSession(TPtr<CSession> session) {
+    if (!pool_ || !sessions_->InsertSession(session->CommIDPtr(), session)) return false;
+    if (session->Start(*pool_)) return true;
+    sessions_->RemoveSession(session->CommIDPtr());
+    return false;
+}
+
+int32_t CComm::LiveSessions() {
+    const std::lock_guard<std::mutex> held(endedLock_);
+    return sessions_->Count() + int32_t(ended_.size());
+}
+
+void CComm::sessionEnded(CSession* session) {
+    TPtr<CSession> removed = sessions_->RemoveSession(session->CommIDPtr());
+    if (!removed) return;
+    const std::lock_guard<std::mutex> held(endedLock_);
+    ended_.push_back(std::move(removed));
+}
+
+void CComm::reap() {
+    std::vector<TPtr<CSession>> stopped;
+    {
+        const std::lock_guard<std::mutex> held(endedLock_);
+        for (size_t i = 0; i < ended_.size();) {
+            if (ended_[i]->GetState() == THREAD_STOPPED) {
+                stopped.push_back(std::move(ended_[i]));
+                ended_[i] = std::move(ended_.back());
+                ended_.pop_back();
+            } else {
+                ++i;
+            }
+        }
+    }
+    for (TPtr<CSession>& session : stopped) session->Join();
+}
+
+bool CComm::OpenSession(const char* sessionID, const char* hostIP, int32_t hostPort,
+                        const char* userName, TPtr<CCommResult> result) {
+    log('K', "CComm.OpenSession:       sessionID=%s, hostIP=%s, hostPort=%ld",
+        sessionID ? sessionID : "", hostIP ? hostIP : "", long(hostPort));
+    TL_ASSERT_AS(result, "_result");
+    result->SetResult(errCommPending);
+    const auto refuse = [&](const char* why) {
+        log('D', "CComm.OpenSession:     * Could not open session (%s)", why);
+        result->SetResult(errCommOpenSession);
+        result->Release();
+        return false;
+    };
+    if (!IsOpen()) return refuse("the endpoint is not open");
+    if (StrEmpty(sessionID) || StrEmpty(hostIP)) return refuse("no id or no host");
+    reap();
+    if (LiveSessions() >= SessionLimit()) return refuse("too many sessions");
+    TPtr<CSession> session = newSession(sessionID, hostIP, hostPort, userName ? userName : "");
+    if (!session) return refuse("no session made");
+    if (!startSession(session)) return refuse("the id is in use, or no thread");
+    TPtr<CCommResult> internal = new CCommResult();
+    if (!session->Post(new CCommCmmd(cmdOpenConnect, new COpenConnect(sessionID), internal)) ||
+        !internal->Wait() || internal->GetResult() != 0) {
+        log('D', "CComm.OpenSession:     * Could not open session (%ld)", long(internal->GetResult()));
+        result->SetResult(errCommOpenSession);
+        result->Release();
+        return false;
+    }
+    log('K', "CComm.OpenSession:       Opened session");
+    result->SetResult(0);
+    result->Release();
+    return true;
+}
+
+bool CComm::SendMessageA(const char* sessionID, const char* type, const char* command,
+                         const char* argument, const char* bodyType, TPtr<CAtom> body,
+                         disposition disp, TPtr<CCommResult> result) {
+    log('K', "CComm.SendMessage:       sessionID=%s", sessionID ? sessionID : "");
+    TL_ASSERT_AS(result, "_result");
+    result->SetResult(errCommPending);
+    const bool known = type && (strcasecmp(type, "HTTP") == 0 || strcasecmp(type, "KIV") == 0 ||
+                                strcasecmp(type, "ACK") == 0);
+    if (!known || (strcasecmp(type, "ACK") != 0 && StrEmpty(command))) {
+        log('D', "CComm.SendMessage:     * Message type or command not valid");
+        result->SetResult(errCommSend);
+        result->Release();
+        return false;
+    }
+    TPtr<CSession> session = find(sessionID);
+    if (!session) {
+        log('D', "CComm.SendMessage:     * Could not find session");
+        result->SetResult(errCommNoSession);
+        result->Release();
+        return false;
+    }
+    log('K', "CComm.SendMessage:       Found session");
+    TPtr<CSendMessage> message = new CSendMessage(sessionID, type, command, argument, bodyType,
+                                                  TPtr<CBlock>(), body, disp);
+    if (!result->Wait()) {
+        log('D', "CComm.SendMessage:     * The session did not hand the result back");
+        result->SetResult(errCommTimeOut);
+        return false;
+    }
+    // Pending from here: the outcome of the command before this one is read no more.
+    result->SetResult(errCommPending);
+    if (!session->Post(new CCommCmmd(cmdSendMessage, message, result))) {
+        result->SetResult(errCommNoSession);
+        result->Release();
+        return false;
+    }
+    return true;
+}
+
+bool CComm::ReceiveMessage(const char* sessionID, TPtr<CCommResult> result, bool request) {
+    log('K', "CComm.ReceiveMessage:    sessionID=%s", sessionID ? sessionID : "");
+    TL_ASSERT_AS(result, "_result");
+    result->SetResult(errCommPending);
+    TPtr<CSession> session = find(sessionID);
+    if (!session) {
+        log('D', "CComm.ReceiveMessage:    * Could not find session");
+        result->SetResult(errCommNoSession);
+        result->Release();
+        return false;
+    }
+    log('K', "CComm.ReceiveMessage:    Found session");
+    TPtr<CReceiveMessage> message = new CReceiveMessage(sessionID, request);
+    if (!result->Wait()) {
+        log('D', "CComm.ReceiveMessage:  * The session did not hand the result back");
+        result->SetResult(errCommTimeOut);
+        return false;
+    }
+    result->SetResult(errCommPending);
+    if (!session->Post(new CCommCmmd(cmdReceiveMessage, message, result))) {
+        result->SetResult(errCommNoSession);
+        result->Release();
+        return false;
+    }
+    return true;
+}
+
+bool CComm::CloseSession(const char* sessionID, TPtr<CCommResult> result) {
+    log('K', "CComm.CloseSession:      sessionID=%s", sessionID ? sessionID : "");
+    TL_ASSERT_AS(result, "_result");
+    result->SetResult(errCommPending);
+    TPtr<CSession> session = StrEmpty(sessionID) ? TPtr<CSession>() : sessions_->GetFirstSession(sessionID);
+    if (!session) {
+        log('D', "CComm.CloseSession:    * Could not find session");
+        result->SetResult(errCommNoSession);
+        return false;
+    }
+    log('K', "CComm.CloseSession:      Found session");
+    if (!session->Post(new CCommCmmd(cmdCloseSession, new CCloseSession(sessionID), result))) {
+        // Ending already: nobody else will hand the result back.
+        result->SetResult(0);
+        result->Release();
+        return true;
+    }
+    log('K', "CComm.CloseSession:      Removed session (%d)", int32_t(session->RefCount()));
+    result->SetResult(0);
+    return true;
+}

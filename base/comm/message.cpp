@@ -1,0 +1,541 @@
+// The message layer of a session: KIV and HTTP requests and ACK replies going out, requests and
+// replies coming in, and the one-line error replies.
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "base/comm/comm.h"
+#include "base/comm/session.h"
+#include "base/core/factory.h"
+#include "base/core/strings.h"
+#include "base/core/syslog.h"
+
+namespace {
+
+struct MimeRow {
+    const char* name;
+    int16_t code;
+};
+
+// Upper-cased MIME types and the type code of the object that receives such a body.
+constexpr MimeRow kMimeTable[] = {
+    {"TEXT/HTML", iBlock},       {"TEXT/PLAIN", iBlock},        {"TEXT/XML", iBlock},
+    {"TEXT/ABST", iManifest},    {"IMAGE/BMP", iBlock},         {"IMAGE/GIF", iBlock},
+    {"IMAGE/JPG", iBlock},       {"IMAGE/PNG", iBlock},         {"AUDIO/MIDI", iBlock},
+    {"AUDIO/MP3", iBlock},       {"AUDIO/WAV", iBlock},         {"VIDEO/?", 0},
+    {"APPLICATION/XML", iBlock}, {"APPLICATION/BINARY", iBlock},
+};
+
+// Header fields whose values are credentials: traced by name only.
+constexpr const char* kSecretFields[] = {"Authorization:", "Proxy-Authorization:", "Cookie:",
+                                         "Set-Cookie:"};
+
+bool StartsWithField(const char* line, const char* name) {
+    return strncasecmp(line, name, std::strlen(name)) == 0;
+}
+
+bool IsSecret(const char* line) {
+    return std::any_of(std::begin(kSecretFields), std::end(kSecretFields),
+                       [line](const char* name) { return StartsWithField(line, name); });
+}
+
+// Bodies are copied to files in the current directory only when the per-call trace is on: they
+// hold book content and uploaded files.
+bool DumpBodies() { return SysLog::Wanted('K'); }
+
+// The blank-separated words of a line (runs of blanks count as one).
+std::vector<std::string> Words(const char* line) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char* p = line;; ++p) {
+        if (*p == '\0' || IsBlank(*p)) {
+            if (!word.empty()) words.push_back(std::move(word));
+            word.clear();
+            if (*p == '\0') break;
+        } else {
+            word += *p;
+        }
+    }
+    return words;
+}
+
+bool IsMethod(const std::string& word) {
+    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+    });
+}
+
+// A header line that goes out as exactly one line.
+bool Sendable(const char* line) {
+    return std::strlen(line) <= CSocket::longestLine - 2u && !std::strpbrk(line, "\r\n");
+}
+
+}  // namespace
+
+// ---- Header values ----
+
+void CSession::getStrValue(char* line) {
+    const char* colon = std::strchr(line, ':');
+    if (colon) std::memmove(line, colon + 1, std::strlen(colon + 1) + 1);
+    Trim(line, weBoth);
+}
+
+int32_t CSession::getIntValue(char* line) {
+    getStrValue(line);
+    return StrToLong(line);
+}
+
+std::string CSession::getHeaderStrValue(TPtr<CStrList> headers, const char* name) {
+    if (!headers || StrEmpty(name)) return std::string();
+    CItem* item = headers->GotoHead() ? headers->Item().Ptr() : nullptr;
+    // The first line is the request or status line, never a field.
+    for (item = item ? item->NextRaw() : nullptr; item; item = item->NextRaw()) {
+        const char* line = static_cast<CStrItem*>(item)->GetStringPtr();
+        if (!StartsWithField(line, name)) continue;
+        char value[sizeString];
+        std::snprintf(value, sizeof value, "%s", line + std::strlen(name));
+        if (name[std::strlen(name) - 1] != ':') getStrValue(value);
+        Trim(value, weBoth);
+        return value;
+    }
+    return std::string();
+}
+
+bool CSession::getHeaderStrValue(TPtr<CStrList> headers, const char* name, char* buffer,
+                                 uint16_t size) {
+    const std::string value = getHeaderStrValue(headers, name);
+    if (size == 0) return false;
+    std::snprintf(buffer, size, "%s", value.c_str());
+    return value.size() < size;
+}
+
+int32_t CSession::getHeaderIntValue(TPtr<CStrList> headers, const char* name) {
+    const std::string value = getHeaderStrValue(headers, name);
+    return value.empty() ? 0 : StrToLong(value.c_str());
+}
+
+int16_t CSession::getTLType(const char* type) {
+    const std::string normal = CCommResult::NormalType(type);
+    if (normal.empty()) return 0;
+    for (const MimeRow& row : kMimeTable)
+        if (normal == row.name) return row.code;
+    return 0;
+}
+
+// ---- Sending ----
+
+bool CSession::Send(TPtr<CSendMessage> message) {
+    TPtr<CAtom> body = message->Body();
+    if (body && body->Isa(iStrList) && DumpBodies()) body->Save("sendbody.log");
+    const std::string type = message->Type();
+    if (type == "HTTP") return sendHTTP(message);
+    if (type == "ACK") return sendACK(message);
+    if (type == "KIV") return sendKIV(message);
+    Log('D', "CSession.Send:          * Message type %s unknown", type.c_str());
+    current_->SetResult(errCommSend);
+    return false;
+}
+
+bool CSession::sent(bool ok, const char* what, const std::string& first, TPtr<CBlock> body) {
+    if (ok) {
+        Log('L', "CSession.%s Sent <%s> (sz=%ld) to %s", what, first.c_str(),
+            long(body ? body->GetSize() : 0), CommIPPtr());
+    }
+    current_->SetResult(ok ? 0 : errCommSend);
+    return ok;
+}
+
+bool CSession::sendKIV(TPtr<CSendMessage> message) {
+    if (hostIP_.empty()) return sent(false, "sendKIV:       ", "", nullptr);
+    std::string first = std::string("KIV /") + message->Command();
+    if (!StrEmpty(message->Argument())) first += std::string("/") + message->Argument();
+    first += " HTTP/1.0";
+    TPtr<CStrList> headers = new CStrList;
+    headers->StrInsert(first.c_str(), atTail);
+    makeComm(headers, message);
+    TPtr<CBlock> body = makeBody(headers, message);
+    return sent(sendMessage(headers, message->Signature(), body), "sendKIV:       ", first, body);
+}
+
+bool CSession::sendACK(TPtr<CSendMessage> message) {
+    const std::string first = std::string("HTTP/1.0 ") + message->Argument();
+    TPtr<CStrList> headers = new CStrList;
+    headers->StrInsert(first.c_str(), atTail);
+    headers->StrInsert("Server: Tolvane/3.x", atTail);
+    makeComm(headers, message);
+    TPtr<CBlock> body = makeBody(headers, message);
+    const bool ok = sendMessage(headers, message->Signature(), body);
+    if (message->Disposition() != dispKeepAlive && socket_) socket_->Disconnect();
+    return sent(ok, "sendACK:       ", first, body);
+}
+
+bool CSession::sendHTTP(TPtr<CSendMessage> message) {
+    // http://host[:port]/path: the host is the third "/" field, the resource what follows it.
+    const std::string address = message->Argument();
+    std::string host;
+    std::string resource;
+    const size_t scheme = address.find("//");
+    if (scheme != std::string::npos) {
+        const size_t slash = address.find('/', scheme + 2);
+        host = address.substr(scheme + 2, slash == std::string::npos ? slash : slash - scheme - 2);
+        resource = slash == std::string::npos ? "/" : address.substr(slash);
+    }
+    const size_t colon = host.find(':');
+    if (colon != std::string::npos && colon > 0) host.resize(colon);
+    const std::string first = std::string(StrEmpty(message->Command()) ? "GET" : message->Command()) +
+                              " " + resource + " HTTP/1.0";
+    TPtr<CStrList> headers = new CStrList;
+    headers->StrInsert(first.c_str(), atTail);
+    headers->StrInsert("Accept-Language: en-us", atTail);
+    // Nothing here decodes a compressed reply, so none is asked for.
+    headers->StrInsert("Accept-Encoding: identity", atTail);
+    headers->StrInsert("User-Agent: Mozilla/4.0", atTail);
+    headers->StrInsert(("Host: " + host).c_str(), atTail);
+    TPtr<CBlock> body = makeBody(headers, message);
+    return sent(sendMessage(headers, message->Signature(), body), "sendHTTP:      ", first, body);
+}
+
+void CSession::makeComm(TPtr<CStrList> headers, TPtr<CSendMessage> message) {
+    char date[sizeWord + 8];
+    GetGMT(date, int16_t(sizeof date));
+    headers->StrInsert((std::string("Date: ") + date).c_str(), atTail);
+    if (announcedPort_ != 0)
+        headers->StrInsert(("Port: " + std::to_string(announcedPort_)).c_str(), atTail);
+    if (!userName_.empty()) headers->StrInsert(("From: " + userName_).c_str(), atTail);
+    headers->StrInsert(message->Disposition() == dispKeepAlive ? "Connection: keep-alive"
+                                                                : "Connection: close",
+                       atTail);
+}
+
+TPtr<CBlock> CSession::makeBody(TPtr<CStrList> headers, TPtr<CSendMessage> message) {
+    TPtr<CAtom> object = message->Body();
+    if (!object) return TPtr<CBlock>();
+    TPtr<CBlock> body;
+    if (object->Isa(iBlock)) {
+        body = tlCast<CBlock>(object);
+    } else if (object->Isa(iStrList)) {
+        TPtr<CStrList> lines = tlCast<CStrList>(object);
+        Log('K', "CSession.makeBody:          %.1023s",
+            lines->GotoHead() ? lines->StrItemPtr() : "");
+        body = new CBlock;
+        if (!lines->ToBlock(body)) {
+            Log('D', "CSession.makeBody:       * Failed to convert CStrList body to CBlock");
+            return TPtr<CBlock>();
+        }
+    } else {
+        Log('D', "CSession.makeBody:       * Message body must be CStrList or CBlock");
+        return TPtr<CBlock>();
+    }
+    TPtr<CBlock> signature = message->Signature();
+    doEncrypt(headers, signature, body);
+    if (!StrEmpty(message->BodyType()))
+        headers->StrInsert((std::string("Content-Type: ") + message->BodyType()).c_str(), atTail);
+    const uint32_t length = (signature ? signature->GetSize() : 0) + body->GetSize();
+    headers->StrInsert(("Content-Length: " + std::to_string(length)).c_str(), atTail);
+    return body;
+}
+
+bool CSession::sendMessage(TPtr<CStrList> headers, TPtr<CBlock> signature, TPtr<CBlock> body) {
+    if (!socket_) return false;
+    // Texts from scripts and users end up in these lines: one that would not go out as exactly
+    // one line is refused before anything is sent.
+    std::string wire;
+    for (CItem* item = headers->GotoHead() ? headers->Item().Ptr() : nullptr; item;
+         item = item->NextRaw()) {
+        const char* line = static_cast<CStrItem*>(item)->GetStringPtr();
+        if (!Sendable(line)) {
+            Log('D', "CSession.sendMessage:    * Could not send headers (a header line is too "
+                     "long or holds a line end)");
+            return false;
+        }
+        if (SysLog::Wanted('K'))
+            Log('K', "CSession.sendHeaders:       <%s>", IsSecret(line) ? "(hidden)" : line);
+        wire.append(line).append("\r\n");
+    }
+    wire.append("\r\n");
+    const auto size = [](const TPtr<CBlock>& block) { return block ? block->GetSize() : 0u; };
+    // Small messages go out in one send: one packet on the wire rather than three.
+    if (size(signature) + size(body) <= 16384) {
+        for (const TPtr<CBlock>& block : {signature, body}) {
+            if (size(block) == 0) continue;
+            wire.append(block->Lock(), block->GetSize());
+            block->Unlock();
+        }
+        signature = nullptr;
+        body = nullptr;
+    }
+    if (!socket_->Send(wire.data(), uint32_t(wire.size()))) {
+        Log('D', "CSession.sendMessage:    * Could not send headers (%s)",
+            socket_->GetLastErrorMessage());
+        return false;
+    }
+    if (size(signature) > 0 && !socket_->Send(signature)) {
+        Log('D', "CSession.sendMessage:    * Could not send signature (%s)",
+            socket_->GetLastErrorMessage());
+        return false;
+    }
+    if (size(body) > 0 && !socket_->Send(body)) {
+        Log('D', "CSession.sendMessage:    * Could not send body (%s)",
+            socket_->GetLastErrorMessage());
+        return false;
+    }
+    return true;
+}
+
+void CSession::ackError(const char* format, ...) {
+    if (!socket_ || !socket_->IsOpen()) {
+        Log('D', "CSession.ackError:     * No connection");
+        return;
+    }
+    char text[sizeString - 16];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    const std::string line = std::string("HTTP/1.0 ") + text + "\r\n\r\n";
+    Log('D', "CSession.ackError:     * Sent %s", text);
+    if (!socket_->Send(line.data(), uint32_t(line.size())))
+        Log('D', "CSession.ackError:     * Socket error on sending %s (%s)", text,
+            socket_->GetLastErrorMessage());
+}
+
+// ---- Receiving ----
+
+void CSession::refuse(const char* text) {
+    if (!request_ || refused_) return;
+    refused_ = true;
+    ackError("%s", text);
+}
+
+bool CSession::receiveFailed(uint32_t result) {
+    current_->SetResult(result);
+    // After a refusal the rest of the message is unread: the connection cannot go on.
+    if (request_ && socket_) socket_->Disconnect();
+    return false;
+}
+
+TPtr<CStrList> CSession::receiveHeaders() {
+    TPtr<CStrList> headers = new CStrList;
+    char line[sizeString];
+    bool first = true;
+    overflow_ = false;
+    // The whole header block comes within one wait limit, however it is spread out.
+    socket_->Deadline(CSocket::WaitLimit());
+    struct EndDeadline {
+        CSocket* socket;
+        ~EndDeadline() { socket->Deadline(0); }
+    } endDeadline{socket_.Ptr()};
+    for (int32_t count = 0;; ++count) {
+        if (count == maxHeaderLines) {
+            overflow_ = true;
+            Log('D', "CSession.recvHeaders:  * Too many header lines");
+            return TPtr<CStrList>();
+        }
+        if (!socket_->GetLine(line, sizeof line, first)) {
+            overflow_ = socket_->GetLastErrorCode() == os::sockMessageTooLong;
+            Log('D', "CSession.recvHeaders:  * Failed to read header line (%s)",
+                socket_->GetLastErrorMessage());
+            return TPtr<CStrList>();
+        }
+        first = false;
+        if (line[0] == '\0') break;
+        headers->StrInsert(line, atTail);
+    }
+    if (SysLog::Wanted('K')) {
+        Log('K', "CSession.recvHeaders:    Read headers");
+        for (CItem* item = headers->GotoHead() ? headers->Item().Ptr() : nullptr; item;
+             item = item->NextRaw()) {
+            const char* text = static_cast<CStrItem*>(item)->GetStringPtr();
+            Log('K', "CSession.recvHeaders:       <%s>", IsSecret(text) ? "(hidden)" : text);
+        }
+    }
+    return headers;
+}
+
+bool CSession::Receive(TPtr<CReceiveMessage> message) {
+    request_ = false;
+    refused_ = false;
+    Log('K', "CSession.Receive:        Receiving from %s", CommIPPtr());
+    TPtr<CStrList> headers = receiveHeaders();
+    if (!headers) {
+        if (socket_->GetLastErrorCode() == os::sockConnectionAborted) {
+            current_->SetResult(errCommAborted);
+            return true;
+        }
+        if (overflow_) {
+            // Only a server answers: a client never replies to what its server sent.
+            request_ = message->Request();
+            refuse("400 Bad Request - Invalid Header");
+            Log('D', "CSession.Receive:      * Header line too long or too many header lines");
+            socket_->Disconnect();
+            current_->SetResult(errCommInvalid);
+            return false;
+        }
+        Log('D', "CSession.Receive:      * No headers received");
+        socket_->Disconnect();
+        current_->SetResult(errCommReceive);
+        return false;
+    }
+    char first[sizeString] = {};
+    if (headers->GotoHead()) std::snprintf(first, sizeof first, "%s", headers->StrItemPtr());
+    Squeeze(first, ' ');
+    const std::vector<std::string> words = Words(first);
+    const bool reply = !words.empty() && words[0].compare(0, 5, "HTTP/") == 0;
+    uint32_t status = 200;
+    if (reply) {
+        status = words.size() > 1 && IsNumber(words[1].c_str()) ? uint32_t(StrToLong(words[1].c_str())) : 0;
+        current_->SetCode(status);
+        if (status != 0 && (status < 200 || status > 299))
+            Log('D', "CSession.Receive:      * Response %d indicates error", int32_t(status));
+        std::string rest;
+        for (size_t i = 2; i < words.size(); ++i) rest += (i > 2 ? " " : "") + words[i];
+        current_->SetMssg(rest.c_str());
+    } else {
+        // A request: its method, a target and the protocol; KIV speaks HTTP/1.0 only.
+        request_ = true;
+        const bool valid = words.size() == 3 && IsMethod(words[0]) &&
+                           words[2].compare(0, 5, "HTTP/") == 0 &&
+                           (words[0] != "KIV" || words[2] == "HTTP/1.0");
+        if (!valid) {
+            refuse("400 Bad Request - Invalid Header");
+            Log('D', "CSession.Receive:      * Header <%s> invalid", first);
+            return receiveFailed(errCommInvalid);
+        }
+    }
+    current_->SetHead(headers);
+    TPtr<CAtom> body;
+    if (status == 200) {
+        const int32_t length = getHeaderIntValue(headers, "Content-Length:");
+        if (uint32_t(length) > maxBodySize) {
+            Log('D', "CSession.Receive:      * Body length exceeds program's size limit (%d)",
+                length);
+            refuse("413 Request Entity Too Large");
+            return receiveFailed(errCommInvalid);
+        }
+        if (length != 0) {
+            body = receiveBody(length, headers);
+            if (!body) {
+                if (current_->GetResult() == errCommAborted) return true;
+                Log('D', "CSession.Receive:      * Failed to receive the body from %s",
+                    CommIPPtr());
+                refuse("400 Bad Request - Error In Body");
+                return receiveFailed(errCommReceive);
+            }
+        }
+    }
+    const long size = body && body->Isa(iBlock) ? long(tlCast<CBlock>(body)->GetSize()) : 0L;
+    if (message->Request()) {
+        Log('L', "CSession.Receive.1:      Received <%s> (sz=%ld) from %s", first, size,
+            CommIPPtr());
+        current_->SetResult(0);
+        doRequest(headers, body);
+        return true;
+    }
+    Log('L', "CSession.Receive.2:      Received <%s> (sz=%ld) from %s", first, size, CommIPPtr());
+    current_->SetType(getHeaderStrValue(headers, "Content-Type:").c_str());
+    current_->SetBody(body);
+    current_->SetResult(0);
+    return true;
+}
+
+TPtr<CAtom> CSession::receiveBody(int32_t length, TPtr<CStrList> headers) {
+    Log('K', "CSession.receiveBody:   Entry");
+    Log('K', "CSession.receiveBody:    Reading %d bytes", length);
+    TPtr<CBlock> block = new CBlock;
+    if (!block->Alloc(uint32_t(length) + 1)) {
+        refuse("500 Internal Service Error - Failed to receive data");
+        current_->SetResult(500);
+        return TPtr<CAtom>();
+    }
+    char* bytes = block->Lock();
+    const int16_t patience = CComm::ReceivePatience();
+    int32_t retries = patience;
+    uint32_t at = 0;
+    while (at < uint32_t(length)) {
+        const uint32_t n = socket_->Receive(bytes + at, std::min<uint32_t>(uint32_t(length) - at, sizeString));
+        if (n > 0) {
+            at += n;
+            retries = patience;
+            continue;
+        }
+        const char* error = socket_->GetLastErrorMessage();
+        if (socket_->GetLastErrorCode() == os::sockConnectionAborted) {
+            block->Unlock();
+            current_->SetResult(errCommAborted);
+            return TPtr<CAtom>();
+        }
+        if (!StrEmpty(error) && std::strcmp(error, "(null)") != 0) {
+            block->Unlock();
+            refuse("500 Internal Service Error - Failed to receive data");
+            Log('D', "CSession.receiveBody:    * Error <%s> while reading body", error);
+            current_->SetResult(500);
+            return TPtr<CAtom>();
+        }
+        if (retries-- <= 0) {
+            block->Unlock();
+            refuse("500 Internal Service Error - Waited too long for data");
+            Log('D', "CSession.receiveBody:     * Timed out waiting for data from %s",
+                CommIPPtr());
+            current_->SetResult(500);
+            return TPtr<CAtom>();
+        }
+        Pause(10);
+    }
+    block->Unlock();
+    doDecrypt(headers, block);
+    const std::string type = getHeaderStrValue(headers, "Content-Type:");
+    if (type.empty()) {
+        refuse("400 Bad Request - Content-Type Missing");
+        Log('D', "CSession.receiveBody:     * Could not find the Content-Type header");
+        current_->SetResult(400);
+        return TPtr<CAtom>();
+    }
+    current_->SetType(type.c_str());
+    const int16_t code = getTLType(type.c_str());
+    if (code == 0) {
+        refuse("400 Bad Request - MIME Type Not Recognized");
+        Log('D', "CSession.receiveBody:     * MIME Type %.128s not recognized", type.c_str());
+        current_->SetResult(400);
+        return TPtr<CAtom>();
+    }
+    // A block body is the block read: the same bytes as a copy made through the factory.
+    TPtr<CAtom> object;
+    if (code == iBlock) {
+        object = TPtr<CAtom>(block);
+    } else {
+        CFactory* factory = CFactory::GetInstance();
+        if (factory) object = factory->MakeAtom(code);
+        if (!object) {
+            refuse("400 Bad Request - MIME Type Not Recognized");
+            Log('D', "CSession.receiveBody:     * Could not make a body object of type %.128s",
+                type.c_str());
+            current_->SetResult(400);
+            return TPtr<CAtom>();
+        }
+        if (!object->BlockTo(block)) {
+            refuse("500 Internal Server Error - Could not convert type of data");
+            Log('D', "CSession.receiveBody:     * Could not convert body to type %.128s",
+                type.c_str());
+            current_->SetResult(500);
+            return TPtr<CAtom>();
+        }
+    }
+    if (DumpBodies()) object->Save("recvbody.log");
+    Log('K', "CSession.receiveBody:    Body was received ok");
+    return object;
+}
+
+// ---- Hooks ----
+
+bool CSession::doEncrypt(TPtr<CStrList>, TPtr<CBlock>, TPtr<CBlock>) { return true; }
+
+bool CSession::doDecrypt(TPtr<CStrList>, TPtr<CBlock>) { return true; }
+
+bool CSession::doRequest(TPtr<CStrList>, TPtr<CAtom>) {
+    Log('D', "CSession.doRequest:    * No request handler");
+    ackError("501 Not Implemented");
+    return false;
+}

@@ -1,0 +1,171 @@
+#include "base/comm/session.h"
+
+#include "base/comm/comm.h"
+#include "base/core/strings.h"
+#include "base/core/syslog.h"
+
+CSession::CSession(CComm* comm, TPtr<CAtom> owner, const char* userName, const char* secondName,
+                   const char* sessionID, const char* hostIP, int32_t hostPort,
+                   int32_t announcedPort, int16_t capacity)
+    : CThread(capacity),
+      comm_(comm),
+      owner_(std::move(owner)),
+      hostPort_(hostPort),
+      announcedPort_(announcedPort) {
+    SetTypeCode(kType);
+    TL_ASSERT_AS(userName, "_userName");
+    TL_ASSERT_AS(!StrEmpty(sessionID), "!StrEmpty(_sessionID)");
+    TL_ASSERT_AS(!StrEmpty(hostIP), "!StrEmpty(_hostIP)");
+    userName_ = userName;
+    secondName_ = secondName ? secondName : "";
+    sessionID_ = sessionID;
+    hostIP_ = hostIP;
+}
+
+CSession::~CSession() = default;
+
+void CSession::Socket(TPtr<CSocket> socket) {
+    const std::lock_guard<std::mutex> hold(socketLock_);
+    socket_ = std::move(socket);
+}
+
+void CSession::Abort() {
+    const std::lock_guard<std::mutex> hold(socketLock_);
+    if (socket_) socket_->Shutdown();
+}
+
+bool CSession::portEmpty() const {
+    const TPtr<CPort> port = GetPort();
+    return !port || port->Empty();
+}
+
+bool CSession::match(void* key) { return key && sessionID_ == static_cast<const char*>(key); }
+
+bool CSession::Post(TPtr<CCommCmmd> command) {
+    const std::lock_guard<std::mutex> hold(posting_);
+    if (!Accepting()) return false;
+    GetPort()->Post(std::move(command));
+    return true;
+}
+
+void CSession::Close() {
+    SysLog::Log('K', "CSession.Close:       * Entry");
+    Post(new CCommCmmd(cmdCloseSession, new CItem, new CCommResult(false)));
+}
+
+void CSession::Run() {
+    Log('D', "CSession.Run:            Starting session %s with %s:%d", CommIDPtr(), CommIPPtr(),
+        CommPort());
+    bool closed = false;
+    while (Running()) {
+        Log('K', "CSession.Run:            Waiting for a command");
+        TPtr<CCommCmmd> command = tlCast<CCommCmmd>(GetPort()->Receive());
+        current_ = command->Result() ? command->Result() : TPtr<CCommResult>(new CCommResult(false));
+        if (!execute(command)) {
+            closed = true;
+            break;
+        }
+        // With further commands queued the release is left to the last of them, so that a
+        // waiting caller is woken once the burst is done.
+        if (portEmpty()) {
+            current_->Release();
+            // A served request is over once nothing more is queued for it.
+            if (serving_) break;
+        }
+    }
+    Log('L', "CSession.Run:            Stopping session %s", CommIDPtr());
+    if (socket_) {
+        socket_->Disconnect();
+        Socket(nullptr);
+    }
+    Log('K', "CSession.Run:            Disconnect from %s:%d succeeded for %s", CommIPPtr(),
+        CommPort(), CommIDPtr());
+    if (current_ && (closed || !serving_)) {
+        current_->SetResult(0);
+        current_->Release();
+    }
+    current_ = nullptr;
+    retire();
+}
+
+bool CSession::execute(TPtr<CCommCmmd> command) {
+    switch (command->Code()) {
+        case cmdOpenConnect:
+            Log('K', "CSession.Run:            Received OpenConnect -connect command  for %s",
+                CommIDPtr());
+            openConnect();
+            return true;
+        case cmdCloseSession:
+            Log('K', "CSession.Run:            Received CloseSession command for %s",
+                CommIDPtr());
+            return false;
+        case cmdSendMessage: {
+            Log('K', "CSession.Run:            Received SendMessage command for %s", CommIDPtr());
+            TPtr<CSendMessage> message = tlCast<CSendMessage>(command->Payload());
+            if (!socket_ || !socket_->IsOpen()) {
+                current_->SetResult(errCommNoConnection);
+            } else if (!Send(message)) {
+                Log('D', "CSession.Run:          * SendMessage failed for %s", CommIDPtr());
+            }
+            Log('K', "CSession.Run:            SendMessage processing complete for %s",
+                CommIDPtr());
+            return true;
+        }
+        case cmdReceiveMessage: {
+            Log('K', "CSession.Run:            Received ReceiveMessage command for %s",
+                CommIDPtr());
+            TPtr<CReceiveMessage> message = tlCast<CReceiveMessage>(command->Payload());
+            if (message->Request()) serving_ = true;
+            if (!socket_ || !socket_->IsOpen()) {
+                current_->SetResult(errCommNoConnection);
+            } else if (!Receive(message)) {
+                Log('D', "CSession.Run:          * ReceiveMessage failed for %s", CommIDPtr());
+            }
+            Log('K', "CSession.Run:            ReceiveMessage processing complete for %s",
+                CommIDPtr());
+            return true;
+        }
+        default:
+            // Commands can come from scripts: an unknown one is refused, not fatal.
+            Log('D', "CSession.Run:          * Received unrecognized command (%ld) for %s",
+                long(command->Code()), CommIDPtr());
+            current_->SetResult(errCommUnknownCommand);
+            return true;
+    }
+}
+
+void CSession::openConnect() {
+    if (socket_ && socket_->IsOpen()) {
+        Log('D', "CSession.Run:          * Connect to %s:%d failed for %s", CommIPPtr(),
+            CommPort(), CommIDPtr());
+        current_->SetResult(errCommConnect);
+        return;
+    }
+    Socket(new CSocket(-1, true));
+    if (socket_->ClientConnect(CommIPPtr(), CommPort())) {
+        Log('K', "CSession.Run:            Connect to %s:%d succeeded for %s", CommIPPtr(),
+            CommPort(), CommIDPtr());
+        current_->SetResult(0);
+        return;
+    }
+    Log('D', "CSession.Run:          * Connect to %s:%d failed for %s (%s)", CommIPPtr(),
+        CommPort(), CommIDPtr(), socket_->GetLastErrorMessage());
+    Socket(nullptr);
+    current_->SetResult(errCommConnect);
+}
+
+void CSession::retire() {
+    accepting_.store(false, std::memory_order_release);
+    // Commands still queued (or being posted) are answered at once rather than left waiting.
+    auto drain = [this] {
+        while (!portEmpty()) {
+            TPtr<CCommCmmd> command = tlCast<CCommCmmd>(GetPort()->Receive());
+            command->SetResult(errCommNoSession);
+            if (command->Result()) command->Result()->Release();
+        }
+    };
+    drain();
+    { const std::lock_guard<std::mutex> hold(posting_); }
+    drain();
+    if (comm_) comm_->sessionEnded(this);
+}

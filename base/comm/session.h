@@ -1,0 +1,137 @@
+// CSession: one TCP conversation with one peer, run on a thread of its own. Other threads never
+// touch its connection: they post commands (open, close, send, receive) to its port and learn
+// the outcome from the command's result. The message layer (KIV and HTTP requests, ACK
+// replies) runs on the session's thread.
+//
+// A server session (one that received a request) ends by itself once the request is answered
+// and no command waits; every session leaves its endpoint's dictionary when it ends, and a
+// command that reaches a session that has ended is answered errCommNoSession at once.
+//
+// Whatever a peer sends, the session answers with at most one error reply per request and never
+// answers a reply; lines, headers and bodies are bounded.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "base/comm/commresult.h"
+#include "base/comm/socket.h"
+#include "base/core/thread.h"
+
+class CComm;
+
+class CSession : public CThread {
+    TL_TYPE(Session, CThread)
+public:
+    // The largest body accepted or sent.
+    static constexpr uint32_t maxBodySize = 2500000;
+    // The most header lines a received message may have.
+    static constexpr int32_t maxHeaderLines = 256;
+
+    CSession(CComm* comm, TPtr<CAtom> owner, const char* userName, const char* secondName,
+             const char* sessionID, const char* hostIP, int32_t hostPort, int32_t announcedPort,
+             int16_t capacity);
+    ~CSession() override;
+
+    void Socket(TPtr<CSocket> socket);
+    TPtr<CSocket> Socket() const { return socket_; }
+    std::string CommID() const { return sessionID_; }
+    const char* CommIDPtr() const { return sessionID_.c_str(); }
+    std::string CommIP() const { return hostIP_; }
+    const char* CommIPPtr() const { return hostIP_.c_str(); }
+    int32_t CommPort() const { return hostPort_; }
+    TPtr<CAtom> Owner() const { return owner_; }
+    CComm* Comm() const { return comm_; }
+    const char* UserName() const { return userName_.c_str(); }
+    const char* SecondName() const { return secondName_.c_str(); }
+
+    // Posts a command; false, with nothing posted, once the session has ended or is ending.
+    bool Post(TPtr<CCommCmmd> command);
+    // Whether the session still takes commands.
+    bool Accepting() const { return accepting_.load(std::memory_order_acquire); }
+
+    // Wakes the session's thread from a blocked read or send; safe from any thread.
+    void Abort();
+    // Sessions are found in their dictionary by id (the key is the id text).
+    bool match(void* key) override;
+
+    // Posts a close command to the session's own port.
+    virtual void Close();
+    void Run() override;
+    virtual bool Send(TPtr<CSendMessage> message);
+    virtual bool Receive(TPtr<CReceiveMessage> message);
+    // Hooks of the derived session classes. The base passes bodies through unchanged and
+    // answers a request "501 Not Implemented".
+    virtual bool doEncrypt(TPtr<CStrList> headers, TPtr<CBlock> signature, TPtr<CBlock> body);
+    virtual bool doDecrypt(TPtr<CStrList> headers, TPtr<CBlock> body);
+    virtual bool doRequest(TPtr<CStrList> headers, TPtr<CAtom> body);
+
+    // Sends the one-line reply "HTTP/1.0 <text>" followed by an empty line.
+    void ackError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // The value of the header field of that name (given with its colon, case ignored), taken
+    // from the first header line that begins with it (the request or status line is never
+    // one); empty when absent.
+    static std::string getHeaderStrValue(TPtr<CStrList> headers, const char* name);
+    static bool getHeaderStrValue(TPtr<CStrList> headers, const char* name, char* buffer,
+                                  uint16_t size);
+    // 0 when absent or empty.
+    static int32_t getHeaderIntValue(TPtr<CStrList> headers, const char* name);
+    // Keeps the text after the first colon, trimmed at both ends.
+    static void getStrValue(char* line);
+    static int32_t getIntValue(char* line);
+    // The type code of the body object for a MIME type text; 0 when not in the table.
+    static int16_t getTLType(const char* type);
+
+protected:
+    TPtr<CCommResult> current() const { return current_; }
+    bool sendKIV(TPtr<CSendMessage> message);
+    bool sendACK(TPtr<CSendMessage> message);
+    bool sendHTTP(TPtr<CSendMessage> message);
+    void makeComm(TPtr<CStrList> headers, TPtr<CSendMessage> message);
+    TPtr<CBlock> makeBody(TPtr<CStrList> headers, TPtr<CSendMessage> message);
+    bool sendMessage(TPtr<CStrList> headers, TPtr<CBlock> signature, TPtr<CBlock> body);
+    TPtr<CStrList> receiveHeaders();
+    TPtr<CAtom> receiveBody(int32_t length, TPtr<CStrList> headers);
+
+private:
+    // One command of the loop; false for a close.
+    bool execute(TPtr<CCommCmmd> command);
+    bool portEmpty() const;
+    void openConnect();
+    // Ends the session's life: no more commands, the queued ones answered, the endpoint told.
+    void retire();
+    // Sends an error reply for a received request, once per request.
+    void refuse(const char* text);
+    // Finishes a message that failed before any reply: the result, and the connection of a
+    // request closed.
+    bool receiveFailed(uint32_t result);
+    // The outcome of a send written to the current result.
+    bool sent(bool ok, const char* what, const std::string& first, TPtr<CBlock> body);
+
+    CComm* comm_;
+    TPtr<CAtom> owner_;
+    std::string userName_;
+    std::string secondName_;
+    std::string sessionID_;
+    std::string hostIP_;
+    int32_t hostPort_;
+    int32_t announcedPort_;
+    TPtr<CSocket> socket_;
+    TPtr<CCommResult> current_;
+
+    // Set once the session received a request: it then ends when the request is answered.
+    bool serving_ = false;
+    // The message being received is a request, and whether it was answered with an error.
+    bool request_ = false;
+    bool refused_ = false;
+    // The header block broke the line or line-count bound.
+    bool overflow_ = false;
+    std::atomic<bool> accepting_{true};
+    // Held by a poster while it checks accepting_ and posts, so that retire() can wait for
+    // every post already begun.
+    std::mutex posting_;
+    // Held while the session's thread replaces its socket handle, and by Abort.
+    std::mutex socketLock_;
+};

@@ -1,0 +1,282 @@
+// The endpoint as a client: messages exchanged with a small Python peer, the result baton, and
+// the session commands.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/base/comm/commtest.h"
+#include "tests/platform/os/scratch.h"
+
+namespace {
+
+using namespace commtest;
+
+// A Python peer that answers one connection with the given reply and records the request.
+class PythonPeer {
+public:
+    explicit PythonPeer(const std::string& reply) {
+        const std::string command = COMMTEST_PYTHON " " TL_TEST_DATA "/comm_peer.py '" + reply + "' '" +
+                                    scratch_ / "request" + "'";
+        pipe_ = popen(command.c_str(), "r");
+        char line[64] = {};
+        if (pipe_ && fgets(line, sizeof line, pipe_)) port_ = std::atoi(line);
+    }
+    ~PythonPeer() {
+        if (pipe_) pclose(pipe_);
+    }
+    int32_t Port() const { return port_; }
+    // What the peer received; complete once the reply has arrived.
+    std::string Request() const {
+        std::ifstream in(scratch_ / "request", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    ostest::ScratchDir scratch_;
+    FILE* pipe_ = nullptr;
+    int32_t port_ = 0;
+};
+
+// A client endpoint, open for the lifetime of the object.
+class Client {
+public:
+    Client() : comm_(new CComm(TPtr<CAtom>(), "u", "", 0, 100, 8)) {
+        comm_->OpenComm(new CCommResult(false));
+    }
+    ~Client() { comm_->CloseComm(new CCommResult(false)); }
+    CComm* operator->() const { return comm_.Ptr(); }
+    TPtr<CComm> comm_;
+};
+
+std::string BodyText(const TPtr<CCommResult>& result) {
+    TPtr<CBlock> block = tlCast<CBlock>(result->GetBody());
+    if (!block) return "(none)";
+    std::string text(block->Lock(), block->GetSize());
+    block->Unlock();
+    return text;
+}
+
+TEST(Client, SendsAKivRequestAndReadsTheReply) {
+    PythonPeer peer("HTTP/1.0 200 OK\\r\\nContent-Type: text/plain; charset=x\\r\\n"
+                    "Content-Length: 2\\r\\n\\r\\nhi");
+    ASSERT_GT(peer.Port(), 0);
+    Client client;
+    TPtr<CCommResult> result = new CCommResult();
+    ASSERT_TRUE(client->OpenSession("S1", "127.0.0.1", peer.Port(), "u", result));
+    ASSERT_TRUE(client->SendMessageA("S1", "kiv", "OB", "", "text/xml", new CBlock("abc", 3),
+                                     dispKeepAlive, result));
+    ASSERT_TRUE(client->ReceiveMessage("S1", result, false));
+    ASSERT_TRUE(result->Wait());
+    EXPECT_EQ(result->GetResult(), 0u);
+    EXPECT_EQ(result->GetCode(), 200u);
+    EXPECT_STREQ(result->GetMssg(), "OK");
+    EXPECT_STREQ(result->GetType(), "TEXT/PLAIN");
+    EXPECT_EQ(BodyText(result), std::string("hi") + '\0');
+    EXPECT_EQ(WithoutDate(peer.Request()),
+              "KIV /OB HTTP/1.0\r\nDate: *\r\nFrom: u\r\nConnection: keep-alive\r\n"
+              "Content-Type: text/xml\r\nContent-Length: 3\r\n\r\nabc");
+    TPtr<CCommResult> closed = new CCommResult();
+    EXPECT_TRUE(client->CloseSession("S1", closed));
+    EXPECT_TRUE(closed->Wait());
+    EXPECT_EQ(closed->GetResult(), 0u);
+}
+
+TEST(Client, ListBodiesAndWebRequestsGoOutAsTheProtocolSays) {
+    struct Case {
+        const char* name;
+        const char* type;
+        const char* command;
+        const char* argument;
+        TPtr<CAtom> body;
+        std::string request;
+    };
+    TPtr<CStrList> lines = new CStrList;
+    lines->StrInsert("ab", atTail);
+    lines->StrInsert("c", atTail);
+    const Case cases[] = {
+        {"list body", "KIV", "TE", "x", lines,
+         "KIV /TE/x HTTP/1.0\r\nDate: *\r\nFrom: u\r\nConnection: close\r\n"
+         "Content-Type: text/xml\r\nContent-Length: 8\r\n\r\nab\nc" + std::string(4, '\0')},
+        {"web page", "HTTP", "GET", "http://h:8080/a.html", TPtr<CAtom>(),
+         "GET /a.html HTTP/1.0\r\nAccept-Language: en-us\r\nAccept-Encoding: identity\r\n"
+         "User-Agent: Mozilla/4.0\r\nHost: h\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PythonPeer peer("HTTP/1.0   404   Not   Found\\r\\n\\r\\n");
+        Client client;
+        TPtr<CCommResult> result = new CCommResult();
+        ASSERT_TRUE(client->OpenSession("S", "127.0.0.1", peer.Port(), "u", result));
+        ASSERT_TRUE(client->SendMessageA("S", c.type, c.command, c.argument, "text/xml", c.body,
+                                         dispClose, result));
+        ASSERT_TRUE(client->ReceiveMessage("S", result, false));
+        ASSERT_TRUE(result->Wait());
+        EXPECT_EQ(WithoutDate(peer.Request()), c.request);
+        // Another status reads no body, and the message is the rest of the line.
+        EXPECT_EQ(result->GetResult(), 0u);
+        EXPECT_EQ(result->GetCode(), 404u);
+        EXPECT_STREQ(result->GetMssg(), "Not Found");
+        EXPECT_FALSE(result->GetBody());
+    }
+}
+
+TEST(Client, ARefusedConnectionAndUnknownSessionsAnswerAtOnce) {
+    Client client;
+    TPtr<CCommResult> result = new CCommResult();
+    EXPECT_FALSE(client->OpenSession("S", "127.0.0.1", FreePort(), "u", result));
+    EXPECT_EQ(result->GetResult(), errCommOpenSession);
+    EXPECT_TRUE(result->Wait(0));
+    // The session stays registered until it is closed.
+    EXPECT_EQ(client->Sessions()->Count(), 1);
+    EXPECT_FALSE(client->SendMessageA("nobody", "KIV", "OB", "", "", TPtr<CAtom>(), dispClose, result));
+    EXPECT_EQ(result->GetResult(), errCommNoSession);
+    EXPECT_FALSE(client->ReceiveMessage("nobody", result, false));
+    EXPECT_EQ(result->GetResult(), errCommNoSession);
+    EXPECT_TRUE(result->Wait(0));
+    EXPECT_FALSE(client->CloseSession("nobody", result));
+    EXPECT_EQ(result->GetResult(), errCommNoSession);
+    EXPECT_FALSE(result->Wait(0));
+    // A script's mistakes are refused, not fatal.
+    EXPECT_FALSE(client->SendMessageA("S", "FTP", "X", "", "", TPtr<CAtom>(), dispClose, result));
+    EXPECT_EQ(result->GetResult(), errCommSend);
+    EXPECT_FALSE(client->SendMessageA("S", "KIV", "", "", "", TPtr<CAtom>(), dispClose, result));
+    EXPECT_EQ(result->GetResult(), errCommSend);
+    // An argument with a line end would smuggle in a header of its own.
+    PythonPeer peer("HTTP/1.0 200 OK\\r\\n\\r\\n");
+    ASSERT_TRUE(client->OpenSession("T", "127.0.0.1", peer.Port(), "u", result));
+    ASSERT_TRUE(client->SendMessageA("T", "KIV", "OB", "x\r\nX-Evil: 1", "", TPtr<CAtom>(),
+                                     dispClose, result));
+    ASSERT_TRUE(result->Wait());
+    EXPECT_EQ(result->GetResult(), errCommSend);
+    TPtr<CCommResult> closed = new CCommResult();
+    EXPECT_TRUE(client->CloseSession("T", closed));
+    EXPECT_TRUE(closed->Wait());
+    EXPECT_TRUE(client->CloseSession("S", closed));
+    EXPECT_TRUE(closed->Wait());
+    EXPECT_TRUE(WaitFor([&] { return client->Sessions()->Count() == 0; }));
+    // A session that has ended answers at once.
+    EXPECT_FALSE(client->SendMessageA("S", "KIV", "OB", "", "", TPtr<CAtom>(), dispClose, result));
+    EXPECT_EQ(result->GetResult(), errCommNoSession);
+}
+
+TEST(Client, EndpointsStartAndStopIndependently) {
+    Client first;
+    Client second;
+    EXPECT_TRUE(first->IsOpen());
+    EXPECT_TRUE(second->IsOpen());
+    // A port that is taken is reported by OpenComm itself.
+    EchoServer server;
+    ASSERT_TRUE(server.Comm());
+    TPtr<CComm> clash = new CComm(TPtr<CAtom>(), "u", "", server.Port(), 100, 8);
+    TPtr<CCommResult> result = new CCommResult();
+    EXPECT_FALSE(clash->OpenComm(result));
+    EXPECT_EQ(result->GetResult(), errCommListen);
+    EXPECT_TRUE(result->Wait(0));
+    EXPECT_FALSE(clash->IsOpen());
+}
+
+// ---- The session's command loop, without an endpoint ----
+
+// A session of its own, started by the test once it has queued what it wants.
+class LoneSession {
+public:
+    LoneSession() : session_(new CSession(nullptr, TPtr<CAtom>(), "u", "", "L", "127.0.0.1",
+                                          FreePort(), 0, 8)) {}
+    ~LoneSession() {
+        session_->Post(new CCommCmmd(cmdCloseSession, new CCloseSession("L"), TPtr<CCommResult>()));
+        session_->Join();
+    }
+    bool Post(uint32_t code, TPtr<CItem> payload, TPtr<CCommResult> result) {
+        return session_->Post(new CCommCmmd(code, payload, result));
+    }
+    TPtr<CSession> session_;
+};
+
+TEST(Session, ABurstOfQueuedCommandsReleasesOnceAtItsEnd) {
+    LoneSession lone;
+    TPtr<CSendMessage> message = new CSendMessage("L", "KIV", "OB", "", "", TPtr<CBlock>(),
+                                                  TPtr<CAtom>(), dispClose);
+    TPtr<CCommResult> first = new CCommResult();
+    TPtr<CCommResult> result = new CCommResult();
+    ASSERT_TRUE(lone.Post(cmdSendMessage, message, first));
+    ASSERT_TRUE(lone.Post(cmdSendMessage, message, result));
+    ASSERT_TRUE(lone.Post(cmdReceiveMessage, new CReceiveMessage("L", false), result));
+    ASSERT_TRUE(lone.session_->Start(0));
+    ASSERT_TRUE(result->Wait());
+    EXPECT_EQ(result->GetResult(), errCommNoConnection);
+    EXPECT_FALSE(result->Wait(50));
+    EXPECT_EQ(first->GetResult(), errCommNoConnection);
+    EXPECT_FALSE(first->Wait(0));
+}
+
+TEST(Session, FailedConnectsUnknownCodesAndTheEnd) {
+    LoneSession lone;
+    ASSERT_TRUE(lone.session_->Start(0));
+    TPtr<CCommResult> result = new CCommResult();
+    // Nothing listens: the connection fails and the session waits for more.
+    ASSERT_TRUE(lone.Post(cmdOpenConnect, new COpenConnect("L"), result));
+    ASSERT_TRUE(result->Wait());
+    EXPECT_EQ(result->GetResult(), errCommConnect);
+    TPtr<CSendMessage> message = new CSendMessage("L", "KIV", "OB", "", "", TPtr<CBlock>(),
+                                                  TPtr<CAtom>(), dispClose);
+    ASSERT_TRUE(lone.Post(cmdSendMessage, message, result));
+    ASSERT_TRUE(result->Wait());
+    EXPECT_EQ(result->GetResult(), errCommNoConnection);
+    // Unknown codes are refused and the loop goes on; a command without a result runs too.
+    ASSERT_TRUE(lone.Post(4242, new CItem, result));
+    ASSERT_TRUE(result->Wait());
+    EXPECT_EQ(result->GetResult(), errCommUnknownCommand);
+    ASSERT_TRUE(lone.Post(cmdSendMessage, message, TPtr<CCommResult>()));
+    lone.session_->Close();
+    EXPECT_TRUE(WaitFor([&] { return !lone.session_->Accepting(); }));
+    // Once ended, a session takes nothing more.
+    EXPECT_FALSE(lone.Post(cmdSendMessage, message, result));
+}
+
+TEST(Session, ResultTypesAndHeaderValues) {
+    TPtr<CCommResult> result = new CCommResult(false);
+    EXPECT_FALSE(result->HasSemaphore());
+    EXPECT_TRUE(result->Wait());
+    EXPECT_EQ(result->GetResult(), errCommPending);
+    result->SetType("text/html; charset=x");
+    EXPECT_STREQ(result->GetType(), "TEXT/HTML");
+    result->SetType(std::string(128, 'a').c_str());
+    EXPECT_STREQ(result->GetType(), "");
+    EXPECT_EQ(CSession::getTLType(" Text/Xml ;q=1"), iBlock);
+    EXPECT_EQ(CSession::getTLType("text/abst"), iManifest);
+    EXPECT_EQ(CSession::getTLType("video/?"), 0);
+
+    TPtr<CStrList> headers = new CStrList;
+    for (const char* line : {"GET /Content-Length: 9 HTTP/1.0", "X-Content-Length: 7",
+                              "content-length:  12 ", "Content-Type:", "Content-Length: 99"})
+        headers->StrInsert(line, atTail);
+    EXPECT_EQ(CSession::getHeaderIntValue(headers, "Content-Length:"), 12);
+    EXPECT_EQ(CSession::getHeaderStrValue(headers, "Content-Type:"), "");
+    EXPECT_EQ(CSession::getHeaderStrValue(headers, "Host:"), "");
+}
+
+TEST(Session, SessionsOfOneBucketAreFoundByTheirIds) {
+    TPtr<CSessionDict> dict = new CSessionDict(32);
+    // "A" and "I" hash alike modulo 32 (classes 17 and 25 differ by 8: no); find a pair.
+    std::string first = "S0";
+    std::string second;
+    for (int32_t i = 1; second.empty(); ++i) {
+        const std::string id = "S" + std::to_string(i);
+        if (TextHash(id.c_str()) % 32 == TextHash(first.c_str()) % 32) second = id;
+    }
+    TPtr<CSession> a = new CSession(nullptr, TPtr<CAtom>(), "", "", first.c_str(), "h", 1, 0, 8);
+    TPtr<CSession> b = new CSession(nullptr, TPtr<CAtom>(), "", "", second.c_str(), "h", 1, 0, 8);
+    EXPECT_TRUE(dict->InsertSession(first.c_str(), a));
+    EXPECT_TRUE(dict->InsertSession(second.c_str(), b));
+    EXPECT_FALSE(dict->InsertSession(second.c_str(), a));
+    EXPECT_EQ(dict->GetFirstSession(second.c_str()), b);
+    EXPECT_EQ(dict->GetFirstSession(first.c_str()), a);
+    EXPECT_EQ(dict->RemoveSession(first.c_str()), a);
+    EXPECT_FALSE(dict->GetFirstSession(first.c_str()));
+    EXPECT_EQ(dict->Count(), 1);
+}
+
+}  // namespace

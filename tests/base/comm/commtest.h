@@ -1,0 +1,186 @@
+// Helpers of the network tests: an endpoint on 127.0.0.1 whose server sessions echo each
+// request, a raw socket client, and the outside clients (curl, Python) run as child processes.
+#pragma once
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "base/comm/comm.h"
+#include "base/core/block.h"
+#include "base/core/strings.h"
+#include "platform/os/socket.h"
+
+namespace commtest {
+
+// How long a test waits for something that must happen before it calls it a failure.
+constexpr int32_t kPatienceMs = 10000;
+
+// Debian's own interpreter (setup.sh installs it): a version manager's shim in front of a
+// plain "python3" can cost seconds per start.
+#define COMMTEST_PYTHON "/usr/bin/python3"
+
+// A port that nothing listens on at this moment.
+inline uint16_t FreePort() {
+    os::Socket probe;
+    if (!probe.Create() || !probe.Bind(0)) return 0;
+    return probe.LocalPort();
+}
+
+// Waits (polling every millisecond, at most kPatienceMs) until the condition holds.
+inline bool WaitFor(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// The open descriptors of the process.
+inline int32_t OpenDescriptors() {
+    int32_t count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (readdir(dir)) ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
+// A server session of the tests' own: it answers every request "200 OK" with a text/plain body
+// "<request line>|<body type code>|<body bytes>".
+class EchoSession : public CSession {
+public:
+    using CSession::CSession;
+    bool doRequest(TPtr<CStrList> headers, TPtr<CAtom> body) override {
+        std::string answer = headers->GotoHead() ? headers->StrItemPtr() : "";
+        answer += "|" + std::to_string(body ? body->Ima() : 0) + "|";
+        if (body && body->Isa(iBlock)) {
+            TPtr<CBlock> block = tlCast<CBlock>(body);
+            answer.append(block->Lock(), block->GetSize());
+            block->Unlock();
+        }
+        TPtr<CAtom> reply = new CBlock(answer.data(), uint32_t(answer.size()));
+        return Comm()->SendMessageA(CommIDPtr(), "ACK", "", "200 OK", "text/plain", reply,
+                                    dispClose, new CCommResult(false));
+    }
+};
+
+class EchoComm : public CComm {
+public:
+    explicit EchoComm(int32_t port) : CComm(TPtr<CAtom>(), "tester", "second", port, 100, 8) {}
+    TPtr<CSession> newSession(const char* id, const char* hostIP, int32_t hostPort,
+                              const char* userName) override {
+        return new EchoSession(this, Owner(), userName, SecondName(), id, hostIP, hostPort,
+                               ListenPort(), sessionCapacity);
+    }
+};
+
+// An echo endpoint listening on a free port of 127.0.0.1 for the lifetime of the object.
+class EchoServer {
+public:
+    EchoServer() {
+        for (int32_t attempt = 0; attempt < 20 && !comm_; ++attempt) {
+            port_ = FreePort();
+            TPtr<CComm> comm = new EchoComm(port_);
+            if (comm->OpenComm(new CCommResult(false))) comm_ = comm;
+        }
+    }
+    ~EchoServer() { Close(); }
+    void Close() {
+        if (comm_) comm_->CloseComm(new CCommResult(false));
+    }
+    uint16_t Port() const { return port_; }
+    TPtr<CComm> Comm() const { return comm_; }
+
+private:
+    uint16_t port_ = 0;
+    TPtr<CComm> comm_;
+};
+
+// A client connection of plain sockets.
+class RawClient {
+public:
+    explicit RawClient(uint16_t port) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~RawClient() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool Connected() const { return fd_ >= 0; }
+    bool Send(const std::string& bytes) {
+        size_t at = 0;
+        while (at < bytes.size()) {
+            const ssize_t n = send(fd_, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            at += size_t(n);
+        }
+        return true;
+    }
+    // No more bytes from this side.
+    void EndOutput() { shutdown(fd_, SHUT_WR); }
+    // Everything the peer sends until it closes (or kPatienceMs pass).
+    std::string ReadAll() {
+        std::string got;
+        char buffer[4096];
+        for (;;) {
+            pollfd wanted{fd_, POLLIN, 0};
+            if (poll(&wanted, 1, kPatienceMs) <= 0) break;
+            const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            got.append(buffer, size_t(n));
+        }
+        return got;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// One whole exchange on a new connection.
+inline std::string Exchange(uint16_t port, const std::string& request) {
+    RawClient client(port);
+    if (!client.Connected() || !client.Send(request)) return "(not sent)";
+    return client.ReadAll();
+}
+
+// The output of a shell command.
+inline std::string Shell(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// The reply with its Date line's value replaced by "*".
+inline std::string WithoutDate(std::string text) {
+    const size_t at = text.find("Date: ");
+    if (at == std::string::npos) return text;
+    const size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) return text;
+    return text.replace(at + 6, end - at - 6, "*");
+}
+
+}  // namespace commtest

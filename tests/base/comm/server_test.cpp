@@ -1,0 +1,237 @@
+// The endpoint as a server: requests from curl, Python and raw sockets, the error replies, and
+// peers that misbehave.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/core/factory.h"
+#include "tests/base/comm/commtest.h"
+#include "tests/support/syscallfault.h"
+
+namespace {
+
+using namespace commtest;
+
+std::string Reply(uint16_t port, const std::string& body, const std::string& type = "text/plain") {
+    return "HTTP/1.0 200 OK\r\nServer: Tolvane/3.x\r\nDate: *\r\nPort: " + std::to_string(port) +
+           "\r\nConnection: close\r\nContent-Type: " + type +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+TEST(Server, AnswersTheKivRequestOfTheProtocolByteForByte) {
+    EchoServer server;
+    ASSERT_TRUE(server.Comm());
+    const std::string request =
+        "KIV /OB HTTP/1.0\r\nDate: Mon, 14 Dec 2026 10:00:00 GMT\r\nFrom: u\r\n"
+        "Connection: keep-alive\r\nContent-Type: text/xml\r\nContent-Length: 3\r\n\r\nabc";
+    // A block body arrives as its bytes and one zero byte.
+    EXPECT_EQ(WithoutDate(Exchange(server.Port(), request)),
+              Reply(server.Port(), std::string("KIV /OB HTTP/1.0|6|abc") + '\0'));
+}
+
+TEST(Server, AnswersCurlAndPython) {
+    EchoServer server;
+    ASSERT_TRUE(server.Comm());
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.Port());
+    EXPECT_EQ(Shell("curl -s --http1.0 " + url + "/a.html"), "GET /a.html HTTP/1.0|0|");
+    EXPECT_EQ(Shell("curl -s --http1.0 -X KIV -H 'Content-Type: text/xml' --data-binary '<request/>' " +
+                  url + "/TOLVANE?OB"),
+              std::string("KIV /TOLVANE?OB HTTP/1.0|6|<request/>") + '\0');
+    const std::string python =
+        COMMTEST_PYTHON " -c \"import http.client as h; c = h.HTTPConnection('127.0.0.1', " +
+        std::to_string(server.Port()) +
+        "); c.request('POST', '/p', body=b'xy', headers={'Content-Type': 'text/plain; charset=x'});"
+        " r = c.getresponse(); print(r.status, r.reason, r.getheader('Content-Type'),"
+        " repr(r.read()))\"";
+    EXPECT_EQ(Shell(python), "200 OK text/plain b'POST /p HTTP/1.1|6|xy\\x00'\n");
+}
+
+TEST(Server, BodiesOfEveryMimeKind) {
+    ASSERT_TRUE(CFactory::CreateInstance() || CFactory::GetInstance());
+    EchoServer server;
+    ASSERT_TRUE(server.Comm());
+    struct Case {
+        const char* type;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"text/html", "6"},       {"TEXT/PLAIN; charset=utf-8", "6"}, {"text/xml", "6"},
+        {"text/abst", "3"},       {"image/bmp", "6"},                 {"image/gif", "6"},
+        {"image/jpg", "6"},       {"image/png", "6"},                 {"audio/midi", "6"},
+        {"audio/mp3", "6"},       {"audio/wav", "6"},                 {"application/xml", "6"},
+        {"application/binary", "6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const std::string reply = Exchange(
+            server.Port(), std::string("KIV /X HTTP/1.0\r\nContent-Type: ") + c.type +
+                               "\r\nContent-Length: 9\r\n\r\nName=abcd");
+        EXPECT_NE(reply.find("\r\n\r\nKIV /X HTTP/1.0|" + std::string(c.code) + "|"),
+                  std::string::npos)
+            << reply;
+    }
+    CFactory::DeleteInstance();
+}
+
+TEST(Server, RefusesFaultyRequestsWithOneErrorReplyEach) {
+    EchoServer server;
+    ASSERT_TRUE(server.Comm());
+    struct Case {
+        const char* name;
+        std::string request;
+        std::string reply;
+    };
+    const std::string big(100 * 1024, 'x');
+    const Case cases[] = {
+        {"kiv without HTTP/1.0", "KIV /OB HTTP/1.1\r\n\r\n", "400 Bad Request - Invalid Header"},
+        {"garbage", std::string("\x01\x02 zz\xff\r\n\r\n"), "400 Bad Request - Invalid Header"},
+        {"line of 100 KB", "GET /" + big + " HTTP/1.0\r\n\r\n", "400 Bad Request - Invalid Header"},
+        {"header of 100 KB", "GET / HTTP/1.0\r\nX: " + big + "\r\n\r\n",
+         "400 Bad Request - Invalid Header"},
+        {"body too large", "KIV /OB HTTP/1.0\r\nContent-Type: text/xml\r\nContent-Length: 2500001\r\n\r\n",
+         "413 Request Entity Too Large"},
+        {"negative length", "KIV /OB HTTP/1.0\r\nContent-Length: -1\r\n\r\n",
+         "413 Request Entity Too Large"},
+        {"no content type", "KIV /OB HTTP/1.0\r\nContent-Length: 5\r\n\r\nhello",
+         "400 Bad Request - Content-Type Missing"},
+        {"video", "KIV /OB HTTP/1.0\r\nContent-Type: video/?\r\nContent-Length: 1\r\n\r\nv",
+         "400 Bad Request - MIME Type Not Recognized"},
+        {"rtf", "KIV /OB HTTP/1.0\r\nContent-Type: text/rtf\r\nContent-Length: 1\r\n\r\nr",
+         "400 Bad Request - MIME Type Not Recognized"},
+        {"type of 200 bytes", "KIV /OB HTTP/1.0\r\nContent-Type: " + std::string(200, 't') +
+                                  "\r\nContent-Length: 1\r\n\r\nr",
+         "400 Bad Request - MIME Type Not Recognized"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Exchange(server.Port(), c.request), "HTTP/1.0 " + c.reply + "\r\n\r\n");
+    }
+}
+
+TEST(Server, ABodyThatEndsEarlyGetsOneReplyAndALongerOneIsCut) {
+    EchoServer server;
+    ASSERT_TRUE(server.Comm());
+    RawClient early(server.Port());
+    ASSERT_TRUE(early.Send("KIV /OB HTTP/1.0\r\nContent-Type: text/xml\r\nContent-Length: 10\r\n\r\nabc"));
+    early.EndOutput();
+    EXPECT_EQ(early.ReadAll(), "HTTP/1.0 500 Internal Service Error - Failed to receive data\r\n\r\n");
+    const std::string reply = Exchange(
+        server.Port(), "KIV /OB HTTP/1.0\r\nContent-Type: text/xml\r\nContent-Length: 3\r\n\r\nabcdef");
+    EXPECT_EQ(WithoutDate(reply), Reply(server.Port(), std::string("KIV /OB HTTP/1.0|6|abc") + '\0'));
+}
+
+TEST(Server, HeaderFieldsAreMatchedByTheirWholeName) {
+    EchoServer server;
+    ASSERT_TRUE(server.Comm());
+    // Only the field named Content-Length counts, in any case.
+    EXPECT_EQ(WithoutDate(Exchange(server.Port(),
+                                   "KIV /OB HTTP/1.0\r\nX-Content-Length: 5\r\n\r\nhello")),
+              Reply(server.Port(), "KIV /OB HTTP/1.0|0|"));
+    EXPECT_EQ(WithoutDate(Exchange(server.Port(), "KIV /OB HTTP/1.0\r\ncontent-type: text/xml\r\n"
+                                                  "content-length: 4\r\n\r\nwxyz")),
+              Reply(server.Port(), std::string("KIV /OB HTTP/1.0|6|wxyz") + '\0'));
+}
+
+TEST(Server, SilentAndHalfDonePeersDoNotStopTheOthersOrTheClose) {
+    EchoServer server;
+    ASSERT_TRUE(server.Comm());
+    RawClient silent(server.Port());
+    RawClient halfway(server.Port());
+    ASSERT_TRUE(halfway.Send("KIV /OB HTTP/1.0\r\nContent-Le"));
+    ASSERT_TRUE(WaitFor([&] { return server.Comm()->LiveSessions() == 2; }));
+    EXPECT_EQ(Exchange(server.Port(), "GET / HTTP/1.0\r\n\r\n").find("HTTP/1.0 200 OK"), 0u);
+    // Both blocked sessions are woken, and every thread is joined before CloseComm returns.
+    server.Close();
+    EXPECT_EQ(server.Comm()->LiveSessions(), 0);
+    EXPECT_EQ(server.Comm()->Sessions()->Count(), 0);
+    EXPECT_EQ(silent.ReadAll(), "");
+}
+
+TEST(Server, APeerDrippingItsHeadersIsCutOffAtTheWaitLimit) {
+    EchoServer server;
+    ASSERT_TRUE(server.Comm());
+    const int32_t limit = CSocket::WaitLimit();
+    CSocket::SetWaitLimit(300);
+    RawClient dripping(server.Port());
+    ASSERT_TRUE(dripping.Send("GET / HTTP/1.0\r\nX: "));
+    const auto start = std::chrono::steady_clock::now();
+    // Each byte comes well within the limit; the header block as a whole does not.
+    while (dripping.Send("x") && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    CSocket::SetWaitLimit(limit);
+}
+
+TEST(Server, ThousandsOfConnectionsLeaveNoSessionOrDescriptorBehind) {
+    EchoServer server;
+    ASSERT_TRUE(server.Comm());
+    const int32_t before = OpenDescriptors();
+    const std::string expected = Reply(server.Port(), "GET / HTTP/1.0|0|");
+    // Four clients in loops of their own: the server serves them side by side.
+    std::atomic<int32_t> answered{0};
+    std::vector<std::thread> clients;
+    for (int32_t c = 0; c < 4; ++c) {
+        clients.emplace_back([&] {
+            for (int32_t i = 0; i < 2500; ++i)
+                if (WithoutDate(Exchange(server.Port(), "GET / HTTP/1.0\r\n\r\n")) == expected)
+                    answered.fetch_add(1);
+        });
+    }
+    for (std::thread& client : clients) client.join();
+    EXPECT_EQ(answered.load(), 10000);
+    EXPECT_TRUE(WaitFor([&] { return server.Comm()->LiveSessions() == 0; }));
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+TEST(Server, BeyondTheSessionLimitAPeerIsToldAtOnce) {
+    EchoServer server;
+    ASSERT_TRUE(server.Comm());
+    server.Comm()->SetSessionLimit(2);
+    RawClient one(server.Port());
+    RawClient two(server.Port());
+    ASSERT_TRUE(WaitFor([&] { return server.Comm()->LiveSessions() == 2; }));
+    EXPECT_EQ(Exchange(server.Port(), "GET / HTTP/1.0\r\n\r\n"), "HTTP/1.0 503 Service Unavailable\r\n\r\n");
+    one.EndOutput();
+    EXPECT_EQ(one.ReadAll(), "");
+    ASSERT_TRUE(WaitFor([&] { return server.Comm()->LiveSessions() == 1; }));
+    EXPECT_EQ(Exchange(server.Port(), "GET / HTTP/1.0\r\n\r\n").find("HTTP/1.0 200 OK"), 0u);
+}
+
+TEST(Server, SystemFailuresOnTheWayAreSurvived) {
+    {
+        // No descriptor free for a moment: the listener stays and takes the next connection.
+        tltest::SyscallFault<&os::Syscalls::accept4> accept;
+        accept.Fail(1, EMFILE);
+        EchoServer server;
+        ASSERT_TRUE(server.Comm());
+        EXPECT_EQ(Exchange(server.Port(), "GET / HTTP/1.0\r\n\r\n").find("HTTP/1.0 200 OK"), 0u);
+        server.Close();
+    }
+    {
+        // A listening socket that cannot be made is reported by OpenComm.
+        TPtr<CComm> comm = new EchoComm(FreePort());
+        tltest::SyscallFault<&os::Syscalls::socket> socket;
+        socket.Fail(1, EMFILE);
+        TPtr<CCommResult> result = new CCommResult();
+        EXPECT_FALSE(comm->OpenComm(result));
+        EXPECT_EQ(result->GetResult(), errCommListen);
+    }
+}
+
+TEST(Server, BodiesAreNotDumpedWithoutTheTraceSwitch) {
+    std::filesystem::remove("recvbody.log");
+    std::filesystem::remove("sendbody.log");
+    EchoServer server;
+    ASSERT_TRUE(server.Comm());
+    Exchange(server.Port(), "KIV /OB HTTP/1.0\r\nContent-Type: text/xml\r\nContent-Length: 3\r\n\r\nabc");
+    server.Close();
+    EXPECT_FALSE(std::filesystem::exists("recvbody.log"));
+    EXPECT_FALSE(std::filesystem::exists("sendbody.log"));
+}
+
+}  // namespace
