@@ -18,6 +18,8 @@ constexpr uint32_t errRiffForm = 2035;
 // A chunk whose size field differs from the data it holds (made with a size and never given
 // its data): written, the file would not read back.
 constexpr uint32_t errChunkData = 2081;
+// SetChunkData without a chunk at the cursor.
+constexpr uint32_t errNoChunk = 2082;
 
 // The identifier of four characters, the first in the lowest byte.
 constexpr uint32_t RiffID(const char (&text)[5]) {
@@ -97,10 +99,12 @@ public:
     int32_t Number() const { return chunks_->Number(); }
     // Chunk n, 1-based, negative counting from the end.
     bool GotoChunk(int32_t n);
+    // The chunk at the cursor; empty when there is none (an empty container).
     TPtr<CChunk> GetChunk();
     // The first chunk of the id, with the cursor on it; empty when there is none.
     TPtr<CChunk> FindChunk(uint32_t id);
-    // The cursor chunk; the cursor must be on one.
+    // The cursor chunk's fields; without a chunk at the cursor, 0 and null, and SetChunkData
+    // changes nothing and fails with errNoChunk.
     uint32_t GetChunkID();
     uint32_t GetChunkSize();
     char* GetChunkData();
@@ -123,7 +127,6 @@ public:
     int32_t BookSize() override;
 
 private:
-    TPtr<CChunk> cursorChunk();
     uint64_t contentSize() const;
     bool readChunks(const TPtr<CFile>& file, uint32_t remaining, bool counted);
 
