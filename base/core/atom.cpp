@@ -71,18 +71,5 @@ void CAtom::Enter() { lock()->Enter(); }
 void CAtom::Leave() { lock()->Leave(); }
 
 const char* CAtom::GetTypeName(int16_t code) {
-    static const char* const names[53] = {
-        "",          "CArgs",        "CAtom",       "CManifest",   "CBook",
-        "CBookInfo", "CBlock",       "CBlowfish",   "boolean",     "CSession",
-        "CSessionDict", "chars",     "CChunk",      "CCloseSession", "CComm",
-        "CCommCmmd", "CCommResult",  "CConnection", "CConnectionDict", "CConsole",
-        "CCriticalSection", "CListen", "CFile",     "CFileList",   "CFindItem",
-        "CFindList", "CHash",        "CHshList",    "CIniList",    "CItem",
-        "CProcess",  "CList",        "long",        "CMap",        "COpenSession",
-        "CPort",     "CPreferences", "CPtrItem",    "CRecord",     "CReceiveMessage",
-        "CRef",      "CRefs",        "CRifList",    "CSearchFile", "CSemaphore",
-        "CSendMessage", "CZintra",   "CSocket",     "CStrItem",    "CStrList",
-        "CString",   "CThread",      "CTree",
-    };
-    return (code >= 1 && code <= 52) ? names[code] : "";
+    return (code >= 1 && code <= typecodes::kLastNamed) ? typecodes::kNames[size_t(code)] : "";
 }

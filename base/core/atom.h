@@ -1,9 +1,19 @@
 // CAtom: the root class of nearly every class of the system.
+//
+// The error rule, which every class follows. An operation that can fail answers false (or an
+// empty result) and leaves a code of base/core/errors.h in the object, which Error() reads;
+// nothing throws. Such an operation clears the code to 0 when it starts, so after any call
+// Error() tells about that call alone: a later call that succeeds leaves 0, never an older
+// failure. Getters and operations that cannot fail leave the code alone, and so do the base's
+// BlockTo, ToBlock, ReadFile and WriteFile, which only say "not here". A failure is written
+// `return Fail(errXxx);`. A class that also keeps errors apart says so in its header (a DOM
+// node's W3C codes go to its document's exception record).
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <string>
 
+#include "base/core/errors.h"
 #include "base/core/prefixb.h"
 #include "base/core/typecodes.h"
 
@@ -69,6 +79,11 @@ public:
     static const char* GetTypeName(int16_t code);
 
 protected:
+    // Sets the code and answers false: `return Fail(errNoField);`.
+    bool Fail(uint32_t code) {
+        SetError(code);
+        return false;
+    }
     // Each derived constructor records its own class's code (informational; Ima() rules).
     void SetTypeCode(int16_t code) { typeCode_ = code; }
 
@@ -102,5 +117,3 @@ __attribute__((no_sanitize("vptr"))) inline uint32_t CAtom::DrgRef() {
     return count > 0 ? count - 1 : 0;
 }
 
-// Error of an operation that the class does not support.
-constexpr uint32_t errNotSupported = 2003;

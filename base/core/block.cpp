@@ -107,7 +107,7 @@ bool CBlock::Alloc(uint32_t n, uint32_t granule) {
     TL_ASSERT_AS(n > 0, "_sz");
     Free();
     const uint64_t size = rounded(n, granule);
-    if (size > UINT32_MAX) return SetError(errNoMemory), false;
+    if (size > UINT32_MAX) return Fail(errNoMemory);
     return allocate(uint32_t(size));
 }
 
@@ -115,7 +115,7 @@ bool CBlock::ReAlloc(uint32_t n, uint32_t granule) {
     TL_ASSERT_AS(n > 0, "_sz");
     TL_ASSERT_AS(memory_, "h");
     const uint64_t size = rounded(n, granule);
-    if (size > UINT32_MAX) return SetError(errNoMemory), false;
+    if (size > UINT32_MAX) return Fail(errNoMemory);
     return resize(uint32_t(size));
 }
 
@@ -370,14 +370,14 @@ bool CBlock::ReadFile(TPtr<CAtom> source, bool) {
     Free();
     SetError(0);
     uint32_t size = 0;
-    if (!file->ReadUInt32(size)) return SetError(file->Error()), false;
+    if (!file->ReadUInt32(size)) return Fail(file->Error());
     if (size == 0) return true;
     // The size comes from the file: a damaged one must not make a huge allocation.
-    if (!file->Holds(size)) return SetError(errFileShortRead), false;
+    if (!file->Holds(size)) return Fail(errFileShortRead);
     if (!allocate(size)) return false;
     if (file->ReadBlock(memory_.get(), size, nullptr)) return true;
     Free();
-    return SetError(file->Error()), false;
+    return Fail(file->Error());
 }
 
 bool CBlock::WriteFile(TPtr<CAtom> target, bool) {
@@ -387,7 +387,7 @@ bool CBlock::WriteFile(TPtr<CAtom> target, bool) {
     // A block without memory (as read from a stored size of 0) is stored as size 0.
     const uint32_t size = memory_ ? size_ : 0;
     if (file->WriteUInt32(size) && (size == 0 || file->WriteBlock(memory_.get(), size))) return true;
-    return SetError(file->Error()), false;
+    return Fail(file->Error());
 }
 
 bool CBlock::Load(const char* name) {
@@ -395,7 +395,7 @@ bool CBlock::Load(const char* name) {
     SetError(0);
     Free();
     TPtr<CFile> file = new CFile(name);
-    if (!file->OpenInput()) return SetError(file->Error()), false;
+    if (!file->OpenInput()) return Fail(file->Error());
     const uint32_t size = file->Size();
     uint32_t error = file->Error();
     if (error == 0 && size == 0) error = errEndOfFile;
@@ -405,7 +405,7 @@ bool CBlock::Load(const char* name) {
     file->Close();
     if (error == 0) return true;
     Free();
-    return SetError(error), false;
+    return Fail(error);
 }
 
 bool CBlock::Save(const char* name) {
@@ -413,19 +413,19 @@ bool CBlock::Save(const char* name) {
     if (Empty()) return false;
     SetError(0);
     TPtr<CFile> file = new CFile(name);
-    if (!file->OpenOutput()) return SetError(file->Error()), false;
+    if (!file->OpenOutput()) return Fail(file->Error());
     const bool written = textMode_ ? file->WriteString(ToString().c_str())
                                    : file->WriteBlock(memory_.get(), size_);
     uint32_t error = written ? 0 : file->Error();
     if (!file->Close() && error == 0) error = file->Error();
     if (error == 0) return true;
-    return SetError(error), false;
+    return Fail(error);
 }
 
 bool CBlock::allocate(uint32_t n) {
     Free();
     memory_.reset(new (std::nothrow) char[n]());
-    if (!memory_) return SetError(errNoMemory), false;
+    if (!memory_) return Fail(errNoMemory);
     size_ = n;
     return true;
 }
@@ -433,7 +433,7 @@ bool CBlock::allocate(uint32_t n) {
 bool CBlock::resize(uint32_t n) {
     if (n == size_) return true;
     std::unique_ptr<char[]> bigger(new (std::nothrow) char[n]());
-    if (!bigger) return SetError(errNoMemory), false;
+    if (!bigger) return Fail(errNoMemory);
     std::memcpy(bigger.get(), memory_.get(), std::min(n, size_));
     memory_ = std::move(bigger);
     size_ = n;

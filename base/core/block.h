@@ -12,11 +12,6 @@
 
 class CPoint;
 
-// A line longer than the caller's buffer was cut to fit it.
-constexpr uint32_t errLineCut = 2044;
-// The memory for a block could not be had.
-constexpr uint32_t errNoMemory = 2045;
-
 class CBlock : public CItem {
     TL_TYPE(Block, CItem)
 public:

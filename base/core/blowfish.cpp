@@ -218,10 +218,7 @@ CBlowfish::CBlowfish(const char* key, uint32_t length) {
 bool CBlowfish::initialize(const char* key, uint32_t length) {
     keyed_ = false;
     resetTables();
-    if (length == 0 || length > kMaxKey) {
-        SetError(errBlowfishKey);
-        return false;
-    }
+    if (length == 0 || length > kMaxKey) return Fail(errBlowfishKey);
     TL_ASSERT(key);
     mixKey(reinterpret_cast<const unsigned char*>(key), length);
     keyed_ = true;
@@ -299,14 +296,9 @@ void CBlowfish::decipher(uint32_t* left, uint32_t* right) const {
 
 bool CBlowfish::checkCall(const char* buffer, uint32_t size) {
     TL_ASSERT(buffer || size == 0);
-    if (!keyed_) {
-        SetError(errBlowfishKey);
-        return false;
-    }
-    if (size % kBlockSize != 0) {
-        SetError(errBlowfishSize);
-        return false;
-    }
+    SetError(0);
+    if (!keyed_) return Fail(errBlowfishKey);
+    if (size % kBlockSize != 0) return Fail(errBlowfishSize);
     return true;
 }
 

@@ -4,11 +4,6 @@
 
 #include "base/core/atom.h"
 
-// The key is empty or longer than the cipher allows, or the object holds no key.
-constexpr uint32_t errBlowfishKey = 2048;
-// The buffer's length is not a whole number of 8-byte blocks.
-constexpr uint32_t errBlowfishSize = 2049;
-
 class CBlowfish : public CAtom {
     TL_TYPE(Blowfish, CAtom)
 public:

@@ -5,12 +5,6 @@
 
 #include "base/core/atom.h"
 
-// A date or time text that cannot be read, or a date layout that does not exist.
-constexpr uint32_t errDateText = 2090;
-// A date or time value that the object cannot hold: a day number outside 1 to 2^32 - 1, or
-// seconds outside the signed 32-bit range.
-constexpr uint32_t errDateRange = 2091;
-
 // The layout of a date text, shown for Friday 5 January 2001. Layout 0 and 1 always write '/';
 // only parsing takes another separator.
 enum DATEFORMAT : int32_t {

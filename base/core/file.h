@@ -11,7 +11,7 @@
 // and positioning may be mixed freely.
 //
 // Errors: every operation that can fail clears the error code and the system error when it
-// starts and answers false with a code of the table below; Error() hands the code out once.
+// starts and answers false with a code of base/core/errors.h; Error() hands the code out once.
 // A code other than 0 and errEndOfFile is logged at level B.
 #pragma once
 #include <cstdint>
@@ -23,23 +23,6 @@
 #include "base/core/sync.h"
 
 class CRecord;
-
-constexpr uint32_t errEndOfFile = 1999;         // a read found no more bytes
-constexpr uint32_t errFileNotFound = 2005;      // the file did not exist when its name was resolved
-constexpr uint32_t errFileCreate = 2019;        // Create could not make the file
-constexpr uint32_t errFileOpen = 2020;          // the system refused to open the file
-constexpr uint32_t errFileStdOutInput = 2022;   // standard output opened for input
-constexpr uint32_t errFileNotForOutput = 2023;  // a write or an output open that the file refuses
-constexpr uint32_t errFileClose = 2024;
-constexpr uint32_t errFileFlush = 2025;
-constexpr uint32_t errFileUnlock = 2027;
-constexpr uint32_t errFileWhere = 2028;
-constexpr uint32_t errFileWrite = 2029;         // also when only part of the bytes was written
-constexpr uint32_t errFileRead = 2030;
-constexpr uint32_t errFileShortRead = 2031;     // fewer bytes than the whole count asked for
-constexpr uint32_t errFileDelete = 2032;
-constexpr uint32_t errFileRename = 2033;        // also when the new name exists already
-constexpr uint32_t errFileTooLarge = 2036;      // a size or position beyond 32 bits
 
 // The base of Seek.
 enum EBase : int32_t { fromStart = 0, fromCurrent = 1, fromEnd = 2 };
@@ -160,6 +143,12 @@ public:
     bool WriteUInt32(uint32_t value);
 
 protected:
+    // Every writer starts here: the file must be open; the errors are cleared. A device that the
+    // object stands for (the console) turns itself to writing here.
+    virtual bool startOutput();
+    // Where the bytes of a standard output go: the process's standard output, or the device.
+    virtual bool writeDevice(const char* bytes, size_t n);
+
     // For a device that the object stands for without opening or closing it (the console):
     // marks it open or closed, under the rules of a standard stream (stdIn for reading, stdOut
     // for writing), so that the operations of this class stay safe on it.

@@ -20,11 +20,6 @@
 
 class CRecord;
 
-// A name, value or built line that no line of the list can hold: 1024 bytes or more, or a
-// CR or LF that would split it into several lines when the list is saved. Read it with
-// CAtom::Error(): an INI list's own Error() answers the load result.
-constexpr uint32_t errIniText = 2080;
-
 // One section level of the stack; it has no type code of its own and answers CAtom's.
 class myStkType : public CAtom {
 public:

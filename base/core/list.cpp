@@ -320,7 +320,7 @@ bool CList::writeItem(TPtr<CAtom> target, bool counted) {
     if (!cur_) return false;
     const uint16_t code = uint16_t(cur_->Ima());
     const uint8_t bytes[2] = {uint8_t(code & 0xFF), uint8_t(code >> 8)};
-    if (!file->WriteBlock(bytes, sizeof bytes)) return SetError(file->Error()), false;
+    if (!file->WriteBlock(bytes, sizeof bytes)) return Fail(file->Error());
     if (cur_->WriteFile(file, counted)) return true;
     SetError(failureOf(*file, *cur_));
     return false;
@@ -330,12 +330,12 @@ bool CList::readItem(TPtr<CAtom> source, bool counted) {
     TPtr<CFile> file = tlCast<CFile>(source);
     TL_ASSERT_AS(file, "input");
     uint8_t bytes[2];
-    if (!file->ReadBlock(bytes, sizeof bytes, nullptr)) return SetError(file->Error()), false;
+    if (!file->ReadBlock(bytes, sizeof bytes, nullptr)) return Fail(file->Error());
     TL_ASSERT(CFactory::GetInstance());
     TPtr<CAtom> made = CFactory::GetInstance()->MakeAtom(int16_t(bytes[0] | bytes[1] << 8));
     // The code comes from the file, so a code that makes no item is a damaged file, not a
     // programmer's error.
-    if (!made || !made->Isa(iItem)) return SetError(errStoredType), false;
+    if (!made || !made->Isa(iItem)) return Fail(errStoredType);
     TPtr<CItem> item = tlCast<CItem>(made);
     if (!item->ReadFile(file, counted)) {
         // The file ended inside the item: the item was cut short, the list did not just end.
@@ -386,7 +386,7 @@ bool CList::ReadFile(TPtr<CAtom> source, bool counted) {
 bool CList::ReadRemote(TPtr<CAtom> source) {
     TPtr<CFile> file = tlCast<CFile>(source);
     SetError(0);
-    if (!file->OpenInput()) return SetError(file->Error()), false;
+    if (!file->OpenInput()) return Fail(file->Error());
     while (readItem(file, false)) {
     }
     const uint32_t code = failureOf(*file, *this);
@@ -399,7 +399,7 @@ bool CList::WriteRemote(TPtr<CAtom> target) {
     TPtr<CFile> file = tlCast<CFile>(target);
     SetError(0);
     file->SetEOLDelim(CFile::GetDefaultDelim());
-    if (!file->OpenOutput()) return SetError(file->Error()), false;
+    if (!file->OpenOutput()) return Fail(file->Error());
     CItem* const at = cur_;
     const int32_t index = index_;
     for (bool more = GotoHead(); more; more = GotoNext()) {
@@ -412,7 +412,7 @@ bool CList::WriteRemote(TPtr<CAtom> target) {
     }
     restoreCursor(at, index);
     // Data still on its way to the disk can be lost in a failing close.
-    if (!file->Close()) return SetError(file->Error()), false;
+    if (!file->Close()) return Fail(file->Error());
     return true;
 }
 

@@ -7,12 +7,6 @@
 
 class CFile;
 
-// The end of a file reached inside a stored list or tree, before all its items were read.
-constexpr uint32_t errEndOfList = 2002;
-// A stored type code that makes no item: the factory does not know it, or makes an object that
-// cannot stand in a list. The file is damaged or not a stored list.
-constexpr uint32_t errStoredType = 2070;
-
 class CItem : public CAtom {
     TL_TYPE(Item, CAtom)
 public:

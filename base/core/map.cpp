@@ -58,11 +58,6 @@ TPtr<CStrList> CMap::bucketOf(const char* key) {
     return tlCast<CStrList>(select(const_cast<char*>(key)));
 }
 
-bool CMap::refuse(uint32_t code) {
-    SetError(code);
-    return false;
-}
-
 TPtr<CRecord> CMap::entryFor(const char* key, const char* value) {
     TPtr<CRecord> entry = new CRecord(int16_t(2), kDelimiterText);
     if (entry->PutField(1, key) && entry->PutField(2, value)) return entry;
@@ -71,6 +66,7 @@ TPtr<CRecord> CMap::entryFor(const char* key, const char* value) {
 }
 
 bool CMap::MapInsert(const char* key, const char* value, AtWhere where) {
+    SetError(0);
     TL_ASSERT_AS(key && value, "_key && _value");
     TPtr<CRecord> entry = entryFor(key, value);
     return entry && bucketOf(key)->RecInsert(entry, where);
@@ -106,6 +102,7 @@ bool CMap::MapRemove(const char* key, const char* value, bool ignoreCase, AtWher
 // The entry at or after the cursor is the one a caller walking the values stands on; a key
 // whose entries all lie before the cursor is still found.
 bool CMap::MapUpdate(const char* key, const char* value, bool ignoreCase) {
+    SetError(0);
     TL_ASSERT_AS(key && value, "_key && _value");
     TPtr<CStrList> bucket = bucketOf(key);
     if (!bucket->FindRecord(1, key, ignoreCase, mpLine) &&
@@ -188,14 +185,14 @@ bool CMap::Save(const char* name) {
         CList* bucket = Bucket(uint16_t(i));
         for (TPtr<CItem> p = bucket ? bucket->GetHeadItem() : nullptr; p; p = p->NextSibItem()) {
             const char* line = tlCast<CStrItem>(p)->GetStringPtr();
-            if (!fitsFile(line)) return refuse(errMapEntry);
+            if (!fitsFile(line)) return Fail(errMapEntry);
             entries.emplace_back(entryField(line, 1), line);
         }
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto& a, const auto& b) { return lessNoCase(a.first, b.first); });
     TPtr<CFile> file = new CFile(name);
-    if (!file->OpenOutput()) return refuse(file->Error());
+    if (!file->OpenOutput()) return Fail(file->Error());
     // Lines are written in large pieces: the file writes each call through.
     constexpr size_t kPiece = 64 * 1024;
     const std::string lineEnd = *file->EOLDelim() ? file->EOLDelim() : std::string(1, '\0');
@@ -217,7 +214,7 @@ bool CMap::Save(const char* name) {
 bool CMap::Load(const char* name) {
     SetError(0);
     TPtr<CFile> file = new CFile(name);
-    if (!file->OpenInput()) return refuse(file->Error());
+    if (!file->OpenInput()) return Fail(file->Error());
     char line[sizeString];
     bool ok = true;
     while (ok && file->ReadString(line, sizeof line)) {

@@ -11,10 +11,6 @@
 // The delimiter of an entry line.
 constexpr char kMapDelimiter = char(0xFE);
 
-// An entry that the map's file could not give back: a line end in it, or a line longer than
-// the file reader hands over whole.
-constexpr uint32_t errMapEntry = 2063;
-
 class CMap : public CHshList {
     TL_TYPE(Map, CHshList)
 public:
@@ -66,7 +62,6 @@ public:
     virtual bool GetNextMap(char* buffer, int16_t size);
 
 private:
-    bool refuse(uint32_t code);
     bool firstMap(const char* key, bool ignoreCase);
     bool nextMap();
     std::string foundValue() const;

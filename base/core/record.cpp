@@ -243,8 +243,9 @@ void CRecord::NewRecord(TPtr<CRecord> other) {
 }
 
 bool CRecord::NewRecord(const char* text) {
+    SetError(0);
     if (StrEmpty(text)) text = " ";
-    if (std::strlen(text) > size_t(maxSizeRecord)) return refuse(errRecordTooLong);
+    if (std::strlen(text) > size_t(maxSizeRecord)) return Fail(errRecordTooLong);
     text_ = text;
     delimAdded_ = false;
     SetDirty(false);
@@ -252,9 +253,10 @@ bool CRecord::NewRecord(const char* text) {
 }
 
 bool CRecord::NewRecord(const char* text, const char* delimiter) {
+    SetError(0);
     TL_ASSERT_AS(!StrEmpty(delimiter), "!StrEmpty(_delm)");
     if (!text) text = "";
-    if (std::strlen(text) + 1 > size_t(maxSizeRecord)) return refuse(errRecordTooLong);
+    if (std::strlen(text) + 1 > size_t(maxSizeRecord)) return Fail(errRecordTooLong);
     // Built apart first: the text may be this record's own.
     text_ = std::string(1, delimiter[0]) + text;
     delimAdded_ = true;
@@ -263,9 +265,10 @@ bool CRecord::NewRecord(const char* text, const char* delimiter) {
 }
 
 bool CRecord::NewRecord(int16_t nrFields, const char* delimiter) {
+    SetError(0);
     TL_ASSERT_AS(!StrEmpty(delimiter), "!StrEmpty(_delm)");
     TL_ASSERT_AS(nrFields > 0, "0 < _nrFields && _nrFields <= maxNrFields");
-    if (nrFields > maxNrFields) return refuse(errRecordTooLong);
+    if (nrFields > maxNrFields) return Fail(errRecordTooLong);
     text_.assign(size_t(nrFields), delimiter[0]);
     delimAdded_ = true;
     SetDirty(false);
@@ -273,6 +276,7 @@ bool CRecord::NewRecord(int16_t nrFields, const char* delimiter) {
 }
 
 int16_t CRecord::NewRecord(const char* text, TPtr<CRecord> sizes) {
+    SetError(0);
     TL_ASSERT_AS(text, "_string");
     TL_ASSERT(sizes);
     return cut(text, *sizes);
@@ -289,18 +293,20 @@ bool CRecord::Empty() const { return text_.find_first_not_of(GetDelimiter()) == 
 int16_t CRecord::Number() const { return countFields(text_, quotes_); }
 
 bool CRecord::GetDelimStr(char* buffer, int16_t size) {
+    SetError(0);
     TL_ASSERT(buffer && size > 0);
     const char* text = GetDelimStrPtr();
     buffer[0] = '\0';
-    if (std::strlen(text) >= size_t(size)) return refuse(errRecordTooLong);
+    if (std::strlen(text) >= size_t(size)) return Fail(errRecordTooLong);
     std::strcpy(buffer, text);
     return true;
 }
 
 bool CRecord::GetDelimStrD(char* buffer, int16_t size) {
+    SetError(0);
     TL_ASSERT(buffer && size > 0);
     buffer[0] = '\0';
-    if (text_.size() >= size_t(size)) return refuse(errRecordTooLong);
+    if (text_.size() >= size_t(size)) return Fail(errRecordTooLong);
     std::strcpy(buffer, text_.c_str());
     return true;
 }
@@ -310,8 +316,9 @@ const char* CRecord::GetDelimStrPtr() const {
 }
 
 bool CRecord::SetTemplate(const char* templateText) {
+    SetError(0);
     if (templateText && std::strlen(templateText) > size_t(maxSizeRecord)) {
-        return refuse(errRecordTooLong);
+        return Fail(errRecordTooLong);
     }
     template_ = templateText ? templateText : "";
     return true;
@@ -406,39 +413,42 @@ std::string CRecord::GetField(const char* name) const {
 }
 
 bool CRecord::PutField(int16_t n, const char* value) {
-    if (uint32_t error = replaceIn(text_, quotes_, fieldNumber(n), value)) return refuse(error);
+    SetError(0);
+    if (uint32_t error = replaceIn(text_, quotes_, fieldNumber(n), value)) return Fail(error);
     SetDirty(true);
     return true;
 }
 
 bool CRecord::PutField(const char* name, const char* value) {
     const int16_t n = GetFieldNr(name);
-    return n ? PutField(n, value) : refuse(errNoField);
+    return n ? PutField(n, value) : Fail(errNoField);
 }
 
 bool CRecord::InsertField(int16_t n, const char* value) {
+    SetError(0);
     if (uint32_t error = insertIn(text_, quotes_, fieldNumber(n), value, '\0')) {
-        return refuse(error);
+        return Fail(error);
     }
     SetDirty(true);
     return true;
 }
 
 bool CRecord::InsertField(const char* name1, const char* name2, const char* value) {
+    SetError(0);
     TL_ASSERT_AS(name1, "_name1");
     TL_ASSERT_AS(!StrEmpty(name2), "!StrEmpty(_name2)");
-    if (GetFieldNr(name2) != 0) return refuse(errNoField);
+    if (GetFieldNr(name2) != 0) return Fail(errNoField);
     const int16_t count = Number();
     int16_t at = int16_t(count + 1);
-    if (!StrEmpty(name1) && (at = GetFieldNr(name1)) == 0) return refuse(errNoField);
+    if (!StrEmpty(name1) && (at = GetFieldNr(name1)) == 0) return Fail(errNoField);
     // Without a template the record's fields so far have no names.
     std::string names = template_;
-    if (names.empty() && !StrEmpty(name1)) return refuse(errNoField);
+    if (names.empty() && !StrEmpty(name1)) return Fail(errNoField);
     if (names.empty()) names.assign(size_t(count), kNameDelimiter);
     std::string text = text_;
     uint32_t error = insertIn(names, quotes_, at, name2, kNameDelimiter);
     if (!error) error = insertIn(text, quotes_, at, value, kAppendDelimiter);
-    if (error) return refuse(error);
+    if (error) return Fail(error);
     template_ = std::move(names);
     text_ = std::move(text);
     SetDirty(true);
@@ -452,17 +462,19 @@ bool CRecord::InsertField(const char* name1, const char* name2, int32_t value) {
 }
 
 bool CRecord::AppendField(const char* value) {
+    SetError(0);
     const int16_t n = int16_t(text_.empty() ? 1 : Number() + 1);
     if (uint32_t error = insertIn(text_, quotes_, n, value, kAppendDelimiter)) {
-        return refuse(error);
+        return Fail(error);
     }
     SetDirty(true);
     return true;
 }
 
 bool CRecord::AppendField(const char* name, const char* value) {
+    SetError(0);
     TL_ASSERT(name);
-    if (!StrEmpty(name) && GetFieldNr(name) != 0) return refuse(errNoField);
+    if (!StrEmpty(name) && GetFieldNr(name) != 0) return Fail(errNoField);
     const int16_t count = Number();
     // Without a template the record's fields so far have no names.
     std::string names = template_;
@@ -470,7 +482,7 @@ bool CRecord::AppendField(const char* name, const char* value) {
     std::string text = text_;
     uint32_t error = insertIn(names, quotes_, int16_t(count + 1), name, kAppendDelimiter);
     if (!error) error = insertIn(text, quotes_, int16_t(count + 1), value, kAppendDelimiter);
-    if (error) return refuse(error);
+    if (error) return Fail(error);
     template_ = std::move(names);
     text_ = std::move(text);
     SetDirty(true);
@@ -478,14 +490,16 @@ bool CRecord::AppendField(const char* name, const char* value) {
 }
 
 bool CRecord::DeleteField(int16_t n) {
-    if (uint32_t error = eraseIn(text_, quotes_, fieldNumber(n))) return refuse(error);
+    SetError(0);
+    if (uint32_t error = eraseIn(text_, quotes_, fieldNumber(n))) return Fail(error);
     SetDirty(true);
     return true;
 }
 
 bool CRecord::DeleteField(const char* name) {
+    SetError(0);
     const int16_t n = GetFieldNr(name);
-    if (n == 0 || text_.empty() || eraseIn(template_, quotes_, n) != 0) return refuse(errNoField);
+    if (n == 0 || text_.empty() || eraseIn(template_, quotes_, n) != 0) return Fail(errNoField);
     // A record may end before its template does; then only the name goes.
     eraseIn(text_, quotes_, n);
     SetDirty(true);
@@ -582,7 +596,7 @@ bool CRecord::PutBoolField(int16_t n, bool value) { return PutField(n, value ? "
 
 bool CRecord::PutBoolField(const char* name, bool value) {
     const int16_t n = GetFieldNr(name);
-    return n ? PutBoolField(n, value) : refuse(errNoField);
+    return n ? PutBoolField(n, value) : Fail(errNoField);
 }
 
 bool CRecord::PutField(int16_t n, int32_t value) {
@@ -593,7 +607,7 @@ bool CRecord::PutField(int16_t n, int32_t value) {
 
 bool CRecord::PutField(const char* name, int32_t value) {
     const int16_t n = GetFieldNr(name);
-    return n ? PutField(n, value) : refuse(errNoField);
+    return n ? PutField(n, value) : Fail(errNoField);
 }
 
 bool CRecord::PutLLField(int16_t n, int64_t value) {
@@ -602,10 +616,11 @@ bool CRecord::PutLLField(int16_t n, int64_t value) {
 
 bool CRecord::PutLLField(const char* name, int64_t value) {
     const int16_t n = GetFieldNr(name);
-    return n ? PutLLField(n, value) : refuse(errNoField);
+    return n ? PutLLField(n, value) : Fail(errNoField);
 }
 
 bool CRecord::BlockTo(TPtr<CAtom> source) {
+    SetError(0);
     TL_ASSERT(source);
     if (!source->Isa(iBlock)) return false;
     TPtr<CBlock> block = tlCast<CBlock>(source);
@@ -621,7 +636,7 @@ bool CRecord::BlockTo(TPtr<CAtom> source) {
     block->Unlock();
     if (end2 == std::string_view::npos) return false;
     if (names.size() > size_t(maxSizeRecord) || text.size() > size_t(maxSizeRecord)) {
-        return refuse(errRecordTooLong);
+        return Fail(errRecordTooLong);
     }
     if (!names.empty()) template_ = names;
     if (!text.empty()) text_ = text;
@@ -630,10 +645,11 @@ bool CRecord::BlockTo(TPtr<CAtom> source) {
 }
 
 bool CRecord::ToBlock(TPtr<CAtom> target) {
+    SetError(0);
     TL_ASSERT(target);
     if (!target->Isa(iBlock)) return false;
     TPtr<CBlock> block = tlCast<CBlock>(target);
-    if (!block->Alloc(uint32_t(template_.size() + text_.size() + 2))) return refuse(block->Error());
+    if (!block->Alloc(uint32_t(template_.size() + text_.size() + 2))) return Fail(block->Error());
     char* bytes = block->Lock();
     // Alloc zeroes the memory, so the two NULs are already there.
     template_.copy(bytes, template_.size());
@@ -643,6 +659,7 @@ bool CRecord::ToBlock(TPtr<CAtom> target) {
 }
 
 bool CRecord::ReadFile(TPtr<CAtom> source, bool) {
+    SetError(0);
     TPtr<CFile> file = fileOf(source);
     template_.clear();
     text_.clear();
@@ -657,34 +674,38 @@ bool CRecord::ReadFile(TPtr<CAtom> source, bool) {
 }
 
 bool CRecord::WriteFile(TPtr<CAtom> target, bool) {
+    SetError(0);
     TPtr<CFile> file = fileOf(target);
     // An empty record is written too: inside a stored list, writing nothing would make the
     // reader take the next item's lines for this record.
-    if (holdsLineEnd(template_) || holdsLineEnd(text_)) return refuse(errRecordLineEnd);
+    if (holdsLineEnd(template_) || holdsLineEnd(text_)) return Fail(errRecordLineEnd);
     if (!file->WriteString(template_.c_str()) || !file->WriteString(text_.c_str())) {
-        return refuse(file->Error());
+        return Fail(file->Error());
     }
     SetDirty(false);
     return true;
 }
 
 bool CRecord::ReadThis(TPtr<CAtom> source) {
+    SetError(0);
     TPtr<CFile> file = fileOf(source);
     std::string line;
     return readLine(*file, line) && NewRecord(line.c_str());
 }
 
 bool CRecord::WriteThis(TPtr<CAtom> target) {
+    SetError(0);
     TPtr<CFile> file = fileOf(target);
     const char* text = GetDelimStrPtr();
-    if (holdsLineEnd(text)) return refuse(errRecordLineEnd);
-    return file->WriteString(text) || refuse(file->Error());
+    if (holdsLineEnd(text)) return Fail(errRecordLineEnd);
+    return file->WriteString(text) || Fail(file->Error());
 }
 
 bool CRecord::Load(const char* name) {
+    SetError(0);
     TL_ASSERT(name);
     TPtr<CFile> file = new CFile(name);
-    if (!file->OpenInput()) return refuse(file->Error());
+    if (!file->OpenInput()) return Fail(file->Error());
     std::string line;
     const bool read = readLine(*file, line);
     file->Close();
@@ -696,13 +717,14 @@ bool CRecord::Load(const char* name) {
 }
 
 bool CRecord::Save(const char* name) {
+    SetError(0);
     TL_ASSERT(name);
-    if (holdsLineEnd(text_)) return refuse(errRecordLineEnd);
+    if (holdsLineEnd(text_)) return Fail(errRecordLineEnd);
     TPtr<CFile> file = new CFile(name);
-    if (!file->OpenOutput()) return refuse(file->Error());
+    if (!file->OpenOutput()) return Fail(file->Error());
     uint32_t error = file->WriteString(text_.c_str()) ? 0 : file->Error();
     if (!file->Close() && error == 0) error = file->Error();
-    if (error) return refuse(error);
+    if (error) return Fail(error);
     SetDirty(false);
     return true;
 }
@@ -710,15 +732,10 @@ bool CRecord::Save(const char* name) {
 // One byte more than the longest text tells an over-long line apart.
 bool CRecord::readLine(CFile& file, std::string& line) {
     char buffer[maxSizeRecord + 2];
-    if (!file.ReadString(buffer, sizeof buffer)) return refuse(file.Error());
-    if (std::strlen(buffer) > size_t(maxSizeRecord)) return refuse(errRecordTooLong);
+    if (!file.ReadString(buffer, sizeof buffer)) return Fail(file.Error());
+    if (std::strlen(buffer) > size_t(maxSizeRecord)) return Fail(errRecordTooLong);
     line = buffer;
     return true;
-}
-
-bool CRecord::refuse(uint32_t code) {
-    SetError(code);
-    return false;
 }
 
 int16_t CRecord::cutFailed(uint32_t code) {

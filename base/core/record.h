@@ -17,20 +17,6 @@ constexpr int16_t maxSizeRecord = 4096;  // characters of a record text
 constexpr int16_t maxNrFields = 256;     // the largest field number accepted
 constexpr int16_t maxSizeField = 1024;   // field values are shorter than this
 
-// A text or a change that would make a record text longer than maxSizeRecord.
-constexpr uint32_t errRecordTooLong = 2040;
-// A field value of maxSizeField characters or more.
-constexpr uint32_t errFieldTooLong = 2041;
-// A value that the record's quoting cannot carry: stored as it is it would not read back as
-// one field with the same text (a delimiter outside quotes, or a quote left open before
-// other fields).
-constexpr uint32_t errFieldQuoting = 2042;
-// A field number beyond the record's fields, or a field name the template lacks or already has.
-constexpr uint32_t errNoField = 2043;
-// A template or text holding a CR or LF, which the line forms of a file cannot carry: read back,
-// it would come apart into several lines.
-constexpr uint32_t errRecordLineEnd = 2046;
-
 // The key that CRecord::match takes: a field and the text it must equal, ignoring case.
 struct RecordKey {
     int16_t field;
@@ -176,7 +162,6 @@ public:
     bool Save(const char* name) override;
 
 private:
-    bool refuse(uint32_t code);
     bool readLine(CFile& file, std::string& line);
     int16_t fieldNumber(int16_t n) const;
     std::string trimmedField(int16_t n) const;

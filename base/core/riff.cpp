@@ -41,7 +41,7 @@ bool CChunk::fill(const void* data, uint32_t size) {
     if (size == 0) return false;
     data_->PutBlock(data, size);
     size_ = data_->GetSize();
-    return size_ == size || failed(data_->Error());
+    return size_ == size || Fail(data_->Error());
 }
 
 bool CChunk::GetFirstLine(char* buffer, int16_t size) {
@@ -56,17 +56,12 @@ bool CChunk::GetNextLine(char* buffer, int16_t size) {
 
 bool CChunk::match(void* key) { return uint32_t(reinterpret_cast<uintptr_t>(key)) == id_; }
 
-bool CChunk::failed(uint32_t code) {
-    SetError(code);
-    return false;
-}
-
 bool CChunk::ReadHead(TPtr<CAtom> source) {
     TPtr<CFile> file = tlCast<CFile>(source);
     TL_ASSERT_AS(file, "File");
     SetError(0);
     if (file->ReadUInt32(id_) && file->ReadUInt32(size_)) return true;
-    return failed(file->Error());
+    return Fail(file->Error());
 }
 
 bool CChunk::WriteHead(TPtr<CAtom> target) {
@@ -74,20 +69,20 @@ bool CChunk::WriteHead(TPtr<CAtom> target) {
     TL_ASSERT_AS(file, "File");
     SetError(0);
     if (file->WriteUInt32(id_) && file->WriteUInt32(size_)) return true;
-    return failed(file->Error());
+    return Fail(file->Error());
 }
 
 bool CChunk::ReadThis(TPtr<CAtom> source, bool counted) {
     TPtr<CFile> file = tlCast<CFile>(source);
     TL_ASSERT_AS(file, "File");
     SetError(0);
-    if (!file->ReadUInt32(id_)) return failed(file->Error());
+    if (!file->ReadUInt32(id_)) return Fail(file->Error());
     if (!data_) data_ = new CBlock;
     // The block checks its stored length against what the file still holds before it
     // allocates, and a length of 0 reads back as an empty block.
     const bool read = data_->ReadFile(file, counted);
     size_ = data_->GetSize();
-    return read || failed(data_->Error());
+    return read || Fail(data_->Error());
 }
 
 bool CChunk::WriteThis(TPtr<CAtom> target, bool counted) {
@@ -95,11 +90,11 @@ bool CChunk::WriteThis(TPtr<CAtom> target, bool counted) {
     TL_ASSERT_AS(file, "File");
     SetError(0);
     const uint32_t held = data_ ? data_->GetSize() : 0;
-    if (held != size_) return failed(errChunkData);
-    if (!file->WriteUInt32(id_)) return failed(file->Error());
+    if (held != size_) return Fail(errChunkData);
+    if (!file->WriteUInt32(id_)) return Fail(file->Error());
     // An empty chunk is its length 0 alone.
-    if (held == 0) return file->WriteUInt32(0) || failed(file->Error());
-    return data_->WriteFile(file, counted) || failed(data_->Error());
+    if (held == 0) return file->WriteUInt32(0) || Fail(file->Error());
+    return data_->WriteFile(file, counted) || Fail(data_->Error());
 }
 
 // ---- CRifList ----
@@ -147,13 +142,12 @@ char* CRifList::GetChunkData() {
     return chunk ? chunk->GetData() : nullptr;
 }
 
-void CRifList::SetChunkData(uint32_t size, const char* data) {
+bool CRifList::SetChunkData(uint32_t size, const char* data) {
+    SetError(0);
     TPtr<CChunk> chunk = GetChunk();
-    if (!chunk) {
-        SetError(errNoChunk);
-        return;
-    }
+    if (!chunk) return Fail(errNoChunk);
     chunk->SetData(data, size);
+    return true;
 }
 
 void CRifList::InsertChunk(uint32_t id, uint32_t size, const char* data, AtWhere where) {
@@ -166,12 +160,12 @@ void CRifList::InsertChunk(TPtr<CChunk> chunk, AtWhere where) {
 }
 
 bool CRifList::Save(const char* name) {
-    if (!name || !*name) return SetError(errRiffNoName), false;
+    if (!name || !*name) return Fail(errNoFileName);
     return WriteRemote(new CFile(name));
 }
 
 bool CRifList::Load(const char* name) {
-    if (!name || !*name) return SetError(errRiffNoName), false;
+    if (!name || !*name) return Fail(errNoFileName);
     return ReadRemote(new CFile(name));
 }
 
@@ -179,10 +173,10 @@ bool CRifList::WriteRemote(TPtr<CAtom> target) {
     TPtr<CFile> file = tlCast<CFile>(target);
     TL_ASSERT_AS(file, "File");
     SetError(0);
-    if (!file->OpenOutput()) return SetError(file->Error()), false;
+    if (!file->OpenOutput()) return Fail(file->Error());
     const bool written = WriteFile(file, false);
     // Bytes still buffered go out at the close: a failure there loses them too.
-    if (!file->Close() && written) return SetError(file->Error()), false;
+    if (!file->Close() && written) return Fail(file->Error());
     return written;
 }
 
@@ -190,7 +184,7 @@ bool CRifList::ReadRemote(TPtr<CAtom> source) {
     TPtr<CFile> file = tlCast<CFile>(source);
     TL_ASSERT_AS(file, "File");
     SetError(0);
-    if (!file->OpenInput()) return SetError(file->Error()), false;
+    if (!file->OpenInput()) return Fail(file->Error());
     const bool read = ReadFile(file, false);
     file->Close();
     return read;
@@ -212,15 +206,15 @@ bool CRifList::WriteFile(TPtr<CAtom> target, bool counted) {
     SetError(0);
     const uint64_t total = contentSize();
     // S is a 32-bit field; a larger container cannot be described.
-    if (total > std::numeric_limits<uint32_t>::max()) return SetError(errFileTooLarge), false;
+    if (total > std::numeric_limits<uint32_t>::max()) return Fail(errFileTooLarge);
     head_->SetSize(uint32_t(total));
-    if (!head_->WriteHead(file)) return SetError(head_->Error()), false;
-    if (!file->WriteUInt32(fileFormId_)) return SetError(file->Error()), false;
+    if (!head_->WriteHead(file)) return Fail(head_->Error());
+    if (!file->WriteUInt32(fileFormId_)) return Fail(file->Error());
     for (CItem* p = chunks_->HeadRaw(); p; p = p->NextRaw()) {
         CChunk* chunk = static_cast<CChunk*>(p);
-        if (!chunk->WriteThis(file, counted)) return SetError(chunk->Error()), false;
+        if (!chunk->WriteThis(file, counted)) return Fail(chunk->Error());
     }
-    if (!file->WriteChar(0)) return SetError(file->Error()), false;
+    if (!file->WriteChar(0)) return Fail(file->Error());
     return true;
 }
 
@@ -228,22 +222,22 @@ bool CRifList::ReadFile(TPtr<CAtom> source, bool counted) {
     TPtr<CFile> file = tlCast<CFile>(source);
     TL_ASSERT_AS(file, "File");
     SetError(0);
-    if (!head_->ReadHead(file)) return SetError(head_->Error()), false;
-    if (head_->GetID() != kRiffID) return SetError(errRiffForm), false;
-    if (!file->ReadUInt32(fileFormId_)) return SetError(file->Error()), false;
-    if (fileFormId_ != formId_) return SetError(errRiffForm), false;
+    if (!head_->ReadHead(file)) return Fail(head_->Error());
+    if (head_->GetID() != kRiffID) return Fail(errRiffForm);
+    if (!file->ReadUInt32(fileFormId_)) return Fail(file->Error());
+    if (fileFormId_ != formId_) return Fail(errRiffForm);
     // S counts the form identifier; anything less is a damaged header.
-    if (head_->GetSize() < 4) return SetError(errFileShortRead), false;
+    if (head_->GetSize() < 4) return Fail(errFileShortRead);
     return readChunks(file, head_->GetSize() - 4, counted);
 }
 
 bool CRifList::readChunks(const TPtr<CFile>& file, uint32_t remaining, bool counted) {
     while (remaining > 0) {
         TPtr<CChunk> chunk = new CChunk;
-        if (!chunk->ReadThis(file, counted)) return SetError(chunk->Error()), false;
+        if (!chunk->ReadThis(file, counted)) return Fail(chunk->Error());
         // A chunk running past S means the stored sizes do not add up.
         const uint64_t length = 8 + uint64_t(chunk->GetSize());
-        if (length > remaining) return SetError(errFileShortRead), false;
+        if (length > remaining) return Fail(errFileShortRead);
         chunks_->Insert(chunk, atTail);
         remaining -= uint32_t(length);
     }

@@ -11,16 +11,6 @@
 
 class CFile;
 
-// Save or Load without a file name.
-constexpr uint32_t errRiffNoName = 2004;
-// The file does not start with "RIFF", or its form differs from the container's.
-constexpr uint32_t errRiffForm = 2035;
-// A chunk whose size field differs from the data it holds (made with a size and never given
-// its data): written, the file would not read back.
-constexpr uint32_t errChunkData = 2081;
-// SetChunkData without a chunk at the cursor.
-constexpr uint32_t errNoChunk = 2082;
-
 // The identifier of four characters, the first in the lowest byte.
 constexpr uint32_t RiffID(const char (&text)[5]) {
     return uint32_t(uint8_t(text[0])) | uint32_t(uint8_t(text[1])) << 8 |
@@ -74,7 +64,6 @@ public:
 private:
     // A copy of the data, or zeros without data.
     bool fill(const void* data, uint32_t size);
-    bool failed(uint32_t code);
 
     uint32_t id_ = 0;
     uint32_t size_ = 0;
@@ -104,16 +93,16 @@ public:
     // The first chunk of the id, with the cursor on it; empty when there is none.
     TPtr<CChunk> FindChunk(uint32_t id);
     // The cursor chunk's fields; without a chunk at the cursor, 0 and null, and SetChunkData
-    // changes nothing and fails with errNoChunk.
+    // changes nothing and answers false with errNoChunk.
     uint32_t GetChunkID();
     uint32_t GetChunkSize();
     char* GetChunkData();
-    void SetChunkData(uint32_t size, const char* data);
+    bool SetChunkData(uint32_t size, const char* data);
     // A new chunk of a copy of the data, inserted at the place; the cursor moves to it.
     void InsertChunk(uint32_t id, uint32_t size, const char* data, AtWhere where);
     void InsertChunk(TPtr<CChunk> chunk, AtWhere where);
 
-    // Whole files; an empty name fails with errRiffNoName.
+    // Whole files; an empty name fails with errNoFileName.
     bool Save(const char* name) override;
     bool Load(const char* name) override;
     bool WriteRemote(TPtr<CAtom> target) override;

@@ -22,7 +22,7 @@ TPtr<CFile> openedFile(const char* name, bool (CFile::*open)(), uint32_t& code) 
 
 CFileInputStream::CFileInputStream(TPtr<CFile> file) : file_(file) {
     SetTypeCode(kType);
-    if (!file_) SetError(errStreamNotGiven);
+    if (!file_) SetError(errFileNotFound);
 }
 
 CFileInputStream::CFileInputStream(const char* name) : owned_(true) {
@@ -40,7 +40,7 @@ CFileInputStream::~CFileInputStream() {
 bool CFileInputStream::ready() {
     SetError(0);
     if (file_ && file_->FileIsOpen()) return true;
-    return SetError(errNoStream), false;
+    return Fail(errNotOpen);
 }
 
 // A standard stream has no size and is never at its end before a read finds it there.
@@ -74,7 +74,7 @@ bool CFileInputStream::Read(void* buffer, uint32_t n, uint32_t* done) {
     if (read) return true;
     const uint32_t code = file_->Error();
     if (code == errFileShortRead && got > 0) return true;
-    return SetError(code), false;
+    return Fail(code);
 }
 
 // ---- CBlockInputStream
@@ -82,7 +82,7 @@ bool CFileInputStream::Read(void* buffer, uint32_t n, uint32_t* done) {
 CBlockInputStream::CBlockInputStream(TPtr<CBlock> block) : block_(block) {
     SetTypeCode(kType);
     if (!block_) {
-        SetError(errStreamNotGiven);
+        SetError(errFileNotFound);
         return;
     }
     locked_ = block_->Lock() != nullptr;
@@ -96,7 +96,7 @@ CBlockInputStream::~CBlockInputStream() {
 // memory since: it is locked (again) once it has memory.
 bool CBlockInputStream::ready() {
     SetError(0);
-    if (!block_) return SetError(errNoStream), false;
+    if (!block_) return Fail(errNotOpen);
     if (!locked_ || !block_->Locked()) locked_ = block_->Lock() != nullptr;
     return true;
 }
@@ -133,7 +133,7 @@ bool CBlockInputStream::Read(void* buffer, uint32_t n, uint32_t* done) {
     const uint32_t content = locked_ ? std::min(block_->GetContentSize(), block_->GetSize()) : 0;
     if (position_ >= content) {
         position_ = 0;
-        return SetError(errEndOfFile), false;
+        return Fail(errEndOfFile);
     }
     const uint32_t count = std::min(n, content - position_);
     if (count > 0) std::memcpy(buffer, block_->Pointer() + position_, count);
@@ -146,7 +146,7 @@ bool CBlockInputStream::Read(void* buffer, uint32_t n, uint32_t* done) {
 
 CFileOutputStream::CFileOutputStream(TPtr<CFile> file) : file_(file) {
     SetTypeCode(kType);
-    if (!file_) SetError(errStreamNotGiven);
+    if (!file_) SetError(errFileNotFound);
 }
 
 CFileOutputStream::CFileOutputStream(const char* name) : owned_(true) {
@@ -163,7 +163,7 @@ CFileOutputStream::~CFileOutputStream() {
 bool CFileOutputStream::ready() {
     SetError(0);
     if (file_ && file_->FileIsOpen()) return true;
-    return SetError(errNoStream), false;
+    return Fail(errNotOpen);
 }
 
 bool CFileOutputStream::fromFile(bool done) {
@@ -189,7 +189,7 @@ bool CFileOutputStream::Write(const void* data, uint32_t n) {
 CBlockOutputStream::CBlockOutputStream(TPtr<CBlock> block) : block_(block) {
     SetTypeCode(kType);
     if (!block_) {
-        SetError(errStreamNotGiven);
+        SetError(errFileNotFound);
         return;
     }
     locked_ = block_->Lock() != nullptr;
@@ -201,7 +201,7 @@ CBlockOutputStream::~CBlockOutputStream() {
 
 bool CBlockOutputStream::ready() {
     SetError(0);
-    return block_ || (SetError(errNoStream), false);
+    return block_ || Fail(errNotOpen);
 }
 
 bool CBlockOutputStream::Close() {
@@ -221,7 +221,7 @@ bool CBlockOutputStream::Write(const char* text) {
     const uint32_t before = block_->GetContentSize();
     block_->AddString(text);
     if (*text == '\0' || block_->GetContentSize() != before) return true;
-    return SetError(errNoMemory), false;
+    return Fail(errNoMemory);
 }
 
 bool CBlockOutputStream::Write(const void* data, uint32_t n) {
@@ -230,5 +230,5 @@ bool CBlockOutputStream::Write(const void* data, uint32_t n) {
     const uint32_t before = block_->GetContentSize();
     block_->AddBuffer(static_cast<const char*>(data), n);
     if (n == 0 || block_->GetContentSize() != before) return true;
-    return SetError(errNoMemory), false;
+    return Fail(errNoMemory);
 }

@@ -1,8 +1,8 @@
 // Input and output streams: one reading and one writing interface over either a file or a
 // byte block.
 //
-// Errors are the stream's own: errNoFileName (2004) for a missing name, errStreamNotGiven
-// (2005) when no file or block was given, errNoStream (2021) for an operation that needs a
+// Errors are the stream's own: errNoFileName (2004) for a missing name, errFileNotFound
+// (2005) when no file or block was given, errNotOpen (2021) for an operation that needs a
 // file or block the stream does not have (never given, failed to open, or closed), and the
 // file's own code when opening or a forwarded operation fails. The end of a stream answers
 // false with errEndOfFile. Each operation clears the code when it starts.
@@ -12,13 +12,6 @@
 #include "base/core/atom.h"
 #include "base/core/block.h"
 #include "base/core/file.h"
-
-// No file name was given.
-constexpr uint32_t errNoFileName = 2004;
-// The stream was made without a file or a block.
-constexpr uint32_t errStreamNotGiven = 2005;
-// The stream has no file or block to work on.
-constexpr uint32_t errNoStream = 2021;
 
 class CInputStream : public CAtom {
     TL_TYPE(InputStream, CAtom)

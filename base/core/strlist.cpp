@@ -195,38 +195,42 @@ bool CStrItem::FitsLine() const {
 }
 
 bool CStrItem::ReadFile(TPtr<CAtom> source, bool) {
+    SetError(0);
     TPtr<CFile> file = tlCast<CFile>(source);
     TL_ASSERT_AS(file, "input");
     char line[sizeString];
-    if (!file->ReadString(line, sizeof line)) return SetError(file->Error()), false;
+    if (!file->ReadString(line, sizeof line)) return Fail(file->Error());
     text_ = line;
     return true;
 }
 
 bool CStrItem::WriteFile(TPtr<CAtom> target, bool) {
+    SetError(0);
     TPtr<CFile> file = tlCast<CFile>(target);
     TL_ASSERT_AS(file, "output");
-    if (!FitsLine()) return SetError(errRecordLineEnd), false;
-    return file->WriteString(text_.c_str()) || (SetError(file->Error()), false);
+    if (!FitsLine()) return Fail(errRecordLineEnd);
+    return file->WriteString(text_.c_str()) || Fail(file->Error());
 }
 
 bool CStrItem::Load(const char* name) {
+    SetError(0);
     TL_ASSERT(name);
     TPtr<CFile> file = new CFile(name);
-    if (!file->OpenInput()) return SetError(file->Error()), false;
+    if (!file->OpenInput()) return Fail(file->Error());
     const bool read = ReadFile(file, false);
     file->Close();
     return read;
 }
 
 bool CStrItem::Save(const char* name) {
+    SetError(0);
     TL_ASSERT(name);
     // Refused before the file is opened, so an existing file stays as it was.
-    if (!FitsLine()) return SetError(errRecordLineEnd), false;
+    if (!FitsLine()) return Fail(errRecordLineEnd);
     TPtr<CFile> file = new CFile(name);
-    if (!file->OpenOutput()) return SetError(file->Error()), false;
+    if (!file->OpenOutput()) return Fail(file->Error());
     const bool written = WriteFile(file, false);
-    if (!file->Close() && written) return SetError(file->Error()), false;
+    if (!file->Close() && written) return Fail(file->Error());
     return written;
 }
 
@@ -641,13 +645,11 @@ bool CStrList::BlockTo(TPtr<CAtom> source) {
 }
 
 bool CStrList::ToBlock(TPtr<CAtom> target) {
+    SetError(0);
     if (!target || !target->Isa(iBlock)) return false;
     auto* block = static_cast<CBlock*>(target.Ptr());
     const std::string text = ToString();
-    if (!block->Alloc(uint32_t(std::max(ListSize(), 1)))) {
-        SetError(block->Error());
-        return false;
-    }
+    if (!block->Alloc(uint32_t(std::max(ListSize(), 1)))) return Fail(block->Error());
     char* bytes = block->Lock();
     block->Clear('\0');
     std::memcpy(bytes, text.data(), text.size());
@@ -668,7 +670,7 @@ std::string CStrList::ToString() {
 
 bool CStrList::readItem(TPtr<CAtom> source, bool counted) {
     TPtr<CStrItem> item = new CStrItem;
-    if (!item->ReadFile(source, counted)) return SetError(item->Error()), false;
+    if (!item->ReadFile(source, counted)) return Fail(item->Error());
     Insert(item, atAfter);
     return true;
 }
@@ -676,15 +678,15 @@ bool CStrList::readItem(TPtr<CAtom> source, bool counted) {
 bool CStrList::writeItem(TPtr<CAtom> target, bool counted) {
     CStrItem* item = cursorItem();
     if (!item) return false;
-    return item->WriteFile(target, counted) || (SetError(item->Error()), false);
+    return item->WriteFile(target, counted) || Fail(item->Error());
 }
 
 bool CStrList::WriteRemote(TPtr<CAtom> target) {
+    SetError(0);
     for (CItem* p = HeadRaw(); p; p = p->NextRaw()) {
         if (!asStr(p)->FitsLine()) {
             FindWhere(p);
-            SetError(errRecordLineEnd);
-            return false;
+            return Fail(errRecordLineEnd);
         }
     }
     return CList::WriteRemote(target);

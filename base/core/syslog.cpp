@@ -202,7 +202,7 @@ bool SysLog::Create() {
     if (OpenOutput())
         Close();
     else
-        error_ = errLogCreate;
+        error_ = errFileCreate;
     return error_ == 0;
 }
 
@@ -211,7 +211,7 @@ bool SysLog::open(os::OpenMode mode) {
     TL_ASSERT_AS(!fileIsOpen_, "!fileIsOpen");
     output_ = true;
     if (!hasName_ || !file_.Open(name_.c_str(), mode)) {
-        error_ = errLogOpen;
+        error_ = errFileOpen;
         osError_ = hasName_ ? uint32_t(file_.Error()) : uint32_t(ENOENT);
         return false;
     }
@@ -231,7 +231,7 @@ bool SysLog::Close() {
     clearErrors();
     TL_ASSERT_AS(fileIsOpen_, "fileIsOpen");
     if (!file_.Close()) {
-        error_ = errLogClose;
+        error_ = errFileClose;
         osError_ = uint32_t(file_.Error());
     }
     fileIsOpen_ = false;
@@ -261,11 +261,11 @@ bool SysLog::WriteString(const char* text) {
 bool SysLog::write(const void* data, uint32_t count) {
     clearErrors();
     if (!output_) {
-        error_ = errLogNotForOutput;
+        error_ = errFileNotForOutput;
         return false;
     }
     if (!file_.Write(data, count)) {
-        error_ = errLogWrite;
+        error_ = errFileWrite;
         osError_ = uint32_t(file_.Error());
     }
     return error_ == 0;

@@ -13,16 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "base/core/errors.h"
 #include "platform/os/file.h"
 #include "platform/os/sync.h"
-
-// Error codes of the log (the numbers of the file errors).
-constexpr uint32_t errLogCreate = 2019;
-constexpr uint32_t errLogOpen = 2020;
-constexpr uint32_t errLogNothingDone = 2021;
-constexpr uint32_t errLogNotForOutput = 2023;
-constexpr uint32_t errLogClose = 2024;
-constexpr uint32_t errLogWrite = 2029;
 
 class SysLog {
 public:
@@ -107,5 +100,5 @@ private:
     std::string eol_ = eolDelim;
     int64_t position_ = 0;
     uint32_t osError_ = 0;
-    uint32_t error_ = errLogNothingDone;
+    uint32_t error_ = errNotOpen;
 };

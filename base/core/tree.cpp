@@ -98,10 +98,8 @@ void CTree::SetSort(const char* sort) {
 void CTree::SetVisible(bool visible) { state_ = visible ? state_ | kVisible : state_ & ~kVisible; }
 
 bool CTree::setField(uint32_t value, bool valid, uint32_t shift, uint32_t mask) {
-    if (!valid) {
-        SetError(errTreeState);
-        return false;
-    }
+    SetError(0);
+    if (!valid) return Fail(errTreeState);
     state_ = (state_ & ~mask) | (value << shift);
     return true;
 }
@@ -467,11 +465,9 @@ void CTree::storeHeader(std::string& out, const char* lineEnd) {
 bool CTree::WriteFile(TPtr<CAtom> target, bool counted) {
     TPtr<CFile> file = tlCast<CFile>(target);
     TL_ASSERT_AS(file, "output");
+    SetError(0);
     for (CTree* node = this; node; node = node->nextStored(this)) {
-        if ((node == this || node->Ima() == iTree) && !node->fitsLine()) {
-            SetError(errTreeText);
-            return false;
-        }
+        if ((node == this || node->Ima() == iTree) && !node->fitsLine()) return Fail(errTreeText);
     }
     constexpr size_t kPiece = 64 * 1024;
     std::string out;
@@ -513,6 +509,7 @@ bool CTree::readHeader(CFile& file, uint32_t& children) {
 bool CTree::ReadFile(TPtr<CAtom> source, bool) {
     TPtr<CFile> file = tlCast<CFile>(source);
     TL_ASSERT_AS(file, "input");
+    SetError(0);
     struct Open {
         TPtr<CTree> node;
         uint32_t left;
@@ -535,10 +532,7 @@ bool CTree::ReadFile(TPtr<CAtom> source, bool) {
             endInsideList(*file);
             return false;
         }
-        if (code != iTree) {
-            SetError(errTreeForm);
-            return false;
-        }
+        if (code != iTree) return Fail(errTreeForm);
         Open child{new CTree, 0};
         if (!child.node->readHeader(*file, child.left)) {
             endInsideList(*file);

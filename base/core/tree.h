@@ -19,14 +19,6 @@ constexpr uint32_t MAX_NRML = 256;
 constexpr uint32_t MAX_SLCT = 256;
 constexpr uint32_t MAX_STAT = 256;
 
-// A render style or an image index outside its field of the state word.
-constexpr uint32_t errTreeState = 2060;
-// A node text that a stored form could not give back as it is: a line end in it, too long a
-// line, or in the tag form a leading "/" or blanks at either end (the reader trims them).
-constexpr uint32_t errTreeText = 2061;
-// A stored tree holding a child of another class than a tree node.
-constexpr uint32_t errTreeForm = 2062;
-
 class CTree : public CList {
     TL_TYPE(Tree, CList)
 public:

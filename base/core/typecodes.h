@@ -1,33 +1,67 @@
-// Type codes of the base library's classes. Stored objects are tagged with them, so the
-// numbers never change. Codes 101 to 122 coincide with the windowing library's own codes.
+// Type codes of the base library's classes, and their names: one list gives both. Stored objects
+// are tagged with the codes, so the numbers never change. Codes 101 to 122 coincide with the
+// windowing library's own codes.
 #pragma once
+#include <array>
 #include <cstdint>
 
+// Each entry is the class name without its leading C and the class's code; the constant is
+// i<Name>. Ordered by code.
+#define TL_TYPE_CODES(X)                                                                      \
+    X(Args, 1) X(Atom, 2) X(Manifest, 3) X(Book, 4) X(BookInfo, 5) X(Block, 6) X(Blowfish, 7) \
+    X(Session, 9) X(SessionDict, 10) X(Chunk, 12) X(CloseSession, 13) X(Comm, 14)             \
+    X(CommCmmd, 15) X(CommResult, 16) X(Console, 19) X(CriticalSection, 20) X(Listen, 21)     \
+    X(File, 22) X(FileList, 23) X(FindItem, 24) X(FindList, 25) X(Hash, 26) X(HshList, 27)    \
+    X(IniList, 28) X(Item, 29) X(Process, 30) X(List, 31) X(Map, 33) X(Port, 35)              \
+    X(Preferences, 36) X(PtrItem, 37) X(Record, 38) X(ReceiveMessage, 39) X(Ref, 40)          \
+    X(Refs, 41) X(RifList, 42) X(SearchFile, 43) X(Semaphore, 44) X(SendMessage, 45)          \
+    X(Zintra, 46) X(Socket, 47) X(StrItem, 48) X(StrList, 49) X(Thread, 51) X(Tree, 52)       \
+    X(DOMException, 55) X(DOMImplementation, 56) X(domRelations, 57) X(domMethods, 58)        \
+    X(idDict, 59) X(Node, 60) X(NodeList, 61) X(NamedNodeMap, 62) X(NamedNodeMapItem, 63)     \
+    X(Element, 64) X(Attr, 65) X(CharacterData, 66) X(Text, 67) X(CDATASection, 68)           \
+    X(EntityReference, 69) X(Entity, 70) X(ProcessingInstruction, 71) X(Comment, 72)          \
+    X(Document, 73) X(DocumentType, 74) X(DocumentFragment, 75) X(Notation, 76)               \
+    X(OpenConnect, 77) X(RegX, 78) X(LocalBook, 80) X(RemoteBook, 81) X(FileItem, 82)         \
+    X(FileOps, 83) X(Search, 84) X(RemoteFile, 85) X(Point, 86) X(Url, 87) X(XPath, 88)       \
+    X(XPathItem, 89) X(Date, 90) X(Time, 91) X(Var, 93) X(Vars, 94) X(Stem, 95) X(XText, 96)  \
+    X(TXTType, 97) X(TXTFile, 98) X(XMLFile, 99) X(XMLTree, 100) X(Recall, 101)               \
+    X(VolMap, 102) X(Lock, 104) X(RefsToken, 105) X(DOMEvent, 106) X(UIEvent, 107)            \
+    X(MouseEvent, 108) X(KeyboardEvent, 109) X(TextEvent, 110) X(MutationEvent, 111)          \
+    X(MutationNameEvent, 112) X(CustomEvent, 113) X(Namespace, 114) X(InputStream, 116)       \
+    X(FileInputStream, 117) X(BlockInputStream, 118) X(OutputStream, 119)                     \
+    X(FileOutputStream, 120) X(BlockOutputStream, 121) X(Eval, 122)
+
+#define TL_TYPE_CODE(Name, code) i##Name = code,
 enum : int16_t {
-    iArgs = 1, iAtom = 2, iManifest = 3, iBook = 4, iBookInfo = 5, iBlock = 6, iBlowfish = 7,
-    iSession = 9, iSessionDict = 10, iChunk = 12, iCloseSession = 13, iComm = 14,
-    iCommCmmd = 15, iCommResult = 16, iConsole = 19, iCriticalSection = 20, iListen = 21,
-    iFile = 22, iFileList = 23, iFindItem = 24, iFindList = 25, iHash = 26, iHshList = 27,
-    iIniList = 28, iItem = 29, iProcess = 30, iList = 31, iMap = 33, iPort = 35,
-    iPreferences = 36, iPtrItem = 37, iRecord = 38, iReceiveMessage = 39, iRef = 40, iRefs = 41,
-    iRifList = 42, iSearchFile = 43, iSemaphore = 44, iSendMessage = 45, iZintra = 46,
-    iSocket = 47, iStrItem = 48, iStrList = 49, iThread = 51, iTree = 52,
+    TL_TYPE_CODES(TL_TYPE_CODE)
     // Stored byte blocks of an older form carry 54; the factory reads them as blocks.
     iBlockAlias = 54,
-    iDOMException = 55, iDOMImplementation = 56, idomRelations = 57, idomMethods = 58,
-    iidDict = 59, iNode = 60, iNodeList = 61, iNamedNodeMap = 62, iNamedNodeMapItem = 63,
-    iElement = 64, iAttr = 65, iCharacterData = 66, iText = 67, iCDATASection = 68,
-    iEntityReference = 69, iEntity = 70, iProcessingInstruction = 71, iComment = 72,
-    iDocument = 73, iDocumentType = 74, iDocumentFragment = 75, iNotation = 76,
-    iOpenConnect = 77, iRegX = 78, iLocalBook = 80, iRemoteBook = 81, iFileItem = 82,
-    iFileOps = 83, iSearch = 84, iRemoteFile = 85, iPoint = 86, iUrl = 87, iXPath = 88,
-    iXPathItem = 89, iDate = 90, iTime = 91, iVar = 93, iVars = 94, iStem = 95, iXText = 96,
-    iTXTType = 97, iTXTFile = 98, iXMLFile = 99, iXMLTree = 100, iRecall = 101, iVolMap = 102,
-    iLock = 104, iRefsToken = 105, iDOMEvent = 106, iUIEvent = 107, iMouseEvent = 108,
-    iKeyboardEvent = 109, iTextEvent = 110, iMutationEvent = 111, iMutationNameEvent = 112,
-    iCustomEvent = 113, iNamespace = 114, iInputStream = 116, iFileInputStream = 117,
-    iBlockInputStream = 118, iOutputStream = 119, iFileOutputStream = 120,
-    iBlockOutputStream = 121, iEval = 122,
     // Small internal classes share these codes.
     iInternal = 1000, iXPathStack = 1002, iSerial = 1010,
 };
+#undef TL_TYPE_CODE
+
+namespace typecodes {
+
+// The codes up to kLastNamed are named by CAtom::GetTypeName: a class's name with its C, or for
+// the codes without a class of this library the names the language bindings know them by.
+constexpr int16_t kLastNamed = 52;
+
+constexpr std::array<const char*, kLastNamed + 1> kNames = [] {
+    std::array<const char*, kLastNamed + 1> names{};
+    for (auto& name : names) name = "";
+#define TL_TYPE_NAME(Name, code) \
+    if (code <= kLastNamed) names[code] = "C" #Name;
+    TL_TYPE_CODES(TL_TYPE_NAME)
+#undef TL_TYPE_NAME
+    names[8] = "boolean";
+    names[11] = "chars";
+    names[17] = "CConnection";
+    names[18] = "CConnectionDict";
+    names[32] = "long";
+    names[34] = "COpenSession";
+    names[50] = "CString";
+    return names;
+}();
+
+}  // namespace typecodes

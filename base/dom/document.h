@@ -21,13 +21,6 @@ class CComm;
 class CFile;
 struct XML_ParserStruct;
 
-// Load failures of a document's own, in its own error code. A parse error is expat's code plus
-// kParseErrorBase.
-constexpr uint32_t errDocEmpty = 2700;     // nothing to load: a block without memory, an empty list
-constexpr uint32_t errDocTooDeep = 2701;   // elements nested deeper than the loader's stack
-constexpr uint32_t errDocRefused = 2702;   // a parsed node that the document refused unexplained
-constexpr uint32_t kParseErrorBase = 100;
-
 class CDocument : public CNode {
     TL_TYPE(Document, CNode)
 public:

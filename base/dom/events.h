@@ -12,9 +12,6 @@
 
 #include "base/dom/node.h"
 
-// An event initialised without a type.
-constexpr uint32_t errEventType = 2701;
-
 // Event types that the DOM itself sends. The character-data type is spelt as the libraries
 // have always spelt it; no permit row holds it.
 constexpr const char* evtAttrModified = "DOMAttrModified";

@@ -195,19 +195,14 @@ bool CNode::match(void* key) {
     return key && std::strcmp(GetTextPtr(), static_cast<const char*>(key)) == 0;
 }
 
-bool CNode::refuseTreeForm() {
-    SetError(errNotSupported);
-    return false;
-}
+bool CNode::Load(const char*) { return Fail(errNotSupported); }
 
-bool CNode::Load(const char*) { return refuseTreeForm(); }
+bool CNode::ReadFile(TPtr<CAtom>, bool) { return Fail(errNotSupported); }
 
-bool CNode::ReadFile(TPtr<CAtom>, bool) { return refuseTreeForm(); }
-
-bool CNode::ReadRemote(TPtr<CAtom>) { return refuseTreeForm(); }
+bool CNode::ReadRemote(TPtr<CAtom>) { return Fail(errNotSupported); }
 
 TPtr<CTree> CNode::insertLine(const char*, uint32_t) {
-    refuseTreeForm();
+    Fail(errNotSupported);
     return nullptr;
 }
 

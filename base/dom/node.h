@@ -242,7 +242,6 @@ private:
     void moveChildren(CNode* fragment, CNode* before);
     // AppendChild after the member check, without handles: the caller holds the child.
     CNode* appendChild(CNode* newChild);
-    bool refuseTreeForm();
     TPtr<CDOMException> ownRecord();
     template <class Visit>
     void forSubtree(Visit visit);

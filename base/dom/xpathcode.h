@@ -1,4 +1,4 @@
-// The XPath engine's postfix code and error numbers, shared by the parser, the evaluator, the
+// The XPath engine's postfix code, shared by the parser, the evaluator, the
 // axes, the comparisons and the function library.
 //
 // The parser turns an expression into a text of fields. Every field is one blank, one code byte
@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "base/core/errors.h"
 
 // Parsing and evaluating recurse once per nested expression, and both may run on a thread with
 // a small stack: the parser takes under 1 KiB of stack per level in an optimised build.
@@ -84,55 +86,6 @@ enum : uint8_t {
 // The order in which a predicate numbers the nodes it tests. Forward (list order) is the only
 // one in use.
 enum direction : int32_t { dirForward = 2 };
-
-// Error numbers, thrown as uint32_t inside the engine and kept as the evaluator's error.
-// 2803-2805 and 2810 are not used.
-// Evaluation:
-constexpr uint32_t XPE_STACKEMPTY = 2800;   // the value stack held no operand where one was needed
-constexpr uint32_t XPE_NOCONTEXT = 2801;    // context node empty or neither document nor element;
-                                            // string value of an empty node handle
-constexpr uint32_t XPE_NOTNODESET = 2802;   // a node set was required and another type was found
-constexpr uint32_t XPE_BADCODE = 2806;      // a code that may not stand at that place
-constexpr uint32_t XPE_BADAXIS = 2807;      // unknown axis name
-constexpr uint32_t XPE_OPERANDS = 2808;     // wrong number of operands or arguments
-constexpr uint32_t XPE_PILITERAL = 2809;    // a literal given to a node test other than
-                                            // processing-instruction
-constexpr uint32_t XPE_RESULTS = 2811;      // the evaluation did not leave exactly one value
-constexpr uint32_t XPE_BADFUNCTION = 2812;  // unknown function name
-constexpr uint32_t XPE_TYPES = 2813;        // operand types that the operator does not compare
-constexpr uint32_t XPE_NONODE = 2814;       // SelectSingleNode: the node set is empty
-constexpr uint32_t XPE_NOCONTEXTITEM = 2815;  // a function needs the context item; there is none
-// A regular expression ran past the bounds set for matching document text (~, !~, match).
-constexpr uint32_t XPE_MATCHLIMIT = 2816;
-constexpr uint32_t XPE_DIVZERO = 2817;      // division or remainder by zero
-// These two are raised while evaluating, although their numbers lie among the syntax errors.
-constexpr uint32_t XPE_NOVARIABLES = 2865;  // a variable referenced without a variable table
-constexpr uint32_t XPE_UNSUPPORTED = 2866;  // id and namespace-uri, which are not provided
-// Syntax, raised by the parser:
-constexpr uint32_t XPE_BADENTITY = 2850;    // unknown entity name after "&" (also &#0;)
-constexpr uint32_t XPE_OPENENTITY = 2851;   // "&" without a closing ";"
-constexpr uint32_t XPE_NOAXISSEP = 2852;    // axis name not followed by "::" (child: :x)
-constexpr uint32_t XPE_NONODETEST = 2853;   // a step without a node test
-// Function name or node type not followed by "(". No expression reaches it: the tokenizer
-// makes those tokens only when a "(" follows.
-constexpr uint32_t XPE_NOLPAREN = 2854;
-constexpr uint32_t XPE_NORPAREN = 2855;     // missing ")"
-constexpr uint32_t XPE_NODETYPEARG = 2856;  // an argument to a node type other than
-                                            // processing-instruction
-constexpr uint32_t XPE_NORBOX = 2857;       // missing "]" after a predicate
-constexpr uint32_t XPE_NOVARNAME = 2858;    // "$" without a name
-constexpr uint32_t XPE_PIARG = 2859;        // processing-instruction's argument is no literal
-constexpr uint32_t XPE_OPENEND = 2860;      // "/" at the end of a path; literal without its
-                                            // closing quote
-constexpr uint32_t XPE_BANG = 2861;         // "!" not followed by "=" or "~"
-constexpr uint32_t XPE_BADCHAR = 2862;      // a character that begins no token
-constexpr uint32_t XPE_COLONS = 2863;       // a second ":" in a name
-// A prefix name test not followed by ":" and "*". No expression reaches it: the tokenizer makes
-// a prefix only when ":" and "*" follow.
-constexpr uint32_t XPE_NOSTAR = 2864;
-// The expression is beyond the engine's limits: sizeString bytes or more of text, or a code
-// that would break the guarantees above.
-constexpr uint32_t XPE_TOOLONG = 2867;
 
 // A space inside a literal is carried as this byte, since the blank separates fields. The byte
 // stands for a space only where it cannot belong to a UTF-8 letter: a 0xA5 that a lead byte's

@@ -169,9 +169,9 @@ TEST_F(RiffFile, DamagedSizesFailCleanly) {
 TEST_F(RiffFile, LoadAndSaveRefuseWhatTheyCannotDo) {
     CRifList list(kMod);
     EXPECT_FALSE(list.Load(""));
-    EXPECT_EQ(list.Error(), errRiffNoName);
+    EXPECT_EQ(list.Error(), errNoFileName);
     EXPECT_FALSE(list.Save(nullptr));
-    EXPECT_EQ(list.Error(), errRiffNoName);
+    EXPECT_EQ(list.Error(), errNoFileName);
     EXPECT_FALSE(list.Load(path("missing.bin").c_str()));
     EXPECT_NE(list.Error(), 0u);
 
@@ -217,7 +217,7 @@ TEST(RiffCursor, AnEmptyContainerAnswersNoChunk) {
         EXPECT_EQ(list.GetChunkID(), 0u);
         EXPECT_EQ(list.GetChunkSize(), 0u);
         EXPECT_EQ(list.GetChunkData(), nullptr);
-        list.SetChunkData(3, "abc");
+        EXPECT_FALSE(list.SetChunkData(3, "abc"));
         EXPECT_EQ(list.Error(), errNoChunk);
         EXPECT_EQ(list.Number(), 0);
         // Emptied again after holding a chunk.

@@ -188,8 +188,8 @@ TEST_F(Streams, FileStreamsThatCouldNotBeMadeFailEveryOperation) {
     } cases[] = {
         {"no name", false, nullptr, true, errNoFileName},
         {"empty name", true, "", true, errNoFileName},
-        {"no file given", false, nullptr, false, errStreamNotGiven},
-        {"no file given", true, nullptr, false, errStreamNotGiven},
+        {"no file given", false, nullptr, false, errFileNotFound},
+        {"no file given", true, nullptr, false, errFileNotFound},
         {"missing file", false, missing.c_str(), true, errFileNotFound},
         {"folder missing", true, noFolder.c_str(), true, errFileOpen},
     };
@@ -202,21 +202,21 @@ TEST_F(Streams, FileStreamsThatCouldNotBeMadeFailEveryOperation) {
                                              : CFileOutputStream(TPtr<CFile>{});
             EXPECT_EQ(out.Error(), c.code);
             EXPECT_FALSE(out.Write("x"));
-            EXPECT_EQ(out.Error(), errNoStream);
+            EXPECT_EQ(out.Error(), errNotOpen);
             EXPECT_FALSE(out.Write("x", 1));
             EXPECT_FALSE(out.Flush());
             EXPECT_FALSE(out.Close());
-            EXPECT_EQ(out.Error(), errNoStream);
+            EXPECT_EQ(out.Error(), errNotOpen);
         } else {
             CFileInputStream in = c.byName ? CFileInputStream(c.name)
                                            : CFileInputStream(TPtr<CFile>{});
             EXPECT_EQ(in.Error(), c.code);
             EXPECT_FALSE(in.Read(buffer, sizeof buffer));
-            EXPECT_EQ(in.Error(), errNoStream);
+            EXPECT_EQ(in.Error(), errNotOpen);
             EXPECT_FALSE(in.Read(buffer, sizeof buffer, &done));
             EXPECT_FALSE(in.Reset());
             EXPECT_FALSE(in.Close());
-            EXPECT_EQ(in.Error(), errNoStream);
+            EXPECT_EQ(in.Error(), errNotOpen);
         }
     }
 }
@@ -228,7 +228,7 @@ TEST_F(Streams, AClosedFileStreamRefusesFurtherWork) {
         EXPECT_TRUE(out.Write("x"));
         EXPECT_TRUE(out.Close());
         EXPECT_FALSE(out.Write("y"));
-        EXPECT_EQ(out.Error(), errNoStream);
+        EXPECT_EQ(out.Error(), errNotOpen);
         EXPECT_FALSE(out.Close());
     }
     {
@@ -236,7 +236,7 @@ TEST_F(Streams, AClosedFileStreamRefusesFurtherWork) {
         EXPECT_TRUE(in.Close());
         char line[8];
         EXPECT_FALSE(in.Read(line, sizeof line));
-        EXPECT_EQ(in.Error(), errNoStream);
+        EXPECT_EQ(in.Error(), errNotOpen);
     }
     EXPECT_EQ(ReadText(path("e")), "x\r\n");
 }
@@ -338,7 +338,7 @@ TEST_F(Streams, BlocksAreLockedWhileAStreamHoldsThem) {
         EXPECT_TRUE(out.Close());
         EXPECT_TRUE(block->Locked());
         EXPECT_FALSE(out.Write("y"));
-        EXPECT_EQ(out.Error(), errNoStream);
+        EXPECT_EQ(out.Error(), errNotOpen);
         EXPECT_FALSE(out.Flush());
         EXPECT_FALSE(out.Close());
     }
@@ -379,20 +379,20 @@ TEST_F(Streams, BlockOutputThenInputGivesTheSameBytesAndLines) {
 
 TEST_F(Streams, BlockStreamsWithoutABlockFailEveryOperation) {
     CBlockInputStream in(TPtr<CBlock>{});
-    EXPECT_EQ(in.Error(), errStreamNotGiven);
+    EXPECT_EQ(in.Error(), errFileNotFound);
     char buffer[8];
     uint32_t done = 0;
     EXPECT_FALSE(in.Read(buffer, sizeof buffer));
-    EXPECT_EQ(in.Error(), errNoStream);
+    EXPECT_EQ(in.Error(), errNotOpen);
     EXPECT_FALSE(in.Read(buffer, sizeof buffer, &done));
     EXPECT_FALSE(in.Reset());
     EXPECT_FALSE(in.Close());
-    EXPECT_EQ(in.Error(), errNoStream);
+    EXPECT_EQ(in.Error(), errNotOpen);
 
     CBlockOutputStream out(TPtr<CBlock>{});
-    EXPECT_EQ(out.Error(), errStreamNotGiven);
+    EXPECT_EQ(out.Error(), errFileNotFound);
     EXPECT_FALSE(out.Write("x"));
-    EXPECT_EQ(out.Error(), errNoStream);
+    EXPECT_EQ(out.Error(), errNotOpen);
     EXPECT_FALSE(out.Write("x", 1));
     EXPECT_FALSE(out.Flush());
     EXPECT_FALSE(out.Close());

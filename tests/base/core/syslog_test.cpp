@@ -164,7 +164,7 @@ TEST_F(Log, AFileThatCannotBeOpenedIsDroppedOnce) {
     const std::string bad = dir_ + "/missing/system.log";
     log_ = std::make_unique<SysLog>(bad.c_str(), "");
     EXPECT_FALSE(log_->Create());
-    EXPECT_EQ(log_->Error(), errLogCreate);
+    EXPECT_EQ(log_->Error(), errFileCreate);
     CArgs::SetFArg('Y');
     CArgs::SetFArg('Z');
     output();
@@ -182,9 +182,9 @@ TEST_F(Log, AFileThatCannotBeOpenedIsDroppedOnce) {
 
 TEST_F(Log, FileOperations) {
     log_ = std::make_unique<SysLog>(file_.c_str(), "");
-    EXPECT_EQ(log_->Error(), errLogNothingDone);
+    EXPECT_EQ(log_->Error(), errNotOpen);
     EXPECT_FALSE(log_->write("x", 1));
-    EXPECT_EQ(log_->Error(), errLogNotForOutput);
+    EXPECT_EQ(log_->Error(), errFileNotForOutput);
     ASSERT_TRUE(log_->OpenOutput());
     EXPECT_EQ(log_->Printf("%s=%d", "n", 5), 3);
     EXPECT_TRUE(log_->WriteString("plain"));

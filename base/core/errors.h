@@ -1,0 +1,152 @@
+// The base library's error numbers: every code that an object of the library keeps in its error
+// field (CAtom::Error()), one line each, grouped by the classes that set them. Scripts, logs and
+// the other libraries see these numbers, so they never change, and no number means two things:
+// where two classes report the same condition they share one name. The rule for when a code is
+// set and cleared stands in base/core/atom.h.
+//
+// Not here: the W3C DOMException codes (1-17, base/dom/domrules.h), which live in a document's
+// exception record rather than in an error field, and the operating system's own numbers.
+#pragma once
+#include <cstdint>
+
+// ---- The root object ----
+constexpr uint32_t errNotSupported = 2003;  // an operation that the class does not support
+
+// ---- Files, streams and the system log ----
+constexpr uint32_t errEndOfFile = 1999;         // a read found no more bytes
+constexpr uint32_t errNoFileName = 2004;        // Save, Load or a stream made without a file name
+// The file did not exist when its name was resolved; a stream made over no file or block.
+constexpr uint32_t errFileNotFound = 2005;
+constexpr uint32_t errFileCreate = 2019;        // the file could not be made or emptied
+constexpr uint32_t errFileOpen = 2020;          // the system refused to open the file
+// No open file or block to work on: a stream without its file or block, a log that has opened
+// nothing yet (its code from construction).
+constexpr uint32_t errNotOpen = 2021;
+constexpr uint32_t errFileStdOutInput = 2022;   // standard output opened for input
+constexpr uint32_t errFileNotForOutput = 2023;  // a write or an output open that the file refuses
+constexpr uint32_t errFileClose = 2024;         // the system refused to close the file
+constexpr uint32_t errFileFlush = 2025;         // the system refused to flush the file
+constexpr uint32_t errFileUnlock = 2027;        // a byte range that could not be unlocked
+constexpr uint32_t errFileWhere = 2028;         // the position could not be had or set
+constexpr uint32_t errFileWrite = 2029;         // also when only part of the bytes was written
+constexpr uint32_t errFileRead = 2030;          // the system refused the read
+constexpr uint32_t errFileShortRead = 2031;     // fewer bytes than the whole count asked for
+constexpr uint32_t errFileDelete = 2032;        // the file could not be deleted
+constexpr uint32_t errFileRename = 2033;        // also when the new name exists already
+constexpr uint32_t errFileTooLarge = 2036;      // a size or position beyond 32 bits
+
+// ---- Lists, records, blocks and the cipher ----
+// The end of a file reached inside a stored list or tree, before all its items were read.
+constexpr uint32_t errEndOfList = 2002;
+// A text or a change that would make a record text longer than maxSizeRecord.
+constexpr uint32_t errRecordTooLong = 2040;
+// A field value of maxSizeField characters or more.
+constexpr uint32_t errFieldTooLong = 2041;
+// A value that the record's quoting cannot carry: stored as it is it would not read back as
+// one field with the same text (a delimiter outside quotes, or a quote left open before
+// other fields).
+constexpr uint32_t errFieldQuoting = 2042;
+// A field number beyond the record's fields, or a field name the template lacks or already has.
+constexpr uint32_t errNoField = 2043;
+constexpr uint32_t errLineCut = 2044;   // a line longer than the caller's buffer was cut to fit it
+constexpr uint32_t errNoMemory = 2045;  // the memory for a block could not be had
+// A template or text holding a CR or LF, which the line forms of a file cannot carry: read back,
+// it would come apart into several lines.
+constexpr uint32_t errRecordLineEnd = 2046;
+// The key is empty or longer than the cipher allows, or the object holds no key.
+constexpr uint32_t errBlowfishKey = 2048;
+// The buffer's length is not a whole number of 8-byte blocks.
+constexpr uint32_t errBlowfishSize = 2049;
+
+// ---- Trees and maps ----
+// A render style or an image index outside its field of the state word.
+constexpr uint32_t errTreeState = 2060;
+// A node text that a stored form could not give back as it is: a line end in it, too long a
+// line, or in the tag form a leading "/" or blanks at either end (the reader trims them).
+constexpr uint32_t errTreeText = 2061;
+// A stored tree holding a child of another class than a tree node.
+constexpr uint32_t errTreeForm = 2062;
+// An entry that the map's file could not give back: a line end in it, or a line longer than
+// the file reader hands over whole.
+constexpr uint32_t errMapEntry = 2063;
+// A stored type code that makes no item: the factory does not know it, or makes an object that
+// cannot stand in a list. The file is damaged or not a stored list.
+constexpr uint32_t errStoredType = 2070;
+
+// ---- Chunk files and INI lists ----
+// The file does not start with "RIFF", or its form differs from the container's.
+constexpr uint32_t errRiffForm = 2035;
+// A name, value or built line that no line of the list can hold: 1024 bytes or more, or a
+// CR or LF that would split it into several lines when the list is saved. Read it with
+// CAtom::Error(): an INI list's own Error() answers the load result.
+constexpr uint32_t errIniText = 2080;
+// A chunk whose size field differs from the data it holds (made with a size and never given
+// its data): written, the file would not read back.
+constexpr uint32_t errChunkData = 2081;
+// SetChunkData without a chunk at the cursor (an empty container).
+constexpr uint32_t errNoChunk = 2082;
+
+// ---- Dates and times ----
+// A date or time text that cannot be read, or a date layout that does not exist.
+constexpr uint32_t errDateText = 2090;
+// A date or time value that the object cannot hold: a day number outside 1 to 2^32 - 1, or
+// seconds outside the signed 32-bit range.
+constexpr uint32_t errDateRange = 2091;
+
+// ---- Documents and events ----
+// A parse error is expat's code plus this base, so it lies between 100 and 199.
+constexpr uint32_t kParseErrorBase = 100;
+constexpr uint32_t errDocEmpty = 2700;     // nothing to load: a block without memory, an empty list
+constexpr uint32_t errDocTooDeep = 2701;   // elements nested deeper than the loader's stack
+constexpr uint32_t errDocRefused = 2702;   // a parsed node that the document refused unexplained
+constexpr uint32_t errEventType = 2703;    // an event initialised without a type
+
+// ---- XPath ----
+// Thrown as uint32_t inside the engine and kept as the evaluator's error. 2803-2805 and 2810
+// are not used.
+// Evaluation:
+constexpr uint32_t XPE_STACKEMPTY = 2800;   // the value stack held no operand where one was needed
+constexpr uint32_t XPE_NOCONTEXT = 2801;    // context node empty or neither document nor element;
+                                            // string value of an empty node handle
+constexpr uint32_t XPE_NOTNODESET = 2802;   // a node set was required and another type was found
+constexpr uint32_t XPE_BADCODE = 2806;      // a code that may not stand at that place
+constexpr uint32_t XPE_BADAXIS = 2807;      // unknown axis name
+constexpr uint32_t XPE_OPERANDS = 2808;     // wrong number of operands or arguments
+constexpr uint32_t XPE_PILITERAL = 2809;    // a literal given to a node test other than
+                                            // processing-instruction
+constexpr uint32_t XPE_RESULTS = 2811;      // the evaluation did not leave exactly one value
+constexpr uint32_t XPE_BADFUNCTION = 2812;  // unknown function name
+constexpr uint32_t XPE_TYPES = 2813;        // operand types that the operator does not compare
+constexpr uint32_t XPE_NONODE = 2814;       // SelectSingleNode: the node set is empty
+constexpr uint32_t XPE_NOCONTEXTITEM = 2815;  // a function needs the context item; there is none
+// A regular expression ran past the bounds set for matching document text (~, !~, match).
+constexpr uint32_t XPE_MATCHLIMIT = 2816;
+constexpr uint32_t XPE_DIVZERO = 2817;      // division or remainder by zero
+// These two are raised while evaluating, although their numbers lie among the syntax errors.
+constexpr uint32_t XPE_NOVARIABLES = 2865;  // a variable referenced without a variable table
+constexpr uint32_t XPE_UNSUPPORTED = 2866;  // id and namespace-uri, which are not provided
+// Syntax, raised by the parser:
+constexpr uint32_t XPE_BADENTITY = 2850;    // unknown entity name after "&" (also &#0;)
+constexpr uint32_t XPE_OPENENTITY = 2851;   // "&" without a closing ";"
+constexpr uint32_t XPE_NOAXISSEP = 2852;    // axis name not followed by "::" (child: :x)
+constexpr uint32_t XPE_NONODETEST = 2853;   // a step without a node test
+// Function name or node type not followed by "(". No expression reaches it: the tokenizer
+// makes those tokens only when a "(" follows.
+constexpr uint32_t XPE_NOLPAREN = 2854;
+constexpr uint32_t XPE_NORPAREN = 2855;     // missing ")"
+constexpr uint32_t XPE_NODETYPEARG = 2856;  // an argument to a node type other than
+                                            // processing-instruction
+constexpr uint32_t XPE_NORBOX = 2857;       // missing "]" after a predicate
+constexpr uint32_t XPE_NOVARNAME = 2858;    // "$" without a name
+constexpr uint32_t XPE_PIARG = 2859;        // processing-instruction's argument is no literal
+constexpr uint32_t XPE_OPENEND = 2860;      // "/" at the end of a path; literal without its
+                                            // closing quote
+constexpr uint32_t XPE_BANG = 2861;         // "!" not followed by "=" or "~"
+constexpr uint32_t XPE_BADCHAR = 2862;      // a character that begins no token
+constexpr uint32_t XPE_COLONS = 2863;       // a second ":" in a name
+// A prefix name test not followed by ":" and "*". No expression reaches it: the tokenizer makes
+// a prefix only when ":" and "*" follow.
+constexpr uint32_t XPE_NOSTAR = 2864;
+// The expression is beyond the engine's limits: sizeString bytes or more of text, or a code
+// that would break the XPath code's guarantees (base/dom/xpathcode.h).
+constexpr uint32_t XPE_TOOLONG = 2867;
