@@ -8,12 +8,9 @@
 #include "base/core/record.h"
 #include "base/core/strlist.h"
 #include "base/core/tree.h"
+#include "tests/support/compiles.h"
 
 namespace {
-
-// Whether the call compiles on an object of the class (a requires-expression must depend on a
-// template parameter to answer false rather than fail).
-#define COMPILES(Class, call) []<class T = Class>() { return requires(T& obj) { obj.call; }; }()
 
 static_assert(!COMPILES(CStrList, StrItem(false)));
 static_assert(!COMPILES(CStrList, StrItem(true)));
