@@ -157,7 +157,7 @@ void CIniList::shiftRemoved(int32_t first, int32_t last) {
 // ---- sections ----
 
 bool CIniList::FindSection(const char* name) {
-    TL_ASSERT_AS(!StrEmpty(name), "!StrEmpty(_sectionName)");
+    if (StrEmpty(name)) return false;
     const int32_t saved = Where();
     const int32_t header = findBracketed(name, true);
     if (!header) return GotoItem(saved), false;
@@ -168,9 +168,8 @@ bool CIniList::FindSection(const char* name) {
 }
 
 bool CIniList::FindSubSection(const char* name) {
-    TL_ASSERT_AS(!StrEmpty(name), "!StrEmpty(_sectionName)");
     // A script can nest without ending: the stack's bound is a refusal, not a crash.
-    if (!haveSection() || stack_.size() >= size_t(mxStk)) return false;
+    if (StrEmpty(name) || !haveSection() || stack_.size() >= size_t(mxStk)) return false;
     const int32_t saved = Where();
     level().curLine = saved;
     const int32_t header = findBracketed(name, false);
@@ -218,7 +217,7 @@ bool CIniList::GetSectionName(char* buffer, int16_t size) {
 }
 
 bool CIniList::InsertSection(const char* name) {
-    TL_ASSERT_AS(!StrEmpty(name), "!StrEmpty(_sectionName)");
+    if (StrEmpty(name)) return false;
     const std::string header = std::string("[") + name + "]";
     if (!fits(header)) return false;
     const int32_t saved = Where();
@@ -265,7 +264,7 @@ bool CIniList::GotoNextItem() {
 }
 
 int32_t CIniList::findName(const char* name, int32_t from) {
-    TL_ASSERT_AS(!StrEmpty(name), "!StrEmpty(_name)");
+    if (StrEmpty(name)) return 0;
     const myStkType& lvl = level();
     for (int32_t n = std::max(from, lvl.begLine); n <= lvl.endLine; ++n) {
         const char* line = StrItemPtr(n);
@@ -377,8 +376,7 @@ bool CIniList::SetValue(int32_t number) {
 }
 
 bool CIniList::InsertItem(const char* name, const char* value, AtWhere where) {
-    TL_ASSERT_AS(!StrEmpty(name), "!StrEmpty(_name)");
-    if (!haveSection()) return false;
+    if (StrEmpty(name) || !haveSection()) return false;
     myStkType& lvl = level();
     const std::string text = std::string(name) + sep() + (value ? value : "");
     if (!fits(text)) return false;

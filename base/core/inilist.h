@@ -56,7 +56,8 @@ public:
     bool Write();
 
     // Sections. A failed lookup leaves the cursor and the stack as they were. Without a
-    // selected section every operation but the first two below answers false or empty.
+    // selected section every operation but the first two below answers false or empty; an
+    // empty or null name, here and for items, finds and makes nothing.
     // The header must begin with "["; the stack is replaced by this one level.
     bool FindSection(const char* name);
     // Pushes a level for the first line holding "[name]" anywhere; false when the stack

@@ -262,6 +262,16 @@ TEST(IniNesting, ScriptSequencesFailCleanly) {
     EXPECT_FALSE(ini->RemoveItem());
     EXPECT_FALSE(ini->RemoveItem("b"));
     EXPECT_EQ(ini->Number(), 0);
+    // Empty names find and make nothing.
+    EXPECT_FALSE(ini->InsertSection(""));
+    ASSERT_TRUE(ini->InsertSection("C"));
+    EXPECT_FALSE(ini->FindSection(""));
+    ASSERT_TRUE(ini->FindSection("C"));
+    EXPECT_FALSE(ini->FindSubSection(nullptr));
+    EXPECT_FALSE(ini->InsertItem("", "v", atTail));
+    EXPECT_FALSE(ini->FindFirstName(""));
+    EXPECT_FALSE(ini->RemoveItem(""));
+    EXPECT_EQ(linesOf(*ini), (std::vector<std::string>{"[C]"}));
 }
 
 TEST(IniNesting, TheStackHoldsSixtyFourLevelsAndRefusesMore) {
