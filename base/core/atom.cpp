@@ -25,8 +25,9 @@ CAtom::~CAtom() {
         os::DebugOutput(line);
         TL_ASSERT(id2_ == id_);
     }
-    // Not 0: the first atom of the process has id 0 and would pass the guard.
-    id2_ = ~id_;
+    // Not 0: the first atom of the process has id 0 and would pass the guard. Written as a
+    // volatile store: a plain one is the object's last and the optimiser drops it as dead.
+    *static_cast<volatile uint32_t*>(&id2_) = ~id_;
 }
 
 uint32_t CAtom::SetError(uint32_t code) {

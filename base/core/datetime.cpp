@@ -324,8 +324,21 @@ bool CTime::NewTime(const char* text) {
     }
     const bool negative = text[0] == '-';
     if (negative) ++text;
+    // Times of 100 hours or more are written with every hour digit: the hours then run to
+    // the ':' after them, and the other fields stand that much further on.
+    size_t digits = 0;
+    while (text[digits] >= '0' && text[digits] <= '9') ++digits;
+    int64_t hours = 0;
+    if (digits >= 3 && text[digits] == ':') {
+        // Capped: past the 32-bit range assign refuses the sum whatever the digits are.
+        for (size_t i = 0; i < digits; ++i) {
+            hours = std::min<int64_t>(hours * 10 + (text[i] - '0'), INT32_MAX);
+        }
+        text += digits - 2;
+    } else {
+        hours = numberAt(text, std::strlen(text), 0, 2);
+    }
     const size_t length = std::strlen(text);
-    int64_t hours = numberAt(text, length, 0, 2);
     const char mark = length > 9 ? text[9] : '\0';
     if (timeBase.load(std::memory_order_relaxed) == tb12Hour) {
         if (mark == 'P' || mark == 'p') {

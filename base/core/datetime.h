@@ -109,7 +109,8 @@ public:
     // A sum beyond the 32-bit range leaves the time as it is, with Error() errDateRange.
     void NewTime(int32_t seconds, int32_t minutes, int32_t hours);
     // Hours are characters 0 and 1, minutes 3 and 4, seconds from 6 on; the separators are not
-    // checked and a missing part is 0. A leading '-' makes the time negative. On the 12-hour
+    // checked and a missing part is 0. Three or more digits before a ':' are all hours, and
+    // the other fields move up by the extra digits. A leading '-' makes the time negative. On the 12-hour
     // clock a text longer than 9 characters with a mark at 9 is read as a clock time: 12 AM is
     // midnight, 12 PM noon, 1 to 11 PM and above add 12 hours. False, with seconds 0 and
     // Error() errDateText, for a null text or one of 32 characters or more.

@@ -84,6 +84,8 @@ constexpr uint32_t errIniText = 2080;
 // A chunk whose size field differs from the data it holds (made with a size and never given
 // its data): written, the file would not read back.
 constexpr uint32_t errChunkData = 2081;
+// SetChunkData without a chunk at the cursor (an empty container).
+constexpr uint32_t errNoChunk = 2082;
 
 // ---- Dates and times ----
 // A date or time text that cannot be read, or a date layout that does not exist.

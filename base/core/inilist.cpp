@@ -118,6 +118,7 @@ int32_t CIniList::findBracketed(const char* name, bool atStart) {
 void CIniList::fillLevel(myStkType& lvl, int32_t header) {
     lvl.begLine = header + 1;
     lvl.curLine = lvl.begLine;
+    lvl.headed = true;
     lvl.name = getSectionName(StrItemPtr(header));
     const int32_t next = findHeader(header + 1);
     lvl.endLine = next ? next - 1 : Number();
@@ -146,6 +147,7 @@ void CIniList::shiftRemoved(int32_t first, int32_t last) {
         v = v > last ? v - n : (v >= first ? inside : v);
     };
     for (const TPtr<myStkType>& lvl : stack_) {
+        if (lvl->begLine - 1 >= first && lvl->begLine - 1 <= last) lvl->headed = false;
         shift(lvl->begLine, first);
         shift(lvl->endLine, first - 1);
         shift(lvl->curLine, first);
@@ -155,7 +157,7 @@ void CIniList::shiftRemoved(int32_t first, int32_t last) {
 // ---- sections ----
 
 bool CIniList::FindSection(const char* name) {
-    TL_ASSERT_AS(!StrEmpty(name), "!StrEmpty(_sectionName)");
+    if (StrEmpty(name)) return false;
     const int32_t saved = Where();
     const int32_t header = findBracketed(name, true);
     if (!header) return GotoItem(saved), false;
@@ -166,20 +168,19 @@ bool CIniList::FindSection(const char* name) {
 }
 
 bool CIniList::FindSubSection(const char* name) {
-    TL_ASSERT_AS(haveSection(), "iStk > -1");
-    TL_ASSERT_AS(!StrEmpty(name), "!StrEmpty(_sectionName)");
+    // A script can nest without ending: the stack's bound is a refusal, not a crash.
+    if (StrEmpty(name) || !haveSection() || stack_.size() >= size_t(mxStk)) return false;
     const int32_t saved = Where();
     level().curLine = saved;
     const int32_t header = findBracketed(name, false);
     if (!header) return GotoItem(saved), false;
-    TL_ASSERT_AS(stack_.size() < size_t(mxStk), "iStk + 1 < mxStk");
     stack_.push_back(new myStkType);
     fillLevel(level(), header);
     return true;
 }
 
 bool CIniList::EndSubSection() {
-    TL_ASSERT_AS(haveSection(), "iStk > -1");
+    if (!haveSection()) return false;
     popLevel();
     return true;
 }
@@ -194,6 +195,7 @@ bool CIniList::GotoFirstSection() {
 }
 
 bool CIniList::GotoNextSection() {
+    if (!haveSection()) return false;
     const int32_t saved = Where();
     const int32_t header = findHeader(level().endLine + 1);
     if (!header) return GotoItem(saved), false;
@@ -202,20 +204,20 @@ bool CIniList::GotoNextSection() {
 }
 
 std::string CIniList::GetSectionName() {
-    TL_ASSERT(level().begLine > 1);
-    return level().name;
+    return haveSection() && level().headed ? level().name : std::string();
 }
 
 bool CIniList::GetSectionName(char* buffer, int16_t size) {
     TL_ASSERT(buffer && size > 0);
     std::memset(buffer, 0, size_t(size));
+    if (!haveSection() || !level().headed) return false;
     const std::string name = GetSectionName();
     std::memcpy(buffer, name.data(), std::min(name.size(), size_t(size - 1)));
     return true;
 }
 
 bool CIniList::InsertSection(const char* name) {
-    TL_ASSERT_AS(!StrEmpty(name), "!StrEmpty(_sectionName)");
+    if (StrEmpty(name)) return false;
     const std::string header = std::string("[") + name + "]";
     if (!fits(header)) return false;
     const int32_t saved = Where();
@@ -227,6 +229,7 @@ bool CIniList::InsertSection(const char* name) {
 }
 
 bool CIniList::RemoveSection() {
+    if (!haveSection()) return false;
     const int32_t first = level().begLine - 1;
     const int32_t last = level().endLine;
     for (int32_t n = first; n <= last && GotoItem(first); ++n) Remove(atAfter, true);
@@ -240,6 +243,7 @@ bool CIniList::RemoveSection() {
 // ---- items ----
 
 bool CIniList::GotoFirstItem() {
+    if (!haveSection()) return false;
     const int32_t saved = Where();
     myStkType& lvl = level();
     for (int32_t n = lvl.begLine; n <= lvl.endLine; ++n) {
@@ -250,6 +254,7 @@ bool CIniList::GotoFirstItem() {
 
 // Steps on from the current item line, where the item operations leave the cursor.
 bool CIniList::GotoNextItem() {
+    if (!haveSection()) return false;
     const int32_t saved = Where();
     myStkType& lvl = level();
     for (int32_t n = std::max(lvl.curLine + 1, lvl.begLine); n <= lvl.endLine; ++n) {
@@ -259,7 +264,7 @@ bool CIniList::GotoNextItem() {
 }
 
 int32_t CIniList::findName(const char* name, int32_t from) {
-    TL_ASSERT_AS(!StrEmpty(name), "!StrEmpty(_name)");
+    if (StrEmpty(name)) return 0;
     const myStkType& lvl = level();
     for (int32_t n = std::max(from, lvl.begLine); n <= lvl.endLine; ++n) {
         const char* line = StrItemPtr(n);
@@ -270,6 +275,7 @@ int32_t CIniList::findName(const char* name, int32_t from) {
 }
 
 bool CIniList::FindFirstName(const char* name) {
+    if (!haveSection()) return false;
     const int32_t saved = Where();
     const int32_t n = findName(name, level().begLine);
     if (!n) return GotoItem(saved), false;
@@ -278,6 +284,7 @@ bool CIniList::FindFirstName(const char* name) {
 }
 
 bool CIniList::FindNextName(const char* name) {
+    if (!haveSection()) return false;
     const int32_t saved = Where();
     const int32_t n = findName(name, level().curLine + 1);
     if (!n) return GotoItem(saved), false;
@@ -286,6 +293,7 @@ bool CIniList::FindNextName(const char* name) {
 }
 
 const char* CIniList::currentItemLine() {
+    if (!haveSection()) return nullptr;
     const myStkType& lvl = level();
     if (lvl.curLine < lvl.begLine || lvl.curLine > lvl.endLine) return nullptr;
     return StrItemPtr(lvl.curLine);
@@ -368,7 +376,7 @@ bool CIniList::SetValue(int32_t number) {
 }
 
 bool CIniList::InsertItem(const char* name, const char* value, AtWhere where) {
-    TL_ASSERT_AS(!StrEmpty(name), "!StrEmpty(_name)");
+    if (StrEmpty(name) || !haveSection()) return false;
     myStkType& lvl = level();
     const std::string text = std::string(name) + sep() + (value ? value : "");
     if (!fits(text)) return false;
@@ -391,8 +399,8 @@ bool CIniList::InsertItem(const char* name, int32_t value, AtWhere where) {
 }
 
 bool CIniList::RemoveItem() {
-    myStkType& lvl = level();
     if (!currentItemLine()) return false;
+    myStkType& lvl = level();
     const int32_t line = lvl.curLine;
     Remove(atAfter, true);
     shiftRemoved(line, line);
@@ -402,6 +410,7 @@ bool CIniList::RemoveItem() {
 }
 
 bool CIniList::RemoveItem(const char* name) {
+    if (!haveSection()) return false;
     const int32_t savedLine = level().curLine;
     const int32_t saved = Where();
     if (FindFirstName(name)) return RemoveItem();

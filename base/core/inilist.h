@@ -27,6 +27,7 @@ public:
     int32_t begLine = 0;  // the first line after the header
     int32_t curLine = 0;  // the current item line
     int32_t endLine = 0;  // the last line; begLine == endLine + 1 for an empty section
+    bool headed = true;   // false once its header line was removed (through an inner level)
 };
 
 class CIniList : public CStrList {
@@ -54,16 +55,20 @@ public:
     // Saves a dirty list under the kept name; true without writing when it is clean.
     bool Write();
 
-    // Sections. A failed lookup leaves the cursor and the stack as they were.
+    // Sections. A failed lookup leaves the cursor and the stack as they were. Without a
+    // selected section every operation but the first two below answers false or empty; an
+    // empty or null name, here and for items, finds and makes nothing.
     // The header must begin with "["; the stack is replaced by this one level.
     bool FindSection(const char* name);
-    // Pushes a level for the first line holding "[name]" anywhere.
+    // Pushes a level for the first line holding "[name]" anywhere; false when the stack
+    // already holds mxStk levels.
     bool FindSubSection(const char* name);
     // Pops the current level; the cursor goes back to the enclosing level's current line.
     bool EndSubSection();
     // The first header, or the next after the current level, replaces the current level.
     bool GotoFirstSection();
     bool GotoNextSection();
+    // Empty (false) when the current level's header line is gone.
     std::string GetSectionName();
     bool GetSectionName(char* buffer, int16_t size);
     // Appends the header "[name]" when no line holds it; the stack is unchanged.

@@ -118,27 +118,36 @@ void CRifList::Flush() { chunks_->Flush(); }
 
 bool CRifList::GotoChunk(int32_t n) { return n != 0 && chunks_->GotoItem(n); }
 
-TPtr<CChunk> CRifList::GetChunk() { return tlCast<CChunk>(chunks_->Item()); }
+TPtr<CChunk> CRifList::GetChunk() {
+    return chunks_->IsEmpty() ? TPtr<CChunk>() : tlCast<CChunk>(chunks_->Item());
+}
 
 TPtr<CChunk> CRifList::FindChunk(uint32_t id) {
     if (!chunks_->FindFirst(reinterpret_cast<void*>(uintptr_t(id)))) return TPtr<CChunk>();
     return GetChunk();
 }
 
-TPtr<CChunk> CRifList::cursorChunk() {
+uint32_t CRifList::GetChunkID() {
     TPtr<CChunk> chunk = GetChunk();
-    TL_ASSERT_AS(chunk, "chunk");
-    return chunk;
+    return chunk ? chunk->GetID() : 0;
 }
 
-uint32_t CRifList::GetChunkID() { return cursorChunk()->GetID(); }
+uint32_t CRifList::GetChunkSize() {
+    TPtr<CChunk> chunk = GetChunk();
+    return chunk ? chunk->GetSize() : 0;
+}
 
-uint32_t CRifList::GetChunkSize() { return cursorChunk()->GetSize(); }
+char* CRifList::GetChunkData() {
+    TPtr<CChunk> chunk = GetChunk();
+    return chunk ? chunk->GetData() : nullptr;
+}
 
-char* CRifList::GetChunkData() { return cursorChunk()->GetData(); }
-
-void CRifList::SetChunkData(uint32_t size, const char* data) {
-    cursorChunk()->SetData(data, size);
+bool CRifList::SetChunkData(uint32_t size, const char* data) {
+    SetError(0);
+    TPtr<CChunk> chunk = GetChunk();
+    if (!chunk) return Fail(errNoChunk);
+    chunk->SetData(data, size);
+    return true;
 }
 
 void CRifList::InsertChunk(uint32_t id, uint32_t size, const char* data, AtWhere where) {

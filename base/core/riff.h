@@ -88,14 +88,16 @@ public:
     int32_t Number() const { return chunks_->Number(); }
     // Chunk n, 1-based, negative counting from the end.
     bool GotoChunk(int32_t n);
+    // The chunk at the cursor; empty when there is none (an empty container).
     TPtr<CChunk> GetChunk();
     // The first chunk of the id, with the cursor on it; empty when there is none.
     TPtr<CChunk> FindChunk(uint32_t id);
-    // The cursor chunk; the cursor must be on one.
+    // The cursor chunk's fields; without a chunk at the cursor, 0 and null, and SetChunkData
+    // changes nothing and answers false with errNoChunk.
     uint32_t GetChunkID();
     uint32_t GetChunkSize();
     char* GetChunkData();
-    void SetChunkData(uint32_t size, const char* data);
+    bool SetChunkData(uint32_t size, const char* data);
     // A new chunk of a copy of the data, inserted at the place; the cursor moves to it.
     void InsertChunk(uint32_t id, uint32_t size, const char* data, AtWhere where);
     void InsertChunk(TPtr<CChunk> chunk, AtWhere where);
@@ -114,7 +116,6 @@ public:
     int32_t BookSize() override;
 
 private:
-    TPtr<CChunk> cursorChunk();
     uint64_t contentSize() const;
     bool readChunks(const TPtr<CFile>& file, uint32_t remaining, bool counted);
 

@@ -2,6 +2,7 @@
 // in order under a sort order, searched for texts, words, whole lines, regular
 // expressions and record fields, and converted to and from byte blocks and texts.
 #pragma once
+#include <concepts>
 #include <cstdint>
 #include <string>
 
@@ -113,6 +114,12 @@ public:
     bool StrItem(int32_t n, char* buffer, int16_t size);
     std::string StrItem(int32_t n);
     const char* StrItemPtr(int32_t n);
+    // A copy flag (written as in code for other versions of this list) would be read as a line
+    // number and move the cursor: such a call does not compile. Use StrItem or StrItemPtr.
+    template <std::same_as<bool> Flag>
+    std::string StrItem(Flag) = delete;
+    template <std::same_as<bool> Flag>
+    std::string StrItem(int32_t n, Flag) = delete;
 
     // A new record of the cursor line (its first character the delimiter), or of the delimiter
     // followed by the line; an empty record with no cursor.

@@ -56,12 +56,8 @@ bool CAttr::IsId() const { return EqualNoCase(NodeNamePtr(), kIdAttribute); }
 
 TPtr<CNode> CAttr::CloneNode(bool) {
     if (!permitted(mbrCloneNode)) return nullptr;
+    // Name and value only, as an element's clone takes its attributes.
     TPtr<CAttr> clone = new CAttr(NodeNamePtr(), NodeValuePtr());
-    if (NamespaceURIPtr()) {
-        clone->SetNamespaceURI(NamespaceURIPtr());
-        clone->SetPrefix(PrefixPtr());
-        clone->SetLocalName(LocalNamePtr());
-    }
     clone->specified_ = true;
     clone->setOwnerDocument(OwnerDocumentPtr());
     return clone;

@@ -85,9 +85,9 @@ bool CElement::changeId(const char* oldValue, const char* newValue) {
 }
 
 void CElement::joinedDocument(CDocument* document) {
-    const char* id = GetAttributePtr(kIdAttribute);
-    // An id that another element of the document holds stays with that element.
-    if (id) document->IdDictPtr()->InsertId(id, this);
+    // An id that another element of the document holds stays with that element; this one
+    // takes it over when that element gives it up.
+    if (const char* id = GetAttributePtr(kIdAttribute)) document->IdDictPtr()->JoinId(id, this);
 }
 
 void CElement::leavingDocument(CDocument* document) {
@@ -285,33 +285,17 @@ bool CElement::SetIdAttributeNode(TPtr<CAttr>, bool) {
 
 // ---- cloning and comparison ----
 
-// Attributes are copied as they are; an id value stays with the element that holds it.
-void CElement::copyAttributes(CElement& clone) {
-    const uint32_t n = AttributesPtr()->Length();
-    for (uint32_t i = 0; i < n; ++i) {
-        CNode* attr = AttributesPtr()->ItemPtr(i);
-        TPtr<CAttr> copy = new CAttr(attr->NodeNamePtr(), attr->NodeValuePtr());
-        if (attr->NamespaceURIPtr()) {
-            copy->SetNamespaceURI(attr->NamespaceURIPtr());
-            copy->SetPrefix(attr->PrefixPtr());
-            copy->SetLocalName(attr->LocalNamePtr());
-        }
-        copy->setOwnerDocument(clone.OwnerDocumentPtr());
-        copy->setOwnerElement(&clone);
-        clone.ownAttributes()->CList::Insert(new CNamedNodeMapItem(copy.Ptr()), atTail);
-    }
-}
-
+// The clone takes the tag name and the attributes by name and value, and joins the document
+// only then, so that its id enters the dictionary as any element's does.
 TPtr<CNode> CElement::CloneNode(bool deep) {
     if (!permitted(mbrCloneNode)) return nullptr;
     TPtr<CElement> clone = new CElement(NodeNamePtr());
-    if (NamespaceURIPtr()) {
-        clone->SetNamespaceURI(NamespaceURIPtr());
-        clone->SetPrefix(PrefixPtr());
-        clone->SetLocalName(LocalNamePtr());
+    const uint32_t n = AttributesPtr()->Length();
+    for (uint32_t i = 0; i < n; ++i) {
+        CNode* attr = AttributesPtr()->ItemPtr(i);
+        clone->SetAttribute(attr->NodeNamePtr(), attr->NodeValuePtr());
     }
     clone->setOwnerDocument(OwnerDocumentPtr());
-    copyAttributes(*clone);
     cloneChildren(clone, deep);
     return clone;
 }

@@ -85,5 +85,4 @@ private:
     bool mapRefused();
     void collect(CNodeList& list, const char* namespaceURI, const char* localName, bool ns);
     bool sameAttributes(CNode& other);
-    void copyAttributes(CElement& clone);
 };

@@ -167,6 +167,17 @@ public:
     }
 
     void Unget(int32_t c) { pending_.push_back(c); }
+
+    // A place in the text to read from again.
+    struct Mark {
+        uint32_t at;
+        std::vector<int32_t> pending;
+    };
+    Mark Here() const { return {at_, pending_}; }
+    void Back(Mark mark) {
+        at_ = mark.at;
+        pending_ = std::move(mark.pending);
+    }
     void Unget(const std::vector<int32_t>& read) {
         for (auto c = read.rbegin(); c != read.rend(); ++c) Unget(*c);
     }
@@ -312,6 +323,7 @@ private:
 struct Attribute {
     std::string name;
     std::string value;  // escaped
+    char quote = '"';   // the page's own quote; a value it left unquoted gets '"'
 };
 
 char classOf(const std::string& name) {
@@ -451,7 +463,7 @@ private:
             Attribute attribute{readName(c), std::string()};
             const int32_t next = skipBlanks();
             if (next == '=') {
-                attribute.value = readValue();
+                attribute.value = readValue(attribute.quote);
             } else {
                 in_.Unget(next);
                 attribute.value = attribute.name;
@@ -462,10 +474,11 @@ private:
         }
     }
 
-    std::string readValue() {
+    std::string readValue(char& quote) {
         std::string value;
         const int32_t c = skipBlanks();
         if (c == '"' || c == '\'') {
+            quote = char(c);
             quotedValue(c, value);
             return value;
         }
@@ -507,10 +520,11 @@ private:
         for (const Attribute& a : attributes) {
             out_ += ' ';
             out_ += a.name;
-            out_ += "=\"";
+            out_ += '=';
+            out_ += a.quote;
             if (isSecret(name, attributes, a)) secrets_.emplace_back(out_.size(), a.value.size());
             out_ += a.value;
-            out_ += '"';
+            out_ += a.quote;
         }
         out_ += leaf ? "/>" : ">";
     }
@@ -626,12 +640,21 @@ private:
         if (target.empty() || !(isLetter(uint8_t(target[0])) || target[0] == '_'))
             return skipPast('>');
         std::string data;
-        for (c = in_.Get(false); c != 0; c = in_.Get(false)) {
+        Reader::Mark from = in_.Here();
+        for (c = unclosed_ ? 0 : in_.Get(false); c != 0; c = in_.Get(false)) {
             if (c == '>' && data.ends_with('?')) {
                 data.pop_back();
                 break;
             }
             append(data, c);
+        }
+        // Never closed: it ends at its first '>', so that the page after it stays the page.
+        // No later one is closed either, so they need not look again.
+        if (c == 0) {
+            unclosed_ = true;
+            in_.Back(std::move(from));
+            data.clear();
+            for (c = in_.Get(false); c != 0 && c != '>'; c = in_.Get(false)) append(data, c);
         }
         if (sameIgnoringCase(target, "xml")) return;
         const size_t start = data.find_first_not_of(" \t\r\n");
@@ -640,10 +663,11 @@ private:
         out_ += "?>";
     }
 
-    // Closes what is still open; a text that is not one element goes into an html element.
+    // Closes what is still open; a text that is not one element (none at all included) goes
+    // into an html element.
     void finish() {
         while (stack_.Open() > 0) closeTop();
-        if (!topText_ && topElements_ <= 1) return;
+        if (!topText_ && topElements_ == 1) return;
         static constexpr std::string_view open = "<html>";
         out_.insert(0, open);
         out_ += "</html>";
@@ -652,6 +676,8 @@ private:
 
     Reader in_;
     NameStack stack_;
+    // No "?>" follows: an instruction found once to run to the end of the text.
+    bool unclosed_ = false;
     std::string out_;
     // Elements and non-blank text outside every element.
     int32_t topElements_ = 0;

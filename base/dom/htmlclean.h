@@ -1,14 +1,16 @@
 // HTMLCleaner: turns HTML text into well-formed XML that the document loader accepts.
 //
 // Tag and attribute names come out in lower case, every attribute has a quoted, escaped
-// value (an attribute written without one gets its own name), empty elements are closed,
+// value (in the page's own quote character; in double quotes where the page had none; an
+// attribute written without one gets its own name), empty elements are closed,
 // elements that HTML leaves open are closed where HTML closes them, named entities become
 // numeric references, script and style bodies are escaped text, and declarations (a
 // document type, an XML declaration) are dropped. Text is bytes: valid UTF-8 passes
 // unchanged; any other byte of 0x80 and above becomes the reference of its Latin-1 character.
 //
-// Whatever the input, the result is well-formed: tags still open at the end are closed, a
-// page that is not one element is put inside an html element, end tags that match no open
+// Whatever the input, the result is well-formed and keeps the page's text: tags still open at
+// the end are closed, a page that is not one element (or has none) is put inside an html
+// element, an instruction never closed ends at its first '>', end tags that match no open
 // tag are dropped, and elements nest at most maxDepth deep (start tags below that depth are
 // dropped; their text stays).
 //

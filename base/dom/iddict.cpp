@@ -44,14 +44,24 @@ void CidDict::grow() {
     Rebucket(int16_t(std::min<int32_t>(int32_t(Size()) * 2, INT16_MAX)), idOf);
 }
 
-bool CidDict::InsertId(const char* id, TPtr<CElement> element) {
-    if (!id || !*id || !element) return false;
-    CLock lock(lock_);
-    if (find(id)) return false;
+bool CidDict::add(const char* id, TPtr<CElement> element) {
     if (!Insert(const_cast<char*>(id), new CidItem(id, element), atTail)) return false;
     ++count_;
     grow();
     return true;
+}
+
+bool CidDict::InsertId(const char* id, TPtr<CElement> element) {
+    if (!id || !*id || !element) return false;
+    CLock lock(lock_);
+    return !find(id) && add(id, element);
+}
+
+void CidDict::JoinId(const char* id, TPtr<CElement> element) {
+    if (!id || !*id || !element) return;
+    CLock lock(lock_);
+    // A look-up finds the first claim of a bucket, so the claims queue in the order they came.
+    add(id, element);
 }
 
 TPtr<CElement> CidDict::GetElementById(const char* id) {
@@ -74,9 +84,13 @@ TPtr<CElement> CidDict::RemoveId(const char* id) {
 bool CidDict::RemoveIdOf(const char* id, CElement* element) {
     if (!id) return false;
     CLock lock(lock_);
-    TPtr<CidItem> item = find(id);
-    if (!item || item->Element().Ptr() != element) return false;
-    Remove(atBefore, false);
-    --count_;
-    return true;
+    CList* bucket = select(const_cast<char*>(id));
+    for (bool found = bucket->FindFirst(const_cast<char*>(id)); found;
+         found = bucket->FindNext(const_cast<char*>(id))) {
+        if (static_cast<CidItem*>(bucket->Item().Ptr())->Element().Ptr() != element) continue;
+        Remove(atBefore, false);
+        --count_;
+        return true;
+    }
+    return false;
 }

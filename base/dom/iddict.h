@@ -1,6 +1,8 @@
 // CidDict: a document's dictionary from id values to elements. Each operation holds the
 // dictionary's lock, so look-ups may come from other threads while the owner registers ids.
 // The buckets grow with the ids, so that a look-up stays short in a document of any size.
+// An element that enters the document with an id another element holds waits behind that
+// holder and takes the id when the holder gives it up.
 #pragma once
 #include <string>
 
@@ -35,10 +37,12 @@ public:
 
     // False, changing nothing, when the id is empty or already held (by any element).
     bool InsertId(const char* id, TPtr<CElement> element);
+    // The element holds the id, or waits for it behind the elements that joined before.
+    void JoinId(const char* id, TPtr<CElement> element);
     TPtr<CElement> GetElementById(const char* id);
     // The element the id was held by, or null.
     TPtr<CElement> RemoveId(const char* id);
-    // Removes the id only when it is held by that element.
+    // Takes out that element's claim on the id, held or waiting; the next claim then holds it.
     bool RemoveIdOf(const char* id, CElement* element);
 
     // The key is a text; every byte of it forms the hash (FNV-1a), so that ids that differ only
@@ -47,10 +51,12 @@ public:
 
 private:
     TPtr<CidItem> find(const char* id);
+    // Appends a claim to the id's bucket; the caller holds the lock.
+    bool add(const char* id, TPtr<CElement> element);
     // More buckets once the ids outnumber them by the bound; the caller holds the lock.
     void grow();
 
     TPtr<CCriticalSection> lock_;
-    // The ids that InsertId registered and the removals have not taken out.
+    // The claims that InsertId and JoinId added and the removals have not taken out.
     int32_t count_ = 0;
 };

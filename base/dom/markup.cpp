@@ -16,6 +16,7 @@
 #include "base/dom/document.h"
 #include "base/dom/namednodemap.h"
 #include "base/dom/node.h"
+#include "base/dom/xmlname.h"
 
 namespace {
 
@@ -139,26 +140,11 @@ void appendData(const char* text, Context context, std::string& out) {
     }
 }
 
-bool nameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-
-bool nameChar(char c) {
-    return nameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
-}
-
-// The bytes of the name character at the start of rest: bytes of 0x80 and above are letters
-// when they form valid UTF-8, which a parser reads back; 0 for a character a name cannot hold.
-size_t nameCharLength(std::string_view rest, bool first) {
-    const auto c = static_cast<unsigned char>(rest[0]);
-    if (c < 0x80) return (first ? nameStart(rest[0]) : nameChar(rest[0])) ? 1 : 0;
-    const size_t n = utf8Length(reinterpret_cast<const unsigned char*>(rest.data()));
-    return n <= rest.size() ? n : 0;
-}
-
 // A name without a colon.
 bool validNCName(std::string_view name) {
     if (name.empty()) return false;
     for (size_t at = 0; at < name.size();) {
-        const size_t n = nameCharLength(name.substr(at), at == 0);
+        const size_t n = xmlname::CharLength(name.substr(at), at == 0);
         if (!n) return false;
         at += n;
     }

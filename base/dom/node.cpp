@@ -1,6 +1,7 @@
 #include "base/dom/node.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "base/core/block.h"
 #include "base/core/strings.h"
@@ -10,6 +11,7 @@
 #include "base/dom/element.h"
 #include "base/dom/namednodemap.h"
 #include "base/dom/namespace.h"
+#include "base/dom/xmlname.h"
 #include "base/dom/nodelist.h"
 
 namespace {
@@ -513,12 +515,12 @@ bool CNode::Equals(TPtr<CNode> other, bool deep) {
 
 bool CNode::invalidChar(const char* name) {
     if (!name) return false;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
-        const unsigned char c = *p;
-        // Bytes of 0x80 and above are the letters of UTF-8 names.
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80 ||
-                        (c >= '0' && c <= '9') || c == '.' || c == ':' || c == '_' || c == '-';
-        if (!ok) return true;
+    const std::string_view text(name);
+    for (size_t at = 0; at < text.size();) {
+        // A colon may stand anywhere here; the qualified-name checks judge where it stands.
+        const size_t n = text[at] == ':' ? 1 : xmlname::CharLength(text.substr(at), at == 0);
+        if (!n) return true;
+        at += n;
     }
     return false;
 }

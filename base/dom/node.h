@@ -185,8 +185,9 @@ public:
     void setError(uint32_t code, const char* message = nullptr, uint32_t line = 0);
 
     // ---- name checks ----
-    // True when the name holds a byte other than letters (bytes of 0x80 and above among them),
-    // digits, '.', ':', '_' and '-'.
+    // True when the name breaks the one name rule (base/dom/xmlname.h): a character that the
+    // loader takes in no name, or one it takes only after the first. ':' may stand anywhere;
+    // the empty name passes.
     static bool invalidChar(const char* name);
     // True when the qualified name is malformed for the namespace URI.
     static bool malformedQName(const char* namespaceURI, const char* qualifiedName);

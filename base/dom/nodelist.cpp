@@ -2,13 +2,14 @@
 
 CNodeList::CNodeList() { SetTypeCode(kType); }
 
+// A node's own child list holds the nodes themselves; other lists hold them in pointer items.
+// Any other item is passed over: a script can hand any list here.
 CNodeList::CNodeList(CList* list) : CNodeList() {
     if (!list) return;
     for (TPtr<CItem> item = list->GetHeadItem(); item; item = item->NextSibItem()) {
-        TL_ASSERT_AS(item->Isa(iPtrItem), "PtrItem");
-        auto* node = static_cast<CAtom*>(static_cast<CPtrItem*>(item.Ptr())->GetPtr());
-        TL_ASSERT_AS(node && node->Isa(iNode), "node");
-        Append(static_cast<CNode*>(node));
+        CAtom* node = item.Ptr();
+        if (item->Isa(iPtrItem)) node = static_cast<CAtom*>(static_cast<CPtrItem*>(node)->GetPtr());
+        if (node && node->Isa(iNode)) Append(static_cast<CNode*>(node));
     }
 }
 

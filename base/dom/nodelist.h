@@ -11,7 +11,8 @@ class CNodeList : public CAtom {
     TL_TYPE(NodeList, CAtom)
 public:
     CNodeList();
-    // The nodes of a list of pointer items, each holding a node, in the list's order.
+    // The nodes of a list in the list's order: the children of a node given as its child list,
+    // or pointer items each holding a node. Items holding no node are left out.
     explicit CNodeList(CList* list);
     // The nodes of another node list, in order.
     explicit CNodeList(TPtr<CNodeList> other);

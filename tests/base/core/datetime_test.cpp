@@ -345,6 +345,38 @@ TEST(Time24, OverflowAndBadTextsFailCleanly) {
     EXPECT_EQ(refill.Seconds(), 3723);
 }
 
+TEST(Time24, LongTimesReadBackWhatIsWritten) {
+    struct Case {
+        int32_t seconds;
+        const char* written;
+    };
+    const Case cases[] = {
+        {99 * 3600 + 3599, "99:59:59"},
+        {360000, "100:00:00"},
+        {-(360000 + 61), "-100:01:01"},
+        {1234567, "342:56:07"},
+        {INT32_MAX, "596523:14:07"},
+        {INT32_MIN + 1, "-596523:14:07"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        CTime time(c.seconds, 0, 0);
+        EXPECT_EQ(time.AsString(), c.written);
+        CTime back(c.written);
+        EXPECT_EQ(back.Error(), 0u);
+        EXPECT_EQ(back.Seconds(), c.seconds);
+    }
+    // Hours beyond the range are refused, never wrapped into a small time.
+    for (const char* text : {"596524:00:00", "99999999999:00:00", "-596524:00:00"}) {
+        SCOPED_TRACE(text);
+        CTime bad(text);
+        EXPECT_EQ(bad.Error(), errDateRange);
+        EXPECT_EQ(bad.Seconds(), 0);
+    }
+    // Without a ':' after them the digits keep their places: hours, separator, minutes.
+    EXPECT_EQ(CTime("1230").Seconds(), 12 * 3600);
+}
+
 // Runs the checks in a child process that switches to the 12-hour clock; the child reports
 // every mismatch on stderr and exits with 1 when there was one.
 void expectInChild(void (*checks)(std::vector<std::string>& failures)) {

@@ -228,6 +228,65 @@ TEST(IniNesting, RemovingAnInnerSectionMovesTheOuterLevel) {
     EXPECT_EQ(linesOf(*ini), (std::vector<std::string>{"[Keep]", "k=1", "k2=2", "[New]"}));
 }
 
+// Sequences a script can make end in a refusal, never in the end of the process.
+TEST(IniNesting, ScriptSequencesFailCleanly) {
+    // The section just found, found again as an inner level and removed: the outer level's
+    // header is gone with it, so it has no name to give.
+    TPtr<CIniList> ini = iniOf({"[A]", "a=1", "[B]", "b=1"});
+    ASSERT_TRUE(ini->FindSection("A"));
+    ASSERT_TRUE(ini->FindSubSection("A"));
+    ASSERT_TRUE(ini->RemoveSection());
+    EXPECT_EQ(ini->GetSectionName(), "");
+    char name[16] = "x";
+    EXPECT_FALSE(ini->GetSectionName(name, sizeof name));
+    EXPECT_STREQ(name, "");
+    EXPECT_EQ(linesOf(*ini), (std::vector<std::string>{"[B]", "b=1"}));
+    // Finding a section again gives the level its name back.
+    ASSERT_TRUE(ini->FindSection("B"));
+    EXPECT_EQ(ini->GetSectionName(), "B");
+    // The last level removed: nothing is selected, and every operation says so.
+    ASSERT_TRUE(ini->RemoveSection());
+    EXPECT_EQ(ini->GetSectionName(), "");
+    EXPECT_FALSE(ini->RemoveSection());
+    EXPECT_FALSE(ini->EndSubSection());
+    EXPECT_FALSE(ini->FindSubSection("B"));
+    EXPECT_FALSE(ini->GotoNextSection());
+    EXPECT_FALSE(ini->GotoFirstItem());
+    EXPECT_FALSE(ini->GotoNextItem());
+    EXPECT_FALSE(ini->FindFirstName("b"));
+    EXPECT_FALSE(ini->FindNextName("b"));
+    EXPECT_EQ(ini->GetName(), "");
+    EXPECT_EQ(ini->GetValue(), "");
+    EXPECT_FALSE(ini->SetValue("v"));
+    EXPECT_FALSE(ini->InsertItem("n", "v", atTail));
+    EXPECT_FALSE(ini->RemoveItem());
+    EXPECT_FALSE(ini->RemoveItem("b"));
+    EXPECT_EQ(ini->Number(), 0);
+    // Empty names find and make nothing.
+    EXPECT_FALSE(ini->InsertSection(""));
+    ASSERT_TRUE(ini->InsertSection("C"));
+    EXPECT_FALSE(ini->FindSection(""));
+    ASSERT_TRUE(ini->FindSection("C"));
+    EXPECT_FALSE(ini->FindSubSection(nullptr));
+    EXPECT_FALSE(ini->InsertItem("", "v", atTail));
+    EXPECT_FALSE(ini->FindFirstName(""));
+    EXPECT_FALSE(ini->RemoveItem(""));
+    EXPECT_EQ(linesOf(*ini), (std::vector<std::string>{"[C]"}));
+}
+
+TEST(IniNesting, TheStackHoldsSixtyFourLevelsAndRefusesMore) {
+    TPtr<CIniList> ini = iniOf({"[A]", "a=1"});
+    ASSERT_TRUE(ini->FindSection("A"));
+    for (int i = 1; i < CIniList::mxStk; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(ini->FindSubSection("A"));
+    }
+    EXPECT_FALSE(ini->FindSubSection("A"));
+    EXPECT_EQ(ini->GetSectionName(), "A");
+    for (int i = 0; i < CIniList::mxStk; ++i) EXPECT_TRUE(ini->EndSubSection());
+    EXPECT_FALSE(ini->EndSubSection());
+}
+
 TEST(IniFile, WrittenBackOnlyWhenChanged) {
     ScratchDir dir;
     const std::string file = dir / "conf.ini";

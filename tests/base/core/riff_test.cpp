@@ -208,6 +208,25 @@ TEST_F(RiffFile, ChunksAreFoundByIdAndReadsAppend) {
     EXPECT_EQ(in.Number(), 0);
 }
 
+// A script can ask an empty container for its chunk: the answer is no chunk.
+TEST(RiffCursor, AnEmptyContainerAnswersNoChunk) {
+    CRifList list(kMod);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_FALSE(list.GetChunk());
+        EXPECT_EQ(list.GetChunkID(), 0u);
+        EXPECT_EQ(list.GetChunkSize(), 0u);
+        EXPECT_EQ(list.GetChunkData(), nullptr);
+        EXPECT_FALSE(list.SetChunkData(3, "abc"));
+        EXPECT_EQ(list.Error(), errNoChunk);
+        EXPECT_EQ(list.Number(), 0);
+        // Emptied again after holding a chunk.
+        list.InsertChunk(RiffID("CODE"), 1, "x", atTail);
+        EXPECT_EQ(list.GetChunkID(), RiffID("CODE"));
+        list.Flush();
+    }
+}
+
 // The line reader of a chunk holding text, as the language library reads its listings.
 TEST(Chunk, ReadsItsDataLineByLine) {
     const char text[] = "first\r\nsecond\nthird";

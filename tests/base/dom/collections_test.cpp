@@ -35,6 +35,24 @@ TEST_F(NodeLists, BuiltFromPointerListsAndOtherNodeLists) {
     EXPECT_EQ(copy->ItemPtr(2), b.Ptr());
 }
 
+// A script can hand a node's own child list here: it gives the children.
+TEST_F(NodeLists, BuiltFromANodesChildListOrAnyList) {
+    TPtr<CNodeList> list = new CNodeList(root.Ptr());
+    ASSERT_EQ(list->Length(), 2u);
+    EXPECT_EQ(list->ItemPtr(0), a.Ptr());
+    EXPECT_EQ(list->ItemPtr(1), b.Ptr());
+    // Items that hold no node are left out.
+    TPtr<CList> mixed = new CList;
+    TPtr<CList> notANode = new CList;
+    mixed->PtrInsert(a.Ptr(), atTail);
+    mixed->PtrInsert(notANode.Ptr(), atTail);
+    mixed->PtrInsert(static_cast<void*>(nullptr), atTail);
+    mixed->Insert(new CItem, atTail);
+    list = new CNodeList(mixed.Ptr());
+    ASSERT_EQ(list->Length(), 1u);
+    EXPECT_EQ(list->ItemPtr(0), a.Ptr());
+}
+
 TEST_F(NamedNodeMaps, SettingANameThatIsThereReplacesIt) {
     TPtr<CNamedNodeMap> map = a->Attributes();
     for (const char* name : {"x", "y", "z"}) map->SetNamedItem(doc->CreateAttribute(name).Ptr());

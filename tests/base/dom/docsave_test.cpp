@@ -134,6 +134,19 @@ TEST_P(UnwritableTrees, AreRefusedAndNothingIsWritten) {
 
 void add(CElement& top, TPtr<CNode> node) { top.AppendChild(node); }
 
+// Creation refuses what markup cannot hold: these names are given after it, as a tree node's
+// own text can be.
+void addNamed(CDocument& doc, CElement& top, const char* name) {
+    TPtr<CElement> element = doc.CreateElement("e");
+    element->SetText(name);
+    top.AppendChild(element.Ptr());
+}
+
+void setNamed(CElement& top, const char* name) {
+    top.SetAttribute("a", "1");
+    top.GetAttributeNode("a")->SetText(name);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Trees, UnwritableTrees,
     ::testing::Values(
@@ -141,19 +154,19 @@ INSTANTIATE_TEST_SUITE_P(
                    [](CDocument& d, CElement& t) { add(t, d.CreateElement("").Ptr()); },
                    INVALID_CHARACTER_ERR},
         Unwritable{"LeadingDigit",
-                   [](CDocument& d, CElement& t) { add(t, d.CreateElement("1st").Ptr()); },
+                   [](CDocument& d, CElement& t) { addNamed(d, t, "1st"); },
                    INVALID_CHARACTER_ERR},
         Unwritable{"TwoColons",
                    [](CDocument& d, CElement& t) { add(t, d.CreateElement("a:b:c").Ptr()); },
                    INVALID_CHARACTER_ERR},
-        Unwritable{"AttributeName", [](CDocument&, CElement& t) { t.SetAttribute("-x", "1"); },
+        Unwritable{"AttributeName", [](CDocument&, CElement& t) { setNamed(t, "-x"); },
                    INVALID_CHARACTER_ERR},
         // A name byte of 0x80 and above is written only as part of valid UTF-8.
         Unwritable{"Latin1Name",
-                   [](CDocument& d, CElement& t) { add(t, d.CreateElement("caf\xE9").Ptr()); },
+                   [](CDocument& d, CElement& t) { addNamed(d, t, "caf\xE9"); },
                    INVALID_CHARACTER_ERR},
         Unwritable{"CutSequenceInAttribute",
-                   [](CDocument&, CElement& t) { t.SetAttribute("a\xE2\x82", "1"); },
+                   [](CDocument&, CElement& t) { setNamed(t, "a\xE2\x82"); },
                    INVALID_CHARACTER_ERR},
         Unwritable{"ReservedTarget",
                    [](CDocument& d, CElement& t) {

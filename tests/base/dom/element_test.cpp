@@ -224,6 +224,59 @@ TEST_F(IdDictionary, ClonesKeepTheAttributeButNotTheId) {
     EXPECT_EQ(doc->GetElementById("x"), a);
 }
 
+TEST_F(IdDictionary, AClonesIdIsFoundOnceTheOriginalIsGone) {
+    a->SetAttribute("id", "x");
+    a->AppendChild(doc->CreateElement("c").Ptr());
+    tlCast<CElement>(a->FirstChildPtr())->SetAttribute("id", "inner");
+    TPtr<CElement> clone = tlCast<CElement>(a->CloneNode(true));
+    root->AppendChild(clone.Ptr());
+    EXPECT_EQ(doc->GetElementById("x"), a);
+    root->RemoveChild(a.Ptr());
+    EXPECT_EQ(doc->GetElementById("x"), clone);
+    EXPECT_EQ(doc->GetElementById("inner").Ptr(), clone->FirstChildPtr());
+    // Whoever holds an id, the claims queue in the order the elements joined.
+    TPtr<CElement> second = tlCast<CElement>(clone->CloneNode(false));
+    root->AppendChild(second.Ptr());
+    root->AppendChild(a.Ptr());
+    root->RemoveChild(clone.Ptr());
+    EXPECT_EQ(doc->GetElementById("x"), second);
+    root->RemoveChild(second.Ptr());
+    EXPECT_EQ(doc->GetElementById("x"), a);
+    root->RemoveChild(a.Ptr());
+    EXPECT_FALSE(doc->GetElementById("x"));
+}
+
+TEST_F(IdDictionary, AnElementBackInTheDocumentTakesItsIdWhenTheHolderLeaves) {
+    a->SetAttribute("id", "x");
+    root->RemoveChild(a.Ptr());
+    b->SetAttribute("id", "x");
+    root->AppendChild(a.Ptr());
+    EXPECT_EQ(doc->GetElementById("x"), b);
+    // A changed id gives up the claim on the old one.
+    EXPECT_TRUE(a->SetAttribute("id", "y"));
+    EXPECT_EQ(doc->GetElementById("y"), a);
+    root->RemoveChild(b.Ptr());
+    EXPECT_FALSE(doc->GetElementById("x"));
+}
+
+TEST_F(IdDictionary, ClonesCopyTagNameAttributesAndChildrenOnly) {
+    TPtr<CElement> ns = doc->CreateElementNS("urn:n", "p:e");
+    ASSERT_TRUE(ns);
+    ASSERT_TRUE(ns->SetAttributeNS("urn:m", "q:k", "v"));
+    TPtr<CElement> clone = tlCast<CElement>(ns->CloneNode(false));
+    EXPECT_EQ(clone->NodeName(), "p:e");
+    EXPECT_EQ(clone->NamespaceURIPtr(), nullptr);
+    TPtr<CAttr> attr = clone->GetAttributeNode("q:k");
+    ASSERT_TRUE(attr);
+    EXPECT_EQ(*attr->Value(), "v");
+    EXPECT_EQ(attr->NamespaceURIPtr(), nullptr);
+    EXPECT_FALSE(attr->Specified());
+    TPtr<CAttr> attrClone = tlCast<CAttr>(ns->GetAttributeNodeNS("urn:m", "k")->CloneNode(false));
+    EXPECT_EQ(attrClone->NodeName(), "q:k");
+    EXPECT_EQ(attrClone->NamespaceURIPtr(), nullptr);
+    EXPECT_TRUE(attrClone->Specified());
+}
+
 TEST_F(Attributes, UnsupportedMembersRefuseCleanly) {
     EXPECT_FALSE(a->SetAttributeNodeNS(doc->CreateAttribute("k")));
     EXPECT_EQ(code(), NOT_SUPPORTED_ERR);

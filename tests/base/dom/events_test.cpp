@@ -1,6 +1,20 @@
 #include "domtest.h"
+#include "tests/support/compiles.h"
 
 namespace {
+
+// The copy-flag getters of other versions: here a text is a copy or the ...Ptr form, and a call
+// written with the flag compiles into nothing else.
+static_assert(!COMPILES(CNode, NodeName(false)));
+static_assert(!COMPILES(CElement, TagName(false)));
+static_assert(!COMPILES(CDOMEvent, Type(false)));
+static_assert(!COMPILES(CKeyboardEvent, KeyIdentifier(false)));
+static_assert(!COMPILES(CTextEvent, Data(false)));
+static_assert(!COMPILES(CMutationEvent, PrevValue(false)));
+static_assert(!COMPILES(CMutationEvent, NewValue(false)));
+static_assert(!COMPILES(CMutationEvent, AttrName(false)));
+static_assert(!COMPILES(CMutationNameEvent, PrevNodeName(false)));
+static_assert(COMPILES(CMutationEvent, PrevValue()));
 
 // A document tree root > a > leaf with a capturing and a non-capturing listener on each of
 // doc, root, a and leaf, all logging into one list.

@@ -132,14 +132,18 @@ const std::vector<Case>& rewrites() {
         {"quote before a blank ends the value", "<a title=\"say \"hi\" now\">t</a>",
          "<a title=\"say &quot;hi\" now=\"now\">t</a>"},
         {"markup inside a value", "<a title='a<b>c&amp;d'>t</a>",
-         "<a title=\"a&lt;b&gt;c&amp;d\">t</a>"},
+         "<a title='a&lt;b&gt;c&amp;d'>t</a>"},
         {"entity inside a value", "<a title=\"x&nbsp;y\">t</a>", "<a title=\"x&#160;y\">t</a>"},
         {"repeats, xmlns and prefixes", "<a x=1 X=2 xmlns=\"urn:x\" o:p=3>t</a>",
          "<a x=\"1\" o_p=\"3\">t</a>"},
         {"slash ends an unquoted value", "<img src=a.png/>", "<img src=\"a.png\"/>"},
         {"slash inside an unquoted value", "<a href=/a/b>t</a>", "<a href=\"/a/b\">t</a>"},
         {"empty value", "<a href=>t</a>", "<a href=\"\">t</a>"},
-        {"blanks around equals", "<a  href = 'x'   id= y >t</a>", "<a href=\"x\" id=\"y\">t</a>"},
+        {"blanks around equals", "<a  href = 'x'   id= y >t</a>", "<a href='x' id=\"y\">t</a>"},
+        {"the page's quote is kept", "<A HREF='x.html' TITLE=\"it's\" ALT='say \"hi\"'>t</A>",
+         "<a href='x.html' title=\"it&apos;s\" alt='say &quot;hi&quot;'>t</a>"},
+        {"apostrophe inside an apostrophe-quoted value", "<a title='it's ok'>t</a>",
+         "<a title='it&apos;s ok'>t</a>"},
         {"junk between attributes", "<a \"q\" @=1 href=x>t</a>", "<a q=\"q\" href=\"x\">t</a>"},
         // Entities and characters.
         {"Latin-1 entities, case kept where it matters",
@@ -199,6 +203,17 @@ const std::vector<Case>& rewrites() {
         {"ends inside a value", "<p>x<a href=\"y", "<p>x<a href=\"y\"></a></p>"},
         {"ends inside a comment", "<p>x<!-- c", "<p>x<!-- c--></p>"},
         {"ends inside an instruction", "<p>x<?pi d", "<p>x<?pi d?></p>"},
+        {"an instruction never closed ends at its first '>'",
+         "<p>x<?x y>z</p><p>w<?q>v</p>", "<html><p>x<?x y?>z</p><p>w<?q?>v</p></html>"},
+        // Pages without any element.
+        {"empty page", "", "<html></html>"},
+        {"blanks only", " \n\t ", "<html> \n\t </html>"},
+        {"control bytes only", "\x01\x02\x1F", "<html>   </html>"},
+        {"document type only", "<!DOCTYPE html>", "<html></html>"},
+        {"comment only", "<!-- c -->", "<html><!-- c --></html>"},
+        {"instruction only", "<?pi x?>", "<html><?pi x?></html>"},
+        {"XML declaration only", "<?xml version=\"1.0\"?>", "<html></html>"},
+        {"end tags only", "</p></b>", "<html></html>"},
         {"ends inside a reference", "<p>x&nbsp", "<p>x&amp;nbsp</p>"},
     };
     return cases;
@@ -241,6 +256,39 @@ TEST(HtmlClean, SamplesLoadIntoDocuments) {
         EXPECT_TRUE(doc->LoadHTML(block)) << doc->Error();
         ASSERT_TRUE(doc->DocumentElement());
         EXPECT_EQ(doc->DocumentElement()->NodeName(), "html");
+    }
+}
+
+// Pages with no element, or with an instruction never closed, load and keep their text.
+TEST(HtmlClean, EveryPageLoadsWithItsText) {
+    const struct {
+        const char* what;
+        std::string html;
+        std::string text;
+    } cases[] = {
+        {"empty", "", ""},
+        {"blanks", "  \n ", ""},  // the loader drops text of blanks only
+        {"control bytes", std::string("\x01\x7F\x1B", 3), std::string(" \x7F ", 3)},
+        {"document type", "<!DOCTYPE html>", ""},
+        {"comment", "<!-- only -->", ""},
+        {"instruction", "<?php echo 1; ?>", ""},
+        {"unclosed instruction before the page", "<?x <p>kept</p> text", "kept text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPtr<CBlock> block = new CBlock(c.html.c_str(), uint32_t(c.html.size()) + 1);
+        TPtr<CDocument> doc = new CDocument;
+        ASSERT_TRUE(doc->LoadHTML(block)) << doc->Error();
+        ASSERT_TRUE(doc->DocumentElement());
+        EXPECT_EQ(doc->DocumentElement()->NodeName(), "html");
+        std::string text;
+        for (CNode* n = doc->DocumentElement()->FirstChildPtr(); n; n = n->NextSiblingPtr()) {
+            if (n->NodeType() == TEXT_NODE) text += n->NodeValuePtr() ? n->NodeValuePtr() : "";
+            if (n->NodeType() == ELEMENT_NODE && n->FirstChildPtr()) {
+                text += n->FirstChildPtr()->NodeValuePtr();
+            }
+        }
+        EXPECT_EQ(text, c.text);
     }
 }
 

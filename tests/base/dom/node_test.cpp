@@ -503,9 +503,9 @@ TEST(NodeNames, InvalidCharacters) {
     EXPECT_FALSE(CNode::invalidChar("aZ09-._:"));
     EXPECT_FALSE(CNode::invalidChar(""));
     EXPECT_TRUE(CNode::invalidChar("a b"));
-    // Bytes of 0x80 and above are letters, whether or not they form UTF-8.
+    // Above ASCII, the characters the loader takes in names; bytes that are not UTF-8 are none.
     EXPECT_FALSE(CNode::invalidChar("\xC3\xA9t\xC3\xA9"));
-    EXPECT_FALSE(CNode::invalidChar("\xFF\x80"));
+    EXPECT_TRUE(CNode::invalidChar("\xFF\x80"));
     EXPECT_TRUE(CNode::invalidChar("a<b"));
 }
 
