@@ -9,6 +9,7 @@
 #include "language/compiler/modfile.h"
 #include "tests/language/moduletest.h"
 #include "tests/platform/os/scratch.h"
+#include "tests/support/riffreader.h"
 
 namespace {
 
@@ -17,22 +18,6 @@ using ostest::ScratchDir;
 using ostest::WriteText;
 using zintratest::BuildShapes;
 using zintratest::testCompiler;
-
-// The file as tests/data/riff_reader.py describes it, one line per part.
-std::vector<std::string> describe(const std::string& path) {
-    const std::string command = "python3 " TL_TEST_DATA "/riff_reader.py '" + path + "'";
-    std::vector<std::string> lines;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return lines;
-    char line[8192];
-    while (std::fgets(line, sizeof line, pipe)) {
-        std::string text(line);
-        if (!text.empty() && text.back() == '\n') text.pop_back();
-        lines.push_back(text);
-    }
-    EXPECT_EQ(pclose(pipe), 0);
-    return lines;
-}
 
 std::string hex(const std::string& bytes) {
     std::string out;
@@ -70,7 +55,7 @@ protected:
 };
 
 TEST_F(ModuleFile, ChunksInWriterOrderWithTheirBytes) {
-    const std::vector<std::string> parts = describe(kob_);
+    const std::vector<std::string> parts = tltest::RiffDescribe(kob_);
     std::vector<std::string> ids;
     for (const std::string& part : parts) {
         if (part.rfind("CHUNK|", 0) == 0) ids.push_back(part.substr(6, 4));
@@ -115,7 +100,7 @@ TEST_F(ModuleFile, SmallModuleWithoutTables) {
     c.shipNames();
     const std::string path = scratch_ / "UTIL.kob";
     ASSERT_TRUE(rif->Save(path.c_str()));
-    const std::vector<std::string> parts = describe(path);
+    const std::vector<std::string> parts = tltest::RiffDescribe(path);
     ASSERT_EQ(parts.size(), 8u);
     EXPECT_EQ(parts[0], "HEAD|RIFF|" + std::to_string(4 + (8 + 9) + (8 + 80) + 4 * (8 + 4)) +
                             "|MOD ");

@@ -8,6 +8,7 @@
 #include "base/core/file.h"
 #include "base/core/riff.h"
 #include "tests/platform/os/scratch.h"
+#include "tests/support/riffreader.h"
 
 namespace {
 
@@ -16,22 +17,6 @@ using ostest::ScratchDir;
 using ostest::WriteText;
 
 constexpr uint32_t kMod = RiffID("MOD ");
-
-// The file as tests/data/riff_reader.py describes it, one line per part.
-std::vector<std::string> describe(const std::string& path) {
-    const std::string command = "python3 " TL_TEST_DATA "/riff_reader.py '" + path + "'";
-    std::vector<std::string> lines;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return lines;
-    char line[4096];
-    while (std::fgets(line, sizeof line, pipe)) {
-        std::string text(line);
-        if (!text.empty() && text.back() == '\n') text.pop_back();
-        lines.push_back(text);
-    }
-    EXPECT_EQ(pclose(pipe), 0);
-    return lines;
-}
 
 std::string le32(uint32_t v) {
     std::string bytes(4, '\0');
@@ -82,7 +67,7 @@ TEST_F(RiffFile, ChunksOfEveryLengthAreLaidOutAsWrittenAndReadBack) {
         "CHUNK|LAST|1|7a",
         "TAIL|00",
     };
-    EXPECT_EQ(describe(file), expected);
+    EXPECT_EQ(tltest::RiffDescribe(file), expected);
 
     CRifList in(kMod);
     ASSERT_TRUE(in.Load(file.c_str())) << in.Error();
