@@ -27,11 +27,10 @@ bool Semaphore::Wait(uint32_t timeoutMs) {
 
 bool Semaphore::Release() {
     if (!Valid()) return false;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (count_ >= maximum_) return false;
-        ++count_;
-    }
+    // Notified under the lock: a waiter that wakes may destroy the semaphore at once.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (count_ >= maximum_) return false;
+    ++count_;
     available_.notify_one();
     return true;
 }
