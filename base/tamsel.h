@@ -15,6 +15,7 @@
 
 // ---- core: the object model ----
 #include "base/core/assert.h"
+#include "base/core/prefixb.h"
 #include "base/core/atom.h"
 #include "base/core/errors.h"
 #include "base/core/factory.h"
@@ -76,6 +77,7 @@
 #include "base/dom/othernodes.h"
 #include "base/dom/xmltree.h"
 #include "base/dom/xpath.h"
+#include "base/dom/xpathvalue.h"
 
 // ---- comm: sockets, messages, sessions and the endpoint; URLs and the serial port ----
 #include "base/comm/comm.h"

@@ -3,6 +3,7 @@
 // The buckets grow with the ids, so that a look-up stays short in a document of any size.
 // An element that enters the document with an id another element holds waits behind that
 // holder and takes the id when the holder gives it up.
+// Internal to the DOM: reached through CDocument, not part of base/tamsel.h.
 #pragma once
 #include <string>
 

@@ -5,6 +5,7 @@
 // ASCII: letters, '_' and ':' start a name; digits, '.' and '-' may follow. Above ASCII:
 // the characters of the Basic Multilingual Plane that XML 1.0 gave to names, as expat applies
 // them; none beyond that plane.
+// Internal to the DOM: node creation and the saver call it; not part of base/tamsel.h.
 #pragma once
 #include <cstddef>
 #include <string_view>

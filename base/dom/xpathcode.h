@@ -10,6 +10,7 @@
 // maxNrFields fields, every field, code byte included, is shorter than sizeLine, and no more
 // than XP_MAXNESTING expressions lie inside one another (parentheses, predicates, arguments).
 // Binary operators follow both operands; a location path ends with XP_UNWIND.
+// Internal to the XPath engine: not part of base/tamsel.h.
 #pragma once
 #include <cstdint>
 #include <string>
