@@ -45,16 +45,6 @@ std::string normalised(const char* name) {
     return result;
 }
 
-bool sameIgnoringCase(const std::string& a, const char* b) {
-    if (a.size() != std::strlen(b)) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (CapChr(x) != CapChr(y)) return false;
-    }
-    return true;
-}
-
 // The directories of a ";" list, in the system's own form.
 std::vector<std::string> directoriesOf(const char* list) {
     std::vector<std::string> result = SplitPathList(list);
@@ -134,12 +124,12 @@ CFile::~CFile() {
 // A name that is found nowhere stays as given.
 void CFile::resolve(const char* name, const char* searchPath) {
     name_ = normalised(name);
-    if (sameIgnoringCase(name_, "stdin")) {
+    if (EqualNoCase(name_, "stdin")) {
         stdInOut_ = stdIn;
         exists_ = true;
         return;
     }
-    if (sameIgnoringCase(name_, "stdout")) {
+    if (EqualNoCase(name_, "stdout")) {
         stdInOut_ = stdOut;
         return;
     }

@@ -75,7 +75,6 @@ bool report(bool ok, int32_t osError, uint32_t& error) {
     return ok;
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 // The file system's wildcards: "*" any run of characters, "?" one character.
 bool wildMatch(const char* pattern, const char* name) {
@@ -237,7 +236,7 @@ bool MatchPattern(const char* pattern, const char* name) {
             if (pattern[1] && pattern[1] != '.') return false;
             while (*name && *name != '.') ++name;
             ++pattern;
-        } else if (*pattern == '?' || upper(*pattern) == upper(*name)) {
+        } else if (*pattern == '?' || AsciiUpper(*pattern) == AsciiUpper(*name)) {
             ++pattern;
             ++name;
         } else {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/core/strings.h"
 #include "base/dom/element.h"
 #include "base/dom/events.h"
 #include "base/dom/namednodemap.h"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/core/strings.h"
 #include "base/dom/attr.h"
 #include "base/dom/chardata.h"
 #include "base/dom/domimpl.h"

@@ -66,9 +66,6 @@ enum : uint16_t {
     mbrEquals = 23,
 };
 
-// Texts equal without regard to case (C locale); a null text equals only a null text.
-bool EqualNoCase(const char* a, const char* b);
-
 // The error record: a W3C code (0 = none), a message the record does not own and a line.
 class CDOMException : public CAtom {
     TL_TYPE(DOMException, CAtom)
