@@ -629,18 +629,3 @@ std::string FormatV(const char* format, va_list args) {
     return text;
 }
 
-std::vector<std::string> SplitPathList(const char* list) {
-    std::vector<std::string> result;
-    const std::string text = list ? list : "";
-    size_t begin = 0;
-    while (begin <= text.size()) {
-        size_t end = text.find(';', begin);
-        if (end == std::string::npos) end = text.size();
-        std::string entry = text.substr(begin, end - begin);
-        begin = end + 1;
-        if (!entry.empty() && entry.front() == '"') entry.erase(0, 1);
-        if (!entry.empty() && entry.back() == '"') entry.pop_back();
-        if (!entry.empty()) result.push_back(std::move(entry));
-    }
-    return result;
-}

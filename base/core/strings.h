@@ -13,10 +13,6 @@
 // The text of a printf format and its arguments, of any length.
 std::string FormatV(const char* format, va_list args);
 
-// The entries of a ";" list, each without surrounding double quotes; empty ones are skipped
-// (an empty entry would otherwise mean the root).
-std::vector<std::string> SplitPathList(const char* list);
-
 // Searching: -1 when not found.
 int16_t StrPos(const char* what, const char* text, bool ignoreCase = false);
 int16_t WrdPos(const char* what, const char* text, bool ignoreCase = false);

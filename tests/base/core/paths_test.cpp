@@ -377,6 +377,25 @@ TEST_F(PathsFiles, FindFileInPathTriesEachDirectory) {
     EXPECT_FALSE(FindFileInPath("name.txt", list.c_str(), small, sizeof small));
 }
 
+// The one lookup behind the file, the log and FindFileInPath: quotes dropped only when asked,
+// and the count of directories that decides the one-directory form of its callers.
+TEST_F(PathsFiles, LookUpInPathListCountsAndUnquotes) {
+    fs::create_directories(at("q"));
+    touch("q/name.txt");
+    const std::string quoted = "\"" + at("q") + "\";;" + at("a");
+    PathLookup found = LookUpInPathList("name.txt", quoted.c_str(), true);
+    EXPECT_TRUE(found.found);
+    EXPECT_EQ(found.path, at("q/name.txt"));
+    EXPECT_EQ(found.directories, 1);  // it stops at the first that holds the file
+    EXPECT_FALSE(LookUpInPathList("name.txt", quoted.c_str(), false).found);
+
+    const PathLookup missing = LookUpInPathList("none.txt", quoted.c_str(), true);
+    EXPECT_FALSE(missing.found);
+    EXPECT_EQ(missing.directories, 2);
+    EXPECT_EQ(missing.path, at("a/none.txt"));
+    EXPECT_EQ(LookUpInPathList("name.txt", ";\"\";", true).directories, 0);
+}
+
 // The local time t as file times count it.
 uint64_t fileTimeOf(std::time_t t) { return (uint64_t(t) + 11644473600ull) * 10000000ull; }
 
