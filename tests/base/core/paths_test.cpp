@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/core/record.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -255,14 +256,12 @@ TEST(PathsNames, EncryptIsUndoneByDecrypt) {
 class PathsFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tl-paths-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = scratch_.Path();
+        ASSERT_FALSE(dir_.empty());
         cwd_ = fs::current_path();
     }
     void TearDown() override {
         fs::current_path(cwd_);
-        fs::remove_all(dir_);
     }
 
     std::string at(const std::string& name) const { return dir_ + "/" + name; }
@@ -270,6 +269,7 @@ protected:
         std::ofstream(at(name)) << text;
     }
 
+    tltest::ScratchDir scratch_;
     std::string dir_;
     fs::path cwd_;
 };

@@ -2,18 +2,20 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/core/file.h"
 #include "base/core/riff.h"
-#include "tests/platform/os/scratch.h"
+#include "tests/support/child.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
-using ostest::ReadText;
-using ostest::ScratchDir;
-using ostest::WriteText;
+using tltest::ReadText;
+using tltest::ScratchDir;
+using tltest::WriteText;
 
 constexpr uint32_t kMod = RiffID("MOD ");
 
@@ -21,15 +23,8 @@ constexpr uint32_t kMod = RiffID("MOD ");
 std::vector<std::string> describe(const std::string& path) {
     const std::string command = "python3 " TL_TEST_DATA "/riff_reader.py '" + path + "'";
     std::vector<std::string> lines;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return lines;
-    char line[4096];
-    while (std::fgets(line, sizeof line, pipe)) {
-        std::string text(line);
-        if (!text.empty() && text.back() == '\n') text.pop_back();
-        lines.push_back(text);
-    }
-    EXPECT_EQ(pclose(pipe), 0);
+    std::istringstream out(tltest::CommandOutput(command));
+    for (std::string line; std::getline(out, line);) lines.push_back(line);
     return lines;
 }
 

@@ -2,7 +2,7 @@
 #include <thread>
 #include <vector>
 
-#include "domtest.h"
+#include "tests/support/domtest.h"
 
 namespace {
 
