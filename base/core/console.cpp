@@ -50,7 +50,7 @@ bool CConsole::toInput() {
 }
 
 // Text the program wrote to its standard output before goes out first.
-bool CConsole::toOutput() {
+bool CConsole::startOutput() {
     SetError(0);
     SetStdState(stdOut, usable_);
     if (!usable_) return SetError(errFileOpen), false;
@@ -58,7 +58,7 @@ bool CConsole::toOutput() {
     return true;
 }
 
-bool CConsole::write(const char* bytes, size_t n) {
+bool CConsole::writeDevice(const char* bytes, size_t n) {
     if (terminal_->Write(bytes, n)) return true;
     return SetError(errFileWrite), false;
 }
@@ -96,35 +96,6 @@ bool CConsole::ReadString(char* buffer, uint32_t size) {
     std::memcpy(buffer, line.data(), line.size());
     buffer[line.size()] = '\0';
     return true;
-}
-
-bool CConsole::WriteChar(int32_t c) {
-    if (!toOutput()) return false;
-    if (c != kEndOfLine) {
-        const char byte = char(uint8_t(c));
-        return write(&byte, 1);
-    }
-    const char* const end = EOLDelim();
-    return *end ? write(end, std::strlen(end)) : write("", 1);
-}
-
-bool CConsole::WriteSubStr(const char* text) {
-    TL_ASSERT(text);
-    return toOutput() && write(text, std::strlen(text));
-}
-
-// One write per line, so that lines from several writers stay whole.
-bool CConsole::WriteString(const char* text) {
-    TL_ASSERT(text);
-    if (!toOutput()) return false;
-    std::string line(text);
-    const char* const end = EOLDelim();
-    if (*end) {
-        line += end;
-    } else {
-        line += '\0';
-    }
-    return write(line.data(), line.size());
 }
 
 bool CConsole::Printf(const char* format, ...) {

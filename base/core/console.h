@@ -3,10 +3,11 @@
 // time without echo; lines are read with the terminal's own editing and echo; text is written
 // with the file's end-of-line text.
 //
-// Each read marks the file as reading standard input and each write as writing standard
-// output, so that the file's own state follows the console's way; the console's operations
-// below reach the terminal. Without a terminal that can be both read and written the console stays closed and
-// its operations fail with errFileOpen.
+// The console is a byte sink under the file: the file's writers, called through a CConsole or
+// through any CFile handle that holds it, reach the terminal. Each read marks the file as
+// reading standard input and each write as writing standard output, so that the file's own
+// state follows the console's way. Without a terminal that can be both read and written the
+// console stays closed and its operations fail with errFileOpen.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -50,19 +51,16 @@ public:
     // with the next call). False when the input has ended (errEndOfFile) or failed.
     bool ReadString(char* buffer, uint32_t size);
 
-    // The byte uint8_t(c), or the end-of-line text for kEndOfLine.
-    bool WriteChar(int32_t c);
-    bool WriteSubStr(const char* text);
-    // The text and the end-of-line text.
-    bool WriteString(const char* text);
     // True at once for an empty format; otherwise formats a line of any length and writes it
     // with WriteString.
     bool Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+protected:
+    bool startOutput() override;
+    bool writeDevice(const char* bytes, size_t n) override;
+
 private:
     bool toInput();
-    bool toOutput();
-    bool write(const char* bytes, size_t n);
 
     std::unique_ptr<os::Terminal> terminal_;
     // Both ways of the terminal are usable.

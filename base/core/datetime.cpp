@@ -4,10 +4,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "base/core/record.h"
 #include "base/core/strings.h"
+#include "platform/os/clock.h"
 
 namespace {
 
@@ -89,13 +89,6 @@ bool numberField(std::string field, bool dropComma, uint32_t& value) {
     return true;
 }
 
-std::tm localNow() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return tm;
-}
-
 // The number in text[from, to) (to beyond the end: up to the end); 0 when it is empty.
 int32_t numberAt(const char* text, size_t length, size_t from, size_t to) {
     if (from >= length) return 0;
@@ -119,9 +112,8 @@ bool sameStart(const char* name, const char* month) {
 
 CDate::CDate() {
     SetTypeCode(kType);
-    const std::tm now = localNow();
-    assign(dayNumber(uint64_t(now.tm_mday), uint64_t(now.tm_mon + 1),
-                     uint64_t(now.tm_year + 1900)));
+    const os::CivilTime now = os::LocalNow();
+    assign(dayNumber(uint64_t(now.day), uint64_t(now.month), uint64_t(now.year)));
 }
 
 CDate::CDate(uint32_t day) : day_(day) { SetTypeCode(kType); }
@@ -316,8 +308,8 @@ CTime::CTime(const char* text) {
 }
 
 void CTime::NewTime() {
-    const std::tm now = localNow();
-    seconds_ = now.tm_hour * 3600 + now.tm_min * 60 + now.tm_sec;
+    const os::CivilTime now = os::LocalNow();
+    seconds_ = now.hour * 3600 + now.minute * 60 + now.second;
 }
 
 void CTime::NewTime(int32_t seconds, int32_t minutes, int32_t hours) {

@@ -605,16 +605,24 @@ bool CFile::ReadUInt32(uint32_t& value) {
     return true;
 }
 
+bool CFile::startOutput() {
+    TL_ASSERT_AS(fileIsOpen_, "fileIsOpen");
+    clearErrors();
+    return true;
+}
+
+bool CFile::writeDevice(const char* bytes, size_t n) {
+    if (std::fwrite(bytes, 1, n, stdout) == n) return true;
+    osError_ = errFileWrite;
+    return fail(errFileWrite);
+}
+
 // Every byte is written or the write fails: the system layer repeats short writes and
 // reports what stops them.
 bool CFile::write(const void* data, size_t n) {
     if (!writing_) return fail(errFileNotForOutput);
     const auto* bytes = static_cast<const char*>(data);
-    if (stdInOut_ == stdOut) {
-        if (std::fwrite(bytes, 1, n, stdout) == n) return true;
-        osError_ = errFileWrite;
-        return fail(errFileWrite);
-    }
+    if (stdInOut_ == stdOut) return writeDevice(bytes, n);
     if (!settle()) return fail(errFileWrite);
     for (size_t at = 0; at < n;) {
         const uint32_t piece = uint32_t(std::min(n - at, kWritePiece));
@@ -628,8 +636,7 @@ bool CFile::write(const void* data, size_t n) {
 }
 
 bool CFile::WriteChar(int32_t c) {
-    TL_ASSERT_AS(fileIsOpen_, "fileIsOpen");
-    clearErrors();
+    if (!startOutput()) return false;
     if (c != kEndOfLine) {
         const char byte = char(uint8_t(c));
         return write(&byte, 1);
@@ -638,17 +645,15 @@ bool CFile::WriteChar(int32_t c) {
 }
 
 bool CFile::WriteSubStr(const char* text) {
-    TL_ASSERT_AS(fileIsOpen_, "fileIsOpen");
     TL_ASSERT(text);
-    clearErrors();
+    if (!startOutput()) return false;
     return write(text, std::strlen(text));
 }
 
 // One write per line, so that lines appended by several writers stay whole.
 bool CFile::WriteString(const char* text) {
-    TL_ASSERT_AS(fileIsOpen_, "fileIsOpen");
     TL_ASSERT(text);
-    clearErrors();
+    if (!startOutput()) return false;
     std::string line(text);
     if (eolDelim_.empty()) {
         line += '\0';
@@ -659,7 +664,6 @@ bool CFile::WriteString(const char* text) {
 }
 
 bool CFile::Printf(const char* format, ...) {
-    TL_ASSERT_AS(fileIsOpen_, "fileIsOpen");
     if (StrEmpty(format)) return false;
     va_list args;
     va_start(args, format);
@@ -669,9 +673,8 @@ bool CFile::Printf(const char* format, ...) {
 }
 
 bool CFile::WriteBlock(const void* data, uint32_t n) {
-    TL_ASSERT_AS(fileIsOpen_, "fileIsOpen");
     TL_ASSERT(data || n == 0);
-    clearErrors();
+    if (!startOutput()) return false;
     return write(data, n);
 }
 

@@ -143,6 +143,12 @@ public:
     bool WriteUInt32(uint32_t value);
 
 protected:
+    // Every writer starts here: the file must be open; the errors are cleared. A device that the
+    // object stands for (the console) turns itself to writing here.
+    virtual bool startOutput();
+    // Where the bytes of a standard output go: the process's standard output, or the device.
+    virtual bool writeDevice(const char* bytes, size_t n);
+
     // For a device that the object stands for without opening or closing it (the console):
     // marks it open or closed, under the rules of a standard stream (stdIn for reading, stdOut
     // for writing), so that the operations of this class stay safe on it.

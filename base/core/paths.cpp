@@ -1,6 +1,5 @@
 #include "base/core/paths.h"
 
-#include <dirent.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -406,7 +405,7 @@ void Decrypt(const char* key, char* text) {
 
 // The open directory (null for a name without wildcards, looked up once) and what it seeks.
 struct CSearchFile::Search {
-    DIR* dir = nullptr;
+    os::DirectoryList dir;
     bool done = false;
     std::string directory;
     std::string pattern;
@@ -431,8 +430,8 @@ bool CSearchFile::FindFirstName(const char* pattern, FileType kind) {
     search_->pattern = text.substr(start);
     search_->directory = start == 0 ? "." : (start == 1 ? "/" : text.substr(0, start - 1));
     if (search_->pattern.find_first_of("*?") != std::string::npos) {
-        search_->dir = opendir(search_->directory.c_str());
-        if (!search_->dir) search_->done = true;
+        int32_t error = 0;
+        if (!search_->dir.Open(search_->directory.c_str(), error)) search_->done = true;
     }
     if (!search_->pattern.empty() && next()) return true;
     CloseFind();
@@ -446,15 +445,13 @@ bool CSearchFile::next() {
     while (!s.done) {
         std::string name;
         bool directory = false;
-        if (s.dir) {
-            const dirent* entry = readdir(s.dir);
-            if (!entry) {
+        if (s.dir.IsOpen()) {
+            int32_t error = 0;
+            if (!s.dir.Next(name, directory, error)) {
                 s.done = true;
                 break;
             }
-            if (!wildMatch(s.pattern.c_str(), entry->d_name)) continue;
-            name = entry->d_name;
-            directory = entry->d_type == DT_DIR;
+            if (!wildMatch(s.pattern.c_str(), name.c_str())) continue;
         } else {
             s.done = true;
             name = s.pattern;
@@ -463,7 +460,7 @@ bool CSearchFile::next() {
         int32_t error = 0;
         const bool known = os::GetFileInfo(s.pathOf(name).c_str(), info, error);
         // Only a listed entry without status (a dangling link) stands without it.
-        if (!known && !s.dir) break;
+        if (!known && !s.dir.IsOpen()) break;
         name_ = name;
         attributes_ = (known ? info.directory : directory) ? kDirectoryAttribute : 0;
         size_ = info.size;
@@ -494,6 +491,5 @@ void CSearchFile::GetSearchData(TPtr<CRecord> record) {
 }
 
 void CSearchFile::CloseFind() {
-    if (search_ && search_->dir) closedir(search_->dir);
     search_.reset();
 }

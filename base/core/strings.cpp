@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "platform/os/clock.h"
@@ -224,13 +223,6 @@ bool splitThree(const char* text, char sep, int32_t (&parts)[3]) {
 void copyResult(const char* work, char* buffer, int16_t size) {
     TL_ASSERT(int32_t(std::strlen(work)) < size);
     std::strcpy(buffer, work);
-}
-
-std::tm localNow() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return tm;
 }
 
 }  // namespace
@@ -571,9 +563,9 @@ void Pause(uint32_t milliseconds) { os::SleepMs(milliseconds); }
 uint32_t GetTicks() { return os::TickCount(); }
 
 void GetTime(char* buffer, int16_t size) {
-    const std::tm tm = localNow();
+    const os::CivilTime t = os::LocalNow();
     char work[sizeWord];
-    std::snprintf(work, sizeof work, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+    std::snprintf(work, sizeof work, "%02d:%02d:%02d", t.hour, t.minute, t.second);
     copyResult(work, buffer, size);
 }
 
@@ -584,10 +576,9 @@ int32_t LongTime(const char* text) {
 }
 
 void GetDate(char* buffer, int16_t size) {
-    const std::tm tm = localNow();
+    const os::CivilTime t = os::LocalNow();
     char work[sizeWord];
-    std::snprintf(work, sizeof work, "%.3s %d, %d", kMonths + 3 * tm.tm_mon, tm.tm_mday,
-                  tm.tm_year + 1900);
+    std::snprintf(work, sizeof work, "%.3s %d, %d", kMonths + 3 * (t.month - 1), t.day, t.year);
     copyResult(work, buffer, size);
 }
 
@@ -600,12 +591,10 @@ int32_t LongDate(const char* text) {
 void GetGMT(char* buffer, int16_t size) {
     TL_ASSERT_AS(size > 29, "_size > 29");
     std::memset(buffer, 0, size_t(size));
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
+    const os::CivilTime t = os::UtcNow();
     std::snprintf(buffer, size_t(size), "%.3s, %02d %.3s %d %02d:%02d:%02d GMT",
-                  kDays + 3 * tm.tm_wday, tm.tm_mday, kMonths + 3 * tm.tm_mon, tm.tm_year + 1900,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+                  kDays + 3 * t.weekDay, t.day, kMonths + 3 * (t.month - 1), t.year, t.hour,
+                  t.minute, t.second);
 }
 
 void GetID(char* buffer, int16_t size) {

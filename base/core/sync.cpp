@@ -7,6 +7,11 @@ CSemaphore::CSemaphore(int16_t initial, int16_t maximum) : sema4_(initial, maxim
 
 uint32_t CSemaphore::Wait() { return sema4_.Wait() ? waitSignaled : waitFailed; }
 
+uint32_t CSemaphore::Wait(uint32_t timeoutMs) {
+    if (!sema4_.Valid()) return waitFailed;
+    return sema4_.Wait(timeoutMs) ? waitSignaled : waitTimeout;
+}
+
 bool CSemaphore::Release() { return sema4_.Release(); }
 
 CCriticalSection::CCriticalSection() { SetTypeCode(kType); }

@@ -14,6 +14,7 @@
 // Results of CSemaphore::Wait, numbered as the original platform's waits (scripts see them).
 constexpr uint32_t waitSignaled = 0;
 constexpr uint32_t waitFailed = 0xFFFFFFFF;
+constexpr uint32_t waitTimeout = 0x102;
 
 class CSemaphore : public CAtom {
     TL_TYPE(Semaphore, CAtom)
@@ -24,6 +25,8 @@ public:
 
     // Waits without a time limit until the count is above 0 and takes one.
     virtual uint32_t Wait();
+    // The same, giving up with waitTimeout after that many milliseconds (0: only a try).
+    virtual uint32_t Wait(uint32_t timeoutMs);
     // Adds one to the count; false, with the count unchanged, when it is at its maximum.
     virtual bool Release();
 

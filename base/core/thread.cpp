@@ -35,6 +35,16 @@ void CPort::Post(TPtr<CItem> item) {
     used_->Release();
 }
 
+bool CPort::TryPost(TPtr<CItem>& item) {
+    if (free_->Wait(0) != waitSignaled) return false;
+    mutex_->Wait();
+    list_->Insert(std::move(item), atTail);
+    queued_.fetch_add(1, std::memory_order_relaxed);
+    mutex_->Release();
+    used_->Release();
+    return true;
+}
+
 TPtr<CItem> CPort::Receive() {
     used_->Wait();
     mutex_->Wait();

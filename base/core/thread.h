@@ -19,6 +19,9 @@ public:
     // Appends the item at the tail. The item belongs to the receiving thread from then on:
     // hand it over with std::move and do not use it afterwards.
     void Post(TPtr<CItem> item);
+    // The same without waiting: false, with the item left with the caller, when the port is
+    // full.
+    bool TryPost(TPtr<CItem>& item);
     // Removes and returns the oldest item; the caller holds its reference.
     TPtr<CItem> Receive();
 

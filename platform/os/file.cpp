@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/os/syscalls.h"
+
 namespace os {
 
 namespace {
@@ -33,7 +35,7 @@ int Whence(SeekBase base) {
 }  // namespace
 
 File::~File() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) sys.close(fd_);
 }
 
 File::File(File&& other) noexcept
@@ -46,7 +48,7 @@ File::File(File&& other) noexcept
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) close(fd_);
+        if (fd_ >= 0) sys.close(fd_);
         fd_ = std::exchange(other.fd_, -1);
         writable_ = std::exchange(other.writable_, false);
         error_ = std::exchange(other.error_, 0);
@@ -69,23 +71,23 @@ bool File::Usable() {
 bool File::Open(const char* path, OpenMode mode) {
     error_ = 0;
     if (fd_ >= 0) return Fail(EBUSY);
-    const int fd = open(path, OpenFlags(mode) | O_CLOEXEC, 0666);
+    const int fd = sys.open(path, OpenFlags(mode) | O_CLOEXEC, 0666);
     if (fd < 0) return Fail(errno);
     struct stat st;
     int32_t error = 0;
-    if (fstat(fd, &st) != 0)
+    if (sys.fstat(fd, &st) != 0)
         error = errno;
     else if (S_ISDIR(st.st_mode))
         error = EISDIR;
-    else if (mode == OpenMode::Append && lseek(fd, 0, SEEK_END) < 0)
+    else if (mode == OpenMode::Append && sys.lseek(fd, 0, SEEK_END) < 0)
         error = errno;
     if (error != 0) {
-        close(fd);
+        sys.close(fd);
         return Fail(error);
     }
     // The system's files are read and written at scattered places (books, key hashes); the
     // hint only tunes read-ahead, so a file that takes no hint (a pipe) is fine.
-    posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+    sys.posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
     fd_ = fd;
     writable_ = mode != OpenMode::Input;
     return true;
@@ -93,7 +95,7 @@ bool File::Open(const char* path, OpenMode mode) {
 
 bool File::Close() {
     if (!Usable()) return false;
-    const int result = close(std::exchange(fd_, -1));
+    const int result = sys.close(std::exchange(fd_, -1));
     writable_ = false;
     locks_.clear();
     return result == 0 || Fail(errno);
@@ -104,7 +106,7 @@ bool File::Read(void* buffer, uint32_t count, uint32_t& done) {
     if (!Usable()) return false;
     auto* bytes = static_cast<char*>(buffer);
     while (done < count) {
-        const ssize_t n = read(fd_, bytes + done, count - done);
+        const ssize_t n = sys.read(fd_, bytes + done, count - done);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -120,7 +122,7 @@ bool File::Write(const void* data, uint32_t count) {
     const auto* bytes = static_cast<const char*>(data);
     uint32_t written = 0;
     while (written < count) {
-        const ssize_t n = write(fd_, bytes + written, count - written);
+        const ssize_t n = sys.write(fd_, bytes + written, count - written);
         if (n < 0) {
             if (errno == EINTR) continue;
             return Fail(errno);
@@ -134,7 +136,7 @@ bool File::Write(const void* data, uint32_t count) {
 
 bool File::Seek(int64_t offset, SeekBase base, uint64_t* newPosition) {
     if (!Usable()) return false;
-    const off_t position = lseek(fd_, offset, Whence(base));
+    const off_t position = sys.lseek(fd_, offset, Whence(base));
     if (position < 0) return Fail(errno);
     if (newPosition) *newPosition = uint64_t(position);
     return true;
@@ -145,14 +147,14 @@ bool File::Position(uint64_t& position) { return Seek(0, SeekBase::Current, &pos
 bool File::Size(uint64_t& size) {
     if (!Usable()) return false;
     struct stat st;
-    if (fstat(fd_, &st) != 0) return Fail(errno);
+    if (sys.fstat(fd_, &st) != 0) return Fail(errno);
     size = uint64_t(st.st_size);
     return true;
 }
 
 bool File::Flush() {
     if (!Usable()) return false;
-    return fsync(fd_) == 0 || Fail(errno);
+    return sys.fsync(fd_) == 0 || Fail(errno);
 }
 
 bool File::Info(FileInfo& info) {
@@ -175,7 +177,7 @@ bool File::SetLock(uint64_t offset, uint64_t length, int16_t type) {
     range.l_whence = SEEK_SET;
     range.l_start = off_t(offset);
     range.l_len = off_t(length);
-    while (fcntl(fd_, F_OFD_SETLK, &range) != 0) {
+    while (sys.fcntl(fd_, F_OFD_SETLK, &range) != 0) {
         if (errno == EINTR) continue;
         // A range held elsewhere is reported as EACCES by some systems: one code for both.
         return Fail(errno == EACCES ? EAGAIN : errno);

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <ctime>
+
+#include "platform/os/syscalls.h"
 
 namespace os {
 
@@ -26,13 +26,13 @@ uint64_t ToFileTime(const statx_timestamp& t) {
     return uint64_t(t.tv_sec + kEpochDelta) * kTicksPerSecond + t.tv_nsec / 100;
 }
 
-time_t ToUnixSeconds(uint64_t fileTime) {
-    return time_t(int64_t(fileTime / kTicksPerSecond) - kEpochDelta);
+int64_t ToUnixSeconds(uint64_t fileTime) {
+    return int64_t(fileTime / kTicksPerSecond) - kEpochDelta;
 }
 
 bool StatInto(int dirFd, const char* path, int flags, FileInfo& info, int32_t& error) {
     struct statx st{};
-    if (!Done(statx(dirFd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &st) == 0, error))
+    if (!Done(sys.statx(dirFd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &st) == 0, error))
         return false;
     info.size = st.stx_size;
     info.creationTime = ToFileTime((st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_ctime);
@@ -44,10 +44,10 @@ bool StatInto(int dirFd, const char* path, int flags, FileInfo& info, int32_t& e
 // For file systems without renameat2: a hard link fails on an existing target, so nothing is
 // replaced; the old name goes only once the new one stands.
 bool RenameByLink(const char* from, const char* to, int32_t& error) {
-    if (!Done(link(from, to) == 0, error)) return false;
-    if (unlink(from) == 0) return true;
+    if (!Done(sys.link(from, to) == 0, error)) return false;
+    if (sys.unlink(from) == 0) return true;
     error = errno;
-    unlink(to);
+    sys.unlink(to);
     return false;
 }
 
@@ -55,20 +55,20 @@ bool RenameByLink(const char* from, const char* to, int32_t& error) {
 
 bool Exists(const char* path, int32_t& error) {
     struct stat st;
-    return Done(stat(path, &st) == 0, error);
+    return Done(sys.stat(path, &st) == 0, error);
 }
 
-bool RemoveFile(const char* path, int32_t& error) { return Done(unlink(path) == 0, error); }
+bool RemoveFile(const char* path, int32_t& error) { return Done(sys.unlink(path) == 0, error); }
 
-bool MakeDir(const char* path, int32_t& error) { return Done(mkdir(path, 0777) == 0, error); }
+bool MakeDir(const char* path, int32_t& error) { return Done(sys.mkdir(path, 0777) == 0, error); }
 
-bool RemoveDir(const char* path, int32_t& error) { return Done(rmdir(path) == 0, error); }
+bool RemoveDir(const char* path, int32_t& error) { return Done(sys.rmdir(path) == 0, error); }
 
-bool ChangeDir(const char* path, int32_t& error) { return Done(chdir(path) == 0, error); }
+bool ChangeDir(const char* path, int32_t& error) { return Done(sys.chdir(path) == 0, error); }
 
 bool CurrentDir(std::string& path, int32_t& error) {
     std::string buffer(256, '\0');
-    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    while (sys.getcwd(buffer.data(), buffer.size()) == nullptr) {
         if (errno != ERANGE) return Done(false, error);
         buffer.resize(buffer.size() * 2);
     }
@@ -79,7 +79,7 @@ bool CurrentDir(std::string& path, int32_t& error) {
 }
 
 bool Rename(const char* from, const char* to, int32_t& error) {
-    if (Done(renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0, error)) return true;
+    if (Done(sys.renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0, error)) return true;
     if (error != EINVAL && error != ENOSYS) return false;
     return RenameByLink(from, to, error);
 }
@@ -92,21 +92,36 @@ bool GetDescriptorInfo(int32_t descriptor, FileInfo& info, int32_t& error) {
     return StatInto(descriptor, "", AT_EMPTY_PATH, info, error);
 }
 
+DirectoryList::~DirectoryList() { Close(); }
+
+bool DirectoryList::Open(const char* path, int32_t& error) {
+    Close();
+    dir_ = sys.opendir(path);
+    return Done(dir_ != nullptr, error);
+}
+
+bool DirectoryList::Next(std::string& name, bool& directory, int32_t& error) {
+    error = 0;
+    if (!dir_) return false;
+    errno = 0;
+    const dirent* entry = sys.readdir(dir_);
+    if (!entry) return Done(false, error);
+    name = entry->d_name;
+    directory = entry->d_type == DT_DIR;
+    return true;
+}
+
+void DirectoryList::Close() {
+    if (dir_) sys.closedir(dir_);
+    dir_ = nullptr;
+}
+
 uint64_t LocalFileTime(uint64_t fileTime) {
-    const time_t seconds = ToUnixSeconds(fileTime);
-    struct tm local;
-    if (!localtime_r(&seconds, &local)) return fileTime;
-    const int64_t shift = int64_t(local.tm_gmtoff) * kTicksPerSecond;
+    const int64_t shift = LocalOffset(ToUnixSeconds(fileTime)) * kTicksPerSecond;
     if (shift < 0 && uint64_t(-shift) > fileTime) return 0;
     return fileTime + uint64_t(shift);
 }
 
-CivilTime LocalCivilTime(uint64_t fileTime) {
-    const time_t seconds = ToUnixSeconds(fileTime);
-    struct tm local{};
-    localtime_r(&seconds, &local);
-    return CivilTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                     local.tm_hour,        local.tm_min,     local.tm_sec};
-}
+CivilTime LocalCivilTime(uint64_t fileTime) { return LocalCivil(ToUnixSeconds(fileTime)); }
 
 }  // namespace os

@@ -2,8 +2,12 @@
 // directory, renaming, and the sizes and times a directory entry shows.
 // Each reports a failure as false with the errno value in error; success sets error to 0.
 #pragma once
+#include <dirent.h>
+
 #include <cstdint>
 #include <string>
+
+#include "platform/os/clock.h"
 
 namespace os {
 
@@ -17,14 +21,6 @@ struct FileInfo {
     bool directory = false;
 };
 
-struct CivilTime {
-    int32_t year;
-    int32_t month;  // 1-12
-    int32_t day;    // 1-31
-    int32_t hour;
-    int32_t minute;
-    int32_t second;
-};
 
 // True when the name exists, as a file or a directory.
 bool Exists(const char* path, int32_t& error);
@@ -41,6 +37,26 @@ bool Rename(const char* from, const char* to, int32_t& error);
 bool GetFileInfo(const char* path, FileInfo& info, int32_t& error);
 // The same for an open descriptor (File::Info).
 bool GetDescriptorInfo(int32_t descriptor, FileInfo& info, int32_t& error);
+
+// The entries of one directory, read one at a time in the system's order ("." and ".."
+// among them).
+class DirectoryList {
+public:
+    DirectoryList() = default;
+    ~DirectoryList();
+    DirectoryList(const DirectoryList&) = delete;
+    DirectoryList& operator=(const DirectoryList&) = delete;
+
+    bool Open(const char* path, int32_t& error);
+    bool IsOpen() const { return dir_ != nullptr; }
+    // The next entry's name, and whether the listing marks it as a directory (a link to one
+    // is not marked). False at the end (error 0) or on a failure.
+    bool Next(std::string& name, bool& directory, int32_t& error);
+    void Close();
+
+private:
+    DIR* dir_ = nullptr;
+};
 
 // A file time moved by the local time zone's offset at that instant.
 uint64_t LocalFileTime(uint64_t fileTime);

@@ -4,11 +4,13 @@
 
 #include <cstdio>
 
+#include "platform/os/syscalls.h"
+
 namespace os {
 
 Guid NewGuid() {
     uuid_t raw;
-    uuid_generate(raw);
+    sys.uuid_generate(raw);
     Guid g{};
     // uuid bytes are big-endian fields; read them as such so the text form matches RFC 4122.
     g.data1 = (uint32_t(raw[0]) << 24) | (uint32_t(raw[1]) << 16) | (uint32_t(raw[2]) << 8) | raw[3];

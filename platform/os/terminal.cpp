@@ -11,6 +11,8 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/os/syscalls.h"
+
 namespace os {
 
 namespace {
@@ -24,7 +26,7 @@ constexpr int32_t kEscape = 0x1B;
 bool isLineEnd(int32_t c) { return c == '\r' || c == '\n' || c == '\0'; }
 
 int32_t accessOf(int32_t fd) {
-    const int flags = fcntl(fd, F_GETFL);
+    const int flags = sys.fcntl(fd, F_GETFL, nullptr);
     return flags < 0 ? -1 : flags & O_ACCMODE;
 }
 
@@ -46,17 +48,17 @@ public:
     PipeSignalHeld() {
         sigemptyset(&pipe_);
         sigaddset(&pipe_, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+        sys.pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
         sigset_t pending;
-        sigpending(&pending);
+        sys.sigpending(&pending);
         wasPending_ = sigismember(&pending, SIGPIPE) == 1;
     }
     ~PipeSignalHeld() {
         if (!wasPending_) {
             const timespec none{};
-            sigtimedwait(&pipe_, nullptr, &none);
+            sys.sigtimedwait(&pipe_, nullptr, &none);
         }
-        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+        sys.pthread_sigmask(SIG_SETMASK, &old_, nullptr);
     }
     PipeSignalHeld(const PipeSignalHeld&) = delete;
     PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
@@ -73,7 +75,7 @@ Terminal::~Terminal() { Close(); }
 
 bool Terminal::Open() {
     Close();
-    const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int fd = sys.open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC, 0);
     if (fd >= 0) {
         owned_ = fd;
         return adopt(fd, fd);
@@ -91,18 +93,18 @@ bool Terminal::adopt(int32_t input, int32_t output) {
     out_ = output;
     error_ = 0;
     termios settings{};
-    if (in_ >= 0 && tcgetattr(in_, &settings) == 0) saved_ = settings;
+    if (in_ >= 0 && sys.tcgetattr(in_, &settings) == 0) saved_ = settings;
     return in_ >= 0 && out_ >= 0;
 }
 
 void Terminal::Close() {
     if (saved_ && mode_ != Mode::Found) {
-        while (tcsetattr(in_, TCSANOW, &*saved_) != 0 && errno == EINTR) {
+        while (sys.tcsetattr(in_, TCSANOW, &*saved_) != 0 && errno == EINTR) {
         }
     }
     saved_.reset();
     mode_ = Mode::Found;
-    if (owned_ >= 0) close(std::exchange(owned_, -1));
+    if (owned_ >= 0) sys.close(std::exchange(owned_, -1));
     in_ = out_ = -1;
     next_ = end_ = 0;
     lineRest_ = 0;
@@ -135,7 +137,7 @@ bool Terminal::setMode(Mode mode) {
         settings.c_iflag |= ICRNL;
         settings.c_iflag &= ~tcflag_t(INLCR | IGNCR);
     }
-    while (tcsetattr(in_, TCSANOW, &settings) != 0) {
+    while (sys.tcsetattr(in_, TCSANOW, &settings) != 0) {
         if (errno != EINTR) return fail(errno);
     }
     mode_ = mode;
@@ -146,7 +148,7 @@ int32_t Terminal::fill(uint32_t want) {
     if (!ahead_) ahead_.reset(new char[kAheadSize]);
     next_ = end_ = 0;
     for (;;) {
-        const ssize_t n = read(in_, ahead_.get(), std::min(want, kAheadSize));
+        const ssize_t n = sys.read(in_, ahead_.get(), std::min(want, kAheadSize));
         if (n > 0) {
             end_ = uint32_t(n);
             return kGot;
@@ -180,7 +182,7 @@ bool Terminal::waiting() {
     pollfd input{in_, POLLIN, 0};
     int ready = 0;
     do {
-        ready = poll(&input, 1, 0);
+        ready = sys.poll(&input, 1, 0);
     } while (ready < 0 && errno == EINTR);
     return ready != 0;
 }
@@ -240,7 +242,7 @@ bool Terminal::Write(const void* data, size_t n) {
     const PipeSignalHeld held;
     const auto* bytes = static_cast<const char*>(data);
     for (size_t done = 0; done < n;) {
-        const ssize_t written = write(out_, bytes + done, n - done);
+        const ssize_t written = sys.write(out_, bytes + done, n - done);
         if (written < 0 && errno == EINTR) continue;
         if (written < 0) return fail(errno);
         if (written == 0) return fail(EIO);
@@ -251,7 +253,7 @@ bool Terminal::Write(const void* data, size_t n) {
 
 void Terminal::FlushInput() {
     if (!IsTerminal()) return;
-    tcflush(in_, TCIFLUSH);
+    sys.tcflush(in_, TCIFLUSH);
     next_ = end_ = 0;
     lineRest_ = 0;
 }

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/os/syscalls.h"
+
 namespace os {
 
 // Shared by the owner and the thread, so that a thread whose owner let it go (destroyed from
@@ -23,7 +25,7 @@ size_t StackBytes(const pthread_attr_t& attributes, uint32_t requested) {
     size_t bytes = requested;
     if (bytes == 0) pthread_attr_getstacksize(&attributes, &bytes);
     if (bytes < Thread::kMinimumStack) bytes = Thread::kMinimumStack;
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t page = size_t(sys.sysconf(_SC_PAGESIZE));
     return (bytes + page - 1) / page * page;
 }
 
@@ -46,9 +48,9 @@ void* Thread::Entry(void* carried) {
 Thread::~Thread() {
     if (!joinable_) return;
     if (pthread_equal(handle_, pthread_self()))
-        pthread_detach(handle_);
+        sys.pthread_detach(handle_);
     else
-        pthread_join(handle_, nullptr);
+        sys.pthread_join(handle_, nullptr);
 }
 
 bool Thread::Fail(int32_t error) {
@@ -64,7 +66,7 @@ bool Thread::Start(std::function<void()> routine, uint32_t stackSize) {
     pthread_attr_init(&attributes);
     int result = pthread_attr_setstacksize(&attributes, StackBytes(attributes, stackSize));
     auto* carried = new std::shared_ptr<State>(state);
-    if (result == 0) result = pthread_create(&handle_, &attributes, &Entry, carried);
+    if (result == 0) result = sys.pthread_create(&handle_, &attributes, &Entry, carried);
     pthread_attr_destroy(&attributes);
     if (result != 0) {
         delete carried;
@@ -81,7 +83,7 @@ bool Thread::Join() {
     error_ = 0;
     if (!joinable_) return true;
     if (pthread_equal(handle_, pthread_self())) return Fail(EDEADLK);
-    const int result = pthread_join(handle_, nullptr);
+    const int result = sys.pthread_join(handle_, nullptr);
     if (result != 0) return Fail(result);
     joinable_ = false;
     return true;
@@ -95,6 +97,6 @@ int32_t Thread::Id() const {
     return state_->id.load();
 }
 
-int32_t Thread::CurrentId() { return int32_t(gettid()); }
+int32_t Thread::CurrentId() { return int32_t(sys.gettid()); }
 
 }  // namespace os

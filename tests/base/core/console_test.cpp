@@ -168,6 +168,26 @@ TEST(Console, WritesCharactersTextLinesAndFormattedText) {
                                  "\r\nbar||END");
 }
 
+TEST(Console, AFileHandleWritesToTheTerminalNotToStandardOutput) {
+    PtyChild child([] {
+        // Standard output goes elsewhere; the console is still the terminal.
+        const int null = open("/dev/null", O_WRONLY);
+        if (null < 0 || dup2(null, STDOUT_FILENO) < 0) return 1;
+        CConsole::CreateInstance();
+        TPtr<CFile> file = CConsole::GetInstance();
+        if (!file->WriteString("line") || !file->WriteSubStr("sub")) return 2;
+        if (!file->WriteChar('c') || !file->WriteChar(CFile::kEndOfLine)) return 3;
+        if (!file->Printf("%d", 7) || !file->WriteBlock("blk", 3)) return 4;
+        if (!file->Writing() || !file->Flush()) return 5;
+        file = nullptr;
+        CConsole::DeleteInstance();
+        return 0;
+    });
+    ASSERT_TRUE(child.Started());
+    EXPECT_EQ(child.Finish(), 0) << child.Shown();
+    EXPECT_EQ(child.Shown(), "line\r\nsubc\r\n7\r\nblk");
+}
+
 TEST(Console, ReadsKeysOneAtATimeWithoutEcho) {
     PtyChild child([] {
         termios before{};

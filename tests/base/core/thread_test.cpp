@@ -78,6 +78,21 @@ TEST(Port, FullPortHoldsItsPosterUntilAReceiveAndKeepsPostingOrder) {
     EXPECT_TRUE(port->Empty());
 }
 
+TEST(Port, TryPostRefusesAFullPortAndLeavesTheItemWithTheCaller) {
+    TPtr<CPort> port = new CPort(1);
+    TPtr<CItem> first = new Numbered(1);
+    EXPECT_TRUE(port->TryPost(first));
+    EXPECT_FALSE(first);
+    TPtr<CItem> second = new Numbered(2);
+    EXPECT_FALSE(port->TryPost(second));
+    EXPECT_EQ(valueOf(second), 2);
+    EXPECT_EQ(valueOf(port->Receive()), 1);
+    EXPECT_TRUE(port->TryPost(second));
+    EXPECT_EQ(valueOf(port->Receive()), 2);
+    TPtr<CSemaphore> sema4 = new CSemaphore(0, 1);
+    EXPECT_EQ(sema4->Wait(0), waitTimeout);
+}
+
 TEST(Port, ReceiveWaitsForAPostAndGetsTheItemAsSoleHolder) {
     TPtr<CPort> port = new CPort(4);
     os::Semaphore ready(0, 1);

@@ -1,0 +1,92 @@
+// The one door to the operating system: every call that platform/os makes to the kernel or to
+// the C library's system services goes through the table `os::sys`.
+//
+// Rule for platform code: never call the system directly. Add the call to `Syscalls` below (one
+// line, named as the system names it, in the group it belongs to; a variadic call gets a fixed
+// signature in syscalls.cpp) and call it as `sys.name(...)`. Nothing outside platform/ calls the
+// system at all. Locks, condition variables and atomics of the C++ library, and the C library's
+// pure computations (signal sets, thread attributes, gmtime_r) are not system calls here.
+//
+// Tests swap entries (tests/support/syscallfault.h) to fail the Nth call with a chosen errno, to
+// end a read or write short, to end the process at a call, or to fix the clock. A swap is made
+// while no other thread calls the system, and undone the same way. Cost when nothing is swapped:
+// one indirect call.
+#pragma once
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <termios.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <ctime>
+
+namespace os {
+
+struct Syscalls {
+    // Descriptors and their bytes.
+    int (*open)(const char* path, int flags, mode_t mode);
+    int (*close)(int fd);
+    ssize_t (*read)(int fd, void* buffer, size_t count);
+    ssize_t (*write)(int fd, const void* data, size_t count);
+    ssize_t (*pread)(int fd, void* buffer, size_t count, off_t offset);
+    ssize_t (*pwrite)(int fd, const void* data, size_t count, off_t offset);
+    off_t (*lseek)(int fd, off_t offset, int whence);
+    int (*fstat)(int fd, struct stat* status);
+    int (*fsync)(int fd);
+    // Flags (F_GETFL, with a null lock) and byte-range locks (F_OFD_SETLK).
+    int (*fcntl)(int fd, int command, struct flock* lock);
+    int (*posix_fadvise)(int fd, off_t offset, off_t length, int advice);
+    int (*poll)(struct pollfd* fds, nfds_t count, int timeoutMs);
+
+    // Names in the file system.
+    int (*stat)(const char* path, struct stat* status);
+    int (*statx)(int dirFd, const char* path, int flags, unsigned int mask, struct statx* status);
+    int (*unlink)(const char* path);
+    int (*link)(const char* from, const char* to);
+    int (*renameat2)(int fromDir, const char* from, int toDir, const char* to, unsigned int flags);
+    int (*mkdir)(const char* path, mode_t mode);
+    int (*rmdir)(const char* path);
+    int (*chdir)(const char* path);
+    char* (*getcwd)(char* buffer, size_t size);
+    DIR* (*opendir)(const char* path);
+    // Null at the end (errno unchanged) and on a failure (errno set).
+    struct dirent* (*readdir)(DIR* directory);
+    int (*closedir)(DIR* directory);
+
+    // Time: the wall clock, the tick (CLOCK_MONOTONIC), the local zone, sleeping.
+    int (*clock_gettime)(clockid_t clock, struct timespec* now);
+    struct tm* (*localtime_r)(const time_t* seconds, struct tm* local);
+    int (*nanosleep)(const struct timespec* wanted, struct timespec* left);
+
+    // The terminal.
+    int (*tcgetattr)(int fd, struct termios* settings);
+    int (*tcsetattr)(int fd, int when, const struct termios* settings);
+    int (*tcflush)(int fd, int queue);
+
+    // Threads and signals. The pthread calls answer an error number instead of setting errno.
+    int (*pthread_create)(pthread_t* thread, const pthread_attr_t* attributes,
+                          void* (*routine)(void*), void* argument);
+    int (*pthread_join)(pthread_t thread, void** result);
+    int (*pthread_detach)(pthread_t thread);
+    int (*pthread_sigmask)(int how, const sigset_t* set, sigset_t* old);
+    int (*sigpending)(sigset_t* set);
+    int (*sigtimedwait)(const sigset_t* set, siginfo_t* info, const struct timespec* timeout);
+    pid_t (*gettid)();
+
+    // The process's surroundings.
+    long (*sysconf)(int name);
+    char* (*getenv)(const char* name);
+    // Random identifiers (libuuid).
+    void (*uuid_generate)(unsigned char* out);
+};
+
+// The table in use, and the system's own entries to put back.
+extern Syscalls sys;
+extern const Syscalls kSystemCalls;
+
+}  // namespace os

@@ -1,0 +1,234 @@
+#include <thread>
+
+#include "tests/window/system/wdtest.h"
+
+namespace {
+
+using wdtest::Recorder;
+
+class Receivers : public wdtest::WindowTest {};
+
+TEST_F(Receivers, ABoundProcedureRunsInTheReceiversModule) {
+    TPtr<Recorder> r(new Recorder);
+    r->scripts = true;
+    EXPECT_TRUE(r->SetEventProc(r, WDS_LMBDOWN, "forms", "clicked"));
+    EXPECT_EQ(runtime->loads, std::vector<std::string>{"forms"});
+
+    TPtr<CNotify> notify(new CNotify(r, TPtr<CPoint>(), nullptr, nullptr, 0));
+    EXPECT_TRUE(CEvent::Send(r, nullptr, WDS_LMBDOWN, notify.Ptr(), 0));
+    ASSERT_EQ(runtime->runs, std::vector<std::string>{"forms.clicked"});
+    EXPECT_EQ(runtime->parameters[0], "");
+    // The script saw the event and its payload through the system object.
+    EXPECT_EQ(runtime->seenCodes[0], WDS_LMBDOWN);
+    EXPECT_EQ(runtime->seenNotify[0], notify.Ptr());
+    // After the run the payload is no longer published: the sender keeps it only so long.
+    EXPECT_EQ(system->Notify(), nullptr);
+
+    // A procedure that answers false lets the receiver's own handling go on.
+    runtime->answer = false;
+    EXPECT_FALSE(CEvent::Send(r, nullptr, WDS_LMBDOWN, nullptr, 0));
+    EXPECT_EQ(runtime->runs.size(), 2u);
+}
+
+TEST_F(Receivers, OnlyScriptCodesReachScripts) {
+    TPtr<Recorder> r(new Recorder);
+    r->scripts = true;
+    const uint32_t named = CEvent::NamedCode("Reload");
+    const uint32_t codes[] = {0x8500, 0x8501, 0x856B, 0x856C, 0x10001, named};
+    for (uint32_t code : codes) r->SetEventProc(r, code, "mod", "proc");
+    r->SetEventModule("mod");
+    struct Case {
+        uint32_t code;
+        bool runs;
+    } cases[] = {{0x8500, false}, {0x8501, true}, {0x856B, true},
+                 {0x856C, false}, {0x10001, true}, {named, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        runtime->runs.clear();
+        EXPECT_EQ(CEvent::Send(r, nullptr, c.code, nullptr, 0), c.runs);
+        EXPECT_EQ(runtime->runs.size(), c.runs ? 1u : 0u);
+    }
+}
+
+TEST_F(Receivers, TheSendersBindingWinsOverTheReceivers) {
+    TPtr<Recorder> owner(new Recorder);
+    TPtr<Recorder> window(new Recorder);
+    TPtr<Recorder> plain(new Recorder);
+    window->scripts = true;
+    window->SetEventModule("win");
+    window->SetEventProc(window, WDS_OK, "onWindow");
+    window->SetEventProc(owner, WDS_OK, "onOwner");
+    window->SetEventProc(window, WDS_OK, "onWindowLast");
+
+    CEvent::Send(window, owner, WDS_OK, nullptr, 0);
+    // A sender without bindings leaves the receiver's own binding.
+    CEvent::Send(window, plain, WDS_OK, nullptr, 0);
+    EXPECT_EQ(runtime->runs, (std::vector<std::string>{"win.onOwner", "win.onWindowLast"}));
+    EXPECT_EQ(window->getProcName(window, WDS_OK), "onWindowLast");
+
+    char small[4];
+    EXPECT_FALSE(window->getProcName(window, WDS_CANCEL, small, sizeof small));
+    char buffer[32];
+    EXPECT_TRUE(window->getProcName(owner, WDS_OK, buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "onOwner");
+}
+
+TEST_F(Receivers, WithoutAModuleOrABindingNothingRuns) {
+    TPtr<Recorder> r(new Recorder);
+    r->scripts = true;
+    r->SetEventProc(r, WDS_OK, "proc");
+    EXPECT_FALSE(CEvent::Send(r, nullptr, WDS_OK, nullptr, 0));
+    r->SetEventModule("mod");
+    EXPECT_FALSE(CEvent::Send(r, nullptr, WDS_CANCEL, nullptr, 0));
+    EXPECT_TRUE(runtime->runs.empty());
+    // An empty module name forgets the module after unloading it.
+    EXPECT_FALSE(r->SetEventModule(""));
+    EXPECT_EQ(runtime->unloads, std::vector<std::string>{"mod"});
+    EXPECT_FALSE(CEvent::Send(r, nullptr, WDS_OK, nullptr, 0));
+    // Without a runtime nothing is loaded and nothing runs.
+    system->Zintra(nullptr);
+    EXPECT_FALSE(r->SetEventModule("mod"));
+    EXPECT_TRUE(r->EventModule().empty());
+    EXPECT_EQ(runtime->loads.size(), 1u);
+}
+
+TEST_F(Receivers, ADisabledReceiverDropsMouseInputButNotDoubleClicks) {
+    TPtr<Recorder> r(new Recorder(nullptr, false));
+    r->takes = {WDE_LMBDOWN, WDE_LMBDBLCLK, WDE_MMBUP, WDE_CONTROL, WDE_OPEN};
+    struct Case {
+        uint32_t code;
+        bool delivered;
+    } cases[] = {{WDE_MOUSEENTER, false}, {WDE_LMBDOWN, false}, {WDE_RMBUP, false},
+                 {WDE_CONTROL, false},    {WDE_MMBUP, true},    {WDE_LMBDBLCLK, true},
+                 {WDE_OPEN, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        r->seen.clear();
+        EXPECT_EQ(CEvent::Send(r, nullptr, c.code, nullptr, 0), c.delivered);
+        EXPECT_EQ(r->seen.size(), c.delivered ? 1u : 0u);
+    }
+}
+
+TEST_F(Receivers, UnhandledEventsClimbTheParentChain) {
+    TPtr<Recorder> root(new Recorder);
+    Recorder* middle = new Recorder(root, true);
+    Recorder* leaf = new Recorder(middle, true);
+    root->takes = {WDE_CLOSE};
+    middle->takes = {WDE_OPEN};
+
+    EXPECT_TRUE(CEvent::Send(leaf, nullptr, WDE_OPEN, nullptr, 0));
+    EXPECT_TRUE(CEvent::Send(leaf, nullptr, WDE_CLOSE, nullptr, 0));
+    EXPECT_FALSE(CEvent::Send(leaf, nullptr, WDE_SUSPEND, nullptr, 0));
+    EXPECT_EQ(leaf->seen, (std::vector<uint32_t>{WDE_OPEN, WDE_CLOSE, WDE_SUSPEND}));
+    EXPECT_EQ(middle->seen, (std::vector<uint32_t>{WDE_OPEN, WDE_CLOSE, WDE_SUSPEND}));
+    EXPECT_EQ(root->seen, (std::vector<uint32_t>{WDE_CLOSE, WDE_SUSPEND}));
+
+    EXPECT_TRUE(root->IsChild(leaf));
+    EXPECT_FALSE(leaf->IsChild(root));
+    EXPECT_TRUE(leaf->IsLinked());
+}
+
+TEST_F(Receivers, ChildrenLeaveTheirParentAndOutliveIt) {
+    TPtr<Recorder> root(new Recorder);
+    TPtr<Recorder> child(new Recorder(root, true));
+    TPtr<Recorder> other(new Recorder(root, true));
+    EXPECT_EQ(root->CList::Number(), 2);
+    EXPECT_TRUE(root->RemoveChild(child));
+    EXPECT_FALSE(root->RemoveChild(child));
+    EXPECT_FALSE(child->IsLinked());
+    EXPECT_FALSE(child->GetParent());
+    root = nullptr;
+    // The child whose parent went is a root now and still usable.
+    EXPECT_FALSE(other->IsLinked());
+    EXPECT_TRUE(other->IsRoot());
+    EXPECT_FALSE(CEvent::Send(other, nullptr, WDE_OPEN, nullptr, 0));
+}
+
+TEST_F(Receivers, CloseRunsTheBoundCloseProcedureAndClosesTheChildren) {
+    TPtr<Recorder> root(new Recorder);
+    Recorder* child = new Recorder(root, true);
+    root->scripts = true;
+    child->scripts = true;
+    root->SetEventProc(root, WDS_CLOSE, "forms", "closing");
+    EXPECT_TRUE(root->Close());
+    EXPECT_EQ(runtime->runs, std::vector<std::string>{"forms.closing"});
+    ASSERT_EQ(runtime->seenNotifySender.size(), 1u);
+    EXPECT_EQ(runtime->seenNotifySender[0], root.Ptr());
+    EXPECT_EQ(runtime->unloads, std::vector<std::string>{"forms"});
+    EXPECT_TRUE(root->EventModule().empty());
+    // A receiver without bindings sends no close event.
+    EXPECT_TRUE(child->seen.empty());
+}
+
+TEST_F(Receivers, AModalReceiverStaysEnabledWithItsSubtree) {
+    TPtr<Recorder> app(new Recorder);
+    Recorder* plain = new Recorder(app, true);
+    Recorder* modal = new Recorder(app, true);
+    Recorder* inModal = new Recorder(modal, true);
+    app->EnableReceiver(modal, false);
+    EXPECT_FALSE(app->IsEnabled());
+    EXPECT_FALSE(plain->IsEnabled());
+    EXPECT_TRUE(modal->IsEnabled());
+    EXPECT_TRUE(inModal->IsEnabled());
+    app->EnableReceiver(modal, true);
+    EXPECT_TRUE(plain->IsEnabled());
+}
+
+TEST_F(Receivers, AnEventGroupOffersEveryEventToAllSubscribers) {
+    TPtr<Recorder> parent(new Recorder);
+    TPtr<CEventGroup> group(new CEventGroup(parent));
+    TPtr<Recorder> first(new Recorder);
+    TPtr<Recorder> second(new Recorder);
+    TPtr<Recorder> third(new Recorder);
+    second->takes = {WDE_OPEN};
+    EXPECT_TRUE(group->Subscribe(first));
+    EXPECT_TRUE(group->Subscribe(second));
+    EXPECT_TRUE(group->Subscribe(third));
+    // Membership is checked over the whole list.
+    EXPECT_FALSE(group->Subscribe(first));
+
+    EXPECT_TRUE(CEvent::Send(group, nullptr, WDE_OPEN, nullptr, 0));
+    EXPECT_EQ(third->seen.size(), 1u);
+    EXPECT_FALSE(CEvent::Send(group, nullptr, WDE_CLOSE, nullptr, 0));
+
+    EXPECT_TRUE(group->UnSubscribe(first));
+    EXPECT_FALSE(group->UnSubscribe(first));
+    CEvent::Send(group, nullptr, WDE_OPEN, nullptr, 0);
+    EXPECT_EQ(first->seen.size(), 2u);
+    EXPECT_EQ(third->seen.size(), 3u);
+}
+
+TEST_F(Receivers, ANamedEventFromASessionThreadRunsThereWithItsOwnContext) {
+    TPtr<Recorder> topic(new Recorder);
+    topic->scripts = true;
+    const uint32_t code = CEvent::NamedCode("Serve");
+    topic->SetEventProc(topic, code, "book", "serve");
+    system->Event(TPtr<CEvent>(new CEvent(topic, nullptr, WDE_PAINT, nullptr, 0)));
+
+    bool answered = false;
+    uint32_t seenThere = 0;
+    std::thread session([&] {
+        answered = CEvent::Post(topic, nullptr, "serve", nullptr, 0);
+        seenThere = system->Event()->What();
+    });
+    session.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(seenThere, code);
+    EXPECT_EQ(runtime->seenCodes, std::vector<uint32_t>{code});
+    // The GUI thread's current event is untouched.
+    EXPECT_EQ(system->Event()->What(), uint32_t(WDE_PAINT));
+}
+
+TEST_F(Receivers, AReceiverKnowsTheApplicationOfItsTime) {
+    TPtr<Recorder> app(new Recorder);
+    system->App(app);
+    TPtr<Recorder> r(new Recorder);
+    EXPECT_EQ(r->Application(), app.Ptr());
+    system->App(nullptr);
+    r->SetRect(new CRect(1, 2, 3, 4));
+    TPtr<CRect> copy = r->GetRect();
+    EXPECT_EQ(copy->Wide(), 3);
+    EXPECT_FALSE(NullRect);
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// CCommand binds a command code and an argument to a receiver with an enable state; menu items
+// and accelerators build on it. CTimer is a command that the main loop fires periodically;
+// CTimers is the one list of them that the system object holds and the loop polls.
+//
+// Timers fall due by the base library's tick (GetTicks) and compare ticks by their signed
+// difference, so they keep working when the 32-bit tick counter wraps.
+#pragma once
+#include <cstdint>
+
+#include "base/core/list.h"
+#include "base/core/ptr.h"
+#include "window/system/typecodes.h"
+
+class CReceiver;
+
+// Enable states of a command.
+enum EnableFlag : int32_t { efEnabled = 1, efDisabled = 2 };
+
+class CCommand : public CItem {
+    TL_TYPE(Command, CItem)
+public:
+    CCommand(CReceiver* receiver, uint32_t command, uintptr_t arg, EnableFlag enable);
+    explicit CCommand(TPtr<CCommand> other);
+
+    // A command matches nothing.
+    bool match(void*) override { return false; }
+
+    // Each setter answers the value it set.
+    virtual CReceiver* SetReceiver(CReceiver* receiver) { return receiver_ = receiver; }
+    virtual CReceiver* GetReceiver() const { return receiver_; }
+    virtual uint32_t SetCommand(uint32_t command) { return command_ = command; }
+    virtual uint32_t GetCommand() const { return command_; }
+    virtual uintptr_t SetArg(uintptr_t arg) { return arg_ = arg; }
+    virtual uintptr_t GetArg() const { return arg_; }
+    virtual EnableFlag SetEnable(EnableFlag enable) { return enable_ = enable; }
+    virtual EnableFlag GetEnable() const { return enable_; }
+    virtual bool IsEnabled() const { return enable_ == efEnabled; }
+
+    // The code of a command name of the command-name table, ignoring case and blanks at either
+    // end; 0 for an empty or unknown name.
+    static uint32_t Translate(const char* name);
+
+private:
+    CReceiver* receiver_;
+    uint32_t command_;
+    uintptr_t arg_;
+    EnableFlag enable_;
+};
+
+// Remaining count that never runs out.
+constexpr uint32_t timerEndless = 0xFFFFFFFF;
+
+class CTimer : public CCommand {
+    TL_TYPE(Timer, CCommand)
+public:
+    // Final code = the command, endless, enabled, due one interval from now.
+    CTimer(CReceiver* receiver, uint32_t command, uint32_t interval, uintptr_t arg);
+    // Due one interval from now when enabled, else due tick 0.
+    CTimer(CReceiver* receiver, uint32_t command, uint32_t final, uint32_t interval,
+           uint32_t count, uintptr_t arg, EnableFlag enable);
+    // Leaves the system's timer list when it is still in it.
+    ~CTimer() override;
+
+    bool match(void* key) override { return key == this; }
+    // Enabling makes the timer due one interval from now.
+    EnableFlag SetEnable(EnableFlag enable) override;
+
+    // When due, posts the command (while the count lasts) or, once the count is spent, the
+    // final code (when not 0) and disables itself. Whether it did anything.
+    bool PostTick();
+
+    uint32_t GetFinal() const { return final_; }
+    uint32_t GetInterval() const { return interval_; }
+    uint32_t GetCount() const { return count_; }
+    uint32_t GetDue() const { return due_; }
+
+    // Milliseconds since the application started.
+    static uint32_t TheTime();
+
+private:
+    uint32_t final_;
+    uint32_t interval_;
+    uint32_t count_;
+    uint32_t due_;
+};
+
+class CTimers : public CList {
+    TL_TYPE(Timers, CList)
+public:
+    CTimers() { SetTypeCode(kType); }
+
+    // PostTick of every timer in list order; whether any did something.
+    bool PostTicks();
+    // Appends the timer at the tail; answers it.
+    TPtr<CTimer> InsertTimer(TPtr<CTimer> timer);
+    // Unlinks the timer (keeping it unless discard says otherwise); false for an empty handle
+    // or a timer that is not in the list.
+    bool RemoveTimer(TPtr<CTimer> timer, bool discard);
+};

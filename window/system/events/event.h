@@ -1,0 +1,132 @@
+// CEvent: the one record in which everything travels through the window system (messages,
+// timer ticks, commands, notifications, script and named events), the table of named events
+// and the application event queue.
+//
+// Post queues an event for the main loop; Send delivers it at once to its receiver's unEvent
+// on the calling thread. A queued event's receiver, sender and item are plain pointers: the
+// caller keeps them alive until the event is delivered. The queue is the only part that is safe
+// between threads. Its posts wait while 32 events are queued, except on the GUI thread, which
+// never waits for itself: its events then queue up behind the full queue in their order.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "base/core/list.h"
+#include "base/core/point.h"
+#include "base/core/ptr.h"
+#include "base/core/strlist.h"
+#include "base/core/thread.h"
+#include "window/system/events/codes.h"
+#include "window/system/graphics/rect.h"
+#include "window/system/typecodes.h"
+
+class CEvent : public CItem {
+    TL_TYPE(Event, CItem)
+public:
+    // Capacity of the application event queue.
+    static constexpr int16_t queueSize = 32;
+
+    // Every field 0, an empty rectangle.
+    CEvent();
+    // A copy of every field, with a rectangle of its own.
+    explicit CEvent(TPtr<CEvent> other);
+    // message = receiver; when, key, modifiers and clicks 0. A receiver must be a CReceiver.
+    CEvent(CAtom* receiver, CAtom* sender, uint32_t what, CAtom* item, uintptr_t arg);
+    // The same with the code of the named event (see NamedCode).
+    CEvent(CAtom* receiver, CAtom* sender, const char* name, CAtom* item, uintptr_t arg);
+    // Every field as given; where shares the rectangle.
+    CEvent(CAtom* receiver, CAtom* sender, uintptr_t message, uint32_t what, CAtom* item,
+           uintptr_t arg, uint32_t when, uint32_t key, uint32_t modifiers, int16_t clicks,
+           TPtr<CRect> where);
+
+    CAtom* Receiver() const { return receiver_; }
+    CAtom* Sender() const { return sender_; }
+    uintptr_t Message() const { return message_; }
+    uint32_t What() const { return what_; }
+    void SetWhat(uint32_t what) { what_ = what; }
+    CAtom* Item() const { return item_; }
+    uintptr_t GetArg() const { return arg_; }
+    void SetArg(uintptr_t arg) { arg_ = arg; }
+    uint32_t When() const { return when_; }
+    uint32_t Key() const { return key_; }
+    void SetKey(uint32_t key) { key_ = key; }
+    uint32_t GetMods() const { return modifiers_; }
+    void SetMods(uint32_t modifiers) { modifiers_ = modifiers; }
+    int16_t Clicks() const { return clicks_; }
+    bool IsShift() const { return modifiers_ & WDK_SHIFT; }
+    bool IsAlt() const { return modifiers_ & WDK_ALT; }
+    bool IsCtrl() const { return modifiers_ & WDK_CTRL; }
+    // The event's own rectangle handle (shared, not copied).
+    TPtr<CRect> GetRect() const { return where_; }
+    // A new point at the rectangle's left and top.
+    TPtr<CPoint> GetPlace() const { return where_->GetPlace(); }
+    // Moves the rectangle to the point, keeping its size.
+    void SetWhere(TPtr<CPoint> point) { where_->SetPlace(point); }
+
+    // The code of a named event: the same for every spelling of the name that differs only in
+    // case, different for different names, at or above wdNamedBase. The table keeps the first
+    // spelling and never shrinks. Safe from any thread.
+    static uint32_t NamedCode(const char* name);
+
+    // Queues a member-by-member copy that shares this event's rectangle, stamped with the tick
+    // and the mouse position. Needs a receiver unless the code is WDE_QUIT. Always true.
+    bool Post();
+    // Queues a copy of the event with a rectangle of its own, stamped.
+    static bool Post(TPtr<CEvent> event);
+    static bool Post(CAtom* receiver, CAtom* sender, uint32_t what, CAtom* item, uintptr_t arg);
+    // A named event is not queued: it is stamped and delivered at once; the receiver's answer.
+    static bool Post(CAtom* receiver, CAtom* sender, const char* name, CAtom* item,
+                     uintptr_t arg);
+    // Queues the fully specified event, not stamped.
+    static bool Post(CAtom* receiver, CAtom* sender, uintptr_t message, uint32_t what,
+                     CAtom* item, uintptr_t arg, uint32_t when, uint32_t key, uint32_t modifiers,
+                     int16_t clicks, TPtr<CRect> where);
+
+    // Stamps the event and delivers it to its receiver: the receiver's answer. WDE_QUIT is
+    // queued instead and answers false.
+    static bool Send(TPtr<CEvent> event);
+    static bool Send(CAtom* receiver, CAtom* sender, uint32_t what, CAtom* item, uintptr_t arg);
+    static bool Send(CAtom* receiver, CAtom* sender, const char* name, CAtom* item,
+                     uintptr_t arg);
+    // Delivers the fully specified event, not stamped.
+    static bool Send(CAtom* receiver, CAtom* sender, uintptr_t message, uint32_t what,
+                     CAtom* item, uintptr_t arg, uint32_t when, uint32_t key, uint32_t modifiers,
+                     int16_t clicks, TPtr<CRect> where);
+
+    // Queues WDE_QUIT without receiver: the main loop ends when it takes it.
+    static bool Quit();
+    static void Flush() {}
+
+    // Creates the named-event table and the queue, once, and makes the calling thread the GUI
+    // thread. Called at start-up before any event is posted or named.
+    static void Initialize();
+    // The oldest queued event, or an empty handle when none is queued; never waits. Only the
+    // GUI thread takes events.
+    static TPtr<CEvent> TakeQueued();
+    // Whether an event is queued (asked by the GUI thread).
+    static bool Pending();
+
+    static TPtr<CStrList> eventNames;
+    static TPtr<CPort> eventQ;
+    // Number of the registered same-machine request message; 0 until it is registered.
+    static uint32_t clientServerMsg;
+
+private:
+    // when = the tick now, where moved to the mouse position.
+    void stamp();
+    // The receiver's unEvent with this event.
+    bool deliver();
+    static void queue(TPtr<CEvent> event);
+
+    CAtom* receiver_ = nullptr;
+    CAtom* sender_ = nullptr;
+    uintptr_t message_ = 0;
+    uint32_t what_ = 0;
+    CAtom* item_ = nullptr;
+    uintptr_t arg_ = 0;
+    uint32_t when_ = 0;
+    uint32_t key_ = 0;
+    uint32_t modifiers_ = 0;
+    int16_t clicks_ = 0;
+    TPtr<CRect> where_;
+};

@@ -1,0 +1,160 @@
+#include "window/system/events/system.h"
+
+#include <strings.h>
+
+#include "window/system/events/receiver.h"
+
+namespace {
+
+TPtr<CSystem> instance;
+std::mutex instanceLock;
+std::atomic<uint64_t> serials{0};
+
+}  // namespace
+
+struct CSystem::Context {
+    uint64_t owner = 0;
+    std::string parameter;
+    CAtom* session = nullptr;
+    CStrList* headers = nullptr;
+    CAtom* body = nullptr;
+    CZintra* zintra = nullptr;
+    TPtr<CEventInfo> event;
+    CNotify* notify = nullptr;
+};
+
+namespace {
+
+thread_local CSystem::Context threadContext;
+
+void checkClass(CAtom* object, int16_t code) {
+    TL_ASSERT_AS(!object || !code || object->Isa(code), "system: _object->Isa(code)");
+}
+
+}  // namespace
+
+CEventInfo::CEventInfo(const CEvent& event)
+    : receiver_(event.Receiver()),
+      sender_(event.Sender()),
+      message_(event.Message()),
+      what_(event.What()),
+      arg_(event.GetArg()),
+      when_(event.When()),
+      key_(event.Key()),
+      modifiers_(event.GetMods()),
+      clicks_(event.Clicks()),
+      where_(new CRect(event.GetRect())) {
+    SetTypeCode(kType);
+}
+
+bool CSystem::CreateInstance() {
+    std::lock_guard<std::mutex> hold(instanceLock);
+    if (instance) return false;
+    instance = new CSystem;
+    return true;
+}
+
+CSystem* CSystem::GetInstance() {
+    std::lock_guard<std::mutex> hold(instanceLock);
+    return instance.Ptr();
+}
+
+void CSystem::DeleteInstance() {
+    TPtr<CSystem> gone;
+    {
+        std::lock_guard<std::mutex> hold(instanceLock);
+        gone = std::move(instance);
+    }
+}
+
+CSystem::CSystem() : serial_(++serials) { SetTypeCode(kType); }
+
+void CSystem::setText(TextSlot slot, const char* text) {
+    std::lock_guard<std::mutex> hold(lock_);
+    texts_[slot] = text ? text : "";
+}
+
+std::string CSystem::text(TextSlot slot) const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return texts_[slot];
+}
+
+void CSystem::setObject(ObjectSlot slot, TPtr<CAtom> object, int16_t code) {
+    checkClass(object, code);
+    TPtr<CAtom> old;
+    std::lock_guard<std::mutex> hold(lock_);
+    // The old object is released after the lock: its destructor may come back here.
+    old = std::move(objects_[slot]);
+    objects_[slot] = std::move(object);
+}
+
+TPtr<CAtom> CSystem::object(ObjectSlot slot) const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return objects_[slot];
+}
+
+void CSystem::setPointer(PointerSlot slot, CAtom* object, int16_t code) {
+    checkClass(object, code);
+    std::lock_guard<std::mutex> hold(lock_);
+    pointers_[slot] = object;
+}
+
+CAtom* CSystem::pointer(PointerSlot slot) const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return pointers_[slot];
+}
+
+CSystem::Context& CSystem::context() const {
+    if (threadContext.owner != serial_) {
+        threadContext = Context();
+        threadContext.owner = serial_;
+    }
+    return threadContext;
+}
+
+void CSystem::Parameter(const char* text) { context().parameter = text ? text : ""; }
+
+std::string CSystem::Parameter() const { return context().parameter; }
+
+void CSystem::Session(CAtom* session) {
+    checkClass(session, iSession);
+    context().session = session;
+}
+
+CAtom* CSystem::Session() const { return context().session; }
+
+void CSystem::CommHeaders(CStrList* headers) { context().headers = headers; }
+
+CStrList* CSystem::CommHeaders() const { return context().headers; }
+
+void CSystem::CommBody(CAtom* body) { context().body = body; }
+
+CAtom* CSystem::CommBody() const { return context().body; }
+
+void CSystem::Zintra(CZintra* runtime) { context().zintra = runtime; }
+
+CZintra* CSystem::Zintra() const { return context().zintra; }
+
+void CSystem::Event(const CEvent* event) {
+    TL_ASSERT_AS(event, "system: _event");
+    context().event = new CEventInfo(*event);
+}
+
+TPtr<CEventInfo> CSystem::Event() const { return context().event; }
+
+void CSystem::Notify(CNotify* notify) { context().notify = notify; }
+
+CNotify* CSystem::Notify() const { return context().notify; }
+
+TPtr<CFile> CSystem::NewFile(const char* name) { return new CFile(name); }
+
+TPtr<CDOMEvent> CSystem::NewEvent(const char* typeName) {
+    if (!typeName) return TPtr<CDOMEvent>();
+    if (!strcasecmp(typeName, "UIEvent")) return new CUIEvent;
+    if (!strcasecmp(typeName, "MouseEvent")) return new CMouseEvent;
+    if (!strcasecmp(typeName, "KeyboardEvent")) return new CKeyboardEvent;
+    if (!strcasecmp(typeName, "TextEvent")) return new CTextEvent;
+    if (!strcasecmp(typeName, "MutationEvent")) return new CMutationEvent;
+    if (!strcasecmp(typeName, "MutationNameEvent")) return new CMutationNameEvent;
+    return TPtr<CDOMEvent>();
+}
