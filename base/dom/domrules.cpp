@@ -1,4 +1,4 @@
-#include "base/dom/domrules.h"
+#include "base/dom/domtables.h"
 
 #include <cstdio>
 #include <cstdlib>

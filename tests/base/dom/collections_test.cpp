@@ -2,6 +2,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/dom/domtables.h"
 #include "tests/support/domtest.h"
 
 namespace {
