@@ -1,6 +1,7 @@
 // tamsel: the base library. Including this header gives its whole public interface: the root
 // object and counted handles, containers, files, configuration and the smaller services
-// (base/core), and the DOM with XPath and events (base/dom).
+// (base/core), the DOM with XPath and events (base/dom), URLs and the serial port (base/comm),
+// and string expressions (base/xtext).
 //
 // The rules every class follows, stated once:
 // - Objects derive from CAtom and are held through TPtr<T>; the last handle deletes the object.
@@ -68,3 +69,10 @@
 #include "base/dom/othernodes.h"
 #include "base/dom/xmltree.h"
 #include "base/dom/xpath.h"
+
+// ---- comm: URLs and the serial port ----
+#include "base/comm/serial.h"
+#include "base/comm/url.h"
+
+// ---- xtext: string expressions ----
+#include "base/xtext/eval.h"

@@ -91,6 +91,43 @@ constexpr uint32_t errDateText = 2090;
 // seconds outside the signed 32-bit range.
 constexpr uint32_t errDateRange = 2091;
 
+// ---- URLs ----
+// A text that does not parse as a URL: no "/" after the host, a host of 512 characters or
+// more, a text of 1024 or more, or an empty path.
+constexpr uint32_t errUrl = 2013;
+
+// ---- The serial port ----
+// No device path is configured for the port's name (platform/os/serial.h).
+constexpr uint32_t errSerialNoDevice = 2240;
+// The device could not be opened: missing, held by another handle, or not a terminal.
+constexpr uint32_t errSerialOpen = 2241;
+constexpr uint32_t errSerialNoPort = 2242;    // the object holds no open port
+// The device refused the line settings (or did not take all of them) or the time-outs.
+constexpr uint32_t errSerialSettings = 2243;
+constexpr uint32_t errSerialTimeout = 2244;   // the time-out passed before the byte moved
+constexpr uint32_t errSerialIO = 2245;        // the device refused a read or a write
+
+// ---- String expressions ----
+// Syntax codes, raised by the tokenizer and the parser and answered by Evaluate as its result
+// text. The full-text search's query parser uses 32 for its own syntax errors as well.
+constexpr uint32_t errEvalNoColon = 29;     // a conditional without ":" after its second operand
+constexpr uint32_t errEvalCharacter = 30;   // a character that starts no token
+constexpr uint32_t errEvalNoClose = 32;     // a "(" not closed by ")"
+constexpr uint32_t errEvalArguments = 34;   // a call with the wrong number of arguments or no ")"
+constexpr uint32_t errEvalNoValue = 40;     // GetValue refused a name
+// Division or remainder by zero, or the smallest integer divided by -1.
+constexpr uint32_t errEvalArithmetic = 2250;
+// Variable substitution stopped: a value that refers to itself (directly or through other
+// variables) nested too deep, or the text grew too long, or too many references were replaced
+// (the bounds are in base/xtext/eval.h).
+constexpr uint32_t errEvalResolveBound = 2251;
+// Parentheses and calls nested too deep: refused before the stack runs out. Raised like the
+// syntax codes.
+constexpr uint32_t errEvalNesting = 2252;
+// An operator or function that could not apply: too few operands, an operand of the wrong
+// kind, or a "#" name that is unknown or not carried out.
+constexpr uint32_t errEvalOperand = 2253;
+
 // ---- Documents and events ----
 // A parse error is expat's code plus this base, so it lies between 100 and 199.
 constexpr uint32_t kParseErrorBase = 100;

@@ -186,6 +186,10 @@ bool holdsLineEnd(std::string_view text) { return text.find_first_of("\r\n") != 
 
 }  // namespace
 
+size_t RecordFieldEnd(std::string_view text, size_t from) {
+    return nextDelimiter(text, from, true);
+}
+
 CRecord::CRecord() { SetTypeCode(kType); }
 
 CRecord::CRecord(TPtr<CRecord> other) : CRecord() {

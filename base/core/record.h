@@ -8,6 +8,7 @@
 // Field numbers are 1-based; a negative number counts from the end; 0 is a programmer's error.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "base/core/list.h"
 
@@ -22,6 +23,11 @@ struct RecordKey {
     int16_t field;
     const char* text;
 };
+
+// Where the field that starts at from ends in a record text whose first character is the
+// delimiter, quotes honoured: the offset of the next delimiter outside quoted parts, or the
+// text's length. For readers that walk a text too long to be held as a record.
+size_t RecordFieldEnd(std::string_view text, size_t from);
 
 class CRecord : public CItem {
     TL_TYPE(Record, CItem)

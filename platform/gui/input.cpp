@@ -53,6 +53,8 @@ void SetCursorPos(int32_t x, int32_t y) {
 
 void MarkGuiThread() { guiThread.store(std::this_thread::get_id()); }
 
+bool HasGuiThread() { return guiThread.load() != std::thread::id(); }
+
 bool IsGuiThread() {
     const std::thread::id gui = guiThread.load();
     return gui != std::thread::id() && gui == std::this_thread::get_id();

@@ -1,8 +1,8 @@
 // Keyboard and mouse state of the window system, and which thread is the GUI thread.
 //
-// Without a display nothing outside the program presses keys or moves the mouse: the state is
-// what the program (or a test, standing in for the user) last set. Every call is safe from any
-// thread.
+// The state changes as the GUI thread takes input from its queue (driver.h), so a handler reads
+// the state of the message it handles, not that of input still queued; the program (or a test)
+// may also set it directly. Every call is safe from any thread.
 #pragma once
 #include <cstdint>
 
@@ -73,5 +73,7 @@ void SetCursorPos(int32_t x, int32_t y);
 // start-up. Before that no thread is the GUI thread.
 void MarkGuiThread();
 bool IsGuiThread();
+// Whether some thread has been marked.
+bool HasGuiThread();
 
 }  // namespace gui

@@ -1,6 +1,8 @@
 #include "platform/os/syscalls.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <uuid/uuid.h>
 
@@ -10,10 +12,13 @@ namespace os {
 
 namespace {
 
-// open and fcntl take their last argument through "...": the table needs a fixed signature.
+// open, fcntl and ioctl take their last argument through "...": the table needs a fixed
+// signature.
 int OpenFile(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
 int Control(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
+
+int DeviceControl(int fd, unsigned long request) { return ::ioctl(fd, request); }
 
 pid_t ThreadId() { return ::gettid(); }
 
@@ -32,6 +37,7 @@ const Syscalls kSystemCalls = {
     .fcntl = Control,
     .posix_fadvise = ::posix_fadvise,
     .poll = ::poll,
+    .flock = ::flock,
     .stat = ::stat,
     .statx = ::statx,
     .unlink = ::unlink,
@@ -50,6 +56,7 @@ const Syscalls kSystemCalls = {
     .tcgetattr = ::tcgetattr,
     .tcsetattr = ::tcsetattr,
     .tcflush = ::tcflush,
+    .ioctl = DeviceControl,
     .pthread_create = ::pthread_create,
     .pthread_join = ::pthread_join,
     .pthread_detach = ::pthread_detach,

@@ -42,6 +42,8 @@ struct Syscalls {
     int (*fcntl)(int fd, int command, struct flock* lock);
     int (*posix_fadvise)(int fd, off_t offset, off_t length, int advice);
     int (*poll)(struct pollfd* fds, nfds_t count, int timeoutMs);
+    // Whole-file advisory locks (LOCK_EX | LOCK_NB), which serial devices take.
+    int (*flock)(int fd, int operation);
 
     // Names in the file system.
     int (*stat)(const char* path, struct stat* status);
@@ -67,6 +69,8 @@ struct Syscalls {
     int (*tcgetattr)(int fd, struct termios* settings);
     int (*tcsetattr)(int fd, int when, const struct termios* settings);
     int (*tcflush)(int fd, int queue);
+    // Requests without an argument, such as TIOCEXCL and TIOCNXCL.
+    int (*ioctl)(int fd, unsigned long request);
 
     // Threads and signals. The pthread calls answer an error number instead of setting errno.
     int (*pthread_create)(pthread_t* thread, const pthread_attr_t* attributes,

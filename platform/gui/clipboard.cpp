@@ -1,0 +1,76 @@
+#include "platform/gui/clipboard.h"
+
+#include <map>
+
+#include "platform/gui/window.h"
+#include "platform/gui/wintable.h"
+
+namespace gui {
+
+namespace {
+
+struct Data {
+    std::unique_ptr<char[]> bytes;
+    uint32_t size = 0;
+};
+
+struct Clipboard {
+    bool open = false;
+    HWND opener = 0;
+    std::map<uint32_t, Data> formats;
+};
+
+Clipboard& clipboard() {
+    static Clipboard c;
+    return c;
+}
+
+}  // namespace
+
+bool OpenClipboard(HWND window) {
+    Clipboard& c = clipboard();
+    if (c.open && c.opener != window) return false;
+    c.open = true;
+    c.opener = window;
+    return true;
+}
+
+bool CloseClipboard() {
+    Clipboard& c = clipboard();
+    if (!c.open) return false;
+    c.open = false;
+    c.opener = 0;
+    return true;
+}
+
+bool EmptyClipboard() {
+    Clipboard& c = clipboard();
+    if (!c.open) return false;
+    c.formats.clear();
+    return true;
+}
+
+bool SetClipboardData(uint32_t format, std::unique_ptr<char[]> data, uint32_t size) {
+    Clipboard& c = clipboard();
+    if (!c.open || !data) return false;
+    c.formats[format] = Data{std::move(data), size};
+    return true;
+}
+
+const char* GetClipboardData(uint32_t format, uint32_t* size) {
+    Clipboard& c = clipboard();
+    auto at = c.formats.find(format);
+    if (!c.open || at == c.formats.end()) return nullptr;
+    if (size) *size = at->second.size;
+    return at->second.bytes.get();
+}
+
+bool IsClipboardFormatAvailable(uint32_t format) { return clipboard().formats.count(format) > 0; }
+
+void DragAcceptFiles(HWND window, bool accept) {
+    const intptr_t ex = GetWindowLongPtr(window, GWL_EXSTYLE);
+    const intptr_t bit = intptr_t(WS_EX_ACCEPTFILES);
+    SetWindowLongPtr(window, GWL_EXSTYLE, accept ? (ex | bit) : (ex & ~bit));
+}
+
+}  // namespace gui

@@ -1,0 +1,69 @@
+// Display drivers: what shows the windows and brings the user's input.
+//
+// The window code is the same whatever the driver: it tells the driver what changed on the
+// screen and takes input from the queue that the driver fills through the Input calls. The
+// headless driver shows nothing and brings no input of its own (tests stand in for the user,
+// testdriver.h); it is chosen when no DISPLAY is set. Its screen is 1024 x 768 unless
+// TOLVANE_SCREEN gives another size ("WIDTHxHEIGHT") or SetScreenSize changes it.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "platform/gui/types.h"
+
+namespace gui {
+
+class Driver {
+public:
+    virtual ~Driver() = default;
+    virtual const char* Name() const = 0;
+    virtual int32_t ScreenWidth() const = 0;
+    virtual int32_t ScreenHeight() const = 0;
+
+    // A top-level window came or went, was placed (outer rectangle on the screen), shown or
+    // hidden, or retitled. Child windows live inside their top-level window's surface.
+    virtual void WindowCreated(HWND) {}
+    virtual void WindowDestroyed(HWND) {}
+    virtual void WindowPlaced(HWND, const RECT&) {}
+    virtual void WindowShown(HWND, bool) {}
+    virtual void WindowTitled(HWND, const char*) {}
+    // Moves what the display has brought into the input queue; called whenever the GUI thread
+    // looks at its queue. Never waits.
+    virtual void Poll() {}
+};
+
+// The headless driver, with a screen of its own size.
+class HeadlessDriver : public Driver {
+public:
+    HeadlessDriver(int32_t width, int32_t height);
+    const char* Name() const override { return "headless"; }
+    int32_t ScreenWidth() const override { return width_; }
+    int32_t ScreenHeight() const override { return height_; }
+    void SetScreenSize(int32_t width, int32_t height);
+
+private:
+    int32_t width_;
+    int32_t height_;
+};
+
+// The driver in use: made on first use from the surroundings (see above).
+Driver& CurrentDriver();
+// Puts a driver in place of the current one (tests, and the start-up code that picks one).
+void UseDriver(std::unique_ptr<Driver> driver);
+// Resizes the headless screen; false when another driver is in use or a size is below 1.
+bool SetScreenSize(int32_t width, int32_t height);
+
+// Input, as a driver reports it, in screen coordinates; the cursor and key state change at
+// once, the messages are made when the GUI thread takes the input from its queue. Any thread.
+enum class Button : uint8_t { Left, Right, Middle };
+void InputMouseMove(int32_t x, int32_t y);
+void InputButton(Button button, bool down);
+// Signed distance in WHEEL_DELTA units per notch (120 a notch away from the user).
+void InputWheel(int32_t delta);
+void InputKey(uint32_t vk, bool down);
+// A character typed without a key of its own (a code point).
+void InputChar(uint32_t codePoint);
+// Drops input not yet taken (tests start from a clean queue this way).
+void ClearInput();
+
+}  // namespace gui

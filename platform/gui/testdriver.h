@@ -1,0 +1,35 @@
+// The test driver: tests stand in for the user with these calls. They go through the same
+// input queue as a display's input (driver.h), so the window code cannot tell them apart;
+// the messages are made when the GUI thread pumps. Time is the tick of platform/os, which a
+// test fixes and advances with its test clock; double clicks are judged by it.
+//
+// Message boxes take queued answers (msgbox.h: QueueMessageBoxAnswer).
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "platform/gui/driver.h"
+#include "platform/gui/types.h"
+
+namespace gui::test {
+
+// Moves the mouse to the screen point.
+void MouseMove(int32_t x, int32_t y);
+// Moves there, then presses and releases the button.
+void Click(int32_t x, int32_t y, Button button = Button::Left);
+// Two clicks at the same place and tick: the second arrives as a double click in a window of a
+// class with CS_DBLCLKS.
+void DoubleClick(int32_t x, int32_t y, Button button = Button::Left);
+// Moves there and turns the wheel by whole notches (positive: away from the user).
+void Wheel(int32_t x, int32_t y, int32_t notches);
+// Presses and releases the key.
+void Key(uint32_t vk);
+// The key with modifier keys (VK_SHIFT, VK_CONTROL, VK_MENU) held around it.
+void KeyWith(uint32_t vk, bool shift, bool ctrl, bool alt);
+// Types UTF-8 text: characters that have a key on a US keyboard are typed with it (with Shift
+// where needed), any other character arrives as WM_CHAR alone.
+void Type(std::string_view text);
+// Clicks the close box of the window's frame, as a user would: WM_SYSCOMMAND with SC_CLOSE.
+bool CloseWindow(HWND window);
+
+}  // namespace gui::test

@@ -1,0 +1,118 @@
+// Inside the window layer: the window table and the state the layer's files share. Nothing
+// outside platform/gui includes this.
+//
+// The table belongs to the GUI thread; other threads only ask whether a handle is live, under
+// the table lock, which the GUI thread also takes while it adds or frees slots. A Wnd pointer
+// is good only until the next call into a window procedure: look the handle up again after
+// one.
+#pragma once
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/gui/message.h"
+#include "platform/gui/window.h"
+
+namespace gui::detail {
+
+struct WndClass {
+    std::string name;
+    uint32_t style = 0;
+    WNDPROC proc = nullptr;
+    uintptr_t instance = 0;
+    int32_t windows = 0;
+};
+
+// One scroll bar's state.
+struct Bar {
+    int32_t min = 0;
+    int32_t max = 0;
+    uint32_t page = 0;
+    int32_t pos = 0;
+};
+
+struct Wnd {
+    HWND self = 0;
+    std::shared_ptr<WndClass> windowClass;
+    std::string title;
+    uint32_t style = 0;
+    uint32_t exStyle = 0;
+    // A child's parent; 0 for a top-level window, whose owner (if any) is in owner.
+    HWND parent = 0;
+    HWND owner = 0;
+    uintptr_t id = 0;
+    intptr_t userData = 0;
+    intptr_t extra = 0;
+    // The outer rectangle: in the parent's client coordinates for a child, else on the screen.
+    RECT rect{};
+    // The place to go back to after a minimize or maximize.
+    RECT restore{};
+    // Children, the top of the stacking order first.
+    std::vector<HWND> children;
+    // Bounding rectangle of the invalid parts, in client coordinates.
+    bool invalid = false;
+    bool erase = false;
+    RECT update{};
+    bool destroying = false;
+    // The horizontal and vertical bars, and the window's own when it is a scroll bar control.
+    Bar bars[3] = {{0, 100, 0, 0}, {0, 100, 0, 0}, {}};
+};
+
+// Shared state of the layer; see the rule above for the lock.
+struct Layer {
+    std::mutex lock;
+    std::vector<std::unique_ptr<Wnd>> slots;
+    std::vector<uint16_t> generations;
+    std::vector<std::shared_ptr<WndClass>> classes;
+    // Top-level windows, the top of the stacking order first.
+    std::vector<HWND> topLevels;
+    HWND focus = 0;
+    HWND active = 0;
+    HWND capture = 0;
+};
+Layer& layer();
+
+// The live window of the handle, or null (the thread's last error set). GUI thread.
+Wnd* Find(HWND window);
+Wnd* FindQuiet(HWND window);
+// Calls the window's procedure; 0 when the window is gone.
+LRESULT Call(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam);
+
+// SetActiveWindow with the WM_ACTIVATE kind (WA_ACTIVE, or WA_CLICKACTIVE for a click).
+HWND Activate(HWND window, uint32_t kind);
+
+// The frame widths around the client area: left, top, right, bottom.
+RECT FrameOf(const Wnd& w);
+// The client rectangle's size and its origin on the screen.
+int32_t ClientWidth(const Wnd& w);
+int32_t ClientHeight(const Wnd& w);
+POINT ClientOrigin(const Wnd& w);
+// The outer rectangle on the screen.
+RECT ScreenRect(const Wnd& w);
+// Whether the window and all its parents are shown.
+bool Shown(const Wnd& w);
+// Whether window lies in root's tree (root itself included).
+bool InTree(HWND root, HWND window);
+// Every shown top-level window and its shown children in paint order: top-level windows from
+// the top of the stacking order, each before its children.
+std::vector<HWND> PaintOrder();
+
+// The frame part under a screen point (an HTxxx code).
+int32_t HitTest(const Wnd& w, POINT screen);
+// Outer rectangle on the screen, in the coordinates of the window's place (parent client
+// coordinates for a child), and back.
+RECT ToPlace(const Wnd& w, const RECT& screen);
+
+// Input: routes the oldest input into messages for the queue (false when none waited); the
+// caption drag and border sizing that the default procedure starts.
+bool RouteInput();
+void BeginTracking(HWND window, uint32_t command, POINT start);
+// The character a key types with the modifier state of now, or 0.
+uint32_t KeyChar(uint32_t vk);
+// The key of a US keyboard that types the character, and whether Shift is needed.
+bool KeyOfChar(uint32_t ch, uint32_t& vk, bool& shift);
+// Queues a message made by the layer itself, at the tick and cursor position given.
+void Enqueue(const MSG& msg);
+
+}  // namespace gui::detail
