@@ -74,5 +74,7 @@
 #include "base/comm/serial.h"
 #include "base/comm/url.h"
 
-// ---- xtext: string expressions ----
+// ---- xtext: string expressions and templates ----
 #include "base/xtext/eval.h"
+#include "base/xtext/ppvar.h"
+#include "base/xtext/xtext.h"

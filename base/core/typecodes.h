@@ -40,6 +40,8 @@ enum : int16_t {
     iBlockAlias = 54,
     // Small internal classes share these codes.
     iInternal = 1000, iXPathStack = 1002, iSerial = 1010,
+    // The template processor's push-pop variable keeps the internal code as its own.
+    iPPVar = 1000,
 };
 #undef TL_TYPE_CODE
 
