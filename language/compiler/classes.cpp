@@ -1,7 +1,5 @@
 #include "language/compiler/classes.h"
 
-#include <strings.h>
-
 #include <cstring>
 
 #include "base/core/file.h"
@@ -107,7 +105,7 @@ int32_t CTypes::indexOf(const std::string& name) {
     int32_t n = 1;
     for (CItem* item = HeadRaw(); item; item = item->NextRaw(), ++n) {
         CRecord record(static_cast<CStrItem*>(item)->GetStringPtr());
-        if (strcasecmp(fieldOf(record, 2).c_str(), name.c_str()) == 0) return n;
+        if (EqualNoCase(fieldOf(record, 2), name)) return n;
     }
     return 0;
 }

@@ -1,8 +1,6 @@
 // The fixed vocabulary of the language, entered into every runtime at construction: reserved words,
 // single-character symbols, the scalar types and their classes, the standard constants and the
 // standard procedures with the methods the scalar types offer.
-#include <strings.h>
-
 #include <cstring>
 
 #include "base/core/strings.h"
@@ -180,7 +178,7 @@ symbol CZintrel::ReservedWord(const char* id) const {
     int mid = 0;
     do {
         mid = (lo + hi) / 2;
-        const int order = strcasecmp(id, reservedWords[mid]);
+        const int order = CompareNoCase(id, reservedWords[mid]);
         if (order <= 0) hi = mid - 1;
         if (order >= 0) lo = mid + 1;
     } while (hi >= lo);

@@ -1,6 +1,4 @@
 // Where the runtime finds module files and the library symbol file.
-#include <strings.h>
-
 #include <cstring>
 
 #include "base/core/fileset.h"
@@ -22,17 +20,18 @@ std::string pathPreference() {
     return path;
 }
 
-// The entry of the folder whose name equals the name ignoring case; of several, the first in byte
-// order, so that the choice does not hang on the order the folder lists them in.
-std::string entryIgnoringCase(const std::string& folder, const char* name) {
+// The entry of the directory (written with its final "/") whose name equals the name ignoring case;
+// of several, the first in byte order, so that the choice does not hang on the order the folder
+// lists them in.
+std::string entryIgnoringCase(const std::string& directory, const char* name) {
     TPtr<CSearchFile> search = new CSearchFile;
     std::string best;
-    if (!search->FindFirstName((folder + "/*").c_str(), ftFile)) return best;
+    if (!search->FindFirstName((directory + "*").c_str(), ftFile)) return best;
     TPtr<CRecord> record = new CRecord;
     do {
         search->GetSearchData(record);
         const std::string entry = record->GetField(1);
-        if (strcasecmp(entry.c_str(), name) == 0 && (best.empty() || entry < best)) best = entry;
+        if (EqualNoCase(entry.c_str(), name) && (best.empty() || entry < best)) best = entry;
     } while (search->FindNextName());
     return best;
 }
@@ -56,12 +55,20 @@ std::string CZintrel::searchPath(const char* directory) {
 
 std::string CZintrel::FindInPath(const char* name, const char* folders) {
     if (StrEmpty(name)) return "";
-    char found[sizeString];
-    if (CFileOps::FindFileInPath(name, folders, found, sizeString)) return found;
-    if (std::strchr(name, '/') || std::strchr(name, '\\')) return "";
-    for (const std::string& folder : SplitPathList(folders)) {
-        const std::string entry = entryIgnoringCase(folder, name);
-        if (!entry.empty()) return folder + "/" + entry;
+    const bool bare = !std::strchr(name, '/') && !std::strchr(name, '\\');
+    const std::string list = folders ? folders : "";
+    for (size_t begin = 0; begin <= list.size();) {
+        size_t end = list.find(';', begin);
+        if (end == std::string::npos) end = list.size();
+        const std::string folder = list.substr(begin, end - begin);
+        begin = end + 1;
+        const PathLookup exact = LookUpInPathList(name, folder.c_str(), true);
+        if (exact.found) return exact.path;
+        const size_t slash = exact.path.rfind('/');
+        if (!bare || slash == std::string::npos) continue;
+        const std::string directory = exact.path.substr(0, slash + 1);
+        const std::string entry = entryIgnoringCase(directory, name);
+        if (!entry.empty()) return directory + entry;
     }
     return "";
 }

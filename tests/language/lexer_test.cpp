@@ -9,12 +9,13 @@
 
 #include "language/runtime/zintrel.h"
 #include "tests/language/vocabtest.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
+using tltest::ReadText;
+using tltest::ScratchDir;
 using zintratest::Lines;
-using zintratest::ReadText;
-using zintratest::ScratchDir;
 
 const std::string kLexerData = std::string(TL_TEST_DATA) + "/language/lexer/";
 
