@@ -303,6 +303,7 @@ bool CClass::FindMethod(const char* call, TPtr<CTypes> types) {
 void CClass::FlushMethods() { methods_->Flush(); }
 
 CMethod* CClass::current() {
+    if (methods_->Where() == 0) return nullptr;
     TPtr<CItem> item = methods_->Item();
     return item && item->Isa(iMethod) ? static_cast<CMethod*>(item.Ptr()) : nullptr;
 }
@@ -423,6 +424,7 @@ uint32_t CClasses::Read(const char* fileName) {
 }
 
 CClass* CClasses::Current() {
+    if (Where() == 0) return nullptr;
     TPtr<CItem> item = Item();
     return item && item->Isa(iClass) ? static_cast<CClass*>(item.Ptr()) : nullptr;
 }
