@@ -110,8 +110,8 @@ public:
     bool AddMethod(const char* text, const char* result, uint32_t code, bool isStatic);
     bool AddSetter(const char* text, const char* parameter);
     // Finds the method for a call text, the name and the argument types ("copy,#,#"; "@" an object
-    // of a class not known yet): the exact text, else the first method of that name and as many
-    // parameters whose parameters all take the arguments. It becomes current.
+    // of a class not known yet): the exact text, else the first method of that name with as many
+    // parameters, each of which takes its argument. It becomes current.
     bool FindMethod(const char* call, TPtr<CTypes> types);
     void FlushMethods();
 

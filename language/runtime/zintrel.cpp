@@ -211,7 +211,8 @@ void CZintrel::WriteString(char category, const char* text) {
 }
 
 void CZintrel::Printf(char category, const char* format, ...) {
-    if (StrEmpty(format)) return;
+    // The compiler logs every source line: nothing is formatted for a letter not written.
+    if (StrEmpty(format) || !SysLog::Wanted(category)) return;
     va_list args;
     va_start(args, format);
     const std::string text = cut(FormatV(format, args));

@@ -48,17 +48,19 @@ public:
     // The cell becomes unknown; the global stays.
     void ReleaseGlb(const char* name) override;
 
-    // ---- running ---- Rewrites "module.proc(arg, ...)" (or "proc(arg, ...)" with the module given
-    // apart) in place into "|module|proc|arg,..." with the arguments trimmed and unquoted. A text
-    // that begins and ends a part with the same non-alphanumeric delimiter is taken as done. False
-    // for an empty expression, an empty module or procedure, parts of 512 characters or more, or a
-    // result that does not fit the buffer.
+    // ---- running ----
+    // Rewrites "module.proc(arg, ...)", or "proc(arg, ...)" with the module given apart (a file
+    // name: its directory and extension are dropped), in place into "|module|proc|arg,..." with
+    // the arguments trimmed and unquoted. A text whose first character is neither a letter nor a
+    // digit and comes again later is in that form already; a first such character that does not
+    // come again is dropped. False for an empty expression, module or procedure, parts of 512
+    // characters or more, or a result that does not fit the buffer.
     static bool ParseModProcExp(char* expression, int size, const char* module);
     // Keeps both words of the outermost procedure's result; the payload stays the caller's.
     void setReturn(aVar* cell);
 
-    // ---- modules ---- The module's key: the name without directory and extension, trimmed, in
-    // capitals.
+    // ---- modules ----
+    // The module's key: the name without directory and extension, trimmed, in capitals.
     static std::string ModuleKey(const char* name);
     // A module already in the dictionary; "Module name empty." for an empty key.
     TPtr<CModDesc> findMod(const char* name);
