@@ -6,9 +6,10 @@
 // Names: "\" in a name is read as "/", and a run of separators counts as one. The names
 // "stdin" and "stdout" (in any case) stand for the standard streams.
 //
-// Lines end at the first CR, LF or NUL byte; CR LF and LF CR are one end. Lines are read
-// through a read-ahead buffer that every other operation takes into account, so reads, writes
-// and positioning may be mixed freely.
+// Lines end at the first CR, LF or NUL byte; CR LF and LF CR are one end. Lines, characters and
+// short blocks are read through a read-ahead buffer that every other operation takes into
+// account, so reads, writes and positioning may be mixed freely; a Seek drops what was read
+// ahead, so bytes read after it are the file's bytes of that moment.
 //
 // Errors: every operation that can fail clears the error code and the system error when it
 // starts and answers false with a code of base/core/errors.h; Error() hands the code out once.
@@ -171,7 +172,7 @@ private:
     bool open(os::OpenMode mode);
     bool logicalPosition(int64_t& position);
     bool settle();
-    int32_t fill();
+    int32_t fill(uint32_t want);
     int32_t nextByte(bool take);
     void skipPair(int32_t end);
     int32_t diskLine(char* buffer, uint32_t room, uint32_t& n);
