@@ -102,8 +102,9 @@ sqlite3* freshDatabase(const std::string& path) {
     std::remove(path.c_str());
     sqlite3* db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
-        sqlite3_exec(db, "CREATE TABLE keys(key TEXT NOT NULL, loc INTEGER NOT NULL);"
-                         "CREATE UNIQUE INDEX keyIndex ON keys(key);",
+        sqlite3_exec(db,
+                     "CREATE TABLE keys(key TEXT NOT NULL, loc INTEGER NOT NULL);"
+                     "CREATE UNIQUE INDEX keyIndex ON keys(key);",
                      nullptr, nullptr, nullptr) != SQLITE_OK) {
         std::abort();
     }

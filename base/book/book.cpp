@@ -15,7 +15,8 @@ constexpr size_t kMaxKeyText = CBook::kKeyBuffer - 2;
 
 }  // namespace
 
-CBook::CBook(const char* path) : info_(new CBookInfo(CBookInfo::kBookHeaderSize)), sizes_(new CRecord) {
+CBook::CBook(const char* path)
+    : info_(new CBookInfo(CBookInfo::kBookHeaderSize)), sizes_(new CRecord) {
     SetTypeCode(kType);
     SetPath(path);
     // Header fields are plain text: a quote in a path is a character like any other.

@@ -81,7 +81,8 @@ public:
     // Every operation is a network round trip.
     virtual bool Slow() { return false; }
     virtual bool UpdateInfo() { return false; }
-    virtual bool Create(int32_t nrParts, int32_t nrRefs, int32_t nrHash, int32_t szKey, int32_t nrKeys);
+    virtual bool Create(int32_t nrParts, int32_t nrRefs, int32_t nrHash, int32_t szKey,
+                        int32_t nrKeys);
     virtual bool Open() { return false; }
     virtual bool Close() { return false; }
     // Location 0 is the whole book; nested calls count.
@@ -110,7 +111,9 @@ public:
     virtual TPtr<CAtom> GetManifest(TPtr<CRef> node);
     virtual TPtr<CAtom> GetContent(TPtr<CRef> node);
     // True when the key has targets; the base asks IfBookKey.
-    virtual bool HasTargets(char kind, const char* key, bool cut) { return IfBookKey(kind, key, cut); }
+    virtual bool HasTargets(char kind, const char* key, bool cut) {
+        return IfBookKey(kind, key, cut);
+    }
 
 protected:
     void SetPath(const char* path) { path_ = path ? path : ""; }

@@ -13,7 +13,9 @@ CFile& fileOf(const TPtr<CAtom>& object) {
     return static_cast<CFile&>(*object);
 }
 
-bool holdsLineEnd(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+bool holdsLineEnd(const std::string& text) {
+    return text.find_first_of("\r\n") != std::string::npos;
+}
 
 // The text from at to its end within the area; at moves past the end (a pair counts once).
 std::string takeText(const std::vector<char>& area, size_t& at, bool& ended) {
@@ -23,7 +25,8 @@ std::string takeText(const std::vector<char>& area, size_t& at, bool& ended) {
     ended = at < area.size();
     if (!ended) return text;
     const char end = area[at++];
-    if (end != '\0' && at < area.size() && (area[at] == '\r' || area[at] == '\n') && area[at] != end) {
+    if (end != '\0' && at < area.size() && (area[at] == '\r' || area[at] == '\n') &&
+        area[at] != end) {
         ++at;
     }
     return text;
@@ -64,7 +67,8 @@ bool CBookInfo::ReadFile(TPtr<CAtom> source, bool) {
     const std::string names = takeText(area, at, ended);
     if (!ended) return Fail(file.CAtom::Error() ? file.CAtom::Error() : errEndOfFile);
     const std::string text = takeText(area, at, ended);
-    if (text.empty() && !ended) return Fail(file.CAtom::Error() ? file.CAtom::Error() : errEndOfFile);
+    if (text.empty() && !ended)
+        return Fail(file.CAtom::Error() ? file.CAtom::Error() : errEndOfFile);
     if (!SetTemplate(names.c_str()) || !NewRecord(text.c_str())) return false;
     return true;
 }

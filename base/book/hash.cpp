@@ -64,8 +64,8 @@ bool CHash::SetSizes(int32_t nrSlots, int32_t sizeKey, int32_t expectedKeys) {
     aHashDesc sizes = hd_;
     if (nrSlots != 0) sizes.nrSlots = uint16_t(nrSlots);
     if (sizeKey != 0) sizes.sizeKey = uint16_t(sizeKey);
-    if (nrSlots < 0 || nrSlots > 0xFFFF || sizeKey < 0 || expectedKeys < 0 ||
-        sizes.sizeKey < 2 || sizes.sizeKey >= kKeySizeLimit || sizes.BucketSize() > 0xFFFF) {
+    if (nrSlots < 0 || nrSlots > 0xFFFF || sizeKey < 0 || expectedKeys < 0 || sizes.sizeKey < 2 ||
+        sizes.sizeKey >= kKeySizeLimit || sizes.BucketSize() > 0xFFFF) {
         return Fail(errHashSizes);
     }
     const uint64_t n = uint64_t(expectedKeys);
@@ -91,8 +91,8 @@ bool CHash::Create() {
     CAtom::SetError(0);
     if (hd_.nrBuckets == 0) return Fail(errHashSizes);
     if (!CFile::Create() || !OpenUpdate()) return false;
-    const uint64_t total = uint64_t(reserve_) + aHashDesc::kDiskSize +
-                           uint64_t(hd_.nrBuckets) * hd_.BucketSize();
+    const uint64_t total =
+        uint64_t(reserve_) + aHashDesc::kDiskSize + uint64_t(hd_.nrBuckets) * hd_.BucketSize();
     if (total > uint64_t(INT32_MAX)) {
         SetError(errHashSizes);
         return closeFailed();
@@ -122,8 +122,8 @@ bool CHash::Open() {
     if (!OpenUpdate()) return false;
     aHashDesc sizes;
     if (!sizes.Read(*this, reserve_)) return closeFailed();
-    const uint64_t end = uint64_t(reserve_) + aHashDesc::kDiskSize +
-                         uint64_t(sizes.nrBuckets) * sizes.BucketSize();
+    const uint64_t end =
+        uint64_t(reserve_) + aHashDesc::kDiskSize + uint64_t(sizes.nrBuckets) * sizes.BucketSize();
     if (sizes.nrBuckets == 0 || sizes.nrSlots == 0 || sizes.sizeKey < 2 ||
         sizes.sizeKey >= kKeySizeLimit || sizes.BucketSize() > 0xFFFF || end > Size()) {
         SetError(errHashDamaged);
@@ -177,7 +177,8 @@ bool CHash::readBucket(uint32_t location, std::vector<char>& buffer) {
 }
 
 bool CHash::writeBucket(uint32_t location, const std::vector<char>& buffer) {
-    if (Seek(location, fromStart) && WriteBlock(buffer.data(), uint32_t(buffer.size()))) return true;
+    if (Seek(location, fromStart) && WriteBlock(buffer.data(), uint32_t(buffer.size())))
+        return true;
     if (&buffer == &bucket_) current_.location = 0;
     return failWith(errFileWrite);
 }

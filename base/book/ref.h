@@ -13,7 +13,9 @@ public:
     CRef() { SetTypeCode(kType); }
     explicit CRef(uint32_t location) : location_(location) { SetTypeCode(kType); }
     // A separate reference to the same location.
-    explicit CRef(TPtr<CRef> other) : location_(other ? other->location_ : 0) { SetTypeCode(kType); }
+    explicit CRef(TPtr<CRef> other) : location_(other ? other->location_ : 0) {
+        SetTypeCode(kType);
+    }
 
     void Clear() { location_ = 0; }
     void Loc(uint32_t location) { location_ = location; }

@@ -62,10 +62,12 @@ bool CRefs::Open() {
 bool CRefs::readRefs(uint32_t location) {
     currentBucket_ = 0;
     const uint32_t fileSize = Size();
-    if (location < homeEnd() || fileSize < refBucket_.size() || location > fileSize - refBucket_.size()) {
+    if (location < homeEnd() || fileSize < refBucket_.size() ||
+        location > fileSize - refBucket_.size()) {
         return Fail(errHashDamaged);
     }
-    if (!Seek(location, fromStart) || !ReadBlock(refBucket_.data(), uint32_t(refBucket_.size()), nullptr)) {
+    if (!Seek(location, fromStart) ||
+        !ReadBlock(refBucket_.data(), uint32_t(refBucket_.size()), nullptr)) {
         return failWith(errFileRead);
     }
     currentBucket_ = location;
@@ -73,13 +75,16 @@ bool CRefs::readRefs(uint32_t location) {
 }
 
 bool CRefs::writeRefs(uint32_t location, const std::vector<char>& bucket) {
-    if (Seek(location, fromStart) && WriteBlock(bucket.data(), uint32_t(bucket.size())) && Flush()) {
+    if (Seek(location, fromStart) && WriteBlock(bucket.data(), uint32_t(bucket.size())) &&
+        Flush()) {
         return true;
     }
     return failWith(errFileWrite);
 }
 
-uint32_t CRefs::slotValue(int16_t i) { return book::Get32(aRefBucket::Slot(refBucket_.data(), i, nrRefs_)); }
+uint32_t CRefs::slotValue(int16_t i) {
+    return book::Get32(aRefBucket::Slot(refBucket_.data(), i, nrRefs_));
+}
 
 bool CRefs::nextBucket() {
     const uint32_t next = book::Get32(refBucket_.data());

@@ -10,7 +10,8 @@
 
 #include "base/book/ref.h"
 #include "base/book/refs.h"
-#include "tests/platform/os/scratch.h"
+#include "tests/support/child.h"
+#include "tests/support/scratch.h"
 
 namespace booktest {
 
@@ -19,9 +20,10 @@ namespace booktest {
 class ScratchDir {
 public:
     ScratchDir() {
-        std::string pattern = std::filesystem::is_directory("/dev/shm")
-                                  ? "/dev/shm/tolvane-book-XXXXXX"
-                                  : (std::filesystem::temp_directory_path() / "tolvane-book-XXXXXX").string();
+        std::string pattern =
+            std::filesystem::is_directory("/dev/shm")
+                ? "/dev/shm/tolvane-book-XXXXXX"
+                : (std::filesystem::temp_directory_path() / "tolvane-book-XXXXXX").string();
         path_ = mkdtemp(pattern.data()) ? pattern : std::string();
     }
     ~ScratchDir() {

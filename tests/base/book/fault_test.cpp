@@ -54,7 +54,8 @@ Step NodeStep(uint32_t node) {
 // Small buckets, so that overflow buckets and chain buckets are appended along the way.
 std::vector<Step> Workload() {
     std::vector<Step> steps;
-    for (uint32_t i = 1; i <= 5; ++i) steps.push_back(InsertStep("Nk" + std::to_string(i), 100 + i));
+    for (uint32_t i = 1; i <= 5; ++i)
+        steps.push_back(InsertStep("Nk" + std::to_string(i), 100 + i));
     steps.push_back(NodeStep(500));
     steps.push_back({[](CRefs& r, uint32_t& chain) { return chain && Insert(r, kChainKey, chain); },
                      [](Model& m) { m.keys[kChainKey] = 0; }});
@@ -62,7 +63,8 @@ std::vector<Step> Workload() {
     steps.push_back({[](CRefs& r, uint32_t&) { return booktest::Delete(r, "Nk1"); },
                      [](Model& m) { m.keys.erase("Nk1"); }, [](Model& m) { m.keys.erase("Nk1"); }});
     steps.push_back({[](CRefs& r, uint32_t&) { return r.Close() && r.Open(); }, [](Model&) {}});
-    for (uint32_t i = 6; i <= 8; ++i) steps.push_back(InsertStep("Nk" + std::to_string(i), 100 + i));
+    for (uint32_t i = 6; i <= 8; ++i)
+        steps.push_back(InsertStep("Nk" + std::to_string(i), 100 + i));
     return steps;
 }
 
@@ -167,8 +169,8 @@ TEST(BookFaults, AFailingCallLosesNothingCommittedBefore) {
 
 // The process ends right at a write or a flush: what the steps before it committed is there.
 TEST(BookFaults, AProcessEndingMidwayLosesNothingCommittedBefore) {
-    auto* results = static_cast<int32_t*>(
-        mmap(nullptr, 32 * sizeof(int32_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    auto* results = static_cast<int32_t*>(mmap(
+        nullptr, 32 * sizeof(int32_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(results, MAP_FAILED);
     const struct {
         const char* name;
@@ -186,7 +188,7 @@ TEST(BookFaults, AProcessEndingMidwayLosesNothingCommittedBefore) {
             booktest::ScratchDir dir;
             Made(dir / "b")->Close();
             std::fill(results, results + 32, -1);
-            const int code = ostest::RunInChild([&] {
+            const int code = tltest::RunInChild([&] {
                 TPtr<CRefs> refs = new CRefs(512, (dir / "b").c_str());
                 if (!refs->Open()) return 1;
                 c.arm(n);
@@ -210,7 +212,7 @@ TEST(BookFaults, AnOverflowBucketIsWrittenBeforeTheLinkToIt) {
     made->Close();
     for (uint32_t nth : {1u, 2u}) {
         SCOPED_TRACE(nth);
-        const int code = ostest::RunInChild([&] {
+        const int code = tltest::RunInChild([&] {
             TPtr<CHash> table = new CHash(0, path.c_str());
             if (!table->Open()) return 1;
             (new SyscallFault<&Syscalls::write>)->Exit(nth, 9);

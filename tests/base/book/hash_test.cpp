@@ -36,7 +36,7 @@ TEST(HashSizes, TheBucketCountIsThePrimeAtOrAboveTheEstimate) {
         int32_t slots;
         int32_t keys;
         uint32_t buckets;
-    } cases[] = {{16, 5000, 397}, {16, 100, 11}, {16, 0, 0}, {16, 1, 1}, {4, 100, 37},
+    } cases[] = {{16, 5000, 397},    {16, 100, 11},          {16, 0, 0}, {16, 1, 1}, {4, 100, 37},
                  {16, 100000, 7817}, {1, 2000000000, 516811}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -75,13 +75,16 @@ TEST(HashFile, TheFileIsLaidOutAsStored) {
     const uint32_t bucket = 8 + 2 * (6 + 4);
     ASSERT_TRUE(Insert(*table, "abc", 0x11223344));
     table->Close();
-    const std::string bytes = ostest::ReadText(dir / "h");
+    const std::string bytes = tltest::ReadText(dir / "h");
     ASSERT_EQ(bytes.size(), 12 + 8 + 3 * bucket);
     EXPECT_EQ(bytes.substr(0, 12), std::string(12, '\0'));
     EXPECT_EQ(bytes.substr(12, 8), std::string("\x03\0\0\0\x02\0\x06\0", 8));
     const uint32_t home = table->myHash("abc");
     const std::string slot = bytes.substr(20 + home * bucket, bucket);
-    EXPECT_EQ(slot, std::string("\0\0\0\0\0\0\0\0\x44\x33\x22\x11" "abc\0\0\0", 18) + std::string(10, '\0'));
+    EXPECT_EQ(slot, std::string("\0\0\0\0\0\0\0\0\x44\x33\x22\x11"
+                                "abc\0\0\0",
+                                18) +
+                        std::string(10, '\0'));
 }
 
 TEST(HashKeys, KeysCompareExactlyWhileTheHashIgnoresCaseAndPunctuation) {
@@ -209,10 +212,10 @@ TEST(HashWalk, RecordsRunFromTheLastSlotOfTheLastBucket) {
     }
     for (uint32_t i = 0; i < 3; ++i) ASSERT_TRUE(Insert(*small, inOne[i], i + 1));
     const uint32_t overflow = 8 + 2 * small->BucketSize();
-    EXPECT_EQ(Walk(*small), (std::vector<std::string>{
-                                "|*|H|2|64|2|8|32", "|" + inOne[1] + "|2", "|" + inOne[0] + "|1",
-                                "|*|C|" + std::to_string(overflow), "|" + inOne[2] + "|3",
-                                "|*|H|0|0|2|8|32", "|*|B", "|*|E"}));
+    EXPECT_EQ(Walk(*small),
+              (std::vector<std::string>{"|*|H|2|64|2|8|32", "|" + inOne[1] + "|2",
+                                        "|" + inOne[0] + "|1", "|*|C|" + std::to_string(overflow),
+                                        "|" + inOne[2] + "|3", "|*|H|0|0|2|8|32", "|*|B", "|*|E"}));
 }
 
 // Two objects on one file stand for two processes taking turns under the book lock: neither
@@ -258,13 +261,15 @@ TEST(HashFile, ADamagedFileIsRefusedWithoutEndingTheProcess) {
         std::string bytes;
     } cases[] = {
         {"no sizes", std::string(8, '\0')},
-        {"too short for its buckets", std::string("\x10\0\0\0\x10\0\x30\0", 8) + std::string(100, '\0')},
-        {"a key size no table has", std::string("\x01\0\0\0\x10\0\xF0\x03", 8) + std::string(70000, '\0')},
+        {"too short for its buckets",
+         std::string("\x10\0\0\0\x10\0\x30\0", 8) + std::string(100, '\0')},
+        {"a key size no table has",
+         std::string("\x01\0\0\0\x10\0\xF0\x03", 8) + std::string(70000, '\0')},
         {"shorter than its sizes", std::string("\x01\0", 2)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ostest::WriteText(path, c.bytes);
+        tltest::WriteText(path, c.bytes);
         TPtr<CHash> table = new CHash(0, path.c_str());
         EXPECT_FALSE(table->Open());
         EXPECT_NE(table->Error(), 0u);

@@ -19,7 +19,7 @@ std::string WrittenArea(CBookInfo& info, const std::string& path) {
     EXPECT_TRUE(file->OpenOutput());
     EXPECT_TRUE(info.WriteFile(file, true));
     file->Close();
-    return ostest::ReadText(path);
+    return tltest::ReadText(path);
 }
 
 TPtr<CBookInfo> ReadArea(const std::string& path) {
@@ -38,8 +38,8 @@ TEST(BookHeader, ANewBooksHeaderIsWrittenByteExactAndReadBack) {
     const std::string bytes = WrittenArea(*info, dir / "head");
 
     const std::string names = CBook::kInfoTemplate;
-    const std::string text = "|shelf/notes.tov|3.00|" + std::string(CBook::cpyrite) +
-                             "|<Book>|<Home>|2|0|0|0|0|1";
+    const std::string text =
+        "|shelf/notes.tov|3.00|" + std::string(CBook::cpyrite) + "|<Book>|<Home>|2|0|0|0|0|1";
     std::string expected = names + '\0' + text + '\0';
     expected.resize(512, '\0');
     EXPECT_EQ(bytes, expected);
@@ -90,16 +90,16 @@ TEST(BookHeader, TheAreaIsNeverOverrun) {
     EXPECT_EQ(ReadArea(dir / "full")->GetField("a"), std::string(507, 'x'));
 
     // One character more would write over the first byte behind the area.
-    ostest::WriteText(dir / "book", std::string(600, '\x7f'));
+    tltest::WriteText(dir / "book", std::string(600, '\x7f'));
     info->NewRecord(("|" + std::string(508, 'x')).c_str());
     TPtr<CFile> file = new CFile((dir / "book").c_str());
     ASSERT_TRUE(file->OpenUpdate());
     EXPECT_FALSE(info->WriteFile(file, true));
     EXPECT_EQ(info->Error(), errBookHeaderFull);
     file->Close();
-    EXPECT_EQ(ostest::ReadText(dir / "book"), std::string(600, '\x7f'));
+    EXPECT_EQ(tltest::ReadText(dir / "book"), std::string(600, '\x7f'));
 
-    ostest::WriteText(dir / "crlf", "|a|b\r\n|1|2\r\n" + std::string(500, '\0'));
+    tltest::WriteText(dir / "crlf", "|a|b\r\n|1|2\r\n" + std::string(500, '\0'));
     TPtr<CBookInfo> back = ReadArea(dir / "crlf");
     EXPECT_EQ(back->GetTemplate(), "|a|b");
     EXPECT_EQ(back->GetField("b"), "2");
@@ -174,11 +174,12 @@ TEST(BookParts, ADescriptorIsItsEntriesLittleEndian) {
     ASSERT_TRUE(file->OpenOutput());
     EXPECT_TRUE(desc.WriteDesc(*file));
     file->Close();
-    const std::string expected("\x04\x03\x02\x01\xEF\xCD\xAB\x31"
-                               "\0\0\0\0\0\0\0\0"
-                               "\x07\0\0\0\0\0\0\xFF",
-                               24);
-    EXPECT_EQ(ostest::ReadText(dir / "desc"), expected);
+    const std::string expected(
+        "\x04\x03\x02\x01\xEF\xCD\xAB\x31"
+        "\0\0\0\0\0\0\0\0"
+        "\x07\0\0\0\0\0\0\xFF",
+        24);
+    EXPECT_EQ(tltest::ReadText(dir / "desc"), expected);
 
     aDesc back(3);
     file = new CFile((dir / "desc").c_str());

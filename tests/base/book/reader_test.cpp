@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,17 +18,12 @@ using booktest::Find;
 using booktest::Insert;
 
 std::vector<std::string> ReaderLines(const std::string& path) {
-    const std::string command = "python3 " TL_TEST_DATA "/book_reader.py '" + path + "' 512";
+    const std::string out =
+        tltest::CommandOutput("python3 " TL_TEST_DATA "/book_reader.py '" + path + "' 512");
     std::vector<std::string> lines;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return lines;
-    char line[2048];
-    while (std::fgets(line, sizeof line, pipe)) {
-        std::string text(line);
-        if (!text.empty() && text.back() == '\n') text.pop_back();
-        lines.push_back(text);
+    for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
+        lines.push_back(out.substr(at, end - at));
     }
-    EXPECT_EQ(pclose(pipe), 0);
     return lines;
 }
 
@@ -61,7 +55,8 @@ TEST(BookReader, AnIndependentReaderListsTheSameKeysAndChains) {
     TPtr<CRefs> refs = booktest::MakeRefs(path, 4, 4, 20, 60);
     std::map<std::string, std::vector<uint32_t>> chains;
     ASSERT_TRUE(Insert(*refs, "<Book>", 600));
-    for (uint32_t i = 1; i <= 600; ++i) ASSERT_TRUE(Insert(*refs, "NNODE " + std::to_string(i), 1000 + i));
+    for (uint32_t i = 1; i <= 600; ++i)
+        ASSERT_TRUE(Insert(*refs, "NNODE " + std::to_string(i), 1000 + i));
     for (uint32_t k = 1; k <= 40; ++k) {
         const std::string key = (k % 4 ? "KWORD" : "AALSO") + std::to_string(k);
         uint32_t chain = 0;
@@ -83,7 +78,8 @@ TEST(BookReader, AnIndependentReaderListsTheSameKeysAndChains) {
 
     std::vector<std::string> expected = {"KEY|<Book>|600"};
     for (uint32_t i = 1; i <= 600; ++i) {
-        if (i % 3) expected.push_back("KEY|NNODE " + std::to_string(i) + "|" + std::to_string(1000 + i));
+        if (i % 3)
+            expected.push_back("KEY|NNODE " + std::to_string(i) + "|" + std::to_string(1000 + i));
     }
     for (const auto& [key, nodes] : chains) {
         expected.push_back("KEY|" + key + "|" + std::to_string(Find(*refs, key)));

@@ -15,9 +15,13 @@ using booktest::Insert;
 using booktest::MakeRefs;
 using Nodes = std::vector<uint32_t>;
 
-uint32_t Add(CRefs& refs, uint32_t chain, uint32_t node) { return refs.InsertRef(chain, new CRef(node)); }
+uint32_t Add(CRefs& refs, uint32_t chain, uint32_t node) {
+    return refs.InsertRef(chain, new CRef(node));
+}
 
-bool Remove(CRefs& refs, uint32_t chain, uint32_t node) { return refs.DeleteRef(chain, new CRef(node)); }
+bool Remove(CRefs& refs, uint32_t chain, uint32_t node) {
+    return refs.DeleteRef(chain, new CRef(node));
+}
 
 TEST(Refs, ReferencesCompareByLocation) {
     TPtr<CRef> a = new CRef(5);
@@ -37,7 +41,7 @@ TEST(Refs, TheSlotCountStandsBeforeTheHashSizes) {
     TPtr<CRefs> refs = MakeRefs(dir / "b", 8, 16, 48, 5000);
     ASSERT_TRUE(Insert(*refs, "<Book>", 4242));
     refs->Close();
-    const std::string bytes = ostest::ReadText(dir / "b");
+    const std::string bytes = tltest::ReadText(dir / "b");
     EXPECT_EQ(bytes.substr(512, 12), std::string("\0\0\x08\0\x8d\x01\0\0\x10\0\x30\0", 12));
     EXPECT_EQ(bytes.size(), 524u + 397u * 840u);
 
