@@ -169,7 +169,7 @@ bool CHash::cutKey(char* key) {
 bool CHash::readBucket(uint32_t location, std::vector<char>& buffer) {
     if (&buffer == &bucket_ && current_.location == location) return true;
     if (&buffer == &bucket_) current_.location = 0;
-    if (!Seek(location, fromStart) || !ReadBlock(buffer.data(), uint32_t(buffer.size()), nullptr)) {
+    if (!ReadBlockAt(location, buffer.data(), uint32_t(buffer.size()), nullptr)) {
         return failWith(errFileRead);
     }
     if (&buffer == &bucket_) current_.location = location;
@@ -177,8 +177,7 @@ bool CHash::readBucket(uint32_t location, std::vector<char>& buffer) {
 }
 
 bool CHash::writeBucket(uint32_t location, const std::vector<char>& buffer) {
-    if (Seek(location, fromStart) && WriteBlock(buffer.data(), uint32_t(buffer.size())))
-        return true;
+    if (WriteBlockAt(location, buffer.data(), uint32_t(buffer.size()))) return true;
     if (&buffer == &bucket_) current_.location = 0;
     return failWith(errFileWrite);
 }
@@ -235,19 +234,18 @@ bool CHash::FindKey(char* key, TPtr<CRef> ref) {
     return true;
 }
 
-// The new bucket, holding the key, is written and flushed before the chain's last bucket (in
-// the buffer) links to it.
+// The new bucket, holding the key, is on the disk before the chain's last bucket (in the
+// buffer) links to it: the file writes through, so each write is there when it returns.
 bool CHash::appendBucket(const char* key, uint32_t location) {
     const uint32_t last = current_.location;
     const uint32_t fresh = Size();
     if (fresh < homeEnd()) return failWith(errFileWhere);
     std::vector<char> bucket(hd_.BucketSize(), '\0');
     putKey(bucket, 0, key, location);
-    if (!writeBucket(fresh, bucket) || !Flush()) return failWith(errFileWrite);
+    if (!writeBucket(fresh, bucket)) return false;
     book::Put32(bucket_.data() + kNextAt, fresh);
     book::Put32(bucket_.data() + kFlagAt, 1);
-    if (!writeBucket(last, bucket_)) return false;
-    return Flush();
+    return writeBucket(last, bucket_);
 }
 
 bool CHash::InsertKey(char* key, TPtr<CRef> ref) {
@@ -260,7 +258,7 @@ bool CHash::InsertKey(char* key, TPtr<CRef> ref) {
     if (available_.location == 0) return appendBucket(key, ref->Loc());
     if (!readBucket(available_.location, bucket_)) return false;
     putKey(bucket_, available_.iSlot, key, ref->Loc());
-    return writeBucket(current_.location, bucket_) && Flush();
+    return writeBucket(current_.location, bucket_);
 }
 
 bool CHash::UpdateKey(char* key, TPtr<CRef> ref) {
@@ -268,7 +266,7 @@ bool CHash::UpdateKey(char* key, TPtr<CRef> ref) {
     TL_ASSERT_AS(ref, "_ref");
     if (!cutKey(key) || search(key) != Found::yes) return false;
     book::Put32(slot(bucket_, found_.iSlot), ref->Loc());
-    return writeBucket(current_.location, bucket_) && Flush();
+    return writeBucket(current_.location, bucket_);
 }
 
 bool CHash::DeleteKey(char* key, TPtr<CRef> ref) {
@@ -283,7 +281,7 @@ bool CHash::DeleteKey(char* key, TPtr<CRef> ref) {
     char* const end = bucket_.data() + bucket_.size();
     std::memmove(from, from + slotSize, size_t(end - from) - slotSize);
     std::memset(end - slotSize, 0, slotSize);
-    return writeBucket(current_.location, bucket_) && Flush();
+    return writeBucket(current_.location, bucket_);
 }
 
 void CHash::walkRecord(TPtr<CRecord> record, const char* text) {

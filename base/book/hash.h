@@ -17,8 +17,10 @@
 //   that is empty then is refused (errBookKeyEmpty): an empty key marks a free slot.
 // - Every operation reads what it needs from the file afresh: nothing read by an earlier call
 //   is trusted, so another process's changes made under the owner's lock are always seen.
-// - A change writes whole buckets and flushes; a new overflow bucket reaches the disk before the
-//   link to it, so a process that stops between the two leaves the chain as it was.
+// - A change writes whole buckets, each in one system call. The file is opened to write through
+//   (CFile::OpenUpdate), so a write is on the disk when it returns and needs no flush after it.
+//   A new overflow bucket reaches the disk before the link to it, so a process that stops
+//   between the two leaves the chain as it was.
 // - A table's sizes are those of its file once it is open; SetSizes changes nothing then.
 // - Failed reads and writes answer false and leave the file's error in the object.
 #pragma once

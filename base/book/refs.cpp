@@ -66,8 +66,7 @@ bool CRefs::readRefs(uint32_t location) {
         location > fileSize - refBucket_.size()) {
         return Fail(errHashDamaged);
     }
-    if (!Seek(location, fromStart) ||
-        !ReadBlock(refBucket_.data(), uint32_t(refBucket_.size()), nullptr)) {
+    if (!ReadBlockAt(location, refBucket_.data(), uint32_t(refBucket_.size()), nullptr)) {
         return failWith(errFileRead);
     }
     currentBucket_ = location;
@@ -75,11 +74,7 @@ bool CRefs::readRefs(uint32_t location) {
 }
 
 bool CRefs::writeRefs(uint32_t location, const std::vector<char>& bucket) {
-    if (Seek(location, fromStart) && WriteBlock(bucket.data(), uint32_t(bucket.size())) &&
-        Flush()) {
-        return true;
-    }
-    return failWith(errFileWrite);
+    return WriteBlockAt(location, bucket.data(), uint32_t(bucket.size())) || failWith(errFileWrite);
 }
 
 uint32_t CRefs::slotValue(int16_t i) {

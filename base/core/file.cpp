@@ -613,6 +613,35 @@ bool CFile::ReadBlock(void* buffer, uint32_t n, uint32_t* done) {
     return true;
 }
 
+bool CFile::ReadBlockAt(uint32_t offset, void* buffer, uint32_t n, uint32_t* done) {
+    TL_ASSERT_AS(fileIsOpen_, "fileIsOpen");
+    TL_ASSERT(buffer || n == 0);
+    clearErrors();
+    if (done) *done = 0;
+    if (stdInOut_ != notStd) return fail(errFileRead);
+    uint32_t got = 0;
+    if (n > 0 && !opened_->file.ReadAt(offset, buffer, n, got)) {
+        systemFailed(opened_->file.Error());
+        if (done) *done = got;
+        return fail(errFileRead);
+    }
+    if (done) *done = got;
+    if (got == 0 && n > 0) return fail(errEndOfFile);
+    if (got < n) return fail(errFileShortRead);
+    return true;
+}
+
+bool CFile::WriteBlockAt(uint32_t offset, const void* data, uint32_t n) {
+    TL_ASSERT(data || n == 0);
+    if (!startOutput()) return false;
+    if (!writing_ || stdInOut_ != notStd) return fail(errFileNotForOutput);
+    // Bytes read ahead may hold what this write replaces.
+    if (!settle()) return fail(errFileWrite);
+    if (opened_->file.WriteAt(offset, data, n)) return true;
+    systemFailed(opened_->file.Error());
+    return fail(errFileWrite);
+}
+
 bool CFile::ReadUInt32(uint32_t& value) {
     uint8_t b[4];
     if (!ReadBlock(b, sizeof b, nullptr)) return false;

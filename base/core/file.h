@@ -130,6 +130,10 @@ public:
     bool ReadBlock(void* buffer, uint32_t n, uint32_t* done);
     // A 32-bit value stored little-endian.
     bool ReadUInt32(uint32_t& value);
+    // ReadBlock and WriteBlock at an offset of a disk file, in one system call each, leaving
+    // the position where it is: the forms for records of fixed size at known places.
+    bool ReadBlockAt(uint32_t offset, void* buffer, uint32_t n, uint32_t* done);
+    bool WriteBlockAt(uint32_t offset, const void* data, uint32_t n);
 
     // Writes the byte uint8_t(c), or the end-of-line text for kEndOfLine (a NUL when it is
     // empty). Pass text bytes as unsigned values: a signed 0xFF would read as kEndOfLine.

@@ -25,6 +25,7 @@ const char kChainKey[] = "KWORD";
 // What a run has committed: keys with their locations (0: any, for the chain's key) and the
 // nodes of the one chain.
 struct Model {
+    bool made = false;
     std::map<std::string, uint32_t> keys;
     std::vector<uint32_t> nodes;
 };
@@ -52,8 +53,12 @@ Step NodeStep(uint32_t node) {
 }
 
 // Small buckets, so that overflow buckets and chain buckets are appended along the way.
+// The first step makes the table.
 std::vector<Step> Workload() {
     std::vector<Step> steps;
+    steps.push_back(
+        {[](CRefs& r, uint32_t&) { return r.SetSizes(2, 2, 12, 2) && r.Create() && r.Open(); },
+         [](Model& m) { m.made = true; }});
     for (uint32_t i = 1; i <= 5; ++i)
         steps.push_back(InsertStep("Nk" + std::to_string(i), 100 + i));
     steps.push_back(NodeStep(500));
@@ -68,14 +73,12 @@ std::vector<Step> Workload() {
     return steps;
 }
 
-TPtr<CRefs> Made(const std::string& path) { return booktest::MakeRefs(path, 2, 2, 12, 2); }
-
 // Runs the steps; results[i] becomes 1 or 0 as step i answers (for a child to hand over).
 void RunSteps(CRefs& refs, int32_t* results) {
     uint32_t chain = 0;
     const std::vector<Step> steps = Workload();
     for (size_t i = 0; i < steps.size(); ++i) {
-        results[i] = refs.FileIsOpen() && steps[i].run(refs, chain) ? 1 : 0;
+        results[i] = (i == 0 || refs.FileIsOpen()) && steps[i].run(refs, chain) ? 1 : 0;
     }
 }
 
@@ -92,8 +95,15 @@ Model Committed(const int32_t* results) {
     return model;
 }
 
+// A table whose making failed may refuse to open, but cleanly.
 void ExpectIntact(const std::string& path, const Model& model) {
     TPtr<CRefs> refs = new CRefs(512, path.c_str());
+    if (!model.made) {
+        if (!refs->Open()) {
+            EXPECT_NE(refs->Error(), 0u);
+        }
+        return;
+    }
     ASSERT_TRUE(refs->Open());
     for (const auto& [key, location] : model.keys) {
         const uint32_t found = Find(*refs, key);
@@ -115,50 +125,61 @@ void ExpectIntact(const std::string& path, const Model& model) {
 template <auto Entry>
 uint32_t CallsOfWorkload() {
     booktest::ScratchDir dir;
-    TPtr<CRefs> refs = Made(dir / "b");
+    TPtr<CRefs> refs = new CRefs(512, (dir / "b").c_str());
     int32_t results[32] = {};
     SyscallFault<Entry> count;
     RunSteps(*refs, results);
     return count.Calls();
 }
 
+struct FaultCase {
+    std::string name;
+    uint32_t calls;
+    // Runs the body with the fault armed at call n.
+    std::function<void(uint32_t n, const std::function<void()>& body)> armed;
+};
+
+// The nth call fails; with cut, it first ends short and the call after it finds the disk full.
+template <auto Entry>
+FaultCase Failing(const char* name, bool cut) {
+    return {name, CallsOfWorkload<Entry>(), [cut](uint32_t n, const std::function<void()>& body) {
+                SyscallFault<Entry> fault;
+                if (cut) {
+                    fault.Short(n, 7).Fail(n + 1, ENOSPC);
+                } else {
+                    fault.Fail(n, EIO);
+                }
+                body();
+            }};
+}
+
+// The process ends at the nth call.
+template <auto Entry>
+FaultCase Ending(const char* name) {
+    return {name, CallsOfWorkload<Entry>(), [](uint32_t n, const std::function<void()>& body) {
+                SyscallFault<Entry> fault;
+                fault.Exit(n, 9);
+                body();
+            }};
+}
+
+// The table is made with sequential writes, a flush and a close; keys and chains are written
+// in place with positioned writes.
 TEST(BookFaults, AFailingCallLosesNothingCommittedBefore) {
-    const struct {
-        const char* name;
-        uint32_t calls;
-        std::function<void(uint32_t nth, const std::function<void()>& body)> armed;
-    } cases[] = {
-        {"a write fails", CallsOfWorkload<&Syscalls::write>(),
-         [](uint32_t n, const std::function<void()>& body) {
-             SyscallFault<&Syscalls::write> fault;
-             fault.Fail(n, EIO);
-             body();
-         }},
-        {"a write ends short and the next finds the disk full", CallsOfWorkload<&Syscalls::write>(),
-         [](uint32_t n, const std::function<void()>& body) {
-             SyscallFault<&Syscalls::write> fault;
-             fault.Short(n, 7).Fail(n + 1, ENOSPC);
-             body();
-         }},
-        {"a flush fails", CallsOfWorkload<&Syscalls::fsync>(),
-         [](uint32_t n, const std::function<void()>& body) {
-             SyscallFault<&Syscalls::fsync> fault;
-             fault.Fail(n, EIO);
-             body();
-         }},
-        {"a close fails", CallsOfWorkload<&Syscalls::close>(),
-         [](uint32_t n, const std::function<void()>& body) {
-             SyscallFault<&Syscalls::close> fault;
-             fault.Fail(n, EIO);
-             body();
-         }},
+    const FaultCase cases[] = {
+        Failing<&Syscalls::write>("a write while making fails", false),
+        Failing<&Syscalls::write>("a write while making ends short", true),
+        Failing<&Syscalls::pwrite>("a bucket write fails", false),
+        Failing<&Syscalls::pwrite>("a bucket write ends short", true),
+        Failing<&Syscalls::fsync>("a flush fails", false),
+        Failing<&Syscalls::close>("a close fails", false),
     };
-    for (const auto& c : cases) {
+    for (const FaultCase& c : cases) {
         ASSERT_GT(c.calls, 0u) << c.name;
         for (uint32_t n = 1; n <= c.calls; ++n) {
-            SCOPED_TRACE(std::string(c.name) + " at call " + std::to_string(n));
+            SCOPED_TRACE(c.name + " at call " + std::to_string(n));
             booktest::ScratchDir dir;
-            TPtr<CRefs> refs = Made(dir / "b");
+            TPtr<CRefs> refs = new CRefs(512, (dir / "b").c_str());
             int32_t results[32] = {};
             c.armed(n, [&] { RunSteps(*refs, results); });
             if (refs->FileIsOpen()) refs->Close();
@@ -172,27 +193,19 @@ TEST(BookFaults, AProcessEndingMidwayLosesNothingCommittedBefore) {
     auto* results = static_cast<int32_t*>(mmap(
         nullptr, 32 * sizeof(int32_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(results, MAP_FAILED);
-    const struct {
-        const char* name;
-        uint32_t calls;
-        std::function<void(uint32_t nth)> arm;
-    } cases[] = {
-        {"write", CallsOfWorkload<&Syscalls::write>(),
-         [](uint32_t n) { (new SyscallFault<&Syscalls::write>)->Exit(n, 9); }},
-        {"fsync", CallsOfWorkload<&Syscalls::fsync>(),
-         [](uint32_t n) { (new SyscallFault<&Syscalls::fsync>)->Exit(n, 9); }},
+    const FaultCase cases[] = {
+        Ending<&Syscalls::write>("write"),
+        Ending<&Syscalls::pwrite>("pwrite"),
+        Ending<&Syscalls::fsync>("fsync"),
     };
-    for (const auto& c : cases) {
+    for (const FaultCase& c : cases) {
         for (uint32_t n = 1; n <= c.calls; ++n) {
-            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(n));
+            SCOPED_TRACE(c.name + " " + std::to_string(n));
             booktest::ScratchDir dir;
-            Made(dir / "b")->Close();
             std::fill(results, results + 32, -1);
             const int code = tltest::RunInChild([&] {
                 TPtr<CRefs> refs = new CRefs(512, (dir / "b").c_str());
-                if (!refs->Open()) return 1;
-                c.arm(n);
-                RunSteps(*refs, results);
+                c.armed(n, [&] { RunSteps(*refs, results); });
                 return 0;
             });
             EXPECT_EQ(code, 9);
@@ -215,7 +228,7 @@ TEST(BookFaults, AnOverflowBucketIsWrittenBeforeTheLinkToIt) {
         const int code = tltest::RunInChild([&] {
             TPtr<CHash> table = new CHash(0, path.c_str());
             if (!table->Open()) return 1;
-            (new SyscallFault<&Syscalls::write>)->Exit(nth, 9);
+            (new SyscallFault<&Syscalls::pwrite>)->Exit(nth, 9);
             Insert(*table, "b", 2);
             return 0;
         });

@@ -283,6 +283,18 @@ TEST_F(FileForms, SmallReadsOfAStoredListShareOneSystemCall) {
     ASSERT_TRUE(both->ReadBlock(bytes, 2, nullptr));
     EXPECT_EQ(std::string(bytes, 2), "\x01\x02");
     EXPECT_EQ(both->Where(), 6u);
+    // Positioned forms leave the position alone, and bytes read ahead never hide their writes.
+    ASSERT_TRUE(both->WriteBlockAt(6, "\x03\x04", 2));
+    EXPECT_EQ(both->Where(), 6u);
+    ASSERT_TRUE(both->ReadBlock(bytes, 2, nullptr));
+    EXPECT_EQ(std::string(bytes, 2), "\x03\x04");
+    ASSERT_TRUE(both->ReadBlockAt(4, bytes, 4, nullptr));
+    EXPECT_EQ(std::string(bytes, 4), "\x01\x02\x03\x04");
+    EXPECT_EQ(both->Where(), 8u);
+    uint32_t got = 9;
+    EXPECT_FALSE(both->ReadBlockAt(both->Size() - 1, bytes, 4, &got));
+    EXPECT_EQ(got, 1u);
+    EXPECT_EQ(both->Error(), errFileShortRead);
     both->Close();
     CFactory::DeleteInstance();
 }
