@@ -10,11 +10,20 @@
 
 namespace tltest {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
+// Where a scratch folder goes: the system's temporary folder, or memory where the machine has
+// it (for files that flush every change: there the flushes cost nothing while every byte still
+// goes through the same system calls).
+enum class ScratchPlace { temporary, memory };
+
+// A fresh folder, removed with everything in it.
 class ScratchDir {
 public:
-    ScratchDir() {
-        const auto base = std::filesystem::temp_directory_path() / "tolvane-test-XXXXXX";
+    explicit ScratchDir(ScratchPlace place = ScratchPlace::temporary) {
+        const bool memory =
+            place == ScratchPlace::memory && std::filesystem::is_directory("/dev/shm");
+        const auto base =
+            (memory ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path()) /
+            "tolvane-test-XXXXXX";
         std::string pattern = base.string();
         path_ = mkdtemp(pattern.data()) ? pattern : std::string();
     }

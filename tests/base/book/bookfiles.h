@@ -15,29 +15,10 @@
 
 namespace booktest {
 
-// A scratch folder in memory where the machine has one: book files flush every change, and
-// there the flushes cost nothing while every byte still goes through the same system calls.
-class ScratchDir {
+// Book files flush every change: their tests keep them in memory where the machine can.
+class ScratchDir : public tltest::ScratchDir {
 public:
-    ScratchDir() {
-        std::string pattern =
-            std::filesystem::is_directory("/dev/shm")
-                ? "/dev/shm/tolvane-book-XXXXXX"
-                : (std::filesystem::temp_directory_path() / "tolvane-book-XXXXXX").string();
-        path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
+    ScratchDir() : tltest::ScratchDir(tltest::ScratchPlace::memory) {}
 };
 
 // A table made with the sizes and opened.
