@@ -1,7 +1,5 @@
 #include "base/comm/httpreader.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -24,24 +22,15 @@ bool isHostChar(char c) {
     return u < 128 && (isalnum(u) || c == '-' || c == '.' || c == ':');
 }
 
-std::string lowered(std::string text) {
-    for (char& c : text) c = char(tolower(uint8_t(c)));
-    return text;
-}
-
 // The value of the head's field of that name (lower case), trimmed; empty when absent.
 std::string field(const std::string& head, const std::string& name) {
-    const std::string lower = lowered(head);
-    size_t at = 0;
-    while ((at = lower.find("\n" + name + ":", at)) != std::string::npos) {
-        at += name.size() + 2;
-        const size_t end = lower.find_first_of("\r\n", at);
-        std::string value = head.substr(at, end - at);
-        const size_t first = value.find_first_not_of(" \t");
-        if (first == std::string::npos) return "";
-        return value.substr(first, value.find_last_not_of(" \t") - first + 1);
-    }
-    return "";
+    const size_t at = FindNoCase(head, "\n" + name + ":");
+    if (at == std::string::npos) return "";
+    const size_t from = at + name.size() + 2;
+    const std::string value = head.substr(from, head.find_first_of("\r\n", from) - from);
+    const size_t first = value.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return value.substr(first, value.find_last_not_of(" \t") - first + 1);
 }
 
 // The status code of the first line "HTTP/x.y NNN ..."; 0 when the line is not one.
@@ -62,9 +51,10 @@ bool countOf(const std::string& text, int base, uint64_t& count) {
     if (text.empty() || text.size() > 15) return false;
     count = 0;
     for (char c : text) {
-        const int digit = isdigit(uint8_t(c))                      ? c - '0'
-                          : base == 16 && isxdigit(uint8_t(c)) ? tolower(uint8_t(c)) - 'a' + 10
-                                                                   : -1;
+        const char lower = AsciiLower(c);
+        const int digit = isdigit(uint8_t(c))                          ? c - '0'
+                          : base == 16 && lower >= 'a' && lower <= 'f' ? lower - 'a' + 10
+                                                                       : -1;
         if (digit < 0) return false;
         count = count * uint64_t(base) + uint64_t(digit);
     }
@@ -82,8 +72,8 @@ void logHead(const std::string& head, const std::string& extra) {
     std::string shown = head;
     const size_t colon = extra.find(':');
     if (!extra.empty()) {
-        const std::string hidden = extra.substr(0, colon == std::string::npos ? 0 : colon + 1) +
-                                   " (hidden)";
+        const std::string hidden =
+            extra.substr(0, colon == std::string::npos ? 0 : colon + 1) + " (hidden)";
         shown.replace(shown.find(extra + "\r\n"), extra.size(), hidden);
     }
     os::DebugOutput(shown.c_str());
@@ -112,7 +102,7 @@ bool HTTPReader::ParseURL(const char* url, std::string& host, int32_t& port, std
     std::string rest = text;
     const size_t colon = text.find(':');
     if (colon != std::string::npos) {
-        if (strcasecmp(text.substr(0, colon).c_str(), "http") != 0) return false;
+        if (!EqualNoCase(text.substr(0, colon), "http")) return false;
         rest = text.substr(colon + 1);
     }
     if (rest.compare(0, 2, "//") == 0) rest.erase(0, 2);
@@ -193,14 +183,15 @@ bool HTTPReader::readReply(os::Socket& socket, std::string& body, bool& retry) {
     status_ = statusOf(head);
     if (status_ == 0) return fail(errHttpReply);
     const size_t end = head.find("\r\n\r\n") != std::string::npos ? head.find("\r\n\r\n") + 4
-                                                                   : head.find("\n\n") + 2;
+                                                                  : head.find("\n\n") + 2;
     body = head.substr(end);
     head.resize(end);
-    os::DebugOutput(("readHTTP: Received headers (" + std::to_string(head.size()) +
-                     " bytes total)\n" + head).c_str());
+    os::DebugOutput(
+        ("readHTTP: Received headers (" + std::to_string(head.size()) + " bytes total)\n" + head)
+            .c_str());
     if (!readBody(socket, head, body)) return false;
-    os::DebugOutput(("readHTTP: Received content (" + std::to_string(body.size()) +
-                     " bytes total)").c_str());
+    os::DebugOutput(
+        ("readHTTP: Received content (" + std::to_string(body.size()) + " bytes total)").c_str());
     if (status_ < 200 || status_ > 299) return fail(errHttpStatus);
     return true;
 }
@@ -229,7 +220,7 @@ bool HTTPReader::readHead(os::Socket& socket, std::string& head, bool& retry) {
 }
 
 bool HTTPReader::readBody(os::Socket& socket, const std::string& head, std::string& body) {
-    if (lowered(field(head, "transfer-encoding")).find("chunked") != std::string::npos) {
+    if (FindNoCase(field(head, "transfer-encoding"), "chunked") != std::string::npos) {
         std::string pending;
         pending.swap(body);
         return readChunked(socket, pending, body);
@@ -275,8 +266,11 @@ bool HTTPReader::readChunked(os::Socket& socket, std::string& pending, std::stri
         }
         body.append(pending, 0, size_t(size));
         pending.erase(0, size_t(size));
-        if (pending.compare(0, 2, "\r\n") == 0) pending.erase(0, 2);
-        else if (pending[0] == '\n') pending.erase(0, 1);
-        else return fail(errHttpReply);
+        if (pending.compare(0, 2, "\r\n") == 0)
+            pending.erase(0, 2);
+        else if (pending[0] == '\n')
+            pending.erase(0, 1);
+        else
+            return fail(errHttpReply);
     }
 }

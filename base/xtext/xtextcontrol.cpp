@@ -137,7 +137,9 @@ void CXText::pauseOn(CConsole* console, const std::string& text) {
     console->ReadChar(false);
 }
 
-void CXText::cPause(const std::string& arg) { pauseOn(CConsole::GetInstance(), argText(arg.c_str(), false)); }
+void CXText::cPause(const std::string& arg) {
+    pauseOn(CConsole::GetInstance(), argText(arg.c_str(), false));
+}
 
 void CXText::cStop(const std::string& arg) {
     const std::string text = argText(arg.c_str(), false);
@@ -160,7 +162,9 @@ void CXText::cTranslate(const std::string& line, TPtr<CStrList> out) {
     const size_t open = line.find('(');
     const size_t close = open == std::string::npos ? open : line.find(')', open);
     const std::string text =
-        open == std::string::npos ? "" : trimmed(line.substr(open + 1, close == std::string::npos ? close : close - open - 1));
+        open == std::string::npos
+            ? ""
+            : trimmed(line.substr(open + 1, close == std::string::npos ? close : close - open - 1));
     const std::string record = translationRecord(text);
     if (traceFile) traceFile->WriteString(record.c_str());
     out->StrInsert(record.c_str(), atTail);

@@ -1,9 +1,8 @@
 // The input and output commands of the template processor: INPUT, INPUTB and INPUTP read a
 // file or an "http://" URL into a variable, OUT and OUTA write output lines or a variable, OPEN
 // opens a file with its program, EXEC runs a program.
-#include <strings.h>
-
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/comm/httpreader.h"
@@ -12,6 +11,7 @@
 #include "base/core/file.h"
 #include "base/core/paths.h"
 #include "base/core/process.h"
+#include "base/core/strings.h"
 #include "base/core/strlist.h"
 #include "base/core/var.h"
 #include "base/dom/document.h"
@@ -28,14 +28,15 @@ TextKind kindOf(const std::string& text) {
     while (i < text.size() && uint8_t(text[i]) <= 32) ++i;
     if (i >= text.size() || text[i] != '<' || text.size() - i <= 5) return TextKind::Plain;
     // Pages that declare themselves HTML are cleaned like pages that start with the element.
-    if (strncasecmp(text.c_str() + i, "<html", 5) == 0 ||
-        strncasecmp(text.c_str() + i, "<!doctype html", 14) == 0)
+    const std::string_view rest = std::string_view(text).substr(i);
+    if (EqualNoCase(rest.substr(0, 5), "<html") ||
+        EqualNoCase(rest.substr(0, 14), "<!doctype html"))
         return TextKind::Html;
     return TextKind::Markup;
 }
 
 bool isURL(const std::string& source) {
-    return source.size() > 6 && strncasecmp(source.c_str(), "HTTP://", 7) == 0;
+    return source.size() > 6 && EqualNoCase(std::string_view(source).substr(0, 7), "HTTP://");
 }
 
 TPtr<CStrList> listOf(const std::vector<std::string>& lines) {
@@ -44,9 +45,7 @@ TPtr<CStrList> listOf(const std::vector<std::string>& lines) {
     return list;
 }
 
-bool isStdout(const std::string& file) {
-    return file.empty() || strcasecmp(file.c_str(), "stdout") == 0;
-}
+bool isStdout(const std::string& file) { return file.empty() || EqualNoCase(file, "stdout"); }
 
 }  // namespace
 
@@ -85,7 +84,8 @@ void CXText::cInputP(const std::string& name, const std::string& arg) {
     TPtr<CVar> posted = vars->Variable(resolved.c_str());
     if (!posted) fail("Undefined variable in InputP command");
     const std::string source = argText(arg.c_str(), false);
-    storeInput(resolved, isURL(source) ? getHTTP(source, posted) : getFile(source, false), "InputP");
+    storeInput(resolved, isURL(source) ? getHTTP(source, posted) : getFile(source, false),
+               "InputP");
 }
 
 void CXText::storeInput(const std::string& name, TPtr<CBlock> block, const char* command) {
@@ -115,7 +115,8 @@ TPtr<CBlock> CXText::getFile(const std::string& name, bool asBlock) {
     std::string file = FindFileInPath(name.c_str(), tagsPath.c_str(), found, sizeof found)
                            ? std::string(found)
                            : name;
-    if (file.empty() || !FileExists(file.c_str(), error)) fail("Could not find the load file %s", name.c_str());
+    if (file.empty() || !FileExists(file.c_str(), error))
+        fail("Could not find the load file %s", name.c_str());
     TPtr<CBlock> block(new CBlock);
     if (asBlock) {
         // The bytes as they stand; an empty file is an empty text.

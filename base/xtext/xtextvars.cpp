@@ -1,7 +1,5 @@
 // The variable commands of the template processor: SET, SETTXT, SETXML, DEFER, DROP, PUSH, POP,
 // MATCH and VARS.
-#include <strings.h>
-
 #include <cstdlib>
 
 #include "base/core/args.h"
@@ -40,7 +38,7 @@ bool CXText::variableCommand(const std::string& word, const std::string& name,
 }
 
 TPtr<CVar> CXText::setTarget(const std::string& name) {
-    if (strcasecmp(name.c_str(), "random") == 0) {
+    if (EqualNoCase(name, "random")) {
         std::srand(GetTicks());
         return TPtr<CVar>();
     }
@@ -149,4 +147,6 @@ void CXText::cPop(const std::string& name) {
     if (!popped) fail("Nothing to pop in Pop command");
 }
 
-void CXText::cVars(const std::string& arg) { dumpVars(vars, true, argText(arg.c_str(), true).c_str()); }
+void CXText::cVars(const std::string& arg) {
+    dumpVars(vars, true, argText(arg.c_str(), true).c_str());
+}

@@ -92,8 +92,7 @@ private:
             if (!step.bytes.empty())
                 (void)!send(connection, step.bytes.data(), step.bytes.size(), MSG_NOSIGNAL);
             char byte;
-            while (step.hold && readable(connection) && recv(connection, &byte, 1, 0) > 0) {
-            }
+            while (step.hold && readable(connection) && recv(connection, &byte, 1, 0) > 0) {}
             close(connection);
         }
     }
@@ -107,7 +106,8 @@ private:
             const ssize_t n = recv(connection, buffer, sizeof buffer, 0);
             if (n <= 0) break;
             data.append(buffer, size_t(n));
-            if (headEnd == std::string::npos && (headEnd = data.find("\r\n\r\n")) != std::string::npos)
+            if (headEnd == std::string::npos &&
+                (headEnd = data.find("\r\n\r\n")) != std::string::npos)
                 total = headEnd + 4 + contentLength(data.substr(0, headEnd));
         }
         return data;

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "base/core/args.h"
 #include "base/core/block.h"
 #include "base/core/errors.h"
 #include "tests/support/httpserver.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -18,9 +21,9 @@ constexpr int32_t kShortWaitMs = 300;
 std::string text(TPtr<CBlock> block) { return block->ToString(); }
 
 std::string head(const std::string& requestLine, uint16_t port, const std::string& more = "") {
-    return requestLine + " HTTP/1.1\r\nUser-Agent: Mozilla/4.0\r\nHost: 127.0.0.1:" +
-           std::to_string(port) + "\r\nConnection: close\r\nAccept-Encoding: identity\r\n" + more +
-           "\r\n";
+    return requestLine +
+           " HTTP/1.1\r\nUser-Agent: Mozilla/4.0\r\nHost: 127.0.0.1:" + std::to_string(port) +
+           "\r\nConnection: close\r\nAccept-Encoding: identity\r\n" + more + "\r\n";
 }
 
 TEST(HTTPReader, SendsTheRequestHeadByteForByte) {
@@ -33,6 +36,7 @@ TEST(HTTPReader, SendsTheRequestHeadByteForByte) {
         const char* body;
         int32_t length;
         std::string expected;
+        // clang-format off
     } cases[] = {
         {"no path", "http://127.0.0.1:" + std::to_string(port), nullptr, nullptr, 0,
          head("GET /", port)},
@@ -43,6 +47,7 @@ TEST(HTTPReader, SendsTheRequestHeadByteForByte) {
          head("POST /post", port, "Content-Length: 3\r\nX-Test: yes\r\n") + "x=1"},
         {"empty post", server.Url("/"), nullptr, "", 0, head("POST /", port)},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const size_t before = server.Requests().size();
@@ -64,6 +69,7 @@ TEST(HTTPReader, ParsesURLs) {
         const char* host;
         int32_t port;
         const char* path;
+        // clang-format off
     } cases[] = {
         {"http://example.org", true, "example.org", 80, "/"},
         {"http://example.org:8080/a?b=1", true, "example.org", 8080, "/a?b=1"},
@@ -77,6 +83,7 @@ TEST(HTTPReader, ParsesURLs) {
         {"http://example.org/a b", false, "", 0, ""},
         {"http://example.org/a\r\nX-Evil: 1", false, "", 0, ""},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
         std::string host, path;
@@ -97,6 +104,7 @@ TEST(HTTPReader, ReadsRepliesAndFailsOnBadOnes) {
         uint32_t error;  // 0: success
         int32_t status;
         const char* body;
+        // clang-format off
     } cases[] = {
         {"length on an open connection", {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789", true},
          HTTPReader::kBodyLimit, 0, 200, "0123456789"},
@@ -123,13 +131,15 @@ TEST(HTTPReader, ReadsRepliesAndFailsOnBadOnes) {
         {"damaged chunk", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"},
          HTTPReader::kBodyLimit, errHttpReply, 200, ""},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HttpServer server({c.step});
         HTTPReader reader;
         reader.SetLimits(kShortWaitMs, c.limit);
         TPtr<CBlock> reply(new CBlock);
-        EXPECT_EQ(reader.Request(server.Url("/").c_str(), nullptr, nullptr, 0, reply), c.error == 0);
+        EXPECT_EQ(reader.Request(server.Url("/").c_str(), nullptr, nullptr, 0, reply),
+                  c.error == 0);
         EXPECT_EQ(reader.Error(), c.error);
         EXPECT_EQ(reader.Status(), c.status);
         if (c.error != errHttpTooLarge) {
@@ -146,12 +156,14 @@ TEST(HTTPReader, TriesAGetAgainOnANewConnectionButNeverAPost) {
         const char* body;  // null: a GET
         bool ok;
         size_t connections;
+        // clang-format off
     } cases[] = {
         {"get, closed without a reply", {""}, nullptr, true, 2},
         {"get, silent", {"", true}, nullptr, true, 2},
         {"post, closed without a reply", {""}, "data", false, 1},
         {"post, silent", {"", true}, "data", false, 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HttpServer server({c.first, {HttpServer::Ok("text/plain", "second")}});
@@ -183,12 +195,14 @@ TEST(HTTPReader, RefusesBadRequestsBeforeSending) {
         std::string url;
         const char* headers;
         uint32_t error;
+        // clang-format off
     } cases[] = {
         {"line end inside the header", server.Url("/"), "X-A: 1\r\nX-B: 2\r\n", errHttpHeader},
         {"bare line feed", server.Url("/"), "X-A: 1\nGET / HTTP/1.1", errHttpHeader},
         {"other scheme", "https://127.0.0.1:" + std::to_string(server.Port()) + "/", nullptr,
          errHttpUrl},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HTTPReader reader;
@@ -206,6 +220,28 @@ TEST(HTTPReader, RefusesBadRequestsBeforeSending) {
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
     EXPECT_FALSE(reader.Request(url.c_str(), nullptr, nullptr, 0, new CBlock));
     EXPECT_EQ(reader.Error(), errCommConnect);
+}
+
+TEST(HTTPReader, LogsHeadsOnlyForDebuggingAndHidesTheExtraHeader) {
+    tltest::ScratchDir dir;
+    const auto home = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    HttpServer server({{HttpServer::Ok("text/plain", "x")}});
+    HTTPReader reader;
+    ASSERT_TRUE(reader.Request(server.Url("/a").c_str(), "Authorization: Basic c2VjcmV0", nullptr,
+                               0, new CBlock));
+    EXPECT_FALSE(std::filesystem::exists(HTTPReader::kLogFile));
+    CArgs::SetFArg('D');
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(reader.Request(server.Url("/a").c_str(), "Authorization: Basic c2VjcmV0\r\n",
+                                   nullptr, 0, new CBlock));
+    CArgs::ClrFArg('D');
+    const std::string logged = tltest::ReadText(HTTPReader::kLogFile);
+    std::filesystem::current_path(home);
+    const std::string once = head("GET /a", server.Port(), "Authorization: (hidden)\r\n");
+    EXPECT_EQ(logged, once + once);
+    EXPECT_EQ(server.Requests()[2],
+              head("GET /a", server.Port(), "Authorization: Basic c2VjcmV0\r\n"));
 }
 
 }  // namespace

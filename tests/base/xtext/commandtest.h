@@ -10,7 +10,7 @@
 #include "base/core/strlist.h"
 #include "base/core/var.h"
 #include "base/xtext/xtext.h"
-#include "tests/platform/os/scratch.h"
+#include "tests/support/scratch.h"
 
 namespace xtexttest {
 
@@ -25,10 +25,14 @@ inline std::string Joined(TPtr<CStrList> list) {
 inline TPtr<CStrList> TemplateOf(const std::string& script) {
     std::string text;
     for (char c : script) {
-        if (c == '<') text += "&lt;";
-        else if (c == '>') text += "&gt;";
-        else if (c == '&') text += "&amp;";
-        else text += c;
+        if (c == '<')
+            text += "&lt;";
+        else if (c == '>')
+            text += "&gt;";
+        else if (c == '&')
+            text += "&amp;";
+        else
+            text += c;
     }
     TPtr<CStrList> source(new CStrList);
     source->StrInsert(("<t script='/t/run'><run>" + text + "</run></t>").c_str(), atTail);
@@ -64,7 +68,7 @@ protected:
     }
     std::string Path(const std::string& name) const { return dir_ / name; }
 
-    ostest::ScratchDir dir_;
+    tltest::ScratchDir dir_;
     std::filesystem::path home_;
     TPtr<CVars> vars;
     TPtr<CXText> xtext;

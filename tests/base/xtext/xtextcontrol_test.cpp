@@ -15,8 +15,8 @@
 
 namespace {
 
-using ostest::ReadText;
-using ostest::WriteText;
+using tltest::ReadText;
+using tltest::WriteText;
 using xtexttest::CommandTest;
 
 struct Shown {
@@ -43,34 +43,37 @@ Shown RunWithPipes(const std::string& input, const std::function<int()>& body) {
     close(in[1]);
     Shown shown{-1, ""};
     char buffer[512];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) shown.output.append(buffer, size_t(n));
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        shown.output.append(buffer, size_t(n));
     close(out[0]);
     std::erase(shown.output, '\r');
     int status = 0;
-    if (written && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) shown.code = WEXITSTATUS(status);
+    if (written && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        shown.code = WEXITSTATUS(status);
     return shown;
 }
 
 TEST_F(CommandTest, ConsoleCommandsTalkThroughThePipes) {
     const Shown shown = RunWithPipes("4\t2\xC3\xA9 years\nks", [this] {
         vars->Variable("what", "age");
-        const xtexttest::Outcome run = Run(
-            "$#MESSAGE (no console: nothing)\n"
-            "$#PAUSE (no console: no wait)\n"
-            "$#GET age(Your $?what$$?)\n"
-            "$#MESSAGE (Got $?age$$)\n"
-            "$#PAUSE ()\n"
-            "$#CONSOLE (1)\n"
-            "$#STOP (Template aborted)\n"
-            "after");
+        const xtexttest::Outcome run =
+            Run("$#MESSAGE (no console: nothing)\n"
+                "$#PAUSE (no console: no wait)\n"
+                "$#GET age(Your $?what$$?)\n"
+                "$#MESSAGE (Got $?age$$)\n"
+                "$#PAUSE ()\n"
+                "$#CONSOLE (1)\n"
+                "$#STOP (Template aborted)\n"
+                "after");
         WriteText("result", run.failure + "|" + Text("age") + "|" + run.output);
         const bool stillThere = CConsole::GetInstance() != nullptr;
         Run("$#CONSOLE (00)\n$#MESSAGE (gone)");
         return stillThere && !CConsole::GetInstance() ? 0 : 1;
     });
     EXPECT_EQ(shown.code, 0);
-    EXPECT_EQ(shown.output, "Your age? Got 42\xC3\xA9 years\n\n\n> Template aborted\n\n> "
-                            "XText Evaluation Error: Template aborted\n");
+    EXPECT_EQ(shown.output,
+              "Your age? Got 42\xC3\xA9 years\n\n\n> Template aborted\n\n> "
+              "XText Evaluation Error: Template aborted\n");
     EXPECT_EQ(ReadText(Path("result")), "Template aborted|42\xC3\xA9 years|");
 }
 
@@ -80,8 +83,8 @@ TEST_F(CommandTest, ConsoleSwitches) {
         const struct {
             const char* arg;
             bool on;
-        } cases[] = {{"on", true}, {"1", true}, {"00", false}, {"yes", true}, {"off", false},
-                     {"1", true},  {"No", false}, {"1", true}, {"", false}};
+        } cases[] = {{"on", true}, {"1", true},   {"00", false}, {"yes", true}, {"off", false},
+                     {"1", true},  {"No", false}, {"1", true},   {"", false}};
         for (const auto& c : cases) {
             Run("$#CONSOLE (" + std::string(c.arg) + ")");
             failures += (CConsole::GetInstance() != nullptr) != c.on;
@@ -100,6 +103,7 @@ TEST_F(CommandTest, ControlCommands) {
         const char* script;
         const char* rawOutput;  // the output lines before post-processing
         const char* failure;
+        // clang-format off
     } cases[] = {
         {"translate", "$#TRANSLATE ( abc , xyz )\nabc", ",translate,abc,xyz\nabc\n", nullptr},
         {"translate with more fields", "$#TRANSLATE (ab,xyz, more )", ",translate,ab,xyz, more\n", nullptr},
@@ -117,6 +121,7 @@ TEST_F(CommandTest, ControlCommands) {
          "ran\n", nullptr},
         {"get without a name", "$#GET (prompt)", "", "Invalid variable name in Get command"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const xtexttest::Outcome run = Run(c.script);
@@ -141,7 +146,8 @@ TEST_F(CommandTest, SleepWaitsWholeSecondsAndNeverANegativeTime) {
     const auto real = os::sys.nanosleep;
     os::sys.nanosleep = &recordSleep;
     sleeps.clear();
-    EXPECT_TRUE(Run("$#SLEEP (2)\n$#SLEEP (x)\n$#SLEEP (0)\n$#SLEEP (-5)\n$#SLEEP ()\n$#SLEEP ( 3s )").ok);
+    EXPECT_TRUE(
+        Run("$#SLEEP (2)\n$#SLEEP (x)\n$#SLEEP (0)\n$#SLEEP (-5)\n$#SLEEP ()\n$#SLEEP ( 3s )").ok);
     os::sys.nanosleep = real;
     EXPECT_EQ(sleeps, (std::vector<int64_t>{2000, 3000}));
 }
@@ -156,8 +162,9 @@ TEST_F(CommandTest, DebugAndTraceSwitch) {
     std::string trace = ReadText("xtext.trace");
     std::erase(trace, '\r');
     // Switched on again, the trace goes on behind what it holds.
-    EXPECT_EQ(trace, "$#TRACE (on) (2)\nfirst\n$#TRACE (1) (2)\n$#TRACE (on) (2)\nsecond\n"
-                     "$#DEBUG (0) (2)\n");
+    EXPECT_EQ(trace,
+              "$#TRACE (on) (2)\nfirst\n$#TRACE (1) (2)\n$#TRACE (on) (2)\nsecond\n"
+              "$#DEBUG (0) (2)\n");
     ASSERT_TRUE(Run("$#DEBUG (yes)").ok);
     EXPECT_TRUE(CArgs::FArg('Z'));
 }

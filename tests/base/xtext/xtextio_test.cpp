@@ -14,9 +14,9 @@
 
 namespace {
 
-using ostest::ReadText;
-using ostest::WriteText;
 using tltest::HttpServer;
+using tltest::ReadText;
+using tltest::WriteText;
 using xtexttest::CommandTest;
 
 struct Case {
@@ -33,7 +33,8 @@ protected:
         std::filesystem::create_directories(Path("one"));
         std::filesystem::create_directories(Path("two"));
         WriteText(Path("two/notes.txt"), "second\n");
-        WriteText(Path("one/notes.txt"), "first line\r\n$#INCLUDE (two/notes.txt)\r\n$?secret$$\r\n");
+        WriteText(Path("one/notes.txt"),
+                  "first line\r\n$#INCLUDE (two/notes.txt)\r\n$?secret$$\r\n");
         WriteText(Path("two/page.html"), "<HTML><body><p>Hi<br>there</body></HTML>");
         WriteText(Path("two/data.xml"), "  <list><item n='1'/></list>");
         WriteText(Path("two/broken.xml"), "<list>\n<item>\n</list>");
@@ -47,6 +48,7 @@ protected:
 };
 
 TEST_F(InputTest, FilesComeInAsTextOrDocuments) {
+    // clang-format off
     const Case cases[] = {
         // Data is data: the include line and the expression stay as the file has them.
         {"text along the path", "$#INPUT t(notes.txt)\n$?t$$",
@@ -63,6 +65,7 @@ TEST_F(InputTest, FilesComeInAsTextOrDocuments) {
          "Undefined variable in InputP command"},
         {"in a false branch", "$#IF (no)\n$#INPUT t(nowhere.txt)\n$#INPUTP nobody(x)\n$#END\ndone", "done\n", nullptr},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const xtexttest::Outcome outcome = RunHere(c.script);
@@ -93,13 +96,15 @@ TEST_F(InputTest, PagesComeFromAnHttpServer) {
 
     EXPECT_EQ(RunHere("$#INPUT q(" + page + ")").failure, "HTTP Get request failed for " + page);
     vars->Variable("reply", "x");
-    EXPECT_EQ(RunHere("$#INPUTP reply(" + page + ")").failure, "HTTP Put request failed for " + page);
+    EXPECT_EQ(RunHere("$#INPUTP reply(" + page + ")").failure,
+              "HTTP Put request failed for " + page);
 
     const std::vector<std::string> requests = server.Requests();
     ASSERT_EQ(requests.size(), 4u);
     const std::string host = "Host: 127.0.0.1:" + std::to_string(server.Port()) + "\r\n";
-    EXPECT_EQ(requests[0], "GET /page.html HTTP/1.1\r\nUser-Agent: Mozilla/4.0\r\n" + host +
-                               "Connection: close\r\nAccept-Encoding: identity\r\nX-Token: abc\r\n\r\n");
+    EXPECT_EQ(requests[0],
+              "GET /page.html HTTP/1.1\r\nUser-Agent: Mozilla/4.0\r\n" + host +
+                  "Connection: close\r\nAccept-Encoding: identity\r\nX-Token: abc\r\n\r\n");
     EXPECT_EQ(requests[1], "POST /post HTTP/1.1\r\nUser-Agent: Mozilla/4.0\r\n" + host +
                                "Connection: close\r\nAccept-Encoding: identity\r\n"
                                "Content-Length: 7\r\nX-Token: abc\r\n\r\na=1&b=2");
@@ -113,6 +118,7 @@ TEST_F(InputTest, PagesComeFromAnHttpServer) {
 TEST_F(CommandTest, OutWritesLinesAndVariables) {
     vars->Variable("text", "one\ntwo");
     vars->Variable("number", 42);
+    // clang-format off
     const Case cases[] = {
         {"out", "before\n$#OUT (result.txt)\nafter", "after\n", nullptr},
         {"outa", "more\n$#OUTA (result.txt)\nend", "end\n", nullptr},
@@ -126,6 +132,7 @@ TEST_F(CommandTest, OutWritesLinesAndVariables) {
          "Could not open no/such/folder/x.txt for output."},
         {"in a false branch", "$#IF (0)\n$#OUT (never.txt)\n$#OUT nobody(x)\n$#END", "", nullptr},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const xtexttest::Outcome outcome = Run(c.script);
@@ -154,9 +161,10 @@ protected:
     void SetUp() override {
         CommandTest::SetUp();
         program_ = Path("show args.sh");
-        WriteText(program_, "#!/bin/sh\nout=$1; shift\n"
-                            "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$out.part\"\n"
-                            "mv \"$out.part\" \"$out.args\"\nexit 7\n");
+        WriteText(program_,
+                  "#!/bin/sh\nout=$1; shift\n"
+                  "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$out.part\"\n"
+                  "mv \"$out.part\" \"$out.args\"\nexit 7\n");
         chmod(program_.c_str(), 0755);
         vars->Variable("program", program_.c_str());
         vars->Variable("blanks", "a value with \"quotes\" and blanks");
@@ -175,7 +183,8 @@ TEST_F(ProgramTest, ExecRunsAnArgumentVector) {
     ASSERT_TRUE(Run("$#EXEC 1(\"$?program$$\" out1 \"a b\" say\\\"hi\\\" $?blanks$$ ';' *)").ok)
         << xtext->FailureText();
     EXPECT_EQ(Text("error"), "7");
-    EXPECT_EQ(ReadText("out1.args"), "[a b]\n[say\"hi\"]\n[a value with \"quotes\" and blanks]\n[';']\n[*]\n");
+    EXPECT_EQ(ReadText("out1.args"),
+              "[a b]\n[say\"hi\"]\n[a value with \"quotes\" and blanks]\n[';']\n[*]\n");
 
     vars->Variable("error", "untouched");
     ASSERT_TRUE(Run("$#EXEC 0($?program$$ out2 x)").ok) << xtext->FailureText();
@@ -184,7 +193,9 @@ TEST_F(ProgramTest, ExecRunsAnArgumentVector) {
     ASSERT_TRUE(Run("$#EXEC 00($?program$$ out3)").ok);
     EXPECT_EQ(Text("error"), "7") << "00 is not a false switch here";
 
-    EXPECT_EQ(Run("$#EXEC 1(" + Path("no such program") + " x)").failure.rfind("Could not start <", 0), 0u);
+    EXPECT_EQ(
+        Run("$#EXEC 1(" + Path("no such program") + " x)").failure.rfind("Could not start <", 0),
+        0u);
     EXPECT_EQ(Run("$#EXEC 1(  )").failure, "No command line in Exec command");
     EXPECT_TRUE(Run("$#IF (0)\n$#EXEC 1()\n$#END").ok);
 }
@@ -198,7 +209,8 @@ TEST_F(ProgramTest, OpenStartsTheProgramOfTheFileType) {
     WriteText(data + "/mime/globs2", "50:application/x-tvtest:*.tvtest\n");
     WriteText(data + "/applications/tvtest.desktop",
               "[Desktop Entry]\nExec=\"" + program_ + "\" %f\n");
-    WriteText(config + "/mimeapps.list", "[Default Applications]\napplication/x-tvtest=tvtest.desktop\n");
+    WriteText(config + "/mimeapps.list",
+              "[Default Applications]\napplication/x-tvtest=tvtest.desktop\n");
     const char* names[] = {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"};
     const std::string values[] = {data, data, config, config};
     std::string saved[4];
@@ -221,8 +233,10 @@ TEST_F(ProgramTest, OpenStartsTheProgramOfTheFileType) {
     EXPECT_EQ(Run("$#OPEN yes(plain.unknownext)").failure, "No program opens plain.unknownext");
 
     for (int i = 0; i < 4; ++i) {
-        if (saved[i].empty()) unsetenv(names[i]);
-        else setenv(names[i], saved[i].c_str(), 1);
+        if (saved[i].empty())
+            unsetenv(names[i]);
+        else
+            setenv(names[i], saved[i].c_str(), 1);
     }
 }
 

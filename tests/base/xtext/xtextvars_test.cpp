@@ -19,6 +19,7 @@ struct Case {
 };
 
 TEST_F(CommandTest, VariableCommands) {
+    // clang-format off
     const Case cases[] = {
         {"set text and empty", "$#SET a(one $?b$$)\n$#SET e()\n[$?a$$][$?e$$]", "[one two][]\n", nullptr},
         {"set random", "$#SET random(anything)\n$#SET RANDOM()\n$?a$$", "x\n", nullptr},
@@ -44,6 +45,7 @@ TEST_F(CommandTest, VariableCommands) {
         {"in a false branch", "$#IF (0)\n$#SET a(changed)\n$#SETXML a(<x)\n$#DROP x\n$#POP a\n$#PUSH none()\n$#MATCH a(x)\n$#VARS ()\n$#END\n$?a$$",
          "x\n", nullptr},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         vars = new CVars;
