@@ -67,6 +67,18 @@ TEST_F(CommandTest, VariableCommands) {
     EXPECT_EQ(static_cast<CDocument*>(a->Value().Ptr())->DocumentElement()->NodeName(), "a");
 }
 
+TEST_F(CommandTest, VarsDumpsTheTableUnderItsHeading) {
+    vars->Variable("shown", "value");
+    vars->Variable("password", "hunter2");
+    ASSERT_TRUE(Run("$#TRACE (on)\n$#VARS (  My vars  )\n$#VARS ()\n$#TRACE (off)").ok);
+    xtext = nullptr;
+    const std::string trace = tltest::ReadText("xtext.trace");
+    EXPECT_NE(trace.find("My vars"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("***Vars Dump:"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("   var shown = \"value\""), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("hunter2"), std::string::npos) << trace;
+}
+
 TEST_F(CommandTest, VariablesHoldTheirDocumentsAlive) {
     vars->Variable("keep", "");
     // A node taken from a document that then loses every other holder: the variable keeps the
