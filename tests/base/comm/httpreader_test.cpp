@@ -228,18 +228,19 @@ TEST(HTTPReader, LogsHeadsOnlyForDebuggingAndHidesTheExtraHeader) {
     std::filesystem::current_path(dir.Path());
     HttpServer server({{HttpServer::Ok("text/plain", "x")}});
     HTTPReader reader;
-    ASSERT_TRUE(reader.Request(server.Url("/a").c_str(), "Authorization: Basic c2VjcmV0", nullptr,
+    EXPECT_TRUE(reader.Request(server.Url("/a").c_str(), "Authorization: Basic c2VjcmV0", nullptr,
                                0, new CBlock));
     EXPECT_FALSE(std::filesystem::exists(HTTPReader::kLogFile));
     CArgs::SetFArg('D');
     for (int i = 0; i < 2; ++i)
-        ASSERT_TRUE(reader.Request(server.Url("/a").c_str(), "Authorization: Basic c2VjcmV0\r\n",
+        EXPECT_TRUE(reader.Request(server.Url("/a").c_str(), "Authorization: Basic c2VjcmV0\r\n",
                                    nullptr, 0, new CBlock));
     CArgs::ClrFArg('D');
     const std::string logged = tltest::ReadText(HTTPReader::kLogFile);
     std::filesystem::current_path(home);
     const std::string once = head("GET /a", server.Port(), "Authorization: (hidden)\r\n");
     EXPECT_EQ(logged, once + once);
+    ASSERT_EQ(server.Requests().size(), 3u);
     EXPECT_EQ(server.Requests()[2],
               head("GET /a", server.Port(), "Authorization: Basic c2VjcmV0\r\n"));
 }

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -29,6 +30,7 @@ struct Shown {
 Shown RunWithPipes(const std::string& input, const std::function<int()>& body) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return {-1, ""};
+    std::fflush(nullptr);  // else the child writes the parent's buffered output again
     const pid_t pid = fork();
     if (pid == 0) {
         setsid();

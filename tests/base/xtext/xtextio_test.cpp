@@ -222,12 +222,13 @@ TEST_F(ProgramTest, OpenStartsTheProgramOfTheFileType) {
 
     // The program's one argument is the file, whatever its name holds.
     vars->Variable("name", "new file 'x'.tvtest");
-    ASSERT_TRUE(Run("$#OPEN yes($?name$$)").ok) << xtext->FailureText();
+    // Expectations only, so that the environment is put back whatever happens.
+    EXPECT_TRUE(Run("$#OPEN yes($?name$$)").ok) << xtext->FailureText();
     EXPECT_EQ(Text("error"), "7");
     EXPECT_EQ(ReadText("new file 'x'.tvtest"), "") << "made empty";
     EXPECT_TRUE(std::filesystem::exists("new file 'x'.tvtest.args"));
     vars->Variable("error", "untouched");
-    ASSERT_TRUE(Run("$#OPEN no(later.tvtest)").ok) << xtext->FailureText();
+    EXPECT_TRUE(Run("$#OPEN no(later.tvtest)").ok) << xtext->FailureText();
     EXPECT_EQ(Await("later.tvtest.args"), "");
     EXPECT_EQ(Text("error"), "untouched");
     EXPECT_EQ(Run("$#OPEN yes(plain.unknownext)").failure, "No program opens plain.unknownext");
