@@ -79,9 +79,10 @@
 #include "base/dom/xpath.h"
 #include "base/dom/xpathvalue.h"
 
-// ---- comm: sockets, messages, sessions and the endpoint; URLs and the serial port ----
+// ---- comm: sockets, messages, sessions and the endpoint; URLs, the serial port, HTTP reader ----
 #include "base/comm/comm.h"
 #include "base/comm/commresult.h"
+#include "base/comm/httpreader.h"
 #include "base/comm/serial.h"
 #include "base/comm/session.h"
 #include "base/comm/socket.h"

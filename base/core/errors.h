@@ -110,6 +110,17 @@ constexpr uint32_t errCommInvalid = 2210;
 constexpr uint32_t errCommNoConnection = 2211;    // SM or RM on a session without a connection
 constexpr uint32_t errCommListen = 2212;          // the listening port could not be had
 constexpr uint32_t errCommTimeOut = 2213;         // the session did not hand the result back in time
+// ---- The HTTP reader (base/comm/httpreader.h) ----
+// Not an "http://" URL: another scheme, no host, a port out of range, or a path holding a blank
+// or a control byte.
+constexpr uint32_t errHttpUrl = 2220;
+constexpr uint32_t errHttpHeader = 2221;    // the extra header holds a line end inside it
+constexpr uint32_t errHttpStatus = 2222;    // the reply's status is not 2xx
+constexpr uint32_t errHttpTooLarge = 2223;  // the reply's body is over the reader's limit
+constexpr uint32_t errHttpTimeOut = 2224;   // the connection stayed silent for the whole wait
+// A reply that is not HTTP: no status line, a head over its limit, a damaged length or chunk,
+// or a body that ended before its announced length.
+constexpr uint32_t errHttpReply = 2225;
 // ---- URLs ----
 // A text that does not parse as a URL: no "/" after the host, a host of 512 characters or
 // more, a text of 1024 or more, or an empty path.

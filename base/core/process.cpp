@@ -138,15 +138,25 @@ std::string programOf(const std::string& desktop) {
     return FindFileInPath(program.c_str(), path.c_str(), found, sizeString) ? found : "";
 }
 
+// The characters of a command line, with the marks of the ones taken literally.
+struct aLine {
+    const std::string& text;
+    const std::vector<bool>& literal;
+
+    bool plain(size_t i) const { return i < literal.size() && literal[i]; }
+    // A character of the line's own syntax at i.
+    bool is(size_t i, char c) const { return i < text.size() && text[i] == c && !plain(i); }
+};
+
 // n backslashes before a double quote stand for n / 2 backslashes, and an odd n makes the
 // quote literal; other backslashes are plain characters.
-void backslashes(const std::string& line, size_t& i, std::string& argument, bool& quoted) {
+void backslashes(const aLine& line, size_t& i, std::string& argument, bool& quoted) {
     size_t n = 0;
-    while (i < line.size() && line[i] == '\\') {
+    while (line.is(i, '\\')) {
         ++n;
         ++i;
     }
-    if (i < line.size() && line[i] == '"') {
+    if (line.is(i, '"')) {
         argument.append(n / 2, '\\');
         if (n % 2) {
             argument += '"';
@@ -161,25 +171,28 @@ void backslashes(const std::string& line, size_t& i, std::string& argument, bool
 
 }  // namespace
 
-std::vector<std::string> CProcess::SplitCommandLine(const std::string& line) {
+std::vector<std::string> CProcess::SplitCommandLine(const std::string& text,
+                                                    const std::vector<bool>& literal) {
+    const aLine line{text, literal};
+    auto separator = [&](size_t i) { return IsBlank(text[i]) && !line.plain(i); };
     std::vector<std::string> arguments;
     size_t i = 0;
     while (true) {
-        while (i < line.size() && IsBlank(line[i])) ++i;
-        if (i == line.size()) break;
+        while (i < text.size() && separator(i)) ++i;
+        if (i == text.size()) break;
         std::string argument;
         bool quoted = false;
-        while (i < line.size() && (quoted || !IsBlank(line[i]))) {
-            if (line[i] == '\\' || line[i] == '"') {
+        while (i < text.size() && (quoted || !separator(i))) {
+            if (line.is(i, '\\') || line.is(i, '"')) {
                 // Inside quotes, "" stands for one double quote.
-                if (quoted && line[i] == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                if (quoted && line.is(i, '"') && line.is(i + 1, '"')) {
                     argument += '"';
                     i += 2;
                     continue;
                 }
                 backslashes(line, i, argument, quoted);
             } else {
-                argument += line[i++];
+                argument += text[i++];
             }
         }
         arguments.push_back(std::move(argument));
@@ -198,8 +211,13 @@ bool CProcess::Run(const char* command, const char* parameters, bool wait) {
         if (!line.empty()) line += ' ';
         line += parameters;
     }
+    return Run(SplitCommandLine(line), wait);
+}
+
+bool CProcess::Run(const std::vector<std::string>& arguments, bool wait) {
     int32_t error = 0;
-    if (!child_->Start(SplitCommandLine(line), error)) return Fail(uint32_t(error));
+    if (arguments.empty() || arguments[0].empty()) return Fail(uint32_t(EINVAL));
+    if (!child_->Start(arguments, error)) return Fail(uint32_t(error));
     SetError(0);
     amWaiting_ = true;
     if (!wait) return true;

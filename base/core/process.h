@@ -27,6 +27,8 @@ public:
     // blank. With wait, returns once the child has ended. False with the system's own error
     // number in Error() when it cannot be started, or for an empty command line (EINVAL).
     bool Run(const char* command, const char* parameters, bool wait);
+    // Starts the argument vector as it stands (the program first), in the same way.
+    bool Run(const std::vector<std::string>& arguments, bool wait);
     // Waits at most 50 ms; true once the child has ended.
     bool Done();
     // Asks the desktop to open the document; nothing is reported.
@@ -40,8 +42,10 @@ public:
     // The exit code of the last child seen to end (128 + the signal for one ended by a signal).
     int32_t ExitCode() const { return exitCode_; }
 
-    // The argument vector of a command line.
-    static std::vector<std::string> SplitCommandLine(const std::string& line);
+    // The argument vector of a command line. Characters marked literal (a value put into the
+    // line) are plain characters of their argument: never a separator, a quote or an escape.
+    static std::vector<std::string> SplitCommandLine(const std::string& line,
+                                                     const std::vector<bool>& literal = {});
 
 private:
     std::unique_ptr<os::Process> child_;

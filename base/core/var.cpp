@@ -12,9 +12,13 @@ namespace {
 class CSavedValue : public CItem {
     TL_TYPE(Internal, CItem)
 public:
-    explicit CSavedValue(TPtr<CAtom> saved) : value(std::move(saved)) { SetTypeCode(kType); }
+    CSavedValue(TPtr<CAtom> saved, TPtr<CAtom> savedAnchor)
+        : value(std::move(saved)), anchor(std::move(savedAnchor)) {
+        SetTypeCode(kType);
+    }
 
     TPtr<CAtom> value;
+    TPtr<CAtom> anchor;
 };
 
 }  // namespace
@@ -38,6 +42,7 @@ CVar::CVar(TPtr<CVar> other) : CVar() {
     named_ = other->named_;
     type_ = other->type_;
     value_ = other->value_;
+    anchor_ = other->anchor_;
 }
 
 bool CVar::match(void* key) { return named_ && key && name_ == static_cast<const char*>(key); }
@@ -45,10 +50,12 @@ bool CVar::match(void* key) { return named_ && key && name_ == static_cast<const
 void CVar::Clear() {
     type_ = 0;
     value_ = nullptr;
+    anchor_ = nullptr;
 }
 
 void CVar::setValue(TPtr<CAtom> value) {
     value_ = std::move(value);
+    anchor_ = nullptr;
     if (value_) type_ = value_->Ima();
 }
 
@@ -74,13 +81,15 @@ bool CVar::Itsa(int16_t code) {
 
 void CVar::Push() {
     if (!stack_) stack_ = new CList;
-    stack_->Insert(new CSavedValue(value_), atHead);
+    stack_->Insert(new CSavedValue(value_, anchor_), atHead);
 }
 
 bool CVar::Pop() {
     if (!stack_) throw kPopWithoutPush;
     if (!stack_->GotoHead()) return false;
-    setValue(static_cast<CSavedValue*>(stack_->Item().Ptr())->value);
+    auto* saved = static_cast<CSavedValue*>(stack_->Item().Ptr());
+    setValue(saved->value);
+    anchor_ = saved->anchor;
     if (!value_) type_ = 0;
     stack_->Remove(atHead, true);
     return true;

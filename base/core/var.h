@@ -3,6 +3,7 @@
 // storing a variable replaces any variable of the same name.
 #pragma once
 #include <string>
+#include <utility>
 
 #include "base/core/hshlist.h"
 
@@ -43,6 +44,10 @@ public:
     std::string ToString() override;
     // Whether the value is of that class; false without a value.
     bool Itsa(int16_t code);
+    // An object that the value lives in (a node's document), held for as long as the value is:
+    // setting a value drops it, and Push and Pop keep it with its value.
+    void Anchor(TPtr<CAtom> anchor) { anchor_ = std::move(anchor); }
+    TPtr<CAtom> Anchor() const { return anchor_; }
 
     // Saves the current value (which stays); an empty value is saved as such.
     virtual void Push();
@@ -57,6 +62,7 @@ private:
     bool named_ = false;
     int16_t type_ = 0;
     TPtr<CAtom> value_;
+    TPtr<CAtom> anchor_;
     // Made by the first Push.
     TPtr<CList> stack_;
 };

@@ -316,7 +316,7 @@ bool CXText::command(TPtr<CStrList> list, TPtr<CStrList> out) {
 }
 
 void CXText::runCommand(const std::string& word, const std::string& rest, TPtr<CStrList> list,
-                        TPtr<CStrList>) {
+                        TPtr<CStrList> out) {
     std::string name, arg;
     extractArgs(rest.c_str(), name, arg);
     if (word == "IF") return cIf(name, arg, false);
@@ -325,6 +325,9 @@ void CXText::runCommand(const std::string& word, const std::string& rest, TPtr<C
     if (word == "ELIFN") return cElif(name, arg, true);
     if (word == "ELSE") return cElse();
     if (word == "END") return cEnd();
+    if (variableCommand(word, name, arg) || ioCommand(word, name, arg, out) ||
+        controlCommand(word, name, arg, list->StrItem(), out))
+        return;
     // The other commands of the vocabulary have handlers of their own; until a handler is
     // present a word is treated as unrecognised.
     if (!conditions.IsFalse()) {

@@ -18,6 +18,7 @@
 // One thread at a time; the variables table is shared with the caller and not locked.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "base/core/ptr.h"
 
 class CBlock;
+class CConsole;
 class CDocument;
 class CFile;
 class CStrList;
@@ -108,6 +110,10 @@ public:
     TPtr<CVar> resolveExp(const std::string& expression, bool wantText);
     TPtr<CVar> resolvePath(const std::string& path, bool wantText);
     TPtr<CVar> resolveArg(const char* arg, bool wantText);
+    // The argument as a command line: its expressions replaced by their values' text, then
+    // split into arguments by the blanks and quotes of the template's own text, so that a value
+    // always stays inside one argument, whatever it holds.
+    std::vector<std::string> resolveCommandLine(const char* arg);
     // The lines that a text line expands to, every expression of its own text replaced; empty
     // when the line holds none. With reprocess the produced lines are run as template text.
     TPtr<CStrList> resolveString(const char* line, bool reprocess);
@@ -161,6 +167,60 @@ private:
     void writeLine(const std::string& text);
     void runCommand(const std::string& word, const std::string& rest, TPtr<CStrList> lines,
                     TPtr<CStrList> out);
+    // The commands of one family: false for a word of another family. A command inside a
+    // false condition does nothing.
+    bool variableCommand(const std::string& word, const std::string& name, const std::string& arg);
+    bool ioCommand(const std::string& word, const std::string& name, const std::string& arg,
+                   TPtr<CStrList> out);
+    bool controlCommand(const std::string& word, const std::string& name, const std::string& arg,
+                        const std::string& line, TPtr<CStrList> out);
+    // ---- variable commands ----
+    // SET stores the argument's value (an object shared), SETTXT its text, SETXML the document
+    // parsed from its text. A value inside a document keeps that document alive (the variable's
+    // anchor) for as long as the variable holds it.
+    void cSet(const std::string& name, const std::string& arg);
+    void cSetTXT(const std::string& name, const std::string& arg);
+    void cSetXML(const std::string& name, const std::string& arg);
+    // The variable of the resolved name, made an empty text before its new value is stored;
+    // none for the name "random", which reseeds the random numbers instead.
+    TPtr<CVar> setTarget(const std::string& name);
+    // DEFER keeps template text in a variable: its expressions are resolved where the variable
+    // is used, for as long as the variable holds that text.
+    void cDefer(const std::string& name, const std::string& arg);
+    bool isDeferred(const std::string& name, TPtr<CVar> var) const;
+    std::string expandDeferred(const std::string& text);
+    void cDrop(const std::string& arg);
+    void cPush(const std::string& name, const std::string& arg);
+    void cPop(const std::string& name);
+    void cVars(const std::string& arg);
+    // ---- input and output commands ----
+    void cInput(const std::string& name, const std::string& arg, bool asBlock);
+    void cInputP(const std::string& name, const std::string& arg);
+    // Stores what was read into the variable: text as it is, markup as a document.
+    void storeInput(const std::string& name, TPtr<CBlock> block, const char* command);
+    void cOut(const std::string& name, const std::string& arg, TPtr<CStrList> out, bool append);
+    void cOpen(const std::string& name, const std::string& arg);
+    void cExec(const std::string& name, const std::string& arg);
+    // Starts the argument vector; with wait, sets "error" to the program's exit code.
+    void runProgram(const std::vector<std::string>& arguments, bool wait, const char* command);
+    // The file found along the include path (or as named), as text; asBlock keeps its bytes as
+    // they are. Data is data: include lines in it are not expanded.
+    TPtr<CBlock> getFile(const std::string& name, bool asBlock);
+    // The body of the reply to a GET of the URL, or to a POST of the variable's text.
+    TPtr<CBlock> getHTTP(const std::string& url, TPtr<CVar> posted);
+    // ---- console and control commands ----
+    void cConsole(const std::string& arg);
+    void cDebug(const std::string& arg);
+    void cTrace(const std::string& arg);
+    void cGet(const std::string& name, const std::string& arg);
+    void cMssg(const std::string& arg);
+    void cPause(const std::string& arg);
+    void cStop(const std::string& arg);
+    void cSleep(const std::string& arg);
+    void cPlay(const std::string& arg);
+    void cTranslate(const std::string& line, TPtr<CStrList> out);
+    // Shows the text (when not empty) and an empty line, then "> ", and waits for a key.
+    static void pauseOn(CConsole* console, const std::string& text);
     bool condition(const std::string& name, const std::string& arg);
     void cIf(const std::string& name, const std::string& arg, bool negate);
     void cElif(const std::string& name, const std::string& arg, bool negate);
@@ -186,6 +246,8 @@ private:
     bool nextFlag = false;
     std::string failure_;
     int32_t depth_ = 0;
+    // The values that DEFER stored, by variable name.
+    std::map<std::string, TPtr<CAtom>> deferred_;
     // Values of secret variables and of the environment met by this processor.
     std::vector<std::string> secrets_;
 };

@@ -11,6 +11,7 @@
 #include "base/core/args.h"
 #include "base/core/block.h"
 #include "base/core/console.h"
+#include "base/core/process.h"
 #include "base/core/regx.h"
 #include "base/core/strings.h"
 #include "base/core/strlist.h"
@@ -245,6 +246,7 @@ TPtr<CVar> CXText::resolveVariable(const std::string& name, int32_t n, bool want
         return TPtr<CVar>(new CPPVar(var));
     std::string text;
     if (!toString(var, text)) return emptyVar();
+    if (isDeferred(name, var)) text = expandDeferred(text);
     return textVar(getField(text, n));
 }
 
@@ -332,6 +334,14 @@ bool CXText::holdsSecret(const std::string& text) const {
     for (const std::string& secret : secrets_)
         if (text.find(secret) != std::string::npos) return true;
     return false;
+}
+
+std::vector<std::string> CXText::resolveCommandLine(const char* arg) {
+    MarkedText work(arg ? arg : "");
+    size_t open = 0, close = 0;
+    while (work.find(open, close))
+        work.replace(open, close, toString(resolveExp(work.expression(open, close), true)));
+    return CProcess::SplitCommandLine(work.text, work.data);
 }
 
 bool CXText::expandText(const std::string& text, std::string& result) {
