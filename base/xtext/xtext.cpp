@@ -187,6 +187,8 @@ void CXText::expandInclude(TPtr<CStrList> list, int32_t depth) {
 
 bool CXText::Evaluate(const char* path) {
     failure_.clear();
+    // A LAST or NEXT met outside every loop ends its own run, not the runs after it.
+    lastFlag = nextFlag = false;
     try {
         initialize(path ? path : "");
         resolve(lines, output);
@@ -316,7 +318,7 @@ bool CXText::command(TPtr<CStrList> list, TPtr<CStrList> out) {
 }
 
 void CXText::runCommand(const std::string& word, const std::string& rest, TPtr<CStrList> list,
-                        TPtr<CStrList>) {
+                        TPtr<CStrList> out) {
     std::string name, arg;
     extractArgs(rest.c_str(), name, arg);
     if (word == "IF") return cIf(name, arg, false);
@@ -325,6 +327,7 @@ void CXText::runCommand(const std::string& word, const std::string& rest, TPtr<C
     if (word == "ELIFN") return cElif(name, arg, true);
     if (word == "ELSE") return cElse();
     if (word == "END") return cEnd();
+    if (loopCommand(word, name, arg, list, out)) return;
     // The other commands of the vocabulary have handlers of their own; until a handler is
     // present a word is treated as unrecognised.
     if (!conditions.IsFalse()) {
