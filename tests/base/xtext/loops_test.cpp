@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,19 @@ TEST_F(Loops, LastOutsideALoopEndsOnlyItsRun) {
     ASSERT_TRUE(xtext->Evaluate(""));
     ASSERT_TRUE(xtext->Evaluate(""));
     EXPECT_EQ(joined(xtext->GetOutput()), "a\na\n");
+}
+
+TEST_F(Loops, TracedLoopsShowTheirLineAndDepth) {
+    CArgs::SetFArg('Y');
+    TPtr<CXText> xtext =
+        load("$#FOREACH COUNT(1)\n$#IF (1)\n$#FOREACH FIELD(,x)\n$#END\n$#END\n$#END");
+    ASSERT_TRUE(xtext->Evaluate(""));
+    xtext = nullptr;  // closes the trace
+    CArgs::ClrFArg('Y');
+    std::ifstream in("xtext.trace");
+    const std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(trace.find("$#FOREACH COUNT(1)( 2)"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("$#FOREACH FIELD(,x)( 5)"), std::string::npos) << trace;
 }
 
 TEST_F(Loops, FilesOfAFolder) {
