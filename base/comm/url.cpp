@@ -1,6 +1,5 @@
 #include "base/comm/url.h"
 
-#include <strings.h>
 
 #include <cstring>
 #include <vector>
@@ -23,10 +22,6 @@ bool copyOut(const std::string& text, char* buffer, uint16_t size) {
     if (text.size() >= size) return false;
     std::memcpy(buffer, text.c_str(), text.size() + 1);
     return true;
-}
-
-bool equalNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
 // The path with its "." and ".." steps worked out; ".." never climbs above the root. A step
@@ -184,7 +179,7 @@ bool CUrl::Path(char* buffer, uint16_t size) const { return copyOut(path_, buffe
 bool CUrl::Fragment(char* buffer, uint16_t size) const { return copyOut(fragment_, buffer, size); }
 
 bool CUrl::operator==(TPtr<CUrl> other) const {
-    return other && protocol_ == other->protocol_ && equalNoCase(host_, other->host_) &&
-           equalNoCase(port_, other->port_) && equalNoCase(path_, other->path_) &&
-           equalNoCase(fragment_, other->fragment_);
+    return other && protocol_ == other->protocol_ && EqualNoCase(host_, other->host_) &&
+           EqualNoCase(port_, other->port_) && EqualNoCase(path_, other->path_) &&
+           EqualNoCase(fragment_, other->fragment_);
 }

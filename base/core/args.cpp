@@ -1,7 +1,5 @@
 #include "base/core/args.h"
 
-#include <strings.h>
-
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -232,7 +230,7 @@ void CArgs::aNamedParm::SetValue(const char* value) {
 }
 
 bool CArgs::aNamedParm::Match(const char* name) const {
-    return hasName_ && name && strcasecmp(name_.c_str(), name) == 0;
+    return hasName_ && name && EqualNoCase(name_.c_str(), name);
 }
 
 void CArgs::aNamedParm::Clear() {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/core/atom.h"
+#include "base/core/strings.h"
 
 class CArgs : public CAtom {
     TL_TYPE(Args, CAtom)
@@ -70,7 +71,7 @@ public:
     // The switch set as one word, bit (letter - 'A'), and the bit of a letter (0 for others).
     static uint32_t Flags() { return myFlags.load(std::memory_order_relaxed); }
     static constexpr uint32_t SwitchBit(char letter) {
-        const char up = (letter >= 'a' && letter <= 'z') ? char(letter - 'a' + 'A') : letter;
+        const char up = AsciiUpper(letter);
         return (up >= 'A' && up <= 'Z') ? uint32_t(1) << (up - 'A') : 0;
     }
     // The numeric switch; 0 when none was given.

@@ -45,23 +45,6 @@ std::string normalised(const char* name) {
     return result;
 }
 
-bool sameIgnoringCase(const std::string& a, const char* b) {
-    if (a.size() != std::strlen(b)) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (CapChr(x) != CapChr(y)) return false;
-    }
-    return true;
-}
-
-// The directories of a ";" list, in the system's own form.
-std::vector<std::string> directoriesOf(const char* list) {
-    std::vector<std::string> result = SplitPathList(list);
-    for (std::string& entry : result) entry = normalised(entry.c_str());
-    return result;
-}
-
 // The directory in front of the name, unless the name is absolute.
 std::string joined(const std::string& directory, const std::string& name) {
     if (directory.empty() || (!name.empty() && name[0] == '/')) return name;
@@ -134,12 +117,12 @@ CFile::~CFile() {
 // A name that is found nowhere stays as given.
 void CFile::resolve(const char* name, const char* searchPath) {
     name_ = normalised(name);
-    if (sameIgnoringCase(name_, "stdin")) {
+    if (EqualNoCase(name_, "stdin")) {
         stdInOut_ = stdIn;
         exists_ = true;
         return;
     }
-    if (sameIgnoringCase(name_, "stdout")) {
+    if (EqualNoCase(name_, "stdout")) {
         stdInOut_ = stdOut;
         return;
     }
@@ -151,16 +134,11 @@ void CFile::resolve(const char* name, const char* searchPath) {
         if (os::CurrentDir(directory, error)) name_ = joined(directory, name_);
         return;
     }
-    std::vector<std::string> directories = directoriesOf(searchPath);
-    directories.insert(directories.begin(), ".");
-    for (const std::string& directory : directories) {
-        const std::string candidate = joined(directory, name_);
-        if (fileExists(candidate)) {
-            name_ = candidate;
-            exists_ = true;
-            return;
-        }
-    }
+    const PathLookup lookup =
+        LookUpInPathList(name_.c_str(), (std::string(".;") + searchPath).c_str(), true);
+    if (!lookup.found) return;
+    name_ = lookup.path;
+    exists_ = true;
 }
 
 void CFile::setupFile(const char* name, const char* directories) {
@@ -169,21 +147,10 @@ void CFile::setupFile(const char* name, const char* directories) {
     const std::string bare = normalised(name);
     name_ = bare;
     stdInOut_ = notStd;
-    const std::vector<std::string> list = directoriesOf(directories);
-    exists_ = false;
-    if (list.size() < 2) {
-        if (list.size() == 1) name_ = joined(list[0], bare);
-        exists_ = fileExists(name_);
-        return;
-    }
-    for (const std::string& directory : list) {
-        const std::string candidate = joined(directory, bare);
-        if (fileExists(candidate)) {
-            name_ = candidate;
-            exists_ = true;
-            return;
-        }
-    }
+    // With one directory the name is joined to it whether the file exists or not.
+    const PathLookup lookup = LookUpInPathList(bare.c_str(), directories, true);
+    if (lookup.found || (lookup.directories == 1 && !lookup.path.empty())) name_ = lookup.path;
+    exists_ = lookup.directories == 0 ? fileExists(name_) : lookup.found;
 }
 
 uint32_t CFile::SetError(uint32_t code) {

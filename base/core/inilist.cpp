@@ -15,20 +15,6 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
-}
-
-bool containsNoCase(std::string_view text, std::string_view what) {
-    return std::search(text.begin(), text.end(), what.begin(), what.end(), [](char x, char y) {
-               return lowerAscii(x) == lowerAscii(y);
-           }) != text.end();
-}
-
 }  // namespace
 
 // ---- construction and file ----
@@ -110,7 +96,7 @@ int32_t CIniList::findBracketed(const char* name, bool atStart) {
     for (int32_t n = 1; n <= Number(); ++n) {
         const char* line = StrItemPtr(n);
         if (atStart && line[0] != '[') continue;
-        if (containsNoCase(line, bracketed)) return n;
+        if (FindNoCase(line, bracketed) != std::string_view::npos) return n;
     }
     return 0;
 }
@@ -269,7 +255,7 @@ int32_t CIniList::findName(const char* name, int32_t from) {
     for (int32_t n = std::max(from, lvl.begLine); n <= lvl.endLine; ++n) {
         const char* line = StrItemPtr(n);
         const char* at = std::strchr(line, sep());
-        if (at && equalNoCase(trimmed(std::string_view(line, size_t(at - line))), name)) return n;
+        if (at && EqualNoCase(trimmed(std::string_view(line, size_t(at - line))), name)) return n;
     }
     return 0;
 }

@@ -13,12 +13,8 @@ namespace {
 
 const char kDelimiterText[] = {kMapDelimiter, '\0'};
 
-// Case folding of the C locale; bytes of 0x80 and above are left as they are.
-unsigned char lower(char c) { return (unsigned char)(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
-
 bool lessNoCase(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return lower(x) < lower(y); });
+    return CompareNoCase(a.c_str(), b.c_str()) < 0;
 }
 
 // The longest line that the file reader hands over whole.

@@ -74,7 +74,6 @@ bool report(bool ok, int32_t osError, uint32_t& error) {
     return ok;
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 // The file system's wildcards: "*" any run of characters, "?" one character.
 bool wildMatch(const char* pattern, const char* name) {
@@ -236,7 +235,7 @@ bool MatchPattern(const char* pattern, const char* name) {
             if (pattern[1] && pattern[1] != '.') return false;
             while (*name && *name != '.') ++name;
             ++pattern;
-        } else if (*pattern == '?' || upper(*pattern) == upper(*name)) {
+        } else if (*pattern == '?' || AsciiUpper(*pattern) == AsciiUpper(*name)) {
             ++pattern;
             ++name;
         } else {
@@ -327,30 +326,38 @@ bool BackupFile(const char* name, const char* extension, uint32_t& error) {
     return RenameFile(path.c_str(), backup.c_str(), error);
 }
 
-bool FindFileInPath(const char* name, const char* directories, char* result, int16_t size) {
-    TL_ASSERT(result);
-    if (size > 0) result[0] = '\0';
-    if (StrEmpty(name) || std::strlen(name) >= sizeString) return false;
-    const std::string list = directories ? directories : "";
-    bool found = false;
-    size_t begin = 0;
-    while (!found && begin <= list.size()) {
-        size_t end = list.find(';', begin);
-        if (end == std::string::npos) end = list.size();
-        std::string directory = slashed(list.substr(begin, end - begin).c_str());
+PathLookup LookUpInPathList(const char* name, const char* list, bool unquote, int16_t size) {
+    PathLookup lookup;
+    if (StrEmpty(name) || std::strlen(name) >= sizeString) return lookup;
+    const std::string text = list ? list : "";
+    for (size_t begin = 0; !lookup.found && begin <= text.size();) {
+        size_t end = text.find(';', begin);
+        if (end == std::string::npos) end = text.size();
+        std::string directory = slashed(text.substr(begin, end - begin).c_str());
         begin = end + 1;
+        if (unquote && !directory.empty() && directory.front() == '"') directory.erase(0, 1);
+        if (unquote && !directory.empty() && directory.back() == '"') directory.pop_back();
         if (directory.empty()) continue;
+        ++lookup.directories;
         Squeeze(directory.data(), '/');
         directory.resize(std::strlen(directory.c_str()));
         char candidate[sizeString];
         std::strcpy(candidate, name);
         if (!CatName(directory.c_str(), candidate, nullptr, std::min(size, int16_t(sizeString))))
             continue;
-        std::strcpy(result, candidate);
+        lookup.path = candidate;
         uint32_t error = 0;
-        found = FileExists(candidate, error);
+        lookup.found = FileExists(candidate, error);
     }
-    return found;
+    return lookup;
+}
+
+bool FindFileInPath(const char* name, const char* directories, char* result, int16_t size) {
+    TL_ASSERT(result);
+    if (size > 0) result[0] = '\0';
+    const PathLookup lookup = LookUpInPathList(name, directories, false, size);
+    if (!lookup.path.empty()) std::strcpy(result, lookup.path.c_str());
+    return lookup.found;
 }
 
 FileType GetFileType(const char* name) {

@@ -70,6 +70,17 @@ bool RemoveFile(const char* name, uint32_t& error);
 // Moves the file to its name with the extension replaced by the given one (book.kpf with
 // kpf.bak becomes book.kpf.bak); an older backup of that name is removed first.
 bool BackupFile(const char* name, const char* extension, uint32_t& error);
+// A name looked up along a ";" list of directories: the library's one such lookup.
+struct PathLookup {
+    std::string path;         // the first candidate that exists; else the last one tried
+    bool found = false;
+    int32_t directories = 0;  // the list's non-empty entries
+};
+// Each non-empty entry in turn ("\" read as "/", runs of "/" squeezed, surrounding double
+// quotes dropped when unquote is set) is joined to the name as CatName joins them; the first
+// candidate that exists wins. An entry whose candidate would not fit size bytes is skipped.
+PathLookup LookUpInPathList(const char* name, const char* list, bool unquote,
+                            int16_t size = sizeString);
 // Tries the name in each directory of a ";" list; the result holds the first that exists, or
 // the last one tried when none does.
 bool FindFileInPath(const char* name, const char* directories, char* result, int16_t size);

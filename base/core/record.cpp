@@ -93,16 +93,6 @@ std::string upper(std::string text) {
     return text;
 }
 
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (CapChr(x) != CapChr(y)) return false;
-    }
-    return true;
-}
-
 // Whether the value can change how the text around it is cut: only a delimiter or a quote can.
 bool mayCut(std::string_view value, char delimiter, bool quotes) {
     for (char c : value) {
@@ -349,7 +339,7 @@ bool CRecord::match(void* key) {
     if (!k || !k->text || k->field == 0) return false;
     Span span;
     if (!locate(text_, quotes_, resolve(text_, quotes_, k->field), span)) return false;
-    return equalIgnoringCase(std::string_view(text_).substr(span.begin, span.length), k->text);
+    return EqualNoCase(std::string_view(text_).substr(span.begin, span.length), k->text);
 }
 
 int16_t CRecord::OfsField(int16_t n) const {
@@ -526,7 +516,7 @@ int16_t CRecord::GetFieldNr(const char* name) const {
     int16_t n = 0;
     for (size_t begin = 1; begin <= names.size(); ++n) {
         const size_t end = std::min(names.find(delimiter, begin), names.size());
-        if (equalIgnoringCase(names.substr(begin, end - begin), wanted)) return int16_t(n + 1);
+        if (EqualNoCase(names.substr(begin, end - begin), wanted)) return int16_t(n + 1);
         begin = end + 1;
     }
     return 0;
@@ -559,7 +549,7 @@ bool CRecord::IsNumber(const char* name) const {
     return n != 0 && IsNumber(n);
 }
 
-bool CRecord::GetBoolField(int16_t n) const { return equalIgnoringCase(trimmedField(n), "true"); }
+bool CRecord::GetBoolField(int16_t n) const { return EqualNoCase(trimmedField(n), "true"); }
 
 bool CRecord::GetBoolField(const char* name) const {
     const int16_t n = GetFieldNr(name);

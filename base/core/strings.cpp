@@ -19,12 +19,10 @@ std::atomic<bool> swapBytes{false};
 constexpr const char kDays[] = "SunMonTueWedThuFriSat";
 constexpr const char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
 
-// Case and classes by the C locale's rules, whatever locale the process has set.
-char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+// Classes by the C locale's rules, whatever locale the process has set.
 bool asciiDigit(char c) { return c >= '0' && c <= '9'; }
 bool asciiAlnum(char c) {
-    return asciiDigit(c) || (asciiUpper(c) >= 'A' && asciiUpper(c) <= 'Z');
+    return asciiDigit(c) || (AsciiUpper(c) >= 'A' && AsciiUpper(c) <= 'Z');
 }
 
 constexpr std::array<uint8_t, 256> makeCharClasses() {
@@ -52,12 +50,8 @@ int16_t position(const char* found, const char* text) {
 
 const char* findText(const char* what, const char* from, bool ignoreCase) {
     if (!ignoreCase) return std::strstr(from, what);
-    for (;; ++from) {
-        size_t i = 0;
-        while (what[i] && asciiUpper(from[i]) == asciiUpper(what[i])) ++i;
-        if (!what[i]) return from;
-        if (!*from) return nullptr;
-    }
+    const size_t at = FindNoCase(from, what);
+    return at == std::string_view::npos ? nullptr : from + at;
 }
 
 uint16_t trimWith(char* text, whichEnd end, bool (*strip)(char)) {
@@ -90,10 +84,10 @@ Span trimmed(const char* text) {
 }
 
 bool startsHex(const char* p, const char* end) {
-    return end - p >= 2 && p[0] == '0' && asciiUpper(p[1]) == 'X';
+    return end - p >= 2 && p[0] == '0' && AsciiUpper(p[1]) == 'X';
 }
 
-bool hexLetter(char c) { return asciiUpper(c) >= 'A' && asciiUpper(c) <= 'F'; }
+bool hexLetter(char c) { return AsciiUpper(c) >= 'A' && AsciiUpper(c) <= 'F'; }
 
 // Conversions as a 32-bit runtime gives them: a signed overflow sticks at the limit, an
 // unsigned one at all ones, and unsigned values above INT32_MAX wrap to negative.
@@ -143,7 +137,7 @@ size_t encodedLength(char c) {
 
 int digitValue(char c, int base) {
     if (asciiDigit(c)) return c - '0';
-    const char u = asciiUpper(c);
+    const char u = AsciiUpper(c);
     if (base == 16 && u >= 'A' && u <= 'F') return u - 'A' + 10;
     return -1;
 }
@@ -347,18 +341,38 @@ void After(const char* delimiter, const char* text, char* result, uint16_t size)
 }
 
 char* CapStr(char* text) {
-    for (char* p = text; p && *p; ++p) *p = asciiUpper(*p);
+    for (char* p = text; p && *p; ++p) *p = AsciiUpper(*p);
     return text;
 }
 
 char* LwrStr(char* text) {
-    for (char* p = text; p && *p; ++p) *p = asciiLower(*p);
+    for (char* p = text; p && *p; ++p) *p = AsciiLower(*p);
     return text;
 }
 
-char CapChr(char& c) { return c = asciiUpper(c); }
+char CapChr(char& c) { return c = AsciiUpper(c); }
 
-char LwrChr(char& c) { return c = asciiLower(c); }
+char LwrChr(char& c) { return c = AsciiLower(c); }
+
+namespace {
+
+bool sameLetter(char x, char y) { return AsciiLower(x) == AsciiLower(y); }
+
+}  // namespace
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), sameLetter);
+}
+
+bool EqualNoCase(const char* a, const char* b) {
+    if (!a || !b) return a == b;
+    return EqualNoCase(std::string_view(a), std::string_view(b));
+}
+
+size_t FindNoCase(std::string_view text, std::string_view what) {
+    const auto at = std::search(text.begin(), text.end(), what.begin(), what.end(), sameLetter);
+    return at == text.end() && !what.empty() ? std::string_view::npos : size_t(at - text.begin());
+}
 
 uint16_t Trim(char* text, whichEnd end) { return trimWith(text, end, IsBlank); }
 
@@ -484,7 +498,7 @@ bool IsNumber(const char* text) {
     auto [p, end] = trimmed(text);
     const bool hex = startsHex(p, end);
     if (!hex && (p == end || (*p != '+' && *p != '-' && !asciiDigit(*p)))) return false;
-    if (asciiUpper(end[-1]) == 'L') --end;
+    if (AsciiUpper(end[-1]) == 'L') --end;
     p += hex ? 2 : (asciiDigit(*p) ? 0 : 1);
     for (; p < end; ++p) {
         if (!asciiDigit(*p) && !(hex && hexLetter(*p))) return false;
@@ -604,18 +618,3 @@ std::string FormatV(const char* format, va_list args) {
     return text;
 }
 
-std::vector<std::string> SplitPathList(const char* list) {
-    std::vector<std::string> result;
-    const std::string text = list ? list : "";
-    size_t begin = 0;
-    while (begin <= text.size()) {
-        size_t end = text.find(';', begin);
-        if (end == std::string::npos) end = text.size();
-        std::string entry = text.substr(begin, end - begin);
-        begin = end + 1;
-        if (!entry.empty() && entry.front() == '"') entry.erase(0, 1);
-        if (!entry.empty() && entry.back() == '"') entry.pop_back();
-        if (!entry.empty()) result.push_back(std::move(entry));
-    }
-    return result;
-}

@@ -5,16 +5,13 @@
 #include <cstdarg>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/core/prefixb.h"
 
 // The text of a printf format and its arguments, of any length.
 std::string FormatV(const char* format, va_list args);
-
-// The entries of a ";" list, each without surrounding double quotes; empty ones are skipped
-// (an empty entry would otherwise mean the root).
-std::vector<std::string> SplitPathList(const char* list);
 
 // Searching: -1 when not found.
 int16_t StrPos(const char* what, const char* text, bool ignoreCase = false);
@@ -36,7 +33,27 @@ void PadStr(char* text, uint16_t width, uint16_t size);
 void Before(const char* delimiter, const char* text, char* result, uint16_t size);
 void After(const char* delimiter, const char* text, char* result, uint16_t size);
 
-// Case, C locale.
+// ASCII case, whatever locale the process has set: only A-Z and a-z change, so the bytes of
+// UTF-8 letters (0x80 and above) pass untouched. The comparisons fold to lower case, so "_"
+// and "[" sort before letters: the order the system's sorted lists have always had. These are
+// the library's only case folds.
+constexpr char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+constexpr char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+// Below, equal to or above 0 as strcmp after folding, bytes compared unsigned. Inline: it is
+// the inner step of sorted insertion.
+inline int32_t CompareNoCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        const auto x = static_cast<unsigned char>(AsciiLower(*a));
+        const auto y = static_cast<unsigned char>(AsciiLower(*b));
+        if (x != y || !x) return int32_t(x) - int32_t(y);
+    }
+}
+bool EqualNoCase(std::string_view a, std::string_view b);
+// A null text equals only a null text.
+bool EqualNoCase(const char* a, const char* b);
+// Where the first what begins in text, ignoring case; npos when nowhere.
+size_t FindNoCase(std::string_view text, std::string_view what);
+
 char* CapStr(char* text);
 char* LwrStr(char* text);
 char CapChr(char& c);

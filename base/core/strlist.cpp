@@ -10,18 +10,6 @@
 
 namespace {
 
-// Case-insensitive order in the C locale, comparing lower case as the system always has. It is
-// the inner step of sorted insertion, so the lowering is done here rather than by a call.
-unsigned char lower(char c) { return (unsigned char)(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
-
-int32_t compareNoCase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        const unsigned char x = lower(*a);
-        const unsigned char y = lower(*b);
-        if (x != y || !x) return int32_t(x) - int32_t(y);
-    }
-}
-
 CStrItem* asStr(CItem* item) {
     TL_ASSERT_AS(item->Isa(iStrItem), "StrItem");
     return static_cast<CStrItem*>(item);
@@ -311,7 +299,7 @@ int32_t CStrList::compare(const char* a, const char* b) const {
         const size_t lb = std::strlen(b);
         return la < lb ? -1 : la > lb ? 1 : 0;
     }
-    return ignoreCase_ ? compareNoCase(a, b) : std::strcmp(a, b);
+    return ignoreCase_ ? CompareNoCase(a, b) : std::strcmp(a, b);
 }
 
 bool CStrList::smaller(const char* text) {
@@ -334,7 +322,7 @@ bool CStrList::smaller(const char* text) {
 bool CStrList::sortedInsert(const char* text, bool unique) {
     GotoHead();
     do {
-        if (unique && compareNoCase(text, cursorItem()->GetStringPtr()) == 0) return true;
+        if (unique && CompareNoCase(text, cursorItem()->GetStringPtr()) == 0) return true;
         if (smaller(text)) return Insert(new CStrItem(text), atBefore);
     } while (GotoNext());
     return Insert(new CStrItem(text), atTail);
@@ -571,7 +559,7 @@ bool CStrList::selectName(const std::string& name, int32_t& first, int32_t& last
         for (int32_t k = 1; k <= level; ++k) {
             const std::string field = lineField(line, k);
             if (!field.empty() &&
-                compareNoCase(field.c_str(), lineField(text.c_str(), k).c_str()) != 0) {
+                CompareNoCase(field.c_str(), lineField(text.c_str(), k).c_str()) != 0) {
                 last = j - 1;
                 return true;
             }

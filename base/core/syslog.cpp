@@ -75,20 +75,9 @@ void SysLog::resolve(const char* name, const char* searchPath) {
             joined(directory, name_, name_);
         return;
     }
-    const std::vector<std::string> list = SplitPathList(searchPath);
-    if (list.size() == 1) {
-        joined(list[0].c_str(), name_, name_);
-        exists_ = FileExists(name_.c_str(), error);
-        return;
-    }
-    for (const std::string& directory : list) {
-        std::string candidate;
-        if (joined(directory.c_str(), name_, candidate) && FileExists(candidate.c_str(), error)) {
-            name_ = candidate;
-            exists_ = true;
-            return;
-        }
-    }
+    const PathLookup lookup = LookUpInPathList(name, searchPath, true);
+    if (lookup.found || (lookup.directories == 1 && !lookup.path.empty())) name_ = lookup.path;
+    exists_ = lookup.found;
 }
 
 bool SysLog::Wanted(char level) {

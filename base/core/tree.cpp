@@ -9,18 +9,6 @@
 
 namespace {
 
-// Case folding of the C locale; bytes of 0x80 and above are left as they are.
-unsigned char lower(char c) { return (unsigned char)(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
-unsigned char upper(char c) { return (unsigned char)(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
-
-int32_t compareNoCase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        const unsigned char x = lower(*a);
-        const unsigned char y = lower(*b);
-        if (x != y || !x) return int32_t(x) - int32_t(y);
-    }
-}
-
 std::unique_ptr<char[]> copySort(const char* sort) {
     if (StrEmpty(sort)) return nullptr;
     const size_t n = std::strlen(sort) + 1;
@@ -259,7 +247,7 @@ bool CTree::match(void* key) {
     if (text_.empty() || !key) return false;
     const char* k = static_cast<const char*>(key);
     for (const char c : text_) {
-        if (upper(c) != (unsigned char)*k++) return false;
+        if (AsciiUpper(c) != *k++) return false;
     }
     return *k == '\0';
 }
@@ -268,7 +256,7 @@ namespace {
 
 std::string upperCopy(const char* text) {
     std::string key(text);
-    for (char& c : key) c = char(upper(c));
+    for (char& c : key) c = AsciiUpper(c);
     return key;
 }
 
@@ -383,8 +371,8 @@ int32_t CTree::WhereVisible(TPtr<CTree> top) {
 bool CTree::smaller(TPtr<CTree> node) {
     const CTree* at = asTree(Cur());
     if (!at || !node) return false;
-    if (node->sort_ && at->sort_) return compareNoCase(node->sort_.get(), at->sort_.get()) < 0;
-    return compareNoCase(node->text_.c_str(), at->text_.c_str()) < 0;
+    if (node->sort_ && at->sort_) return CompareNoCase(node->sort_.get(), at->sort_.get()) < 0;
+    return CompareNoCase(node->text_.c_str(), at->text_.c_str()) < 0;
 }
 
 // ---- stored forms ----

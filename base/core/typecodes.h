@@ -7,6 +7,7 @@
 
 // Each entry is the class name without its leading C and the class's code; the constant is
 // i<Name>. Ordered by code.
+// clang-format off
 #define TL_TYPE_CODES(X)                                                                      \
     X(Args, 1) X(Atom, 2) X(Manifest, 3) X(Book, 4) X(BookInfo, 5) X(Block, 6) X(Blowfish, 7) \
     X(Session, 9) X(SessionDict, 10) X(Chunk, 12) X(CloseSession, 13) X(Comm, 14)             \
@@ -30,6 +31,7 @@
     X(MutationNameEvent, 112) X(CustomEvent, 113) X(Namespace, 114) X(InputStream, 116)       \
     X(FileInputStream, 117) X(BlockInputStream, 118) X(OutputStream, 119)                     \
     X(FileOutputStream, 120) X(BlockOutputStream, 121) X(Eval, 122)
+// clang-format on
 
 #define TL_TYPE_CODE(Name, code) i##Name = code,
 enum : int16_t {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/core/strings.h"
+#include "base/dom/domtables.h"
 #include "base/dom/element.h"
 #include "base/dom/events.h"
 #include "base/dom/namednodemap.h"

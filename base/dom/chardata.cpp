@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/core/strings.h"
+#include "base/dom/domtables.h"
 #include "base/dom/events.h"
 
 // ---- CCharacterData ----

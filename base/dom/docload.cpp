@@ -11,6 +11,7 @@
 #include "base/core/syslog.h"
 #include "base/dom/document.h"
 #include "base/dom/domimpl.h"
+#include "base/dom/domtables.h"
 #include "base/dom/element.h"
 #include "base/dom/htmlclean.h"
 #include "base/dom/namednodemap.h"

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "base/core/strings.h"
 #include "base/dom/attr.h"
 #include "base/dom/chardata.h"
 #include "base/dom/domimpl.h"
+#include "base/dom/domtables.h"
 #include "base/dom/element.h"
 #include "base/dom/events.h"
 #include "base/dom/iddict.h"

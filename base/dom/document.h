@@ -18,6 +18,7 @@
 #include "base/dom/othernodes.h"
 
 class CComm;
+class CdomRelations;
 class CFile;
 struct XML_ParserStruct;
 

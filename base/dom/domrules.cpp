@@ -1,4 +1,4 @@
-#include "base/dom/domrules.h"
+#include "base/dom/domtables.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,17 +23,6 @@ int32_t number(std::string_view text) { return std::atoi(std::string(text).c_str
 
 }  // namespace
 
-bool EqualNoCase(const char* a, const char* b) {
-    if (!a || !b) return a == b;
-    for (;; ++a, ++b) {
-        char x = *a;
-        char y = *b;
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-        if (!x) return true;
-    }
-}
 
 // ---- CDOMException ----
 

@@ -5,6 +5,7 @@
 #include "base/core/strings.h"
 #include "base/dom/attr.h"
 #include "base/dom/document.h"
+#include "base/dom/domtables.h"
 #include "base/dom/events.h"
 #include "base/dom/iddict.h"
 #include "base/dom/namednodemap.h"

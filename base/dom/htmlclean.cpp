@@ -9,6 +9,7 @@
 
 #include "base/core/args.h"
 #include "base/core/block.h"
+#include "base/core/strings.h"
 #include "base/core/strlist.h"
 
 namespace {
@@ -62,12 +63,6 @@ bool isNameChar(int32_t c) {
 int32_t lower(int32_t c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 uint32_t digitValue(int32_t c) { return uint32_t(isDigit(c) ? c - '0' : lower(c) - 'a' + 10); }
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lower(uint8_t(x)) == lower(uint8_t(y));
-           });
-}
-
 template <size_t N>
 bool among(const std::string& name, const std::array<const char*, N>& names) {
     return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == n; });
@@ -89,14 +84,14 @@ std::string numbered(int32_t code) {
 // The reference text, without '&' and ';', that an entity name becomes.
 std::string translate(const std::string& name) {
     for (const char* xml : kXmlEntities) {
-        if (sameIgnoringCase(name, xml)) return xml;
+        if (EqualNoCase(name, xml)) return xml;
     }
     // The table tells "Agrave" from "agrave": the exact name wins over one in another case.
     for (size_t i = 0; i < kLatin1.size(); ++i) {
         if (name == kLatin1[i]) return numbered(kFirstLatin1 + int32_t(i));
     }
     for (size_t i = 0; i < kLatin1.size(); ++i) {
-        if (sameIgnoringCase(name, kLatin1[i])) {
+        if (EqualNoCase(name, kLatin1[i])) {
             return numbered(kFirstLatin1 + int32_t(i));
         }
     }
@@ -347,7 +342,7 @@ bool isSecret(const std::string& tag, const std::vector<Attribute>& attributes,
     if (secretWord(a.name)) return true;
     if (tag == "input" && a.name == "value") {
         const std::string* type = valueOf(attributes, "type");
-        return type && (sameIgnoringCase(*type, "password") || sameIgnoringCase(*type, "hidden"));
+        return type && (EqualNoCase(*type, "password") || EqualNoCase(*type, "hidden"));
     }
     if (tag == "meta" && a.name == "content") {
         const std::string* name = valueOf(attributes, "name");
@@ -656,7 +651,7 @@ private:
             data.clear();
             for (c = in_.Get(false); c != 0 && c != '>'; c = in_.Get(false)) append(data, c);
         }
-        if (sameIgnoringCase(target, "xml")) return;
+        if (EqualNoCase(target, "xml")) return;
         const size_t start = data.find_first_not_of(" \t\r\n");
         out_ += "<?" + target;
         if (start != std::string::npos) out_ += ' ' + data.substr(start);

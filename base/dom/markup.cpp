@@ -12,6 +12,7 @@
 
 #include "base/core/block.h"
 #include "base/core/file.h"
+#include "base/core/strings.h"
 #include "base/core/strlist.h"
 #include "base/dom/document.h"
 #include "base/dom/namednodemap.h"

@@ -28,7 +28,7 @@ bool CNamedNodeMapItem::match(void* key) { return node_ && node_->match(key); }
 
 CNamedNodeMap::CNamedNodeMap() { SetTypeCode(kType); }
 
-bool CNamedNodeMap::shared() const { return this == CNode::noAttributes(); }
+bool CNamedNodeMap::shared() const { return this == CNode::noAttributes({}); }
 
 TPtr<CDOMException> CNamedNodeMap::GetError() {
     if (shared()) return new CDOMException;

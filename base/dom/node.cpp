@@ -8,6 +8,7 @@
 #include "base/dom/attr.h"
 #include "base/dom/document.h"
 #include "base/dom/domimpl.h"
+#include "base/dom/domtables.h"
 #include "base/dom/element.h"
 #include "base/dom/namednodemap.h"
 #include "base/dom/namespace.h"
@@ -114,7 +115,7 @@ CNode::~CNode() {
     }
 }
 
-CNamedNodeMap* CNode::noAttributes() {
+CNamedNodeMap* CNode::emptyMap() {
     // Never freed: a node released during the program's exit may still read it.
     static CNamedNodeMap* const empty = [] {
         auto* map = new CNamedNodeMap;

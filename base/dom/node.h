@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "base/core/badge.h"
 #include "base/core/block.h"
 #include "base/core/tree.h"
 #include "base/dom/domrules.h"
@@ -101,7 +102,7 @@ public:
     // Null for any other node.
     CNamedNodeMap* AttributesPtr() const {
         CNamedNodeMap* map = attributes_.load(std::memory_order_acquire);
-        return map || nodeType_ != ELEMENT_NODE ? map : noAttributes();
+        return map || nodeType_ != ELEMENT_NODE ? map : emptyMap();
     }
     TPtr<CDocument> OwnerDocument();
     bool HasChildNodes();
@@ -195,20 +196,14 @@ public:
     // implementation's namespace list gives for it.
     std::string makeQName(const char* namespaceURI, const char* localName);
 
-    // ---- internal bookkeeping ----
-    // Whether the structure rules let this node take a child of that type.
-    bool childOK(CNode* child);
+    // ---- bookkeeping of the DOM's own classes ----
     // This node and its subtree join the document (attributes of elements included).
     void setOwnerDocument(CDocument* document);
     void setOwnerElement(CNode* element) { ownerElement_ = element; }
     // An element's own attribute map, made on first call; null for any other node.
     CNamedNodeMap* ownAttributes();
-    // The own map when one was made, else null: for walks that change what they visit.
-    CNamedNodeMap* madeAttributes() const { return attributes_.load(std::memory_order_acquire); }
     // The shared empty map of elements without a map of their own.
-    static CNamedNodeMap* noAttributes();
-    // This node and its subtree leave their document.
-    void disconnect();
+    static CNamedNodeMap* noAttributes(Badge<CNamedNodeMap>) { return emptyMap(); }
 
 protected:
     // The member test: clears the record, then refuses with INVALID_ACCESS_ERR when the node
@@ -233,6 +228,13 @@ protected:
 
 private:
     friend class CDocument;
+    static CNamedNodeMap* emptyMap();
+    // Whether the structure rules let this node take a child of that type.
+    bool childOK(CNode* child);
+    // This node and its subtree leave their document.
+    void disconnect();
+    // The own map when one was made, else null: for walks that change what they visit.
+    CNamedNodeMap* madeAttributes() const { return attributes_.load(std::memory_order_acquire); }
     void initNode(const char* value, size_t length, uint16_t type);
     bool wouldCycle(CNode* child) const;
     bool readOnlyParent(CNode* child) const;

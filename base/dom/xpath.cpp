@@ -1,8 +1,10 @@
-// The evaluator's public calls: select one node, select a node list, evaluate to a value.
+// The evaluator's public calls: select one node, select a node list, evaluate to a value. The
+// work is the engine's; these only shape its result.
 #include "base/dom/xpath.h"
 
 #include "base/core/var.h"
 #include "base/dom/nodelist.h"
+#include "base/dom/xpathengine.h"
 
 namespace {
 
@@ -37,18 +39,21 @@ std::string XPathLiteral(std::string_view text) {
     return out;
 }
 
-CXPath::CXPath() : contextStack_(new CXPathStack), valueStack_(new CXPathStack) {
+CXPath::CXPath() : CXPath(nullptr) {}
+
+CXPath::CXPath(TPtr<CVars> variables)
+    : engine_(std::make_unique<XPathEngine>(*this, variables.Ptr())) {
     SetTypeCode(kType);
 }
 
-CXPath::CXPath(TPtr<CVars> variables) : CXPath() { variables_ = variables.Ptr(); }
-
 CXPath::~CXPath() = default;
 
+std::string CXPath::Parse(const char* path) { return engine_->Parse(path); }
+
 TPtr<CNode> CXPath::SelectSingleNode(TPtr<CNode> context, const char* path, bool create) {
-    if (!selectOK(context, create)) return nullptr;
-    if (!path || !*path) return current_;
-    TPtr<CXPathItem> item = select(context, path);
+    if (!engine_->selectOK(context, create)) return nullptr;
+    if (!path || !*path) return engine_->current_;
+    TPtr<CXPathItem> item = engine_->select(context, path);
     if (!item) return nullptr;
     if (item->Type() != XP_NODESET) {
         SetError(XPE_NOTNODESET);
@@ -58,18 +63,18 @@ TPtr<CNode> CXPath::SelectSingleNode(TPtr<CNode> context, const char* path, bool
         SetError(XPE_NONODE);
         return nullptr;
     }
-    current_ = item->NodeAt(0);
-    return current_;
+    engine_->current_ = item->NodeAt(0);
+    return engine_->current_;
 }
 
 TPtr<CNodeList> CXPath::SelectNodes(TPtr<CNode> context, const char* path) {
     TPtr<CNodeList> nodes = new CNodeList;
-    if (!selectOK(context, false)) return nodes;
+    if (!engine_->selectOK(context, false)) return nodes;
     if (!path || !*path) {
-        nodes->Append(current_);
+        nodes->Append(engine_->current_);
         return nodes;
     }
-    TPtr<CXPathItem> item = select(context, path);
+    TPtr<CXPathItem> item = engine_->select(context, path);
     if (!item) return nodes;
     if (item->Type() != XP_NODESET) {
         SetError(XPE_NOTNODESET);
@@ -79,39 +84,46 @@ TPtr<CNodeList> CXPath::SelectNodes(TPtr<CNode> context, const char* path) {
 }
 
 TPtr<CXPathItem> CXPath::Evaluate(TPtr<CNode> context, const char* path) {
-    if (!selectOK(context, false)) return nullptr;
+    if (!engine_->selectOK(context, false)) return nullptr;
     if (!path || !*path) {
-        return current_ ? new CXPathItem(current_) : new CXPathItem(TPtr<CNodeList>());
+        TPtr<CNode> current = engine_->current_;
+        return current ? new CXPathItem(current) : new CXPathItem(TPtr<CNodeList>());
     }
-    TPtr<CXPathItem> item = select(context, path);
+    TPtr<CXPathItem> item = engine_->select(context, path);
     if (item) item->clear();
     return item;
 }
 
-bool CXPath::selectOK(TPtr<CNode> context, bool create) {
+XPathEngine::XPathEngine(CXPath& owner, CVars* variables)
+    : owner_(owner),
+      variables_(variables),
+      contextStack_(new CXPathStack),
+      valueStack_(new CXPathStack) {}
+
+bool XPathEngine::selectOK(TPtr<CNode> context, bool create) {
     createMissing_ = create;
     if (!context || !(context->Isa(iDocument) || context->Isa(iElement))) {
-        SetError(XPE_NOCONTEXT);
+        owner_.SetError(XPE_NOCONTEXT);
         return false;
     }
     return true;
 }
 
-TPtr<CXPathItem> CXPath::select(TPtr<CNode> context, const char* path) {
+TPtr<CXPathItem> XPathEngine::select(TPtr<CNode> context, const char* path) {
     current_ = context;
     contextStack_->Init();
     contextStack_->PushN(context);
     valueStack_->Init();
     const std::string code = Parse(path);
-    if (Error() != 0) return nullptr;
+    if (owner_.Error() != 0) return nullptr;
     TPtr<CXPathItem> item;
     try {
         eval(code);
         if (valueStack_->Number() != 1) throw XPE_RESULTS;
         item = valueStack_->Pop();
-        SetError(0);
+        owner_.SetError(0);
     } catch (uint32_t error) {
-        SetError(error);
+        owner_.SetError(error);
     }
     // The code's items hold nodes uncounted: none of them outlives the call.
     code_.clear();

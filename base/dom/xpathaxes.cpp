@@ -10,7 +10,7 @@
 
 #include "base/dom/document.h"
 #include "base/dom/namednodemap.h"
-#include "base/dom/xpath.h"
+#include "base/dom/xpathengine.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ void appendChildren(const CNode* node, Pass pass, XPathNodes& list) {
 
 // ---- decoding the fields ----
 
-CXPath::Axis CXPath::axisOf(const std::string& name) {
+XPathEngine::Axis XPathEngine::axisOf(const std::string& name) {
     struct Named {
         std::string_view name;
         Axis axis;
@@ -128,7 +128,7 @@ CXPath::Axis CXPath::axisOf(const std::string& name) {
     return Axis::unknown;
 }
 
-CXPath::Test CXPath::testOf(uint8_t code, const std::string& text) {
+XPathEngine::Test XPathEngine::testOf(uint8_t code, const std::string& text) {
     switch (code) {
         case XP_ANYNAME: return Test::anyName;
         case XP_PREFIX: return Test::prefix;
@@ -142,7 +142,7 @@ CXPath::Test CXPath::testOf(uint8_t code, const std::string& text) {
     return Test::none;
 }
 
-bool CXPath::passes(const CNode* node, const NodeTest& test) {
+bool XPathEngine::passes(const CNode* node, const NodeTest& test) {
     switch (test.kind) {
         case Test::text: return node->NodeType() == TEXT_NODE;
         case Test::comment: return node->NodeType() == COMMENT_NODE;
@@ -156,7 +156,7 @@ bool CXPath::passes(const CNode* node, const NodeTest& test) {
 }
 
 // On the attribute axis "*" passes every attribute and a name the attribute of that name.
-bool CXPath::passesAttribute(const CNode* attribute, const NodeTest& test) {
+bool XPathEngine::passesAttribute(const CNode* attribute, const NodeTest& test) {
     switch (test.kind) {
         case Test::anyName:
         case Test::node: return true;
@@ -167,7 +167,7 @@ bool CXPath::passesAttribute(const CNode* attribute, const NodeTest& test) {
 }
 
 template <class Walk>
-void CXPath::withPass(const NodeTest& test, Walk walk) {
+void XPathEngine::withPass(const NodeTest& test, Walk walk) {
     const char* name = test.name;
     switch (test.kind) {
         case Test::text: walk([](const CNode* n) { return n->NodeType() == TEXT_NODE; }); return;
@@ -194,7 +194,7 @@ void CXPath::withPass(const NodeTest& test, Walk walk) {
 
 // ---- the axes ----
 
-void CXPath::travelOnAxis(CNode* node, Axis axis, const NodeTest& test, Nodes& list) {
+void XPathEngine::travelOnAxis(CNode* node, Axis axis, const NodeTest& test, Nodes& list) {
     switch (axis) {
         case Axis::ancestor: ancestor(node, test, list); return;
         case Axis::ancestorOrSelf: ancestorOrSelf(node, test, list); return;
@@ -214,15 +214,15 @@ void CXPath::travelOnAxis(CNode* node, Axis axis, const NodeTest& test, Nodes& l
     throw XPE_BADAXIS;
 }
 
-void CXPath::self(CNode* node, const NodeTest& test, Nodes& list) {
+void XPathEngine::self(CNode* node, const NodeTest& test, Nodes& list) {
     if (passes(node, test)) list.push_back(node);
 }
 
-void CXPath::child(CNode* node, const NodeTest& test, Nodes& list) {
+void XPathEngine::child(CNode* node, const NodeTest& test, Nodes& list) {
     withPass(test, [&](auto pass) { appendChildren(node, pass, list); });
 }
 
-void CXPath::attribute(CNode* node, const NodeTest& test, Nodes& list) {
+void XPathEngine::attribute(CNode* node, const NodeTest& test, Nodes& list) {
     if (const CNamedNodeMap* map = node->AttributesPtr()) {
         for (CItem* item = map->HeadRaw(); item; item = item->NextRaw()) {
             CNode* a = static_cast<CNamedNodeMapItem*>(item)->NodePtr();
@@ -231,61 +231,61 @@ void CXPath::attribute(CNode* node, const NodeTest& test, Nodes& list) {
     }
 }
 
-void CXPath::parent(CNode* node, const NodeTest& test, Nodes& list) {
+void XPathEngine::parent(CNode* node, const NodeTest& test, Nodes& list) {
     CNode* up = parentOf(node);
     if (up && passes(up, test)) list.push_back(up);
 }
 
-void CXPath::ancestor(CNode* node, const NodeTest& test, Nodes& list) {
+void XPathEngine::ancestor(CNode* node, const NodeTest& test, Nodes& list) {
     for (CNode* up = parentOf(node); up; up = parentOf(up)) {
         if (passes(up, test)) list.push_back(up);
     }
 }
 
-void CXPath::ancestorOrSelf(CNode* node, const NodeTest& test, Nodes& list) {
+void XPathEngine::ancestorOrSelf(CNode* node, const NodeTest& test, Nodes& list) {
     self(node, test, list);
     ancestor(node, test, list);
 }
 
-void CXPath::followingSibling(CNode* node, const NodeTest& test, Nodes& list) {
+void XPathEngine::followingSibling(CNode* node, const NodeTest& test, Nodes& list) {
     for (CNode* s = nextSibling(node); s; s = nextSibling(s)) {
         if (passes(s, test)) list.push_back(s);
     }
 }
 
-void CXPath::precedingSibling(CNode* node, const NodeTest& test, Nodes& list) {
+void XPathEngine::precedingSibling(CNode* node, const NodeTest& test, Nodes& list) {
     for (CNode* s = previousSibling(node); s; s = previousSibling(s)) {
         if (passes(s, test)) list.push_back(s);
     }
 }
 
 // The children in order, each followed by its own subtree: the subtree in document order.
-void CXPath::descendant(CNode* node, const NodeTest& test, Nodes& list) {
+void XPathEngine::descendant(CNode* node, const NodeTest& test, Nodes& list) {
     downInDocOrder(list, node, test);
 }
 
-void CXPath::descendantOrSelf(CNode* node, const NodeTest& test, Nodes& list) {
+void XPathEngine::descendantOrSelf(CNode* node, const NodeTest& test, Nodes& list) {
     self(node, test, list);
     if (isElement(node) || node->NodeType() == DOCUMENT_NODE) downInDocOrder(list, node, test);
 }
 
-void CXPath::following(CNode* node, const NodeTest& test, Nodes& list) {
+void XPathEngine::following(CNode* node, const NodeTest& test, Nodes& list) {
     for (CNode* s = nextSibling(node); s; s = nextSibling(s)) {
         if (passes(s, test)) list.push_back(s);
         if (isElement(s)) downInDocOrder(list, s, test);
     }
 }
 
-void CXPath::preceding(CNode* node, const NodeTest& test, Nodes& list) {
+void XPathEngine::preceding(CNode* node, const NodeTest& test, Nodes& list) {
     for (CNode* s = previousSibling(node); s; s = previousSibling(s)) {
         if (isElement(s)) downInBackOrder(list, s, test);
         if (passes(s, test)) list.push_back(s);
     }
 }
 
-void CXPath::nameSpace(CNode*, const NodeTest&, Nodes&) {}
+void XPathEngine::nameSpace(CNode*, const NodeTest&, Nodes&) {}
 
-void CXPath::downInDocOrder(Nodes& list, CNode* node, const NodeTest& test) {
+void XPathEngine::downInDocOrder(Nodes& list, CNode* node, const NodeTest& test) {
     withPass(test, [&](auto pass) {
         walkBelow(node, [&](CNode* n) {
             if (pass(n)) list.push_back(n);
@@ -296,7 +296,7 @@ void CXPath::downInDocOrder(Nodes& list, CNode* node, const NodeTest& test) {
 // The child axis, the walk's usual second step, tests each child inline; a predicate still
 // runs once per context node, on that node's children alone. The walk is not taken while
 // nodes are being made (descendantsThenStep), so the child axis makes none here.
-void CXPath::walkThenStep(const Step& step, CNode* top, Nodes& result) {
+void XPathEngine::walkThenStep(const Step& step, CNode* top, Nodes& result) {
     if (step.axis != Axis::child) {
         alongWalk(top, [&](CNode* n) { applyStep(step, n, result); });
         return;
@@ -314,7 +314,7 @@ void CXPath::walkThenStep(const Step& step, CNode* top, Nodes& result) {
     });
 }
 
-void CXPath::downInBackOrder(Nodes& list, CNode* node, const NodeTest& test) {
+void XPathEngine::downInBackOrder(Nodes& list, CNode* node, const NodeTest& test) {
     const uint32_t begin = list.size();
     downInDocOrder(list, node, test);
     std::reverse(list.begin() + begin, list.end());
@@ -322,7 +322,7 @@ void CXPath::downInBackOrder(Nodes& list, CNode* node, const NodeTest& test) {
 
 // ---- making missing nodes ----
 
-bool CXPath::creatable() const {
+bool XPathEngine::creatable() const {
     std::string name;
     std::string value;
     for (uint32_t i = 0; i < code_.size(); ++i) {
@@ -349,7 +349,7 @@ bool CXPath::creatable() const {
 }
 
 // [@name='literal'] or ['literal'=@name], as the parser writes them.
-bool CXPath::attributeEquality(Range predicate, std::string& name, std::string& value) const {
+bool XPathEngine::attributeEquality(Range predicate, std::string& name, std::string& value) const {
     if (predicate.end - predicate.begin != 4 || code_[predicate.end - 1].code != XP_EQ) {
         return false;
     }
@@ -367,7 +367,7 @@ bool CXPath::attributeEquality(Range predicate, std::string& name, std::string& 
     return true;
 }
 
-void CXPath::createAlong(const Step& step, CNode* node, Nodes& result) {
+void XPathEngine::createAlong(const Step& step, CNode* node, Nodes& result) {
     CNode* made = nullptr;
     if (step.axis == Axis::attribute) {
         if (step.predicates.empty()) made = createAttribute(node, step.test);
@@ -383,7 +383,7 @@ void CXPath::createAlong(const Step& step, CNode* node, Nodes& result) {
     if (made) result.push_back(made);
 }
 
-CNode* CXPath::createChild(CNode* node, const NodeTest& test) {
+CNode* XPathEngine::createChild(CNode* node, const NodeTest& test) {
     CDocument* document = node->OwnerDocumentPtr();
     if (test.kind != Test::name || !document) return nullptr;
     TPtr<CElement> element = document->CreateElement(test.name);
@@ -392,7 +392,7 @@ CNode* CXPath::createChild(CNode* node, const NodeTest& test) {
 }
 
 // Only an element takes attributes; on any other node nothing is made.
-CNode* CXPath::createAttribute(CNode* node, const NodeTest& test) {
+CNode* XPathEngine::createAttribute(CNode* node, const NodeTest& test) {
     CDocument* document = node->OwnerDocumentPtr();
     if (test.kind != Test::name || !document || !node->Isa(iElement)) return nullptr;
     TPtr<CAttr> attr = document->CreateAttribute(test.name);

@@ -17,7 +17,7 @@
 #include "base/core/regx.h"
 #include "base/core/strings.h"
 #include "base/dom/nodelist.h"
-#include "base/dom/xpath.h"
+#include "base/dom/xpathengine.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ bool compare(uint8_t op, const CXPathItem* left, const CXPathItem* right, std::s
 
 }  // namespace
 
-bool CXPath::patternMatches(const std::string& pattern, const std::string& text) {
+bool XPathEngine::patternMatches(const std::string& pattern, const std::string& text) {
     TPtr<CRegX> regx = new CRegX;
     regx->SetLimits(kMatchLimit, kRecursionLimit);
     const bool found = regx->Match(pattern.c_str(), text.c_str(), 0);
@@ -137,7 +137,7 @@ bool CXPath::patternMatches(const std::string& pattern, const std::string& text)
     return found;
 }
 
-void CXPath::evalComparison(uint8_t op) {
+void XPathEngine::evalComparison(uint8_t op) {
     needOperands(2);
     TPtr<CXPathItem> right = valueStack_->Pop();
     TPtr<CXPathItem> left = valueStack_->Pop();
@@ -151,7 +151,7 @@ void CXPath::evalComparison(uint8_t op) {
 
 // The left operand gives the pattern, the right one (a string) the text searched. A node set
 // tries the value of each node that has one; against an empty text it holds neither way.
-void CXPath::evalMatching(bool negate) {
+void XPathEngine::evalMatching(bool negate) {
     needOperands(2);
     TPtr<CXPathItem> right = valueStack_->Pop();
     TPtr<CXPathItem> left = valueStack_->Pop();
@@ -172,18 +172,18 @@ void CXPath::evalMatching(bool negate) {
     getEvalToken();
 }
 
-void CXPath::evalEQ() { evalComparison(XP_EQ); }
+void XPathEngine::evalEQ() { evalComparison(XP_EQ); }
 
-void CXPath::evalNE() { evalComparison(XP_NE); }
+void XPathEngine::evalNE() { evalComparison(XP_NE); }
 
-void CXPath::evalGTE() { evalComparison(XP_GTE); }
+void XPathEngine::evalGTE() { evalComparison(XP_GTE); }
 
-void CXPath::evalGT() { evalComparison(XP_GT); }
+void XPathEngine::evalGT() { evalComparison(XP_GT); }
 
-void CXPath::evalLTE() { evalComparison(XP_LTE); }
+void XPathEngine::evalLTE() { evalComparison(XP_LTE); }
 
-void CXPath::evalLT() { evalComparison(XP_LT); }
+void XPathEngine::evalLT() { evalComparison(XP_LT); }
 
-void CXPath::evalRX() { evalMatching(false); }
+void XPathEngine::evalRX() { evalMatching(false); }
 
-void CXPath::evalNRX() { evalMatching(true); }
+void XPathEngine::evalNRX() { evalMatching(true); }

@@ -10,11 +10,11 @@
 #include "base/core/strlist.h"
 #include "base/core/var.h"
 #include "base/dom/document.h"
-#include "base/dom/xpath.h"
+#include "base/dom/xpathengine.h"
 
 // ---- loading and reading the code ----
 
-void CXPath::initEvalTokenizer(const std::string& code) {
+void XPathEngine::initEvalTokenizer(const std::string& code) {
     code_.clear();
     if (code.empty()) return;
     CRecord record(code.c_str());
@@ -50,19 +50,19 @@ void CXPath::initEvalTokenizer(const std::string& code) {
     if (!open.empty()) throw XPE_BADCODE;
 }
 
-uint16_t CXPath::getEvalToken() {
+uint16_t XPathEngine::getEvalToken() {
     field_ = evalIndex_ < evalEnd_ ? &code_[evalIndex_++] : &endField_;
     tokenType_ = field_->code;
     return tokenType_;
 }
 
-void CXPath::eval(const std::string& code) {
+void XPathEngine::eval(const std::string& code) {
     initEvalTokenizer(code);
     if (createMissing_ && !creatable()) createMissing_ = false;
     run({0, uint32_t(code_.size())});
 }
 
-void CXPath::run(Range range) {
+void XPathEngine::run(Range range) {
     evalIndex_ = range.begin;
     evalEnd_ = range.end;
     getEvalToken();
@@ -118,34 +118,34 @@ void CXPath::run(Range range) {
 
 // ---- helpers ----
 
-void CXPath::needOperands(int32_t n) const {
+void XPathEngine::needOperands(int32_t n) const {
     if (valueStack_->Number() < n) throw XPE_OPERANDS;
 }
 
-TPtr<CXPathItem> CXPath::popNodeSet() {
+TPtr<CXPathItem> XPathEngine::popNodeSet() {
     TPtr<CXPathItem> item = valueStack_->Pop();
     if (item->Type() != XP_NODESET) throw XPE_NOTNODESET;
     return item;
 }
 
-void CXPath::popNumbers(double& left, double& right) {
+void XPathEngine::popNumbers(double& left, double& right) {
     needOperands(2);
     right = numberOf(valueStack_->Pop());
     left = numberOf(valueStack_->Pop());
 }
 
-void CXPath::popBooleans(bool& left, bool& right) {
+void XPathEngine::popBooleans(bool& left, bool& right) {
     needOperands(2);
     right = booleanOf(valueStack_->Pop());
     left = booleanOf(valueStack_->Pop());
 }
 
-void CXPath::pushField() {
+void XPathEngine::pushField() {
     valueStack_->PushS(char(field_->code) + field_->text);
     getEvalToken();
 }
 
-void CXPath::collectPredicates(std::vector<Range>& predicates) {
+void XPathEngine::collectPredicates(std::vector<Range>& predicates) {
     while (tokenType_ == XP_LBOX) {
         const uint32_t begin = evalIndex_;
         const auto close = uint32_t(field_->aux);
@@ -157,7 +157,7 @@ void CXPath::collectPredicates(std::vector<Range>& predicates) {
 
 // ---- location paths ----
 
-void CXPath::evalRoot() {
+void XPathEngine::evalRoot() {
     CNode* node = current_;
     CNode* root = node->OwnerDocumentPtr();
     // A node outside any document: the top of its own tree.
@@ -171,7 +171,7 @@ void CXPath::evalRoot() {
     if (tokenType_ == XP_UNWIND) valueStack_->PushN(root);
 }
 
-void CXPath::readStep(Step& step) {
+void XPathEngine::readStep(Step& step) {
     step.axis = Axis(field_->aux);
     getEvalToken();
     bool literal = false;
@@ -191,13 +191,13 @@ void CXPath::readStep(Step& step) {
 
 // The candidates of each context node are filtered where the travel leaves them, at the end
 // of the result: a predicate runs for every node of a large walk and must not cost a list.
-void CXPath::applyStep(const Step& step, CNode* node, Nodes& result) {
+void XPathEngine::applyStep(const Step& step, CNode* node, Nodes& result) {
     const uint32_t from = result.size();
     travelOnAxis(node, step.axis, step.test, result);
     applyPredicates(step, result, from);
 }
 
-void CXPath::applyPredicates(const Step& step, Nodes& result, uint32_t from) {
+void XPathEngine::applyPredicates(const Step& step, Nodes& result, uint32_t from) {
     for (const Range& predicate : step.predicates) {
         if (result.size() == from) return;
         evalPredicate(result, from, predicate, dirForward);
@@ -205,13 +205,13 @@ void CXPath::applyPredicates(const Step& step, Nodes& result, uint32_t from) {
 }
 
 // Not while nodes are being made: the walk would meet them.
-bool CXPath::descendantsThenStep(const Step& step) const {
+bool XPathEngine::descendantsThenStep(const Step& step) const {
     return step.axis == Axis::descendantOrSelf && step.test.kind == Test::node &&
            step.predicates.empty() && tokenType_ == XP_PATH && evalIndex_ < evalEnd_ &&
            code_[evalIndex_].code == XP_AXISNAME && !createMissing_;
 }
 
-void CXPath::evalStep() {
+void XPathEngine::evalStep() {
     const Field& at = *field_;
     Step step;
     readStep(step);
@@ -234,7 +234,7 @@ void CXPath::evalStep() {
 
 // The same nodes, in the same order, as the two steps one after the other, without the node
 // set between them. It keeps its place on the context stack for the path's XP_UNWIND.
-void CXPath::evalDescendantsThenStep(const Field& first, const CXPathItem& context) {
+void XPathEngine::evalDescendantsThenStep(const Field& first, const CXPathItem& context) {
     getEvalToken();
     const Field& second = *field_;
     Step next;
@@ -250,21 +250,21 @@ void CXPath::evalDescendantsThenStep(const Field& first, const CXPathItem& conte
     valueStack_->PushX(item);
 }
 
-void CXPath::evalPath() {
+void XPathEngine::evalPath() {
     TPtr<CXPathItem> item = popNodeSet();
     item->SetContext(item->NodeAt(0), 1, item->NodeCount());
     contextStack_->PushX(item);
     getEvalToken();
 }
 
-void CXPath::evalUnwind() {
+void XPathEngine::evalUnwind() {
     for (int32_t level = 0; level < field_->aux; ++level) contextStack_->Pop();
     getEvalToken();
 }
 
 // ---- predicates ----
 
-void CXPath::evalPredicate(Nodes& nodes, uint32_t from, Range predicate, direction) {
+void XPathEngine::evalPredicate(Nodes& nodes, uint32_t from, Range predicate, direction) {
     const uint32_t savedIndex = evalIndex_;
     const uint32_t savedEnd = evalEnd_;
     const Field* savedField = field_;
@@ -299,7 +299,7 @@ void CXPath::evalPredicate(Nodes& nodes, uint32_t from, Range predicate, directi
     createMissing_ = savedCreate;
 }
 
-void CXPath::evalLBox() {
+void XPathEngine::evalLBox() {
     std::vector<Range> predicates;
     collectPredicates(predicates);
     TPtr<CXPathItem> item = popNodeSet();
@@ -311,14 +311,14 @@ void CXPath::evalLBox() {
     pushNodes(std::move(nodes));
 }
 
-void CXPath::pushNodes(Nodes nodes) {
+void XPathEngine::pushNodes(Nodes nodes) {
     TPtr<CXPathItem> item = new CXPathItem;
     item->beginNodes() = std::move(nodes);
     item->endNodes();
     valueStack_->PushX(item);
 }
 
-CXPathItem* CXPath::fieldItem(const Field& field) {
+CXPathItem* XPathEngine::fieldItem(const Field& field) {
     TPtr<CXPathItem>& item = field.item;
     if (!item || item->RefCount() > 1) {
         item = new CXPathItem;
@@ -330,7 +330,7 @@ CXPathItem* CXPath::fieldItem(const Field& field) {
 
 // ---- union, variables, literals ----
 
-void CXPath::evalUnion() {
+void XPathEngine::evalUnion() {
     needOperands(2);
     TPtr<CXPathItem> right = popNodeSet();
     TPtr<CXPathItem> left = popNodeSet();
@@ -349,7 +349,7 @@ void CXPath::evalUnion() {
     getEvalToken();
 }
 
-void CXPath::evalVariable() {
+void XPathEngine::evalVariable() {
     if (!variables_) throw XPE_NOVARIABLES;
     TPtr<CVar> variable = variables_->Variable(fieldText().c_str());
     TPtr<CAtom> value = variable ? variable->Value() : nullptr;
@@ -371,7 +371,7 @@ void CXPath::evalVariable() {
     getEvalToken();
 }
 
-void CXPath::pushConstant() {
+void XPathEngine::pushConstant() {
     CXPathItem* item = fieldItem(*field_);
     if (tokenType_ == XP_NMBR) {
         item->Set(field_->number);
@@ -382,34 +382,34 @@ void CXPath::pushConstant() {
     getEvalToken();
 }
 
-void CXPath::evalQuotedString() { pushConstant(); }
+void XPathEngine::evalQuotedString() { pushConstant(); }
 
-void CXPath::evalNmbr() { pushConstant(); }
+void XPathEngine::evalNmbr() { pushConstant(); }
 
 // ---- arithmetic and logic ----
 
-void CXPath::evalPlus() {
+void XPathEngine::evalPlus() {
     double left, right;
     popNumbers(left, right);
     valueStack_->PushD(left + right);
     getEvalToken();
 }
 
-void CXPath::evalMinus() {
+void XPathEngine::evalMinus() {
     double left, right;
     popNumbers(left, right);
     valueStack_->PushD(left - right);
     getEvalToken();
 }
 
-void CXPath::evalMul() {
+void XPathEngine::evalMul() {
     double left, right;
     popNumbers(left, right);
     valueStack_->PushD(left * right);
     getEvalToken();
 }
 
-void CXPath::evalDiv() {
+void XPathEngine::evalDiv() {
     double left, right;
     popNumbers(left, right);
     if (right == 0 || std::isnan(right)) throw XPE_DIVZERO;
@@ -417,7 +417,7 @@ void CXPath::evalDiv() {
     getEvalToken();
 }
 
-void CXPath::evalMod() {
+void XPathEngine::evalMod() {
     double left, right;
     popNumbers(left, right);
     if (right == 0 || std::isnan(right)) throw XPE_DIVZERO;
@@ -425,27 +425,27 @@ void CXPath::evalMod() {
     getEvalToken();
 }
 
-void CXPath::evalUnaryMinus() {
+void XPathEngine::evalUnaryMinus() {
     needOperands(1);
     valueStack_->PushD(-numberOf(valueStack_->Pop()));
     getEvalToken();
 }
 
-void CXPath::evalAnd() {
+void XPathEngine::evalAnd() {
     bool left, right;
     popBooleans(left, right);
     valueStack_->PushB(left && right);
     getEvalToken();
 }
 
-void CXPath::evalOr() {
+void XPathEngine::evalOr() {
     bool left, right;
     popBooleans(left, right);
     valueStack_->PushB(left || right);
     getEvalToken();
 }
 
-void CXPath::evalNegate() {
+void XPathEngine::evalNegate() {
     needOperands(1);
     valueStack_->PushB(!booleanOf(valueStack_->Pop()));
     getEvalToken();

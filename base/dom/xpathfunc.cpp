@@ -20,7 +20,7 @@
 
 #include "base/core/strings.h"
 #include "base/dom/nodelist.h"
-#include "base/dom/xpath.h"
+#include "base/dom/xpathengine.h"
 
 namespace {
 
@@ -101,40 +101,40 @@ std::string translated(const std::string& text, const std::string& from, const s
 
 }  // namespace
 
-void CXPath::evalFunction() {
+void XPathEngine::evalFunction() {
     static constexpr struct {
         const char* name;
-        void (CXPath::*member)();
+        void (XPathEngine::*member)();
     } kFunctions[] = {
-        {"boolean", &CXPath::evalBoolean},
-        {"not", &CXPath::evalNot},
-        {"true", &CXPath::evalTrue},
-        {"false", &CXPath::evalFalse},
-        {"number", &CXPath::evalNumber},
-        {"sum", &CXPath::evalSum},
-        {"floor", &CXPath::evalFloor},
-        {"ceiling", &CXPath::evalCeiling},
-        {"round", &CXPath::evalRound},
-        {"string", &CXPath::evalString},
-        {"concat", &CXPath::evalConcat},
-        {"starts-with", &CXPath::evalStarts_with},
-        {"contains", &CXPath::evalContains},
-        {"substring-before", &CXPath::evalSubstring_before},
-        {"substring-after", &CXPath::evalSubstring_after},
-        {"substring", &CXPath::evalSubstring},
-        {"string-length", &CXPath::evalString_length},
-        {"normalize-space", &CXPath::evalNormalize_space},
-        {"lower-case", &CXPath::evalLower_case},
-        {"upper-case", &CXPath::evalUpper_case},
-        {"translate", &CXPath::evalTranslate},
-        {"match", &CXPath::evalMatch},
-        {"last", &CXPath::evalLast},
-        {"position", &CXPath::evalPosition},
-        {"count", &CXPath::evalCount},
-        {"id", &CXPath::evalId},
-        {"local-name", &CXPath::evalLocal_Name},
-        {"name", &CXPath::evalName},
-        {"namespace-uri", &CXPath::evalNamespace_uri},
+        {"boolean", &XPathEngine::evalBoolean},
+        {"not", &XPathEngine::evalNot},
+        {"true", &XPathEngine::evalTrue},
+        {"false", &XPathEngine::evalFalse},
+        {"number", &XPathEngine::evalNumber},
+        {"sum", &XPathEngine::evalSum},
+        {"floor", &XPathEngine::evalFloor},
+        {"ceiling", &XPathEngine::evalCeiling},
+        {"round", &XPathEngine::evalRound},
+        {"string", &XPathEngine::evalString},
+        {"concat", &XPathEngine::evalConcat},
+        {"starts-with", &XPathEngine::evalStarts_with},
+        {"contains", &XPathEngine::evalContains},
+        {"substring-before", &XPathEngine::evalSubstring_before},
+        {"substring-after", &XPathEngine::evalSubstring_after},
+        {"substring", &XPathEngine::evalSubstring},
+        {"string-length", &XPathEngine::evalString_length},
+        {"normalize-space", &XPathEngine::evalNormalize_space},
+        {"lower-case", &XPathEngine::evalLower_case},
+        {"upper-case", &XPathEngine::evalUpper_case},
+        {"translate", &XPathEngine::evalTranslate},
+        {"match", &XPathEngine::evalMatch},
+        {"last", &XPathEngine::evalLast},
+        {"position", &XPathEngine::evalPosition},
+        {"count", &XPathEngine::evalCount},
+        {"id", &XPathEngine::evalId},
+        {"local-name", &XPathEngine::evalLocal_Name},
+        {"name", &XPathEngine::evalName},
+        {"namespace-uri", &XPathEngine::evalNamespace_uri},
     };
     const std::string& name = fieldText();
     const auto* function = std::find_if(std::begin(kFunctions), std::end(kFunctions),
@@ -146,34 +146,34 @@ void CXPath::evalFunction() {
 
 // ---- boolean functions ----
 
-void CXPath::evalBoolean() {
+void XPathEngine::evalBoolean() {
     const Arguments a = popArguments(*valueStack_, 1, 1);
     valueStack_->PushB(booleanOf(a[0].Ptr()));
 }
 
-void CXPath::evalNot() {
+void XPathEngine::evalNot() {
     const Arguments a = popArguments(*valueStack_, 1, 1);
     valueStack_->PushB(!booleanOf(a[0].Ptr()));
 }
 
-void CXPath::evalTrue() {
+void XPathEngine::evalTrue() {
     popArguments(*valueStack_, 0, 0);
     valueStack_->PushB(true);
 }
 
-void CXPath::evalFalse() {
+void XPathEngine::evalFalse() {
     popArguments(*valueStack_, 0, 0);
     valueStack_->PushB(false);
 }
 
 // ---- number functions ----
 
-void CXPath::evalNumber() {
+void XPathEngine::evalNumber() {
     const Arguments a = popArguments(*valueStack_, 0, 1);
     valueStack_->PushD(numberOf(argumentOrContext(a, *contextStack_)));
 }
 
-void CXPath::evalSum() {
+void XPathEngine::evalSum() {
     const Arguments a = popArguments(*valueStack_, 1, 1);
     const CXPathItem* nodes = nodeSet(a[0].Ptr());
     double sum = 0;
@@ -181,53 +181,53 @@ void CXPath::evalSum() {
     valueStack_->PushD(sum);
 }
 
-void CXPath::evalFloor() {
+void XPathEngine::evalFloor() {
     const Arguments a = popArguments(*valueStack_, 1, 1);
     valueStack_->PushD(std::floor(numberOf(a[0].Ptr())));
 }
 
-void CXPath::evalCeiling() {
+void XPathEngine::evalCeiling() {
     const Arguments a = popArguments(*valueStack_, 1, 1);
     valueStack_->PushD(std::ceil(numberOf(a[0].Ptr())));
 }
 
-void CXPath::evalRound() {
+void XPathEngine::evalRound() {
     const Arguments a = popArguments(*valueStack_, 1, 1);
     valueStack_->PushD(roundHalfUp(numberOf(a[0].Ptr())));
 }
 
 // ---- string functions ----
 
-void CXPath::evalString() {
+void XPathEngine::evalString() {
     const Arguments a = popArguments(*valueStack_, 0, 1);
     valueStack_->PushS(stringOf(argumentOrContext(a, *contextStack_)));
 }
 
-void CXPath::evalConcat() {
+void XPathEngine::evalConcat() {
     const Arguments a = popArguments(*valueStack_, 2, kAny);
     std::string joined;
     for (const TPtr<CXPathItem>& item : a) joined += stringOf(item.Ptr());
     valueStack_->PushS(std::move(joined));
 }
 
-void CXPath::evalStarts_with() {
+void XPathEngine::evalStarts_with() {
     const Arguments a = popArguments(*valueStack_, 2, 2);
     valueStack_->PushB(std::string_view(stringOf(a[0].Ptr())).starts_with(stringOf(a[1].Ptr())));
 }
 
-void CXPath::evalContains() {
+void XPathEngine::evalContains() {
     const Arguments a = popArguments(*valueStack_, 2, 2);
     valueStack_->PushB(stringOf(a[0].Ptr()).find(stringOf(a[1].Ptr())) != std::string::npos);
 }
 
-void CXPath::evalSubstring_before() {
+void XPathEngine::evalSubstring_before() {
     const Arguments a = popArguments(*valueStack_, 2, 2);
     const std::string text = stringOf(a[0].Ptr());
     const size_t at = text.find(stringOf(a[1].Ptr()));
     valueStack_->PushS(at == std::string::npos ? std::string() : text.substr(0, at));
 }
 
-void CXPath::evalSubstring_after() {
+void XPathEngine::evalSubstring_after() {
     const Arguments a = popArguments(*valueStack_, 2, 2);
     const std::string text = stringOf(a[0].Ptr());
     const std::string delimiter = stringOf(a[1].Ptr());
@@ -236,7 +236,7 @@ void CXPath::evalSubstring_after() {
                                                : text.substr(at + delimiter.size()));
 }
 
-void CXPath::evalSubstring() {
+void XPathEngine::evalSubstring() {
     const Arguments a = popArguments(*valueStack_, 2, 3);
     const std::string text = stringOf(a[0].Ptr());
     const double first = std::floor(numberOf(a[1].Ptr()) + 0.5);
@@ -245,69 +245,69 @@ void CXPath::evalSubstring() {
     valueStack_->PushS(bytesBetween(text, first, end));
 }
 
-void CXPath::evalString_length() {
+void XPathEngine::evalString_length() {
     const Arguments a = popArguments(*valueStack_, 0, 1);
     valueStack_->PushD(double(stringOf(argumentOrContext(a, *contextStack_)).size()));
 }
 
-void CXPath::evalNormalize_space() {
+void XPathEngine::evalNormalize_space() {
     const Arguments a = popArguments(*valueStack_, 0, 1);
     valueStack_->PushS(normalized(stringOf(argumentOrContext(a, *contextStack_))));
 }
 
-void CXPath::evalLower_case() {
+void XPathEngine::evalLower_case() {
     const Arguments a = popArguments(*valueStack_, 0, 1);
     std::string text = stringOf(argumentOrContext(a, *contextStack_));
     LwrStr(text.data());
     valueStack_->PushS(std::move(text));
 }
 
-void CXPath::evalUpper_case() {
+void XPathEngine::evalUpper_case() {
     const Arguments a = popArguments(*valueStack_, 0, 1);
     std::string text = stringOf(argumentOrContext(a, *contextStack_));
     CapStr(text.data());
     valueStack_->PushS(std::move(text));
 }
 
-void CXPath::evalTranslate() {
+void XPathEngine::evalTranslate() {
     const Arguments a = popArguments(*valueStack_, 3, 3);
     valueStack_->PushS(
         translated(stringOf(a[0].Ptr()), stringOf(a[1].Ptr()), stringOf(a[2].Ptr())));
 }
 
 // match(text, pattern): the pattern comes second, unlike the operator ~.
-void CXPath::evalMatch() {
+void XPathEngine::evalMatch() {
     const Arguments a = popArguments(*valueStack_, 2, 2);
     valueStack_->PushB(patternMatches(stringOf(a[1].Ptr()), stringOf(a[0].Ptr())));
 }
 
 // ---- node-set functions ----
 
-void CXPath::evalLast() {
+void XPathEngine::evalLast() {
     popArguments(*valueStack_, 0, 0);
     valueStack_->PushD(double(contextItem(*contextStack_)->Size()));
 }
 
-void CXPath::evalPosition() {
+void XPathEngine::evalPosition() {
     popArguments(*valueStack_, 0, 0);
     valueStack_->PushD(double(contextItem(*contextStack_)->Position()));
 }
 
-void CXPath::evalCount() {
+void XPathEngine::evalCount() {
     const Arguments a = popArguments(*valueStack_, 1, 1);
     valueStack_->PushD(double(nodeSet(a[0].Ptr())->NodeCount()));
 }
 
 // The engine keeps no ID lookup.
-void CXPath::evalId() { throw XPE_UNSUPPORTED; }
+void XPathEngine::evalId() { throw XPE_UNSUPPORTED; }
 
-void CXPath::evalLocal_Name() {
+void XPathEngine::evalLocal_Name() {
     const Arguments a = popArguments(*valueStack_, 0, 1);
     const CNode* node = namedNode(a, *contextStack_);
     valueStack_->PushS(node ? node->LocalName() : std::string());
 }
 
-void CXPath::evalName() {
+void XPathEngine::evalName() {
     const Arguments a = popArguments(*valueStack_, 0, 1);
     const CNode* node = namedNode(a, *contextStack_);
     valueStack_->PushS(node ? node->NodeName() : std::string());
@@ -315,6 +315,6 @@ void CXPath::evalName() {
 
 // The engine keeps no namespace URIs. Only the top of the stack is looked at: a call without
 // arguments finds its marker there, which is no node set.
-void CXPath::evalNamespace_uri() {
+void XPathEngine::evalNamespace_uri() {
     throw valueStack_->TypeAtTOS() == XP_NODESET ? XPE_UNSUPPORTED : XPE_NOTNODESET;
 }

@@ -1,5 +1,5 @@
 // The XPath tokenizer and the recursive-descent parser that writes the postfix code.
-#include "base/dom/xpath.h"
+#include "base/dom/xpathengine.h"
 
 #include <algorithm>
 #include <cstring>
@@ -100,12 +100,12 @@ std::string XPathUnmarkBlanks(std::string_view field) {
     return replaceOutsideLetters(field, XP_BLANKMARK, ' ');
 }
 
-std::string CXPath::Parse(const char* path) {
+std::string XPathEngine::Parse(const char* path) {
     if (!path || !*path) return {};
     output_.clear();
     outputFields_ = 0;
     nesting_ = 0;
-    SetError(0);
+    owner_.SetError(0);
     try {
         if (std::strlen(path) >= sizeString) throw XPE_TOOLONG;
         startTokenizer(path);
@@ -116,7 +116,7 @@ std::string CXPath::Parse(const char* path) {
             expr();
         } while (!atEnd_);
     } catch (uint32_t error) {
-        SetError(error);
+        owner_.SetError(error);
         emitError(error);
     }
     source_.clear();
@@ -128,7 +128,7 @@ std::string CXPath::Parse(const char* path) {
 
 // ---- tokenizer ----
 
-void CXPath::startTokenizer(const char* source) {
+void XPathEngine::startTokenizer(const char* source) {
     source_ = source;
     cursor_ = source_.c_str();
     atEnd_ = false;
@@ -138,7 +138,7 @@ void CXPath::startTokenizer(const char* source) {
     getCh();
 }
 
-void CXPath::getCh() {
+void XPathEngine::getCh() {
     if (*cursor_ == '\0') {
         atEnd_ = true;
         ch_ = '\0';
@@ -147,7 +147,7 @@ void CXPath::getCh() {
     cursor_ = decode(cursor_, ch_);
 }
 
-char CXPath::chkCh() const {
+char XPathEngine::chkCh() const {
     char c = '\0';
     for (const char* p = cursor_; *p;) {
         p = decode(p, c);
@@ -156,13 +156,13 @@ char CXPath::chkCh() const {
     return '\0';
 }
 
-char CXPath::nextNonBlank() const { return isBlank(ch_) ? chkCh() : ch_; }
+char XPathEngine::nextNonBlank() const { return isBlank(ch_) ? chkCh() : ch_; }
 
-void CXPath::skipSpaces() {
+void XPathEngine::skipSpaces() {
     while (!atEnd_ && isBlank(ch_)) getCh();
 }
 
-uint16_t CXPath::getParseToken() {
+uint16_t XPathEngine::getParseToken() {
     prevOpFlag_ = opFlag_;
     prevType_ = int16_t(tokenType_);
     opFlag_ = false;
@@ -187,7 +187,7 @@ uint16_t CXPath::getParseToken() {
 
 // A ':' followed by "::" ends an axis name, one followed by "*" a prefix; any other ':' is part
 // of the name, once.
-void CXPath::nameToken() {
+void XPathEngine::nameToken() {
     bool colon = false;
     while (isNameChar(ch_)) {
         if (ch_ == ':') {
@@ -209,7 +209,7 @@ void CXPath::nameToken() {
     tokenType_ = nameKind();
 }
 
-uint16_t CXPath::nameKind() const {
+uint16_t XPathEngine::nameKind() const {
     const bool operatorPlace = !prevOpFlag_ && prevType_ != XP_AT && prevType_ != XP_AXISSEP &&
                                prevType_ != XP_LPAREN && prevType_ != XP_LBOX &&
                                prevType_ != XP_COMMA;
@@ -223,7 +223,7 @@ uint16_t CXPath::nameKind() const {
     return XP_NAME;
 }
 
-void CXPath::variableToken() {
+void XPathEngine::variableToken() {
     getCh();
     while (isVariableChar(ch_)) {
         token_ += ch_;
@@ -232,7 +232,7 @@ void CXPath::variableToken() {
     tokenType_ = XP_VARIABLE;
 }
 
-void CXPath::numberToken() {
+void XPathEngine::numberToken() {
     while (isDigit(ch_) || ch_ == '.') {
         token_ += ch_;
         getCh();
@@ -240,7 +240,7 @@ void CXPath::numberToken() {
     tokenType_ = XP_NMBR;
 }
 
-void CXPath::literalToken() {
+void XPathEngine::literalToken() {
     const char quote = ch_;
     getCh();
     while (ch_ != quote) {
@@ -253,14 +253,14 @@ void CXPath::literalToken() {
     tokenType_ = XP_QUOTEDSTRING;
 }
 
-bool CXPath::pairs(char c) {
+bool XPathEngine::pairs(char c) {
     if (ch_ != c) return false;
     token_ += ch_;
     getCh();
     return true;
 }
 
-void CXPath::operatorToken() {
+void XPathEngine::operatorToken() {
     const char c = ch_;
     token_ += c;
     getCh();
@@ -309,12 +309,12 @@ void CXPath::operatorToken() {
 
 // ---- parser ----
 
-void CXPath::expect(uint16_t code, uint32_t error) {
+void XPathEngine::expect(uint16_t code, uint32_t error) {
     if (tokenType_ != code) throw error;
     getParseToken();
 }
 
-void CXPath::leftAssociative(void (CXPath::*operand)(), std::initializer_list<uint8_t> operators) {
+void XPathEngine::leftAssociative(void (XPathEngine::*operand)(), std::initializer_list<uint8_t> operators) {
     (this->*operand)();
     for (;;) {
         const uint8_t* op = std::find(operators.begin(), operators.end(), tokenType_);
@@ -325,33 +325,33 @@ void CXPath::leftAssociative(void (CXPath::*operand)(), std::initializer_list<ui
     }
 }
 
-void CXPath::expr() {
+void XPathEngine::expr() {
     if (nesting_ >= XP_MAXNESTING) throw XPE_TOOLONG;
     ++nesting_;
     orExpr();
     --nesting_;
 }
 
-void CXPath::orExpr() { leftAssociative(&CXPath::andExpr, {XP_OR}); }
+void XPathEngine::orExpr() { leftAssociative(&XPathEngine::andExpr, {XP_OR}); }
 
-void CXPath::andExpr() { leftAssociative(&CXPath::equalityExpr, {XP_AND}); }
+void XPathEngine::andExpr() { leftAssociative(&XPathEngine::equalityExpr, {XP_AND}); }
 
-void CXPath::equalityExpr() {
-    leftAssociative(&CXPath::relationalExpr, {XP_EQ, XP_NE, XP_RX, XP_NRX});
+void XPathEngine::equalityExpr() {
+    leftAssociative(&XPathEngine::relationalExpr, {XP_EQ, XP_NE, XP_RX, XP_NRX});
 }
 
-void CXPath::relationalExpr() {
-    leftAssociative(&CXPath::additiveExpr, {XP_LT, XP_LTE, XP_GT, XP_GTE});
+void XPathEngine::relationalExpr() {
+    leftAssociative(&XPathEngine::additiveExpr, {XP_LT, XP_LTE, XP_GT, XP_GTE});
 }
 
-void CXPath::additiveExpr() { leftAssociative(&CXPath::multiplicativeExpr, {XP_PLUS, XP_MINUS}); }
+void XPathEngine::additiveExpr() { leftAssociative(&XPathEngine::multiplicativeExpr, {XP_PLUS, XP_MINUS}); }
 
-void CXPath::multiplicativeExpr() {
-    leftAssociative(&CXPath::unaryExpr, {XP_MUL, XP_DIV, XP_MOD});
+void XPathEngine::multiplicativeExpr() {
+    leftAssociative(&XPathEngine::unaryExpr, {XP_MUL, XP_DIV, XP_MOD});
 }
 
 // Pairs of signs cancel out.
-void CXPath::unaryExpr() {
+void XPathEngine::unaryExpr() {
     bool negate = false;
     while (tokenType_ == XP_MINUS) {
         negate = !negate;
@@ -361,9 +361,9 @@ void CXPath::unaryExpr() {
     if (negate) emit(XP_UNARYMINUS);
 }
 
-void CXPath::unionExpr() { leftAssociative(&CXPath::pathExpr, {XP_UNION}); }
+void XPathEngine::unionExpr() { leftAssociative(&XPathEngine::pathExpr, {XP_UNION}); }
 
-void CXPath::pathExpr() {
+void XPathEngine::pathExpr() {
     if (!filterExpr()) {
         locationPath();
         return;
@@ -373,13 +373,13 @@ void CXPath::pathExpr() {
     if (levels > 0) relativeLocationPath(levels);
 }
 
-bool CXPath::filterExpr() {
+bool XPathEngine::filterExpr() {
     if (!primaryExpr()) return false;
     while (tokenType_ == XP_LBOX) predicateExpr();
     return true;
 }
 
-bool CXPath::primaryExpr() {
+bool XPathEngine::primaryExpr() {
     switch (tokenType_) {
         case XP_VARIABLE:
             if (token_.empty()) throw XPE_NOVARNAME;
@@ -402,7 +402,7 @@ bool CXPath::primaryExpr() {
 }
 
 // Empty arguments (two commas, a comma before ")") are skipped.
-void CXPath::functionCall() {
+void XPathEngine::functionCall() {
     const std::string name = token_;
     getParseToken();
     expect(XP_LPAREN, XPE_NOLPAREN);
@@ -418,7 +418,7 @@ void CXPath::functionCall() {
     emit(XP_FUNCTION, name);
 }
 
-void CXPath::locationPath() {
+void XPathEngine::locationPath() {
     uint16_t levels = 0;
     if (tokenType_ == XP_PATH) {
         emit(XP_ROOT);
@@ -432,7 +432,7 @@ void CXPath::locationPath() {
 }
 
 // At the end of the input only the closing XP_UNWIND is written.
-void CXPath::relativeLocationPath(uint16_t levels) {
+void XPathEngine::relativeLocationPath(uint16_t levels) {
     bool more = tokenType_ != XP_END;
     while (more) {
         step();
@@ -441,7 +441,7 @@ void CXPath::relativeLocationPath(uint16_t levels) {
     if (levels > 0) emitUnwind(levels);
 }
 
-bool CXPath::pathSeparator(uint16_t& levels) {
+bool XPathEngine::pathSeparator(uint16_t& levels) {
     if (tokenType_ == XP_PATH) {
         emit(XP_PATH);
         ++levels;
@@ -457,7 +457,7 @@ bool CXPath::pathSeparator(uint16_t& levels) {
     return false;
 }
 
-uint16_t CXPath::descendantStep() {
+uint16_t XPathEngine::descendantStep() {
     emit(XP_AXISNAME, "descendant-or-self");
     emit(XP_NODETYPE, "node()");
     getParseToken();
@@ -466,7 +466,7 @@ uint16_t CXPath::descendantStep() {
     return 1;
 }
 
-void CXPath::step() {
+void XPathEngine::step() {
     if (tokenType_ == XP_DOT || tokenType_ == XP_DOTDOT) {
         abbreviatedStep();
         return;
@@ -476,14 +476,14 @@ void CXPath::step() {
     while (tokenType_ == XP_LBOX) predicateExpr();
 }
 
-void CXPath::abbreviatedStep() {
+void XPathEngine::abbreviatedStep() {
     emit(XP_AXISNAME, tokenType_ == XP_DOT ? "self" : "parent");
     emit(XP_NODETYPE, "node()");
     getParseToken();
 }
 
 // Without an axis a step goes to the children, or to the node itself before a predicate.
-void CXPath::axisName() {
+void XPathEngine::axisName() {
     if (tokenType_ == XP_AT) {
         emit(XP_AXISNAME, "attribute");
         getParseToken();
@@ -496,7 +496,7 @@ void CXPath::axisName() {
     }
 }
 
-void CXPath::nodeTest() {
+void XPathEngine::nodeTest() {
     switch (tokenType_) {
         case XP_MUL:
         case XP_PREFIX: nameTest(); return;
@@ -510,7 +510,7 @@ void CXPath::nodeTest() {
     }
 }
 
-void CXPath::nameTest() {
+void XPathEngine::nameTest() {
     if (tokenType_ == XP_PREFIX) {
         emit(XP_PREFIX, token_);
         getParseToken();
@@ -526,7 +526,7 @@ void CXPath::nameTest() {
 }
 
 // Only processing-instruction takes an argument, a literal, written before the test.
-void CXPath::nodeType() {
+void XPathEngine::nodeType() {
     const std::string name = token_;
     getParseToken();
     expect(XP_LPAREN, XPE_NOLPAREN);
@@ -540,7 +540,7 @@ void CXPath::nodeType() {
     emit(XP_NODETYPE, name + "()");
 }
 
-void CXPath::predicateExpr() {
+void XPathEngine::predicateExpr() {
     emit(XP_LBOX);
     getParseToken();
     expr();
@@ -553,7 +553,7 @@ void CXPath::predicateExpr() {
 
 // Refuses what would break the promises of xpathcode.h to the evaluator, keeping room for the
 // error field.
-void CXPath::emit(uint8_t code, std::string_view text) {
+void XPathEngine::emit(uint8_t code, std::string_view text) {
     if (1 + text.size() >= sizeLine || outputFields_ + 1 >= maxNrFields ||
         output_.size() + 2 + text.size() + kErrorField >= sizeString) {
         throw XPE_TOOLONG;
@@ -564,9 +564,9 @@ void CXPath::emit(uint8_t code, std::string_view text) {
     output_ += text;
 }
 
-void CXPath::emitUnwind(uint16_t levels) { emit(XP_UNWIND, std::to_string(levels)); }
+void XPathEngine::emitUnwind(uint16_t levels) { emit(XP_UNWIND, std::to_string(levels)); }
 
-void CXPath::emitError(uint32_t error) {
+void XPathEngine::emitError(uint32_t error) {
     output_ += ' ';
     output_ += char(XP_ERROR);
     output_ += "ERR=" + std::to_string(error) + ">";

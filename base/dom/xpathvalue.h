@@ -17,6 +17,7 @@
 
 class CNode;
 class CNodeList;
+class XPathEngine;
 
 // Item types.
 enum : int16_t {
@@ -129,7 +130,7 @@ public:
     void MakeContext(TPtr<CNode> node, uint32_t position, uint32_t size);
 
 private:
-    friend class CXPath;
+    friend class XPathEngine;
     friend class CXPathStack;
     // The evaluator's own node sets hold their nodes without counting them: the document holds
     // them while an evaluation runs, and the list is made, counted, when anyone asks for it.

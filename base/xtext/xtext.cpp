@@ -33,7 +33,7 @@ std::string upperTrimmedFront(const std::string& line) {
     std::string copy = line.substr(line.find_first_not_of(" \t") == std::string::npos
                                        ? line.size()
                                        : line.find_first_not_of(" \t"));
-    for (char& c : copy) c = char(toupper(uint8_t(c)));
+    CapStr(copy.data());
     return copy;
 }
 
@@ -308,7 +308,7 @@ bool CXText::command(TPtr<CStrList> list, TPtr<CStrList> out) {
     const size_t space = behind.find(' ');
     std::string word = behind.substr(0, space);
     const std::string rest = space == std::string::npos ? "" : behind.substr(space + 1);
-    for (char& c : word) c = char(toupper(uint8_t(c)));
+    CapStr(word.data());
     runCommand(word, rest, list, out);
     if (traceFile && conditions.IsTrue()) {
         const std::string traced = XTextFormat("%s (%d)", list->StrItem().c_str(), conditions.Size());

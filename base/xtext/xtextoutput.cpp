@@ -1,5 +1,4 @@
 // Output post-processing: escapes, translation lines, tab marks.
-#include <strings.h>
 
 #include <algorithm>
 #include <cctype>
@@ -120,7 +119,7 @@ void CXText::postProcess(TPtr<CStrList> raw, LineWriter write, void* target) {
         bool join = false;
         size_t at = findEscape(pending, 0);
         while (at != std::string::npos) {
-            const char letter = char(tolower(uint8_t(pending[at + 2])));
+            const char letter = AsciiLower(pending[at + 2]);
             if (letter == 'c' || letter == 'd') {
                 write(target, pending.substr(0, at) + (letter == 'c' ? "<![CDATA[" : "]]>"), false);
                 pending = pending.substr(at + 3);
@@ -148,7 +147,7 @@ void CXText::postProcess(TPtr<CStrList> raw, LineWriter write, void* target) {
 
 bool CXText::dumpOutput(TPtr<CStrList> raw, const char* fileName, bool append) {
     const std::string name = fileName ? fileName : "";
-    if (name.empty() || strcasecmp(name.c_str(), "stdout") == 0) {
+    if (name.empty() || EqualNoCase(name.c_str(), "stdout")) {
         postProcess(raw, toStdout, nullptr);
         fflush(stdout);
         return true;

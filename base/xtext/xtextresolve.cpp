@@ -1,5 +1,4 @@
 // Variables and inline resolution of the template processor.
-#include <strings.h>
 
 #include <algorithm>
 #include <cctype>
@@ -154,10 +153,8 @@ void CXText::fail(const char* format, ...) {
 
 bool CXText::isSecretName(const char* name) {
     if (!name) return false;
-    std::string lower(name);
-    for (char& c : lower) c = char(tolower(uint8_t(c)));
     for (const char* word : kSecretWords)
-        if (lower.find(word) != std::string::npos) return true;
+        if (FindNoCase(name, word) != std::string::npos) return true;
     return false;
 }
 
@@ -228,9 +225,9 @@ void CXText::getPart(TPtr<CVar> var, int32_t n) {
 
 TPtr<CVar> CXText::resolveVariable(const std::string& name, int32_t n, bool wantText) {
     if (name.empty()) fail("Name required to identify variable");
-    if (strcasecmp(name.c_str(), "random") == 0)
+    if (EqualNoCase(name.c_str(), "random"))
         return textVar(std::to_string(std::rand() & 0x7fff));
-    if (strcasecmp(name.c_str(), "uniqueID") == 0) {
+    if (EqualNoCase(name.c_str(), "uniqueID")) {
         char id[64];
         GetID(id, sizeof id);
         return textVar(id);
@@ -374,8 +371,8 @@ TPtr<CStrList> CXText::resolveString(const char* line, bool reprocess) {
 }
 
 bool CXText::isFalse(const char* text) {
-    return !text || !*text || strcmp(text, "0") == 0 || strcasecmp(text, "no") == 0 ||
-           strcasecmp(text, "off") == 0 || strcasecmp(text, "false") == 0;
+    return !text || !*text || strcmp(text, "0") == 0 || EqualNoCase(text, "no") ||
+           EqualNoCase(text, "off") || EqualNoCase(text, "false");
 }
 
 bool CXText::isTrue(const char* arg) {

@@ -11,13 +11,13 @@
 #include "language/runtime/frame.h"
 #include "language/runtime/moddesc.h"
 #include "tests/language/moduletest.h"
-#include "tests/platform/os/scratch.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
-using ostest::ReadText;
-using ostest::ScratchDir;
-using ostest::WriteText;
+using tltest::ReadText;
+using tltest::ScratchDir;
+using tltest::WriteText;
 using zintratest::BuildShapes;
 using zintratest::testCompiler;
 

@@ -8,14 +8,14 @@
 #include "language/compiler/dezintra.h"
 #include "language/compiler/modfile.h"
 #include "tests/language/moduletest.h"
-#include "tests/platform/os/scratch.h"
+#include "tests/support/scratch.h"
 #include "tests/support/riffreader.h"
 
 namespace {
 
-using ostest::ReadText;
-using ostest::ScratchDir;
-using ostest::WriteText;
+using tltest::ReadText;
+using tltest::ScratchDir;
+using tltest::WriteText;
 using zintratest::BuildShapes;
 using zintratest::testCompiler;
 

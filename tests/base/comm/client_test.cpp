@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tests/base/comm/commtest.h"
-#include "tests/platform/os/scratch.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ public:
     }
 
 private:
-    ostest::ScratchDir scratch_;
+    tltest::ScratchDir scratch_;
     FILE* pipe_ = nullptr;
     int32_t port_ = 0;
 };

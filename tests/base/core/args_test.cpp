@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "base/core/syslog.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -213,9 +213,9 @@ TEST_F(Args, WithoutATextTheProcessCommandLineIsParsed) {
 }
 
 TEST_F(Args, TheSeventeenthNameIsLoggedAndIgnored) {
-    char pattern[] = "/tmp/tl-args-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    const tltest::ScratchDir scratch;
+    const std::string& dir = scratch.Path();
+    ASSERT_FALSE(dir.empty());
     {
         // The log writes through to its file: the switches are given ahead of the names.
         SysLog log((dir + "/args.log").c_str(), "");
@@ -230,11 +230,9 @@ TEST_F(Args, TheSeventeenthNameIsLoggedAndIgnored) {
         EXPECT_TRUE(CArgs::FArg('q'));
         EXPECT_FALSE(CArgs::addVName("more"));
     }
-    std::ifstream in(dir + "/args.log");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = tltest::ReadText(dir + "/args.log");
     EXPECT_NE(text.find(" named parameter table filled: n17\n"), std::string::npos) << text;
     EXPECT_NE(text.find(" named parameter table filled: more\n"), std::string::npos) << text;
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "base/core/paths.h"
 #include "base/core/record.h"
 #include "base/core/strings.h"
-#include "tests/platform/os/scratch.h"
+#include "tests/support/scratch.h"
 #include "tests/support/syscallfault.h"
 
 namespace {
@@ -58,9 +58,9 @@ bool Touch(const std::string& path, int64_t utc) {
 }
 
 TEST(FixedClock, EveryDateAndTimeReaderAndWriter) {
-    ostest::ScratchDir dir;
+    tltest::ScratchDir dir;
     const std::string path = dir / "stamped";
-    ostest::WriteText(path, "x");
+    tltest::WriteText(path, "x");
     for (const Instant& c : kInstants) {
         SCOPED_TRACE(c.name);
         TestClock clock(c.utc, c.zone);

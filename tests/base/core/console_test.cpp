@@ -14,7 +14,8 @@
 #include <functional>
 #include <string>
 
-#include "tests/platform/os/scratch.h"
+#include "tests/support/child.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -110,8 +111,8 @@ bool SameSettings(const termios& a, const termios& b) {
 
 TEST(Console, IsTheProcessOneFileNamedConsole) {
     // A file of that name nearby changes nothing.
-    ostest::ScratchDir dir;
-    ostest::WriteText(dir / "console", "a file");
+    tltest::ScratchDir dir;
+    tltest::WriteText(dir / "console", "a file");
     PtyChild child([&] {
         if (chdir(dir.Path().c_str()) != 0) return 10;
         if (CConsole::GetInstance()) return 1;
@@ -306,7 +307,7 @@ int RunWithoutTerminal(const std::string& input, const std::function<int()>& bod
     if (pipe(in) != 0 || pipe(out) != 0) return -1;
     if (write(in[1], input.data(), input.size()) != ssize_t(input.size())) return -1;
     close(in[1]);
-    const int code = ostest::RunInChild([&] {
+    const int code = tltest::RunInChild([&] {
         setsid();
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
@@ -343,7 +344,7 @@ TEST(Console, WithoutATerminalUsesStandardInputAndOutput) {
 }
 
 TEST(Console, WithoutUsableHandlesStaysClosedAndFailsCleanly) {
-    const int code = ostest::RunInChild([] {
+    const int code = tltest::RunInChild([] {
         setsid();
         // Standard input open for writing only, standard output closed.
         const int writeOnly = open("/dev/null", O_WRONLY);

@@ -14,12 +14,12 @@
 #include "base/core/record.h"
 #include "base/core/strlist.h"
 #include "base/core/tree.h"
-#include "tests/platform/os/scratch.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
-using ostest::ReadText;
-using ostest::WriteText;
+using tltest::ReadText;
+using tltest::WriteText;
 
 std::string describe(CAtom* object);
 
@@ -123,7 +123,7 @@ protected:
         return ok;
     }
 
-    ostest::ScratchDir dir_;
+    tltest::ScratchDir dir_;
 };
 
 // ---- the factory ----

@@ -20,13 +20,14 @@
 #include "base/core/args.h"
 #include "base/core/record.h"
 #include "base/core/syslog.h"
-#include "tests/platform/os/scratch.h"
+#include "tests/support/child.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using ostest::ReadText;
-using ostest::WriteText;
+using tltest::ReadText;
+using tltest::WriteText;
 
 // The debugger output (where the log's lines go) is read from the environment once.
 const bool kDebugOutputOn = setenv("TOLVANE_DEBUG_OUTPUT", "1", 1) == 0;
@@ -66,7 +67,7 @@ protected:
         return result;
     }
 
-    ostest::ScratchDir dir_;
+    tltest::ScratchDir dir_;
     std::string home_;
 };
 
@@ -296,7 +297,7 @@ TEST_F(File, FailedWritesReportFailure) {
 
     // A file size limit lets the system take only part of the bytes.
     const std::string name = path("limited");
-    const int code = ostest::RunInChild([&] {
+    const int code = tltest::RunInChild([&] {
         const rlimit limit{10, 10};
         signal(SIGXFSZ, SIG_IGN);
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
@@ -350,7 +351,7 @@ TEST_F(File, ByteRangeLocks) {
     ASSERT_TRUE(b.OpenUpdate());
     const auto otherProcessLocks = [&] {
         std::fflush(stdout);
-        return ostest::RunInChild([&] {
+        return tltest::RunInChild([&] {
             CFile c(name.c_str());
             return c.OpenUpdate() && c.Lock(5, 1) ? 0 : 1;
         });
@@ -533,7 +534,7 @@ TEST_F(File, ErrorsAreLoggedAtLevelB) {
 }  // namespace
 
 TEST(FileExistence, FileCreatedByWritingCanBeReadBackThroughTheSameObject) {
-    ostest::ScratchDir dir;
+    tltest::ScratchDir dir;
     TPtr<CFile> file(new CFile((dir / "fresh.txt").c_str()));
     ASSERT_TRUE(file->OpenOutput());
     ASSERT_TRUE(file->WriteString("line"));

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/core/file.h"
-#include "tests/platform/os/scratch.h"
+#include "tests/support/scratch.h"
 #include "tests/support/syscallfault.h"
 
 namespace {
@@ -168,9 +168,9 @@ const Case kCases[] = {
 TEST(FileFaults, EachCallReportsItsFailureAndTheNextCanTrustTheObject) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        ostest::ScratchDir dir;
+        tltest::ScratchDir dir;
         const std::string path = dir / "data";
-        ostest::WriteText(path, "0123456789");
+        tltest::WriteText(path, "0123456789");
         CFile file(path.c_str());
         ASSERT_TRUE(file.OpenUpdate());
         EXPECT_FALSE(c.failing(file));

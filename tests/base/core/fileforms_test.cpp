@@ -13,12 +13,13 @@
 #include "base/core/block.h"
 #include "base/core/file.h"
 #include "base/core/record.h"
-#include "tests/platform/os/scratch.h"
+#include "tests/support/child.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
-using ostest::ReadText;
-using ostest::WriteText;
+using tltest::ReadText;
+using tltest::WriteText;
 
 class FileForms : public ::testing::Test {
 protected:
@@ -30,7 +31,7 @@ protected:
         return file;
     }
 
-    ostest::ScratchDir dir_;
+    tltest::ScratchDir dir_;
 };
 
 // Lets the process map at most this many bytes more than it has mapped now.
@@ -202,7 +203,7 @@ TEST_F(FileForms, DamagedBlockSizesAreRefused) {
         // Address space for little more than the process has now: a block of the size
         // claimed could not be had, so the refusal must come before any allocation.
         std::fflush(stdout);
-        const int code = ostest::RunInChild([&] {
+        const int code = tltest::RunInChild([&] {
             if (!limitAddressSpace(size_t(1) << 30)) return 2;
             CBlock block("old", 0);
             TPtr<CFile> file = new CFile(path("damaged").c_str());

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "base/core/record.h"
-#include "tests/platform/os/scratch.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using ostest::WriteText;
+using tltest::WriteText;
 
 TEST(FileListMask, AcceptAndRejectParts) {
     struct Case {
@@ -92,7 +92,7 @@ protected:
         fs::create_symlink(r + "/a.txt", r + "/sub2/link.txt");
     }
 
-    ostest::ScratchDir dir;
+    tltest::ScratchDir dir;
 };
 
 TEST_F(FileListTree, RecursiveListingAgreesWithFind) {

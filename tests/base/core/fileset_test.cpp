@@ -7,14 +7,14 @@
 
 #include "base/core/prefs.h"
 #include "base/core/record.h"
-#include "tests/platform/os/scratch.h"
+#include "tests/support/scratch.h"
 #include "tests/support/syscallfault.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using ostest::ReadText;
-using ostest::WriteText;
+using tltest::ReadText;
+using tltest::WriteText;
 
 void SetAge(const std::string& path, int32_t secondsAgo) {
     fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(secondsAgo));
@@ -52,7 +52,7 @@ protected:
         return "absent";
     }
 
-    ostest::ScratchDir dir;
+    tltest::ScratchDir dir;
     std::string a = dir / "a";
     std::string b = dir / "b";
 };
@@ -169,7 +169,7 @@ TEST(FileNames, Services) {
 }
 
 TEST(FileNames, UniqueNamesAreCreatedAndPatternsNeverFormat) {
-    ostest::ScratchDir dir;
+    tltest::ScratchDir dir;
     EXPECT_EQ(CFileOps::MakeFileName((dir / "plain.tmp").c_str()), "");
     const std::string first = CFileOps::MakeFileName((dir / "t%d.tmp").c_str());
     const std::string second = CFileOps::MakeFileName((dir / "t%d.tmp").c_str());
@@ -197,7 +197,7 @@ protected:
     }
     void TearDown() override { CPreferences::DeleteInstance(); }
 
-    ostest::ScratchDir dir;
+    tltest::ScratchDir dir;
 };
 
 TEST_F(FileFinding, MimeTypesAndFolderLists) {

@@ -12,6 +12,7 @@
 
 #include "base/core/file.h"
 #include "base/core/map.h"
+#include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -251,12 +252,10 @@ TEST(Map, BucketListsAndTheWholeList) {
 class MapFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tl-map-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = scratch_.Path();
+        ASSERT_FALSE(dir_.empty());
         file_ = dir_ + "/map.txt";
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     static std::string contents(const std::string& file) {
         std::ifstream in(file, std::ios::binary);
@@ -265,6 +264,7 @@ protected:
         return text.str();
     }
 
+    tltest::ScratchDir scratch_;
     std::string dir_;
     std::string file_;
 };

@@ -5,13 +5,13 @@
 
 #include "base/core/inilist.h"
 #include "base/core/record.h"
-#include "tests/platform/os/scratch.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
-using ostest::ReadText;
-using ostest::ScratchDir;
-using ostest::WriteText;
+using tltest::ReadText;
+using tltest::ScratchDir;
+using tltest::WriteText;
 
 TPtr<CIniList> iniOf(const std::vector<std::string>& lines, const char* separator = "=") {
     TPtr<CIniList> ini = new CIniList(separator);

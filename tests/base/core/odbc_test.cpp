@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/core/odbc.h"
+#include "tests/support/child.h"
 
 namespace fs = std::filesystem;
 
@@ -34,16 +35,6 @@ std::string driverLibrary() {
         if (fs::exists(p)) return p.string();
     }
     return "";
-}
-
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
-    EXPECT_EQ(pclose(pipe), 0) << command;
-    return out;
 }
 
 std::vector<std::string> split(const std::string& text, char sep) {
@@ -95,7 +86,8 @@ protected:
                "INSERT INTO people VALUES(4, 'O''Brien', 'a|b ''quoted''');\n"
                "CREATE TABLE typed(i INTEGER, f REAL, t TIMESTAMP, s TEXT);\n"
                "INSERT INTO typed VALUES(-42, 2.5, '2001-01-05 13:05:09', 'abcdefghij');\n";
-        run("sqlite3 -batch " + *database_ + " < " + (*dir_ / "setup.sql").string());
+        tltest::CommandOutput("sqlite3 -batch " + *database_ + " < " +
+                              (*dir_ / "setup.sql").string());
     }
 
     static void TearDownTestSuite() {
@@ -111,7 +103,8 @@ protected:
     // What the sqlite3 program prints for the query, cut to what a 200-byte column holds.
     static Rows sqliteRows(const std::string& query) {
         Rows rows;
-        const std::string out = run("sqlite3 -batch -ascii " + *database_ + " \"" + query + "\"");
+        const std::string out = tltest::CommandOutput("sqlite3 -batch -ascii " + *database_ +
+                                                      " \"" + query + "\"");
         for (const std::string& line : split(out, '\x1E')) {
             std::vector<std::string> values = split(line + '\x1F', '\x1F');
             for (std::string& v : values) v = v.substr(0, 198);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/core/record.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -255,14 +256,12 @@ TEST(PathsNames, EncryptIsUndoneByDecrypt) {
 class PathsFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tl-paths-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = scratch_.Path();
+        ASSERT_FALSE(dir_.empty());
         cwd_ = fs::current_path();
     }
     void TearDown() override {
         fs::current_path(cwd_);
-        fs::remove_all(dir_);
     }
 
     std::string at(const std::string& name) const { return dir_ + "/" + name; }
@@ -270,6 +269,7 @@ protected:
         std::ofstream(at(name)) << text;
     }
 
+    tltest::ScratchDir scratch_;
     std::string dir_;
     fs::path cwd_;
 };
@@ -375,6 +375,25 @@ TEST_F(PathsFiles, FindFileInPathTriesEachDirectory) {
     // A candidate that does not fit the result is skipped.
     char small[8];
     EXPECT_FALSE(FindFileInPath("name.txt", list.c_str(), small, sizeof small));
+}
+
+// The one lookup behind the file, the log and FindFileInPath: quotes dropped only when asked,
+// and the count of directories that decides the one-directory form of its callers.
+TEST_F(PathsFiles, LookUpInPathListCountsAndUnquotes) {
+    fs::create_directories(at("q"));
+    touch("q/name.txt");
+    const std::string quoted = "\"" + at("q") + "\";;" + at("a");
+    PathLookup found = LookUpInPathList("name.txt", quoted.c_str(), true);
+    EXPECT_TRUE(found.found);
+    EXPECT_EQ(found.path, at("q/name.txt"));
+    EXPECT_EQ(found.directories, 1);  // it stops at the first that holds the file
+    EXPECT_FALSE(LookUpInPathList("name.txt", quoted.c_str(), false).found);
+
+    const PathLookup missing = LookUpInPathList("none.txt", quoted.c_str(), true);
+    EXPECT_FALSE(missing.found);
+    EXPECT_EQ(missing.directories, 2);
+    EXPECT_EQ(missing.path, at("a/none.txt"));
+    EXPECT_EQ(LookUpInPathList("name.txt", ";\"\";", true).directories, 0);
 }
 
 // The local time t as file times count it.

@@ -10,12 +10,12 @@
 
 #include "base/core/record.h"
 #include "base/dom/xpath.h"
-#include "tests/platform/os/scratch.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
-using ostest::ReadText;
-using ostest::WriteText;
+using tltest::ReadText;
+using tltest::WriteText;
 
 const char* const kPreferences =
     "<?xml version=\"1.0\"?>\n"
@@ -35,7 +35,7 @@ protected:
         ASSERT_TRUE(prefs->Load(file.c_str()));
     }
 
-    ostest::ScratchDir dir;
+    tltest::ScratchDir dir;
     std::string file = dir / "book.kpf";
     TPtr<CPreferences> prefs;
 };

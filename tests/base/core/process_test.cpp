@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "base/core/volmap.h"
-#include "tests/platform/os/scratch.h"
+#include "tests/support/scratch.h"
 #include "tests/support/syscallfault.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using ostest::ReadText;
-using ostest::WriteText;
+using tltest::ReadText;
+using tltest::WriteText;
 
 TEST(CommandLine, SplitsLikeTheOriginalPlatform) {
     struct Case {
@@ -44,7 +44,7 @@ TEST(CommandLine, SplitsLikeTheOriginalPlatform) {
 }
 
 TEST(Process, ArgumentsWithBlanksAndQuotesAndTheExitCode) {
-    ostest::ScratchDir dir;
+    tltest::ScratchDir dir;
     const std::string script = dir / "my script.sh";
     WriteText(script,
               "out=$1; shift\n"
@@ -114,7 +114,7 @@ private:
 };
 
 TEST(Process, DocumentsOpenWithTheirNameAsOneArgument) {
-    ostest::ScratchDir dir;
+    tltest::ScratchDir dir;
     const std::string out = dir / "opened";
     // The result appears whole, by a rename, so that the test can wait for it.
     WriteText(dir / "xdg-open", "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" + out +
@@ -132,7 +132,7 @@ TEST(Process, DocumentsOpenWithTheirNameAsOneArgument) {
 }
 
 TEST(Process, FindsTheDesktopsProgramWithoutProbeFiles) {
-    ostest::ScratchDir dir;
+    tltest::ScratchDir dir;
     fs::create_directories(dir / "data/mime");
     fs::create_directories(dir / "data/applications");
     fs::create_directories(dir / "config");

@@ -2,19 +2,20 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/core/file.h"
 #include "base/core/riff.h"
-#include "tests/platform/os/scratch.h"
 #include "tests/support/riffreader.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
-using ostest::ReadText;
-using ostest::ScratchDir;
-using ostest::WriteText;
+using tltest::ReadText;
+using tltest::ScratchDir;
+using tltest::WriteText;
 
 constexpr uint32_t kMod = RiffID("MOD ");
 

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/os/scratch.h"
+#include "tests/support/child.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
-using ostest::ReadText;
-using ostest::WriteText;
+using tltest::ReadText;
+using tltest::WriteText;
 
 std::string Pattern(size_t size) {
     std::string bytes(size, '\0');
@@ -50,7 +51,7 @@ protected:
     void SetUp() override { ASSERT_FALSE(dir_.Path().empty()); }
     std::string path(const std::string& name) const { return dir_ / name; }
 
-    ostest::ScratchDir dir_;
+    tltest::ScratchDir dir_;
 };
 
 TEST_F(Streams, TypeCodes) {
@@ -247,7 +248,7 @@ TEST_F(Streams, AFileInputStreamReadsStandardInput) {
     ASSERT_EQ(pipe(fds), 0);
     ASSERT_EQ(write(fds[1], "one\ntwo\nabc", 11), 11);
     close(fds[1]);
-    const int code = ostest::RunInChild([&] {
+    const int code = tltest::RunInChild([&] {
         dup2(fds[0], STDIN_FILENO);
         CFileInputStream in("stdin");
         char line[16];

@@ -429,6 +429,37 @@ TEST(StringsIdentity, GetIdGivesFreshUpperCaseHex) {
     EXPECT_TRUE(std::all_of(second + 32, second + sizeof second, [](char c) { return c == '\0'; }));
 }
 
+// The library's one case fold: ASCII letters only, whatever the locale; lists sort by it.
+TEST(StringsCase, FoldCompareAndFind) {
+    const struct {
+        const char* name;
+        const char* a;
+        const char* b;
+        int sign;
+    } cases[] = {
+        {"equal apart from case", "Hello", "hELLO", 0},
+        {"underscore sorts before letters", "_x", "Ax", -1},
+        {"shorter first", "ab", "ABC", -1},
+        {"UTF-8 letters are not folded", "\xC3\xA9", "\xC3\x89", 1},
+        {"high bytes sort after ASCII", "\xC3", "z", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t result = CompareNoCase(c.a, c.b);
+        EXPECT_EQ((result > 0) - (result < 0), c.sign);
+        EXPECT_EQ(EqualNoCase(c.a, c.b), c.sign == 0);
+        EXPECT_EQ(EqualNoCase(std::string_view(c.a), std::string_view(c.b)), c.sign == 0);
+    }
+    EXPECT_TRUE(EqualNoCase(static_cast<const char*>(nullptr), nullptr));
+    EXPECT_FALSE(EqualNoCase(nullptr, ""));
+    EXPECT_EQ(FindNoCase("[Section] x", "[SECTION]"), 0u);
+    EXPECT_EQ(FindNoCase("a Stdin", "STDIN"), 2u);
+    EXPECT_EQ(FindNoCase("abc", "abcd"), std::string_view::npos);
+    EXPECT_EQ(FindNoCase("", ""), 0u);
+    EXPECT_EQ(AsciiUpper('\xE9'), '\xE9');
+    EXPECT_EQ(AsciiLower('Q'), 'q');
+}
+
 TEST(StringsDeathTest, SizeChecksEndTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     char buffer[64] = {};

@@ -8,7 +8,7 @@
 #include "base/core/file.h"
 #include "base/core/record.h"
 #include "base/core/strlist.h"
-#include "tests/platform/os/scratch.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -501,7 +501,7 @@ class StrListFiles : public ::testing::Test {
 protected:
     std::string path(const std::string& name) const { return dir_ / name; }
 
-    ostest::ScratchDir dir_;
+    tltest::ScratchDir dir_;
 };
 
 TEST_F(StrListFiles, SavedLinesLoadBackEqual) {
@@ -513,7 +513,7 @@ TEST_F(StrListFiles, SavedLinesLoadBackEqual) {
     EXPECT_EQ(list->Where(), 3);
     std::string expected;
     for (const auto& line : written) expected += line + "\r\n";
-    EXPECT_EQ(ostest::ReadText(path("lines")), expected);
+    EXPECT_EQ(tltest::ReadText(path("lines")), expected);
 
     CStrList back;
     ASSERT_TRUE(back.Load(path("lines").c_str()));
@@ -536,7 +536,7 @@ TEST_F(StrListFiles, CountedFormOnAnOpenFile) {
     ASSERT_TRUE(list->WriteFile(out, true));
     ASSERT_TRUE(list->WriteFile(out, true));
     out->Close();
-    EXPECT_EQ(ostest::ReadText(path("counted")), std::string("\x02\0\0\0a\r\nbc\r\n", 11) +
+    EXPECT_EQ(tltest::ReadText(path("counted")), std::string("\x02\0\0\0a\r\nbc\r\n", 11) +
                                                      std::string("\x02\0\0\0a\r\nbc\r\n", 11));
 
     TPtr<CFile> in = new CFile(path("counted").c_str());
@@ -555,19 +555,19 @@ TEST_F(StrListFiles, CountedFormOnAnOpenFile) {
 TEST_F(StrListFiles, LinesThatWouldComeApartAreRefused) {
     for (const std::string& bad : {std::string("a\rb"), std::string("a\nb"), std::string("\r\n"),
                                    std::string("end\n"), std::string(1024, 'y')}) {
-        ostest::WriteText(path("kept"), "old\r\n");
+        tltest::WriteText(path("kept"), "old\r\n");
         TPtr<CStrList> list = listOf({"fine", bad, "after"});
         list->GotoTail();
         EXPECT_FALSE(list->Save(path("kept").c_str()));
         EXPECT_EQ(list->Error(), errRecordLineEnd);
         EXPECT_EQ(list->Where(), 2);
         // Refused before the file was opened.
-        EXPECT_EQ(ostest::ReadText(path("kept")), "old\r\n");
+        EXPECT_EQ(tltest::ReadText(path("kept")), "old\r\n");
 
         TPtr<CStrItem> item = new CStrItem(bad.c_str());
         EXPECT_FALSE(item->Save(path("kept").c_str()));
         EXPECT_EQ(item->Error(), errRecordLineEnd);
-        EXPECT_EQ(ostest::ReadText(path("kept")), "old\r\n");
+        EXPECT_EQ(tltest::ReadText(path("kept")), "old\r\n");
 
         TPtr<CFile> out = new CFile(path("open").c_str());
         ASSERT_TRUE(out->OpenOutput());
@@ -581,16 +581,16 @@ TEST_F(StrListFiles, LinesThatWouldComeApartAreRefused) {
 TEST_F(StrListFiles, ItemsAsOneLineFiles) {
     TPtr<CStrItem> item = new CStrItem("only \xC3\xA9");
     ASSERT_TRUE(item->Save(path("one").c_str()));
-    EXPECT_EQ(ostest::ReadText(path("one")), "only \xC3\xA9\r\n");
+    EXPECT_EQ(tltest::ReadText(path("one")), "only \xC3\xA9\r\n");
     TPtr<CStrItem> back = new CStrItem;
     ASSERT_TRUE(back->Load(path("one").c_str()));
     EXPECT_TRUE(*back == TPtr<CItem>(item));
 
-    ostest::WriteText(path("two"), "first\nsecond\n");
+    tltest::WriteText(path("two"), "first\nsecond\n");
     ASSERT_TRUE(back->Load(path("two").c_str()));
     EXPECT_EQ(back->GetString(), "first");
 
-    ostest::WriteText(path("empty"), "");
+    tltest::WriteText(path("empty"), "");
     EXPECT_FALSE(back->Load(path("empty").c_str()));
     EXPECT_EQ(back->Error(), errEndOfFile);
     EXPECT_EQ(back->GetString(), "first");
@@ -600,7 +600,7 @@ TEST_F(StrListFiles, ItemsAsOneLineFiles) {
 
 // A foreign file's line longer than the reader's buffer comes back as several lines, none lost.
 TEST_F(StrListFiles, ForeignLongLinesAreSplitNotLost) {
-    ostest::WriteText(path("long"), std::string(1500, 'z') + "\nnext\n");
+    tltest::WriteText(path("long"), std::string(1500, 'z') + "\nnext\n");
     CStrList list;
     ASSERT_TRUE(list.Load(path("long").c_str()));
     EXPECT_EQ(lines(list), (Lines{std::string(1023, 'z'), std::string(477, 'z'), "next"}));

@@ -1,4 +1,4 @@
-#include "tests/platform/os/scratch.h"
+#include "tests/support/scratch.h"
 #include "base/core/syslog.h"
 
 #include <stdlib.h>
@@ -30,8 +30,8 @@ const char* const kEmpty = kEmptyText.c_str();
 
 const char* const kTime = "[A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} GMT";
 
-using ostest::CountOf;
-using ostest::ReadText;
+using tltest::CountOf;
+using tltest::ReadText;
 
 // The log and the switches are process-wide: each test starts without a log and without
 // switches, in a fresh directory of its own. The debugger output is held back: a test reads
@@ -42,15 +42,13 @@ protected:
         ASSERT_TRUE(kDebugOutputOn);
         ::testing::internal::CaptureStderr();
         CArgs::NewArgs(0, nullptr);
-        char pattern[] = "/tmp/tl-log-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = scratch_.Path();
+        ASSERT_FALSE(dir_.empty());
         file_ = dir_ + "/system.log";
     }
     void TearDown() override {
         log_.reset();
         CArgs::NewArgs(0, nullptr);
-        fs::remove_all(dir_);
         ::testing::internal::GetCapturedStderr();
     }
 
@@ -74,6 +72,7 @@ protected:
         ASSERT_TRUE(log_->Create());
     }
 
+    tltest::ScratchDir scratch_;
     std::string dir_;
     std::string file_;
     std::unique_ptr<SysLog> log_;

@@ -1,4 +1,4 @@
-#include "tests/platform/os/scratch.h"
+#include "tests/support/scratch.h"
 #include "base/core/thread.h"
 
 #include <stdlib.h>
@@ -309,8 +309,8 @@ TEST(Thread, APoolRunsThreadsOneAfterAnotherAndJoinWaitsForTheStop) {
     EXPECT_EQ(looper->runs.load(), 2);
 }
 
-using ostest::CountOf;
-using ostest::ReadText;
+using tltest::CountOf;
+using tltest::ReadText;
 
 // The threads log at level D: each test has a log of its own that writes every line through
 // to a file in a fresh directory.
@@ -318,9 +318,8 @@ class ThreadLog : public ::testing::Test {
 protected:
     void SetUp() override {
         CArgs::NewArgs(0, nullptr);
-        char pattern[] = "/tmp/tl-thread-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = scratch_.Path();
+        ASSERT_FALSE(dir_.empty());
         file_ = dir_ + "/system.log";
         for (char letter : {'D', 'Y', 'Z'}) CArgs::SetFArg(letter);
         log_ = std::make_unique<SysLog>(file_.c_str(), "");
@@ -329,11 +328,11 @@ protected:
     void TearDown() override {
         log_.reset();
         CArgs::NewArgs(0, nullptr);
-        fs::remove_all(dir_);
     }
 
     std::string logged() const { return ReadText(file_); }
 
+    tltest::ScratchDir scratch_;
     std::string dir_;
     std::string file_;
     std::unique_ptr<SysLog> log_;

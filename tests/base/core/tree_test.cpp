@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/core/file.h"
+#include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -59,11 +60,9 @@ std::string shape(CTree& tree) {
 class TreeFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tl-tree-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        dir_ = scratch_.Path();
+        ASSERT_FALSE(dir_.empty());
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     std::string path(const char* name) const { return dir_ + "/" + name; }
 
@@ -74,6 +73,7 @@ protected:
         return text.str();
     }
 
+    tltest::ScratchDir scratch_;
     std::string dir_;
 };
 

@@ -1,4 +1,4 @@
-#include "domtest.h"
+#include "tests/support/domtest.h"
 
 namespace {
 

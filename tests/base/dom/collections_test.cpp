@@ -2,7 +2,8 @@
 #include <thread>
 #include <vector>
 
-#include "domtest.h"
+#include "base/dom/domtables.h"
+#include "tests/support/domtest.h"
 
 namespace {
 

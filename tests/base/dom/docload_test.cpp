@@ -9,7 +9,7 @@
 #include "base/core/strlist.h"
 #include "base/core/syslog.h"
 #include "base/dom/nodelist.h"
-#include "docio.h"
+#include "tests/support/docio.h"
 
 namespace {
 
@@ -214,7 +214,7 @@ TEST(LoadForms, FilesOfLengthsAroundThePieces) {
                                 size_t(131072), size_t(131073), size_t(300000)}) {
         // <a> + text + </a>, padded with the text to the length.
         const std::string text(length - 7, 'x');
-        writeFile(dir / "doc.xml", "<a>" + text + "</a>");
+        WriteText(dir / "doc.xml", "<a>" + text + "</a>");
         TPtr<CDocument> doc = new CDocument;
         ASSERT_TRUE(doc->Load((dir / "doc.xml").c_str())) << length;
         EXPECT_EQ(doc->DocumentElementPtr()->FirstChildPtr()->NodeValuePtr(), text);
@@ -241,7 +241,7 @@ TEST(LoadForms, LongTokensAcrossManyPieces) {
               value);
 
     TempDir dir;
-    writeFile(dir / "long.xml", "<a><!--" + comment + "--><b c='" + value + "'/></a>");
+    WriteText(dir / "long.xml", "<a><!--" + comment + "--><b c='" + value + "'/></a>");
     doc = new CDocument;
     ASSERT_TRUE(doc->Load((dir / "long.xml").c_str()));
     EXPECT_EQ(doc->DocumentElementPtr()->FirstChildPtr()->NodeValuePtr(), comment);
@@ -258,7 +258,7 @@ TEST(LoadForms, StringListsAreLinesWithLineFeeds) {
 
 TEST(LoadForms, TheEndpointFormLoadsTheNamedFile) {
     TempDir dir;
-    writeFile(dir / "doc.xml", "<a/>");
+    WriteText(dir / "doc.xml", "<a/>");
     TPtr<CDocument> doc = new CDocument;
     EXPECT_TRUE(doc->LoadEx(TPtr<CComm>(new CComm(TPtr<CAtom>(), "u", "", 0, 100, 8)), "unused", (dir / "doc.xml").c_str()));
     EXPECT_EQ(dump(doc), "9 #document\n  1 a\n");
@@ -308,7 +308,7 @@ TEST(LoadHTML, PagesAreCleanedIntoATree) {
     check(*doc);
 
     TempDir dir;
-    writeFile(dir / "page.html", page);
+    WriteText(dir / "page.html", page);
     doc = new CDocument;
     ASSERT_TRUE(doc->LoadHTML((dir / "page.html").c_str()));
     check(*doc);
@@ -355,7 +355,7 @@ TEST_P(ParseErrors, CarryExpatsCodeMessageAndLine) {
     EXPECT_EQ(fromList->Error(), parseCode(m.error));
     EXPECT_EQ(fromList->GetError()->Line(), m.line);
     TempDir dir;
-    writeFile(dir / "bad.xml", m.text);
+    WriteText(dir / "bad.xml", m.text);
     TPtr<CDocument> fromFile = new CDocument;
     EXPECT_FALSE(fromFile->Load((dir / "bad.xml").c_str()));
     EXPECT_EQ(fromFile->Error(), parseCode(m.error));
@@ -403,7 +403,7 @@ TEST(Failures, TruncatedDocumentsAreRefused) {
         std::string whole = "<a>";
         while (whole.size() < 200000) whole += "<b>text</b>";
         whole += "</a>";
-        writeFile(dir / "cut.xml", whole.substr(0, whole.size() - cut));
+        WriteText(dir / "cut.xml", whole.substr(0, whole.size() - cut));
         doc = new CDocument;
         EXPECT_FALSE(doc->Load((dir / "cut.xml").c_str())) << cut;
         EXPECT_GT(doc->Error(), kParseErrorBase) << cut;
@@ -497,7 +497,7 @@ protected:
         log_.reset();
         CArgs::NewArgs(0, nullptr);
     }
-    std::string logged() const { return readFile(dir_ / "system.log"); }
+    std::string logged() const { return ReadText(dir_ / "system.log"); }
 
     TempDir dir_;
     std::unique_ptr<SysLog> log_;

@@ -2,7 +2,7 @@
 
 #include "base/core/file.h"
 #include "base/core/strlist.h"
-#include "docio.h"
+#include "tests/support/docio.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ TEST(Saving, TheMarkupOfAnElementWithAnAttributeAndText) {
     EXPECT_FALSE(list->IsDirty());
     TempDir dir;
     ASSERT_TRUE(doc->Save((dir / "a.xml").c_str()));
-    EXPECT_EQ(readFile(dir / "a.xml"), "<?xml version=\"1.0\"?>\r\n<a v=\"x&lt;y\">1 &amp; 2</a>");
+    EXPECT_EQ(ReadText(dir / "a.xml"), "<?xml version=\"1.0\"?>\r\n<a v=\"x&lt;y\">1 &amp; 2</a>");
 }
 
 // ---- texts that markup must carry ----
@@ -121,10 +121,10 @@ TEST_P(UnwritableTrees, AreRefusedAndNothingIsWritten) {
     doc->AppendChild(top.Ptr());
     GetParam().build(*doc, *top);
     TempDir dir;
-    writeFile(dir / "prefs.xml", "<old/>");
+    WriteText(dir / "prefs.xml", "<old/>");
     EXPECT_FALSE(doc->Save((dir / "prefs.xml").c_str()));
     EXPECT_EQ(doc->Error(), GetParam().code);
-    EXPECT_EQ(readFile(dir / "prefs.xml"), "<old/>");
+    EXPECT_EQ(ReadText(dir / "prefs.xml"), "<old/>");
     // A subtree refuses the same way, with the code in the node it was asked of.
     TPtr<CBlock> block = blockOf("kept");
     EXPECT_FALSE(top->SaveEx(block));

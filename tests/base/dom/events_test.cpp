@@ -1,5 +1,5 @@
-#include "domtest.h"
 #include "tests/support/compiles.h"
+#include "tests/support/domtest.h"
 
 namespace {
 

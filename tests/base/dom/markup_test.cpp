@@ -1,12 +1,9 @@
-#include <unistd.h>
-
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "base/core/file.h"
-#include "docio.h"
-#include "domtest.h"
+#include "tests/support/docio.h"
+#include "tests/support/domtest.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -76,20 +73,14 @@ TEST_F(Markup, InstructionsGetALineBreakOnlyOutsideElements) {
 }
 
 TEST_F(Markup, FileForms) {
-    char dir[] = "/tmp/domtestXXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
-    const std::string name = std::string(dir) + "/out.xml";
+    const tltest::ScratchDir dir;
+    const std::string name = dir / "out.xml";
     EXPECT_TRUE(root->Save(name.c_str()));
-    std::ifstream in(name);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "<root><a/><b/></root>");
-    std::remove(name.c_str());
+    EXPECT_EQ(tltest::ReadText(name), "<root><a/><b/></root>");
     // A file that cannot be opened is a failure with the file's code.
-    const std::string missing = std::string(dir) + "/no/such/dir/out.xml";
+    const std::string missing = dir / "no/such/dir/out.xml";
     EXPECT_FALSE(root->Save(missing.c_str()));
     EXPECT_NE(root->Error(), 0u);
-    rmdir(dir);
 }
 
 }  // namespace

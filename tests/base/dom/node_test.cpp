@@ -1,6 +1,6 @@
 #include <functional>
 
-#include "domtest.h"
+#include "tests/support/domtest.h"
 
 namespace {
 

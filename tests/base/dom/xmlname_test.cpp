@@ -7,7 +7,7 @@
 
 #include "base/dom/xmlname.h"
 #include "base/dom/xpath.h"
-#include "docio.h"
+#include "tests/support/docio.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "base/core/block.h"
 #include "base/core/strlist.h"
 #include "base/core/var.h"
-#include "tests/base/dom/xpathtest.h"
+#include "tests/support/xpathtest.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tests/base/dom/xpathtest.h"
+#include "tests/support/xpathtest.h"
 
 namespace {
 

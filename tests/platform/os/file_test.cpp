@@ -12,13 +12,14 @@
 #include <thread>
 #include <vector>
 
-#include "scratch.h"
+#include "tests/support/child.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
-using ostest::ReadText;
-using ostest::ScratchDir;
-using ostest::WriteText;
+using tltest::ReadText;
+using tltest::ScratchDir;
+using tltest::WriteText;
 
 std::vector<char> Pattern(size_t size) {
     std::vector<char> bytes(size);
@@ -196,7 +197,7 @@ TEST(File, WriteGoesOnAfterAShortWrite) {
 TEST(File, WriteThatCannotFinishReportsTheError) {
     ScratchDir dir;
     const std::string path = dir / "limited";
-    const int code = ostest::RunInChild([&] {
+    const int code = tltest::RunInChild([&] {
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit;
         getrlimit(RLIMIT_FSIZE, &limit);
@@ -304,7 +305,7 @@ protected:
 
     // 0: a handle of another process got the range; 1: it was refused as held; else a failure.
     int LockInOtherProcess(uint64_t offset, uint64_t length) {
-        return ostest::RunInChild([&] {
+        return tltest::RunInChild([&] {
             os::File file;
             if (!Open(file)) return 2;
             if (file.Lock(offset, length)) return 0;

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "scratch.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -31,9 +31,9 @@ extern "C" int renameat2(int oldDir, const char* from, int newDir, const char* t
 
 namespace {
 
-using ostest::ReadText;
-using ostest::ScratchDir;
-using ostest::WriteText;
+using tltest::ReadText;
+using tltest::ScratchDir;
+using tltest::WriteText;
 
 TEST(FileOps, ExistsMakeAndRemove) {
     ScratchDir dir;

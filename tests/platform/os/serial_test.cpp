@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "scratch.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -40,9 +40,9 @@ TEST(Serial, PortNamesMapOnlyThroughTheirSetting) {
 }
 
 TEST(Serial, OnlyTerminalsOpenAndAClosedPortRefusesWork) {
-    ostest::ScratchDir dir;
+    tltest::ScratchDir dir;
     const std::string file = dir / "plain";
-    ostest::WriteText(file, "data");
+    tltest::WriteText(file, "data");
     os::SerialPort port;
     EXPECT_FALSE(port.Open(file.c_str()));
     EXPECT_EQ(port.Error(), ENOTTY);

@@ -9,7 +9,8 @@
 #include "platform/os/file.h"
 #include "platform/os/fileops.h"
 #include "platform/os/thread.h"
-#include "tests/platform/os/scratch.h"
+#include "tests/support/child.h"
+#include "tests/support/scratch.h"
 #include "tests/support/syscallfault.h"
 
 namespace {
@@ -26,7 +27,7 @@ TEST(Syscalls, TheSwapIsUndoneWithItsObject) {
 }
 
 TEST(Syscalls, FailsTheNthCallOnlyUnlessToldFromThenOn) {
-    ostest::ScratchDir dir;
+    tltest::ScratchDir dir;
     os::File file;
     ASSERT_TRUE(file.Open((dir / "f").c_str(), os::OpenMode::Output));
     {
@@ -47,7 +48,7 @@ TEST(Syscalls, FailsTheNthCallOnlyUnlessToldFromThenOn) {
 }
 
 TEST(Syscalls, AShortWriteIsRepeatedUntilTheDiskIsFull) {
-    ostest::ScratchDir dir;
+    tltest::ScratchDir dir;
     os::File file;
     ASSERT_TRUE(file.Open((dir / "f").c_str(), os::OpenMode::Output));
     {
@@ -64,11 +65,11 @@ TEST(Syscalls, AShortWriteIsRepeatedUntilTheDiskIsFull) {
     ASSERT_TRUE(file.Position(at));
     EXPECT_EQ(at, 8u);
     EXPECT_TRUE(file.Close());
-    EXPECT_EQ(ostest::ReadText(dir / "f"), "abcdefgh");
+    EXPECT_EQ(tltest::ReadText(dir / "f"), "abcdefgh");
 }
 
 TEST(Syscalls, PointerCallsFailWithNullAndErrorNumberCallsWithTheirResult) {
-    ostest::ScratchDir dir;
+    tltest::ScratchDir dir;
     {
         SyscallFault<&os::Syscalls::opendir> fault;
         fault.Fail(1, EMFILE);
@@ -101,9 +102,9 @@ TEST(Syscalls, CallsThatAnswerAnErrorNumberFailWithIt) {
 }
 
 TEST(Syscalls, ExitEndsTheProcessBeforeTheCall) {
-    ostest::ScratchDir dir;
+    tltest::ScratchDir dir;
     const std::string path = dir / "f";
-    const int code = ostest::RunInChild([&] {
+    const int code = tltest::RunInChild([&] {
         os::File file;
         if (!file.Open(path.c_str(), os::OpenMode::Output)) return 1;
         SyscallFault<&os::Syscalls::write> fault;
@@ -113,7 +114,7 @@ TEST(Syscalls, ExitEndsTheProcessBeforeTheCall) {
         return 2;
     });
     EXPECT_EQ(code, 42);
-    EXPECT_EQ(ostest::ReadText(path), "first");
+    EXPECT_EQ(tltest::ReadText(path), "first");
 }
 
 TEST(Syscalls, TheTestClockFixesTheWallClockTheZoneAndTheTick) {

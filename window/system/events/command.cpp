@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <strings.h>
 #include <string>
 
 #include "base/core/strings.h"
@@ -62,7 +61,7 @@ uint32_t CCommand::Translate(const char* name) {
     if (name == end) return 0;
     const std::string trimmed(name, end);
     for (const CommandName& entry : commandNames) {
-        if (strcasecmp(entry.name, trimmed.c_str()) == 0) return entry.code;
+        if (EqualNoCase(entry.name, trimmed.c_str())) return entry.code;
     }
     return 0;
 }

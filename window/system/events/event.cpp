@@ -2,7 +2,6 @@
 
 #include <deque>
 #include <mutex>
-#include <strings.h>
 #include <utility>
 
 #include "base/core/strings.h"
@@ -88,7 +87,7 @@ uint32_t CEvent::NamedCode(const char* name) {
     if (!eventNames) eventNames = new CStrList;
     uint32_t index = 0;
     for (CItem* item = eventNames->HeadRaw(); item; item = item->NextRaw(), ++index) {
-        if (strcasecmp(static_cast<CStrItem*>(item)->GetStringPtr(), name) == 0) {
+        if (EqualNoCase(static_cast<CStrItem*>(item)->GetStringPtr(), name)) {
             return wdNamedBase + index;
         }
     }

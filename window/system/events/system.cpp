@@ -1,7 +1,6 @@
 #include "window/system/events/system.h"
 
-#include <strings.h>
-
+#include "base/core/strings.h"
 #include "window/system/events/receiver.h"
 
 namespace {
@@ -150,11 +149,11 @@ TPtr<CFile> CSystem::NewFile(const char* name) { return new CFile(name); }
 
 TPtr<CDOMEvent> CSystem::NewEvent(const char* typeName) {
     if (!typeName) return TPtr<CDOMEvent>();
-    if (!strcasecmp(typeName, "UIEvent")) return new CUIEvent;
-    if (!strcasecmp(typeName, "MouseEvent")) return new CMouseEvent;
-    if (!strcasecmp(typeName, "KeyboardEvent")) return new CKeyboardEvent;
-    if (!strcasecmp(typeName, "TextEvent")) return new CTextEvent;
-    if (!strcasecmp(typeName, "MutationEvent")) return new CMutationEvent;
-    if (!strcasecmp(typeName, "MutationNameEvent")) return new CMutationNameEvent;
+    if (EqualNoCase(typeName, "UIEvent")) return new CUIEvent;
+    if (EqualNoCase(typeName, "MouseEvent")) return new CMouseEvent;
+    if (EqualNoCase(typeName, "KeyboardEvent")) return new CKeyboardEvent;
+    if (EqualNoCase(typeName, "TextEvent")) return new CTextEvent;
+    if (EqualNoCase(typeName, "MutationEvent")) return new CMutationEvent;
+    if (EqualNoCase(typeName, "MutationNameEvent")) return new CMutationNameEvent;
     return TPtr<CDOMEvent>();
 }

@@ -3,9 +3,9 @@
 #include <array>
 #include <cctype>
 #include <cstring>
-#include <strings.h>
 #include <vector>
 
+#include "base/core/strings.h"
 #include "platform/gui/input.h"
 #include "window/system/events/codes.h"
 #include "window/system/events/event.h"
@@ -152,7 +152,7 @@ constexpr Named commandNames[] = {
 template <size_t N>
 bool lookUp(const Named (&table)[N], const std::string& name, uint8_t& byte) {
     for (const Named& entry : table) {
-        if (strcasecmp(entry.name, name.c_str()) == 0) {
+        if (EqualNoCase(entry.name, name.c_str())) {
             byte = entry.byte;
             return true;
         }
@@ -171,7 +171,7 @@ std::string trimmed(const std::string& text) {
 }
 
 std::string upper(std::string text) {
-    for (char& c : text) c = char(std::toupper((unsigned char)c));
+    for (char& c : text) c = AsciiUpper(c);
     return text;
 }
 
@@ -251,7 +251,7 @@ bool CTranslate::isFunctionKey(const char* name) {
     if (!name) return false;
     const size_t length = std::strlen(name);
     if (length > 3 && name[0] == '~' && name[length - 1] == '~') return true;
-    if (length < 2 || length > 3 || std::toupper((unsigned char)name[0]) != 'F') return false;
+    if (length < 2 || length > 3 || AsciiUpper(name[0]) != 'F') return false;
     int32_t number = 0;
     for (size_t i = 1; i < length; ++i) {
         if (!std::isdigit((unsigned char)name[i])) return false;
@@ -272,7 +272,7 @@ bool CTranslate::encodeFunctionKey(std::string& keys) {
         else if (c == '$') mods |= 8;
         else break;
     }
-    if (at >= keys.size() || std::toupper((unsigned char)keys[at]) != 'F') return false;
+    if (at >= keys.size() || AsciiUpper(keys[at]) != 'F') return false;
     int32_t number = 0;
     int32_t digits = 0;
     for (++at; at < keys.size() && std::isdigit((unsigned char)keys[at]) && digits < 3; ++at) {

@@ -1,22 +1,20 @@
-// Helpers of the operating-system layer's tests: a private folder per test and a child process.
+// Test support: a private folder per test, whole files written and read as text.
 #pragma once
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 
-namespace ostest {
+namespace tltest {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class ScratchDir {
 public:
     ScratchDir() {
-        const auto base = std::filesystem::temp_directory_path() / "tolvane-os-XXXXXX";
+        const auto base = std::filesystem::temp_directory_path() / "tolvane-test-XXXXXX";
         std::string pattern = base.string();
         path_ = mkdtemp(pattern.data()) ? pattern : std::string();
     }
@@ -50,13 +48,4 @@ inline size_t CountOf(const std::string& text, const std::string& what) {
     return n;
 }
 
-// Runs the body in a forked child and gives its exit code (-1 when it did not exit normally).
-inline int RunInChild(const std::function<int()>& body) {
-    const pid_t pid = fork();
-    if (pid == 0) _exit(body());
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
-
-}  // namespace ostest
+}  // namespace tltest

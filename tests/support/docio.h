@@ -1,17 +1,14 @@
 // Helpers of the document load and save tests: trees written out as comparable text, texts
-// loaded into fresh documents, files in a directory of their own.
+// loaded into fresh documents, files in a folder of their own.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "base/core/block.h"
 #include "base/dom/document.h"
 #include "base/dom/namednodemap.h"
+#include "tests/support/scratch.h"
 
 namespace docio {
 
@@ -49,30 +46,9 @@ inline std::string saved(CDocument& doc) {
     return block->ToString();
 }
 
-inline std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void writeFile(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// A fresh directory, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir() {
-        char name[] = "/tmp/doctestXXXXXX";
-        EXPECT_TRUE(mkdtemp(name));
-        path_ = name;
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    std::filesystem::path operator/(const char* name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
+// Files in a folder of the test's own.
+using TempDir = tltest::ScratchDir;
+using tltest::ReadText;
+using tltest::WriteText;
 
 }  // namespace docio
