@@ -1,8 +1,6 @@
 // The kinds of FOREACH.
 #include "base/xtext/foreach.h"
 
-#include <strings.h>
-
 #include <cstring>
 
 #include "base/core/args.h"
@@ -37,7 +35,7 @@ std::string trimmed(const std::string& text) {
 }
 
 std::string upper(std::string text) {
-    for (char& c : text) c = char(toupper(uint8_t(c)));
+    CapStr(text.data());
     return text;
 }
 

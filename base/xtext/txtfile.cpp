@@ -1,13 +1,12 @@
 // The read-ahead buffer, the text classifier and the line reader.
 #include "base/xtext/txtfile.h"
 
-#include <strings.h>
-
 #include <cstring>
 
 #include "base/core/block.h"
 #include "base/core/errors.h"
 #include "base/core/file.h"
+#include "base/core/strings.h"
 #include "base/core/strlist.h"
 #include "base/core/syslog.h"
 
@@ -97,7 +96,7 @@ int32_t CTXTType::Type(const char* text) {
     if (work.compare(at, 3, kByteOrderMark) == 0) at = skipBlanks(work, at + 3);
     if (at >= work.size() || work[at] != '<') return ttText;
     if (work.size() - at <= 5) return ttText;
-    return strncasecmp(work.c_str() + at, "<html", 5) == 0 ? ttHTML : ttXML;
+    return EqualNoCase(std::string_view(work).substr(at, 5), "<html") ? ttHTML : ttXML;
 }
 
 int32_t CTXTType::Type(TPtr<CBlock> block) {

@@ -1,7 +1,6 @@
 // The loop commands of the template processor: cutting a loop's body, one pass, WHILE and WHILEN,
 // LAST and NEXT, and the frame of FOREACH (its kinds are in foreach.cpp).
-#include <cctype>
-
+#include "base/core/strings.h"
 #include "base/core/strlist.h"
 #include "base/core/var.h"
 #include "base/xtext/foreach.h"
@@ -17,7 +16,7 @@ std::string commandWord(const std::string& line) {
     const std::string behind = line.substr(marker + 2);
     if (behind.empty() || behind[0] == ' ') return "";
     std::string word = behind.substr(0, behind.find(' '));
-    for (char& c : word) c = char(toupper(uint8_t(c)));
+    CapStr(word.data());
     return word;
 }
 

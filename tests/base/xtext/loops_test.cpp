@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include "base/core/strlist.h"
 #include "base/core/var.h"
 #include "base/xtext/xtext.h"
+#include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -39,9 +39,7 @@ class Loops : public ::testing::Test {
 protected:
     void SetUp() override {
         home_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("loops_test_" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
+        fs::current_path(dir_.Path());
         unsetenv("tagsPath");
         vars = new CVars;
         vars->Variable("empty", "");
@@ -55,7 +53,6 @@ protected:
         CArgs::ClrFArg('U');
         unsetenv("tagsPath");
         fs::current_path(home_);
-        fs::remove_all(dir_);
     }
 
     void write(const fs::path& path, const std::string& bytes) {
@@ -80,7 +77,7 @@ protected:
 
     TPtr<CVars> vars;
     fs::path home_;
-    fs::path dir_;
+    tltest::ScratchDir dir_;
 };
 
 struct Case {

@@ -1,10 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,8 +8,8 @@
 #include "base/core/strlist.h"
 #include "base/xtext/txtfile.h"
 #include "base/xtext/xmlfile.h"
-
-namespace fs = std::filesystem;
+#include "tests/support/child.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -23,16 +17,9 @@ const std::string kData = TL_TEST_DATA "/xtext/";
 
 class Readers : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("readers_test_" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string write(const std::string& name, const std::string& bytes) {
-        const std::string path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
+        tltest::WriteText(dir_ / name, bytes);
+        return dir_ / name;
     }
 
     // The lines that a line reader gives for the bytes.
@@ -58,7 +45,7 @@ protected:
         return out;
     }
 
-    fs::path dir_;
+    tltest::ScratchDir dir_;
 };
 
 TEST_F(Readers, TextTypesFromTheFirstCharacters) {
@@ -86,7 +73,7 @@ TEST_F(Readers, TextTypesFromTheFirstCharacters) {
     EXPECT_EQ(type->Type((dir_ / "missing.txt").c_str(), ""), ttNoFile);
     // A file found along the search list.
     write("found.xml", "<root>found along the list</root>");
-    EXPECT_EQ(type->Type("found.xml", ("/no/such/dir;" + dir_.string()).c_str()), ttXML);
+    EXPECT_EQ(type->Type("found.xml", ("/no/such/dir;" + dir_.Path()).c_str()), ttXML);
 
     // Short lines are joined, blanks at their start dropped, until more than 32 characters.
     TPtr<CStrList> list(new CStrList);
@@ -206,12 +193,9 @@ TEST_F(Readers, XmlPiecesAgreeWithAnIndependentParse) {
     while (TPtr<CBlock> piece = reader->GetXML()) joined += piece->ToString() + "\x1e";
     EXPECT_EQ(reader->Error(), 0u);
     const std::string got = write("got.txt", joined);
-    FILE* check = popen(("python3 " + kData + "xmlpieces.py " + file + " " + got).c_str(), "r");
-    ASSERT_TRUE(check);
-    char report[4096] = {};
-    const size_t n = fread(report, 1, sizeof report - 1, check);
-    EXPECT_EQ(pclose(check), 0) << std::string(report, n);
-    EXPECT_EQ(std::string(report, n), "OK 3\n");
+    const std::string report =
+        tltest::CommandOutput("python3 " + kData + "xmlpieces.py " + file + " " + got);
+    EXPECT_EQ(report, "OK 3\n");
 }
 
 TEST_F(Readers, DeepNestingCostsNoStack) {

@@ -1,8 +1,6 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +11,8 @@
 #include "base/core/strlist.h"
 #include "base/core/var.h"
 #include "base/xtext/xtext.h"
+#include "tests/support/child.h"
+#include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -25,16 +25,6 @@ std::string driverLibrary() {
         if (fs::exists(p)) return p.string();
     }
     return "";
-}
-
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
-    EXPECT_EQ(pclose(pipe), 0) << command;
-    return out;
 }
 
 std::vector<std::string> split(const std::string& text, char sep) {
@@ -56,19 +46,17 @@ std::string joined(TPtr<CStrList> list) {
 class SqlLoop : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        char pattern[] = "/tmp/tolvane-sqlloop-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = new fs::path(pattern);
+        dir_ = new tltest::ScratchDir;
         const std::string driver = driverLibrary();
         ASSERT_FALSE(driver.empty()) << "libsqliteodbc is not installed";
-        database_ = new std::string((*dir_ / "loops.db").string());
+        database_ = new std::string(*dir_ / "loops.db");
         std::ofstream(*dir_ / "odbcinst.ini") << "[SQLite3]\nDriver=" << driver << "\n";
         std::ofstream(*dir_ / "odbc.ini")
             << "[TolvaneLoops]\nDriver=SQLite3\nDatabase=" << *database_ << "\n";
         // The driver unloads the configuration library on disconnect and loses its cache each
         // time; held here, the cache lives as long as the process.
         dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
-        setenv("ODBCSYSINI", dir_->c_str(), 1);
+        setenv("ODBCSYSINI", dir_->Path().c_str(), 1);
         setenv("ODBCINI", (*dir_ / "odbc.ini").c_str(), 1);
         std::string note;
         while (note.size() < 300) note += "0123456789";
@@ -81,13 +69,12 @@ protected:
             << "');\n"
                "INSERT INTO people VALUES(3, 'Nobody', NULL);\n"
                "INSERT INTO people VALUES(4, 'O''Brien', '$?password$$ stays data');\n";
-        run("sqlite3 -batch " + *database_ + " < " + (*dir_ / "setup.sql").string());
+        tltest::CommandOutput("sqlite3 -batch " + *database_ + " < " + (*dir_ / "setup.sql"));
     }
 
     static void TearDownTestSuite() {
         unsetenv("ODBCSYSINI");
         unsetenv("ODBCINI");
-        if (dir_) fs::remove_all(*dir_);
         delete dir_;
         delete database_;
         dir_ = nullptr;
@@ -104,7 +91,8 @@ protected:
     // The rows the sqlite3 program prints for the query, as fields.
     static std::vector<std::vector<std::string>> sqliteRows(const std::string& query) {
         std::vector<std::vector<std::string>> rows;
-        const std::string out = run("sqlite3 -batch -ascii " + *database_ + " \"" + query + "\"");
+        const std::string out =
+            tltest::CommandOutput("sqlite3 -batch -ascii " + *database_ + " \"" + query + "\"");
         for (const std::string& line : split(out, '\x1E'))
             rows.push_back(split(line + '\x1F', '\x1F'));
         return rows;
@@ -120,11 +108,11 @@ protected:
     }
 
     TPtr<CVars> vars;
-    static fs::path* dir_;
+    static tltest::ScratchDir* dir_;
     static std::string* database_;
 };
 
-fs::path* SqlLoop::dir_ = nullptr;
+tltest::ScratchDir* SqlLoop::dir_ = nullptr;
 std::string* SqlLoop::database_ = nullptr;
 
 TEST_F(SqlLoop, RowsAreThoseTheSqliteProgramPrints) {
@@ -146,11 +134,12 @@ TEST_F(SqlLoop, RowsAreThoseTheSqliteProgramPrints) {
 }
 
 TEST_F(SqlLoop, EachLoopNamesItsOwnColumns) {
-    EXPECT_EQ(evaluate("$#FOREACH SQL(SELECT name FROM people WHERE id = 1)\n$#END\n"
-                       "$#FOREACH SQL(SELECT id AS number, name AS who FROM people WHERE id IN (1, 2))\n"
-                       "$?number$$ $?who$$\n$#END\n[$?name$$]"),
-              "1 Ada\n2 Gr\xC3\xBC\xC3\x9F"
-              "e\n[Ada]\n");
+    EXPECT_EQ(
+        evaluate("$#FOREACH SQL(SELECT name FROM people WHERE id = 1)\n$#END\n"
+                 "$#FOREACH SQL(SELECT id AS number, name AS who FROM people WHERE id IN (1, 2))\n"
+                 "$?number$$ $?who$$\n$#END\n[$?name$$]"),
+        "1 Ada\n2 Gr\xC3\xBC\xC3\x9F"
+        "e\n[Ada]\n");
 }
 
 TEST_F(SqlLoop, FailuresSayWhatFailedAndHideSecrets) {
