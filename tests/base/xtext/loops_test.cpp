@@ -13,6 +13,7 @@
 #include "base/core/strlist.h"
 #include "base/core/var.h"
 #include "base/xtext/xtext.h"
+#include "tests/support/pty.h"
 #include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
@@ -186,6 +187,41 @@ TEST_F(Loops, TracedLoopsShowTheirLineAndDepth) {
     const std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(trace.find("$#FOREACH COUNT(1)( 2)"), std::string::npos) << trace;
     EXPECT_NE(trace.find("$#FOREACH FIELD(,x)( 5)"), std::string::npos) << trace;
+}
+
+TEST_F(Loops, LinesTypedAtTheConsole) {
+    struct Step {
+        const char* prompt;  // what the child shows before the keys are typed
+        const char* keys;
+    };
+    struct Session {
+        const char* name;
+        std::vector<Step> steps;
+        const char* output;  // or "failed: " and the failure
+    } sessions[] = {
+        {"lines and a document, then an empty line",
+         {{"Name :", "first\r"}, {"Name 1:", "<doc a='1'/>\r"}, {"Name 2:", "\r"}},
+         "1/ [first]\n2/ [<?xml version=\"1.0\"?>\n<doc a=\"1\"/>]\nafter\n"},
+        {"the end of the input", {{"Name :", "only\r"}, {"Name 1:", "\x04"}}, "1/ [only]\nafter\n"},
+        {"markup that does not parse",
+         {{"Name :", "<bad\r"}},
+         "failed: Could not parse forEach get document <bad"},
+    };
+    for (const Session& session : sessions) {
+        SCOPED_TRACE(session.name);
+        tltest::PtyChild child([&] {
+            tltest::WriteText("get.out", run("$#FOREACH GET(Name $?position$$:)\n"
+                                             "$?position$$/$?last$$ [$?forEach$$]\n$#END\nafter"));
+            return 0;
+        });
+        ASSERT_TRUE(child.Started());
+        for (const Step& step : session.steps) {
+            ASSERT_TRUE(child.WaitFor(step.prompt)) << child.Shown();
+            child.Type(step.keys);
+        }
+        EXPECT_EQ(child.Finish(), 0) << child.Shown();
+        EXPECT_EQ(tltest::ReadText("get.out"), session.output);
+    }
 }
 
 TEST_F(Loops, FilesOfAFolder) {
