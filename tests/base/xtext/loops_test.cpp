@@ -76,6 +76,23 @@ protected:
         return joined(xtext->GetOutput());
     }
 
+    // The output of the lines run inside a started run with "columns" set (a run starts with it
+    // empty), or "failed: " and the failure.
+    std::string withColumns(const std::string& columns, const std::string& script) {
+        TPtr<CXText> xtext = load("started");
+        EXPECT_TRUE(xtext->Evaluate(""));
+        vars->Variable("columns", columns.c_str());
+        TPtr<CStrList> lines(new CStrList);
+        lines->BlockTo(TPtr<CAtom>(new CBlock(script.c_str(), 0)));
+        TPtr<CStrList> out(new CStrList);
+        try {
+            xtext->resolve(lines, out);
+        } catch (const XTextFailure& failure) {
+            return "failed: " + failure.message;
+        }
+        return joined(out);
+    }
+
     TPtr<CVars> vars;
     fs::path home_;
     tltest::ScratchDir dir_;
@@ -167,6 +184,18 @@ TEST_F(Loops, ListsNodesAndTexts) {
         SCOPED_TRACE(w.head);
         EXPECT_EQ(run(w.head + std::string(each), markup), w.output);
     }
+}
+
+TEST_F(Loops, ColumnsSplitEachLine) {
+    write("pairs.txt", "p1,q1\n\np2,q2\n");
+    setenv("tagsPath", ".", 1);
+    vars->Variable("pairs", "a1,b1\nc1,d1");
+    const char* each = "\n$?x$$-$?y$$\n$#END";
+    EXPECT_EQ(withColumns(",x,y", std::string("$#FOREACH ($?pairs$$)") + each), "a1-b1\nc1-d1\n");
+    EXPECT_EQ(withColumns(",x,y", std::string("$#FOREACH LINEB(pairs.txt)") + each),
+              "p1-q1\np2-q2\n");
+    EXPECT_EQ(withColumns(",x{2},y{3}", std::string("$#FOREACH ($?pairs$$)") + each),
+              "a1-,b1\nc1-,d1\n");
 }
 
 TEST_F(Loops, LastOutsideALoopEndsOnlyItsRun) {

@@ -107,6 +107,25 @@ protected:
         return joined(xtext->GetOutput());
     }
 
+    // The output of the lines run inside a started run with "SQLColumns" set (a run starts with
+    // it empty), or "failed: " and the failure.
+    std::string withColumns(const std::string& names, const std::string& script) {
+        TPtr<CStrList> source(new CStrList);
+        source->StrInsert("<t script='/t/run'><run>started</run></t>", atTail);
+        TPtr<CXText> xtext(new CXText(source, vars));
+        EXPECT_TRUE(xtext->Evaluate(""));
+        vars->Variable("SQLColumns", names.c_str());
+        TPtr<CStrList> lines(new CStrList);
+        lines->BlockTo(TPtr<CAtom>(new CBlock(script.c_str(), 0)));
+        TPtr<CStrList> out(new CStrList);
+        try {
+            xtext->resolve(lines, out);
+        } catch (const XTextFailure& failure) {
+            return "failed: " + failure.message;
+        }
+        return joined(out);
+    }
+
     TPtr<CVars> vars;
     static tltest::ScratchDir* dir_;
     static std::string* database_;
@@ -140,6 +159,13 @@ TEST_F(SqlLoop, EachLoopNamesItsOwnColumns) {
                  "$?number$$ $?who$$\n$#END\n[$?name$$]"),
         "1 Ada\n2 Gr\xC3\xBC\xC3\x9F"
         "e\n[Ada]\n");
+}
+
+TEST_F(SqlLoop, GivenNamesNameTheColumns) {
+    const std::string script =
+        "$#FOREACH SQL(SELECT id, name FROM people WHERE id = 4)\n$?first$$ $?second$$\n$#END";
+    EXPECT_EQ(withColumns(",first, second ", script), "4 O'Brien\n");
+    EXPECT_EQ(withColumns(",first", script), "failed: name expected at 2 in first.");
 }
 
 TEST_F(SqlLoop, FailuresSayWhatFailedAndHideSecrets) {
