@@ -219,8 +219,9 @@ void aForEach::get() {
             for (int32_t i = 1; i <= produced->Number(); ++i)
                 prompt += (i > 1 ? "\n" : "") + produced->StrItem(i);
         }
-        console->WriteSubStr((prompt + " ").c_str());
+        // What was typed before the prompt is dropped; what is typed once it shows is kept.
         console->FlushInput();
+        console->WriteSubStr((prompt + " ").c_str());
         char typed[kNameSize] = {};
         // The end of the console's input ends the loop as an empty line does.
         if (!console->ReadString(typed, sizeof typed)) typed[0] = '\0';
