@@ -99,4 +99,6 @@
 // ---- xtext: string expressions and templates ----
 #include "base/xtext/eval.h"
 #include "base/xtext/ppvar.h"
+#include "base/xtext/txtfile.h"
+#include "base/xtext/xmlfile.h"
 #include "base/xtext/xtext.h"

@@ -169,6 +169,11 @@ constexpr uint32_t errEvalNesting = 2252;
 // kind, or a "#" name that is unknown or not carried out.
 constexpr uint32_t errEvalOperand = 2253;
 
+// ---- Text-file readers ----
+constexpr uint32_t errReaderNotOpen = 2270;  // a reader's file was not open when it read
+// The XML reader met text that is not markup it can cut into pieces; it logged why.
+constexpr uint32_t errXMLRead = 2271;
+
 // ---- Documents and events ----
 // A parse error is expat's code plus this base, so it lies between 100 and 199.
 constexpr uint32_t kParseErrorBase = 100;

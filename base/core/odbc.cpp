@@ -26,8 +26,6 @@ namespace {
 // Driver-given column names are read into buffers of this size.
 constexpr SQLSMALLINT kNameSize = 512;
 constexpr char kNameDelimiter = char(0xFF);
-// What BindColumns binds every column as.
-constexpr const char* kTextColumn = "S200";
 
 bool succeeded(SQLRETURN r) { return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO; }
 
@@ -71,12 +69,14 @@ CODBCBindCol::CODBCBindCol(int32_t column, const char* name, const char* type)
         TL_ASSERT(IsNumber(digits));
         size = StrToLong(digits);
     }
+    whole_ = type_ == 'S' && size == 0;
+    if (whole_) size = 1;
     TL_ASSERT(size >= minimumSize(type_));
     buffer_.assign(size_t(size), '\0');
 }
 
 int16_t CODBCBindCol::BindColumn(void* statement) {
-    if (column_ == 0) return SQL_SUCCESS;
+    if (column_ == 0 || whole_) return SQL_SUCCESS;
     SQLSMALLINT cType = SQL_C_CHAR;
     SQLLEN length = 0;
     switch (type_) {
@@ -97,6 +97,24 @@ bool CODBCBindCol::IsNull() const { return indicator_ == SQL_NULL_DATA; }
 
 void CODBCBindCol::clearIfNull() {
     if (IsNull()) std::fill(buffer_.begin(), buffer_.end(), '\0');
+}
+
+void CODBCBindCol::readWhole(void* statement) {
+    std::string value;
+    char piece[1024];
+    SQLLEN indicator = 0;
+    for (;;) {
+        const SQLRETURN r = SQLGetData(statement, SQLUSMALLINT(column_), SQL_C_CHAR, piece,
+                                       sizeof piece, &indicator);
+        if (!succeeded(r) || indicator == SQL_NULL_DATA) break;
+        // A piece that did not fit fills the buffer but for its terminating zero.
+        const bool cut = indicator == SQL_NO_TOTAL || indicator >= SQLLEN(sizeof piece);
+        value.append(piece, cut ? sizeof piece - 1 : size_t(indicator));
+        if (!cut) break;
+    }
+    indicator_ = indicator == SQL_NULL_DATA ? SQL_NULL_DATA : SQLLEN(value.size());
+    buffer_.assign(value.begin(), value.end());
+    buffer_.push_back('\0');
 }
 
 const char* CODBCBindCol::Text() const {
@@ -219,7 +237,7 @@ std::string ODBCInterface::columnName(int32_t column) {
     return numbered;
 }
 
-bool ODBCInterface::BindColumns(int32_t count, char* names, uint32_t size) {
+bool ODBCInterface::BindColumns(int32_t count, char* names, uint32_t size, const char* type) {
     if (!hstmt_) return false;
     // Rebuilt for each call: unbind first, so that no dropped buffer stays bound.
     SQLFreeStmt(hstmt_, SQL_UNBIND);
@@ -243,7 +261,7 @@ bool ODBCInterface::BindColumns(int32_t count, char* names, uint32_t size) {
                 result = false;
             }
         }
-        columns_->Insert(new CODBCBindCol(column, name.c_str(), kTextColumn), atTail);
+        columns_->Insert(new CODBCBindCol(column, name.c_str(), type), atTail);
     }
     if (columns_->GotoHead()) {
         do {
@@ -262,7 +280,11 @@ TPtr<CList> ODBCInterface::Fetch() {
     }
     if (columns_->GotoHead()) {
         do {
-            tlCast<CODBCBindCol>(columns_->Item())->clearIfNull();
+            TPtr<CODBCBindCol> column = tlCast<CODBCBindCol>(columns_->Item());
+            if (column->Whole())
+                column->readWhole(hstmt_);
+            else
+                column->clearIfNull();
         } while (columns_->GotoNext());
     }
     return columns_;

@@ -28,8 +28,10 @@ class CODBCBindCol : public CItem {
 public:
     // The type text is a letter, "S" text, "D" timestamp, "F" floating point or "I" 32-bit
     // integer (any case), and an optional decimal buffer size; without digits the size is 1,
-    // 16, 8 or 4, and an empty text is "S". A size below that of D, F or I, or any other
-    // letter, is a programmer's error. Column 0 is never bound.
+    // 16, 8 or 4, and an empty text is "S". "S0" is text of any length: the column is not
+    // bound but read whole at each fetch (such columns follow every bound column). A size
+    // below that of D, F or I, or any other letter, is a programmer's error. Column 0 is never
+    // bound.
     CODBCBindCol(int32_t column, const char* name, const char* type);
 
     // Binds the buffer and the length indicator to the column of the statement (an ODBC
@@ -38,6 +40,8 @@ public:
     int16_t BindColumn(void* statement);
 
     int32_t Column() const { return column_; }
+    // Read whole at each fetch, not bound to a buffer.
+    bool Whole() const { return whole_; }
     const char* Name() const { return name_.c_str(); }
     char Type() const { return type_; }
     int32_t Size() const { return int32_t(buffer_.size()); }
@@ -57,10 +61,13 @@ private:
     friend class ODBCInterface;
     // ODBC leaves the buffer alone for a null value: clear it so that no earlier row shows.
     void clearIfNull();
+    // Reads the value of a column that is not bound, in pieces, after a fetch.
+    void readWhole(void* statement);
 
     int32_t column_;
     std::string name_;
     char type_;
+    bool whole_ = false;
     std::vector<char> buffer_;
     int64_t indicator_ = 0;
 };
@@ -85,13 +92,16 @@ public:
     // and without a connection). The columns of the previous statement are dropped.
     int32_t Execute(const char* statement);
 
-    // Binds columns 1 to count of the current statement as 200-byte text columns, rebuilding
-    // the column list. With an empty names text each column takes the driver's name ("SQLCol"
+    // The column type of a text read whole, however long (see CODBCBindCol).
+    static constexpr const char* kWholeText = "S0";
+
+    // Binds columns 1 to count of the current statement as 200-byte text columns (or as the
+    // type given, see CODBCBindCol), rebuilding the column list. With an empty names text each column takes the driver's name ("SQLCol"
     // and its number when it has none) and the names are appended to the text, each after the
     // delimiter 0xFF, as long as the text stays under size; the result is true when all fit.
     // A names text that is given is a record whose fields name the columns; the result is then
     // false. False without a statement.
-    bool BindColumns(int32_t count, char* names, uint32_t size);
+    bool BindColumns(int32_t count, char* names, uint32_t size, const char* type = "S200");
 
     // The next row: the column list with its buffers filled, or an empty handle after the
     // last row, on an error or without a statement.

@@ -187,6 +187,8 @@ void CXText::expandInclude(TPtr<CStrList> list, int32_t depth) {
 
 bool CXText::Evaluate(const char* path) {
     failure_.clear();
+    // A LAST or NEXT met outside every loop ends its own run, not the runs after it.
+    lastFlag = nextFlag = false;
     try {
         initialize(path ? path : "");
         resolve(lines, output);
@@ -325,11 +327,11 @@ void CXText::runCommand(const std::string& word, const std::string& rest, TPtr<C
     if (word == "ELIFN") return cElif(name, arg, true);
     if (word == "ELSE") return cElse();
     if (word == "END") return cEnd();
+    if (loopCommand(word, name, arg, list, out)) return;
     if (variableCommand(word, name, arg) || ioCommand(word, name, arg, out) ||
         controlCommand(word, name, arg, list->StrItem(), out))
         return;
-    // The other commands of the vocabulary have handlers of their own; until a handler is
-    // present a word is treated as unrecognised.
+    // A word that no handler knows is an unrecognised line: shown as it stands.
     if (!conditions.IsFalse()) {
         if (CConsole* console = CConsole::GetInstance()) {
             std::string shown = list->StrItem();

@@ -151,7 +151,25 @@ public:
     // A thrown failure with a formatted message.
     [[noreturn]] static void fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+    // ---- loops: FOREACH, WHILE, WHILEN, LAST and NEXT ----
+    // Runs the loop command of the word; false for any other word.
+    bool loopCommand(const std::string& word, const std::string& name, const std::string& arg,
+                     TPtr<CStrList> lines, TPtr<CStrList> out);
+    // A copy of the lines of the loop that opens at the list's cursor, up to and including its
+    // END, where the cursor is left.
+    TPtr<CStrList> extractForLoop(TPtr<CStrList> lines);
+    // One pass over the body of the loop whose opening line has that index; false after LAST.
+    bool doLoop(int32_t index, TPtr<CStrList> lines, TPtr<CStrList> out);
+    void cForEach(const std::string& name, const std::string& arg, TPtr<CStrList> lines,
+                  TPtr<CStrList> out);
+    void cWhile(const std::string& name, const std::string& arg, TPtr<CStrList> lines,
+                TPtr<CStrList> out, bool negate);
+    void cLast(const std::string& name, const std::string& arg);
+    void cNext(const std::string& name, const std::string& arg);
+
 private:
+    // The kinds of FOREACH (foreach.h).
+    friend class aForEach;
     using LineWriter = void (*)(void* target, const std::string& text, bool complete);
 
     void prepare(TPtr<CStrList> source);
@@ -244,6 +262,9 @@ private:
     std::string currentLine;
     bool lastFlag = false;
     bool nextFlag = false;
+    // The column names that the last SQL loop took from its own result: a later loop that
+    // finds them unchanged takes its own result's names too.
+    std::string sqlColumns_;
     std::string failure_;
     int32_t depth_ = 0;
     // The values that DEFER stored, by variable name.

@@ -15,91 +15,17 @@
 #include <string>
 
 #include "tests/support/child.h"
+#include "tests/support/pty.h"
 #include "tests/support/scratch.h"
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+using tltest::kWaitMs;
+using tltest::PtyChild;
 
 // An empty format, kept out of the compiler's sight of the format checks.
 const std::string kEmptyText;
 const char* const kEmpty = kEmptyText.c_str();
-
-// Runs the body in a child process whose controlling terminal is a fresh pseudo-terminal, so
-// that the console is that terminal; the test types at the other side and reads what the
-// child shows. The child's output is left unprocessed, so it arrives exactly as written.
-// The body answers 0, or the number of the first check that failed.
-class PtyChild {
-public:
-    explicit PtyChild(const std::function<int()>& body) {
-        // Output the test program has buffered must not go out a second time from the child.
-        std::fflush(nullptr);
-        pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
-        if (pid_ != 0) return;
-        termios settings{};
-        tcgetattr(STDIN_FILENO, &settings);
-        settings.c_oflag &= ~tcflag_t(ONLCR);
-        tcsetattr(STDIN_FILENO, TCSANOW, &settings);
-        _exit(body());
-    }
-    ~PtyChild() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (master_ >= 0) close(master_);
-    }
-    PtyChild(const PtyChild&) = delete;
-    PtyChild& operator=(const PtyChild&) = delete;
-
-    bool Started() const { return pid_ > 0; }
-    const std::string& Shown() const { return shown_; }
-
-    void Type(const std::string& keys) {
-        ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size()));
-    }
-
-    // Reads what the child shows until it holds the text; false when the child goes or
-    // kWaitMs passes first.
-    bool WaitFor(const std::string& text) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-        while (shown_.find(text) == std::string::npos) {
-            if (!readSome(deadline)) return false;
-        }
-        return true;
-    }
-
-    // Reads the child's last output and gives its exit code; -1 when it did not exit normally
-    // or did not end within kWaitMs.
-    int Finish() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-        while (readSome(deadline)) {
-        }
-        int status = 0;
-        if (std::chrono::steady_clock::now() >= deadline) kill(pid_, SIGKILL);
-        const pid_t ended = waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    bool readSome(std::chrono::steady_clock::time_point deadline) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        pollfd p{master_, POLLIN, 0};
-        if (poll(&p, 1, int(left.count())) != 1) return false;
-        char buffer[512];
-        const ssize_t n = read(master_, buffer, sizeof buffer);
-        if (n <= 0) return false;
-        shown_.append(buffer, size_t(n));
-        return true;
-    }
-
-    pid_t pid_ = -1;
-    int master_ = -1;
-    std::string shown_;
-};
 
 // Waits in the child until its terminal has input.
 bool InputArrives() {
@@ -166,8 +92,8 @@ TEST(Console, WritesCharactersTextLinesAndFormattedText) {
     });
     ASSERT_TRUE(child.Started());
     EXPECT_EQ(child.Finish(), 0) << child.Shown();
-    EXPECT_EQ(child.Shown(), "before after\r\nx\r\nabok\r\n5-z\r\n" + std::string(3000, 'w') +
-                                 "\r\nbar||END");
+    EXPECT_EQ(child.Shown(),
+              "before after\r\nx\r\nabok\r\n5-z\r\n" + std::string(3000, 'w') + "\r\nbar||END");
 }
 
 TEST(Console, AFileHandleWritesToTheTerminalNotToStandardOutput) {
@@ -325,22 +251,25 @@ int RunWithoutTerminal(const std::string& input, const std::function<int()>& bod
 
 TEST(Console, WithoutATerminalUsesStandardInputAndOutput) {
     std::string shown;
-    const int code = RunWithoutTerminal("first line\r\nkx", [] {
-        CConsole::CreateInstance();
-        CConsole* c = CConsole::GetInstance();
-        if (!c->FileIsOpen()) return 1;
-        char line[sizeString];
-        if (!c->ReadString(line, sizeString)) return 2;
-        c->Printf("echo:%s", line);
-        // Piped bytes are data: nothing is discarded.
-        c->FlushInput();
-        if (!c->CharReady() || c->ReadChar(true) != 'K') return 3;
-        if (!c->ReadString(line, sizeString) || std::string(line) != "x") return 4;
-        if (c->ReadString(line, sizeString) || c->Error() != errEndOfFile) return 5;
-        if (c->ReadChar(false) != CFile::kEndOfLine || c->Error() != errEndOfFile) return 6;
-        CConsole::DeleteInstance();
-        return 0;
-    }, shown);
+    const int code = RunWithoutTerminal(
+        "first line\r\nkx",
+        [] {
+            CConsole::CreateInstance();
+            CConsole* c = CConsole::GetInstance();
+            if (!c->FileIsOpen()) return 1;
+            char line[sizeString];
+            if (!c->ReadString(line, sizeString)) return 2;
+            c->Printf("echo:%s", line);
+            // Piped bytes are data: nothing is discarded.
+            c->FlushInput();
+            if (!c->CharReady() || c->ReadChar(true) != 'K') return 3;
+            if (!c->ReadString(line, sizeString) || std::string(line) != "x") return 4;
+            if (c->ReadString(line, sizeString) || c->Error() != errEndOfFile) return 5;
+            if (c->ReadChar(false) != CFile::kEndOfLine || c->Error() != errEndOfFile) return 6;
+            CConsole::DeleteInstance();
+            return 0;
+        },
+        shown);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(shown, "echo:first line\r\n");
 }

@@ -157,6 +157,22 @@ TEST_F(Odbc, ColumnsReportTheirLengthAndNulls) {
     EXPECT_STREQ(note->Text(), "");
 }
 
+TEST_F(Odbc, WholeTextColumnsReadLongValuesWhole) {
+    const std::string query = "SELECT id, name, note FROM people ORDER BY id";
+    ODBCInterface db;
+    ASSERT_TRUE(db.DriverConnect(connection().c_str()));
+    const int32_t count = db.Execute(query.c_str());
+    char names[sizeString] = "";
+    EXPECT_TRUE(db.BindColumns(count, names, sizeof names, ODBCInterface::kWholeText));
+    Rows expected = sqliteRows(query);
+    expected[1][2] = longNote();
+    const Rows rows = fetchAll(db);
+    EXPECT_EQ(rows, expected);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1][2].size(), 300u);
+    EXPECT_EQ(rows[2][2], "");
+}
+
 TEST_F(Odbc, ColumnNames) {
     ODBCInterface db;
     ASSERT_TRUE(db.DriverConnect(connection().c_str()));
