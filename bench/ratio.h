@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,9 +24,16 @@ public:
     explicit RatioReporter(std::vector<Pair> pairs) : pairs_(std::move(pairs)) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
+        // With repetitions the median stands for the figure.
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                seconds_[run.benchmark_name()] = run.GetAdjustedCPUTime() / unitsPerSecond(run);
+            if (run.error_occurred) continue;
+            const double seconds = run.GetAdjustedCPUTime() / unitsPerSecond(run);
+            if (run.run_type == Run::RT_Iteration && !medians_.count(run.run_name.str())) {
+                seconds_[run.run_name.str()] = seconds;
+            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians_.insert(run.run_name.str());
+                seconds_[run.run_name.str()] = seconds;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -56,6 +64,7 @@ private:
 
     std::vector<Pair> pairs_;
     std::map<std::string, double> seconds_;
+    std::set<std::string> medians_;
 };
 
 inline int RunWithRatios(int argc, char** argv, std::vector<Pair> pairs) {
