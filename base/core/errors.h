@@ -212,3 +212,7 @@ constexpr uint32_t errModTable = 2931;
 // A code chunk is damaged: its size, an unknown instruction, an inline text or literal running
 // past the code, a jump target, or a cell, import or procedure index out of range.
 constexpr uint32_t errModCode = 2932;
+
+// ---- The language library: class tables (language/compiler/classes.h) ----
+// A class table is full: 512 classes, or 128 methods of one class.
+constexpr uint32_t errClassTable = 2933;
