@@ -1,8 +1,9 @@
 // Inserting and looking up 100,000 text keys in a hashed list and in a string map, against the
 // standard library's hashed multimap. The hashed list and the map have a fixed number of
-// buckets (at most 32767) that never grows, and compare the keys of a bucket one by one; the
-// map also keeps each entry as a delimited text line and reads its fields back on every
-// comparison. The argument is the bucket count; the multimap rehashes as it grows.
+// buckets (at most 32767) that never grows. The map, and a hashed list whose items answer to a
+// key of their own (keyed), keep the full hash of each item's key beside its bucket and test
+// only the items of the wanted hash; a plain hashed list asks every item of the bucket. The
+// argument is the bucket count; the multimap rehashes as it grows.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "base/core/hshlist.h"
 #include "base/core/map.h"
+#include "bench/ratio.h"
 
 namespace {
 
@@ -39,6 +41,7 @@ public:
     bool match(void* key) override {
         return std::strcmp(key_.c_str(), static_cast<char*>(key)) == 0;
     }
+    const std::string& key() const { return key_; }
     const std::string& value() const { return value_; }
 
 private:
@@ -46,19 +49,32 @@ private:
     std::string value_;
 };
 
-class CTextTable : public CHshList {
+class CPlainTable : public CHshList {
     TL_TYPE(HshList, CHshList)
 public:
-    explicit CTextTable(int16_t size) : CHshList(size) {}
+    explicit CPlainTable(int16_t size) : CHshList(size) {}
     int16_t hash(void* key) override {
         return int16_t(TextHash(static_cast<const char*>(key)) % uint32_t(Size()));
     }
 };
 
+// A table whose items answer to their own key only, as the dictionaries built on it do.
+class CTextTable : public CPlainTable {
+    TL_TYPE(HshList, CPlainTable)
+public:
+    explicit CTextTable(int16_t size) : CPlainTable(size) {}
+    bool keyed() const override { return true; }
+    uint32_t keyHash(void* key) override { return TextHash(static_cast<const char*>(key)); }
+    void* itemKey(CItem* item) override {
+        return const_cast<char*>(static_cast<CKeyItem*>(item)->key().c_str());
+    }
+};
+
 char* keyText(const std::string& key) { return const_cast<char*>(key.c_str()); }
 
-TPtr<CTextTable> filledTable(int16_t buckets) {
-    TPtr<CTextTable> table = new CTextTable(buckets);
+template <class Table>
+TPtr<Table> filledTable(int16_t buckets) {
+    TPtr<Table> table = new Table(buckets);
     for (const std::string& key : keys())
         table->Insert(keyText(key), new CKeyItem(key, key), atTail);
     return table;
@@ -76,19 +92,27 @@ std::unordered_multimap<std::string, std::string> filledMultimap() {
     return map;
 }
 
-void HshListInsert(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(filledTable(int16_t(state.range(0))).Ptr());
+template <class Table>
+void insertInto(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(filledTable<Table>(int16_t(state.range(0))).Ptr());
     state.SetItemsProcessed(state.iterations() * kKeys);
 }
 
-void HshListLookup(benchmark::State& state) {
-    TPtr<CTextTable> table = filledTable(int16_t(state.range(0)));
+template <class Table>
+void lookUpIn(benchmark::State& state) {
+    TPtr<Table> table = filledTable<Table>(int16_t(state.range(0)));
     for (auto _ : state) {
         for (const std::string& key : keys())
             benchmark::DoNotOptimize(table->GetFirstItem(keyText(key)).Ptr());
     }
     state.SetItemsProcessed(state.iterations() * kKeys);
 }
+
+void HshListInsert(benchmark::State& state) { insertInto<CTextTable>(state); }
+void HshListLookup(benchmark::State& state) { lookUpIn<CTextTable>(state); }
+void PlainHshListInsert(benchmark::State& state) { insertInto<CPlainTable>(state); }
+void PlainHshListLookup(benchmark::State& state) { lookUpIn<CPlainTable>(state); }
 
 void MapInsert(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(filledMap(int16_t(state.range(0))).Ptr());
@@ -122,9 +146,23 @@ void MultimapLookup(benchmark::State& state) {
 
 BENCHMARK(HshListInsert)->Arg(4096)->Arg(32767)->Unit(benchmark::kMillisecond);
 BENCHMARK(HshListLookup)->Arg(4096)->Arg(32767)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainHshListInsert)->Arg(4096)->Arg(32767)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainHshListLookup)->Arg(4096)->Arg(32767)->Unit(benchmark::kMillisecond);
 BENCHMARK(MapInsert)->Arg(4096)->Arg(32767)->Unit(benchmark::kMillisecond);
 BENCHMARK(MapLookup)->Arg(4096)->Arg(32767)->Unit(benchmark::kMillisecond);
 BENCHMARK(MultimapInsert)->Unit(benchmark::kMillisecond);
 BENCHMARK(MultimapLookup)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::RunWithRatios(argc, argv,
+                                {{"HshListInsert/4096", "MultimapInsert"},
+                                 {"HshListInsert/32767", "MultimapInsert"},
+                                 {"HshListLookup/4096", "MultimapLookup"},
+                                 {"HshListLookup/32767", "MultimapLookup"},
+                                 {"PlainHshListLookup/4096", "MultimapLookup"},
+                                 {"PlainHshListLookup/32767", "MultimapLookup"},
+                                 {"MapInsert/4096", "MultimapInsert"},
+                                 {"MapInsert/32767", "MultimapInsert"},
+                                 {"MapLookup/4096", "MultimapLookup"},
+                                 {"MapLookup/32767", "MultimapLookup"}});
+}

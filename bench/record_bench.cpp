@@ -1,4 +1,5 @@
-// Field access through CRecord against a plain std::string_view split of the same texts.
+// Field access through CRecord against a plain std::string_view split of the same texts. A
+// record finds its delimiters once per text, so reading every field costs one walk of it.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "base/core/record.h"
+#include "bench/ratio.h"
 
 namespace {
 
@@ -119,4 +121,9 @@ BENCHMARK(BM_RecordNamedField)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::RunWithRatios(argc, argv,
+                                {{"BM_RecordOneField", "BM_SplitOneField"},
+                                 {"BM_RecordAllFields", "BM_SplitAllFields"},
+                                 {"BM_RecordNamedField", "BM_SplitOneField"}});
+}

@@ -1,6 +1,7 @@
-// Sorted insertion into a string list against the standard library's ordered multiset. The list
-// keeps its lines in a linked list and finds each place by walking from the head, so the cost
-// grows with the square of the number of lines; the multiset is a balanced tree.
+// Sorted insertion into a string list against the standard library's ordered multiset (and,
+// without duplicates, its ordered set). The list keeps its lines in a linked list; once it holds
+// a few lines, an index of them beside the links lets each insertion find its place by halving
+// the lines instead of walking them.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "base/core/strlist.h"
+#include "bench/ratio.h"
 
 namespace {
 
@@ -57,9 +59,36 @@ void MultisetInsert(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+void StrListSortedUniqueInsert(benchmark::State& state) {
+    const std::vector<std::string> lines = makeLines(state.range(0));
+    for (auto _ : state) {
+        TPtr<CStrList> list = new CStrList;
+        for (const std::string& line : lines) list->StrInsert(line.c_str(), atSortedUnique);
+        benchmark::DoNotOptimize(list->Number());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void SetInsert(benchmark::State& state) {
+    const std::vector<std::string> lines = makeLines(state.range(0));
+    for (auto _ : state) {
+        std::set<std::string, NoCaseLess> set;
+        for (const std::string& line : lines) set.insert(line);
+        benchmark::DoNotOptimize(set.size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 }  // namespace
 
 BENCHMARK(StrListSortedInsert)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(MultisetInsert)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(StrListSortedUniqueInsert)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SetInsert)->Arg(50000)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::RunWithRatios(argc, argv,
+                                {{"StrListSortedInsert/5000", "MultisetInsert/5000"},
+                                 {"StrListSortedInsert/50000", "MultisetInsert/50000"},
+                                 {"StrListSortedUniqueInsert/50000", "SetInsert/50000"}});
+}

@@ -4,14 +4,47 @@
 
 #include "base/core/strings.h"
 
-uint32_t TextHash(const char* text) {
-    uint32_t h = 0;
-    if (!text) return h;
-    for (; *text; ++text) {
-        if (const uint8_t c = MapChar(*text)) h = h * 43 + c;
+namespace {
+
+// A bucket of a keyed table: the hashes of its items' keys beside it, taken from the table as
+// items come in. A bucket that outlives its table (or is let go of) no longer knows the keys
+// and tests every item, as a plain list does.
+class CKeyedList : public CList {
+    TL_TYPE(List, CList)
+public:
+    explicit CKeyedList(CHshList* table) : table_(table) {}
+    void Detach() { table_ = nullptr; }
+
+    bool Find(void* key) override { return table_ ? findFrom(Where(), key) : CList::Find(key); }
+    bool FindFirst(void* key) override { return table_ ? findFrom(1, key) : CList::FindFirst(key); }
+    bool FindNext(void* key) override {
+        return table_ ? findFrom(Where() + 1, key) : CList::FindNext(key);
     }
-    return h;
-}
+
+protected:
+    void itemLinked(CItem* item, int32_t index) override {
+        void* key = table_ ? table_->itemKey(item) : nullptr;
+        keys_.insert(index, item, key != nullptr, key ? table_->keyHash(key) : 0);
+    }
+    void itemUnlinked(CItem*, int32_t index) override { keys_.erase(index); }
+    void itemsReleased() override { keys_.clear(); }
+
+private:
+    bool findFrom(int32_t from, void* key) {
+        TL_ASSERT_AS(!Going(), "!going");
+        if (!Number()) return false;
+        const int32_t at =
+            keys_.find(from, table_->keyHash(key), [key](CItem* item) { return item->match(key); });
+        if (!at) return false;
+        PlaceCursor(keys_.at(at), at);
+        return true;
+    }
+
+    CHshList* table_;
+    BucketKeys keys_;
+};
+
+}  // namespace
 
 CHshList::CHshList(int16_t size)
     : size_(size > 0 ? size : kDefaultSize), buckets_(new TPtr<CList>[size_t(size_)]) {
@@ -31,13 +64,23 @@ int16_t CHshList::hash(void* key) {
 
 bool CHshList::addTable(uint16_t i) {
     if (buckets_[i]) return false;
-    buckets_[i] = new CList;
+    if (keyed()) {
+        buckets_[i] = new CKeyedList(this);
+    } else {
+        buckets_[i] = new CList;
+    }
     return true;
+}
+
+void CHshList::release(TPtr<CList>& bucket) {
+    if (auto* keyedBucket = dynamic_cast<CKeyedList*>(bucket.Ptr())) keyedBucket->Detach();
+    bucket = nullptr;
 }
 
 void CHshList::SetBucket(uint16_t i, TPtr<CList> bucket) {
     TL_ASSERT(i < uint16_t(size_));
     if (list_ == buckets_[i].Ptr()) list_ = nullptr;
+    release(buckets_[i]);
     buckets_[i] = bucket;
 }
 
@@ -59,6 +102,7 @@ void CHshList::Rebucket(int16_t size, void* (*keyOf)(CItem* item)) {
             bucket->releaseItems(
                 [&](TPtr<CItem>&& item) { select(keyOf(item.Ptr()))->insertItem(item, atTail); });
         }
+        release(old[i]);
     }
     list_ = nullptr;
 }
@@ -90,5 +134,5 @@ TPtr<CItem> CHshList::Remove(AtWhere where, bool discard) {
 
 void CHshList::Flush() {
     list_ = nullptr;
-    for (int16_t i = 0; i < size_; ++i) buckets_[i] = nullptr;
+    for (int16_t i = 0; i < size_; ++i) release(buckets_[i]);
 }

@@ -3,6 +3,8 @@
 // the item class decides what a key means. Derived tables replace the hash and the bucket class.
 #pragma once
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "base/core/list.h"
 
@@ -10,6 +12,43 @@
 // character's class (MapChar) for every character of a class other than 0, unsigned 32-bit.
 // Letters hash alike in either case; other characters of class 0 are ignored.
 uint32_t TextHash(const char* text);
+uint32_t TextHash(std::string_view text);
+
+// Beside a bucket, the full hash of each item's key, in the bucket's order, so that a look-up
+// tests only the items whose key hashes as the wanted one does. An item whose key is not known
+// is tested by every look-up. Costs 16 bytes per item.
+class BucketKeys {
+public:
+    void insert(int32_t index, CItem* item, bool known, uint32_t hash) {
+        entries_.insert(entries_.begin() + (index - 1), Entry{item, hash, known});
+    }
+    void erase(int32_t index) { entries_.erase(entries_.begin() + (index - 1)); }
+    void clear() { entries_.clear(); }
+    void update(CItem* item, bool known, uint32_t hash) {
+        for (Entry& entry : entries_) {
+            if (entry.item == item) entry = Entry{item, hash, known};
+        }
+    }
+    // The position (1-based) of the first item from position from on that may answer to a
+    // key of that hash and that the test accepts; 0 when there is none.
+    template <class Test>
+    int32_t find(int32_t from, uint32_t hash, Test test) const {
+        for (size_t i = size_t(from > 0 ? from - 1 : 0); i < entries_.size(); ++i) {
+            const Entry& entry = entries_[i];
+            if ((!entry.known || entry.hash == hash) && test(entry.item)) return int32_t(i + 1);
+        }
+        return 0;
+    }
+    CItem* at(int32_t index) const { return entries_[size_t(index - 1)].item; }
+
+private:
+    struct Entry {
+        CItem* item;
+        uint32_t hash;
+        bool known;
+    };
+    std::vector<Entry> entries_;
+};
 
 class CHshList : public CItem {
     TL_TYPE(HshList, CItem)
@@ -43,6 +82,16 @@ public:
     // Makes bucket i when it does not exist yet; false when it did.
     virtual bool addTable(uint16_t i);
 
+    // A table whose items each answer to one key of their own may say so here: an item then
+    // matches a key only when keyHash gives that key the value it gives the item's own key
+    // (itemKey; null for an item that cannot tell it). The buckets that addTable makes then
+    // keep those hashes beside their items, and a find through them (GetFirstItem,
+    // GetNextItem, the bucket's Find, FindFirst and FindNext) tests only the items of the
+    // wanted hash. The order of the items and what is found stay as they are.
+    virtual bool keyed() const { return false; }
+    virtual uint32_t keyHash(void*) { return 0; }
+    virtual void* itemKey(CItem*) { return nullptr; }
+
 protected:
     // Derived tables make their own bucket class in addTable.
     void SetBucket(uint16_t i, TPtr<CList> bucket);
@@ -59,6 +108,9 @@ protected:
     void Rebucket(int16_t size, void* (*keyOf)(CItem* item));
 
 private:
+    // Keyed buckets that the table lets go of stop asking it for hashes.
+    void release(TPtr<CList>& bucket);
+
     int16_t size_;
     std::unique_ptr<TPtr<CList>[]> buckets_;
     void* key_ = nullptr;

@@ -131,6 +131,7 @@ bool CList::insertItem(CItem* item, AtWhere where) {
     cur_ = item;
     ++count_;
     charPos_ = 0;
+    itemLinked(item, index_);
     return true;
 }
 
@@ -148,6 +149,7 @@ TPtr<CItem> CList::Remove(AtWhere where, bool discard) {
     }
     going_ = cur_;
     CItem* gone = cur_;
+    const int32_t goneIndex = index_;
     CItem* nextCand;
     CItem* prevCand;
     int32_t prevIndex = index_ - 1;
@@ -182,6 +184,7 @@ TPtr<CItem> CList::Remove(AtWhere where, bool discard) {
             default: tlAssert("false", __FILE__, __LINE__);
         }
     }
+    itemUnlinked(gone, goneIndex);
     going_ = nullptr;
     if (discard) kept = nullptr;
     return kept;

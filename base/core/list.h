@@ -119,8 +119,19 @@ protected:
     // The hashed list moves items between its buckets by the raw routes below.
     friend class CHshList;
     CItem* Cur() const { return cur_; }
+    // Whether a removal is under way: no find or move may start then.
+    bool Going() const { return going_ != nullptr; }
+    // Puts the cursor on an item known to stand at that position.
+    void PlaceCursor(CItem* item, int32_t index) { restoreCursor(item, index); }
     // Insert without a handle of its own: the caller keeps the item alive for the call.
     bool insertItem(CItem* item, AtWhere where);
+    // Told of every item that came in or went out, with its 1-based position, after the links
+    // changed; and, before releaseItems empties the list at once, that every item goes. Lists
+    // that keep an index beside their links keep it in step here; the hooks must not change
+    // the list.
+    virtual void itemLinked(CItem*, int32_t) {}
+    virtual void itemUnlinked(CItem*, int32_t) {}
+    virtual void itemsReleased() {}
     // Empties the list on its way out: no cursor bookkeeping, no dirty marking, and links are
     // moved rather than copied. Items come out one by one from the head, already unlinked, and
     // take gets the list's last hold on each (an item nobody else holds dies with it).
@@ -150,6 +161,7 @@ private:
 
 template <class Take>
 void CList::releaseItems(Take take) {
+    itemsReleased();
     TPtr<CItem> item = std::move(head_);
     tail_ = nullptr;
     cur_ = nullptr;

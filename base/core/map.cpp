@@ -25,10 +25,69 @@ bool fitsFile(const char* line) {
 }
 
 std::string entryField(const char* line, int16_t n) {
-    CRecord record;
-    if (!line || !record.NewRecord(line)) return std::string();
-    return record.GetField(n);
+    return line ? std::string(RecordField(line, n)) : std::string();
 }
+
+// A bucket of the map: beside its lines, the hash of each line's key (field 1), so that a find
+// of a key by field 1 tests only the lines whose key hashes as the wanted one does. Keys equal
+// without regard to case hash alike. The hashes follow every change of a line, however made.
+class CMapBucket : public CStrList {
+    TL_TYPE(StrList, CStrList)
+public:
+    CMapBucket() { WatchLines(); }
+
+    bool Find(void* key) override { return keyOf(key) ? findFrom(Where(), key) : CList::Find(key); }
+    bool FindFirst(void* key) override {
+        return keyOf(key) ? findFrom(1, key) : CList::FindFirst(key);
+    }
+    bool FindNext(void* key) override {
+        return keyOf(key) ? findFrom(Where() + 1, key) : CList::FindNext(key);
+    }
+
+protected:
+    void itemLinked(CItem* item, int32_t index) override {
+        CStrList::itemLinked(item, index);
+        uint32_t hash = 0;
+        const bool known = lineHash(item, hash);
+        keys_.insert(index, item, known, hash);
+    }
+    void itemUnlinked(CItem* item, int32_t index) override {
+        CStrList::itemUnlinked(item, index);
+        keys_.erase(index);
+    }
+    void itemsReleased() override {
+        CStrList::itemsReleased();
+        keys_.clear();
+    }
+    void lineTextChanged(CStrItem* item) override {
+        uint32_t hash = 0;
+        const bool known = lineHash(item, hash);
+        keys_.update(item, known, hash);
+    }
+
+private:
+    static bool lineHash(CItem* item, uint32_t& hash) {
+        if (!item->Isa(iStrItem)) return false;
+        hash = TextHash(RecordField(static_cast<CStrItem*>(item)->GetStringPtr(), 1));
+        return true;
+    }
+    // The search of a record's field 1, the only one the hashes answer for.
+    static const anArg* keyOf(void* key) {
+        const auto* arg = static_cast<const anArg*>(key);
+        return arg && arg->recordMode == 1 && arg->position == 1 ? arg : nullptr;
+    }
+    bool findFrom(int32_t from, void* key) {
+        TL_ASSERT_AS(!Going(), "!going");
+        if (!Number()) return false;
+        const int32_t at = keys_.find(from, TextHash(keyOf(key)->text.c_str()),
+                                      [key](CItem* item) { return item->match(key); });
+        if (!at) return false;
+        PlaceCursor(keys_.at(at), at);
+        return true;
+    }
+
+    BucketKeys keys_;
+};
 
 }  // namespace
 
@@ -40,7 +99,7 @@ int16_t CMap::hash(void* key) {
 
 bool CMap::addTable(uint16_t i) {
     if (Bucket(i)) return false;
-    SetBucket(i, new CStrList);
+    SetBucket(i, new CMapBucket);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "base/core/record.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,23 +19,49 @@ constexpr char kNameDelimiter = '\xAD';
 
 bool isQuote(char c) { return c == '"' || c == '\'' || c == '`'; }
 
+// The character in every byte of a word, and the bytes of a word that are zero, each marked
+// by its high bit.
+constexpr uint64_t spread(char c) { return 0x0101010101010101ull * uint8_t(c); }
+constexpr uint64_t zeroBytes(uint64_t x) {
+    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    return ~(((x & low7) + low7) | x | low7);
+}
+
 // The offset of the first delimiter at or after from that stands outside a quoted part, or
 // the text's length. The scan starts outside quotes, as it does after any such delimiter.
+// Outside quoted parts eight characters are tested at a time.
 size_t nextDelimiter(std::string_view text, size_t from, bool quotes) {
     if (text.empty()) return 0;
-    const char delimiter = text[0];
-    char open = '\0';
-    for (size_t i = from; i < text.size(); ++i) {
-        const char c = text[i];
-        if (open) {
-            if (c == open && text[i - 1] != '\\') open = '\0';
-        } else if (c == delimiter) {
-            return i;
-        } else if (quotes && isQuote(c)) {
-            open = c;
+    const char* chars = text.data();
+    const size_t size = text.size();
+    const char delimiter = chars[0];
+    const uint64_t d = spread(delimiter);
+    for (size_t i = from; i < size; ++i) {
+        if constexpr (std::endian::native == std::endian::little) {
+            while (size - i >= 8) {
+                uint64_t word;
+                std::memcpy(&word, chars + i, 8);
+                uint64_t hits = zeroBytes(word ^ d);
+                if (quotes) {
+                    hits |= zeroBytes(word ^ spread('"')) | zeroBytes(word ^ spread('\'')) |
+                            zeroBytes(word ^ spread('`'));
+                }
+                if (hits) {
+                    i += size_t(std::countr_zero(hits)) / 8;
+                    break;
+                }
+                i += 8;
+            }
+            if (i >= size) break;
+        }
+        const char c = chars[i];
+        if (c == delimiter) return i;
+        if (quotes && isQuote(c)) {
+            for (++i; i < size && !(chars[i] == c && chars[i - 1] != '\\'); ++i) {}
+            if (i >= size) break;
         }
     }
-    return text.size();
+    return size;
 }
 
 int16_t countFields(std::string_view text, bool quotes) {
@@ -190,6 +217,12 @@ size_t RecordFieldEnd(std::string_view text, size_t from) {
     return nextDelimiter(text, from, true);
 }
 
+// An empty text makes a record of one empty field; a text over the limit makes none.
+std::string_view RecordField(std::string_view text, int16_t n) {
+    if (text.empty() || text.size() > size_t(maxSizeRecord)) return {};
+    return fieldOf(text, true, n);
+}
+
 CRecord::CRecord() { SetTypeCode(kType); }
 
 CRecord::CRecord(TPtr<CRecord> other) : CRecord() {
@@ -197,6 +230,7 @@ CRecord::CRecord(TPtr<CRecord> other) : CRecord() {
     quotes_ = other->quotes_;
     template_ = other->template_;
     text_ = other->text_;
+    reindex();
 }
 
 CRecord::CRecord(const char* text) : CRecord() {
@@ -206,6 +240,7 @@ CRecord::CRecord(const char* text) : CRecord() {
         return;
     }
     text_ = text;
+    reindex();
 }
 
 CRecord::CRecord(const char* text, const char* delimiter) : CRecord() {
@@ -221,6 +256,7 @@ CRecord::CRecord(int16_t nrFields, const char* delimiter) : CRecord() {
     }
     text_.assign(size_t(nrFields), delimiter[0]);
     delimAdded_ = true;
+    reindex();
 }
 
 CRecord::CRecord(const char* text, TPtr<CRecord> sizes) : CRecord() { NewRecord(text, sizes); }
@@ -233,14 +269,17 @@ void CRecord::NewRecord(TPtr<CRecord> other) {
     quotes_ = other->quotes_;
     template_ = other->template_;
     text_ = other->text_;
+    reindex();
     SetDirty(false);
 }
 
 bool CRecord::NewRecord(const char* text) {
     SetError(0);
     if (StrEmpty(text)) text = " ";
-    if (std::strlen(text) > size_t(maxSizeRecord)) return Fail(errRecordTooLong);
-    text_ = text;
+    const size_t length = std::strlen(text);
+    if (length > size_t(maxSizeRecord)) return Fail(errRecordTooLong);
+    text_.assign(text, length);
+    reindex();
     delimAdded_ = false;
     SetDirty(false);
     return true;
@@ -253,6 +292,7 @@ bool CRecord::NewRecord(const char* text, const char* delimiter) {
     if (std::strlen(text) + 1 > size_t(maxSizeRecord)) return Fail(errRecordTooLong);
     // Built apart first: the text may be this record's own.
     text_ = std::string(1, delimiter[0]) + text;
+    reindex();
     delimAdded_ = true;
     SetDirty(false);
     return true;
@@ -264,6 +304,7 @@ bool CRecord::NewRecord(int16_t nrFields, const char* delimiter) {
     TL_ASSERT_AS(nrFields > 0, "0 < _nrFields && _nrFields <= maxNrFields");
     if (nrFields > maxNrFields) return Fail(errRecordTooLong);
     text_.assign(size_t(nrFields), delimiter[0]);
+    reindex();
     delimAdded_ = true;
     SetDirty(false);
     return true;
@@ -277,14 +318,87 @@ int16_t CRecord::NewRecord(const char* text, TPtr<CRecord> sizes) {
 }
 
 void CRecord::Clear() {
-    if (!template_.empty()) text_ = template_;
+    if (!template_.empty()) {
+        text_ = template_;
+        reindex();
+    }
     if (!text_.empty()) text_.assign(size_t(Number()), text_[0]);
+    reindex();
     SetDirty(false);
 }
 
 bool CRecord::Empty() const { return text_.find_first_not_of(GetDelimiter()) == std::string::npos; }
 
-int16_t CRecord::Number() const { return countFields(text_, quotes_); }
+void CRecord::reindex() {
+    delims_.clear();
+    complete_ = text_.empty();
+}
+
+// nextDelimiter's rule. A text without quotes, the usual case, is searched eight characters at
+// a time; a text with quotes is walked character by character. A walk goes on from the last
+// delimiter found, where no quoted part is open.
+void CRecord::scanTo(size_t count) const {
+    if (complete_ || delims_.size() >= count) return;
+    const char* text = text_.data();
+    const size_t size = text_.size();
+    const char delimiter = text[0];
+    size_t i = delims_.size() ? delims_[delims_.size() - 1] + 1u : 0;
+    const auto holds = [&](char quote) {
+        return quote != delimiter && std::memchr(text + i, quote, size - i) != nullptr;
+    };
+    const bool quoted = quotes_ && (holds('"') || holds('\'') || holds('`'));
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint64_t d = spread(delimiter);
+        while (!quoted && size - i >= 8) {
+            uint64_t word;
+            std::memcpy(&word, text + i, 8);
+            for (uint64_t hits = zeroBytes(word ^ d); hits; hits &= hits - 1)
+                delims_.push_back(uint16_t(i + size_t(std::countr_zero(hits)) / 8));
+            i += 8;
+            if (delims_.size() >= count) return;
+        }
+    }
+    for (; i < size; ++i) {
+        const char c = text[i];
+        if (c == delimiter) {
+            delims_.push_back(uint16_t(i));
+            if (delims_.size() >= count) return;
+        } else if (quoted && isQuote(c)) {
+            for (++i; i < size && !(text[i] == c && text[i - 1] != '\\'); ++i) {}
+        }
+    }
+    complete_ = true;
+}
+
+int16_t CRecord::Number() const {
+    scanTo(SIZE_MAX);
+    return int16_t(delims_.size());
+}
+
+inline int16_t CRecord::fieldNumber(int16_t n) const {
+    TL_ASSERT_AS(n != 0, "_iField");
+    return n;
+}
+
+inline bool CRecord::locateField(int16_t n, size_t& begin, size_t& length) const {
+    if (std::abs(n) > maxNrFields) return false;
+    const int32_t k = n < 0 ? n + Number() + 1 : n;
+    if (k < 1) return false;
+    // The field's own delimiter and the next one, when there is one.
+    if (!complete_ && delims_.size() <= size_t(k)) scanTo(size_t(k) + 1);
+    const size_t count = delims_.size();
+    if (size_t(k) > count) return false;
+    begin = size_t(delims_[size_t(k - 1)]) + 1;
+    length = (size_t(k) < count ? size_t(delims_[size_t(k)]) : text_.size()) - begin;
+    return true;
+}
+
+inline std::string_view CRecord::fieldView(int16_t n) const {
+    size_t begin = 0;
+    size_t length = 0;
+    if (!locateField(n, begin, length)) return {};
+    return std::string_view(text_).substr(begin, length);
+}
 
 bool CRecord::GetDelimStr(char* buffer, int16_t size) {
     SetError(0);
@@ -337,9 +451,10 @@ std::string CRecord::GetFieldName(int16_t n) const {
 bool CRecord::match(void* key) {
     const auto* k = static_cast<const RecordKey*>(key);
     if (!k || !k->text || k->field == 0) return false;
-    Span span;
-    if (!locate(text_, quotes_, resolve(text_, quotes_, k->field), span)) return false;
-    return EqualNoCase(std::string_view(text_).substr(span.begin, span.length), k->text);
+    size_t begin = 0;
+    size_t length = 0;
+    if (!locateField(k->field, begin, length)) return false;
+    return EqualNoCase(std::string_view(text_).substr(begin, length), k->text);
 }
 
 int16_t CRecord::OfsField(int16_t n) const {
@@ -349,27 +464,29 @@ int16_t CRecord::OfsField(int16_t n) const {
     return begin;
 }
 
-int16_t CRecord::LenField(int16_t n) const {
-    return int16_t(fieldOf(text_, quotes_, fieldNumber(n)).size());
-}
+int16_t CRecord::LenField(int16_t n) const { return int16_t(fieldView(fieldNumber(n)).size()); }
 
 bool CRecord::FieldEmpty(int16_t n) const { return LenField(n) == 0; }
 
 void CRecord::FindField(int16_t n, int16_t& begin, int16_t& end) const {
-    Span span;
-    if (!locate(text_, quotes_, resolve(text_, quotes_, fieldNumber(n)), span)) {
+    size_t at = 0;
+    size_t length = 0;
+    if (!locateField(fieldNumber(n), at, length)) {
         begin = int16_t(text_.size());
         end = -1;
         return;
     }
-    begin = int16_t(span.begin);
-    end = int16_t(span.begin + span.length - 1);
+    begin = int16_t(at);
+    end = int16_t(at + length - 1);
 }
 
 int16_t CRecord::TrimField(int16_t n, whichEnd end) {
-    const std::string_view field = fieldOf(text_, quotes_, fieldNumber(n));
+    const std::string_view field = fieldView(fieldNumber(n));
     const std::string value = trimmed(field, end);
-    if (value.size() != field.size()) replaceIn(text_, quotes_, n, value.c_str());
+    if (value.size() != field.size()) {
+        replaceIn(text_, quotes_, n, value.c_str());
+        reindex();
+    }
     SetDirty(true);
     return LenField(n);
 }
@@ -382,17 +499,16 @@ void CRecord::TrimAll(whichEnd end) {
 bool CRecord::GetField(int16_t n, char* buffer, int16_t size) const {
     TL_ASSERT(buffer && size > 0);
     buffer[0] = '\0';
-    Span span;
-    if (!locate(text_, quotes_, resolve(text_, quotes_, fieldNumber(n)), span)) return false;
-    const size_t kept = std::min(span.length, size_t(size - 1));
-    text_.copy(buffer, kept, span.begin);
+    size_t begin = 0;
+    size_t length = 0;
+    if (!locateField(fieldNumber(n), begin, length)) return false;
+    const size_t kept = std::min(length, size_t(size - 1));
+    std::memcpy(buffer, text_.data() + begin, kept);
     buffer[kept] = '\0';
     return true;
 }
 
-std::string CRecord::GetField(int16_t n) const {
-    return std::string(fieldOf(text_, quotes_, fieldNumber(n)));
-}
+std::string CRecord::GetField(int16_t n) const { return std::string(fieldView(fieldNumber(n))); }
 
 bool CRecord::GetField(const char* name, char* buffer, int16_t size) const {
     TL_ASSERT(buffer && size > 0);
@@ -409,6 +525,7 @@ std::string CRecord::GetField(const char* name) const {
 bool CRecord::PutField(int16_t n, const char* value) {
     SetError(0);
     if (uint32_t error = replaceIn(text_, quotes_, fieldNumber(n), value)) return Fail(error);
+    reindex();
     SetDirty(true);
     return true;
 }
@@ -423,6 +540,7 @@ bool CRecord::InsertField(int16_t n, const char* value) {
     if (uint32_t error = insertIn(text_, quotes_, fieldNumber(n), value, '\0')) {
         return Fail(error);
     }
+    reindex();
     SetDirty(true);
     return true;
 }
@@ -445,6 +563,7 @@ bool CRecord::InsertField(const char* name1, const char* name2, const char* valu
     if (error) return Fail(error);
     template_ = std::move(names);
     text_ = std::move(text);
+    reindex();
     SetDirty(true);
     return true;
 }
@@ -461,6 +580,7 @@ bool CRecord::AppendField(const char* value) {
     if (uint32_t error = insertIn(text_, quotes_, n, value, kAppendDelimiter)) {
         return Fail(error);
     }
+    reindex();
     SetDirty(true);
     return true;
 }
@@ -479,6 +599,7 @@ bool CRecord::AppendField(const char* name, const char* value) {
     if (error) return Fail(error);
     template_ = std::move(names);
     text_ = std::move(text);
+    reindex();
     SetDirty(true);
     return true;
 }
@@ -486,6 +607,7 @@ bool CRecord::AppendField(const char* name, const char* value) {
 bool CRecord::DeleteField(int16_t n) {
     SetError(0);
     if (uint32_t error = eraseIn(text_, quotes_, fieldNumber(n))) return Fail(error);
+    reindex();
     SetDirty(true);
     return true;
 }
@@ -496,6 +618,7 @@ bool CRecord::DeleteField(const char* name) {
     if (n == 0 || text_.empty() || eraseIn(template_, quotes_, n) != 0) return Fail(errNoField);
     // A record may end before its template does; then only the name goes.
     eraseIn(text_, quotes_, n);
+    reindex();
     SetDirty(true);
     return true;
 }
@@ -524,10 +647,10 @@ int16_t CRecord::GetFieldNr(const char* name) const {
 
 bool CRecord::Match(int16_t n, const char* value, whichEnd mode) const {
     TL_ASSERT(value);
-    Span span;
-    if (!locate(text_, quotes_, resolve(text_, quotes_, fieldNumber(n)), span)) return false;
-    const std::string field =
-        upper(trimmed(std::string_view(text_).substr(span.begin, span.length), weBoth));
+    size_t begin = 0;
+    size_t length = 0;
+    if (!locateField(fieldNumber(n), begin, length)) return false;
+    const std::string field = upper(trimmed(std::string_view(text_).substr(begin, length), weBoth));
     const std::string wanted = upper(trimmed(value, weBoth));
     const size_t at = field.find(wanted);
     if (at == std::string::npos) return false;
@@ -634,6 +757,7 @@ bool CRecord::BlockTo(TPtr<CAtom> source) {
     }
     if (!names.empty()) template_ = names;
     if (!text.empty()) text_ = text;
+    reindex();
     SetDirty(true);
     return true;
 }
@@ -657,6 +781,7 @@ bool CRecord::ReadFile(TPtr<CAtom> source, bool) {
     TPtr<CFile> file = fileOf(source);
     template_.clear();
     text_.clear();
+    reindex();
     delimAdded_ = false;
     SetDirty(false);
     std::string names;
@@ -664,6 +789,7 @@ bool CRecord::ReadFile(TPtr<CAtom> source, bool) {
     if (!readLine(*file, names) || !readLine(*file, text)) return false;
     template_ = std::move(names);
     text_ = std::move(text);
+    reindex();
     return true;
 }
 
@@ -705,6 +831,7 @@ bool CRecord::Load(const char* name) {
     file->Close();
     if (!read) return false;
     text_ = std::move(line);
+    reindex();
     delimAdded_ = false;
     SetDirty(false);
     return true;
@@ -737,13 +864,8 @@ int16_t CRecord::cutFailed(uint32_t code) {
     return -1;
 }
 
-int16_t CRecord::fieldNumber(int16_t n) const {
-    TL_ASSERT_AS(n != 0, "_iField");
-    return n;
-}
-
 std::string CRecord::trimmedField(int16_t n) const {
-    return trimmed(fieldOf(text_, quotes_, fieldNumber(n)), weBoth);
+    return trimmed(fieldView(fieldNumber(n)), weBoth);
 }
 
 int16_t CRecord::cut(const char* text, const CRecord& sizes) {
@@ -765,7 +887,8 @@ int16_t CRecord::cut(const char* text, const CRecord& sizes) {
         } else {
             CRecord nested;
             CRecord nestedSizes(width.c_str());
-            nested.quotes_ = nestedSizes.quotes_ = quotes_;
+            nested.SetQuotes(quotes_);
+            nestedSizes.SetQuotes(quotes_);
             const int16_t used = nested.cut(text + at, nestedSizes);
             if (used < 0) return cutFailed(nested.Error());
             value = nested.text_;
@@ -776,6 +899,7 @@ int16_t CRecord::cut(const char* text, const CRecord& sizes) {
         }
     }
     text_ = std::move(result);
+    reindex();
     delimAdded_ = false;
     SetDirty(false);
     return int16_t(at);

@@ -9,6 +9,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/core/list.h"
 
@@ -28,6 +29,10 @@ struct RecordKey {
 // delimiter, quotes honoured: the offset of the next delimiter outside quoted parts, or the
 // text's length. For readers that walk a text too long to be held as a record.
 size_t RecordFieldEnd(std::string_view text, size_t from);
+
+// Field n (negative counts from the end) of a record text, quotes honoured, as a record made
+// from the text gives it, without making one: empty when the record would have no such field.
+std::string_view RecordField(std::string_view text, int16_t n);
 
 class CRecord : public CItem {
     TL_TYPE(Record, CItem)
@@ -63,7 +68,10 @@ public:
     char GetDelimiter() const { return text_.empty() ? '\0' : text_[0]; }
 
     // Quotes protect delimiters unless switched off.
-    void SetQuotes(bool honoured) { quotes_ = honoured; }
+    void SetQuotes(bool honoured) {
+        quotes_ = honoured;
+        reindex();
+    }
     bool Quotes() const { return quotes_; }
 
     // The text without a delimiter the record put in front itself (GetDelimStr) or with it (D).
@@ -168,6 +176,15 @@ public:
     bool Save(const char* name) override;
 
 private:
+    // Forgets the delimiters found; called after every change of the text or of the quote
+    // rule.
+    void reindex();
+    // Finds delimiters until count are known or the text ends.
+    void scanTo(size_t count) const;
+    // Field n (negative counts from the end) by the delimiters found; false when the text has
+    // no such field.
+    bool locateField(int16_t n, size_t& begin, size_t& length) const;
+    std::string_view fieldView(int16_t n) const;
     bool readLine(CFile& file, std::string& line);
     int16_t fieldNumber(int16_t n) const;
     std::string trimmedField(int16_t n) const;
@@ -178,4 +195,34 @@ private:
     bool quotes_ = true;
     std::string template_;
     std::string text_;
+    // The offsets of the text's delimiters outside quoted parts, the first at 0: one per
+    // field, found as far as reads have needed them (all of them once complete_), so that a
+    // field is found without walking the text again. Reads fill them in, so even reading a
+    // record is for one thread at a time. Texts are at most maxSizeRecord long, so 16 bits
+    // hold an offset. The first few are held in the record itself, so that a short record
+    // costs no allocation for them.
+    class Delimiters {
+    public:
+        void clear() { count_ = 0; }
+        void push_back(uint16_t at) {
+            if (count_ < kHeld) {
+                held_[count_] = at;
+            } else if (more_.size() > size_t(count_ - kHeld)) {
+                more_[size_t(count_ - kHeld)] = at;
+            } else {
+                more_.push_back(at);
+            }
+            ++count_;
+        }
+        size_t size() const { return count_; }
+        uint16_t operator[](size_t i) const { return i < kHeld ? held_[i] : more_[i - kHeld]; }
+
+    private:
+        static constexpr uint16_t kHeld = 8;
+        uint16_t held_[kHeld] = {};
+        uint16_t count_ = 0;
+        std::vector<uint16_t> more_;
+    };
+    mutable Delimiters delims_;
+    mutable bool complete_ = true;
 };

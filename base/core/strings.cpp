@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/core/hshlist.h"
 #include "platform/os/clock.h"
 #include "platform/os/guid.h"
 
@@ -492,6 +493,26 @@ void MakeKey(char* outKey, const char* domain, const char* targetType, const cha
 }
 
 uint8_t MapChar(char c) { return kCharClasses[(unsigned char)c]; }
+
+// Declared with the hashed list; here, beside the classes it reads for every character.
+uint32_t TextHash(const char* text) {
+    uint32_t h = 0;
+    if (!text) return h;
+    for (; *text; ++text) {
+        if (const uint8_t c = kCharClasses[(unsigned char)*text]) h = h * 43 + c;
+    }
+    return h;
+}
+
+// A text that stops at a NUL hashes as the text before it.
+uint32_t TextHash(std::string_view text) {
+    uint32_t h = 0;
+    for (const char ch : text) {
+        if (!ch) break;
+        if (const uint8_t c = kCharClasses[(unsigned char)ch]) h = h * 43 + c;
+    }
+    return h;
+}
 
 bool IsNumber(const char* text) {
     if (StrEmpty(text)) return false;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "base/core/block.h"
 #include "base/core/file.h"
@@ -18,12 +20,12 @@ CStrItem* asStr(CItem* item) {
 // Field n of a line read as a record (its first character the delimiter); the empty text
 // when the record has no such field. Field numbers come from scripts and sort keys, so those
 // a record cannot have are simply missing fields.
-std::string lineField(const char* line, int32_t n) {
-    if (n == 0 || n > maxNrFields || n < -maxNrFields) return std::string();
-    CRecord record;
-    if (!record.NewRecord(line)) return std::string();
-    return record.GetField(int16_t(n));
+std::string_view lineFieldView(std::string_view line, int32_t n) {
+    if (n == 0 || n > maxNrFields || n < -maxNrFields) return {};
+    return RecordField(line, int16_t(n));
 }
+
+std::string lineField(const char* line, int32_t n) { return std::string(lineFieldView(line, n)); }
 
 // Whole-word occurrence of the argument's text from a position on: delimiters, or the line's
 // ends, on both sides. An occurrence that does not count is skipped as a whole.
@@ -99,6 +101,106 @@ bool rewriteLines(CStrList& list, std::string (*change)(const std::string&)) {
 
 }  // namespace
 
+// ---- CStrList: the line index ----
+
+// The lines in list order, in chunks so that an insertion or removal moves at most a chunk's
+// pointers; a position is found by counting chunk sizes. Costs a pointer per line, plus the
+// chunks' spare room.
+class CStrList::LineIndex {
+public:
+    enum class Order { unknown, inOrder, outOfOrder };
+
+    Order order = Order::unknown;
+
+    int32_t size() const { return count_; }
+
+    CItem* at(int32_t pos) const {
+        const auto [chunk, offset] = find(pos);
+        return chunks_[chunk][offset];
+    }
+
+    void insert(int32_t pos, CItem* item) {
+        if (chunks_.empty()) chunks_.emplace_back();
+        auto [chunk, offset] =
+            pos > count_ ? std::pair(chunks_.size() - 1, chunks_.back().size()) : find(pos);
+        std::vector<CItem*>& lines = chunks_[chunk];
+        lines.insert(lines.begin() + std::ptrdiff_t(offset), item);
+        ++count_;
+        if (lines.size() < 2 * kChunk) return;
+        std::vector<CItem*> upper(lines.begin() + kChunk, lines.end());
+        lines.resize(kChunk);
+        chunks_.insert(chunks_.begin() + std::ptrdiff_t(chunk) + 1, std::move(upper));
+    }
+
+    void erase(int32_t pos) {
+        const auto [chunk, offset] = find(pos);
+        std::vector<CItem*>& lines = chunks_[chunk];
+        lines.erase(lines.begin() + std::ptrdiff_t(offset));
+        --count_;
+        if (lines.empty()) chunks_.erase(chunks_.begin() + std::ptrdiff_t(chunk));
+    }
+
+    template <class Visit>
+    void each(Visit visit) const {
+        int32_t pos = 0;
+        for (const auto& lines : chunks_) {
+            for (CItem* item : lines) visit(item, ++pos);
+        }
+    }
+
+    // The first position whose line the test holds for, or size() + 1. The test must be false
+    // for a leading run of lines and true for the rest.
+    template <class Test>
+    int32_t partition(Test test) const {
+        size_t lo = 0;
+        size_t hi = chunks_.size();
+        int32_t before = 0;
+        // The first chunk whose last line passes; the chunks before it fail throughout.
+        std::vector<int32_t> starts;
+        starts.reserve(chunks_.size());
+        for (const auto& lines : chunks_) {
+            starts.push_back(before);
+            before += int32_t(lines.size());
+        }
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            const std::vector<CItem*>& lines = chunks_[mid];
+            if (test(lines.back(), starts[mid] + int32_t(lines.size()))) {
+                hi = mid;
+            } else {
+                lo = mid + 1;
+            }
+        }
+        if (lo == chunks_.size()) return count_ + 1;
+        const std::vector<CItem*>& lines = chunks_[lo];
+        size_t first = 0;
+        size_t last = lines.size() - 1;
+        while (first < last) {
+            const size_t mid = (first + last) / 2;
+            if (test(lines[mid], starts[lo] + int32_t(mid) + 1)) {
+                last = mid;
+            } else {
+                first = mid + 1;
+            }
+        }
+        return starts[lo] + int32_t(first) + 1;
+    }
+
+private:
+    static constexpr size_t kChunk = 256;
+
+    // The chunk and offset of position pos (1-based, within the index).
+    std::pair<size_t, size_t> find(int32_t pos) const {
+        size_t rest = size_t(pos - 1);
+        size_t chunk = 0;
+        while (rest >= chunks_[chunk].size()) rest -= chunks_[chunk++].size();
+        return {chunk, rest};
+    }
+
+    std::vector<std::vector<CItem*>> chunks_;
+    int32_t count_ = 0;
+};
+
 // ---- CStrItem ----
 
 CStrItem::CStrItem() { SetTypeCode(kType); }
@@ -117,7 +219,13 @@ CStrItem::CStrItem(CStrItem* other) : CStrItem() {
 }
 
 void CStrItem::SetString(const char* text) {
-    if (text) text_ = text;
+    if (!text) return;
+    text_ = text;
+    changed();
+}
+
+void CStrItem::changed() {
+    if (owner_) owner_->lineChanged(this);
 }
 
 TPtr<CStrItem> CStrItem::CopyItem() { return new CStrItem(this); }
@@ -170,10 +278,13 @@ bool CStrItem::matchText(anArg& arg) const {
 }
 
 bool CStrItem::matchField(const anArg& arg) const {
-    std::string field = lineField(text_.c_str(), arg.position);
+    const std::string_view field = lineFieldView(text_, arg.position);
     if (int32_t(field.size()) != arg.length) return false;
-    if (arg.ignoreCase) CapStr(field.data());
-    return field == arg.text;
+    if (!arg.ignoreCase) return field == arg.text;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (AsciiUpper(field[i]) != arg.text[i]) return false;
+    }
+    return true;
 }
 
 // ---- CStrItem: file forms ----
@@ -189,6 +300,7 @@ bool CStrItem::ReadFile(TPtr<CAtom> source, bool) {
     char line[sizeString];
     if (!file->ReadString(line, sizeof line)) return Fail(file->Error());
     text_ = line;
+    changed();
     return true;
 }
 
@@ -233,6 +345,8 @@ CStrList::CStrList(TPtr<CStrList> other) : CStrList() {
     offset_ = other->offset_;
 }
 
+CStrList::~CStrList() { forgetOwners(); }
+
 CStrItem* CStrList::cursorItem() const { return Cur() ? asStr(Cur()) : nullptr; }
 
 const char* CStrList::lineAt(int32_t n) {
@@ -264,6 +378,7 @@ void CStrList::SortSpec(bool descending, bool byLength, bool ignoreCase, const c
     byLength_ = byLength;
     ignoreCase_ = ignoreCase;
     sortKey_ = key ? key : "";
+    if (lines_) lines_->order = LineIndex::Order::unknown;
 }
 
 void CStrList::Trim(whichEnd end) {
@@ -319,13 +434,124 @@ bool CStrList::smaller(const char* text) {
 
 // Walks from the head: the new line goes before the first line it sorts before, so after all
 // lines equal to it. A duplicate is only seen among the lines before that place.
-bool CStrList::sortedInsert(const char* text, bool unique) {
+bool CStrList::walkInsert(const char* text, bool unique) {
     GotoHead();
     do {
         if (unique && CompareNoCase(text, cursorItem()->GetStringPtr()) == 0) return true;
         if (smaller(text)) return Insert(new CStrItem(text), atBefore);
     } while (GotoNext());
     return Insert(new CStrItem(text), atTail);
+}
+
+// The same place and the same duplicate as the walk, found by halving: in ordered lines the
+// lines the text sorts before are the tail of the list.
+bool CStrList::halveInsert(const char* text, bool unique) {
+    const int32_t count = Number();
+    const int32_t at = lines_->partition([&](CItem* item, int32_t pos) {
+        PlaceCursor(item, pos);
+        return smaller(text);
+    });
+    if (unique) {
+        // Lines equal to the text ignoring case: under an order that ignores case they are the
+        // run just before the place; otherwise any line up to the place may be one.
+        const int32_t last = std::min(at, count);
+        if (sortKey_.empty() && ignoreCase_ && !byLength_) {
+            const auto line = [](CItem* item) { return asStr(item)->GetStringPtr(); };
+            if (at > 1 && CompareNoCase(text, line(lines_->at(at - 1))) == 0) {
+                const int32_t first = lines_->partition([&](CItem* item, int32_t) {
+                    const int32_t order = CompareNoCase(line(item), text);
+                    return descending_ ? order <= 0 : order >= 0;
+                });
+                PlaceCursor(lines_->at(first), first);
+                return true;
+            }
+        } else {
+            int32_t found = 0;
+            lines_->each([&](CItem* item, int32_t pos) {
+                if (!found && pos <= last &&
+                    CompareNoCase(text, asStr(item)->GetStringPtr()) == 0) {
+                    found = pos;
+                }
+            });
+            if (found) {
+                PlaceCursor(lines_->at(found), found);
+                return true;
+            }
+        }
+    }
+    if (at <= count) {
+        PlaceCursor(lines_->at(at), at);
+        Insert(new CStrItem(text), atBefore);
+    } else {
+        Insert(new CStrItem(text), atTail);
+    }
+    // A line put at its place keeps the lines in order.
+    lines_->order = LineIndex::Order::inOrder;
+    return true;
+}
+
+// Whether every line sorts no earlier than the one before it, seen once after any change
+// that may have broken the order.
+bool CStrList::inOrder() {
+    if (lines_->order == LineIndex::Order::unknown) {
+        bool ordered = true;
+        CItem* previous = nullptr;
+        lines_->each([&](CItem* item, int32_t pos) {
+            if (ordered && previous) {
+                PlaceCursor(previous, pos - 1);
+                ordered = !smaller(asStr(item)->GetStringPtr());
+            }
+            previous = item;
+        });
+        lines_->order = ordered ? LineIndex::Order::inOrder : LineIndex::Order::outOfOrder;
+    }
+    return lines_->order == LineIndex::Order::inOrder;
+}
+
+bool CStrList::sortedInsert(const char* text, bool unique) {
+    if (!lines_ && Number() >= kIndexFrom) {
+        lines_ = std::make_unique<LineIndex>();
+        int32_t pos = 0;
+        for (CItem* p = HeadRaw(); p; p = p->NextRaw()) itemLinked(p, ++pos);
+    }
+    if (lines_ && inOrder()) return halveInsert(text, unique);
+    return walkInsert(text, unique);
+}
+
+void CStrList::itemLinked(CItem* item, int32_t index) {
+    if (!lines_ && !watch_) return;
+    if (item->Isa(iStrItem)) static_cast<CStrItem*>(item)->owner_ = this;
+    if (!lines_) return;
+    lines_->insert(index, item);
+    if (lines_->order == LineIndex::Order::inOrder) lines_->order = LineIndex::Order::unknown;
+}
+
+void CStrList::itemUnlinked(CItem* item, int32_t index) {
+    if (item->Isa(iStrItem) && static_cast<CStrItem*>(item)->owner_ == this)
+        static_cast<CStrItem*>(item)->owner_ = nullptr;
+    if (!lines_) return;
+    lines_->erase(index);
+    // Taking a line out keeps ordered lines in order, and may put others in order.
+    if (lines_->order == LineIndex::Order::outOfOrder) lines_->order = LineIndex::Order::unknown;
+}
+
+void CStrList::itemsReleased() {
+    forgetOwners();
+    lines_.reset();
+}
+
+void CStrList::lineChanged(CStrItem* item) {
+    if (lines_) lines_->order = LineIndex::Order::unknown;
+    if (watch_) lineTextChanged(item);
+}
+
+// Lines that outlive their place in this list must not tell it of changes.
+void CStrList::forgetOwners() {
+    if (!lines_ && !watch_) return;
+    for (CItem* p = HeadRaw(); p; p = p->NextRaw()) {
+        if (p->Isa(iStrItem) && static_cast<CStrItem*>(p)->owner_ == this)
+            static_cast<CStrItem*>(p)->owner_ = nullptr;
+    }
 }
 
 bool CStrList::StrInsert(const char* text, AtWhere where) {

@@ -4,12 +4,14 @@
 #pragma once
 #include <concepts>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/core/list.h"
 #include "base/core/regx.h"
 
 class CRecord;
+class CStrList;
 struct anArg;
 
 // One line: an owned text, never null.
@@ -50,10 +52,15 @@ public:
     bool match(void* key) override;
 
 private:
+    friend class CStrList;
     bool matchText(anArg& arg) const;
     bool matchField(const anArg& arg) const;
+    void changed();
 
     std::string text_;
+    // The list that keeps this line in an order index, told when the text changes; null
+    // outside such a list.
+    CStrList* owner_ = nullptr;
 };
 
 // The search key that the find operations hand to every line's match.
@@ -78,6 +85,7 @@ public:
     CStrList();
     // Copies every line and the search offset, not the sort order.
     explicit CStrList(TPtr<CStrList> other);
+    ~CStrList() override;
 
     // An upper bound of the joined text: each line with a two-byte line end, plus one.
     int32_t ListSize();
@@ -91,7 +99,9 @@ public:
     // XML escapes in every line; true when any line changed. The cursor stays.
     bool EncodeXML();
     bool DecodeXML();
-    // True when the text sorts before the cursor line.
+    // True when the text sorts before the cursor line. A replacement must order lines (a
+    // strict weak order, lines equal ignoring case alike when case is ignored): sorted
+    // insertion halves a list whose lines are in that order instead of walking it.
     virtual bool smaller(const char* text);
     // The cursor line's leading spaces and first word, cut to the buffer. An empty cursor line
     // moves on to the next one first; false when there is none (or no cursor at all).
@@ -164,6 +174,8 @@ public:
     std::string ToString() override;
 
     static constexpr size_t kMaxBlockLine = 1022;
+    // Lists from this many lines on keep an index of their lines for sorted insertion.
+    static constexpr int32_t kIndexFrom = 16;
 
     // The list file forms store a line per item (CStrItem's form), with no type codes; the
     // counted form puts the number of lines in front. Saving refuses a line that would not
@@ -172,7 +184,20 @@ public:
     bool writeItem(TPtr<CAtom> target, bool counted) override;
     bool WriteRemote(TPtr<CAtom> target) override;
 
+protected:
+    void itemLinked(CItem* item, int32_t index) override;
+    void itemUnlinked(CItem* item, int32_t index) override;
+    void itemsReleased() override;
+    // A derived list that keeps something of each line's text beside the list asks to be told,
+    // through lineTextChanged, whenever the text of one of its lines changes, however it is
+    // changed.
+    void WatchLines() { watch_ = true; }
+    virtual void lineTextChanged(CStrItem*) {}
+
 private:
+    friend class CStrItem;
+    class LineIndex;
+
     CStrItem* cursorItem() const;
     // Line n, or the empty text when there is no such line; the cursor goes there.
     const char* lineAt(int32_t n);
@@ -180,6 +205,12 @@ private:
                  int32_t recordMode);
     int32_t compare(const char* a, const char* b) const;
     bool sortedInsert(const char* text, bool unique);
+    bool walkInsert(const char* text, bool unique);
+    bool halveInsert(const char* text, bool unique);
+    bool inOrder();
+    // A line's text changed: whether the lines are in order must be seen again.
+    void lineChanged(CStrItem* item);
+    void forgetOwners();
     bool subListStep(const std::string& step, int32_t& first, int32_t& last, int32_t& level,
                      std::string& text);
     bool selectName(const std::string& name, int32_t& first, int32_t& last, int32_t level,
@@ -191,4 +222,8 @@ private:
     bool ignoreCase_ = true;
     std::string sortKey_;
     TPtr<CRegX> pattern_;
+    // Every line in list order, with whether they stand in sort order; made by the first
+    // sorted insertion into a list of kIndexFrom lines or more, and kept in step from then on.
+    std::unique_ptr<LineIndex> lines_;
+    bool watch_ = false;
 };

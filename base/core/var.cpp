@@ -114,6 +114,11 @@ int16_t CVars::hash(void* key) {
     return int16_t(TextHash(static_cast<const char*>(key)) % uint32_t(Size()));
 }
 
+void* CVars::itemKey(CItem* item) {
+    if (!item->Isa(iVar)) return nullptr;
+    return const_cast<char*>(static_cast<CVar*>(item)->GetName());
+}
+
 TPtr<CVar> CVars::Variable(TPtr<CVar> var) {
     TL_ASSERT_AS(var, "_var");
     char* name = const_cast<char*>(var->GetName() ? var->GetName() : "");

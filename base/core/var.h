@@ -77,6 +77,10 @@ public:
 
     // The key is a name.
     int16_t hash(void* key) override;
+    // A variable answers to its own name only, so buckets find it by the name's hash.
+    bool keyed() const override { return true; }
+    uint32_t keyHash(void* key) override { return TextHash(static_cast<const char*>(key)); }
+    void* itemKey(CItem* item) override;
 
     // Stores the variable at the head of its bucket after removing every variable of its name.
     TPtr<CVar> Variable(TPtr<CVar> var);

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/core/file.h"
@@ -110,6 +112,81 @@ TEST(HshList, InsertFindAndRemove) {
     EXPECT_FALSE(table.Remove(atAfter, true));  // no current bucket any more
     EXPECT_FALSE(table.GetNextItem());
     EXPECT_FALSE(table.GetFirstItem(key(2)));
+}
+
+// A table whose items answer to their own number only, so that its buckets find items by the
+// number's hash; it must find what the plain table finds, in the same order.
+struct KeyedNums : CHshList {
+    explicit KeyedNums(int16_t size) : CHshList(size) {}
+    bool keyed() const override { return true; }
+    uint32_t keyHash(void* k) override { return uint32_t(reinterpret_cast<intptr_t>(k)); }
+    void* itemKey(CItem* item) override {
+        auto* num = dynamic_cast<Num*>(item);
+        return num ? key(num->n) : nullptr;
+    }
+};
+
+// Every item a key finds, with its place in the bucket; a plain item shows as 0.
+std::vector<std::pair<intptr_t, int32_t>> finds(CHshList& table, intptr_t k) {
+    std::vector<std::pair<intptr_t, int32_t>> out;
+    for (TPtr<CItem> p = table.GetFirstItem(key(k)); p; p = table.GetNextItem()) {
+        auto* num = dynamic_cast<Num*>(p.Ptr());
+        out.emplace_back(num ? num->n : 0, table.List(key(k))->Where());
+    }
+    return out;
+}
+
+TEST(HshList, KeyedBucketsFindWhatAWalkFinds) {
+    CHshList plain(8);
+    KeyedNums keyed(8);
+    const std::function<void(CHshList&)> steps[] = {
+        [](CHshList& t) {
+            for (intptr_t n : {1, 9, 17, 9, 2, 25}) t.Insert(key(n), new Num(n), atTail);
+        },
+        // Straight into a bucket, past the table.
+        [](CHshList& t) { t.List(key(9))->Insert(new Num(9), atHead); },
+        [](CHshList& t) {
+            t.GetFirstItem(key(17));
+            t.Remove(atAfter, true);
+        },
+        // An item that cannot tell its key answers to every key.
+        [](CHshList& t) { t.Insert(key(9), new CItem, atBefore); },
+        [](CHshList& t) {
+            t.GetFirstItem(key(9));
+            t.GetNextItem();
+            t.Remove(atBefore, true);
+            t.List(key(1))->GotoHead();
+            t.List(key(1))->Insert(new Num(33), atAfter);
+        },
+    };
+    for (const auto& step : steps) {
+        step(plain);
+        step(keyed);
+        for (intptr_t k : {1, 9, 17, 25, 33, 2, 3}) {
+            SCOPED_TRACE(k);
+            ASSERT_EQ(finds(keyed, k), finds(plain, k));
+            // Finding from the cursor, and after it, as the bucket's own finds do.
+            TPtr<CList> a = plain.List(key(k));
+            TPtr<CList> b = keyed.List(key(k));
+            if (a->GotoItem(2) && b->GotoItem(2)) {
+                ASSERT_EQ(a->Find(key(k)), b->Find(key(k)));
+                ASSERT_EQ(a->Where(), b->Where());
+                ASSERT_EQ(a->FindNext(key(k)), b->FindNext(key(k)));
+                ASSERT_EQ(a->Where(), b->Where());
+            }
+        }
+    }
+    // A bucket that outlives its table still finds its items.
+    TPtr<CList> kept;
+    {
+        KeyedNums gone(8);
+        for (intptr_t n : {1, 9, 17}) gone.Insert(key(n), new Num(n), atTail);
+        kept = gone.List(key(9));
+    }
+    EXPECT_TRUE(kept->FindFirst(key(9)));
+    EXPECT_EQ(kept->Where(), 2);
+    kept->Insert(new Num(41), atTail);
+    EXPECT_TRUE(kept->FindFirst(key(41)));
 }
 
 // ---- the map ----
@@ -225,6 +302,53 @@ TEST(Map, EntriesTheRecordCannotCarryAreRefused) {
     // Quotes that close, and a quote opened in the last field, read back as they were.
     ASSERT_TRUE(map.MapInsert("'q'", "it's", atTail));
     EXPECT_EQ(values(map, "'q'"), (Texts{"it's"}));
+}
+
+// The map's buckets find a key through the hashes of their lines' keys; those follow every
+// change of a line, however it is made.
+TEST(Map, LookupsFollowChangedLines) {
+    CMap map(4);
+    for (const char* k : {"alpha", "beta", "gamma", "delta", "Alpha"})
+        map.MapInsert(k, "v", atTail);
+    const struct {
+        const char* name;
+        std::function<void(CMap&)> change;
+        const char* key;
+        Texts values;
+    } cases[] = {
+        {"an update keeps the key", [](CMap& m) { m.MapUpdate("beta", "w", true); }, "beta", {"w"}},
+        {"a line given another key",
+         [](CMap& m) {
+             TPtr<CStrList> bucket = m.FindList("gamma", nullptr, true);
+             bucket->StrReplace(entry("GAMMA2", "g2").c_str());
+         },
+         "gamma2",
+         {"g2"}},
+        {"the old key is gone", [](CMap&) {}, "gamma", {}},
+        {"a line changed through its item",
+         [](CMap& m) {
+             TPtr<CStrList> bucket = m.FindList("delta", nullptr, true);
+             tlCast<CStrItem>(bucket->Item())->SetString(entry("delta", "d2").c_str());
+         },
+         "delta",
+         {"d2"}},
+        {"a line put straight into the bucket",
+         [](CMap& m) { m.StrList("alpha")->StrInsert(entry("ALPHA", "a3").c_str(), atHead); },
+         "alpha",
+         {"a3", "v", "v"}},
+        {"removed lines",
+         [](CMap& m) { m.MapRemove("alpha", "v", true, atAfter); },
+         "alpha",
+         {"a3", "v"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change(map);
+        EXPECT_EQ(values(map, c.key), c.values);
+    }
+    EXPECT_EQ(values(map, "ALPHA", false), Texts{"a3"});
+    EXPECT_TRUE(values(map, "Gamma2", false).empty());
+    EXPECT_TRUE(map.Exists("GAMMA2", "G2", false));
 }
 
 TEST(Map, BucketListsAndTheWholeList) {

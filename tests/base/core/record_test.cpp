@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,116 @@ TEST(Record, FieldsUnderBothQuoteRules) {
         r.SetQuotes(c.quotes);
         EXPECT_EQ(fields(r), c.expect) << c.text << " quotes " << c.quotes;
         EXPECT_EQ(r.Number(), int16_t(c.expect.size())) << c.text;
+    }
+}
+
+// A record finds its delimiters once, as far as reads need them, and finds them again after
+// every change: a field read before a change must not leave the old places behind.
+TEST(Record, FieldsAfterEveryKindOfChange) {
+    const std::string longText = "|first field|" + std::string(40, 'x') + "|a|b|c|d|e|f|g|h|i|last";
+    const struct {
+        const char* name;
+        std::string text;
+        std::function<void(CRecord&)> change;
+        Fields expect;
+    } cases[] = {
+        {"read only",
+         longText,
+         [](CRecord&) {},
+         {"first field", std::string(40, 'x'), "a", "b", "c", "d", "e", "f", "g", "h", "i",
+          "last"}},
+        {"put",
+         "|aaaaaaaaaa|bbbbbbbbbb|c",
+         [](CRecord& r) { r.PutField(1, "a|z"); },
+         {"aaaaaaaaaa", "bbbbbbbbbb", "c"}},
+        {"put shorter",
+         "|aaaaaaaaaa|bbbbbbbbbb|c",
+         [](CRecord& r) { r.PutField(2, "b"); },
+         {"aaaaaaaaaa", "b", "c"}},
+        {"insert", "|a|b|c", [](CRecord& r) { r.InsertField(2, "x"); }, {"a", "x", "b", "c"}},
+        {"append", "|a|b", [](CRecord& r) { r.AppendField("c"); }, {"a", "b", "c"}},
+        {"delete", "|a|b|c", [](CRecord& r) { r.DeleteField(1); }, {"b", "c"}},
+        {"trim", "|  a  |b", [](CRecord& r) { r.TrimField(1, weBoth); }, {"a", "b"}},
+        {"quotes off", "|'a|b'|c", [](CRecord& r) { r.SetQuotes(false); }, {"'a", "b'", "c"}},
+        {"quotes on",
+         "|'a|b'|c",
+         [](CRecord& r) {
+             r.SetQuotes(false);
+             r.GetField(3);
+             r.SetQuotes(true);
+         },
+         {"'a|b'", "c"}},
+        {"new text", "|a|b", [](CRecord& r) { r.NewRecord("/x/y/z"); }, {"x", "y", "z"}},
+        {"new text and delimiter", "|a|b", [](CRecord& r) { r.NewRecord("x,y", ","); }, {"x", "y"}},
+        {"empty fields", "|a|b", [](CRecord& r) { r.NewRecord(int16_t(3), "#"); }, {"", "", ""}},
+        {"copy",
+         "|a|b",
+         [](CRecord& r) {
+             TPtr<CRecord> other = new CRecord("!p!q!r");
+             r.NewRecord(other);
+         },
+         {"p", "q", "r"}},
+        {"cleared by its template",
+         "|a|b",
+         [](CRecord& r) {
+             r.SetTemplate("/n1/n2/n3");
+             r.Clear();
+         },
+         {"", "", ""}},
+        {"named field added", "|a", [](CRecord& r) { r.AppendField("", "v"); }, {"a", "v"}},
+        {"from a block",
+         "|a|b",
+         [](CRecord& r) {
+             TPtr<CRecord> source = new CRecord("-1-2-3-4");
+             TPtr<CBlock> block = new CBlock;
+             source->ToBlock(block);
+             r.BlockTo(block);
+         },
+         {"1", "2", "3", "4"}},
+        {"cut to widths",
+         "|a|b",
+         [](CRecord& r) {
+             TPtr<CRecord> sizes = new CRecord("|2|3");
+             r.NewRecord("ABCDE", sizes);
+         },
+         {"AB", "CDE"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRecord r(c.text.c_str());
+        r.GetField(1);  // some delimiters found before the change
+        c.change(r);
+        EXPECT_EQ(fields(r), c.expect);
+        EXPECT_EQ(r.GetField(-1), c.expect.back());
+    }
+}
+
+// Delimiters are found eight characters at a time where there are no quotes; the quote rules
+// hold wherever in a long text the quotes stand.
+TEST(Record, QuotesAnywhereInLongTexts) {
+    const std::string pad(13, 'p');
+    const struct {
+        std::string text;
+        Fields expect;
+    } cases[] = {
+        {"|" + pad + "|" + pad + "'x|y'|z", {pad, pad + "'x|y'", "z"}},
+        {"|" + pad + "|" + pad + pad + "`a|b\\`|c`|" + pad, {pad, pad + pad + "`a|b\\`|c`", pad}},
+        {"'" + pad + "'" + pad + "\"'\"'" + pad, {pad, pad + "\"'\"", pad}},
+        {"|" + pad + "|" + pad + "|" + pad + "\"open|" + pad, {pad, pad, pad + "\"open|" + pad}},
+        {"\xFE" + pad + "\xFE" + pad + "\xFE", {pad, pad, ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        CRecord r(c.text.c_str());
+        EXPECT_EQ(fields(r), c.expect);
+        r.SetQuotes(false);
+        Fields plain;
+        for (size_t at = 1; at <= c.text.size();) {
+            const size_t end = std::min(c.text.find(c.text[0], at), c.text.size());
+            plain.push_back(c.text.substr(at, end - at));
+            at = end + 1;
+        }
+        EXPECT_EQ(fields(r), plain);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "base/core/block.h"
 #include "base/core/file.h"
 #include "base/core/record.h"
+#include "base/core/strings.h"
 #include "base/core/strlist.h"
 #include "tests/support/scratch.h"
 
@@ -90,6 +92,220 @@ TEST(StrList, SortSpecifications) {
         for (const auto& t : c.in) list.StrInsert(t.c_str(), atSorted);
         EXPECT_EQ(lines(list), c.out) << c.in.front() << " key " << (c.key ? c.key : "null");
     }
+}
+
+// Lists from a few lines on find the place of a sorted line through an index of their lines.
+// The walk from the head that it stands in for is modelled here, and the list must give the
+// same lines and the same cursor whatever was done to it in between.
+struct WalkModel {
+    Lines lines;
+    int32_t cursor = 0;
+    bool descending = false, byLength = false, ignoreCase = true;
+
+    bool smaller(const std::string& text, const std::string& line) const {
+        int order = 0;
+        if (byLength) {
+            order = text.size() < line.size() ? -1 : text.size() > line.size() ? 1 : 0;
+        } else {
+            order = ignoreCase ? CompareNoCase(text.c_str(), line.c_str())
+                               : std::strcmp(text.c_str(), line.c_str());
+        }
+        return descending ? order > 0 : order < 0;
+    }
+    void insertSorted(const std::string& text, bool unique) {
+        size_t at = 0;
+        for (; at < lines.size(); ++at) {
+            if (unique && CompareNoCase(text.c_str(), lines[at].c_str()) == 0) {
+                cursor = int32_t(at + 1);
+                return;
+            }
+            if (smaller(text, lines[at])) break;
+        }
+        lines.insert(lines.begin() + std::ptrdiff_t(at), text);
+        cursor = int32_t(at + 1);
+    }
+    void remove(int32_t n) {
+        lines.erase(lines.begin() + (n - 1));
+        cursor = lines.empty() ? 0 : std::min(n, int32_t(lines.size()));
+    }
+};
+
+enum class Step { sorted, unique, head, tail, remove, replace, setItem, spec, fill };
+
+struct Action {
+    Step step;
+    std::string text;
+    int32_t n = 0;
+};
+
+void apply(CStrList& list, WalkModel& model, const Action& a) {
+    switch (a.step) {
+        case Step::sorted:
+        case Step::unique:
+            list.StrInsert(a.text.c_str(), a.step == Step::unique ? atSortedUnique : atSorted);
+            model.insertSorted(a.text, a.step == Step::unique);
+            break;
+        case Step::head:
+        case Step::tail:
+            list.StrInsert(a.text.c_str(), a.step == Step::head ? atHead : atTail);
+            model.lines.insert(a.step == Step::head ? model.lines.begin() : model.lines.end(),
+                               a.text);
+            model.cursor = a.step == Step::head ? 1 : int32_t(model.lines.size());
+            break;
+        case Step::remove:
+            list.GotoItem(a.n);
+            list.Remove(atAfter, true);
+            model.remove(a.n);
+            break;
+        case Step::replace:
+        case Step::setItem:
+            list.GotoItem(a.n);
+            if (a.step == Step::replace) {
+                list.StrReplace(a.text.c_str());
+            } else {
+                tlCast<CStrItem>(list.Item())->SetString(a.text.c_str());
+            }
+            model.lines[size_t(a.n - 1)] = a.text;
+            model.cursor = a.n;
+            break;
+        case Step::spec:
+            // The text names the specification: d descending, l by length, c case counts.
+            model.descending = a.text.find('d') != std::string::npos;
+            model.byLength = a.text.find('l') != std::string::npos;
+            model.ignoreCase = a.text.find('c') == std::string::npos;
+            list.SortSpec(model.descending, model.byLength, model.ignoreCase, "");
+            break;
+        case Step::fill:
+            // n lines of a few letters, many equal ignoring case.
+            for (int32_t i = 0; i < a.n; ++i) {
+                std::string text;
+                for (int32_t k = i * 7 % 5; k >= 0; --k)
+                    text += char((k % 2 ? 'a' : 'A') + (i * 13 + k) % 6);
+                apply(list, model, {Step::sorted, text});
+            }
+            break;
+    }
+}
+
+TEST(StrList, SortedInsertionKeepsTheWalksPlaceAndCursor) {
+    const struct {
+        const char* name;
+        std::vector<Action> actions;
+    } cases[] = {
+        {"sorted and unique",
+         {{Step::fill, "", 60},
+          {Step::unique, "ab"},
+          {Step::unique, "AB"},
+          {Step::unique, "zz"},
+          {Step::sorted, "ab"},
+          {Step::unique, ""},
+          {Step::sorted, ""}}},
+        {"removals keep the order",
+         {{Step::fill, "", 40},
+          {Step::remove, "", 1},
+          {Step::remove, "", 20},
+          {Step::remove, "", 38},
+          {Step::sorted, "Bc"},
+          {Step::unique, "b"}}},
+        {"lines out of order are walked",
+         {{Step::fill, "", 30},
+          {Step::head, "zzz"},
+          {Step::sorted, "B"},
+          {Step::tail, "a"},
+          {Step::sorted, "c"},
+          {Step::remove, "", 1},
+          {Step::sorted, "D"},
+          {Step::remove, "", 32},
+          {Step::sorted, "aa"},
+          {Step::unique, "AA"}}},
+        {"a replaced line is seen",
+         {{Step::fill, "", 30},
+          {Step::replace, "zzzz", 3},
+          {Step::sorted, "b"},
+          {Step::replace, "a", 3},
+          {Step::sorted, "bb"}}},
+        {"a line changed through its item is seen",
+         {{Step::fill, "", 30},
+          {Step::setItem, "zzzz", 2},
+          {Step::sorted, "c"},
+          {Step::setItem, "A", 2},
+          {Step::sorted, "cc"},
+          {Step::unique, "a"}}},
+        {"a new sort order is seen",
+         {{Step::fill, "", 30},
+          {Step::spec, "d"},
+          {Step::sorted, "b"},
+          {Step::spec, "l"},
+          {Step::sorted, "bbb"},
+          {Step::fill, "", 20},
+          {Step::spec, "c"},
+          {Step::fill, "", 20},
+          {Step::unique, "B"},
+          {Step::unique, "b"},
+          {Step::spec, "dc"},
+          {Step::fill, "", 20},
+          {Step::unique, "A"}}},
+        {"unique under other orders",
+         {{Step::spec, "l"},
+          {Step::fill, "", 40},
+          {Step::unique, "ab"},
+          {Step::unique, "ABC"},
+          {Step::spec, "c"},
+          {Step::fill, "", 40},
+          {Step::unique, "A"},
+          {Step::unique, "ab"}}},
+        {"grows past many chunks", {{Step::fill, "", 1500}, {Step::unique, "ab"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CStrList list;
+        WalkModel model;
+        for (const Action& a : c.actions) {
+            apply(list, model, a);
+            ASSERT_EQ(lines(list), model.lines) << "after " << int(a.step) << " " << a.text;
+            ASSERT_EQ(list.Where(), model.cursor) << "after " << int(a.step) << " " << a.text;
+        }
+    }
+}
+
+// A line keeps telling only the list it is in of changes to its text.
+TEST(StrList, LinesMovedBetweenIndexedListsStayInStep) {
+    CStrList from;
+    CStrList to;
+    WalkModel fromModel;
+    WalkModel toModel;
+    apply(from, fromModel, {Step::fill, "", 40});
+    apply(to, toModel, {Step::fill, "", 40});
+    from.GotoItem(5);
+    TPtr<CItem> moved = from.Remove(atAfter, false);
+    fromModel.remove(5);
+    to.GotoHead();
+    to.Insert(moved, atBefore);
+    toModel.lines.insert(toModel.lines.begin(), tlCast<CStrItem>(moved)->GetString());
+    tlCast<CStrItem>(moved)->SetString("zzzz");
+    toModel.lines.front() = "zzzz";
+    for (const char* text : {"b", "Cc", "zz"}) {
+        apply(from, fromModel, {Step::sorted, text});
+        apply(to, toModel, {Step::sorted, text});
+    }
+    EXPECT_EQ(lines(from), fromModel.lines);
+    EXPECT_EQ(lines(to), toModel.lines);
+
+    // A line that outlives its list, or a list emptied at once, is no longer tied to it.
+    TPtr<CStrItem> kept;
+    {
+        CStrList gone;
+        WalkModel model;
+        apply(gone, model, {Step::fill, "", 20});
+        kept = tlCast<CStrItem>(gone.Item(3));
+    }
+    kept->SetString("still here");
+    to.Flush();
+    EXPECT_TRUE(to.IsEmpty());
+    WalkModel empty;
+    apply(to, empty, {Step::fill, "", 20});
+    EXPECT_EQ(lines(to), empty.lines);
+    EXPECT_EQ(kept->GetString(), "still here");
 }
 
 TEST(StrList, PlainPositionsAndListInsert) {
