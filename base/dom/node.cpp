@@ -227,7 +227,9 @@ void CNode::SetLocalName(const char* localName) {
 }
 
 void CNode::setOwnerElement(CNode* element) {
-    if (nodeType_ == ATTRIBUTE_NODE && Isa(iAttr)) static_cast<CAttr*>(this)->ownerElement_ = element;
+    if (nodeType_ == ATTRIBUTE_NODE && Isa(iAttr)) {
+        static_cast<CAttr*>(this)->ownerElement_ = element;
+    }
 }
 
 bool CNode::match(void* key) {
