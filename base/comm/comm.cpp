@@ -197,13 +197,10 @@ CComm::~CComm() {
 }
 
 void CComm::log(char level, const char* format, ...) {
-    if (StrEmpty(format) || !SysLog::Wanted(level)) return;
-    char line[sizeString];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    CThread::LogAs(0, level, format, args);
     va_end(args);
-    SysLog::Log(level, "(%d: %ld) %s", 0, long(GetTicks()), line);
 }
 
 TPtr<CSession> CComm::newSession(const char* sessionID, const char* hostIP, int32_t hostPort,

@@ -140,11 +140,15 @@ void CThread::Join() {
 }
 
 void CThread::Log(char level, const char* format, ...) {
-    if (StrEmpty(format) || !SysLog::Wanted(level)) return;
-    char line[sizeString];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    LogAs(number_, level, format, args);
     va_end(args);
-    SysLog::Log(level, "(%d: %ld) %s", number_, long(GetTicks()), line);
+}
+
+void CThread::LogAs(int32_t number, char level, const char* format, va_list args) {
+    if (StrEmpty(format) || !SysLog::Wanted(level)) return;
+    char line[sizeString];
+    std::vsnprintf(line, sizeof line, format, args);
+    SysLog::Log(level, "(%d: %ld) %s", number, long(GetTicks()), line);
 }

@@ -2,6 +2,7 @@
 // worker thread with a number, a four-state life cycle and a port of its own.
 #pragma once
 #include <atomic>
+#include <cstdarg>
 #include <cstdint>
 #include <mutex>
 
@@ -74,6 +75,9 @@ public:
     // Writes "(number: ticks) text" to the system log at the given level; the text is cut to
     // the log's line length, and an empty format writes nothing.
     void Log(char level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // The same line for a caller that is not a thread object (number 0 for the endpoint).
+    static void LogAs(int32_t number, char level, const char* format, va_list args)
+        __attribute__((format(printf, 3, 0)));
 
     TPtr<CPort> GetPort() const { return port_; }
     int32_t GetNumber() const { return number_; }
