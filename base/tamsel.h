@@ -1,7 +1,7 @@
 // tamsel: the base library. Including this header gives its whole public interface: the root
 // object and counted handles, containers, files, configuration and the smaller services
 // (base/core), the DOM with XPath and events (base/dom), the network layer with URLs and the
-// serial port (base/comm), and string expressions (base/xtext).
+// serial port (base/comm), the book store (base/book), and string expressions (base/xtext).
 //
 // The rules every class follows, stated once:
 // - Objects derive from CAtom and are held through TPtr<T>; the last handle deletes the object.
@@ -86,6 +86,14 @@
 #include "base/comm/session.h"
 #include "base/comm/socket.h"
 #include "base/comm/url.h"
+
+// ---- book: the book interface, the header, the key hash and reference chains ----
+#include "base/book/book.h"
+#include "base/book/bookinfo.h"
+#include "base/book/desc.h"
+#include "base/book/hash.h"
+#include "base/book/ref.h"
+#include "base/book/refs.h"
 
 // ---- xtext: string expressions and templates ----
 #include "base/xtext/eval.h"

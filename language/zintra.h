@@ -1,15 +1,22 @@
 // zintra: the Zintra language library. Its public interface, in the order of the pipeline:
-// the instruction set, the compiler's emitter and module writers, the compiled module file and
-// its dumper, and the runtime's value cells, frames and tables.
+// the vocabulary (symbol codes, the symbol table, the type and class tables), the compiler
+// (lexer, emitter, module writers) with its conditional-compilation states, the instruction
+// set, the compiled module file and its dumper, and the runtime: value cells, frames, tables
+// and the runtime object.
 #pragma once
 
 #include "language/compiler/bitset.h"
+#include "language/compiler/classes.h"
 #include "language/compiler/compiler.h"
+#include "language/compiler/conditional.h"
 #include "language/compiler/dezintra.h"
+#include "language/compiler/ident.h"
 #include "language/compiler/modfile.h"
 #include "language/compiler/opcodes.h"
+#include "language/compiler/symbols.h"
 #include "language/runtime/cells.h"
 #include "language/runtime/frame.h"
 #include "language/runtime/globals.h"
 #include "language/runtime/moddesc.h"
 #include "language/runtime/typecodes.h"
+#include "language/runtime/zintrel.h"

@@ -6,7 +6,7 @@ packages=(
   g++ cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libpcre3-dev libexpat1-dev uuid-dev
-  unixodbc-dev odbcinst libsqliteodbc sqlite3
+  unixodbc-dev odbcinst libsqliteodbc sqlite3 libsqlite3-dev
   python3 libxml2-dev libxml2-utils curl
 )
 

@@ -126,6 +126,17 @@ constexpr uint32_t errSerialSettings = 2243;
 constexpr uint32_t errSerialTimeout = 2244;   // the time-out passed before the byte moved
 constexpr uint32_t errSerialIO = 2245;        // the device refused a read or a write
 
+// ---- The book store ----
+constexpr uint32_t errBookKeyEmpty = 2306;    // an empty key or name (also one cut to nothing)
+// A header record that does not fit the header area at the start of the book file.
+constexpr uint32_t errBookHeaderFull = 2312;
+// Hash sizes that no table can have: a key size below 2 or of 1008 and more, no slots, a bucket
+// of more than 65,535 bytes, or no buckets to make.
+constexpr uint32_t errHashSizes = 2313;
+// A hash or reference file whose stored sizes or bucket links are not those of such a file
+// (sizes of 0, home buckets beyond the end of the file, a link that loops).
+constexpr uint32_t errHashDamaged = 2314;
+
 // ---- String expressions ----
 // Syntax codes, raised by the tokenizer and the parser and answered by Evaluate as its result
 // text. The full-text search's query parser uses 32 for its own syntax errors as well.
@@ -212,3 +223,7 @@ constexpr uint32_t errModTable = 2931;
 // A code chunk is damaged: its size, an unknown instruction, an inline text or literal running
 // past the code, a jump target, or a cell, import or procedure index out of range.
 constexpr uint32_t errModCode = 2932;
+
+// ---- The language library: class tables (language/compiler/classes.h) ----
+// A class table is full: 512 classes, or 128 methods of one class.
+constexpr uint32_t errClassTable = 2933;

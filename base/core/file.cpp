@@ -25,6 +25,10 @@ constexpr int32_t kFailed = -2;  // the system refused the read
 // Bytes read ahead for lines and characters, allocated on the first such read.
 constexpr uint32_t kAheadSize = 64 * 1024;
 
+// Block reads shorter than this are served from a window of this size read ahead, so that a
+// stored list or descriptor costs one system call per window rather than one per field.
+constexpr uint32_t kBlockAhead = 4 * 1024;
+
 // The largest piece handed to one system write.
 constexpr size_t kWritePiece = size_t(1) << 30;
 
@@ -437,12 +441,13 @@ bool CFile::settle() {
     return true;
 }
 
-// Reads the next piece ahead; called when every byte read before has been handed out.
-int32_t CFile::fill() {
+// Reads the next piece ahead, of up to want bytes; called when every byte read before has been
+// handed out.
+int32_t CFile::fill(uint32_t want) {
     Opened& o = *opened_;
     if (!o.ahead) o.ahead.reset(new char[kAheadSize]);
     uint32_t got = 0;
-    const bool ok = o.file.Read(o.ahead.get(), kAheadSize, got);
+    const bool ok = o.file.Read(o.ahead.get(), std::min(want, kAheadSize), got);
     o.next = 0;
     o.end = got;
     if (got > 0) return kGot;
@@ -462,7 +467,7 @@ int32_t CFile::nextByte(bool take) {
     if (stdInOut_ == stdOut) return kFailed;
     Opened& o = *opened_;
     if (o.next == o.end) {
-        const int32_t status = fill();
+        const int32_t status = fill(kAheadSize);
         if (status != kGot) return status;
     }
     const int32_t c = uint8_t(o.ahead[o.next]);
@@ -482,7 +487,7 @@ int32_t CFile::diskLine(char* buffer, uint32_t room, uint32_t& n) {
     Opened& o = *opened_;
     while (n < room) {
         if (o.next == o.end) {
-            const int32_t status = fill();
+            const int32_t status = fill(kAheadSize);
             if (status == kNoByte && n > 0) return kGot;  // a last line without an end
             if (status != kGot) return status;
         }
@@ -580,6 +585,14 @@ bool CFile::readBytes(void* buffer, uint32_t n, uint32_t& done) {
     if (done > 0) std::memcpy(bytes, o.ahead.get() + o.next, done);
     o.next += done;
     if (done == n) return true;
+    if (n - done < kBlockAhead) {
+        if (fill(kBlockAhead) == kFailed) return false;
+        const uint32_t more = std::min(n - done, o.end - o.next);
+        std::memcpy(bytes + done, o.ahead.get() + o.next, more);
+        o.next += more;
+        done += more;
+        return true;
+    }
     uint32_t more = 0;
     const bool ok = o.file.Read(bytes + done, n - done, more);
     done += more;
@@ -598,6 +611,35 @@ bool CFile::ReadBlock(void* buffer, uint32_t n, uint32_t* done) {
     if (got == 0 && n > 0) return fail(errEndOfFile);
     if (got < n) return fail(errFileShortRead);
     return true;
+}
+
+bool CFile::ReadBlockAt(uint32_t offset, void* buffer, uint32_t n, uint32_t* done) {
+    TL_ASSERT_AS(fileIsOpen_, "fileIsOpen");
+    TL_ASSERT(buffer || n == 0);
+    clearErrors();
+    if (done) *done = 0;
+    if (stdInOut_ != notStd) return fail(errFileRead);
+    uint32_t got = 0;
+    if (n > 0 && !opened_->file.ReadAt(offset, buffer, n, got)) {
+        systemFailed(opened_->file.Error());
+        if (done) *done = got;
+        return fail(errFileRead);
+    }
+    if (done) *done = got;
+    if (got == 0 && n > 0) return fail(errEndOfFile);
+    if (got < n) return fail(errFileShortRead);
+    return true;
+}
+
+bool CFile::WriteBlockAt(uint32_t offset, const void* data, uint32_t n) {
+    TL_ASSERT(data || n == 0);
+    if (!startOutput()) return false;
+    if (!writing_ || stdInOut_ != notStd) return fail(errFileNotForOutput);
+    // Bytes read ahead may hold what this write replaces.
+    if (!settle()) return fail(errFileWrite);
+    if (opened_->file.WriteAt(offset, data, n)) return true;
+    systemFailed(opened_->file.Error());
+    return fail(errFileWrite);
 }
 
 bool CFile::ReadUInt32(uint32_t& value) {

@@ -6,9 +6,10 @@
 // Names: "\" in a name is read as "/", and a run of separators counts as one. The names
 // "stdin" and "stdout" (in any case) stand for the standard streams.
 //
-// Lines end at the first CR, LF or NUL byte; CR LF and LF CR are one end. Lines are read
-// through a read-ahead buffer that every other operation takes into account, so reads, writes
-// and positioning may be mixed freely.
+// Lines end at the first CR, LF or NUL byte; CR LF and LF CR are one end. Lines, characters and
+// short blocks are read through a read-ahead buffer that every other operation takes into
+// account, so reads, writes and positioning may be mixed freely; a Seek drops what was read
+// ahead, so bytes read after it are the file's bytes of that moment.
 //
 // Errors: every operation that can fail clears the error code and the system error when it
 // starts and answers false with a code of base/core/errors.h; Error() hands the code out once.
@@ -129,6 +130,10 @@ public:
     bool ReadBlock(void* buffer, uint32_t n, uint32_t* done);
     // A 32-bit value stored little-endian.
     bool ReadUInt32(uint32_t& value);
+    // ReadBlock and WriteBlock at an offset of a disk file, in one system call each, leaving
+    // the position where it is: the forms for records of fixed size at known places.
+    bool ReadBlockAt(uint32_t offset, void* buffer, uint32_t n, uint32_t* done);
+    bool WriteBlockAt(uint32_t offset, const void* data, uint32_t n);
 
     // Writes the byte uint8_t(c), or the end-of-line text for kEndOfLine (a NUL when it is
     // empty). Pass text bytes as unsigned values: a signed 0xFF would read as kEndOfLine.
@@ -171,7 +176,7 @@ private:
     bool open(os::OpenMode mode);
     bool logicalPosition(int64_t& position);
     bool settle();
-    int32_t fill();
+    int32_t fill(uint32_t want);
     int32_t nextByte(bool take);
     void skipPair(int32_t end);
     int32_t diskLine(char* buffer, uint32_t room, uint32_t& n);

@@ -5,7 +5,8 @@
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
 
-aCompiler::aCompiler() : impList(new CImpList), expList(new CStrList) {}
+aCompiler::aCompiler(CZintrel* runtime)
+    : sl(runtime), impList(new CImpList), expList(new CStrList) {}
 
 aCompiler::~aCompiler() = default;
 

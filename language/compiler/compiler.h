@@ -1,7 +1,8 @@
-// aCompiler: the Zintra compiler object. This file holds the part that every stage ends in:
-// the code emitter, which appends instruction words (opcodes.h) to the procedure being
-// compiled and keeps its stack depth, and the writers of the compiled module's chunks
-// (modfile.h). The unit, statement and expression parsers drive them.
+// aCompiler: the Zintra compiler object. Its two ends are here: the lexer (lexer.cpp), which
+// reads the source lines of a unit and hands the parsers one symbol at a time, and the code
+// emitter, which appends instruction words (opcodes.h) to the procedure being compiled and
+// keeps its stack depth, with the writers of the compiled module's chunks (modfile.h). The
+// unit, statement and expression parsers work between them.
 //
 // A compile error leaves through error(), which throws anExcept: the compilation ends there.
 #pragma once
@@ -15,7 +16,10 @@
 #include "base/core/strlist.h"
 #include "language/compiler/modfile.h"
 #include "language/compiler/opcodes.h"
+#include "language/compiler/symbols.h"
 #include "language/runtime/globals.h"
+
+class CZintrel;
 
 // The exception of the compiler and the interpreter; the compiler's code is 1.
 struct anExcept {
@@ -27,14 +31,18 @@ struct anExcept {
 // What the export writer needs of a name of the export list, as the symbol table knows it.
 struct anExportInfo {
     anObj kind = objCon;
-    int16_t number = 0;     // a procedure's number, a variable's cell offset
-    std::string typeName;   // empty for a procedure without a result
+    int16_t number = 0;                   // a procedure's number, a variable's cell offset
+    std::string typeName;                 // empty for a procedure without a result
     std::vector<std::string> paramTypes;  // type names; an empty one is an error
 };
 
+// Include directives nest this deep; a file that includes itself stops there too.
+constexpr int kMaxIncludes = 32;
+
 class aCompiler {
 public:
-    aCompiler();
+    // The runtime holds the tables the lexer reads; the emitter and the writers need none.
+    explicit aCompiler(CZintrel* runtime = nullptr);
     aCompiler(const aCompiler&) = delete;
     aCompiler& operator=(const aCompiler&) = delete;
     virtual ~aCompiler();
@@ -58,6 +66,41 @@ public:
     void shipProcs();
     void shipNames();
 
+    // ---- the lexer ----
+    // Source lines are prepared one at a time: the comment after "--" cut, then a ";" added
+    // unless the line ends in an operator, "(", ".", "," or ";" (the statement goes on) or a
+    // backslash (which becomes a blank), then a blank. A line "--#I name" includes the file
+    // (found as "text/kivs"): its lines are read in the directive's place.
+
+    // Starts reading the lines: the first line prepared and the first symbol read.
+    void beginSource(TPtr<CStrList> lines);
+    // The next line of the source, following includes, becomes the current one.
+    void getALine();
+    // The next character becomes ch; at the end of the source "Unexpected end of program".
+    void getCh();
+    // Reads the next symbol into sym, and by its kind id and typeChar, strWk, intValue.
+    void getSym();
+    // Gives back the characters of the last symbol (within the current line).
+    void pushBack();
+    // With "--" at position 0 of a "--#I" line, the included file becomes the source.
+    bool pushInclude(int position);
+    // At the end of an included file the including one becomes the source again.
+    bool popInclude();
+
+    CZintrel* sl = nullptr;
+    TPtr<CStrList> source;  // its cursor is on the current line
+    std::string srcLine;    // the rest of the prepared line
+    int16_t includeDepth = 0;
+    int16_t typeChar = 0;  // "?", "#", "%" or "$" after the last identifier, else 0
+    char quote = 0;
+    char ch = ' ';
+    std::string ls;  // the characters consumed since the symbol began
+    symbol sym = symNul;
+    char id[kMaxWord + 1] = {};  // the last identifier without its suffix
+    int32_t intValue = 0;
+    int32_t column = 0;  // characters of the prepared line consumed
+    int32_t lineLen = 0;
+
     // Emitter state of the procedure being compiled.
     std::unique_ptr<uint32_t[]> procBlk;
     int16_t codeCount = 0;
@@ -66,8 +109,8 @@ public:
     int16_t unit = 1;
     bool debug = false;
     bool newLine = false;  // a source line has begun and has no lin yet
-    int16_t lineNo = 0;
-    std::string theLine;    // the current source line as read
+    int16_t lineNo = 0;    // in the file being read
+    std::string theLine;   // the current source line as read
     char strWk[sizeString] = {};
 
     // The unit and its tables.
@@ -86,6 +129,24 @@ protected:
     virtual bool exportInfo(const char* name, anExportInfo& info);
 
 private:
+    struct anInclude {
+        int16_t lineNo = 0;
+        TPtr<CStrList> source;
+    };
+
+    void scanIdent();
+    void scanHex();
+    void scanNumber();
+    void scanFraction();
+    void scanExponent(std::string& text);
+    void scanString();
+    void skipComment();
+    // Consumes ch when it is c.
+    bool follows(char c);
+    void setText(const std::string& text);
+
+    std::array<anInclude, kMaxIncludes> includeStack;
+
     void trace(uint8_t op, int16_t lvl, int16_t a, int32_t value);
     void track(uint8_t op, int16_t lvl, int16_t a);
     void store(uint32_t word);

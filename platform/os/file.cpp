@@ -134,6 +134,38 @@ bool File::Write(const void* data, uint32_t count) {
     return true;
 }
 
+bool File::ReadAt(uint64_t offset, void* buffer, uint32_t count, uint32_t& done) {
+    done = 0;
+    if (!Usable()) return false;
+    auto* bytes = static_cast<char*>(buffer);
+    while (done < count) {
+        const ssize_t n = sys.pread(fd_, bytes + done, count - done, off_t(offset + done));
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Fail(errno);
+        }
+        done += uint32_t(n);
+    }
+    return true;
+}
+
+bool File::WriteAt(uint64_t offset, const void* data, uint32_t count) {
+    if (!Usable()) return false;
+    const auto* bytes = static_cast<const char*>(data);
+    uint32_t written = 0;
+    while (written < count) {
+        const ssize_t n = sys.pwrite(fd_, bytes + written, count - written, off_t(offset + written));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Fail(errno);
+        }
+        if (n == 0) return Fail(ENOSPC);
+        written += uint32_t(n);
+    }
+    return true;
+}
+
 bool File::Seek(int64_t offset, SeekBase base, uint64_t* newPosition) {
     if (!Usable()) return false;
     const off_t position = sys.lseek(fd_, offset, Whence(base));

@@ -44,6 +44,9 @@ public:
     bool Read(void* buffer, uint32_t count, uint32_t& done);
     // Writes all count bytes, repeating after short writes; true only when every byte is written.
     bool Write(const void* data, uint32_t count);
+    // The same at an offset, leaving the position where it is (pread, pwrite).
+    bool ReadAt(uint64_t offset, void* buffer, uint32_t count, uint32_t& done);
+    bool WriteAt(uint64_t offset, const void* data, uint32_t count);
 
     // Moves to offset from the base; the new position goes to newPosition when it is given.
     bool Seek(int64_t offset, SeekBase base, uint64_t* newPosition = nullptr);

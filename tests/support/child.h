@@ -12,6 +12,7 @@ namespace tltest {
 
 // Runs the body in a forked child and gives its exit code (-1 when it did not exit normally).
 inline int RunInChild(const std::function<int()>& body) {
+    std::fflush(nullptr);  // else the child writes the parent's buffered output again
     const pid_t pid = fork();
     if (pid == 0) _exit(body());
     int status = 0;

@@ -32,6 +32,8 @@ const char* const kEmpty = kEmptyText.c_str();
 class PtyChild {
 public:
     explicit PtyChild(const std::function<int()>& body) {
+        // Output the test program has buffered must not go out a second time from the child.
+        std::fflush(nullptr);
         pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
         if (pid_ != 0) return;
         termios settings{};

@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "base/core/block.h"
+#include "base/core/factory.h"
 #include "base/core/file.h"
+#include "base/core/list.h"
 #include "base/core/record.h"
 #include "tests/support/child.h"
 #include "tests/support/scratch.h"
+#include "tests/support/syscallfault.h"
 
 namespace {
 
@@ -244,6 +247,56 @@ TEST_F(FileForms, BlockLoadAndSave) {
     CBlock text("abc", 0);
     EXPECT_FALSE(text.Save(path("no/such/dir/file").c_str()));
     EXPECT_EQ(text.Error(), errFileOpen);
+}
+
+}  // namespace
+
+namespace {
+
+// A stored list is read in windows, not one system call per 2-byte code or 4-byte size, and a
+// Seek between reads still reads the file's bytes of that moment.
+TEST_F(FileForms, SmallReadsOfAStoredListShareOneSystemCall) {
+    CFactory::CreateInstance();
+    TPtr<CList> list = new CList;
+    for (int32_t i = 0; i < 500; ++i) list->Insert(new CBlock(std::to_string(1000 + i).c_str(), 4), atTail);
+    TPtr<CFile> out = open("list", true);
+    ASSERT_TRUE(list->WriteFile(out, true));
+    out->Close();
+
+    TPtr<CList> back = new CList;
+    TPtr<CFile> in = open("list", false);
+    {
+        tltest::SyscallFault<&os::Syscalls::read> reads;
+        ASSERT_TRUE(back->ReadFile(in, true));
+        EXPECT_LE(reads.Calls(), 4u);
+    }
+    ASSERT_EQ(back->Number(), 500);
+    EXPECT_EQ(std::string(tlCast<CBlock>(back->Item(500))->Lock(), 4), "1499");
+    in->Close();
+
+    TPtr<CFile> both = new CFile(path("list").c_str());
+    ASSERT_TRUE(both->OpenUpdate());
+    char bytes[4];
+    ASSERT_TRUE(both->ReadBlock(bytes, 4, nullptr));
+    ASSERT_TRUE(both->WriteBlock("\x01\x02", 2));
+    ASSERT_TRUE(both->Seek(4, fromStart));
+    ASSERT_TRUE(both->ReadBlock(bytes, 2, nullptr));
+    EXPECT_EQ(std::string(bytes, 2), "\x01\x02");
+    EXPECT_EQ(both->Where(), 6u);
+    // Positioned forms leave the position alone, and bytes read ahead never hide their writes.
+    ASSERT_TRUE(both->WriteBlockAt(6, "\x03\x04", 2));
+    EXPECT_EQ(both->Where(), 6u);
+    ASSERT_TRUE(both->ReadBlock(bytes, 2, nullptr));
+    EXPECT_EQ(std::string(bytes, 2), "\x03\x04");
+    ASSERT_TRUE(both->ReadBlockAt(4, bytes, 4, nullptr));
+    EXPECT_EQ(std::string(bytes, 4), "\x01\x02\x03\x04");
+    EXPECT_EQ(both->Where(), 8u);
+    uint32_t got = 9;
+    EXPECT_FALSE(both->ReadBlockAt(both->Size() - 1, bytes, 4, &got));
+    EXPECT_EQ(got, 1u);
+    EXPECT_EQ(both->Error(), errFileShortRead);
+    both->Close();
+    CFactory::DeleteInstance();
 }
 
 }  // namespace

@@ -1,0 +1,200 @@
+#include "base/book/refs.h"
+
+#include <cstring>
+
+#include "base/book/bytes.h"
+#include "base/book/ref.h"
+#include "base/core/syslog.h"
+
+namespace {
+
+constexpr uint32_t kNoNode = 0xFFFFFFFF;
+
+bool holdsNode(uint32_t value) { return value != 0 && value != kNoNode; }
+
+}  // namespace
+
+char* aRefBucket::Slot(char* bucket, int16_t i, int16_t n) {
+    TL_ASSERT_AS(i >= 0 && i < n, "_iSlot < _nrSlots");
+    return bucket + 4 + 4 * i;
+}
+
+CRefs::CRefs(uint32_t reserve, const char* name)
+    : CHash(reserve + 4, name), refBucket_(aRefBucket::Size(nrRefs_), '\0') {
+    SetTypeCode(kType);
+}
+
+bool CRefs::SetSizes(int32_t nrRefs, int32_t nrSlots, int32_t sizeKey, int32_t expectedKeys) {
+    if (FileIsOpen()) return true;
+    if (nrRefs < 0 || nrRefs > kMaxRefs) return Fail(errHashSizes);
+    if (!CHash::SetSizes(nrSlots, sizeKey, expectedKeys)) return false;
+    if (nrRefs == 0) return true;
+    nrRefs_ = int16_t(nrRefs);
+    refBucket_.assign(aRefBucket::Size(nrRefs_), '\0');
+    return true;
+}
+
+bool CRefs::Create() {
+    TL_ASSERT_AS(nrRefs_ > 0, "nrSlots > 0");
+    if (!CHash::Create() || !OpenUpdate()) return false;
+    char bytes[2];
+    book::Put16(bytes, uint16_t(nrRefs_));
+    if (!Seek(Reserve() - 2, fromStart) || !WriteBlock(bytes, 2) || !Flush()) return closeFailed();
+    return Close();
+}
+
+bool CRefs::Open() {
+    currentBucket_ = 0;
+    currentSlot_ = -1;
+    if (!CHash::Open()) return false;
+    char bytes[2];
+    if (!Seek(Reserve() - 2, fromStart) || !ReadBlock(bytes, 2, nullptr)) return closeFailed();
+    const auto nrRefs = int16_t(book::Get16(bytes));
+    if (nrRefs <= 0 || nrRefs > kMaxRefs) {
+        SetError(errHashDamaged);
+        return closeFailed();
+    }
+    nrRefs_ = nrRefs;
+    refBucket_.assign(aRefBucket::Size(nrRefs_), '\0');
+    return true;
+}
+
+bool CRefs::readRefs(uint32_t location) {
+    currentBucket_ = 0;
+    const uint32_t fileSize = Size();
+    if (location < homeEnd() || fileSize < refBucket_.size() ||
+        location > fileSize - refBucket_.size()) {
+        return Fail(errHashDamaged);
+    }
+    if (!ReadBlockAt(location, refBucket_.data(), uint32_t(refBucket_.size()), nullptr)) {
+        return failWith(errFileRead);
+    }
+    currentBucket_ = location;
+    return true;
+}
+
+bool CRefs::writeRefs(uint32_t location, const std::vector<char>& bucket) {
+    return WriteBlockAt(location, bucket.data(), uint32_t(bucket.size())) || failWith(errFileWrite);
+}
+
+uint32_t CRefs::slotValue(int16_t i) {
+    return book::Get32(aRefBucket::Slot(refBucket_.data(), i, nrRefs_));
+}
+
+bool CRefs::nextBucket() {
+    const uint32_t next = book::Get32(refBucket_.data());
+    if (next == 0) return false;
+    // A chain with more buckets than the file can hold loops.
+    if (++steps_ > Size() / refBucket_.size()) return Fail(errHashDamaged);
+    if (!readRefs(next)) return false;
+    currentSlot_ = 0;
+    return true;
+}
+
+bool CRefs::GetFirstRef(uint32_t chain, TPtr<CRef> ref) {
+    CAtom::SetError(0);
+    TL_ASSERT_AS(nrRefs_ > 0, "nrSlots > 0");
+    if (chain == 0 || !readRefs(chain)) return false;
+    currentSlot_ = -1;
+    steps_ = 0;
+    return GetNextRef(ref);
+}
+
+bool CRefs::GetNextRef(TPtr<CRef> ref) {
+    CAtom::SetError(0);
+    TL_ASSERT_AS(ref, "_ref");
+    if (currentBucket_ == 0) return false;
+    for (;;) {
+        if (++currentSlot_ >= nrRefs_ && !nextBucket()) return false;
+        const uint32_t value = slotValue(currentSlot_);
+        if (holdsNode(value)) {
+            ref->Loc(value);
+            return true;
+        }
+    }
+}
+
+// The new bucket, holding the node, goes to the end of the file first; then the chain's last
+// bucket (in the buffer, at last) links to it.
+uint32_t CRefs::appendRefs(uint32_t last, uint32_t node) {
+    TL_ASSERT_AS(nrRefs_ > 0, "nrSlots > 0");
+    const uint32_t fresh = Size();
+    if (fresh < homeEnd()) return failWith(errFileWhere), 0;
+    std::vector<char> bucket(refBucket_.size(), '\0');
+    book::Put32(aRefBucket::Slot(bucket.data(), 0, nrRefs_), node);
+    if (!writeRefs(fresh, bucket)) return currentBucket_ = 0;
+    if (last != 0) {
+        book::Put32(refBucket_.data(), fresh);
+        if (!writeRefs(last, refBucket_)) return currentBucket_ = 0;
+    }
+    refBucket_ = bucket;
+    currentBucket_ = fresh;
+    currentSlot_ = 0;
+    return fresh;
+}
+
+uint32_t CRefs::InsertRef(uint32_t chain, TPtr<CRef> node) {
+    CAtom::SetError(0);
+    TL_ASSERT_AS(node, "_ref");
+    if (chain == 0) return appendRefs(0, node->Loc());
+    if (!readRefs(chain)) return 0;
+    steps_ = 0;
+    // The whole chain is looked at: a node standing after a free slot is not added again.
+    uint32_t freeBucket = 0;
+    int16_t freeSlot = -1;
+    for (;;) {
+        for (int16_t i = 0; i < nrRefs_; ++i) {
+            const uint32_t value = slotValue(i);
+            if (value == node->Loc()) {
+                SysLog::Log('D', "refs::addToBucket 3");
+                SysLog::Log('D', "refs::addToBucket 5");
+                return currentBucket_;
+            }
+            if (!holdsNode(value) && freeSlot < 0) {
+                freeBucket = currentBucket_;
+                freeSlot = i;
+            }
+        }
+        const uint32_t last = currentBucket_;
+        if (book::Get32(refBucket_.data()) == 0) {
+            if (freeSlot >= 0) break;
+            SysLog::Log('D', "refs::addToBucket 2");
+            return appendRefs(last, node->Loc());
+        }
+        SysLog::Log('D', "refs::addToBucket 1");
+        if (!nextBucket()) return 0;
+    }
+    SysLog::Log('D', "refs::addToBucket 3");
+    if (!readRefs(freeBucket)) return 0;
+    book::Put32(aRefBucket::Slot(refBucket_.data(), freeSlot, nrRefs_), node->Loc());
+    if (!writeRefs(freeBucket, refBucket_)) return 0;
+    SysLog::Log('D', "refs::addToBucket 4");
+    SysLog::Log('D', "refs::addToBucket 5");
+    currentSlot_ = freeSlot;
+    return freeBucket;
+}
+
+bool CRefs::chainEmpty(uint32_t chain) {
+    TPtr<CRef> any = new CRef;
+    if (GetFirstRef(chain, any)) return false;
+    return CAtom::Error() == 0;
+}
+
+bool CRefs::DeleteRef(uint32_t chain, TPtr<CRef> node) {
+    CAtom::SetError(0);
+    TL_ASSERT_AS(node, "_ref");
+    if (chain == 0 || !readRefs(chain)) return false;
+    steps_ = 0;
+    for (;;) {
+        for (int16_t i = 0; i < nrRefs_; ++i) {
+            if (slotValue(i) != node->Loc()) continue;
+            char* at = aRefBucket::Slot(refBucket_.data(), i, nrRefs_);
+            char* const end = refBucket_.data() + refBucket_.size();
+            std::memmove(at, at + 4, size_t(end - at) - 4);
+            book::Put32(end - 4, 0);
+            if (!writeRefs(currentBucket_, refBucket_)) return false;
+            return chainEmpty(chain);
+        }
+        if (!nextBucket()) return false;
+    }
+}

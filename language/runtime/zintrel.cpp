@@ -1,0 +1,234 @@
+#include "language/runtime/zintrel.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstring>
+
+#include "base/core/fileset.h"
+#include "base/core/record.h"
+#include "base/core/strings.h"
+#include "base/core/syslog.h"
+#include "platform/gui/msgbox.h"
+
+namespace {
+
+constexpr size_t kMaxExpressionPart = 512;
+
+std::string trimmed(std::string text) {
+    Trim(text.data(), weBoth);
+    return text.c_str();
+}
+
+// Letters include the bytes of 0x80 and above: they are the letters of UTF-8 texts.
+bool letterOrDigit(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 || std::isalnum(byte);
+}
+
+// The text with one final character c taken off, trimmed before and after.
+std::string withoutFinal(std::string text, char c) {
+    text = trimmed(text);
+    if (!text.empty() && text.back() == c) text.pop_back();
+    return trimmed(text);
+}
+
+// The arguments split at commas outside quotes, each trimmed and unquoted, joined by commas.
+std::string argumentList(const std::string& arguments) {
+    const std::string text = "," + arguments;
+    std::string joined;
+    for (size_t comma = 0; comma < text.size();) {
+        const size_t end = RecordFieldEnd(text, comma + 1);
+        std::string field = trimmed(text.substr(comma + 1, end - comma - 1));
+        DeQuote(field.data());
+        if (comma > 0) joined += ",";
+        joined += field.c_str();
+        comma = end;
+    }
+    return joined;
+}
+
+// The text of a cut to sizeString - 1 bytes, as the runtime's fixed buffers held it.
+std::string cut(std::string text) {
+    if (text.size() >= sizeString) text.resize(sizeString - 1);
+    return text;
+}
+
+}  // namespace
+
+CZintrel::CZintrel()
+    : stringConstants(new CStrList),
+      types(new CTypes),
+      classes(new CClasses),
+      table(new anIdent[kMaxSymbols]),
+      compiler(new aCompiler(this)),
+      modules(new CModDict(32)),
+      globals(new CGlobals(32)) {
+    SetTypeCode(kType);
+    enterStdSymbols();
+    enterStdProcs();
+}
+
+// The globals go before the modules: a global may be typed by a script module's descriptor, which
+// the dictionary deletes.
+CZintrel::~CZintrel() {
+    names = nullptr;
+    table.reset();
+    compiler.reset();
+    globals = nullptr;
+    modules = nullptr;
+    classes = nullptr;
+    types = nullptr;
+    stringConstants = nullptr;
+}
+
+// ---- globals ----
+
+aVar* CZintrel::Global(const char* name) { return globals->Global(name); }
+
+uintptr_t CZintrel::GetGlobal(const char* name) { return Global(name)->val; }
+
+void CZintrel::SetGlb(const char* name, uintptr_t typ, uintptr_t val) {
+    aVar* cell = Global(name);
+    cell->Release();
+    if (typ > tStr && typ != tCom) {
+        CModDesc* pm = reinterpret_cast<CModDesc*>(typ);
+        TL_ASSERT_AS(pm, "pm");
+        TL_ASSERT_AS(pm->Isa(iModDesc), "pm->Isa(iModDesc)");
+        if (pm->size < 0) {
+            pm->RegRef();
+            if (val) {
+                CAtom* pa = reinterpret_cast<CAtom*>(val);
+                TL_ASSERT_AS(pa->Isa(iAtom), "pa->Isa(iAtom)");
+                pa->RegRef();
+            }
+        }
+    }
+    cell->typ = typ;
+    cell->val = val;
+}
+
+bool CZintrel::SetGlobal(const char* name, const char* type, uintptr_t object) {
+    TL_ASSERT_AS(!StrEmpty(type), "!StrEmpty(_type)");
+    TPtr<CModDesc> pm = loadMod(type, false, false, nullptr);
+    if (!pm) return false;
+    SetGlb(name, reinterpret_cast<uintptr_t>(pm.Ptr()), object);
+    return true;
+}
+
+void CZintrel::SetStrGlb(const char* name, const char* text) { Global(name)->SetStr(text); }
+
+void CZintrel::ReleaseGlb(const char* name) { Global(name)->Release(); }
+
+// ---- running ----
+
+bool CZintrel::ParseModProcExp(char* expression, int size, const char* module) {
+    if (StrEmpty(expression) || size <= 0) return false;
+    std::string text = trimmed(expression);
+    if (text.empty()) return false;
+    if (!letterOrDigit(text[0])) {
+        if (text.find(text[0], 1) != std::string::npos) {
+            std::strcpy(expression, text.c_str());
+            return true;
+        }
+        text.erase(0, 1);
+    }
+    std::string name;
+    std::string rest;
+    if (StrEmpty(module)) {
+        const size_t dot = text.find('.');
+        if (dot == std::string::npos) return false;
+        name = text.substr(0, dot);
+        rest = text.substr(dot + 1);
+        if (name.empty() || rest.empty()) return false;
+    } else {
+        name = CFileOps::CutExtension(CFileOps::CutFilePath(module).c_str());
+        rest = text;
+    }
+    std::string procedure = rest.substr(0, rest.find('('));
+    if (procedure.empty()) procedure = rest;
+    const size_t open = text.find('(');
+    const std::string arguments = open == std::string::npos
+                                      ? ""
+                                      : withoutFinal(withoutFinal(text.substr(open + 1), ';'), ')');
+    if (name.size() >= kMaxExpressionPart || rest.size() >= kMaxExpressionPart ||
+        arguments.size() >= kMaxExpressionPart) {
+        return false;
+    }
+    const std::string result = "|" + name + "|" + procedure + "|" + argumentList(arguments);
+    if (result.size() >= size_t(size)) return false;
+    std::strcpy(expression, result.c_str());
+    return true;
+}
+
+void CZintrel::setReturn(aVar* cell) {
+    returnValue.typ = cell->typ;
+    returnValue.val = cell->val;
+}
+
+// ---- modules ----
+
+std::string CZintrel::ModuleKey(const char* name) {
+    std::string key = trimmed(CFileOps::CutExtension(CFileOps::CutFilePath(name).c_str()));
+    CapStr(key.data());
+    return key;
+}
+
+TPtr<CModDesc> CZintrel::findMod(const char* name) {
+    const std::string key = ModuleKey(name);
+    if (key.empty()) {
+        error("Module name empty.");
+        return TPtr<CModDesc>();
+    }
+    TPtr<CModItem> item = modules->Find(key.c_str());
+    return item ? item->desc : TPtr<CModDesc>();
+}
+
+TPtr<CModDesc> CZintrel::loadMod(const char* name, bool debug, bool step, void* context) {
+    const std::string key = ModuleKey(name);
+    if (key.empty()) {
+        error("Module name empty.");
+        return TPtr<CModDesc>();
+    }
+    TPtr<CModItem> item = key.size() < kMaxModName ? modules->Find(key.c_str()) : TPtr<CModItem>();
+    if (!item || !item->desc) return TPtr<CModDesc>();
+    TPtr<CModDesc> pm = item->desc;
+    ++pm->refs;
+    SysLog::Log('S', "LoadMod: Increment module %s (%d)", key.c_str(), pm->refs);
+    for (const modImport& import : pm->imports) {
+        if (!loadMod(import.name.c_str(), debug, step, context)) {
+            SysLog::Log('S', "LoadMod: Could not load module %s", import.name.c_str());
+            error("Could not load module %s", import.name.c_str());
+            return TPtr<CModDesc>();
+        }
+    }
+    return pm;
+}
+
+// ---- messages and log ----
+
+void CZintrel::WriteString(char category, const char* text) {
+    SysLog::Log(category, "%s", text ? text : "");
+}
+
+void CZintrel::Printf(char category, const char* format, ...) {
+    // The compiler logs every source line: nothing is formatted for a letter not written.
+    if (StrEmpty(format) || !SysLog::Wanted(category)) return;
+    va_list args;
+    va_start(args, format);
+    const std::string text = cut(FormatV(format, args));
+    va_end(args);
+    WriteString(category, text.c_str());
+}
+
+void CZintrel::error(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string text = cut(FormatV(format ? format : "", args));
+    va_end(args);
+    gui::MessageBox(0, text.c_str(), "Zintra", gui::MB_OK);
+    WriteString('D', text.c_str());
+}
+
+void CZintrel::ShowMessage(const char* caption, const char* text) {
+    gui::MessageBox(0, text ? text : "", caption ? caption : "", gui::MB_OK | gui::MB_ICONHAND);
+}

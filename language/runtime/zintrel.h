@@ -1,0 +1,136 @@
+// CZintrel: the Zintra language runtime, the one class through which the rest of the system
+// compiles, loads and runs scripts (the libraries see it as CZintra). Each runtime owns its
+// compiler, its symbol, type and class tables with the language's fixed vocabulary, its dictionary
+// of loaded modules and its table of globals.
+//
+// A runtime serves one thread at a time and locks nothing; runtimes share only the process-wide
+// built-in modules and the system object. Errors shown to the user (error, ShowMessage) go to a
+// message box and the log; the log letters are 'S' loading and running, 'D' errors.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/core/strlist.h"
+#include "base/core/zintra.h"
+#include "language/compiler/classes.h"
+#include "language/compiler/compiler.h"
+#include "language/compiler/ident.h"
+#include "language/compiler/symbols.h"
+#include "language/runtime/cells.h"
+#include "language/runtime/globals.h"
+#include "language/runtime/moddesc.h"
+
+class CZintrel : public CZintra {
+    TL_TYPE(Zintrel, CZintra)
+public:
+    // A complete runtime: empty tables, the compiler, an empty module dictionary and global table
+    // (32 buckets each), then the standard symbols and procedures.
+    CZintrel();
+    ~CZintrel() override;
+
+    // A list of names a host may attach; the runtime does not read it.
+    void SetNames(TPtr<CStrList> list) { names = list; }
+    TPtr<CStrList> GetNames() { return names; }
+
+    // ---- globals: names ignore case; a lookup makes the global ----
+    aVar* Global(const char* name);
+    // The global's payload word (an object global: the object).
+    uintptr_t GetGlobal(const char* name) override;
+    // Stores both words after releasing the cell. A typ above the scalars is a module descriptor;
+    // for a built-in module the global holds a reference on the object, and the descriptor gets one
+    // that is never given back.
+    void SetGlb(const char* name, uintptr_t typ, uintptr_t val) override;
+    // A host object as a global typed by the module named type (loaded, and left loaded); false
+    // when the module cannot be had.
+    bool SetGlobal(const char* name, const char* type, uintptr_t object) override;
+    void SetStrGlb(const char* name, const char* text) override;
+    // The cell becomes unknown; the global stays.
+    void ReleaseGlb(const char* name) override;
+
+    // ---- running ----
+    // Rewrites "module.proc(arg, ...)", or "proc(arg, ...)" with the module given apart (a file
+    // name: its directory and extension are dropped), in place into "|module|proc|arg,..." with
+    // the arguments trimmed and unquoted. A text whose first character is neither a letter nor a
+    // digit and comes again later is in that form already; a first such character that does not
+    // come again is dropped. False for an empty expression, module or procedure, parts of 512
+    // characters or more, or a result that does not fit the buffer.
+    static bool ParseModProcExp(char* expression, int size, const char* module);
+    // Keeps both words of the outermost procedure's result; the payload stays the caller's.
+    void setReturn(aVar* cell);
+
+    // ---- modules ----
+    // The module's key: the name without directory and extension, trimmed, in capitals.
+    static std::string ModuleKey(const char* name);
+    // A module already in the dictionary; "Module name empty." for an empty key.
+    TPtr<CModDesc> findMod(const char* name);
+    // A module in the dictionary counts one load more, its imports too.
+    TPtr<CModDesc> loadMod(const char* name, bool debug, bool step, void* context);
+    // Where modules are looked for, ";"-joined: the directory given, the book's "kivs" folder, the
+    // book folder, the "text-kivs" path preference and the language source folder. Empty parts stay
+    // empty entries; empty when the path is sizeString or longer.
+    std::string searchPath(const char* directory);
+    // The file along a ";" list of folders: the name as written, else a file of the name in another
+    // case (module files are named in capitals, files on disk keep their author's case). The full
+    // name; empty when none is found.
+    static std::string FindInPath(const char* name, const char* folders);
+
+    // ---- messages and log ----
+    void WriteString(char category, const char* text);
+    // Nothing for an empty format; the text is cut to sizeString - 1.
+    void Printf(char category, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // A message box captioned "Zintra" and a log line under 'D'.
+    void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void ShowMessage(const char* caption, const char* text) override;
+
+    // ---- the language's vocabulary ----
+    void enterStdSymbols();
+    void enterStdSym(uint16_t entry, const char* word, symbol code);
+    void enterStdProcs();
+    // Append a library or standard symbol; its index, or 0 after reporting a full table.
+    int16_t stdCnst(const char* name, int32_t value, int16_t type, int16_t level);
+    int16_t stdStr(const char* name, const char* text, int16_t type, int16_t level);
+    int16_t stdProc(const char* name, int32_t code, int16_t type);
+    // One parameter more for the procedure stdProc appended last.
+    void stdParm(int16_t type);
+    // The code of a reserved word (case ignored), else symIdent.
+    symbol ReservedWord(const char* id) const;
+    // The code of a single character, 0 when it has none.
+    symbol CharCode(char c) const;
+    // The mnemonic of an opcode: five characters.
+    static const char* Mnemonic(uint8_t op);
+
+    // The library symbol file: every record into the tables. 0 after the last line, errFileOpen
+    // when the file cannot be opened, else the read's error code.
+    uint32_t enterLibSymbols(const char* fileName);
+    // Whether the type or class list has changed since it was made; nothing is written.
+    bool dumpLibSymbols();
+    // Before a compile: on the first call, "zintra.sym" from the language source folder into the
+    // tables. False only when that first call finds no file; later calls do nothing.
+    bool libSymbols();
+
+    bool symbolsLoaded = false;
+    int32_t libStringCount = 0;
+    bool loading = false;
+    int16_t symbolCount = 0;  // entries in use; the next symbol takes symbolCount + 1
+    TPtr<CStrList> stringConstants;
+    TPtr<CTypes> types;
+    TPtr<CClasses> classes;
+    std::unique_ptr<anIdent[]> table;  // kMaxSymbols entries
+    char reservedWords[kReservedWords][kMaxWord + 1] = {};
+    int32_t reservedCodes[kReservedWords] = {};
+    int32_t charCodes[128] = {};
+    int16_t paramTypes[kParamRows][kParamColumns] = {};
+    bVar returnValue;
+    std::string compiling;  // the module the loader compiles
+    std::unique_ptr<aCompiler> compiler;
+    TPtr<CModDict> modules;
+    TPtr<CGlobals> globals;
+    TPtr<CStrList> names;
+
+private:
+    int16_t newSymbol(const char* name);
+    void libConstant(CRecord& record, const std::string& line);
+
+    int16_t lastStdProc_ = 0;
+};

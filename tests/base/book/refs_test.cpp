@@ -1,0 +1,114 @@
+// Node references and reference chains of the key index.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/book/bytes.h"
+#include "tests/base/book/bookfiles.h"
+
+namespace {
+
+using booktest::Chain;
+using booktest::Find;
+using booktest::Insert;
+using booktest::MakeRefs;
+using Nodes = std::vector<uint32_t>;
+
+uint32_t Add(CRefs& refs, uint32_t chain, uint32_t node) {
+    return refs.InsertRef(chain, new CRef(node));
+}
+
+bool Remove(CRefs& refs, uint32_t chain, uint32_t node) {
+    return refs.DeleteRef(chain, new CRef(node));
+}
+
+TEST(Refs, ReferencesCompareByLocation) {
+    TPtr<CRef> a = new CRef(5);
+    TPtr<CRef> b = new CRef(a);
+    b->Loc(6);
+    EXPECT_EQ(a->Loc(), 5u);
+    EXPECT_TRUE(*a != *b);
+    b->Loc(5);
+    EXPECT_TRUE(*a == *b);
+    b->Clear();
+    EXPECT_EQ(b->Loc(), 0u);
+}
+
+// In a book file: the reserve, 2 zero bytes, nrRefs, then the hash's sizes and home buckets.
+TEST(Refs, TheSlotCountStandsBeforeTheHashSizes) {
+    booktest::ScratchDir dir;
+    TPtr<CRefs> refs = MakeRefs(dir / "b", 8, 16, 48, 5000);
+    ASSERT_TRUE(Insert(*refs, "<Book>", 4242));
+    refs->Close();
+    const std::string bytes = tltest::ReadText(dir / "b");
+    EXPECT_EQ(bytes.substr(512, 12), std::string("\0\0\x08\0\x8d\x01\0\0\x10\0\x30\0", 12));
+    EXPECT_EQ(bytes.size(), 524u + 397u * 840u);
+
+    TPtr<CRefs> again = new CRefs(512, (dir / "b").c_str());
+    ASSERT_TRUE(again->Open());
+    EXPECT_EQ(again->NrRefs(), 8);
+    EXPECT_EQ(Find(*again, "<Book>"), 4242u);
+}
+
+TEST(Refs, ChainsGrowByAppendedBucketsAndNeverNameANodeTwice) {
+    booktest::ScratchDir dir;
+    TPtr<CRefs> refs = MakeRefs(dir / "b", 8, 16, 48, 100);
+    const uint32_t size = refs->Size();
+    const uint32_t chain = Add(*refs, 0, 1001);
+    EXPECT_EQ(chain, size);
+    for (uint32_t node = 1002; node <= 1009; ++node) EXPECT_EQ(Add(*refs, chain, node) != 0, true);
+    EXPECT_EQ(refs->Size(), size + 2 * 36);
+    EXPECT_EQ(Chain(*refs, chain), (Nodes{1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009}));
+    char next[4];
+    ASSERT_TRUE(refs->Seek(chain, fromStart));
+    ASSERT_TRUE(refs->ReadBlock(next, 4, nullptr));
+    EXPECT_EQ(book::Get32(next), size + 36);
+
+    // A node the chain holds is not added again, before or after a free slot.
+    EXPECT_EQ(Add(*refs, chain, 1003), chain);
+    EXPECT_FALSE(Remove(*refs, chain, 1002));
+    EXPECT_EQ(Add(*refs, chain, 1009), size + 36);
+    EXPECT_EQ(Chain(*refs, chain), (Nodes{1001, 1003, 1004, 1005, 1006, 1007, 1008, 1009}));
+    EXPECT_EQ(refs->Size(), size + 2 * 36);
+
+    // The slot freed in the first bucket takes the next node.
+    EXPECT_EQ(Add(*refs, chain, 1010), chain);
+    EXPECT_EQ(Chain(*refs, chain), (Nodes{1001, 1003, 1004, 1005, 1006, 1007, 1008, 1010, 1009}));
+
+    EXPECT_FALSE(Remove(*refs, chain, 4444));
+    for (uint32_t node : {1001u, 1003u, 1004u, 1005u, 1006u, 1007u, 1008u, 1010u}) {
+        EXPECT_FALSE(Remove(*refs, chain, node));
+    }
+    EXPECT_TRUE(Remove(*refs, chain, 1009));
+    EXPECT_EQ(Chain(*refs, chain), Nodes{});
+    EXPECT_FALSE(Remove(*refs, 0, 1009));
+}
+
+TEST(Refs, ASlotMarkedNoNodeIsSkippedAndReused) {
+    booktest::ScratchDir dir;
+    TPtr<CRefs> refs = MakeRefs(dir / "b", 4, 16, 48, 100);
+    const uint32_t chain = Add(*refs, 0, 7);
+    Add(*refs, chain, 8);
+    char none[4];
+    book::Put32(none, 0xFFFFFFFF);
+    ASSERT_TRUE(refs->Seek(chain + 4, fromStart));
+    ASSERT_TRUE(refs->WriteBlock(none, 4));
+    EXPECT_EQ(Chain(*refs, chain), Nodes{8});
+    EXPECT_EQ(Add(*refs, chain, 9), chain);
+    EXPECT_EQ(Chain(*refs, chain), (Nodes{9, 8}));
+}
+
+TEST(Refs, AChainOutsideTheFileIsRefused) {
+    booktest::ScratchDir dir;
+    TPtr<CRefs> refs = MakeRefs(dir / "b", 4, 16, 48, 100);
+    TPtr<CRef> ref = new CRef;
+    for (uint32_t chain : {0u, 600u, refs->Size(), 0xFFFFFFF0u}) {
+        SCOPED_TRACE(chain);
+        EXPECT_FALSE(refs->GetFirstRef(chain, ref));
+        EXPECT_EQ(refs->InsertRef(chain ? chain : 1, ref), 0u);
+    }
+    EXPECT_EQ(refs->Error(), errHashDamaged);
+}
+
+}  // namespace
