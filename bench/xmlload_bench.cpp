@@ -3,10 +3,18 @@
 // (xmlReadMemory); the save against libxml2's xmlDocDumpMemory. Each load also frees the tree
 // it built. The document is generated once: records with attributes (an id among them), text
 // with entities, an empty element and a comment, inside one root element.
+//
+// The memory figures load the document once on each side and report the heap bytes the loaded
+// tree holds, those bytes per node (elements, attributes, comments and texts other than blanks,
+// the nodes both trees hold), and what loading it adds to the peak resident size of a process.
 #include <expat.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <malloc.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +24,7 @@
 
 #include "base/core/block.h"
 #include "base/dom/document.h"
+#include "base/dom/namednodemap.h"
 
 namespace {
 
@@ -129,6 +138,108 @@ void Libxml2DumpMemory(benchmark::State& state) {
     bytes(state);
 }
 
+// The nodes of the document as both trees hold them.
+double nodeCount(CNode* top) {
+    double count = 0;
+    for (CNode* node = top->FirstChildPtr(); node;) {
+        ++count;
+        if (CNamedNodeMap* map = node->AttributesPtr()) count += map->Number();
+        if (CNode* child = node->FirstChildPtr()) {
+            node = child;
+            continue;
+        }
+        while (node != top && !node->NextSiblingPtr()) node = node->ParentPtr();
+        node = node == top ? nullptr : node->NextSiblingPtr();
+    }
+    return count;
+}
+
+double heapInUse() { return double(mallinfo2().uordblks); }
+
+// What a load adds to the peak resident size of a child process that makes the text and
+// loads it; measured before the benchmarks run, while this process is still small (a child
+// starts from its parent's resident size).
+struct Peaks {
+    double ours = 0;
+    double theirs = 0;
+};
+Peaks peaks;
+
+double maxResident() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) * 1024;
+}
+
+template <class Load>
+double peakAdded(Load load) {
+    int ends[2];
+    if (pipe(ends) != 0) return 0;
+    const pid_t child = fork();
+    if (child == 0) {
+        const std::string text = makeDocument();
+        const double before = maxResident();
+        load(text);
+        const double added = maxResident() - before;
+        (void)!write(ends[1], &added, sizeof added);
+        _exit(0);
+    }
+    close(ends[1]);
+    double added = 0;
+    if (child < 0 || read(ends[0], &added, sizeof added) != ssize_t(sizeof added)) added = 0;
+    close(ends[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    return added;
+}
+
+void measurePeaks() {
+    peaks.ours = peakAdded([](const std::string& text) {
+        TPtr<CDocument> doc = new CDocument;
+        doc->LoadEx(TPtr<CBlock>(new CBlock(text.c_str(), 0)));
+    });
+    peaks.theirs = peakAdded([](const std::string& text) {
+        xmlFreeDoc(xmlReadMemory(text.data(), int(text.size()), "doc.xml", nullptr, 0));
+    });
+}
+
+void memoryCounters(benchmark::State& state, double heap, double nodes, double peak) {
+    state.counters["heap_MB"] = heap / double(1 << 20);
+    state.counters["bytes_per_node"] = heap / nodes;
+    state.counters["peak_rss_added_MB"] = peak / double(1 << 20);
+    state.counters["nodes"] = nodes;
+}
+
+void DocumentMemory(benchmark::State& state) {
+    TPtr<CBlock> block = new CBlock(fixture().text.c_str(), 0);
+    double heap = 0;
+    double nodes = 0;
+    for (auto _ : state) {
+        const double before = heapInUse();
+        TPtr<CDocument> doc = new CDocument;
+        if (!doc->LoadEx(block)) state.SkipWithError("load failed");
+        heap = heapInUse() - before;
+        nodes = nodeCount(doc.Ptr());
+    }
+    memoryCounters(state, heap, nodes, peaks.ours);
+}
+
+void Libxml2Memory(benchmark::State& state) {
+    const std::string& text = fixture().text;
+    TPtr<CDocument> ours = new CDocument;
+    ours->LoadEx(TPtr<CBlock>(new CBlock(text.c_str(), 0)));
+    const double nodes = nodeCount(ours.Ptr());
+    ours = nullptr;
+    double heap = 0;
+    for (auto _ : state) {
+        const double before = heapInUse();
+        xmlDocPtr doc = xmlReadMemory(text.data(), int(text.size()), "doc.xml", nullptr, 0);
+        if (!doc) state.SkipWithError("libxml2 failed");
+        heap = heapInUse() - before;
+        xmlFreeDoc(doc);
+    }
+    memoryCounters(state, heap, nodes, peaks.theirs);
+}
+
 }  // namespace
 
 BENCHMARK(ExpatEmptyHandlers)->Unit(benchmark::kMillisecond);
@@ -137,5 +248,14 @@ BENCHMARK(DocumentLoadBlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(DocumentLoadFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(DocumentSaveBlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(Libxml2DumpMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(DocumentMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Libxml2Memory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    measurePeaks();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

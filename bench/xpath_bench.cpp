@@ -86,16 +86,23 @@ void libxml2(benchmark::State& state) {
     state.SetLabel(expression);
 }
 
-void sizes(benchmark::internal::Benchmark* b) {
-    for (int64_t expression = 0; expression < 3; ++expression) {
-        for (int64_t elements : {10000, 100000}) b->Args({expression, elements});
-    }
-    b->Unit(benchmark::kMicrosecond);
-}
-
-BENCHMARK(ours)->Apply(sizes);
-BENCHMARK(libxml2)->Apply(sizes);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+// Each figure of ours beside libxml2's for the same expression and size.
+int main(int argc, char** argv) {
+    for (int64_t expression = 0; expression < 3; ++expression) {
+        for (int64_t elements : {10000, 100000}) {
+            benchmark::RegisterBenchmark("ours", ours)
+                ->Args({expression, elements})
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark("libxml2", libxml2)
+                ->Args({expression, elements})
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

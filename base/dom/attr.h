@@ -32,5 +32,8 @@ public:
     TPtr<CNode> CloneNode(bool deep) override;
 
 private:
+    friend class CNode;
     bool specified_ = false;
+    // The element whose map holds the attribute.
+    CNode* ownerElement_ = nullptr;
 };

@@ -205,29 +205,33 @@ bool CNodeEventEntry::match(void* key) {
 void CNode::AddEventListener(const char* type, TPtr<CItem> listener, bool useCapture) {
     if (StrEmpty(type) || !listener) return;
     TPtr<CNodeEventEntry> entry = new CNodeEventEntry(type, listener, useCapture);
-    if (!listeners_) {
-        listeners_ = new CList;
-        listeners_->Insert(entry.Ptr(), atTail);
+    TPtr<CList>& listeners = seldom().listeners;
+    if (!listeners) {
+        listeners = new CList;
+        listeners->Insert(entry.Ptr(), atTail);
         return;
     }
     // Newest first; an equal registration is not added twice.
-    if (!listeners_->FindFirst(entry.Ptr())) listeners_->Insert(entry.Ptr(), atHead);
+    if (!listeners->FindFirst(entry.Ptr())) listeners->Insert(entry.Ptr(), atHead);
 }
 
 void CNode::RemoveEventListener(const char* type, TPtr<CItem> listener, bool useCapture) {
-    if (!listeners_ || !listener) return;
+    Seldom* seldom = seldom_.load(std::memory_order_acquire);
+    if (!seldom || !seldom->listeners || !listener) return;
     TPtr<CNodeEventEntry> probe = new CNodeEventEntry(type, listener, useCapture);
-    if (listeners_->FindFirst(probe.Ptr())) listeners_->Remove(atBefore, false);
+    if (seldom->listeners->FindFirst(probe.Ptr())) seldom->listeners->Remove(atBefore, false);
 }
 
 void CNode::dispatchEvent(CAtom* atom) {
     if (!atom || !atom->Isa(iDOMEvent)) return;
     auto* event = static_cast<CDOMEvent*>(atom);
-    if (!listeners_ || event->stopped_) return;
+    Seldom* seldom = seldom_.load(std::memory_order_acquire);
+    if (!seldom || !seldom->listeners || event->stopped_) return;
+    CList* listeners = seldom->listeners.Ptr();
     event->currentTarget_ = this;
     // Listeners may add or remove listeners: the walk goes over the entries as they stood.
     std::vector<TPtr<CNodeEventEntry>> entries;
-    for (TPtr<CItem> item = listeners_->GetHeadItem(); item; item = item->NextSibItem()) {
+    for (TPtr<CItem> item = listeners->GetHeadItem(); item; item = item->NextSibItem()) {
         TL_ASSERT_AS(item->Isa(iNodeEventEntry), "NodeEventEntry");
         entries.emplace_back(static_cast<CNodeEventEntry*>(item.Ptr()));
     }

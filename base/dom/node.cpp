@@ -63,10 +63,11 @@ CNode::CNode(const char* name, TPtr<CBlock> value, uint16_t type) : CTree(name, 
     const char* bytes = value->Lock();
     // The stored value always ends with a NUL, whatever the block held.
     const bool terminated = bytes[size - 1] == '\0';
-    valueSize_ = terminated ? size : size + 1;
-    value_.reset(new char[valueSize_]);
-    std::memcpy(value_.get(), bytes, size);
-    value_[valueSize_ - 1] = '\0';
+    const uint32_t stored = terminated ? size : size + 1;
+    char* room = valueRoom(stored);
+    std::memcpy(room, bytes, size);
+    room[stored - 1] = '\0';
+    keepValue(room, stored, nullptr);
     value->Unlock();
 }
 
@@ -77,13 +78,14 @@ CNode::CNode(const char* namespaceURI, const char* qualifiedName, const char* va
     SetNamespaceURI(namespaceURI ? namespaceURI : "");
     const char* name = GetTextPtr();
     const char* colon = std::strchr(name, ':');
+    Seldom& seldom = this->seldom();
     if (colon && colon > name) {
-        prefix_.reset(new char[size_t(colon - name) + 1]);
-        std::memcpy(prefix_.get(), name, size_t(colon - name));
-        prefix_[colon - name] = '\0';
-        localName_ = copyText(colon + 1);
+        seldom.prefix.reset(new char[size_t(colon - name) + 1]);
+        std::memcpy(seldom.prefix.get(), name, size_t(colon - name));
+        seldom.prefix[colon - name] = '\0';
+        seldom.localName = copyText(colon + 1);
     } else {
-        localName_ = copyText(name);
+        seldom.localName = copyText(name);
     }
 }
 
@@ -94,11 +96,21 @@ CNode::CNode(CNode* other) : CTree(other->GetTextPtr(), other->GetState()) {
 }
 
 void CNode::copyValue(const CNode& from) {
-    valueSize_ = from.valueSize_;
-    value_.reset();
-    if (!valueSize_) return;
-    value_.reset(new char[valueSize_]);
-    std::memcpy(value_.get(), from.value_.get(), valueSize_);
+    if (&from == this) return;
+    char* old = heapValue();
+    if (!from.valueSize_) {
+        keepValue(nullptr, 0, old);
+        return;
+    }
+    char* room = valueRoom(from.valueSize_);
+    std::memcpy(room, from.NodeValuePtr(), from.valueSize_);
+    keepValue(room, from.valueSize_, old);
+}
+
+void CNode::keepValue(char* room, uint32_t size, char* old) {
+    if (size > kInlineValue) value_.heap = room;
+    valueSize_ = size;
+    delete[] old;
 }
 
 void CNode::initNode(const char* value, size_t length, uint16_t type) {
@@ -113,6 +125,17 @@ CNode::~CNode() {
         map->DrgRef();
         map->forgetOwner();
     }
+    delete seldom_.load(std::memory_order_acquire);
+    delete[] heapValue();
+}
+
+CNode::Seldom& CNode::seldom() {
+    Seldom* current = seldom_.load(std::memory_order_acquire);
+    if (current) return *current;
+    auto* fresh = new Seldom;
+    if (seldom_.compare_exchange_strong(current, fresh, std::memory_order_acq_rel)) return *fresh;
+    delete fresh;
+    return *current;
 }
 
 CNamedNodeMap* CNode::emptyMap() {
@@ -141,23 +164,25 @@ CNamedNodeMap* CNode::ownAttributes() {
 // ---- value and names ----
 
 void CNode::storeValue(const char* text, size_t length) {
-    valueSize_ = uint32_t(length + 1);
-    value_.reset(new char[valueSize_]);
-    if (length) std::memcpy(value_.get(), text, length);
-    value_[length] = '\0';
+    const uint32_t size = uint32_t(length + 1);
+    char* old = heapValue();
+    char* room = valueRoom(size);
+    // The text may be the node's own value.
+    if (length) std::memmove(room, text, length);
+    room[length] = '\0';
+    keepValue(room, size, old);
 }
 
 std::optional<std::string> CNode::NodeValue() {
     if (!permitted(mbrNodeValue)) return std::nullopt;
-    return optionalText(value_.get());
+    return optionalText(NodeValuePtr());
 }
 
 void CNode::storeText(const char* text) {
     if (text) {
         storeValue(text, std::strlen(text));
     } else {
-        value_.reset();
-        valueSize_ = 0;
+        keepValue(nullptr, 0, heapValue());
     }
     SetDirty(true);
 }
@@ -177,20 +202,35 @@ uint32_t CNode::Length() {
 
 bool CNode::SameValue(const CNode& other) const {
     return valueSize_ == other.valueSize_ &&
-           (!valueSize_ || std::memcmp(value_.get(), other.value_.get(), valueSize_) == 0);
+           (!valueSize_ || std::memcmp(NodeValuePtr(), other.NodeValuePtr(), valueSize_) == 0);
 }
 
-std::optional<std::string> CNode::NamespaceURI() const { return optionalText(namespaceURI_.get()); }
+std::optional<std::string> CNode::NamespaceURI() const { return optionalText(NamespaceURIPtr()); }
 
-std::optional<std::string> CNode::Prefix() const { return optionalText(prefix_.get()); }
+std::optional<std::string> CNode::Prefix() const { return optionalText(PrefixPtr()); }
 
 std::string CNode::LocalName() const { return LocalNamePtr(); }
 
-void CNode::SetNamespaceURI(const char* uri) { namespaceURI_ = copyText(uri); }
+// A null text on a node that never had one makes no side fields.
+void CNode::SetNamespaceURI(const char* uri) {
+    if (uri || seldom_.load(std::memory_order_acquire)) seldom().namespaceURI = copyText(uri);
+}
 
-void CNode::SetPrefix(const char* prefix) { prefix_ = copyText(prefix); }
+void CNode::SetPrefix(const char* prefix) {
+    if (prefix || seldom_.load(std::memory_order_acquire)) seldom().prefix = copyText(prefix);
+}
 
-void CNode::SetLocalName(const char* localName) { localName_ = copyText(localName); }
+void CNode::SetLocalName(const char* localName) {
+    if (localName || seldom_.load(std::memory_order_acquire)) {
+        seldom().localName = copyText(localName);
+    }
+}
+
+void CNode::setOwnerElement(CNode* element) {
+    if (nodeType_ == ATTRIBUTE_NODE && Isa(iAttr)) {
+        static_cast<CAttr*>(this)->ownerElement_ = element;
+    }
+}
 
 bool CNode::match(void* key) {
     return key && std::strcmp(GetTextPtr(), static_cast<const char*>(key)) == 0;
@@ -223,7 +263,9 @@ CNode* CNode::PreviousSiblingPtr() const { return IsRoot() ? nullptr : asNode(Pr
 CDocument* CNode::OwnerDocumentPtr() const { return owner_ ? owner_->Document() : nullptr; }
 
 CNode* CNode::OwnerElementPtr() const {
-    if (nodeType_ == ATTRIBUTE_NODE) return ownerElement_;
+    if (nodeType_ == ATTRIBUTE_NODE) {
+        return Isa(iAttr) ? static_cast<const CAttr*>(this)->ownerElement_ : nullptr;
+    }
     for (CNode* p = ParentPtr(); p; p = p->ParentPtr()) {
         if (p->nodeType_ == ELEMENT_NODE) return p;
         if (p->nodeType_ == DOCUMENT_NODE || p->nodeType_ == DOCUMENT_FRAGMENT_NODE) return nullptr;
@@ -266,8 +308,9 @@ bool CNode::HasChildNodes() { return permitted(mbrHasChildNodes) && !IsEmpty(); 
 // ---- errors ----
 
 TPtr<CDOMException> CNode::ownRecord() {
-    if (!error_) error_ = new CDOMException;
-    return error_;
+    Seldom& seldom = this->seldom();
+    if (!seldom.error) seldom.error = new CDOMException;
+    return seldom.error;
 }
 
 TPtr<CDOMException> CNode::GetError() {
@@ -280,8 +323,8 @@ void CNode::clearError() {
     CDocument* document = OwnerDocumentPtr();
     if (document && document != this) {
         document->clearError();
-    } else if (error_) {
-        error_->Clear();
+    } else if (Seldom* seldom = seldom_.load(std::memory_order_acquire); seldom && seldom->error) {
+        seldom->error->Clear();
     }
 }
 

@@ -65,7 +65,9 @@ public:
     // A copy of the value; nullopt when the node holds no value (and on refusal).
     std::optional<std::string> NodeValue();
     // The stored value, null when there is none. Makes no member check and records nothing.
-    const char* NodeValuePtr() const { return value_.get(); }
+    const char* NodeValuePtr() const {
+        return !valueSize_ ? nullptr : valueSize_ <= kInlineValue ? value_.small : value_.heap;
+    }
     // Replaces the value by the text; a null text removes the value. False on refusal. An
     // attribute's value changes as CAttr::Value changes it.
     bool NodeValue(const char* value);
@@ -78,9 +80,18 @@ public:
     std::optional<std::string> Prefix() const;
     // The local part of a namespace-aware name; otherwise the node name.
     std::string LocalName() const;
-    const char* NamespaceURIPtr() const { return namespaceURI_.get(); }
-    const char* PrefixPtr() const { return prefix_.get(); }
-    const char* LocalNamePtr() const { return localName_ ? localName_.get() : GetTextPtr(); }
+    const char* NamespaceURIPtr() const {
+        const Seldom* seldom = seldom_.load(std::memory_order_acquire);
+        return seldom ? seldom->namespaceURI.get() : nullptr;
+    }
+    const char* PrefixPtr() const {
+        const Seldom* seldom = seldom_.load(std::memory_order_acquire);
+        return seldom ? seldom->prefix.get() : nullptr;
+    }
+    const char* LocalNamePtr() const {
+        const Seldom* seldom = seldom_.load(std::memory_order_acquire);
+        return seldom && seldom->localName ? seldom->localName.get() : GetTextPtr();
+    }
     void SetNamespaceURI(const char* uri);
     void SetPrefix(const char* prefix);
     void SetLocalName(const char* localName);
@@ -199,7 +210,8 @@ public:
     // ---- bookkeeping of the DOM's own classes ----
     // This node and its subtree join the document (attributes of elements included).
     void setOwnerDocument(CDocument* document);
-    void setOwnerElement(CNode* element) { ownerElement_ = element; }
+    // Kept by attributes only; other nodes have no owner element to set.
+    void setOwnerElement(CNode* element);
     // An element's own attribute map, made on first call; null for any other node.
     CNamedNodeMap* ownAttributes();
     // The shared empty map of elements without a map of their own.
@@ -228,6 +240,17 @@ protected:
 
 private:
     friend class CDocument;
+    // Fields that most nodes never use, kept beside the node so that every node is smaller.
+    struct Seldom {
+        std::unique_ptr<char[]> namespaceURI;
+        std::unique_ptr<char[]> prefix;
+        std::unique_ptr<char[]> localName;
+        // The record of a node without a document.
+        TPtr<CDOMException> error;
+        TPtr<CList> listeners;
+    };
+    // Made on first need, and set once by compare-and-swap, as the attribute map is.
+    Seldom& seldom();
     static CNamedNodeMap* emptyMap();
     // Whether the structure rules let this node take a child of that type.
     bool childOK(CNode* child);
@@ -248,20 +271,28 @@ private:
     template <class Visit>
     void forSubtree(Visit visit);
 
+    // A value of this many bytes or fewer (its NUL counted) lies in the node itself: most
+    // attribute values are that short, and each would otherwise cost an allocation.
+    static constexpr uint32_t kInlineValue = sizeof(char*);
+    // The value's own allocation, null when it has none: taken before the value is replaced,
+    // because an inline value overwrites it.
+    char* heapValue() const { return valueSize_ > kInlineValue ? value_.heap : nullptr; }
+    // Room for a value of size bytes.
+    char* valueRoom(uint32_t size) { return size <= kInlineValue ? value_.small : new char[size]; }
+    // The value becomes the bytes in room, size bytes long; the old allocation is freed.
+    void keepValue(char* room, uint32_t size, char* old);
+
     bool readOnly_ = false;
     uint16_t nodeType_ = 0;
+    // The value's size with its NUL, 0 when the node holds no value.
     uint32_t valueSize_ = 0;
-    // Text and its NUL; null when the node holds no value.
-    std::unique_ptr<char[]> value_;
+    union {
+        char* heap;
+        char small[kInlineValue];
+    } value_{};
     TPtr<COwnerLink> owner_;
-    // Attributes only: the element whose map holds it.
-    CNode* ownerElement_ = nullptr;
-    std::unique_ptr<char[]> namespaceURI_;
-    std::unique_ptr<char[]> prefix_;
-    std::unique_ptr<char[]> localName_;
     // Elements only, made on first need (most elements never get an attribute); holds one
     // reference. Set once, by compare-and-swap, so that concurrent readers make one map.
     std::atomic<CNamedNodeMap*> attributes_{nullptr};
-    TPtr<CDOMException> error_;
-    TPtr<CList> listeners_;
+    std::atomic<Seldom*> seldom_{nullptr};
 };
