@@ -15,10 +15,10 @@
 
 // ---- core: the object model ----
 #include "base/core/assert.h"
-#include "base/core/prefixb.h"
 #include "base/core/atom.h"
 #include "base/core/errors.h"
 #include "base/core/factory.h"
+#include "base/core/prefixb.h"
 #include "base/core/ptr.h"
 #include "base/core/typecodes.h"
 

@@ -41,7 +41,8 @@ bool RoundTrip(uint16_t port) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     static const char kRequest[] = "GET /page.html HTTP/1.0\r\n\r\n";
-    ok = ok && send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) == ssize_t(sizeof kRequest - 1);
+    ok =
+        ok && send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) == ssize_t(sizeof kRequest - 1);
     size_t total = 0;
     char buffer[4096];
     while (ok) {
@@ -156,8 +157,9 @@ void StartNginx(const benchmark::State&) {
         << "  server {\n    listen 127.0.0.1:" << nginx.port << ";\n    root " << d
         << "/www;\n  }\n}\n";
     const std::string conf = (nginx.dir / "nginx.conf").string();
-    char* argv[] = {const_cast<char*>("nginx"), const_cast<char*>("-p"), const_cast<char*>(d.c_str()),
-                    const_cast<char*>("-c"), const_cast<char*>(conf.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>("nginx"),      const_cast<char*>("-p"),
+                    const_cast<char*>(d.c_str()),    const_cast<char*>("-c"),
+                    const_cast<char*>(conf.c_str()), nullptr};
     if (posix_spawn(&nginx.pid, "/usr/sbin/nginx", nullptr, nullptr, argv, environ) != 0) {
         nginx.pid = 0;
         return;

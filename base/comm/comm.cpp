@@ -68,7 +68,8 @@ std::vector<TPtr<CSession>> CSessionDict::TakeAll() {
     for (int16_t i = 0; i < Size(); ++i) {
         TPtr<CList> bucket = GetList(i);
         if (!bucket) continue;
-        while (bucket->GotoHead()) taken.push_back(tlCast<CSession>(bucket->Remove(atAfter, false)));
+        while (bucket->GotoHead())
+            taken.push_back(tlCast<CSession>(bucket->Remove(atAfter, false)));
     }
     Flush();
     count_.store(0, std::memory_order_relaxed);
@@ -79,7 +80,10 @@ std::vector<TPtr<CSession>> CSessionDict::TakeAll() {
 
 CListen::CListen(CComm* comm, TPtr<CSocket> socket, int32_t port, TPtr<CCommResult> result,
                  int16_t capacity)
-    : CThread(capacity), comm_(comm), socket_(std::move(socket)), port_(port),
+    : CThread(capacity),
+      comm_(comm),
+      socket_(std::move(socket)),
+      port_(port),
       result_(std::move(result)) {
     SetTypeCode(kType);
     TL_ASSERT_AS(comm_, "comm");
@@ -109,7 +113,8 @@ void CListen::Run() {
         comm_->reap();
         TPtr<CSession> session = getSession(accepted);
         if (!session) continue;
-        session->Post(new CCommCmmd(cmdReceiveMessage, new CReceiveMessage(session->CommIDPtr(), true),
+        session->Post(new CCommCmmd(cmdReceiveMessage,
+                                    new CReceiveMessage(session->CommIDPtr(), true),
                                     new CCommResult(false)));
         Log('K', "CListen.Run:             Sent RM command from %s to session %s",
             socket_->PeerIP() ? socket_->PeerIP() : "", session->CommIDPtr());
@@ -260,7 +265,8 @@ void CComm::closeSession(TPtr<CSession> session) {
     TPtr<CCommResult> result = new CCommResult();
     // A read or send the session is blocked in returns at once.
     session->Abort();
-    if (session->Post(new CCommCmmd(cmdCloseSession, new CCloseSession(session->CommIDPtr()), result)))
+    if (session->Post(
+            new CCommCmmd(cmdCloseSession, new CCloseSession(session->CommIDPtr()), result)))
         result->Wait();
     session->Join();
     log('X', "CComm.CloseComm:       * Session %d closed", session->GetNumber());
@@ -366,7 +372,8 @@ bool CComm::OpenSession(const char* sessionID, const char* hostIP, int32_t hostP
     TPtr<CCommResult> internal = new CCommResult();
     if (!session->Post(new CCommCmmd(cmdOpenConnect, new COpenConnect(sessionID), internal)) ||
         !internal->Wait() || internal->GetResult() != 0) {
-        log('D', "CComm.OpenSession:     * Could not open session (%ld)", long(internal->GetResult()));
+        log('D', "CComm.OpenSession:     * Could not open session (%ld)",
+            long(internal->GetResult()));
         result->SetResult(errCommOpenSession);
         result->Release();
         return false;
@@ -399,8 +406,8 @@ bool CComm::SendMessageA(const char* sessionID, const char* type, const char* co
         return false;
     }
     log('K', "CComm.SendMessage:       Found session");
-    TPtr<CSendMessage> message = new CSendMessage(sessionID, type, command, argument, bodyType,
-                                                  TPtr<CBlock>(), body, disp);
+    TPtr<CSendMessage> message =
+        new CSendMessage(sessionID, type, command, argument, bodyType, TPtr<CBlock>(), body, disp);
     if (!result->Wait()) {
         log('D', "CComm.SendMessage:     * The session did not hand the result back");
         result->SetResult(errCommTimeOut);
@@ -447,7 +454,8 @@ bool CComm::CloseSession(const char* sessionID, TPtr<CCommResult> result) {
     log('K', "CComm.CloseSession:      sessionID=%s", sessionID ? sessionID : "");
     TL_ASSERT_AS(result, "_result");
     result->SetResult(errCommPending);
-    TPtr<CSession> session = StrEmpty(sessionID) ? TPtr<CSession>() : sessions_->GetFirstSession(sessionID);
+    TPtr<CSession> session =
+        StrEmpty(sessionID) ? TPtr<CSession>() : sessions_->GetFirstSession(sessionID);
     if (!session) {
         log('D', "CComm.CloseSession:    * Could not find session");
         result->SetResult(errCommNoSession);

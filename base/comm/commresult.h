@@ -16,10 +16,10 @@
 // The outcome codes (errComm...) are in base/core/errors.h.
 
 // Command codes: two ASCII letters, the first in the low byte.
-constexpr uint32_t cmdOpenConnect = 17231;    // OC
-constexpr uint32_t cmdCloseSession = 21315;   // CS
-constexpr uint32_t cmdSendMessage = 19795;    // SM
-constexpr uint32_t cmdReceiveMessage = 19794; // RM
+constexpr uint32_t cmdOpenConnect = 17231;     // OC
+constexpr uint32_t cmdCloseSession = 21315;    // CS
+constexpr uint32_t cmdSendMessage = 19795;     // SM
+constexpr uint32_t cmdReceiveMessage = 19794;  // RM
 
 enum disposition : int32_t { dispClose = 0, dispKeepAlive = 1 };
 
@@ -95,9 +95,8 @@ class CSendMessage : public CItem {
     TL_TYPE(SendMessage, CItem)
 public:
     // Type and command are stored upper-cased; the body is a CStrList, a CBlock or empty.
-    CSendMessage(const char* sessionID, const char* type, const char* command,
-                 const char* argument, const char* bodyType, TPtr<CBlock> signature,
-                 TPtr<CAtom> body, disposition disp);
+    CSendMessage(const char* sessionID, const char* type, const char* command, const char* argument,
+                 const char* bodyType, TPtr<CBlock> signature, TPtr<CAtom> body, disposition disp);
     const char* SessionID() const { return id_.c_str(); }
     const char* Type() const { return type_.c_str(); }
     const char* Command() const { return command_.c_str(); }

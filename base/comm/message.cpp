@@ -22,16 +22,16 @@ struct MimeRow {
 
 // Upper-cased MIME types and the type code of the object that receives such a body.
 constexpr MimeRow kMimeTable[] = {
-    {"TEXT/HTML", iBlock},       {"TEXT/PLAIN", iBlock},        {"TEXT/XML", iBlock},
-    {"TEXT/ABST", iManifest},    {"IMAGE/BMP", iBlock},         {"IMAGE/GIF", iBlock},
-    {"IMAGE/JPG", iBlock},       {"IMAGE/PNG", iBlock},         {"AUDIO/MIDI", iBlock},
-    {"AUDIO/MP3", iBlock},       {"AUDIO/WAV", iBlock},         {"VIDEO/?", 0},
+    {"TEXT/HTML", iBlock},       {"TEXT/PLAIN", iBlock},         {"TEXT/XML", iBlock},
+    {"TEXT/ABST", iManifest},    {"IMAGE/BMP", iBlock},          {"IMAGE/GIF", iBlock},
+    {"IMAGE/JPG", iBlock},       {"IMAGE/PNG", iBlock},          {"AUDIO/MIDI", iBlock},
+    {"AUDIO/MP3", iBlock},       {"AUDIO/WAV", iBlock},          {"VIDEO/?", 0},
     {"APPLICATION/XML", iBlock}, {"APPLICATION/BINARY", iBlock},
 };
 
 // Header fields whose values are credentials: traced by name only.
-constexpr const char* kSecretFields[] = {"Authorization:", "Proxy-Authorization:", "Cookie:",
-                                         "Set-Cookie:"};
+constexpr const char* kSecretFields[] = {
+    "Authorization:", "Proxy-Authorization:", "Cookie:", "Set-Cookie:"};
 
 bool StartsWithField(const char* line, const char* name) {
     return strncasecmp(line, name, std::strlen(name)) == 0;
@@ -185,8 +185,9 @@ bool CSession::sendHTTP(TPtr<CSendMessage> message) {
     }
     const size_t colon = host.find(':');
     if (colon != std::string::npos && colon > 0) host.resize(colon);
-    const std::string first = std::string(StrEmpty(message->Command()) ? "GET" : message->Command()) +
-                              " " + resource + " HTTP/1.0";
+    const std::string first =
+        std::string(StrEmpty(message->Command()) ? "GET" : message->Command()) + " " + resource +
+        " HTTP/1.0";
     TPtr<CStrList> headers = new CStrList;
     headers->StrInsert(first.c_str(), atTail);
     headers->StrInsert("Accept-Language: en-us", atTail);
@@ -205,9 +206,9 @@ void CSession::makeComm(TPtr<CStrList> headers, TPtr<CSendMessage> message) {
     if (announcedPort_ != 0)
         headers->StrInsert(("Port: " + std::to_string(announcedPort_)).c_str(), atTail);
     if (!userName_.empty()) headers->StrInsert(("From: " + userName_).c_str(), atTail);
-    headers->StrInsert(message->Disposition() == dispKeepAlive ? "Connection: keep-alive"
-                                                                : "Connection: close",
-                       atTail);
+    headers->StrInsert(
+        message->Disposition() == dispKeepAlive ? "Connection: keep-alive" : "Connection: close",
+        atTail);
 }
 
 TPtr<CBlock> CSession::makeBody(TPtr<CStrList> headers, TPtr<CSendMessage> message) {
@@ -247,8 +248,9 @@ bool CSession::sendMessage(TPtr<CStrList> headers, TPtr<CBlock> signature, TPtr<
          item = item->NextRaw()) {
         const char* line = static_cast<CStrItem*>(item)->GetStringPtr();
         if (!Sendable(line)) {
-            Log('D', "CSession.sendMessage:    * Could not send headers (a header line is too "
-                     "long or holds a line end)");
+            Log('D',
+                "CSession.sendMessage:    * Could not send headers (a header line is too "
+                "long or holds a line end)");
             return false;
         }
         if (SysLog::Wanted('K'))
@@ -386,7 +388,9 @@ bool CSession::Receive(TPtr<CReceiveMessage> message) {
     const bool reply = !words.empty() && words[0].compare(0, 5, "HTTP/") == 0;
     uint32_t status = 200;
     if (reply) {
-        status = words.size() > 1 && IsNumber(words[1].c_str()) ? uint32_t(StrToLong(words[1].c_str())) : 0;
+        status = words.size() > 1 && IsNumber(words[1].c_str())
+                     ? uint32_t(StrToLong(words[1].c_str()))
+                     : 0;
         current_->SetCode(status);
         if (status != 0 && (status < 200 || status > 299))
             Log('D', "CSession.Receive:      * Response %d indicates error", int32_t(status));
@@ -455,7 +459,8 @@ TPtr<CAtom> CSession::receiveBody(int32_t length, TPtr<CStrList> headers) {
     int32_t retries = patience;
     uint32_t at = 0;
     while (at < uint32_t(length)) {
-        const uint32_t n = socket_->Receive(bytes + at, std::min<uint32_t>(uint32_t(length) - at, sizeString));
+        const uint32_t n =
+            socket_->Receive(bytes + at, std::min<uint32_t>(uint32_t(length) - at, sizeString));
         if (n > 0) {
             at += n;
             retries = patience;
@@ -477,8 +482,7 @@ TPtr<CAtom> CSession::receiveBody(int32_t length, TPtr<CStrList> headers) {
         if (retries-- <= 0) {
             block->Unlock();
             refuse("500 Internal Service Error - Waited too long for data");
-            Log('D', "CSession.receiveBody:     * Timed out waiting for data from %s",
-                CommIPPtr());
+            Log('D', "CSession.receiveBody:     * Timed out waiting for data from %s", CommIPPtr());
             current_->SetResult(500);
             return TPtr<CAtom>();
         }

@@ -30,8 +30,8 @@ public:
 
     // Baud rate, byte size (5 to 8), parity checking (bit 0 only), parity and stop-bit codes
     // (os::NOPARITY..., os::ONESTOPBIT...); true when the port now has them.
-    bool ConfigurePortA(uint32_t baudRate, uint8_t byteSize, uint32_t parityCheck,
-                        uint8_t parity, uint8_t stopBits);
+    bool ConfigurePortA(uint32_t baudRate, uint8_t byteSize, uint32_t parityCheck, uint8_t parity,
+                        uint8_t stopBits);
     // In milliseconds, as os::SerialTimeouts describes them; true when the port has them.
     bool SetCommunicationTimeouts(uint32_t readInterval, uint32_t readMultiplier,
                                   uint32_t readConstant, uint32_t writeMultiplier,

@@ -60,7 +60,8 @@ void CSession::Run() {
     while (Running()) {
         Log('K', "CSession.Run:            Waiting for a command");
         TPtr<CCommCmmd> command = tlCast<CCommCmmd>(GetPort()->Receive());
-        current_ = command->Result() ? command->Result() : TPtr<CCommResult>(new CCommResult(false));
+        current_ =
+            command->Result() ? command->Result() : TPtr<CCommResult>(new CCommResult(false));
         if (!execute(command)) {
             closed = true;
             break;
@@ -96,8 +97,7 @@ bool CSession::execute(TPtr<CCommCmmd> command) {
             openConnect();
             return true;
         case cmdCloseSession:
-            Log('K', "CSession.Run:            Received CloseSession command for %s",
-                CommIDPtr());
+            Log('K', "CSession.Run:            Received CloseSession command for %s", CommIDPtr());
             return false;
         case cmdSendMessage: {
             Log('K', "CSession.Run:            Received SendMessage command for %s", CommIDPtr());
@@ -136,8 +136,8 @@ bool CSession::execute(TPtr<CCommCmmd> command) {
 
 void CSession::openConnect() {
     if (socket_ && socket_->IsOpen()) {
-        Log('D', "CSession.Run:          * Connect to %s:%d failed for %s", CommIPPtr(),
-            CommPort(), CommIDPtr());
+        Log('D', "CSession.Run:          * Connect to %s:%d failed for %s", CommIPPtr(), CommPort(),
+            CommIDPtr());
         current_->SetResult(errCommConnect);
         return;
     }

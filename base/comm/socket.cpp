@@ -99,8 +99,7 @@ bool CSocket::Initialize(int16_t patience) {
 
 void CSocket::UnInitialize() {
     int32_t count = started.load(std::memory_order_relaxed);
-    while (count > 0 && !started.compare_exchange_weak(count, count - 1)) {
-    }
+    while (count > 0 && !started.compare_exchange_weak(count, count - 1)) {}
 }
 
 void CSocket::clearError() {
@@ -131,8 +130,9 @@ void CSocket::MsgError(const char* text) {
 }
 
 bool CSocket::blockSocket(bool blocking) {
-    SysLog::Log('K', blocking ? "CSocket.blockSocket * Blocking handle=%d"
-                              : "CSocket.blockSocket * Not blocking handle=%d",
+    SysLog::Log('K',
+                blocking ? "CSocket.blockSocket * Blocking handle=%d"
+                         : "CSocket.blockSocket * Not blocking handle=%d",
                 Number());
     // Descriptors never block in the system; the flag decides how long reads wait.
     blocking_ = blocking;
@@ -221,8 +221,7 @@ void CSocket::Shutdown() { socket_.Shutdown(); }
 
 bool CSocket::Send(const char* data, uint32_t length) {
     clearError();
-    SysLog::Log('K', "CSocket.Send:       * Entry %u (%s:%d)", length, peerIP_.c_str(),
-                peerPort_);
+    SysLog::Log('K', "CSocket.Send:       * Entry %u (%s:%d)", length, peerIP_.c_str(), peerPort_);
     if (!data) return MsgError("send message is empty"), false;
     if (length == 0) return MsgError("send length is 0"), false;
     if (!socket_.IsOpen()) return MsgError("send(): Socket is not presently connected"), false;
@@ -299,13 +298,12 @@ bool CSocket::fill(int32_t timeoutMs, const char* what) {
             deadline_ - std::chrono::steady_clock::now());
         timeoutMs = std::min<int32_t>(timeoutMs, std::max<int32_t>(0, int32_t(left.count())));
     }
-    const int32_t ready = timeoutMs == 0 && (TimeOut() <= 0 || hasDeadline_)
-                              ? 0
-                              : socket_.WaitReadable(timeoutMs);
+    const int32_t ready =
+        timeoutMs == 0 && (TimeOut() <= 0 || hasDeadline_) ? 0 : socket_.WaitReadable(timeoutMs);
     if (ready == 0) {
         char text[sizeString];
-        std::snprintf(text, sizeof text, "%s - Ran out of time - socket %d (%s:%d)", what,
-                      Number(), peerIP_.c_str(), peerPort_);
+        std::snprintf(text, sizeof text, "%s - Ran out of time - socket %d (%s:%d)", what, Number(),
+                      peerIP_.c_str(), peerPort_);
         message_ = text;
         errorNumber_ = 0;
         return false;

@@ -83,7 +83,9 @@ public:
     bool blockSocket(bool blocking);
 
     // Null when there is none.
-    const char* GetLastErrorMessage() const { return message_.empty() ? nullptr : message_.c_str(); }
+    const char* GetLastErrorMessage() const {
+        return message_.empty() ? nullptr : message_.c_str();
+    }
     int32_t GetLastErrorCode() const { return errorNumber_; }
     const char* PeerIP() const { return peerIP_.empty() ? nullptr : peerIP_.c_str(); }
     int32_t PeerPort() const { return peerPort_; }

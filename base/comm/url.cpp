@@ -1,6 +1,5 @@
 #include "base/comm/url.h"
 
-
 #include <cstring>
 #include <vector>
 
@@ -94,9 +93,12 @@ bool CUrl::parseUrl(const char* text) {
     fragment_.clear();
     std::string rest = text ? text : "";
     if (rest.size() > kLongestUrl) return Fail(errUrl);
-    if (startsWithNoCase(rest, "kiv://")) protocol_ = prKiv;
-    else if (startsWithNoCase(rest, "http://")) protocol_ = prHttp;
-    else protocol_ = prOther;
+    if (startsWithNoCase(rest, "kiv://"))
+        protocol_ = prKiv;
+    else if (startsWithNoCase(rest, "http://"))
+        protocol_ = prHttp;
+    else
+        protocol_ = prOther;
     if (const size_t scheme = rest.find("://"); scheme != std::string::npos) {
         rest.erase(0, scheme + 3);
     }
@@ -140,8 +142,8 @@ TPtr<CUrl> CUrl::Resolve(TPtr<CUrl> relative) {
 
 TPtr<CUrl> CUrl::Resolve(const char* relative) {
     const std::string text = relative ? relative : "";
-    const bool reference = text.find("://") != std::string::npos || text.empty() ||
-                           text[0] == '/' || text[0] == '#';
+    const bool reference =
+        text.find("://") != std::string::npos || text.empty() || text[0] == '/' || text[0] == '#';
     if (reference) return Resolve(TPtr<CUrl>(new CUrl(relative)));
     TPtr<CUrl> path(new CUrl());
     path->protocol_ = prOther;
@@ -157,8 +159,10 @@ TPtr<CUrl> CUrl::Resolve(const char* relative) {
 
 std::string CUrl::Url() const {
     std::string text;
-    if (protocol_ == prKiv || protocol_ == prKivHost) text = "kiv://";
-    else if (protocol_ == prHttp) text = "http://";
+    if (protocol_ == prKiv || protocol_ == prKivHost)
+        text = "kiv://";
+    else if (protocol_ == prHttp)
+        text = "http://";
     text += host_;
     if (!port_.empty()) text += ":" + port_;
     return text + Resource();

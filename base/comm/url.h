@@ -13,11 +13,11 @@
 #include "base/core/ptr.h"
 
 enum PROTOCOL : int32_t {
-    prNone = 0,      // not set
-    prOther = 1,     // no known scheme
-    prKiv = 2,       // "kiv://" without a host
-    prKivHost = 3,   // "kiv://" with a host
-    prHttp = 4,      // "http://"
+    prNone = 0,     // not set
+    prOther = 1,    // no known scheme
+    prKiv = 2,      // "kiv://" without a host
+    prKivHost = 3,  // "kiv://" with a host
+    prHttp = 4,     // "http://"
 };
 
 class CUrl : public CAtom {

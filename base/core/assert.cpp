@@ -37,7 +37,8 @@ const char* baseName(const char* file) {
 
 int tlAssert(const char* expression, const char* file, int line) {
     char message[1024];
-    std::snprintf(message, sizeof message, "Assert:\n%s\n%s at line %d", expression, baseName(file), line);
+    std::snprintf(message, sizeof message, "Assert:\n%s\n%s at line %d", expression, baseName(file),
+                  line);
     fail(message);
 }
 

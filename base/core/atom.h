@@ -23,11 +23,11 @@ class RecursiveLock;
 
 // Gives a class derived from CAtom its type code, checked-cast name and type tests.
 // Name is the class name without its leading C; its code is the constant i<Name>.
-#define TL_TYPE(Name, Base)                                                      \
-public:                                                                          \
-    static constexpr int16_t kType = i##Name;                                    \
-    static constexpr const char* kTypeName = #Name;                              \
-    int16_t Ima() const override { return kType; }                               \
+#define TL_TYPE(Name, Base)                                                            \
+public:                                                                                \
+    static constexpr int16_t kType = i##Name;                                          \
+    static constexpr const char* kTypeName = #Name;                                    \
+    int16_t Ima() const override { return kType; }                                     \
     bool Isa(int16_t code) const override { return code == kType || Base::Isa(code); } \
     std::string IAm() override { return "#type"; }
 
@@ -111,9 +111,7 @@ __attribute__((no_sanitize("vptr"))) inline uint32_t CAtom::RegRef() {
 __attribute__((no_sanitize("vptr"))) inline uint32_t CAtom::DrgRef() {
     if (id2_ != id_) usedAfterDestruction();
     uint32_t count = refs_.load(std::memory_order_relaxed);
-    while (count > 0 &&
-           !refs_.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel)) {
+    while (count > 0 && !refs_.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel)) {
     }
     return count > 0 ? count - 1 : 0;
 }
-

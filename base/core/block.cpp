@@ -386,7 +386,8 @@ bool CBlock::WriteFile(TPtr<CAtom> target, bool) {
     SetError(0);
     // A block without memory (as read from a stored size of 0) is stored as size 0.
     const uint32_t size = memory_ ? size_ : 0;
-    if (file->WriteUInt32(size) && (size == 0 || file->WriteBlock(memory_.get(), size))) return true;
+    if (file->WriteUInt32(size) && (size == 0 || file->WriteBlock(memory_.get(), size)))
+        return true;
     return Fail(file->Error());
 }
 
@@ -414,8 +415,8 @@ bool CBlock::Save(const char* name) {
     SetError(0);
     TPtr<CFile> file = new CFile(name);
     if (!file->OpenOutput()) return Fail(file->Error());
-    const bool written = textMode_ ? file->WriteString(ToString().c_str())
-                                   : file->WriteBlock(memory_.get(), size_);
+    const bool written =
+        textMode_ ? file->WriteString(ToString().c_str()) : file->WriteBlock(memory_.get(), size_);
     uint32_t error = written ? 0 : file->Error();
     if (!file->Close() && error == 0) error = file->Error();
     if (error == 0) return true;

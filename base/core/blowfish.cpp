@@ -4,6 +4,8 @@ namespace {
 
 // The published initial values: the hexadecimal digits of pi's fraction, in order, first
 // filling the P-array and then the four S-boxes.
+// Laid out by hand: six words a line.
+// clang-format off
 constexpr uint32_t kInitP[18] = {
     0x243F6A88, 0x85A308D3, 0x13198A2E, 0x03707344, 0xA4093822, 0x299F31D0,
     0x082EFA98, 0xEC4E6C89, 0x452821E6, 0x38D01377, 0xBE5466CF, 0x34E90C6C,
@@ -192,6 +194,7 @@ constexpr uint32_t kInitS[4][256] = {
         0xB74E6132, 0xCE77E25B, 0x578FDFE3, 0x3AC372E6,
     },
 };
+// clang-format on
 
 // The chaining value every message starts from. Zero, so that a message's first block is the
 // plain cipher's output on that block.
@@ -258,8 +261,7 @@ void CBlowfish::mixKey(const unsigned char* key, uint32_t length) {
 }
 
 uint32_t CBlowfish::f(uint32_t x) const {
-    return ((s_[0][x >> 24] + s_[1][(x >> 16) & 0xFF]) ^ s_[2][(x >> 8) & 0xFF]) +
-           s_[3][x & 0xFF];
+    return ((s_[0][x >> 24] + s_[1][(x >> 16) & 0xFF]) ^ s_[2][(x >> 8) & 0xFF]) + s_[3][x & 0xFF];
 }
 
 // Sixteen rounds, two per pass so that the halves need no swapping inside the loop.

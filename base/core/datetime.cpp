@@ -13,9 +13,9 @@ namespace {
 
 constexpr const char* kDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                       "Thursday", "Friday", "Saturday"};
-constexpr const char* kMonthNames[12] = {"January", "February", "March",     "April",
-                                         "May",     "June",     "July",      "August",
-                                         "September", "October", "November", "December"};
+constexpr const char* kMonthNames[12] = {"January",   "February", "March",    "April",
+                                         "May",       "June",     "July",     "August",
+                                         "September", "October",  "November", "December"};
 constexpr uint32_t kMonthLengths[2][12] = {
     {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
     {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
@@ -73,10 +73,9 @@ struct Fields {
     bool dayComma;
 };
 constexpr Fields kFields[10] = {
-    {1, 2, 3, false, false}, {3, 1, 2, false, false}, {3, 1, 2, true, true},
-    {3, 1, 2, true, true},   {3, 2, 1, true, false},  {3, 2, 1, true, false},
-    {4, 2, 3, true, true},   {4, 2, 3, true, true},   {4, 3, 2, true, false},
-    {4, 3, 2, true, false},
+    {1, 2, 3, false, false}, {3, 1, 2, false, false}, {3, 1, 2, true, true}, {3, 1, 2, true, true},
+    {3, 2, 1, true, false},  {3, 2, 1, true, false},  {4, 2, 3, true, true}, {4, 2, 3, true, true},
+    {4, 3, 2, true, false},  {4, 3, 2, true, false},
 };
 
 // A number field: what StrToLong reads, refused when it is no number or negative.
@@ -267,9 +266,7 @@ std::string CDate::Formatted(DATEFORMAT layout) {
         case dfWkdDayMon:
             std::snprintf(text, sizeof text, "%.3s %02u %.3s, %04u", wd, p.day, mn, p.year);
             break;
-        default:
-            SetError(errDateText);
-            return std::string();
+        default: SetError(errDateText); return std::string();
     }
     return text;
 }
@@ -374,8 +371,8 @@ std::string CTime::AsString() const {
         std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld %cM", (long long)h, (long long)m,
                       (long long)s, mark);
     } else {
-        std::snprintf(text, sizeof text, "%s%02lld:%02lld:%02lld", sign, (long long)h,
-                      (long long)m, (long long)s);
+        std::snprintf(text, sizeof text, "%s%02lld:%02lld:%02lld", sign, (long long)h, (long long)m,
+                      (long long)s);
     }
     return text;
 }

@@ -8,16 +8,16 @@
 // The layout of a date text, shown for Friday 5 January 2001. Layout 0 and 1 always write '/';
 // only parsing takes another separator.
 enum DATEFORMAT : int32_t {
-    dfYearMonthDay = 0,          // 2001/01/05
-    dfMonthDayYear = 1,          // 01/05/2001
-    dfMonthNameDayYear = 2,      // January 05, 2001
-    dfMonDayYear = 3,            // Jan 05, 2001
-    dfDayMonthNameYear = 4,      // 05 January, 2001
-    dfDayMonYear = 5,            // 05 Jan, 2001
-    dfWeekdayMonthNameDay = 6,   // Friday January 05, 2001
-    dfWkdMonDay = 7,             // Fri Jan 05, 2001
-    dfWeekdayDayMonthName = 8,   // Friday 05 January, 2001
-    dfWkdDayMon = 9,             // Fri 05 Jan, 2001
+    dfYearMonthDay = 0,         // 2001/01/05
+    dfMonthDayYear = 1,         // 01/05/2001
+    dfMonthNameDayYear = 2,     // January 05, 2001
+    dfMonDayYear = 3,           // Jan 05, 2001
+    dfDayMonthNameYear = 4,     // 05 January, 2001
+    dfDayMonYear = 5,           // 05 Jan, 2001
+    dfWeekdayMonthNameDay = 6,  // Friday January 05, 2001
+    dfWkdMonDay = 7,            // Fri Jan 05, 2001
+    dfWeekdayDayMonthName = 8,  // Friday 05 January, 2001
+    dfWkdDayMon = 9,            // Fri 05 Jan, 2001
 };
 
 // The clock on which times are written: set once per process.
@@ -110,10 +110,10 @@ public:
     void NewTime(int32_t seconds, int32_t minutes, int32_t hours);
     // Hours are characters 0 and 1, minutes 3 and 4, seconds from 6 on; the separators are not
     // checked and a missing part is 0. Three or more digits before a ':' are all hours, and
-    // the other fields move up by the extra digits. A leading '-' makes the time negative. On the 12-hour
-    // clock a text longer than 9 characters with a mark at 9 is read as a clock time: 12 AM is
-    // midnight, 12 PM noon, 1 to 11 PM and above add 12 hours. False, with seconds 0 and
-    // Error() errDateText, for a null text or one of 32 characters or more.
+    // the other fields move up by the extra digits. A leading '-' makes the time negative. On the
+    // 12-hour clock a text longer than 9 characters with a mark at 9 is read as a clock time: 12 AM
+    // is midnight, 12 PM noon, 1 to 11 PM and above add 12 hours. False, with seconds 0 and Error()
+    // errDateText, for a null text or one of 32 characters or more.
     bool NewTime(const char* text);
 
     // "hh:mm:ss"; on the 12-hour clock a time of day (0 to 24 hours) is "hh:mm:ss AM" or

@@ -14,12 +14,12 @@
 constexpr uint32_t errNotSupported = 2003;  // an operation that the class does not support
 
 // ---- Files, streams and the system log ----
-constexpr uint32_t errEndOfFile = 1999;         // a read found no more bytes
-constexpr uint32_t errNoFileName = 2004;        // Save, Load or a stream made without a file name
+constexpr uint32_t errEndOfFile = 1999;   // a read found no more bytes
+constexpr uint32_t errNoFileName = 2004;  // Save, Load or a stream made without a file name
 // The file did not exist when its name was resolved; a stream made over no file or block.
 constexpr uint32_t errFileNotFound = 2005;
-constexpr uint32_t errFileCreate = 2019;        // the file could not be made or emptied
-constexpr uint32_t errFileOpen = 2020;          // the system refused to open the file
+constexpr uint32_t errFileCreate = 2019;  // the file could not be made or emptied
+constexpr uint32_t errFileOpen = 2020;    // the system refused to open the file
 // No open file or block to work on: a stream without its file or block, a log that has opened
 // nothing yet (its code from construction).
 constexpr uint32_t errNotOpen = 2021;
@@ -95,7 +95,7 @@ constexpr uint32_t errDateText = 2090;
 constexpr uint32_t errDateRange = 2091;
 
 // ---- Network communication: outcomes in a CCommResult ----
-constexpr uint32_t errCommPending = 2200;         // set when a result is made or an operation starts
+constexpr uint32_t errCommPending = 2200;  // set when a result is made or an operation starts
 constexpr uint32_t errCommUnknownCommand = 2201;  // a command code the session does not know
 constexpr uint32_t errCommConnect = 2204;         // the connection could not be made
 constexpr uint32_t errCommNoSession = 2205;       // no running session with that id
@@ -103,13 +103,13 @@ constexpr uint32_t errCommOpenSession = 2206;     // the session could not be ma
 // The message could not be sent, or would not go out as the protocol says (a header line too
 // long or holding a line end, an unknown message type).
 constexpr uint32_t errCommSend = 2207;
-constexpr uint32_t errCommReceive = 2208;         // no header block, or the body failed
-constexpr uint32_t errCommAborted = 2209;         // the connection was aborted during a read
+constexpr uint32_t errCommReceive = 2208;  // no header block, or the body failed
+constexpr uint32_t errCommAborted = 2209;  // the connection was aborted during a read
 // An invalid first line, a header line too long or too many of them, or a body over the limit.
 constexpr uint32_t errCommInvalid = 2210;
-constexpr uint32_t errCommNoConnection = 2211;    // SM or RM on a session without a connection
-constexpr uint32_t errCommListen = 2212;          // the listening port could not be had
-constexpr uint32_t errCommTimeOut = 2213;         // the session did not hand the result back in time
+constexpr uint32_t errCommNoConnection = 2211;  // SM or RM on a session without a connection
+constexpr uint32_t errCommListen = 2212;        // the listening port could not be had
+constexpr uint32_t errCommTimeOut = 2213;       // the session did not hand the result back in time
 // ---- The HTTP reader (base/comm/httpreader.h) ----
 // Not an "http://" URL: another scheme, no host, a port out of range, or a path holding a blank
 // or a control byte.
@@ -131,14 +131,14 @@ constexpr uint32_t errUrl = 2013;
 constexpr uint32_t errSerialNoDevice = 2240;
 // The device could not be opened: missing, held by another handle, or not a terminal.
 constexpr uint32_t errSerialOpen = 2241;
-constexpr uint32_t errSerialNoPort = 2242;    // the object holds no open port
+constexpr uint32_t errSerialNoPort = 2242;  // the object holds no open port
 // The device refused the line settings (or did not take all of them) or the time-outs.
 constexpr uint32_t errSerialSettings = 2243;
-constexpr uint32_t errSerialTimeout = 2244;   // the time-out passed before the byte moved
-constexpr uint32_t errSerialIO = 2245;        // the device refused a read or a write
+constexpr uint32_t errSerialTimeout = 2244;  // the time-out passed before the byte moved
+constexpr uint32_t errSerialIO = 2245;       // the device refused a read or a write
 
 // ---- The book store ----
-constexpr uint32_t errBookKeyEmpty = 2306;    // an empty key or name (also one cut to nothing)
+constexpr uint32_t errBookKeyEmpty = 2306;  // an empty key or name (also one cut to nothing)
 // A header record that does not fit the header area at the start of the book file.
 constexpr uint32_t errBookHeaderFull = 2312;
 // Hash sizes that no table can have: a key size below 2 or of 1008 and more, no slots, a bucket
@@ -151,11 +151,11 @@ constexpr uint32_t errHashDamaged = 2314;
 // ---- String expressions ----
 // Syntax codes, raised by the tokenizer and the parser and answered by Evaluate as its result
 // text. The full-text search's query parser uses 32 for its own syntax errors as well.
-constexpr uint32_t errEvalNoColon = 29;     // a conditional without ":" after its second operand
-constexpr uint32_t errEvalCharacter = 30;   // a character that starts no token
-constexpr uint32_t errEvalNoClose = 32;     // a "(" not closed by ")"
-constexpr uint32_t errEvalArguments = 34;   // a call with the wrong number of arguments or no ")"
-constexpr uint32_t errEvalNoValue = 40;     // GetValue refused a name
+constexpr uint32_t errEvalNoColon = 29;    // a conditional without ":" after its second operand
+constexpr uint32_t errEvalCharacter = 30;  // a character that starts no token
+constexpr uint32_t errEvalNoClose = 32;    // a "(" not closed by ")"
+constexpr uint32_t errEvalArguments = 34;  // a call with the wrong number of arguments or no ")"
+constexpr uint32_t errEvalNoValue = 40;    // GetValue refused a name
 // Division or remainder by zero, or the smallest integer divided by -1.
 constexpr uint32_t errEvalArithmetic = 2250;
 // Variable substitution stopped: a value that refers to itself (directly or through other
@@ -177,10 +177,10 @@ constexpr uint32_t errXMLRead = 2271;
 // ---- Documents and events ----
 // A parse error is expat's code plus this base, so it lies between 100 and 199.
 constexpr uint32_t kParseErrorBase = 100;
-constexpr uint32_t errDocEmpty = 2700;     // nothing to load: a block without memory, an empty list
-constexpr uint32_t errDocTooDeep = 2701;   // elements nested deeper than the loader's stack
-constexpr uint32_t errDocRefused = 2702;   // a parsed node that the document refused unexplained
-constexpr uint32_t errEventType = 2703;    // an event initialised without a type
+constexpr uint32_t errDocEmpty = 2700;    // nothing to load: a block without memory, an empty list
+constexpr uint32_t errDocTooDeep = 2701;  // elements nested deeper than the loader's stack
+constexpr uint32_t errDocRefused = 2702;  // a parsed node that the document refused unexplained
+constexpr uint32_t errEventType = 2703;   // an event initialised without a type
 
 // ---- XPath ----
 // Thrown as uint32_t inside the engine and kept as the evaluator's error. 2803-2805 and 2810
@@ -202,15 +202,15 @@ constexpr uint32_t XPE_NONODE = 2814;       // SelectSingleNode: the node set is
 constexpr uint32_t XPE_NOCONTEXTITEM = 2815;  // a function needs the context item; there is none
 // A regular expression ran past the bounds set for matching document text (~, !~, match).
 constexpr uint32_t XPE_MATCHLIMIT = 2816;
-constexpr uint32_t XPE_DIVZERO = 2817;      // division or remainder by zero
+constexpr uint32_t XPE_DIVZERO = 2817;  // division or remainder by zero
 // These two are raised while evaluating, although their numbers lie among the syntax errors.
 constexpr uint32_t XPE_NOVARIABLES = 2865;  // a variable referenced without a variable table
 constexpr uint32_t XPE_UNSUPPORTED = 2866;  // id and namespace-uri, which are not provided
 // Syntax, raised by the parser:
-constexpr uint32_t XPE_BADENTITY = 2850;    // unknown entity name after "&" (also &#0;)
-constexpr uint32_t XPE_OPENENTITY = 2851;   // "&" without a closing ";"
-constexpr uint32_t XPE_NOAXISSEP = 2852;    // axis name not followed by "::" (child: :x)
-constexpr uint32_t XPE_NONODETEST = 2853;   // a step without a node test
+constexpr uint32_t XPE_BADENTITY = 2850;   // unknown entity name after "&" (also &#0;)
+constexpr uint32_t XPE_OPENENTITY = 2851;  // "&" without a closing ";"
+constexpr uint32_t XPE_NOAXISSEP = 2852;   // axis name not followed by "::" (child: :x)
+constexpr uint32_t XPE_NONODETEST = 2853;  // a step without a node test
 // Function name or node type not followed by "(". No expression reaches it: the tokenizer
 // makes those tokens only when a "(" follows.
 constexpr uint32_t XPE_NOLPAREN = 2854;

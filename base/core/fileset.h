@@ -19,8 +19,8 @@ class CFileItem : public CItem {
 public:
     CFileItem();
     // Times, dates and the target directory stay empty.
-    CFileItem(const char* fromDir, const char* name, const char* createSecs,
-              const char* modifySecs, uint32_t size, FileType kind);
+    CFileItem(const char* fromDir, const char* name, const char* createSecs, const char* modifySecs,
+              uint32_t size, FileType kind);
 
     // The directory part of the path, with its trailing "/".
     void SetFromDir(const char* path);

@@ -113,8 +113,10 @@ void CIniList::fillLevel(myStkType& lvl, int32_t header) {
 
 void CIniList::popLevel() {
     stack_.pop_back();
-    if (haveSection()) GotoItem(level().curLine);
-    else GotoHead();
+    if (haveSection())
+        GotoItem(level().curLine);
+    else
+        GotoHead();
 }
 
 void CIniList::shiftInserted(int32_t line) {
@@ -221,8 +223,10 @@ bool CIniList::RemoveSection() {
     for (int32_t n = first; n <= last && GotoItem(first); ++n) Remove(atAfter, true);
     stack_.pop_back();
     shiftRemoved(first, last);
-    if (haveSection()) GotoItem(level().curLine);
-    else GotoHead();
+    if (haveSection())
+        GotoItem(level().curLine);
+    else
+        GotoHead();
     return true;
 }
 
@@ -316,8 +320,10 @@ bool CIniList::GetValue(char* buffer, int16_t size) { return toBuffer(GetValue()
 bool CIniList::GetValue(TPtr<CRecord> record, const char* delimiter) {
     TL_ASSERT(record);
     const std::string value = GetValue();
-    if (StrEmpty(delimiter)) record->NewRecord(value.c_str());
-    else record->NewRecord(value.c_str(), delimiter);
+    if (StrEmpty(delimiter))
+        record->NewRecord(value.c_str());
+    else
+        record->NewRecord(value.c_str(), delimiter);
     return true;
 }
 

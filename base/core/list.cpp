@@ -177,10 +177,22 @@ TPtr<CItem> CList::Remove(AtWhere where, bool discard) {
         index_ = 0;
     } else {
         switch (where) {
-            case atHead: cur_ = head_.Ptr(); index_ = 1; break;
-            case atBefore: cur_ = prevCand; index_ = prevIndex; break;
-            case atAfter: cur_ = nextCand; index_ = nextIndex; break;
-            case atTail: cur_ = tail_.Ptr(); index_ = count_; break;
+            case atHead:
+                cur_ = head_.Ptr();
+                index_ = 1;
+                break;
+            case atBefore:
+                cur_ = prevCand;
+                index_ = prevIndex;
+                break;
+            case atAfter:
+                cur_ = nextCand;
+                index_ = nextIndex;
+                break;
+            case atTail:
+                cur_ = tail_.Ptr();
+                index_ = count_;
+                break;
             default: tlAssert("false", __FILE__, __LINE__);
         }
     }
@@ -390,8 +402,7 @@ bool CList::ReadRemote(TPtr<CAtom> source) {
     TPtr<CFile> file = tlCast<CFile>(source);
     SetError(0);
     if (!file->OpenInput()) return Fail(file->Error());
-    while (readItem(file, false)) {
-    }
+    while (readItem(file, false)) {}
     const uint32_t code = failureOf(*file, *this);
     SetError(code == errEndOfFile ? 0 : code);
     file->Close();

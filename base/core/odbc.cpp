@@ -47,9 +47,7 @@ bool textLength(const char* text, SQLSMALLINT& length) {
     return true;
 }
 
-SQLCHAR* odbcText(const char* text) {
-    return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text));
-}
+SQLCHAR* odbcText(const char* text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)); }
 
 }  // namespace
 
@@ -89,8 +87,7 @@ int16_t CODBCBindCol::BindColumn(void* statement) {
             break;
         default: TL_ASSERT(false);
     }
-    return SQLBindCol(statement, SQLUSMALLINT(column_), cType, buffer_.data(), length,
-                      &indicator_);
+    return SQLBindCol(statement, SQLUSMALLINT(column_), cType, buffer_.data(), length, &indicator_);
 }
 
 bool CODBCBindCol::IsNull() const { return indicator_ == SQL_NULL_DATA; }
@@ -183,8 +180,8 @@ bool ODBCInterface::Connect(const char* dataSource, const char* user, const char
     if (!textLength(dataSource, dsnLength) || !textLength(user, userLength) ||
         !textLength(password, passwordLength) || !beginConnect())
         return false;
-    return endConnect(SQLConnect(hdbc_, odbcText(dataSource), dsnLength, odbcText(user),
-                                 userLength, odbcText(password), passwordLength));
+    return endConnect(SQLConnect(hdbc_, odbcText(dataSource), dsnLength, odbcText(user), userLength,
+                                 odbcText(password), passwordLength));
 }
 
 bool ODBCInterface::DriverConnect(const char* connection) {
@@ -308,8 +305,7 @@ void ODBCInterface::readDiagnostic(int16_t handleType, void* handle) {
     SQLCHAR state[6] = {};
     SQLINTEGER native = 0;
     SQLSMALLINT messageLength = 0;
-    if (succeeded(SQLGetDiagRec(handleType, handle, 1, state, &native, nullptr, 0,
-                                &messageLength)))
+    if (succeeded(SQLGetDiagRec(handleType, handle, 1, state, &native, nullptr, 0, &messageLength)))
         std::memcpy(state_, state, sizeof state_);
     else
         state_[0] = '\0';

@@ -96,11 +96,11 @@ public:
     static constexpr const char* kWholeText = "S0";
 
     // Binds columns 1 to count of the current statement as 200-byte text columns (or as the
-    // type given, see CODBCBindCol), rebuilding the column list. With an empty names text each column takes the driver's name ("SQLCol"
-    // and its number when it has none) and the names are appended to the text, each after the
-    // delimiter 0xFF, as long as the text stays under size; the result is true when all fit.
-    // A names text that is given is a record whose fields name the columns; the result is then
-    // false. False without a statement.
+    // type given, see CODBCBindCol), rebuilding the column list. With an empty names text each
+    // column takes the driver's name ("SQLCol" and its number when it has none) and the names are
+    // appended to the text, each after the delimiter 0xFF, as long as the text stays under size;
+    // the result is true when all fit. A names text that is given is a record whose fields name the
+    // columns; the result is then false. False without a statement.
     bool BindColumns(int32_t count, char* names, uint32_t size, const char* type = "S200");
 
     // The next row: the column list with its buffers filled, or an empty handle after the

@@ -1,6 +1,5 @@
 #include "base/core/paths.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -73,7 +72,6 @@ bool report(bool ok, int32_t osError, uint32_t& error) {
     error = uint32_t(osError);
     return ok;
 }
-
 
 // The file system's wildcards: "*" any run of characters, "?" one character.
 bool wildMatch(const char* pattern, const char* name) {
@@ -482,14 +480,17 @@ void CSearchFile::GetSearchData(TPtr<CRecord> record) {
     stamp(creationTime_, created[0], created[1]);
     stamp(writeTime_, written[0], written[1]);
     const std::string fields[9] = {
-        name_,      created[0], created[1], storedTime(creationTime_),
-        written[0], written[1], storedTime(writeTime_),
+        name_,
+        created[0],
+        created[1],
+        storedTime(creationTime_),
+        written[0],
+        written[1],
+        storedTime(writeTime_),
         std::to_string(uint32_t(size_)),
         (attributes_ & kDirectoryAttribute) ? "dir" : "data",
     };
     for (int16_t i = 0; i < 9; ++i) record->PutField(int16_t(i + 1), fields[i].c_str());
 }
 
-void CSearchFile::CloseFind() {
-    search_.reset();
-}
+void CSearchFile::CloseFind() { search_.reset(); }

@@ -72,7 +72,7 @@ bool RemoveFile(const char* name, uint32_t& error);
 bool BackupFile(const char* name, const char* extension, uint32_t& error);
 // A name looked up along a ";" list of directories: the library's one such lookup.
 struct PathLookup {
-    std::string path;         // the first candidate that exists; else the last one tried
+    std::string path;  // the first candidate that exists; else the last one tried
     bool found = false;
     int32_t directories = 0;  // the list's non-empty entries
 };

@@ -1,8 +1,8 @@
 #include "base/core/prefs.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -96,8 +96,7 @@ TPtr<CNode> CPreferences::findTextNode(const char* path, const char* prefID, boo
     return node;
 }
 
-bool CPreferences::readValue(const char* path, const char* prefID, std::string& text,
-                             size_t size) {
+bool CPreferences::readValue(const char* path, const char* prefID, std::string& text, size_t size) {
     text.clear();
     std::shared_lock lock(rw_);
     TPtr<CNode> node = findTextNode(path, prefID, false);
@@ -132,8 +131,7 @@ bool CPreferences::SetPreference(const char* path, const char* prefID, TPtr<CRec
     return storeValue(path, prefID, record ? record->GetDelimStrPtr() : "");
 }
 
-bool CPreferences::GetPreference(const char* path, const char* prefID, char* buffer,
-                                 int16_t size) {
+bool CPreferences::GetPreference(const char* path, const char* prefID, char* buffer, int16_t size) {
     TL_ASSERT(buffer && size > 0);
     buffer[0] = '\0';
     std::string text;

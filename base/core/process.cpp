@@ -66,7 +66,8 @@ std::string mimeTypeOf(const std::string& extension) {
             if (!type.empty() || line[0] == '#' || second == std::string::npos) return;
             const size_t third = line.find(':', second + 1);
             const std::string glob = line.substr(second + 1, third - second - 1);
-            if (sameNoCase(glob, "*." + extension)) type = line.substr(first + 1, second - first - 1);
+            if (sameNoCase(glob, "*." + extension))
+                type = line.substr(first + 1, second - first - 1);
         });
         if (!type.empty()) return type;
     }

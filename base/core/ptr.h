@@ -15,8 +15,8 @@ public:
     TPtr(TPtr<T>&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
     // Up-casts only: a handle to a derived class serves where a base handle is asked for.
     template <class U>
-        requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>)
-    TPtr(const TPtr<U>& other) {  // NOLINT
+    requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>)
+        TPtr(const TPtr<U>& other) {  // NOLINT
         Set(other.Ptr());
     }
     ~TPtr() { Release(); }

@@ -19,12 +19,9 @@ namespace {
 
 // Messages of the library's match errors -1 to -6.
 constexpr const char* kMatchErrors[] = {
-    "The string did not match the pattern",
-    "The string was empty",
-    "An invalid option was detected",
-    "Library error: bad 'magic' in the pattern",
-    "Library error: bad item in the pattern",
-    "Library error: ran out of memory",
+    "The string did not match the pattern",   "The string was empty",
+    "An invalid option was detected",         "Library error: bad 'magic' in the pattern",
+    "Library error: bad item in the pattern", "Library error: ran out of memory",
 };
 
 constexpr const char* kPatternTooLong = "The pattern is too long";

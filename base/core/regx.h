@@ -73,7 +73,7 @@ private:
     void release();
     bool havePair(uint32_t i) const;
 
-    void* code_ = nullptr;  // the library's compiled pattern
+    void* code_ = nullptr;                // the library's compiled pattern
     const char* compileError_ = nullptr;  // static text: the library's or our own
     int32_t errorOffset_ = 0;
     int32_t result_ = 0;

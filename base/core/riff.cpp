@@ -102,7 +102,9 @@ bool CChunk::WriteThis(TPtr<CAtom> target, bool counted) {
 CRifList::CRifList() : CRifList(0) {}
 
 CRifList::CRifList(uint32_t formId)
-    : formId_(formId), head_(new CChunk(kRiffID, nullptr, 0)), fileFormId_(formId),
+    : formId_(formId),
+      head_(new CChunk(kRiffID, nullptr, 0)),
+      fileFormId_(formId),
       chunks_(new CList) {
     SetTypeCode(kType);
 }

@@ -22,9 +22,7 @@ constexpr const char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
 
 // Classes by the C locale's rules, whatever locale the process has set.
 bool asciiDigit(char c) { return c >= '0' && c <= '9'; }
-bool asciiAlnum(char c) {
-    return asciiDigit(c) || (AsciiUpper(c) >= 'A' && AsciiUpper(c) <= 'Z');
-}
+bool asciiAlnum(char c) { return asciiDigit(c) || (AsciiUpper(c) >= 'A' && AsciiUpper(c) <= 'Z'); }
 
 constexpr std::array<uint8_t, 256> makeCharClasses() {
     std::array<uint8_t, 256> table{};
@@ -394,8 +392,10 @@ uint16_t SqueezeWS(char* text) {
     bool inBlanks = false;
     for (size_t r = 0; text[r]; ++r) {
         const bool blank = IsBlank(text[r]);
-        if (!blank) text[w++] = text[r];
-        else if (!inBlanks) text[w++] = ' ';
+        if (!blank)
+            text[w++] = text[r];
+        else if (!inBlanks)
+            text[w++] = ' ';
         inBlanks = blank;
     }
     text[w] = '\0';
@@ -483,9 +483,9 @@ void MakeKey(char* outKey, const char* domain, const char* targetType, const cha
     TL_ASSERT_AS(lenD < size, "strlen((const Pchar)_domain)<size_t(_size)");
     const size_t lenT = lenD + std::strlen(targetType) + 1;
     TL_ASSERT_AS(lenT < size,
-              "strlen((const Pchar)_outKey)+strlen((const Pchar)_targetType)<size_t(_size)");
+                 "strlen((const Pchar)_outKey)+strlen((const Pchar)_targetType)<size_t(_size)");
     TL_ASSERT_AS(lenT + std::strlen(inKey) < size,
-              "strlen((const Pchar)_outKey)+strlen((const Pchar)_inKey)<size_t(_size)");
+                 "strlen((const Pchar)_outKey)+strlen((const Pchar)_inKey)<size_t(_size)");
     std::string key = std::string(domain) + ':' + targetType + '.' + inKey;
     std::memcpy(outKey, key.c_str(), key.size() + 1);
     Pack(outKey);
@@ -638,4 +638,3 @@ std::string FormatV(const char* format, va_list args) {
     std::vsnprintf(text.data(), text.size() + 1, format, args);
     return text;
 }
-

@@ -611,9 +611,7 @@ bool CStrList::RecItem(TPtr<CRecord> record, const char* delimiter) {
     return record && Cur() && !StrEmpty(delimiter) && record->NewRecord(StrItemPtr(), delimiter);
 }
 
-bool CStrList::RecItem(int32_t n, TPtr<CRecord> record) {
-    return GotoItem(n) && RecItem(record);
-}
+bool CStrList::RecItem(int32_t n, TPtr<CRecord> record) { return GotoItem(n) && RecItem(record); }
 
 bool CStrList::RecItem(int32_t n, TPtr<CRecord> record, const char* delimiter) {
     return GotoItem(n) && RecItem(record, delimiter);
@@ -734,12 +732,14 @@ bool CStrList::SubList(const char* path, int32_t& first, int32_t& last, char* bu
     return true;
 }
 
-bool CStrList::subListStep(const std::string& step, int32_t& first, int32_t& last,
-                           int32_t& level, std::string& text) {
+bool CStrList::subListStep(const std::string& step, int32_t& first, int32_t& last, int32_t& level,
+                           std::string& text) {
     if (step == "HEAD" || step == "TAIL") {
         if (first < last) {
-            if (step == "HEAD") last = first;
-            else ++first;
+            if (step == "HEAD")
+                last = first;
+            else
+                ++first;
             text = lineAt(first);
         } else {
             text.clear();
@@ -775,8 +775,8 @@ bool CStrList::subListStep(const std::string& step, int32_t& first, int32_t& las
 
 // The found line and the lines after it, up to last, whose fields 1 to level are empty or
 // equal to the found line's.
-bool CStrList::selectName(const std::string& name, int32_t& first, int32_t& last,
-                          int32_t level, std::string& text) {
+bool CStrList::selectName(const std::string& name, int32_t& first, int32_t& last, int32_t level,
+                          std::string& text) {
     if (!FindRecord(int16_t(level), name.c_str(), true, mpLine) || Where() > last) return false;
     first = Where();
     text = StrItem();

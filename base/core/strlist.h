@@ -201,8 +201,7 @@ private:
     CStrItem* cursorItem() const;
     // Line n, or the empty text when there is no such line; the cursor goes there.
     const char* lineAt(int32_t n);
-    bool prepare(anArg& arg, const char* text, bool ignoreCase, matchPart mode,
-                 int32_t recordMode);
+    bool prepare(anArg& arg, const char* text, bool ignoreCase, matchPart mode, int32_t recordMode);
     int32_t compare(const char* a, const char* b) const;
     bool sortedInsert(const char* text, bool unique);
     bool walkInsert(const char* text, bool unique);

@@ -155,8 +155,10 @@ void SysLog::dropFile() {
     buffer_.clear();
     if (fileDropped_) return;
     fileDropped_ = true;
-    std::fprintf(stderr, "SysLog: the log file %s cannot be opened (error %u); "
-                 "lines go to the debugger output only\n", Name() ? Name() : "(none)", osError_);
+    std::fprintf(stderr,
+                 "SysLog: the log file %s cannot be opened (error %u); "
+                 "lines go to the debugger output only\n",
+                 Name() ? Name() : "(none)", osError_);
     std::fflush(stderr);
 }
 

@@ -58,8 +58,7 @@ TPtr<CItem> CPort::Receive() {
     return item;
 }
 
-CThread::CThread(int16_t capacity)
-    : number_(++threadCounter), port_(new CPort(capacity)) {
+CThread::CThread(int16_t capacity) : number_(++threadCounter), port_(new CPort(capacity)) {
     SetTypeCode(kType);
 }
 

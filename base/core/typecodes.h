@@ -39,7 +39,9 @@ enum : int16_t {
     // Stored byte blocks of an older form carry 54; the factory reads them as blocks.
     iBlockAlias = 54,
     // Small internal classes share these codes.
-    iInternal = 1000, iXPathStack = 1002, iSerial = 1010,
+    iInternal = 1000,
+    iXPathStack = 1002,
+    iSerial = 1010,
     // The template processor's push-pop variable keeps the internal code as its own.
     iPPVar = 1000,
 };

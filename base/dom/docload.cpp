@@ -302,8 +302,7 @@ bool CDocument::parseXML(Feed feed) {
     setLoading(true);
     const bool parsed = feed();
     // Expat counts lines by scanning the text on request: only a failure asks.
-    const uint32_t line =
-        loadFailure_ || !parsed ? uint32_t(XML_GetCurrentLineNumber(parser_)) : 0;
+    const uint32_t line = loadFailure_ || !parsed ? uint32_t(XML_GetCurrentLineNumber(parser_)) : 0;
     if (loadFailure_) {
         setError(loadFailure_, loadMessage_, line);
     } else if (!parsed) {

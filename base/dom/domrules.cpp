@@ -23,7 +23,6 @@ int32_t number(std::string_view text) { return std::atoi(std::string(text).c_str
 
 }  // namespace
 
-
 // ---- CDOMException ----
 
 CDOMException::CDOMException() { SetTypeCode(kType); }

@@ -101,26 +101,13 @@ std::string translate(const std::string& name) {
 // Appends a character of text or of an attribute value in its XML form.
 void escape(std::string& to, int32_t c) {
     switch (c) {
-        case kReference:
-            to += '&';
-            break;
-        case '&':
-            to += "&amp;";
-            break;
-        case '<':
-            to += "&lt;";
-            break;
-        case '>':
-            to += "&gt;";
-            break;
-        case '"':
-            to += "&quot;";
-            break;
-        case '\'':
-            to += "&apos;";
-            break;
-        default:
-            to += char(c);
+        case kReference: to += '&'; break;
+        case '&': to += "&amp;"; break;
+        case '<': to += "&lt;"; break;
+        case '>': to += "&gt;"; break;
+        case '"': to += "&quot;"; break;
+        case '\'': to += "&apos;"; break;
+        default: to += char(c);
     }
 }
 
@@ -400,8 +387,7 @@ private:
     }
 
     void skipPast(int32_t end) {
-        for (int32_t c = in_.Get(false); c != 0 && c != end; c = in_.Get(false)) {
-        }
+        for (int32_t c = in_.Get(false); c != 0 && c != end; c = in_.Get(false)) {}
     }
 
     int32_t skipBlanks() {

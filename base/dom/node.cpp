@@ -12,8 +12,8 @@
 #include "base/dom/element.h"
 #include "base/dom/namednodemap.h"
 #include "base/dom/namespace.h"
-#include "base/dom/xmlname.h"
 #include "base/dom/nodelist.h"
+#include "base/dom/xmlname.h"
 
 namespace {
 

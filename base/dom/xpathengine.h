@@ -244,8 +244,20 @@ private:
 
     // ---- axes ----
     enum class Axis : int32_t {
-        unknown, ancestor, ancestorOrSelf, attribute, child, descendant, descendantOrSelf,
-        following, followingSibling, nameSpace, parent, preceding, precedingSibling, self,
+        unknown,
+        ancestor,
+        ancestorOrSelf,
+        attribute,
+        child,
+        descendant,
+        descendantOrSelf,
+        following,
+        followingSibling,
+        nameSpace,
+        parent,
+        preceding,
+        precedingSibling,
+        self,
     };
     // What a node test passes; none is processing-instruction(), which passes nothing.
     enum class Test : int32_t { none, text, comment, anyName, node, name, prefix };

@@ -314,7 +314,8 @@ void XPathEngine::expect(uint16_t code, uint32_t error) {
     getParseToken();
 }
 
-void XPathEngine::leftAssociative(void (XPathEngine::*operand)(), std::initializer_list<uint8_t> operators) {
+void XPathEngine::leftAssociative(void (XPathEngine::*operand)(),
+                                  std::initializer_list<uint8_t> operators) {
     (this->*operand)();
     for (;;) {
         const uint8_t* op = std::find(operators.begin(), operators.end(), tokenType_);
@@ -344,7 +345,9 @@ void XPathEngine::relationalExpr() {
     leftAssociative(&XPathEngine::additiveExpr, {XP_LT, XP_LTE, XP_GT, XP_GTE});
 }
 
-void XPathEngine::additiveExpr() { leftAssociative(&XPathEngine::multiplicativeExpr, {XP_PLUS, XP_MINUS}); }
+void XPathEngine::additiveExpr() {
+    leftAssociative(&XPathEngine::multiplicativeExpr, {XP_PLUS, XP_MINUS});
+}
 
 void XPathEngine::multiplicativeExpr() {
     leftAssociative(&XPathEngine::unaryExpr, {XP_MUL, XP_DIV, XP_MOD});

@@ -260,9 +260,7 @@ CXPathItem* CXPathStack::PushD(double value) { return PushX(new CXPathItem(value
 
 CXPathItem* CXPathStack::PushS(const char* text) { return PushX(new CXPathItem(text)); }
 
-CXPathItem* CXPathStack::PushS(std::string text) {
-    return PushX(new CXPathItem(std::move(text)));
-}
+CXPathItem* CXPathStack::PushS(std::string text) { return PushX(new CXPathItem(std::move(text))); }
 
 CXPathItem* CXPathStack::PushNL(TPtr<CNodeList> nodes) {
     return PushX(new CXPathItem(std::move(nodes)));
@@ -404,10 +402,6 @@ TPtr<CXPathItem> convertToBoolean(const CXPathItem* item) {
     return new CXPathItem(booleanOf(item));
 }
 
-TPtr<CXPathItem> convertToNumber(const CXPathItem* item) {
-    return new CXPathItem(numberOf(item));
-}
+TPtr<CXPathItem> convertToNumber(const CXPathItem* item) { return new CXPathItem(numberOf(item)); }
 
-TPtr<CXPathItem> convertToString(const CXPathItem* item) {
-    return new CXPathItem(stringOf(item));
-}
+TPtr<CXPathItem> convertToString(const CXPathItem* item) { return new CXPathItem(stringOf(item)); }

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "base/core/map.h"
-#include "base/core/var.h"
 #include "base/core/strings.h"
+#include "base/core/var.h"
 
 namespace {
 
@@ -14,13 +14,12 @@ struct FunName {
     const char* arity;  // -1: none or one argument
 };
 constexpr FunName kFunNames[] = {
-    {"#after", "2"},   {"#before", "2"},  {"#cap", "1"},      {"#capx", "2"},
-    {"#copy", "3"},    {"#date", "0"},    {"#datex", "1"},    {"#delete", "3"},
-    {"#empty", "-1"},  {"#exists", "1"},  {"#extract", "3"},  {"#getjson", "3"},
-    {"#in", "2"},      {"#insert", "4"},  {"#length", "1"},   {"#map", "3"},
-    {"#month", "1"},   {"#pad", "3"},     {"#position", "2"}, {"#putJSON", "4"},
-    {"#regx", "2"},    {"#remove", "3"},  {"#replace", "4"},  {"#set", "2"},
-    {"#time", "0"},    {"#timex", "1"},   {"#trim", "1"},     {"#uuid", "0"},
+    {"#after", "2"},   {"#before", "2"},  {"#cap", "1"},     {"#capx", "2"},     {"#copy", "3"},
+    {"#date", "0"},    {"#datex", "1"},   {"#delete", "3"},  {"#empty", "-1"},   {"#exists", "1"},
+    {"#extract", "3"}, {"#getjson", "3"}, {"#in", "2"},      {"#insert", "4"},   {"#length", "1"},
+    {"#map", "3"},     {"#month", "1"},   {"#pad", "3"},     {"#position", "2"}, {"#putJSON", "4"},
+    {"#regx", "2"},    {"#remove", "3"},  {"#replace", "4"}, {"#set", "2"},      {"#time", "0"},
+    {"#timex", "1"},   {"#trim", "1"},    {"#uuid", "0"},
 };
 
 constexpr int32_t kSmallestWorkingSize = 128;
@@ -87,7 +86,7 @@ std::string CEval::Resolve(const char* text) {
         if (!var) return result;
         const std::string value = var->ToString();
         const int32_t nested = 1 + *std::max_element(depth.begin() + ptrdiff_t(start),
-                                                      depth.begin() + ptrdiff_t(end) + 1);
+                                                     depth.begin() + ptrdiff_t(end) + 1);
         const size_t length = result.size() - (end - start + 1) + value.size();
         if (nested > kDeepestResolve || length > kLongestResolved || done >= kMostSubstitutions) {
             Fail(errEvalResolveBound);

@@ -41,11 +41,31 @@ public:
 
     // Token kinds; tkNone also at the end of the text.
     enum TokenKind : int32_t {
-        tkNone = 0, tkName, tkNumber, tkQuoted, tkCall,
-        tkConditional, tkSeparator, tkAnd, tkOr, tkNot,
-        tkEqual, tkNotEqual, tkLess, tkLessEqual, tkGreater, tkGreaterEqual,
-        tkPlus, tkJoin, tkMinus, tkTimes, tkDivide, tkRemainder,
-        tkOpen, tkClose, tkComma,
+        tkNone = 0,
+        tkName,
+        tkNumber,
+        tkQuoted,
+        tkCall,
+        tkConditional,
+        tkSeparator,
+        tkAnd,
+        tkOr,
+        tkNot,
+        tkEqual,
+        tkNotEqual,
+        tkLess,
+        tkLessEqual,
+        tkGreater,
+        tkGreaterEqual,
+        tkPlus,
+        tkJoin,
+        tkMinus,
+        tkTimes,
+        tkDivide,
+        tkRemainder,
+        tkOpen,
+        tkClose,
+        tkComma,
     };
 
     // A table of its own.

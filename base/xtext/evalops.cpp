@@ -3,8 +3,8 @@
 // function's first argument is the deepest of the items it takes.
 #include <algorithm>
 #include <climits>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 
 #include "base/core/record.h"
 #include "base/core/strings.h"
@@ -15,9 +15,9 @@ namespace {
 constexpr const char* kTrue = "TRUE";
 constexpr const char* kFalse = "FALSE";
 constexpr size_t kLongestName = 127;  // month names and the first date form
-constexpr const char* kMonths[] = {"January", "February", "March",     "April",
-                                   "May",     "June",     "July",      "August",
-                                   "September", "October", "November", "December"};
+constexpr const char* kMonths[] = {"January",   "February", "March",    "April",
+                                   "May",       "June",     "July",     "August",
+                                   "September", "October",  "November", "December"};
 
 bool isQuote(char c) { return c == '"' || c == '\'' || c == '`'; }
 
@@ -98,30 +98,25 @@ bool fieldNumber(const std::string& value, int16_t& n) {
 }  // namespace
 
 const CEval::Operator CEval::kOperators[] = {
-    {"=", &CEval::equal},           {"<>", &CEval::notEqual},    {">", &CEval::greaterThan},
-    {">=", &CEval::greaterOrEqual}, {"<", &CEval::lessThan},     {"<=", &CEval::lessOrEqual},
-    {"?", &CEval::conditional},     {"&", &CEval::postFixAnd},   {"|", &CEval::postFixOr},
-    {"!", &CEval::postFixNot},      {"+", &CEval::add},          {"++", &CEval::cat},
-    {"-", &CEval::subtract},        {"~", &CEval::negate},       {"*", &CEval::multiply},
+    {"=", &CEval::equal},           {"<>", &CEval::notEqual},  {">", &CEval::greaterThan},
+    {">=", &CEval::greaterOrEqual}, {"<", &CEval::lessThan},   {"<=", &CEval::lessOrEqual},
+    {"?", &CEval::conditional},     {"&", &CEval::postFixAnd}, {"|", &CEval::postFixOr},
+    {"!", &CEval::postFixNot},      {"+", &CEval::add},        {"++", &CEval::cat},
+    {"-", &CEval::subtract},        {"~", &CEval::negate},     {"*", &CEval::multiply},
     {"/", &CEval::divide},          {"%", &CEval::modulus},
 };
 
 // Tested in this order: the first prefix that the upper-cased token begins with wins.
 const CEval::Function CEval::kFunctions[] = {
-    {"#AF", &CEval::after},          {"#BE", &CEval::before},
-    {"#CAPX", &CEval::unsupported},  {"#CA", &CEval::cap},
-    {"#CO", &CEval::copy},           {"#DATEX", &CEval::unsupported},
-    {"#DATE1", &CEval::date1},       {"#DATE2", &CEval::date2},
-    {"#DA", &CEval::date},           {"#DE", &CEval::del},
-    {"#EM", &CEval::empty},          {"#EXI", &CEval::unsupported},
-    {"#EXT", &CEval::extract},       {"#INS", &CEval::insert},
-    {"#IN", &CEval::in},             {"#LE", &CEval::length},
-    {"#MA", &CEval::unsupported},    {"#MO", &CEval::month},
-    {"#PA", &CEval::pad},            {"#PO", &CEval::position},
-    {"#REG", &CEval::unsupported},   {"#REM", &CEval::unsupported},
-    {"#REP", &CEval::unsupported},   {"#TIMEX", &CEval::unsupported},
-    {"#TI", &CEval::time},           {"#TR", &CEval::trim},
-    {"#UU", &CEval::uuid},
+    {"#AF", &CEval::after},        {"#BE", &CEval::before},       {"#CAPX", &CEval::unsupported},
+    {"#CA", &CEval::cap},          {"#CO", &CEval::copy},         {"#DATEX", &CEval::unsupported},
+    {"#DATE1", &CEval::date1},     {"#DATE2", &CEval::date2},     {"#DA", &CEval::date},
+    {"#DE", &CEval::del},          {"#EM", &CEval::empty},        {"#EXI", &CEval::unsupported},
+    {"#EXT", &CEval::extract},     {"#INS", &CEval::insert},      {"#IN", &CEval::in},
+    {"#LE", &CEval::length},       {"#MA", &CEval::unsupported},  {"#MO", &CEval::month},
+    {"#PA", &CEval::pad},          {"#PO", &CEval::position},     {"#REG", &CEval::unsupported},
+    {"#REM", &CEval::unsupported}, {"#REP", &CEval::unsupported}, {"#TIMEX", &CEval::unsupported},
+    {"#TI", &CEval::time},         {"#TR", &CEval::trim},         {"#UU", &CEval::uuid},
 };
 
 std::optional<std::string> CEval::evaluatePostfix(std::string postfix, const char* given) {

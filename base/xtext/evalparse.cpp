@@ -44,8 +44,9 @@ struct OpPair {
     CEval::TokenKind kind;
 };
 constexpr OpPair kOpPairs[] = {
-    {'!', '=', CEval::tkNotEqual}, {'<', '>', CEval::tkNotEqual}, {'<', '=', CEval::tkLessEqual},
-    {'>', '=', CEval::tkGreaterEqual}, {'+', '+', CEval::tkJoin},
+    {'!', '=', CEval::tkNotEqual},  {'<', '>', CEval::tkNotEqual},
+    {'<', '=', CEval::tkLessEqual}, {'>', '=', CEval::tkGreaterEqual},
+    {'+', '+', CEval::tkJoin},
 };
 
 bool opKind(char c, CEval::TokenKind& kind) {
@@ -111,10 +112,14 @@ void CEval::getToken() {
     skipSpaces();
     if (ch_ == '\0') return;
     TokenKind op = tkNone;
-    if (startsName(ch_)) getString();
-    else if (ch_ == '"' || ch_ == '\'') getQuotedString(ch_);
-    else if (opKind(ch_, op)) getOp();
-    else error(errEvalCharacter);  // left unread: the next pass meets it again
+    if (startsName(ch_))
+        getString();
+    else if (ch_ == '"' || ch_ == '\'')
+        getQuotedString(ch_);
+    else if (opKind(ch_, op))
+        getOp();
+    else
+        error(errEvalCharacter);  // left unread: the next pass meets it again
 }
 
 void CEval::getString() {
@@ -299,13 +304,10 @@ void CEval::parse8() {
             parse1();
             if (kind_ != tkClose) error(errEvalNoClose);
             break;
-        case tkClose:
-            return;  // left for the enclosing level: empty parentheses give nothing
+        case tkClose: return;  // left for the enclosing level: empty parentheses give nothing
         case tkQuoted:
         case tkNumber:
-        case tkCall:
-            outputPostfix(token_);
-            break;
+        case tkCall: outputPostfix(token_); break;
         default: {
             std::string value;
             if (!GetValue(token_.c_str(), value)) error(errEvalNoValue);

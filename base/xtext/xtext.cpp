@@ -162,8 +162,10 @@ void CXText::expandInclude(TPtr<CStrList> list, int32_t depth) {
     if (depth >= kDeepestInclude)
         fail("Include files nested deeper than %d levels at %s", kDeepestInclude, file.c_str());
     TPtr<CVar> pathVar = vars->Variable("tagsPath");
-    if (pathVar) tagsPath = toString(pathVar).substr(0, kLine);
-    else if (const char* env = os::sys.getenv("tagsPath")) tagsPath = std::string(env).substr(0, kLine);
+    if (pathVar)
+        tagsPath = toString(pathVar).substr(0, kLine);
+    else if (const char* env = os::sys.getenv("tagsPath"))
+        tagsPath = std::string(env).substr(0, kLine);
     char found[1024] = {};
     uint32_t error = 0;
     TPtr<CStrList> included(new CStrList);
@@ -224,9 +226,9 @@ void CXText::setBuiltIns() {
     char here[1024] = {};
     GetCurrentDir(here, sizeof here);
     vars->Variable("currentPath", here);
-    for (const char* name : {"columns", "getColumns", "inputColumns", "SQLColumns", "regXColumns",
-                             "position", "last", "forEach", "fileInfo", "fileDrive", "filePath",
-                             "fileName"})
+    for (const char* name :
+         {"columns", "getColumns", "inputColumns", "SQLColumns", "regXColumns", "position", "last",
+          "forEach", "fileInfo", "fileDrive", "filePath", "fileName"})
         vars->Variable(TPtr<CVar>(new CPPVar(name, "")));
 }
 
@@ -241,7 +243,8 @@ void CXText::initialize(const char* given) {
         const uint32_t error = xpath->Error();
         if (error && error != XPE_NONODE)
             fail("Error %u encountered in XPath expression <%s>", error, "/*/@script");
-        if (!script || script->NodeValue().value_or("").empty()) fail("Error: script not specified");
+        if (!script || script->NodeValue().value_or("").empty())
+            fail("Error: script not specified");
         path = script->NodeValue().value_or("").substr(0, kLine);
     }
     std::string textPath = path;
@@ -311,7 +314,8 @@ bool CXText::command(TPtr<CStrList> list, TPtr<CStrList> out) {
     CapStr(word.data());
     runCommand(word, rest, list, out);
     if (traceFile && conditions.IsTrue()) {
-        const std::string traced = XTextFormat("%s (%d)", list->StrItem().c_str(), conditions.Size());
+        const std::string traced =
+            XTextFormat("%s (%d)", list->StrItem().c_str(), conditions.Size());
         writeLine(traced);
     }
     return true;

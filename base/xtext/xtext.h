@@ -64,7 +64,7 @@ private:
 class CXText : public CAtom {
     TL_TYPE(XText, CAtom)
 public:
-    static constexpr size_t kLine = 1023;         // longest script line, name and argument
+    static constexpr size_t kLine = 1023;           // longest script line, name and argument
     static constexpr int32_t kDeepestInclude = 16;  // include files within include files
     static constexpr int32_t kDeepestResolve = 32;  // re-processed expansions within each other
     static constexpr int32_t kMaxTabColumn = 1024;

@@ -31,8 +31,10 @@ struct FileTarget {
 
 void toFile(void* target, const std::string& text, bool complete) {
     CFile* file = static_cast<FileTarget*>(target)->file;
-    if (complete) file->WriteString(text.c_str());
-    else file->WriteSubStr(text.c_str());
+    if (complete)
+        file->WriteString(text.c_str());
+    else
+        file->WriteSubStr(text.c_str());
 }
 
 void toStdout(void*, const std::string& text, bool complete) {
@@ -154,7 +156,8 @@ bool CXText::dumpOutput(TPtr<CStrList> raw, const char* fileName, bool append) {
     }
     TPtr<CFile> file(new CFile(name.c_str()));
     if (append ? !file->OpenAppend() : !file->OpenOutput())
-        fail(append ? "Could not open %s for append." : "Could not open %s for output.", name.c_str());
+        fail(append ? "Could not open %s for append." : "Could not open %s for output.",
+             name.c_str());
     FileTarget target{file.Ptr()};
     try {
         postProcess(raw, toFile, &target);

@@ -64,9 +64,7 @@ struct MarkedText {
     }
 };
 
-TPtr<CVar> textVar(const std::string& text) {
-    return TPtr<CVar>(new CPPVar("", text.c_str()));
-}
+TPtr<CVar> textVar(const std::string& text) { return TPtr<CVar>(new CPPVar("", text.c_str())); }
 
 TPtr<CVar> emptyVar() { return TPtr<CVar>(new CPPVar("", TPtr<CAtom>(new CBlock))); }
 
@@ -112,8 +110,8 @@ std::string switchForm(const std::string& text) {
     return form;
 }
 
-const char* const kSecretWords[] = {"password", "passwd", "pwd", "secret", "token", "credential",
-                                    "apikey", "api_key", "private"};
+const char* const kSecretWords[] = {"password",   "passwd", "pwd",     "secret", "token",
+                                    "credential", "apikey", "api_key", "private"};
 
 }  // namespace
 
@@ -226,8 +224,7 @@ void CXText::getPart(TPtr<CVar> var, int32_t n) {
 
 TPtr<CVar> CXText::resolveVariable(const std::string& name, int32_t n, bool wantText) {
     if (name.empty()) fail("Name required to identify variable");
-    if (EqualNoCase(name.c_str(), "random"))
-        return textVar(std::to_string(std::rand() & 0x7fff));
+    if (EqualNoCase(name.c_str(), "random")) return textVar(std::to_string(std::rand() & 0x7fff));
     if (EqualNoCase(name.c_str(), "uniqueID")) {
         char id[64];
         GetID(id, sizeof id);
@@ -413,7 +410,8 @@ bool CXText::match(const char* subject, const char* pattern) {
     vars->Variable("regXCount", count);
     for (int32_t i = 0; i < count; ++i) {
         const std::string name = "regX" + std::to_string(i);
-        vars->Variable(name.c_str(), regx->SubString(i, text.c_str()).value_or("").substr(0, kLine).c_str());
+        vars->Variable(name.c_str(),
+                       regx->SubString(i, text.c_str()).value_or("").substr(0, kLine).c_str());
     }
     return count > 0;
 }
@@ -425,10 +423,12 @@ void CXText::toVars(const char* columnList, const char* data) {
     if (columns.find('{', 1) == std::string::npos) {
         if (!line.empty() && isalnum(uint8_t(line[0])) && line[0] != columns[0])
             line.insert(line.begin(), columns[0]);
-        const int32_t fields = line.empty() ? 0 : int32_t(std::count(line.begin(), line.end(), line[0]));
+        const int32_t fields =
+            line.empty() ? 0 : int32_t(std::count(line.begin(), line.end(), line[0]));
         for (int32_t i = 1; i <= fields; ++i) {
             const std::string name = trimmed(getField(columns, i));
-            if (!name.empty()) vars->Variable(name.c_str(), getField(line, i).substr(0, kLine).c_str());
+            if (!name.empty())
+                vars->Variable(name.c_str(), getField(line, i).substr(0, kLine).c_str());
         }
         return;
     }
@@ -470,7 +470,8 @@ void CXText::dumpVars(TPtr<CVars> table, bool force, const char* title) {
             else if (value->Isa(iBlock) || value->Isa(iStrList))
                 shown = text.empty() ? "variable empty" : "\"" + text + "\"";
             else if (value->Isa(iNodeList))
-                shown = XTextFormat("nodeList(%u): %s", static_cast<CNodeList*>(value)->Length(), text.c_str());
+                shown = XTextFormat("nodeList(%u): %s", static_cast<CNodeList*>(value)->Length(),
+                                    text.c_str());
             else if (value->Isa(iText) || value->Isa(iAttr))
                 shown = "\"" + text + "\"";
             else if (value->Isa(iElement))
@@ -479,7 +480,8 @@ void CXText::dumpVars(TPtr<CVars> table, bool force, const char* title) {
                 shown = "Document: " + text;
             else
                 shown = value->IAm() + " type";
-            const std::string entry = ("   var " + std::string(name) + " = " + shown).substr(0, 128);
+            const std::string entry =
+                ("   var " + std::string(name) + " = " + shown).substr(0, 128);
             listing->StrInsert(entry.c_str(), atSorted);
         }
     }

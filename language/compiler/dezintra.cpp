@@ -75,8 +75,8 @@ void procTable(listing& out, const aModImage& image) {
     out.add("Procs:");
     for (size_t n = 0; n < image.procs.size(); ++n) {
         const modProc& p = image.procs[n];
-        out.add("   % 4d: myNam% 4d, begLn% 4d, endLn% 4d, prcSz% 4d, dtaSz% 3d, stkSz% 3d",
-                int(n), p.myNam, p.begLn, p.endLn, p.prcSz, p.dtaSz, p.stkSz);
+        out.add("   % 4d: myNam% 4d, begLn% 4d, endLn% 4d, prcSz% 4d, dtaSz% 3d, stkSz% 3d", int(n),
+                p.myNam, p.begLn, p.endLn, p.prcSz, p.dtaSz, p.stkSz);
     }
 }
 
@@ -90,23 +90,23 @@ void debugNames(listing& out, const aModImage& image) {
     for (size_t n = 1; n < image.debugNames.size(); ++n) {
         const dbIdent& d = image.debugNames[n];
         switch (d.kind) {
-        case objCon:
-            out.add("   %-31s(CON) prc: % 3d, tipe: % 4d, val: % 2ld, siz: %d", d.name, d.prc,
-                    d.tipe, long(d.val), d.size);
-            break;
-        case objVar:
-            out.add("   %-31s(VAR) prc: % 3d, tipe: % 4d, ofs: % 2ld", d.name, d.prc, d.tipe,
-                    long(d.Offset()));
-            break;
-        case objGlb: out.add("   %-31s(GLB) prc: % 3d", d.name, d.prc); break;
-        case objPrm:
-            out.add("   %-31s(PRM) prc: % 3d, tipe: % 4d, ofs: % 2ld", d.name, d.prc, d.tipe,
-                    long(d.Offset()));
-            break;
-        default:
-            out.add("   %-31s(PRC) prc: % 3d, tipe: % 4d, prc: % 2d", d.name, d.prc, d.tipe,
-                    d.Offset());
-            break;
+            case objCon:
+                out.add("   %-31s(CON) prc: % 3d, tipe: % 4d, val: % 2ld, siz: %d", d.name, d.prc,
+                        d.tipe, long(d.val), d.size);
+                break;
+            case objVar:
+                out.add("   %-31s(VAR) prc: % 3d, tipe: % 4d, ofs: % 2ld", d.name, d.prc, d.tipe,
+                        long(d.Offset()));
+                break;
+            case objGlb: out.add("   %-31s(GLB) prc: % 3d", d.name, d.prc); break;
+            case objPrm:
+                out.add("   %-31s(PRM) prc: % 3d, tipe: % 4d, ofs: % 2ld", d.name, d.prc, d.tipe,
+                        long(d.Offset()));
+                break;
+            default:
+                out.add("   %-31s(PRC) prc: % 3d, tipe: % 4d, prc: % 2d", d.name, d.prc, d.tipe,
+                        d.Offset());
+                break;
         }
     }
 }
@@ -123,40 +123,40 @@ void disassemble(listing& out, const uint32_t* words, int size, CStrList* source
         const anIR ir = anIR::Decode(words[pos]);
         const char* name = kOpInfo[ir.op].name;
         switch (ir.op) {
-        case opLin: {
-            const std::string line = source && ir.a > 0 ? source->StrItem(ir.a) : std::string();
-            out.add("   % 4d: %s % 5d % 5d   %s", pos, name, ir.lvl, ir.a, line.c_str());
-            break;
-        }
-        case opVar:
-        case opObj:
-        case opNtr:
-        case opTyp: out.add("   % 4d: %s % 5d % 5d ", pos, name, ir.lvl, ir.a); break;
-        case opFnl: out.add("   % 4d: cnv  % 5d ", pos, ir.lvl); break;
-        case opLnil:
-        case opDrop: out.add("   % 4d: %s", pos, name); break;
-        case opLit:
-            if (ir.lvl & kLiteralLong) {
-                const long value = long(int32_t(words[pos + 1]));
-                out.add("   % 4d: %s % 5d % 5d (%ld|0x%0lx)", pos, name, ir.lvl, ir.a, value,
-                        long(words[pos + 1]));
-            } else {
-                out.add("   % 4d: %s % 5d % 5d", pos, name, ir.lvl, ir.a);
+            case opLin: {
+                const std::string line = source && ir.a > 0 ? source->StrItem(ir.a) : std::string();
+                out.add("   % 4d: %s % 5d % 5d   %s", pos, name, ir.lvl, ir.a, line.c_str());
+                break;
             }
-            break;
-        case opCobj:
-            out.add("   % 4d: %s % 5d % 5d % 5d '%s'", pos, name, ir.lvl,
-                    uint16_t(ir.a) >> kMethodCountShift, ir.a & kMethodLengthMask,
-                    inlineText(words, pos, ir.a & kMethodLengthMask).c_str());
-            break;
-        default:
-            if (kOpInfo[ir.op].inlined == inText) {
-                out.add("   % 4d: %s % 5d % 5d '%s'", pos, name, ir.lvl, ir.a,
-                        inlineText(words, pos, ir.a).c_str());
-            } else {
-                out.add("   % 4d: %s % 5d % 5d", pos, name, ir.lvl, ir.a);
-            }
-            break;
+            case opVar:
+            case opObj:
+            case opNtr:
+            case opTyp: out.add("   % 4d: %s % 5d % 5d ", pos, name, ir.lvl, ir.a); break;
+            case opFnl: out.add("   % 4d: cnv  % 5d ", pos, ir.lvl); break;
+            case opLnil:
+            case opDrop: out.add("   % 4d: %s", pos, name); break;
+            case opLit:
+                if (ir.lvl & kLiteralLong) {
+                    const long value = long(int32_t(words[pos + 1]));
+                    out.add("   % 4d: %s % 5d % 5d (%ld|0x%0lx)", pos, name, ir.lvl, ir.a, value,
+                            long(words[pos + 1]));
+                } else {
+                    out.add("   % 4d: %s % 5d % 5d", pos, name, ir.lvl, ir.a);
+                }
+                break;
+            case opCobj:
+                out.add("   % 4d: %s % 5d % 5d % 5d '%s'", pos, name, ir.lvl,
+                        uint16_t(ir.a) >> kMethodCountShift, ir.a & kMethodLengthMask,
+                        inlineText(words, pos, ir.a & kMethodLengthMask).c_str());
+                break;
+            default:
+                if (kOpInfo[ir.op].inlined == inText) {
+                    out.add("   % 4d: %s % 5d % 5d '%s'", pos, name, ir.lvl, ir.a,
+                            inlineText(words, pos, ir.a).c_str());
+                } else {
+                    out.add("   % 4d: %s % 5d % 5d", pos, name, ir.lvl, ir.a);
+                }
+                break;
         }
     }
 }

@@ -11,16 +11,28 @@ bool pushes(uint8_t op) {
 }
 
 bool pops(uint8_t op) {
-    return op == opSto || op == opStg || op == opDrop || op == opStf || op == opJpz ||
-           op == opJpn;
+    return op == opSto || op == opStg || op == opDrop || op == opStf || op == opJpz || op == opJpn;
 }
 
 // Operators of opi, opr and ops that take two operands and leave one.
 bool binary(int16_t code) {
     switch (code) {
-    case 2: case 3: case 4: case 5: case 6: case 8: case 9: case 10: case 11: case 12: case 13:
-    case 14: case 15: case 17: case 18: return true;
-    default: return false;
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+        case 17:
+        case 18: return true;
+        default: return false;
     }
 }
 

@@ -285,39 +285,38 @@ bool aModImage::checkInstruction(int n, int pos, const std::vector<bool>& starts
     const bool cellType = ir.lvl <= 4 || ir.lvl == 8;
     bool ok = true;
     switch (ir.op) {
-    case opVar: ok = ownCell; break;
-    case opObj: ok = import && ownCell; break;
-    case opGob:
-    case opLbj:
-    case opChk: ok = import; break;
-    case opCmod: ok = import && ir.a >= 0; break;
-    case opNtr: ok = cellType; break;
-    case opTyp: ok = ir.a == 1 ? import : ir.a == 0 && cellType; break;
-    case opFnl: ok = ir.lvl >= 1 && ir.lvl <= 4; break;
-    case opLit: ok = (ir.lvl >> 1) <= 2; break;
-    case opLod:
-    case opSto:
-        if (ir.lvl == 0) {
-            ok = ownCell;
-        } else if (ir.lvl < kLevelOuterParam) {
-            // The enclosing procedure is not named in the file: any frame's cell count bounds it.
-            ok = ir.a >= 0 && ir.a < widest_;
-        } else {
-            ok = ir.a <= 0;
-        }
-        break;
-    case opCobj:
-        ok = (uint16_t(ir.a) >> kMethodCountShift) != kMethodOwnClass || import;
-        break;
-    case opCal: ok = ir.a >= 0 && ir.a < int(procs.size()); break;
-    case opPop: ok = ir.a >= 0; break;
-    case opJmp:
-    case opJpz:
-    case opJpn:
-        ok = ir.a >= 0 && ir.a <= int(code[size_t(n)].size()) &&
-             (ir.a == int(code[size_t(n)].size()) || starts[size_t(ir.a)]);
-        break;
-    default: break;
+        case opVar: ok = ownCell; break;
+        case opObj: ok = import && ownCell; break;
+        case opGob:
+        case opLbj:
+        case opChk: ok = import; break;
+        case opCmod: ok = import && ir.a >= 0; break;
+        case opNtr: ok = cellType; break;
+        case opTyp: ok = ir.a == 1 ? import : ir.a == 0 && cellType; break;
+        case opFnl: ok = ir.lvl >= 1 && ir.lvl <= 4; break;
+        case opLit: ok = (ir.lvl >> 1) <= 2; break;
+        case opLod:
+        case opSto:
+            if (ir.lvl == 0) {
+                ok = ownCell;
+            } else if (ir.lvl < kLevelOuterParam) {
+                // The enclosing procedure is not named in the file: any frame's cell count bounds
+                // it.
+                ok = ir.a >= 0 && ir.a < widest_;
+            } else {
+                ok = ir.a <= 0;
+            }
+            break;
+        case opCobj: ok = (uint16_t(ir.a) >> kMethodCountShift) != kMethodOwnClass || import; break;
+        case opCal: ok = ir.a >= 0 && ir.a < int(procs.size()); break;
+        case opPop: ok = ir.a >= 0; break;
+        case opJmp:
+        case opJpz:
+        case opJpn:
+            ok = ir.a >= 0 && ir.a <= int(code[size_t(n)].size()) &&
+                 (ir.a == int(code[size_t(n)].size()) || starts[size_t(ir.a)]);
+            break;
+        default: break;
     }
     if (ok) return true;
     char message[80];

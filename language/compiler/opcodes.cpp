@@ -13,11 +13,11 @@ const anOpInfo kOpInfo[opCount] = {
 int InlineCount(anIR ir) {
     if (ir.op >= opCount) return 0;
     switch (kOpInfo[ir.op].inlined) {
-    case inNone: return 0;
-    case inSkip: return ir.a;
-    case inText: return InlineWords(ir.a);
-    case inMethod: return InlineWords(ir.a & kMethodLengthMask);
-    case inLiteral: return ir.lvl & kLiteralLong ? 1 : 0;
+        case inNone: return 0;
+        case inSkip: return ir.a;
+        case inText: return InlineWords(ir.a);
+        case inMethod: return InlineWords(ir.a & kMethodLengthMask);
+        case inLiteral: return ir.lvl & kLiteralLong ? 1 : 0;
     }
     return 0;
 }

@@ -26,6 +26,7 @@
 // ORDER OP: the list below is the code order; codes, the mnemonic table and the inline kinds
 // all come from it.
 //
+// clang-format off
 //                                 code lvl           a              effect
 #define ZINTRA_OPCODES(X)                                                                        \
     X(opNix, " nix ", inSkip)     /*  0 0             n              skips the next n words   */ \
@@ -62,12 +63,13 @@
     X(opJmp, " jmp ", inNone)     /* 31 0             target         continue at word a       */ \
     X(opJpz, " jpz ", inNone)     /* 32 0             target         pop boolean, jump if 0   */ \
     X(opJpn, " jpn ", inNone)     /* 33 0             target         pop boolean, jump if not */
+// clang-format on
 
 enum anOp : uint8_t {
 #define ZINTRA_OP_ENUM(code, mnemonic, inlined) code,
     ZINTRA_OPCODES(ZINTRA_OP_ENUM)
 #undef ZINTRA_OP_ENUM
-    opCount
+        opCount
 };
 
 // What follows an instruction word.

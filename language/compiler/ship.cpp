@@ -21,8 +21,7 @@ std::string trimmed(std::string text) {
 }
 
 // The text of the record |field1|field2|field3|.
-std::string record(const std::string& first, const std::string& second,
-                   const std::string& third) {
+std::string record(const std::string& first, const std::string& second, const std::string& third) {
     TPtr<CRecord> fields = new CRecord("|||");
     const bool made = fields->PutField(1, first.c_str()) && fields->PutField(2, second.c_str()) &&
                       fields->PutField(3, third.c_str());

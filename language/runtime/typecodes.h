@@ -3,6 +3,16 @@
 #include <cstdint>
 
 enum : int16_t {
-    iClass = 201, iClasses = 202, iGlobal = 204, iGlobals = 205, iZintrel = 206, iImpList = 207,
-    iMethod = 208, iModDesc = 209, iModDict = 210, iModItem = 211, iMthds = 212, iTypes = 213,
+    iClass = 201,
+    iClasses = 202,
+    iGlobal = 204,
+    iGlobals = 205,
+    iZintrel = 206,
+    iImpList = 207,
+    iMethod = 208,
+    iModDesc = 209,
+    iModDict = 210,
+    iModItem = 211,
+    iMthds = 212,
+    iTypes = 213,
 };

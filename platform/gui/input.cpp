@@ -30,7 +30,8 @@ void KeyDown(uint32_t vk) {
     uint8_t state = keys[vk].load(std::memory_order_relaxed);
     // Holding a key down repeats the press without flipping the toggle again.
     if (state & keyDown) return;
-    keys[vk].store(uint8_t(keyDown | ((state ^ keyToggled) & keyToggled)), std::memory_order_relaxed);
+    keys[vk].store(uint8_t(keyDown | ((state ^ keyToggled) & keyToggled)),
+                   std::memory_order_relaxed);
 }
 
 void KeyUp(uint32_t vk) {

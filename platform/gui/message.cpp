@@ -285,8 +285,8 @@ bool SendMessageTimeout(HWND window, uint32_t message, WPARAM wParam, LPARAM lPa
     auto s = std::make_shared<Sent>(Sent{window, message, wParam, lParam});
     std::unique_lock<std::mutex> hold(q.lock);
     q.sent.push_back(s);
-    const bool done = q.answered.wait_for(hold, std::chrono::milliseconds(timeoutMs),
-                                          [&] { return s->done; });
+    const bool done =
+        q.answered.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] { return s->done; });
     if (!done) {
         s->abandoned = true;
         hold.unlock();
@@ -381,8 +381,8 @@ bool InvalidateRect(HWND window, const RECT* rect, bool erase) {
         w->update = part;
     } else {
         RECT& u = w->update;
-        u = {std::min(u.left, part.left), std::min(u.top, part.top),
-             std::max(u.right, part.right), std::max(u.bottom, part.bottom)};
+        u = {std::min(u.left, part.left), std::min(u.top, part.top), std::max(u.right, part.right),
+             std::max(u.bottom, part.bottom)};
     }
     w->invalid = true;
     w->erase = w->erase || erase;

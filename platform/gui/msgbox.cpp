@@ -53,8 +53,8 @@ int32_t DefaultAnswer(uint32_t type) {
 int32_t MessageBox(uintptr_t, const char* text, const char* caption, uint32_t type) {
     int32_t answer = 0;
     if (!takeQueued(answer)) answer = DefaultAnswer(type);
-    const std::string line = std::string("MessageBox \"") + (caption ? caption : "") + "\": " +
-                             (text ? text : "") + " -> " + std::to_string(answer) + "\n";
+    const std::string line = std::string("MessageBox \"") + (caption ? caption : "") +
+                             "\": " + (text ? text : "") + " -> " + std::to_string(answer) + "\n";
     os::DebugOutput(line.c_str());
     return answer;
 }

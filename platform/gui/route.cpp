@@ -242,8 +242,8 @@ void routeKey(const Raw& raw) {
     if (alt) lParam |= LPARAM(1) << 29;
     if (before) lParam |= LPARAM(1) << 30;
     if (!raw.down) lParam |= LPARAM(3) << 30;
-    const uint32_t message = system ? (raw.down ? WM_SYSKEYDOWN : WM_SYSKEYUP)
-                                    : (raw.down ? WM_KEYDOWN : WM_KEYUP);
+    const uint32_t message =
+        system ? (raw.down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (raw.down ? WM_KEYDOWN : WM_KEYUP);
     post(window, message, raw.code, lParam, raw);
 }
 
@@ -261,10 +261,10 @@ struct Punctuation {
     char shifted;
 };
 constexpr Punctuation punctuation[] = {
-    {VK_OEM_1, ';', ':'},  {VK_OEM_PLUS, '=', '+'},   {VK_OEM_COMMA, ',', '<'},
+    {VK_OEM_1, ';', ':'},     {VK_OEM_PLUS, '=', '+'},   {VK_OEM_COMMA, ',', '<'},
     {VK_OEM_MINUS, '-', '_'}, {VK_OEM_PERIOD, '.', '>'}, {VK_OEM_2, '/', '?'},
-    {VK_OEM_3, '`', '~'},  {VK_OEM_4, '[', '{'},      {VK_OEM_5, '\\', '|'},
-    {VK_OEM_6, ']', '}'},  {VK_OEM_7, '\'', '"'},
+    {VK_OEM_3, '`', '~'},     {VK_OEM_4, '[', '{'},      {VK_OEM_5, '\\', '|'},
+    {VK_OEM_6, ']', '}'},     {VK_OEM_7, '\'', '"'},
 };
 
 }  // namespace

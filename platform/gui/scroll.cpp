@@ -145,8 +145,8 @@ bool ScrollWindowEx(HWND window, int32_t dx, int32_t dy, const RECT* scroll, con
             MoveWindow(child, r.left + dx, r.top + dy, r.right - r.left, r.bottom - r.top, false);
         }
     }
-    const RECT strip = area.left < area.right && area.top < area.bottom ? uncovered(area, dx, dy)
-                                                                        : RECT{};
+    const RECT strip =
+        area.left < area.right && area.top < area.bottom ? uncovered(area, dx, dy) : RECT{};
     if (update) *update = strip;
     if (flags & SW_INVALIDATE) InvalidateRect(window, &strip, flags & SW_ERASE);
     return true;

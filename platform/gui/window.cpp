@@ -473,8 +473,8 @@ HWND CreateWindowEx(uint32_t exStyle, const char* className, const char* title, 
         CurrentDriver().WindowPlaced(window, made->rect);
         CurrentDriver().WindowTitled(window, made->title.c_str());
     }
-    CREATESTRUCT create{param,  instance, menu,  parent,           height,    width,
-                        y,      x,        style, title ? title : "", className, exStyle};
+    CREATESTRUCT create{param, instance,           menu,      parent, height, width, y, x,
+                        style, title ? title : "", className, exStyle};
     if (Call(window, WM_CREATE, 0, LPARAM(&create)) == -1) {
         DestroyWindow(window);
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -771,11 +771,26 @@ intptr_t SetWindowLongPtr(HWND window, int32_t index, intptr_t value) {
     if (!w) return 0;
     intptr_t old = 0;
     switch (index) {
-        case 0: old = w->extra; w->extra = value; break;
-        case GWL_ID: old = intptr_t(w->id); w->id = uintptr_t(value); break;
-        case GWL_STYLE: old = intptr_t(w->style); w->style = uint32_t(value); break;
-        case GWL_EXSTYLE: old = intptr_t(w->exStyle); w->exStyle = uint32_t(value); break;
-        case GWLP_USERDATA: old = w->userData; w->userData = value; break;
+        case 0:
+            old = w->extra;
+            w->extra = value;
+            break;
+        case GWL_ID:
+            old = intptr_t(w->id);
+            w->id = uintptr_t(value);
+            break;
+        case GWL_STYLE:
+            old = intptr_t(w->style);
+            w->style = uint32_t(value);
+            break;
+        case GWL_EXSTYLE:
+            old = intptr_t(w->exStyle);
+            w->exStyle = uint32_t(value);
+            break;
+        case GWLP_USERDATA:
+            old = w->userData;
+            w->userData = value;
+            break;
         default: SetLastError(ERROR_INVALID_PARAMETER); break;
     }
     return old;

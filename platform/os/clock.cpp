@@ -54,8 +54,7 @@ uint32_t TickCount() {
 
 void SleepMs(uint32_t milliseconds) {
     timespec wanted{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000};
-    while (sys.nanosleep(&wanted, &wanted) != 0 && errno == EINTR) {
-    }
+    while (sys.nanosleep(&wanted, &wanted) != 0 && errno == EINTR) {}
 }
 
 }  // namespace os

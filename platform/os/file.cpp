@@ -155,7 +155,8 @@ bool File::WriteAt(uint64_t offset, const void* data, uint32_t count) {
     const auto* bytes = static_cast<const char*>(data);
     uint32_t written = 0;
     while (written < count) {
-        const ssize_t n = sys.pwrite(fd_, bytes + written, count - written, off_t(offset + written));
+        const ssize_t n =
+            sys.pwrite(fd_, bytes + written, count - written, off_t(offset + written));
         if (n < 0) {
             if (errno == EINTR) continue;
             return Fail(errno);
@@ -204,7 +205,7 @@ bool File::Overlaps(uint64_t offset, uint64_t length) const {
 // Open-file-description locks: owned by this descriptor, not by the process, so that handles
 // of one process exclude each other and closing one leaves the others' locks alone.
 bool File::SetLock(uint64_t offset, uint64_t length, int16_t type) {
-    struct flock range{};
+    struct flock range {};
     range.l_type = type;
     range.l_whence = SEEK_SET;
     range.l_start = off_t(offset);

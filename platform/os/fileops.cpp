@@ -31,7 +31,7 @@ int64_t ToUnixSeconds(uint64_t fileTime) {
 }
 
 bool StatInto(int dirFd, const char* path, int flags, FileInfo& info, int32_t& error) {
-    struct statx st{};
+    struct statx st {};
     if (!Done(sys.statx(dirFd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &st) == 0, error))
         return false;
     info.size = st.stx_size;
@@ -79,7 +79,8 @@ bool CurrentDir(std::string& path, int32_t& error) {
 }
 
 bool Rename(const char* from, const char* to, int32_t& error) {
-    if (Done(sys.renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0, error)) return true;
+    if (Done(sys.renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0, error))
+        return true;
     if (error != EINVAL && error != ENOSYS) return false;
     return RenameByLink(from, to, error);
 }

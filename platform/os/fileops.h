@@ -21,7 +21,6 @@ struct FileInfo {
     bool directory = false;
 };
 
-
 // True when the name exists, as a file or a directory.
 bool Exists(const char* path, int32_t& error);
 bool RemoveFile(const char* path, int32_t& error);

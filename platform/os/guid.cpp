@@ -13,7 +13,8 @@ Guid NewGuid() {
     sys.uuid_generate(raw);
     Guid g{};
     // uuid bytes are big-endian fields; read them as such so the text form matches RFC 4122.
-    g.data1 = (uint32_t(raw[0]) << 24) | (uint32_t(raw[1]) << 16) | (uint32_t(raw[2]) << 8) | raw[3];
+    g.data1 =
+        (uint32_t(raw[0]) << 24) | (uint32_t(raw[1]) << 16) | (uint32_t(raw[2]) << 8) | raw[3];
     g.data2 = uint16_t((raw[4] << 8) | raw[5]);
     g.data3 = uint16_t((raw[6] << 8) | raw[7]);
     for (int i = 0; i < 8; ++i) g.data4[i] = raw[8 + i];

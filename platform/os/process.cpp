@@ -25,8 +25,7 @@ int32_t exitCodeOf(int status) {
 void* Reap(void* argument) {
     const auto pid = pid_t(reinterpret_cast<intptr_t>(argument));
     int status = 0;
-    while (sys.waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (sys.waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return nullptr;
 }
 
@@ -82,8 +81,7 @@ bool Process::Start(const std::vector<std::string>& arguments, int32_t& error) {
 bool Process::reap(int options, int32_t& exitCode) {
     int status = 0;
     pid_t done;
-    while ((done = sys.waitpid(pid_, &status, options)) < 0 && errno == EINTR) {
-    }
+    while ((done = sys.waitpid(pid_, &status, options)) < 0 && errno == EINTR) {}
     if (done == 0) return false;
     // A child reaped elsewhere (ECHILD) has ended all the same.
     exitCode = done == pid_ ? exitCodeOf(status) : -1;
@@ -96,8 +94,7 @@ bool Process::Wait(int32_t timeoutMs, int32_t& exitCode) {
     if (timeoutMs < 0) return reap(0, exitCode);
     if (fd_ >= 0) {
         pollfd p{fd_, POLLIN, 0};
-        while (sys.poll(&p, 1, timeoutMs) < 0 && errno == EINTR) {
-        }
+        while (sys.poll(&p, 1, timeoutMs) < 0 && errno == EINTR) {}
     }
     return reap(WNOHANG, exitCode);
 }

@@ -24,12 +24,12 @@ struct Speed {
     speed_t code;
 };
 constexpr Speed kSpeeds[] = {
-    {50, B50},         {75, B75},         {110, B110},       {134, B134},
-    {150, B150},       {200, B200},       {300, B300},       {600, B600},
-    {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
-    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
-    {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
-    {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000},
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},
+    {150, B150},         {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
     {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
     {3500000, B3500000}, {4000000, B4000000},
 };
@@ -57,7 +57,8 @@ constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
 int32_t readWait(const SerialTimeouts& t) {
     if (t.readInterval == kForever && t.readMultiplier == 0 && t.readConstant == 0) return 0;
     if (t.readInterval == kForever && t.readMultiplier == kForever) {
-        return t.readConstant == kForever ? -1 : int32_t(std::min<uint32_t>(t.readConstant, INT32_MAX));
+        return t.readConstant == kForever ? -1
+                                          : int32_t(std::min<uint32_t>(t.readConstant, INT32_MAX));
     }
     const uint64_t total = uint64_t(t.readMultiplier) + t.readConstant;
     return total == 0 ? -1 : int32_t(std::min<uint64_t>(total, INT32_MAX));
@@ -146,9 +147,12 @@ bool SerialPort::ReadSettings(SerialSettings& settings) {
     settings.baudRate = baudOf(::cfgetospeed(&t));
     const tcflag_t size = t.c_cflag & CSIZE;
     settings.byteSize = size == CS5 ? 5 : size == CS6 ? 6 : size == CS7 ? 7 : 8;
-    if (!(t.c_cflag & PARENB)) settings.parity = NOPARITY;
-    else if (t.c_cflag & CMSPAR) settings.parity = (t.c_cflag & PARODD) ? MARKPARITY : SPACEPARITY;
-    else settings.parity = (t.c_cflag & PARODD) ? ODDPARITY : EVENPARITY;
+    if (!(t.c_cflag & PARENB))
+        settings.parity = NOPARITY;
+    else if (t.c_cflag & CMSPAR)
+        settings.parity = (t.c_cflag & PARODD) ? MARKPARITY : SPACEPARITY;
+    else
+        settings.parity = (t.c_cflag & PARODD) ? ODDPARITY : EVENPARITY;
     settings.stopBits = (t.c_cflag & CSTOPB) ? TWOSTOPBITS : ONESTOPBIT;
     settings.parityCheck = (t.c_iflag & INPCK) != 0;
     settings.ctsFlow = (t.c_cflag & CRTSCTS) != 0;

@@ -29,13 +29,13 @@ constexpr uint8_t TWOSTOPBITS = 2;
 // The line settings that the device can carry. Bytes always pass untouched (binary).
 struct SerialSettings {
     uint32_t baudRate = 0;
-    uint8_t byteSize = 8;         // 5 to 8
-    uint8_t parity = NOPARITY;    // generated on output
+    uint8_t byteSize = 8;       // 5 to 8
+    uint8_t parity = NOPARITY;  // generated on output
     uint8_t stopBits = ONESTOPBIT;
-    bool parityCheck = false;     // input is checked: a byte with a parity error reads as 0
-    bool ctsFlow = false;         // output waits for CTS; RTS follows the input
-    bool xonXoffOut = false;      // output stops at XOFF
-    bool xonXoffIn = false;       // XOFF sent when input backs up
+    bool parityCheck = false;  // input is checked: a byte with a parity error reads as 0
+    bool ctsFlow = false;      // output waits for CTS; RTS follows the input
+    bool xonXoffOut = false;   // output stops at XOFF
+    bool xonXoffIn = false;    // XOFF sent when input backs up
 };
 
 // Milliseconds. A read of one byte waits multiplier + constant; with both 0 it waits without

@@ -99,8 +99,7 @@ bool Terminal::adopt(int32_t input, int32_t output) {
 
 void Terminal::Close() {
     if (saved_ && mode_ != Mode::Found) {
-        while (sys.tcsetattr(in_, TCSANOW, &*saved_) != 0 && errno == EINTR) {
-        }
+        while (sys.tcsetattr(in_, TCSANOW, &*saved_) != 0 && errno == EINTR) {}
     }
     saved_.reset();
     mode_ = Mode::Found;

@@ -23,9 +23,9 @@ public:
     Thread& operator=(const Thread&) = delete;
 
     // Starts the routine on a new thread with at least stackSize bytes of stack (0: the
-    // system's default; never under kMinimumStack). A thread started before is joined first, so a routine that is about
-    // to return can be followed at once by the next Start; from the thread itself that join
-    // fails (EDEADLK). A refused start answers false with its error.
+    // system's default; never under kMinimumStack). A thread started before is joined first, so a
+    // routine that is about to return can be followed at once by the next Start; from the thread
+    // itself that join fails (EDEADLK). A refused start answers false with its error.
     bool Start(std::function<void()> routine, uint32_t stackSize);
     // Waits until the thread has ended; true at once when none was started or it was joined.
     // False (EDEADLK) when called from the thread itself.

@@ -110,8 +110,7 @@ TEST(DamagedModule, RefusedWithItsError) {
         {"NAME too long",
          [&](auto r) { return chunk(r, kChunkName, "|" + name129 + "|4|" + '\0'); }, errModName},
         {"NAME size beyond the body's cells",
-         [](auto r) { return chunk(r, kChunkName, std::string("|Shapes|5|\0", 11)); },
-         errModTable},
+         [](auto r) { return chunk(r, kChunkName, std::string("|Shapes|5|\0", 11)); }, errModTable},
         {"32 imports", [&](auto r) { return chunk(r, kChunkImports, imports32); }, errModTable},
         {"import count beyond its lines",
          [](auto r) { return chunk(r, kChunkImports, "3\nGeometry\nText"); }, errModTable},
@@ -133,8 +132,8 @@ TEST(DamagedModule, RefusedWithItsError) {
         {"no procedure table", [](auto r) { return without(*r, kChunkProcs); }, errModTable},
         {"built-in module, bound to natives: no procedures",
          [](auto r) {
-             for (uint32_t id : {kChunkProcs, CodeChunkID(0), CodeChunkID(1), CodeChunkID(2),
-                                 CodeChunkID(3)}) {
+             for (uint32_t id :
+                  {kChunkProcs, CodeChunkID(0), CodeChunkID(1), CodeChunkID(2), CodeChunkID(3)}) {
                  r = without(*r, id);
              }
              return chunk(r, kChunkName, std::string("|Shapes|-1|\0", 12));
@@ -142,8 +141,8 @@ TEST(DamagedModule, RefusedWithItsError) {
          0},
         {"code longer than its entry",
          [](auto r) {
-             return chunk(r, kChunkProcs, procEntry(22, 4) + procEntry(6, 0) + procEntry(12, 0) +
-                                              procEntry(37, 3));
+             return chunk(r, kChunkProcs,
+                          procEntry(22, 4) + procEntry(6, 0) + procEntry(12, 0) + procEntry(37, 3));
          },
          errModCode},
         {"procedure of 4097 words",
@@ -151,14 +150,14 @@ TEST(DamagedModule, RefusedWithItsError) {
         {"code without an entry",
          [](auto r) { return chunk(r, CodeChunkID(4), std::string(4, '\0')); }, errModCode},
         {"instruction 34", [](auto r) { return code(r, kLodAt, word(34, 0, 0)); }, errModCode},
-        {"text past the end",
-         [](auto r) { return code(r, kLastWord, word(opLstr, 0, 1)); }, errModCode},
-        {"text of 128 bytes",
-         [](auto r) { return code(r, kLstrAt, word(opLstr, 0, 128)); }, errModCode},
-        {"text length negative",
-         [](auto r) { return code(r, kLstrAt, word(opLstr, 0, -4)); }, errModCode},
-        {"long literal past the end",
-         [](auto r) { return code(r, kLastWord, word(opLit, 5, 0)); }, errModCode},
+        {"text past the end", [](auto r) { return code(r, kLastWord, word(opLstr, 0, 1)); },
+         errModCode},
+        {"text of 128 bytes", [](auto r) { return code(r, kLstrAt, word(opLstr, 0, 128)); },
+         errModCode},
+        {"text length negative", [](auto r) { return code(r, kLstrAt, word(opLstr, 0, -4)); },
+         errModCode},
+        {"long literal past the end", [](auto r) { return code(r, kLastWord, word(opLit, 5, 0)); },
+         errModCode},
         {"skip past the end", [](auto r) { return code(r, kLastWord, word(opNix, 0, 1)); },
          errModCode},
         {"skip negative", [](auto r) { return code(r, kLodAt, word(opNix, 0, -1)); }, errModCode},
@@ -172,8 +171,7 @@ TEST(DamagedModule, RefusedWithItsError) {
          errModCode},
         {"module call of import 2", [](auto r) { return code(r, kLodAt, word(opCmod, 2, 0)); },
          errModCode},
-        {"nil of import 2", [](auto r) { return code(r, kLodAt, word(opLbj, 2, 0)); },
-         errModCode},
+        {"nil of import 2", [](auto r) { return code(r, kLodAt, word(opLbj, 2, 0)); }, errModCode},
         {"check of import 5", [](auto r) { return code(r, kLodAt, word(opChk, 5, 0)); },
          errModCode},
         {"type code 9", [](auto r) { return code(r, kLodAt, word(opNtr, 9, 0)); }, errModCode},

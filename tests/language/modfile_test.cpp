@@ -8,8 +8,8 @@
 #include "language/compiler/dezintra.h"
 #include "language/compiler/modfile.h"
 #include "tests/language/moduletest.h"
-#include "tests/support/scratch.h"
 #include "tests/support/riffreader.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -60,8 +60,8 @@ TEST_F(ModuleFile, ChunksInWriterOrderWithTheirBytes) {
     for (const std::string& part : parts) {
         if (part.rfind("CHUNK|", 0) == 0) ids.push_back(part.substr(6, 4));
     }
-    EXPECT_EQ(ids, (std::vector<std::string>{"NAME", "MPRT", "XPRC", "XVAR", "PRCS", "PC01",
-                                             "PC02", "PC03", "PC00", "DBUG"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"NAME", "MPRT", "XPRC", "XVAR", "PRCS", "PC01", "PC02",
+                                             "PC03", "PC00", "DBUG"}));
     auto chunk = [&](const std::string& id) {
         for (const std::string& part : parts) {
             if (part.rfind("CHUNK|" + id + "|", 0) == 0) return part.substr(11);
@@ -102,8 +102,8 @@ TEST_F(ModuleFile, SmallModuleWithoutTables) {
     ASSERT_TRUE(rif->Save(path.c_str()));
     const std::vector<std::string> parts = tltest::RiffDescribe(path);
     ASSERT_EQ(parts.size(), 8u);
-    EXPECT_EQ(parts[0], "HEAD|RIFF|" + std::to_string(4 + (8 + 9) + (8 + 80) + 4 * (8 + 4)) +
-                            "|MOD ");
+    EXPECT_EQ(parts[0],
+              "HEAD|RIFF|" + std::to_string(4 + (8 + 9) + (8 + 80) + 4 * (8 + 4)) + "|MOD ");
     EXPECT_EQ(parts[1], "CHUNK|NAME|9|" + hex(std::string("|Util|2|\0", 9)));
     EXPECT_EQ(parts[2].substr(0, 14), "CHUNK|PRCS|80|");
     EXPECT_EQ(parts[3].substr(0, 10), "CHUNK|PC01");
@@ -113,8 +113,8 @@ TEST_F(ModuleFile, SmallModuleWithoutTables) {
     const std::string list = scratch_ / "util.lst";
     ASSERT_TRUE(dumper.DeZintraer(path.c_str(), list.c_str(), ""));
     const std::vector<std::string> lines = fileLines(list);
-    for (const char* absent : {"No imports", "No exported procs", "No exported vars",
-                               "No debug names"}) {
+    for (const char* absent :
+         {"No imports", "No exported procs", "No exported vars", "No debug names"}) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), absent), lines.end()) << absent;
     }
 }
@@ -189,8 +189,8 @@ TEST_F(ModuleFile, NoListingWithoutAModule) {
     for (int n = 1; n <= rif_->Number(); ++n) {
         rif_->GotoChunk(n);
         if (rif_->GetChunkID() != kChunkName) {
-            nameless->InsertChunk(rif_->GetChunkID(), rif_->GetChunkSize(),
-                                  rif_->GetChunkData(), atTail);
+            nameless->InsertChunk(rif_->GetChunkID(), rif_->GetChunkSize(), rif_->GetChunkData(),
+                                  atTail);
             rif_->GetChunk()->Unlock();
         }
     }

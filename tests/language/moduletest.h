@@ -69,26 +69,26 @@ protected:
 
 // Source lines of the module, for the listing's line instructions.
 inline const char* const kShapesSource[] = {
-    "module Shapes is Figure",           // 1
-    "  import Geometry, Text",           // 2
-    "  export area, show, count, Pi",    // 3
-    "  con Pi = 3",                      // 4
-    "  var count#, ready?",              // 5
-    "  glb Counter#, Screen: Text",      // 6
-    "  proc area(w#, h#)#",              // 7
-    "    return w * h",                  // 8
-    "  endproc",                         // 9
-    "  proc show(s$)",                   // 10
-    "    Screen.Print(s)",               // 11
-    "  endproc",                         // 12
-    "  proc big#",                       // 13
-    "    var r%, t$, g: Geometry",       // 14
-    "    r := 3.25; t := \"hello world\"", // 15
-    "    if valid(g) then show(t) endif",  // 16
-    "    return area(100000, -5)",       // 17
-    "  endproc",                         // 18
-    "  count := 0",                      // 19
-    "endmodule",                         // 20
+    "module Shapes is Figure",              // 1
+    "  import Geometry, Text",              // 2
+    "  export area, show, count, Pi",       // 3
+    "  con Pi = 3",                         // 4
+    "  var count#, ready?",                 // 5
+    "  glb Counter#, Screen: Text",         // 6
+    "  proc area(w#, h#)#",                 // 7
+    "    return w * h",                     // 8
+    "  endproc",                            // 9
+    "  proc show(s$)",                      // 10
+    "    Screen.Print(s)",                  // 11
+    "  endproc",                            // 12
+    "  proc big#",                          // 13
+    "    var r%, t$, g: Geometry",          // 14
+    "    r := 3.25; t := \"hello world\"",  // 15
+    "    if valid(g) then show(t) endif",   // 16
+    "    return area(100000, -5)",          // 17
+    "  endproc",                            // 18
+    "  count := 0",                         // 19
+    "endmodule",                            // 20
 };
 
 // The debug record's cell offset and count as one value.

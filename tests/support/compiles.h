@@ -6,4 +6,8 @@
 // (A requires-expression must depend on a template parameter to answer false rather than fail.)
 #pragma once
 
-#define COMPILES(Class, call) []<class T = Class>() { return requires(T& obj) { obj.call; }; }()
+#define COMPILES(Class, call)                   \
+    []<class T = Class>() {                     \
+        return requires(T & obj) { obj.call; }; \
+    }                                           \
+    ()

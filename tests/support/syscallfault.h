@@ -44,12 +44,16 @@ public:
 
     // The nth call fails with the errno value and answers the failure result: -1, a null
     // pointer, or the given result for calls that answer an error number (the pthread ones).
-    SyscallFault& Fail(uint32_t nth, int error) { return add({nth, false, kFail, error, 0, false}); }
+    SyscallFault& Fail(uint32_t nth, int error) {
+        return add({nth, false, kFail, error, 0, false});
+    }
     SyscallFault& Fail(uint32_t nth, int error, long result) {
         return add({nth, false, kFail, error, result, true});
     }
     // The same for the nth call and every one after it.
-    SyscallFault& FailFrom(uint32_t nth, int error) { return add({nth, true, kFail, error, 0, false}); }
+    SyscallFault& FailFrom(uint32_t nth, int error) {
+        return add({nth, true, kFail, error, 0, false});
+    }
     // The nth call (a read or a write) is made with its count cut to at most bytes.
     SyscallFault& Short(uint32_t nth, size_t bytes) {
         return add({nth, false, kShort, 0, long(bytes), false});

@@ -18,8 +18,8 @@ using namespace commtest;
 class PythonPeer {
 public:
     explicit PythonPeer(const std::string& reply) {
-        const std::string command = COMMTEST_PYTHON " " TL_TEST_DATA "/comm_peer.py '" + reply + "' '" +
-                                    scratch_ / "request" + "'";
+        const std::string command = COMMTEST_PYTHON " " TL_TEST_DATA "/comm_peer.py '" + reply +
+                                    "' '" + scratch_ / "request" + "'";
         pipe_ = popen(command.c_str(), "r");
         char line[64] = {};
         if (pipe_ && fgets(line, sizeof line, pipe_)) port_ = std::atoi(line);
@@ -60,8 +60,9 @@ std::string BodyText(const TPtr<CCommResult>& result) {
 }
 
 TEST(Client, SendsAKivRequestAndReadsTheReply) {
-    PythonPeer peer("HTTP/1.0 200 OK\\r\\nContent-Type: text/plain; charset=x\\r\\n"
-                    "Content-Length: 2\\r\\n\\r\\nhi");
+    PythonPeer peer(
+        "HTTP/1.0 200 OK\\r\\nContent-Type: text/plain; charset=x\\r\\n"
+        "Content-Length: 2\\r\\n\\r\\nhi");
     ASSERT_GT(peer.Port(), 0);
     Client client;
     TPtr<CCommResult> result = new CCommResult();
@@ -99,7 +100,8 @@ TEST(Client, ListBodiesAndWebRequestsGoOutAsTheProtocolSays) {
     const Case cases[] = {
         {"list body", "KIV", "TE", "x", lines,
          "KIV /TE/x HTTP/1.0\r\nDate: *\r\nFrom: u\r\nConnection: close\r\n"
-         "Content-Type: text/xml\r\nContent-Length: 8\r\n\r\nab\nc" + std::string(4, '\0')},
+         "Content-Type: text/xml\r\nContent-Length: 8\r\n\r\nab\nc" +
+             std::string(4, '\0')},
         {"web page", "HTTP", "GET", "http://h:8080/a.html", TPtr<CAtom>(),
          "GET /a.html HTTP/1.0\r\nAccept-Language: en-us\r\nAccept-Encoding: identity\r\n"
          "User-Agent: Mozilla/4.0\r\nHost: h\r\n\r\n"},
@@ -131,7 +133,8 @@ TEST(Client, ARefusedConnectionAndUnknownSessionsAnswerAtOnce) {
     EXPECT_TRUE(result->Wait(0));
     // The session stays registered until it is closed.
     EXPECT_EQ(client->Sessions()->Count(), 1);
-    EXPECT_FALSE(client->SendMessageA("nobody", "KIV", "OB", "", "", TPtr<CAtom>(), dispClose, result));
+    EXPECT_FALSE(
+        client->SendMessageA("nobody", "KIV", "OB", "", "", TPtr<CAtom>(), dispClose, result));
     EXPECT_EQ(result->GetResult(), errCommNoSession);
     EXPECT_FALSE(client->ReceiveMessage("nobody", result, false));
     EXPECT_EQ(result->GetResult(), errCommNoSession);
@@ -183,8 +186,9 @@ TEST(Client, EndpointsStartAndStopIndependently) {
 // A session of its own, started by the test once it has queued what it wants.
 class LoneSession {
 public:
-    LoneSession() : session_(new CSession(nullptr, TPtr<CAtom>(), "u", "", "L", "127.0.0.1",
-                                          FreePort(), 0, 8)) {}
+    LoneSession()
+        : session_(
+              new CSession(nullptr, TPtr<CAtom>(), "u", "", "L", "127.0.0.1", FreePort(), 0, 8)) {}
     ~LoneSession() {
         session_->Post(new CCommCmmd(cmdCloseSession, new CCloseSession("L"), TPtr<CCommResult>()));
         session_->Join();
@@ -197,8 +201,8 @@ public:
 
 TEST(Session, ABurstOfQueuedCommandsReleasesOnceAtItsEnd) {
     LoneSession lone;
-    TPtr<CSendMessage> message = new CSendMessage("L", "KIV", "OB", "", "", TPtr<CBlock>(),
-                                                  TPtr<CAtom>(), dispClose);
+    TPtr<CSendMessage> message =
+        new CSendMessage("L", "KIV", "OB", "", "", TPtr<CBlock>(), TPtr<CAtom>(), dispClose);
     TPtr<CCommResult> first = new CCommResult();
     TPtr<CCommResult> result = new CCommResult();
     ASSERT_TRUE(lone.Post(cmdSendMessage, message, first));
@@ -220,8 +224,8 @@ TEST(Session, FailedConnectsUnknownCodesAndTheEnd) {
     ASSERT_TRUE(lone.Post(cmdOpenConnect, new COpenConnect("L"), result));
     ASSERT_TRUE(result->Wait());
     EXPECT_EQ(result->GetResult(), errCommConnect);
-    TPtr<CSendMessage> message = new CSendMessage("L", "KIV", "OB", "", "", TPtr<CBlock>(),
-                                                  TPtr<CAtom>(), dispClose);
+    TPtr<CSendMessage> message =
+        new CSendMessage("L", "KIV", "OB", "", "", TPtr<CBlock>(), TPtr<CAtom>(), dispClose);
     ASSERT_TRUE(lone.Post(cmdSendMessage, message, result));
     ASSERT_TRUE(result->Wait());
     EXPECT_EQ(result->GetResult(), errCommNoConnection);
@@ -251,7 +255,7 @@ TEST(Session, ResultTypesAndHeaderValues) {
 
     TPtr<CStrList> headers = new CStrList;
     for (const char* line : {"GET /Content-Length: 9 HTTP/1.0", "X-Content-Length: 7",
-                              "content-length:  12 ", "Content-Type:", "Content-Length: 99"})
+                             "content-length:  12 ", "Content-Type:", "Content-Length: 99"})
         headers->StrInsert(line, atTail);
     EXPECT_EQ(CSession::getHeaderIntValue(headers, "Content-Length:"), 12);
     EXPECT_EQ(CSession::getHeaderStrValue(headers, "Content-Type:"), "");

@@ -109,8 +109,8 @@ TEST_F(SerialLine, RoundTripWithSettingsAndReadTimeout) {
 }
 
 // A pseudo-terminal of a recent kernel keeps eight bits without parity whatever it is told,
-// or refuses the change; the port then answers that it does not have the settings, as a device that cannot carry
-// them must. Where the line keeps them, the port has them.
+// or refuses the change; the port then answers that it does not have the settings, as a device that
+// cannot carry them must. Where the line keeps them, the port has them.
 TEST_F(SerialLine, ByteSizeAndParityAreCheckedOnTheDevice) {
     struct Case {
         const char* name;
@@ -152,7 +152,7 @@ TEST_F(SerialLine, OpenRefusalsAndExclusiveUse) {
     };
     const Case cases[] = {
         {"", false, errSerialNoDevice},
-        {"COM99", false, errSerialNoDevice},   // nothing configured for it
+        {"COM99", false, errSerialNoDevice},    // nothing configured for it
         {"../COM7", false, errSerialNoDevice},  // a name never becomes a path
         {"com7", true, 0},
     };

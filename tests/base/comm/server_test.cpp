@@ -39,9 +39,10 @@ TEST(Server, AnswersCurlAndPython) {
     ASSERT_TRUE(server.Comm());
     const std::string url = "http://127.0.0.1:" + std::to_string(server.Port());
     EXPECT_EQ(Shell("curl -s --http1.0 " + url + "/a.html"), "GET /a.html HTTP/1.0|0|");
-    EXPECT_EQ(Shell("curl -s --http1.0 -X KIV -H 'Content-Type: text/xml' --data-binary '<request/>' " +
-                  url + "/TOLVANE?OB"),
-              std::string("KIV /TOLVANE?OB HTTP/1.0|6|<request/>") + '\0');
+    EXPECT_EQ(
+        Shell("curl -s --http1.0 -X KIV -H 'Content-Type: text/xml' --data-binary '<request/>' " +
+              url + "/TOLVANE?OB"),
+        std::string("KIV /TOLVANE?OB HTTP/1.0|6|<request/>") + '\0');
     const std::string python =
         COMMTEST_PYTHON " -c \"import http.client as h; c = h.HTTPConnection('127.0.0.1', " +
         std::to_string(server.Port()) +
@@ -60,17 +61,19 @@ TEST(Server, BodiesOfEveryMimeKind) {
         const char* code;
     };
     const Case cases[] = {
-        {"text/html", "6"},       {"TEXT/PLAIN; charset=utf-8", "6"}, {"text/xml", "6"},
-        {"text/abst", "3"},       {"image/bmp", "6"},                 {"image/gif", "6"},
-        {"image/jpg", "6"},       {"image/png", "6"},                 {"audio/midi", "6"},
-        {"audio/mp3", "6"},       {"audio/wav", "6"},                 {"application/xml", "6"},
+        {"text/html", "6"},          {"TEXT/PLAIN; charset=utf-8", "6"},
+        {"text/xml", "6"},           {"text/abst", "3"},
+        {"image/bmp", "6"},          {"image/gif", "6"},
+        {"image/jpg", "6"},          {"image/png", "6"},
+        {"audio/midi", "6"},         {"audio/mp3", "6"},
+        {"audio/wav", "6"},          {"application/xml", "6"},
         {"application/binary", "6"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        const std::string reply = Exchange(
-            server.Port(), std::string("KIV /X HTTP/1.0\r\nContent-Type: ") + c.type +
-                               "\r\nContent-Length: 9\r\n\r\nName=abcd");
+        const std::string reply =
+            Exchange(server.Port(), std::string("KIV /X HTTP/1.0\r\nContent-Type: ") + c.type +
+                                        "\r\nContent-Length: 9\r\n\r\nName=abcd");
         EXPECT_NE(reply.find("\r\n\r\nKIV /X HTTP/1.0|" + std::string(c.code) + "|"),
                   std::string::npos)
             << reply;
@@ -93,7 +96,8 @@ TEST(Server, RefusesFaultyRequestsWithOneErrorReplyEach) {
         {"line of 100 KB", "GET /" + big + " HTTP/1.0\r\n\r\n", "400 Bad Request - Invalid Header"},
         {"header of 100 KB", "GET / HTTP/1.0\r\nX: " + big + "\r\n\r\n",
          "400 Bad Request - Invalid Header"},
-        {"body too large", "KIV /OB HTTP/1.0\r\nContent-Type: text/xml\r\nContent-Length: 2500001\r\n\r\n",
+        {"body too large",
+         "KIV /OB HTTP/1.0\r\nContent-Type: text/xml\r\nContent-Length: 2500001\r\n\r\n",
          "413 Request Entity Too Large"},
         {"negative length", "KIV /OB HTTP/1.0\r\nContent-Length: -1\r\n\r\n",
          "413 Request Entity Too Large"},
@@ -103,8 +107,9 @@ TEST(Server, RefusesFaultyRequestsWithOneErrorReplyEach) {
          "400 Bad Request - MIME Type Not Recognized"},
         {"rtf", "KIV /OB HTTP/1.0\r\nContent-Type: text/rtf\r\nContent-Length: 1\r\n\r\nr",
          "400 Bad Request - MIME Type Not Recognized"},
-        {"type of 200 bytes", "KIV /OB HTTP/1.0\r\nContent-Type: " + std::string(200, 't') +
-                                  "\r\nContent-Length: 1\r\n\r\nr",
+        {"type of 200 bytes",
+         "KIV /OB HTTP/1.0\r\nContent-Type: " + std::string(200, 't') +
+             "\r\nContent-Length: 1\r\n\r\nr",
          "400 Bad Request - MIME Type Not Recognized"},
     };
     for (const Case& c : cases) {
@@ -117,23 +122,28 @@ TEST(Server, ABodyThatEndsEarlyGetsOneReplyAndALongerOneIsCut) {
     EchoServer server;
     ASSERT_TRUE(server.Comm());
     RawClient early(server.Port());
-    ASSERT_TRUE(early.Send("KIV /OB HTTP/1.0\r\nContent-Type: text/xml\r\nContent-Length: 10\r\n\r\nabc"));
+    ASSERT_TRUE(
+        early.Send("KIV /OB HTTP/1.0\r\nContent-Type: text/xml\r\nContent-Length: 10\r\n\r\nabc"));
     early.EndOutput();
-    EXPECT_EQ(early.ReadAll(), "HTTP/1.0 500 Internal Service Error - Failed to receive data\r\n\r\n");
-    const std::string reply = Exchange(
-        server.Port(), "KIV /OB HTTP/1.0\r\nContent-Type: text/xml\r\nContent-Length: 3\r\n\r\nabcdef");
-    EXPECT_EQ(WithoutDate(reply), Reply(server.Port(), std::string("KIV /OB HTTP/1.0|6|abc") + '\0'));
+    EXPECT_EQ(early.ReadAll(),
+              "HTTP/1.0 500 Internal Service Error - Failed to receive data\r\n\r\n");
+    const std::string reply =
+        Exchange(server.Port(),
+                 "KIV /OB HTTP/1.0\r\nContent-Type: text/xml\r\nContent-Length: 3\r\n\r\nabcdef");
+    EXPECT_EQ(WithoutDate(reply),
+              Reply(server.Port(), std::string("KIV /OB HTTP/1.0|6|abc") + '\0'));
 }
 
 TEST(Server, HeaderFieldsAreMatchedByTheirWholeName) {
     EchoServer server;
     ASSERT_TRUE(server.Comm());
     // Only the field named Content-Length counts, in any case.
-    EXPECT_EQ(WithoutDate(Exchange(server.Port(),
-                                   "KIV /OB HTTP/1.0\r\nX-Content-Length: 5\r\n\r\nhello")),
+    EXPECT_EQ(WithoutDate(
+                  Exchange(server.Port(), "KIV /OB HTTP/1.0\r\nX-Content-Length: 5\r\n\r\nhello")),
               Reply(server.Port(), "KIV /OB HTTP/1.0|0|"));
-    EXPECT_EQ(WithoutDate(Exchange(server.Port(), "KIV /OB HTTP/1.0\r\ncontent-type: text/xml\r\n"
-                                                  "content-length: 4\r\n\r\nwxyz")),
+    EXPECT_EQ(WithoutDate(Exchange(server.Port(),
+                                   "KIV /OB HTTP/1.0\r\ncontent-type: text/xml\r\n"
+                                   "content-length: 4\r\n\r\nwxyz")),
               Reply(server.Port(), std::string("KIV /OB HTTP/1.0|6|wxyz") + '\0'));
 }
 
@@ -161,7 +171,8 @@ TEST(Server, APeerDrippingItsHeadersIsCutOffAtTheWaitLimit) {
     ASSERT_TRUE(dripping.Send("GET / HTTP/1.0\r\nX: "));
     const auto start = std::chrono::steady_clock::now();
     // Each byte comes well within the limit; the header block as a whole does not.
-    while (dripping.Send("x") && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+    while (dripping.Send("x") &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     CSocket::SetWaitLimit(limit);
@@ -195,7 +206,8 @@ TEST(Server, BeyondTheSessionLimitAPeerIsToldAtOnce) {
     RawClient one(server.Port());
     RawClient two(server.Port());
     ASSERT_TRUE(WaitFor([&] { return server.Comm()->LiveSessions() == 2; }));
-    EXPECT_EQ(Exchange(server.Port(), "GET / HTTP/1.0\r\n\r\n"), "HTTP/1.0 503 Service Unavailable\r\n\r\n");
+    EXPECT_EQ(Exchange(server.Port(), "GET / HTTP/1.0\r\n\r\n"),
+              "HTTP/1.0 503 Service Unavailable\r\n\r\n");
     one.EndOutput();
     EXPECT_EQ(one.ReadAll(), "");
     ASSERT_TRUE(WaitFor([&] { return server.Comm()->LiveSessions() == 1; }));
@@ -228,7 +240,8 @@ TEST(Server, BodiesAreNotDumpedWithoutTheTraceSwitch) {
     std::filesystem::remove("sendbody.log");
     EchoServer server;
     ASSERT_TRUE(server.Comm());
-    Exchange(server.Port(), "KIV /OB HTTP/1.0\r\nContent-Type: text/xml\r\nContent-Length: 3\r\n\r\nabc");
+    Exchange(server.Port(),
+             "KIV /OB HTTP/1.0\r\nContent-Type: text/xml\r\nContent-Length: 3\r\n\r\nabc");
     server.Close();
     EXPECT_FALSE(std::filesystem::exists("recvbody.log"));
     EXPECT_FALSE(std::filesystem::exists("sendbody.log"));

@@ -20,7 +20,8 @@ public:
         listener_ = new CSocket(-1, true);
         if (!listener_->ServerConnect(0)) return;
         client = new CSocket(-1, true);
-        if (client->ClientConnect("127.0.0.1", listener_->LocalPort())) server = listener_->Accept();
+        if (client->ClientConnect("127.0.0.1", listener_->LocalPort()))
+            server = listener_->Accept();
     }
     ~Pair() {
         client = nullptr;
@@ -60,8 +61,8 @@ TEST(Socket, ErrorTextsFollowTheTable) {
 TEST(Socket, LinesEndAtLineFeedsAndNeverRunAway) {
     Pair pair;
     ASSERT_TRUE(pair.server);
-    const std::string input = std::string("abc\r\na\rb\nx") + '\0' + "y\n" + std::string(2000, 'z') +
-                              "\nnext\ntail";
+    const std::string input =
+        std::string("abc\r\na\rb\nx") + '\0' + "y\n" + std::string(2000, 'z') + "\nnext\ntail";
     ASSERT_TRUE(pair.client->Send(input.data(), uint32_t(input.size())));
     pair.client->Disconnect();
     char line[1024];
@@ -102,7 +103,9 @@ TEST(Socket, ReceiveReadsWhatIsThereAndGivesUpAfterThePatience) {
     EXPECT_EQ(std::memcmp(block->Lock(), "12345", 6), 0);
     block->Unlock();
     EXPECT_EQ(pair.server->Receive(block, 100), 0u);
-    EXPECT_EQ(std::string(pair.server->GetLastErrorMessage()).find("Receive() - Ran out of time - socket "), 0u);
+    EXPECT_EQ(std::string(pair.server->GetLastErrorMessage())
+                  .find("Receive() - Ran out of time - socket "),
+              0u);
     const std::string many(3000, 'm');
     ASSERT_TRUE(pair.client->Send(many.data(), uint32_t(many.size())));
     uint32_t total = 0;

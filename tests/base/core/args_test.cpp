@@ -59,11 +59,13 @@ TEST_F(Args, SwitchLettersAndNumbers) {
     EXPECT_TRUE(CArgs::FArg('x'));
     EXPECT_TRUE(CArgs::FArg('q'));  // digits among letters are ignored
     EXPECT_EQ(CArgs::IArg(), 5);
-    EXPECT_EQ(CArgs::Flags(), CArgs::SwitchBit('D') | CArgs::SwitchBit('X') | CArgs::SwitchBit('Q'));
+    EXPECT_EQ(CArgs::Flags(),
+              CArgs::SwitchBit('D') | CArgs::SwitchBit('X') | CArgs::SwitchBit('Q'));
 
     EXPECT_FALSE(CArgs::FArg('5'));
     CArgs::SetFArg('5');
-    EXPECT_EQ(CArgs::Flags(), CArgs::SwitchBit('D') | CArgs::SwitchBit('X') | CArgs::SwitchBit('Q'));
+    EXPECT_EQ(CArgs::Flags(),
+              CArgs::SwitchBit('D') | CArgs::SwitchBit('X') | CArgs::SwitchBit('Q'));
     CArgs::SetFArg('z');
     EXPECT_TRUE(CArgs::FArg('Z'));
     CArgs::ClrFArg('D');
@@ -157,8 +159,8 @@ TEST_F(Args, OverLongElementsAreCut) {
 }
 
 TEST_F(Args, ArgumentVector) {
-    const char* argv[] = {"/usr/bin/tolvane", "-x", "/Y", " padded ", "Run=main", "",
-                          "\"-quoted\"", "/home/u/book.tov"};
+    const char* argv[] = {"/usr/bin/tolvane", "-x", "/Y",          " padded ",
+                          "Run=main",         "",   "\"-quoted\"", "/home/u/book.tov"};
     ASSERT_TRUE(CArgs::CreateInstance(int32_t(std::size(argv)), argv));
     EXPECT_TRUE(CArgs::FArg('x'));
     EXPECT_TRUE(CArgs::FArg('y'));

@@ -61,8 +61,8 @@ TEST(Atom, TypeNames) {
     const struct {
         int16_t code;
         const char* name;
-    } cases[] = {{22, "CFile"}, {46, "CZintra"}, {32, "long"}, {52, "CTree"}, {1, "CArgs"},
-                 {8, "boolean"}, {0, ""},       {-3, ""},     {53, ""}};
+    } cases[] = {{22, "CFile"},  {46, "CZintra"}, {32, "long"}, {52, "CTree"}, {1, "CArgs"},
+                 {8, "boolean"}, {0, ""},         {-3, ""},     {53, ""}};
     for (const auto& c : cases) EXPECT_STREQ(CAtom::GetTypeName(c.code), c.name) << c.code;
 }
 

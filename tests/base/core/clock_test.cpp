@@ -21,15 +21,15 @@ using tltest::TestClock;
 
 struct Instant {
     const char* name;
-    int64_t utc;          // seconds since 1970
-    int64_t zone;         // seconds east of UTC
-    const char* gmt;      // GetGMT
-    const char* date;     // GetDate, local
-    const char* time;     // GetTime and CTime, local
-    const char* ymd;      // CDate, dfYearMonthDay
-    uint32_t dayOfYear;   // CDate
-    uint32_t weekday;     // CDate, 1 = Sunday
-    bool leap;            // CDate
+    int64_t utc;            // seconds since 1970
+    int64_t zone;           // seconds east of UTC
+    const char* gmt;        // GetGMT
+    const char* date;       // GetDate, local
+    const char* time;       // GetTime and CTime, local
+    const char* ymd;        // CDate, dfYearMonthDay
+    uint32_t dayOfYear;     // CDate
+    uint32_t weekday;       // CDate, 1 = Sunday
+    bool leap;              // CDate
     const char* stampDate;  // a file written then: its date and time of day
     const char* stampTime;
 };

@@ -44,8 +44,8 @@ std::vector<Reference> loadReference() {
         const std::vector<std::string> f = split(text, '|');
         if (f.size() != 20) continue;
         Reference r{};
-        uint32_t* numbers[] = {&r.day, &r.year, &r.month, &r.dayOfMonth, &r.dayOfYear,
-                               &r.weekday, &r.weekOfMonth, &r.weekOfYear};
+        uint32_t* numbers[] = {&r.day,       &r.year,    &r.month,       &r.dayOfMonth,
+                               &r.dayOfYear, &r.weekday, &r.weekOfMonth, &r.weekOfYear};
         for (size_t i = 0; i < 8; ++i) *numbers[i] = uint32_t(std::stoul(f[i]));
         r.leap = f[8] == "1";
         r.daysInMonth = uint32_t(std::stoul(f[9]));
@@ -192,9 +192,18 @@ TEST(DateText, MonthNames) {
     const std::string longName(sizeLine, 'j');
     const std::string justShort = "Jan" + std::string(sizeLine - 4, 'x');
     const Case cases[] = {
-        {"jan", 1},   {"JANUARY", 1}, {"Jan,", 1}, {"dec", 12},         {"Sept", 9},
-        {"Ja", 0},    {"", 0},        {"xyz", 0},  {"\xC3\xA4pr", 0},   {nullptr, 0},
-        {longName.c_str(), 0},        {justShort.c_str(), 1},
+        {"jan", 1},
+        {"JANUARY", 1},
+        {"Jan,", 1},
+        {"dec", 12},
+        {"Sept", 9},
+        {"Ja", 0},
+        {"", 0},
+        {"xyz", 0},
+        {"\xC3\xA4pr", 0},
+        {nullptr, 0},
+        {longName.c_str(), 0},
+        {justShort.c_str(), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name ? c.name : "(null)");
@@ -290,13 +299,10 @@ TEST(Time24, TextsAndValues) {
         const char* written;
     };
     const Case cases[] = {
-        {"13:05:09", 47109, "13:05:09"},
-        {"00:00:00", 0, "00:00:00"},
+        {"13:05:09", 47109, "13:05:09"},     {"00:00:00", 0, "00:00:00"},
         {"01:00:00 PM", 3600, "01:00:00"},  // a mark means nothing on the 24-hour clock
-        {"31:00:00", 31 * 3600, "31:00:00"},
-        {"08:09:10", 29350, "08:09:10"},
-        {"-01:01:01", -3661, "-01:01:01"},
-        {"12:30", 45000, "12:30:00"},  // missing parts are 0
+        {"31:00:00", 31 * 3600, "31:00:00"}, {"08:09:10", 29350, "08:09:10"},
+        {"-01:01:01", -3661, "-01:01:01"},   {"12:30", 45000, "12:30:00"},  // missing parts are 0
         {"7", 7 * 3600, "07:00:00"},
     };
     for (const Case& c : cases) {
@@ -351,12 +357,9 @@ TEST(Time24, LongTimesReadBackWhatIsWritten) {
         const char* written;
     };
     const Case cases[] = {
-        {99 * 3600 + 3599, "99:59:59"},
-        {360000, "100:00:00"},
-        {-(360000 + 61), "-100:01:01"},
-        {1234567, "342:56:07"},
-        {INT32_MAX, "596523:14:07"},
-        {INT32_MIN + 1, "-596523:14:07"},
+        {99 * 3600 + 3599, "99:59:59"}, {360000, "100:00:00"},
+        {-(360000 + 61), "-100:01:01"}, {1234567, "342:56:07"},
+        {INT32_MAX, "596523:14:07"},    {INT32_MIN + 1, "-596523:14:07"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.written);
@@ -414,19 +417,19 @@ TEST(Time12, NoonAndMidnightAreWrittenAndReadAsOnAClock) {
             const char* written;
         };
         const Case cases[] = {
-            {0, "12:00:00 AM"},           {600, "12:10:00 AM"},
-            {3600, "01:00:00 AM"},        {11 * 3600 + 3599, "11:59:59 AM"},
-            {12 * 3600, "12:00:00 PM"},   {12 * 3600 + 1800, "12:30:00 PM"},
-            {13 * 3600, "01:00:00 PM"},   {47109, "01:05:09 PM"},
-            {86399, "11:59:59 PM"},       {86400, "24:00:00"},
-            {25 * 3600, "25:00:00"},      {-3600, "-01:00:00"},
+            {0, "12:00:00 AM"},         {600, "12:10:00 AM"},
+            {3600, "01:00:00 AM"},      {11 * 3600 + 3599, "11:59:59 AM"},
+            {12 * 3600, "12:00:00 PM"}, {12 * 3600 + 1800, "12:30:00 PM"},
+            {13 * 3600, "01:00:00 PM"}, {47109, "01:05:09 PM"},
+            {86399, "11:59:59 PM"},     {86400, "24:00:00"},
+            {25 * 3600, "25:00:00"},    {-3600, "-01:00:00"},
         };
         for (const Case& c : cases) {
             const std::string text = CTime(c.seconds, 0, 0).AsString();
             check(failures, text == c.written, std::to_string(c.seconds) + " written " + text);
             const int32_t back = CTime(c.written).Seconds();
-            check(failures, back == c.seconds, std::string(c.written) + " read " +
-                                                   std::to_string(back));
+            check(failures, back == c.seconds,
+                  std::string(c.written) + " read " + std::to_string(back));
         }
         // Every time of the day comes back from its text.
         for (int32_t s = 0; s < 86400; s += 37) {
@@ -439,7 +442,9 @@ TEST(Time12, NoonAndMidnightAreWrittenAndReadAsOnAClock) {
             int32_t seconds;
         };
         const Read older[] = {
-            {"00:10:00 AM", 600}, {"01:30:00 pm", 5400 + 12 * 3600}, {"13:00:00 PM", 25 * 3600},
+            {"00:10:00 AM", 600},
+            {"01:30:00 pm", 5400 + 12 * 3600},
+            {"13:00:00 PM", 25 * 3600},
             {"01:00:00", 3600},
         };
         for (const Read& r : older) {

@@ -146,8 +146,8 @@ TEST(Factory, MakesAnEmptyObjectForEveryCodeOfItsTable) {
     const struct {
         int16_t code;
         int16_t made;
-    } table[] = {{3, iManifest}, {6, iBlock},    {54, iBlock},   {27, iHshList},
-                 {28, iIniList}, {31, iList},    {33, iMap},     {38, iRecord},
+    } table[] = {{3, iManifest}, {6, iBlock},    {54, iBlock}, {27, iHshList},
+                 {28, iIniList}, {31, iList},    {33, iMap},   {38, iRecord},
                  {42, iRifList}, {49, iStrList}, {52, iTree}};
     for (const auto& row : table) {
         TPtr<CAtom> object = CFactory::GetInstance()->MakeAtom(row.code);

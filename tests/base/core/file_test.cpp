@@ -168,7 +168,8 @@ TEST_F(File, LinesOfEveryEnding) {
         {"abc", 4, {"abc"}},
         // Ends split across the bytes read ahead.
         {longLine + "\r\nb", 70000, {longLine, "b"}},
-        {std::string(65536, 'c') + "\n" + std::string(10, 'd'), 65537,
+        {std::string(65536, 'c') + "\n" + std::string(10, 'd'),
+         65537,
          {std::string(65536, 'c'), std::string(10, 'd')}},
     };
     for (const auto& c : cases) {
@@ -269,8 +270,10 @@ TEST_F(File, WritingTexts) {
     EXPECT_EQ(file.Size(), 5u + 1 + 2 + 1 + 1 + 4 + 1 + 3003 + 1);
     EXPECT_EQ(file.Where(), file.Size());
     EXPECT_TRUE(file.Close());
-    const std::string expect = std::string("abc\r\nd\r\n\xFF" "eabc") + '\0' + '\0' +
-                               std::string(3000, 'p') + "-7\n\n";
+    const std::string expect = std::string(
+                                   "abc\r\nd\r\n\xFF"
+                                   "eabc") +
+                               '\0' + '\0' + std::string(3000, 'p') + "-7\n\n";
     EXPECT_EQ(ReadText(path("out.txt")), expect);
     EXPECT_STREQ(CFile::GetDefaultDelim(), "\r\n");
 }

@@ -20,8 +20,8 @@ struct Case {
     const char* name;
     // Swaps in its fault and makes the call that meets it.
     std::function<bool(CFile&)> failing;
-    uint32_t code;    // Error() after it (0: logged only)
-    int32_t system;   // SystemError() after it
+    uint32_t code;   // Error() after it (0: logged only)
+    int32_t system;  // SystemError() after it
     // The calls after it, with the faults gone.
     std::function<void(CFile&)> then;
 };
@@ -34,9 +34,8 @@ bool ReadsBack(CFile& file, const std::string& expected) {
 
 // Opens the file from another thread: only possible once this one has let the object go.
 bool OtherThreadOpens(CFile& file) {
-    return std::async(std::launch::async, [&file] {
-        return file.OpenInput() && file.Close();
-    }).get();
+    return std::async(std::launch::async, [&file] { return file.OpenInput() && file.Close(); })
+        .get();
 }
 
 const Case kCases[] = {
@@ -146,8 +145,7 @@ const Case kCases[] = {
          fault.Fail(1, EIO);
          return f.Size() == 10;
      },
-     0, EIO,
-     [](CFile& f) { EXPECT_EQ(f.Size(), 10u); }},
+     0, EIO, [](CFile& f) { EXPECT_EQ(f.Size(), 10u); }},
     {"an open is refused",
      [](CFile& f) {
          if (!f.Close()) return true;

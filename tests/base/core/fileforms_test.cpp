@@ -170,7 +170,9 @@ TEST_F(FileForms, BlocksReadBackEqualBetweenLines) {
     ASSERT_TRUE(out->WriteString("after"));
     ASSERT_TRUE(out->Close());
     const std::string file = ReadText(path("blocks"));
-    EXPECT_EQ(file.substr(0, 14), std::string("\x0A\0\0\0" "0123456789", 14));
+    EXPECT_EQ(file.substr(0, 14), std::string("\x0A\0\0\0"
+                                              "0123456789",
+                                              14));
     EXPECT_EQ(file.substr(23, 4), std::string("\x40\x0D\x03\0", 4));  // 200000, little-endian
 
     // Lines are read ahead; the blocks after them must still come from the right place.
@@ -195,10 +197,19 @@ TEST_F(FileForms, DamagedBlockSizesAreRefused) {
         std::string bytes;
         uint32_t error;
     } cases[] = {
-        {std::string("\xF0\xFF\xFF\xFF" "abc", 7), errFileShortRead},  // about 4 GB claimed
-        {std::string("\x00\x00\x00\x80" "abc", 7), errFileShortRead},
-        {std::string("\x0A\0\0\0" "012345678", 13), errFileShortRead},  // one byte missing
-        {std::string("\x0A\0", 2), errFileShortRead},                    // a cut size field
+        {std::string("\xF0\xFF\xFF\xFF"
+                     "abc",
+                     7),
+         errFileShortRead},  // about 4 GB claimed
+        {std::string("\x00\x00\x00\x80"
+                     "abc",
+                     7),
+         errFileShortRead},
+        {std::string("\x0A\0\0\0"
+                     "012345678",
+                     13),
+         errFileShortRead},                            // one byte missing
+        {std::string("\x0A\0", 2), errFileShortRead},  // a cut size field
         {std::string(), errEndOfFile},
     };
     for (const auto& c : cases) {
@@ -258,7 +269,8 @@ namespace {
 TEST_F(FileForms, SmallReadsOfAStoredListShareOneSystemCall) {
     CFactory::CreateInstance();
     TPtr<CList> list = new CList;
-    for (int32_t i = 0; i < 500; ++i) list->Insert(new CBlock(std::to_string(1000 + i).c_str(), 4), atTail);
+    for (int32_t i = 0; i < 500; ++i)
+        list->Insert(new CBlock(std::to_string(1000 + i).c_str(), 4), atTail);
     TPtr<CFile> out = open("list", true);
     ASSERT_TRUE(list->WriteFile(out, true));
     out->Close();

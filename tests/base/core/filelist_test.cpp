@@ -23,16 +23,26 @@ TEST(FileListMask, AcceptAndRejectParts) {
         bool passes;
     };
     const Case cases[] = {
-        {"*.TXT", "notes.txt", true},      {"*.txt", "NOTES.TXT", true},
-        {"*.txt", "notes.txt.bak", false}, {"*,-b*", "abc", true},
-        {"*,-b*", "bcd", false},           {"", "anything at all", true},
-        {"*.kiv,-test*", "a.kiv", true},   {"*.kiv,-test*", "test1.kiv", false},
-        {"*.kiv,-test*", "a.txt", false},  {"-*.bak", "x.txt", true},
-        {"-*.bak", "x.bak", false},        {"a*,+b*", "bob", true},
-        {"a?c", "abc", true},              {"a?c", "abbc", false},
-        {"a\\*b", "a*b", true},            {"a\\*b", "axb", false},
-        {"a|b", "a|b", true},              {"=^a.c$", "ABC", true},
-        {" *.txt , -x* ", "a.txt", true},  {"*.txt,-x*", "/dir/x/a.txt", true},
+        {"*.TXT", "notes.txt", true},
+        {"*.txt", "NOTES.TXT", true},
+        {"*.txt", "notes.txt.bak", false},
+        {"*,-b*", "abc", true},
+        {"*,-b*", "bcd", false},
+        {"", "anything at all", true},
+        {"*.kiv,-test*", "a.kiv", true},
+        {"*.kiv,-test*", "test1.kiv", false},
+        {"*.kiv,-test*", "a.txt", false},
+        {"-*.bak", "x.txt", true},
+        {"-*.bak", "x.bak", false},
+        {"a*,+b*", "bob", true},
+        {"a?c", "abc", true},
+        {"a?c", "abbc", false},
+        {"a\\*b", "a*b", true},
+        {"a\\*b", "axb", false},
+        {"a|b", "a|b", true},
+        {"=^a.c$", "ABC", true},
+        {" *.txt , -x* ", "a.txt", true},
+        {"*.txt,-x*", "/dir/x/a.txt", true},
         {"*,-b*", "/b/dir/ab", true},
     };
     TPtr<CFileList> list = new CFileList;
@@ -81,9 +91,9 @@ protected:
         for (const char* d : {"sub1", "sub1/deeper", "sub2", "sub2/x-files"}) {
             fs::create_directory(r + "/" + d);
         }
-        for (const char* f : {"a.txt", "b.kiv", "name with blank.txt", "sub1/c.txt",
-                              "sub1/deeper/d.txt", "sub1/deeper/test.kiv", "sub2/e.txt",
-                              "sub2/x-files/f.TXT", "sub2/c.bak"}) {
+        for (const char* f :
+             {"a.txt", "b.kiv", "name with blank.txt", "sub1/c.txt", "sub1/deeper/d.txt",
+              "sub1/deeper/test.kiv", "sub2/e.txt", "sub2/x-files/f.TXT", "sub2/c.bak"}) {
             WriteText(r + "/" + f, f);
         }
         // A loop back to the top and a way out of the tree: neither is entered.

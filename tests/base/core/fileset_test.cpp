@@ -122,7 +122,7 @@ TEST_F(FileSync, CompareFileCodes) {
     const std::string big(40000, 'x');
     struct Case {
         const char* name;
-        const char* first;   // null: no such file
+        const char* first;  // null: no such file
         std::string second;
         int32_t code;
     };
@@ -190,7 +190,8 @@ protected:
         WriteText(dir / "texts/found.txt", "x");
         WriteText(dir / "prefs.kpf",
                   "<preferences><mimemaps><mimemap ext=\"txt\" type=\"text/plain\"/></mimemaps>"
-                  "<paths><text-plain>" + dir.Path() + "/none;\"" + dir.Path() +
+                  "<paths><text-plain>" +
+                      dir.Path() + "/none;\"" + dir.Path() +
                       "/texts\"</text-plain></paths></preferences>");
         ASSERT_TRUE(CPreferences::CreateInstance());
         ASSERT_TRUE(CPreferences::GetInstance()->Load((dir / "prefs.kpf").c_str()));
@@ -215,8 +216,8 @@ TEST_F(FileFinding, MimeTypesAndFolderLists) {
     }
     EXPECT_EQ(CFileOps::FindFile("lost.txt", nullptr), "");
     char buffer[sizeString];
-    EXPECT_FALSE(CFileOps::FindFileInPath("lost.txt", (dir.Path() + ";x").c_str(), buffer,
-                                          sizeString));
+    EXPECT_FALSE(
+        CFileOps::FindFileInPath("lost.txt", (dir.Path() + ";x").c_str(), buffer, sizeString));
     EXPECT_STREQ(buffer, "x/lost.txt");
 }
 

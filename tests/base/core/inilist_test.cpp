@@ -124,8 +124,8 @@ TEST(IniItems, InsertAndRemovePlaceLinesInTheSection) {
     ASSERT_TRUE(ini->GetValue(number));
     EXPECT_EQ(number, 7);
     ASSERT_TRUE(ini->InsertItem("bottom", "v", atTail));
-    EXPECT_EQ(linesOf(*ini), (std::vector<std::string>{"[S]", "top=", "a=1", "b=2", "bottom=v",
-                                                        "[T]", "c=3"}));
+    EXPECT_EQ(linesOf(*ini),
+              (std::vector<std::string>{"[S]", "top=", "a=1", "b=2", "bottom=v", "[T]", "c=3"}));
     EXPECT_TRUE(ini->IsDirty());
     ASSERT_TRUE(ini->RemoveItem("B"));
     EXPECT_FALSE(ini->RemoveItem("missing"));
@@ -204,10 +204,9 @@ TEST(IniNesting, EditsInAnInnerSectionKeepOuterLevelsOnTheirLines) {
     }
     CIniList back(file.c_str(), "=");
     ASSERT_EQ(back.Error(), 1u);
-    EXPECT_EQ(linesOf(back),
-              (std::vector<std::string>{"; settings", "[Inner]", "a=new", "y=2", "z=26", "w=23",
-                                        "[Outer]", "first=one", "last=ten", "added=3", "[Tail]",
-                                        "t0=", "t=0"}));
+    EXPECT_EQ(linesOf(back), (std::vector<std::string>{
+                                 "; settings", "[Inner]", "a=new", "y=2", "z=26", "w=23", "[Outer]",
+                                 "first=one", "last=ten", "added=3", "[Tail]", "t0=", "t=0"}));
 }
 
 TEST(IniNesting, RemovingAnInnerSectionMovesTheOuterLevel) {

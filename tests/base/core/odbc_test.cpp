@@ -29,8 +29,8 @@ std::string longNote() {
 }
 
 std::string driverLibrary() {
-    for (const char* dir : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc",
-                            "/usr/lib/odbc"}) {
+    for (const char* dir :
+         {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc", "/usr/lib/odbc"}) {
         const fs::path p = fs::path(dir) / "libsqlite3odbc.so";
         if (fs::exists(p)) return p.string();
     }
@@ -68,8 +68,8 @@ protected:
         ASSERT_FALSE(driver.empty()) << "libsqliteodbc is not installed";
         database_ = new std::string((*dir_ / "test.db").string());
         std::ofstream(*dir_ / "odbcinst.ini") << "[SQLite3]\nDriver=" << driver << "\n";
-        std::ofstream(*dir_ / "odbc.ini") << "[TolvaneTest]\nDriver=SQLite3\nDatabase="
-                                          << *database_ << "\n";
+        std::ofstream(*dir_ / "odbc.ini")
+            << "[TolvaneTest]\nDriver=SQLite3\nDatabase=" << *database_ << "\n";
         // The SQLite driver loads the ODBC configuration library to read a data source's
         // settings and unloads it on disconnect, losing its settings cache each time (about
         // 4 KB per connection by name). Held here, the cache lives as long as the process.
@@ -81,7 +81,10 @@ protected:
         std::ofstream(*dir_ / "setup.sql")
             << "CREATE TABLE people(id INTEGER, name TEXT, note TEXT);\n"
                "INSERT INTO people VALUES(1, 'Ada', 'first');\n"
-               "INSERT INTO people VALUES(2, 'Gr\xC3\xBC\xC3\x9F" "e', '" << longNote() << "');\n"
+               "INSERT INTO people VALUES(2, 'Gr\xC3\xBC\xC3\x9F"
+               "e', '"
+            << longNote()
+            << "');\n"
                "INSERT INTO people VALUES(3, 'Nobody', NULL);\n"
                "INSERT INTO people VALUES(4, 'O''Brien', 'a|b ''quoted''');\n"
                "CREATE TABLE typed(i INTEGER, f REAL, t TIMESTAMP, s TEXT);\n"
@@ -103,8 +106,8 @@ protected:
     // What the sqlite3 program prints for the query, cut to what a 200-byte column holds.
     static Rows sqliteRows(const std::string& query) {
         Rows rows;
-        const std::string out = tltest::CommandOutput("sqlite3 -batch -ascii " + *database_ +
-                                                      " \"" + query + "\"");
+        const std::string out =
+            tltest::CommandOutput("sqlite3 -batch -ascii " + *database_ + " \"" + query + "\"");
         for (const std::string& line : split(out, '\x1E')) {
             std::vector<std::string> values = split(line + '\x1F', '\x1F');
             for (std::string& v : values) v = v.substr(0, 198);
@@ -135,7 +138,9 @@ TEST_F(Odbc, RowsAreThoseTheSqliteProgramShows) {
     // The long value is cut to 198 characters; the null after it shows nothing of it.
     EXPECT_EQ(rows[1][2], longNote().substr(0, 198));
     EXPECT_EQ(rows[2][2], "");
-    EXPECT_EQ(rows[1][1], "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(rows[1][1],
+              "Gr\xC3\xBC\xC3\x9F"
+              "e");
     // Fetching on after the last row stays empty.
     EXPECT_FALSE(db.Fetch());
 }
@@ -264,7 +269,7 @@ TEST(OdbcBindCol, TypeTexts) {
         int32_t size;
     };
     const Case cases[] = {
-        {"S200", 'S', 200}, {"s50", 'S', 50}, {"D", 'D', 16}, {"F", 'F', 8},
+        {"S200", 'S', 200}, {"s50", 'S', 50}, {"D", 'D', 16},    {"F", 'F', 8},
         {"I", 'I', 4},      {"", 'S', 1},     {nullptr, 'S', 1}, {"I8", 'I', 8},
     };
     for (const Case& c : cases) {
@@ -289,8 +294,8 @@ TEST_F(Odbc, TypedColumnsReadTheirValues) {
     ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, (SQLCHAR*)text.data(), SQL_NTS,
                                                nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)));
     ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR*)"SELECT i, f, t, s FROM typed",
-                                            SQL_NTS)));
+    ASSERT_TRUE(
+        SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR*)"SELECT i, f, t, s FROM typed", SQL_NTS)));
     {
         TPtr<CODBCBindCol> i = new CODBCBindCol(1, "i", "I");
         TPtr<CODBCBindCol> f = new CODBCBindCol(2, "f", "F");

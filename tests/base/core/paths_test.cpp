@@ -260,9 +260,7 @@ protected:
         ASSERT_FALSE(dir_.empty());
         cwd_ = fs::current_path();
     }
-    void TearDown() override {
-        fs::current_path(cwd_);
-    }
+    void TearDown() override { fs::current_path(cwd_); }
 
     std::string at(const std::string& name) const { return dir_ + "/" + name; }
     void touch(const std::string& name, const std::string& text = "x") const {

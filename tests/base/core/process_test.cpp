@@ -4,8 +4,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -52,8 +52,8 @@ TEST(Process, ArgumentsWithBlanksAndQuotesAndTheExitCode) {
               "exit 7\n");
     const std::string out = dir / "out put";
     TPtr<CProcess> process = new CProcess;
-    const std::string parameters = "\"" + script + "\" \"" + out +
-                                   "\" \"a b\" it's \"say \\\"hi\\\"\" ';' '$HOME' *";
+    const std::string parameters =
+        "\"" + script + "\" \"" + out + "\" \"a b\" it's \"say \\\"hi\\\"\" ';' '$HOME' *";
     ASSERT_TRUE(process->Run("sh", parameters.c_str(), true)) << process->Error();
     EXPECT_FALSE(process->Waiting());
     EXPECT_EQ(process->ExitCode(), 7);
@@ -68,8 +68,7 @@ TEST(Process, DoneWaitsForTheChild) {
     ASSERT_TRUE(process->Run("sleep", "0.3", false));
     EXPECT_TRUE(process->Waiting());
     EXPECT_FALSE(process->Done());
-    while (!process->Done()) {
-    }
+    while (!process->Done()) {}
     EXPECT_FALSE(process->Waiting());
     EXPECT_EQ(process->ExitCode(), 0);
     EXPECT_FALSE(process->Run("no-such-program-tolvane", "x", true));
@@ -171,10 +170,10 @@ TEST_F(VolMap, LabelsAndMountPoints) {
         const char* path;
         const char* drive;  // null: refused, the path unchanged
     };
-    for (const Case& c : {Case{"SYSTEM:\\x\\y", "/mnt/sys\\x\\y"}, Case{"system:/x", "/mnt/sys/x"},
-                          Case{"DATA:/etc", "/etc"}, Case{"C:\\x", nullptr},
-                          Case{"\\x\\y", nullptr}, Case{"UNKNOWN:/x", nullptr},
-                          Case{"", nullptr}}) {
+    for (const Case& c :
+         {Case{"SYSTEM:\\x\\y", "/mnt/sys\\x\\y"}, Case{"system:/x", "/mnt/sys/x"},
+          Case{"DATA:/etc", "/etc"}, Case{"C:\\x", nullptr}, Case{"\\x\\y", nullptr},
+          Case{"UNKNOWN:/x", nullptr}, Case{"", nullptr}}) {
         SCOPED_TRACE(c.path);
         char buffer[sizeLine];
         std::strcpy(buffer, c.path);

@@ -249,8 +249,7 @@ TEST(Record, TextsOverTheLimitAreRefused) {
     CRecord big(longest.c_str());
     big.PutField(1, std::string(maxSizeField - 1, 'b').c_str());
     const std::string before = big.GetDelimStrD();
-    while (big.AppendField(std::string(maxSizeField - 1, 'c').c_str())) {
-    }
+    while (big.AppendField(std::string(maxSizeField - 1, 'c').c_str())) {}
     EXPECT_EQ(big.Error(), errRecordTooLong);
     EXPECT_LE(big.GetDelimStrD().size(), size_t(maxSizeRecord));
 }
@@ -368,9 +367,9 @@ TEST(Record, InsertAndDeleteFields) {
         int16_t n;
         const char* expect;  // null: refused
     } inserts[] = {
-        {"|a|c", 2, "|a|X|c"},   {"|a|c", 3, "|a|c|X"},    {"|a|c", 1, "|X|a|c"},
-        {"|a|c", -1, "|a|X|c"},  {"|a||c", 2, "|a|X||c"},  {"|a|", 2, "|a|X|"},
-        {"|a|c", 4, nullptr},    {"", 1, nullptr},
+        {"|a|c", 2, "|a|X|c"},  {"|a|c", 3, "|a|c|X"},   {"|a|c", 1, "|X|a|c"},
+        {"|a|c", -1, "|a|X|c"}, {"|a||c", 2, "|a|X||c"}, {"|a|", 2, "|a|X|"},
+        {"|a|c", 4, nullptr},   {"", 1, nullptr},
     };
     for (const auto& c : inserts) {
         CRecord r(c.text);
@@ -382,8 +381,8 @@ TEST(Record, InsertAndDeleteFields) {
         int16_t n;
         const char* expect;
     } deletes[] = {
-        {"|a|b", 1, "|b"}, {"|a|b", -1, "|a"}, {"|", 1, ""}, {"|a|'b|c'|d", 2, "|a|d"},
-        {"|a|b", 3, nullptr}, {"", 1, nullptr},
+        {"|a|b", 1, "|b"},         {"|a|b", -1, "|a"},   {"|", 1, ""},
+        {"|a|'b|c'|d", 2, "|a|d"}, {"|a|b", 3, nullptr}, {"", 1, nullptr},
     };
     for (const auto& c : deletes) {
         CRecord r(c.text);
@@ -395,7 +394,9 @@ TEST(Record, InsertAndDeleteFields) {
     }
     CRecord r;
     EXPECT_TRUE(r.AppendField("first"));
-    EXPECT_EQ(r.GetDelimStrD(), "\xFE" "first");
+    EXPECT_EQ(r.GetDelimStrD(),
+              "\xFE"
+              "first");
     EXPECT_TRUE(r.AppendField("second"));
     EXPECT_EQ(fields(r), (Fields{"first", "second"}));
 }
@@ -445,15 +446,21 @@ TEST(Record, NamedFieldsThroughATemplate) {
 TEST(Record, NamedFieldsWithoutATemplate) {
     CRecord one("|v");
     EXPECT_TRUE(one.InsertField("", "New", "w"));
-    EXPECT_EQ(one.GetTemplate(), "\xAD\xAD" "New");
+    EXPECT_EQ(one.GetTemplate(),
+              "\xAD\xAD"
+              "New");
     EXPECT_EQ(one.GetDelimStrD(), "|v|w");
     EXPECT_EQ(one.GetField("new"), "w");
     EXPECT_FALSE(CRecord("|v").InsertField("other", "New", "w"));
 
     CRecord fresh;
     EXPECT_TRUE(fresh.AppendField("a", "1"));
-    EXPECT_EQ(fresh.GetTemplate(), "\xFE" "a");
-    EXPECT_EQ(fresh.GetDelimStrD(), "\xFE" "1");
+    EXPECT_EQ(fresh.GetTemplate(),
+              "\xFE"
+              "a");
+    EXPECT_EQ(fresh.GetDelimStrD(),
+              "\xFE"
+              "1");
     // The fields a record already has are kept; they just have no names.
     CRecord kept("|x|y");
     EXPECT_TRUE(kept.AppendField("z", "3"));
@@ -527,7 +534,7 @@ TEST(Record, MatchingFields) {
         whichEnd mode;
         bool expect;
     } cases[] = {
-        {1, "ab", weStart, true},  {1, "ab", weBoth, false}, {1, "ab", weEnd, false},
+        {1, "ab", weStart, true},  {1, "ab", weBoth, false},  {1, "ab", weEnd, false},
         {1, "CAB", weEnd, true},   {2, " AB ", weBoth, true}, {3, "ab", weEnd, true},
         {3, "ab", weStart, false}, {4, "ab", weStart, false},
     };

@@ -31,8 +31,20 @@ const PerlCase kPerlCases[] = {
     {"^b", "ab", 0, 1, 0, {}},
     {"b", "abab", 0, 2, 1, {3, 4}},
     {"(x*)", "abc", 0, 0, 2, {0, 0, 0, 0}},
-    {"\xff\xfe", "a\xff\xfe" "b", 0, 0, 1, {1, 3}},
-    {"a.b", "za\xff" "b", 0, 0, 1, {1, 4}},
+    {"\xff\xfe",
+     "a\xff\xfe"
+     "b",
+     0,
+     0,
+     1,
+     {1, 3}},
+    {"a.b",
+     "za\xff"
+     "b",
+     0,
+     0,
+     1,
+     {1, 4}},
     {"^b", "a\nb", CRegX::rxMultiline, 0, 1, {2, 3}},
     {"a.b", "a\nb", CRegX::rxDotAll, 0, 1, {0, 3}},
     {"a b # comment", "xab", CRegX::rxExtended, 0, 1, {1, 3}},
@@ -171,7 +183,10 @@ TEST(RegX, TextIsBytesNeverUtf8) {
     // The UTF-8 option bit is ignored, so bytes that are no UTF-8 still match.
     CRegX rx("a.c", 0x0800);
     ASSERT_TRUE(rx.ErrorString() == std::nullopt);
-    EXPECT_TRUE(rx.Match("a\xff" "c", 0));
+    EXPECT_TRUE(
+        rx.Match("a\xff"
+                 "c",
+                 0));
     // A pattern cannot switch UTF-8 mode on by itself either.
     EXPECT_FALSE(rx.compile("(*UTF8)a", 0));
     // A UTF-8 letter is two bytes here.

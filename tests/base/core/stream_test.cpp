@@ -199,8 +199,8 @@ TEST_F(Streams, FileStreamsThatCouldNotBeMadeFailEveryOperation) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.output) {
-            CFileOutputStream out = c.byName ? CFileOutputStream(c.name)
-                                             : CFileOutputStream(TPtr<CFile>{});
+            CFileOutputStream out =
+                c.byName ? CFileOutputStream(c.name) : CFileOutputStream(TPtr<CFile>{});
             EXPECT_EQ(out.Error(), c.code);
             EXPECT_FALSE(out.Write("x"));
             EXPECT_EQ(out.Error(), errNotOpen);
@@ -209,8 +209,8 @@ TEST_F(Streams, FileStreamsThatCouldNotBeMadeFailEveryOperation) {
             EXPECT_FALSE(out.Close());
             EXPECT_EQ(out.Error(), errNotOpen);
         } else {
-            CFileInputStream in = c.byName ? CFileInputStream(c.name)
-                                           : CFileInputStream(TPtr<CFile>{});
+            CFileInputStream in =
+                c.byName ? CFileInputStream(c.name) : CFileInputStream(TPtr<CFile>{});
             EXPECT_EQ(in.Error(), c.code);
             EXPECT_FALSE(in.Read(buffer, sizeof buffer));
             EXPECT_EQ(in.Error(), errNotOpen);

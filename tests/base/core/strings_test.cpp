@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// The case tables are laid out by hand, one case a line.
+// clang-format off
+
 namespace {
 
 // An in-place helper applied to a copy of the input in a roomy buffer.
@@ -475,3 +478,4 @@ TEST(StringsDeathTest, SizeChecksEndTheProcess) {
 }
 
 }  // namespace
+// clang-format on

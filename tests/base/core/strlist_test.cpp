@@ -549,24 +549,19 @@ TEST(StrList, SubList) {
         int32_t first, last;
         const char* text;
     } cases[] = {
-        {"/root/A", true, 1, 3, "|A"},
-        {"/root/a/Y", true, 3, 3, "||y"},
-        {"/root/B", true, 4, 5, "|B"},
-        {"/root/B/z/1", true, 5, 5, ""},
-        {"/root/A/1", true, 1, 1, "A"},
-        {"/root/HEAD", true, 1, 1, "|A"},
-        {"/root/TAIL", true, 2, 5, "||x"},
-        {"/root/,2,-1", true, 2, 3, "||x"},
-        {"/root", true, 1, 5, "|A"},
-        {nullptr, true, 1, 5, "|A"},
-        {"/root/Q", false, 0, 0, ""},
-        {"/root/A/z", false, 0, 0, ""},
+        {"/root/A", true, 1, 3, "|A"},     {"/root/a/Y", true, 3, 3, "||y"},
+        {"/root/B", true, 4, 5, "|B"},     {"/root/B/z/1", true, 5, 5, ""},
+        {"/root/A/1", true, 1, 1, "A"},    {"/root/HEAD", true, 1, 1, "|A"},
+        {"/root/TAIL", true, 2, 5, "||x"}, {"/root/,2,-1", true, 2, 3, "||x"},
+        {"/root", true, 1, 5, "|A"},       {nullptr, true, 1, 5, "|A"},
+        {"/root/Q", false, 0, 0, ""},      {"/root/A/z", false, 0, 0, ""},
     };
     for (const auto& c : cases) {
         int32_t first = -1, last = -1;
         char text[32];
         std::memset(text, 'x', sizeof text);
-        EXPECT_EQ(outline->SubList(c.path, first, last, text, sizeof text), c.ok) << (c.path ? c.path : "null");
+        EXPECT_EQ(outline->SubList(c.path, first, last, text, sizeof text), c.ok)
+            << (c.path ? c.path : "null");
         EXPECT_STREQ(text, c.text) << (c.path ? c.path : "null");
         if (c.ok) {
             EXPECT_EQ(first, c.first) << (c.path ? c.path : "null");
@@ -644,19 +639,18 @@ TEST(StrList, XmlEscapesOfEveryLine) {
 
 // ---- blocks and texts ----
 
-TPtr<CBlock> blockOf(const std::string& bytes) { return new CBlock(bytes.data(), uint32_t(bytes.size())); }
+TPtr<CBlock> blockOf(const std::string& bytes) {
+    return new CBlock(bytes.data(), uint32_t(bytes.size()));
+}
 
 TEST(StrList, LinesFromBlocks) {
     const struct {
         std::string bytes;
         Lines out;
     } cases[] = {
-        {"a\r\nb\n\rc\n", {"a", "b", "c"}},
-        {"a\rb\r\rc\n\nd", {"a", "b", "", "c", "", "d"}},
-        {"a\n\n\r\rb", {"a", "", "", "b"}},
-        {std::string("a\0b\0\0\0", 6), {"a", "b"}},
-        {"\n\nx\n\n\n", {"", "", "x"}},
-        {"\xc3\xa9t\xff\n", {"\xc3\xa9t\xff"}},
+        {"a\r\nb\n\rc\n", {"a", "b", "c"}}, {"a\rb\r\rc\n\nd", {"a", "b", "", "c", "", "d"}},
+        {"a\n\n\r\rb", {"a", "", "", "b"}}, {std::string("a\0b\0\0\0", 6), {"a", "b"}},
+        {"\n\nx\n\n\n", {"", "", "x"}},     {"\xc3\xa9t\xff\n", {"\xc3\xa9t\xff"}},
     };
     for (const auto& c : cases) {
         CStrList list;
@@ -721,8 +715,8 @@ protected:
 };
 
 TEST_F(StrListFiles, SavedLinesLoadBackEqual) {
-    const Lines written = {"first", "", "  blanks  ", "\xC3\xA9t\xC3\xA9 \xFF",
-                           std::string(1023, 'x'), ""};
+    const Lines written = {
+        "first", "", "  blanks  ", "\xC3\xA9t\xC3\xA9 \xFF", std::string(1023, 'x'), ""};
     TPtr<CStrList> list = listOf(written);
     list->GotoItem(3);
     ASSERT_TRUE(list->Save(path("lines").c_str()));
@@ -752,8 +746,8 @@ TEST_F(StrListFiles, CountedFormOnAnOpenFile) {
     ASSERT_TRUE(list->WriteFile(out, true));
     ASSERT_TRUE(list->WriteFile(out, true));
     out->Close();
-    EXPECT_EQ(tltest::ReadText(path("counted")), std::string("\x02\0\0\0a\r\nbc\r\n", 11) +
-                                                     std::string("\x02\0\0\0a\r\nbc\r\n", 11));
+    EXPECT_EQ(tltest::ReadText(path("counted")),
+              std::string("\x02\0\0\0a\r\nbc\r\n", 11) + std::string("\x02\0\0\0a\r\nbc\r\n", 11));
 
     TPtr<CFile> in = new CFile(path("counted").c_str());
     ASSERT_TRUE(in->OpenInput());

@@ -1,5 +1,5 @@
-#include "tests/support/scratch.h"
 #include "base/core/syslog.h"
+#include "tests/support/scratch.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -28,7 +28,8 @@ const bool kDebugOutputOn = setenv("TOLVANE_DEBUG_OUTPUT", "1", 1) == 0;
 const std::string kEmptyText;
 const char* const kEmpty = kEmptyText.c_str();
 
-const char* const kTime = "[A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} GMT";
+const char* const kTime =
+    "[A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} GMT";
 
 using tltest::CountOf;
 using tltest::ReadText;
@@ -92,9 +93,9 @@ TEST_F(Log, LineFormatAndLevelFilter) {
     SysLog::Log('Q', kEmpty);
     const std::string out = output();
     const std::string t = kTime;
-    EXPECT_TRUE(std::regex_match(out, std::regex("X " + t + " always 1\n" + "d " + t +
-                                                  " lower case\n" + "# " + t + " any level\n" +
-                                                  "Q " + t + " \n")))
+    EXPECT_TRUE(
+        std::regex_match(out, std::regex("X " + t + " always 1\n" + "d " + t + " lower case\n" +
+                                         "# " + t + " any level\n" + "Q " + t + " \n")))
         << out;
     EXPECT_EQ(ReadText(file_), "");  // switch Y is clear
 }

@@ -1,5 +1,5 @@
-#include "tests/support/scratch.h"
 #include "base/core/thread.h"
+#include "tests/support/scratch.h"
 
 #include <stdlib.h>
 #include <sys/resource.h>

@@ -114,8 +114,9 @@ TEST(CorpusContent, EntitiesSectionsAndNamespacesAreResolved) {
 TEST(CorpusContent, ANamespaceListGivesItsOwnPrefixes) {
     TPtr<CDocument> doc = documentWithNamespaces();
     doc->Implementation()->Namespaces()->AddNamespace("mine", "urn:alpha", false);
-    ASSERT_TRUE(doc->LoadEx(blockOf("<r xmlns:a='urn:alpha' xmlns:n='urn:new'>"
-                                    "<a:x a:at='1'/><n:y/></r>")));
+    ASSERT_TRUE(
+        doc->LoadEx(blockOf("<r xmlns:a='urn:alpha' xmlns:n='urn:new'>"
+                            "<a:x a:at='1'/><n:y/></r>")));
     const std::string tree = dump(doc);
     EXPECT_NE(tree.find("1 mine:x {urn:alpha}"), std::string::npos) << tree;
     EXPECT_NE(tree.find("2 mine:at {urn:alpha} [1]"), std::string::npos) << tree;
@@ -260,9 +261,11 @@ TEST(LoadForms, TheEndpointFormLoadsTheNamedFile) {
     TempDir dir;
     WriteText(dir / "doc.xml", "<a/>");
     TPtr<CDocument> doc = new CDocument;
-    EXPECT_TRUE(doc->LoadEx(TPtr<CComm>(new CComm(TPtr<CAtom>(), "u", "", 0, 100, 8)), "unused", (dir / "doc.xml").c_str()));
+    EXPECT_TRUE(doc->LoadEx(TPtr<CComm>(new CComm(TPtr<CAtom>(), "u", "", 0, 100, 8)), "unused",
+                            (dir / "doc.xml").c_str()));
     EXPECT_EQ(dump(doc), "9 #document\n  1 a\n");
-    EXPECT_FALSE(doc->LoadHTML(TPtr<CComm>(new CComm(TPtr<CAtom>(), "u", "", 0, 100, 8)), "unused", (dir / "doc.xml").c_str()));
+    EXPECT_FALSE(doc->LoadHTML(TPtr<CComm>(new CComm(TPtr<CAtom>(), "u", "", 0, 100, 8)), "unused",
+                               (dir / "doc.xml").c_str()));
 }
 
 TEST(LoadForms, NothingToLoad) {
@@ -364,18 +367,18 @@ TEST_P(ParseErrors, CarryExpatsCodeMessageAndLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParseErrors,
-    ::testing::Values(
-        Malformed{"MismatchedTag", "<a>\n<b>\n</a></b>", XML_ERROR_TAG_MISMATCH, "mismatched tag",
-                  3},
-        Malformed{"UnquotedAttribute", "<a>\n<b c=1/></a>", XML_ERROR_INVALID_TOKEN,
-                  "not well-formed (invalid token)", 2},
-        Malformed{"DuplicateAttribute", "<a c='1' c='2'/>", XML_ERROR_DUPLICATE_ATTRIBUTE,
-                  "duplicate attribute", 1},
-        Malformed{"UnknownEntity", "<a>\n\n\n&nope;</a>", XML_ERROR_UNDEFINED_ENTITY,
-                  "undefined entity", 4},
-        Malformed{"UnboundPrefix", "<p:a/>", XML_ERROR_UNBOUND_PREFIX, "unbound prefix", 1},
-        Malformed{"BadByte", "<a>\xFF</a>", XML_ERROR_INVALID_TOKEN,
-                  "not well-formed (invalid token)", 1}),
+    ::testing::Values(Malformed{"MismatchedTag", "<a>\n<b>\n</a></b>", XML_ERROR_TAG_MISMATCH,
+                                "mismatched tag", 3},
+                      Malformed{"UnquotedAttribute", "<a>\n<b c=1/></a>", XML_ERROR_INVALID_TOKEN,
+                                "not well-formed (invalid token)", 2},
+                      Malformed{"DuplicateAttribute", "<a c='1' c='2'/>",
+                                XML_ERROR_DUPLICATE_ATTRIBUTE, "duplicate attribute", 1},
+                      Malformed{"UnknownEntity", "<a>\n\n\n&nope;</a>", XML_ERROR_UNDEFINED_ENTITY,
+                                "undefined entity", 4},
+                      Malformed{"UnboundPrefix", "<p:a/>", XML_ERROR_UNBOUND_PREFIX,
+                                "unbound prefix", 1},
+                      Malformed{"BadByte", "<a>\xFF</a>", XML_ERROR_INVALID_TOKEN,
+                                "not well-formed (invalid token)", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every parse is finished: a text that stops early is an error in every form.

@@ -83,13 +83,23 @@ INSTANTIATE_TEST_SUITE_P(
                 "&lt; &amp; &#65; &#x41;", "&lt; &amp; &#65; &#x41;"},
         Hostile{"SectionEnds", "x]]>y]]]>z]", "x]]>y]]]>z]", "x]]>y]]]>z]", "x]]>y]]]>z]"},
         Hostile{"Hyphens", "a--b---c-", "a--b---c-", "a- -b- - -c- ", "a--b---c-"},
-        Hostile{"InstructionEnds", "x?>y?" "?>", "x?>y?" "?>", "x?>y?" "?>", "x? >y?? >"},
+        Hostile{"InstructionEnds",
+                "x?>y?"
+                "?>",
+                "x?>y?"
+                "?>",
+                "x?>y?"
+                "?>",
+                "x? >y?? >"},
         // Comments and instructions have no references: their line ends are read as LF.
         Hostile{"LineEndsAndTabs", "a\tb\nc\rd\r\ne", "a\tb\nc\rd\r\ne", "a\tb\nc\nd\ne",
                 "a\tb\nc\nd\ne"},
         // XML 1.0 cannot carry them at all.
-        Hostile{"ControlBytes", "a\x01" "b\x08\x0B\x0C\x1F" "c\x7F", "abc\x7F", "abc\x7F",
-                "abc\x7F"},
+        Hostile{"ControlBytes",
+                "a\x01"
+                "b\x08\x0B\x0C\x1F"
+                "c\x7F",
+                "abc\x7F", "abc\x7F", "abc\x7F"},
         Hostile{"Utf8", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
                 "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
                 "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
@@ -153,8 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         Unwritable{"EmptyName",
                    [](CDocument& d, CElement& t) { add(t, d.CreateElement("").Ptr()); },
                    INVALID_CHARACTER_ERR},
-        Unwritable{"LeadingDigit",
-                   [](CDocument& d, CElement& t) { addNamed(d, t, "1st"); },
+        Unwritable{"LeadingDigit", [](CDocument& d, CElement& t) { addNamed(d, t, "1st"); },
                    INVALID_CHARACTER_ERR},
         Unwritable{"TwoColons",
                    [](CDocument& d, CElement& t) { add(t, d.CreateElement("a:b:c").Ptr()); },
@@ -162,8 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         Unwritable{"AttributeName", [](CDocument&, CElement& t) { setNamed(t, "-x"); },
                    INVALID_CHARACTER_ERR},
         // A name byte of 0x80 and above is written only as part of valid UTF-8.
-        Unwritable{"Latin1Name",
-                   [](CDocument& d, CElement& t) { addNamed(d, t, "caf\xE9"); },
+        Unwritable{"Latin1Name", [](CDocument& d, CElement& t) { addNamed(d, t, "caf\xE9"); },
                    INVALID_CHARACTER_ERR},
         Unwritable{"CutSequenceInAttribute",
                    [](CDocument&, CElement& t) { setNamed(t, "a\xE2\x82"); },
@@ -179,8 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         Unwritable{"UnboundAttributePrefix",
                    [](CDocument&, CElement& t) { t.SetAttribute("p:x", "1"); }, NAMESPACE_ERR},
         Unwritable{"UndeclaredPrefix",
-                   [](CDocument&, CElement& t) { t.SetAttribute("xmlns:p", ""); },
-                   NAMESPACE_ERR},
+                   [](CDocument&, CElement& t) { t.SetAttribute("xmlns:p", ""); }, NAMESPACE_ERR},
         Unwritable{"ReservedNamespace",
                    [](CDocument& d, CElement& t) {
                        add(t, d.CreateElementNS(kXmlNamespace, "other:x").Ptr());

@@ -79,8 +79,7 @@ XmlReport parseXml(const std::string& xml) {
     XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* s, int n) {
         static_cast<ParseState*>(data)->report->text.append(s, size_t(n));
     });
-    report.wellFormed =
-        XML_Parse(parser, xml.data(), int(xml.size()), XML_TRUE) == XML_STATUS_OK;
+    report.wellFormed = XML_Parse(parser, xml.data(), int(xml.size()), XML_TRUE) == XML_STATUS_OK;
     if (!report.wellFormed) {
         report.error = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
                        std::to_string(XML_GetCurrentLineNumber(parser));
@@ -121,7 +120,8 @@ const std::vector<Case>& rewrites() {
         {"div stops the closing", "<body><b><div>x<form>y</form></div></b></body>",
          "<body><b><div>x<form>y</form></div></b></body>"},
         {"self-closed element is not opened", "<p>a<span/>b</p>", "<p>a<span/>b</p>"},
-        {"open tags closed at the end", "<html><body><p>open", "<html><body><p>open</p></body></html>"},
+        {"open tags closed at the end", "<html><body><p>open",
+         "<html><body><p>open</p></body></html>"},
         // Attributes.
         {"attribute without value", "<input DISABLED type=checkbox checked>",
          "<input disabled=\"disabled\" type=\"checkbox\" checked=\"checked\"/>"},
@@ -153,17 +153,22 @@ const std::vector<Case>& rewrites() {
         {"XML entities kept", "<p>&amp;&lt;&gt;&quot;&apos;&AMP;</p>",
          "<p>&amp;&lt;&gt;&quot;&apos;&amp;</p>"},
         {"numeric references", "<p>&#65;&#x42;&#X43;&#169;</p>", "<p>&#65;&#x42;&#x43;&#169;</p>"},
-        {"bare ampersands escaped",
-         "<p>a & b &c d &#; &#0; &#xD800; &#999999999; &;</p>",
+        {"bare ampersands escaped", "<p>a & b &c d &#; &#0; &#xD800; &#999999999; &;</p>",
          "<p>a &amp; b &amp;c d &amp;#; &amp;#0; &amp;#xD800; &amp;#999999999; &amp;;</p>"},
         {"text escapes", "<p>a > b \"q\" 'a' 1<2 x <</p>",
          "<p>a &gt; b &quot;q&quot; &apos;a&apos; 1&lt;2 x &lt;</p>"},
-        {"UTF-8 passes unchanged", "<p>Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5 \xF0\x9F\x98\x80</p>",
-         "<p>Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5 \xF0\x9F\x98\x80</p>"},
+        {"UTF-8 passes unchanged",
+         "<p>Gr\xC3\xBC\xC3\x9F"
+         "e \xE6\x97\xA5 \xF0\x9F\x98\x80</p>",
+         "<p>Gr\xC3\xBC\xC3\x9F"
+         "e \xE6\x97\xA5 \xF0\x9F\x98\x80</p>"},
         {"other bytes become Latin-1 references",
          "<p>caf\xE9 \xFF\xC3( \xED\xA0\x80 \xEF\xBF\xBE</p>",
          "<p>caf&#233; &#255;&#195;( &#237;&#160;&#128; &#239;&#191;&#190;</p>"},
-        {"control characters become blanks", "<p>a\x01" "b\tc\x1F</p>", "<p>a b\tc </p>"},
+        {"control characters become blanks",
+         "<p>a\x01"
+         "b\tc\x1F</p>",
+         "<p>a b\tc </p>"},
         {"byte-order mark dropped", "\xEF\xBB\xBF<p>x</p>", "<p>x</p>"},
         // Script and style bodies.
         {"script body escaped",
@@ -177,7 +182,8 @@ const std::vector<Case>& rewrites() {
          "<body><script>a&amp;b</ScRiPt  ></body>", "<body><script>a&amp;amp;b</script></body>"},
         {"style has no strings", "<head><style>a[x='</style>']{}</style></head>",
          "<head><style>a[x=&apos;</style>&apos;]{}</head>"},
-        {"script without its end tag", "<body><script>x < 1", "<body><script>x &lt; 1</script></body>"},
+        {"script without its end tag", "<body><script>x < 1",
+         "<body><script>x &lt; 1</script></body>"},
         {"self-closed script has no body", "<head><script src=a.js/><title>t</title></head>",
          "<head><script src=\"a.js\"/><title>t</title></head>"},
         // Declarations, comments, instructions.
@@ -203,8 +209,8 @@ const std::vector<Case>& rewrites() {
         {"ends inside a value", "<p>x<a href=\"y", "<p>x<a href=\"y\"></a></p>"},
         {"ends inside a comment", "<p>x<!-- c", "<p>x<!-- c--></p>"},
         {"ends inside an instruction", "<p>x<?pi d", "<p>x<?pi d?></p>"},
-        {"an instruction never closed ends at its first '>'",
-         "<p>x<?x y>z</p><p>w<?q>v</p>", "<html><p>x<?x y?>z</p><p>w<?q?>v</p></html>"},
+        {"an instruction never closed ends at its first '>'", "<p>x<?x y>z</p><p>w<?q>v</p>",
+         "<html><p>x<?x y?>z</p><p>w<?q?>v</p></html>"},
         // Pages without any element.
         {"empty page", "", "<html></html>"},
         {"blanks only", " \n\t ", "<html> \n\t </html>"},
@@ -321,8 +327,8 @@ TEST(HtmlClean, LongNamesAreKeptWhole) {
     const std::string xml =
         clean("<" + tag + " " + attribute + "=v>&" + entity + ";</" + tag + ">");
     const std::string lowerTag(20000, 't');
-    EXPECT_EQ(xml, "<" + lowerTag + " " + std::string(5000, 'a') + "=\"v\">&amp;" + entity +
-                       ";</" + lowerTag + ">");
+    EXPECT_EQ(xml, "<" + lowerTag + " " + std::string(5000, 'a') + "=\"v\">&amp;" + entity + ";</" +
+                       lowerTag + ">");
     EXPECT_TRUE(parseXml(xml).wellFormed);
 }
 

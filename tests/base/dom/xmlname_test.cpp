@@ -70,8 +70,8 @@ TEST(NameRule, EveryCharacterAsExpatTakesIt) {
 
 // Names the fuzzer found written by the saver and refused by the loader.
 TEST(NameRule, NamesTheLoaderRefusesAreNeverMade) {
-    for (const char* name : {"\xE2\x82\xAC", "\xC3\x97", "\xF0\x9F\x98\x80", "\xD6\x9A", "1a",
-                             "-a", "\xFF"}) {
+    for (const char* name :
+         {"\xE2\x82\xAC", "\xC3\x97", "\xF0\x9F\x98\x80", "\xD6\x9A", "1a", "-a", "\xFF"}) {
         SCOPED_TRACE(name);
         TPtr<CDocument> doc = new CDocument;
         EXPECT_FALSE(doc->CreateElement(name));
@@ -91,7 +91,9 @@ TEST(NameRule, NamesTheLoaderRefusesAreNeverMade) {
 
 TEST(NameRule, NamesAboveAsciiThatAreMadeLoadAgain) {
     TPtr<CDocument> doc = new CDocument;
-    const std::string names[] = {"\xC3\xA9t\xC3\xA9", "\xE6\x97\xA5\xE6\x9C\xAC", "a\xC2\xB7" "b",
+    const std::string names[] = {"\xC3\xA9t\xC3\xA9", "\xE6\x97\xA5\xE6\x9C\xAC",
+                                 "a\xC2\xB7"
+                                 "b",
                                  "\xD0\x96"};
     TPtr<CElement> top = doc->CreateElement("top");
     ASSERT_TRUE(top);

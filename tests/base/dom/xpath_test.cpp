@@ -443,18 +443,10 @@ TEST_F(XPathEval, ComparisonsOfValuesJoinedFromSeveralTexts) {
         const char* expression;
         const char* expect;
     } cases[] = {
-        {"//v = 12", "true"},
-        {"count(//v[. = 34])", "1"},
-        {"count(//v[. > 33])", "2"},
-        {"//v[3] = '56'", "true"},
-        {"'34' = //v", "true"},
-        {"//v = //w", "true"},
-        {"//w = //v", "true"},
-        {"//u = //v", "true"},
-        {"/r/v[1] = //u", "false"},
-        {"//u = /r/v[1]", "false"},
-        {"//u >= /r/v[3]", "false"},
-        {"count(//v[. = //u])", "1"},
+        {"//v = 12", "true"},          {"count(//v[. = 34])", "1"}, {"count(//v[. > 33])", "2"},
+        {"//v[3] = '56'", "true"},     {"'34' = //v", "true"},      {"//v = //w", "true"},
+        {"//w = //v", "true"},         {"//u = //v", "true"},       {"/r/v[1] = //u", "false"},
+        {"//u = /r/v[1]", "false"},    {"//u >= /r/v[3]", "false"}, {"count(//v[. = //u])", "1"},
         {"count(//v[. != //u])", "2"},
     };
     for (const auto& c : cases) {

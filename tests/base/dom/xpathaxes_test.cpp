@@ -82,8 +82,8 @@ TEST_F(XPathAxes, FollowingAndPrecedingStayAmongSiblings) {
 // "//" followed by a step runs as one walk; it gives the nodes of the two steps run one after
 // the other (a predicate that holds for every node keeps them apart), duplicates included.
 TEST_F(XPathAxes, DescendantsThenAStepAsOneWalk) {
-    TPtr<CDocument> nested = xpathtest::Document(
-        "<a><a>t1<b/><a><b/>t2<!--c--><p:b/></a></a><b>t3</b><a x=\"1\"/></a>");
+    TPtr<CDocument> nested =
+        xpathtest::Document("<a><a>t1<b/><a><b/>t2<!--c--><p:b/></a></a><b>t3</b><a x=\"1\"/></a>");
     const struct {
         const char* fused;
         const char* apart;
@@ -143,9 +143,9 @@ TEST_F(XPathAxes, DeepDocumentsAreWalkedWithoutRecursion) {
     TPtr<CXPathItem> text = xpath.Evaluate(deep, "/n");
     ASSERT_TRUE(text);
     EXPECT_EQ(stringOf(text), "leaf");
-    EXPECT_EQ(xpath.SelectNodes(deep->FirstChildPtr()->FirstChildPtr(), "preceding::node()")
-                  ->Length(),
-              0u);
+    EXPECT_EQ(
+        xpath.SelectNodes(deep->FirstChildPtr()->FirstChildPtr(), "preceding::node()")->Length(),
+        0u);
 }
 
 // SelectSingleNode with the create flag builds the path's missing elements and attributes.
@@ -214,9 +214,9 @@ TEST_F(XPathAxes, CreatingAlongAttributePredicates) {
 // path, and the call fails cleanly.
 TEST_F(XPathAxes, CreatingAlongOtherPathsMakesNothing) {
     const char* markup = "<p><a><font/></a><b/><c/></p>";
-    for (const char* path : {"//font/size", "/p//font", "x/y[1]", "x/y[name='n']", "x[@e!='1']",
-                             "x[@e='1' or @e='2']", "x[contains(@e,'1')]", "x | y", "../x",
-                             "x[@e=$v]", "x/@*[.='1']"}) {
+    for (const char* path :
+         {"//font/size", "/p//font", "x/y[1]", "x/y[name='n']", "x[@e!='1']", "x[@e='1' or @e='2']",
+          "x[contains(@e,'1')]", "x | y", "../x", "x[@e=$v]", "x/@*[.='1']"}) {
         SCOPED_TRACE(path);
         TPtr<CDocument> prefs = xpathtest::Document(markup);
         CNode* root = prefs->FirstChildPtr();

@@ -27,8 +27,8 @@ protected:
         root = doc->CreateElement("root");
         doc->AppendChild(root.Ptr());
         const std::pair<const char*, const char*> leaves[] = {
-            {"a", "x"}, {"a", "y"}, {"n", "3"},   {"n", "7"},           {"h", "1.5"},
-            {"h", "1.5"}, {"e", ""}, {"p", "abc"}, {"t", "  (a  b)  "}, {"w", "12345"},
+            {"a", "x"},   {"a", "y"}, {"n", "3"},   {"n", "7"},          {"h", "1.5"},
+            {"h", "1.5"}, {"e", ""},  {"p", "abc"}, {"t", "  (a  b)  "}, {"w", "12345"},
         };
         for (const auto& [name, data] : leaves) {
             TPtr<CElement> element = add(root.Ptr(), name);
@@ -120,21 +120,21 @@ struct Comparison {
 
 const Comparison kComparisons[] = {
     // node set, node set
-    {"//n", "//w", "FTTTFF", "FTFFTT"},      // '3' and '7' sort after '12345'
-    {"//a", "//a", "TTFFFF", "TTTTTT"},      // x < y as texts
-    {"//none", "//a", "FFFFFF", nullptr},    // an empty set holds nothing
+    {"//n", "//w", "FTTTFF", "FTFFTT"},    // '3' and '7' sort after '12345'
+    {"//a", "//a", "TTFFFF", "TTTTTT"},    // x < y as texts
+    {"//none", "//a", "FFFFFF", nullptr},  // an empty set holds nothing
     {"//none", "//none", "FFFFFF", nullptr},
-    {"//e", "//e", "TFFFFF", "TFFTFT"},      // two empty values are equal
+    {"//e", "//e", "TFFFFF", "TFFTFT"},  // two empty values are equal
     // node set and string, both ways
     {"//a", "'x'", "TTFFFF", "TTFTTT"},
     {"'x'", "//a", "TTFFFF", "TTTTFT"},
     {"'10'", "//n", "FTFFTT", "FTTTFF"},
     {"//e", "''", "TFFFFF", "TFFTFT"},
     // node set and number, both ways
-    {"//n", "5", "FTTTTT", nullptr},         // 3 and 7: both < 5 and > 5
+    {"//n", "5", "FTTTTT", nullptr},  // 3 and 7: both < 5 and > 5
     {"3", "//n", "TTTTFT", nullptr},
     {"//h", "1.5", "TFFTFT", nullptr},
-    {"//a", "0", "FTFFFF", "TFFTFT"},        // x and y are 0
+    {"//a", "0", "FTFFFF", "TFFTFT"},  // x and y are 0
     {"//none", "5", "FFFFFF", nullptr},
     // node set and boolean, both ways: the set's boolean
     {"//n", "true()", "TFFTFT", nullptr},
@@ -149,7 +149,7 @@ const Comparison kComparisons[] = {
     {"'10'", "9", "FTFFTT", nullptr},
     {"'abc'", "0", "FTFFFF", "TFFTFT"},
     {"5", "'5.0'", "TFFTFT", nullptr},
-    {"'12abc'", "12", "FTFFFF", "TFFTFT"},   // the longest leading number
+    {"'12abc'", "12", "FTFFFF", "TFFTFT"},  // the longest leading number
     // string and boolean, both ways
     {"'abc'", "true()", "TFFFFF", "TFFTFT"},
     {"'0'", "false()", "FTFTFT", "FTFFTT"},  // a non-empty text is true
@@ -181,16 +181,16 @@ TEST_F(XPathValues, ComparisonsOfEveryPairOfTypes) {
 const Case kMatching[] = {
     {"'a.c' ~ 'xabcx'", B(true)},
     {"'xabcx' ~ 'a.c'", B(false)},
-    {"'/^a/' ~ 'abc'", B(true)},             // enclosing slashes are dropped
+    {"'/^a/' ~ 'abc'", B(true)},  // enclosing slashes are dropped
     {"'/^a/' ~ 'cab'", B(false)},
     {"5 ~ 'a5b'", B(true)},
-    {"1500000 ~ '1.5E+06'", B(false)},       // the %G text: E+ repeats the E
+    {"1500000 ~ '1.5E+06'", B(false)},  // the %G text: E+ repeats the E
     {"1500000 ~ '=1.5EE06'", B(true)},
     {"true() ~ 'untrue'", B(true)},
     {"false() ~ 'true'", B(false)},
     {"'abc' !~ 'xabcx'", B(false)},
     {"'b' !~ 'xyz'", B(true)},
-    {"'(a' ~ 'a'", B(false)},                // no pattern: no match
+    {"'(a' ~ 'a'", B(false)},  // no pattern: no match
     {"'(a' !~ 'a'", B(true)},
     {"'' ~ 'x'", B(true)},
     {"//p/@pat ~ 'xabcx'", B(true)},
@@ -200,9 +200,9 @@ const Case kMatching[] = {
     {"//n !~ '5'", B(true)},
     {"//none ~ 'x'", B(false)},
     {"//none !~ 'x'", B(true)},
-    {"//a ~ ''", B(false)},                  // an empty text: neither
+    {"//a ~ ''", B(false)},  // an empty text: neither
     {"//a !~ ''", B(false)},
-    {"//e ~ 'x'", B(false)},                 // an empty value is no pattern
+    {"//e ~ 'x'", B(false)},  // an empty value is no pattern
     {"//e !~ 'x'", B(true)},
     {"'x' ~ 5", Err(XPE_TYPES)},
     {"'x' !~ true()", Err(XPE_TYPES)},
@@ -375,7 +375,7 @@ const Case kFunctionErrors[] = {
     {"foo()", Err(XPE_BADFUNCTION)},
     {"Count(//a)", Err(XPE_BADFUNCTION)},
     {"//a[foo()]", Err(XPE_BADFUNCTION)},
-    {"//none[foo()]", Nodes("")},            // no candidate, no call
+    {"//none[foo()]", Nodes("")},  // no candidate, no call
 };
 
 TEST_F(XPathValues, FunctionsAgreeWithLibxml2) { expectAll(kStandardFunctions); }

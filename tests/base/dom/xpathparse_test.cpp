@@ -8,6 +8,9 @@
 #include "base/core/record.h"
 #include "base/dom/xpath.h"
 
+// The case tables are laid out by hand, one case a line.
+// clang-format off
+
 namespace {
 
 // The code's fields, split at the blank that precedes each.
@@ -369,3 +372,4 @@ TEST(XPathParse, LimitsFailCleanly) {
 }
 
 }  // namespace
+// clang-format on

@@ -242,7 +242,8 @@ TEST(Eval, TodayTimeAndIdentifiers) {
     // Each pair runs the clock twice: a day may turn in between.
     for (const char* text : {"?#date()", "#DANCE"}) {
         SCOPED_TRACE(text);
-        const std::optional<std::string> value = eval->Evaluate(text, EXPFORM(text[0] == '?' ? 0 : 1));
+        const std::optional<std::string> value =
+            eval->Evaluate(text, EXPFORM(text[0] == '?' ? 0 : 1));
         char after[sizeName];
         GetDate(after, sizeName);
         ASSERT_TRUE(value);
@@ -316,7 +317,8 @@ TEST(Eval, SelfReferencesAreBounded) {
     // Deep but finite chains are fine.
     TPtr<CVars> vars(new CVars());
     for (int i = 0; i < 20; ++i) {
-        vars->Variable(("v" + std::to_string(i)).c_str(), ("$v" + std::to_string(i + 1) + "^").c_str());
+        vars->Variable(("v" + std::to_string(i)).c_str(),
+                       ("$v" + std::to_string(i + 1) + "^").c_str());
     }
     vars->Variable("v20", "done");
     TPtr<CEval> eval(new CEval(vars));
@@ -332,11 +334,10 @@ TEST(Eval, TokenizerReadsNamesNumbersQuotesAndOperators) {
         CEval::TokenKind kind;
     };
     const Token tokens[] = {
-        {"ab cd", CEval::tkName},      {"+", CEval::tkPlus},
-        {"31", CEval::tkNumber},       {"'q's'", CEval::tkQuoted},
-        {"<=", CEval::tkLessEqual},    {"'#trim '", CEval::tkName},
-        {"++", CEval::tkJoin},         {"x", CEval::tkName},
-        {"!=", CEval::tkNotEqual},     {"", CEval::tkNone},
+        {"ab cd", CEval::tkName},   {"+", CEval::tkPlus},       {"31", CEval::tkNumber},
+        {"'q's'", CEval::tkQuoted}, {"<=", CEval::tkLessEqual}, {"'#trim '", CEval::tkName},
+        {"++", CEval::tkJoin},      {"x", CEval::tkName},       {"!=", CEval::tkNotEqual},
+        {"", CEval::tkNone},
     };
     for (const Token& t : tokens) {
         SCOPED_TRACE(t.text);

@@ -40,8 +40,7 @@ class XTextTest : public ::testing::Test {
 protected:
     void SetUp() override {
         home_ = std::filesystem::current_path();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("xtext_test_" + std::to_string(getpid()));
+        dir_ = std::filesystem::temp_directory_path() / ("xtext_test_" + std::to_string(getpid()));
         std::filesystem::create_directories(dir_);
         std::filesystem::current_path(dir_);
         setenv("XTEXT_TEST_ENV", "from the environment", 1);
@@ -101,7 +100,7 @@ struct TemplateCase {
 
 TEST_F(XTextTest, TemplatesGiveTheExpectedOutput) {
     const TemplateCase cases[] = {
-        {"conditions", nullptr}, {"inline", nullptr},   {"multiline", nullptr},
+        {"conditions", nullptr}, {"inline", nullptr},      {"multiline", nullptr},
         {"escapes", nullptr},    {"tabstops", ",8,16,24"}, {"include", nullptr},
     };
     for (const TemplateCase& c : cases) {
@@ -143,7 +142,8 @@ TEST_F(XTextTest, SelfIncludingFilesStopAtTheBound) {
 
 TEST_F(XTextTest, SourceFailuresAreReportedInTheOutput) {
     TPtr<CXText> missing = load("no_such_file.xml");
-    EXPECT_EQ(joined(missing->RawOutput()).rfind("Error detected: Could not load the script", 0), 0u);
+    EXPECT_EQ(joined(missing->RawOutput()).rfind("Error detected: Could not load the script", 0),
+              0u);
     TPtr<CStrList> source(new CStrList);
     source->StrInsert("<t><run>$?x{2$$</run><bad>$!$$</bad><empty>$?$$</empty></t>", atTail);
     TPtr<CXText> xtext(new CXText(source, vars));
@@ -199,7 +199,8 @@ TEST_F(XTextTest, ArgumentsPassObjectsAndSplitNames) {
     TPtr<CVar> second = xtext->resolveArg("$!/templates/item/@name{2}$$", false);
     EXPECT_EQ(CXText::toString(second), "second");
     EXPECT_FALSE(xtext->resolveArg("$!/templates/item{3}$$", false)->Value());
-    EXPECT_EQ(CXText::toString(xtext->resolveArg("n: $!count(/templates/item)$$!", false)), "n: 2!");
+    EXPECT_EQ(CXText::toString(xtext->resolveArg("n: $!count(/templates/item)$$!", false)),
+              "n: 2!");
     struct Split {
         const char* source;
         const char* name;
@@ -226,9 +227,10 @@ TEST_F(XTextTest, CommandRules) {
         const char* arg;
         bool on;
     } switches[] = {
-        {"", false},   {"0", false},   {"00", false},  {" 000 ", false}, {"no", false},
-        {"OFF", false}, {"False", false}, {"1", true},  {"yes", true},    {"on", true},
-        {"0.0", true}, {"none", true},   {"$?list{1}$$", true}, {"$?missing$$", false},
+        {"", false},           {"0", false},           {"00", false},    {" 000 ", false},
+        {"no", false},         {"OFF", false},         {"False", false}, {"1", true},
+        {"yes", true},         {"on", true},           {"0.0", true},    {"none", true},
+        {"$?list{1}$$", true}, {"$?missing$$", false},
     };
     for (const Switch& s : switches) {
         SCOPED_TRACE(s.arg);

@@ -59,15 +59,30 @@ TEST_F(Input, DoubleClicksNeedTheTimeThePlaceAndTheClass) {
         Codes expect;
     };
     const Case cases[] = {
-        {"left", 0, 0, Button::Left,
+        {"left",
+         0,
+         0,
+         Button::Left,
          {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}},
-        {"right", 0, 0, Button::Right,
+        {"right",
+         0,
+         0,
+         Button::Right,
          {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, WM_RBUTTONUP}},
-        {"within the time", 500, 2, Button::Left,
+        {"within the time",
+         500,
+         2,
+         Button::Left,
          {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}},
-        {"too late", 501, 0, Button::Left,
+        {"too late",
+         501,
+         0,
+         Button::Left,
          {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}},
-        {"too far", 0, 3, Button::Left,
+        {"too far",
+         0,
+         3,
+         Button::Left,
          {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}},
     };
     const Codes buttons{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
@@ -235,9 +250,9 @@ TEST_F(Input, FocusFollowsTheRulesOfActivationVisibilityAndEnabling) {
     EXPECT_EQ(SetFocus(field), child);
     EXPECT_EQ(GetActiveWindow(), other);
     EXPECT_EQ(GetFocus(), field);
-    EXPECT_EQ(codes(0, {WM_KILLFOCUS, WM_ACTIVATE, WM_SETFOCUS}),
-              (Codes{WM_KILLFOCUS, WM_ACTIVATE, WM_ACTIVATE, WM_SETFOCUS, WM_KILLFOCUS,
-                     WM_SETFOCUS}));
+    EXPECT_EQ(
+        codes(0, {WM_KILLFOCUS, WM_ACTIVATE, WM_SETFOCUS}),
+        (Codes{WM_KILLFOCUS, WM_ACTIVATE, WM_ACTIVATE, WM_SETFOCUS, WM_KILLFOCUS, WM_SETFOCUS}));
     // A disabled window cannot take it; hiding or disabling the focus takes it away.
     EnableWindow(child, false);
     EXPECT_EQ(SetFocus(child), 0u);

@@ -16,8 +16,8 @@ TEST_F(Windows, ATreeIsCreatedShownPaintedAndDestroyedInOrder) {
     const HWND child = make(WS_CHILD | WS_VISIBLE | WS_BORDER, {10, 10, 110, 60}, top);
     ASSERT_NE(child, 0u);
 
-    const Codes life{WM_CREATE, WM_SIZE, WM_MOVE, WM_ACTIVATE, WM_SETFOCUS, WM_KILLFOCUS,
-                     WM_PAINT,  WM_DESTROY, WM_NCDESTROY};
+    const Codes life{WM_CREATE,    WM_SIZE,  WM_MOVE,    WM_ACTIVATE, WM_SETFOCUS,
+                     WM_KILLFOCUS, WM_PAINT, WM_DESTROY, WM_NCDESTROY};
     EXPECT_EQ(codes(top, life), (Codes{WM_CREATE, WM_SIZE, WM_MOVE, WM_ACTIVATE, WM_SETFOCUS}));
     EXPECT_EQ(codes(child, life), (Codes{WM_CREATE, WM_SIZE, WM_MOVE}));
     EXPECT_EQ(of(top, {WM_CREATE})[0].param, &cookie);
@@ -328,8 +328,8 @@ TEST_F(Scrolling, ScrollingInvalidatesTheUncoveredStripAndMovesChildren) {
     const HWND child = make(WS_CHILD | WS_VISIBLE, {10, 40, 50, 60}, w);
     ASSERT_TRUE(pump());
     RECT strip;
-    ASSERT_TRUE(ScrollWindowEx(w, 0, -15, nullptr, nullptr, &strip,
-                               SW_INVALIDATE | SW_SCROLLCHILDREN));
+    ASSERT_TRUE(
+        ScrollWindowEx(w, 0, -15, nullptr, nullptr, &strip, SW_INVALIDATE | SW_SCROLLCHILDREN));
     EXPECT_EQ(strip.top, 85);
     EXPECT_EQ(strip.bottom, 100);
     RECT update;
@@ -378,9 +378,9 @@ TEST_F(Drivers, ADriverHearsOfTopLevelWindowsOnly) {
     SetWindowText(top, "Two");
     MoveWindow(top, 7, 8, 45, 44, false);
     DestroyWindow(top);
-    EXPECT_EQ(driver->notes, (std::vector<std::string>{"created", "placed 5,6", "One", "shown",
-                                                       "Two", "placed 7,8", "hidden",
-                                                       "destroyed"}));
+    EXPECT_EQ(driver->notes,
+              (std::vector<std::string>{"created", "placed 5,6", "One", "shown", "Two",
+                                        "placed 7,8", "hidden", "destroyed"}));
 }
 
 TEST_F(Drivers, TheHeadlessScreenSizeComesFromTheSurroundings) {

@@ -34,10 +34,10 @@ std::vector<char> Pattern(size_t size) {
 struct ModeCase {
     const char* name;
     os::OpenMode mode;
-    bool existing;     // "old content" is there before the open
+    bool existing;  // "old content" is there before the open
     bool opens;
-    uint64_t start;    // the position right after the open
-    const char* after; // the file after writing "XYZ" and closing
+    uint64_t start;     // the position right after the open
+    const char* after;  // the file after writing "XYZ" and closing
 };
 
 TEST(File, OpenModesCreateTruncateAppendAndUpdate) {
@@ -80,8 +80,8 @@ TEST(File, OpenModesCreateTruncateAppendAndUpdate) {
 
 TEST(File, DirectoriesAndSecondOpensAreRefused) {
     ScratchDir dir;
-    for (os::OpenMode mode : {os::OpenMode::Input, os::OpenMode::Output, os::OpenMode::Append,
-                              os::OpenMode::Update}) {
+    for (os::OpenMode mode :
+         {os::OpenMode::Input, os::OpenMode::Output, os::OpenMode::Append, os::OpenMode::Update}) {
         os::File file;
         EXPECT_FALSE(file.Open(dir.Path().c_str(), mode));
         EXPECT_EQ(file.Error(), EISDIR);
@@ -160,7 +160,8 @@ TEST(File, WriteGoesOnAfterAShortWrite) {
     os::File out;
     ASSERT_TRUE(out.Open(path.c_str(), os::OpenMode::Output));
 
-    struct sigaction interrupt {}, previous{};
+    struct sigaction interrupt {
+    }, previous{};
     interrupt.sa_handler = IgnoreSignal;  // no SA_RESTART: the write returns early
     sigemptyset(&interrupt.sa_mask);
     ASSERT_EQ(sigaction(SIGUSR1, &interrupt, &previous), 0);
@@ -225,9 +226,9 @@ TEST(File, SeekPositionAndSize) {
         uint64_t position;  // after the step
     };
     const Step steps[] = {
-        {3, os::SeekBase::Begin, true, 3},   {4, os::SeekBase::Current, true, 7},
+        {3, os::SeekBase::Begin, true, 3},    {4, os::SeekBase::Current, true, 7},
         {-2, os::SeekBase::Current, true, 5}, {-1, os::SeekBase::End, true, 9},
-        {-20, os::SeekBase::End, false, 9},  {15, os::SeekBase::Begin, true, 15},
+        {-20, os::SeekBase::End, false, 9},   {15, os::SeekBase::Begin, true, 15},
     };
     for (const Step& s : steps) {
         uint64_t reported = 0, position = 0;

@@ -28,8 +28,14 @@ TEST(ThreadPool, RoutinesReuseIdleThreadsAndRunSideBySideWhenBusy) {
         }
         EXPECT_EQ(pool.Threads(), 1u);
         // A routine that waits for another needs a second thread, which the pool makes.
-        ASSERT_TRUE(pool.Run([&] { gate.Wait(); ran.fetch_add(1); }));
-        ASSERT_TRUE(pool.Run([&] { gate.Release(); ran.fetch_add(1); }));
+        ASSERT_TRUE(pool.Run([&] {
+            gate.Wait();
+            ran.fetch_add(1);
+        }));
+        ASSERT_TRUE(pool.Run([&] {
+            gate.Release();
+            ran.fetch_add(1);
+        }));
     }
     // The pool's end waited for both.
     EXPECT_EQ(ran.load(), 22);

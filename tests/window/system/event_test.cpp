@@ -26,9 +26,8 @@ TEST_F(Events, NamedEventsAreInternedOnceAcrossThreads) {
     std::vector<uint32_t> codes(8);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < codes.size(); ++i) {
-        threads.emplace_back([&codes, i] {
-            codes[i] = CEvent::NamedCode(i % 2 ? "ThreadedName" : "threadedname");
-        });
+        threads.emplace_back(
+            [&codes, i] { codes[i] = CEvent::NamedCode(i % 2 ? "ThreadedName" : "threadedname"); });
     }
     for (std::thread& t : threads) t.join();
     for (uint32_t code : codes) EXPECT_EQ(code, codes[0]);

@@ -40,7 +40,7 @@ TEST_F(Receivers, OnlyScriptCodesReachScripts) {
     struct Case {
         uint32_t code;
         bool runs;
-    } cases[] = {{0x8500, false}, {0x8501, true}, {0x856B, true},
+    } cases[] = {{0x8500, false}, {0x8501, true},  {0x856B, true},
                  {0x856C, false}, {0x10001, true}, {named, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);

@@ -77,10 +77,8 @@ TEST(Rect, IntersectKeepsTheCommonPartOrClears) {
         int32_t ol, ot, ow, oh;
         int32_t l, t, w, h;
     } cases[] = {
-        {"touching", 10, 0, 10, 10, 10, 0, 0, 10},
-        {"apart", 11, 0, 10, 10, 0, 0, 0, 0},
-        {"overlapping", 5, 5, 10, 10, 5, 5, 5, 5},
-        {"inside", 2, 3, 4, 5, 2, 3, 4, 5},
+        {"touching", 10, 0, 10, 10, 10, 0, 0, 10}, {"apart", 11, 0, 10, 10, 0, 0, 0, 0},
+        {"overlapping", 5, 5, 10, 10, 5, 5, 5, 5}, {"inside", 2, 3, 4, 5, 2, 3, 4, 5},
         {"around", -5, -5, 30, 30, 0, 0, 10, 10},
     };
     for (const Case& c : cases) {

@@ -128,10 +128,14 @@ TEST_F(System_, FactoriesMakeFilesAndDomEvents) {
     struct Case {
         const char* name;
         int16_t type;
-    } cases[] = {{"mouseevent", iMouseEvent},       {"UIEvent", iUIEvent},
-                 {"KEYBOARDEVENT", iKeyboardEvent}, {"TextEvent", iTextEvent},
-                 {"MutationEvent", iMutationEvent}, {"MutationNameEvent", iMutationNameEvent},
-                 {"CustomEvent", 0},                {"", 0}};
+    } cases[] = {{"mouseevent", iMouseEvent},
+                 {"UIEvent", iUIEvent},
+                 {"KEYBOARDEVENT", iKeyboardEvent},
+                 {"TextEvent", iTextEvent},
+                 {"MutationEvent", iMutationEvent},
+                 {"MutationNameEvent", iMutationNameEvent},
+                 {"CustomEvent", 0},
+                 {"", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TPtr<CDOMEvent> event = system->NewEvent(c.name);

@@ -20,7 +20,8 @@ protected:
     // The codes and arguments the timers posted, in order.
     static std::vector<std::pair<uint32_t, uintptr_t>> posted() {
         std::vector<std::pair<uint32_t, uintptr_t>> codes;
-        for (const TPtr<CEvent>& event : drain()) codes.emplace_back(event->What(), event->GetArg());
+        for (const TPtr<CEvent>& event : drain())
+            codes.emplace_back(event->What(), event->GetArg());
         return codes;
     }
 
@@ -132,9 +133,16 @@ TEST_F(Timers, CommandNamesTranslateIgnoringCaseAndBlanks) {
         const char* name;
         uint32_t code;
     } cases[] = {
-        {"  filesave  ", 0x8224}, {"FileSaveAll", 0}, {"", 0},          {"   ", 0},
-        {"PlayMacro", 0x10068},   {"playbackmacro", 0x10068},          {"QUIT", WDE_QUIT},
-        {"UpdateBody", 0x10021},  {"About", 0x8220}, {nullptr, 0},
+        {"  filesave  ", 0x8224},
+        {"FileSaveAll", 0},
+        {"", 0},
+        {"   ", 0},
+        {"PlayMacro", 0x10068},
+        {"playbackmacro", 0x10068},
+        {"QUIT", WDE_QUIT},
+        {"UpdateBody", 0x10021},
+        {"About", 0x8220},
+        {nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name ? c.name : "null");

@@ -87,8 +87,7 @@ protected:
     }
 
     void TearDown() override {
-        while (CEvent::TakeQueued()) {
-        }
+        while (CEvent::TakeQueued()) {}
         system->Zintra(nullptr);
         system = nullptr;
         CSystem::DeleteInstance();

@@ -56,8 +56,8 @@ public:
     // Final code = the command, endless, enabled, due one interval from now.
     CTimer(CReceiver* receiver, uint32_t command, uint32_t interval, uintptr_t arg);
     // Due one interval from now when enabled, else due tick 0.
-    CTimer(CReceiver* receiver, uint32_t command, uint32_t final, uint32_t interval,
-           uint32_t count, uintptr_t arg, EnableFlag enable);
+    CTimer(CReceiver* receiver, uint32_t command, uint32_t final, uint32_t interval, uint32_t count,
+           uintptr_t arg, EnableFlag enable);
     // Leaves the system's timer list when it is still in it.
     ~CTimer() override;
 

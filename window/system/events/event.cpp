@@ -140,8 +140,7 @@ bool CEvent::Post(CAtom* receiver, CAtom* sender, uint32_t what, CAtom* item, ui
     return true;
 }
 
-bool CEvent::Post(CAtom* receiver, CAtom* sender, const char* name, CAtom* item,
-                  uintptr_t arg) {
+bool CEvent::Post(CAtom* receiver, CAtom* sender, const char* name, CAtom* item, uintptr_t arg) {
     TL_ASSERT_AS(receiver, "event: _receiver");
     return Send(receiver, sender, name, item, arg);
 }
@@ -184,8 +183,8 @@ bool CEvent::Send(CAtom* receiver, CAtom* sender, const char* name, CAtom* item,
 bool CEvent::Send(CAtom* receiver, CAtom* sender, uintptr_t message, uint32_t what, CAtom* item,
                   uintptr_t arg, uint32_t when, uint32_t key, uint32_t modifiers, int16_t clicks,
                   TPtr<CRect> where) {
-    TPtr<CEvent> event(new CEvent(receiver, sender, message, what, item, arg, when, key,
-                                  modifiers, clicks, where));
+    TPtr<CEvent> event(new CEvent(receiver, sender, message, what, item, arg, when, key, modifiers,
+                                  clicks, where));
     return event->deliver();
 }
 

@@ -75,23 +75,21 @@ public:
     static bool Post(TPtr<CEvent> event);
     static bool Post(CAtom* receiver, CAtom* sender, uint32_t what, CAtom* item, uintptr_t arg);
     // A named event is not queued: it is stamped and delivered at once; the receiver's answer.
-    static bool Post(CAtom* receiver, CAtom* sender, const char* name, CAtom* item,
-                     uintptr_t arg);
+    static bool Post(CAtom* receiver, CAtom* sender, const char* name, CAtom* item, uintptr_t arg);
     // Queues the fully specified event, not stamped.
-    static bool Post(CAtom* receiver, CAtom* sender, uintptr_t message, uint32_t what,
-                     CAtom* item, uintptr_t arg, uint32_t when, uint32_t key, uint32_t modifiers,
-                     int16_t clicks, TPtr<CRect> where);
+    static bool Post(CAtom* receiver, CAtom* sender, uintptr_t message, uint32_t what, CAtom* item,
+                     uintptr_t arg, uint32_t when, uint32_t key, uint32_t modifiers, int16_t clicks,
+                     TPtr<CRect> where);
 
     // Stamps the event and delivers it to its receiver: the receiver's answer. WDE_QUIT is
     // queued instead and answers false.
     static bool Send(TPtr<CEvent> event);
     static bool Send(CAtom* receiver, CAtom* sender, uint32_t what, CAtom* item, uintptr_t arg);
-    static bool Send(CAtom* receiver, CAtom* sender, const char* name, CAtom* item,
-                     uintptr_t arg);
+    static bool Send(CAtom* receiver, CAtom* sender, const char* name, CAtom* item, uintptr_t arg);
     // Delivers the fully specified event, not stamped.
-    static bool Send(CAtom* receiver, CAtom* sender, uintptr_t message, uint32_t what,
-                     CAtom* item, uintptr_t arg, uint32_t when, uint32_t key, uint32_t modifiers,
-                     int16_t clicks, TPtr<CRect> where);
+    static bool Send(CAtom* receiver, CAtom* sender, uintptr_t message, uint32_t what, CAtom* item,
+                     uintptr_t arg, uint32_t when, uint32_t key, uint32_t modifiers, int16_t clicks,
+                     TPtr<CRect> where);
 
     // Queues WDE_QUIT without receiver: the main loop ends when it takes it.
     static bool Quit();

@@ -64,8 +64,7 @@ private:
 class CTreeNotify : public CNotify {
     TL_TYPE(TreeNotify, CNotify)
 public:
-    CTreeNotify(CReceiver* sender, TPtr<CPoint> point, CTree* node, CTree* node2,
-                uintptr_t value);
+    CTreeNotify(CReceiver* sender, TPtr<CPoint> point, CTree* node, CTree* node2, uintptr_t value);
 
     CTree* Node() const { return node_; }
     CTree* Node2() const { return node2_; }

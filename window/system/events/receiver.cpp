@@ -193,16 +193,17 @@ bool CReceiver::doZintraEvent(CEvent* event) {
     const uint32_t code = event->What();
     if (!IsScriptCode(code) || module_.empty()) return false;
     CAtom* sender = event->Sender();
-    CReceiver* first = sender && sender->Isa(iReceiver) &&
-                               static_cast<CReceiver*>(sender)->HasProcedures()
-                           ? static_cast<CReceiver*>(sender)
-                           : asReceiver(event->Receiver());
+    CReceiver* first =
+        sender && sender->Isa(iReceiver) && static_cast<CReceiver*>(sender)->HasProcedures()
+            ? static_cast<CReceiver*>(sender)
+            : asReceiver(event->Receiver());
     // A script may bind a name of any length, so the name is not cut to a buffer here.
     std::string procedure = getProcName(first, code);
     if (procedure.empty()) procedure = getProcName(this, code);
     if (procedure.empty() || !runtime_) return false;
     CSystem* system = CSystem::GetInstance();
-    if (!system) return runtime_->Run(module_.c_str(), procedure.c_str(), "", false, false, nullptr);
+    if (!system)
+        return runtime_->Run(module_.c_str(), procedure.c_str(), "", false, false, nullptr);
     system->Event(event);
     // The script context takes a notification payload or nothing. The payload lives only as
     // long as its sender's call, so the one of the handler around this one comes back after.
@@ -214,9 +215,7 @@ bool CReceiver::doZintraEvent(CEvent* event) {
     return ran;
 }
 
-CSubscriber::CSubscriber(TPtr<CReceiver> receiver) : receiver_(receiver) {
-    SetTypeCode(kType);
-}
+CSubscriber::CSubscriber(TPtr<CReceiver> receiver) : receiver_(receiver) { SetTypeCode(kType); }
 
 CEventGroup::CEventGroup(CReceiver* parent) : CReceiver(parent, true), subscribers_(new CList) {
     SetTypeCode(kType);

@@ -15,8 +15,8 @@
 #include <mutex>
 #include <string>
 
-#include "base/core/args.h"
 #include "base/comm/comm.h"
+#include "base/core/args.h"
 #include "base/core/console.h"
 #include "base/core/file.h"
 #include "base/core/map.h"
@@ -103,8 +103,8 @@ public:
     static void DeleteInstance();
 
     // Text properties: a null or empty text stores the empty text; getters answer copies.
-#define TL_TEXT_PROPERTY(Name)                                        \
-    void Name(const char* text) { setText(txt##Name, text); }        \
+#define TL_TEXT_PROPERTY(Name)                                \
+    void Name(const char* text) { setText(txt##Name, text); } \
     std::string Name() const { return text(txt##Name); }
     TL_TEXT_PROPERTY(BookName)
     TL_TEXT_PROPERTY(BookPath)
@@ -153,8 +153,8 @@ public:
 #undef TL_OBJECT_PROPERTY
 
     // Plain pointers, not counted; a non-null object must be of the class named.
-#define TL_POINTER_PROPERTY(Name, Type, code)                                   \
-    void Name(Type* object) { setPointer(ptr##Name, object, code); }           \
+#define TL_POINTER_PROPERTY(Name, Type, code)                        \
+    void Name(Type* object) { setPointer(ptr##Name, object, code); } \
     Type* Name() const { return static_cast<Type*>(pointer(ptr##Name)); }
     TL_POINTER_PROPERTY(App, CReceiver, iReceiver)
     TL_POINTER_PROPERTY(Book, CAtom, iBook)
@@ -220,20 +220,64 @@ private:
     CSystem();
 
     enum TextSlot {
-        txtBookName, txtBookPath, txtCachePath, txtCurrentPath, txtDomain, txtExecPath,
-        txtKivsPath, txtImagesPath, txtListenURL, txtListenPort, txtServerIP, txtTemplatePath,
-        txtUserKeys, txtUserName, txtXULPath, txtCount
+        txtBookName,
+        txtBookPath,
+        txtCachePath,
+        txtCurrentPath,
+        txtDomain,
+        txtExecPath,
+        txtKivsPath,
+        txtImagesPath,
+        txtListenURL,
+        txtListenPort,
+        txtServerIP,
+        txtTemplatePath,
+        txtUserKeys,
+        txtUserName,
+        txtXULPath,
+        txtCount
     };
     enum ObjectSlot {
-        objArgs, objBackground, objBookMenus, objDialogFont, objFormFont, objHartbeat,
-        objImageList, objImageMap, objManifestTemplate, objTextColor, objTextFont,
-        objTextSlctColor, objTimers, objTranslator, objTreeColor, objTreeFont, objTreeSlctColor,
-        objVariables, objWindowFont, objCount
+        objArgs,
+        objBackground,
+        objBookMenus,
+        objDialogFont,
+        objFormFont,
+        objHartbeat,
+        objImageList,
+        objImageMap,
+        objManifestTemplate,
+        objTextColor,
+        objTextFont,
+        objTextSlctColor,
+        objTimers,
+        objTranslator,
+        objTreeColor,
+        objTreeFont,
+        objTreeSlctColor,
+        objVariables,
+        objWindowFont,
+        objCount
     };
     enum PointerSlot {
-        ptrApp, ptrBook, ptrBookSession, ptrCanvas, ptrClipboard, ptrComm, ptrConsole,
-        ptrDropTopic, ptrMenu, ptrNodeInfo, ptrParentTopic, ptrPreferences, ptrRootTopic,
-        ptrSelectedTopic, ptrTopic, ptrWidget, ptrWindow, ptrCount
+        ptrApp,
+        ptrBook,
+        ptrBookSession,
+        ptrCanvas,
+        ptrClipboard,
+        ptrComm,
+        ptrConsole,
+        ptrDropTopic,
+        ptrMenu,
+        ptrNodeInfo,
+        ptrParentTopic,
+        ptrPreferences,
+        ptrRootTopic,
+        ptrSelectedTopic,
+        ptrTopic,
+        ptrWidget,
+        ptrWindow,
+        ptrCount
     };
 
     void setText(TextSlot slot, const char* text);

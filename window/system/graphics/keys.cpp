@@ -49,10 +49,10 @@ void fillCommon(KeyTable& t) {
 }
 
 // The punctuation keys in their order: ; = , - . / ` [ \ ] '
-constexpr uint32_t punctuationKeys[] = {gui::VK_OEM_1,      gui::VK_OEM_PLUS, gui::VK_OEM_COMMA,
-                                        gui::VK_OEM_MINUS,  gui::VK_OEM_PERIOD, gui::VK_OEM_2,
-                                        gui::VK_OEM_3,      gui::VK_OEM_4,    gui::VK_OEM_5,
-                                        gui::VK_OEM_6,      gui::VK_OEM_7};
+constexpr uint32_t punctuationKeys[] = {gui::VK_OEM_1,     gui::VK_OEM_PLUS,   gui::VK_OEM_COMMA,
+                                        gui::VK_OEM_MINUS, gui::VK_OEM_PERIOD, gui::VK_OEM_2,
+                                        gui::VK_OEM_3,     gui::VK_OEM_4,      gui::VK_OEM_5,
+                                        gui::VK_OEM_6,     gui::VK_OEM_7};
 
 KeyTable makeTable(const char* digits, char firstLetter, const char* punctuation) {
     KeyTable t{};
@@ -76,8 +76,8 @@ const KeyTable& shiftedTable() {
 }
 
 // Keypad 0 to 9 with Num Lock on.
-constexpr uint32_t keypadTable[10] = {WDE_INSERT, WDE_END,   WDE_DOWN,  WDE_PAGEDOWN, WDE_LEFT,
-                                      WDE_CLEAR,  WDE_RIGHT, WDE_HOME,  WDE_UP,       WDE_PAGEUP};
+constexpr uint32_t keypadTable[10] = {WDE_INSERT, WDE_END,   WDE_DOWN, WDE_PAGEDOWN, WDE_LEFT,
+                                      WDE_CLEAR,  WDE_RIGHT, WDE_HOME, WDE_UP,       WDE_PAGEUP};
 
 uint32_t keyCode(uint32_t vk, uint32_t mods) {
     if (vk >= tableSize) return 0;
@@ -104,48 +104,46 @@ struct Named {
 
 // Key names of bindings. "bs" and "cPgUp" share a byte, as do "cr" and "cRight".
 constexpr Named keyNames[] = {
-    {"bs", 0xB1},      {"ht", 0x09},      {"cr", 0xB4},      {"esc", 0x1B},
-    {"sp", 0x20},      {"del", 0x7F},     {"cPrtSc", 0xA3},  {"cMinus", 0xA4},
-    {"cPlus", 0xA5},   {"sBkSp", 0xA6},   {"sEsc", 0xA7},    {"sMinus", 0xA8},
-    {"sPlus", 0xA9},   {"aEsc", 0xAA},    {"aBkSp", 0xAB},   {"aPrtSc", 0xAC},
-    {"aMinus", 0xAD},  {"aPlus", 0xAE},   {"cHome", 0xAF},   {"cUp", 0xB0},
-    {"cPgUp", 0xB1},   {"cLeft", 0xB2},   {"cCenter", 0xB3}, {"cRight", 0xB4},
-    {"cEnd", 0xB5},    {"cDown", 0xB6},   {"cPgDn", 0xB7},   {"cInsert", 0xB8},
-    {"cDelete", 0xB9}, {"Home", 0xBA},    {"Up", 0xBB},      {"PgUp", 0xBC},
-    {"Left", 0xBD},    {"Center", 0xBE},  {"Right", 0xBF},   {"End", 0xC0},
-    {"Down", 0xC1},    {"PgDn", 0xC2},    {"Insert", 0xC3},  {"Delete", 0xC4},
-    {"aHome", 0xC5},   {"aUp", 0xC6},     {"aPgUp", 0xC7},   {"aLeft", 0xC8},
-    {"aCenter", 0xC9}, {"aRight", 0xCA},  {"aEnd", 0xCB},    {"aDown", 0xCC},
-    {"aPgDn", 0xCD},   {"aInsert", 0xCE}, {"aDelete", 0xCF},
+    {"bs", 0xB1},      {"ht", 0x09},     {"cr", 0xB4},      {"esc", 0x1B},     {"sp", 0x20},
+    {"del", 0x7F},     {"cPrtSc", 0xA3}, {"cMinus", 0xA4},  {"cPlus", 0xA5},   {"sBkSp", 0xA6},
+    {"sEsc", 0xA7},    {"sMinus", 0xA8}, {"sPlus", 0xA9},   {"aEsc", 0xAA},    {"aBkSp", 0xAB},
+    {"aPrtSc", 0xAC},  {"aMinus", 0xAD}, {"aPlus", 0xAE},   {"cHome", 0xAF},   {"cUp", 0xB0},
+    {"cPgUp", 0xB1},   {"cLeft", 0xB2},  {"cCenter", 0xB3}, {"cRight", 0xB4},  {"cEnd", 0xB5},
+    {"cDown", 0xB6},   {"cPgDn", 0xB7},  {"cInsert", 0xB8}, {"cDelete", 0xB9}, {"Home", 0xBA},
+    {"Up", 0xBB},      {"PgUp", 0xBC},   {"Left", 0xBD},    {"Center", 0xBE},  {"Right", 0xBF},
+    {"End", 0xC0},     {"Down", 0xC1},   {"PgDn", 0xC2},    {"Insert", 0xC3},  {"Delete", 0xC4},
+    {"aHome", 0xC5},   {"aUp", 0xC6},    {"aPgUp", 0xC7},   {"aLeft", 0xC8},   {"aCenter", 0xC9},
+    {"aRight", 0xCA},  {"aEnd", 0xCB},   {"aDown", 0xCC},   {"aPgDn", 0xCD},   {"aInsert", 0xCE},
+    {"aDelete", 0xCF},
 };
 
 // Editor command names; the editor gives the bytes their meaning.
 constexpr Named commandNames[] = {
-    {"editState", 0x80},       {"clearMacros", 0x81},     {"defineMacro", 0x82},
-    {"loadMacros", 0x83},      {"saveMacros", 0x84},      {"execMacro", 0x85},
-    {"tabAlign", 0x86},        {"overWrite", 0x87},       {"toggleLine", 0x88},
-    {"toggleWrap", 0x89},      {"toggleRepeat", 0x8A},    {"printList", 0x8B},
-    {"gotoLine", 0x8C},        {"gotoColumn", 0x8D},      {"topOfBuffer", 0x8E},
-    {"bottomOfBuffer", 0x8F},  {"upPage", 0x90},          {"downPage", 0x91},
-    {"topOfPage", 0x92},       {"bottomOfPage", 0x93},    {"upLine", 0x94},
-    {"downLine", 0x95},        {"scrollUp", 0x96},        {"scrollDown", 0x97},
-    {"firstInLine", 0x98},     {"lastInLine", 0x99},      {"leftTab", 0x9A},
-    {"rightTab", 0x9B},        {"leftWord", 0x9C},        {"rightWord", 0x9D},
-    {"leftChar", 0x9E},        {"rightChar", 0x9F},       {"markBlockBegin", 0xA0},
-    {"markBlockEnd", 0xA1},    {"jumpBlockBegin", 0xA2},  {"jumpBlockEnd", 0xA3},
-    {"copyBlock", 0xA4},       {"pasteBlock", 0xA5},      {"deleteBlock", 0xA6},
-    {"readBlock", 0xA7},       {"writeBlock", 0xA8},      {"printBlock", 0xA9},
-    {"findString", 0xAA},      {"replaceString", 0xAB},   {"repeatFind", 0xAC},
-    {"joinLines", 0xAD},       {"deleteLine", 0xAE},      {"deleteRestOfLine", 0xAF},
-    {"deleteWord", 0xB0},      {"backSpace", 0xB1},       {"deleteChar", 0xB2},
-    {"insertLine", 0xB3},      {"split", 0xB4},           {"leftJust", 0xB5},
-    {"centerJust", 0xB6},      {"rightJust", 0xB7},       {"unDoDamage", 0xB8},
-    {"unDoDelete", 0xB9},      {"saveList", 0xC2},        {"pushPosition", 0xC3},
-    {"popPosition", 0xC4},     {"firstWord", 0xC5},       {"backSpaceJoin", 0xC6},
-    {"deleteAndJoin", 0xC7},   {"deleteLeftWord", 0xC8},  {"leftCharWrap", 0xC9},
-    {"rightCharWrap", 0xCA},   {"recordMacro", 0xCB},     {"playMacro", 0xCC},
-    {"playbackMacro", 0xCC},   {"markLeftWord", 0xD2},    {"markRightWord", 0xD3},
-    {"markLeftChar", 0xD4},    {"markRightChar", 0xD5},   {"slideBlockLeft", 0xD6},
+    {"editState", 0x80},       {"clearMacros", 0x81},    {"defineMacro", 0x82},
+    {"loadMacros", 0x83},      {"saveMacros", 0x84},     {"execMacro", 0x85},
+    {"tabAlign", 0x86},        {"overWrite", 0x87},      {"toggleLine", 0x88},
+    {"toggleWrap", 0x89},      {"toggleRepeat", 0x8A},   {"printList", 0x8B},
+    {"gotoLine", 0x8C},        {"gotoColumn", 0x8D},     {"topOfBuffer", 0x8E},
+    {"bottomOfBuffer", 0x8F},  {"upPage", 0x90},         {"downPage", 0x91},
+    {"topOfPage", 0x92},       {"bottomOfPage", 0x93},   {"upLine", 0x94},
+    {"downLine", 0x95},        {"scrollUp", 0x96},       {"scrollDown", 0x97},
+    {"firstInLine", 0x98},     {"lastInLine", 0x99},     {"leftTab", 0x9A},
+    {"rightTab", 0x9B},        {"leftWord", 0x9C},       {"rightWord", 0x9D},
+    {"leftChar", 0x9E},        {"rightChar", 0x9F},      {"markBlockBegin", 0xA0},
+    {"markBlockEnd", 0xA1},    {"jumpBlockBegin", 0xA2}, {"jumpBlockEnd", 0xA3},
+    {"copyBlock", 0xA4},       {"pasteBlock", 0xA5},     {"deleteBlock", 0xA6},
+    {"readBlock", 0xA7},       {"writeBlock", 0xA8},     {"printBlock", 0xA9},
+    {"findString", 0xAA},      {"replaceString", 0xAB},  {"repeatFind", 0xAC},
+    {"joinLines", 0xAD},       {"deleteLine", 0xAE},     {"deleteRestOfLine", 0xAF},
+    {"deleteWord", 0xB0},      {"backSpace", 0xB1},      {"deleteChar", 0xB2},
+    {"insertLine", 0xB3},      {"split", 0xB4},          {"leftJust", 0xB5},
+    {"centerJust", 0xB6},      {"rightJust", 0xB7},      {"unDoDamage", 0xB8},
+    {"unDoDelete", 0xB9},      {"saveList", 0xC2},       {"pushPosition", 0xC3},
+    {"popPosition", 0xC4},     {"firstWord", 0xC5},      {"backSpaceJoin", 0xC6},
+    {"deleteAndJoin", 0xC7},   {"deleteLeftWord", 0xC8}, {"leftCharWrap", 0xC9},
+    {"rightCharWrap", 0xCA},   {"recordMacro", 0xCB},    {"playMacro", 0xCC},
+    {"playbackMacro", 0xCC},   {"markLeftWord", 0xD2},   {"markRightWord", 0xD3},
+    {"markLeftChar", 0xD4},    {"markRightChar", 0xD5},  {"slideBlockLeft", 0xD6},
     {"slideBlockRight", 0xD7},
 };
 
@@ -181,7 +179,8 @@ std::vector<std::string> split(const std::string& text, char separator) {
     size_t start = 0;
     for (;;) {
         const size_t at = text.find(separator, start);
-        fields.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        fields.push_back(
+            text.substr(start, at == std::string::npos ? std::string::npos : at - start));
         if (at == std::string::npos) return fields;
         start = at + 1;
     }
@@ -266,11 +265,16 @@ bool CTranslate::encodeFunctionKey(std::string& keys) {
     uint8_t mods = 0;
     for (++at; at < keys.size(); ++at) {
         const char c = keys[at];
-        if (c == '@') mods |= 1;
-        else if (c == '^') mods |= 2;
-        else if (c == '#') mods |= 4;
-        else if (c == '$') mods |= 8;
-        else break;
+        if (c == '@')
+            mods |= 1;
+        else if (c == '^')
+            mods |= 2;
+        else if (c == '#')
+            mods |= 4;
+        else if (c == '$')
+            mods |= 8;
+        else
+            break;
     }
     if (at >= keys.size() || AsciiUpper(keys[at]) != 'F') return false;
     int32_t number = 0;
@@ -291,10 +295,14 @@ bool CTranslate::EncodeKeys(std::string& keys) {
     uint8_t prefix = 0;
     size_t at = 0;
     for (; at < keys.size(); ++at) {
-        if (keys[at] == '@') prefix |= 1;
-        else if (keys[at] == '^') prefix |= 2;
-        else if (keys[at] == '#') prefix |= 4;
-        else break;
+        if (keys[at] == '@')
+            prefix |= 1;
+        else if (keys[at] == '^')
+            prefix |= 2;
+        else if (keys[at] == '#')
+            prefix |= 4;
+        else
+            break;
     }
     if (prefix) keys = std::string(1, char(prefix)) + keys.substr(at);
     return true;
