@@ -14,6 +14,7 @@
 
 #include "base/core/odbc.h"
 #include "tests/support/child.h"
+#include "tests/support/sqlite.h"
 
 namespace fs = std::filesystem;
 
@@ -28,23 +29,8 @@ std::string longNote() {
     return s;
 }
 
-std::string driverLibrary() {
-    for (const char* dir :
-         {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc", "/usr/lib/odbc"}) {
-        const fs::path p = fs::path(dir) / "libsqlite3odbc.so";
-        if (fs::exists(p)) return p.string();
-    }
-    return "";
-}
-
-std::vector<std::string> split(const std::string& text, char sep) {
-    std::vector<std::string> parts;
-    size_t from = 0;
-    for (size_t at; (at = text.find(sep, from)) != std::string::npos; from = at + 1)
-        parts.push_back(text.substr(from, at - from));
-    if (from < text.size()) parts.push_back(text.substr(from));
-    return parts;
-}
+using tltest::SplitAt;
+using tltest::SqliteDriverLibrary;
 
 // Every column of every row fetched, as text.
 Rows fetchAll(ODBCInterface& db) {
@@ -64,7 +50,7 @@ protected:
         char pattern[] = "/tmp/tolvane-odbc-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = new fs::path(pattern);
-        const std::string driver = driverLibrary();
+        const std::string driver = SqliteDriverLibrary();
         ASSERT_FALSE(driver.empty()) << "libsqliteodbc is not installed";
         database_ = new std::string((*dir_ / "test.db").string());
         std::ofstream(*dir_ / "odbcinst.ini") << "[SQLite3]\nDriver=" << driver << "\n";
@@ -108,8 +94,8 @@ protected:
         Rows rows;
         const std::string out =
             tltest::CommandOutput("sqlite3 -batch -ascii " + *database_ + " \"" + query + "\"");
-        for (const std::string& line : split(out, '\x1E')) {
-            std::vector<std::string> values = split(line + '\x1F', '\x1F');
+        for (const std::string& line : SplitAt(out, '\x1E')) {
+            std::vector<std::string> values = SplitAt(line + '\x1F', '\x1F');
             for (std::string& v : values) v = v.substr(0, 198);
             rows.push_back(values);
         }

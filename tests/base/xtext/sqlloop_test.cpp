@@ -13,28 +13,14 @@
 #include "base/xtext/xtext.h"
 #include "tests/support/child.h"
 #include "tests/support/scratch.h"
+#include "tests/support/sqlite.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string driverLibrary() {
-    for (const char* dir :
-         {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc", "/usr/lib/odbc"}) {
-        const fs::path p = fs::path(dir) / "libsqlite3odbc.so";
-        if (fs::exists(p)) return p.string();
-    }
-    return "";
-}
-
-std::vector<std::string> split(const std::string& text, char sep) {
-    std::vector<std::string> parts;
-    size_t from = 0;
-    for (size_t at; (at = text.find(sep, from)) != std::string::npos; from = at + 1)
-        parts.push_back(text.substr(from, at - from));
-    if (from < text.size()) parts.push_back(text.substr(from));
-    return parts;
-}
+using tltest::SplitAt;
+using tltest::SqliteDriverLibrary;
 
 std::string joined(TPtr<CStrList> list) {
     std::string text;
@@ -47,7 +33,7 @@ class SqlLoop : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new tltest::ScratchDir;
-        const std::string driver = driverLibrary();
+        const std::string driver = SqliteDriverLibrary();
         ASSERT_FALSE(driver.empty()) << "libsqliteodbc is not installed";
         database_ = new std::string(*dir_ / "loops.db");
         std::ofstream(*dir_ / "odbcinst.ini") << "[SQLite3]\nDriver=" << driver << "\n";
@@ -93,8 +79,8 @@ protected:
         std::vector<std::vector<std::string>> rows;
         const std::string out =
             tltest::CommandOutput("sqlite3 -batch -ascii " + *database_ + " \"" + query + "\"");
-        for (const std::string& line : split(out, '\x1E'))
-            rows.push_back(split(line + '\x1F', '\x1F'));
+        for (const std::string& line : SplitAt(out, '\x1E'))
+            rows.push_back(SplitAt(line + '\x1F', '\x1F'));
         return rows;
     }
 
