@@ -16,6 +16,7 @@
 // ---- core: the object model ----
 #include "base/core/assert.h"
 #include "base/core/atom.h"
+#include "base/core/badge.h"
 #include "base/core/errors.h"
 #include "base/core/factory.h"
 #include "base/core/prefixb.h"

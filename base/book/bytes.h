@@ -1,5 +1,6 @@
 // Little-endian fields of the book file: every integer stored in a book is read and written
 // through these, whatever the machine's own byte order.
+// Internal to the book store: only its own files include this header.
 #pragma once
 #include <cstdint>
 

@@ -17,6 +17,7 @@
 //
 // Every pass starts from the context node that was current when the loop began. A kind that
 // finds no item, and a kind word that is none of these, pass over the body without running it.
+// Internal to the template processor: only its loop files include this header.
 #pragma once
 #include <string>
 #include <utility>

@@ -130,7 +130,7 @@ struct WalkModel {
     }
 };
 
-enum class Step { sorted, unique, head, tail, remove, replace, setItem, spec, fill };
+enum class Step { sorted, unique, head, tail, remove, replace, setItem, order, fill };
 
 struct Action {
     Step step;
@@ -168,8 +168,8 @@ void apply(CStrList& list, WalkModel& model, const Action& a) {
             model.lines[size_t(a.n - 1)] = a.text;
             model.cursor = a.n;
             break;
-        case Step::spec:
-            // The text names the specification: d descending, l by length, c case counts.
+        case Step::order:
+            // The text names the sort order: d descending, l by length, c case counts.
             model.descending = a.text.find('d') != std::string::npos;
             model.byLength = a.text.find('l') != std::string::npos;
             model.ignoreCase = a.text.find('c') == std::string::npos;
@@ -233,24 +233,24 @@ TEST(StrList, SortedInsertionKeepsTheWalksPlaceAndCursor) {
           {Step::unique, "a"}}},
         {"a new sort order is seen",
          {{Step::fill, "", 30},
-          {Step::spec, "d"},
+          {Step::order, "d"},
           {Step::sorted, "b"},
-          {Step::spec, "l"},
+          {Step::order, "l"},
           {Step::sorted, "bbb"},
           {Step::fill, "", 20},
-          {Step::spec, "c"},
+          {Step::order, "c"},
           {Step::fill, "", 20},
           {Step::unique, "B"},
           {Step::unique, "b"},
-          {Step::spec, "dc"},
+          {Step::order, "dc"},
           {Step::fill, "", 20},
           {Step::unique, "A"}}},
         {"unique under other orders",
-         {{Step::spec, "l"},
+         {{Step::order, "l"},
           {Step::fill, "", 40},
           {Step::unique, "ab"},
           {Step::unique, "ABC"},
-          {Step::spec, "c"},
+          {Step::order, "c"},
           {Step::fill, "", 40},
           {Step::unique, "A"},
           {Step::unique, "ab"}}},

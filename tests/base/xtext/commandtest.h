@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/core/args.h"
+#include "base/core/block.h"
 #include "base/core/strlist.h"
 #include "base/core/var.h"
 #include "base/xtext/xtext.h"
@@ -19,6 +20,19 @@ inline std::string Joined(TPtr<CStrList> list) {
     std::string text;
     for (int32_t i = 1; i <= list->Number(); ++i) text += list->StrItem(i) + "\n";
     return text;
+}
+
+// The output of the lines run inside a run already started, or "failed: " and the failure.
+inline std::string RunLines(TPtr<CXText> xtext, const std::string& script) {
+    TPtr<CStrList> lines(new CStrList);
+    lines->BlockTo(TPtr<CAtom>(new CBlock(script.c_str(), 0)));
+    TPtr<CStrList> out(new CStrList);
+    try {
+        xtext->resolve(lines, out);
+    } catch (const XTextFailure& failure) {
+        return "failed: " + failure.message;
+    }
+    return Joined(out);
 }
 
 // The script as the text of a template document's element, its markup characters escaped.

@@ -13,6 +13,7 @@
 #include "base/core/strlist.h"
 #include "base/core/var.h"
 #include "base/xtext/xtext.h"
+#include "tests/base/xtext/commandtest.h"
 #include "tests/support/pty.h"
 #include "tests/support/scratch.h"
 
@@ -20,11 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string joined(TPtr<CStrList> list) {
-    std::string text;
-    for (int32_t i = 1; i <= list->Number(); ++i) text += list->StrItem(i) + "\n";
-    return text;
-}
+using xtexttest::Joined;
 
 std::vector<std::string> sortedLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -73,7 +70,7 @@ protected:
     std::string run(const std::string& script, const std::string& markup = "") {
         TPtr<CXText> xtext = load(script, markup);
         if (!xtext->Evaluate("")) return "failed: " + xtext->FailureText();
-        return joined(xtext->GetOutput());
+        return Joined(xtext->GetOutput());
     }
 
     // The output of the lines run inside a started run with "columns" set (a run starts with it
@@ -82,15 +79,7 @@ protected:
         TPtr<CXText> xtext = load("started");
         EXPECT_TRUE(xtext->Evaluate(""));
         vars->Variable("columns", columns.c_str());
-        TPtr<CStrList> lines(new CStrList);
-        lines->BlockTo(TPtr<CAtom>(new CBlock(script.c_str(), 0)));
-        TPtr<CStrList> out(new CStrList);
-        try {
-            xtext->resolve(lines, out);
-        } catch (const XTextFailure& failure) {
-            return "failed: " + failure.message;
-        }
-        return joined(out);
+        return xtexttest::RunLines(xtext, script);
     }
 
     TPtr<CVars> vars;
@@ -202,7 +191,7 @@ TEST_F(Loops, LastOutsideALoopEndsOnlyItsRun) {
     TPtr<CXText> xtext = load("a\n$#LAST\nb");
     ASSERT_TRUE(xtext->Evaluate(""));
     ASSERT_TRUE(xtext->Evaluate(""));
-    EXPECT_EQ(joined(xtext->GetOutput()), "a\na\n");
+    EXPECT_EQ(Joined(xtext->GetOutput()), "a\na\n");
 }
 
 TEST_F(Loops, TracedLoopsShowTheirLineAndDepth) {

@@ -33,7 +33,7 @@ protected:
     // The pieces that an XML reader gives for the bytes, and the message of the error that ended
     // them ("" at the end of the file).
     std::vector<std::string> pieces(const std::string& bytes, std::string& error) {
-        TPtr<CXMLFile> reader(new CXMLFile(write("pieces.xml", bytes).c_str(), ""));
+        TPtr<CXMLFile> reader(new CXMLFile(write("elements.xml", bytes).c_str(), ""));
         std::vector<std::string> out;
         error.clear();
         try {
@@ -187,14 +187,14 @@ TEST_F(Readers, XmlPiecesAreCutWhole) {
 }
 
 TEST_F(Readers, XmlPiecesAgreeWithAnIndependentParse) {
-    const std::string file = kData + "pieces.xml";
+    const std::string file = kData + "elements.xml";
     TPtr<CXMLFile> reader(new CXMLFile(file.c_str(), ""));
     std::string joined;
     while (TPtr<CBlock> piece = reader->GetXML()) joined += piece->ToString() + "\x1e";
     EXPECT_EQ(reader->Error(), 0u);
     const std::string got = write("got.txt", joined);
     const std::string report =
-        tltest::CommandOutput("python3 " + kData + "xmlpieces.py " + file + " " + got);
+        tltest::CommandOutput("python3 " + kData + "xmlsplit.py " + file + " " + got);
     EXPECT_EQ(report, "OK 3\n");
 }
 

@@ -11,6 +11,7 @@
 #include "base/core/strlist.h"
 #include "base/core/var.h"
 #include "base/xtext/xtext.h"
+#include "tests/base/xtext/commandtest.h"
 #include "tests/support/child.h"
 #include "tests/support/scratch.h"
 #include "tests/support/sqlite.h"
@@ -22,11 +23,7 @@ namespace {
 using tltest::SplitAt;
 using tltest::SqliteDriverLibrary;
 
-std::string joined(TPtr<CStrList> list) {
-    std::string text;
-    for (int32_t i = 1; i <= list->Number(); ++i) text += list->StrItem(i) + "\n";
-    return text;
-}
+using xtexttest::Joined;
 
 // A SQLite database registered as the data source "TolvaneLoops" for this process only.
 class SqlLoop : public ::testing::Test {
@@ -90,7 +87,7 @@ protected:
         source->BlockTo(TPtr<CAtom>(new CBlock(text.c_str(), 0)));
         TPtr<CXText> xtext(new CXText(source, vars));
         if (!xtext->Evaluate("")) return "failed: " + xtext->FailureText();
-        return joined(xtext->GetOutput());
+        return Joined(xtext->GetOutput());
     }
 
     // The output of the lines run inside a started run with "SQLColumns" set (a run starts with
@@ -101,15 +98,7 @@ protected:
         TPtr<CXText> xtext(new CXText(source, vars));
         EXPECT_TRUE(xtext->Evaluate(""));
         vars->Variable("SQLColumns", names.c_str());
-        TPtr<CStrList> lines(new CStrList);
-        lines->BlockTo(TPtr<CAtom>(new CBlock(script.c_str(), 0)));
-        TPtr<CStrList> out(new CStrList);
-        try {
-            xtext->resolve(lines, out);
-        } catch (const XTextFailure& failure) {
-            return "failed: " + failure.message;
-        }
-        return joined(out);
+        return xtexttest::RunLines(xtext, script);
     }
 
     TPtr<CVars> vars;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks pieces cut from an XML file against an independent parse of the whole file.
 
-usage: xmlpieces.py FILE PIECES
+usage: xmlsplit.py FILE PIECES
 FILE holds top-level elements one after another (with a declaration, comments and
 instructions between them); PIECES holds the reader's pieces, each ended by the byte 0x1E.
 Each piece must parse on its own to the same element as the file's element at its place.
