@@ -70,7 +70,7 @@ TEST(StrList, SortedInsertion) {
     EXPECT_EQ(list->StrItem(), "B");
 }
 
-TEST(StrList, SortSpecifications) {
+TEST(StrList, SortOrders) {
     const struct {
         bool descending, byLength, ignoreCase;
         const char* key;
