@@ -665,7 +665,17 @@ int32_t anInterpreter::runMethod(CModDesc* module, const char* text) {
     receiver->val = 0;
     TPtr<CObject> hold(object);
     object->DrgRef();
-    const bool done = object->Run(runtime_, spec, sp_, line);
+    // The automation object may call back into the runtime, as a native binding may.
+    frame_->pc = pc_;
+    frame_->sp = sp_;
+    aVar* top = sp_;
+    bool done = false;
+    {
+        aNativeCall saved(this);
+        done = object->Run(runtime_, spec, top, saved.saved.line);
+    }
+    sp_ = top;
+    frame_->sp = sp_;
     const uint32_t code = object->Error();
     hold = nullptr;
     if (!done || code) error(int32_t(code), "Could not execute %s.%s", name.c_str(), text);

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 
+#include "base/core/args.h"
 #include "language/runtime/comobject.h"
 #include "language/runtime/zintrel.h"
 #include "tests/language/assembler.h"
@@ -520,6 +522,28 @@ TEST_F(Interpreter, RuntimeErrorsCarryCodesAndLines) {
     EXPECT_FALSE(runtime->findMod("Bad"));
 }
 
+TEST_F(Interpreter, SwitchVRefusesLoadsOfUnsetVariables) {
+    aModule m("Unset", 1);
+    m.Begin(1);
+    m.Line(12);
+    m.Op(opLod, 1, 0);  // declared, never set
+    m.Op(opDrop);
+    m.Text(opLdg, 0, "Nothing");  // only logged
+    m.Op(opDrop);
+    m.Op(opOpi, 0, 0);
+    m.Finish(1);
+    m.Begin(0);
+    m.Op(opOpi, 0, 0);
+    m.Finish(0, 1);
+    ASSERT_TRUE(m.Save(dir.Path()));
+    EXPECT_EQ(runError("Unset", 1), -1);
+    CArgs::SetFArg('V');
+    std::string message;
+    EXPECT_EQ(runError("Unset", 1, &message), zeInvalidLoad);
+    CArgs::ClrFArg('V');
+    EXPECT_EQ(message, "Variable loaded at line 12 is invalid");
+}
+
 // A imports B: B's body runs first; A calls B's export Twice through cmod.
 TEST_F(Interpreter, ModulesWithImportsCountTheirLoads) {
     aModule b("B", 1);
@@ -753,7 +777,10 @@ public:
     }
     bool SetDblParameter(uintptr_t, int32_t, int32_t, double) override { return false; }
     bool SetStrParameter(uintptr_t, int32_t, int32_t, const char*) override { return false; }
-    bool Call(uintptr_t, int32_t) override { return true; }
+    bool Call(uintptr_t, int32_t) override {
+        if (onCall) std::exchange(onCall, nullptr)();
+        return true;
+    }
     bool GetReturnValue(uintptr_t, int32_t id, aResult& result) override {
         if (id == 2) {
             result.type = 4;
@@ -767,6 +794,7 @@ public:
     int32_t args[3] = {0, 0, 0};
     bool allowDefault = true;
     int disposed = 0;
+    std::function<void()> onCall;
 };
 
 TEST_F(Interpreter, ComObjectsWithoutAutomationFail) {
@@ -787,6 +815,7 @@ TEST_F(Interpreter, ComCallsMarshalTheirArguments) {
         m.Import("CObject");
         m.Export("Start", 1, "?");
         m.Export("Short", 2, "?");
+        m.Export("Inner", 3, "?");
         m.Begin(1);
         m.Text(opLdg, 0, "Calc");
         m.Op(opLit, tInt, 40);
@@ -807,6 +836,12 @@ TEST_F(Interpreter, ComCallsMarshalTheirArguments) {
         m.Op(opDrop);
         m.Op(opOpi, 0, 0);
         m.Finish(2);
+        m.Begin(3);
+        m.Line(99);
+        m.Op(opLit, tInt, 1);
+        m.Text(opStg, 0, "Inner");
+        returnTrue(m);
+        m.Finish(3);
         m.Begin(0);
         m.Op(opOpi, 0, 0);
         m.Finish(0);
@@ -819,6 +854,15 @@ TEST_F(Interpreter, ComCallsMarshalTheirArguments) {
         EXPECT_EQ(intGlobal("Sum"), 42);
         EXPECT_EQ(strGlobal("Name"), "calc");
         EXPECT_EQ(calc->RefCount(), 2u);
+        // A call that runs a script on the same interpreter: the outer run goes on as it was.
+        runtime->ReleaseGlb("Sum");
+        fake.onCall = [this] {
+            EXPECT_TRUE(runtime->Run("Auto", "Inner", "", false, false, nullptr));
+        };
+        EXPECT_TRUE(runtime->Run("Auto", "Start", "", false, false, nullptr));
+        EXPECT_EQ(intGlobal("Inner"), 1);
+        EXPECT_EQ(intGlobal("Sum"), 42);
+        EXPECT_EQ(strGlobal("Name"), "calc");
         // One argument for two parameters: the second takes its default, unless refused.
         EXPECT_EQ(runError("Auto", 2), -1);
         EXPECT_EQ(fake.args[1], 5);
