@@ -34,13 +34,14 @@ struct aNativeCall {
         i->debug_ = saved.debug_;
         i->step_ = saved.step_;
         i->validate_ = saved.validate_;
+        i->watched_ = saved.watched_;
+        i->logCalls_ = saved.logCalls_;
         i->dump_ = saved.dump_;
         i->breaks_ = saved.breaks_;
         i->debugContext_ = saved.debugContext_;
         i->frame_ = saved.frame_;
         i->pc_ = saved.pc_;
         i->bod_ = saved.bod_;
-        i->end_ = saved.end_;
         i->limit_ = saved.limit_;
         i->context_ = saved.context_;
         i->flags_ = saved.flags_;
@@ -55,13 +56,14 @@ struct aNativeCall {
               debug_(in.debug_),
               step_(in.step_),
               validate_(in.validate_),
+              watched_(in.watched_),
+              logCalls_(in.logCalls_),
               dump_(in.dump_),
               breaks_(in.breaks_),
               debugContext_(in.debugContext_),
               frame_(in.frame_),
               pc_(in.pc_),
               bod_(in.bod_),
-              end_(in.end_),
               limit_(in.limit_),
               context_(in.context_),
               flags_(in.flags_),
@@ -69,11 +71,11 @@ struct aNativeCall {
               ir_(in.ir_) {}
         uint32_t lastCode;
         int32_t line;
-        bool stop_, debug_, step_, validate_, dump_;
+        bool stop_, debug_, step_, validate_, watched_, logCalls_, dump_;
         CBitset breaks_;
         void* debugContext_;
         aFrame* frame_;
-        const uint32_t *pc_, *bod_, *end_;
+        const uint32_t *pc_, *bod_;
         aVar* limit_;
         aFrame* context_;
         uint8_t flags_;
@@ -88,6 +90,7 @@ anInterpreter::anInterpreter(CZintrel* runtime) : runtime_(runtime) {}
 
 // The last stored cell shares its payload with a variable: it is cleared, never released.
 anInterpreter::~anInterpreter() {
+    for (aFrame* f : spare_) delete f;
     lastStored_.typ = tUnknown;
     lastStored_.val = 0;
 }
@@ -106,11 +109,13 @@ void anInterpreter::Interpret(aFrame* frame, CBitset breaks, bool debug, bool st
     calls_ = 0;
     stop_ = false;
     pc_ = bod_ = frame->pc;
-    end_ = frame->end;
     sp_ = frame->sp;
     limit_ = stackLimit(frame);
     validate_ = CArgs::FArg('V');
     dump_ = CArgs::FArg('S');
+    watched_ = validate_ || debug_;
+    logCalls_ = SysLog::Wanted('F');
+    if (!frame->bod) error(zeCodeBounds, "Procedure ran past its end");
     breaker(aCodeState::csStart, 0);
     try {
         run();
@@ -122,180 +127,336 @@ void anInterpreter::Interpret(aFrame* frame, CBitset breaks, bool debug, bool st
     frame_ = nullptr;
 }
 
+// The instructions that loops and calls run most are done here on local copies of pc and sp;
+// every other instruction, and every case a fast path does not take (another type, a bound, a
+// debug hook), goes through step, which works on the members.
 void anInterpreter::run() {
     const bool trace = SysLog::Wanted('I');
+    const uint32_t* pc = pc_;
+    aVar* sp = sp_;
     for (;;) {
-        if (pc_ >= end_ || pc_ < bod_) error(zeCodeBounds, "Procedure ran past its end");
-        ir_ = anIR::Decode(*pc_++);
-        if (trace) {
-            if (ir_.op < opCount) {
-                SysLog::Log('I', "%03d: %s %03d %08x", line, kOpInfo[ir_.op].mnemonic, ir_.lvl,
-                            uint32_t(uint16_t(ir_.a)));
-            } else {
-                SysLog::Log('I', "%03d: %02d %03d %08x", line, ir_.op, ir_.lvl,
-                            uint32_t(uint16_t(ir_.a)));
-            }
-        }
-        switch (ir_.op) {
-            case opNix: pc_ += ir_.a; break;
-            case opLin: lineHook(); break;
-            case opVar: initCell(cellOf(frame_, ir_.a), ir_.lvl, zeVarType); break;
-            case opGlb: {
-                aVar* cell = global();
-                if (cell->typ == tUnknown) initCell(cell, ir_.lvl, zeGlbType);
-                break;
-            }
-            case opObj: {
-                aVar* cell = cellOf(frame_, ir_.a);
-                CModDesc* pm = import(ir_.lvl);
-                cell->Release();
-                cell->typ = reinterpret_cast<uintptr_t>(pm);
-                break;
-            }
-            case opGob: {
-                aVar* cell = global();
-                if (cell->typ == tUnknown) cell->typ = reinterpret_cast<uintptr_t>(import(ir_.lvl));
-                break;
-            }
-            case opNtr:
-                need(1);
-                retypeScalar(sp_, ir_.lvl);
-                break;
-            case opTyp:
-                need(1);
-                if (ir_.a == 1) {
-                    retypeObject(sp_, import(ir_.lvl));
-                } else {
-                    retypeScalar(sp_, ir_.lvl);
-                }
-                break;
-            case opFnl:
-                need(1);
-                convert(ir_.lvl);
-                break;
-            case opLnil:
-                push();
-                ++sp_;
-                break;
-            case opLit: {
-                push();
-                const uint32_t value = ir_.lvl & kLiteralLong ? *pc_++ : uint32_t(int32_t(ir_.a));
-                ++sp_;
-                sp_->typ = uintptr_t(ir_.lvl >> 1);
-                sp_->val = value;
-                break;
-            }
-            case opLrel: {
-                char digits[kMaxInlineText + 1];
-                text(ir_.a, digits);
-                push();
-                (++sp_)->SetReal(StrToDouble(digits));
-                break;
-            }
-            case opLstr: {
-                char chars[kMaxInlineText + 1];
-                text(ir_.a, chars);
-                push();
-                (++sp_)->SetStr(chars);
-                break;
-            }
-            case opLbj: {
-                CModDesc* pm = import(ir_.lvl);
-                push();
-                (++sp_)->typ = reinterpret_cast<uintptr_t>(pm);
-                break;
-            }
+        const anIR ir = anIR::Decode(*pc++);
+        if (trace) traceLine(ir);
+        switch (ir.op) {
+            case opLit:
+                if (sp >= limit_) break;
+                ++sp;
+                sp->typ = uintptr_t(ir.lvl >> 1);
+                sp->val = ir.lvl & kLiteralLong ? *pc++ : uint32_t(int32_t(ir.a));
+                continue;
             case opLod: {
-                aVar* cell = ir_.lvl == 0 ? (context_ = frame_, cellOf(frame_, ir_.a))
-                                          : pVal(ir_.lvl, ir_.a);
-                if (validate_) validate(cell, nullptr);
-                if (debug_) watchHook(aCodeState::csLoad);
-                push();
-                copyCell(++sp_, cell);
-                break;
-            }
-            case opLdg: {
-                char name[kMaxInlineText + 1];
-                text(ir_.a, name);
-                aVar* cell = runtime_->Global(name);
-                if (validate_) validate(cell, name);
-                push();
-                copyCell(++sp_, cell);
-                break;
+                if (watched_ || sp >= limit_) break;
+                aFrame* f = frame_;
+                const aVar* cell = nullptr;
+                if (ir.lvl == 0) {
+                    if (uint16_t(ir.a) >= f->dtaSz) break;
+                    cell = f->fp + ir.a;
+                } else if (ir.lvl == kLevelParam && f->dnLnk) {
+                    aFrame* caller = f->dnLnk;
+                    cell = caller->sp + ir.a;
+                    if (ir.a > 0 || cell <= caller->fr) break;
+                } else {
+                    break;
+                }
+                ++sp;
+                if (cell->typ < tReal) {
+                    sp->typ = cell->typ;
+                    sp->val = cell->val;
+                } else {
+                    copyCell(sp, cell);
+                }
+                continue;
             }
             case opSto: {
-                need(1);
-                aVar* cell = ir_.lvl == 0 ? (context_ = frame_, cellOf(frame_, ir_.a))
-                                          : pVal(ir_.lvl, ir_.a);
-                storeCell(cell);
-                if (debug_) watchHook(aCodeState::csStore);
-                break;
+                aFrame* f = frame_;
+                if (watched_ || ir.lvl != 0 || uint16_t(ir.a) >= f->dtaSz || sp <= f->fr) break;
+                aVar* cell = f->fp + ir.a;
+                if (cell->typ >= tReal) break;
+                cell->typ = lastStored_.typ = sp->typ;
+                cell->val = lastStored_.val = sp->val;
+                sp->typ = tUnknown;
+                sp->val = 0;
+                --sp;
+                continue;
             }
-            case opStg: {
-                need(1);
-                aVar* cell = global();
-                // An unset value keeps the global's type and empties its payload.
-                if (sp_->typ == tUnknown) sp_->typ = cell->typ;
-                storeCell(cell);
-                break;
+            case opCal: {
+                if (logCalls_ || dump_ || calls_ == kMaxCalls) break;
+                aFrame* caller = frame_;
+                caller->pc = pc;
+                caller->sp = sp;
+                caller->savedLvl = caller->lvl;
+                caller->savedFp = caller->fp;
+                ++calls_;
+                newFrame(caller->pm, caller, ir.lvl, ir.a);
+                pc = pc_;
+                sp = sp_;
+                continue;
             }
-            case opDrop: popCell(); break;
-            case opOpi:
-                if (ir_.a == 0) {
-                    doReturn();
-                } else {
-                    operate(ir_.a);
+            case opPop: {
+                aFrame* callee = frame_;
+                aFrame* caller = callee->dnLnk;
+                if (calls_ <= 0 || !caller || ir.a < 0 || caller->sp - caller->fr < ir.a) break;
+                --calls_;
+                frame_ = caller;
+                endFrame(callee);
+                resume(caller);
+                sp = caller->sp;
+                limit_ = stackLimit(caller);
+                for (int32_t i = 0; i < ir.a; ++i, --sp) {
+                    if (sp->typ != tUnknown) sp->Release();
                 }
-                break;
-            case opOpr: operater(ir_.a); break;
-            case opOps: operates(ir_.a); break;
-            case opVld: {
-                need(1);
-                const bool valid = sp_->typ == tBool || sp_->typ == tInt ||
-                                   (sp_->typ != tUnknown && sp_->val != 0);
-                sp_->SetBool(valid);
-                break;
+                continue;
             }
-            case opChk: check(ir_.lvl); break;
-            case opCsys: csys(ir_.a); break;
-            case opCal: callProc(ir_.lvl, ir_.a); break;
-            case opCmod: callModule(ir_.lvl, ir_.a); break;
-            case opCobj: callObject(ir_.lvl, ir_.a); break;
-            case opLdf:
-                push();
-                ++sp_;
-                sp_->typ = frame_->fr->typ;
-                sp_->val = frame_->fr->val;
-                frame_->fr->typ = tUnknown;
-                frame_->fr->val = 0;
-                break;
-            case opStf: storeResult(); break;
-            case opPop: popCall(ir_.a); break;
-            case opJmp: pc_ = bod_ + ir_.a; break;
+            case opOpi: {
+                if (ir.a == 0) {
+                    aFrame* caller = frame_->dnLnk;
+                    if (!caller || sp != frame_->fr || dump_) break;
+                    pc = caller->pc;
+                    bod_ = caller->bod;
+                    continue;
+                }
+                if (sp - frame_->fr < 2) break;
+                aVar* left = sp - 1;
+                if (left->typ - 1 > 1 || sp->typ - 1 > 1) break;
+                const uint32_t a = uint32_t(left->val);
+                const uint32_t b = uint32_t(sp->val);
+                uint32_t result = 0;
+                bool compared = true;
+                switch (ir.a) {
+                    case 2: result = a + b, compared = false; break;
+                    case 3: result = a - b, compared = false; break;
+                    case 10: result = a == b; break;
+                    case 11: result = a != b; break;
+                    case 12: result = int32_t(a) < int32_t(b); break;
+                    case 13: result = int32_t(a) <= int32_t(b); break;
+                    case 14: result = int32_t(a) > int32_t(b); break;
+                    case 15: result = int32_t(a) >= int32_t(b); break;
+                    default: goto generic;
+                }
+                if (compared) left->typ = tBool;
+                left->val = result;
+                sp->typ = tUnknown;
+                sp->val = 0;
+                --sp;
+                continue;
+            }
+            case opJmp: pc = bod_ + ir.a; continue;
             case opJpz:
             case opJpn: {
-                need(1);
-                if (sp_->typ != tBool) {
-                    error(ir_.op == opJpz ? zeJpzType : zeJpnType,
-                          "Type of test variable should be boolean");
-                }
-                const bool value = sp_->val != 0;
-                sp_->typ = tUnknown;
-                sp_->val = 0;
-                --sp_;
-                if (value == (ir_.op == opJpn)) pc_ = bod_ + ir_.a;
-                break;
+                if (sp <= frame_->fr || sp->typ != tBool) break;
+                const bool value = sp->val != 0;
+                sp->typ = tUnknown;
+                sp->val = 0;
+                --sp;
+                if (value == (ir.op == opJpn)) pc = bod_ + ir.a;
+                continue;
             }
-            default:
-                SysLog::Log('I', "%03d: %02d %03d %08x", line, ir_.op, ir_.lvl,
-                            uint32_t(uint16_t(ir_.a)));
-                error(zeBadOp, "Zintra instruction not recognized");
+            case opLdf: {
+                if (sp >= limit_) break;
+                aVar* result = frame_->fr;
+                ++sp;
+                sp->typ = result->typ;
+                sp->val = result->val;
+                result->typ = tUnknown;
+                result->val = 0;
+                continue;
+            }
+            case opStf: {
+                aFrame* caller = frame_->dnLnk;
+                if (!caller || sp <= frame_->fr || caller->fr->typ >= tReal) break;
+                caller->fr->typ = sp->typ;
+                caller->fr->val = sp->val;
+                sp->typ = tUnknown;
+                sp->val = 0;
+                --sp;
+                continue;
+            }
+            case opLin:
+                if (debug_) break;
+                line = ir.a;
+                continue;
+            default: break;
         }
+    generic:
+        pc_ = pc;
+        sp_ = sp;
+        ir_ = ir;
+        step();
         if (stop_) {
             DumpStack(frame_);
             breaker(aCodeState::csEnd, 0);
             return;
         }
+        pc = pc_;
+        sp = sp_;
+    }
+}
+
+void anInterpreter::traceLine(anIR ir) {
+    if (ir.op < opCount) {
+        SysLog::Log('I', "%03d: %s %03d %08x", line, kOpInfo[ir.op].mnemonic, ir.lvl,
+                    uint32_t(uint16_t(ir.a)));
+    } else {
+        SysLog::Log('I', "%03d: %02d %03d %08x", line, ir.op, ir.lvl, uint32_t(uint16_t(ir.a)));
+    }
+}
+
+void anInterpreter::step() {
+    switch (ir_.op) {
+        case opNix: pc_ += ir_.a; break;
+        case opLin: lineHook(); break;
+        case opVar: initCell(cellOf(frame_, ir_.a), ir_.lvl, zeVarType); break;
+        case opGlb: {
+            aVar* cell = global();
+            if (cell->typ == tUnknown) initCell(cell, ir_.lvl, zeGlbType);
+            break;
+        }
+        case opObj: {
+            aVar* cell = cellOf(frame_, ir_.a);
+            CModDesc* pm = import(ir_.lvl);
+            cell->Release();
+            cell->typ = reinterpret_cast<uintptr_t>(pm);
+            break;
+        }
+        case opGob: {
+            aVar* cell = global();
+            if (cell->typ == tUnknown) cell->typ = reinterpret_cast<uintptr_t>(import(ir_.lvl));
+            break;
+        }
+        case opNtr:
+            need(1);
+            retypeScalar(sp_, ir_.lvl);
+            break;
+        case opTyp:
+            need(1);
+            if (ir_.a == 1) {
+                retypeObject(sp_, import(ir_.lvl));
+            } else {
+                retypeScalar(sp_, ir_.lvl);
+            }
+            break;
+        case opFnl:
+            need(1);
+            convert(ir_.lvl);
+            break;
+        case opLnil:
+            push();
+            ++sp_;
+            break;
+        case opLit: {
+            push();
+            const uint32_t value = ir_.lvl & kLiteralLong ? *pc_++ : uint32_t(int32_t(ir_.a));
+            ++sp_;
+            sp_->typ = uintptr_t(ir_.lvl >> 1);
+            sp_->val = value;
+            break;
+        }
+        case opLrel: {
+            char digits[kMaxInlineText + 1];
+            text(ir_.a, digits);
+            push();
+            (++sp_)->SetReal(StrToDouble(digits));
+            break;
+        }
+        case opLstr: {
+            char chars[kMaxInlineText + 1];
+            text(ir_.a, chars);
+            push();
+            (++sp_)->SetStr(chars);
+            break;
+        }
+        case opLbj: {
+            CModDesc* pm = import(ir_.lvl);
+            push();
+            (++sp_)->typ = reinterpret_cast<uintptr_t>(pm);
+            break;
+        }
+        case opLod: {
+            aVar* cell =
+                ir_.lvl == 0 ? (context_ = frame_, cellOf(frame_, ir_.a)) : pVal(ir_.lvl, ir_.a);
+            if (validate_) validate(cell, nullptr);
+            if (debug_) watchHook(aCodeState::csLoad);
+            push();
+            copyCell(++sp_, cell);
+            break;
+        }
+        case opLdg: {
+            char name[kMaxInlineText + 1];
+            text(ir_.a, name);
+            aVar* cell = runtime_->Global(name);
+            if (validate_) validate(cell, name);
+            push();
+            copyCell(++sp_, cell);
+            break;
+        }
+        case opSto: {
+            need(1);
+            aVar* cell =
+                ir_.lvl == 0 ? (context_ = frame_, cellOf(frame_, ir_.a)) : pVal(ir_.lvl, ir_.a);
+            storeCell(cell);
+            if (debug_) watchHook(aCodeState::csStore);
+            break;
+        }
+        case opStg: {
+            need(1);
+            aVar* cell = global();
+            // An unset value keeps the global's type and empties its payload.
+            if (sp_->typ == tUnknown) sp_->typ = cell->typ;
+            storeCell(cell);
+            break;
+        }
+        case opDrop: popCell(); break;
+        case opOpi:
+            if (ir_.a == 0) {
+                doReturn();
+            } else {
+                operate(ir_.a);
+            }
+            break;
+        case opOpr: operater(ir_.a); break;
+        case opOps: operates(ir_.a); break;
+        case opVld: {
+            need(1);
+            const bool valid =
+                sp_->typ == tBool || sp_->typ == tInt || (sp_->typ != tUnknown && sp_->val != 0);
+            sp_->SetBool(valid);
+            break;
+        }
+        case opChk: check(ir_.lvl); break;
+        case opCsys: csys(ir_.a); break;
+        case opCal: callProc(ir_.lvl, ir_.a); break;
+        case opCmod: callModule(ir_.lvl, ir_.a); break;
+        case opCobj: callObject(ir_.lvl, ir_.a); break;
+        case opLdf:
+            push();
+            ++sp_;
+            sp_->typ = frame_->fr->typ;
+            sp_->val = frame_->fr->val;
+            frame_->fr->typ = tUnknown;
+            frame_->fr->val = 0;
+            break;
+        case opStf: storeResult(); break;
+        case opPop: popCall(ir_.a); break;
+        case opJmp: pc_ = bod_ + ir_.a; break;
+        case opJpz:
+        case opJpn: {
+            need(1);
+            if (sp_->typ != tBool) {
+                error(ir_.op == opJpz ? zeJpzType : zeJpnType,
+                      "Type of test variable should be boolean");
+            }
+            const bool value = sp_->val != 0;
+            sp_->typ = tUnknown;
+            sp_->val = 0;
+            --sp_;
+            if (value == (ir_.op == opJpn)) pc_ = bod_ + ir_.a;
+            break;
+        }
+        case kCodeEnd: error(zeCodeBounds, "Procedure ran past its end");
+        default:
+            SysLog::Log('I', "%03d: %02d %03d %08x", line, ir_.op, ir_.lvl,
+                        uint32_t(uint16_t(ir_.a)));
+            error(zeBadOp, "Zintra instruction not recognized");
     }
 }
 
@@ -512,20 +673,26 @@ void anInterpreter::enterCall(int32_t code) {
 }
 
 aFrame* anInterpreter::newFrame(CModDesc* pm, aFrame* caller, int16_t level, int16_t proc) {
-    aFrame* f = new aFrame(pm, caller, level, proc);
+    aFrame* f = nullptr;
+    if (spare_.empty()) {
+        f = new aFrame(pm, caller, level, proc);
+    } else {
+        f = spare_.back();
+        spare_.pop_back();
+        f->Reuse(pm, caller, level, proc);
+    }
     frame_ = f;
     pc_ = bod_ = f->bod;
-    end_ = f->end;
     sp_ = f->sp;
     limit_ = stackLimit(f);
-    DumpStack(f);
+    if (dump_) DumpStack(f);
     return f;
 }
 
 void anInterpreter::callProc(uint8_t lvl, int32_t a) {
     enterCall(zeCalDepth);
     CModDesc* pm = frame_->pm;
-    if (SysLog::Wanted('F')) {
+    if (logCalls_) {
         for (const modExport& e : pm->exports) {
             if (e.procNr == a) SysLog::Log('F', "%s", e.name.c_str());
         }
@@ -614,7 +781,7 @@ void anInterpreter::popCall(int32_t n) {
     if (calls_ <= 0 || !caller) error(zeUnderflow, "Call stack underflow");
     --calls_;
     frame_ = caller;
-    delete callee;
+    endFrame(callee);
     resume(caller);
     sp_ = caller->sp;
     limit_ = stackLimit(caller);
@@ -622,6 +789,16 @@ void anInterpreter::popCall(int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
         sp_->Release();
         --sp_;
+    }
+}
+
+// The callee's cells are released now; the frame serves the next call.
+void anInterpreter::endFrame(aFrame* callee) {
+    callee->Clear();
+    if (spare_.size() < kSpareFrames) {
+        spare_.push_back(callee);
+    } else {
+        delete callee;
     }
 }
 
@@ -636,7 +813,6 @@ void anInterpreter::doReturn() {
     // The caller's next instruction (pop) ends the call.
     pc_ = caller->pc;
     bod_ = caller->bod;
-    end_ = caller->end;
 }
 
 void anInterpreter::check(uint8_t lvl) {

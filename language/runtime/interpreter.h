@@ -13,6 +13,7 @@
 // check cannot see is checked here and refused with a runtime error, never read wild.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "base/core/console.h"
 #include "language/compiler/bitset.h"
@@ -122,6 +123,8 @@ private:
     friend struct aNativeCall;
 
     void run();
+    void step();
+    void traceLine(anIR ir);
     void unwind(aFrame* start);
     // A caller whose call has ended gets its own level and cells back.
     static void resume(aFrame* caller);
@@ -164,6 +167,7 @@ private:
     void callObject(uint8_t lvl, int32_t a);
     void callNative(const modExport& method, const char* name);
     void popCall(int32_t n);
+    void endFrame(aFrame* callee);
     void doReturn();
     void check(uint8_t lvl);
     int32_t runMethod(CModDesc* module, const char* text);
@@ -190,13 +194,14 @@ private:
     bool debug_ = false;
     bool step_ = false;
     bool validate_ = false;
+    bool watched_ = false;  // loads and stores go through step: switch V or debug mode
+    bool logCalls_ = false;
     bool dump_ = false;
     CBitset breaks_;
     void* debugContext_ = nullptr;
     aFrame* frame_ = nullptr;
     const uint32_t* pc_ = nullptr;
     const uint32_t* bod_ = nullptr;  // the code pc runs in
-    const uint32_t* end_ = nullptr;
     aVar* sp_ = nullptr;
     aVar* limit_ = nullptr;  // the highest cell of the current frame's stack
     anIR ir_;
@@ -204,4 +209,7 @@ private:
     uint8_t flags_ = 0;
     int32_t calls_ = 0;
     bVar lastStored_;
+    // Frames of ended calls, kept for the next calls.
+    static constexpr size_t kSpareFrames = 256;
+    std::vector<aFrame*> spare_;
 };
