@@ -130,167 +130,214 @@ void anInterpreter::Interpret(aFrame* frame, CBitset breaks, bool debug, bool st
 // The instructions that loops and calls run most are done here on local copies of pc and sp;
 // every other instruction, and every case a fast path does not take (another type, a bound, a
 // debug hook), goes through step, which works on the members.
+// Each instruction jumps to its handler itself, through a table indexed by its code (codes are
+// below 34, or the end word, which the file check and kCodeEnd guarantee; the mask keeps the
+// index inside the table whatever the word). Tracing goes through a table of its own.
+#define TL_NEXT()                   \
+    do {                            \
+        ir = anIR::Decode(*pc++);   \
+        goto* handlers[ir.op & 63]; \
+    } while (0)
+// The current frame's fields the handlers use, copied again whenever the frame changes.
+#define TL_FRAME()             \
+    do {                       \
+        fp = frame_->fp;       \
+        cells = frame_->dtaSz; \
+        fr = frame_->fr;       \
+        limit = limit_;        \
+        bod = bod_;            \
+    } while (0)
+
 void anInterpreter::run() {
-    const bool trace = SysLog::Wanted('I');
+#define G &&generic
+    static void* const kHandlers[64] = {
+        G,     &&lin, G, G,     G, G, G, G, G, G,     &&lit, G, G,     G,     &&lod, G,
+        &&sto, G,     G, &&opi, G, G, G, G, G, &&cal, G,     G, &&ldf, &&stf, &&pop, &&jmp,
+        &&jpz, &&jpz, G, G,     G, G, G, G, G, G,     G,     G, G,     G,     G,     G,
+        G,     G,     G, G,     G, G, G, G, G, G,     G,     G, G,     G,     G,     G,
+    };
+    static void* const kTraced[64] = {
+        &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced,
+        &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced,
+        &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced,
+        &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced,
+        &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced,
+        &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced,
+        &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced,
+        &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced,
+    };
+#undef G
+    void* const* const handlers = SysLog::Wanted('I') ? kTraced : kHandlers;
     const uint32_t* pc = pc_;
     aVar* sp = sp_;
-    for (;;) {
-        const anIR ir = anIR::Decode(*pc++);
-        if (trace) traceLine(ir);
-        switch (ir.op) {
-            case opLit:
-                if (sp >= limit_) break;
-                ++sp;
-                sp->typ = uintptr_t(ir.lvl >> 1);
-                sp->val = ir.lvl & kLiteralLong ? *pc++ : uint32_t(int32_t(ir.a));
-                continue;
-            case opLod: {
-                if (watched_ || sp >= limit_) break;
-                aFrame* f = frame_;
-                const aVar* cell = nullptr;
-                if (ir.lvl == 0) {
-                    if (uint16_t(ir.a) >= f->dtaSz) break;
-                    cell = f->fp + ir.a;
-                } else if (ir.lvl == kLevelParam && f->dnLnk) {
-                    aFrame* caller = f->dnLnk;
-                    cell = caller->sp + ir.a;
-                    if (ir.a > 0 || cell <= caller->fr) break;
-                } else {
-                    break;
-                }
-                ++sp;
-                if (cell->typ < tReal) {
-                    sp->typ = cell->typ;
-                    sp->val = cell->val;
-                } else {
-                    copyCell(sp, cell);
-                }
-                continue;
-            }
-            case opSto: {
-                aFrame* f = frame_;
-                if (watched_ || ir.lvl != 0 || uint16_t(ir.a) >= f->dtaSz || sp <= f->fr) break;
-                aVar* cell = f->fp + ir.a;
-                if (cell->typ >= tReal) break;
-                cell->typ = lastStored_.typ = sp->typ;
-                cell->val = lastStored_.val = sp->val;
-                sp->typ = tUnknown;
-                sp->val = 0;
-                --sp;
-                continue;
-            }
-            case opCal: {
-                if (logCalls_ || dump_ || calls_ == kMaxCalls) break;
-                aFrame* caller = frame_;
-                caller->pc = pc;
-                caller->sp = sp;
-                caller->savedLvl = caller->lvl;
-                caller->savedFp = caller->fp;
-                ++calls_;
-                newFrame(caller->pm, caller, ir.lvl, ir.a);
-                pc = pc_;
-                sp = sp_;
-                continue;
-            }
-            case opPop: {
-                aFrame* callee = frame_;
-                aFrame* caller = callee->dnLnk;
-                if (calls_ <= 0 || !caller || ir.a < 0 || caller->sp - caller->fr < ir.a) break;
-                --calls_;
-                frame_ = caller;
-                endFrame(callee);
-                resume(caller);
-                sp = caller->sp;
-                limit_ = stackLimit(caller);
-                for (int32_t i = 0; i < ir.a; ++i, --sp) {
-                    if (sp->typ != tUnknown) sp->Release();
-                }
-                continue;
-            }
-            case opOpi: {
-                if (ir.a == 0) {
-                    aFrame* caller = frame_->dnLnk;
-                    if (!caller || sp != frame_->fr || dump_) break;
-                    pc = caller->pc;
-                    bod_ = caller->bod;
-                    continue;
-                }
-                if (sp - frame_->fr < 2) break;
-                aVar* left = sp - 1;
-                if (left->typ - 1 > 1 || sp->typ - 1 > 1) break;
-                const uint32_t a = uint32_t(left->val);
-                const uint32_t b = uint32_t(sp->val);
-                uint32_t result = 0;
-                bool compared = true;
-                switch (ir.a) {
-                    case 2: result = a + b, compared = false; break;
-                    case 3: result = a - b, compared = false; break;
-                    case 10: result = a == b; break;
-                    case 11: result = a != b; break;
-                    case 12: result = int32_t(a) < int32_t(b); break;
-                    case 13: result = int32_t(a) <= int32_t(b); break;
-                    case 14: result = int32_t(a) > int32_t(b); break;
-                    case 15: result = int32_t(a) >= int32_t(b); break;
-                    default: goto generic;
-                }
-                if (compared) left->typ = tBool;
-                left->val = result;
-                sp->typ = tUnknown;
-                sp->val = 0;
-                --sp;
-                continue;
-            }
-            case opJmp: pc = bod_ + ir.a; continue;
-            case opJpz:
-            case opJpn: {
-                if (sp <= frame_->fr || sp->typ != tBool) break;
-                const bool value = sp->val != 0;
-                sp->typ = tUnknown;
-                sp->val = 0;
-                --sp;
-                if (value == (ir.op == opJpn)) pc = bod_ + ir.a;
-                continue;
-            }
-            case opLdf: {
-                if (sp >= limit_) break;
-                aVar* result = frame_->fr;
-                ++sp;
-                sp->typ = result->typ;
-                sp->val = result->val;
-                result->typ = tUnknown;
-                result->val = 0;
-                continue;
-            }
-            case opStf: {
-                aFrame* caller = frame_->dnLnk;
-                if (!caller || sp <= frame_->fr || caller->fr->typ >= tReal) break;
-                caller->fr->typ = sp->typ;
-                caller->fr->val = sp->val;
-                sp->typ = tUnknown;
-                sp->val = 0;
-                --sp;
-                continue;
-            }
-            case opLin:
-                if (debug_) break;
-                line = ir.a;
-                continue;
-            default: break;
+    aVar* fp;
+    uint32_t cells;
+    aVar* fr;
+    aVar* limit;
+    const uint32_t* bod;
+    TL_FRAME();
+    anIR ir;
+    TL_NEXT();
+    {
+    traced:
+        traceLine(ir);
+        goto* kHandlers[ir.op & 63];
+    lit:
+        if (sp >= limit) goto generic;
+        ++sp;
+        sp->typ = uintptr_t(ir.lvl >> 1);
+        sp->val = ir.lvl & kLiteralLong ? *pc++ : uint32_t(int32_t(ir.a));
+        TL_NEXT();
+    lod : {
+        if (watched_ || sp >= limit) goto generic;
+        const aVar* cell = nullptr;
+        if (ir.lvl == 0) {
+            if (uint16_t(ir.a) >= cells) goto generic;
+            cell = fp + ir.a;
+        } else if (ir.lvl == kLevelParam && frame_->dnLnk) {
+            aFrame* caller = frame_->dnLnk;
+            cell = caller->sp + ir.a;
+            if (ir.a > 0 || cell <= caller->fr) goto generic;
+        } else {
+            goto generic;
         }
-    generic:
-        pc_ = pc;
-        sp_ = sp;
-        ir_ = ir;
-        step();
-        if (stop_) {
-            DumpStack(frame_);
-            breaker(aCodeState::csEnd, 0);
-            return;
+        ++sp;
+        if (cell->typ < tReal) {
+            sp->typ = cell->typ;
+            sp->val = cell->val;
+        } else {
+            copyCell(sp, cell);
         }
+        TL_NEXT();
+    }
+    sto : {
+        if (watched_ || ir.lvl != 0 || uint16_t(ir.a) >= cells || sp <= fr) goto generic;
+        aVar* cell = fp + ir.a;
+        if (cell->typ >= tReal) goto generic;
+        cell->typ = lastStored_.typ = sp->typ;
+        cell->val = lastStored_.val = sp->val;
+        sp->typ = tUnknown;
+        sp->val = 0;
+        --sp;
+        TL_NEXT();
+    }
+    cal : {
+        if (logCalls_ || dump_ || calls_ == kMaxCalls) goto generic;
+        aFrame* caller = frame_;
+        caller->pc = pc;
+        caller->sp = sp;
+        caller->savedLvl = caller->lvl;
+        caller->savedFp = caller->fp;
+        ++calls_;
+        newFrame(caller->pm, caller, ir.lvl, ir.a);
         pc = pc_;
         sp = sp_;
+        TL_FRAME();
+        TL_NEXT();
     }
+    pop : {
+        aFrame* callee = frame_;
+        aFrame* caller = callee->dnLnk;
+        if (calls_ <= 0 || !caller || ir.a < 0 || caller->sp - caller->fr < ir.a) goto generic;
+        --calls_;
+        frame_ = caller;
+        endFrame(callee);
+        resume(caller);
+        sp = caller->sp;
+        limit_ = stackLimit(caller);
+        TL_FRAME();
+        for (int32_t i = 0; i < ir.a; ++i, --sp) {
+            if (sp->typ != tUnknown) sp->Release();
+        }
+        TL_NEXT();
+    }
+    opi : {
+        if (ir.a == 0) {
+            aFrame* caller = frame_->dnLnk;
+            if (!caller || sp != fr || dump_) goto generic;
+            pc = caller->pc;
+            bod = bod_ = caller->bod;
+            TL_NEXT();
+        }
+        if (sp - fr < 2) goto generic;
+        aVar* left = sp - 1;
+        if (left->typ - 1 > 1 || sp->typ - 1 > 1) goto generic;
+        const uint32_t a = uint32_t(left->val);
+        const uint32_t b = uint32_t(sp->val);
+        uint32_t result = 0;
+        bool compared = true;
+        switch (ir.a) {
+            case 2: result = a + b, compared = false; break;
+            case 3: result = a - b, compared = false; break;
+            case 10: result = a == b; break;
+            case 11: result = a != b; break;
+            case 12: result = int32_t(a) < int32_t(b); break;
+            case 13: result = int32_t(a) <= int32_t(b); break;
+            case 14: result = int32_t(a) > int32_t(b); break;
+            case 15: result = int32_t(a) >= int32_t(b); break;
+            default: goto generic;
+        }
+        if (compared) left->typ = tBool;
+        left->val = result;
+        sp->typ = tUnknown;
+        sp->val = 0;
+        --sp;
+        TL_NEXT();
+    }
+    jmp:
+        pc = bod + ir.a;
+        TL_NEXT();
+    jpz : {
+        if (sp <= fr || sp->typ != tBool) goto generic;
+        const bool value = sp->val != 0;
+        sp->typ = tUnknown;
+        sp->val = 0;
+        --sp;
+        if (value == (ir.op == opJpn)) pc = bod + ir.a;
+        TL_NEXT();
+    }
+    ldf : {
+        if (sp >= limit) goto generic;
+        aVar* result = fr;
+        ++sp;
+        sp->typ = result->typ;
+        sp->val = result->val;
+        result->typ = tUnknown;
+        result->val = 0;
+        TL_NEXT();
+    }
+    stf : {
+        aFrame* caller = frame_->dnLnk;
+        if (!caller || sp <= fr || caller->fr->typ >= tReal) goto generic;
+        caller->fr->typ = sp->typ;
+        caller->fr->val = sp->val;
+        sp->typ = tUnknown;
+        sp->val = 0;
+        --sp;
+        TL_NEXT();
+    }
+    lin:
+        if (debug_) goto generic;
+        line = ir.a;
+        TL_NEXT();
+    }
+generic:
+    pc_ = pc;
+    sp_ = sp;
+    ir_ = ir;
+    step();
+    if (stop_) {
+        DumpStack(frame_);
+        breaker(aCodeState::csEnd, 0);
+        return;
+    }
+    pc = pc_;
+    sp = sp_;
+    TL_FRAME();
+    TL_NEXT();
 }
+#undef TL_NEXT
+#undef TL_FRAME
 
 void anInterpreter::traceLine(anIR ir) {
     if (ir.op < opCount) {
