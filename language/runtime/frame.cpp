@@ -44,11 +44,14 @@ void aFrame::link(CModDesc* module, aFrame* caller, int16_t level, int16_t proc)
 }
 
 void aFrame::Clear() {
-    for (size_t i = 0; i < cellRoom_; ++i) {
-        if (cells_[i].typ != tUnknown) cells_[i].Release();
-    }
-    for (size_t i = 0; i < stackRoom_; ++i) {
-        if (stack_[i].typ != tUnknown) stack_[i].Release();
+    // Booleans and integers own nothing: only their words are cleared.
+    for (aVar* cells : {cells_.get(), stack_.get()}) {
+        const size_t room = cells == stack_.get() ? stackRoom_ : cellRoom_;
+        for (size_t i = 0; i < room; ++i) {
+            if (cells[i].typ >= tReal) cells[i].Release();
+            cells[i].typ = tUnknown;
+            cells[i].val = 0;
+        }
     }
 }
 

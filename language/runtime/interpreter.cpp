@@ -247,7 +247,9 @@ void anInterpreter::run() {
         limit_ = stackLimit(caller);
         TL_FRAME();
         for (int32_t i = 0; i < ir.a; ++i, --sp) {
-            if (sp->typ != tUnknown) sp->Release();
+            if (sp->typ >= tReal) sp->Release();
+            sp->typ = tUnknown;
+            sp->val = 0;
         }
         TL_NEXT();
     }
