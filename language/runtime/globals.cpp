@@ -31,6 +31,17 @@ aVar* CGlobals::Global(const char* name) {
     return &global->value;
 }
 
+void CGlobals::Untype(uintptr_t typ) {
+    for (int16_t i = 0; i < Size(); ++i) {
+        TPtr<CList> bucket = GetList(i);
+        if (!bucket) continue;
+        for (TPtr<CItem> item = bucket->GetHeadItem(); item; item = item->NextSibItem()) {
+            aVar& value = tlCast<CGlobal>(item)->value;
+            if (value.typ == typ) value.Release();
+        }
+    }
+}
+
 // ---- CImpList ----
 
 CImpList::CImpList() { SetTypeCode(kType); }

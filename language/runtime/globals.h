@@ -30,6 +30,8 @@ public:
     int16_t hash(void* key) override;
     // The value cell of the global, made unknown on first use.
     aVar* Global(const char* name);
+    // Globals of the given type are emptied: the type is about to go away.
+    void Untype(uintptr_t typ);
 };
 
 class CImpList : public CStrList {

@@ -273,6 +273,8 @@ bool CZintrel::releaseModA(CModDesc* pm) {
         releaseModB(import.name.c_str());
         import.modDesc = nullptr;
     }
+    // A global typed by this module would point at a freed descriptor.
+    if (pm->size >= 0) globals->Untype(reinterpret_cast<uintptr_t>(pm));
     // A script module without variables (size 0) leaves too: it would keep its count of 0 and
     // never run its body again.
     if (pm->size >= 0 && modules->Find(pm->GetStringPtr())) modules->Remove(atAfter);

@@ -603,7 +603,9 @@ TEST_F(Interpreter, ModulesWithImportsCountTheirLoads) {
     EXPECT_TRUE(runtime->Unload("A"));
     EXPECT_EQ(pa->refs, 1);
     EXPECT_EQ(pb->refs, 1);
+    runtime->SetGlb("Typed", reinterpret_cast<uintptr_t>(pb.Ptr()), 0);
     EXPECT_TRUE(runtime->Unload("A"));
+    EXPECT_EQ(runtime->Global("Typed")->typ, uintptr_t(tUnknown));  // not left on a freed type
     EXPECT_FALSE(runtime->findMod("A"));
     EXPECT_FALSE(runtime->findMod("B"));
     EXPECT_FALSE(runtime->Unload("A"));
