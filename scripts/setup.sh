@@ -8,6 +8,7 @@ packages=(
   libpcre3-dev libexpat1-dev uuid-dev
   unixodbc-dev odbcinst libsqliteodbc sqlite3 libsqlite3-dev
   python3 libxml2-dev libxml2-utils curl
+  lua5.4
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -89,6 +90,32 @@ protected:
         EXPECT_TRUE(rif->Load((dir_ / (name + ".kob")).c_str()));
         EXPECT_TRUE(read.Read(*rif)) << read.Message();
         return read;
+    }
+
+    // The instructions of procedure n of the last compile, one text each: "name lvl a" and, for
+    // the text instructions, the text.
+    std::vector<std::string> code(int n) {
+        std::vector<std::string> listed;
+        if (!rif_->FindChunk(CodeChunkID(n))) return listed;
+        std::vector<uint32_t> words(rif_->GetChunkSize() / 4);
+        std::memcpy(words.data(), rif_->GetChunkData(), words.size() * 4);
+        rif_->GetChunk()->Unlock();
+        for (size_t at = 0; at < words.size();) {
+            const anIR ir = anIR::Decode(words[at]);
+            std::string name = kOpInfo[ir.op].name;
+            name.erase(name.find_last_not_of(' ') + 1);
+            std::string line = name + " " + std::to_string(ir.lvl) + " " + std::to_string(ir.a);
+            const anInline kind = kOpInfo[ir.op].inlined;
+            if (kind == inText || kind == inMethod) {
+                const int length = kind == inText ? ir.a : ir.a & kMethodLengthMask;
+                std::string text(size_t(length), '\0');
+                UnpackText(&words[at + 1], length, text.data());
+                line += " " + text;
+            }
+            listed.push_back(line);
+            at += 1 + size_t(InlineCount(ir));
+        }
+        return listed;
     }
 
     ScratchDir dir_;
@@ -354,6 +381,67 @@ TEST_F(Compiler, MethodsOfScalarsCountTheirOperands) {
     const aModImage m = image("M");
     ASSERT_EQ(m.procs.size(), 1u);
     EXPECT_EQ(m.procs[0].stkSz, 4);  // the length, then s, "b" and 1 for pos
+}
+
+// Objects of a native class, the automation class and typecasts, by the instructions they give.
+TEST_F(Compiler, ObjectsMethodsAndConstructors) {
+    runtime_->types->TypInsert(new CRecord("|TYP|CWindow|||"));
+    CClasses& classes = *runtime_->classes;
+    ASSERT_TRUE(classes.AddClass("CWindow", "", 'C'));
+    ASSERT_TRUE(classes.AddMethod("CWindow,#", "CWindow", false));
+    ASSERT_TRUE(classes.AddMethod("show", "", false));
+    ASSERT_TRUE(classes.AddMethod("width", "#", false));
+    ASSERT_TRUE(classes.AddMethod("create,$", "CWindow", true));
+    ASSERT_TRUE(
+        compile({"module M", "var w : CWindow := CWindow(3)", "var n# := w.width", "w.show",
+                 "var ok? := valid(w)", "var o : CObject", "var d# := o.Count(1, nil)#",
+                 "var v : CWindow := o : CWindow", "w := CWindow:create('a')", "endmodule"}))
+        << runtime_->compiler->errorText;
+    const std::vector<std::string> expected = {
+        "lin 0 1",
+        // var w : CWindow := CWindow(3): CWindow is import 0, the constructor typed by it.
+        "obj 0 2", "lit 4 3", "cobj 0 " + std::to_string(int16_t(31 << 11 | 9)) + " CWindow,#",
+        "typ 0 1", "sto 0 2",
+        // A native function names its class by the import; its result gets its type.
+        "lod 0 2", "cobj 0 " + std::to_string(int16_t(31 << 11 | 5)) + " width", "typ 2 0",
+        "var 2 3", "sto 0 3",
+        // A native procedure has its receiver below its arguments.
+        "lod 0 2", "cobj 0 4 show", "lod 0 2", "vld 0 0", "var 1 4", "sto 0 4", "obj 1 5",
+        // The automation class takes any method: its result is typed at run time.
+        "lod 0 5", "lit 4 1", "lnil 0 0", "cobj 1 " + std::to_string(2 << 11 | 9) + " Count,#,@",
+        "typ 1 1", "fnl 2 0", "var 2 6", "sto 0 6", "obj 0 7", "lod 0 5", "typ 0 1", "chk 0 0",
+        "sto 0 7", "lstr 0 1 a", "cobj 0 " + std::to_string(int16_t(31 << 11 | 8)) + " create,$",
+        "typ 0 1", "sto 0 2", "opi 0 0"};
+    EXPECT_EQ(code(0), expected);
+    const aModImage m = [&] {
+        EXPECT_TRUE(rif_->Save((dir_ / "M.kob").c_str()));
+        return image("M");
+    }();
+    ASSERT_EQ(m.imports.size(), 2u);
+    EXPECT_EQ(m.imports[0].name, "CWindow");
+    EXPECT_EQ(m.imports[1].name, "CObject");
+
+    EXPECT_FALSE(compile({"module M", "var w : CWindow := CWindow('x')", "endmodule"}));
+    EXPECT_EQ(message(), "Type <CWindow> does not have specified constructor");
+    EXPECT_FALSE(compile({"module M", "var w : CWindow := CWindow(1)", "w.hide", "endmodule"}));
+    EXPECT_EQ(message(), "Unrecognized identifier <hide>");
+    EXPECT_FALSE(compile({"module M", "var w : CWindow := CWindow:show", "endmodule"}));
+    EXPECT_EQ(message(), "<show> must be static");
+    EXPECT_FALSE(compile({"module M", "var o : CObject", "var n := o.Count", "endmodule"}));
+    EXPECT_EQ(message(), "Object return type must be specified");
+}
+
+// Constants take no code: their values are where they are named.
+TEST_F(Compiler, ConstantsAndEmptyBlocks) {
+    ASSERT_TRUE(compile({"module M", "con k# = -5, m# = k, big# = 100000", "con r% = -0.25",
+                         "con t$ = 'abc', u$ = t", "var n# := k + m + big", "var x := r",
+                         "var s := u", "if n > 0 then endif", "endmodule"}))
+        << runtime_->compiler->errorText;
+    const std::vector<std::string> expected = {
+        "lin 0 1", "lit 4 -5",      "lit 4 -5", "opi 0 2",  "lit 5 0",      "opi 0 2", "var 2 2",
+        "sto 0 2", "lrel 0 4 -.25", "var 3 3",  "sto 0 3",  "lstr 0 3 abc", "var 4 4", "sto 0 4",
+        "lod 0 2", "lit 4 0",       "opi 0 14", "jpz 0 21", "opi 0 0"};
+    EXPECT_EQ(code(0), expected);
 }
 
 TEST_F(Compiler, AProcedureUnit) {
