@@ -42,6 +42,7 @@ bool aCompiler::Compile(TPtr<CStrList> src, CRifList* target, bool withDebug) {
     exportedProcs_ = 0;
     unitKind = 0;
     level = 0;
+    nesting_ = 0;
     iIdent = sl->symbolCount;
     std::memset(procParams, 0, sizeof procParams);
     debugNames.assign(kMaxSymbols, dbIdent());

@@ -60,6 +60,8 @@ constexpr int kMaxLevels = 32;
 constexpr int kMaxLoops = 8;
 constexpr int kMaxExits = 32;
 constexpr int kMaxBranches = 128;
+// Statements and expressions nest this deep: deeper source would exhaust the parsers' stack.
+constexpr int kMaxNesting = 256;
 
 class aCompiler {
 public:
@@ -266,6 +268,21 @@ private:
     void setText(const std::string& text);
 
     std::array<anInclude, kMaxIncludes> includeStack;
+
+    // Counts one level of statement or expression nesting while it lives.
+    class aNesting {
+    public:
+        explicit aNesting(aCompiler& compiler) : compiler_(compiler) {
+            if (++compiler_.nesting_ > kMaxNesting) compiler_.error("Program nested too deep");
+        }
+        ~aNesting() { --compiler_.nesting_; }
+        aNesting(const aNesting&) = delete;
+        aNesting& operator=(const aNesting&) = delete;
+
+    private:
+        aCompiler& compiler_;
+    };
+    int32_t nesting_ = 0;
 
     struct aLoop {
         int16_t mark = 0;

@@ -62,7 +62,11 @@ std::string folderOf(const std::string& path) {
 }  // namespace
 
 bool CZintrel::Compile(TPtr<CStrList> source, TPtr<CRifList> target, bool debug) {
-    if (!libSymbols()) return false;
+    if (!libSymbols()) {
+        compiler->errorText = "The library symbol file zintra.sym was not found";
+        WriteString('D', compiler->errorText.c_str());
+        return false;
+    }
     // The copy of the last source goes to the current directory only when compiling is traced.
     if (SysLog::Wanted('K')) source->Save("compile.txt");
     return compiler->Compile(source, target.Ptr(), debug);

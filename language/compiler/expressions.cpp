@@ -29,6 +29,7 @@ void adjustDepth(int16_t& depth, int16_t& maxDepth, int change) {
 }  // namespace
 
 void aCompiler::expression(int16_t& type, CBitset fsys) {
+    const aNesting nested(*this);
     const CBitset relations = setOf({symEql, symNeq, symLss, symLeq, symGtr, symGeq});
     simpleExp(type, fsys + relations);
     if (!relations.In(uint16_t(sym))) return;
@@ -148,7 +149,8 @@ void aCompiler::term(int16_t& type, CBitset fsys) {
 void aCompiler::factor(int16_t& type, CBitset fsys) {
     test(factorSyms, "Expression cannot begin with this symbol");
     switch (sym) {
-        case symNot:
+        case symNot: {
+            const aNesting nested(*this);
             if (type != 0 && type != typBool && type != typInt)
                 error("Boolean or integer expected");
             getSym();
@@ -161,6 +163,7 @@ void aCompiler::factor(int16_t& type, CBitset fsys) {
                 error("Boolean or integer expected");
             }
             return;
+        }
         case symIdent: parseIdent(type, fsys); break;
         case symInteger:
             if (type == 0) type = typInt;

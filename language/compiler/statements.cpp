@@ -31,6 +31,7 @@ void aCompiler::statementList(CBitset fsys) {
 }
 
 void aCompiler::statement(CBitset fsys) {
+    const aNesting nested(*this);
     if (!fsys.In(uint16_t(sym))) error("Unexpected symbol");
     switch (sym) {
         case symIdent: parseIdent(fsys); break;
@@ -148,6 +149,8 @@ void aCompiler::parseIdent(CBitset fsys) {
     if (info.knd == objFnc) {
         if (depth != 1) error("Stack inconsistency");
         emit(opDrop, 0, 0);
+    } else if (info.knd == objModule) {
+        error("Unrecognized identifier <%s>", moduleName_.c_str());
     }
 }
 
@@ -279,6 +282,7 @@ void aCompiler::parseElIf(CBitset fsys, int& pending, int& exits, int* table) {
 }
 
 void aCompiler::parseElse(CBitset fsys, int& pending, int& exits, int* table) {
+    if (exits + 1 >= kMaxBranches) error("Too many ELIF parts");
     table[++exits] = emitJump(opJmp, 0);
     patch(pending, codeCount);
     pending = -1;

@@ -109,6 +109,8 @@ void aCompiler::parseProc0(CBitset fsys) {
     if (sym == symLparen) {
         std::string longName = name;
         parseProcParms(fsys, longName);
+        // The unit's body is level 0, not a level inside: its parameters are named from there.
+        for (int i = self + 1; i <= iIdent; ++i) entry(i).lvl = 0;
     }
     while (sym == symSemicolon) getSym();
     if (sym == symEndProc) return empty();

@@ -250,6 +250,15 @@ TEST_F(Compiler, BadSourcesGiveTheirMessageAndLine) {
         {"closing word out of place", {"module M", "var x#", "endproc"}, "Unexpected symbol", 3},
         {"end of source", {"module M", "var x#"}, "Unexpected end of program", 2},
         {"empty source", {}, "Unexpected end of program", 1},
+        {"module name alone",
+         {"module M", "CSystem", "endmodule"},
+         "Unrecognized identifier <CSystem>",
+         2},
+        {"nested too deep",
+         {"module M", "var x# := " + std::string(300, '(') + "1" + std::string(300, ')'),
+          "endmodule"},
+         "Program nested too deep",
+         2},
     };
     for (const aBadSource& c : cases) {
         SCOPED_TRACE(c.name);
@@ -444,10 +453,24 @@ TEST_F(Compiler, ConstantsAndEmptyBlocks) {
     EXPECT_EQ(code(0), expected);
 }
 
+// An include directive finds its file in the language source folder whatever its case.
+TEST_F(Compiler, IncludesFindTheirFileInAnyCase) {
+    WriteText(dir_ / "Part.kiv", "var x# := 1\n");
+    ASSERT_TRUE(compile({"module M", "--#I PART.KIV", "x := x + 1", "endmodule"}))
+        << runtime_->compiler->errorText;
+    EXPECT_FALSE(compile({"module M", "--#I Whole.kiv", "endmodule"}));
+    EXPECT_EQ(message(), "Could not find Whole.kiv");
+}
+
 TEST_F(Compiler, AProcedureUnit) {
     ASSERT_TRUE(compile({"proc Hello$(who$)", "  return 'Hello ' + who", "endproc Hello"}, true))
         << runtime_->compiler->errorText;
     EXPECT_EQ(rif_->FormID(), kFormProc);
+    // The unit's parameters are its own: the last one is 0 counted from the caller's top.
+    const std::vector<std::string> hello = {"lin 0 1",   "lin 0 2", "lstr 0 6 Hello ",
+                                            "lod 255 0", "ops 0 2", "stf 0 0",
+                                            "opi 0 0",   "lin 0 3", "opi 0 0"};
+    EXPECT_EQ(code(0), hello);
     ASSERT_TRUE(rif_->FindChunk(kChunkName));
     EXPECT_STREQ(rif_->GetChunkData(), "|Hello|0|");
     rif_->GetChunk()->Unlock();
