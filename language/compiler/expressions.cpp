@@ -38,7 +38,7 @@ void aCompiler::expression(int16_t& type, CBitset fsys) {
     type = 0;
     getSym();
     simpleExp(type, fsys);
-    if (type != left && type != 5) error("Incompatible expression types");
+    if (type != left) error("Incompatible expression types");
     if (type == typStr) {
         emit(opOps, 0, code);
     } else if (type == typReal) {

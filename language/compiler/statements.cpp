@@ -79,6 +79,12 @@ void aCompiler::parseIdent(CBitset fsys) {
             moduleName_ = plain;
             info.knd = objModule;
             info.typ = kModuleType;
+        } else if (sym == symIs) {
+            // Class:method, a static call.
+            getSym();
+            anObj kind = objPrc;
+            info.typ = parseStaticCall(plain.c_str(), kind, fsys);
+            info.knd = kind;
         } else {
             info.knd = objFnc;
             info.typ = parseCnstrCall(plain.c_str(), name.c_str());

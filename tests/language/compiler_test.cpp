@@ -188,6 +188,10 @@ TEST_F(Compiler, BadSourcesGiveTheirMessageAndLine) {
          {"module M", "proc p", "return 5", "endproc", "endmodule"},
          "Proc cannot return a value",
          3},
+        {"integer compared with text",
+         {"module M", "var b? := 1 = 'a'", "endmodule"},
+         "Incompatible expression types",
+         2},
         {"chained relation",
          {"module M", "var b? := 1 < 2 < 3", "endmodule"},
          "Factor cannot be followed by this symbol",
@@ -401,10 +405,10 @@ TEST_F(Compiler, ObjectsMethodsAndConstructors) {
     ASSERT_TRUE(classes.AddMethod("show", "", false));
     ASSERT_TRUE(classes.AddMethod("width", "#", false));
     ASSERT_TRUE(classes.AddMethod("create,$", "CWindow", true));
-    ASSERT_TRUE(
-        compile({"module M", "var w : CWindow := CWindow(3)", "var n# := w.width", "w.show",
-                 "var ok? := valid(w)", "var o : CObject", "var d# := o.Count(1, nil)#",
-                 "var v : CWindow := o : CWindow", "w := CWindow:create('a')", "endmodule"}))
+    ASSERT_TRUE(compile({"module M", "var w : CWindow := CWindow(3)", "var n# := w.width", "w.show",
+                         "var ok? := valid(w)", "var o : CObject", "var d# := o.Count(1, nil)#",
+                         "var v : CWindow := o : CWindow", "w := CWindow:create('a')",
+                         "CWindow:create('b')", "endmodule"}))
         << runtime_->compiler->errorText;
     const std::vector<std::string> expected = {
         "lin 0 1",
@@ -420,7 +424,10 @@ TEST_F(Compiler, ObjectsMethodsAndConstructors) {
         "lod 0 5", "lit 4 1", "lnil 0 0", "cobj 1 " + std::to_string(2 << 11 | 9) + " Count,#,@",
         "typ 1 1", "fnl 2 0", "var 2 6", "sto 0 6", "obj 0 7", "lod 0 5", "typ 0 1", "chk 0 0",
         "sto 0 7", "lstr 0 1 a", "cobj 0 " + std::to_string(int16_t(31 << 11 | 8)) + " create,$",
-        "typ 0 1", "sto 0 2", "opi 0 0"};
+        "typ 0 1", "sto 0 2",
+        // A static function as a statement: its result is dropped.
+        "lstr 0 1 b", "cobj 0 " + std::to_string(int16_t(31 << 11 | 8)) + " create,$", "typ 0 1",
+        "drop 0 0", "opi 0 0"};
     EXPECT_EQ(code(0), expected);
     const aModImage m = [&] {
         EXPECT_TRUE(rif_->Save((dir_ / "M.kob").c_str()));
