@@ -255,7 +255,9 @@ void aCompiler::makeNameEntry(int index) {
     dbIdent& record = debugNames[size_t(index)];
     record = dbIdent();
     std::strncpy(record.name, e.name, kDebugNameSize - 1);
-    record.prc = e.knd == objPrc || e.knd == objFnc ? curProc : e.sid;
+    // The procedure a name belongs to: a parameter's is the one being declared (its sid), any
+    // other name's the one being compiled; the last procedure declared may be an inner one.
+    record.prc = e.knd == objPrm ? e.sid : curProc;
     record.tipe = e.typ;
     record.kind = e.knd;
     switch (e.knd) {
