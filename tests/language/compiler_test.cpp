@@ -447,6 +447,47 @@ TEST_F(Compiler, ObjectsMethodsAndConstructors) {
     EXPECT_EQ(message(), "Object return type must be specified");
 }
 
+// A module with a base is a class of its own; other units call its methods by name.
+TEST_F(Compiler, AModuleWithABaseIsAScriptClass) {
+    runtime_->types->TypInsert(new CRecord("|TYP|Figure|||"));
+    ASSERT_TRUE(runtime_->classes->AddClass("Figure", "", 'C'));
+    ASSERT_TRUE(compile({"module Shape is Figure", "proc area#(scale#)", "return 2 * scale",
+                         "endproc", "endmodule"}))
+        << runtime_->compiler->errorText;
+    ASSERT_TRUE(rif_->FindChunk(kChunkName));
+    EXPECT_STREQ(rif_->GetChunkData(), "|Shape|2|Figure");
+    rif_->GetChunk()->Unlock();
+    CClasses& classes = *runtime_->classes;
+    ASSERT_TRUE(classes.FindClass("Shape"));
+    EXPECT_FALSE(classes.IsModule());
+    EXPECT_EQ(classes.GetBaseName(), "Figure");
+    EXPECT_EQ(classes.GetClassLang(), 'K');
+    const int32_t shape = runtime_->types->getTypeIndex("Shape", hdName);
+    ASSERT_GT(shape, 0);
+    std::string base;
+    EXPECT_EQ(runtime_->types->getTypeName(shape, base, hdBase),
+              runtime_->types->getTypeIndex("Figure", hdName));
+
+    ASSERT_TRUE(compile({"module User", "var s : Shape", "var a# := s.area(3)", "endmodule"}))
+        << runtime_->compiler->errorText;
+    const std::vector<std::string> expected = {"lin 0 1",
+                                               "obj 0 2",
+                                               "lod 0 2",
+                                               "lit 4 3",
+                                               "cobj 0 " + std::to_string(1 << 11 | 6) + " area,#",
+                                               "pop 0 2",
+                                               "ldf 0 0",
+                                               "var 2 3",
+                                               "sto 0 3",
+                                               "opi 0 0"};
+    EXPECT_EQ(code(0), expected);
+    // A script class is its base's kind: a Shape passes where a Figure is wanted.
+    EXPECT_TRUE(compile({"module User", "var s : Shape", "var f : Figure := s", "endmodule"}))
+        << runtime_->compiler->errorText;
+    EXPECT_FALSE(compile({"module User", "var f : Figure", "var s : Shape := f", "endmodule"}));
+    EXPECT_EQ(message(), "Incompatible expression type");
+}
+
 // Constants take no code: their values are where they are named.
 TEST_F(Compiler, ConstantsAndEmptyBlocks) {
     ASSERT_TRUE(compile({"module M", "con k# = -5, m# = k, big# = 100000", "con r% = -0.25",
