@@ -264,12 +264,19 @@ TEST_F(Compiler, BadSourcesGiveTheirMessageAndLine) {
          "Program nested too deep",
          2},
     };
+    // Blocks nest as deep as expressions: 300 if statements are refused.
+    aBadSource deepIfs{"blocks nested too deep", {"module M"}, "Program nested too deep", 0};
+    for (int i = 0; i < 300; ++i) deepIfs.lines.push_back("if true then");
+    deepIfs.line = 1 + kMaxNesting;
     for (const aBadSource& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(compile(c.lines));
         EXPECT_EQ(message(), c.message);
         EXPECT_EQ(errorLine(), c.line);
     }
+    EXPECT_FALSE(compile(deepIfs.lines));
+    EXPECT_EQ(message(), deepIfs.message);
+    EXPECT_EQ(errorLine(), deepIfs.line);
 }
 
 TEST_F(Compiler, AnErrorNamesTheModuleAndShowsItsLine) {
