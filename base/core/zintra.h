@@ -22,6 +22,10 @@ public:
     virtual bool CompileZintra(const char*, bool) { return false; }
     virtual bool CompileXUL(const char*, bool) { return false; }
     virtual bool CompileModule(const char*, bool) { return false; }
+    // name, interactive (wait cursor and message boxes), debug names.
+    virtual bool CompileZintra(const char*, bool, bool) { return false; }
+    virtual bool CompileXUL(const char*, bool, bool) { return false; }
+    virtual bool CompileModule(const char*, bool, bool) { return false; }
     virtual bool Decompile(const char*, const char*, const char*) { return false; }
     virtual uintptr_t GetGlobal(const char*) { return 0; }
     virtual bool SetGlobal(const char*, const char*, uintptr_t) { return true; }

@@ -259,7 +259,6 @@ bool CClass::AddMethod(const char* text, const char* result, bool isStatic) {
 }
 
 bool CClass::AddMethod(const char* text, const char* result, uint32_t code, bool isStatic) {
-    TL_ASSERT_AS(!StrEmpty(result), "!StrEmpty(_rtrn)");
     return insertMethod(new CMethod(text, result, code, isStatic));
 }
 

@@ -104,8 +104,8 @@ public:
     CClass(const char* name, char language);
 
     // Add unless a method of exactly the same text exists (then true); false with errClassTable
-    // when the class holds kMaxMethods already. The form with a code is for functions only; a
-    // setter needs a parameter type.
+    // when the class holds kMaxMethods already. The code is a standard procedure's, or the export
+    // number of a compiled module's procedure; a setter needs a parameter type.
     bool AddMethod(const char* text, const char* result, bool isStatic);
     bool AddMethod(const char* text, const char* result, uint32_t code, bool isStatic);
     bool AddSetter(const char* text, const char* parameter);

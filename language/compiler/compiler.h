@@ -1,10 +1,14 @@
-// aCompiler: the Zintra compiler object. Its two ends are here: the lexer (lexer.cpp), which
-// reads the source lines of a unit and hands the parsers one symbol at a time, and the code
-// emitter, which appends instruction words (opcodes.h) to the procedure being compiled and
-// keeps its stack depth, with the writers of the compiled module's chunks (modfile.h). The
-// unit, statement and expression parsers work between them.
+// aCompiler: the Zintra compiler object. Compile() turns the source lines of one unit (a module or
+// a single procedure) into the chunks of a compiled module. Its two ends are the lexer
+// (lexer.cpp), which reads the source lines and hands the parsers one symbol at a time, and the
+// code emitter (emit.cpp), which appends instruction words (opcodes.h) to the procedure being
+// compiled and keeps its stack depth, with the writers of the compiled module's chunks
+// (ship.cpp). Between them work the parsers of units and declarations (units.cpp), statements
+// (statements.cpp) and expressions (expressions.cpp), over the symbol table that the runtime
+// keeps (compiler.cpp).
 //
-// A compile error leaves through error(), which throws anExcept: the compilation ends there.
+// A compile error leaves through error(), which throws anExcept: the compilation ends there, and
+// Compile() answers false with the message in errorText. There is no recovery.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -14,6 +18,8 @@
 
 #include "base/core/riff.h"
 #include "base/core/strlist.h"
+#include "language/compiler/bitset.h"
+#include "language/compiler/ident.h"
 #include "language/compiler/modfile.h"
 #include "language/compiler/opcodes.h"
 #include "language/compiler/symbols.h"
@@ -28,6 +34,16 @@ struct anExcept {
     std::string message;
 };
 
+// The working copy of one component of an identifier chain: imp is the import number of the
+// class of a typecast, -1 when none.
+struct cpIdent : anIdent {
+    int16_t imp = -1;
+};
+
+// The type of a chain component that names a module (kind objModule); the module's name is
+// kept apart.
+constexpr int16_t kModuleType = -1;
+
 // What the export writer needs of a name of the export list, as the symbol table knows it.
 struct anExportInfo {
     anObj kind = objCon;
@@ -38,6 +54,14 @@ struct anExportInfo {
 
 // Include directives nest this deep; a file that includes itself stops there too.
 constexpr int kMaxIncludes = 32;
+// Procedures nest this deep; loop and begin blocks are open at most kMaxLoops - 1 at once, each
+// with at most kMaxExits - 1 exits; one if statement has at most kMaxBranches - 1 branches.
+constexpr int kMaxLevels = 32;
+constexpr int kMaxLoops = 8;
+constexpr int kMaxExits = 32;
+constexpr int kMaxBranches = 128;
+// Statements and expressions nest this deep: deeper source would exhaust the parsers' stack.
+constexpr int kMaxNesting = 256;
 
 class aCompiler {
 public:
@@ -47,6 +71,13 @@ public:
     aCompiler& operator=(const aCompiler&) = delete;
     virtual ~aCompiler();
 
+    // Compiles one unit into the chunk list: true on success; false after a compile error, with
+    // the message and its caption in errorText and errorCaption. Chunks of procedures finished
+    // before the error may be in the list: the caller drops it.
+    bool Compile(TPtr<CStrList> src, CRifList* target, bool withDebug);
+    std::string errorText;
+    std::string errorCaption;
+
     // Appends one instruction to procBlk: op, lvl, a, and for lit the literal value. The texts
     // of glb, gob, lrel, lstr, ldg, stg and cobj come from strWk; for cobj, a is the argument
     // count. With debug on, the first instruction of a new source line gets a lin first.
@@ -54,8 +85,80 @@ public:
     // Starts the code of a procedure: a cleared code block, no words, depth 0.
     void beginCode();
 
-    // Reports a compile error (logged under 'D') and throws anExcept with code 1.
+    // Reports a compile error: a message box captioned "Compiling" and the module's name, a log
+    // line under 'D', and anExcept with code 1 thrown. The text ends with the line number and the
+    // trimmed source line.
     [[noreturn]] void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // ---- symbol table and types (compiler.cpp) ----
+    void initSymbols();
+    // Reports the message unless sym is in the set.
+    void test(CBitset set, const char* message);
+    // Reports the message unless have is want or has want among its bases.
+    void checkType(int have, int want, const char* message);
+    // Converts the value on top of the stack, of type fromType, toward toType.
+    void convert(int16_t& toType, int16_t& fromType);
+    // The newest entry of that name (case ignored), 0 when there is none.
+    int findIdent(const char* name);
+    // Enters id as a new symbol of the kind; a constant takes conType when id carries no type
+    // character.
+    void enter(anObj kind);
+    int makeTableEntry(anObj kind, int index);
+    void makeNameEntry(int index);
+    void getAttr(int16_t& type);
+    void enterStr();
+    bool isUserProc(int index);
+    void dumpTable();
+    anIdent& entry(int index);
+    // The name of a type index (empty when it has none).
+    std::string typeName(int type);
+    // The import number of a module or class name (added to the import list when missing).
+    int16_t importOf(const char* name);
+
+    // ---- units, procedures and declarations (units.cpp) ----
+    void parseModule(CBitset fsys);
+    void parseProc0(CBitset fsys);
+    void parseProc(CBitset fsys);
+    void parseProcParms(CBitset fsys, std::string& longName);
+    void prmDeclaration(std::string& longName);
+    void parseCon(CBitset fsys);
+    void conDeclaration();
+    void parseVar(CBitset fsys);
+    void varDeclaration(CBitset fsys);
+    void parseGlb(CBitset fsys);
+    void glbDeclaration(CBitset fsys);
+
+    // ---- statements (statements.cpp) ----
+    void statementList(CBitset fsys);
+    void statement(CBitset fsys);
+    void parseIdent(CBitset fsys);
+    void identifier(cpIdent& info);
+    void parseBegin(CBitset fsys);
+    void parseIf(CBitset fsys);
+    void parseElIf(CBitset fsys, int& pending, int& exits, int* table);
+    void parseElse(CBitset fsys, int& pending, int& exits, int* table);
+    void parseLoop(CBitset fsys);
+    void parseRepeat(CBitset fsys);
+    void parseWhile(CBitset fsys);
+    void parseExit(CBitset fsys);
+    void parseExitIf(CBitset fsys);
+    void parseCont(CBitset fsys);
+    void parseContIf(CBitset fsys);
+    void parseReturn(CBitset fsys);
+
+    // ---- expressions and calls (expressions.cpp) ----
+    void expression(int16_t& type, CBitset fsys);
+    void simpleExp(int16_t& type, CBitset fsys);
+    void term(int16_t& type, CBitset fsys);
+    void factor(int16_t& type, CBitset fsys);
+    anObj parseIdent(int16_t& type, CBitset fsys);
+    // One name of a chain: the first (member false) or a member of the value of type.
+    void identifier(int16_t& type, anObj& kind, CBitset fsys, bool member);
+    int16_t parseCall(int index);
+    int16_t parseTypeCall(int16_t type, anObj& kind, const char* name, const char* longName);
+    int16_t parseStaticCall(const char* className, anObj& kind, CBitset fsys);
+    int16_t parseCnstrCall(const char* className, const char* longName);
+    void parseTypeParms(CBitset fsys, std::string& name);
 
     // The chunk writers, in the order a compile runs them. shipCode follows each finished
     // procedure; shipName follows the unit body.
@@ -120,13 +223,32 @@ public:
     TPtr<CStrList> expList;
     std::array<modProc, kMaxProcs> procTable{};
     int16_t lastProc = -1;
+    int32_t unitKind = 0;  // 0 module, 1 procedure unit
+
+    // Parser state.
+    int16_t scopeBase = 0;  // the first symbol of the innermost open block or procedure
+    int16_t iIdent = 0;     // the newest symbol
+    int16_t scopeStart[kMaxLevels] = {};
+    int16_t level = 0;
+    int16_t curProc = 0;
+    CBitset stmtSyms;
+    CBitset factorSyms;
+    int16_t loopDepth = 0;
+    int16_t exitCount = 0;
+    int16_t varSlots = 0;
+    int16_t procIdent = 0;  // the procedure whose parameters are being entered
+    int16_t conType = 0;    // the type of a constant being entered without a type character
+    // The parameter types of the unit's own procedures, by procedure number; the runtime's table
+    // holds the standard procedures' rows.
+    int16_t procParams[kMaxProcs][kParamColumns] = {};
     // Debug-name records 0 to nameCount (record 0 unused).
     std::vector<dbIdent> debugNames;
     int16_t nameCount = 0;
 
 protected:
-    // The symbol table's answer for an exported name; false when it knows no such name.
-    virtual bool exportInfo(const char* name, anExportInfo& info);
+    // The symbol table's answer for name n of the export list (1-based); false when it knows no
+    // such name.
+    virtual bool exportInfo(int32_t n, const char* name, anExportInfo& info);
 
 private:
     struct anInclude {
@@ -146,6 +268,46 @@ private:
     void setText(const std::string& text);
 
     std::array<anInclude, kMaxIncludes> includeStack;
+
+    // Counts one level of statement or expression nesting while it lives.
+    class aNesting {
+    public:
+        explicit aNesting(aCompiler& compiler) : compiler_(compiler) {
+            if (++compiler_.nesting_ > kMaxNesting) compiler_.error("Program nested too deep");
+        }
+        ~aNesting() { --compiler_.nesting_; }
+        aNesting(const aNesting&) = delete;
+        aNesting& operator=(const aNesting&) = delete;
+
+    private:
+        aCompiler& compiler_;
+    };
+    int32_t nesting_ = 0;
+
+    struct aLoop {
+        int16_t mark = 0;
+        int16_t exits[kMaxExits] = {};  // 1 to kMaxExits - 1; -1 needs no patch
+    };
+    std::array<aLoop, kMaxLoops> loopTable{};
+    // The symbol of each name of the export list, in its order.
+    std::vector<int16_t> exported_;
+    int16_t exportedProcs_ = 0;
+    // The module named by the last chain component of kind 7.
+    std::string moduleName_;
+
+    void runWriters();
+    void beginProc(int16_t line);
+    void finishProc(int16_t nr);
+    void skipToSemicolon();
+    void body(CBitset fsys);
+    // Emits a jump and answers its index.
+    int emitJump(uint8_t op, int16_t target);
+    void addExit(uint8_t op);
+    void patchExits();
+    void patch(int at, int target);
+    void typeNative(const std::string& result);
+    int16_t resolvedType(const std::string& result);
+    void storeTo(const anIdent& target);
 
     void trace(uint8_t op, int16_t lvl, int16_t a, int32_t value);
     void track(uint8_t op, int16_t lvl, int16_t a);

@@ -36,3 +36,14 @@ struct anIdent {
     int32_t val = 0;
     int16_t size = 0;
 };
+
+// The type index of a type character ("?", "#", "%", "$"); 0 for any other character.
+inline int16_t ScalarType(char c) {
+    switch (c) {
+        case '?': return typBool;
+        case '#': return typInt;
+        case '%': return typReal;
+        case '$': return typStr;
+        default: return 0;
+    }
+}

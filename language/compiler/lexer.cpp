@@ -9,6 +9,7 @@
 #include "base/core/strings.h"
 #include "language/compiler/compiler.h"
 #include "language/runtime/zintrel.h"
+#include "window/system/events/system.h"
 
 namespace {
 
@@ -92,7 +93,12 @@ bool aCompiler::pushInclude(int position) {
     ++includeDepth;
     const std::string name = trimmed(srcLine.substr(4));
     source = new CStrList;
-    const std::string found = CFileOps::FindFile(name.c_str(), "text/kivs");
+    std::string found = CFileOps::FindFile(name.c_str(), "text/kivs");
+    // Source files on disk keep their author's case; the directive may name them in another.
+    if (found.empty()) {
+        CSystem* system = CSystem::GetInstance();
+        found = CZintrel::FindInPath(name.c_str(), system ? system->KivsPath().c_str() : "");
+    }
     if (!found.empty() && source->Load(found.c_str())) {
         lineNo = 1;
         source->GotoHead();

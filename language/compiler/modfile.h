@@ -92,8 +92,16 @@ struct modProc {
     static modProc Decode(const uint8_t* in);
 };
 
-// Debug-name kinds.
-enum anObj : int32_t { objCon = 1, objVar = 2, objGlb = 3, objPrm = 4, objPrc = 5, objFnc = 6 };
+// Debug-name kinds. The compiler's expression parsers also name a module by kind 7.
+enum anObj : int32_t {
+    objCon = 1,
+    objVar = 2,
+    objGlb = 3,
+    objPrm = 4,
+    objPrc = 5,
+    objFnc = 6,
+    objModule = 7,
+};
 
 // A DBUG record. val is the 4 bytes at offset 137: a constant's value, or a cell offset (low
 // half) and count (high half), or a procedure's own number (low half).

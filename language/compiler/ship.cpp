@@ -77,7 +77,7 @@ void aCompiler::shipExports() {
     for (int32_t i = 1; i <= expList->Number(); ++i) {
         const std::string name = expList->StrItem(i);
         anExportInfo info;
-        if (!exportInfo(name.c_str(), info)) continue;
+        if (!exportInfo(i, name.c_str(), info)) continue;
         if (info.kind == objPrc || info.kind == objFnc) {
             std::string signature = trimmed(name);
             for (const std::string& type : info.paramTypes) {
@@ -101,6 +101,8 @@ void aCompiler::shipExports() {
 }
 
 void aCompiler::shipProcs() {
+    // An empty unit has no procedures: nothing is written.
+    if (lastProc < 0) return;
     const size_t count = size_t(lastProc + 1);
     std::vector<uint8_t> bytes(count * kProcEntrySize);
     for (size_t n = 0; n < count; ++n) procTable[n].Encode(bytes.data() + n * kProcEntrySize);

@@ -77,3 +77,14 @@ enum symbol : int32_t {
 constexpr int kReservedWords = 34;
 constexpr int kMaxWord = 128;
 constexpr int kMaxIdent = 127;
+
+// The type character that a symbol 7 to 10 stands for; 0 for any other symbol.
+inline char TypeCharOf(symbol s) {
+    switch (s) {
+        case symTypeBool: return '?';
+        case symTypeInt: return '#';
+        case symTypeReal: return '%';
+        case symTypeStr: return '$';
+        default: return 0;
+    }
+}

@@ -104,6 +104,24 @@ public:
     // name; empty when none is found.
     static std::string FindInPath(const char* name, const char* folders);
 
+    // ---- compiling (language/compiler/drivers.cpp) ----
+    // The source lines into the chunk file; the library symbols are read first, once. False
+    // after a compile error (the compiler's errorText says why), or when the first call finds
+    // no library symbol file.
+    bool Compile(TPtr<CStrList> source, TPtr<CRifList> target, bool debug);
+    // A module name without extension, with or without a folder: its ".kiv" compiled into
+    // ".kob" and ".lst" beside the source.
+    bool CompileZintra(const char* name, bool interactive, bool debug) override;
+    // A XUL file: the script of its "script" element compiled to check it, or the module its
+    // "src" names compiled as CompileZintra does.
+    bool CompileXUL(const char* name, bool interactive, bool debug) override;
+    // CompileXUL for a ".xul" name, else CompileZintra.
+    bool CompileModule(const char* name, bool interactive, bool debug) override;
+    bool Decompile(const char* codeFile, const char* listFile, const char* sourceFile) override;
+    using CZintra::CompileModule;
+    using CZintra::CompileXUL;
+    using CZintra::CompileZintra;
+
     // ---- messages and log ----
     void WriteString(char category, const char* text);
     // Nothing for an empty format; the text is cut to sizeString - 1.

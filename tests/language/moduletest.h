@@ -59,7 +59,7 @@ public:
     }
 
 protected:
-    bool exportInfo(const char* name, anExportInfo& info) override {
+    bool exportInfo(int32_t, const char* name, anExportInfo& info) override {
         auto found = symbols.find(name);
         if (found == symbols.end()) return false;
         info = found->second;

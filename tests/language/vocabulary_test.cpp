@@ -73,7 +73,7 @@ TEST(Vocabulary, ConstantsAndProcedures) {
         {"floor,%", 0x4031, typInt, {typReal}},
         {"copy,$,#,#", 0x4043, typStr, {typStr, typInt, typInt}},
         {"isalpha,$,#", 0x4053, typBool, {typStr, typInt}},
-        {"pad,$,#,#", 0x404B, typStr, {typStr, typInt, typInt}},
+        {"pad,$,#", 0x404B, typStr, {typStr, typInt}},  // pad takes the text and a width
         {"sleep,#", 0x4098, typInt, {typInt}},
         {"alert,$", 0x4080, 0, {typStr}},
         {"format,$,#", 0x408C, typStr, {typStr, typInt}},
