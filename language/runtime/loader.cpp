@@ -191,18 +191,13 @@ bool CZintrel::readModule(const std::string& key, const char* name, const std::s
     }
     SysLog::Log('S', "LoadMod: Compiling module %s", key.c_str());
     compiling = key;
-    if (!compileSource(lines, rif, debug)) {
+    if (!Compile(lines, rif, debug)) {
         error("Module %s contains errors", name);
         return false;
     }
     // A failed save is not reported: the module in memory is used.
     rif->Save((CFileOps::GetFilePath(source.c_str()) + key + ".kob").c_str());
     return true;
-}
-
-bool CZintrel::compileSource(TPtr<CStrList>, TPtr<CRifList>, bool) {
-    SysLog::Log('S', "LoadMod: No compiler for %s", compiling.c_str());
-    return false;
 }
 
 bool CZintrel::loadImports(const std::string& key, aModImage& image, bool debug, bool step,

@@ -184,9 +184,6 @@ private:
                     TPtr<CRifList>& rif, bool debug);
     bool loadImports(const std::string& key, aModImage& image, bool debug, bool step,
                      void* context);
-    // The compiler's entry for the loader; until the compiler is here, a source that needs
-    // compiling is reported as not compiled.
-    bool compileSource(TPtr<CStrList> source, TPtr<CRifList> chunks, bool debug);
     void initModule(CModDesc* pm, const char* name, bool debug, bool step, void* context);
     // The system object: the global "system", else the process's own.
     CSystem* system();

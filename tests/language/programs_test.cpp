@@ -1,0 +1,132 @@
+// Zintra programs from source to result: the loader compiles a source newer than its compiled
+// module, and Run executes it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "language/compiler/compiler.h"
+#include "language/runtime/zintrel.h"
+#include "tests/language/vocabtest.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+using tltest::ReadText;
+using tltest::WriteText;
+
+// Sources and the library symbol file in one scratch folder, which is both the module search
+// path and the language source folder.
+class Programs : public zintratest::SystemTest {
+protected:
+    void SetUp() override {
+        SystemTest::SetUp();
+        WriteText(dir / "zintra.sym", ReadText(TL_ZINTRA_SYM));
+        system->KivsPath(dir.Path().c_str());
+        system->BookPath(dir.Path().c_str());
+        runtime = std::make_unique<CZintrel>();
+    }
+    void TearDown() override {
+        runtime.reset();
+        SystemTest::TearDown();
+    }
+
+    void source(const std::string& name, const std::string& text) {
+        WriteText(dir / (name + ".kiv"), text);
+    }
+    bool run(const char* module, const char* proc = "start") {
+        return runtime->Run(module, proc, "", false, false, nullptr);
+    }
+    int32_t intGlobal(const char* name) { return runtime->Global(name)->Int(); }
+    std::string strGlobal(const char* name) { return runtime->Global(name)->Str(); }
+
+    tltest::ScratchDir dir;
+    std::unique_ptr<CZintrel> runtime;
+};
+
+TEST_F(Programs, LoopsRecursionAndStringsRunFromSource) {
+    source("Prog",
+           "module Prog\n"
+           "glb total#\n"
+           "glb text$\n"
+           "proc fib#(n#)\n"
+           "  if n < 2 then return n endif\n"
+           "  return fib(n - 1) + fib(n - 2)\n"
+           "endproc\n"
+           "proc start?\n"
+           "  var i# := 0\n"
+           "  total := 0\n"
+           "  while i < 10 do\n"
+           "    i := i + 1\n"
+           "    if odd(i) then total := total + i else total := total - 1 endif\n"
+           "  endwhile\n"
+           "  text := \"fib \" + fib(15)\n"
+           "  return true\n"
+           "endproc\n"
+           "endmodule\n");
+    ASSERT_TRUE(run("Prog")) << runtime->compiler->errorText;
+    EXPECT_EQ(intGlobal("TOTAL"), 1 + 3 + 5 + 7 + 9 - 5);
+    EXPECT_EQ(strGlobal("TEXT"), "fib 610");
+    EXPECT_FALSE(runtime->findMod("Prog"));  // loaded for the run and released after it
+    EXPECT_TRUE(std::filesystem::exists(dir / "PROG.kob"));
+}
+
+TEST_F(Programs, RecursionStopsAtTheCallLimit) {
+    source("Deep",
+           "module Deep\n"
+           "glb reached#\n"
+           "proc down#(n#)\n"
+           "  reached := n\n"
+           "  if n <= 0 then return 0 endif\n"
+           "  return down(n - 1) + 1\n"
+           "endproc\n"
+           "proc start?\n"
+           "  return down(100) = 100\n"
+           "endproc\n"
+           "proc tooDeep?\n"
+           "  return down(500) = 500\n"
+           "endproc\n"
+           "endmodule\n");
+    EXPECT_TRUE(run("Deep")) << runtime->compiler->errorText;
+    EXPECT_FALSE(run("Deep", "tooDeep"));
+    EXPECT_GT(intGlobal("REACHED"), 500 - 128);  // stopped by the limit, not run to the end
+    EXPECT_TRUE(run("Deep"));                    // and the runtime is whole after the error
+}
+
+TEST_F(Programs, AModuleCallsIntoTheModuleItImports) {
+    source("Pong",
+           "module Pong\n"
+           "var calls#\n"
+           "proc twice#(n#)\n"
+           "  calls := calls + 1\n"
+           "  return 2 * n\n"
+           "endproc\n"
+           "endmodule\n");
+    source("Ping",
+           "module Ping\n"
+           "glb result#\n"
+           "proc start?\n"
+           "  result := Pong.twice(20) + Pong.twice(1)\n"
+           "  return true\n"
+           "endproc\n"
+           "endmodule\n");
+    // The caller is compiled against the callee's exports: the callee is compiled first.
+    ASSERT_TRUE(runtime->LoadEx("Pong", false, false, nullptr)) << runtime->compiler->errorText;
+    ASSERT_TRUE(run("Ping")) << runtime->compiler->errorText;
+    EXPECT_EQ(intGlobal("RESULT"), 42);
+    TPtr<CModDesc> pong = runtime->findMod("Pong");
+    ASSERT_TRUE(pong);
+    EXPECT_EQ(pong->refs, 1);  // the run's load of Ping took Pong once more and gave it back
+    EXPECT_FALSE(runtime->findMod("Ping"));
+}
+
+TEST_F(Programs, ASourceWithErrorsIsNotLoaded) {
+    source("Bad", "module Bad\nproc start?\n  return 1 +\nendproc\nendmodule\n");
+    EXPECT_FALSE(run("Bad"));
+    EXPECT_FALSE(runtime->compiler->errorText.empty());
+    EXPECT_FALSE(runtime->findMod("Bad"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "BAD.kob"));
+}
+
+}  // namespace
