@@ -93,7 +93,9 @@
 #include "base/book/book.h"
 #include "base/book/bookinfo.h"
 #include "base/book/desc.h"
+#include "base/book/findlist.h"
 #include "base/book/hash.h"
+#include "base/book/localbook.h"
 #include "base/book/ref.h"
 #include "base/book/refs.h"
 
