@@ -166,7 +166,6 @@ BENCHMARK(BM_SqliteBlobs)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv,
-                                {{"BM_LocalBookNodes/1000/iterations:1",
-                                  "BM_SqliteBlobs/1000/iterations:1"}});
+    return bench::RunWithRatios(
+        argc, argv, {{"BM_LocalBookNodes/1000/iterations:1", "BM_SqliteBlobs/1000/iterations:1"}});
 }

@@ -108,8 +108,7 @@ bool CFindList::FindInsert(TPtr<CFindItem> item) {
     return Insert(TPtr<CItem>(item), atTail);
 }
 
-bool CFindList::FindInsert(TPtr<CBook> book, TPtr<CRef> ref, const char* name,
-                           uint32_t position) {
+bool CFindList::FindInsert(TPtr<CBook> book, TPtr<CRef> ref, const char* name, uint32_t position) {
     if (!ref || ref->Loc() == 0) return false;
     return FindInsert(new CFindItem(book, ref, name, position));
 }

@@ -55,7 +55,8 @@ bool CLocalBook::takeLock(uint32_t location, AWaitKind wait) {
         if (file_->Lock(location, 1)) return true;
         const bool held = file_->SystemError() == EAGAIN;
         file_->Error();
-        if (!held || wait != doWait || GetTicks() - start >= kLockWaitMs) return Fail(errBookLocked);
+        if (!held || wait != doWait || GetTicks() - start >= kLockWaitMs)
+            return Fail(errBookLocked);
         Pause(pause);
         pause = pause * 2 > kLockPauseMs ? kLockPauseMs : pause * 2;
     }
@@ -260,7 +261,8 @@ bool CLocalBook::GetDesc(uint32_t location, TPtr<CRecord> record) {
     record->NewRecord(desc.NrParts(), "|");
     for (int16_t i = 0; i < desc.NrParts(); ++i) {
         const std::string field = std::to_string(desc.Type(i)) + ";" +
-                                  std::to_string(desc.Where(i)) + ";" + std::to_string(desc.Size(i));
+                                  std::to_string(desc.Where(i)) + ";" +
+                                  std::to_string(desc.Size(i));
         record->PutField(int16_t(i + 1), field.c_str());
     }
     return true;

@@ -31,7 +31,8 @@ uint32_t CLocalBook::calcSize(uint32_t used) const {
         for (uint64_t limit = 256; i < classes && used > limit; limit *= 4) ++i;
         percent = uint64_t(std::max<int32_t>(0, DecToLong(sizes->GetField(i).c_str())));
     }
-    const uint64_t reserve = std::max<uint64_t>(uint64_t(used) * (100 + percent) / 100, kMinReserve);
+    const uint64_t reserve =
+        std::max<uint64_t>(uint64_t(used) * (100 + percent) / 100, kMinReserve);
     return uint32_t(std::min<uint64_t>(reserve, aDesc::kMaxSize));
 }
 

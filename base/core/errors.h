@@ -138,7 +138,7 @@ constexpr uint32_t errSerialTimeout = 2244;  // the time-out passed before the b
 constexpr uint32_t errSerialIO = 2245;       // the device refused a read or a write
 
 // ---- The book store ----
-constexpr uint32_t errBookVersion = 2302;   // the book file's version does not begin with "3.0"
+constexpr uint32_t errBookVersion = 2302;  // the book file's version does not begin with "3.0"
 // The book file could not be opened or made: missing, not a book file, existing when it was to
 // be made, or its header lock not had.
 constexpr uint32_t errBookOpen = 2303;

@@ -62,8 +62,12 @@ TEST_F(LocalBookTest, CreateLaysOutHeaderHashAndRootNodes) {
     ASSERT_TRUE(book->Open()) << book->Error();
     EXPECT_EQ(Named(*book, "<Book>"), first);
     EXPECT_EQ(Named(*book, "<Home>"), first + 17);
-    for (auto [field, value] : {std::pair{"nrParts", "2"}, {"nrRefs", "8"}, {"nrHash", "16"},
-                                {"szKey", "48"}, {"nrKeys", "5000"}, {"shared", "1"}}) {
+    for (auto [field, value] : {std::pair{"nrParts", "2"},
+                                {"nrRefs", "8"},
+                                {"nrHash", "16"},
+                                {"szKey", "48"},
+                                {"nrKeys", "5000"},
+                                {"shared", "1"}}) {
         EXPECT_EQ(book->GetInfoField(field), value) << field;
     }
     EXPECT_EQ(book->Name(), path);

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/base/book/bookfiles.h"
 #include "base/core/strings.h"
+#include "tests/base/book/bookfiles.h"
 #include "tests/support/syscallfault.h"
 
 namespace {
@@ -67,9 +67,7 @@ public:
         while (read(up_[0], &c, 1) == 1 && c != '\n') line += c;
         return line;
     }
-    void Release() const {
-        [[maybe_unused]] ssize_t n = write(down_[1], "g", 1);
-    }
+    void Release() const { [[maybe_unused]] ssize_t n = write(down_[1], "g", 1); }
     int Wait() {
         int status = 0;
         if (waitpid(pid_, &status, 0) != pid_) return status_ = -1;
@@ -237,23 +235,37 @@ TEST_F(SharingTest, TwoWritersShareChainsAndCollidingBuckets) {
 // What a run has committed: names with their contents, and the members of one chain.
 struct Committed {
     std::map<std::string, std::string> contents;
-    std::set<std::string> chained;
+    std::map<std::string, std::set<std::string>> chained;
 };
 
-// The book opens and holds everything committed.
-void ExpectHolds(const std::string& path, const Committed& committed) {
+// The book opens and every committed key names its node; the nodes' manifests and contents
+// are read for the names accepted (all of them when none are given).
+void ExpectHolds(const std::string& path, const Committed& committed,
+                 const std::set<std::string>& read = {}) {
     TPtr<CLocalBook> book = OpenBook(path);
     ASSERT_TRUE(book);
+    std::map<std::string, uint32_t> nodes;
     for (const auto& [name, content] : committed.contents) {
         const std::vector<uint32_t> named = Hits(*book, 'N', name);
         ASSERT_EQ(named.size(), 1u) << name;
+        nodes[name] = named[0];
+        if (!read.empty() && !read.count(name)) continue;
         EXPECT_EQ(NameOf(*book, named[0]), name);
         EXPECT_EQ(Text(book->GetContent(new CRef(named[0]))), content) << name;
     }
-    std::set<std::string> chained;
-    for (uint32_t node : Hits(*book, 'K', "killed")) chained.insert(NameOf(*book, node));
-    for (const std::string& name : committed.chained) EXPECT_TRUE(chained.count(name)) << name;
+    for (const auto& [chain, names] : committed.chained) {
+        const std::vector<uint32_t> members = Hits(*book, 'K', chain);
+        const std::set<uint32_t> found(members.begin(), members.end());
+        for (const std::string& name : names) EXPECT_TRUE(found.count(nodes[name])) << name;
+    }
     EXPECT_TRUE(book->Close());
+}
+
+// The chain a node update adds its node to: one per writer's round ("r12u0" goes to "cr12"),
+// so that chains stay short; one for the failed updates.
+std::string ChainOf(const std::string& name) {
+    const size_t round = name.find('u');
+    return round == std::string::npos ? "cf" : "c" + name.substr(0, round);
 }
 
 // One node update: a node made, named, chained, then its content grown so that it moves.
@@ -265,7 +277,7 @@ bool Update(CLocalBook& book, const std::string& name, const std::function<void(
         return false;
     }
     done('N', 40);
-    if (!book.MakeBookKey('K', "killed", node, false)) return false;
+    if (!book.MakeBookKey('K', ChainOf(name).c_str(), node, false)) return false;
     done('K', 0);
     if (!book.WritePart(node, 1, StoredBlock(400, 'g'), "")) return false;
     done('G', 400);
@@ -303,16 +315,20 @@ TEST_F(SharingTest, WritersKilledAtChosenWritesLeaveABookThatHoldsWhatWasCommitt
             }
             return 0;
         });
+        std::set<std::string> fresh;
         for (std::string line = writer.Hear(); !line.empty(); line = writer.Hear()) {
             const std::string name = line.substr(line.find(' ') + 1);
-            if (line[0] == 'K') committed.chained.insert(name);
+            fresh.insert(name);
+            if (line[0] == 'K') committed.chained[ChainOf(name)].insert(name);
             if (line[0] != 'K') committed.contents[name] = Content(std::stoi(line.substr(1)));
         }
         const int code = writer.Wait();
         ASSERT_TRUE(code == 0 || code == 9) << "round " << round << ": " << code;
-        ExpectHolds(path, committed);
+        fresh.insert("");  // reads no node when the writer committed nothing
+        ExpectHolds(path, committed, fresh);
         if (HasFatalFailure()) return;
     }
+    ExpectHolds(path, committed);
     EXPECT_GT(committed.contents.size(), 50u);
 }
 
@@ -343,7 +359,7 @@ TEST_F(SharingTest, EveryFailedWriteOfANodeUpdateLeavesTheBookWhole) {
             const std::string name = "f" + std::to_string(updates++);
             fault.Reset(nth);
             const bool done = Update(*book, name, [&](char step, int size) {
-                if (step == 'K') committed.chained.insert(name);
+                if (step == 'K') committed.chained[ChainOf(name)].insert(name);
                 if (step != 'K') committed.contents[name] = Content(size);
             });
             const uint32_t calls = fault.Calls();
