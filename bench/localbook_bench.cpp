@@ -5,7 +5,9 @@
 //
 // Both stores make every change durable before it returns: the book writes through, SQLite
 // commits each statement on its own. The files go to the folder named by TOLVANE_BENCH_DIR,
-// /dev/shm by default. The argument is the number of nodes.
+// /dev/shm by default. The argument is the number of nodes: 1,000, since a book keeps the old
+// bytes of every part that moved, and 10,000 such nodes would need a file beyond the 2 GiB that
+// its 32-bit locations reach (about three times the live bytes).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 

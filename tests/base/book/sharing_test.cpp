@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -286,49 +287,81 @@ bool Update(CLocalBook& book, const std::string& name, const std::function<void(
 
 std::string Content(int size) { return std::string(size_t(size - 4), size == 40 ? 'b' : 'g'); }
 
-// Writers end at a write chosen by a seeded draw, 100 times; after each, the book opens and
-// holds all that the writers had committed.
-TEST_F(SharingTest, WritersKilledAtChosenWritesLeaveABookThatHoldsWhatWasCommitted) {
-    MakeBook(path, 1000)->Close();
-    std::mt19937 draw(20261214);
-    Committed committed;
-    for (int round = 0; round < 100; ++round) {
-        const bool positional = draw() % 2 == 0;
-        const uint32_t nth = 1 + draw() % 24;
-        Child writer([&](Child& self) {
-            TPtr<CLocalBook> book = OpenBook(path);
-            if (!book) return 1;
-            tltest::SyscallFault<&os::Syscalls::write> plain;
-            tltest::SyscallFault<&os::Syscalls::pwrite> at;
-            if (positional) {
-                at.Exit(nth, 9);
-            } else {
-                plain.Exit(nth, 9);
-            }
-            for (int i = 0; i < 3; ++i) {
-                const std::string name = "r" + std::to_string(round) + "u" + std::to_string(i);
-                if (!Update(*book, name, [&](char step, int size) {
-                        self.Tell(std::string(1, step) + std::to_string(size) + " " + name);
-                    })) {
-                    return 2;
-                }
-            }
-            return 0;
-        });
-        std::set<std::string> fresh;
-        for (std::string line = writer.Hear(); !line.empty(); line = writer.Hear()) {
-            const std::string name = line.substr(line.find(' ') + 1);
-            fresh.insert(name);
-            if (line[0] == 'K') committed.chained[ChainOf(name)].insert(name);
-            if (line[0] != 'K') committed.contents[name] = Content(std::stoi(line.substr(1)));
+// A writer of three node updates that ends at the nth call of write or pwrite (never when
+// nth is 0), telling each step it has committed; a round's updates are named r<round>u<i>.
+int Writer(Child& self, const std::string& path, int round, bool positional, uint32_t nth) {
+    TPtr<CLocalBook> book = OpenBook(path);
+    if (!book) return 1;
+    tltest::SyscallFault<&os::Syscalls::write> plain;
+    tltest::SyscallFault<&os::Syscalls::pwrite> at;
+    if (nth != 0 && positional) at.Exit(nth, 9);
+    if (nth != 0 && !positional) plain.Exit(nth, 9);
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "r" + std::to_string(round) + "u" + std::to_string(i);
+        if (!Update(*book, name, [&](char step, int size) {
+                self.Tell(std::string(1, step) + std::to_string(size) + " " + name);
+            })) {
+            return 2;
         }
-        const int code = writer.Wait();
-        ASSERT_TRUE(code == 0 || code == 9) << "round " << round << ": " << code;
-        fresh.insert("");  // reads no node when the writer committed nothing
+    }
+    self.Tell("calls " + std::to_string(plain.Calls()) + " " + std::to_string(at.Calls()));
+    return 0;
+}
+
+// Takes what a writer told; the names go to fresh.
+void Gather(Child& writer, Committed& committed, std::set<std::string>& fresh, uint32_t calls[2]) {
+    for (std::string line = writer.Hear(); !line.empty(); line = writer.Hear()) {
+        if (line.rfind("calls ", 0) == 0) {
+            std::sscanf(line.c_str(), "calls %u %u", &calls[0], &calls[1]);
+            continue;
+        }
+        const std::string name = line.substr(line.find(' ') + 1);
+        fresh.insert(name);
+        if (line[0] == 'K') committed.chained[ChainOf(name)].insert(name);
+        if (line[0] != 'K') committed.contents[name] = Content(std::stoi(line.substr(1)));
+    }
+}
+
+// Writers, four at a time, end at a write or pwrite chosen by a seeded draw among those that
+// three updates make, 100 times; after each four, the book opens and holds all that the
+// writers had committed.
+TEST_F(SharingTest, WritersKilledAtChosenWritesLeaveABookThatHoldsWhatWasCommitted) {
+    constexpr int kKills = 100;
+    constexpr int kAtOnce = 4;
+    MakeBook(path, 1000)->Close();
+    Committed committed;
+    std::set<std::string> fresh;
+    uint32_t calls[2] = {0, 0};
+    Child counter([&](Child& self) { return Writer(self, path, kKills, false, 0); });
+    Gather(counter, committed, fresh, calls);
+    ASSERT_EQ(counter.Wait(), 0);
+    ASSERT_GT(calls[0], 3u);
+    ASSERT_GT(calls[1], 3u);
+
+    std::mt19937 draw(20261214);
+    int killed = 0;
+    for (int round = 0; round < kKills; round += kAtOnce) {
+        std::vector<std::unique_ptr<Child>> writers;
+        for (int k = round; k < round + kAtOnce; ++k) {
+            const bool positional = draw() % 2 == 0;
+            const uint32_t nth = 1 + draw() % calls[positional ? 1 : 0];
+            writers.push_back(std::make_unique<Child>([&, k, positional, nth](Child& self) {
+                return Writer(self, path, k, positional, nth);
+            }));
+        }
+        fresh = {""};  // reads no node when the writers committed nothing
+        for (auto& writer : writers) {
+            uint32_t ignored[2];
+            Gather(*writer, committed, fresh, ignored);
+            const int code = writer->Wait();
+            ASSERT_TRUE(code == 0 || code == 9) << "round " << round << ": " << code;
+            killed += code == 9;
+        }
         ExpectHolds(path, committed, fresh);
         if (HasFatalFailure()) return;
     }
     ExpectHolds(path, committed);
+    EXPECT_GE(killed, kKills * 9 / 10);
     EXPECT_GT(committed.contents.size(), 50u);
 }
 
