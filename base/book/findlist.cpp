@@ -81,7 +81,8 @@ TPtr<CFindItem> CFindList::FindItem(int32_t n) {
 
 bool CFindList::FindKey(TPtr<CBook> book, char kind, const char* key, bool cut) {
     TL_ASSERT_AS(key, "_key");
-    // A key too long for any book is looked up as the book refuses it: once, with its error.
+    // A key of sizeString characters or more is cut to fit: the book then cuts it further, or
+    // refuses it, as its own key size and the cut flag say.
     std::string work = std::strlen(key) < sizeString ? key : std::string(key, sizeString - 1);
     while (!work.empty()) {
         TL_ASSERT_AS(book && book->Isa(iBook), "Book");

@@ -147,10 +147,7 @@ bool CLocalBook::Create(int32_t nrParts, int32_t nrRefs, int32_t nrHash, int32_t
     if (nrParts != 0) NrParts(int16_t(nrParts));
     Shared(GetInfoField("shared") == "1");
     if (!file_->Create()) return failFile(errFileCreate);
-    file_->CreateOnUpdate(true);
-    const bool opened = file_->OpenUpdate();
-    file_->CreateOnUpdate(false);
-    if (!opened) return failCreate(errBookOpen);
+    if (!file_->OpenUpdate()) return failCreate(errBookOpen);
     if (!takeLock(0, doWait)) return failCreate(errBookLocked);
     if (!writeHeader()) {
         const uint32_t failed = code();
