@@ -21,7 +21,7 @@
 #include "base/book/localbook.h"
 #include "base/core/block.h"
 #include "base/core/factory.h"
-#include "base/core/manifest.h"
+#include "base/book/manifest.h"
 #include "bench/ratio.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "base/book/refs.h"
 #include "base/core/block.h"
 #include "base/core/factory.h"
-#include "base/core/manifest.h"
+#include "base/book/manifest.h"
 #include "tests/support/child.h"
 #include "tests/support/scratch.h"
 
