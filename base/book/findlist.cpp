@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/book/manifest.h"
 #include "base/core/assert.h"
-#include "base/core/inilist.h"
 #include "base/core/strings.h"
 
 namespace {
@@ -128,12 +128,7 @@ bool CFindList::GetNames(TPtr<CBook> book) {
             error_ = errFindManifest;
             return false;
         }
-        TPtr<CIniList> manifest = tlCast<CIniList>(part);
-        std::string name;
-        if (manifest->FindSection("Manifest") && manifest->FindFirstName("Name")) {
-            name = manifest->GetValue();
-        }
-        hit->SetName(name.c_str());
+        hit->SetName(tlCast<CManifest>(part)->GetManifestField("Name").c_str());
     }
     return true;
 }

@@ -227,6 +227,27 @@ TEST_F(PartTest, AStringListRewrittenInPlaceStaysInsideItsReserve) {
     EXPECT_EQ(Text(book->GetManifest(neighbour)), "[Manifest]\nName=next");
 }
 
+// Writing stamps a manifest's dates, so it writes more than its lines held before: a rewrite
+// that fits only without the dates must move rather than run into the next node.
+TEST_F(PartTest, AManifestStampedOnWritingStaysInsideItsReserve) {
+    TPtr<CRef> neighbour = new CRef;
+    ASSERT_TRUE(book->CreateNode(neighbour, Manifest("next"), Lines(1, 4, 'z'), ""));
+    EXPECT_EQ(PartEntry(*book, node->Loc(), 0).reserve, 256u);
+    TPtr<CManifest> dated = Manifest("n");
+    dated->StrInsert("FirstDate=", atTail);
+    dated->StrInsert("LastDate=", atTail);
+    dated->StrInsert(("Title=" + std::string(180, 't')).c_str(), atTail);
+    ASSERT_LE(dated->CIniList::BookSize(), 256);
+    ASSERT_TRUE(book->WritePart(node, 0, dated, ""));
+    EXPECT_GT(PartEntry(*book, node->Loc(), 0).where, neighbour->Loc());  // it moved
+    TPtr<CAtom> read = book->GetManifest(node);
+    ASSERT_TRUE(read && read->Isa(iManifest));
+    EXPECT_EQ(static_cast<CManifest*>(read.Ptr())->GetManifestField("Title"),
+              std::string(180, 't'));
+    EXPECT_EQ(Text(book->GetManifest(neighbour)), "[Manifest]\nName=next");
+    EXPECT_EQ(Text(book->GetContent(neighbour)), "zzzz");
+}
+
 TEST_F(PartTest, RefusalsLeaveTheDescriptorAsItWas) {
     ASSERT_TRUE(book->WritePart(node, 1, StoredBlock(100), ""));
     const booktest::Entry before = Content();
