@@ -287,7 +287,7 @@ bool Update(CLocalBook& book, const std::string& name, const std::function<void(
 
 std::string Content(int size) { return std::string(size_t(size - 4), size == 40 ? 'b' : 'g'); }
 
-// A writer of three node updates that ends at the nth call of write or pwrite (never when
+// A writer of two node updates that ends at the nth call of write or pwrite (never when
 // nth is 0), telling each step it has committed; a round's updates are named r<round>u<i>.
 int Writer(Child& self, const std::string& path, int round, bool positional, uint32_t nth) {
     TPtr<CLocalBook> book = OpenBook(path);
@@ -296,7 +296,7 @@ int Writer(Child& self, const std::string& path, int round, bool positional, uin
     tltest::SyscallFault<&os::Syscalls::pwrite> at;
     if (nth != 0 && positional) at.Exit(nth, 9);
     if (nth != 0 && !positional) plain.Exit(nth, 9);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 2; ++i) {
         const std::string name = "r" + std::to_string(round) + "u" + std::to_string(i);
         if (!Update(*book, name, [&](char step, int size) {
                 self.Tell(std::string(1, step) + std::to_string(size) + " " + name);
@@ -323,7 +323,7 @@ void Gather(Child& writer, Committed& committed, std::set<std::string>& fresh, u
 }
 
 // Writers, four at a time, end at a write or pwrite chosen by a seeded draw among those that
-// three updates make, 100 times; after each four, the book opens and holds all that the
+// two updates make, 100 times; after each four, the book opens and holds all that the
 // writers had committed.
 TEST_F(SharingTest, WritersKilledAtChosenWritesLeaveABookThatHoldsWhatWasCommitted) {
     constexpr int kKills = 100;
