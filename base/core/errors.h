@@ -170,6 +170,19 @@ constexpr uint32_t errManifestNoSection = 2380;
 // ---- Find lists ----
 constexpr uint32_t errFindManifest = 2603;  // a hit's manifest could not be read (GetNames)
 
+// ---- Remote books and files (2400 to 2499: a find list stops at these) ----
+constexpr uint32_t errRemoteSession = 2402;  // the transfer's session could not be opened
+// A request went out and no reply came back, or one with a status other than 200.
+constexpr uint32_t errRemoteReceive = 2404;
+// A reply that cannot be read as the request's answer: a body missing, shorter than its
+// announced length or of another kind, or a length not announced.
+constexpr uint32_t errRemoteReply = 2406;
+constexpr uint32_t errRemoteTooLarge = 2408;  // a download grew past its size bound
+constexpr uint32_t errRemoteTimeOut = 2409;   // a download took longer than its time bound
+// A remote file's copy opened again before it was closed, or a named file sent or received
+// while the copy is open.
+constexpr uint32_t errRemoteOpened = 2410;
+
 // ---- String expressions ----
 // Syntax codes, raised by the tokenizer and the parser and answered by Evaluate as its result
 // text. The full-text search's query parser uses 32 for its own syntax errors as well.
