@@ -275,6 +275,12 @@ constexpr uint32_t errModTable = 2931;
 // past the code, a jump target, or a cell, import or procedure index out of range.
 constexpr uint32_t errModCode = 2932;
 
+// ---- The language library: COM automation objects (language/runtime/comobject.h) ----
+constexpr uint32_t errComNoName = 2980;     // an object created without a name
+constexpr uint32_t errComInterface = 2981;  // no automation interface (none on this platform)
+constexpr uint32_t errComCreate = 2982;     // the object of that name could not be created
+constexpr uint32_t errComCall = 2986;       // a member call failed; the object is unusable
+
 // ---- The language library: class tables (language/compiler/classes.h) ----
 // A class table is full: 512 classes, or 128 methods of one class.
 constexpr uint32_t errClassTable = 2933;
