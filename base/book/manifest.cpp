@@ -70,6 +70,19 @@ bool CManifest::WriteFile(TPtr<CAtom> target, bool counted) {
     return CIniList::WriteFile(target, counted);
 }
 
+int32_t CManifest::BookSize() {
+    int64_t size = CIniList::BookSize();
+    const size_t date = now().size();
+    for (const char* name : {"FirstDate", "LastDate"}) {
+        if (!findField(name)) continue;
+        const std::string value = GetValue();
+        if (name[0] == 'F' && !value.empty()) continue;
+        // The line keeps its name and separator; its value may only lose blanks around it.
+        if (value.size() < date) size += int64_t(date - value.size());
+    }
+    return size > INT32_MAX ? INT32_MAX : int32_t(size);
+}
+
 // ---- fields ----
 
 bool CManifest::findField(const char* name) {

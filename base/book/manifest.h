@@ -94,6 +94,9 @@ public:
     // exists) and writes the lines as the list does. Without the section nothing is stamped or
     // written: false with errManifestNoSection.
     bool WriteFile(TPtr<CAtom> target, bool counted) override;
+    // What WriteFile writes: the list with the dates it stamps counted at their stamped length,
+    // so that a book rewriting the manifest in place keeps it inside its reserve.
+    int32_t BookSize() override;
 
 private:
     // Selects the section and the field's first line; false without either.

@@ -138,7 +138,15 @@ constexpr uint32_t errSerialTimeout = 2244;  // the time-out passed before the b
 constexpr uint32_t errSerialIO = 2245;       // the device refused a read or a write
 
 // ---- The book store ----
+constexpr uint32_t errBookVersion = 2302;  // the book file's version does not begin with "3.0"
+// The book file could not be opened or made: missing, not a book file, existing when it was to
+// be made, or its header lock not had.
+constexpr uint32_t errBookOpen = 2303;
+constexpr uint32_t errBookRename = 2304;    // the old name could not be removed (RenameNode)
 constexpr uint32_t errBookKeyEmpty = 2306;  // an empty key or name (also one cut to nothing)
+constexpr uint32_t errBookKeyLong = 2307;   // a key or name too long for the book's key size
+constexpr uint32_t errBookKeyIndex = 2308;  // the key index failed while a key was entered
+constexpr uint32_t errBookLocation = 2311;  // a node or part location outside the book file
 // A header record that does not fit the header area at the start of the book file.
 constexpr uint32_t errBookHeaderFull = 2312;
 // Hash sizes that no table can have: a key size below 2 or of 1008 and more, no slots, a bucket
@@ -147,8 +155,20 @@ constexpr uint32_t errHashSizes = 2313;
 // A hash or reference file whose stored sizes or bucket links are not those of such a file
 // (sizes of 0, home buckets beyond the end of the file, a link that loops).
 constexpr uint32_t errHashDamaged = 2314;
+// A part over 16,777,215 bytes, the most a descriptor entry can reserve.
+constexpr uint32_t errBookPartSize = 2321;
+// A part file name that would leave the book's folder: a separator or "..".
+constexpr uint32_t errBookPartName = 2322;
+// The name already names another node (MakeBookKey, RenameNode), or names another node than
+// the one given (DeleteBookKey).
+constexpr uint32_t errBookNameTaken = 2323;
+constexpr uint32_t errBookNoName = 2324;  // RenameNode of a name that names no node
+// A region lock of the book file held by another book object or process could not be had.
+constexpr uint32_t errBookLocked = 2325;
 // A manifest without its section "Manifest": it has no fields to set and cannot be written.
 constexpr uint32_t errManifestNoSection = 2380;
+// ---- Find lists ----
+constexpr uint32_t errFindManifest = 2603;  // a hit's manifest could not be read (GetNames)
 
 // ---- Remote books and files (2400 to 2499: a find list stops at these) ----
 constexpr uint32_t errRemoteSession = 2402;  // the transfer's session could not be opened

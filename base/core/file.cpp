@@ -288,7 +288,7 @@ bool CFile::OpenUpdate() {
     enter();
     if (stdInOut_ == stdIn) return refuseOpen(errFileNotForOutput);
     TL_ASSERT_AS(stdInOut_ == notStd, "stdInOut == notStd");
-    return open(os::OpenMode::Update);
+    return open(createOnUpdate_ ? os::OpenMode::Update : os::OpenMode::UpdateExisting);
 }
 
 // Linux frees the descriptor even when close reports an error, so the file counts as closed

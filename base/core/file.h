@@ -95,6 +95,9 @@ public:
     virtual bool OpenOutput();
     virtual bool OpenAppend();
     virtual bool OpenUpdate();
+    // With false, OpenUpdate opens only a file that exists (errFileOpen otherwise) instead of
+    // making a missing one: for owners whose files must be made on purpose, such as books.
+    void CreateOnUpdate(bool create) { createOnUpdate_ = create; }
     // The file is closed even when the system reports an error (errFileClose).
     virtual bool Close();
     // Byte ranges held against every other open of the file, in this process or another;
@@ -190,6 +193,7 @@ private:
     bool exists_ = false;
     bool fileIsOpen_ = false;
     bool writing_ = false;
+    bool createOnUpdate_ = true;
     TPtr<CCriticalSection> lock_;
     // The open file, shared with copies made while it is open; null while closed.
     std::shared_ptr<Opened> opened_;

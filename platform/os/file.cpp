@@ -19,6 +19,7 @@ int OpenFlags(OpenMode mode) {
         case OpenMode::Output: return O_WRONLY | O_CREAT | O_TRUNC;
         case OpenMode::Append: return O_WRONLY | O_CREAT;
         case OpenMode::Update: return O_RDWR | O_CREAT | O_SYNC;
+        case OpenMode::UpdateExisting: return O_RDWR | O_SYNC;
     }
     return O_RDONLY;
 }

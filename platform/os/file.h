@@ -10,10 +10,11 @@
 namespace os {
 
 enum class OpenMode : int32_t {
-    Input,   // read only; the file must exist; others may read
-    Output,  // write only; created, or emptied when it exists
-    Append,  // write only; created when missing; positioned at the end
-    Update,  // read and write; created when missing; writes go through to the disk
+    Input,           // read only; the file must exist; others may read
+    Output,          // write only; created, or emptied when it exists
+    Append,          // write only; created when missing; positioned at the end
+    Update,          // read and write; created when missing; writes go through to the disk
+    UpdateExisting,  // as Update, but the file must exist: a missing one is not made
 };
 
 enum class SeekBase : int32_t { Begin = 0, Current = 1, End = 2 };

@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/book/findlist.h"
+#include "base/book/localbook.h"
 #include "base/book/ref.h"
 #include "base/book/refs.h"
+#include "base/core/block.h"
+#include "base/core/factory.h"
+#include "base/book/manifest.h"
 #include "tests/support/child.h"
 #include "tests/support/scratch.h"
 
@@ -72,6 +78,80 @@ inline std::vector<uint32_t> Chain(CRefs& refs, uint32_t chain) {
     TPtr<CRef> ref = new CRef;
     for (bool more = refs.GetFirstRef(chain, ref); more; more = refs.GetNextRef(ref)) {
         nodes.push_back(ref->Loc());
+    }
+    return nodes;
+}
+
+// ---- local books ----
+
+// A book made with the sizes the main program uses by default (2 parts, 8 references, 16 hash
+// slots, keys of 48 bytes) for the expected keys, and opened.
+inline TPtr<CLocalBook> MakeBook(const std::string& path, int32_t keys = 100) {
+    CFactory::CreateInstance();
+    TPtr<CLocalBook> book = new CLocalBook(path.c_str());
+    EXPECT_TRUE(book->Create(2, 8, 16, 48, keys)) << book->Error();
+    EXPECT_TRUE(book->Open()) << book->Error();
+    return book;
+}
+
+inline TPtr<CLocalBook> OpenBook(const std::string& path) {
+    TPtr<CLocalBook> book = new CLocalBook(path.c_str());
+    return book->Open() ? book : TPtr<CLocalBook>();
+}
+
+// A manifest whose section holds the name.
+inline TPtr<CManifest> Manifest(const std::string& name) {
+    TPtr<CManifest> manifest = new CManifest;
+    manifest->StrInsert("[Manifest]", atTail);
+    manifest->StrInsert(("Name=" + name).c_str(), atTail);
+    return manifest;
+}
+
+inline TPtr<CStrList> Lines(int32_t count, size_t width, char fill = 'x') {
+    TPtr<CStrList> lines = new CStrList;
+    for (int32_t i = 0; i < count; ++i) lines->StrInsert(std::string(width, fill).c_str(), atTail);
+    return lines;
+}
+
+// A block whose stored form takes n bytes (its size field and n - 4 bytes).
+inline TPtr<CBlock> StoredBlock(uint32_t n, char fill = 'b') {
+    const std::string bytes(n - 4, fill);
+    return new CBlock(bytes.data(), uint32_t(bytes.size()));
+}
+
+inline std::string Text(TPtr<CAtom> part) {
+    if (!part) return "(none)";
+    if (part->Isa(iStrList)) return static_cast<CStrList*>(part.Ptr())->ToString();
+    if (part->Isa(iBlock)) {
+        TPtr<CBlock> block = static_cast<CBlock*>(part.Ptr());
+        return std::string(static_cast<const char*>(block->Handle()), block->GetSize());
+    }
+    return "(other)";
+}
+
+// A descriptor entry as GetDesc gives it.
+struct Entry {
+    int32_t type = -1;
+    uint32_t where = 0;
+    uint32_t reserve = 0;
+};
+
+inline Entry PartEntry(CLocalBook& book, uint32_t node, int16_t part) {
+    TPtr<CRecord> record = new CRecord;
+    Entry entry;
+    if (!book.GetDesc(node, record)) return entry;
+    const std::string field = record->GetField(int16_t(part + 1));
+    std::sscanf(field.c_str(), "%d;%u;%u", &entry.type, &entry.where, &entry.reserve);
+    return entry;
+}
+
+// The nodes a key names, in order.
+inline std::vector<uint32_t> Hits(CBook& book, char kind, const std::string& key) {
+    TPtr<CFindList> hits = new CFindList;
+    book.FindBookKey(kind, key.c_str(), hits, true);
+    std::vector<uint32_t> nodes;
+    for (CItem* p = hits->HeadRaw(); p; p = p->NextRaw()) {
+        nodes.push_back(static_cast<CFindItem*>(p)->GetRef()->Loc());
     }
     return nodes;
 }

@@ -1,0 +1,134 @@
+#include "base/book/findlist.h"
+
+#include <cstring>
+#include <string>
+
+#include "base/book/manifest.h"
+#include "base/core/assert.h"
+#include "base/core/strings.h"
+
+namespace {
+
+// A remote book's errors end a key search.
+bool remoteError(uint32_t code) { return code >= 2400 && code <= 2499; }
+
+// Letters, digits, '.' and ',' make up a word when the last word is dropped; bytes of 0x80 and
+// above are letters.
+bool wordChar(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x80 || std::isalnum(u) || c == '.' || c == ',';
+}
+
+// Cuts the last word and the blanks before it.
+void dropLastWord(std::string& key) {
+    size_t end = key.size();
+    while (end > 0 && wordChar(key[end - 1])) --end;
+    key.resize(end);
+    char buffer[sizeString];
+    key.copy(buffer, sizeof buffer - 1);
+    buffer[std::min(key.size(), sizeof buffer - 1)] = '\0';
+    Trim(buffer, weBoth);
+    key = buffer;
+}
+
+}  // namespace
+
+CFindItem::CFindItem(TPtr<CBook> book, TPtr<CRef> ref, const char* name, uint32_t position)
+    : book_(book), position_(position) {
+    SetTypeCode(kType);
+    TL_ASSERT_AS(ref, "_ref");
+    ref_ = new CRef(ref->Loc());
+    if (!StrEmpty(name)) SetName(name);
+}
+
+CFindItem::CFindItem(TPtr<CFindItem> other)
+    : book_(other->book_),
+      ref_(other->ref_),
+      name_(other->name_),
+      hasName_(true),
+      position_(other->position_) {
+    SetTypeCode(kType);
+}
+
+void CFindItem::SetName(const char* name) {
+    TL_ASSERT_AS(name, "_name");
+    name_ = name;
+    hasName_ = true;
+}
+
+const char* CFindItem::GetName(bool) const { return hasName_ ? name_.c_str() : nullptr; }
+
+void CFindItem::GetRef(TPtr<CRef> ref) const {
+    if (ref) ref->Loc(ref_->Loc());
+}
+
+CFindList::CFindList() { SetTypeCode(kType); }
+
+CFindList::CFindList(TPtr<CFindList> other) {
+    SetTypeCode(kType);
+    if (!other) return;
+    for (CItem* p = other->HeadRaw(); p; p = p->NextRaw()) {
+        Insert(new CFindItem(tlCast<CFindItem>(p)), atTail);
+    }
+}
+
+TPtr<CFindItem> CFindList::FindItem() { return tlCast<CFindItem>(Item()); }
+
+TPtr<CFindItem> CFindList::FindItem(int32_t n) {
+    if (n == 0) return TPtr<CFindItem>();
+    return tlCast<CFindItem>(Item(n));
+}
+
+bool CFindList::FindKey(TPtr<CBook> book, char kind, const char* key, bool cut) {
+    TL_ASSERT_AS(key, "_key");
+    // A key of sizeString characters or more is cut to fit: the book then cuts it further, or
+    // refuses it, as its own key size and the cut flag say.
+    std::string work = std::strlen(key) < sizeString ? key : std::string(key, sizeString - 1);
+    while (!work.empty()) {
+        TL_ASSERT_AS(book && book->Isa(iBook), "Book");
+        book->FindBookKey(kind, work.c_str(), TPtr<CList>(this), cut);
+        error_ = book->Error();
+        if (remoteError(error_)) return false;
+        if (!cut || kind != 'A') break;
+        dropLastWord(work);
+    }
+    return true;
+}
+
+bool CFindList::FindRef(TPtr<CRef> ref) {
+    int32_t index = 0;
+    for (CItem* p = HeadRaw(); p; p = p->NextRaw()) {
+        ++index;
+        if (tlCast<CFindItem>(p)->RefEquals(ref)) return GotoItem(index);
+    }
+    return false;
+}
+
+bool CFindList::FindInsert(TPtr<CFindItem> item) {
+    TL_ASSERT_AS(item && item->Isa(iItem), "Item");
+    return Insert(TPtr<CItem>(item), atTail);
+}
+
+bool CFindList::FindInsert(TPtr<CBook> book, TPtr<CRef> ref, const char* name, uint32_t position) {
+    if (!ref || ref->Loc() == 0) return false;
+    return FindInsert(new CFindItem(book, ref, name, position));
+}
+
+bool CFindList::GetNames(TPtr<CBook> book) {
+    for (CItem* p = HeadRaw(); p; p = p->NextRaw()) {
+        TPtr<CFindItem> hit = tlCast<CFindItem>(p);
+        TPtr<CRef> ref = new CRef;
+        hit->GetRef(ref);
+        TL_ASSERT_AS(book && book->Isa(iBook), "Book");
+        TPtr<CAtom> part = book->ReadPart(ref, 0, "");
+        error_ = book->Error();
+        // The part comes from the book file: one of another class is a damaged book, not a
+        // programmer's error.
+        if (error_ != 0 || !part || !part->Isa(iManifest)) {
+            error_ = errFindManifest;
+            return false;
+        }
+        hit->SetName(tlCast<CManifest>(part)->GetManifestField("Name").c_str());
+    }
+    return true;
+}

@@ -1,0 +1,83 @@
+// CFindList and CFindItem: the result of every lookup in the book store. A hit names a book and
+// a node (a reference of its own, so later changes to the caller's reference do not reach it),
+// may carry the node's name, and keeps a number for the caller. Hits stay in insertion order;
+// the same node may be listed twice.
+//
+// A list handed to a book (FindKey) must be held by a handle of its own while the book fills it.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "base/book/book.h"
+#include "base/book/ref.h"
+#include "base/core/list.h"
+
+class CFindItem : public CItem {
+    TL_TYPE(FindItem, CItem)
+public:
+    // The reference must be given; an empty or null name leaves the hit without one.
+    CFindItem(TPtr<CBook> book, TPtr<CRef> ref, const char* name, uint32_t position);
+    // Shares the other hit's book and reference, copies its name and position.
+    explicit CFindItem(TPtr<CFindItem> other);
+
+    void SetName(const char* name);
+    // The stored name (null when there is none; not to be freed).
+    const char* GetName(bool copy) const;
+    // A copy; empty when there is none.
+    std::string GetName() const { return hasName_ ? name_ : std::string(); }
+    bool HasName() const { return hasName_; }
+
+    TPtr<CBook> GetBook() const { return book_; }
+    void SetBook(TPtr<CBook> book) { book_ = book; }
+    // The hit's own reference (shared).
+    TPtr<CRef> GetRef() const { return ref_; }
+    // Gives the caller's reference the hit's location.
+    void GetRef(TPtr<CRef> ref) const;
+    // False for an empty handle.
+    bool RefEquals(TPtr<CRef> ref) const { return ref && ref->Loc() == ref_->Loc(); }
+    void SetPosition(uint32_t position) { position_ = position; }
+    uint32_t GetPosition() const { return position_; }
+
+private:
+    TPtr<CBook> book_;
+    TPtr<CRef> ref_;
+    std::string name_;
+    bool hasName_ = false;
+    uint32_t position_ = 0;
+};
+
+class CFindList : public CList {
+    TL_TYPE(FindList, CList)
+public:
+    CFindList();
+    // Copies of every hit of the other list, in order.
+    explicit CFindList(TPtr<CFindList> other);
+
+    // The error of the last lookup, kept until the next one.
+    uint32_t Error() override { return error_; }
+    void Error(uint32_t code) { error_ = code; }
+
+    // The hit under the cursor (there must be one).
+    TPtr<CFindItem> FindItem();
+    // The hit at a 1-based position (negative counts from the end); empty for 0 or beyond the
+    // list. The cursor moves there, or to the nearer end.
+    TPtr<CFindItem> FindItem(int32_t n);
+
+    // Looks the key up in the book and appends the hits. For kind 'A' with the cut flag the key
+    // is looked up again without its last word, down to its first word. False only for a remote
+    // book's error (2400 to 2499); any other error is kept in Error() and the answer is true.
+    bool FindKey(TPtr<CBook> book, char kind, const char* key, bool cut);
+    // True, with the cursor on it, when some hit names the reference's location.
+    bool FindRef(TPtr<CRef> ref);
+    // Appends the hit; true.
+    bool FindInsert(TPtr<CFindItem> item);
+    // Appends a new hit; false, adding nothing, for a reference at location 0.
+    bool FindInsert(TPtr<CBook> book, TPtr<CRef> ref, const char* name, uint32_t position);
+    // Names every hit from the field "Name" of its node's manifest (part 0) in the book; a
+    // manifest that cannot be read ends the walk with errFindManifest (hits named before keep
+    // their names).
+    bool GetNames(TPtr<CBook> book);
+
+private:
+    uint32_t error_ = 0;
+};

@@ -1,0 +1,266 @@
+// The local book's file: making, opening and closing it, its header, region locks and
+// descriptors as text. Nodes and parts are in localnode.cpp, keys in localkeys.cpp.
+#include "base/book/localbook.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/core/assert.h"
+#include "base/core/paths.h"
+#include "base/core/strings.h"
+#include "base/core/syslog.h"
+
+CLocalBook::CLocalBook(const char* path)
+    : CBook(path), file_(new CRefs(CBookInfo::kBookHeaderSize, path)), locks_(new CList) {
+    SetTypeCode(kType);
+    // A book file is made by Create only: opening a missing one must not leave an empty file.
+    file_->CreateOnUpdate(false);
+}
+
+CLocalBook::~CLocalBook() {
+    if (file_->FileIsOpen()) Close();
+}
+
+uint32_t CLocalBook::SetError(uint32_t code) { return CAtom::SetError(code); }
+
+uint32_t CLocalBook::Error() {
+    const uint32_t kept = CAtom::Error();
+    CAtom::SetError(0);
+    return kept;
+}
+
+void CLocalBook::pending(const char* operation) {
+    const uint32_t left = file_->Error();
+    SetError(left);
+    if (left == 0) return;
+    SysLog::Log('D', "CLocalBook.%s: Previous error (%ld) not handled.", operation, long(left));
+    TL_ASSERT_AS(false, "false");
+}
+
+bool CLocalBook::failFile(uint32_t fallback) {
+    const uint32_t fromFile = file_->Error();
+    return Fail(fromFile ? fromFile : fallback);
+}
+
+// ---- region locks ----
+
+// doWait polls with a pause that grows from 1 ms, so that a lock held for a moment by another
+// writer is had at once, until kLockWaitMs have passed. Only a range held elsewhere is retried.
+bool CLocalBook::takeLock(uint32_t location, AWaitKind wait) {
+    const uint32_t start = GetTicks();
+    uint32_t pause = 1;
+    for (;;) {
+        if (file_->Lock(location, 1)) return true;
+        const bool held = file_->SystemError() == EAGAIN;
+        file_->Error();
+        if (!held || wait != doWait || GetTicks() - start >= kLockWaitMs)
+            return Fail(errBookLocked);
+        Pause(pause);
+        pause = pause * 2 > kLockPauseMs ? kLockPauseMs : pause * 2;
+    }
+}
+
+bool CLocalBook::Lock(TPtr<CRef> ref, AWaitKind wait) {
+    pending("Lock");
+    if (!ref) return false;
+    if (!file_->FileIsOpen()) return Fail(errBookOpen);
+    uint32_t location = ref->Loc();
+    if (locks_->FindFirst(&location)) {
+        TPtr<CLockItem> item = tlCast<CLockItem>(locks_->Item());
+        TL_ASSERT_AS(item, "LockItem");
+        ++item->count;
+        return true;
+    }
+    if (!takeLock(location, wait)) return false;
+    locks_->Insert(new CLockItem(location), atTail);
+    return true;
+}
+
+bool CLocalBook::Unlock(TPtr<CRef> ref) {
+    if (!ref) return false;
+    SetError(0);
+    uint32_t location = ref->Loc();
+    if (!locks_->FindFirst(&location)) {
+        SysLog::Log('D', "CLocalBook.Unlock: Could not find the specified ref (%lu).",
+                    static_cast<unsigned long>(location));
+        return Fail(errBookLocked);
+    }
+    TPtr<CLockItem> item = tlCast<CLockItem>(locks_->Item());
+    TL_ASSERT_AS(item, "LockItem");
+    if (--item->count > 0) return true;
+    locks_->Remove(atHead, true);
+    return file_->Unlock(location, 1) || failFile(errFileUnlock);
+}
+
+bool CLocalBook::bookLock(const char* operation) {
+    if (Lock(new CRef(0), doWait)) return true;
+    SysLog::Log('D', "CLocalBook.%s: Could not lock Tamsel", operation);
+    return false;
+}
+
+// Gives the book lock back keeping the operation's error: the unlock only adds one of its own.
+void CLocalBook::bookUnlock() {
+    const uint32_t kept = code();
+    Unlock(new CRef(0));
+    if (kept) SetError(kept);
+}
+
+// ---- making, opening, closing ----
+
+bool CLocalBook::writeHeader() {
+    file_->SetEOLDelim("");
+    return GetBookInfo()->WriteFile(file_, true) || failFile(errFileWrite);
+}
+
+bool CLocalBook::writeRootNode(const char* key) {
+    if (!file_->Seek(0, fromEnd)) return failFile(errFileWhere);
+    const uint32_t location = file_->Where();
+    std::vector<char> node(nodeHead() + Desc().DiskSize(), '\0');
+    if (!file_->WriteBlock(node.data(), uint32_t(node.size()))) return failFile(errFileWrite);
+    std::string stored = key;
+    return file_->InsertKey(stored.data(), new CRef(location)) || failFile(errBookKeyIndex);
+}
+
+// A book that could not be made whole is removed: it would only stand in the way of the next
+// Create.
+bool CLocalBook::failCreate(uint32_t code) {
+    if (file_->FileIsOpen()) file_->Close();
+    file_->Error();
+    uint32_t ignored = 0;
+    RemoveFile(file_->NamePtr(), ignored);
+    return Fail(code);
+}
+
+bool CLocalBook::Create(int32_t nrParts, int32_t nrRefs, int32_t nrHash, int32_t szKey,
+                        int32_t nrKeys) {
+    SetError(0);
+    if (file_->FileIsOpen()) return Fail(errBookOpen);
+    uint32_t ignored = 0;
+    if (FileExists(file_->NamePtr(), ignored)) return Fail(errBookOpen);
+    if (nrParts < 0 || nrParts > INT16_MAX) return Fail(errHashSizes);
+    if (!file_->SetSizes(nrRefs, nrHash, szKey, nrKeys)) return failFile(errHashSizes);
+    const int32_t sizes[] = {nrParts, nrRefs, nrHash, szKey, nrKeys};
+    const char* names[] = {"nrParts", "nrRefs", "nrHash", "szKey", "nrKeys"};
+    for (size_t i = 0; i < 5; ++i) PutInfoField(names[i], std::to_string(sizes[i]).c_str());
+    if (nrParts != 0) NrParts(int16_t(nrParts));
+    Shared(GetInfoField("shared") == "1");
+    if (!file_->Create()) return failFile(errFileCreate);
+    if (!file_->OpenUpdate()) return failCreate(errBookOpen);
+    if (!takeLock(0, doWait)) return failCreate(errBookLocked);
+    if (!writeHeader()) {
+        const uint32_t failed = code();
+        SysLog::Log('D', "CLocalBook.Create: Could not write to %s (%lu)", NamePtr(),
+                    static_cast<unsigned long>(failed));
+        return failCreate(failed);
+    }
+    if (!writeRootNode("<Book>") || !writeRootNode("<Home>")) return failCreate(code());
+    file_->Unlock(0, 1);
+    return file_->Close() || failCreate(errFileClose);
+}
+
+bool CLocalBook::Open() {
+    SetError(0);
+    if (file_->FileIsOpen()) return Fail(errBookOpen);
+    if (!file_->Open()) {
+        SysLog::Log('D', "CLocalBook.Open: Could not open %s (%lu)", file_->NamePtr(),
+                    static_cast<unsigned long>(file_->Error()));
+        return Fail(errBookOpen);
+    }
+    SetPath(file_->NamePtr());
+    if (!takeLock(0, doWait)) {
+        file_->Close();
+        return false;
+    }
+    file_->SetEOLDelim("");
+    TPtr<CBookInfo> header = new CBookInfo(CBookInfo::kBookHeaderSize);
+    const bool read = header->ReadFile(file_, true);
+    const uint32_t readError = file_->Error();
+    file_->Unlock(0, 1);
+    const int32_t nrParts = read ? DecToLong(header->GetField("nrParts").c_str()) : 0;
+    if (!read || nrParts < 1 || nrParts > INT16_MAX) {
+        SysLog::Log('D', "CLocalBook.Open: Could not open %s (%lu)", NamePtr(),
+                    static_cast<unsigned long>(readError));
+        file_->Close();
+        return Fail(readError ? readError : errBookOpen);
+    }
+    // A rejected file leaves this book as it was.
+    if (header->GetField("version").compare(0, 3, std::string(version), 0, 3) != 0) {
+        file_->Close();
+        return Fail(errBookVersion);
+    }
+    GetBookInfo()->NewRecord(TPtr<CRecord>(header));
+    GetBookInfo()->SetDirty(false);
+    NrParts(int16_t(nrParts));
+    GetBookInfo()->SetDirty(false);
+    Shared(header->GetField("shared") == "1");
+    return true;
+}
+
+bool CLocalBook::Close() {
+    SetError(0);
+    if (!locks_->IsEmpty()) {
+        SysLog::Log('D', "CLocalBook.Close: Locks list contains locks (%ld)",
+                    long(locks_->Number()));
+        for (CItem* p = locks_->HeadRaw(); p; p = p->NextRaw()) {
+            file_->Unlock(static_cast<CLockItem*>(p)->Location(), 1);
+        }
+        locks_->Flush();
+        file_->Error();
+    }
+    if (!file_->FileIsOpen()) return true;
+    bool written = true;
+    if (GetBookInfo()->IsDirty()) {
+        written = bookLock("Close") && writeHeader();
+        if (locks_->Number() > 0) bookUnlock();
+    }
+    const uint32_t failed = code();
+    if (!file_->Close()) return failFile(errFileClose);
+    return written || Fail(failed);
+}
+
+bool CLocalBook::UpdateInfo() {
+    pending("UpdateInfo");
+    if (!file_->FileIsOpen()) return Fail(errBookOpen);
+    if (!bookLock("UpdateInfo")) return false;
+    writeHeader();
+    bookUnlock();
+    return code() == 0;
+}
+
+// ---- descriptors as text ----
+
+// No node lies before the end of the home buckets.
+bool CLocalBook::nodeInFile(uint32_t location) {
+    const uint64_t homeEnd = uint64_t(file_->Reserve()) + aHashDesc::kDiskSize +
+                             uint64_t(file_->NrBuckets()) * file_->BucketSize();
+    const uint64_t end = uint64_t(location) + nodeHead() + Desc().DiskSize();
+    return location >= homeEnd && end <= file_->Size();
+}
+
+bool CLocalBook::GetDesc(uint32_t location, TPtr<CRecord> record) {
+    TL_ASSERT_AS(record, "_record");
+    record->Clear();
+    SetError(0);
+    if (!file_->FileIsOpen()) return Fail(errBookOpen);
+    if (!nodeInFile(location)) {
+        SysLog::Log('D', "CLocalBook.GetDesc: Location out of bounds (%lu)",
+                    static_cast<unsigned long>(location));
+        return Fail(errBookLocation);
+    }
+    aDesc desc(NrParts());
+    if (!file_->Seek(location + nodeHead(), fromStart) || !desc.ReadDesc(*file_)) {
+        SysLog::Log('D', "CLocalBook.GetDesc: Could not read descriptor (%lu)",
+                    static_cast<unsigned long>(location));
+        return failFile(errFileRead);
+    }
+    record->NewRecord(desc.NrParts(), "|");
+    for (int16_t i = 0; i < desc.NrParts(); ++i) {
+        const std::string field = std::to_string(desc.Type(i)) + ";" +
+                                  std::to_string(desc.Where(i)) + ";" +
+                                  std::to_string(desc.Size(i));
+        record->PutField(int16_t(i + 1), field.c_str());
+    }
+    return true;
+}

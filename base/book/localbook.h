@@ -1,0 +1,147 @@
+// CLocalBook: the book kept in one file. The key index (CRefs) is that file: the header in its
+// first 512 bytes, the key hash after it, then everything else appended in the order written:
+// the nodes "<Book>" and "<Home>", then nodes, parts with their reserve, overflow buckets and
+// reference chains. Nothing is freed or moved; the file only grows.
+//
+// A node is a lock byte (0; only when the book is shared) and its descriptor. Its location is
+// the offset of its first byte, never 0. A part lies in the book file, with a reserve so that it
+// can grow in place for a while, or in a file of its own in the book's folder.
+//
+// Processes share a book file through one-byte region locks, which belong to the book object
+// (two objects on one file exclude each other even in one process):
+//   0             the book lock: header, key changes, node creation, part appends
+//   node          the node lock: callers of Lock/Unlock (a topic being edited)
+//   node + 1      the node I/O lock: ReadPart and WritePart for the length of the call
+// Lock order: a node I/O lock before the book lock, never after it. Locks nest in one object.
+//
+// Errors: a failing operation answers false or an empty handle and leaves its code, which
+// Error() hands out once. Every operation leaves the key index file without a pending error; an
+// error found pending there (left by a caller of GetFile) is a programmer's error and stops the
+// process. A failed write leaves every descriptor as it was before it.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "base/book/book.h"
+
+// One region lock held by a book object, with its nesting count.
+enum : int16_t { iLockItem = iInternal };
+
+class CLockItem : public CItem {
+    TL_TYPE(LockItem, CItem)
+public:
+    explicit CLockItem(uint32_t location) : location_(location) { SetTypeCode(kType); }
+
+    // True when the key (a uint32_t location) is this lock's.
+    bool match(void* key) override { return key && *static_cast<uint32_t*>(key) == location_; }
+
+    uint32_t Location() const { return location_; }
+    int32_t count = 1;
+
+private:
+    uint32_t location_;
+};
+
+class CLocalBook : public CBook {
+    TL_TYPE(LocalBook, CBook)
+public:
+    // How long doWait keeps trying a lock held elsewhere.
+    static constexpr uint32_t kLockWaitMs = 10000;
+    // The pause between two tries grows from 1 ms to this.
+    static constexpr uint32_t kLockPauseMs = 100;
+
+    explicit CLocalBook(const char* path);
+    ~CLocalBook() override;
+
+    // Stores the code; Error() hands it out and clears it.
+    uint32_t SetError(uint32_t code) override;
+    uint32_t Error() override;
+
+    // Makes a new book file and leaves it closed. A file of that name is never replaced: the
+    // caller removes it first (errBookOpen). Sizes no key index can have are errHashSizes.
+    bool Create(int32_t nrParts, int32_t nrRefs, int32_t nrHash, int32_t szKey,
+                int32_t nrKeys) override;
+    // Opens an existing book file (a missing one is errBookOpen and is not made); its header
+    // gives this book its part count. A version other than "3.0..." is errBookVersion, and the
+    // book then stays closed and unchanged.
+    bool Open() override;
+    // Releases held locks, writes a changed header, closes the file.
+    bool Close() override;
+    bool IsOpen() const { return file_->FileIsOpen(); }
+    // Writes the header under the book lock; false when the book is not open.
+    bool UpdateInfo() override;
+
+    // Takes the region lock of the location (0: the book lock): once for noWait, retried for
+    // kLockWaitMs with doWait; errBookLocked when it is held elsewhere.
+    bool Lock(TPtr<CRef> ref, AWaitKind wait) override;
+    // Gives one level back; errBookLocked for a location this object does not hold.
+    bool Unlock(TPtr<CRef> ref) override;
+    TPtr<CRefs> GetFile() override { return file_; }
+    // The record gets one field per part, "type;location;reserve".
+    bool GetDesc(uint32_t location, TPtr<CRecord> record) override;
+
+    // Keys (kind and text; the cut flag lets a key longer than the key size be cut instead of
+    // refused with errBookKeyLong). A node name ('N') names one node: making it for another node
+    // than the one it names, renaming onto it or deleting it for another node is
+    // errBookNameTaken; deleting it for a node reference at 0 removes it whatever it names.
+    bool IfBookKey(char kind, const char* key, bool cut) override;
+    bool FindBookKey(char kind, const char* key, TPtr<CList> hits, bool cut) override;
+    bool MakeBookKey(char kind, const char* key, TPtr<CRef> node, bool cut) override;
+    bool DeleteBookKey(char kind, const char* key, TPtr<CRef> node, bool cut) override;
+    // errBookNoName when the old name names no node.
+    bool RenameNode(const char* oldName, const char* newName, bool cut) override;
+
+    // Parts. A part file name is a bare name in the book's folder: one with a separator, "." or
+    // ".." is errBookPartName. A part over 16,777,215 bytes is errBookPartSize. A part written
+    // in the book file must not write more bytes than its BookSize() says.
+    TPtr<CAtom> ReadPart(TPtr<CRef> node, int16_t part, const char* fileName) override;
+    bool WritePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object,
+                   const char* fileName) override;
+    bool CreateNode(TPtr<CRef> ref, TPtr<CAtom> manifest, TPtr<CAtom> content,
+                    const char* fileName) override;
+    TPtr<CAtom> GetManifest(TPtr<CRef> node) override { return ReadPart(node, 0, ""); }
+    TPtr<CAtom> GetContent(TPtr<CRef> node) override { return ReadPart(node, 1, ""); }
+
+    // The reserve of a part of that many bytes: a quarter more without size classes, else the
+    // percentage of the part's class (the last class's beyond it), at least 256 bytes, at most
+    // 16,777,215.
+    uint32_t calcSize(uint32_t used) const;
+
+private:
+    // The error convention of the operations on the file's contents.
+    void pending(const char* operation);
+    // The file's error, else the given code, as this book's error; false.
+    bool failFile(uint32_t code);
+    uint32_t code() { return CAtom::Error(); }
+
+    bool takeLock(uint32_t location, AWaitKind wait);
+    bool bookLock(const char* operation);
+    void bookUnlock();
+    bool writeHeader();
+    bool writeRootNode(const char* key);
+    bool failCreate(uint32_t code);
+    uint32_t nodeHead() const { return Shared() ? 1 : 0; }
+    // The node's descriptor lies inside the file.
+    bool nodeInFile(uint32_t location);
+
+    bool openNode(TPtr<CRef> ref, ABookAction action);
+    bool closeNode();
+    TPtr<CAtom> readPart(int16_t part, const char* fileName);
+    bool writePart(int16_t part, int16_t type, TPtr<CAtom> object, const char* fileName);
+    bool appendPart(int16_t part, CAtom& object);
+    bool partPath(const char* fileName, std::string& path);
+
+    // The key checks shared by the key operations; the prepared key goes to prepared and its
+    // kind to kind.
+    bool keyUsable(const char* operation, const char* key, bool cut, bool logEmpty);
+    void prepare(char& kind, const char* key, char* prepared);
+    bool findKey(char* prepared, uint32_t& location);
+    bool makeName(char* prepared, uint32_t node);
+    bool makeChained(char* prepared, TPtr<CRef> node);
+    bool deleteName(char* prepared, TPtr<CRef> node);
+    bool deleteChained(char* prepared, TPtr<CRef> node);
+    bool rename(char* oldKey, char* newKey);
+
+    TPtr<CRefs> file_;
+    TPtr<CList> locks_;
+};

@@ -1,0 +1,206 @@
+// The local book's keys. A node name ('N') maps straight to its node; every other kind maps to
+// a reference chain listing its nodes. Changes hold the book lock; lookups take none.
+#include <cstring>
+#include <string>
+
+#include "base/book/findlist.h"
+#include "base/book/localbook.h"
+#include "base/core/assert.h"
+#include "base/core/strings.h"
+#include "base/core/syslog.h"
+
+namespace {
+
+// The longest key text a caller may give (the prepared key adds its kind).
+constexpr size_t kLongestKey = CBook::kKeyBuffer - 2;
+
+}  // namespace
+
+bool CLocalBook::keyUsable(const char* operation, const char* key, bool cut, bool logEmpty) {
+    if (!file_->FileIsOpen()) return Fail(errBookOpen);
+    if (StrEmpty(key)) {
+        if (logEmpty) SysLog::Log('D', "CLocalBook.%s: Key empty", operation);
+        return Fail(errBookKeyEmpty);
+    }
+    const size_t length = std::strlen(key);
+    if ((!cut && length + 1 >= file_->SizeKey()) || length >= kLongestKey) {
+        SysLog::Log('D', "CLocalBook.%s: Key too long (%s)", operation, key);
+        return Fail(errBookKeyLong);
+    }
+    return true;
+}
+
+void CLocalBook::prepare(char& kind, const char* key, char* prepared) {
+    std::strcpy(prepared, key);
+    prepKey(kind, prepared, int16_t(kKeyBuffer), int16_t(file_->SizeKey()));
+    if (kind == '$') kind = prepared[0];
+}
+
+bool CLocalBook::findKey(char* prepared, uint32_t& location) {
+    TPtr<CRef> ref = new CRef;
+    const bool found = file_->FindKey(prepared, ref);
+    location = ref->Loc();
+    if (!found && file_->CAtom::Error() != 0) failFile(errFileRead);
+    return found;
+}
+
+bool CLocalBook::IfBookKey(char kind, const char* key, bool cut) {
+    pending("IfBookKey");
+    if (!keyUsable("IfBookKey", key, cut, false)) return false;
+    char prepared[kKeyBuffer];
+    prepare(kind, key, prepared);
+    uint32_t location = 0;
+    return findKey(prepared, location);
+}
+
+bool CLocalBook::FindBookKey(char kind, const char* key, TPtr<CList> hits, bool cut) {
+    pending("FindBookKey");
+    if (!keyUsable("FindBookKey", key, cut, true)) return false;
+    TPtr<CFindList> list = tlCast<CFindList>(hits);
+    TL_ASSERT_AS(list, "FindList");
+    if (kind == 'A' && !FindBookKey('N', key, hits, cut) && code() != 0) return false;
+    char prepared[kKeyBuffer];
+    prepare(kind, key, prepared);
+    uint32_t location = 0;
+    if (findKey(prepared, location)) {
+        if (kind == 'N') {
+            list->FindInsert(this, new CRef(location), "", 0);
+        } else {
+            TPtr<CRef> node = new CRef;
+            for (bool more = file_->GetFirstRef(location, node); more;
+                 more = file_->GetNextRef(node)) {
+                if (!list->FindInsert(this, node, "", 0)) break;
+            }
+            if (file_->CAtom::Error() != 0) failFile(errFileRead);
+        }
+    }
+    return code() == 0 && list->Number() > 0;
+}
+
+bool CLocalBook::makeName(char* prepared, uint32_t node) {
+    uint32_t named = 0;
+    if (findKey(prepared, named)) return named == node || Fail(errBookNameTaken);
+    if (code() != 0) return false;
+    return file_->InsertKey(prepared, new CRef(node)) || failFile(errBookKeyIndex);
+}
+
+// A new chain is written before its key: a stop in between leaves an unreachable bucket, never
+// a key without its chain.
+bool CLocalBook::makeChained(char* prepared, TPtr<CRef> node) {
+    uint32_t chain = 0;
+    const bool exists = findKey(prepared, chain);
+    if (code() != 0) return false;
+    const uint32_t at = file_->InsertRef(exists ? chain : 0, node);
+    if (at == 0 || file_->CAtom::Error() != 0) {
+        SysLog::Log('D', "CLocalBook.MakeBookKey: Could not insert ref for %s key (%s)",
+                    exists ? "existing" : "new", prepared);
+        return failFile(errBookKeyIndex);
+    }
+    if (exists) return true;
+    return file_->InsertKey(prepared, new CRef(at)) || failFile(errBookKeyIndex);
+}
+
+bool CLocalBook::MakeBookKey(char kind, const char* key, TPtr<CRef> node, bool cut) {
+    pending("MakeBookKey");
+    if (!file_->FileIsOpen()) return Fail(errBookOpen);
+    if (StrEmpty(key)) {
+        SysLog::Log('D', "CLocalBook.MakeBookKey: Key empty");
+        return Fail(errBookKeyEmpty);
+    }
+    if (!node || node->Loc() == 0) return Fail(errBookLocation);
+    TPtr<CFindList> found = new CFindList;
+    if (FindBookKey(kind, key, found, cut) && found->FindRef(node)) return true;
+    if (!keyUsable("MakeBookKey", key, cut, true)) return false;
+    char prepared[kKeyBuffer];
+    prepare(kind, key, prepared);
+    if (!bookLock("MakeBookKey")) return false;
+    SetError(0);
+    if (kind == 'N') {
+        makeName(prepared, node->Loc());
+    } else {
+        makeChained(prepared, node);
+    }
+    bookUnlock();
+    return code() == 0;
+}
+
+bool CLocalBook::deleteName(char* prepared, TPtr<CRef> node) {
+    uint32_t named = 0;
+    if (!findKey(prepared, named)) {
+        node->Loc(0);
+        return code() == 0;
+    }
+    if (node->Loc() != 0 && node->Loc() != named) return Fail(errBookNameTaken);
+    return file_->DeleteKey(prepared, node) || failFile(errFileWrite);
+}
+
+bool CLocalBook::deleteChained(char* prepared, TPtr<CRef> node) {
+    uint32_t chain = 0;
+    if (!findKey(prepared, chain)) return code() == 0;
+    const bool emptied = file_->DeleteRef(chain, node);
+    if (file_->CAtom::Error() != 0) return failFile(errFileWrite);
+    if (!emptied) return true;
+    return file_->DeleteKey(prepared, new CRef) || failFile(errFileWrite);
+}
+
+bool CLocalBook::DeleteBookKey(char kind, const char* key, TPtr<CRef> node, bool cut) {
+    pending("DeleteBookKey");
+    if (!keyUsable("DeleteBookKey", key, cut, true)) return false;
+    if (!node) return Fail(errBookLocation);
+    char prepared[kKeyBuffer];
+    prepare(kind, key, prepared);
+    if (!bookLock("DeleteBookKey")) return false;
+    SetError(0);
+    if (kind == 'N') {
+        deleteName(prepared, node);
+    } else {
+        deleteChained(prepared, node);
+    }
+    bookUnlock();
+    return code() == 0;
+}
+
+// The new name is entered before anything is removed only in thought: the old name goes first
+// (the hash has no move), and comes back when the new one cannot be entered.
+bool CLocalBook::rename(char* oldKey, char* newKey) {
+    uint32_t node = 0;
+    if (!findKey(oldKey, node)) return code() != 0 ? false : Fail(errBookNoName);
+    uint32_t taken = 0;
+    if (findKey(newKey, taken)) return taken == node || Fail(errBookNameTaken);
+    if (code() != 0) return false;
+    TPtr<CRef> ref = new CRef;
+    if (!file_->DeleteKey(oldKey, ref)) return failFile(errBookRename);
+    if (file_->InsertKey(newKey, ref)) return true;
+    failFile(errBookKeyIndex);
+    file_->InsertKey(oldKey, ref);
+    file_->Error();
+    return false;
+}
+
+bool CLocalBook::RenameNode(const char* oldName, const char* newName, bool cut) {
+    pending("RenameNode");
+    if (!file_->FileIsOpen()) return Fail(errBookOpen);
+    const char* which[] = {"Old", "New"};
+    const char* names[] = {oldName, newName};
+    for (int i = 0; i < 2; ++i) {
+        if (StrEmpty(names[i])) {
+            SysLog::Log('D', "CLocalBook.RenameNode: %s name empty", which[i]);
+            return Fail(errBookKeyEmpty);
+        }
+        const size_t length = std::strlen(names[i]);
+        if ((!cut && length + 1 >= file_->SizeKey()) || length >= kLongestKey) {
+            SysLog::Log('D', "CLocalBook.RenameNode: %s name too long (%s)", which[i], names[i]);
+            return Fail(errBookKeyLong);
+        }
+    }
+    char oldKey[kKeyBuffer];
+    char newKey[kKeyBuffer];
+    char kind = 'N';
+    prepare(kind, oldName, oldKey);
+    prepare(kind, newName, newKey);
+    if (!bookLock("RenameNode")) return false;
+    SetError(0);
+    rename(oldKey, newKey);
+    bookUnlock();
+    return code() == 0;
+}

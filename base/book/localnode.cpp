@@ -1,0 +1,266 @@
+// The local book's nodes and parts: making nodes, reading and writing parts, the reserve rule.
+//
+// Order of writes: a part that moves is written at the end of the file first and the
+// descriptor that points at it last, so a write that stops half-way leaves the node with its
+// previous part in force. A new node is appended with an empty descriptor before its parts; no
+// key names it until the caller makes one.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "base/book/localbook.h"
+#include "base/core/assert.h"
+#include "base/core/factory.h"
+#include "base/core/strings.h"
+#include "base/core/syslog.h"
+
+namespace {
+
+// The smallest reserve, and the zero fill's piece.
+constexpr uint32_t kMinReserve = 256;
+constexpr uint32_t kFillPiece = 512;
+
+}  // namespace
+
+uint32_t CLocalBook::calcSize(uint32_t used) const {
+    TPtr<CRecord> sizes = Sizes();
+    const int16_t classes = sizes ? sizes->Number() : 0;
+    uint64_t percent = 25;
+    if (classes > 0 && !(classes == 1 && sizes->GetField(int16_t(1)).empty())) {
+        int16_t i = 1;
+        for (uint64_t limit = 256; i < classes && used > limit; limit *= 4) ++i;
+        percent = uint64_t(std::max<int32_t>(0, DecToLong(sizes->GetField(i).c_str())));
+    }
+    const uint64_t reserve =
+        std::max<uint64_t>(uint64_t(used) * (100 + percent) / 100, kMinReserve);
+    return uint32_t(std::min<uint64_t>(reserve, aDesc::kMaxSize));
+}
+
+// ---- the open node ----
+
+bool CLocalBook::openNode(TPtr<CRef> ref, ABookAction action) {
+    pending("openNode");
+    TL_ASSERT_AS(ref, "_ref");
+    NodeLoc(ref->Loc());
+    NodeAction(action);
+    if (action == createAction) {
+        if (!file_->Seek(0, fromEnd)) return failFile(errFileWhere);
+        NodeLoc(file_->Where());
+        Desc().Clear();
+        std::string node(nodeHead() + Desc().DiskSize(), '\0');
+        if (!file_->WriteBlock(node.data(), uint32_t(node.size()))) {
+            SysLog::Log('D', "CLocalBook.openNode: Could not write desc to %lu",
+                        static_cast<unsigned long>(NodeLoc()));
+            return failFile(errFileWrite);
+        }
+    } else {
+        // Writing checks the range too: a location from outside must not make a descriptor
+        // write land on whatever bytes lie there.
+        if (!nodeInFile(NodeLoc())) {
+            SysLog::Log('D', "CLocalBook.openNode: Location out of range (%lu)",
+                        static_cast<unsigned long>(NodeLoc()));
+            NodeAction(noAction);
+            return Fail(errBookLocation);
+        }
+        if (!file_->Seek(NodeLoc() + nodeHead(), fromStart) || !Desc().ReadDesc(*file_)) {
+            SysLog::Log('D', "CLocalBook.openNode: Could not read desc at %lu",
+                        static_cast<unsigned long>(NodeLoc()));
+            NodeAction(noAction);
+            return failFile(errFileRead);
+        }
+    }
+    ref->Loc(NodeLoc());
+    return true;
+}
+
+bool CLocalBook::closeNode() {
+    if (const uint32_t left = file_->Error()) {
+        SetError(left);
+        SysLog::Log('D', "CLocalBook.closeNode: Error (%ld) detected.", long(left));
+    }
+    if (NodeAction() != writeAction && NodeAction() != createAction) return true;
+    if (file_->Seek(NodeLoc() + nodeHead(), fromStart) && Desc().WriteDesc(*file_)) return true;
+    return failFile(errFileWrite);
+}
+
+// ---- parts ----
+
+bool CLocalBook::partPath(const char* fileName, std::string& path) {
+    const std::string name = fileName;
+    if (name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") {
+        return Fail(errBookPartName);
+    }
+    path = Path() + name;
+    return true;
+}
+
+TPtr<CAtom> CLocalBook::readPart(int16_t part, const char* fileName) {
+    pending("readPart");
+    if (part < 0 || part >= NrParts()) {
+        Fail(errBookLocation);
+        return TPtr<CAtom>();
+    }
+    // A part never written lies nowhere.
+    const uint32_t where = Desc().Where(part);
+    if (StrEmpty(fileName) && (where <= NodeLoc() || where >= file_->Size())) {
+        Fail(errBookLocation);
+        return TPtr<CAtom>();
+    }
+    TL_ASSERT_AS(CFactory::GetInstance(), "CFactory::GetInstance()");
+    TPtr<CAtom> object = CFactory::GetInstance()->MakeAtom(Desc().Type(part));
+    if (!object) {
+        Fail(errStoredType);
+        return TPtr<CAtom>();
+    }
+    if (StrEmpty(fileName)) {
+        if (file_->Seek(where, fromStart) && object->ReadFile(file_, true)) return object;
+        const uint32_t failed = object->CAtom::Error();
+        failFile(failed ? failed : errFileRead);
+        return TPtr<CAtom>();
+    }
+    std::string path;
+    if (!partPath(fileName, path)) return TPtr<CAtom>();
+    object->Load(path.c_str());
+    const uint32_t failed = object->CAtom::Error();
+    if (failed != 0 && failed != errEndOfFile) {
+        Fail(failed);
+        return TPtr<CAtom>();
+    }
+    return object;
+}
+
+// The part goes to the end of the file with a new reserve, sized by the bytes it wrote.
+bool CLocalBook::appendPart(int16_t part, CAtom& object) {
+    if (!bookLock("writePart")) return false;
+    bool written = file_->Seek(0, fromEnd);
+    const uint32_t where = file_->Where();
+    written = written && object.WriteFile(TPtr<CAtom>(file_), true);
+    const uint32_t used = written ? file_->Where() - where : 0;
+    const uint32_t reserve = calcSize(used);
+    if (written && used > aDesc::kMaxSize) {
+        written = Fail(errBookPartSize);
+    } else if (written) {
+        const char zeros[kFillPiece] = {};
+        for (uint32_t left = reserve - used; written && left > 0;) {
+            const uint32_t piece = std::min(left, kFillPiece);
+            written = file_->WriteBlock(zeros, piece);
+            left -= piece;
+        }
+    }
+    if (!written && code() == 0) {
+        const uint32_t failed = object.CAtom::Error();
+        failFile(failed ? failed : errFileWrite);
+    }
+    bookUnlock();
+    if (!written) return false;
+    Desc().Where(part, where);
+    Desc().Size(part, reserve);
+    SysLog::Log('B', "CLocalBook.writePart: iPart=%ld, type=%d, loc=%ld, %ld used, %ld allocated)",
+                long(part), int(object.Ima()), long(NodeLoc()), long(used), long(reserve));
+    return true;
+}
+
+bool CLocalBook::writePart(int16_t part, int16_t type, TPtr<CAtom> object, const char* fileName) {
+    pending("writePart");
+    TL_ASSERT_AS(NodeAction() != readAction, "action != readAction");
+    TL_ASSERT_AS(object, "_part");
+    if (part < 0 || part >= NrParts()) return Fail(errBookLocation);
+    // On any failure the entry stays as it was, so that the descriptor written when the node
+    // closes never points at a partial part or claims a reserve that is not there.
+    const int16_t oldType = Desc().Type(part);
+    const uint32_t oldWhere = Desc().Where(part);
+    const uint32_t oldSize = Desc().Size(part);
+    bool written = false;
+    if (!Desc().Type(part, type)) {
+        Fail(errStoredType);
+    } else if (!StrEmpty(fileName)) {
+        std::string path;
+        if (partPath(fileName, path)) {
+            object->Save(path.c_str());
+            const uint32_t failed = object->CAtom::Error();
+            written = failed == 0 || Fail(failed);
+        }
+    } else if (object->BookSize() > int32_t(aDesc::kMaxSize)) {
+        Fail(errBookPartSize);
+    } else if (oldWhere != 0 && uint32_t(std::max(object->BookSize(), 0)) <= oldSize) {
+        written = file_->Seek(oldWhere, fromStart) && object->WriteFile(file_, true);
+        if (!written) failFile(object->CAtom::Error() ? object->CAtom::Error() : errFileWrite);
+    } else {
+        written = appendPart(part, *object);
+    }
+    if (written) return true;
+    Desc().Type(part, oldType);
+    Desc().Where(part, oldWhere);
+    Desc().Size(part, oldSize);
+    return false;
+}
+
+// ---- the public node operations ----
+
+TPtr<CAtom> CLocalBook::ReadPart(TPtr<CRef> node, int16_t part, const char* fileName) {
+    pending("ReadPart");
+    if (!node) return TPtr<CAtom>();
+    if (!file_->FileIsOpen()) {
+        Fail(errBookOpen);
+        return TPtr<CAtom>();
+    }
+    // A location outside the file would lock some other byte (location + 1 wraps to 0).
+    if (!nodeInFile(node->Loc())) {
+        SysLog::Log('D', "CLocalBook.openNode: Location out of range (%lu)",
+                    static_cast<unsigned long>(node->Loc()));
+        Fail(errBookLocation);
+        return TPtr<CAtom>();
+    }
+    TPtr<CRef> io = new CRef(node->Loc() + 1);
+    if (!Lock(io, doWait)) return TPtr<CAtom>();
+    TPtr<CAtom> object;
+    if (openNode(node, readAction)) {
+        object = readPart(part, fileName);
+        const uint32_t kept = code();
+        closeNode();
+        SetError(kept);
+    }
+    const uint32_t kept = code();
+    Unlock(io);
+    SetError(kept);
+    return kept == 0 ? object : TPtr<CAtom>();
+}
+
+bool CLocalBook::WritePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object,
+                           const char* fileName) {
+    pending("WritePart");
+    if (!node || !object) return false;
+    if (!file_->FileIsOpen()) return Fail(errBookOpen);
+    if (!nodeInFile(node->Loc())) return Fail(errBookLocation);
+    TPtr<CRef> io = new CRef(node->Loc() + 1);
+    if (!Lock(io, doWait)) return false;
+    bool written = openNode(node, writeAction);
+    if (written) {
+        written = writePart(part, object->Ima(), object, fileName);
+        const uint32_t kept = code();
+        written = closeNode() && written;
+        if (kept) SetError(kept);
+    }
+    const uint32_t kept = code();
+    Unlock(io);
+    if (kept) SetError(kept);
+    return written && code() == 0;
+}
+
+bool CLocalBook::CreateNode(TPtr<CRef> ref, TPtr<CAtom> manifest, TPtr<CAtom> content,
+                            const char* fileName) {
+    pending("CreateNode");
+    if (!ref || !manifest) return false;
+    if (!file_->FileIsOpen()) return Fail(errBookOpen);
+    if (!bookLock("CreateNode")) return false;
+    bool written = openNode(ref, createAction);
+    if (written) {
+        written = writePart(0, manifest->Ima(), manifest, "");
+        if (written && content) written = writePart(1, content->Ima(), content, fileName);
+        const uint32_t kept = code();
+        written = closeNode() && written;
+        if (kept) SetError(kept);
+    }
+    bookUnlock();
+    return written && code() == 0;
+}

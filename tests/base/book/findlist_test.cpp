@@ -1,0 +1,129 @@
+// Find lists: hits, positions, copies, key searches that drop words, and naming hits from their
+// manifests.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/base/book/bookfiles.h"
+
+namespace {
+
+using booktest::MakeBook;
+using booktest::Manifest;
+
+// A book that only records the keys it is asked for, and answers a chosen error.
+class KeyRecorder : public CBook {
+public:
+    KeyRecorder() : CBook("recorder") {}
+    bool FindBookKey(char kind, const char* key, TPtr<CList>, bool) override {
+        asked.push_back(std::string(1, kind) + key);
+        SetError(answer);
+        return false;
+    }
+    std::vector<std::string> asked;
+    uint32_t answer = 0;
+};
+
+TEST(FindListTest, HitsByPositionAndReference) {
+    TPtr<CBook> book = new CBook("b");
+    TPtr<CFindList> list = new CFindList;
+    EXPECT_FALSE(list->FindInsert(book, new CRef(0), "zero", 0));
+    EXPECT_EQ(list->Number(), 0);
+    TPtr<CRef> ref = new CRef(10);
+    ASSERT_TRUE(list->FindInsert(book, ref, "ten", 1));
+    ref->Loc(99);  // the hit keeps a reference of its own
+    ASSERT_TRUE(list->FindInsert(book, new CRef(20), "", 2));
+    ASSERT_TRUE(list->FindInsert(book, new CRef(10), "again", 3));
+
+    EXPECT_FALSE(list->FindItem(0));
+    EXPECT_FALSE(list->FindItem(4));
+    EXPECT_EQ(list->FindItem(-1)->GetPosition(), 3u);
+    EXPECT_EQ(list->FindItem(1)->GetRef()->Loc(), 10u);
+    EXPECT_EQ(list->FindItem(2)->GetName(false), nullptr);
+    EXPECT_EQ(list->FindItem(2)->GetName(), "");
+
+    EXPECT_TRUE(list->FindRef(new CRef(20)));
+    EXPECT_EQ(list->Where(), 2);
+    EXPECT_TRUE(list->FindRef(new CRef(10)));
+    EXPECT_EQ(list->Where(), 1);
+    EXPECT_FALSE(list->FindRef(new CRef(30)));
+    EXPECT_FALSE(list->FindItem(1)->RefEquals(TPtr<CRef>()));
+
+    TPtr<CFindList> copy = new CFindList(list);
+    ASSERT_EQ(copy->Number(), 3);
+    for (int32_t i = 1; i <= 3; ++i) {
+        EXPECT_EQ(copy->FindItem(i)->GetRef(), list->FindItem(i)->GetRef());
+        EXPECT_EQ(copy->FindItem(i)->GetBook(), book);
+        EXPECT_EQ(copy->FindItem(i)->GetName(), list->FindItem(i)->GetName());
+        EXPECT_EQ(copy->FindItem(i)->GetPosition(), list->FindItem(i)->GetPosition());
+    }
+    TPtr<CRef> fresh = new CRef;
+    copy->FindItem(2)->GetRef(fresh);
+    EXPECT_EQ(fresh->Loc(), 20u);
+}
+
+TEST(FindListTest, KeySearchDropsWordsForKindAWithTheCutFlag) {
+    struct Case {
+        const char* name;
+        char kind;
+        bool cut;
+        const char* key;
+        std::vector<std::string> asked;
+    };
+    const Case cases[] = {
+        {"three words", 'A', true, "one two three", {"Aone two three", "Aone two", "Aone"}},
+        {"a version is one word", 'A', true, "tool 1.2,", {"Atool 1.2,", "Atool"}},
+        {"other kind once", 'K', true, "one two", {"Kone two"}},
+        {"without the flag once", 'A', false, "one two", {"Aone two"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPtr<KeyRecorder> book = new KeyRecorder;
+        TPtr<CFindList> list = new CFindList;
+        EXPECT_TRUE(list->FindKey(book, c.kind, c.key, c.cut));
+        EXPECT_EQ(book->asked, c.asked);
+    }
+    TPtr<KeyRecorder> remote = new KeyRecorder;
+    remote->answer = 2405;
+    TPtr<CFindList> list = new CFindList;
+    EXPECT_FALSE(list->FindKey(remote, 'A', "one two", true));
+    EXPECT_EQ(remote->asked.size(), 1u);
+    EXPECT_EQ(list->Error(), 2405u);
+    remote->answer = 2306;
+    EXPECT_TRUE(list->FindKey(remote, 'K', "x", true));
+    EXPECT_EQ(list->Error(), 2306u);
+}
+
+TEST(FindListTest, KeysOfALocalBookFillTheList) {
+    booktest::ScratchDir dir;
+    TPtr<CLocalBook> book = MakeBook(dir / "book.tov");
+    TPtr<CRef> a = new CRef;
+    TPtr<CRef> b = new CRef;
+    ASSERT_TRUE(book->CreateNode(a, Manifest("Apple pie"), TPtr<CAtom>(), ""));
+    ASSERT_TRUE(book->CreateNode(b, Manifest("Pie"), TPtr<CAtom>(), ""));
+    ASSERT_TRUE(book->MakeBookKey('N', "apple pie", a, false));
+    ASSERT_TRUE(book->MakeBookKey('A', "apple", b, false));
+    TPtr<CFindList> list = new CFindList;
+    ASSERT_TRUE(list->FindKey(book, 'A', "apple pie", true));
+    ASSERT_EQ(list->Number(), 2);
+    EXPECT_EQ(list->FindItem(1)->GetRef()->Loc(), a->Loc());
+    EXPECT_EQ(list->FindItem(2)->GetRef()->Loc(), b->Loc());
+    EXPECT_EQ(list->FindItem(1)->GetBook(), TPtr<CBook>(book));
+
+    ASSERT_TRUE(list->GetNames(book));
+    EXPECT_EQ(list->FindItem(1)->GetName(), "Apple pie");
+    EXPECT_EQ(list->FindItem(2)->GetName(), "Pie");
+
+    // A hit whose node has no manifest stops the naming there.
+    TPtr<CFindList> broken = new CFindList;
+    broken->FindInsert(book, a, "", 0);
+    broken->FindInsert(book, new CRef(7), "", 0);
+    EXPECT_FALSE(broken->GetNames(book));
+    EXPECT_EQ(broken->Error(), errFindManifest);
+    EXPECT_EQ(broken->FindItem(1)->GetName(), "Apple pie");
+    EXPECT_EQ(broken->FindItem(2)->GetName(false), nullptr);
+    EXPECT_TRUE(TPtr<CFindList>(new CFindList)->GetNames(book));
+}
+
+}  // namespace

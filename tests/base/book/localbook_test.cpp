@@ -1,0 +1,386 @@
+// Local books: the file layout that Create makes, opening and closing, region locks in one
+// process, nodes and parts, and keys.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/base/book/bookfiles.h"
+#include "tests/support/syscallfault.h"
+
+namespace {
+
+using booktest::Hits;
+using booktest::Lines;
+using booktest::MakeBook;
+using booktest::Manifest;
+using booktest::OpenBook;
+using booktest::PartEntry;
+using booktest::StoredBlock;
+using booktest::Text;
+
+uint32_t Le32(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(bytes[at + size_t(i)]);
+    return v;
+}
+
+uint16_t Le16(const std::string& bytes, size_t at) {
+    return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8);
+}
+
+uint32_t Named(CLocalBook& book, const std::string& key) {
+    std::string stored = key;
+    TPtr<CRef> ref = new CRef;
+    return book.GetFile()->FindKey(stored.data(), ref) ? ref->Loc() : 0;
+}
+
+class LocalBookTest : public ::testing::Test {
+protected:
+    booktest::ScratchDir dir;
+    std::string path = dir / "book.tov";
+};
+
+TEST_F(LocalBookTest, CreateLaysOutHeaderHashAndRootNodes) {
+    TPtr<CLocalBook> book = new CLocalBook(path.c_str());
+    ASSERT_TRUE(book->Create(2, 8, 16, 48, 5000)) << book->Error();
+    const std::string bytes = tltest::ReadText(path);
+    const size_t bucketSize = 8 + 16 * (48 + 4);
+    ASSERT_EQ(bucketSize, 840u);
+    const size_t first = 524 + 397 * bucketSize;
+    ASSERT_EQ(bytes.size(), first + 2 * 17);
+    EXPECT_EQ(Le16(bytes, 512), 0);
+    EXPECT_EQ(Le16(bytes, 514), 8);
+    EXPECT_EQ(Le32(bytes, 516), 397u);
+    EXPECT_EQ(Le16(bytes, 520), 16);
+    EXPECT_EQ(Le16(bytes, 522), 48);
+    EXPECT_EQ(bytes.substr(first), std::string(34, '\0'));
+
+    ASSERT_TRUE(book->Open()) << book->Error();
+    EXPECT_EQ(Named(*book, "<Book>"), first);
+    EXPECT_EQ(Named(*book, "<Home>"), first + 17);
+    for (auto [field, value] : {std::pair{"nrParts", "2"},
+                                {"nrRefs", "8"},
+                                {"nrHash", "16"},
+                                {"szKey", "48"},
+                                {"nrKeys", "5000"},
+                                {"shared", "1"}}) {
+        EXPECT_EQ(book->GetInfoField(field), value) << field;
+    }
+    EXPECT_EQ(book->Name(), path);
+    EXPECT_TRUE(book->Close());
+}
+
+// A book is never replaced by Create and never made by Open.
+TEST_F(LocalBookTest, CreateRefusesAnExistingFileAndOpenMakesNone) {
+    TPtr<CLocalBook> book = MakeBook(path);
+    book->Close();
+    const std::string before = tltest::ReadText(path);
+    EXPECT_FALSE(book->Create(2, 8, 16, 48, 100));
+    EXPECT_EQ(book->Error(), errBookOpen);
+    EXPECT_EQ(book->Error(), 0u);  // handed out once
+    EXPECT_EQ(tltest::ReadText(path), before);
+
+    const std::string missing = dir / "missing.tov";
+    TPtr<CLocalBook> none = new CLocalBook(missing.c_str());
+    EXPECT_FALSE(none->Open());
+    EXPECT_EQ(none->Error(), errBookOpen);
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    EXPECT_FALSE(none->IsOpen());
+}
+
+TEST_F(LocalBookTest, OpenChecksTheVersion) {
+    struct Case {
+        const char* name;
+        const char* version;
+        uint32_t error;
+    };
+    for (const Case& c : {Case{"3.01 opens", "3.01", 0}, Case{"2.00 is refused", "2.00", 2302}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path);
+        TPtr<CLocalBook> book = MakeBook(path);
+        ASSERT_TRUE(book->PutInfoField("version", c.version));
+        ASSERT_TRUE(book->Close());  // a changed header is written
+        TPtr<CLocalBook> again = new CLocalBook(path.c_str());
+        EXPECT_EQ(again->Open(), c.error == 0);
+        EXPECT_EQ(again->Error(), c.error);
+        EXPECT_EQ(again->IsOpen(), c.error == 0);
+    }
+}
+
+TEST_F(LocalBookTest, UpdateInfoWritesTheHeaderUnderTheBookLock) {
+    TPtr<CLocalBook> book = MakeBook(path);
+    ASSERT_TRUE(book->PutInfoField("owner", "ann"));
+    TPtr<CLocalBook> other = OpenBook(path);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other->Lock(new CRef(0), noWait));
+    EXPECT_FALSE(book->Lock(new CRef(0), noWait));
+    EXPECT_EQ(book->Error(), errBookLocked);
+    ASSERT_TRUE(other->Unlock(new CRef(0)));
+    ASSERT_TRUE(book->UpdateInfo()) << book->Error();
+    EXPECT_EQ(OpenBook(path)->GetInfoField("owner"), "ann");
+    book->Close();
+    EXPECT_FALSE(book->UpdateInfo());
+}
+
+// Two book objects on one file exclude each other even in one process.
+TEST_F(LocalBookTest, LocksNestAndCloseReleasesThem) {
+    TPtr<CLocalBook> book = MakeBook(path);
+    TPtr<CLocalBook> other = OpenBook(path);
+    ASSERT_TRUE(other);
+    TPtr<CRef> at = new CRef(700);
+    ASSERT_TRUE(book->Lock(at, noWait));
+    ASSERT_TRUE(book->Lock(at, noWait));
+    EXPECT_FALSE(other->Lock(at, noWait));
+    ASSERT_TRUE(book->Unlock(at));
+    EXPECT_FALSE(other->Lock(at, noWait));
+    ASSERT_TRUE(book->Unlock(at));
+    EXPECT_TRUE(other->Lock(at, noWait));
+    EXPECT_TRUE(other->Unlock(at));
+
+    EXPECT_FALSE(book->Unlock(at));
+    EXPECT_EQ(book->Error(), errBookLocked);
+
+    ASSERT_TRUE(book->Lock(new CRef(701), noWait));
+    ASSERT_TRUE(book->Lock(new CRef(702), noWait));
+    EXPECT_TRUE(book->Close());
+    EXPECT_TRUE(other->Lock(new CRef(701), noWait));
+    EXPECT_TRUE(other->Lock(new CRef(702), noWait));
+}
+
+// ---- nodes and parts ----
+
+class PartTest : public LocalBookTest {
+protected:
+    void SetUp() override {
+        book = MakeBook(path);
+        node = new CRef;
+        ASSERT_TRUE(book->CreateNode(node, Manifest("n"), TPtr<CAtom>(), ""));
+    }
+    booktest::Entry Content() { return PartEntry(*book, node->Loc(), 1); }
+
+    TPtr<CLocalBook> book;
+    TPtr<CRef> node;
+};
+
+TEST_F(PartTest, PartsGrowInPlaceWithinTheirReserveAndMoveBeyondIt) {
+    EXPECT_EQ(Content().where, 0u);  // no content yet
+    EXPECT_FALSE(book->GetContent(node));
+    EXPECT_EQ(book->Error(), errBookLocation);
+
+    ASSERT_TRUE(book->WritePart(node, 1, StoredBlock(100), ""));
+    const booktest::Entry first = Content();
+    EXPECT_EQ(first.type, iBlock);
+    EXPECT_EQ(first.reserve, 256u);
+    EXPECT_EQ(first.where + 256, std::filesystem::file_size(path));
+
+    ASSERT_TRUE(book->WritePart(node, 1, StoredBlock(250, 'c'), ""));
+    EXPECT_EQ(Content().where, first.where);
+    EXPECT_EQ(Text(book->GetContent(node)), std::string(246, 'c'));
+
+    ASSERT_TRUE(book->WritePart(node, 1, StoredBlock(300, 'd'), ""));
+    const booktest::Entry moved = Content();
+    EXPECT_GT(moved.where, first.where);
+    EXPECT_EQ(moved.reserve, 375u);
+    EXPECT_EQ(Text(book->GetContent(node)), std::string(296, 'd'));
+
+    TPtr<CAtom> manifest = book->GetManifest(node);
+    ASSERT_TRUE(manifest && manifest->Isa(iManifest));
+    EXPECT_EQ(Text(manifest), "[Manifest]\nName=n");
+}
+
+TEST_F(PartTest, ReserveRuleBySizeClass) {
+    EXPECT_EQ(book->calcSize(100), 256u);
+    EXPECT_EQ(book->calcSize(300), 375u);
+    EXPECT_EQ(book->calcSize(16000000), 16777215u);  // never more than an entry holds
+    book->Close();
+    // The size classes come from the preferences; a subclass stands in for them here.
+    struct Sized : CLocalBook {
+        explicit Sized(const char* p) : CLocalBook(p) { Sizes()->NewRecord("|50|10"); }
+    };
+    TPtr<Sized> sized = new Sized(path.c_str());
+    struct Case {
+        uint32_t used;
+        uint32_t reserve;
+    };
+    for (const Case& c : {Case{200, 300}, Case{300, 330}, Case{1024, 1126},
+                          Case{5000, 5500}}) {  // beyond the last class, its rule goes on
+        EXPECT_EQ(sized->calcSize(c.used), c.reserve) << c.used;
+    }
+}
+
+// A string list writes fewer bytes than its BookSize: the reserve must be what was written, so
+// that a later in-place write of fewer, longer lines cannot reach the next part.
+TEST_F(PartTest, AStringListRewrittenInPlaceStaysInsideItsReserve) {
+    ASSERT_TRUE(book->WritePart(node, 1, Lines(100, 1), ""));
+    TPtr<CRef> neighbour = new CRef;
+    ASSERT_TRUE(book->CreateNode(neighbour, Manifest("next"), Lines(3, 5, 'z'), ""));
+    const booktest::Entry list = Content();
+    EXPECT_LE(uint64_t(list.where) + list.reserve, neighbour->Loc());
+
+    ASSERT_TRUE(book->WritePart(node, 1, Lines(20, 20, 'w'), ""));
+    EXPECT_EQ(Text(book->GetContent(node)), Text(Lines(20, 20, 'w')));
+    EXPECT_EQ(Text(book->GetContent(neighbour)), "zzzzz\nzzzzz\nzzzzz");
+    EXPECT_EQ(Text(book->GetManifest(neighbour)), "[Manifest]\nName=next");
+}
+
+// Writing stamps a manifest's dates, so it writes more than its lines held before: a rewrite
+// that fits only without the dates must move rather than run into the next node.
+TEST_F(PartTest, AManifestStampedOnWritingStaysInsideItsReserve) {
+    TPtr<CRef> neighbour = new CRef;
+    ASSERT_TRUE(book->CreateNode(neighbour, Manifest("next"), Lines(1, 4, 'z'), ""));
+    EXPECT_EQ(PartEntry(*book, node->Loc(), 0).reserve, 256u);
+    TPtr<CManifest> dated = Manifest("n");
+    dated->StrInsert("FirstDate=", atTail);
+    dated->StrInsert("LastDate=", atTail);
+    dated->StrInsert(("Title=" + std::string(180, 't')).c_str(), atTail);
+    ASSERT_LE(dated->CIniList::BookSize(), 256);
+    ASSERT_TRUE(book->WritePart(node, 0, dated, ""));
+    EXPECT_GT(PartEntry(*book, node->Loc(), 0).where, neighbour->Loc());  // it moved
+    TPtr<CAtom> read = book->GetManifest(node);
+    ASSERT_TRUE(read && read->Isa(iManifest));
+    EXPECT_EQ(static_cast<CManifest*>(read.Ptr())->GetManifestField("Title"),
+              std::string(180, 't'));
+    EXPECT_EQ(Text(book->GetManifest(neighbour)), "[Manifest]\nName=next");
+    EXPECT_EQ(Text(book->GetContent(neighbour)), "zzzz");
+}
+
+TEST_F(PartTest, RefusalsLeaveTheDescriptorAsItWas) {
+    ASSERT_TRUE(book->WritePart(node, 1, StoredBlock(100), ""));
+    const booktest::Entry before = Content();
+    {
+        // The move to the end of the file fails half-way.
+        tltest::SyscallFault<&os::Syscalls::write> disk;
+        disk.Fail(2, ENOSPC);
+        EXPECT_FALSE(book->WritePart(node, 1, StoredBlock(2000, 'e'), ""));
+        EXPECT_NE(book->Error(), 0u);
+    }
+    EXPECT_EQ(Content().where, before.where);
+    EXPECT_EQ(Content().reserve, before.reserve);
+    EXPECT_EQ(Text(book->GetContent(node)), std::string(96, 'b'));
+
+    TPtr<CBlock> huge = new CBlock;
+    ASSERT_TRUE(huge->Alloc(aDesc::kMaxSize));
+    EXPECT_FALSE(book->WritePart(node, 1, huge, ""));
+    EXPECT_EQ(book->Error(), errBookPartSize);
+    EXPECT_EQ(Content().where, before.where);
+
+    EXPECT_FALSE(book->WritePart(node, 2, StoredBlock(10), ""));
+    EXPECT_EQ(book->Error(), errBookLocation);
+    EXPECT_FALSE(book->ReadPart(new CRef(0), 1, ""));
+    EXPECT_EQ(book->Error(), errBookLocation);
+    EXPECT_FALSE(book->WritePart(new CRef(1u << 30), 1, StoredBlock(10), ""));
+    EXPECT_EQ(book->Error(), errBookLocation);
+}
+
+// Part files lie in the book's folder whatever the current directory is; names that would
+// leave the folder are refused.
+TEST_F(PartTest, PartFilesStayInTheBooksFolder) {
+    const std::filesystem::path home = std::filesystem::current_path();
+    booktest::ScratchDir elsewhere;
+    std::filesystem::current_path(elsewhere.Path());
+    EXPECT_TRUE(book->WritePart(node, 1, Lines(2, 3, 'f'), "body.txt"));
+    EXPECT_EQ(Content().type, iStrList);
+    EXPECT_EQ(Content().where, 0u);
+    EXPECT_TRUE(std::filesystem::exists(dir / "body.txt"));
+    EXPECT_EQ(Text(book->ReadPart(node, 1, "body.txt")), "fff\nfff");
+    EXPECT_EQ(std::filesystem::current_path(), elsewhere.Path());
+    for (const char* name : {"../out.txt", "sub/x", "a\\b", ".."}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(book->WritePart(node, 1, Lines(1, 1), name));
+        EXPECT_EQ(book->Error(), errBookPartName);
+        EXPECT_FALSE(book->ReadPart(node, 1, name));
+        EXPECT_EQ(book->Error(), errBookPartName);
+    }
+    EXPECT_EQ(Content().type, iStrList);
+    std::filesystem::current_path(home);
+}
+
+// ---- keys ----
+
+class KeyTest : public LocalBookTest {
+protected:
+    void SetUp() override {
+        book = MakeBook(path);
+        for (TPtr<CRef>& n : nodes) {
+            n = new CRef;
+            ASSERT_TRUE(book->CreateNode(n, Manifest("x"), TPtr<CAtom>(), ""));
+        }
+    }
+    uint32_t loc(int i) { return nodes[i]->Loc(); }
+
+    TPtr<CLocalBook> book;
+    TPtr<CRef> nodes[3];
+};
+
+TEST_F(KeyTest, NamesPrepareToOneStoredKey) {
+    ASSERT_TRUE(book->MakeBookKey('N', "Hello World", nodes[0], false));
+    EXPECT_TRUE(book->IfBookKey('N', "helloworld", false));
+    EXPECT_EQ(Hits(*book, 'N', "HELLO WORLD"), std::vector<uint32_t>{loc(0)});
+    EXPECT_EQ(Hits(*book, '$', "NHELLOWORLD"), std::vector<uint32_t>{loc(0)});
+    EXPECT_TRUE(Hits(*book, '$', "Nhelloworld").empty());
+    EXPECT_TRUE(book->MakeBookKey('N', "hello world", nodes[0], false));  // names it already
+
+    // A name names one node: another node is refused, and so are deleting it for another node,
+    // renaming a missing name and renaming onto a taken one.
+    EXPECT_FALSE(book->MakeBookKey('N', "Hello World", nodes[1], false));
+    EXPECT_EQ(book->Error(), errBookNameTaken);
+    EXPECT_FALSE(book->DeleteBookKey('N', "Hello World", new CRef(loc(1)), false));
+    EXPECT_EQ(book->Error(), errBookNameTaken);
+    ASSERT_TRUE(book->MakeBookKey('N', "second", nodes[1], false));
+    EXPECT_FALSE(book->RenameNode("nobody", "third", false));
+    EXPECT_EQ(book->Error(), errBookNoName);
+    EXPECT_FALSE(book->IfBookKey('N', "third", false));
+    EXPECT_FALSE(book->RenameNode("second", "hello world", false));
+    EXPECT_EQ(book->Error(), errBookNameTaken);
+    EXPECT_EQ(Hits(*book, 'N', "second"), std::vector<uint32_t>{loc(1)});
+
+    ASSERT_TRUE(book->RenameNode("second", "renamed", false));
+    EXPECT_FALSE(book->IfBookKey('N', "second", false));
+    EXPECT_EQ(Hits(*book, 'N', "renamed"), std::vector<uint32_t>{loc(1)});
+
+    TPtr<CRef> gone = new CRef(loc(1));
+    EXPECT_TRUE(book->DeleteBookKey('N', "renamed", gone, false));
+    EXPECT_EQ(gone->Loc(), loc(1));
+    TPtr<CRef> any = new CRef(0);
+    EXPECT_TRUE(book->DeleteBookKey('N', "never made", any, false));
+    EXPECT_EQ(any->Loc(), 0u);
+}
+
+TEST_F(KeyTest, ChainsListTheirNodesInOrder) {
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(book->MakeBookKey('K', "topic", nodes[i], false));
+    EXPECT_EQ(Hits(*book, 'K', "topic"), (std::vector<uint32_t>{loc(0), loc(1), loc(2)}));
+    ASSERT_TRUE(book->DeleteBookKey('K', "topic", nodes[1], false));
+    EXPECT_EQ(Hits(*book, 'K', "topic"), (std::vector<uint32_t>{loc(0), loc(2)}));
+    ASSERT_TRUE(book->DeleteBookKey('K', "topic", nodes[0], false));
+    ASSERT_TRUE(book->DeleteBookKey('K', "topic", nodes[2], false));
+    EXPECT_FALSE(book->IfBookKey('K', "topic", false));
+
+    // Kind 'A' finds the node of the same name first.
+    ASSERT_TRUE(book->MakeBookKey('N', "alpha", nodes[2], false));
+    ASSERT_TRUE(book->MakeBookKey('A', "alpha", nodes[0], false));
+    EXPECT_EQ(Hits(*book, 'A', "alpha"), (std::vector<uint32_t>{loc(2), loc(0)}));
+}
+
+TEST_F(KeyTest, KeyChecks) {
+    const std::string long47(47, 'k');
+    EXPECT_FALSE(book->MakeBookKey('K', long47.c_str(), nodes[0], false));
+    EXPECT_EQ(book->Error(), errBookKeyLong);
+    EXPECT_TRUE(book->MakeBookKey('K', long47.c_str(), nodes[0], true));
+    EXPECT_TRUE(book->IfBookKey('K', long47.c_str(), true));
+    EXPECT_TRUE(book->MakeBookKey('K', std::string(46, 'j').c_str(), nodes[0], false));
+    EXPECT_FALSE(book->IfBookKey('K', "", false));
+    EXPECT_EQ(book->Error(), errBookKeyEmpty);
+    EXPECT_FALSE(book->RenameNode("", "x", false));
+    EXPECT_EQ(book->Error(), errBookKeyEmpty);
+    EXPECT_FALSE(book->MakeBookKey('K', "k", new CRef(0), false));
+    EXPECT_EQ(book->Error(), errBookLocation);
+    const std::string huge(2000, 'h');
+    EXPECT_FALSE(book->IfBookKey('K', huge.c_str(), true));
+    EXPECT_EQ(book->Error(), errBookKeyLong);
+}
+
+}  // namespace

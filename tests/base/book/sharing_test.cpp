@@ -1,0 +1,418 @@
+// Local books shared between processes: nodes read back in another process, node I/O locks
+// that make ReadPart wait and give up, two writers at once, writers killed at chosen moments,
+// and every write of a node update failed in turn.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/core/strings.h"
+#include "tests/base/book/bookfiles.h"
+#include "tests/support/syscallfault.h"
+
+namespace {
+
+using booktest::Hits;
+using booktest::Lines;
+using booktest::MakeBook;
+using booktest::Manifest;
+using booktest::OpenBook;
+using booktest::StoredBlock;
+using booktest::Text;
+
+// A forked child running a body, with a pipe from it and one to it.
+class Child {
+public:
+    explicit Child(const std::function<int(Child&)>& body) {
+        if (pipe(up_) != 0 || pipe(down_) != 0) return;
+        std::fflush(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(up_[0]);
+            close(down_[1]);
+            _exit(body(*this));
+        }
+        close(up_[1]);
+        close(down_[0]);
+    }
+    ~Child() {
+        close(up_[0]);
+        close(down_[1]);
+        if (pid_ > 0 && status_ < -1) Wait();
+    }
+
+    // In the child: a line to the parent, and waiting for the parent's word.
+    void Tell(const std::string& line) const {
+        const std::string text = line + "\n";
+        [[maybe_unused]] ssize_t n = write(up_[1], text.data(), text.size());
+    }
+    void AwaitParent() const {
+        char c;
+        [[maybe_unused]] ssize_t n = read(down_[0], &c, 1);
+    }
+
+    // In the parent: the child's next line (empty when it has ended), the word to go on, and
+    // its exit code (-1 when it did not exit normally).
+    std::string Hear() const {
+        std::string line;
+        char c;
+        while (read(up_[0], &c, 1) == 1 && c != '\n') line += c;
+        return line;
+    }
+    void Release() const { [[maybe_unused]] ssize_t n = write(down_[1], "g", 1); }
+    int Wait() {
+        int status = 0;
+        if (waitpid(pid_, &status, 0) != pid_) return status_ = -1;
+        return status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    int up_[2] = {-1, -1};
+    int down_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    int status_ = -2;
+};
+
+// The name in a node's manifest; empty when it cannot be read.
+std::string NameOf(CBook& book, uint32_t node) {
+    TPtr<CAtom> manifest = book.GetManifest(new CRef(node));
+    if (!manifest || !manifest->Isa(iIniList)) return "";
+    auto* ini = static_cast<CIniList*>(manifest.Ptr());
+    return ini->FindSection("Manifest") && ini->FindFirstName("Name") ? ini->GetValue() : "";
+}
+
+class SharingTest : public ::testing::Test {
+protected:
+    booktest::ScratchDir dir;
+    std::string path = dir / "book.tov";
+};
+
+// Nodes made, named, chained, renamed and deleted in one process read back in another.
+TEST_F(SharingTest, NodesReadBackInAnotherProcess) {
+    MakeBook(path)->Close();
+    Child writer([&](Child&) {
+        TPtr<CLocalBook> book = OpenBook(path);
+        if (!book) return 1;
+        for (int i = 0; i < 4; ++i) {
+            TPtr<CRef> node = new CRef;
+            const std::string name = "node " + std::to_string(i);
+            if (!book->CreateNode(node, Manifest(name), Lines(i + 1, 8, char('a' + i)), "") ||
+                !book->MakeBookKey('N', name.c_str(), node, false) ||
+                !book->MakeBookKey('K', "all", node, false)) {
+                return 2;
+            }
+        }
+        TPtr<CRef> gone = new CRef;
+        if (!book->RenameNode("node 1", "first", false) ||
+            !book->DeleteBookKey('N', "node 3", gone, false) ||
+            !book->DeleteBookKey('K', "all", gone, false) ||
+            !book->WritePart(new CRef(Hits(*book, 'N', "node 0")[0]), 1, StoredBlock(5000), "")) {
+            return 3;
+        }
+        return book->Close() ? 0 : 4;
+    });
+    ASSERT_EQ(writer.Wait(), 0);
+
+    TPtr<CLocalBook> book = OpenBook(path);
+    ASSERT_TRUE(book);
+    const std::vector<uint32_t> all = Hits(*book, 'K', "all");
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(NameOf(*book, all[0]), "node 0");
+    EXPECT_EQ(Text(book->GetContent(new CRef(all[0]))), std::string(4996, 'b'));
+    EXPECT_EQ(Hits(*book, 'N', "first"), std::vector<uint32_t>{all[1]});
+    EXPECT_EQ(Text(book->GetContent(new CRef(all[1]))), "bbbbbbbb\nbbbbbbbb");
+    EXPECT_FALSE(book->IfBookKey('N', "node 1", false));
+    EXPECT_FALSE(book->IfBookKey('N', "node 3", false));
+    EXPECT_EQ(NameOf(*book, all[2]), "node 2");
+}
+
+// Pause stands still on a clock that the test moves: the waits cost no time.
+struct FakeSleep {
+    explicit FakeSleep(tltest::TestClock& clock) : real(os::sys.nanosleep) {
+        theClock = &clock;
+        sleeps = 0;
+        os::sys.nanosleep = [](const timespec* wanted, timespec*) {
+            ++sleeps;
+            theClock->Advance(int64_t(wanted->tv_sec) * 1000 + wanted->tv_nsec / 1000000);
+            return 0;
+        };
+    }
+    ~FakeSleep() { os::sys.nanosleep = real; }
+    decltype(os::Syscalls::nanosleep) real;
+    static inline tltest::TestClock* theClock = nullptr;
+    static inline int sleeps = 0;
+};
+
+TEST_F(SharingTest, ANodeIoLockHeldElsewhereMakesReadPartGiveUp) {
+    TPtr<CLocalBook> book = MakeBook(path);
+    TPtr<CRef> node = new CRef;
+    ASSERT_TRUE(book->CreateNode(node, Manifest("held"), Lines(1, 3), ""));
+    Child holder([&](Child& self) {
+        TPtr<CLocalBook> other = OpenBook(path);
+        if (!other || !other->Lock(new CRef(node->Loc() + 1), noWait)) return 1;
+        self.Tell("held");
+        self.AwaitParent();
+        return 0;
+    });
+    ASSERT_EQ(holder.Hear(), "held");
+    {
+        tltest::TestClock clock(tltest::TestClock::At(2026, 1, 1));
+        FakeSleep sleep(clock);
+        EXPECT_FALSE(book->Lock(new CRef(node->Loc() + 1), noWait));
+        EXPECT_EQ(book->Error(), errBookLocked);
+        EXPECT_EQ(FakeSleep::sleeps, 0);
+
+        EXPECT_FALSE(book->GetContent(node));
+        EXPECT_EQ(book->Error(), errBookLocked);
+        EXPECT_GE(GetTicks(), CLocalBook::kLockWaitMs);
+        EXPECT_LE(GetTicks(), CLocalBook::kLockWaitMs + CLocalBook::kLockPauseMs);
+        // The node lock itself (another byte) stops nobody's reading.
+        EXPECT_TRUE(book->Lock(node, noWait));
+        EXPECT_TRUE(book->Unlock(node));
+    }
+    holder.Release();
+    ASSERT_EQ(holder.Wait(), 0);
+    EXPECT_EQ(Text(book->GetContent(node)), "xxx");
+}
+
+// Two processes add named nodes at once into shared chains, their names crowded into two home
+// buckets so that both extend the same overflow chains.
+TEST_F(SharingTest, TwoWritersShareChainsAndCollidingBuckets) {
+    constexpr int kNodes = 500;
+    constexpr int kChains = 7;
+    MakeBook(path, 20)->Close();
+    auto body = [&](int writer) {
+        return [&, writer](Child&) {
+            TPtr<CLocalBook> book = OpenBook(path);
+            if (!book) return 1;
+            for (int i = 0; i < kNodes; ++i) {
+                const std::string name = "w" + std::to_string(writer) + "n" + std::to_string(i);
+                const std::string chain = "chain" + std::to_string(i % kChains);
+                TPtr<CRef> node = new CRef;
+                if (!book->CreateNode(node, Manifest(name), TPtr<CAtom>(), "") ||
+                    !book->MakeBookKey('N', name.c_str(), node, false) ||
+                    !book->MakeBookKey('K', chain.c_str(), node, false)) {
+                    return 2;
+                }
+            }
+            return book->Close() ? 0 : 3;
+        };
+    };
+    Child first(body(1));
+    Child second(body(2));
+    ASSERT_EQ(first.Wait(), 0);
+    ASSERT_EQ(second.Wait(), 0);
+
+    TPtr<CLocalBook> book = OpenBook(path);
+    ASSERT_TRUE(book);
+    ASSERT_EQ(book->GetFile()->NrBuckets(), 2u);
+    std::map<std::string, std::set<std::string>> expected;
+    for (int writer = 1; writer <= 2; ++writer) {
+        for (int i = 0; i < kNodes; ++i) {
+            const std::string name = "w" + std::to_string(writer) + "n" + std::to_string(i);
+            const std::vector<uint32_t> named = Hits(*book, 'N', name);
+            ASSERT_EQ(named.size(), 1u) << name;
+            ASSERT_EQ(NameOf(*book, named[0]), name);
+            expected["chain" + std::to_string(i % kChains)].insert(name);
+        }
+    }
+    for (const auto& [chain, names] : expected) {
+        std::set<std::string> found;
+        for (uint32_t node : Hits(*book, 'K', chain)) found.insert(NameOf(*book, node));
+        EXPECT_EQ(found, names) << chain;
+        EXPECT_EQ(Hits(*book, 'K', chain).size(), names.size()) << chain;
+    }
+}
+
+// What a run has committed: names with their contents, and the members of one chain.
+struct Committed {
+    std::map<std::string, std::string> contents;
+    std::map<std::string, std::set<std::string>> chained;
+};
+
+// The book opens and every committed key names its node; the nodes' manifests and contents
+// are read for the names accepted (all of them when none are given).
+void ExpectHolds(const std::string& path, const Committed& committed,
+                 const std::set<std::string>& read = {}) {
+    TPtr<CLocalBook> book = OpenBook(path);
+    ASSERT_TRUE(book);
+    std::map<std::string, uint32_t> nodes;
+    for (const auto& [name, content] : committed.contents) {
+        const std::vector<uint32_t> named = Hits(*book, 'N', name);
+        ASSERT_EQ(named.size(), 1u) << name;
+        nodes[name] = named[0];
+        if (!read.empty() && !read.count(name)) continue;
+        EXPECT_EQ(NameOf(*book, named[0]), name);
+        EXPECT_EQ(Text(book->GetContent(new CRef(named[0]))), content) << name;
+    }
+    for (const auto& [chain, names] : committed.chained) {
+        const std::vector<uint32_t> members = Hits(*book, 'K', chain);
+        const std::set<uint32_t> found(members.begin(), members.end());
+        for (const std::string& name : names) EXPECT_TRUE(found.count(nodes[name])) << name;
+    }
+    EXPECT_TRUE(book->Close());
+}
+
+// The chain a node update adds its node to: one per writer's round ("r12u0" goes to "cr12"),
+// so that chains stay short; one for the failed updates.
+std::string ChainOf(const std::string& name) {
+    const size_t round = name.find('u');
+    return round == std::string::npos ? "cf" : "c" + name.substr(0, round);
+}
+
+// One node update: a node made, named, chained, then its content grown so that it moves.
+// Tells each step that is committed.
+bool Update(CLocalBook& book, const std::string& name, const std::function<void(char, int)>& done) {
+    TPtr<CRef> node = new CRef;
+    if (!book.CreateNode(node, Manifest(name), StoredBlock(40), "") ||
+        !book.MakeBookKey('N', name.c_str(), node, false)) {
+        return false;
+    }
+    done('N', 40);
+    if (!book.MakeBookKey('K', ChainOf(name).c_str(), node, false)) return false;
+    done('K', 0);
+    if (!book.WritePart(node, 1, StoredBlock(400, 'g'), "")) return false;
+    done('G', 400);
+    return true;
+}
+
+std::string Content(int size) { return std::string(size_t(size - 4), size == 40 ? 'b' : 'g'); }
+
+// A writer of two node updates that ends at the nth call of write or pwrite (never when
+// nth is 0), telling each step it has committed; a round's updates are named r<round>u<i>.
+int Writer(Child& self, const std::string& path, int round, bool positional, uint32_t nth) {
+    TPtr<CLocalBook> book = OpenBook(path);
+    if (!book) return 1;
+    tltest::SyscallFault<&os::Syscalls::write> plain;
+    tltest::SyscallFault<&os::Syscalls::pwrite> at;
+    if (nth != 0 && positional) at.Exit(nth, 9);
+    if (nth != 0 && !positional) plain.Exit(nth, 9);
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = "r" + std::to_string(round) + "u" + std::to_string(i);
+        if (!Update(*book, name, [&](char step, int size) {
+                self.Tell(std::string(1, step) + std::to_string(size) + " " + name);
+            })) {
+            return 2;
+        }
+    }
+    self.Tell("calls " + std::to_string(plain.Calls()) + " " + std::to_string(at.Calls()));
+    return 0;
+}
+
+// Takes what a writer told; the names go to fresh.
+void Gather(Child& writer, Committed& committed, std::set<std::string>& fresh, uint32_t calls[2]) {
+    for (std::string line = writer.Hear(); !line.empty(); line = writer.Hear()) {
+        if (line.rfind("calls ", 0) == 0) {
+            std::sscanf(line.c_str(), "calls %u %u", &calls[0], &calls[1]);
+            continue;
+        }
+        const std::string name = line.substr(line.find(' ') + 1);
+        fresh.insert(name);
+        if (line[0] == 'K') committed.chained[ChainOf(name)].insert(name);
+        if (line[0] != 'K') committed.contents[name] = Content(std::stoi(line.substr(1)));
+    }
+}
+
+// Writers, four at a time, end at a write or pwrite chosen by a seeded draw among those that
+// two updates make, 100 times; after each four, the book opens and holds all that the
+// writers had committed.
+TEST_F(SharingTest, WritersKilledAtChosenWritesLeaveABookThatHoldsWhatWasCommitted) {
+    constexpr int kKills = 100;
+    constexpr int kAtOnce = 4;
+    MakeBook(path, 1000)->Close();
+    Committed committed;
+    std::set<std::string> fresh;
+    uint32_t calls[2] = {0, 0};
+    Child counter([&](Child& self) { return Writer(self, path, kKills, false, 0); });
+    Gather(counter, committed, fresh, calls);
+    ASSERT_EQ(counter.Wait(), 0);
+    ASSERT_GT(calls[0], 3u);
+    ASSERT_GT(calls[1], 3u);
+
+    std::mt19937 draw(20261214);
+    int killed = 0;
+    for (int round = 0; round < kKills; round += kAtOnce) {
+        std::vector<std::unique_ptr<Child>> writers;
+        for (int k = round; k < round + kAtOnce; ++k) {
+            const bool positional = draw() % 2 == 0;
+            const uint32_t nth = 1 + draw() % calls[positional ? 1 : 0];
+            writers.push_back(std::make_unique<Child>([&, k, positional, nth](Child& self) {
+                return Writer(self, path, k, positional, nth);
+            }));
+        }
+        fresh = {""};  // reads no node when the writers committed nothing
+        for (auto& writer : writers) {
+            uint32_t ignored[2];
+            Gather(*writer, committed, fresh, ignored);
+            const int code = writer->Wait();
+            ASSERT_TRUE(code == 0 || code == 9) << "round " << round << ": " << code;
+            killed += code == 9;
+        }
+        ExpectHolds(path, committed, fresh);
+        if (HasFatalFailure()) return;
+    }
+    ExpectHolds(path, committed);
+    EXPECT_GE(killed, kKills * 9 / 10);
+    EXPECT_GT(committed.contents.size(), 50u);
+}
+
+// Fails the nth call of an entry from now on; Off stops failing.
+template <auto Entry>
+struct FaultSwitch {
+    void Reset(uint32_t nth) {
+        fault.reset();
+        fault.emplace();
+        fault->Fail(nth, EIO);
+    }
+    uint32_t Calls() const { return fault->Calls(); }
+    void Off() { fault.reset(); }
+    std::optional<tltest::SyscallFault<Entry>> fault;
+};
+
+// Each write and flush of a node update fails in turn; the failed update is refused and the
+// book still holds everything committed before, the node's old content included.
+TEST_F(SharingTest, EveryFailedWriteOfANodeUpdateLeavesTheBookWhole) {
+    MakeBook(path, 1000)->Close();
+    Committed committed;
+    int updates = 0;
+    auto run = [&](auto& fault, const char* entry) {
+        for (uint32_t nth = 1;; ++nth) {
+            SCOPED_TRACE(std::string(entry) + " " + std::to_string(nth));
+            TPtr<CLocalBook> book = OpenBook(path);
+            ASSERT_TRUE(book);
+            const std::string name = "f" + std::to_string(updates++);
+            fault.Reset(nth);
+            const bool done = Update(*book, name, [&](char step, int size) {
+                if (step == 'K') committed.chained[ChainOf(name)].insert(name);
+                if (step != 'K') committed.contents[name] = Content(size);
+            });
+            const uint32_t calls = fault.Calls();
+            fault.Off();
+            book->Close();
+            ExpectHolds(path, committed);
+            if (HasFatalFailure() || calls < nth) {
+                EXPECT_TRUE(done);
+                return;
+            }
+            EXPECT_FALSE(done);
+        }
+    };
+    FaultSwitch<&os::Syscalls::write> write;
+    FaultSwitch<&os::Syscalls::pwrite> pwrite;
+    FaultSwitch<&os::Syscalls::fsync> fsync;
+    run(write, "write");
+    run(pwrite, "pwrite");
+    run(fsync, "fsync");
+    EXPECT_GT(updates, 10);
+}
+
+}  // namespace
