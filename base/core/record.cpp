@@ -330,34 +330,37 @@ void CRecord::Clear() {
 bool CRecord::Empty() const { return text_.find_first_not_of(GetDelimiter()) == std::string::npos; }
 
 // nextDelimiter's rule, applied to the whole text at once so that reading a record changes
-// nothing in it and several threads may read one record. A text without quotes, the usual case,
-// is searched eight characters at a time; a text with quotes is walked character by character.
+// nothing in it and several threads may read one record. The text is searched eight characters
+// at a time up to its first quote, the usual text having none; from there on it is walked
+// character by character.
 void CRecord::reindex() {
     delims_.clear();
     const char* text = text_.data();
     const size_t size = text_.size();
     if (size == 0) return;
     const char delimiter = text[0];
-    const auto holds = [&](char quote) {
-        return quote != delimiter && std::memchr(text, quote, size) != nullptr;
-    };
-    const bool quoted = quotes_ && (holds('"') || holds('\'') || holds('`'));
     size_t i = 0;
     if constexpr (std::endian::native == std::endian::little) {
         const uint64_t d = spread(delimiter);
-        while (!quoted && size - i >= 8) {
+        for (; size - i >= 8; i += 8) {
             uint64_t word;
             std::memcpy(&word, text + i, 8);
-            for (uint64_t hits = zeroBytes(word ^ d); hits; hits &= hits - 1)
+            const uint64_t delimiters = zeroBytes(word ^ d);
+            // A quote that is the delimiter opens nothing.
+            if (quotes_ && ((zeroBytes(word ^ spread('"')) | zeroBytes(word ^ spread('\'')) |
+                             zeroBytes(word ^ spread('`'))) &
+                            ~delimiters)) {
+                break;
+            }
+            for (uint64_t hits = delimiters; hits; hits &= hits - 1)
                 delims_.push_back(uint16_t(i + size_t(std::countr_zero(hits)) / 8));
-            i += 8;
         }
     }
     for (; i < size; ++i) {
         const char c = text[i];
         if (c == delimiter) {
             delims_.push_back(uint16_t(i));
-        } else if (quoted && isQuote(c)) {
+        } else if (quotes_ && isQuote(c)) {
             for (++i; i < size && !(text[i] == c && text[i - 1] != '\\'); ++i) {}
         }
     }
