@@ -39,7 +39,6 @@
 #include "base/core/console.h"
 #include "base/core/file.h"
 #include "base/core/inilist.h"
-#include "base/core/manifest.h"
 #include "base/core/paths.h"
 #include "base/core/regx.h"
 #include "base/core/stream.h"
@@ -89,13 +88,15 @@
 #include "base/comm/socket.h"
 #include "base/comm/url.h"
 
-// ---- book: the book interface, the header, the key hash and reference chains ----
+// ---- book: the book interface, header, key hash and reference chains; manifests; stemming ----
 #include "base/book/book.h"
 #include "base/book/bookinfo.h"
 #include "base/book/desc.h"
 #include "base/book/hash.h"
+#include "base/book/manifest.h"
 #include "base/book/ref.h"
 #include "base/book/refs.h"
+#include "base/book/stem.h"
 
 // ---- xtext: string expressions and templates ----
 #include "base/xtext/eval.h"

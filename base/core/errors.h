@@ -147,6 +147,8 @@ constexpr uint32_t errHashSizes = 2313;
 // A hash or reference file whose stored sizes or bucket links are not those of such a file
 // (sizes of 0, home buckets beyond the end of the file, a link that loops).
 constexpr uint32_t errHashDamaged = 2314;
+// A manifest without its section "Manifest": it has no fields to set and cannot be written.
+constexpr uint32_t errManifestNoSection = 2380;
 
 // ---- String expressions ----
 // Syntax codes, raised by the tokenizer and the parser and answered by Evaluate as its result

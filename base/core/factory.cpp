@@ -3,7 +3,7 @@
 #include "base/core/block.h"
 #include "base/core/hshlist.h"
 #include "base/core/inilist.h"
-#include "base/core/manifest.h"
+#include "base/book/manifest.h"
 #include "base/core/map.h"
 #include "base/core/record.h"
 #include "base/core/riff.h"

@@ -179,6 +179,13 @@ TPtr<CRecord> CPreferences::GetRecPref(const char* path, const char* prefID) {
     return record;
 }
 
+std::string CPreferences::NamedPrefID(const char* element, const char* name, const char* rest) {
+    TL_ASSERT(!StrEmpty(element) && name);
+    std::string prefID = std::string(element) + "[name=" + XPathLiteral(name) + "]";
+    if (!StrEmpty(rest)) prefID += std::string("/") + rest;
+    return prefID;
+}
+
 CPreferences::WriteLock::WriteLock(CPreferences& prefs) : prefs_(prefs) {
     prefs_.Enter();
     prefs_.rw_.lock();

@@ -69,6 +69,12 @@ public:
     // An empty record when absent.
     TPtr<CRecord> GetRecPref(const char* path, const char* prefID);
 
+    // The prefID of a setting kept under the element of that kind whose "name" child holds the
+    // name exactly, followed by "/" and the rest: NamedPrefID("book", "it's", "filename") is
+    // book[name="it's"]/filename. Book names from addresses and scripts reach the settings only
+    // this way, so no name can change what the expression selects.
+    static std::string NamedPrefID(const char* element, const char* name, const char* rest);
+
     // Held while code other than the setters changes the tree.
     class WriteLock {
     public:

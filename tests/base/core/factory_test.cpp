@@ -10,7 +10,7 @@
 #include "base/core/file.h"
 #include "base/core/hshlist.h"
 #include "base/core/inilist.h"
-#include "base/core/manifest.h"
+#include "base/book/manifest.h"
 #include "base/core/record.h"
 #include "base/core/strlist.h"
 #include "base/core/tree.h"
@@ -202,7 +202,7 @@ TEST_F(StoredLists, CountedListOfEveryKindReadsBackEqual) {
     a->insertLine("deep", 0);
     tree->insertLine("", CTree::kVisible);
     TPtr<CIniList> ini = lines<CIniList>({"; settings", "[section]", "name = value"});
-    TPtr<CManifest> manifest = lines<CManifest>({"[topics]", "first=1"});
+    TPtr<CManifest> manifest = lines<CManifest>({"[Manifest]", "Name=first"});
     const std::string binary = bytes({0, '\r', '\n', 0xFF, 0x1A, 0});
     TPtr<CList> list = listOf({
         listOf({block("inner"), record("|x|y|", "|a|b"), new CList}),

@@ -113,6 +113,34 @@ TEST_F(Preferences, NamesFromOutsideStayLiterals) {
     EXPECT_EQ(value->String(), "a\"b'c&amp;");
 }
 
+TEST_F(Preferences, BookNamesMatchAsTheyStand) {
+    WriteText(file, "<preferences><books>"
+                    "<book><name>plain</name><filename>plain.tov</filename></book>"
+                    "<book><name>it's</name><filename>/books/its.tov</filename></book>"
+                    "<book><name>a]/b</name><filename>odd.tov</filename></book>"
+                    "</books></preferences>");
+    ASSERT_TRUE(prefs->Load(file.c_str()));
+    const struct {
+        const char* name;
+        const char* filename;
+    } cases[] = {
+        {"plain", "plain.tov"},
+        {"it's", "/books/its.tov"},
+        {"a]/b", "odd.tov"},
+        {"Plain", ""},
+        {"x' or name!='", ""},
+        {"plain'] | //book[name='it's", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = CPreferences::NamedPrefID("book", c.name, "filename/text()");
+        EXPECT_EQ(prefs->GetStringPref("books/", text.c_str()), c.filename);
+        const std::string element = CPreferences::NamedPrefID("book", c.name, "filename");
+        EXPECT_EQ(prefs->GetStringPref("books", element.c_str()), c.filename);
+    }
+}
+
 TEST_F(Preferences, SavedWithABackupWhenDestroyed) {
     ASSERT_TRUE(prefs->SetPreference("comm", "pause", "500"));
     WriteText(dir / "book.kpf.bak", "older backup");

@@ -1,0 +1,195 @@
+#include "base/book/manifest.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/core/filelist.h"
+#include "base/core/prefs.h"
+#include "base/core/record.h"
+#include "base/core/strings.h"
+#include "base/dom/element.h"
+#include "base/dom/nodelist.h"
+#include "base/dom/xpath.h"
+
+std::atomic<bool> CManifest::securityOn{false};
+
+namespace {
+
+std::string now() {
+    char date[32];
+    GetGMT(date, sizeof date);
+    return date;
+}
+
+// Field n of the record, trimmed; empty when the record has no such field.
+std::string keyOf(const CRecord& record, int16_t n) {
+    std::string key = record.GetField(n);
+    Trim(key.data(), weBoth);
+    key.resize(std::strlen(key.c_str()));
+    return key;
+}
+
+}  // namespace
+
+CManifest::CManifest() { SetTypeCode(kType); }
+
+CManifest::CManifest(TPtr<CManifest> other) : CManifest() {
+    if (other) ListInsert(other, atTail);
+}
+
+// ---- whole manifest ----
+
+bool CManifest::NewManifest(TPtr<CStrList> manifestTemplate) {
+    TL_ASSERT_AS(manifestTemplate, "_tmplt");
+    SetError(0);
+    Flush();
+    ListInsert(manifestTemplate, atTail);
+    stamp("FirstDate", false);
+    stamp("LastDate", false);
+    SetDirty(false, depthSelf);
+    return true;
+}
+
+void CManifest::Clear() {
+    if (!FindSection(kSection)) return;
+    for (bool more = GotoFirstItem(); more; more = GotoNextItem()) SetValue("");
+}
+
+void CManifest::stamp(const char* name, bool blankOnly) {
+    if (!findField(name)) return;
+    if (blankOnly && !GetValue().empty()) return;
+    SetValue(now().c_str());
+}
+
+bool CManifest::WriteFile(TPtr<CAtom> target, bool counted) {
+    // A manifest can arrive from a peer or a damaged book without its section: refused, since
+    // the dates it must carry have nowhere to go.
+    if (!FindSection(kSection)) return Fail(errManifestNoSection);
+    stamp("FirstDate", true);
+    stamp("LastDate", false);
+    return CIniList::WriteFile(target, counted);
+}
+
+// ---- fields ----
+
+bool CManifest::findField(const char* name) {
+    return !StrEmpty(name) && FindSection(kSection) && FindFirstName(name);
+}
+
+bool CManifest::IsFieldPresent(const char* name) { return findField(name); }
+
+std::string CManifest::GetManifestField(const char* name) {
+    return findField(name) ? GetValue() : std::string();
+}
+
+bool CManifest::GetManifestField(const char* name, char* value, int16_t size) {
+    TL_ASSERT_AS(value, "_value");
+    TL_ASSERT(size > 0);
+    value[0] = '\0';
+    return findField(name) && GetValue(value, size);
+}
+
+bool CManifest::GetManifestField(const char* name, TPtr<CRecord> record) {
+    TL_ASSERT(record);
+    return findField(name) && GetValue(record, ",");
+}
+
+int32_t CManifest::GetManifestLongField(const char* name) {
+    const std::string value = GetManifestField(name);
+    return value.empty() ? 0 : StrToLong(value.c_str());
+}
+
+int16_t CManifest::GetManifestIntField(const char* name) {
+    return int16_t(GetManifestLongField(name));
+}
+
+bool CManifest::PutManifestField(const char* name, const char* value) {
+    TL_ASSERT_AS(value, "_value");
+    SetError(0);
+    if (StrEmpty(name)) return Fail(errBookKeyEmpty);
+    if (!FindSection(kSection)) return Fail(errManifestNoSection);
+    if (FindFirstName(name)) return SetValue(value);
+    return InsertItem(name, value, atTail);
+}
+
+bool CManifest::PutManifestField(const char* name, TPtr<CRecord> record) {
+    TL_ASSERT(record);
+    return PutManifestField(name, record->GetDelimStrPtr());
+}
+
+bool CManifest::PutManifestNrField(const char* name, uint32_t value) {
+    return PutManifestField(name, std::to_string(int32_t(value)).c_str());
+}
+
+std::string CManifest::Note() {
+    std::string note = GetManifestField("Note");
+    return note.empty() ? GetManifestField("Notes") : note;
+}
+
+// ---- access keys ----
+
+bool CManifest::holds(const char* keys, const char* field) {
+    TL_ASSERT(keys);
+    const std::string value = GetManifestField(field);
+    if (value.empty()) return false;
+    const CRecord granted(value.c_str());
+    const CRecord presented(keys);
+    for (int16_t i = 1; i <= presented.Number(); ++i) {
+        const std::string key = keyOf(presented, i);
+        // An empty key, such as the field after a trailing delimiter, opens nothing.
+        if (key.empty()) continue;
+        for (int16_t j = 1; j <= granted.Number(); ++j) {
+            if (EqualNoCase(keyOf(granted, j), key)) return true;
+        }
+    }
+    return false;
+}
+
+bool CManifest::canOpen(const char* keys, const char* field) {
+    TL_ASSERT(keys);
+    return GetManifestField(field).empty() || holds(keys, field);
+}
+
+bool CManifest::CanEdit(const char* keys) { return canOpen(keys, "EditKeys"); }
+
+// An empty stronger list opens its own kind only: it says nothing about the weaker ones.
+bool CManifest::CanRead(const char* keys) {
+    return holds(keys, "EditKeys") || canOpen(keys, "ReadKeys");
+}
+
+bool CManifest::CanLink(const char* keys) {
+    return holds(keys, "EditKeys") || holds(keys, "ReadKeys") || canOpen(keys, "LinkKeys");
+}
+
+// ---- source types ----
+
+std::string CManifest::SourceType(const char* source, const char* attribute) {
+    TL_ASSERT(attribute);
+    // The source is a manifest's field, so book data: too long a text matches nothing.
+    if (!source || std::strlen(source) >= sizeString) return std::string();
+    std::string copy = source;
+    ::Trim(copy.data(), weBoth);
+    copy.resize(std::strlen(copy.c_str()));
+    LwrStr(copy.data());
+    CPreferences* prefs = CPreferences::GetInstance();
+    if (!prefs) return std::string();
+
+    TPtr<CXPath> xpath = new CXPath;
+    TPtr<CFileList> masks = new CFileList;
+    std::string found;
+    // Held while the selected nodes are read too: a user's change may rewrite them.
+    prefs->Enter();
+    TPtr<CNodeList> types = xpath->SelectNodes(prefs, "/preferences/sourcetypes/type");
+    for (uint32_t i = 0; i < types->Length(); ++i) {
+        TPtr<CElement> type = tlCast<CElement>(types->Item(i));
+        TPtr<CNode> text = xpath->SelectSingleNode(type, "text()");
+        std::optional<std::string> mask = text ? text->NodeValue() : std::nullopt;
+        if (!mask || mask->size() >= sizeString) continue;
+        if (masks->TestName(copy.c_str(), mask->c_str())) {
+            found = type->GetAttribute(attribute).value_or("");
+            break;
+        }
+    }
+    prefs->Leave();
+    return found;
+}

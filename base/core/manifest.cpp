@@ -1,3 +1,0 @@
-#include "base/core/manifest.h"
-
-CManifest::CManifest() { SetTypeCode(kType); }
