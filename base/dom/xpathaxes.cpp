@@ -61,13 +61,15 @@ CNode* nextBelow(const CNode* n, const CNode* top) {
 // Asks for the cache lines that a walk reads of a node it will soon reach. A walk over a large
 // document waits on memory, and each node's links name the next nodes only once they arrive;
 // warming the next sibling and the first child keeps several loads in flight. The fields lie
-// where each class of the chain begins its own: the node type (the atom's kind) and the sibling
-// and child links in the first line, the parent link and the name after CList. Should they
-// move, a prefetch changes no result.
+// where each class of the chain begins its own: the node type (the atom's kind) at the end of
+// CAtom's counters, the sibling links after CAtom and the child link first in CList, the parent
+// link after CList. A node starts on any 16-byte boundary, so the first span may cross a line
+// and both its ends are asked for. Should the fields move, a prefetch changes no result.
 void warm(const CNode* n) {
     if (!n) return;
     const char* at = reinterpret_cast<const char*>(n);
-    __builtin_prefetch(at);
+    __builtin_prefetch(at + sizeof(CAtom) - 16);
+    __builtin_prefetch(at + sizeof(CItem) + 7);
     __builtin_prefetch(at + sizeof(CList));
 }
 
