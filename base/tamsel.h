@@ -88,7 +88,8 @@
 #include "base/comm/socket.h"
 #include "base/comm/url.h"
 
-// ---- book: the book interface, header, key hash and reference chains; manifests; stemming ----
+// ---- book: the book interface, header, key hash and reference chains; manifests;
+// stemming; remote files ----
 #include "base/book/book.h"
 #include "base/book/bookinfo.h"
 #include "base/book/desc.h"
@@ -96,6 +97,7 @@
 #include "base/book/manifest.h"
 #include "base/book/ref.h"
 #include "base/book/refs.h"
+#include "base/book/remotefile.h"
 #include "base/book/stem.h"
 
 // ---- xtext: string expressions and templates ----

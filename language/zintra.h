@@ -1,8 +1,8 @@
 // zintra: the Zintra language library. Its public interface, in the order of the pipeline:
 // the vocabulary (symbol codes, the symbol table, the type and class tables), the compiler
 // (lexer, emitter, module writers) with its conditional-compilation states, the instruction
-// set, the compiled module file and its dumper, and the runtime: value cells, frames, tables
-// and the runtime object.
+// set, the compiled module file and its dumper, and the runtime: value cells, frames, tables,
+// the runtime object, the interpreter and COM automation objects.
 #pragma once
 
 #include "language/compiler/bitset.h"
@@ -15,8 +15,10 @@
 #include "language/compiler/opcodes.h"
 #include "language/compiler/symbols.h"
 #include "language/runtime/cells.h"
+#include "language/runtime/comobject.h"
 #include "language/runtime/frame.h"
 #include "language/runtime/globals.h"
+#include "language/runtime/interpreter.h"
 #include "language/runtime/moddesc.h"
 #include "language/runtime/typecodes.h"
 #include "language/runtime/zintrel.h"

@@ -150,6 +150,19 @@ constexpr uint32_t errHashDamaged = 2314;
 // A manifest without its section "Manifest": it has no fields to set and cannot be written.
 constexpr uint32_t errManifestNoSection = 2380;
 
+// ---- Remote books and files (2400 to 2499: a find list stops at these) ----
+constexpr uint32_t errRemoteSession = 2402;  // the transfer's session could not be opened
+// A request went out and no reply came back, or one with a status other than 200.
+constexpr uint32_t errRemoteReceive = 2404;
+// A reply that cannot be read as the request's answer: a body missing, shorter than its
+// announced length or of another kind, or a length not announced.
+constexpr uint32_t errRemoteReply = 2406;
+constexpr uint32_t errRemoteTooLarge = 2408;  // a download grew past its size bound
+constexpr uint32_t errRemoteTimeOut = 2409;   // a download took longer than its time bound
+// A remote file's copy opened again before it was closed, or a named file sent or received
+// while the copy is open.
+constexpr uint32_t errRemoteOpened = 2410;
+
 // ---- String expressions ----
 // Syntax codes, raised by the tokenizer and the parser and answered by Evaluate as its result
 // text. The full-text search's query parser uses 32 for its own syntax errors as well.
@@ -241,6 +254,12 @@ constexpr uint32_t errModTable = 2931;
 // A code chunk is damaged: its size, an unknown instruction, an inline text or literal running
 // past the code, a jump target, or a cell, import or procedure index out of range.
 constexpr uint32_t errModCode = 2932;
+
+// ---- The language library: COM automation objects (language/runtime/comobject.h) ----
+constexpr uint32_t errComNoName = 2980;     // an object created without a name
+constexpr uint32_t errComInterface = 2981;  // no automation interface (none on this platform)
+constexpr uint32_t errComCreate = 2982;     // the object of that name could not be created
+constexpr uint32_t errComCall = 2986;       // a member call failed; the object is unusable
 
 // ---- The language library: class tables (language/compiler/classes.h) ----
 // A class table is full: 512 classes, or 128 methods of one class.

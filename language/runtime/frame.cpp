@@ -3,8 +3,31 @@
 #include "base/core/assert.h"
 #include "language/runtime/moddesc.h"
 
-aFrame::aFrame(CModDesc* module, aFrame* caller, int16_t level, int16_t proc, aVar* cells)
-    : dnLnk(caller), pm(module), ip(proc), lvl(uint8_t(level)) {
+aFrame::aFrame(CModDesc* module, aFrame* caller, int16_t level, int16_t proc, aVar* cells) {
+    link(module, caller, level, proc);
+    if (cells) {
+        cells_.reset(cells);
+        cellRoom_ = dtaSz;
+    } else if (dtaSz) {
+        cells_.reset(new aVar[dtaSz]);
+        cellRoom_ = dtaSz;
+    }
+    fp = cells_.get();
+    stackRoom_ = size_t(module->procs[size_t(proc)].stkSz) + 1;
+    stack_.reset(new aVar[stackRoom_]);
+    fr = sp = stack_.get();
+}
+
+aFrame::~aFrame() = default;
+
+void aFrame::link(CModDesc* module, aFrame* caller, int16_t level, int16_t proc) {
+    dnLnk = caller;
+    stLnk = nullptr;
+    pm = module;
+    ip = proc;
+    lvl = uint8_t(level);
+    savedLvl = 0;
+    savedFp = nullptr;
     if (level > 0) {
         for (aFrame* f = caller; f; f = f->stLnk) {
             if (f->lvl + 1 == level) {
@@ -18,14 +41,31 @@ aFrame::aFrame(CModDesc* module, aFrame* caller, int16_t level, int16_t proc, aV
     bod = pc = entry.code;
     end = bod ? bod + entry.prcSz : nullptr;
     dtaSz = uint16_t(entry.dtaSz);
-    if (cells) {
-        cells_.reset(cells);
-    } else if (dtaSz) {
-        cells_.reset(new aVar[dtaSz]);
-    }
-    fp = cells_.get();
-    stack_.reset(new aVar[size_t(entry.stkSz) + 1]);
-    fr = sp = stack_.get();
 }
 
-aFrame::~aFrame() = default;
+void aFrame::Clear() {
+    // Booleans and integers own nothing: only their words are cleared.
+    for (aVar* cells : {cells_.get(), stack_.get()}) {
+        const size_t room = cells == stack_.get() ? stackRoom_ : cellRoom_;
+        for (size_t i = 0; i < room; ++i) {
+            if (cells[i].typ >= tReal) cells[i].Release();
+            cells[i].typ = tUnknown;
+            cells[i].val = 0;
+        }
+    }
+}
+
+void aFrame::Reuse(CModDesc* module, aFrame* caller, int16_t level, int16_t proc) {
+    link(module, caller, level, proc);
+    if (cellRoom_ < dtaSz) {
+        cells_.reset(new aVar[dtaSz]);
+        cellRoom_ = dtaSz;
+    }
+    fp = dtaSz ? cells_.get() : nullptr;
+    const size_t stack = size_t(module->procs[size_t(proc)].stkSz) + 1;
+    if (stackRoom_ < stack) {
+        stack_.reset(new aVar[stack]);
+        stackRoom_ = stack;
+    }
+    fr = sp = stack_.get();
+}

@@ -24,6 +24,11 @@ public:
     aFrame& operator=(const aFrame&) = delete;
     virtual ~aFrame();
 
+    // Releases what the variable cells and the stack hold, so that the frame can serve another
+    // call: Reuse makes it anew, keeping its arrays where they are large enough.
+    void Clear();
+    void Reuse(CModDesc* pm, aFrame* caller, int16_t level, int16_t proc);
+
     aFrame* dnLnk = nullptr;  // the calling frame
     aFrame* stLnk = nullptr;  // the frame of the enclosing static level
     CModDesc* pm = nullptr;
@@ -40,6 +45,10 @@ public:
     aVar* savedFp = nullptr;
 
 private:
+    void link(CModDesc* pm, aFrame* caller, int16_t level, int16_t proc);
+
     std::unique_ptr<aVar[]> cells_;
     std::unique_ptr<aVar[]> stack_;
+    size_t cellRoom_ = 0;
+    size_t stackRoom_ = 0;
 };

@@ -4,7 +4,10 @@
 #include "base/core/fileset.h"
 #include "base/core/paths.h"
 #include "base/core/prefs.h"
+#include "base/core/record.h"
 #include "base/core/strings.h"
+#include "base/core/syslog.h"
+#include "language/runtime/frame.h"
 #include "language/runtime/zintrel.h"
 #include "window/system/events/system.h"
 
@@ -71,4 +74,207 @@ std::string CZintrel::FindInPath(const char* name, const char* folders) {
         if (!entry.empty()) return directory + entry;
     }
     return "";
+}
+
+namespace {
+
+// The last-write time of a file from field 7 of its file record, "|low|high".
+uint64_t writeTime(const std::string& name) {
+    TPtr<CRecord> info = CFileOps::GetFileInfo(name.c_str());
+    TPtr<CRecord> time = new CRecord(info ? info->GetField(7).c_str() : "|0|0");
+    return uint64_t(uint32_t(StrToLong(time->GetField(1).c_str()))) |
+           uint64_t(uint32_t(StrToLong(time->GetField(2).c_str()))) << 32;
+}
+
+}  // namespace
+
+// ---- loading ----
+
+TPtr<CModDesc> CZintrel::loadMod(const char* name, bool debug, bool step, void* context) {
+    if (name && std::strlen(name) >= size_t(kMaxModName)) {
+        error("Module name too long: %.64s", name);
+        return TPtr<CModDesc>();
+    }
+    const std::string key = ModuleKey(name);
+    if (key.empty()) {
+        error("Module name empty.");
+        return TPtr<CModDesc>();
+    }
+    TPtr<CModItem> item = modules->Find(key.c_str());
+    if (!item || !item->desc) {
+        if (loadingNow_.count(key)) {
+            SysLog::Log('S', "LoadMod: Import cycle through module %s", key.c_str());
+            error("Import cycle through module %s", key.c_str());
+            return TPtr<CModDesc>();
+        }
+        return loadNew(key, name, debug, step, context);
+    }
+    TPtr<CModDesc> pm = item->desc;
+    ++pm->refs;
+    SysLog::Log('S', "LoadMod: Increment module %s (%d)", key.c_str(), pm->refs);
+    for (const modImport& import : pm->imports) {
+        if (!loadMod(import.name.c_str(), debug, step, context)) {
+            SysLog::Log('S', "LoadMod: Could not load module %s", import.name.c_str());
+            error("Could not load module %s", import.name.c_str());
+            return TPtr<CModDesc>();
+        }
+    }
+    return pm;
+}
+
+TPtr<CModDesc> CZintrel::loadNew(const std::string& key, const char* name, bool debug, bool step,
+                                 void* context) {
+    SysLog::Log('S', "LoadMod: Loading module %s", key.c_str());
+    TPtr<CRifList> rif;
+    if (!readModule(key, name, CFileOps::GetFilePath(name), rif, debug)) return TPtr<CModDesc>();
+    aModImage image;
+    if (!image.Read(*rif)) {
+        SysLog::Log('S', "LoadMod: %s", image.Message().c_str());
+        error("%s in module %s", image.Message().c_str(), key.c_str());
+        return TPtr<CModDesc>();
+    }
+    if (!EqualNoCase(image.name.name.c_str(), key.c_str())) {
+        SysLog::Log('S', "LoadMod: Module name (%s) does not match file name (%s)",
+                    image.name.name.c_str(), key.c_str());
+        error("Module name (%s) does not match file name (%s)", image.name.name.c_str(),
+              key.c_str());
+        return TPtr<CModDesc>();
+    }
+    // A procedure without code could only be run wild: the module is refused.
+    for (size_t n = 0; n < image.procs.size(); ++n) {
+        if (!image.HasCode(int(n))) {
+            error("No Proc code for Proc index in module %s", name);
+            return TPtr<CModDesc>();
+        }
+    }
+    if (!loadImports(key, image, debug, step, context)) return TPtr<CModDesc>();
+    const bool bind = image.IsBuiltIn() && image.hasExports;
+    TPtr<CModDesc> pm = new CModDesc(key.c_str());
+    pm->Adopt(std::move(image));
+    pm->refs = 1;
+    pm->chunks = rif;
+    if (bind && !anInterpreter::kivAPIInit(pm)) {
+        error("Module %s does not match its native bindings", key.c_str());
+        return TPtr<CModDesc>();
+    }
+    modules->Insert(key.c_str(), new CModItem(key.c_str(), pm), atTail);
+    if (!pm->name.base.empty()) {
+        TPtr<CModItem> base = modules->Find(ModuleKey(pm->name.base.c_str()).c_str());
+        if (base && base->desc) {
+            pm->base = base->desc;
+            pm->baseOffset = int16_t(base->desc->size + base->desc->baseOffset);
+        }
+    }
+    if (pm->size >= 0) initModule(pm, name, debug, step, context);
+    SysLog::Log('S', "LoadMod: Loading %s completed (%d)", name, pm->refs);
+    return pm;
+}
+
+bool CZintrel::readModule(const std::string& key, const char* name, const std::string& directory,
+                          TPtr<CRifList>& rif, bool debug) {
+    const std::string path = searchPath(directory.c_str());
+    if (path.empty()) {
+        error("Module search path too long for %s", key.c_str());
+        return false;
+    }
+    const std::string source = FindInPath((key + ".kiv").c_str(), path.c_str());
+    const std::string compiled = FindInPath((key + ".kob").c_str(), path.c_str());
+    if (source.empty() && compiled.empty()) return false;
+    const bool compile =
+        !source.empty() && (compiled.empty() || writeTime(source) > writeTime(compiled));
+    rif = new CRifList(kFormModule);
+    if (!compile) return rif->Load(compiled.c_str());
+    TPtr<CStrList> lines = new CStrList;
+    if (!lines->Load(source.c_str())) {
+        error("Could not find %s", source.c_str());
+        return false;
+    }
+    SysLog::Log('S', "LoadMod: Compiling module %s", key.c_str());
+    compiling = key;
+    if (!compileSource(lines, rif, debug)) {
+        error("Module %s contains errors", name);
+        return false;
+    }
+    // A failed save is not reported: the module in memory is used.
+    rif->Save((CFileOps::GetFilePath(source.c_str()) + key + ".kob").c_str());
+    return true;
+}
+
+bool CZintrel::compileSource(TPtr<CStrList>, TPtr<CRifList>, bool) {
+    SysLog::Log('S', "LoadMod: No compiler for %s", compiling.c_str());
+    return false;
+}
+
+bool CZintrel::loadImports(const std::string& key, aModImage& image, bool debug, bool step,
+                           void* context) {
+    loadingNow_.insert(key);
+    for (modImport& import : image.imports) {
+        TPtr<CModDesc> pm = loadMod(import.name.c_str(), debug, step, context);
+        if (!pm) {
+            loadingNow_.erase(key);
+            SysLog::Log('S', "LoadMod: Could not load module %s", import.name.c_str());
+            error("Could not load module %s", import.name.c_str());
+            return false;
+        }
+        import.modDesc = pm.Ptr();
+    }
+    loadingNow_.erase(key);
+    return true;
+}
+
+void CZintrel::initModule(CModDesc* pm, const char* name, bool debug, bool step, void* context) {
+    SysLog::Log('S', "LoadMod: Initializing %s (%d)", name, pm->refs);
+    pm->frame = std::make_unique<aFrame>(pm, nullptr, 0, 0);
+    if (CSystem* sys = system()) sys->Zintra(this);
+    try {
+        interpreter->Interpret(pm->frame.get(), CBitset(0), debug, step, context);
+    } catch (const anExcept&) {
+        // The interpreter has shown the error; a module whose body failed stays loaded.
+    }
+}
+
+void CZintrel::addRef(const char* name) {
+    TPtr<CModItem> item = modules->Find(ModuleKey(name).c_str());
+    if (!item || !item->desc) return;
+    ++item->desc->refs;
+    for (const modImport& import : item->desc->imports) addRef(import.name.c_str());
+}
+
+bool CZintrel::LoadEx(const char* name, bool debug, bool step, void* context) {
+    if (StrEmpty(name) || loading) return false;
+    loading = true;
+    const bool loaded = bool(loadMod(name, debug, step, context));
+    loading = false;
+    return loaded;
+}
+
+bool CZintrel::Unload(const char* name) { return StrEmpty(name) || releaseModB(name); }
+
+bool CZintrel::releaseModB(const char* name) {
+    if (StrEmpty(name)) return true;
+    const std::string key = ModuleKey(name);
+    TPtr<CModItem> item = modules->Find(key.c_str());
+    if (!item || !item->desc) return false;
+    SysLog::Log('S', "releaseModB: Releasing %s (%d)", key.c_str(), item->desc->refs);
+    return releaseModA(item->desc);
+}
+
+bool CZintrel::releaseModA(CModDesc* pm) {
+    if (!pm) return false;
+    if (pm->refs <= 0) return true;
+    // Every load of a module loaded its imports once more: every release lets them go once.
+    if (--pm->refs > 0) {
+        for (const modImport& import : pm->imports) releaseModB(import.name.c_str());
+        return true;
+    }
+    TPtr<CModDesc> hold(pm);
+    if (!pm->base && pm->size > 0 && pm->frame) interpreter->ReleaseVars(pm->frame->fp, pm->size);
+    for (modImport& import : pm->imports) {
+        releaseModB(import.name.c_str());
+        import.modDesc = nullptr;
+    }
+    // A script module without variables (size 0) leaves too: it would keep its count of 0 and
+    // never run its body again.
+    if (pm->size >= 0 && modules->Find(pm->GetStringPtr())) modules->Remove(atAfter);
+    return true;
 }

@@ -38,9 +38,13 @@ void CModDesc::Adopt(aModImage&& image) {
     imports = std::move(image.imports);
     exports = std::move(image.exports);
     exportVars = std::move(image.exportVars);
-    // The words stay where they are when their vectors move, so the entries' code stays valid.
     procs = std::move(image.procs);
     code = std::move(image.code);
+    for (size_t n = 0; n < procs.size() && n < code.size(); ++n) {
+        if (!procs[n].code) continue;
+        code[n].push_back(kCodeEnd);
+        procs[n].code = code[n].data();
+    }
 }
 
 // ---- CModItem ----

@@ -16,6 +16,10 @@
 
 class aFrame;
 
+// The word after the last of every procedure's code: an instruction no file may hold, so that
+// code running past its end stops at it instead of reading on.
+constexpr uint8_t kCodeEnd = 0xFE;
+
 // The item text is the key. The tables are the module file's loaded entries; procs[n].code
 // points into code[n].
 class CModDesc : public CStrItem {
@@ -26,7 +30,8 @@ public:
     // file and the base.
     ~CModDesc() override;
 
-    // Takes over the tables of a module read from its file.
+    // Takes over the tables of a module read from its file; each procedure's code gets kCodeEnd
+    // after its last word.
     void Adopt(aModImage&& image);
 
     modName name;

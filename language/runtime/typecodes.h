@@ -3,6 +3,7 @@
 #include <cstdint>
 
 enum : int16_t {
+    iObject = 53,
     iClass = 201,
     iClasses = 202,
     iGlobal = 204,

@@ -61,6 +61,7 @@ CZintrel::CZintrel()
       classes(new CClasses),
       table(new anIdent[kMaxSymbols]),
       compiler(new aCompiler(this)),
+      interpreter(new anInterpreter(this)),
       modules(new CModDict(32)),
       globals(new CGlobals(32)) {
     SetTypeCode(kType);
@@ -72,8 +73,10 @@ CZintrel::CZintrel()
 // the dictionary deletes.
 CZintrel::~CZintrel() {
     names = nullptr;
+    dropReturn();
     table.reset();
     compiler.reset();
+    interpreter.reset();
     globals = nullptr;
     modules = nullptr;
     classes = nullptr;
@@ -165,6 +168,14 @@ void CZintrel::setReturn(aVar* cell) {
     returnValue.val = cell->val;
 }
 
+void CZintrel::dropReturn() {
+    aVar old;
+    old.typ = returnValue.typ;
+    old.val = returnValue.val;
+    returnValue.typ = tUnknown;
+    returnValue.val = 0;
+}
+
 // ---- modules ----
 
 std::string CZintrel::ModuleKey(const char* name) {
@@ -181,27 +192,6 @@ TPtr<CModDesc> CZintrel::findMod(const char* name) {
     }
     TPtr<CModItem> item = modules->Find(key.c_str());
     return item ? item->desc : TPtr<CModDesc>();
-}
-
-TPtr<CModDesc> CZintrel::loadMod(const char* name, bool debug, bool step, void* context) {
-    const std::string key = ModuleKey(name);
-    if (key.empty()) {
-        error("Module name empty.");
-        return TPtr<CModDesc>();
-    }
-    TPtr<CModItem> item = key.size() < kMaxModName ? modules->Find(key.c_str()) : TPtr<CModItem>();
-    if (!item || !item->desc) return TPtr<CModDesc>();
-    TPtr<CModDesc> pm = item->desc;
-    ++pm->refs;
-    SysLog::Log('S', "LoadMod: Increment module %s (%d)", key.c_str(), pm->refs);
-    for (const modImport& import : pm->imports) {
-        if (!loadMod(import.name.c_str(), debug, step, context)) {
-            SysLog::Log('S', "LoadMod: Could not load module %s", import.name.c_str());
-            error("Could not load module %s", import.name.c_str());
-            return TPtr<CModDesc>();
-        }
-    }
-    return pm;
 }
 
 // ---- messages and log ----

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "base/core/strlist.h"
@@ -19,7 +20,10 @@
 #include "language/compiler/symbols.h"
 #include "language/runtime/cells.h"
 #include "language/runtime/globals.h"
+#include "language/runtime/interpreter.h"
 #include "language/runtime/moddesc.h"
+
+class CSystem;
 
 class CZintrel : public CZintra {
     TL_TYPE(Zintrel, CZintra)
@@ -58,14 +62,39 @@ public:
     static bool ParseModProcExp(char* expression, int size, const char* module);
     // Keeps both words of the outermost procedure's result; the payload stays the caller's.
     void setReturn(aVar* cell);
+    // Releases what the last result held; it becomes unknown.
+    void dropReturn();
+    // Runs procedure proc of a loaded module; the module's name is cut from its path and
+    // extension. A name of the form "|module|proc|parameter" with no procedure and parameter
+    // given is taken apart. The parameter reaches the script through the system object. A
+    // module that was not loaded is loaded for the run and released after it. True exactly
+    // when the procedure returns the boolean true.
+    bool Run(const char* module, const char* proc, const char* parameter, bool debug, bool step,
+             void* context) override;
+    // Runs "module.proc(arg, ...)", or "proc(arg, ...)" of the module given apart.
+    bool Run(const char* expression, const char* module, bool debug, bool step,
+             void* context) override;
+    // Runs an exported procedure without parameters of a loaded script module; false when the
+    // module does not export it or the run fails.
+    bool runProc(TPtr<CModDesc> module, const char* proc, bool debug, bool step, void* context);
 
     // ---- modules ----
     // The module's key: the name without directory and extension, trimmed, in capitals.
     static std::string ModuleKey(const char* name);
     // A module already in the dictionary; "Module name empty." for an empty key.
     TPtr<CModDesc> findMod(const char* name);
-    // A module in the dictionary counts one load more, its imports too.
+    // Loads a module (its imports first, then its body runs once), or counts one load more of a
+    // module in the dictionary, its imports too. Empty on failure, after the message.
     TPtr<CModDesc> loadMod(const char* name, bool debug, bool step, void* context);
+    // One load more of a loaded module and its imports; nothing for one not loaded.
+    void addRef(const char* name);
+    // Load and release for the host: LoadEx refuses to run inside itself.
+    bool LoadEx(const char* name, bool debug, bool step, void* context) override;
+    bool Unload(const char* name) override;
+    // One load less; at the last, a script module's variables and imports are released and it
+    // leaves the dictionary. releaseModB is false for a name that is not loaded.
+    bool releaseModB(const char* name);
+    bool releaseModA(CModDesc* module);
     // Where modules are looked for, ";"-joined: the directory given, the book's "kivs" folder, the
     // book folder, the "text-kivs" path preference and the language source folder. Empty parts stay
     // empty entries; empty when the path is sizeString or longer.
@@ -124,13 +153,30 @@ public:
     bVar returnValue;
     std::string compiling;  // the module the loader compiles
     std::unique_ptr<aCompiler> compiler;
+    std::unique_ptr<anInterpreter> interpreter;
     TPtr<CModDict> modules;
     TPtr<CGlobals> globals;
     TPtr<CStrList> names;
 
 private:
+    // The loads of a module from its file, and of its body.
+    TPtr<CModDesc> loadNew(const std::string& key, const char* name, bool debug, bool step,
+                           void* context);
+    bool readModule(const std::string& key, const char* name, const std::string& directory,
+                    TPtr<CRifList>& rif, bool debug);
+    bool loadImports(const std::string& key, aModImage& image, bool debug, bool step,
+                     void* context);
+    // The compiler's entry for the loader; until the compiler is here, a source that needs
+    // compiling is reported as not compiled.
+    bool compileSource(TPtr<CStrList> source, TPtr<CRifList> chunks, bool debug);
+    void initModule(CModDesc* pm, const char* name, bool debug, bool step, void* context);
+    // The system object: the global "system", else the process's own.
+    CSystem* system();
+
     int16_t newSymbol(const char* name);
     void libConstant(CRecord& record, const std::string& line);
 
     int16_t lastStdProc_ = 0;
+    // Keys of the modules whose imports are loading: a module met again there is a cycle.
+    std::set<std::string> loadingNow_;
 };

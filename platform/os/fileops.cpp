@@ -85,6 +85,10 @@ bool Rename(const char* from, const char* to, int32_t& error) {
     return RenameByLink(from, to, error);
 }
 
+bool Replace(const char* from, const char* to, int32_t& error) {
+    return Done(sys.renameat2(AT_FDCWD, from, AT_FDCWD, to, 0) == 0, error);
+}
+
 bool GetFileInfo(const char* path, FileInfo& info, int32_t& error) {
     return StatInto(AT_FDCWD, path, 0, info, error);
 }

@@ -31,6 +31,9 @@ bool ChangeDir(const char* path, int32_t& error);
 
 // Moves a file or directory to a new name; an existing target is never replaced (EEXIST).
 bool Rename(const char* from, const char* to, int32_t& error);
+// Moves a file to a new name in one step, replacing a file of that name: a reader of the name
+// sees the old file or the new one, never a part of either.
+bool Replace(const char* from, const char* to, int32_t& error);
 
 // Follows symbolic links, as opening the name would.
 bool GetFileInfo(const char* path, FileInfo& info, int32_t& error);

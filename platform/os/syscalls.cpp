@@ -91,6 +91,7 @@ const Syscalls kSystemCalls = {
     .gethostname = ::gethostname,
     .sysconf = ::sysconf,
     .getenv = ::getenv,
+    .setenv = ::setenv,
     .uuid_generate = ::uuid_generate,
 };
 

@@ -115,6 +115,7 @@ struct Syscalls {
     // The process's surroundings.
     long (*sysconf)(int name);
     char* (*getenv)(const char* name);
+    int (*setenv)(const char* name, const char* value, int overwrite);
     // Random identifiers (libuuid).
     void (*uuid_generate)(unsigned char* out);
 };

@@ -111,6 +111,20 @@ TEST_P(Rename, NeverReplacesAnExistingFile) {
     EXPECT_EQ(ReadText(to), "precious");
 }
 
+TEST(Replace, TakesTheNameOfAnExistingFile) {
+    ScratchDir dir;
+    const std::string from = dir / "a", to = dir / "b";
+    WriteText(from, "new");
+    WriteText(to, "old");
+    int32_t error = -1;
+    ASSERT_TRUE(os::Replace(from.c_str(), to.c_str(), error));
+    EXPECT_EQ(error, 0);
+    EXPECT_FALSE(std::filesystem::exists(from));
+    EXPECT_EQ(ReadText(to), "new");
+    EXPECT_FALSE(os::Replace(from.c_str(), to.c_str(), error));
+    EXPECT_EQ(error, ENOENT);
+}
+
 TEST_P(Rename, MissingSourceFails) {
     int32_t error = 0;
     EXPECT_FALSE(os::Rename((dir_ / "none").c_str(), (dir_ / "b").c_str(), error));

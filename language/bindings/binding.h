@@ -1,0 +1,66 @@
+// What every native binding does with the interpreter's stack (internal to the bindings): pop
+// the arguments, last first, then the receiver; call the member; push the result. A popped
+// cell is emptied and its payload becomes the binding's: texts are freed and object
+// references dropped once the member has run.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/core/atom.h"
+#include "language/runtime/cells.h"
+
+namespace binding {
+
+// Takes the top cell's two words and empties the cell.
+inline uintptr_t pop(aVar*& sp) {
+    const uintptr_t value = sp->val;
+    sp->typ = tUnknown;
+    sp->val = 0;
+    --sp;
+    return value;
+}
+
+inline int32_t popInt(aVar*& sp) { return int32_t(uint32_t(pop(sp))); }
+
+// A popped text, freed when the holder goes.
+inline std::unique_ptr<char[]> popStr(aVar*& sp) {
+    return std::unique_ptr<char[]>(reinterpret_cast<char*>(pop(sp)));
+}
+
+// A popped object: the cell's reference is dropped when the holder goes.
+struct anObject {
+    CAtom* object = nullptr;
+    ~anObject() {
+        if (object && object->DrgRef() == 0) delete object;
+    }
+};
+
+template <typename T>
+T* popObj(aVar*& sp, anObject& holder) {
+    holder.object = reinterpret_cast<CAtom*>(pop(sp));
+    return static_cast<T*>(holder.object);
+}
+
+// Pushes a value whose type the next typ instruction sets.
+inline void push(aVar*& sp, uintptr_t value) {
+    ++sp;
+    sp->typ = tUnknown;
+    sp->val = value;
+}
+inline void pushInt(aVar*& sp, int32_t value) { push(sp, uint32_t(value)); }
+inline void pushBool(aVar*& sp, bool value) { push(sp, value ? 1 : 0); }
+// A new copy of the text, which the cell takes over.
+inline void pushStr(aVar*& sp, const std::string& text) {
+    char* copy = new char[text.size() + 1];
+    text.copy(copy, text.size());
+    copy[text.size()] = '\0';
+    push(sp, reinterpret_cast<uintptr_t>(copy));
+}
+// An object with one reference more, for the pushed cell.
+inline void pushObj(aVar*& sp, CAtom* object) {
+    if (object) object->RegRef();
+    push(sp, reinterpret_cast<uintptr_t>(object));
+}
+
+}  // namespace binding

@@ -1,0 +1,215 @@
+// anInterpreter: runs compiled Zintra code. The runtime owns one; Interpret runs a frame until
+// the procedure it was started with returns, and every call of a procedure of the same module,
+// of an imported module, of a native method, of a COM object and of a standard procedure
+// happens inside that one loop. A native binding may re-enter Interpret on the same
+// interpreter: the state of the outer run is saved and restored around every native call.
+//
+// A runtime error (the codes below) is logged under 'D', shown in a message box titled
+// "Zintra Interpreter" (without a display, or off the GUI thread, the box only logs and
+// answers at once) and thrown as anExcept, which leaves Interpret; the frames the run created
+// are deleted on the way out, the frame handed to Interpret stays the caller's.
+//
+// Module files are outside input: every cell, stack, operand type and code bound that the file
+// check cannot see is checked here and refused with a runtime error, never read wild.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "base/core/console.h"
+#include "language/compiler/bitset.h"
+#include "language/compiler/compiler.h"
+#include "language/compiler/opcodes.h"
+#include "language/runtime/cells.h"
+#include "language/runtime/frame.h"
+
+class CZintrel;
+class CModDesc;
+
+// Runtime error codes (anExcept::code).
+enum : int32_t {
+    zeInvalidLoad = 0,      // "Variable loaded at line %d is invalid" (switch V)
+    zeBaseNotReleased = 2,  // "C++ base memory not released on cleanup"
+    zeVarType = 4,          // "Variable type (%d) not recognized": var
+    zeGlbType = 5,          // the same for glb
+    zeSysGroup = 6,         // "System call subfunction code not recognized"
+    zeCalDepth = 7,         // "Calls nested too deep (%d)": cal
+    zeNoModule = 8,         // "Call to nonexistent module"
+    zeNoProc = 9,           // "Call to nonexistent proc"
+    zeCmodDepth = 10,       // "Calls nested too deep (%d)": cmod
+    zeNoMethod = 11,        // "Couldn't find method %s for specified type"
+    zeCobjDepth = 12,       // "Calls nested too deep (%d)": cobj
+    zeUnderflow = 13,       // "Call stack underflow"
+    zeJpzType = 14,         // "Type of test variable should be boolean": jpz
+    zeJpnType = 15,         // the same for jpn
+    zeBadOp = 16,           // "Zintra instruction not recognized"
+    zeStackNotEmpty = 17,   // "Stack should be empty"
+    zeDivide = 18,          // "Attempt to divide by zero"
+    zeModulo = 19,          // "Attempt to modulate by zero"
+    zeIntOp = 20,           // "Operate instruction not recognized"
+    zeRealDivide = 21,      // "Attempted division by zero"
+    zeRealOp = 22,          // "Real operate instruction not recognized"
+    zeStrOp = 23,           // "String operate instruction not recognized"
+    zeIntProc = 24,         // "Integer system function %d not recognized"
+    zeRealProc = 25,        // "Real system function %d not recognized"
+    zeInsertSize = 27,      // "insert: resulting string size exceeds maximum string length (%d)"
+    zeStrProc = 30,         // "String system function %d not recognized"
+    zeMiscProc = 31,        // "Misc system function %d not recognized"
+    // Refusals of what a damaged or hostile module could make the loop do.
+    zeStackBounds = 32,  // "Evaluation stack overflow" / "Evaluation stack underflow"
+    zeOperandType = 33,  // "Operand of the wrong type for %s"
+    zeCellBounds = 34,   // "Variable cell %d out of range"
+    zeCodeBounds = 35,   // "Procedure ran past its end"
+    zeNoBinding = 36,    // "Method %s has no native binding"
+    zeNotOfClass = 37,   // "Value is not an object of class %s"
+    zeNilObject = 38,    // "Method %s called on a nil object"
+};
+
+// The call limit of one run of Interpret.
+constexpr int32_t kMaxCalls = 128;
+
+// What the debug hook fills in.
+class aCodeState {
+public:
+    virtual ~aCodeState() = default;
+    enum : int32_t { csError, csStart, csEnd, csBreak, csStep, csMarked, csLoad, csStore };
+    void* context = nullptr;
+    int32_t stateCode = 0;
+    int16_t value = 0;
+    uint8_t stopRequest = 0;
+    const uint32_t** pc = nullptr;
+    aVar** sp = nullptr;
+    int16_t line = 0;
+    uint8_t flags = 0;
+    aFrame* frame = nullptr;
+};
+
+class anInterpreter {
+public:
+    explicit anInterpreter(CZintrel* runtime);
+    anInterpreter(const anInterpreter&) = delete;
+    anInterpreter& operator=(const anInterpreter&) = delete;
+    virtual ~anInterpreter();
+
+    // Runs the frame to its end; throws anExcept on a runtime error. The frame stays the
+    // caller's to delete.
+    void Interpret(aFrame* frame, CBitset breaks, bool debug, bool step, void* context);
+
+    // The cell that lvl and a name; sets context. A cell outside its frame is a runtime error.
+    aVar* pVal(uint8_t lvl, int32_t a);
+    // A frame of the procedure called from caller, made current.
+    aFrame* newFrame(CModDesc* pm, aFrame* caller, int16_t level, int16_t proc);
+    // Stores type and payload; an object of a built-in module gains one reference.
+    void SetVar(aVar* cell, uintptr_t typ, uintptr_t val);
+    // Releases cells 1 to n - 1 of the array (the module's variables at its last release).
+    void ReleaseVars(aVar* cells, int32_t n);
+    // Writes the frame chain under 'I' when the switch S is on.
+    void DumpStack(aFrame* frame);
+    // The debug hook: active in debug mode with a debug context.
+    void breaker(int32_t state, int32_t value);
+    // Logs, shows and throws a runtime error.
+    [[noreturn]] void error(int32_t code, const char* format, ...)
+        __attribute__((format(printf, 3, 4)));
+
+    // Binds a built-in module's exports to their native functions; false (nothing stored) when
+    // the registry knows the module with another number of procedures.
+    static bool kivAPIInit(CModDesc* module);
+
+    // The last failure code of a file procedure, or the result of a COM call.
+    uint32_t lastCode = 0;
+    TPtr<CConsole> console;
+    int32_t line = 0;
+
+private:
+    friend struct aNativeCall;
+
+    void run();
+    void step();
+    void traceLine(anIR ir);
+    void unwind(aFrame* start);
+    // A caller whose call has ended gets its own level and cells back.
+    static void resume(aFrame* caller);
+
+    // Stack bounds of the current frame.
+    void push() {
+        if (sp_ >= limit_) overflow();
+    }
+    void need(int32_t operands) {
+        if (sp_ - frame_->fr < operands) underflow();
+    }
+    [[noreturn]] void overflow();
+    [[noreturn]] void underflow();
+    [[noreturn]] void wrongType(const char* what);
+
+    aVar* cellOf(aFrame* f, int32_t a);
+    aVar* paramOf(aFrame* caller, int32_t a);
+    // Copies a cell onto the stack as lod does: a real or string is duplicated, an object of a
+    // built-in module gains a reference.
+    static void copyCell(aVar* to, const aVar* from);
+    // Moves the top cell into the cell and releases what it held.
+    void storeCell(aVar* to);
+    void storeResult();
+    void popCell();
+    // The inline text of the instruction, zero-terminated; pc moves past it.
+    void text(int32_t length, char* out);
+    aVar* global();
+    CModDesc* import(uint8_t index);
+    void initCell(aVar* cell, int32_t type, int32_t code);
+    void retypeScalar(aVar* cell, uintptr_t typ);
+    void retypeObject(aVar* cell, CModDesc* pm);
+    void convert(uint8_t target);
+    void validate(const aVar* cell, const char* global);
+    void lineHook();
+    void watchHook(int32_t state);
+
+    void enterCall(int32_t code);
+    void callProc(uint8_t lvl, int32_t a);
+    void callModule(uint8_t lvl, int32_t a);
+    void callObject(uint8_t lvl, int32_t a);
+    void callNative(const modExport& method, const char* name);
+    void popCall(int32_t n);
+    void endFrame(aFrame* callee);
+    void doReturn();
+    void check(uint8_t lvl);
+    int32_t runMethod(CModDesc* module, const char* text);
+
+    // Operators (operators.cpp).
+    void operate(int32_t code);
+    void operater(int32_t code);
+    void operates(int32_t code);
+    // Standard procedures by group (stdprocs.cpp).
+    void csys(int32_t code);
+    void integerIn(int32_t index);
+    void realIn(int32_t index);
+    void stringIn(int32_t index);
+    void misc(int32_t index);
+
+    // Operands of the operators and standard procedures; a cell of another type is error 33.
+    int32_t intOf(const aVar* cell, const char* what);
+    double realOf(const aVar* cell, const char* what);
+    // A string cell's text, null when it is missing.
+    const char* strOf(const aVar* cell, const char* what);
+
+    CZintrel* runtime_;
+    bool stop_ = false;
+    bool debug_ = false;
+    bool step_ = false;
+    bool validate_ = false;
+    bool watched_ = false;  // loads and stores go through step: switch V or debug mode
+    bool logCalls_ = false;
+    bool dump_ = false;
+    CBitset breaks_;
+    void* debugContext_ = nullptr;
+    aFrame* frame_ = nullptr;
+    const uint32_t* pc_ = nullptr;
+    const uint32_t* bod_ = nullptr;  // the code pc runs in
+    aVar* sp_ = nullptr;
+    aVar* limit_ = nullptr;  // the highest cell of the current frame's stack
+    anIR ir_;
+    aFrame* context_ = nullptr;
+    uint8_t flags_ = 0;
+    int32_t calls_ = 0;
+    bVar lastStored_;
+    // Frames of ended calls, kept for the next calls.
+    static constexpr size_t kSpareFrames = 256;
+    std::vector<aFrame*> spare_;
+};

@@ -1,0 +1,883 @@
+// The interpreter, the loader and Run on modules assembled by hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "base/core/args.h"
+#include "language/runtime/comobject.h"
+#include "language/runtime/zintrel.h"
+#include "tests/language/assembler.h"
+#include "tests/language/vocabtest.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+using zintratest::aModule;
+
+class Interpreter : public zintratest::SystemTest {
+protected:
+    void SetUp() override {
+        SystemTest::SetUp();
+        system->BookPath(dir.Path().c_str());
+        runtime = std::make_unique<CZintrel>();
+    }
+    void TearDown() override {
+        runtime.reset();
+        SystemTest::TearDown();
+    }
+
+    // A module whose procedure 1, exported as Start, is built by body with cells variables;
+    // it returns what it leaves in its result (true when body ends without a result).
+    void startModule(const char* name, const std::function<void(aModule&)>& body,
+                     int16_t cells = 0) {
+        aModule m(name);
+        m.Export("Start", 1, "?");
+        m.Begin(1);
+        body(m);
+        m.Finish(1, cells);
+        m.Begin(0);
+        m.Op(opOpi, 0, 0);
+        m.Finish(0);
+        ASSERT_TRUE(m.Save(dir.Path()));
+    }
+
+    // Runs procedure proc of the module and answers the runtime error it raised (-1: none).
+    int32_t runError(const char* module, int16_t proc, std::string* message = nullptr) {
+        TPtr<CModDesc> pm = runtime->loadMod(module, false, false, nullptr);
+        EXPECT_TRUE(pm);
+        if (!pm) return -2;
+        aFrame frame(pm, pm->frame.get(), 1, proc);
+        int32_t code = -1;
+        try {
+            runtime->interpreter->Interpret(&frame, CBitset(0), false, false, nullptr);
+        } catch (const anExcept& failure) {
+            code = failure.code;
+            if (message) *message = failure.message;
+        }
+        runtime->releaseModB(module);
+        return code;
+    }
+
+    int32_t intGlobal(const char* name) { return runtime->Global(name)->Int(); }
+    std::string strGlobal(const char* name) { return runtime->Global(name)->Str(); }
+
+    tltest::ScratchDir dir;
+    std::unique_ptr<CZintrel> runtime;
+};
+
+void returnTrue(aModule& m) {
+    m.Op(opLit, tBool, 1);
+    m.Op(opStf);
+    m.Op(opOpi, 0, 0);
+}
+
+TEST_F(Interpreter, LoopsAndBranches) {
+    // i := 0; s := 0; while i < 100: i := i + 1; s := s + i; if odd(s) then Odd := Odd + 1
+    startModule(
+        "Loop",
+        [](aModule& m) {
+            m.Op(opVar, tInt, 0);
+            m.Op(opVar, tInt, 1);
+            m.Text(opGlb, tInt, "Odd");
+            const int16_t top = m.Here();
+            m.Op(opLod, 0, 0);
+            m.Op(opLit, tInt, 100);
+            m.Op(opOpi, 0, 12);
+            const int16_t exit = m.Here();
+            m.Op(opJpz, 0, 0);
+            m.Op(opLod, 0, 0);
+            m.Op(opLit, tInt, 1);
+            m.Op(opOpi, 0, 2);
+            m.Op(opSto, 0, 0);
+            m.Op(opLod, 0, 1);
+            m.Op(opLod, 0, 0);
+            m.Op(opOpi, 0, 2);
+            m.Op(opSto, 0, 1);
+            m.Op(opLod, 0, 1);
+            m.Op(opCsys, 1, 0x07);  // odd
+            m.Op(opJpz, 0, top);
+            m.Text(opLdg, 0, "Odd");
+            m.Op(opLit, tInt, 1);
+            m.Op(opOpi, 0, 2);
+            m.Text(opStg, 0, "Odd");
+            m.Op(opJmp, 0, top);
+            m.Patch(exit, m.Here());
+            m.Op(opLod, 0, 1);
+            m.Text(opStg, 0, "Total");
+            returnTrue(m);
+        },
+        2);
+    EXPECT_TRUE(runtime->Run("Loop", "Start", "", false, false, nullptr));
+    EXPECT_EQ(intGlobal("Total"), 5050);
+    EXPECT_EQ(intGlobal("Odd"), 50);
+    // Loaded for the run and released after it.
+    EXPECT_FALSE(runtime->findMod("Loop"));
+    EXPECT_TRUE(runtime->Run("Loop.Start()", nullptr, false, false, nullptr));
+    EXPECT_EQ(intGlobal("Odd"), 100);
+    EXPECT_FALSE(runtime->Run("Loop", "Missing", "", false, false, nullptr));
+    EXPECT_FALSE(runtime->Run("Nowhere", "Start", "", false, false, nullptr));
+}
+
+// fib(n) = n < 2 ? n : fib(n - 1) + fib(n - 2), procedure 2; deep(n) calls itself n times more,
+// procedure 3; Start computes fib(15), Deep(k) runs deep(k) for k in Depth.
+void recursive(aModule& m) {
+    m.Export("Start", 1, "?");
+    m.Export("Deep", 4, "?");
+    m.Begin(1);
+    m.Op(opLit, tInt, 15);
+    m.Op(opCal, 1, 2);
+    m.Op(opPop, 0, 1);
+    m.Op(opLdf);
+    m.Text(opStg, 0, "Fib");
+    returnTrue(m);
+    m.Finish(1);
+    m.Begin(2);
+    m.Op(opLod, kLevelParam, 0);
+    m.Op(opLit, tInt, 2);
+    m.Op(opOpi, 0, 12);
+    const int16_t rec = m.Here();
+    m.Op(opJpz, 0, 0);
+    m.Op(opLod, kLevelParam, 0);
+    m.Op(opStf);
+    m.Op(opOpi, 0, 0);
+    m.Patch(rec, m.Here());
+    for (int k = 1; k <= 2; ++k) {
+        m.Op(opLod, kLevelParam, 0);
+        m.Op(opLit, tInt, k);
+        m.Op(opOpi, 0, 3);
+        m.Op(opCal, 1, 2);
+        m.Op(opPop, 0, 1);
+        m.Op(opLdf);
+    }
+    m.Op(opOpi, 0, 2);
+    m.Op(opStf);
+    m.Op(opOpi, 0, 0);
+    m.Finish(2);
+    m.Begin(3);
+    m.Line(7);
+    m.Op(opLod, kLevelParam, 0);
+    m.Op(opLit, tInt, 0);
+    m.Op(opOpi, 0, 14);
+    const int16_t done = m.Here();
+    m.Op(opJpz, 0, 0);
+    m.Op(opLod, kLevelParam, 0);
+    m.Op(opLit, tInt, 1);
+    m.Op(opOpi, 0, 3);
+    m.Op(opCal, 1, 3);
+    m.Op(opPop, 0, 1);
+    m.Patch(done, m.Here());
+    m.Op(opOpi, 0, 0);
+    m.Finish(3);
+    m.Begin(4);
+    m.Text(opLdg, 0, "Depth");
+    m.Op(opCal, 1, 3);
+    m.Op(opPop, 0, 1);
+    returnTrue(m);
+    m.Finish(4);
+    m.Begin(0);
+    m.Op(opOpi, 0, 0);
+    m.Finish(0);
+}
+
+TEST_F(Interpreter, RecursionStopsAtTheCallLimit) {
+    aModule m("Rec");
+    recursive(m);
+    ASSERT_TRUE(m.Save(dir.Path()));
+    EXPECT_TRUE(runtime->Run("Rec", "Start", "", false, false, nullptr));
+    EXPECT_EQ(intGlobal("Fib"), 610);
+    // Deep(k) makes k + 1 calls inside the run of procedure 4: k = 127 makes the 128th and last.
+    runtime->Global("Depth")->SetInt(127);
+    EXPECT_TRUE(runtime->Run("Rec", "Deep", "", false, false, nullptr));
+    runtime->Global("Depth")->SetInt(128);
+    std::string message;
+    EXPECT_EQ(runError("Rec", 4, &message), zeCalDepth);
+    EXPECT_EQ(message, "Calls nested too deep (128)");
+    EXPECT_EQ(runtime->interpreter->line, 7);
+    // The runtime stays usable after the error, and nothing of the failed run is left.
+    EXPECT_TRUE(runtime->Run("Rec", "Start", "", false, false, nullptr));
+}
+
+TEST_F(Interpreter, NestedProceduresReachOuterCellsAndParameters) {
+    // proc 1 Start: x := 5; outer(7); proc 2 outer(p) at level 1: y := 10; inner; proc 3 inner
+    // at level 2: Sum := x(module) + y + p.
+    aModule m("Nest", 1);
+    m.Export("Start", 1, "?");
+    m.Begin(1);
+    m.Op(opLit, tInt, 5);
+    m.Op(opSto, 1, 0);
+    m.Op(opLit, tInt, 7);
+    m.Op(opCal, 1, 2);
+    m.Op(opPop, 0, 1);
+    returnTrue(m);
+    m.Finish(1);
+    m.Begin(2);
+    m.Op(opLit, tInt, 10);
+    m.Op(opSto, 0, 0);
+    m.Op(opCal, 2, 3);
+    m.Op(opPop, 0, 0);
+    m.Op(opOpi, 0, 0);
+    m.Finish(2, 1);
+    m.Begin(3);
+    m.Op(opLod, 2, 0);  // the module's cell 0
+    m.Op(opLod, 1, 0);  // outer's y
+    m.Op(opOpi, 0, 2);
+    m.Op(opLod, 0xFE, 0);  // outer's parameter p
+    m.Op(opOpi, 0, 2);
+    m.Text(opStg, 0, "Sum");
+    m.Op(opOpi, 0, 0);
+    m.Finish(3);
+    m.Begin(0);
+    m.Op(opVar, tInt, 0);
+    m.Op(opOpi, 0, 0);
+    m.Finish(0, 1);
+    ASSERT_TRUE(m.Save(dir.Path()));
+    EXPECT_TRUE(runtime->Run("Nest", "Start", "", false, false, nullptr));
+    EXPECT_EQ(intGlobal("Sum"), 22);
+}
+
+TEST_F(Interpreter, RealsStringsAndGlobals) {
+    runtime->SetStrGlb("Name", "world");
+    startModule(
+        "Mix",
+        [](aModule& m) {
+            m.Text(opLrel, 0, "1.5");
+            m.Text(opLrel, 0, "2.25");
+            m.Op(opOpr, 0, 4);
+            m.Op(opFnl, tStr);
+            m.Text(opStg, 0, "Product");
+            m.Text(opLrel, 0, "-1.5");
+            m.Op(opOpr, 0, 20);
+            m.Text(opStg, 0, "Floor");
+            m.Text(opLstr, 0, "hello ");
+            m.Text(opLdg, 0, "Name");
+            m.Op(opOps, 0, 2);
+            m.Op(opSto, 0, 0);
+            m.Op(opLod, 0, 0);  // two loads give two independent copies
+            m.Op(opLod, 0, 0);
+            m.Text(opLstr, 0, "o");
+            m.Op(opOps, 0, 3);
+            m.Text(opStg, 0, "Cut");
+            m.Text(opStg, 0, "Greeting");
+            m.Text(opLstr, 0, "abc");
+            m.Text(opLstr, 0, "abd");
+            m.Op(opOps, 0, 12);
+            m.Text(opStg, 0, "Less");
+            returnTrue(m);
+        },
+        1);
+    EXPECT_TRUE(runtime->Run("Mix", "Start", "", false, false, nullptr));
+    EXPECT_EQ(strGlobal("Product"), "3.375");
+    EXPECT_EQ(intGlobal("Floor"), -2);
+    EXPECT_EQ(strGlobal("Greeting"), "hello world");
+    EXPECT_EQ(strGlobal("Cut"), "hell world");
+    EXPECT_EQ(runtime->Global("Less")->typ, tBool);
+    EXPECT_EQ(intGlobal("Less"), 1);
+}
+
+// One standard procedure or operator per case: its operands are pushed, the result stored in R.
+struct aValue {
+    uintptr_t typ;
+    int32_t number;
+    const char* text;
+};
+aValue I(int32_t n) { return {tInt, n, nullptr}; }
+aValue S(const char* t) { return {tStr, 0, t}; }
+aValue R(const char* t) { return {tReal, 0, t}; }
+aValue B(bool b) { return {tBool, b, nullptr}; }
+
+TEST_F(Interpreter, StandardProceduresAndOperators) {
+    const struct {
+        const char* name;
+        uint8_t op;
+        int16_t code;
+        std::vector<aValue> operands;
+        aValue result;
+    } cases[] = {
+        {"-7 / 2", opOpi, 5, {I(-7), I(2)}, I(-3)},
+        {"-7 mod 2", opOpi, 6, {I(-7), I(2)}, I(-1)},
+        {"min int / -1 wraps", opOpi, 5, {I(INT32_MIN), I(-1)}, I(INT32_MIN)},
+        {"0.5 to boolean", opOpr, 19, {R("0.5")}, B(true)},
+        {"OK to boolean", opOps, 19, {S("OK")}, B(true)},
+        {"yes to boolean", opOps, 19, {S("yes")}, B(false)},
+        {"abcabc - b", opOps, 3, {S("abcabc"), S("b")}, S("acabc")},
+        {"integer to string", opOpi, 22, {I(-42)}, S("-42")},
+        {"boolean to string", opOpi, 21, {B(true)}, S("True")},
+        {"abs", opCsys, 0x01, {I(-5)}, I(5)},
+        {"char 321", opCsys, 0x02, {I(321)}, S("A")},
+        {"max", opCsys, 0x05, {I(-1), I(5)}, I(5)},
+        {"min", opCsys, 0x06, {I(-1), I(5)}, I(-1)},
+        {"odd", opCsys, 0x07, {I(3)}, B(true)},
+        {"random empty range", opCsys, 0x08, {I(7), I(7)}, I(7)},
+        {"random reversed range", opCsys, 0x08, {I(9), I(3)}, I(9)},
+        {"string width 5", opCsys, 0x09, {I(42), I(5)}, S("   42")},
+        {"sqr", opCsys, 0x2C, {R("1.5")}, R("2.25")},
+        {"floor", opCsys, 0x31, {R("-1.5")}, I(-2)},
+        {"real string", opCsys, 0x32, {R("0.25")}, S("0.25")},
+        {"after", opCsys, 0x40, {S("key=value"), S("=")}, S("value")},
+        {"before", opCsys, 0x41, {S("key=value"), S("=")}, S("key")},
+        {"boolean On", opCsys, 0x42, {S("On")}, B(true)},
+        {"copy 2 3", opCsys, 0x43, {S("hello"), I(2), I(3)}, S("ell")},
+        {"copy -2 2", opCsys, 0x43, {S("hello"), I(-2), I(2)}, S("lo")},
+        {"copy 0 3", opCsys, 0x43, {S("hello"), I(0), I(3)}, S("")},
+        {"delete 2 3", opCsys, 0x44, {S("hello"), I(2), I(3)}, S("ho")},
+        {"delete past the end", opCsys, 0x44, {S("hello"), I(4), I(3)}, S("hello")},
+        {"insert at 1", opCsys, 0x45, {S("hello"), S("XY"), I(1)}, S("XYhello")},
+        {"insert at 99", opCsys, 0x45, {S("hello"), S("XY"), I(99)}, S("helloXY")},
+        {"integer", opCsys, 0x46, {S("123")}, I(123)},
+        {"length", opCsys, 0x47, {S("hello")}, I(5)},
+        {"locase", opCsys, 0x48, {S("HeLLo")}, S("hello")},
+        {"ord at 1", opCsys, 0x49, {S("A"), I(1)}, I(65)},
+        {"ord past the end", opCsys, 0x49, {S("AB"), I(9)}, I(65)},
+        {"pack", opCsys, 0x4A, {S(" a \t b ")}, S(" a b ")},
+        {"pad", opCsys, 0x4B, {S("ab"), I(4)}, S("ab  ")},
+        {"pos from 4", opCsys, 0x4C, {S("abcabc"), S("c"), I(4)}, I(2)},
+        {"pos missing", opCsys, 0x4C, {S("abc"), S("x"), I(1)}, I(-1)},
+        {"trim both", opCsys, 0x4E, {S("  x  "), I(1)}, S("x")},
+        {"upcase", opCsys, 0x4F, {S("abc")}, S("ABC")},
+        {"encodeXML", opCsys, 0x51, {S("a<b")}, S("a&lt;b")},
+        {"decodeXML", opCsys, 0x50, {S("a&amp;b")}, S("a&b")},
+        {"isdigit", opCsys, 0x55, {S("a1"), I(2)}, B(true)},
+        {"isupper past the end", opCsys, 0x5A, {S("A"), I(5)}, B(false)},
+        {"isempty", opCsys, 0x5B, {S("")}, B(true)},
+        {"cutExtension", opCsys, 0x86, {S("dir/file.txt")}, S("dir/file")},
+        {"extension", opCsys, 0x89, {S("file.txt")}, S("txt")},
+        {"format text", opCsys, 0x8B, {S("[%-5s]"), S("ab")}, S("[ab   ]")},
+        {"format number", opCsys, 0x8C, {S("%05d%%"), I(42)}, S("00042%")},
+        {"format %n refused", opCsys, 0x8C, {S("%n%d"), I(1)}, S("%n%d")},
+        {"format two conversions", opCsys, 0x8B, {S("%s%s"), S("x")}, S("%s%s")},
+        {"format wrong kind", opCsys, 0x8C, {S("%s"), I(1)}, S("%s")},
+        {"format wide", opCsys, 0x8C, {S("%99999d"), I(1)}, S("%99999d")},
+        {"unset variable", opCsys, 0x8D, {S("TOLVANE_SURELY_UNSET")}, S("")},
+        {"log", opCsys, 0x8F, {S("100% done")}, B(true)},
+    };
+    aModule m("Std");
+    int16_t nr = 0;
+    for (const auto& c : cases) {
+        ++nr;
+        m.Export(("C" + std::to_string(nr)).c_str(), nr, "?");
+        m.Begin(nr);
+        for (const aValue& v : c.operands) {
+            if (v.typ == tStr) m.Text(opLstr, 0, v.text);
+            if (v.typ == tReal) m.Text(opLrel, 0, v.text);
+            if (v.typ == tInt || v.typ == tBool) m.Op(opLit, int16_t(v.typ), v.number);
+        }
+        m.Op(c.op, c.op == opCsys ? int16_t(c.operands.size()) : 0, c.code);
+        m.Text(opStg, 0, "R");
+        returnTrue(m);
+        m.Finish(nr);
+    }
+    m.Begin(0);
+    m.Op(opOpi, 0, 0);
+    m.Finish(0);
+    ASSERT_TRUE(m.Save(dir.Path()));
+    ASSERT_TRUE(runtime->LoadEx("Std", false, false, nullptr));
+    nr = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++nr;
+        runtime->ReleaseGlb("R");
+        ASSERT_TRUE(
+            runtime->Run("Std", ("C" + std::to_string(nr)).c_str(), "", false, false, nullptr));
+        const aVar* r = runtime->Global("R");
+        EXPECT_EQ(r->typ, c.result.typ);
+        if (c.result.typ == tStr) {
+            EXPECT_STREQ(r->Str(), c.result.text);
+        } else if (c.result.typ == tReal) {
+            EXPECT_DOUBLE_EQ(r->Real(), std::stod(c.result.text));
+        } else {
+            EXPECT_EQ(r->Int(), c.result.number);
+        }
+    }
+}
+
+TEST_F(Interpreter, RuntimeErrorsCarryCodesAndLines) {
+    const struct {
+        const char* name;
+        std::function<void(aModule&)> body;
+        int32_t code;
+        const char* message;
+    } cases[] = {
+        {"divide",
+         [](aModule& m) {
+             m.Op(opLit, tInt, 7);
+             m.Op(opLit, tInt, 0);
+             m.Op(opOpi, 0, 5);
+         },
+         zeDivide, "Attempt to divide by zero"},
+        {"modulo",
+         [](aModule& m) {
+             m.Op(opLit, tInt, 7);
+             m.Op(opLit, tInt, 0);
+             m.Op(opOpi, 0, 6);
+         },
+         zeModulo, "Attempt to modulate by zero"},
+        {"real divide",
+         [](aModule& m) {
+             m.Text(opLrel, 0, "7.0");
+             m.Text(opLrel, 0, "0.0");
+             m.Op(opOpr, 0, 5);
+         },
+         zeRealDivide, "Attempted division by zero"},
+        {"jpz on an integer",
+         [](aModule& m) {
+             m.Op(opLit, tInt, 1);
+             m.Op(opJpz, 0, 0);
+         },
+         zeJpzType, "Type of test variable should be boolean"},
+        {"jpn on an integer",
+         [](aModule& m) {
+             m.Op(opLit, tInt, 1);
+             m.Op(opJpn, 0, 0);
+         },
+         zeJpnType, "Type of test variable should be boolean"},
+        {"return with a value left",
+         [](aModule& m) {
+             m.Op(opLit, tInt, 1);
+             m.Op(opOpi, 0, 0);
+         },
+         zeStackNotEmpty, "Stack should be empty"},
+        {"unknown operator",
+         [](aModule& m) {
+             m.Op(opLit, tInt, 1);
+             m.Op(opOpi, 0, 30);
+         },
+         zeIntOp, "Operate instruction not recognized"},
+        {"unknown group", [](aModule& m) { m.Op(opCsys, 0, 0x60); }, zeSysGroup,
+         "System call subfunction code not recognized"},
+        {"unknown string procedure", [](aModule& m) { m.Op(opCsys, 0, 0x5C); }, zeStrProc,
+         "String system function 28 not recognized"},
+        {"insert too long",
+         [](aModule& m) {
+             m.Text(opLstr, 0, std::string(100, 'x').c_str());
+             m.Op(opSto, 0, 0);
+             for (int i = 0; i < 10; ++i) {  // 1100 characters
+                 m.Op(opLod, 0, 0);
+                 m.Op(opLod, 0, 0);
+                 m.Op(opOps, 0, 2);
+                 m.Op(opSto, 0, 0);
+                 m.Op(opLod, 0, 0);
+                 m.Text(opLstr, 0, std::string(10, 'y').c_str());
+                 m.Op(opOps, 0, 2);
+                 m.Op(opSto, 0, 0);
+             }
+             m.Op(opLod, 0, 0);
+             m.Text(opLstr, 0, "z");
+             m.Op(opLit, tInt, 1);
+             m.Op(opCsys, 3, 0x45);
+         },
+         zeInsertSize, "insert: resulting string size exceeds maximum string length (1024)"},
+        {"integer operator on a string",
+         [](aModule& m) {
+             m.Text(opLstr, 0, "a");
+             m.Op(opLit, tInt, 1);
+             m.Op(opOpi, 0, 2);
+         },
+         zeOperandType, "Operand of the wrong type for opi"},
+        {"stack overflow",
+         [](aModule& m) {
+             for (int i = 0; i < 3; ++i) m.Op(opLit, tInt, i);
+         },
+         zeStackBounds, "Evaluation stack overflow"},
+        {"pop of an empty stack", [](aModule& m) { m.Op(opDrop); }, zeStackBounds,
+         "Evaluation stack underflow"},
+        {"call of a missing export", [](aModule& m) { m.Op(opCmod, 0, 0); }, zeNoProc,
+         "Call to nonexistent proc"},
+        {"parameter that was not passed", [](aModule& m) { m.Op(opLod, kLevelParam, -3); },
+         zeCellBounds, "Variable cell -3 out of range"},
+    };
+    aModule lib("Lib");
+    lib.Begin(0);
+    lib.Op(opOpi, 0, 0);
+    lib.Finish(0);
+    ASSERT_TRUE(lib.Save(dir.Path()));
+    aModule m("Bad");
+    m.Import("Lib");
+    int16_t nr = 0;
+    for (const auto& c : cases) {
+        ++nr;
+        m.Begin(nr);
+        m.Line(int16_t(100 + nr));
+        c.body(m);
+        m.Op(opOpi, 0, 0);
+        m.Finish(nr, 1);
+    }
+    m.Stack(12, 2);  // the overflow case pushes three onto a stack of two
+    m.Begin(0);
+    m.Op(opOpi, 0, 0);
+    m.Finish(0);
+    ASSERT_TRUE(m.Save(dir.Path()));
+    nr = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++nr;
+        std::string message;
+        EXPECT_EQ(runError("Bad", nr, &message), c.code);
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(runtime->interpreter->line, 100 + nr);
+    }
+    // An error in a run through Run makes it false; the runtime goes on.
+    EXPECT_FALSE(runtime->findMod("Bad"));
+}
+
+TEST_F(Interpreter, SwitchVRefusesLoadsOfUnsetVariables) {
+    aModule m("Unset", 1);
+    m.Begin(1);
+    m.Line(12);
+    m.Op(opLod, 1, 0);  // declared, never set
+    m.Op(opDrop);
+    m.Text(opLdg, 0, "Nothing");  // only logged
+    m.Op(opDrop);
+    m.Op(opOpi, 0, 0);
+    m.Finish(1);
+    m.Begin(0);
+    m.Op(opOpi, 0, 0);
+    m.Finish(0, 1);
+    ASSERT_TRUE(m.Save(dir.Path()));
+    EXPECT_EQ(runError("Unset", 1), -1);
+    CArgs::SetFArg('V');
+    std::string message;
+    EXPECT_EQ(runError("Unset", 1, &message), zeInvalidLoad);
+    CArgs::ClrFArg('V');
+    EXPECT_EQ(message, "Variable loaded at line 12 is invalid");
+}
+
+// A imports B: B's body runs first; A calls B's export Twice through cmod.
+TEST_F(Interpreter, ModulesWithImportsCountTheirLoads) {
+    aModule b("B", 1);
+    b.Export("Twice", 1, "#", {"#"});
+    b.Begin(1);
+    b.Op(opLod, kLevelParam, 0);
+    b.Op(opLod, 1, 0);  // B's own variable, set by its body
+    b.Op(opOpi, 0, 4);
+    b.Op(opStf);
+    b.Op(opOpi, 0, 0);
+    b.Finish(1);
+    b.Begin(0);
+    b.Op(opLit, tInt, 2);
+    b.Op(opSto, 0, 0);
+    b.Text(opLdg, 0, "Order");
+    b.Text(opLstr, 0, "B");
+    b.Op(opOps, 0, 2);
+    b.Text(opStg, 0, "Order");
+    b.Op(opOpi, 0, 0);
+    b.Finish(0, 1);
+    ASSERT_TRUE(b.Save(dir.Path()));
+    aModule a("A");
+    a.Import("B");
+    a.Export("Start", 1, "?");
+    a.Begin(1);
+    a.Op(opLit, tInt, 21);
+    a.Op(opCmod, 0, 0);
+    a.Op(opPop, 0, 1);
+    a.Op(opLdf);
+    a.Text(opStg, 0, "Result");
+    returnTrue(a);
+    a.Finish(1);
+    a.Begin(0);
+    a.Text(opLdg, 0, "Order");
+    a.Text(opLstr, 0, "A");
+    a.Op(opOps, 0, 2);
+    a.Text(opStg, 0, "Order");
+    a.Op(opOpi, 0, 0);
+    a.Finish(0);
+    ASSERT_TRUE(a.Save(dir.Path()));
+    runtime->SetStrGlb("Order", "");
+
+    ASSERT_TRUE(runtime->LoadEx("A", false, false, nullptr));
+    EXPECT_EQ(strGlobal("Order"), "BA");
+    TPtr<CModDesc> pa = runtime->findMod("A");
+    TPtr<CModDesc> pb = runtime->findMod("B");
+    ASSERT_TRUE(pa && pb);
+    EXPECT_EQ(pa->refs, 1);
+    EXPECT_EQ(pb->refs, 1);
+    ASSERT_TRUE(runtime->LoadEx("a", false, false, nullptr));
+    EXPECT_EQ(pa->refs, 2);
+    EXPECT_EQ(pb->refs, 2);
+    EXPECT_EQ(strGlobal("Order"), "BA");  // bodies run once
+    EXPECT_TRUE(runtime->Run("A", "Start", "", false, false, nullptr));
+    EXPECT_EQ(intGlobal("Result"), 42);
+    EXPECT_EQ(pa->refs, 2);  // a loaded module is not released by Run
+    EXPECT_TRUE(runtime->Unload("A"));
+    EXPECT_EQ(pa->refs, 1);
+    EXPECT_EQ(pb->refs, 1);
+    EXPECT_TRUE(runtime->Unload("A"));
+    EXPECT_FALSE(runtime->findMod("A"));
+    EXPECT_FALSE(runtime->findMod("B"));
+    EXPECT_FALSE(runtime->Unload("A"));
+}
+
+TEST_F(Interpreter, LoaderRefusesCyclesMissingCodeAndWrongNames) {
+    for (const auto& [name, import] : {std::pair{"C", "D"}, std::pair{"D", "C"}}) {
+        aModule m(name);
+        m.Import(import);
+        m.Begin(0);
+        m.Op(opOpi, 0, 0);
+        m.Finish(0);
+        ASSERT_TRUE(m.Save(dir.Path()));
+    }
+    EXPECT_FALSE(runtime->LoadEx("C", false, false, nullptr));
+    EXPECT_FALSE(runtime->findMod("C"));
+    EXPECT_FALSE(runtime->findMod("D"));
+
+    aModule gap("Gap");
+    gap.Begin(0);
+    gap.Op(opOpi, 0, 0);
+    gap.Finish(0);
+    gap.c.lastProc = 1;  // procedure 1 has an entry and no code
+    ASSERT_TRUE(gap.Save(dir.Path()));
+    EXPECT_FALSE(runtime->LoadEx("Gap", false, false, nullptr));
+    EXPECT_FALSE(runtime->findMod("Gap"));
+
+    aModule other("Other");
+    other.Begin(0);
+    other.Op(opOpi, 0, 0);
+    other.Finish(0);
+    ASSERT_TRUE(other.Save(dir.Path()));
+    ASSERT_EQ(std::rename((dir / "OTHER.kob").c_str(), (dir / "UTIL.kob").c_str()), 0);
+    EXPECT_FALSE(runtime->LoadEx("Util", false, false, nullptr));
+    EXPECT_FALSE(runtime->LoadEx("", false, false, nullptr));
+}
+
+TEST_F(Interpreter, ModuleWhoseBodyFailsStillLoads) {
+    aModule m("Shaky");
+    m.Export("Start", 1, "?");
+    m.Begin(1);
+    returnTrue(m);
+    m.Finish(1);
+    m.Begin(0);
+    m.Op(opLit, tInt, 1);
+    m.Op(opLit, tInt, 0);
+    m.Op(opOpi, 0, 5);
+    m.Op(opOpi, 0, 0);
+    m.Finish(0);
+    ASSERT_TRUE(m.Save(dir.Path()));
+    ASSERT_TRUE(runtime->LoadEx("Shaky", false, false, nullptr));
+    EXPECT_TRUE(runtime->Run("Shaky", "Start", "", false, false, nullptr));
+    // Parameters reach the script through the system object and are gone after the run.
+    EXPECT_EQ(system->Parameter(), "");
+}
+
+// Module CATOM, built in: its 24 procedures get the native bindings.
+void builtInAtom(const std::string& folder) {
+    aModule m("CATOM", -1);
+    const char* names[24] = {"GetTypeName,#",
+                             "CAtom",
+                             "CAtom,CAtom",
+                             "Ima",
+                             "IAm",
+                             "Isa,#",
+                             "SetError,#",
+                             "Error",
+                             "Enter",
+                             "Leave",
+                             "CallBack,#",
+                             "ToString",
+                             "SetDirty,?,#",
+                             "IsDirty,#",
+                             "BlockTo,CAtom",
+                             "ToBlock,CAtom",
+                             "Id",
+                             "BookSize",
+                             "ReadFile,CAtom,?",
+                             "WriteFile,CAtom,?",
+                             "ReadRemote,CAtom",
+                             "WriteRemote,CAtom",
+                             "Load,$",
+                             "Save,$"};
+    for (const char* name : names) m.Export(name, 0, "#");
+    ASSERT_TRUE(m.Save(folder));
+}
+
+TEST_F(Interpreter, NativeMethodsAndObjectReferences) {
+    builtInAtom(dir.Path());
+    // The test module imports CATOM.
+    {
+        aModule m("Use");
+        m.Import("CATOM");
+        m.Export("Start", 1, "?");
+        m.Export("Missing", 2, "?");
+        m.Begin(1);
+        m.Text(opLdg, 0, "Obj");
+        m.Op(opDrop);
+        m.Text(opLdg, 0, "Obj");
+        m.Op(opLit, tInt, 7);
+        m.Text(opCobj, 0, "SetError,#", 1);
+        m.Text(opLdg, 0, "Obj");
+        m.Text(opCobj, 0, "Error", kMethodOwnClass);
+        m.Op(opTyp, tInt, 0);
+        m.Text(opStg, 0, "Code");
+        m.Text(opLdg, 0, "Obj");
+        m.Op(opTyp, 0, 1);
+        m.Op(opChk, 0, 0);
+        m.Op(opDrop);
+        m.Text(opCobj, 0, "CAtom", kMethodOwnClass);
+        m.Op(opTyp, 0, 1);
+        m.Text(opStg, 0, "Made");
+        returnTrue(m);
+        m.Finish(1);
+        m.Begin(2);
+        m.Text(opLdg, 0, "Obj");
+        m.Text(opCobj, 0, "Nothing", 0);
+        m.Op(opOpi, 0, 0);
+        m.Finish(2);
+        m.Begin(0);
+        m.Op(opOpi, 0, 0);
+        m.Finish(0);
+        ASSERT_TRUE(m.Save(dir.Path()));
+    }
+    TPtr<CAtom> atom = new CAtom;
+    ASSERT_TRUE(runtime->SetGlobal("Obj", "CATOM", reinterpret_cast<uintptr_t>(atom.Ptr())));
+    EXPECT_EQ(atom->RefCount(), 2u);
+    EXPECT_TRUE(runtime->Run("Use", "Start", "", false, false, nullptr));
+    EXPECT_EQ(atom->Error(), 7u);
+    EXPECT_EQ(intGlobal("Code"), 7);
+    EXPECT_EQ(atom->RefCount(), 2u);
+    aVar* made = runtime->Global("Made");
+    ASSERT_TRUE(made->IsObject());
+    EXPECT_EQ(made->NrRefs(), 1u);
+    std::string message;
+    EXPECT_EQ(runError("Use", 2, &message), zeNoMethod);
+    EXPECT_EQ(message, "Couldn't find method Nothing for specified type");
+    EXPECT_EQ(atom->RefCount(), 2u);
+    runtime->ReleaseGlb("Obj");
+    EXPECT_EQ(atom->RefCount(), 1u);
+    // A built-in module released to 0 stays and is found again.
+    TPtr<CModDesc> pm = runtime->findMod("CATOM");
+    ASSERT_TRUE(pm);
+    EXPECT_EQ(pm->refs, 1);
+    EXPECT_TRUE(runtime->Unload("CATOM"));
+    EXPECT_EQ(pm->refs, 0);
+    EXPECT_TRUE(runtime->findMod("CATOM"));
+}
+
+// An automation library that knows one object with the method Add(a, b) and the property
+// Name, and records what it was given.
+class aFakeDispatch : public aDispatch {
+public:
+    uintptr_t CreateComInterface() override { return 1; }
+    uintptr_t CreateComInterfaceDisp(uintptr_t dispatch) override { return dispatch; }
+    bool CreateObject(uintptr_t, const char* name) override { return std::string(name) == "Calc"; }
+    void DisposeComInterface(uintptr_t) override { ++disposed; }
+    bool IsProperty(uintptr_t, const char* member) override {
+        return member == std::string("Name");
+    }
+    int32_t InitProperty(uintptr_t, const char*) override { return 2; }
+    int32_t InitMethod(uintptr_t, const char* member) override {
+        return member == std::string("Add") ? 1 : 0;
+    }
+    int32_t GetParamCount(uintptr_t, int32_t id) override { return id == 1 ? 2 : 0; }
+    bool SetDefaultParameter(uintptr_t, int32_t, int32_t) override { return allowDefault; }
+    bool SetBoolParameter(uintptr_t, int32_t, int32_t, bool) override { return false; }
+    bool SetLongParameter(uintptr_t, int32_t, int32_t n, int32_t value) override {
+        args[n] = value;
+        return true;
+    }
+    bool SetDblParameter(uintptr_t, int32_t, int32_t, double) override { return false; }
+    bool SetStrParameter(uintptr_t, int32_t, int32_t, const char*) override { return false; }
+    bool Call(uintptr_t, int32_t) override {
+        if (onCall) std::exchange(onCall, nullptr)();
+        return true;
+    }
+    bool GetReturnValue(uintptr_t, int32_t id, aResult& result) override {
+        if (id == 2) {
+            result.type = 4;
+            result.value = reinterpret_cast<uintptr_t>(std::strcpy(new char[5], "calc"));
+        } else {
+            result.type = 2;
+            result.value = uint32_t(args[1] + args[2]);
+        }
+        return true;
+    }
+    int32_t args[3] = {0, 0, 0};
+    bool allowDefault = true;
+    int disposed = 0;
+    std::function<void()> onCall;
+};
+
+TEST_F(Interpreter, ComObjectsWithoutAutomationFail) {
+    CObject nameless("");
+    EXPECT_EQ(nameless.Error(), errComNoName);
+    CObject platform("Calc");
+    EXPECT_EQ(platform.Error(), errComInterface);
+    EXPECT_FALSE(platform.HasInterface());
+}
+
+TEST_F(Interpreter, ComCallsMarshalTheirArguments) {
+    aFakeDispatch fake;
+    aDispatch* previous = CObject::SetDispatch(&fake);
+    {
+        aModule com("CObject", -1);
+        ASSERT_TRUE(com.Save(dir.Path()));
+        aModule m("Auto");
+        m.Import("CObject");
+        m.Export("Start", 1, "?");
+        m.Export("Short", 2, "?");
+        m.Export("Inner", 3, "?");
+        m.Begin(1);
+        m.Text(opLdg, 0, "Calc");
+        m.Op(opLit, tInt, 40);
+        m.Op(opLit, tInt, 2);
+        m.Text(opCobj, 0, "Add,#,#", 2);
+        m.Op(opTyp, 0, 1);
+        m.Text(opStg, 0, "Sum");
+        m.Text(opLdg, 0, "Calc");
+        m.Text(opCobj, 0, "Name", 0);
+        m.Op(opTyp, 0, 1);
+        m.Text(opStg, 0, "Name");
+        returnTrue(m);
+        m.Finish(1);
+        m.Begin(2);
+        m.Text(opLdg, 0, "Calc");
+        m.Op(opLit, tInt, 5);
+        m.Text(opCobj, 0, "Add,#", 1);
+        m.Op(opDrop);
+        m.Op(opOpi, 0, 0);
+        m.Finish(2);
+        m.Begin(3);
+        m.Line(99);
+        m.Op(opLit, tInt, 1);
+        m.Text(opStg, 0, "Inner");
+        returnTrue(m);
+        m.Finish(3);
+        m.Begin(0);
+        m.Op(opOpi, 0, 0);
+        m.Finish(0);
+        ASSERT_TRUE(m.Save(dir.Path()));
+
+        TPtr<CObject> calc = new CObject("Calc");
+        ASSERT_EQ(calc->Error(), 0u);
+        ASSERT_TRUE(runtime->SetGlobal("Calc", "CObject", reinterpret_cast<uintptr_t>(calc.Ptr())));
+        EXPECT_TRUE(runtime->Run("Auto", "Start", "", false, false, nullptr));
+        EXPECT_EQ(intGlobal("Sum"), 42);
+        EXPECT_EQ(strGlobal("Name"), "calc");
+        EXPECT_EQ(calc->RefCount(), 2u);
+        // A call that runs a script on the same interpreter: the outer run goes on as it was.
+        runtime->ReleaseGlb("Sum");
+        fake.onCall = [this] {
+            EXPECT_TRUE(runtime->Run("Auto", "Inner", "", false, false, nullptr));
+        };
+        EXPECT_TRUE(runtime->Run("Auto", "Start", "", false, false, nullptr));
+        EXPECT_EQ(intGlobal("Inner"), 1);
+        EXPECT_EQ(intGlobal("Sum"), 42);
+        EXPECT_EQ(strGlobal("Name"), "calc");
+        // One argument for two parameters: the second takes its default, unless refused.
+        EXPECT_EQ(runError("Auto", 2), -1);
+        EXPECT_EQ(fake.args[1], 5);
+        fake.allowDefault = false;
+        std::string message;
+        EXPECT_EQ(runError("Auto", 2, &message), int32_t(errComCall));
+        EXPECT_EQ(message, "Could not execute Calc.Add,#");
+        EXPECT_EQ(calc->Error(), errComCall);
+        EXPECT_FALSE(calc->HasInterface());
+        EXPECT_EQ(runError("Auto", 2, &message), int32_t(errComCall));
+        EXPECT_EQ(message, "Could not initialize Calc");
+        EXPECT_EQ(calc->RefCount(), 2u);
+        runtime->ReleaseGlb("Calc");
+    }
+    CObject::SetDispatch(previous);
+}
+
+}  // namespace
