@@ -25,6 +25,7 @@
 #include "base/core/block.h"
 #include "base/dom/document.h"
 #include "base/dom/namednodemap.h"
+#include "bench/ratio.h"
 
 namespace {
 
@@ -251,11 +252,11 @@ BENCHMARK(Libxml2DumpMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(DocumentMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Libxml2Memory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The times beside libxml2's; the memory figures stand in their own two rows.
 int main(int argc, char** argv) {
     measurePeaks();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithRatios(argc, argv,
+                                {{"DocumentLoadBlock", "Libxml2ReadMemory"},
+                                 {"DocumentLoadFile", "Libxml2ReadMemory"},
+                                 {"DocumentSaveBlock", "Libxml2DumpMemory"}});
 }

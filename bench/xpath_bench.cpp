@@ -12,9 +12,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/dom/document.h"
 #include "base/dom/xpath.h"
+#include "bench/ratio.h"
 
 namespace {
 
@@ -90,6 +93,7 @@ void libxml2(benchmark::State& state) {
 
 // Each figure of ours beside libxml2's for the same expression and size.
 int main(int argc, char** argv) {
+    std::vector<bench::Pair> pairs;
     for (int64_t expression = 0; expression < 3; ++expression) {
         for (int64_t elements : {10000, 100000}) {
             benchmark::RegisterBenchmark("ours", ours)
@@ -98,11 +102,10 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark("libxml2", libxml2)
                 ->Args({expression, elements})
                 ->Unit(benchmark::kMicrosecond);
+            const std::string args =
+                "/" + std::to_string(expression) + "/" + std::to_string(elements);
+            pairs.push_back({"ours" + args, "libxml2" + args});
         }
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithRatios(argc, argv, std::move(pairs));
 }

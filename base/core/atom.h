@@ -86,6 +86,11 @@ protected:
     }
     // Each derived constructor records its own class's code (informational; Ima() rules).
     void SetTypeCode(int16_t code) { typeCode_ = code; }
+    // A kind of object within a class, where a class has several (the DOM's node types): kept
+    // in the object's first cache line, in room the layout leaves free, so that walks over
+    // many objects that test it read no further line for it.
+    uint16_t Kind() const { return kind_; }
+    void SetKind(uint16_t kind) { kind_ = kind; }
 
 private:
     os::RecursiveLock* lock();
@@ -97,6 +102,7 @@ private:
     uint32_t error_ = 0;
     uint32_t id2_;
     bool dirty_ = false;
+    uint16_t kind_ = 0;
     std::atomic<uint32_t> refs_{0};
     // Made on first use: most objects are never locked.
     std::atomic<os::RecursiveLock*> lock_{nullptr};

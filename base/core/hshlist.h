@@ -2,6 +2,8 @@
 // is chosen by a virtual hash of a key; in its bucket an item is found by its own match(), so
 // the item class decides what a key means. Derived tables replace the hash and the bucket class.
 #pragma once
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -16,16 +18,45 @@ uint32_t TextHash(std::string_view text);
 
 // Beside a bucket, the full hash of each item's key, in the bucket's order, so that a look-up
 // tests only the items whose key hashes as the wanted one does. An item whose key is not known
-// is tested by every look-up. Costs 16 bytes per item.
+// is tested by every look-up. Costs 16 bytes per item. The first few lie in the bucket itself:
+// most buckets hold no more, and a look-up then reads no further allocation for them.
 class BucketKeys {
 public:
     void insert(int32_t index, CItem* item, bool known, uint32_t hash) {
-        entries_.insert(entries_.begin() + (index - 1), Entry{item, hash, known});
+        const size_t at = size_t(index - 1);
+        const Entry entry{item, hash, known};
+        if (at >= kHeld) {
+            more_.insert(more_.begin() + std::ptrdiff_t(at - kHeld), entry);
+        } else {
+            // The last held entry, when all are taken, makes room by moving to the rest.
+            if (count_ >= kHeld) more_.insert(more_.begin(), held_[kHeld - 1]);
+            for (size_t i = std::min<size_t>(count_, kHeld - 1); i > at; --i)
+                held_[i] = held_[i - 1];
+            held_[at] = entry;
+        }
+        ++count_;
     }
-    void erase(int32_t index) { entries_.erase(entries_.begin() + (index - 1)); }
-    void clear() { entries_.clear(); }
+    void erase(int32_t index) {
+        const size_t at = size_t(index - 1);
+        if (at >= kHeld) {
+            more_.erase(more_.begin() + std::ptrdiff_t(at - kHeld));
+        } else {
+            for (size_t i = at; i + 1 < std::min<size_t>(count_, kHeld); ++i)
+                held_[i] = held_[i + 1];
+            if (!more_.empty()) {
+                held_[kHeld - 1] = more_.front();
+                more_.erase(more_.begin());
+            }
+        }
+        --count_;
+    }
+    void clear() {
+        count_ = 0;
+        more_.clear();
+    }
     void update(CItem* item, bool known, uint32_t hash) {
-        for (Entry& entry : entries_) {
+        for (size_t i = 0; i < count_; ++i) {
+            Entry& entry = (*this)[i];
             if (entry.item == item) entry = Entry{item, hash, known};
         }
     }
@@ -33,13 +64,13 @@ public:
     // key of that hash and that the test accepts; 0 when there is none.
     template <class Test>
     int32_t find(int32_t from, uint32_t hash, Test test) const {
-        for (size_t i = size_t(from > 0 ? from - 1 : 0); i < entries_.size(); ++i) {
-            const Entry& entry = entries_[i];
+        for (size_t i = size_t(from > 0 ? from - 1 : 0); i < count_; ++i) {
+            const Entry& entry = (*this)[i];
             if ((!entry.known || entry.hash == hash) && test(entry.item)) return int32_t(i + 1);
         }
         return 0;
     }
-    CItem* at(int32_t index) const { return entries_[size_t(index - 1)].item; }
+    CItem* at(int32_t index) const { return (*this)[size_t(index - 1)].item; }
 
 private:
     struct Entry {
@@ -47,7 +78,13 @@ private:
         uint32_t hash;
         bool known;
     };
-    std::vector<Entry> entries_;
+    static constexpr size_t kHeld = 4;
+    Entry& operator[](size_t i) { return i < kHeld ? held_[i] : more_[i - kHeld]; }
+    const Entry& operator[](size_t i) const { return i < kHeld ? held_[i] : more_[i - kHeld]; }
+
+    size_t count_ = 0;
+    Entry held_[kHeld] = {};
+    std::vector<Entry> more_;
 };
 
 class CHshList : public CItem {

@@ -329,51 +329,44 @@ void CRecord::Clear() {
 
 bool CRecord::Empty() const { return text_.find_first_not_of(GetDelimiter()) == std::string::npos; }
 
+// nextDelimiter's rule, applied to the whole text at once so that reading a record changes
+// nothing in it and several threads may read one record. The text is searched eight characters
+// at a time up to its first quote, the usual text having none; from there on it is walked
+// character by character.
 void CRecord::reindex() {
     delims_.clear();
-    complete_ = text_.empty();
-}
-
-// nextDelimiter's rule. A text without quotes, the usual case, is searched eight characters at
-// a time; a text with quotes is walked character by character. A walk goes on from the last
-// delimiter found, where no quoted part is open.
-void CRecord::scanTo(size_t count) const {
-    if (complete_ || delims_.size() >= count) return;
     const char* text = text_.data();
     const size_t size = text_.size();
+    if (size == 0) return;
     const char delimiter = text[0];
-    size_t i = delims_.size() ? delims_[delims_.size() - 1] + 1u : 0;
-    const auto holds = [&](char quote) {
-        return quote != delimiter && std::memchr(text + i, quote, size - i) != nullptr;
-    };
-    const bool quoted = quotes_ && (holds('"') || holds('\'') || holds('`'));
+    size_t i = 0;
     if constexpr (std::endian::native == std::endian::little) {
         const uint64_t d = spread(delimiter);
-        while (!quoted && size - i >= 8) {
+        for (; size - i >= 8; i += 8) {
             uint64_t word;
             std::memcpy(&word, text + i, 8);
-            for (uint64_t hits = zeroBytes(word ^ d); hits; hits &= hits - 1)
+            const uint64_t delimiters = zeroBytes(word ^ d);
+            // A quote that is the delimiter opens nothing.
+            if (quotes_ && ((zeroBytes(word ^ spread('"')) | zeroBytes(word ^ spread('\'')) |
+                             zeroBytes(word ^ spread('`'))) &
+                            ~delimiters)) {
+                break;
+            }
+            for (uint64_t hits = delimiters; hits; hits &= hits - 1)
                 delims_.push_back(uint16_t(i + size_t(std::countr_zero(hits)) / 8));
-            i += 8;
-            if (delims_.size() >= count) return;
         }
     }
     for (; i < size; ++i) {
         const char c = text[i];
         if (c == delimiter) {
             delims_.push_back(uint16_t(i));
-            if (delims_.size() >= count) return;
-        } else if (quoted && isQuote(c)) {
+        } else if (quotes_ && isQuote(c)) {
             for (++i; i < size && !(text[i] == c && text[i - 1] != '\\'); ++i) {}
         }
     }
-    complete_ = true;
 }
 
-int16_t CRecord::Number() const {
-    scanTo(SIZE_MAX);
-    return int16_t(delims_.size());
-}
+int16_t CRecord::Number() const { return int16_t(delims_.size()); }
 
 inline int16_t CRecord::fieldNumber(int16_t n) const {
     TL_ASSERT_AS(n != 0, "_iField");
@@ -385,7 +378,6 @@ inline bool CRecord::locateField(int16_t n, size_t& begin, size_t& length) const
     const int32_t k = n < 0 ? n + Number() + 1 : n;
     if (k < 1) return false;
     // The field's own delimiter and the next one, when there is one.
-    if (!complete_ && delims_.size() <= size_t(k)) scanTo(size_t(k) + 1);
     const size_t count = delims_.size();
     if (size_t(k) > count) return false;
     begin = size_t(delims_[size_t(k - 1)]) + 1;

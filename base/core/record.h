@@ -176,11 +176,8 @@ public:
     bool Save(const char* name) override;
 
 private:
-    // Forgets the delimiters found; called after every change of the text or of the quote
-    // rule.
+    // Finds the text's delimiters; called after every change of the text or of the quote rule.
     void reindex();
-    // Finds delimiters until count are known or the text ends.
-    void scanTo(size_t count) const;
     // Field n (negative counts from the end) by the delimiters found; false when the text has
     // no such field.
     bool locateField(int16_t n, size_t& begin, size_t& length) const;
@@ -196,10 +193,9 @@ private:
     std::string template_;
     std::string text_;
     // The offsets of the text's delimiters outside quoted parts, the first at 0: one per
-    // field, found as far as reads have needed them (all of them once complete_), so that a
-    // field is found without walking the text again. Reads fill them in, so even reading a
-    // record is for one thread at a time. Texts are at most maxSizeRecord long, so 16 bits
-    // hold an offset. The first few are held in the record itself, so that a short record
+    // field, all found when the text is set, so that a field is found without walking the text
+    // again and reads change nothing. Texts are at most maxSizeRecord long, so 16 bits hold an
+    // offset. The first few are held in the record itself, so that a short record
     // costs no allocation for them.
     class Delimiters {
     public:
@@ -223,6 +219,5 @@ private:
         uint16_t count_ = 0;
         std::vector<uint16_t> more_;
     };
-    mutable Delimiters delims_;
-    mutable bool complete_ = true;
+    Delimiters delims_;
 };

@@ -262,7 +262,7 @@ bool CNode::DispatchEvent(CAtom* atom) {
     event->target_ = this;
     // The path is taken before any listener runs and holds its nodes.
     CNodeList path;
-    if (nodeType_ != ATTRIBUTE_NODE) {
+    if (NodeType() != ATTRIBUTE_NODE) {
         for (CNode* p = ParentPtr(); p; p = p->ParentPtr()) path.Append(p);
     }
     const uint32_t n = path.Length();

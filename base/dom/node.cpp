@@ -91,7 +91,7 @@ CNode::CNode(const char* namespaceURI, const char* qualifiedName, const char* va
 
 CNode::CNode(CNode* other) : CTree(other->GetTextPtr(), other->GetState()) {
     SetTypeCode(kType);
-    initNode(nullptr, 0, other->nodeType_);
+    initNode(nullptr, 0, other->NodeType());
     copyValue(*other);
 }
 
@@ -114,7 +114,7 @@ void CNode::keepValue(char* room, uint32_t size, char* old) {
 }
 
 void CNode::initNode(const char* value, size_t length, uint16_t type) {
-    nodeType_ = type;
+    SetKind(type);
     if (length) storeValue(value, length);
 }
 
@@ -150,7 +150,7 @@ CNamedNodeMap* CNode::emptyMap() {
 
 CNamedNodeMap* CNode::ownAttributes() {
     CNamedNodeMap* map = madeAttributes();
-    if (map || nodeType_ != ELEMENT_NODE) return map;
+    if (map || NodeType() != ELEMENT_NODE) return map;
     TPtr<CNamedNodeMap> made = new CNamedNodeMap(this);
     if (!attributes_.compare_exchange_strong(map, made.Ptr(), std::memory_order_acq_rel,
                                              std::memory_order_acquire)) {
@@ -227,7 +227,7 @@ void CNode::SetLocalName(const char* localName) {
 }
 
 void CNode::setOwnerElement(CNode* element) {
-    if (nodeType_ == ATTRIBUTE_NODE && Isa(iAttr)) {
+    if (NodeType() == ATTRIBUTE_NODE && Isa(iAttr)) {
         static_cast<CAttr*>(this)->ownerElement_ = element;
     }
 }
@@ -263,18 +263,19 @@ CNode* CNode::PreviousSiblingPtr() const { return IsRoot() ? nullptr : asNode(Pr
 CDocument* CNode::OwnerDocumentPtr() const { return owner_ ? owner_->Document() : nullptr; }
 
 CNode* CNode::OwnerElementPtr() const {
-    if (nodeType_ == ATTRIBUTE_NODE) {
+    if (NodeType() == ATTRIBUTE_NODE) {
         return Isa(iAttr) ? static_cast<const CAttr*>(this)->ownerElement_ : nullptr;
     }
     for (CNode* p = ParentPtr(); p; p = p->ParentPtr()) {
-        if (p->nodeType_ == ELEMENT_NODE) return p;
-        if (p->nodeType_ == DOCUMENT_NODE || p->nodeType_ == DOCUMENT_FRAGMENT_NODE) return nullptr;
+        if (p->NodeType() == ELEMENT_NODE) return p;
+        if (p->NodeType() == DOCUMENT_NODE || p->NodeType() == DOCUMENT_FRAGMENT_NODE)
+            return nullptr;
     }
     return nullptr;
 }
 
 TPtr<CNode> CNode::ParentNode() {
-    if (!permitted(mbrParentNode) || nodeType_ == ATTRIBUTE_NODE) return nullptr;
+    if (!permitted(mbrParentNode) || NodeType() == ATTRIBUTE_NODE) return nullptr;
     return ParentPtr();
 }
 
@@ -349,7 +350,7 @@ bool CNode::fail(uint32_t code) {
 
 bool CNode::permitted(uint16_t member) {
     clearError();
-    if (CdomMethods::Get().TestMethod(nodeType_, member)) return true;
+    if (CdomMethods::Get().TestMethod(NodeType(), member)) return true;
     setError(INVALID_ACCESS_ERR);
     return false;
 }
@@ -358,18 +359,18 @@ bool CNode::permitted(uint16_t member) {
 
 bool CNode::childOK(CNode* child) {
     // A fragment stands for its children.
-    if (child->nodeType_ == DOCUMENT_FRAGMENT_NODE) {
+    if (child->NodeType() == DOCUMENT_FRAGMENT_NODE) {
         for (CNode* c = child->FirstChildPtr(); c; c = c->NextSiblingPtr()) {
             if (!childOK(c)) return false;
         }
         return true;
     }
-    if (nodeType_ == DOCUMENT_NODE) {
-        return static_cast<CDocument*>(this)->TestRelation(DOCUMENT_NODE, child->nodeType_);
+    if (NodeType() == DOCUMENT_NODE) {
+        return static_cast<CDocument*>(this)->TestRelation(DOCUMENT_NODE, child->NodeType());
     }
     CDocument* document = OwnerDocumentPtr();
-    return document ? document->TestRelation(nodeType_, child->nodeType_)
-                    : defaultRelations().TestRelation(nodeType_, child->nodeType_);
+    return document ? document->TestRelation(NodeType(), child->NodeType())
+                    : defaultRelations().TestRelation(NodeType(), child->NodeType());
 }
 
 // A node may not go under itself or under one of its descendants.
@@ -391,7 +392,7 @@ bool CNode::foreignDocument(CNode* child) const {
 void CNode::unlinkChild(CNode* child) {
     TPtr<CNode> keep(child);
     child->RemoveThis(atBefore);
-    if (nodeType_ == DOCUMENT_NODE) static_cast<CDocument*>(this)->childUnlinked(child);
+    if (NodeType() == DOCUMENT_NODE) static_cast<CDocument*>(this)->childUnlinked(child);
 }
 
 void CNode::linkChild(CNode* child, CNode* before) {
@@ -407,9 +408,9 @@ void CNode::linkChild(CNode* child, CNode* before) {
         insertChild(child, atTail);
     }
     CDocument* document =
-        nodeType_ == DOCUMENT_NODE ? static_cast<CDocument*>(this) : OwnerDocumentPtr();
+        NodeType() == DOCUMENT_NODE ? static_cast<CDocument*>(this) : OwnerDocumentPtr();
     if (child->OwnerDocumentPtr() != document) child->setOwnerDocument(document);
-    if (nodeType_ == DOCUMENT_NODE) static_cast<CDocument*>(this)->childLinked(child);
+    if (NodeType() == DOCUMENT_NODE) static_cast<CDocument*>(this)->childLinked(child);
 }
 
 void CNode::moveChildren(CNode* fragment, CNode* before) {
@@ -429,7 +430,7 @@ TPtr<CNode> CNode::InsertBefore(TPtr<CNode> newChild, TPtr<CNode> refChild) {
     if (readOnly_ || readOnlyParent(newChild)) {
         return refuse(NO_MODIFICATION_ALLOWED_ERR);
     }
-    if (newChild->nodeType_ == DOCUMENT_FRAGMENT_NODE) {
+    if (newChild->NodeType() == DOCUMENT_FRAGMENT_NODE) {
         moveChildren(newChild, refChild);
     } else {
         linkChild(newChild, refChild);
@@ -447,7 +448,7 @@ TPtr<CNode> CNode::ReplaceChild(TPtr<CNode> newChild, TPtr<CNode> oldChild) {
     if (readOnly_ || readOnlyParent(newChild)) {
         return refuse(NO_MODIFICATION_ALLOWED_ERR);
     }
-    if (newChild->nodeType_ == DOCUMENT_FRAGMENT_NODE) {
+    if (newChild->NodeType() == DOCUMENT_FRAGMENT_NODE) {
         moveChildren(newChild, oldChild);
     } else {
         linkChild(newChild, oldChild);
@@ -479,7 +480,7 @@ CNode* CNode::appendChild(CNode* newChild) {
     if (newChild->OwnerDocumentPtr() && foreignDocument(newChild)) {
         return refuse(WRONG_DOCUMENT_ERR);
     }
-    if (newChild->nodeType_ == DOCUMENT_FRAGMENT_NODE) {
+    if (newChild->NodeType() == DOCUMENT_FRAGMENT_NODE) {
         moveChildren(newChild, nullptr);
     } else {
         linkChild(newChild, nullptr);
@@ -513,7 +514,7 @@ void CNode::setOwnerDocument(CDocument* document) {
     COwnerLink* link = document ? document->owner_.Ptr() : nullptr;
     forSubtree([&](CNode* node) {
         // A document always belongs to itself.
-        if (node->nodeType_ == DOCUMENT_NODE || node->owner_.Ptr() == link) return;
+        if (node->NodeType() == DOCUMENT_NODE || node->owner_.Ptr() == link) return;
         if (CDocument* old = node->OwnerDocumentPtr()) node->leavingDocument(old);
         node->owner_ = link;
         if (document) node->joinedDocument(document);
@@ -542,7 +543,7 @@ TPtr<CNode> CNode::CloneNode(bool deep) {
 bool CNode::Equals(TPtr<CNode> other, bool deep) {
     if (!permitted(mbrEquals) || !other) return false;
     if (std::strcmp(GetTextPtr(), other->GetTextPtr()) != 0 || !SameValue(*other) ||
-        nodeType_ != other->nodeType_) {
+        NodeType() != other->NodeType()) {
         return false;
     }
     if (!deep) return true;

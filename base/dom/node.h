@@ -61,7 +61,8 @@ public:
     // ---- identity and value ----
     std::string NodeName() const { return GetText(); }
     const char* NodeNamePtr() const { return GetTextPtr(); }
-    uint16_t NodeType() const { return nodeType_; }
+    // Kept as the atom's kind: walks that test it then read no line of the node beyond the first.
+    uint16_t NodeType() const { return Kind(); }
     // A copy of the value; nullopt when the node holds no value (and on refusal).
     std::optional<std::string> NodeValue();
     // The stored value, null when there is none. Makes no member check and records nothing.
@@ -113,7 +114,7 @@ public:
     // Null for any other node.
     CNamedNodeMap* AttributesPtr() const {
         CNamedNodeMap* map = attributes_.load(std::memory_order_acquire);
-        return map || nodeType_ != ELEMENT_NODE ? map : emptyMap();
+        return map || NodeType() != ELEMENT_NODE ? map : emptyMap();
     }
     TPtr<CDocument> OwnerDocument();
     bool HasChildNodes();
@@ -236,7 +237,7 @@ protected:
     // The other node's value bytes, as they are.
     void copyValue(const CNode& from);
     // For classes that refine their base's node type right after construction.
-    void setNodeType(uint16_t type) { nodeType_ = type; }
+    void setNodeType(uint16_t type) { SetKind(type); }
 
 private:
     friend class CDocument;
@@ -283,7 +284,6 @@ private:
     void keepValue(char* room, uint32_t size, char* old);
 
     bool readOnly_ = false;
-    uint16_t nodeType_ = 0;
     // The value's size with its NUL, 0 when the node holds no value.
     uint32_t valueSize_ = 0;
     union {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "base/dom/document.h"
 #include "base/dom/namednodemap.h"
@@ -60,15 +61,16 @@ CNode* nextBelow(const CNode* n, const CNode* top) {
 // Asks for the cache lines that a walk reads of a node it will soon reach. A walk over a large
 // document waits on memory, and each node's links name the next nodes only once they arrive;
 // warming the next sibling and the first child keeps several loads in flight. The fields lie
-// where each class of the chain begins its own: the sibling and child links after CAtom, the
-// parent link and the name after CList, the node type at the end of CTree. Should they move, a
-// prefetch changes no result.
+// where each class of the chain begins its own: the node type (the atom's kind) at the end of
+// CAtom's counters, the sibling links after CAtom and the child link first in CList, the parent
+// link after CList. A node starts on any 16-byte boundary, so the first span may cross a line
+// and both its ends are asked for. Should the fields move, a prefetch changes no result.
 void warm(const CNode* n) {
     if (!n) return;
     const char* at = reinterpret_cast<const char*>(n);
-    __builtin_prefetch(at + sizeof(CAtom));
+    __builtin_prefetch(at + sizeof(CAtom) - 16);
+    __builtin_prefetch(at + sizeof(CItem) + 7);
     __builtin_prefetch(at + sizeof(CList));
-    __builtin_prefetch(at + sizeof(CTree) - 1);
 }
 
 // Calls visit for every node below top in document order, elements entered and every other
@@ -96,6 +98,56 @@ void appendChildren(const CNode* node, Pass pass, XPathNodes& list) {
     for (CNode* c = firstChild(node); c; c = static_cast<CNode*>(c->NextRaw())) {
         if (pass(c)) list.push_back(c);
     }
+}
+
+// A child that passes the step after descendant-or-self::node(), with the rank of its parent
+// among the nodes of that first step.
+struct Noted {
+    uint32_t parent;
+    CNode* node;
+};
+
+// descendant-or-self::node() from top, then the step's child test, in one walk: the first
+// step's nodes are the walk's nodes, ranked in its order (top is 0), and every passing child
+// is noted with its parent's rank as the walk reaches it. Two walks, one listing each node's
+// children and one entering them, would read every node twice, and a wide node's children
+// leave the cache in between. Answers the number of ranks.
+template <class Pass>
+uint32_t noteChildren(const CNode* top, Pass pass, std::vector<Noted>& noted) {
+    const auto noteAll = [&](const CNode* parent, uint32_t rank) {
+        for (CNode* c = firstChild(parent); c; c = static_cast<CNode*>(c->NextRaw())) {
+            if (pass(c)) noted.push_back({rank, c});
+        }
+    };
+    const uint16_t type = top->NodeType();
+    if (type != ELEMENT_NODE && type != DOCUMENT_NODE) {
+        noteAll(top, 0);
+        return 1;
+    }
+    // The ranks of the current node's ancestors, top's first.
+    std::vector<uint32_t> parents{0};
+    uint32_t ranks = 1;
+    for (CNode* n = firstChild(top); n;) {
+        const uint32_t rank = ranks++;
+        CNode* child = firstChild(n);
+        warm(static_cast<CNode*>(n->NextRaw()));
+        warm(child);
+        if (pass(n)) noted.push_back({parents.back(), n});
+        if (child && isElement(n)) {
+            parents.push_back(rank);
+            n = child;
+            continue;
+        }
+        // A node the walk does not enter still gives its children to the second step.
+        if (child) noteAll(n, rank);
+        while (!n->NextRaw()) {
+            n = parentOf(n);
+            parents.pop_back();
+            if (n == top) return ranks;
+        }
+        n = static_cast<CNode*>(n->NextRaw());
+    }
+    return ranks;
 }
 
 }  // namespace
@@ -293,25 +345,36 @@ void XPathEngine::downInDocOrder(Nodes& list, CNode* node, const NodeTest& test)
     });
 }
 
-// The child axis, the walk's usual second step, tests each child inline; a predicate still
-// runs once per context node, on that node's children alone. The walk is not taken while
-// nodes are being made (descendantsThenStep), so the child axis makes none here.
+// The child axis, the walk's usual second step, is taken in the same walk. A stable sort of the
+// children noted by their parents' ranks then gives the order of the two steps one after the
+// other: each first-step node's children together, in the walk's order. A predicate still runs
+// once per first-step node, on that node's children alone, in that order. The walk is not
+// taken while nodes are being made (descendantsThenStep), so the child axis makes none here.
 void XPathEngine::walkThenStep(const Step& step, CNode* top, Nodes& result) {
     if (step.axis != Axis::child) {
         alongWalk(top, [&](CNode* n) { applyStep(step, n, result); });
         return;
     }
-    withPass(step.test, [&](auto pass) {
-        if (step.predicates.empty()) {
-            alongWalk(top, [&](CNode* n) { appendChildren(n, pass, result); });
-            return;
-        }
-        alongWalk(top, [&](CNode* n) {
-            const uint32_t from = result.size();
-            appendChildren(n, pass, result);
-            applyPredicates(step, result, from);
-        });
-    });
+    std::vector<Noted> noted;
+    uint32_t ranks = 0;
+    withPass(step.test, [&](auto pass) { ranks = noteChildren(top, pass, noted); });
+    // Counting sort: ends[r] becomes where the children of rank r begin, then where they end.
+    std::vector<uint32_t> ends(size_t(ranks) + 1, 0);
+    for (const Noted& n : noted) ++ends[n.parent + 1];
+    for (uint32_t r = 1; r <= ranks; ++r) ends[r] += ends[r - 1];
+    std::vector<CNode*> sorted(noted.size());
+    for (const Noted& n : noted) sorted[ends[n.parent]++] = n.node;
+    if (step.predicates.empty()) {
+        for (CNode* n : sorted) result.push_back(n);
+        return;
+    }
+    uint32_t begin = 0;
+    for (uint32_t r = 0; r < ranks; ++r) {
+        if (ends[r] == begin) continue;
+        const uint32_t from = result.size();
+        for (; begin < ends[r]; ++begin) result.push_back(sorted[begin]);
+        applyPredicates(step, result, from);
+    }
 }
 
 void XPathEngine::downInBackOrder(Nodes& list, CNode* node, const NodeTest& test) {

@@ -158,11 +158,24 @@ TEST(HshList, KeyedBucketsFindWhatAWalkFinds) {
             t.List(key(1))->GotoHead();
             t.List(key(1))->Insert(new Num(33), atAfter);
         },
+        // More items in one bucket than a bucket keeps hashes for in itself, put in and taken
+        // out at its head, inside and at its tail.
+        [](CHshList& t) {
+            for (intptr_t n = 41; n <= 129; n += 8) t.Insert(key(n), new Num(n), atHead);
+            t.List(key(1))->GotoItem(5);
+            t.List(key(1))->Insert(new Num(137), atBefore);
+            for (intptr_t n : {129, 97, 9, 41}) {
+                t.GetFirstItem(key(n));
+                t.Remove(atAfter, true);
+            }
+            t.List(key(1))->GotoItem(3);
+            t.List(key(1))->Insert(new Num(145), atAfter);
+        },
     };
     for (const auto& step : steps) {
         step(plain);
         step(keyed);
-        for (intptr_t k : {1, 9, 17, 25, 33, 2, 3}) {
+        for (intptr_t k : {1, 9, 17, 25, 33, 2, 3, 41, 49, 97, 121, 129, 137, 145}) {
             SCOPED_TRACE(k);
             ASSERT_EQ(finds(keyed, k), finds(plain, k));
             // Finding from the cursor, and after it, as the bucket's own finds do.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/core/block.h"
@@ -46,8 +47,8 @@ TEST(Record, FieldsUnderBothQuoteRules) {
     }
 }
 
-// A record finds its delimiters once, as far as reads need them, and finds them again after
-// every change: a field read before a change must not leave the old places behind.
+// A record finds its delimiters once and finds them again after every change: a field read
+// before a change must not leave the old places behind.
 TEST(Record, FieldsAfterEveryKindOfChange) {
     const std::string longText = "|first field|" + std::string(40, 'x') + "|a|b|c|d|e|f|g|h|i|last";
     const struct {
@@ -186,6 +187,27 @@ TEST(Record, ReadingByPositionAndMissingFields) {
     // Field numbers past the accepted limit read as missing instead of stopping.
     EXPECT_EQ(r.GetField(int16_t(maxNrFields + 1)), "");
     EXPECT_DEATH(r.GetField(int16_t(0)), "_iField");
+}
+
+// Reading changes nothing in a record, so that threads may read one record at once (the
+// ThreadSanitizer pass sees any write a read makes).
+TEST(Record, ThreadsReadOneRecordAtOnce) {
+    const std::string text = "|" + std::string(30, 'a') + "|b|c|d|e|f|g|h|i|j|k|last";
+    const Fields expect = fields(CRecord(text.c_str()));
+    CRecord r(text.c_str());
+    std::vector<Fields> seen(4, Fields(expect.size()));
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < seen.size(); ++t) {
+        threads.emplace_back([&r, &got = seen[t], t] {
+            // Each thread starts at another field, so that no one thread reads first throughout.
+            for (size_t k = 0; k < got.size(); ++k) {
+                const size_t n = (k + t * 3) % got.size();
+                got[n] = r.GetField(int16_t(n + 1));
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const Fields& got : seen) EXPECT_EQ(got, expect);
 }
 
 TEST(Record, ConstructionForms) {
