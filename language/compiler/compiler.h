@@ -148,6 +148,13 @@ public:
 
     // ---- expressions and calls (expressions.cpp) ----
     void expression(int16_t& type, CBitset fsys);
+    // An operator's instruction codes per operand type (-1: the type is not taken, and the
+    // operator is refused with message).
+    struct anOperator {
+        int16_t intCode, realCode, strCode, boolCode;
+        const char* message;
+    };
+    void emitOperator(int16_t type, const anOperator& op);
     void simpleExp(int16_t& type, CBitset fsys);
     void term(int16_t& type, CBitset fsys);
     void factor(int16_t& type, CBitset fsys);

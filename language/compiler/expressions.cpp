@@ -28,6 +28,14 @@ void adjustDepth(int16_t& depth, int16_t& maxDepth, int change) {
 
 }  // namespace
 
+void aCompiler::emitOperator(int16_t type, const anOperator& op) {
+    if (type == typInt && op.intCode >= 0) return emit(opOpi, 0, op.intCode);
+    if (type == typBool && op.boolCode >= 0) return emit(opOpi, 0, op.boolCode);
+    if (type == typReal && op.realCode >= 0) return emit(opOpr, 0, op.realCode);
+    if (type == typStr && op.strCode >= 0) return emit(opOps, 0, op.strCode);
+    error("%s", op.message);
+}
+
 void aCompiler::expression(int16_t& type, CBitset fsys) {
     const aNesting nested(*this);
     const CBitset relations = setOf({symEql, symNeq, symLss, symLeq, symGtr, symGeq});
@@ -58,15 +66,7 @@ void aCompiler::simpleExp(int16_t& type, CBitset fsys) {
         getSym();
     }
     term(type, fsys + adding);
-    if (negate) {
-        if (type == typInt) {
-            emit(opOpi, 0, 1);
-        } else if (type == typReal) {
-            emit(opOpr, 0, 1);
-        } else {
-            error("Integer or real expected");
-        }
-    }
+    if (negate) emitOperator(type, {1, 1, -1, -1, "Integer or real expected"});
     while (adding.In(uint16_t(sym))) {
         const symbol op = sym;
         int16_t left = type;
@@ -78,21 +78,9 @@ void aCompiler::simpleExp(int16_t& type, CBitset fsys) {
         type = left;
         const int16_t code = op == symPlus ? 2 : 3;
         if (op == symOr) {
-            if (type == typBool) {
-                emit(opOpi, 0, 18);
-            } else if (type == typInt) {
-                emit(opOpi, 0, 9);
-            } else {
-                error("Boolean or integer expected");
-            }
-        } else if (type == typInt) {
-            emit(opOpi, 0, code);
-        } else if (type == typReal) {
-            emit(opOpr, 0, code);
-        } else if (type == typStr) {
-            emit(opOps, 0, code);
+            emitOperator(type, {9, -1, -1, 18, "Boolean or integer expected"});
         } else {
-            error("Integer, real, or string expected");
+            emitOperator(type, {code, code, code, -1, "Integer, real, or string expected"});
         }
     }
 }
@@ -110,36 +98,10 @@ void aCompiler::term(int16_t& type, CBitset fsys) {
         checkType(right, left, "Incompatible term types");
         type = left;
         switch (op) {
-            case symTimes:
-                if (type == typInt) {
-                    emit(opOpi, 0, 4);
-                } else if (type == typReal) {
-                    emit(opOpr, 0, 4);
-                } else {
-                    error("Integer or real expected");
-                }
-                break;
-            case symSlash:
-                if (type == typInt) {
-                    emit(opOpi, 0, 5);
-                } else if (type == typReal) {
-                    emit(opOpr, 0, 5);
-                } else {
-                    error("Integer expected");
-                }
-                break;
-            case symMod:
-                if (type != typInt) error("Integer expected");
-                emit(opOpi, 0, 6);
-                break;
-            default:
-                if (type == typBool) {
-                    emit(opOpi, 0, 17);
-                } else if (type == typInt) {
-                    emit(opOpi, 0, 8);
-                } else {
-                    error("Boolean or integer expected");
-                }
+            case symTimes: emitOperator(type, {4, 4, -1, -1, "Integer or real expected"}); break;
+            case symSlash: emitOperator(type, {5, 5, -1, -1, "Integer expected"}); break;
+            case symMod: emitOperator(type, {6, -1, -1, -1, "Integer expected"}); break;
+            default: emitOperator(type, {8, -1, -1, 17, "Boolean or integer expected"});
         }
     }
 }
@@ -155,13 +117,7 @@ void aCompiler::factor(int16_t& type, CBitset fsys) {
                 error("Boolean or integer expected");
             getSym();
             factor(type, fsys);
-            if (type == typBool) {
-                emit(opOpi, 0, 16);
-            } else if (type == typInt) {
-                emit(opOpi, 0, 7);
-            } else {
-                error("Boolean or integer expected");
-            }
+            emitOperator(type, {7, -1, -1, 16, "Boolean or integer expected"});
             return;
         }
         case symIdent: parseIdent(type, fsys); break;
