@@ -1,7 +1,6 @@
 // The script interpreter on a loop of 10 million iterations and on fib(27), each beside Lua 5.4
-// and Python 3 running the same algorithm in the same run. The modules are assembled by hand
-// (the helper the language tests use); the peers are timed by their own CPU clocks, inside
-// the script, so that starting them is not counted.
+// and Python 3 running the same algorithm in the same run. The peers are timed by their own CPU
+// clocks, inside the script, so that starting them is not counted.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,83 +9,40 @@
 #include <string>
 
 #include "language/runtime/zintrel.h"
-#include "tests/language/assembler.h"
 #include "tests/support/scratch.h"
 #include "window/system/events/system.h"
 
 namespace {
 
-using zintratest::aModule;
-
-// Loop: i := 0; while i < 10000000 do i := i + 1. Fib: fib(27), fib(n) = n < 2 ? n :
-// fib(n - 1) + fib(n - 2).
-void benchModule(const std::string& folder) {
-    aModule m("Bench");
-    m.Export("Loop", 1, "?");
-    m.Export("Fib", 3, "?");
-    m.Begin(1);
-    m.Op(opVar, tInt, 0);
-    const int16_t top = m.Here();
-    m.Op(opLod, 0, 0);
-    m.Op(opLit, tInt, 10000000);
-    m.Op(opOpi, 0, 12);
-    const int16_t exit = m.Here();
-    m.Op(opJpz, 0, 0);
-    m.Op(opLod, 0, 0);
-    m.Op(opLit, tInt, 1);
-    m.Op(opOpi, 0, 2);
-    m.Op(opSto, 0, 0);
-    m.Op(opJmp, 0, top);
-    m.Patch(exit, m.Here());
-    m.Op(opLit, tBool, 1);
-    m.Op(opStf);
-    m.Op(opOpi, 0, 0);
-    m.Finish(1, 1);
-    m.Begin(2);
-    m.Op(opLod, kLevelParam, 0);
-    m.Op(opLit, tInt, 2);
-    m.Op(opOpi, 0, 12);
-    const int16_t rec = m.Here();
-    m.Op(opJpz, 0, 0);
-    m.Op(opLod, kLevelParam, 0);
-    m.Op(opStf);
-    m.Op(opOpi, 0, 0);
-    m.Patch(rec, m.Here());
-    for (int k = 1; k <= 2; ++k) {
-        m.Op(opLod, kLevelParam, 0);
-        m.Op(opLit, tInt, k);
-        m.Op(opOpi, 0, 3);
-        m.Op(opCal, 1, 2);
-        m.Op(opPop, 0, 1);
-        m.Op(opLdf);
-    }
-    m.Op(opOpi, 0, 2);
-    m.Op(opStf);
-    m.Op(opOpi, 0, 0);
-    m.Finish(2);
-    m.Begin(3);
-    m.Op(opLit, tInt, 27);
-    m.Op(opCal, 1, 2);
-    m.Op(opPop, 0, 1);
-    m.Op(opLdf);
-    m.Text(opStg, 0, "Result");
-    m.Op(opLit, tBool, 1);
-    m.Op(opStf);
-    m.Op(opOpi, 0, 0);
-    m.Finish(3);
-    m.Begin(0);
-    m.Op(opOpi, 0, 0);
-    m.Finish(0);
-    m.Save(folder);
-}
+// The module as a script writes it; the loader compiles it on first load.
+const char* const kBenchSource =
+    "module Bench\n"
+    "glb result#\n"
+    "proc fib#(n#)\n"
+    "  if n < 2 then return n endif\n"
+    "  return fib(n - 1) + fib(n - 2)\n"
+    "endproc\n"
+    "proc count?\n"
+    "  var i# := 0\n"
+    "  while i < 10000000 do\n"
+    "    i := i + 1\n"
+    "  endwhile\n"
+    "  return true\n"
+    "endproc\n"
+    "proc fibonacci?\n"
+    "  result := fib(27)\n"
+    "  return true\n"
+    "endproc\n"
+    "endmodule\n";
 
 struct aSetting {
     aSetting() {
         CSystem::CreateInstance();
         CSystem::GetInstance()->BookPath(folder.Path().c_str());
-        benchModule(folder.Path());
+        tltest::WriteText(folder / "Bench.kiv", kBenchSource);
         runtime = std::make_unique<CZintrel>();
-        runtime->LoadEx("Bench", false, false, nullptr);
+        runtime->symbolsLoaded = true;  // the module uses no library symbol
+        if (!runtime->LoadEx("Bench", false, false, nullptr)) std::fputs("no module\n", stderr);
     }
     tltest::ScratchDir folder;
     std::unique_ptr<CZintrel> runtime;
@@ -170,7 +126,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::RegisterBenchmark("ZintraLoop", Zintra, "Loop")
+    benchmark::RegisterBenchmark("ZintraLoop", Zintra, "count")
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5);
     benchmark::RegisterBenchmark("LuaLoop", Peer, kLuaLoop)
@@ -181,7 +137,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(3);
-    benchmark::RegisterBenchmark("ZintraFib", Zintra, "Fib")
+    benchmark::RegisterBenchmark("ZintraFib", Zintra, "fibonacci")
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5);
     benchmark::RegisterBenchmark("LuaFib", Peer, kLuaFib)
