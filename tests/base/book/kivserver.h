@@ -4,8 +4,6 @@
 // answered by the handler, which gives the reply's bytes and whether the connection then
 // closes.
 #pragma once
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,6 +15,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/httpserver.h"
 
 namespace booktest {
 
@@ -53,17 +53,8 @@ public:
     using Handler = std::function<KivReply(const KivRequest&)>;
 
     explicit KivServer(Handler handler) : handler_(std::move(handler)) {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            listen(listener_, 8) != 0 ||
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            return;
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
+        listener_ = tltest::ListenOnLoopback(port_);
+        if (listener_ >= 0) thread_ = std::thread([this] { serve(); });
     }
     ~KivServer() {
         stop_ = true;
