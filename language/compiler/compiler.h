@@ -155,6 +155,10 @@ public:
         const char* message;
     };
     void emitOperator(int16_t type, const anOperator& op);
+    // The operator at sym and the operand after it, parsed by parse and converted to match the
+    // left operand's type (convert may change either); answers the operator.
+    symbol rightOperand(int16_t& type, void (aCompiler::*parse)(int16_t&, CBitset), CBitset fsys,
+                        const char* mismatch);
     void simpleExp(int16_t& type, CBitset fsys);
     void term(int16_t& type, CBitset fsys);
     void factor(int16_t& type, CBitset fsys);

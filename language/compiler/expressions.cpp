@@ -36,6 +36,17 @@ void aCompiler::emitOperator(int16_t type, const anOperator& op) {
     error("%s", op.message);
 }
 
+symbol aCompiler::rightOperand(int16_t& type, void (aCompiler::*parse)(int16_t&, CBitset),
+                               CBitset fsys, const char* mismatch) {
+    const symbol op = sym;
+    int16_t right = 0;
+    getSym();
+    (this->*parse)(right, fsys);
+    convert(type, right);
+    checkType(right, type, mismatch);
+    return op;
+}
+
 void aCompiler::expression(int16_t& type, CBitset fsys) {
     const aNesting nested(*this);
     const CBitset relations = setOf({symEql, symNeq, symLss, symLeq, symGtr, symGeq});
@@ -68,14 +79,8 @@ void aCompiler::simpleExp(int16_t& type, CBitset fsys) {
     term(type, fsys + adding);
     if (negate) emitOperator(type, {1, 1, -1, -1, "Integer or real expected"});
     while (adding.In(uint16_t(sym))) {
-        const symbol op = sym;
-        int16_t left = type;
-        int16_t right = 0;
-        getSym();
-        term(right, fsys + adding);
-        convert(left, right);
-        checkType(right, left, "Incompatible simple expression types");
-        type = left;
+        const symbol op = rightOperand(type, &aCompiler::term, fsys + adding,
+                                       "Incompatible simple expression types");
         const int16_t code = op == symPlus ? 2 : 3;
         if (op == symOr) {
             emitOperator(type, {9, -1, -1, 18, "Boolean or integer expected"});
@@ -89,14 +94,8 @@ void aCompiler::term(int16_t& type, CBitset fsys) {
     const CBitset multiplying = setOf({symTimes, symSlash, symMod, symAnd});
     factor(type, fsys + multiplying);
     while (multiplying.In(uint16_t(sym))) {
-        const symbol op = sym;
-        int16_t left = type;
-        int16_t right = 0;
-        getSym();
-        factor(right, fsys + multiplying);
-        convert(left, right);
-        checkType(right, left, "Incompatible term types");
-        type = left;
+        const symbol op =
+            rightOperand(type, &aCompiler::factor, fsys + multiplying, "Incompatible term types");
         switch (op) {
             case symTimes: emitOperator(type, {4, 4, -1, -1, "Integer or real expected"}); break;
             case symSlash: emitOperator(type, {5, 5, -1, -1, "Integer expected"}); break;
