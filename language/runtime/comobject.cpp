@@ -93,20 +93,20 @@ bool CObject::runError(const char* format, ...) {
     return false;
 }
 
-bool CObject::Run(CZintra* runtime, TPtr<CRecord> spec, aVar*& sp, int32_t line) {
-    TL_ASSERT(comFace_ && runtime && spec);
+bool CObject::Run(CZintra* runtime, TPtr<CRecord> call, aVar*& sp, int32_t line) {
+    TL_ASSERT(comFace_ && runtime && call);
     SetError(0);
     runtime_ = runtime;
     line_ = line;
     aDispatch& d = Dispatch();
-    std::string member = spec->GetField(1);
+    std::string member = call->GetField(1);
     if (member.size() > 511) member.resize(511);
     const bool property = d.IsProperty(comFace_, member.c_str());
     const char* kind = property ? "property" : "method";
     const int32_t id = property ? d.InitProperty(comFace_, member.c_str())
                                 : d.InitMethod(comFace_, member.c_str());
     if (id <= 0) return runError("Could not find symbol %s", member.c_str());
-    const int32_t given = spec->Number() - 1;
+    const int32_t given = call->Number() - 1;
     const int32_t params = d.GetParamCount(comFace_, id);
     if (params < given)
         return runError("Wrong number of parameters for %s %s", kind, member.c_str());
@@ -118,7 +118,7 @@ bool CObject::Run(CZintra* runtime, TPtr<CRecord> spec, aVar*& sp, int32_t line)
             }
             continue;
         }
-        const std::string type = spec->GetField(int16_t(n + 1));
+        const std::string type = call->GetField(int16_t(n + 1));
         const char c = type.size() == 1 ? type[0] : '\0';
         if (c != '?' && c != '#' && c != '%' && c != '$') {
             return runError("Invalid type (%s) for parameter %d for %s %s", type.c_str(), n, kind,

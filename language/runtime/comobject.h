@@ -61,11 +61,11 @@ public:
     const std::string& Caption() const { return caption_; }
     bool HasInterface() const { return comFace_ != 0; }
 
-    // Calls the member the specification names (field 1, then one type character per
+    // Calls the member that the call record names (field 1, then one type character per
     // argument): the arguments are popped from sp, the result is written into the cell under
     // them (the cell that held the receiver). False, with the error shown and errComCall set,
     // when the call fails.
-    bool Run(CZintra* runtime, TPtr<CRecord> spec, aVar*& sp, int32_t line);
+    bool Run(CZintra* runtime, TPtr<CRecord> call, aVar*& sp, int32_t line);
 
     // The provider in use, and a new one (the previous one is answered; null puts back the
     // platform's own).

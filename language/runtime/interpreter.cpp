@@ -874,8 +874,8 @@ void anInterpreter::check(uint8_t lvl) {
 }
 
 int32_t anInterpreter::runMethod(CModDesc* module, const char* text) {
-    TPtr<CRecord> spec = new CRecord(text, ",");
-    const int32_t count = spec->Number() - 1;
+    TPtr<CRecord> call = new CRecord(text, ",");
+    const int32_t count = call->Number() - 1;
     need(count + 1);
     aVar* receiver = sp_ - count;
     if (receiver->typ != reinterpret_cast<uintptr_t>(module)) {
@@ -897,7 +897,7 @@ int32_t anInterpreter::runMethod(CModDesc* module, const char* text) {
     bool done = false;
     {
         aNativeCall saved(this);
-        done = object->Run(runtime_, spec, top, saved.saved.line);
+        done = object->Run(runtime_, call, top, saved.saved.line);
     }
     sp_ = top;
     frame_->sp = sp_;
