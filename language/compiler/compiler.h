@@ -124,6 +124,9 @@ public:
     void parseCon(CBitset fsys);
     void conDeclaration();
     void parseVar(CBitset fsys);
+    // A module's own top-level name is exported unless "~" (passed over here) makes it private
+    // or the declaration stands where fsys holds the marker.
+    bool exportMark(CBitset fsys);
     void varDeclaration(CBitset fsys);
     void parseGlb(CBitset fsys);
     void glbDeclaration(CBitset fsys);

@@ -146,14 +146,7 @@ void aCompiler::parseProc(CBitset fsys) {
     ++lastProc;
     const int16_t p = lastProc;
     getSym();
-    bool exported = false;
-    if (unitKind == 0 && level == 0) {
-        if (sym == symTilde) {
-            getSym();
-        } else {
-            exported = !fsys.In(symMarker);
-        }
-    }
+    const bool exported = exportMark(fsys);
     if (sym != symIdent) error("PROC name expected");
     const std::string name = id;
     std::string longName = name;
@@ -371,15 +364,15 @@ void aCompiler::parseVar(CBitset fsys) {
     } while (sym == symIdent);
 }
 
+bool aCompiler::exportMark(CBitset fsys) {
+    if (unitKind != 0 || level != 0) return false;
+    if (sym != symTilde) return !fsys.In(symMarker);
+    getSym();
+    return false;
+}
+
 void aCompiler::varDeclaration(CBitset fsys) {
-    bool exported = false;
-    if (unitKind == 0 && level == 0) {
-        if (sym == symTilde) {
-            getSym();
-        } else {
-            exported = !fsys.In(symMarker);
-        }
-    }
+    const bool exported = exportMark(fsys);
     if (sym != symIdent) error("VAR must be followed by an identifier");
     const bool typed = typeChar != 0;
     enter(objVar);
