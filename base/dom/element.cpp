@@ -106,7 +106,7 @@ bool CElement::mapRefused() {
 const char* CElement::GetAttributePtr(const char* name) const {
     CNamedNodeMap* map = AttributesPtr();
     if (!map || !name || !map->FindFirst(const_cast<char*>(name))) return nullptr;
-    return static_cast<CNamedNodeMapItem*>(map->CList::Item().Ptr())->NodePtr()->NodeValuePtr();
+    return map->NodeOf(map->CList::Item().Ptr())->NodeValuePtr();
 }
 
 std::optional<std::string> CElement::GetAttribute(const char* name) {

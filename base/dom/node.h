@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -57,6 +58,12 @@ public:
     // The copy that cloning starts from: name, tree state, value and node type only.
     explicit CNode(CNode* other);
     ~CNode() override;
+
+    // Nodes made while a loader's arena is the thread's current one are carved from it (see
+    // base/dom/nodearena.h); all others come from the heap. Each goes back where it came from.
+    static void* operator new(size_t size);
+    static void operator delete(void* p);
+    void operator delete(CNode* node, std::destroying_delete_t);
 
     // ---- identity and value ----
     std::string NodeName() const { return GetText(); }
@@ -277,13 +284,19 @@ private:
     static constexpr uint32_t kInlineValue = sizeof(char*);
     // The value's own allocation, null when it has none: taken before the value is replaced,
     // because an inline value overwrites it.
-    char* heapValue() const { return valueSize_ > kInlineValue ? value_.heap : nullptr; }
+    char* heapValue() const {
+        return valueSize_ > kInlineValue && !carvedValue() ? value_.heap : nullptr;
+    }
+    // A carved node's value may lie in its block, which frees it.
+    bool carvedValue() const;
     // Room for a value of size bytes.
-    char* valueRoom(uint32_t size) { return size <= kInlineValue ? value_.small : new char[size]; }
+    char* valueRoom(uint32_t size);
     // The value becomes the bytes in room, size bytes long; the old allocation is freed.
     void keepValue(char* room, uint32_t size, char* old);
 
     bool readOnly_ = false;
+    // Whether the node was carved from an arena.
+    bool carved_ = false;
     // The value's size with its NUL, 0 when the node holds no value.
     uint32_t valueSize_ = 0;
     union {

@@ -277,7 +277,7 @@ void XPathEngine::child(CNode* node, const NodeTest& test, Nodes& list) {
 void XPathEngine::attribute(CNode* node, const NodeTest& test, Nodes& list) {
     if (const CNamedNodeMap* map = node->AttributesPtr()) {
         for (CItem* item = map->HeadRaw(); item; item = item->NextRaw()) {
-            CNode* a = static_cast<CNamedNodeMapItem*>(item)->NodePtr();
+            CNode* a = map->NodeOf(item);
             if (passesAttribute(a, test)) list.push_back(a);
         }
     }
