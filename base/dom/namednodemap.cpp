@@ -161,16 +161,23 @@ TPtr<CNode> CNamedNodeMap::setItem(CNode* node, bool found) {
     TL_ASSERT(!shared());
     CElement* element = asElement(ownerElement_);
     TPtr<CNode> replaced = found ? cursorNode() : nullptr;
-    // An id value that another element holds is refused before anything changes.
-    if (element && !element->idAvailable(node)) {
+    // An id value that another element holds is refused before anything changes. A node that
+    // replaces none claims its id in the same step.
+    if (element && !(found ? element->idAvailable(node) : element->claimId(node))) {
         setError(INUSE_ATTRIBUTE_ERR);
         return nullptr;
     }
     if (found) takeCursor();
     node->setOwnerElement(ownerElement_);
     insertItem(direct_ ? static_cast<CItem*>(node) : new CNamedNodeMapItem(node), atTail);
-    if (element) element->attributeEntered(node);
+    if (element && found) element->attributeEntered(node);
     return replaced;
+}
+
+TPtr<CNode> CNamedNodeMap::setNew(CNode* node) {
+    clearError();
+    if (!node || refuseSet(node)) return nullptr;
+    return setItem(node, false);
 }
 
 TPtr<CNode> CNamedNodeMap::SetNamedItem(TPtr<CNode> node) { return setNamedItem(node); }

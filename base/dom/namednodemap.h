@@ -97,6 +97,8 @@ private:
     friend class CElement;
     // SetNamedItem without a handle of its own: the caller holds the node.
     TPtr<CNode> setNamedItem(CNode* node);
+    // The same for a node whose name the map is known not to hold.
+    TPtr<CNode> setNew(CNode* node);
     // The element is going away; a map that others still hold wraps its nodes from then on,
     // so that they are free to join other maps.
     void forgetOwner();
