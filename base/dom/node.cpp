@@ -69,6 +69,7 @@ CNode::CNode(const char* name, TPtr<CBlock> value, uint16_t type) : CTree(name, 
     std::memcpy(room, bytes, size);
     room[stored - 1] = '\0';
     keepValue(room, stored, nullptr);
+    innerNul_ = std::memchr(room, '\0', stored - 1) != nullptr;
     value->Unlock();
 }
 
@@ -106,11 +107,13 @@ void CNode::copyValue(const CNode& from) {
     char* room = valueRoom(from.valueSize_);
     std::memcpy(room, from.NodeValuePtr(), from.valueSize_);
     keepValue(room, from.valueSize_, old);
+    innerNul_ = from.innerNul_;
 }
 
 void CNode::keepValue(char* room, uint32_t size, char* old) {
     if (size > kInlineValue) value_.heap = room;
     valueSize_ = size;
+    innerNul_ = false;
     delete[] old;
 }
 

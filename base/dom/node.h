@@ -12,6 +12,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/core/badge.h"
 #include "base/core/block.h"
@@ -75,6 +76,13 @@ public:
     // The stored value, null when there is none. Makes no member check and records nothing.
     const char* NodeValuePtr() const {
         return !valueSize_ ? nullptr : valueSize_ <= kInlineValue ? value_.small : value_.heap;
+    }
+    // The stored value without its NUL; empty when there is none.
+    std::string_view NodeValueView() const {
+        if (!valueSize_) return {};
+        // Readers take the value up to its first NUL, as they take the pointer.
+        return innerNul_ ? std::string_view(NodeValuePtr())
+                         : std::string_view(NodeValuePtr(), valueSize_ - 1);
     }
     // Replaces the value by the text; a null text removes the value. False on refusal. An
     // attribute's value changes as CAttr::Value changes it.
@@ -297,6 +305,8 @@ private:
     bool readOnly_ = false;
     // Whether the node was carved from an arena.
     bool carved_ = false;
+    // Whether the value holds a NUL before its end (only a block's bytes can).
+    bool innerNul_ = false;
     // The value's size with its NUL, 0 when the node holds no value.
     uint32_t valueSize_ = 0;
     union {

@@ -186,6 +186,15 @@ TEST(XPathValue, StringValueOfNodes) {
     EXPECT_EQ(stringValue(r->FirstChildPtr()), "x");
     EXPECT_EQ(stringValue(r->LastChildPtr()->PreviousSiblingPtr()->PreviousSiblingPtr()), "z");
     EXPECT_EQ(numberValue(r), 0);
+    // A text made from a block's bytes reads up to its first NUL, whole or joined.
+    TPtr<CText> nul = new CText(TPtr<CBlock>(new CBlock("12\0" "34", 5)));
+    EXPECT_EQ(nul->Length(), 6u);
+    EXPECT_EQ(stringValue(nul), "12");
+    EXPECT_EQ(numberValue(nul), 12);
+    CNode* b = r->FirstChildPtr()->NextSiblingPtr();
+    ASSERT_TRUE(b->AppendChild(nul.Ptr()));
+    EXPECT_EQ(stringValue(b), "y12");
+    EXPECT_EQ(stringValue(r), "xy12w");
     try {
         stringValue(nullptr);
         ADD_FAILURE() << "no error";
