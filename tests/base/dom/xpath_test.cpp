@@ -187,7 +187,7 @@ TEST(XPathValue, StringValueOfNodes) {
     EXPECT_EQ(stringValue(r->LastChildPtr()->PreviousSiblingPtr()->PreviousSiblingPtr()), "z");
     EXPECT_EQ(numberValue(r), 0);
     // A text made from a block's bytes reads up to its first NUL, whole or joined.
-    TPtr<CText> nul = new CText(TPtr<CBlock>(new CBlock("12\0" "34", 5)));
+    TPtr<CText> nul = new CText(TPtr<CBlock>(new CBlock("12\00034", 5)));
     EXPECT_EQ(nul->Length(), 6u);
     EXPECT_EQ(stringValue(nul), "12");
     EXPECT_EQ(numberValue(nul), 12);
