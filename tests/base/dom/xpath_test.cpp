@@ -348,6 +348,33 @@ TEST_F(XPathEval, TheEnginesOwnReading) {
 
 // A predicate inside a predicate numbers the nodes it tests, and the outer predicate goes on
 // with its own position and size when the inner one is done.
+// [name = 'text'] and [@name = 'text'] are answered from the candidate's own children and
+// attributes; a predicate that adds "and true()" runs the general way and must agree.
+TEST_F(XPathEval, EqualityPredicatesAgreeWithTheGeneralWay) {
+    const struct {
+        const char* path;
+        const char* predicate;
+        const char* expect;
+    } cases[] = {
+        {"//item", "@kind='fruit'", "item#k1 item#k3"},
+        {"//item", "@kind='fru'", ""},
+        {"//item", "@none='fruit'", ""},
+        {"//item", "price='5.5'", "item#k3"},
+        {"//item", "tag='b'", "item#k3"},
+        {"/shop", "item='leek7'", "shop"},
+        {"//note", "b='this'", "note"},
+        {"//*", "@id='k2'", "item#k2"},
+        {"//item/name", "text()='pear'", "name=pear"},
+        {"//item", "@id=''", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string quick = std::string(c.path) + "[" + c.predicate + "]";
+        const std::string general = std::string(c.path) + "[" + c.predicate + " and true()]";
+        EXPECT_EQ(value(quick.c_str()), c.expect) << quick;
+        EXPECT_EQ(value(general.c_str()), c.expect) << general;
+    }
+}
+
 TEST_F(XPathEval, NestedPredicatesKeepTheirOwnPositionAndSize) {
     const struct {
         const char* expression;
