@@ -120,6 +120,7 @@ void CRemoteBook::logFailure(Op op, uint32_t code, uint32_t detail) {
 
 bool CRemoteBook::xact(Op op, const char* command, const std::vector<std::string>& body,
                        bool wantReply, std::vector<std::string>& reply) {
+    const Hold held = hold();
     reply.clear();
     std::string bytes;
     for (const std::string& line : body) {
@@ -127,7 +128,6 @@ bool CRemoteBook::xact(Op op, const char* command, const std::vector<std::string
         if (!bytes.empty()) bytes += '\n';
         bytes += line;
     }
-    const std::lock_guard<std::recursive_mutex> hold(busy_);
     const auto failed = [&](uint32_t code, uint32_t detail) {
         logFailure(op, code, detail);
         link_.Close();
@@ -165,10 +165,12 @@ bool CRemoteBook::simple(Op op, const char* command, const std::string& request)
 
 // ---- opening and closing ----
 
+// A book whose session was lost to a failed exchange opens again.
 bool CRemoteBook::Open() {
-    if (openState_ != 0) return Fail(errRemoteOpened);
+    const Hold held = hold();
+    if (openState_ != 0 && link_.IsOpen()) return Fail(errRemoteOpened);
+    openState_ = 0;
     SetError(0);
-    const std::lock_guard<std::recursive_mutex> hold(busy_);
     const bool connected = link_.Open(hostIP_, hostPort_);
     sessionID_ = link_.ID();
     if (!connected) {
@@ -188,9 +190,9 @@ bool CRemoteBook::Open() {
 }
 
 bool CRemoteBook::Close() {
+    const Hold held = hold();
     if (!usable()) return false;
     SetError(0);
-    const std::lock_guard<std::recursive_mutex> hold(busy_);
     if (!simple(Op::close, "CB", "<request op='cb' id='" + attr(sessionID_) + "'/>")) return false;
     link_.Close();
     openState_ = 0;
@@ -198,7 +200,7 @@ bool CRemoteBook::Close() {
 }
 
 bool CRemoteBook::Touch() {
-    const std::lock_guard<std::recursive_mutex> hold(busy_);
+    const Hold held = hold();
     if (!usable()) return false;
     SetError(0);
     std::vector<std::string> none;
@@ -210,6 +212,7 @@ uint32_t CRemoteBook::CallBack(uint32_t) { return Touch() ? 1 : 0; }
 // ---- locks and keys ----
 
 bool CRemoteBook::Lock(TPtr<CRef> ref, AWaitKind wait) {
+    const Hold held = hold();
     if (!usable()) return false;
     SetError(0);
     return simple(Op::lock, "LL",
@@ -218,6 +221,7 @@ bool CRemoteBook::Lock(TPtr<CRef> ref, AWaitKind wait) {
 }
 
 bool CRemoteBook::Unlock(TPtr<CRef> ref) {
+    const Hold held = hold();
     if (!usable()) return false;
     SetError(0);
     return simple(Op::unlock, "UL",
@@ -226,6 +230,7 @@ bool CRemoteBook::Unlock(TPtr<CRef> ref) {
 }
 
 bool CRemoteBook::MakeBookKey(char kind, const char* key, TPtr<CRef> node, bool cut) {
+    const Hold held = hold();
     if (!usable()) return false;
     SetError(0);
     if (!keyUsable(key, cut)) return false;
@@ -236,6 +241,7 @@ bool CRemoteBook::MakeBookKey(char kind, const char* key, TPtr<CRef> node, bool 
 }
 
 bool CRemoteBook::IfBookKey(char kind, const char* key, bool cut) {
+    const Hold held = hold();
     if (!usable()) return false;
     SetError(0);
     if (!keyUsable(key, cut)) return false;
@@ -245,6 +251,7 @@ bool CRemoteBook::IfBookKey(char kind, const char* key, bool cut) {
 }
 
 bool CRemoteBook::DeleteBookKey(char kind, const char* key, TPtr<CRef> node, bool cut) {
+    const Hold held = hold();
     if (!usable()) return false;
     SetError(0);
     if (!keyUsable(key, cut)) return false;
@@ -255,6 +262,7 @@ bool CRemoteBook::DeleteBookKey(char kind, const char* key, TPtr<CRef> node, boo
 }
 
 bool CRemoteBook::FindBookKey(char kind, const char* key, TPtr<CList> hits, bool cut) {
+    const Hold held = hold();
     TL_ASSERT_AS(hits && hits->Isa(iFindList), "FindList");
     if (!usable()) return false;
     SetError(0);
@@ -276,6 +284,7 @@ bool CRemoteBook::FindBookKey(char kind, const char* key, TPtr<CList> hits, bool
 // The server names the node anew under the book's own rules; the request carries no cut
 // flag, as no key request does.
 bool CRemoteBook::RenameNode(const char* oldName, const char* newName, bool cut) {
+    const Hold held = hold();
     if (!usable()) return false;
     SetError(0);
     if (StrEmpty(oldName) || StrEmpty(newName)) return Fail(errBookKeyEmpty);
@@ -288,6 +297,7 @@ bool CRemoteBook::RenameNode(const char* oldName, const char* newName, bool cut)
 // ---- search ----
 
 bool CRemoteBook::Search(const char* domain, const char* expression, bool text, TPtr<CList> hits) {
+    const Hold held = hold();
     TL_ASSERT_AS(hits && hits->Isa(iFindList), "FindList");
     if (!usable()) return false;
     SetError(0);
@@ -309,6 +319,7 @@ bool CRemoteBook::Search(const char* domain, const char* expression, bool text, 
 // ---- parts and nodes ----
 
 TPtr<CAtom> CRemoteBook::ReadPart(TPtr<CRef> node, int16_t part, const char* fileName) {
+    const Hold held = hold();
     if (!usable()) return TPtr<CAtom>();
     SetError(0);
     std::vector<std::string> reply;
@@ -339,6 +350,7 @@ TPtr<CAtom> CRemoteBook::ReadPart(TPtr<CRef> node, int16_t part, const char* fil
 
 bool CRemoteBook::WritePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object,
                             const char* fileName) {
+    const Hold held = hold();
     if (!usable()) return false;
     SetError(0);
     if (!object || !object->Isa(iStrList)) return Fail(errRemotePartType);
@@ -355,6 +367,7 @@ bool CRemoteBook::WritePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object,
 
 bool CRemoteBook::CreateNode(TPtr<CRef> ref, TPtr<CAtom> manifest, TPtr<CAtom> content,
                              const char* fileName) {
+    const Hold held = hold();
     if (!usable()) return false;
     SetError(0);
     if (!manifest || !manifest->Isa(iManifest) || !content || !content->Isa(iStrList))

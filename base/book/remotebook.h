@@ -32,14 +32,15 @@
 // Errors, in the book's error code: errRemoteSession (Open could not connect), errCommSend (a
 // request did not go out), errRemoteReceive (no reply came), errRemoteStatus (a status other
 // than 200) — these three close the session and leave the book's open state as it was, so every
-// later operation fails until the book is opened anew by a new object; errRemoteReply (a reply
+// later operation fails until Open connects again; errRemoteReply (a reply
 // that is not the request's answer), errRemotePartType, errRemoteClosed, errRemoteRequest,
 // errRemoteOpened (Open of an open book), errBookKeyEmpty and errBookKeyLong (the key tests,
 // before anything is sent), and the server's own code from a reply's "err". A reply whose "ok"
 // is not 1 fails with error 0.
 //
 // One thread at a time works a book, except that the watchdog's touch may come from another
-// thread: each request holds the book's lock for its exchange.
+// thread: each operation holds the book's lock, and the touch sets the error code as every
+// operation does.
 #pragma once
 #include <cstdint>
 #include <mutex>
@@ -70,6 +71,8 @@ public:
     const char* GetTLL() override { return address_.c_str(); }
     bool Slow() override { return true; }
 
+    // Connects and opens the book on the server; a book already open is errRemoteOpened, unless
+    // its session was lost.
     bool Open() override;
     bool Close() override;
     bool IsOpen() const { return openState_ == 1; }
@@ -182,6 +185,8 @@ private:
     // The nodes of the last node list that passed the checks.
     std::vector<Node> lastReply_;
     bool haveReply_ = false;
-    // Held for each exchange: the watchdog's touch comes from another thread.
+    // Held for each operation: the watchdog's touch comes from another thread.
+    using Hold = std::lock_guard<std::recursive_mutex>;
+    Hold hold() { return Hold(busy_); }
     std::recursive_mutex busy_;
 };

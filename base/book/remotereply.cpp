@@ -168,6 +168,7 @@ const CRemoteBook::Node* CRemoteBook::cachedNode(uint32_t loc) const {
 }
 
 TPtr<CAtom> CRemoteBook::GetManifest(TPtr<CRef> node) {
+    const Hold held = hold();
     SetError(0);
     if (const Node* cached = node ? cachedNode(node->Loc()) : nullptr) {
         TPtr<CManifest> manifest = new CManifest;
@@ -178,6 +179,7 @@ TPtr<CAtom> CRemoteBook::GetManifest(TPtr<CRef> node) {
 }
 
 bool CRemoteBook::HasTargets(char kind, const char* key, bool cut) {
+    const Hold held = hold();
     if (StrEmpty(key)) return Fail(errBookKeyEmpty);
     if (!haveReply_) return IfBookKey(kind, key, cut);
     // ":C.name": the text after the first ':' names a node's children when it begins with 'C'.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -660,6 +661,20 @@ TEST_F(RemoteBooks, TouchReportsItsOwnRequest) {
     EXPECT_TRUE(remote->Close());
 }
 
+TEST_F(RemoteBooks, TheWatchdogsTouchWaitsForARequestOnAnotherThread) {
+    TPtr<CRemoteBook> remote = opened();
+    std::atomic<int32_t> touched{0};
+    std::thread watchdog([&] {
+        for (int32_t i = 0; i < 20; ++i) touched += int32_t(remote->CallBack(0));
+    });
+    int32_t answered = 0;
+    for (int32_t i = 0; i < 20; ++i) answered += remote->IfBookKey('N', "cats", false) ? 1 : 0;
+    watchdog.join();
+    EXPECT_EQ(answered, 20);
+    EXPECT_EQ(touched.load(), 20);
+    EXPECT_TRUE(remote->Close());
+}
+
 class RemoteBookLog : public RemoteBooks {
 protected:
     void SetUp() override {
@@ -701,6 +716,11 @@ TEST_F(RemoteBookLog, AFailedExchangeClosesTheSessionAndLaterOnesFail) {
     EXPECT_EQ(remote->Error(), errCommSend);
     EXPECT_FALSE(remote->Close());
     EXPECT_EQ(requests(), sent);
+    // Open connects again.
+    EXPECT_TRUE(remote->Open());
+    EXPECT_TRUE(remote->IfBookKey('N', "cats", false));
+    EXPECT_TRUE(remote->Close());
+    EXPECT_EQ(server.Connections(), 2);
 }
 
 TEST_F(RemoteBookLog, ASilentServerIsAReceiveFailure) {
