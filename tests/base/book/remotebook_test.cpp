@@ -677,17 +677,18 @@ TEST_F(RemoteBooks, TheWatchdogsTouchWaitsForARequestOnAnotherThread) {
 
 class RemoteBookLog : public RemoteBooks {
 protected:
+    // The log is there before the endpoint's threads start and until they have stopped.
     void SetUp() override {
-        RemoteBooks::SetUp();
         CArgs::NewArgs(0, nullptr);
         log_ = std::make_unique<SysLog>((dir_ / "system.log").c_str(), "");
         ASSERT_TRUE(log_->Create());
         for (char letter : {'Y', 'Z', 'D'}) CArgs::SetFArg(letter);
+        RemoteBooks::SetUp();
     }
     void TearDown() override {
+        RemoteBooks::TearDown();
         log_.reset();
         CArgs::NewArgs(0, nullptr);
-        RemoteBooks::TearDown();
     }
     std::string logged() const { return ReadText(dir_ / "system.log"); }
 
