@@ -112,7 +112,7 @@ public:
     virtual bool DeleteBookKey(char kind, const char* key, TPtr<CRef> node, bool cut);
     virtual bool RenameNode(const char* oldName, const char* newName, bool cut);
     // Full-text search inside the book (remote books only).
-    virtual bool Search(const char* query, const char* options, bool flag, TPtr<CList> hits);
+    virtual bool Search(const char* domain, const char* expression, bool text, TPtr<CList> hits);
     // The part as an object of its stored type (file name empty: in the book file).
     virtual TPtr<CAtom> ReadPart(TPtr<CRef> node, int16_t part, const char* fileName);
     virtual bool WritePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object, const char* fileName);
