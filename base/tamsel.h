@@ -100,6 +100,7 @@
 #include "base/book/ref.h"
 #include "base/book/refs.h"
 #include "base/book/remotefile.h"
+#include "base/book/search.h"
 #include "base/book/stem.h"
 
 // ---- xtext: string expressions and templates ----
