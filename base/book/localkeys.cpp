@@ -63,13 +63,14 @@ bool CLocalBook::FindBookKey(char kind, const char* key, TPtr<CList> hits, bool 
     prepare(kind, key, prepared);
     uint32_t location = 0;
     if (findKey(prepared, location)) {
+        const TPtr<CBook> self(this);
         if (kind == 'N') {
-            list->FindInsert(this, new CRef(location), "", 0);
+            list->FindInsert(self, new CRef(location), "", 0);
         } else {
             TPtr<CRef> node = new CRef;
             for (bool more = file_->GetFirstRef(location, node); more;
                  more = file_->GetNextRef(node)) {
-                if (!list->FindInsert(this, node, "", 0)) break;
+                if (!list->FindInsert(self, node, "", 0)) break;
             }
             if (file_->CAtom::Error() != 0) failFile(errFileRead);
         }

@@ -2,8 +2,8 @@
 // combination of two operands' hits through a hash by node location.
 #include "base/book/search.h"
 
+#include <algorithm>
 #include <cstring>
-#include <unordered_set>
 
 #include "base/book/localbook.h"
 #include "base/core/assert.h"
@@ -22,16 +22,22 @@ std::string indexName(const char* bookName) {
     return name + ".ndx";
 }
 
-// Keeps the first hit of each location.
+// Keeps the first hit of each location; the list is rebuilt only when a location repeats.
 TPtr<CFindList> withoutRepeats(TPtr<CFindList> hits) {
-    TPtr<CFindList> kept = new CFindList;
-    std::unordered_set<uint32_t> seen;
+    LocationIndex seen;
     seen.reserve(size_t(hits->Number()));
+    bool repeats = false;
+    for (CItem* p = hits->HeadRaw(); p && !repeats; p = p->NextRaw()) {
+        auto* hit = static_cast<CFindItem*>(p);
+        repeats = !seen.add(hit->GetRef()->Loc(), hit);
+    }
+    if (!repeats) return hits;
+    seen.clear();
+    TPtr<CFindList> kept = new CFindList;
     hits->GotoHead();
     while (TPtr<CItem> item = hits->Remove(atHead, false)) {
-        if (seen.insert(tlCast<CFindItem>(item)->GetRef()->Loc()).second) {
-            kept->Insert(item, atTail);
-        }
+        auto* hit = static_cast<CFindItem*>(item.Ptr());
+        if (seen.add(hit->GetRef()->Loc(), hit)) kept->Insert(item, atTail);
     }
     return kept;
 }
@@ -50,24 +56,65 @@ CFindItem* CSearchHash::hit(const TPtr<CItem>& item) {
     return static_cast<CFindItem*>(item.Ptr());
 }
 
-void CSearchHash::insert(CFindItem* hit) {
-    const uint32_t location = hit->GetRef()->Loc();
-    first_.emplace(location, hit);
-    CHshList::Insert(reinterpret_cast<void*>(intptr_t(int32_t(location))), TPtr<CItem>(hit),
-                     atTail);
+size_t LocationIndex::home(uint32_t location) const {
+    // Fibonacci hashing: node locations are multiples of small sizes, and this spreads them.
+    return size_t((uint64_t(location) * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
 }
 
-CFindItem* CSearchHash::find(uint32_t location) const {
-    const auto found = first_.find(location);
-    return found == first_.end() ? nullptr : found->second;
+CFindItem* LocationIndex::find(uint32_t location) const {
+    if (slots_.empty()) return nullptr;
+    for (size_t i = home(location);; i = (i + 1) & (slots_.size() - 1)) {
+        const Slot& slot = slots_[i];
+        if (!slot.hit) return nullptr;
+        if (slot.location == location) return slot.hit;
+    }
+}
+
+bool LocationIndex::add(uint32_t location, CFindItem* hit) {
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    for (size_t i = home(location);; i = (i + 1) & (slots_.size() - 1)) {
+        Slot& slot = slots_[i];
+        if (!slot.hit) {
+            slot = Slot{location, hit};
+            ++used_;
+            return true;
+        }
+        if (slot.location == location) return false;
+    }
+}
+
+void LocationIndex::reserve(size_t more) {
+    while ((used_ + more) * 2 > slots_.size()) grow();
+}
+
+void LocationIndex::clear() {
+    slots_.clear();
+    used_ = 0;
+}
+
+void LocationIndex::grow() {
+    std::vector<Slot> old(std::max<size_t>(64, slots_.size() * 2), Slot{0, nullptr});
+    old.swap(slots_);
+    used_ = 0;
+    for (const Slot& slot : old) {
+        if (slot.hit) add(slot.location, slot.hit);
+    }
+}
+
+// Items move from list to list by their handles, without copies: a copy of a handle costs
+// two atomic operations, and every hit of both operands passes through here.
+void CSearchHash::insert(CFindItem* hit, TPtr<CItem>&& item) {
+    const uint32_t location = hit->GetRef()->Loc();
+    first_.add(location, hit);
+    select(reinterpret_cast<void*>(intptr_t(int32_t(location))))->Insert(std::move(item), atTail);
 }
 
 bool CSearchHash::AndInsert(TPtr<CItem> item, bool first) {
     CFindItem* h = hit(item);
     if (first) {
         h->SetPosition(0);
-        insert(h);
-    } else if (CFindItem* found = find(h->GetRef()->Loc())) {
+        insert(h, std::move(item));
+    } else if (CFindItem* found = first_.find(h->GetRef()->Loc())) {
         found->SetPosition(1);
     }
     return true;
@@ -76,7 +123,7 @@ bool CSearchHash::AndInsert(TPtr<CItem> item, bool first) {
 bool CSearchHash::OrInsert(TPtr<CItem> item, bool first) {
     CFindItem* h = hit(item);
     h->SetPosition(1);
-    if (first || !find(h->GetRef()->Loc())) insert(h);
+    if (first || !first_.find(h->GetRef()->Loc())) insert(h, std::move(item));
     return true;
 }
 
@@ -84,11 +131,18 @@ bool CSearchHash::ButNotInsert(TPtr<CItem> item, bool first) {
     CFindItem* h = hit(item);
     if (first) {
         h->SetPosition(1);
-        insert(h);
-    } else if (CFindItem* found = find(h->GetRef()->Loc())) {
+        insert(h, std::move(item));
+    } else if (CFindItem* found = first_.find(h->GetRef()->Loc())) {
         found->SetPosition(0);
     }
     return true;
+}
+
+void CSearchHash::Take(CFindList& hits, bool (CSearchHash::*insert)(TPtr<CItem>, bool),
+                       bool first) {
+    // The left operand's hits all come in; few of the right one's may.
+    if (first) first_.reserve(size_t(hits.Number()));
+    Drain(hits, [&](TPtr<CItem>&& item) { (this->*insert)(std::move(item), first); });
 }
 
 TPtr<CFindList> CSearchHash::GetFindList() {
@@ -97,13 +151,12 @@ TPtr<CFindList> CSearchHash::GetFindList() {
     for (int16_t i = int16_t(Size() - 1); i >= 0; --i) {
         TPtr<CList> bucket = GetList(i);
         if (!bucket) continue;
-        bucket->GotoHead();
-        while (TPtr<CItem> item = bucket->Remove(atHead, false)) {
+        Drain(*bucket, [&](TPtr<CItem>&& item) {
             CFindItem* h = hit(item);
-            if (h->GetPosition() == 0) continue;
+            if (h->GetPosition() == 0) return;
             h->SetPosition(0);
-            list->Insert(item, atTail);
-        }
+            list->Insert(std::move(item), atTail);
+        });
     }
     return list;
 }
@@ -239,12 +292,8 @@ bool CSearch::combine(Stack& stack, Insert insert) {
     TPtr<CSearchItem> left = stack.back();
     stack.pop_back();
     TPtr<CSearchHash> hash = new CSearchHash(kHashSize);
-    for (const auto& [operand, first] : {std::pair{left, true}, std::pair{right, false}}) {
-        operand->hits->GotoHead();
-        while (TPtr<CItem> item = operand->hits->Remove(atHead, false)) {
-            (hash.Ptr()->*insert)(item, first);
-        }
-    }
+    hash->Take(*left->hits, insert, true);
+    hash->Take(*right->hits, insert, false);
     left->hits = hash->GetFindList();
     stack.push_back(left);
     return true;

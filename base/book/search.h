@@ -29,7 +29,6 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "base/book/book.h"
@@ -52,6 +51,30 @@ public:
     TPtr<CFindList> hits;
 };
 
+// The first hit of each node location among many, by open addressing: a combination looks a
+// location up for every hit of its right operand.
+class LocationIndex {
+public:
+    // The hit of that location that came first; null when none did.
+    CFindItem* find(uint32_t location) const;
+    // False, keeping the earlier hit, when the location has one.
+    bool add(uint32_t location, CFindItem* hit);
+    // Room for that many more locations without growing.
+    void reserve(size_t more);
+    void clear();
+
+private:
+    struct Slot {
+        uint32_t location;
+        CFindItem* hit;  // null: the slot is free
+    };
+    size_t home(uint32_t location) const;
+    void grow();
+
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+};
+
 // The hits of two operands by node location, for one combination. Each hit's position serves
 // as its keep-mark while it is in the hash. A hit's bucket is its location's absolute value, cut
 // to 16 bits, modulo the bucket count; GetFindList hands the kept hits out from the last bucket
@@ -68,16 +91,16 @@ public:
     bool AndInsert(TPtr<CItem> item, bool first);
     bool OrInsert(TPtr<CItem> item, bool first);
     bool ButNotInsert(TPtr<CItem> item, bool first);
+    // Moves every hit of the list, from the first, into the hash through one of the three.
+    void Take(CFindList& hits, bool (CSearchHash::*insert)(TPtr<CItem>, bool), bool first);
     // Empties the hash into a new list of the marked hits, their marks back at 0.
     TPtr<CFindList> GetFindList();
 
 private:
     static CFindItem* hit(const TPtr<CItem>& item);
-    void insert(CFindItem* hit);
-    // The first hit of that location, or null.
-    CFindItem* find(uint32_t location) const;
+    void insert(CFindItem* hit, TPtr<CItem>&& item);
 
-    std::unordered_map<uint32_t, CFindItem*> first_;
+    LocationIndex first_;
 };
 
 class CSearch : public CAtom {
