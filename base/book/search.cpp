@@ -3,6 +3,7 @@
 #include "base/book/search.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/book/localbook.h"
@@ -22,24 +23,13 @@ std::string indexName(const char* bookName) {
     return name + ".ndx";
 }
 
-// Keeps the first hit of each location; the list is rebuilt only when a location repeats.
-TPtr<CFindList> withoutRepeats(TPtr<CFindList> hits) {
+// Keeps the first of each location.
+void dropRepeats(std::vector<uint32_t>& nodes) {
     LocationIndex seen;
-    seen.reserve(size_t(hits->Number()));
-    bool repeats = false;
-    for (CItem* p = hits->HeadRaw(); p && !repeats; p = p->NextRaw()) {
-        auto* hit = static_cast<CFindItem*>(p);
-        repeats = !seen.add(hit->GetRef()->Loc(), hit);
-    }
-    if (!repeats) return hits;
-    seen.clear();
-    TPtr<CFindList> kept = new CFindList;
-    hits->GotoHead();
-    while (TPtr<CItem> item = hits->Remove(atHead, false)) {
-        auto* hit = static_cast<CFindItem*>(item.Ptr());
-        if (seen.add(hit->GetRef()->Loc(), hit)) kept->Insert(item, atTail);
-    }
-    return kept;
+    seen.reserve(nodes.size());
+    const auto kept = std::remove_if(nodes.begin(), nodes.end(),
+                                     [&](uint32_t location) { return !seen.add(location, 0); });
+    nodes.erase(kept, nodes.end());
 }
 
 }  // namespace
@@ -49,33 +39,29 @@ CSearchItem::CSearchItem(const char* key) : key(key ? key : "") {
     TL_ASSERT_AS(!this->key.empty(), "!StrEmpty(_key)");
 }
 
-CSearchHash::CSearchHash(int16_t size) : CHshList(size) { SetTypeCode(kType); }
-
-CFindItem* CSearchHash::hit(const TPtr<CItem>& item) {
-    TL_ASSERT_AS(item && item->Isa(iFindItem), "FindItem");
-    return static_cast<CFindItem*>(item.Ptr());
-}
-
 size_t LocationIndex::home(uint32_t location) const {
     // Fibonacci hashing: node locations are multiples of small sizes, and this spreads them.
     return size_t((uint64_t(location) * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
 }
 
-CFindItem* LocationIndex::find(uint32_t location) const {
-    if (slots_.empty()) return nullptr;
+bool LocationIndex::find(uint32_t location, uint32_t& value) const {
+    if (slots_.empty()) return false;
     for (size_t i = home(location);; i = (i + 1) & (slots_.size() - 1)) {
         const Slot& slot = slots_[i];
-        if (!slot.hit) return nullptr;
-        if (slot.location == location) return slot.hit;
+        if (!slot.used) return false;
+        if (slot.location == location) {
+            value = slot.value;
+            return true;
+        }
     }
 }
 
-bool LocationIndex::add(uint32_t location, CFindItem* hit) {
+bool LocationIndex::add(uint32_t location, uint32_t value) {
     if ((used_ + 1) * 2 > slots_.size()) grow();
     for (size_t i = home(location);; i = (i + 1) & (slots_.size() - 1)) {
         Slot& slot = slots_[i];
-        if (!slot.hit) {
-            slot = Slot{location, hit};
+        if (!slot.used) {
+            slot = Slot{location, value, true};
             ++used_;
             return true;
         }
@@ -93,72 +79,64 @@ void LocationIndex::clear() {
 }
 
 void LocationIndex::grow() {
-    std::vector<Slot> old(std::max<size_t>(64, slots_.size() * 2), Slot{0, nullptr});
+    std::vector<Slot> old(std::max<size_t>(64, slots_.size() * 2), Slot{0, 0, false});
     old.swap(slots_);
     used_ = 0;
     for (const Slot& slot : old) {
-        if (slot.hit) add(slot.location, slot.hit);
+        if (slot.used) add(slot.location, slot.value);
     }
 }
 
-// Items move from list to list by their handles, without copies: a copy of a handle costs
-// two atomic operations, and every hit of both operands passes through here.
-void CSearchHash::insert(CFindItem* hit, TPtr<CItem>&& item) {
-    const uint32_t location = hit->GetRef()->Loc();
-    first_.add(location, hit);
-    select(reinterpret_cast<void*>(intptr_t(int32_t(location))))->Insert(std::move(item), atTail);
+CSearchHash::CSearchHash(int16_t size) : buckets_(size_t(size > 0 ? size : 1)) {}
+
+int16_t CSearchHash::Bucket(uint32_t location, int16_t size) {
+    // Widened first: the absolute value of the smallest 32-bit number does not fit 32 bits.
+    const int64_t n = std::llabs(int64_t(int32_t(location)));
+    return int16_t((n & 0xFFFF) % size);
 }
 
-bool CSearchHash::AndInsert(TPtr<CItem> item, bool first) {
-    CFindItem* h = hit(item);
+void CSearchHash::insert(uint32_t location, bool mark) {
+    std::vector<Entry>& bucket = buckets_[size_t(Bucket(location, int16_t(buckets_.size())))];
+    first_.add(location, uint32_t(bucket.size()));
+    bucket.push_back(Entry{location, mark});
+}
+
+CSearchHash::Entry* CSearchHash::find(uint32_t location) {
+    uint32_t at = 0;
+    if (!first_.find(location, at)) return nullptr;
+    return &buckets_[size_t(Bucket(location, int16_t(buckets_.size())))][at];
+}
+
+void CSearchHash::AndInsert(uint32_t location, bool first) {
     if (first) {
-        h->SetPosition(0);
-        insert(h, std::move(item));
-    } else if (CFindItem* found = first_.find(h->GetRef()->Loc())) {
-        found->SetPosition(1);
+        insert(location, false);
+    } else if (Entry* found = find(location)) {
+        found->mark = true;
     }
-    return true;
 }
 
-bool CSearchHash::OrInsert(TPtr<CItem> item, bool first) {
-    CFindItem* h = hit(item);
-    h->SetPosition(1);
-    if (first || !first_.find(h->GetRef()->Loc())) insert(h, std::move(item));
-    return true;
+void CSearchHash::OrInsert(uint32_t location, bool first) {
+    if (first || !find(location)) insert(location, true);
 }
 
-bool CSearchHash::ButNotInsert(TPtr<CItem> item, bool first) {
-    CFindItem* h = hit(item);
+void CSearchHash::ButNotInsert(uint32_t location, bool first) {
     if (first) {
-        h->SetPosition(1);
-        insert(h, std::move(item));
-    } else if (CFindItem* found = first_.find(h->GetRef()->Loc())) {
-        found->SetPosition(0);
+        insert(location, true);
+    } else if (Entry* found = find(location)) {
+        found->mark = false;
     }
-    return true;
 }
 
-void CSearchHash::Take(CFindList& hits, bool (CSearchHash::*insert)(TPtr<CItem>, bool),
-                       bool first) {
-    // The left operand's hits all come in; few of the right one's may.
-    if (first) first_.reserve(size_t(hits.Number()));
-    Drain(hits, [&](TPtr<CItem>&& item) { (this->*insert)(std::move(item), first); });
-}
-
-TPtr<CFindList> CSearchHash::GetFindList() {
-    TPtr<CFindList> list = new CFindList;
+std::vector<uint32_t> CSearchHash::GetNodes() {
+    std::vector<uint32_t> nodes;
+    for (size_t i = buckets_.size(); i-- > 0;) {
+        for (const Entry& entry : buckets_[i]) {
+            if (entry.mark) nodes.push_back(entry.location);
+        }
+        buckets_[i].clear();
+    }
     first_.clear();
-    for (int16_t i = int16_t(Size() - 1); i >= 0; --i) {
-        TPtr<CList> bucket = GetList(i);
-        if (!bucket) continue;
-        Drain(*bucket, [&](TPtr<CItem>&& item) {
-            CFindItem* h = hit(item);
-            if (h->GetPosition() == 0) return;
-            h->SetPosition(0);
-            list->Insert(std::move(item), atTail);
-        });
-    }
-    return list;
+    return nodes;
 }
 
 CSearch::CSearch(TPtr<CBook> book) : book_(book) {
@@ -243,11 +221,11 @@ TPtr<CFindList> CSearch::evaluate(const std::string& postfix, TPtr<CBook> index)
         if (!done) return TPtr<CFindList>();
     }
     if (stack.size() != 1) return TPtr<CFindList>();
-    TPtr<CFindList> hits = stack.back()->hits;
-    if (index != book_) {
-        for (CItem* p = hits->HeadRaw(); p; p = p->NextRaw()) {
-            static_cast<CFindItem*>(p)->SetBook(book_);
-        }
+    TPtr<CFindList> hits = new CFindList;
+    TPtr<CRef> node = new CRef;
+    for (const uint32_t location : stack.back()->hits) {
+        node->Loc(location);
+        hits->FindInsert(book_, node, "", 0);
     }
     return hits;
 }
@@ -256,7 +234,7 @@ TPtr<CFindList> CSearch::evaluate(const std::string& postfix, TPtr<CBook> index)
 // the book. When the book is its own index the two keys are one and it is asked once. A node
 // that both name, or that a key names twice, is kept once, so that a later BUTNOT removes it.
 bool CSearch::query(TPtr<CSearchItem> operand, TPtr<CBook> index) {
-    operand->hits = new CFindList;
+    operand->hits.clear();
     std::string indexed = operand->key;
     if (stemming_) {
         stemmer_->StemWord(indexed.data(), int32_t(indexed.size() + 1));
@@ -264,11 +242,12 @@ bool CSearch::query(TPtr<CSearchItem> operand, TPtr<CBook> index) {
     }
     if (!lookUp(operand->hits, index, indexed)) return false;
     if (index != book_ && !lookUp(operand->hits, book_, operand->key)) return false;
-    operand->hits = withoutRepeats(operand->hits);
+    dropRepeats(operand->hits);
     return true;
 }
 
-bool CSearch::lookUp(TPtr<CFindList> hits, TPtr<CBook> book, const std::string& text) {
+// A local book gives the locations straight from its key index; any other book makes its hits.
+bool CSearch::lookUp(std::vector<uint32_t>& nodes, TPtr<CBook> book, const std::string& text) {
     // The key is made in a buffer of a stored key's size; no book takes a longer one.
     if (domain_.size() + text.size() + 3 >= CBook::kKeyBuffer) {
         SysLog::Log('D', "CSearch.Search: Key too long (%s)", text.c_str());
@@ -276,8 +255,17 @@ bool CSearch::lookUp(TPtr<CFindList> hits, TPtr<CBook> book, const std::string& 
     }
     char key[CBook::kKeyBuffer];
     MakeKey(key, domain_.c_str(), "A", text.c_str(), CBook::kKeyBuffer);
-    hits->FindKey(book, 'A', key, false);
-    SetError(hits->Error());
+    if (book->Isa(iLocalBook)) {
+        static_cast<CLocalBook*>(book.Ptr())->FindBookRefs('A', key, nodes, false);
+        SetError(book->Error());
+    } else {
+        TPtr<CFindList> hits = new CFindList;
+        hits->FindKey(book, 'A', key, false);
+        SetError(hits->Error());
+        for (CItem* p = hits->HeadRaw(); p; p = p->NextRaw()) {
+            nodes.push_back(static_cast<CFindItem*>(p)->GetRef()->Loc());
+        }
+    }
     if (Error() == 0) return true;
     SysLog::Log('D', "Error %ld encountered while reading target nodes", long(Error()));
     return false;
@@ -291,10 +279,10 @@ bool CSearch::combine(Stack& stack, Insert insert) {
     stack.pop_back();
     TPtr<CSearchItem> left = stack.back();
     stack.pop_back();
-    TPtr<CSearchHash> hash = new CSearchHash(kHashSize);
-    hash->Take(*left->hits, insert, true);
-    hash->Take(*right->hits, insert, false);
-    left->hits = hash->GetFindList();
+    CSearchHash hash(kHashSize);
+    for (const uint32_t location : left->hits) (hash.*insert)(location, true);
+    for (const uint32_t location : right->hits) (hash.*insert)(location, false);
+    left->hits = hash.GetNodes();
     stack.push_back(left);
     return true;
 }

@@ -34,13 +34,14 @@
 #include "base/book/book.h"
 #include "base/book/findlist.h"
 #include "base/book/stem.h"
-#include "base/core/hshlist.h"
+#include "base/core/list.h"
 
-// The operand on the evaluation stack and the hash that combines two of them share the code of
-// small internal classes.
-enum : int16_t { iSearchItem = iInternal, iSearchHash = iInternal };
+// The operand on the evaluation stack shares the code of small internal classes.
+enum : int16_t { iSearchItem = iInternal };
 
-// One operand of a query being evaluated: its word or phrase and, once looked up, its hits.
+// One operand of a query being evaluated: its word or phrase and, once looked up, the locations
+// of its nodes. Hits are made for the result only: an operand's nodes are often many, and most
+// drop out when operands combine.
 class CSearchItem : public CItem {
     TL_TYPE(SearchItem, CItem)
 public:
@@ -48,17 +49,17 @@ public:
     explicit CSearchItem(const char* key);
 
     const std::string key;
-    TPtr<CFindList> hits;
+    std::vector<uint32_t> hits;
 };
 
-// The first hit of each node location among many, by open addressing: a combination looks a
-// location up for every hit of its right operand.
+// A value for each node location among many, by open addressing: a combination looks a location
+// up for every node of its right operand.
 class LocationIndex {
 public:
-    // The hit of that location that came first; null when none did.
-    CFindItem* find(uint32_t location) const;
-    // False, keeping the earlier hit, when the location has one.
-    bool add(uint32_t location, CFindItem* hit);
+    // The value of the location; false when it has none.
+    bool find(uint32_t location, uint32_t& value) const;
+    // False, keeping the earlier value, when the location has one.
+    bool add(uint32_t location, uint32_t value);
     // Room for that many more locations without growing.
     void reserve(size_t more);
     void clear();
@@ -66,7 +67,8 @@ public:
 private:
     struct Slot {
         uint32_t location;
-        CFindItem* hit;  // null: the slot is free
+        uint32_t value;
+        bool used;
     };
     size_t home(uint32_t location) const;
     void grow();
@@ -75,31 +77,37 @@ private:
     size_t used_ = 0;
 };
 
-// The hits of two operands by node location, for one combination. Each hit's position serves
-// as its keep-mark while it is in the hash. A hit's bucket is its location's absolute value, cut
-// to 16 bits, modulo the bucket count; GetFindList hands the kept hits out from the last bucket
-// to the first, each bucket in the order its hits came in, so the order of a result depends on
-// locations, not on the operands.
-class CSearchHash : public CHshList {
-    TL_TYPE(SearchHash, CHshList)
+// The nodes of two operands by location, for one combination, each with a keep-mark. A node's
+// bucket is its location's absolute value (as a signed 32-bit number), cut to 16 bits, modulo
+// the bucket count. GetNodes hands the marked nodes out from the last bucket to the first, each
+// bucket in the order its nodes came in, so the order of a result depends on locations, not on
+// the operands.
+class CSearchHash {
 public:
     explicit CSearchHash(int16_t size);
 
-    // The left operand's hits come with first set, then the right operand's without it. A
-    // right-hand hit marks or clears the first hit of its location only, and is kept only by
-    // OrInsert, when no hit of its location came before.
-    bool AndInsert(TPtr<CItem> item, bool first);
-    bool OrInsert(TPtr<CItem> item, bool first);
-    bool ButNotInsert(TPtr<CItem> item, bool first);
-    // Moves every hit of the list, from the first, into the hash through one of the three.
-    void Take(CFindList& hits, bool (CSearchHash::*insert)(TPtr<CItem>, bool), bool first);
-    // Empties the hash into a new list of the marked hits, their marks back at 0.
-    TPtr<CFindList> GetFindList();
+    static int16_t Bucket(uint32_t location, int16_t size);
+
+    // The left operand's nodes come with first set, then the right operand's without it. A
+    // right-hand node marks or clears the first entry of its location only, and is kept only by
+    // OrInsert, when no entry of its location came before.
+    void AndInsert(uint32_t location, bool first);
+    void OrInsert(uint32_t location, bool first);
+    void ButNotInsert(uint32_t location, bool first);
+    // Empties the hash into the marked nodes.
+    std::vector<uint32_t> GetNodes();
 
 private:
-    static CFindItem* hit(const TPtr<CItem>& item);
-    void insert(CFindItem* hit, TPtr<CItem>&& item);
+    struct Entry {
+        uint32_t location;
+        bool mark;
+    };
+    void insert(uint32_t location, bool mark);
+    // The first entry of that location, or null.
+    Entry* find(uint32_t location);
 
+    std::vector<std::vector<Entry>> buckets_;
+    // The place of each location's first entry in its bucket.
     LocationIndex first_;
 };
 
@@ -134,7 +142,7 @@ public:
 
 private:
     using Stack = std::vector<TPtr<CSearchItem>>;
-    using Insert = bool (CSearchHash::*)(TPtr<CItem>, bool);
+    using Insert = void (CSearchHash::*)(uint32_t, bool);
 
     TPtr<CFindList> remoteSearch(const char* query, bool flag);
 
@@ -164,7 +172,7 @@ private:
     bool openIndex(TPtr<CBook>& index);
     TPtr<CFindList> evaluate(const std::string& postfix, TPtr<CBook> index);
     bool query(TPtr<CSearchItem> operand, TPtr<CBook> index);
-    bool lookUp(TPtr<CFindList> hits, TPtr<CBook> book, const std::string& text);
+    bool lookUp(std::vector<uint32_t>& nodes, TPtr<CBook> book, const std::string& text);
     bool queryAnd(Stack& stack) { return combine(stack, &CSearchHash::AndInsert); }
     bool queryOr(Stack& stack) { return combine(stack, &CSearchHash::OrInsert); }
     bool queryButNot(Stack& stack) { return combine(stack, &CSearchHash::ButNotInsert); }

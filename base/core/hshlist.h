@@ -143,13 +143,6 @@ protected:
     // lists' own links, so a bucket class's Insert is not called. No bucket is current
     // afterwards.
     void Rebucket(int16_t size, void* (*keyOf)(CItem* item));
-    // Empties a list (a bucket, or a list whose items the table takes in) by the lists' own
-    // links: take gets each item from the head, already unlinked, with the list's hold on it.
-    // No cursor bookkeeping and no removal hooks run, so it is for lists that are drained whole.
-    template <class Take>
-    static void Drain(CList& list, Take take) {
-        list.releaseItems(take);
-    }
 
 private:
     // Keyed buckets that the table lets go of stop asking it for hashes.

@@ -406,31 +406,19 @@ TEST_F(IndexFileTest, TheIndexIsFoundByTheBooksName) {
 
 // ---- the hash that combines two operands ----
 
-TPtr<CFindList> HitList(std::initializer_list<uint32_t> locations) {
-    TPtr<CFindList> list = new CFindList;
-    TPtr<CBook> book = new CBook("b");
-    for (uint32_t location : locations) list->FindInsert(book, new CRef(location), "", 0);
-    return list;
-}
-
 std::vector<uint32_t> Combined(CSearch::AToken op, std::initializer_list<uint32_t> left,
                                std::initializer_list<uint32_t> right) {
-    TPtr<CSearchHash> hash = new CSearchHash(CSearch::kHashSize);
-    const auto pour = [&](TPtr<CFindList> list, bool first) {
-        list->GotoHead();
-        while (TPtr<CItem> item = list->Remove(atHead, false)) {
-            if (op == CSearch::tkAnd) hash->AndInsert(item, first);
-            if (op == CSearch::tkOr) hash->OrInsert(item, first);
-            if (op == CSearch::tkButNot) hash->ButNotInsert(item, first);
+    CSearchHash hash(CSearch::kHashSize);
+    const auto pour = [&](std::initializer_list<uint32_t> nodes, bool first) {
+        for (uint32_t location : nodes) {
+            if (op == CSearch::tkAnd) hash.AndInsert(location, first);
+            if (op == CSearch::tkOr) hash.OrInsert(location, first);
+            if (op == CSearch::tkButNot) hash.ButNotInsert(location, first);
         }
     };
-    pour(HitList(left), true);
-    pour(HitList(right), false);
-    TPtr<CFindList> out = hash->GetFindList();
-    for (CItem* p = out->HeadRaw(); p; p = p->NextRaw()) {
-        EXPECT_EQ(static_cast<CFindItem*>(p)->GetPosition(), 0u);
-    }
-    return Locations(out);
+    pour(left, true);
+    pour(right, false);
+    return hash.GetNodes();
 }
 
 // Buckets by location modulo 32 (absolute value, low 16 bits), handed out from the last bucket
@@ -447,6 +435,49 @@ TEST(SearchHashTest, CombinesByLocationInBucketOrder) {
     EXPECT_EQ(Combined(CSearch::tkOr, {5, 5}, {5}), (V{5, 5}));
     EXPECT_EQ(Combined(CSearch::tkButNot, {5, 5}, {5}), (V{5}));
     EXPECT_EQ(Combined(CSearch::tkAnd, {}, {5}), V{});
+}
+
+// ---- a book of another kind is asked through the book interface ----
+
+// Answers each key from a table, as any book may, or fails with a chosen error.
+class TableBook : public CBook {
+public:
+    TableBook() : CBook("table") {}
+    bool FindBookKey(char kind, const char* key, TPtr<CList> hits, bool) override {
+        asked.push_back(std::string(1, kind) + key);
+        if (answer != 0) {
+            SetError(answer);
+            return false;
+        }
+        auto* list = static_cast<CFindList*>(hits.Ptr());
+        for (uint32_t location : keys[key]) list->FindInsert(this, new CRef(location), "x", 9);
+        return list->Number() > 0;
+    }
+    std::map<std::string, std::vector<uint32_t>> keys;
+    std::vector<std::string> asked;
+    uint32_t answer = 0;
+};
+
+TEST(OtherBookSearchTest, KeysAreAskedThroughTheBookInterface) {
+    TPtr<TableBook> book = new TableBook;
+    book->keys[":A.CATS"] = {8, 40, 72, 8};
+    book->keys[":A.DOGS"] = {40, 9, 72};
+    TPtr<CSearch> search = new CSearch(TPtr<CBook>(book));
+    TPtr<CFindList> hits = search->Search(nullptr, "cats - dogs | Dogs & cats", false);
+    ASSERT_TRUE(hits) << search->Error();
+    // (cats - dogs) | (dogs & cats): 8, then 40 and 72, all in bucket 8.
+    EXPECT_EQ(Locations(hits), (std::vector<uint32_t>{8, 40, 72}));
+    for (CItem* p = hits->HeadRaw(); p; p = p->NextRaw()) {
+        auto* hit = static_cast<CFindItem*>(p);
+        EXPECT_EQ(hit->GetBook().Ptr(), book.Ptr());
+        EXPECT_EQ(hit->GetName(false), nullptr);
+        EXPECT_EQ(hit->GetPosition(), 0u);
+    }
+    EXPECT_EQ(book->asked,
+              (std::vector<std::string>{"A:A.CATS", "A:A.DOGS", "A:A.DOGS", "A:A.CATS"}));
+    book->answer = errBookKeyIndex;
+    EXPECT_FALSE(search->Search(nullptr, "cats", false));
+    EXPECT_EQ(search->Error(), errBookKeyIndex);
 }
 
 // ---- a remote book searches itself ----
