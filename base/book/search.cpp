@@ -70,7 +70,9 @@ bool LocationIndex::add(uint32_t location, uint32_t value) {
 }
 
 void LocationIndex::reserve(size_t more) {
-    while ((used_ + more) * 2 > slots_.size()) grow();
+    size_t size = std::max<size_t>(64, slots_.size());
+    while ((used_ + more) * 2 > size) size *= 2;
+    if (size > slots_.size()) rehash(size);
 }
 
 void LocationIndex::clear() {
@@ -78,8 +80,10 @@ void LocationIndex::clear() {
     used_ = 0;
 }
 
-void LocationIndex::grow() {
-    std::vector<Slot> old(std::max<size_t>(64, slots_.size() * 2), Slot{0, 0, false});
+void LocationIndex::grow() { rehash(std::max<size_t>(64, slots_.size() * 2)); }
+
+void LocationIndex::rehash(size_t size) {
+    std::vector<Slot> old(size, Slot{0, 0, false});
     old.swap(slots_);
     used_ = 0;
     for (const Slot& slot : old) {
@@ -271,8 +275,8 @@ bool CSearch::lookUp(std::vector<uint32_t>& nodes, TPtr<CBook> book, const std::
     return false;
 }
 
-// The left operand's hits go into the hash first, then the right one's; the left operand,
-// holding the kept hits, goes back on the stack.
+// The left operand's nodes go into the hash first, then the right one's; the left operand,
+// holding the kept nodes, goes back on the stack.
 bool CSearch::combine(Stack& stack, Insert insert) {
     if (stack.size() < 2) return false;
     TPtr<CSearchItem> right = stack.back();

@@ -72,6 +72,8 @@ private:
     };
     size_t home(uint32_t location) const;
     void grow();
+    // Size is a power of two.
+    void rehash(size_t size);
 
     std::vector<Slot> slots_;
     size_t used_ = 0;
