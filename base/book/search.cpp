@@ -91,56 +91,75 @@ void LocationIndex::rehash(size_t size) {
     }
 }
 
-CSearchHash::CSearchHash(int16_t size) : buckets_(size_t(size > 0 ? size : 1)) {}
-
 int16_t CSearchHash::Bucket(uint32_t location, int16_t size) {
     // Widened first: the absolute value of the smallest 32-bit number does not fit 32 bits.
     const int64_t n = std::llabs(int64_t(int32_t(location)));
     return int16_t((n & 0xFFFF) % size);
 }
 
-void CSearchHash::insert(uint32_t location, bool mark) {
-    std::vector<Entry>& bucket = buckets_[size_t(Bucket(location, int16_t(buckets_.size())))];
-    first_.add(location, uint32_t(bucket.size()));
-    bucket.push_back(Entry{location, mark});
-}
-
-CSearchHash::Entry* CSearchHash::find(uint32_t location) {
+std::vector<bool> CSearchHash::found(const std::vector<uint32_t>& left,
+                                     const std::vector<uint32_t>& right) {
+    std::vector<bool> keep(left.size(), false);
+    LocationIndex index;
     uint32_t at = 0;
-    if (!first_.find(location, at)) return nullptr;
-    return &buckets_[size_t(Bucket(location, int16_t(buckets_.size())))][at];
-}
-
-void CSearchHash::AndInsert(uint32_t location, bool first) {
-    if (first) {
-        insert(location, false);
-    } else if (Entry* found = find(location)) {
-        found->mark = true;
-    }
-}
-
-void CSearchHash::OrInsert(uint32_t location, bool first) {
-    if (first || !find(location)) insert(location, true);
-}
-
-void CSearchHash::ButNotInsert(uint32_t location, bool first) {
-    if (first) {
-        insert(location, true);
-    } else if (Entry* found = find(location)) {
-        found->mark = false;
-    }
-}
-
-std::vector<uint32_t> CSearchHash::GetNodes() {
-    std::vector<uint32_t> nodes;
-    for (size_t i = buckets_.size(); i-- > 0;) {
-        for (const Entry& entry : buckets_[i]) {
-            if (entry.mark) nodes.push_back(entry.location);
+    if (right.size() <= left.size()) {
+        index.reserve(right.size());
+        for (const uint32_t location : right) index.add(location, 0);
+        for (size_t i = 0; i < left.size(); ++i) keep[i] = index.find(left[i], at);
+    } else {
+        index.reserve(left.size());
+        for (size_t i = 0; i < left.size(); ++i) index.add(left[i], uint32_t(i));
+        for (const uint32_t location : right) {
+            if (index.find(location, at)) keep[at] = true;
         }
-        buckets_[i].clear();
     }
-    first_.clear();
-    return nodes;
+    return keep;
+}
+
+std::vector<uint32_t> CSearchHash::And(const std::vector<uint32_t>& left,
+                                       const std::vector<uint32_t>& right) const {
+    const std::vector<bool> inRight = found(left, right);
+    std::vector<uint32_t> kept;
+    for (size_t i = 0; i < left.size(); ++i) {
+        if (inRight[i]) kept.push_back(left[i]);
+    }
+    return inBucketOrder(kept);
+}
+
+std::vector<uint32_t> CSearchHash::Or(const std::vector<uint32_t>& left,
+                                      const std::vector<uint32_t>& right) const {
+    const std::vector<bool> inLeft = found(right, left);
+    std::vector<uint32_t> kept = left;
+    for (size_t i = 0; i < right.size(); ++i) {
+        if (!inLeft[i]) kept.push_back(right[i]);
+    }
+    return inBucketOrder(kept);
+}
+
+std::vector<uint32_t> CSearchHash::ButNot(const std::vector<uint32_t>& left,
+                                          const std::vector<uint32_t>& right) const {
+    const std::vector<bool> inRight = found(left, right);
+    std::vector<uint32_t> kept;
+    for (size_t i = 0; i < left.size(); ++i) {
+        if (!inRight[i]) kept.push_back(left[i]);
+    }
+    return inBucketOrder(kept);
+}
+
+// A stable counting sort by bucket, the last bucket first.
+std::vector<uint32_t> CSearchHash::inBucketOrder(const std::vector<uint32_t>& nodes) const {
+    std::vector<int16_t> buckets(nodes.size());
+    std::vector<size_t> start(size_t(size_) + 1, 0);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        buckets[i] = Bucket(nodes[i], size_);
+        ++start[size_t(size_ - 1 - buckets[i]) + 1];
+    }
+    for (size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    std::vector<uint32_t> ordered(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        ordered[start[size_t(size_ - 1 - buckets[i])]++] = nodes[i];
+    }
+    return ordered;
 }
 
 CSearch::CSearch(TPtr<CBook> book) : book_(book) {
@@ -275,18 +294,15 @@ bool CSearch::lookUp(std::vector<uint32_t>& nodes, TPtr<CBook> book, const std::
     return false;
 }
 
-// The left operand's nodes go into the hash first, then the right one's; the left operand,
-// holding the kept nodes, goes back on the stack.
-bool CSearch::combine(Stack& stack, Insert insert) {
+// The left operand, holding the nodes the operator keeps, goes back on the stack.
+bool CSearch::combine(Stack& stack, Operator op) {
     if (stack.size() < 2) return false;
     TPtr<CSearchItem> right = stack.back();
     stack.pop_back();
     TPtr<CSearchItem> left = stack.back();
     stack.pop_back();
-    CSearchHash hash(kHashSize);
-    for (const uint32_t location : left->hits) (hash.*insert)(location, true);
-    for (const uint32_t location : right->hits) (hash.*insert)(location, false);
-    left->hits = hash.GetNodes();
+    const CSearchHash hash(kHashSize);
+    left->hits = (hash.*op)(left->hits, right->hits);
     stack.push_back(left);
     return true;
 }

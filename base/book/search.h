@@ -79,38 +79,33 @@ private:
     size_t used_ = 0;
 };
 
-// The nodes of two operands by location, for one combination, each with a keep-mark. A node's
-// bucket is its location's absolute value (as a signed 32-bit number), cut to 16 bits, modulo
-// the bucket count. GetNodes hands the marked nodes out from the last bucket to the first, each
-// bucket in the order its nodes came in, so the order of a result depends on locations, not on
-// the operands.
+// The combination of two operands' nodes, each list naming a node once. The result holds the
+// left operand's nodes that the operator keeps and, for OR, then the right operand's that the
+// left lacks, ordered by bucket: a node's bucket is its location's absolute value (as a signed
+// 32-bit number), cut to 16 bits, modulo the bucket count, and the buckets come from the last to
+// the first, each in the order its nodes came in. So the order of a result depends on
+// locations, not on the operands.
 class CSearchHash {
 public:
-    explicit CSearchHash(int16_t size);
+    explicit CSearchHash(int16_t size) : size_(size > 0 ? size : 1) {}
 
     static int16_t Bucket(uint32_t location, int16_t size);
 
-    // The left operand's nodes come with first set, then the right operand's without it. A
-    // right-hand node marks or clears the first entry of its location only, and is kept only by
-    // OrInsert, when no entry of its location came before.
-    void AndInsert(uint32_t location, bool first);
-    void OrInsert(uint32_t location, bool first);
-    void ButNotInsert(uint32_t location, bool first);
-    // Empties the hash into the marked nodes.
-    std::vector<uint32_t> GetNodes();
+    std::vector<uint32_t> And(const std::vector<uint32_t>& left,
+                              const std::vector<uint32_t>& right) const;
+    std::vector<uint32_t> Or(const std::vector<uint32_t>& left,
+                             const std::vector<uint32_t>& right) const;
+    std::vector<uint32_t> ButNot(const std::vector<uint32_t>& left,
+                                 const std::vector<uint32_t>& right) const;
 
 private:
-    struct Entry {
-        uint32_t location;
-        bool mark;
-    };
-    void insert(uint32_t location, bool mark);
-    // The first entry of that location, or null.
-    Entry* find(uint32_t location);
+    // The left nodes whose location the right list holds (in left order), as a keep flag each;
+    // the smaller list is the one indexed.
+    static std::vector<bool> found(const std::vector<uint32_t>& left,
+                                   const std::vector<uint32_t>& right);
+    std::vector<uint32_t> inBucketOrder(const std::vector<uint32_t>& nodes) const;
 
-    std::vector<std::vector<Entry>> buckets_;
-    // The place of each location's first entry in its bucket.
-    LocationIndex first_;
+    int16_t size_;
 };
 
 class CSearch : public CAtom {
@@ -144,7 +139,8 @@ public:
 
 private:
     using Stack = std::vector<TPtr<CSearchItem>>;
-    using Insert = void (CSearchHash::*)(uint32_t, bool);
+    using Operator = std::vector<uint32_t> (CSearchHash::*)(const std::vector<uint32_t>&,
+                                                            const std::vector<uint32_t>&) const;
 
     TPtr<CFindList> remoteSearch(const char* query, bool flag);
 
@@ -175,10 +171,10 @@ private:
     TPtr<CFindList> evaluate(const std::string& postfix, TPtr<CBook> index);
     bool query(TPtr<CSearchItem> operand, TPtr<CBook> index);
     bool lookUp(std::vector<uint32_t>& nodes, TPtr<CBook> book, const std::string& text);
-    bool queryAnd(Stack& stack) { return combine(stack, &CSearchHash::AndInsert); }
-    bool queryOr(Stack& stack) { return combine(stack, &CSearchHash::OrInsert); }
-    bool queryButNot(Stack& stack) { return combine(stack, &CSearchHash::ButNotInsert); }
-    bool combine(Stack& stack, Insert insert);
+    bool queryAnd(Stack& stack) { return combine(stack, &CSearchHash::And); }
+    bool queryOr(Stack& stack) { return combine(stack, &CSearchHash::Or); }
+    bool queryButNot(Stack& stack) { return combine(stack, &CSearchHash::ButNot); }
+    bool combine(Stack& stack, Operator op);
 
     bool indexOpened_ = false;
     bool stemming_ = false;

@@ -406,35 +406,22 @@ TEST_F(IndexFileTest, TheIndexIsFoundByTheBooksName) {
 
 // ---- the hash that combines two operands ----
 
-std::vector<uint32_t> Combined(CSearch::AToken op, std::initializer_list<uint32_t> left,
-                               std::initializer_list<uint32_t> right) {
-    CSearchHash hash(CSearch::kHashSize);
-    const auto pour = [&](std::initializer_list<uint32_t> nodes, bool first) {
-        for (uint32_t location : nodes) {
-            if (op == CSearch::tkAnd) hash.AndInsert(location, first);
-            if (op == CSearch::tkOr) hash.OrInsert(location, first);
-            if (op == CSearch::tkButNot) hash.ButNotInsert(location, first);
-        }
-    };
-    pour(left, true);
-    pour(right, false);
-    return hash.GetNodes();
-}
-
 // Buckets by location modulo 32 (absolute value, low 16 bits), handed out from the last bucket
-// to the first and in arrival order within one; 0x80000001 falls into bucket 31.
+// to the first and in arrival order within one, the left operand's nodes before the right
+// one's; 0x80000001 falls into bucket 31. Either operand may be the smaller.
 TEST(SearchHashTest, CombinesByLocationInBucketOrder) {
     using V = std::vector<uint32_t>;
     const uint32_t top = 0x80000001u;
-    EXPECT_EQ(Combined(CSearch::tkAnd, {1, 33, 2, 65, top}, {33, 2, 34, top}), (V{top, 2, 33}));
-    EXPECT_EQ(Combined(CSearch::tkOr, {1, 33, 2, 65}, {33, 2, 34, top}),
-              (V{top, 2, 34, 1, 33, 65}));
-    EXPECT_EQ(Combined(CSearch::tkButNot, {1, 33, 2, 65}, {33, 34}), (V{2, 1, 65}));
-    // A right-hand hit marks or clears only the first hit of its location.
-    EXPECT_EQ(Combined(CSearch::tkAnd, {5, 5}, {5, 5}), (V{5}));
-    EXPECT_EQ(Combined(CSearch::tkOr, {5, 5}, {5}), (V{5, 5}));
-    EXPECT_EQ(Combined(CSearch::tkButNot, {5, 5}, {5}), (V{5}));
-    EXPECT_EQ(Combined(CSearch::tkAnd, {}, {5}), V{});
+    const CSearchHash hash(CSearch::kHashSize);
+    EXPECT_EQ(hash.And({1, 33, 2, 65, top}, {33, 2, 34, top}), (V{top, 2, 33}));
+    EXPECT_EQ(hash.And({33, 2, 34, top}, {1, 33, 2, 65, top}), (V{top, 2, 33}));
+    EXPECT_EQ(hash.And({98, 66, 2, 7}, {2, 98}), (V{98, 2}));
+    EXPECT_EQ(hash.Or({1, 33, 2, 65}, {33, 2, 34, top}), (V{top, 2, 34, 1, 33, 65}));
+    EXPECT_EQ(hash.Or({34, top}, {1, 33, 2, 65}), (V{top, 34, 2, 1, 33, 65}));
+    EXPECT_EQ(hash.ButNot({1, 33, 2, 65}, {33, 34}), (V{2, 1, 65}));
+    EXPECT_EQ(hash.ButNot({33, 34}, {1, 33, 2, 65}), (V{34}));
+    EXPECT_EQ(hash.And({}, {5}), V{});
+    EXPECT_EQ(hash.Or({}, {5, 37}), (V{5, 37}));
 }
 
 // ---- a book of another kind is asked through the book interface ----
