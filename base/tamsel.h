@@ -89,7 +89,7 @@
 #include "base/comm/url.h"
 
 // ---- book: the book interface, header, key hash and reference chains; manifests;
-// stemming; remote books and files, opening a book by address ----
+// full-text search and stemming; remote books and files, opening a book by address ----
 #include "base/book/book.h"
 #include "base/book/bookinfo.h"
 #include "base/book/desc.h"
