@@ -130,7 +130,8 @@ bool CFindList::FindInsert(const TPtr<CFindItem>& item) {
 bool CFindList::FindInsert(const TPtr<CBook>& book, const TPtr<CRef>& ref, const char* name,
                            uint32_t position) {
     if (!ref || ref->Loc() == 0) return false;
-    return FindInsert(new CFindItem(book, ref, name, position));
+    // The list's links are the new hit's first holders: no handle is made just to pass it in.
+    return insertItem(new CFindItem(book, ref, name, position), atTail);
 }
 
 bool CFindList::GetNames(TPtr<CBook> book) {
