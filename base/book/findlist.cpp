@@ -5,8 +5,8 @@
 
 #include "base/book/manifest.h"
 #include "base/core/assert.h"
+#include "base/core/blockarena.h"
 #include "base/core/strings.h"
-#include "base/dom/nodearena.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void dropLastWord(std::string& key) {
 // The hit learns where it lives before it makes its reference, which may be carved after it.
 CFindItem::CFindItem(const TPtr<CBook>& book, const TPtr<CRef>& ref, const char* name,
                      uint32_t position)
-    : book_(book), carved_(NodeArena::JustCarved(this)), position_(position) {
+    : book_(book), carved_(BlockArena::JustCarved(this)), position_(position) {
     SetTypeCode(kType);
     TL_ASSERT_AS(ref, "_ref");
     ref_ = new CRef(ref->Loc());
@@ -49,22 +49,22 @@ CFindItem::CFindItem(TPtr<CFindItem> other)
       ref_(other->ref_),
       name_(other->name_),
       hasName_(true),
-      carved_(NodeArena::JustCarved(this)),
+      carved_(BlockArena::JustCarved(this)),
       position_(other->position_) {
     SetTypeCode(kType);
 }
 
-static_assert(alignof(CFindItem) <= NodeArena::kAlign);
+static_assert(alignof(CFindItem) <= BlockArena::kAlign);
 
-void* CFindItem::operator new(size_t size) { return NodeArena::New(size); }
+void* CFindItem::operator new(size_t size) { return BlockArena::New(size); }
 
 // Only a constructor that failed gives its room back here.
-void CFindItem::operator delete(void* p) { NodeArena::Abandon(p); }
+void CFindItem::operator delete(void* p) { BlockArena::Abandon(p); }
 
 void CFindItem::operator delete(CFindItem* item, std::destroying_delete_t) {
     const bool carved = item->carved_;
     item->~CFindItem();
-    NodeArena::Delete(item, carved);
+    BlockArena::Delete(item, carved);
 }
 
 void CFindItem::SetName(const char* name) {

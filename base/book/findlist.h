@@ -3,7 +3,7 @@
 // may carry the node's name, and keeps a number for the caller. Hits stay in insertion order;
 // the same node may be listed twice.
 //
-// A hit made while an arena carves on this thread (base/dom/nodearena.h) is carved from it,
+// A hit made while an arena carves on this thread (base/core/blockarena.h) is carved from it,
 // with its reference: a search makes a great many hits at once.
 //
 // A list handed to a book (FindKey) must be held by a handle of its own while the book fills it.

@@ -2,7 +2,7 @@
 // operations take nodes as TPtr<CRef> and write the locations they find into the reference
 // they are given.
 //
-// A reference made while an arena carves on this thread (base/dom/nodearena.h) is carved from
+// A reference made while an arena carves on this thread (base/core/blockarena.h) is carved from
 // it: a search makes one for each of its many hits.
 #pragma once
 #include <cstddef>

@@ -8,10 +8,10 @@
 
 #include "base/book/localbook.h"
 #include "base/core/assert.h"
+#include "base/core/blockarena.h"
 #include "base/core/paths.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
-#include "base/dom/nodearena.h"
 
 namespace {
 
@@ -249,8 +249,8 @@ TPtr<CFindList> CSearch::evaluate(const std::string& postfix, TPtr<CBook> index)
     TPtr<CRef> node = new CRef;
     // The hits and their references are carved from counted blocks: a search makes many at
     // once, and they mostly go together.
-    NodeArena arena;
-    NodeArena::Use carving(&arena);
+    BlockArena arena;
+    BlockArena::Use carving(&arena);
     for (const uint32_t location : stack.back()->hits) {
         node->Loc(location);
         hits->FindInsert(book_, node, "", 0);

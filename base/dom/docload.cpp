@@ -7,6 +7,7 @@
 
 #include "base/comm/comm.h"
 #include "base/core/block.h"
+#include "base/core/blockarena.h"
 #include "base/core/file.h"
 #include "base/core/syslog.h"
 #include "base/dom/document.h"
@@ -16,7 +17,6 @@
 #include "base/dom/htmlclean.h"
 #include "base/dom/namednodemap.h"
 #include "base/dom/namespace.h"
-#include "base/dom/nodearena.h"
 
 namespace {
 
@@ -302,10 +302,10 @@ bool CDocument::parseXML(Feed feed) {
     XML_SetNamespaceDeclHandler(parser_, Handlers::startNamespace, nullptr);
     setLoading(true);
     // The nodes of the text are carved from blocks rather than taken from the heap one by one.
-    NodeArena arena;
+    BlockArena arena;
     bool parsed = false;
     {
-        NodeArena::Use carving(&arena);
+        BlockArena::Use carving(&arena);
         parsed = feed();
     }
     // Expat counts lines by scanning the text on request: only a failure asks.

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/core/blockarena.h"
 #include "base/dom/element.h"
-#include "base/dom/nodearena.h"
 
 namespace {
 
@@ -21,34 +21,34 @@ CElement* asElement(CNode* node) {
 // ---- CNamedNodeMapItem ----
 
 CNamedNodeMapItem::CNamedNodeMapItem(TPtr<CNode> node)
-    : node_(std::move(node)), carved_(NodeArena::JustCarved(this)) {
+    : node_(std::move(node)), carved_(BlockArena::JustCarved(this)) {
     SetTypeCode(kType);
 }
 
-void* CNamedNodeMapItem::operator new(size_t size) { return NodeArena::New(size); }
+void* CNamedNodeMapItem::operator new(size_t size) { return BlockArena::New(size); }
 
-void CNamedNodeMapItem::operator delete(void* p) { NodeArena::Abandon(p); }
+void CNamedNodeMapItem::operator delete(void* p) { BlockArena::Abandon(p); }
 
 void CNamedNodeMapItem::operator delete(CNamedNodeMapItem* item, std::destroying_delete_t) {
     const bool carved = item->carved_;
     item->~CNamedNodeMapItem();
-    NodeArena::Delete(item, carved);
+    BlockArena::Delete(item, carved);
 }
 
 bool CNamedNodeMapItem::match(void* key) { return node_ && node_->match(key); }
 
 // ---- CNamedNodeMap ----
 
-CNamedNodeMap::CNamedNodeMap() : carved_(NodeArena::JustCarved(this)) { SetTypeCode(kType); }
+CNamedNodeMap::CNamedNodeMap() : carved_(BlockArena::JustCarved(this)) { SetTypeCode(kType); }
 
-void* CNamedNodeMap::operator new(size_t size) { return NodeArena::New(size); }
+void* CNamedNodeMap::operator new(size_t size) { return BlockArena::New(size); }
 
-void CNamedNodeMap::operator delete(void* p) { NodeArena::Abandon(p); }
+void CNamedNodeMap::operator delete(void* p) { BlockArena::Abandon(p); }
 
 void CNamedNodeMap::operator delete(CNamedNodeMap* map, std::destroying_delete_t) {
     const bool carved = map->carved_;
     map->~CNamedNodeMap();
-    NodeArena::Delete(map, carved);
+    BlockArena::Delete(map, carved);
 }
 
 bool CNamedNodeMap::shared() const { return this == CNode::noAttributes({}); }

@@ -17,7 +17,7 @@ class CNamedNodeMapItem : public CItem {
 public:
     explicit CNamedNodeMapItem(TPtr<CNode> node);
 
-    // Carved beside the nodes while a loader's arena is current (base/dom/nodearena.h).
+    // Carved beside the nodes while a loader's arena is current (base/core/blockarena.h).
     static void* operator new(size_t size);
     static void operator delete(void* p);
     void operator delete(CNamedNodeMapItem* item, std::destroying_delete_t);
@@ -47,7 +47,7 @@ public:
     // Its nodes no longer point at an owner element.
     ~CNamedNodeMap() override;
 
-    // Carved beside the nodes while a loader's arena is current (base/dom/nodearena.h).
+    // Carved beside the nodes while a loader's arena is current (base/core/blockarena.h).
     static void* operator new(size_t size);
     static void operator delete(void* p);
     void operator delete(CNamedNodeMap* map, std::destroying_delete_t);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/core/block.h"
+#include "base/core/blockarena.h"
 #include "base/core/strings.h"
 #include "base/dom/attr.h"
 #include "base/dom/document.h"
@@ -12,7 +13,6 @@
 #include "base/dom/element.h"
 #include "base/dom/namednodemap.h"
 #include "base/dom/namespace.h"
-#include "base/dom/nodearena.h"
 #include "base/dom/nodelist.h"
 #include "base/dom/xmlname.h"
 
@@ -119,25 +119,25 @@ void CNode::keepValue(char* room, uint32_t size, char* old) {
 
 // ---- where nodes live ----
 
-static_assert(alignof(CNode) <= NodeArena::kAlign);
+static_assert(alignof(CNode) <= BlockArena::kAlign);
 
-void* CNode::operator new(size_t size) { return NodeArena::New(size); }
+void* CNode::operator new(size_t size) { return BlockArena::New(size); }
 
 // Only a constructor that failed gives its room back here.
-void CNode::operator delete(void* p) { NodeArena::Abandon(p); }
+void CNode::operator delete(void* p) { BlockArena::Abandon(p); }
 
 void CNode::operator delete(CNode* node, std::destroying_delete_t) {
     const bool carved = node->carved_;
     node->~CNode();
-    NodeArena::Delete(node, carved);
+    BlockArena::Delete(node, carved);
 }
 
-bool CNode::carvedValue() const { return carved_ && NodeArena::SameBlock(this, value_.heap); }
+bool CNode::carvedValue() const { return carved_ && BlockArena::SameBlock(this, value_.heap); }
 
 char* CNode::valueRoom(uint32_t size) {
     if (size <= kInlineValue) return value_.small;
     if (carved_) {
-        if (NodeArena* arena = NodeArena::Current()) {
+        if (BlockArena* arena = BlockArena::Current()) {
             if (char* room = arena->CarveText(this, size)) return room;
         }
     }
@@ -145,7 +145,7 @@ char* CNode::valueRoom(uint32_t size) {
 }
 
 void CNode::initNode(const char* value, size_t length, uint16_t type) {
-    carved_ = NodeArena::JustCarved(this);
+    carved_ = BlockArena::JustCarved(this);
     SetKind(type);
     if (length) storeValue(value, length);
 }
@@ -174,7 +174,7 @@ CNamedNodeMap* CNode::emptyMap() {
     // Never freed: a node released during the program's exit may still read it.
     static CNamedNodeMap* const empty = [] {
         // From the heap, even in a load: it stays for the program's life.
-        NodeArena::Use heap(nullptr);
+        BlockArena::Use heap(nullptr);
         auto* map = new CNamedNodeMap;
         map->RegRef();
         return map;

@@ -61,7 +61,7 @@ public:
     ~CNode() override;
 
     // Nodes made while a loader's arena is the thread's current one are carved from it (see
-    // base/dom/nodearena.h); all others come from the heap. Each goes back where it came from.
+    // base/core/blockarena.h); all others come from the heap. Each goes back where it came from.
     static void* operator new(size_t size);
     static void operator delete(void* p);
     void operator delete(CNode* node, std::destroying_delete_t);

@@ -1,10 +1,11 @@
-// NodeArena: blocks of memory that the loader carves its nodes, and their values, from, so
-// that building a big tree costs no heap allocation per node.
+// BlockArena: blocks of memory that many small objects (a loaded document's nodes and their
+// values, a search's hits) are carved from, so that building many of them costs no heap
+// allocation each.
 //
-// A node may outlive its document, so the document does not own the blocks: each block counts
-// the objects carved from it that are still alive, and goes when the last of them does and the
-// arena has moved on. A value carved beside an object lives as long as that object's block.
-// An arena carves for one thread at a time, the one that installed it with Use; objects may be
+// An object may outlive what made it (a node its document), so nothing owns the blocks: each block
+// counts the objects carved from it that are still alive, and goes when the last of them does and
+// the arena has moved on. A value carved beside an object lives as long as that object's block. An
+// arena carves for one thread at a time, the one that installed it with Use; objects may be
 // released on any thread. A thread keeps a few blocks freed on it for its next arenas.
 // Internal to the library (the DOM's loader, a search's hits): not part of base/tamsel.h.
 #pragma once
@@ -12,13 +13,13 @@
 #include <cstddef>
 #include <cstdint>
 
-class NodeArena {
+class BlockArena {
 public:
-    NodeArena() = default;
+    BlockArena() = default;
     // Lets go of the open block: it goes with its last object.
-    ~NodeArena();
-    NodeArena(const NodeArena&) = delete;
-    NodeArena& operator=(const NodeArena&) = delete;
+    ~BlockArena();
+    BlockArena(const BlockArena&) = delete;
+    BlockArena& operator=(const BlockArena&) = delete;
 
     // The boundary every object and value is carved on.
     static constexpr size_t kAlign = 8;
@@ -39,7 +40,7 @@ public:
     }
 
     // The arena that carves this thread's new nodes right now; null when none does.
-    static NodeArena* Current();
+    static BlockArena* Current();
 
     // The operators of a class whose objects may be carved. New carves from the current arena
     // when there is one, else takes the heap; JustCarved tells a constructor which it was, and
@@ -53,13 +54,13 @@ public:
     // Makes the arena (null for none) the thread's current one for its lifetime.
     class Use {
     public:
-        explicit Use(NodeArena* arena);
+        explicit Use(BlockArena* arena);
         ~Use();
         Use(const Use&) = delete;
         Use& operator=(const Use&) = delete;
 
     private:
-        NodeArena* previous_;
+        BlockArena* previous_;
     };
 
 private:

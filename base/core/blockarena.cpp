@@ -1,12 +1,12 @@
-#include "base/dom/nodearena.h"
+#include "base/core/blockarena.h"
 
 #include <new>
 
 namespace {
 
-size_t rounded(size_t size) { return (size + NodeArena::kAlign - 1) & ~(NodeArena::kAlign - 1); }
+size_t rounded(size_t size) { return (size + BlockArena::kAlign - 1) & ~(BlockArena::kAlign - 1); }
 
-thread_local NodeArena* current = nullptr;
+thread_local BlockArena* current = nullptr;
 
 // Blocks a thread gave back lately, ready for its next arenas. The heap would hand them to the
 // system, and a search or load run again soon would fault every page of them in anew. Plain
@@ -44,29 +44,29 @@ void* takeSpare() { return spares.count > 0 ? spares.blocks[--spares.count] : nu
 
 }  // namespace
 
-struct NodeArena::Block {
+struct BlockArena::Block {
     std::atomic<int64_t> live{kHold};
 };
 
-NodeArena::~NodeArena() { retire(); }
+BlockArena::~BlockArena() { retire(); }
 
-NodeArena* NodeArena::Current() { return current; }
+BlockArena* BlockArena::Current() { return current; }
 
-NodeArena::Use::Use(NodeArena* arena) : previous_(current) { current = arena; }
+BlockArena::Use::Use(BlockArena* arena) : previous_(current) { current = arena; }
 
-NodeArena::Use::~Use() { current = previous_; }
+BlockArena::Use::~Use() { current = previous_; }
 
-NodeArena::Block* NodeArena::blockOf(const void* p) {
+BlockArena::Block* BlockArena::blockOf(const void* p) {
     return reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(p) & ~(kBlockSize - 1));
 }
 
-void NodeArena::freeBlock(Block* block) {
+void BlockArena::freeBlock(Block* block) {
     block->~Block();
     if (keepSpare(block, kBlockSize)) return;
     ::operator delete(static_cast<void*>(block), std::align_val_t(kBlockSize));
 }
 
-bool NodeArena::open() {
+bool BlockArena::open() {
     retire();
     void* room = takeSpare();
     if (!room) room = ::operator new(kBlockSize, std::align_val_t(kBlockSize), std::nothrow);
@@ -77,7 +77,7 @@ bool NodeArena::open() {
     return true;
 }
 
-void NodeArena::retire() {
+void BlockArena::retire() {
     if (!block_) return;
     Block* block = block_;
     const int64_t change = carved_ - kHold;
@@ -88,7 +88,7 @@ void NodeArena::retire() {
     if (block->live.fetch_add(change, std::memory_order_acq_rel) + change == 0) freeBlock(block);
 }
 
-void* NodeArena::Carve(size_t size) {
+void* BlockArena::Carve(size_t size) {
     size = rounded(size);
     // An object too big for a block is not carved.
     if (size > kBlockSize / 4) return nullptr;
@@ -100,7 +100,7 @@ void* NodeArena::Carve(size_t size) {
     return room;
 }
 
-char* NodeArena::CarveText(const void* owner, size_t size) {
+char* BlockArena::CarveText(const void* owner, size_t size) {
     size = rounded(size);
     if (!block_ || blockOf(owner) != block_ || size_t(end_ - next_) < size) return nullptr;
     char* room = next_;
@@ -108,19 +108,19 @@ char* NodeArena::CarveText(const void* owner, size_t size) {
     return room;
 }
 
-void NodeArena::Release(void* p) {
+void BlockArena::Release(void* p) {
     Block* block = blockOf(p);
     if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1) freeBlock(block);
 }
 
-void* NodeArena::New(size_t size) {
-    if (NodeArena* arena = Current()) {
+void* BlockArena::New(size_t size) {
+    if (BlockArena* arena = Current()) {
         if (void* room = arena->Carve(size)) return room;
     }
     return ::operator new(size);
 }
 
-void NodeArena::Delete(void* p, bool carved) {
+void BlockArena::Delete(void* p, bool carved) {
     if (carved) {
         Release(p);
     } else {
@@ -128,4 +128,4 @@ void NodeArena::Delete(void* p, bool carved) {
     }
 }
 
-void NodeArena::Abandon(void* p) { Delete(p, JustCarved(p)); }
+void BlockArena::Abandon(void* p) { Delete(p, JustCarved(p)); }
