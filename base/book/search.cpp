@@ -199,6 +199,13 @@ TPtr<CFindList> CSearch::remoteSearch(const char* query, bool flag) {
     return hits;
 }
 
+// A query whose parts do not pair up answers nothing, and says so unless a lookup has already
+// given the reason: no hits and no error would read as a query that matched nothing.
+TPtr<CFindList> CSearch::malformed() {
+    if (Error() == 0) SetError(errSearchOperand);
+    return TPtr<CFindList>();
+}
+
 bool CSearch::openIndex(TPtr<CBook>& index) {
     indexOpened_ = false;
     stemming_ = false;
@@ -242,9 +249,9 @@ TPtr<CFindList> CSearch::evaluate(const std::string& postfix, TPtr<CBook> index)
             done = queryButNot(stack);
         }
         // Any other symbol comes from quotes inside words that cut a phrase apart.
-        if (!done) return TPtr<CFindList>();
+        if (!done) return malformed();
     }
-    if (stack.size() != 1) return TPtr<CFindList>();
+    if (stack.size() != 1) return malformed();
     TPtr<CFindList> hits = new CFindList;
     TPtr<CRef> node = new CRef;
     // The hits and their references are carved from counted blocks: a search makes many at

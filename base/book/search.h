@@ -20,8 +20,8 @@
 //
 // Errors: Search answers an empty handle, and leaves a code in Error() where there is one, for an
 // empty query (no code), a malformed one (errEvalNoClose for a missing ")", errSearchOperand
-// where an operand was expected, errEvalNesting past kMaxNesting parentheses; an unbalanced quote,
-// an empty phrase or operands and operators that do not pair up have no code), a word index that
+// where an operand was expected and for an unbalanced quote, an empty phrase or operands and
+// operators that do not pair up, errEvalNesting past kMaxNesting parentheses), a word index that
 // exists but cannot be opened (that book's code), a key too long for a book (errBookKeyLong) and
 // a lookup that fails (the book's code). A query without hits answers an empty list.
 //
@@ -143,6 +143,7 @@ private:
                                                             const std::vector<uint32_t>&) const;
 
     TPtr<CFindList> remoteSearch(const char* query, bool flag);
+    TPtr<CFindList> malformed();
 
     // Infix to postfix (searchparse.cpp): the postfix form is a blank-separated list of
     // operands, each quoted, and the operators &, | and -. False, with the code, for a malformed

@@ -171,7 +171,9 @@ constexpr uint32_t errManifestNoSection = 2380;
 constexpr uint32_t errFindManifest = 2603;  // a hit's manifest could not be read (GetNames)
 
 // ---- Full-text search ----
-// A query with something else where a word, a phrase or "(" must stand. A missing ")" is
+// A query with something else where a word, a phrase or "(" must stand, or whose words, phrases
+// and operators do not pair up (an unclosed quote, an empty phrase, an operator short of an
+// operand, operands left over). A missing ")" is
 // errEvalNoClose and parentheses nested too deep errEvalNesting, as in string expressions.
 constexpr uint32_t errSearchOperand = 37;
 
