@@ -683,25 +683,26 @@ bool CStrList::FindNextSubString(const char* text, bool ignoreCase, matchPart mo
     return true;
 }
 
-bool CStrList::FindRecord(int16_t field, const char* text, bool ignoreCase, matchPart mode) {
-    anArg arg;
+bool CStrList::prepareRecord(anArg& arg, int16_t field, const char* text, bool ignoreCase,
+                             matchPart mode) {
     if (!prepare(arg, text, ignoreCase, mode, 1)) return false;
     arg.position = field;
-    return Find(&arg);
+    return true;
+}
+
+bool CStrList::FindRecord(int16_t field, const char* text, bool ignoreCase, matchPart mode) {
+    anArg arg;
+    return prepareRecord(arg, field, text, ignoreCase, mode) && Find(&arg);
 }
 
 bool CStrList::FindFirstRecord(int16_t field, const char* text, bool ignoreCase, matchPart mode) {
     anArg arg;
-    if (!prepare(arg, text, ignoreCase, mode, 1)) return false;
-    arg.position = field;
-    return FindFirst(&arg);
+    return prepareRecord(arg, field, text, ignoreCase, mode) && FindFirst(&arg);
 }
 
 bool CStrList::FindNextRecord(int16_t field, const char* text, bool ignoreCase, matchPart mode) {
     anArg arg;
-    if (!prepare(arg, text, ignoreCase, mode, 1)) return false;
-    arg.position = field;
-    return FindNext(&arg);
+    return prepareRecord(arg, field, text, ignoreCase, mode) && FindNext(&arg);
 }
 
 // ---- CStrList: path selection ----
