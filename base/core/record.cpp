@@ -50,6 +50,36 @@ Marks marks16(const char* p, char delimiter, bool quotes) {
 }
 #endif
 
+// The offset of the first character at or after i that is the delimiter or, when quotes count,
+// a quote; size when there is none. Sixteen or eight characters are tested at a time, the rest
+// one by one.
+size_t nextMark(const char* chars, size_t i, size_t size, char delimiter, bool quotes) {
+#if defined(__SSE2__)
+    for (; size - i >= 16; i += 16) {
+        const Marks marks = marks16(chars + i, delimiter, quotes);
+        if (const uint32_t hits = marks.delimiters | marks.quotes)
+            return i + size_t(std::countr_zero(hits));
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint64_t d = spread(delimiter);
+        for (; size - i >= 8; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, chars + i, 8);
+            uint64_t hits = zeroBytes(word ^ d);
+            if (quotes) {
+                hits |= zeroBytes(word ^ spread('"')) | zeroBytes(word ^ spread('\'')) |
+                        zeroBytes(word ^ spread('`'));
+            }
+            if (hits) return i + size_t(std::countr_zero(hits)) / 8;
+        }
+    }
+    for (; i < size; ++i) {
+        if (chars[i] == delimiter || (quotes && isQuote(chars[i]))) return i;
+    }
+    return size;
+}
+
 // The offset of the first delimiter at or after from that stands outside a quoted part, or
 // the text's length. The scan starts outside quotes, as it does after any such delimiter.
 // Outside quoted parts sixteen or eight characters are tested at a time.
@@ -58,41 +88,14 @@ size_t nextDelimiter(std::string_view text, size_t from, bool quotes) {
     const char* chars = text.data();
     const size_t size = text.size();
     const char delimiter = chars[0];
-    const uint64_t d = spread(delimiter);
-    for (size_t i = from; i < size; ++i) {
-#if defined(__SSE2__)
-        while (size - i >= 16) {
-            const Marks marks = marks16(chars + i, delimiter, quotes);
-            if (const uint32_t hits = marks.delimiters | marks.quotes) {
-                i += size_t(std::countr_zero(hits));
-                break;
-            }
-            i += 16;
-        }
-#endif
-        if constexpr (std::endian::native == std::endian::little) {
-            while (size - i >= 8) {
-                uint64_t word;
-                std::memcpy(&word, chars + i, 8);
-                uint64_t hits = zeroBytes(word ^ d);
-                if (quotes) {
-                    hits |= zeroBytes(word ^ spread('"')) | zeroBytes(word ^ spread('\'')) |
-                            zeroBytes(word ^ spread('`'));
-                }
-                if (hits) {
-                    i += size_t(std::countr_zero(hits)) / 8;
-                    break;
-                }
-                i += 8;
-            }
-            if (i >= size) break;
-        }
+    if (from >= size) return size;
+    for (size_t i = nextMark(chars, from, size, delimiter, quotes); i < size;
+         i = nextMark(chars, i + 1, size, delimiter, quotes)) {
         const char c = chars[i];
         if (c == delimiter) return i;
-        if (quotes && isQuote(c)) {
-            for (++i; i < size && !(chars[i] == c && chars[i - 1] != '\\'); ++i) {}
-            if (i >= size) break;
-        }
+        // A quote: the quoted part ends at the next such quote not preceded by a backslash.
+        for (++i; i < size && !(chars[i] == c && chars[i - 1] != '\\'); ++i) {}
+        if (i >= size) break;
     }
     return size;
 }
