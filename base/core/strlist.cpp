@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,33 @@
 #include "base/core/strings.h"
 
 namespace {
+
+// Eight characters upper-cased at once, each as AsciiUpper does it: the bytes from a to z lose
+// 0x20, every other byte stays.
+uint64_t upper8(uint64_t x) {
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    const uint64_t low7 = x & (ones * 0x7F);
+    const uint64_t fromA = low7 + ones * (0x80 - 'a');
+    const uint64_t pastZ = low7 + ones * (0x80 - 'z' - 1);
+    const uint64_t letters = fromA & ~pastZ & ~x & (ones * 0x80);
+    return x - (letters >> 2);
+}
+
+// Whether the text upper-cased equals the upper-cased key, both of the same length.
+bool equalUpper(std::string_view text, std::string_view upperKey) {
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t a;
+        uint64_t b;
+        std::memcpy(&a, text.data() + i, 8);
+        std::memcpy(&b, upperKey.data() + i, 8);
+        if (upper8(a) != b) return false;
+    }
+    for (; i < text.size(); ++i) {
+        if (AsciiUpper(text[i]) != upperKey[i]) return false;
+    }
+    return true;
+}
 
 CStrItem* asStr(CItem* item) {
     TL_ASSERT_AS(item->Isa(iStrItem), "StrItem");
@@ -280,11 +308,7 @@ bool CStrItem::matchText(anArg& arg) const {
 bool CStrItem::matchField(const anArg& arg) const {
     const std::string_view field = lineFieldView(text_, arg.position);
     if (int32_t(field.size()) != arg.length) return false;
-    if (!arg.ignoreCase) return field == arg.text;
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (AsciiUpper(field[i]) != arg.text[i]) return false;
-    }
-    return true;
+    return arg.ignoreCase ? equalUpper(field, arg.text) : field == arg.text;
 }
 
 // ---- CStrItem: file forms ----
