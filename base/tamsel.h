@@ -89,7 +89,7 @@
 #include "base/comm/url.h"
 
 // ---- book: the book interface, header, key hash and reference chains; manifests;
-// stemming; remote files ----
+// stemming; remote books and files, opening a book by address ----
 #include "base/book/book.h"
 #include "base/book/bookinfo.h"
 #include "base/book/desc.h"
@@ -99,7 +99,9 @@
 #include "base/book/manifest.h"
 #include "base/book/ref.h"
 #include "base/book/refs.h"
+#include "base/book/remotebook.h"
 #include "base/book/remotefile.h"
+#include "base/book/remotelink.h"
 #include "base/book/stem.h"
 
 // ---- xtext: string expressions and templates ----

@@ -32,9 +32,21 @@ enum ABookAction : int32_t { noAction = 0, readAction = 1, writeAction = 2, crea
 // How a lock is asked for: one attempt, or retried for a while. Other values act as noWait.
 enum AWaitKind : int32_t { noWait = 0, doWait = 1 };
 
+class CComm;
+
 class CBook : public CAtom {
     TL_TYPE(Book, CAtom)
 public:
+    // Addresses are shorter than this.
+    static constexpr size_t kMaxAddress = sizeString;
+
+    // The book an address names, made and not opened: a local book for a book name (with or
+    // without ".tov") or "kiv:///name" — the file the preferences give for that name, else the
+    // name with ".tov" — and a remote book for "kiv://host:port/name", which needs an endpoint.
+    // An empty handle, with a log line, for an address too long, one with "kiv://" inside it,
+    // or a remote one without an endpoint.
+    static TPtr<CBook> NewBook(TPtr<CComm> comm, const char* userName, const char* address);
+
     // Written into every new header; a local book opens files whose version begins with "3.0".
     static constexpr const char* version = "3.00";
     static constexpr const char* cpyrite = "Copyright (c) Tolvane book store";
@@ -100,7 +112,7 @@ public:
     virtual bool DeleteBookKey(char kind, const char* key, TPtr<CRef> node, bool cut);
     virtual bool RenameNode(const char* oldName, const char* newName, bool cut);
     // Full-text search inside the book (remote books only).
-    virtual bool Search(const char* query, const char* options, bool flag, TPtr<CList> hits);
+    virtual bool Search(const char* domain, const char* expression, bool text, TPtr<CList> hits);
     // The part as an object of its stored type (file name empty: in the book file).
     virtual TPtr<CAtom> ReadPart(TPtr<CRef> node, int16_t part, const char* fileName);
     virtual bool WritePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object, const char* fileName);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/book/remotelink.h"
 #include "base/core/args.h"
 #include "base/core/block.h"
 #include "base/core/paths.h"
@@ -16,25 +17,6 @@ namespace {
 
 std::atomic<uint32_t> maxBytes{256u << 20};
 std::atomic<int32_t> maxMs{600000};
-
-// A value inside a single-quoted attribute of a request line: nothing in it can end the
-// attribute, add another or split the line.
-std::string attributeText(const std::string& value) {
-    std::string text;
-    for (char c : value) {
-        switch (c) {
-            case '&': text += "&amp;"; break;
-            case '<': text += "&lt;"; break;
-            case '>': text += "&gt;"; break;
-            case '\'': text += "&apos;"; break;
-            case '"': text += "&quot;"; break;
-            case '\r': text += "&#13;"; break;
-            case '\n': text += "&#10;"; break;
-            default: text += c;
-        }
-    }
-    return text;
-}
 
 bool asciiAlnum(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -51,12 +33,6 @@ std::string safeExtension(const std::string& name) {
         if (!asciiAlnum(c)) return std::string();
     }
     return extension;
-}
-
-std::string newID() {
-    char id[40];
-    GetID(id, sizeof id);
-    return id;
 }
 
 // The folder "Cache" in the program's folder (the current folder when the program's path is
@@ -85,11 +61,9 @@ int32_t CRemoteFile::MaxMs() { return maxMs.load(std::memory_order_relaxed); }
 // ---- construction ----
 
 CRemoteFile::CRemoteFile(TPtr<CComm> comm, const char* userName, const char* url)
-    : comm_(std::move(comm)), userName_(userName ? userName : ""), url_(url ? url : "") {
+    : link_(std::move(comm)), userName_(userName ? userName : ""), url_(url ? url : "") {
     SetTypeCode(kType);
-    result_ = new CCommResult();
-    std::string address = url_;
-    address.resize(::Trim(address.data(), weBoth));
+    const std::string address = RemoteLink::Trimmed(url_);
     // The scheme is cut so that the address begins with "/"; the URL comes from a script or a
     // page, so another scheme leaves the object unable to transfer rather than ending the
     // program.
@@ -111,7 +85,7 @@ CRemoteFile::CRemoteFile(TPtr<CComm> comm, const char* userName, const char* url
     const std::string port = colon == std::string::npos ? std::string() : host.substr(colon + 1);
     hostPort_ = IsNumber(port.c_str()) ? StrToLong(port.c_str()) : 0;
 
-    localName_ = newID();
+    localName_ = RemoteLink::NewID();
     const std::string extension = safeExtension(fileName_);
     if (!extension.empty()) localName_ += "." + extension;
     cacheDir_ = cacheFolder();
@@ -242,8 +216,8 @@ bool CRemoteFile::ReceiveFile(const char* name, const char* directories) {
 // ---- requests ----
 
 std::string CRemoteFile::requestLine(const char* head) const {
-    const std::string line = std::string(head) + attributeText(fileName_) + "' user='" +
-                             attributeText(userName_) + "'/>";
+    const std::string line = std::string(head) + RemoteLink::AttributeText(fileName_) + "' user='" +
+                             RemoteLink::AttributeText(userName_) + "'/>";
     return line.size() < sizeString ? line : std::string();
 }
 
@@ -253,85 +227,52 @@ bool CRemoteFile::transferFailed(uint32_t code) {
 }
 
 bool CRemoteFile::openSession(const char* what) {
-    sessionID_ = newID();
-    // A fresh result per transfer: a session given up on cannot write into the next one's.
-    result_ = new CCommResult();
-    deadline_ = GetTicks() + uint32_t(MaxMs());
+    link_.Deadline(MaxMs());
     const int32_t port = protocol_ == kHTTP && hostPort_ == 0 ? 80 : hostPort_;
     if (protocol_ < 0) return transferFailed(errUrl);
-    if (!comm_ || !comm_->OpenSession(sessionID_.c_str(), hostIP_.c_str(), port, "", result_) ||
-        result_->GetResult() != 0) {
+    if (!link_.Open(hostIP_, port)) {
         SysLog::Log('D', "CRemoteFile.%s failed to open the session (%d) to %s", what,
-                    int32_t(result_->GetResult()), fileName_.c_str());
+                    int32_t(link_.Result()->GetResult()), fileName_.c_str());
         return transferFailed(errRemoteSession);
     }
-    SysLog::Log('K', "CRemoteFile::%s opened session %s (%s:%d)", what, sessionID_.c_str(),
+    SysLog::Log('K', "CRemoteFile::%s opened session %s (%s:%d)", what, link_.ID().c_str(),
                 hostIP_.c_str(), port);
-    return true;
-}
-
-void CRemoteFile::closeSession() {
-    // A session still waiting for a reply is woken first, so that it takes the close at once.
-    if (TPtr<CSession> session = comm_->Sessions()->GetFirstSession(sessionID_.c_str())) {
-        if (result_->GetResult() == errCommPending) session->Abort();
-    }
-    comm_->CloseSession(sessionID_.c_str(), new CCommResult(false));
-}
-
-bool CRemoteFile::waitResult() {
-    while (result_->GetResult() == errCommPending) {
-        if (int32_t(GetTicks() - deadline_) >= 0) return false;
-        Pause(1);
-    }
     return true;
 }
 
 uint32_t CRemoteFile::xact(const char* command, const char* mimeType, TPtr<CAtom> body,
                            disposition disp) {
     const bool http = protocol_ == kHTTP;
-    comm_->SendMessageA(sessionID_.c_str(), http ? "HTTP" : "KIV", http ? "GET" : command,
-                        http ? url_.c_str() : "", http ? "" : mimeType, body, disp, result_);
-    SysLog::Log('K', "CRemoteFile::xact sent message for session %s", sessionID_.c_str());
-    uint32_t code = 0;
-    if (!waitResult()) {
-        code = errRemoteTimeOut;
-    } else if (result_->GetResult() != 0) {
+    uint32_t code = link_.Send(http ? "HTTP" : "KIV", http ? "GET" : command,
+                               http ? url_.c_str() : "", http ? "" : mimeType, body, disp);
+    SysLog::Log('K', "CRemoteFile::xact sent message for session %s", link_.ID().c_str());
+    if (code != 0 && code != errRemoteTimeOut) {
         code = errCommSend;
-    } else {
-        comm_->ReceiveMessage(sessionID_.c_str(), result_, false);
-        if (!waitResult())
-            code = errRemoteTimeOut;
-        else if (result_->GetResult() != 0 || result_->GetCode() != 200)
-            code = errRemoteReceive;
+    } else if (code == 0) {
+        code = link_.Receive();
+        if (code != 0 && code != errRemoteTimeOut) code = errRemoteReceive;
+        if (code == 0 && link_.Result()->GetCode() != 200) code = errRemoteReceive;
     }
     SetError(code);
     return code;
 }
 
-std::string CRemoteFile::getHeaderStrValue(const char* name) const {
-    return CSession::getHeaderStrValue(result_->GetHead(), name);
-}
-
-int32_t CRemoteFile::getHeaderIntValue(const char* name) const {
-    return CSession::getHeaderIntValue(result_->GetHead(), name);
-}
-
 // ---- download ----
 
 bool CRemoteFile::writeBody(CFile& out, uint32_t& total, bool listsToo) {
-    TPtr<CAtom> body = result_->GetBody();
+    TPtr<CAtom> body = link_.Result()->GetBody();
     if (listsToo && body && body->Isa(iStrList)) {
         if (!body->WriteFile(&out, false)) return transferFailed(out.Error());
         total = uint32_t(out.Size());
         return total <= MaxBytes() || transferFailed(errRemoteTooLarge);
     }
     // The announced length rules: the message layer's block may hold a byte more.
-    const int32_t length = getHeaderIntValue("Content-Length:");
+    const int32_t length = link_.HeaderInt("Content-Length:");
     if (length < 0) return transferFailed(errRemoteReply);
     if (length == 0) return true;
     TPtr<CBlock> block = body && body->Isa(iBlock) ? tlCast<CBlock>(body) : TPtr<CBlock>();
     if (!block || block->GetSize() < uint32_t(length)) {
-        if (body && !body->Isa(iBlock)) result_->SetResult(400);
+        if (body && !body->Isa(iBlock)) link_.Result()->SetResult(400);
         return transferFailed(errRemoteReply);
     }
     if (uint64_t(total) + uint32_t(length) > MaxBytes()) return transferFailed(errRemoteTooLarge);
@@ -347,19 +288,19 @@ bool CRemoteFile::downloadKIV(const char* what, CFile& out, const std::string& l
     uint32_t total = 0;
     for (int32_t block = 1;; ++block) {
         // Replies that come at once never wait, so the bound is also checked between them.
-        if (int32_t(GetTicks() - deadline_) >= 0) return transferFailed(errRemoteTimeOut);
+        if (link_.Expired()) return transferFailed(errRemoteTimeOut);
         const uint32_t code = xact("SF", "text/xml", request, dispKeepAlive);
         if (code != 0) {
             SysLog::Log(
                 'D', "CRemoteFile.%s failed to %s (%d) for %s", what,
                 code == errCommSend ? "send request to the host" : "receive response from the host",
-                int32_t(result_->GetResult()), address_.c_str());
+                int32_t(link_.Result()->GetResult()), address_.c_str());
             return false;
         }
         SysLog::Log('K', "CRemoteFile.%s received file block %d for %s (sz=%ld)", what, block,
-                    address_.c_str(), long(getHeaderIntValue("Content-Length:")));
+                    address_.c_str(), long(link_.HeaderInt("Content-Length:")));
         if (!writeBody(out, total, false)) return false;
-        std::string connection = getHeaderStrValue("Connection:");
+        std::string connection = link_.HeaderStr("Connection:");
         CapStr(connection.data());
         if (connection.find("CLOSE") != std::string::npos) return true;
     }
@@ -371,12 +312,12 @@ bool CRemoteFile::downloadHTTP(const char* what, CFile& out, bool anyBody) {
         SysLog::Log(
             'D', "CRemoteFile.%s failed to %s (%d) for %s", what,
             code == errCommSend ? "send request to the host" : "receive response from the host",
-            int32_t(result_->GetResult()), address_.c_str());
+            int32_t(link_.Result()->GetResult()), address_.c_str());
         return false;
     }
     SysLog::Log('K', "CRemoteFile.%s received file block %d for %s ", what, 1, address_.c_str());
     // A reply that announces no length cannot be told from one cut short.
-    if (getHeaderStrValue("Content-Length:").empty()) return transferFailed(errRemoteReply);
+    if (link_.HeaderStr("Content-Length:").empty()) return transferFailed(errRemoteReply);
     uint32_t total = 0;
     if (!writeBody(out, total, anyBody)) {
         SysLog::Log('D', "CRemoteFile.%s did not recognize the body type for %s", what,
@@ -396,7 +337,7 @@ bool CRemoteFile::download(const char* what, const std::string& target) {
     char folder[sizeString] = {};
     if (target.size() >= sizeString || !GetFilePath(folder, target.c_str(), sizeString))
         folder[0] = '\0';
-    const std::string partial = std::string(folder) + newID() + ".part";
+    const std::string partial = std::string(folder) + RemoteLink::NewID() + ".part";
     TPtr<CFile> out = new CFile(partial.c_str());
     if (!out->OpenOutput()) return transferFailed(out->Error());
     std::string line;
@@ -410,7 +351,7 @@ bool CRemoteFile::download(const char* what, const std::string& target) {
     } else if (openSession(what)) {
         done = protocol_ == kKIV ? downloadKIV(what, *out, line)
                                  : downloadHTTP(what, *out, std::strcmp(what, "open") != 0);
-        closeSession();
+        link_.Close();
     }
     if (!out->Close() && done) done = transferFailed(errFileClose);
     int32_t osError = 0;
@@ -444,7 +385,7 @@ bool CRemoteFile::upload(const char* what, uint32_t capacity) {
             }
             const bool last = atEOF();
             // An upload is bounded by its file: the time bound holds for each reply.
-            deadline_ = GetTicks() + uint32_t(MaxMs());
+            link_.Deadline(MaxMs());
             TPtr<CBlock> body = new CBlock(bytes.data(), uint32_t(line.size() + 1 + n));
             const uint32_t code =
                 xact("RF", "APPLICATION/BINARY", body, last ? dispClose : dispKeepAlive);
@@ -452,7 +393,7 @@ bool CRemoteFile::upload(const char* what, uint32_t capacity) {
                 SysLog::Log('D', "CRemoteFile.%s failed to %s (%d) for %s", what,
                             code == errCommSend ? "send request to the host"
                                                 : "receive response from the host",
-                            int32_t(result_->GetResult()), address_.c_str());
+                            int32_t(link_.Result()->GetResult()), address_.c_str());
                 break;
             }
             SysLog::Log('K', "CRemoteFile.%s sent file block %d for %s (sz=%ld)", what, block,
@@ -462,7 +403,7 @@ bool CRemoteFile::upload(const char* what, uint32_t capacity) {
                 break;
             }
         }
-        closeSession();
+        link_.Close();
     }
     // Closing clears the code: the transfer's failure is the one to keep.
     const uint32_t failure = CAtom::Error();

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/book/remotelink.h"
 #include "base/comm/comm.h"
 #include "base/core/file.h"
 
@@ -47,8 +48,8 @@ public:
     // Downloads the remote file into the local file; true when the whole file arrived.
     bool ReceiveFile(const char* name, const char* directories);
     // The status code and message of the last reply (200 and "OK").
-    uint32_t GetTransferCode() const { return result_->GetCode(); }
-    std::string GetTransferMessage() const { return result_->GetMssg(); }
+    uint32_t GetTransferCode() const { return link_.Result()->GetCode(); }
+    std::string GetTransferMessage() const { return link_.Result()->GetMssg(); }
 
     // The URL's parts.
     int32_t Protocol() const { return protocol_; }
@@ -88,21 +89,17 @@ private:
     // Writes the reply's body, which its "Content-Length:" announces, to the file.
     bool writeBody(CFile& out, uint32_t& total, bool listsToo);
     bool openSession(const char* what);
-    void closeSession();
     // One request and its reply: 0, errCommSend, errRemoteReceive or errRemoteTimeOut, which
     // also becomes the file's error code.
     uint32_t xact(const char* command, const char* mimeType, TPtr<CAtom> body, disposition disp);
-    // Until the result is no longer pending; false once the transfer's time is up.
-    bool waitResult();
     bool transferFailed(uint32_t code);
     // The request line of a file request, its values escaped; empty when too long.
     std::string requestLine(const char* head) const;
-    std::string getHeaderStrValue(const char* name) const;
-    int32_t getHeaderIntValue(const char* name) const;
     enum class LocalMode { input, output, append, update };
     bool openLocal(LocalMode mode);
 
-    TPtr<CComm> comm_;
+    // The session of the current transfer; its deadline is the transfer's.
+    RemoteLink link_;
     std::string userName_;
     std::string url_;
     std::string address_;
@@ -112,9 +109,5 @@ private:
     std::string fileName_;
     std::string localName_;
     std::string cacheDir_;
-    std::string sessionID_;
     int16_t openState_ = 0;
-    TPtr<CCommResult> result_;
-    // When the current transfer must be over (GetTicks).
-    uint32_t deadline_ = 0;
 };

@@ -174,14 +174,25 @@ constexpr uint32_t errFindManifest = 2603;  // a hit's manifest could not be rea
 constexpr uint32_t errRemoteSession = 2402;  // the transfer's session could not be opened
 // A request went out and no reply came back, or one with a status other than 200.
 constexpr uint32_t errRemoteReceive = 2404;
+constexpr uint32_t errRemoteStatus = 2405;  // a book request answered with a status other than 200
 // A reply that cannot be read as the request's answer: a body missing, shorter than its
-// announced length or of another kind, or a length not announced.
+// announced length or of another kind, or a length not announced; a book reply that is not the
+// request's element, or a node list that is not well-formed.
 constexpr uint32_t errRemoteReply = 2406;
+constexpr uint32_t errRemoteNoSearch = 2407;  // the book server does not allow remote searches
 constexpr uint32_t errRemoteTooLarge = 2408;  // a download grew past its size bound
 constexpr uint32_t errRemoteTimeOut = 2409;   // a download took longer than its time bound
 // A remote file's copy opened again before it was closed, or a named file sent or received
-// while the copy is open.
+// while the copy is open; a remote book opened again before it was closed.
 constexpr uint32_t errRemoteOpened = 2410;
+// A part that does not travel as lines: a part reply naming a type that is not a string list,
+// or a part, manifest or content to send that is not one.
+constexpr uint32_t errRemotePartType = 2411;
+// An operation, or the watchdog's touch, on a remote book that is not open.
+constexpr uint32_t errRemoteClosed = 2412;
+// A request line that would not reach the server as one line of the wire: longer than a line
+// of the block reader (1,022 bytes) once escaped, or holding a line end or a NUL.
+constexpr uint32_t errRemoteRequest = 2413;
 
 // ---- String expressions ----
 // Syntax codes, raised by the tokenizer and the parser and answered by Evaluate as its result

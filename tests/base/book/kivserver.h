@@ -1,8 +1,8 @@
-// A stub book server for the remote file's tests, on 127.0.0.1 and a free port. It serves one
-// connection at a time and keeps reading requests on it (head, then as many body bytes as
-// its Content-Length says) until the client or a reply closes it. Each request is recorded and
-// answered by the handler, which gives the reply's bytes and whether the connection then
-// closes.
+// A stub book server for the remote file's and the remote book's tests, on 127.0.0.1 and a
+// free port. It serves one connection at a time and keeps reading requests on it (head, then as
+// many body bytes as its Content-Length says) until the client or a reply closes it. Each request
+// is recorded and answered by the handler, which gives the reply's bytes (none for a request that
+// has no reply) and whether the connection then closes.
 #pragma once
 #include <poll.h>
 #include <sys/socket.h>
@@ -25,6 +25,30 @@ struct KivRequest {
     std::string body;
     // The request's first line.
     std::string Line() const { return head.substr(0, head.find("\r\n")); }
+    // The two-letter command of a "KIV /XX HTTP/1.0" line; "" for another line.
+    std::string Command() const {
+        const std::string line = Line();
+        if (line.rfind("KIV /", 0) != 0) return "";
+        return line.substr(5, line.find(' ', 5) - 5);
+    }
+    // The body's lines as the book server's block reader makes them: ended by LF, CR, CR LF,
+    // LF CR or NUL, empty lines at the end dropped.
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines(1);
+        for (size_t i = 0; i < body.size(); ++i) {
+            const char c = body[i];
+            if (c == '\n' || c == '\r') {
+                if (i + 1 < body.size() && body[i + 1] == (c == '\n' ? '\r' : '\n')) ++i;
+                lines.emplace_back();
+            } else if (c == '\0') {
+                lines.emplace_back();
+            } else {
+                lines.back() += c;
+            }
+        }
+        while (!lines.empty() && lines.back().empty()) lines.pop_back();
+        return lines;
+    }
     // The value of a header field (name with its colon), "" when absent.
     std::string Field(const std::string& name) const {
         const size_t at = head.find("\r\n" + name);
@@ -93,7 +117,8 @@ private:
                     requests_.push_back(request);
                 }
                 const KivReply reply = handler_(request);
-                (void)!send(connection, reply.bytes.data(), reply.bytes.size(), MSG_NOSIGNAL);
+                if (!reply.bytes.empty())
+                    (void)!send(connection, reply.bytes.data(), reply.bytes.size(), MSG_NOSIGNAL);
                 if (reply.close || request.Field("Connection:") == "close") break;
             }
             close(connection);
