@@ -24,6 +24,18 @@ uint64_t upper8(uint64_t x) {
     return x - (letters >> 2);
 }
 
+// The text upper-cased in place, as CapStr does it, eight characters at a time.
+void upperText(std::string& text) {
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        word = upper8(word);
+        std::memcpy(text.data() + i, &word, 8);
+    }
+    for (; i < text.size(); ++i) text[i] = AsciiUpper(text[i]);
+}
+
 // Whether the text upper-cased equals the upper-cased key, both of the same length.
 bool equalUpper(std::string_view text, std::string_view upperKey) {
     size_t i = 0;
@@ -659,7 +671,7 @@ bool CStrList::prepare(anArg& arg, const char* text, bool ignoreCase, matchPart 
     if (StrEmpty(text)) return false;
     arg.recordMode = recordMode;
     arg.text = text;
-    if (ignoreCase) CapStr(arg.text.data());
+    if (ignoreCase) upperText(arg.text);
     arg.length = int32_t(arg.text.size());
     arg.ignoreCase = ignoreCase;
     arg.mode = mode;
