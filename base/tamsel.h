@@ -89,7 +89,7 @@
 #include "base/comm/url.h"
 
 // ---- book: the book interface, header, key hash and reference chains; manifests;
-// stemming; remote books and files, opening a book by address ----
+// full-text search and stemming; remote books and files, opening a book by address ----
 #include "base/book/book.h"
 #include "base/book/bookinfo.h"
 #include "base/book/desc.h"
@@ -102,6 +102,7 @@
 #include "base/book/remotebook.h"
 #include "base/book/remotefile.h"
 #include "base/book/remotelink.h"
+#include "base/book/search.h"
 #include "base/book/stem.h"
 
 // ---- xtext: string expressions and templates ----

@@ -33,7 +33,8 @@ void dropLastWord(std::string& key) {
 
 }  // namespace
 
-CFindItem::CFindItem(TPtr<CBook> book, TPtr<CRef> ref, const char* name, uint32_t position)
+CFindItem::CFindItem(const TPtr<CBook>& book, const TPtr<CRef>& ref, const char* name,
+                     uint32_t position)
     : book_(book), position_(position) {
     SetTypeCode(kType);
     TL_ASSERT_AS(ref, "_ref");
@@ -104,12 +105,14 @@ bool CFindList::FindRef(TPtr<CRef> ref) {
     return false;
 }
 
-bool CFindList::FindInsert(TPtr<CFindItem> item) {
+// Hits are made one per node found: the insertion takes no handle of its own.
+bool CFindList::FindInsert(const TPtr<CFindItem>& item) {
     TL_ASSERT_AS(item && item->Isa(iItem), "Item");
-    return Insert(TPtr<CItem>(item), atTail);
+    return insertItem(item.Ptr(), atTail);
 }
 
-bool CFindList::FindInsert(TPtr<CBook> book, TPtr<CRef> ref, const char* name, uint32_t position) {
+bool CFindList::FindInsert(const TPtr<CBook>& book, const TPtr<CRef>& ref, const char* name,
+                           uint32_t position) {
     if (!ref || ref->Loc() == 0) return false;
     return FindInsert(new CFindItem(book, ref, name, position));
 }

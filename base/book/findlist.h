@@ -16,7 +16,7 @@ class CFindItem : public CItem {
     TL_TYPE(FindItem, CItem)
 public:
     // The reference must be given; an empty or null name leaves the hit without one.
-    CFindItem(TPtr<CBook> book, TPtr<CRef> ref, const char* name, uint32_t position);
+    CFindItem(const TPtr<CBook>& book, const TPtr<CRef>& ref, const char* name, uint32_t position);
     // Shares the other hit's book and reference, copies its name and position.
     explicit CFindItem(TPtr<CFindItem> other);
 
@@ -28,7 +28,7 @@ public:
     bool HasName() const { return hasName_; }
 
     TPtr<CBook> GetBook() const { return book_; }
-    void SetBook(TPtr<CBook> book) { book_ = book; }
+    void SetBook(const TPtr<CBook>& book) { book_ = book; }
     // The hit's own reference (shared).
     TPtr<CRef> GetRef() const { return ref_; }
     // Gives the caller's reference the hit's location.
@@ -70,9 +70,10 @@ public:
     // True, with the cursor on it, when some hit names the reference's location.
     bool FindRef(TPtr<CRef> ref);
     // Appends the hit; true.
-    bool FindInsert(TPtr<CFindItem> item);
+    bool FindInsert(const TPtr<CFindItem>& item);
     // Appends a new hit; false, adding nothing, for a reference at location 0.
-    bool FindInsert(TPtr<CBook> book, TPtr<CRef> ref, const char* name, uint32_t position);
+    bool FindInsert(const TPtr<CBook>& book, const TPtr<CRef>& ref, const char* name,
+                    uint32_t position);
     // Names every hit from the field "Name" of its node's manifest (part 0) in the book; a
     // manifest that cannot be read ends the walk with errFindManifest (hits named before keep
     // their names).

@@ -21,6 +21,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/book/book.h"
 
@@ -86,6 +87,9 @@ public:
     // errBookNameTaken; deleting it for a node reference at 0 removes it whatever it names.
     bool IfBookKey(char kind, const char* key, bool cut) override;
     bool FindBookKey(char kind, const char* key, TPtr<CList> hits, bool cut) override;
+    // FindBookKey without the hits: the locations of the nodes it would list, appended in the
+    // same order, for callers that want many of them and few hits (the full-text search).
+    bool FindBookRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut);
     bool MakeBookKey(char kind, const char* key, TPtr<CRef> node, bool cut) override;
     bool DeleteBookKey(char kind, const char* key, TPtr<CRef> node, bool cut) override;
     // errBookNoName when the old name names no node.
@@ -136,6 +140,9 @@ private:
     bool keyUsable(const char* operation, const char* key, bool cut, bool logEmpty);
     void prepare(char& kind, const char* key, char* prepared);
     bool findKey(char* prepared, uint32_t& location);
+    // The lookup that FindBookKey and FindBookRefs share; false on an error or when nothing was
+    // found.
+    bool findRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut);
     bool makeName(char* prepared, uint32_t node);
     bool makeChained(char* prepared, TPtr<CRef> node);
     bool deleteName(char* prepared, TPtr<CRef> node);

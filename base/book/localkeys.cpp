@@ -2,6 +2,7 @@
 // a reference chain listing its nodes. Changes hold the book lock; lookups take none.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/book/findlist.h"
 #include "base/book/localbook.h"
@@ -53,26 +54,44 @@ bool CLocalBook::IfBookKey(char kind, const char* key, bool cut) {
     return findKey(prepared, location);
 }
 
-bool CLocalBook::FindBookKey(char kind, const char* key, TPtr<CList> hits, bool cut) {
-    pending("FindBookKey");
+bool CLocalBook::findRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut) {
     if (!keyUsable("FindBookKey", key, cut, true)) return false;
-    TPtr<CFindList> list = tlCast<CFindList>(hits);
-    TL_ASSERT_AS(list, "FindList");
-    if (kind == 'A' && !FindBookKey('N', key, hits, cut) && code() != 0) return false;
+    if (kind == 'A' && !findRefs('N', key, nodes, cut) && code() != 0) return false;
     char prepared[kKeyBuffer];
     prepare(kind, key, prepared);
     uint32_t location = 0;
-    if (findKey(prepared, location)) {
-        if (kind == 'N') {
-            list->FindInsert(this, new CRef(location), "", 0);
-        } else {
-            TPtr<CRef> node = new CRef;
-            for (bool more = file_->GetFirstRef(location, node); more;
-                 more = file_->GetNextRef(node)) {
-                if (!list->FindInsert(this, node, "", 0)) break;
-            }
-            if (file_->CAtom::Error() != 0) failFile(errFileRead);
-        }
+    if (!findKey(prepared, location)) return false;
+    if (kind == 'N') {
+        if (location != 0) nodes.push_back(location);
+        return true;
+    }
+    TPtr<CRef> node = new CRef;
+    for (bool more = file_->GetFirstRef(location, node); more && node->Loc() != 0;
+         more = file_->GetNextRef(node)) {
+        nodes.push_back(node->Loc());
+    }
+    if (file_->CAtom::Error() != 0) return failFile(errFileRead);
+    return true;
+}
+
+bool CLocalBook::FindBookRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut) {
+    pending("FindBookKey");
+    const size_t before = nodes.size();
+    findRefs(kind, key, nodes, cut);
+    return code() == 0 && nodes.size() > before;
+}
+
+bool CLocalBook::FindBookKey(char kind, const char* key, TPtr<CList> hits, bool cut) {
+    pending("FindBookKey");
+    TPtr<CFindList> list = tlCast<CFindList>(hits);
+    TL_ASSERT_AS(list, "FindList");
+    std::vector<uint32_t> nodes;
+    findRefs(kind, key, nodes, cut);
+    const TPtr<CBook> self(this);
+    TPtr<CRef> node = new CRef;
+    for (const uint32_t location : nodes) {
+        node->Loc(location);
+        list->FindInsert(self, node, "", 0);
     }
     return code() == 0 && list->Number() > 0;
 }

@@ -170,6 +170,11 @@ constexpr uint32_t errManifestNoSection = 2380;
 // ---- Find lists ----
 constexpr uint32_t errFindManifest = 2603;  // a hit's manifest could not be read (GetNames)
 
+// ---- Full-text search ----
+// A query with something else where a word, a phrase or "(" must stand. A missing ")" is
+// errEvalNoClose and parentheses nested too deep errEvalNesting, as in string expressions.
+constexpr uint32_t errSearchOperand = 37;
+
 // ---- Remote books and files (2400 to 2499: a find list stops at these) ----
 constexpr uint32_t errRemoteSession = 2402;  // the transfer's session could not be opened
 // A request went out and no reply came back, or one with a status other than 200.
@@ -209,7 +214,7 @@ constexpr uint32_t errEvalArithmetic = 2250;
 // (the bounds are in base/xtext/eval.h).
 constexpr uint32_t errEvalResolveBound = 2251;
 // Parentheses and calls nested too deep: refused before the stack runs out. Raised like the
-// syntax codes.
+// syntax codes; the full-text search's query parser uses it too.
 constexpr uint32_t errEvalNesting = 2252;
 // An operator or function that could not apply: too few operands, an operand of the wrong
 // kind, or a "#" name that is unknown or not carried out.

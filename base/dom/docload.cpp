@@ -16,6 +16,7 @@
 #include "base/dom/htmlclean.h"
 #include "base/dom/namednodemap.h"
 #include "base/dom/namespace.h"
+#include "base/dom/nodearena.h"
 
 namespace {
 
@@ -263,7 +264,7 @@ void CDocument::markClean() {
         if (CNamedNodeMap* map = node->madeAttributes()) {
             map->SetDirty(false, depthSelf);
             for (CItem* item = map->HeadRaw(); item; item = item->NextRaw()) {
-                static_cast<CNamedNodeMapItem*>(item)->NodePtr()->SetDirty(false, depthSelf);
+                map->NodeOf(item)->SetDirty(false, depthSelf);
             }
         }
         if (CNode* child = node->FirstChildPtr()) {
@@ -300,7 +301,13 @@ bool CDocument::parseXML(Feed feed) {
     XML_SetCdataSectionHandler(parser_, Handlers::startCData, Handlers::endCData);
     XML_SetNamespaceDeclHandler(parser_, Handlers::startNamespace, nullptr);
     setLoading(true);
-    const bool parsed = feed();
+    // The nodes of the text are carved from blocks rather than taken from the heap one by one.
+    NodeArena arena;
+    bool parsed = false;
+    {
+        NodeArena::Use carving(&arena);
+        parsed = feed();
+    }
     // Expat counts lines by scanning the text on request: only a failure asks.
     const uint32_t line = loadFailure_ || !parsed ? uint32_t(XML_GetCurrentLineNumber(parser_)) : 0;
     if (loadFailure_) {

@@ -73,6 +73,14 @@ void CElement::attributeLeft(CNode* attr) {
     if (document && isId(attr)) document->IdDictPtr()->RemoveIdOf(attr->NodeValuePtr(), this);
 }
 
+bool CElement::claimId(CNode* attr) {
+    CDocument* document = OwnerDocumentPtr();
+    const char* value = attr->NodeValuePtr();
+    if (!document || !isId(attr) || StrEmpty(value)) return true;
+    CidDict* ids = document->IdDictPtr();
+    return ids->InsertId(value, this) || ids->GetElementById(value).Ptr() == this;
+}
+
 bool CElement::changeId(const char* oldValue, const char* newValue) {
     CDocument* document = OwnerDocumentPtr();
     if (!document) return true;
@@ -106,7 +114,7 @@ bool CElement::mapRefused() {
 const char* CElement::GetAttributePtr(const char* name) const {
     CNamedNodeMap* map = AttributesPtr();
     if (!map || !name || !map->FindFirst(const_cast<char*>(name))) return nullptr;
-    return static_cast<CNamedNodeMapItem*>(map->CList::Item().Ptr())->NodePtr()->NodeValuePtr();
+    return map->NodeOf(map->CList::Item().Ptr())->NodeValuePtr();
 }
 
 std::optional<std::string> CElement::GetAttribute(const char* name) {
@@ -180,7 +188,7 @@ bool CElement::SetAttribute(const char* name, const char* value) {
     if (attr) return attr->Value(value);
     attr = new CAttr(name, value);
     attr->setOwnerDocument(OwnerDocumentPtr());
-    ownAttributes()->setNamedItem(attr.Ptr());
+    ownAttributes()->setNew(attr.Ptr());
     if (mapRefused()) return false;
     if (Dispatches()) DispatchEvent(attr->initAttrModifiedEvent(attrAddition, value));
     return true;

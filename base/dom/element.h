@@ -80,6 +80,9 @@ private:
     // The map asks before it stores an attribute, and reports what entered and left it.
     bool idAvailable(CNode* attr) const;
     void attributeEntered(CNode* attr);
+    // Both at once for an attribute that replaces none: its id, if it is one, enters the
+    // dictionary unless another element holds it (false then, nothing changed).
+    bool claimId(CNode* attr);
     void attributeLeft(CNode* attr);
     // The map's refusal, copied into the record that serves this element.
     bool mapRefused();

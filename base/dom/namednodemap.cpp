@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "base/dom/element.h"
+#include "base/dom/nodearena.h"
 
 namespace {
 
@@ -18,15 +20,36 @@ CElement* asElement(CNode* node) {
 
 // ---- CNamedNodeMapItem ----
 
-CNamedNodeMapItem::CNamedNodeMapItem(TPtr<CNode> node) : node_(std::move(node)) {
+CNamedNodeMapItem::CNamedNodeMapItem(TPtr<CNode> node)
+    : node_(std::move(node)), carved_(NodeArena::JustCarved(this)) {
     SetTypeCode(kType);
+}
+
+void* CNamedNodeMapItem::operator new(size_t size) { return NodeArena::New(size); }
+
+void CNamedNodeMapItem::operator delete(void* p) { NodeArena::Abandon(p); }
+
+void CNamedNodeMapItem::operator delete(CNamedNodeMapItem* item, std::destroying_delete_t) {
+    const bool carved = item->carved_;
+    item->~CNamedNodeMapItem();
+    NodeArena::Delete(item, carved);
 }
 
 bool CNamedNodeMapItem::match(void* key) { return node_ && node_->match(key); }
 
 // ---- CNamedNodeMap ----
 
-CNamedNodeMap::CNamedNodeMap() { SetTypeCode(kType); }
+CNamedNodeMap::CNamedNodeMap() : carved_(NodeArena::JustCarved(this)) { SetTypeCode(kType); }
+
+void* CNamedNodeMap::operator new(size_t size) { return NodeArena::New(size); }
+
+void CNamedNodeMap::operator delete(void* p) { NodeArena::Abandon(p); }
+
+void CNamedNodeMap::operator delete(CNamedNodeMap* map, std::destroying_delete_t) {
+    const bool carved = map->carved_;
+    map->~CNamedNodeMap();
+    NodeArena::Delete(map, carved);
+}
 
 bool CNamedNodeMap::shared() const { return this == CNode::noAttributes({}); }
 
@@ -43,16 +66,32 @@ void CNamedNodeMap::setError(uint32_t code, const char* message, uint32_t line) 
 
 CNamedNodeMap::CNamedNodeMap(CNode* ownerElement) : CNamedNodeMap() {
     ownerElement_ = ownerElement;
+    direct_ = ownerElement != nullptr;
 }
 
-CNamedNodeMap::~CNamedNodeMap() { forgetOwner(); }
+CNamedNodeMap::~CNamedNodeMap() { clearOwner(); }
 
-void CNamedNodeMap::forgetOwner() {
+void CNamedNodeMap::clearOwner() {
     for (CItem* item = HeadRaw(); item; item = item->NextRaw()) {
-        CNode* node = static_cast<CNamedNodeMapItem*>(item)->NodePtr();
+        CNode* node = NodeOf(item);
         if (node->OwnerElementPtr() == ownerElement_) node->setOwnerElement(nullptr);
     }
     ownerElement_ = nullptr;
+}
+
+void CNamedNodeMap::forgetOwner() {
+    clearOwner();
+    // The element's own hold is gone already: a map nobody else holds goes next.
+    if (direct_ && RefCount() > 1) wrapNodes();
+}
+
+void CNamedNodeMap::wrapNodes() {
+    std::vector<TPtr<CNode>> nodes;
+    nodes.reserve(size_t(Number()));
+    releaseItems([&](TPtr<CItem> item) { nodes.emplace_back(static_cast<CNode*>(item.Ptr())); });
+    direct_ = false;
+    for (TPtr<CNode>& node : nodes) insertItem(new CNamedNodeMapItem(node), atTail);
+    SetDirty(false, depthSelf);
 }
 
 TPtr<CNode> CNamedNodeMap::Item(uint32_t index) { return ItemPtr(index); }
@@ -60,19 +99,19 @@ TPtr<CNode> CNamedNodeMap::Item(uint32_t index) { return ItemPtr(index); }
 CNode* CNamedNodeMap::ItemPtr(uint32_t index) {
     if (index >= Length()) return nullptr;
     TPtr<CItem> item = CList::Item(int32_t(index + 1));
-    return item ? static_cast<CNamedNodeMapItem*>(item.Ptr())->NodePtr() : nullptr;
+    return item ? NodeOf(item.Ptr()) : nullptr;
 }
 
 TPtr<CNode> CNamedNodeMap::GetNamedItem(const char* name) {
     clearError();
     if (!name || !FindFirst(const_cast<char*>(name))) return nullptr;
-    return static_cast<CNamedNodeMapItem*>(CList::Item().Ptr())->Node();
+    return cursorNode();
 }
 
 bool CNamedNodeMap::findNS(const char* namespaceURI, const char* localName) {
     if (!GotoHead()) return false;
     do {
-        CNode* node = static_cast<CNamedNodeMapItem*>(CList::Item().Ptr())->NodePtr();
+        CNode* node = cursorNode();
         if (sameText(node->NamespaceURIPtr(), namespaceURI) &&
             sameText(node->LocalNamePtr(), localName)) {
             return true;
@@ -84,7 +123,7 @@ bool CNamedNodeMap::findNS(const char* namespaceURI, const char* localName) {
 TPtr<CNode> CNamedNodeMap::GetNamedItemNS(const char* namespaceURI, const char* localName) {
     clearError();
     if (!findNS(namespaceURI, localName)) return nullptr;
-    return static_cast<CNamedNodeMapItem*>(CList::Item().Ptr())->Node();
+    return cursorNode();
 }
 
 // Codes 4, 7, 3 and 10 in this order; false when the node may be set.
@@ -111,7 +150,7 @@ bool CNamedNodeMap::refuseSet(CNode* node) {
 
 // Takes the cursor item out; the node leaves the element.
 TPtr<CNode> CNamedNodeMap::takeCursor() {
-    TPtr<CNode> node = static_cast<CNamedNodeMapItem*>(CList::Item().Ptr())->Node();
+    TPtr<CNode> node = cursorNode();
     Remove(atBefore, false);
     if (CElement* element = asElement(ownerElement_)) element->attributeLeft(node);
     if (node->OwnerElementPtr() == ownerElement_) node->setOwnerElement(nullptr);
@@ -121,18 +160,24 @@ TPtr<CNode> CNamedNodeMap::takeCursor() {
 TPtr<CNode> CNamedNodeMap::setItem(CNode* node, bool found) {
     TL_ASSERT(!shared());
     CElement* element = asElement(ownerElement_);
-    TPtr<CNode> replaced =
-        found ? static_cast<CNamedNodeMapItem*>(CList::Item().Ptr())->Node() : nullptr;
-    // An id value that another element holds is refused before anything changes.
-    if (element && !element->idAvailable(node)) {
+    TPtr<CNode> replaced = found ? cursorNode() : nullptr;
+    // An id value that another element holds is refused before anything changes. A node that
+    // replaces none claims its id in the same step.
+    if (element && !(found ? element->idAvailable(node) : element->claimId(node))) {
         setError(INUSE_ATTRIBUTE_ERR);
         return nullptr;
     }
     if (found) takeCursor();
     node->setOwnerElement(ownerElement_);
-    insertItem(new CNamedNodeMapItem(node), atTail);
-    if (element) element->attributeEntered(node);
+    insertItem(direct_ ? static_cast<CItem*>(node) : new CNamedNodeMapItem(node), atTail);
+    if (element && found) element->attributeEntered(node);
     return replaced;
+}
+
+TPtr<CNode> CNamedNodeMap::setNew(CNode* node) {
+    clearError();
+    if (!node || refuseSet(node)) return nullptr;
+    return setItem(node, false);
 }
 
 TPtr<CNode> CNamedNodeMap::SetNamedItem(TPtr<CNode> node) { return setNamedItem(node); }

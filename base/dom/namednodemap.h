@@ -1,8 +1,13 @@
 // CNamedNodeMap: the attribute map of an element, found by name or by namespace URI and local
 // name. Items keep insertion order; a set that replaces an item puts the new one last. The map
 // keeps its own error record, cleared by every member.
+//
+// An element's map links its attribute nodes themselves (an attribute is never a tree child,
+// nor in two elements' maps); a map made without an element, which may hold any node, wraps
+// each in a CNamedNodeMapItem. Walks read a list item's node through NodeOf.
 #pragma once
 #include <cstdint>
+#include <new>
 
 #include "base/dom/node.h"
 
@@ -12,6 +17,11 @@ class CNamedNodeMapItem : public CItem {
 public:
     explicit CNamedNodeMapItem(TPtr<CNode> node);
 
+    // Carved beside the nodes while a loader's arena is current (base/dom/nodearena.h).
+    static void* operator new(size_t size);
+    static void operator delete(void* p);
+    void operator delete(CNamedNodeMapItem* item, std::destroying_delete_t);
+
     TPtr<CNode> Node() const { return node_; }
     CNode* NodePtr() const { return node_.Ptr(); }
     // The key is a text: true when it equals the node name exactly.
@@ -19,6 +29,7 @@ public:
 
 private:
     TPtr<CNode> node_;
+    bool carved_;
 };
 
 class CNamedNodeMap : public CList {
@@ -36,7 +47,17 @@ public:
     // Its nodes no longer point at an owner element.
     ~CNamedNodeMap() override;
 
+    // Carved beside the nodes while a loader's arena is current (base/dom/nodearena.h).
+    static void* operator new(size_t size);
+    static void operator delete(void* p);
+    void operator delete(CNamedNodeMap* map, std::destroying_delete_t);
+
     uint32_t Length() const { return uint32_t(Number()); }
+    // The node of one of the map's list items.
+    CNode* NodeOf(CItem* item) const {
+        return direct_ ? static_cast<CNode*>(item)
+                       : static_cast<CNamedNodeMapItem*>(item)->NodePtr();
+    }
     // Zero-based; null when out of range.
     TPtr<CNode> Item(uint32_t index);
     CNode* ItemPtr(uint32_t index);
@@ -76,8 +97,15 @@ private:
     friend class CElement;
     // SetNamedItem without a handle of its own: the caller holds the node.
     TPtr<CNode> setNamedItem(CNode* node);
-    // The element is going away.
+    // The same for a node whose name the map is known not to hold.
+    TPtr<CNode> setNew(CNode* node);
+    // The element is going away; a map that others still hold wraps its nodes from then on,
+    // so that they are free to join other maps.
     void forgetOwner();
+    void clearOwner();
+    void wrapNodes();
+    // The node at the cursor.
+    CNode* cursorNode() { return NodeOf(Cur()); }
     // Whether this is the shared empty map, which nothing may change.
     bool shared() const;
     bool findNS(const char* namespaceURI, const char* localName);
@@ -87,5 +115,8 @@ private:
 
     CNode* ownerElement_ = nullptr;
     bool readOnly_ = false;
+    bool carved_;
+    // Whether the list links the nodes themselves.
+    bool direct_ = false;
     TPtr<CDOMException> error_;
 };

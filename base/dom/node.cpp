@@ -12,6 +12,7 @@
 #include "base/dom/element.h"
 #include "base/dom/namednodemap.h"
 #include "base/dom/namespace.h"
+#include "base/dom/nodearena.h"
 #include "base/dom/nodelist.h"
 #include "base/dom/xmlname.h"
 
@@ -68,6 +69,7 @@ CNode::CNode(const char* name, TPtr<CBlock> value, uint16_t type) : CTree(name, 
     std::memcpy(room, bytes, size);
     room[stored - 1] = '\0';
     keepValue(room, stored, nullptr);
+    innerNul_ = std::memchr(room, '\0', stored - 1) != nullptr;
     value->Unlock();
 }
 
@@ -105,15 +107,45 @@ void CNode::copyValue(const CNode& from) {
     char* room = valueRoom(from.valueSize_);
     std::memcpy(room, from.NodeValuePtr(), from.valueSize_);
     keepValue(room, from.valueSize_, old);
+    innerNul_ = from.innerNul_;
 }
 
 void CNode::keepValue(char* room, uint32_t size, char* old) {
     if (size > kInlineValue) value_.heap = room;
     valueSize_ = size;
+    innerNul_ = false;
     delete[] old;
 }
 
+// ---- where nodes live ----
+
+static_assert(alignof(CNode) <= NodeArena::kAlign);
+
+void* CNode::operator new(size_t size) { return NodeArena::New(size); }
+
+// Only a constructor that failed gives its room back here.
+void CNode::operator delete(void* p) { NodeArena::Abandon(p); }
+
+void CNode::operator delete(CNode* node, std::destroying_delete_t) {
+    const bool carved = node->carved_;
+    node->~CNode();
+    NodeArena::Delete(node, carved);
+}
+
+bool CNode::carvedValue() const { return carved_ && NodeArena::SameBlock(this, value_.heap); }
+
+char* CNode::valueRoom(uint32_t size) {
+    if (size <= kInlineValue) return value_.small;
+    if (carved_) {
+        if (NodeArena* arena = NodeArena::Current()) {
+            if (char* room = arena->CarveText(this, size)) return room;
+        }
+    }
+    return new char[size];
+}
+
 void CNode::initNode(const char* value, size_t length, uint16_t type) {
+    carved_ = NodeArena::JustCarved(this);
     SetKind(type);
     if (length) storeValue(value, length);
 }
@@ -141,6 +173,8 @@ CNode::Seldom& CNode::seldom() {
 CNamedNodeMap* CNode::emptyMap() {
     // Never freed: a node released during the program's exit may still read it.
     static CNamedNodeMap* const empty = [] {
+        // From the heap, even in a load: it stays for the program's life.
+        NodeArena::Use heap(nullptr);
         auto* map = new CNamedNodeMap;
         map->RegRef();
         return map;
@@ -498,7 +532,7 @@ void CNode::forSubtree(Visit visit) {
         visit(node);
         if (CNamedNodeMap* map = node->madeAttributes()) {
             for (CItem* item = map->HeadRaw(); item; item = item->NextRaw()) {
-                visit(static_cast<CNamedNodeMapItem*>(item)->NodePtr());
+                visit(map->NodeOf(item));
             }
         }
         if (CNode* child = node->FirstChildPtr()) {

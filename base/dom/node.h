@@ -9,8 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/core/badge.h"
 #include "base/core/block.h"
@@ -58,6 +60,12 @@ public:
     explicit CNode(CNode* other);
     ~CNode() override;
 
+    // Nodes made while a loader's arena is the thread's current one are carved from it (see
+    // base/dom/nodearena.h); all others come from the heap. Each goes back where it came from.
+    static void* operator new(size_t size);
+    static void operator delete(void* p);
+    void operator delete(CNode* node, std::destroying_delete_t);
+
     // ---- identity and value ----
     std::string NodeName() const { return GetText(); }
     const char* NodeNamePtr() const { return GetTextPtr(); }
@@ -68,6 +76,13 @@ public:
     // The stored value, null when there is none. Makes no member check and records nothing.
     const char* NodeValuePtr() const {
         return !valueSize_ ? nullptr : valueSize_ <= kInlineValue ? value_.small : value_.heap;
+    }
+    // The stored value without its NUL; empty when there is none.
+    std::string_view NodeValueView() const {
+        if (!valueSize_) return {};
+        // Readers take the value up to its first NUL, as they take the pointer.
+        return innerNul_ ? std::string_view(NodeValuePtr())
+                         : std::string_view(NodeValuePtr(), valueSize_ - 1);
     }
     // Replaces the value by the text; a null text removes the value. False on refusal. An
     // attribute's value changes as CAttr::Value changes it.
@@ -277,13 +292,21 @@ private:
     static constexpr uint32_t kInlineValue = sizeof(char*);
     // The value's own allocation, null when it has none: taken before the value is replaced,
     // because an inline value overwrites it.
-    char* heapValue() const { return valueSize_ > kInlineValue ? value_.heap : nullptr; }
+    char* heapValue() const {
+        return valueSize_ > kInlineValue && !carvedValue() ? value_.heap : nullptr;
+    }
+    // A carved node's value may lie in its block, which frees it.
+    bool carvedValue() const;
     // Room for a value of size bytes.
-    char* valueRoom(uint32_t size) { return size <= kInlineValue ? value_.small : new char[size]; }
+    char* valueRoom(uint32_t size);
     // The value becomes the bytes in room, size bytes long; the old allocation is freed.
     void keepValue(char* room, uint32_t size, char* old);
 
     bool readOnly_ = false;
+    // Whether the node was carved from an arena.
+    bool carved_ = false;
+    // Whether the value holds a NUL before its end (only a block's bytes can).
+    bool innerNul_ = false;
     // The value's size with its NUL, 0 when the node holds no value.
     uint32_t valueSize_ = 0;
     union {

@@ -277,10 +277,26 @@ void XPathEngine::child(CNode* node, const NodeTest& test, Nodes& list) {
 void XPathEngine::attribute(CNode* node, const NodeTest& test, Nodes& list) {
     if (const CNamedNodeMap* map = node->AttributesPtr()) {
         for (CItem* item = map->HeadRaw(); item; item = item->NextRaw()) {
-            CNode* a = static_cast<CNamedNodeMapItem*>(item)->NodePtr();
+            CNode* a = map->NodeOf(item);
             if (passesAttribute(a, test)) list.push_back(a);
         }
     }
+}
+
+bool XPathEngine::stepEquals(CNode* node, Axis axis, const NodeTest& test, std::string_view literal,
+                             std::string& buffer) {
+    if (axis == Axis::attribute) {
+        const CNamedNodeMap* map = node->AttributesPtr();
+        for (CItem* item = map ? map->HeadRaw() : nullptr; item; item = item->NextRaw()) {
+            CNode* a = map->NodeOf(item);
+            if (passesAttribute(a, test) && stringView(a, buffer) == literal) return true;
+        }
+        return false;
+    }
+    for (CNode* c = firstChild(node); c; c = static_cast<CNode*>(c->NextRaw())) {
+        if (passes(c, test) && stringView(c, buffer) == literal) return true;
+    }
+    return false;
 }
 
 void XPathEngine::parent(CNode* node, const NodeTest& test, Nodes& list) {

@@ -275,6 +275,13 @@ private:
     static Test testOf(uint8_t code, const std::string& text);
     static bool passes(const CNode* node, const NodeTest& test);
     static bool passesAttribute(const CNode* attribute, const NodeTest& test);
+    // Whether a node of the child or attribute axis from the node passes the test and has the
+    // literal as its string value: the predicate [step = 'literal'] of one step, read straight
+    // from the node's children or attributes.
+    static bool stepEquals(CNode* node, Axis axis, const NodeTest& test, std::string_view literal,
+                           std::string& buffer);
+    // The step field of a predicate of that form, else null.
+    const Field* equalityPredicate(Range predicate) const;
     // Calls walk with a function object that answers passes(node, test), of a type of its own
     // for each kind of test: a walk over many nodes decides the kind once.
     template <class Walk>

@@ -264,7 +264,32 @@ void XPathEngine::evalUnwind() {
 
 // ---- predicates ----
 
+// The fields of [name = 'text'] and [@name = 'text']: a step on the child or attribute axis
+// with a name test and no predicate of its own, a literal, and "=".
+const XPathEngine::Field* XPathEngine::equalityPredicate(Range predicate) const {
+    if (predicate.end - predicate.begin != 4) return nullptr;
+    const Field* step = &code_[predicate.begin];
+    const bool axis = step[0].code == XP_AXISNAME &&
+                      (Axis(step[0].aux) == Axis::child || Axis(step[0].aux) == Axis::attribute);
+    const bool name = step[1].code == XP_NAME && Test(step[1].aux) == Test::name;
+    return axis && name && step[2].code == XP_QUOTEDSTRING && step[3].code == XP_EQ ? step
+                                                                                    : nullptr;
+}
+
 void XPathEngine::evalPredicate(Nodes& nodes, uint32_t from, Range predicate, direction) {
+    // The commonest predicate needs neither a context nor the value stack.
+    if (const Field* step = equalityPredicate(predicate)) {
+        const Axis axis = Axis(step[0].aux);
+        const NodeTest test{Test::name, step[1].text.c_str()};
+        const std::string_view literal = step[2].text.c_str();
+        uint32_t kept = from;
+        for (uint32_t k = from; k < nodes.size(); ++k) {
+            CNode* node = nodes[k];
+            if (stepEquals(node, axis, test, literal, text_)) nodes.set(kept++, node);
+        }
+        nodes.truncate(kept);
+        return;
+    }
     const uint32_t savedIndex = evalIndex_;
     const uint32_t savedEnd = evalEnd_;
     const Field* savedField = field_;

@@ -304,7 +304,7 @@ void visitTexts(const CNode* top, Visit visit) {
     const CNode* n = static_cast<const CNode*>(top->HeadRaw());
     while (n) {
         if (n->NodeType() == TEXT_NODE) {
-            if (const char* value = n->NodeValuePtr()) visit(value);
+            if (n->NodeValuePtr()) visit(n->NodeValueView());
         } else if (n->NodeType() == ELEMENT_NODE && n->HeadRaw()) {
             n = static_cast<const CNode*>(n->HeadRaw());
             continue;
@@ -322,19 +322,19 @@ void visitTexts(const CNode* top, Visit visit) {
 std::string_view stringView(const CNode* node, std::string& buffer) {
     if (!node) throw XPE_NOCONTEXT;
     const uint16_t type = node->NodeType();
+    // A value's view ends at its NUL, as readers of data() expect; so does the empty text's.
     if (type != ELEMENT_NODE && type != DOCUMENT_NODE) {
-        const char* value = node->NodeValuePtr();
-        return value ? value : "";
+        return node->NodeValuePtr() ? node->NodeValueView() : "";
     }
     // The first non-empty text is viewed where it lies; a second one moves both to the buffer.
     std::string_view first = "";
     bool joined = false;
-    visitTexts(node, [&](const char* value) {
+    visitTexts(node, [&](std::string_view value) {
         if (joined) {
             buffer += value;
         } else if (first.empty()) {
             first = value;
-        } else if (*value) {
+        } else if (!value.empty()) {
             buffer.assign(first);
             buffer += value;
             joined = true;

@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "base/comm/comm.h"
 #include "base/core/args.h"
@@ -186,6 +189,54 @@ TEST(Loading, IdsAreRegisteredAndASecondHolderIsLeftWithout) {
     EXPECT_EQ(holder->TagName(), "b");
     EXPECT_EQ(doc->Error(), 0u);
     EXPECT_EQ(doc->GetError()->Code(), 0u);
+}
+
+// Loaded nodes are carved from blocks that the document does not own: each must stay whole
+// for as long as anything holds it, wherever the document and the other nodes went.
+TEST(LoadedNodes, OutliveTheirDocumentAndAreReleasedOnAnyThread) {
+    std::string text = "<a>";
+    for (int32_t n = 0; n < 4000; ++n) {
+        text += "<b k='value number " + std::to_string(n) + "' id='i" + std::to_string(n) +
+                "'>text of " + std::to_string(n) + "<!--c--></b>";
+    }
+    text += "</a>";
+    TPtr<CDocument> doc = new CDocument;
+    ASSERT_TRUE(doc->LoadEx(blockOf(text)));
+    std::vector<TPtr<CNode>> kept;
+    for (CNode* b = doc->DocumentElementPtr()->FirstChildPtr(); b; b = b->NextSiblingPtr()) {
+        kept.push_back(b);
+    }
+    ASSERT_EQ(kept.size(), 4000u);
+    TPtr<CNode> lastText = kept.back()->FirstChildPtr();
+    TPtr<CNamedNodeMap> lastMap = kept.back()->Attributes();
+    doc = nullptr;
+    // Four threads let go of the elements, each of its own share, at once.
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < 4; ++t) {
+        threads.emplace_back([&kept, t] {
+            for (size_t i = t; i + 1 < kept.size(); i += 4) kept[i] = nullptr;
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(std::string(lastText->NodeValuePtr()), "text of 3999");
+    EXPECT_EQ(lastText->OwnerDocumentPtr(), nullptr);
+    kept.clear();
+    // The map outlived its element: its attributes are still there and may join another
+    // element, staying in the old map too.
+    ASSERT_EQ(lastMap->Length(), 2u);
+    EXPECT_EQ(lastMap->ItemPtr(0)->OwnerElementPtr(), nullptr);
+    TPtr<CNode> k = lastMap->GetNamedItem("k");
+    ASSERT_TRUE(k);
+    TPtr<CElement> other = new CElement("other");
+    other->SetAttribute("first", "1");
+    EXPECT_FALSE(other->Attributes()->SetNamedItem(k));
+    EXPECT_EQ(other->AttributesPtr()->GetError()->Code(), 0u);
+    EXPECT_EQ(dump(other), "1 other\n@2 first [1]\n@2 k [value number 3999]\n");
+    std::string walked;
+    for (CItem* item = lastMap->HeadRaw(); item; item = item->NextRaw()) {
+        walked += lastMap->NodeOf(item)->NodeNamePtr() + std::string(" ");
+    }
+    EXPECT_EQ(walked, "k id ");
 }
 
 TEST(Creation, MembersWithoutBehaviourRefuseCleanly) {

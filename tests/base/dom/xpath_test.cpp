@@ -186,6 +186,15 @@ TEST(XPathValue, StringValueOfNodes) {
     EXPECT_EQ(stringValue(r->FirstChildPtr()), "x");
     EXPECT_EQ(stringValue(r->LastChildPtr()->PreviousSiblingPtr()->PreviousSiblingPtr()), "z");
     EXPECT_EQ(numberValue(r), 0);
+    // A text made from a block's bytes reads up to its first NUL, whole or joined.
+    TPtr<CText> nul = new CText(TPtr<CBlock>(new CBlock("12\00034", 5)));
+    EXPECT_EQ(nul->Length(), 6u);
+    EXPECT_EQ(stringValue(nul), "12");
+    EXPECT_EQ(numberValue(nul), 12);
+    CNode* b = r->FirstChildPtr()->NextSiblingPtr();
+    ASSERT_TRUE(b->AppendChild(nul.Ptr()));
+    EXPECT_EQ(stringValue(b), "y12");
+    EXPECT_EQ(stringValue(r), "xy12w");
     try {
         stringValue(nullptr);
         ADD_FAILURE() << "no error";
@@ -339,6 +348,33 @@ TEST_F(XPathEval, TheEnginesOwnReading) {
 
 // A predicate inside a predicate numbers the nodes it tests, and the outer predicate goes on
 // with its own position and size when the inner one is done.
+// [name = 'text'] and [@name = 'text'] are answered from the candidate's own children and
+// attributes; a predicate that adds "and true()" runs the general way and must agree.
+TEST_F(XPathEval, EqualityPredicatesAgreeWithTheGeneralWay) {
+    const struct {
+        const char* path;
+        const char* predicate;
+        const char* expect;
+    } cases[] = {
+        {"//item", "@kind='fruit'", "item#k1 item#k3"},
+        {"//item", "@kind='fru'", ""},
+        {"//item", "@none='fruit'", ""},
+        {"//item", "price='5.5'", "item#k3"},
+        {"//item", "tag='b'", "item#k3"},
+        {"/shop", "item='leek7'", "shop"},
+        {"//note", "b='this'", "note"},
+        {"//*", "@id='k2'", "item#k2"},
+        {"//item/name", "text()='pear'", "name=pear"},
+        {"//item", "@id=''", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string quick = std::string(c.path) + "[" + c.predicate + "]";
+        const std::string general = std::string(c.path) + "[" + c.predicate + " and true()]";
+        EXPECT_EQ(value(quick.c_str()), c.expect) << quick;
+        EXPECT_EQ(value(general.c_str()), c.expect) << general;
+    }
+}
+
 TEST_F(XPathEval, NestedPredicatesKeepTheirOwnPositionAndSize) {
     const struct {
         const char* expression;

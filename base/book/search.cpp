@@ -1,0 +1,308 @@
+// The full-text search's evaluation: the word index, the lookup of each operand, and the
+// combination of two operands' hits through a hash by node location.
+#include "base/book/search.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/book/localbook.h"
+#include "base/core/assert.h"
+#include "base/core/paths.h"
+#include "base/core/strings.h"
+#include "base/core/syslog.h"
+
+namespace {
+
+// The book's name with its extension replaced by "ndx"; empty for a book without a name.
+std::string indexName(const char* bookName) {
+    if (StrEmpty(bookName)) return std::string();
+    std::string name = bookName;
+    CutExtension(name.data());
+    name.resize(std::strlen(name.c_str()));
+    return name + ".ndx";
+}
+
+// Keeps the first of each location.
+void dropRepeats(std::vector<uint32_t>& nodes) {
+    LocationIndex seen;
+    seen.reserve(nodes.size());
+    const auto kept = std::remove_if(nodes.begin(), nodes.end(),
+                                     [&](uint32_t location) { return !seen.add(location, 0); });
+    nodes.erase(kept, nodes.end());
+}
+
+}  // namespace
+
+CSearchItem::CSearchItem(const char* key) : key(key ? key : "") {
+    SetTypeCode(kType);
+    TL_ASSERT_AS(!this->key.empty(), "!StrEmpty(_key)");
+}
+
+size_t LocationIndex::home(uint32_t location) const {
+    // Fibonacci hashing: node locations are multiples of small sizes, and this spreads them.
+    return size_t((uint64_t(location) * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
+}
+
+bool LocationIndex::find(uint32_t location, uint32_t& value) const {
+    if (slots_.empty()) return false;
+    for (size_t i = home(location);; i = (i + 1) & (slots_.size() - 1)) {
+        const Slot& slot = slots_[i];
+        if (!slot.used) return false;
+        if (slot.location == location) {
+            value = slot.value;
+            return true;
+        }
+    }
+}
+
+bool LocationIndex::add(uint32_t location, uint32_t value) {
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    for (size_t i = home(location);; i = (i + 1) & (slots_.size() - 1)) {
+        Slot& slot = slots_[i];
+        if (!slot.used) {
+            slot = Slot{location, value, true};
+            ++used_;
+            return true;
+        }
+        if (slot.location == location) return false;
+    }
+}
+
+void LocationIndex::reserve(size_t more) {
+    size_t size = std::max<size_t>(64, slots_.size());
+    while ((used_ + more) * 2 > size) size *= 2;
+    if (size > slots_.size()) rehash(size);
+}
+
+void LocationIndex::clear() {
+    slots_.clear();
+    used_ = 0;
+}
+
+void LocationIndex::grow() { rehash(std::max<size_t>(64, slots_.size() * 2)); }
+
+void LocationIndex::rehash(size_t size) {
+    std::vector<Slot> old(size, Slot{0, 0, false});
+    old.swap(slots_);
+    used_ = 0;
+    for (const Slot& slot : old) {
+        if (slot.used) add(slot.location, slot.value);
+    }
+}
+
+int16_t CSearchHash::Bucket(uint32_t location, int16_t size) {
+    // Widened first: the absolute value of the smallest 32-bit number does not fit 32 bits.
+    const int64_t n = std::llabs(int64_t(int32_t(location)));
+    return int16_t((n & 0xFFFF) % size);
+}
+
+std::vector<bool> CSearchHash::found(const std::vector<uint32_t>& left,
+                                     const std::vector<uint32_t>& right) {
+    std::vector<bool> keep(left.size(), false);
+    LocationIndex index;
+    uint32_t at = 0;
+    if (right.size() <= left.size()) {
+        index.reserve(right.size());
+        for (const uint32_t location : right) index.add(location, 0);
+        for (size_t i = 0; i < left.size(); ++i) keep[i] = index.find(left[i], at);
+    } else {
+        index.reserve(left.size());
+        for (size_t i = 0; i < left.size(); ++i) index.add(left[i], uint32_t(i));
+        for (const uint32_t location : right) {
+            if (index.find(location, at)) keep[at] = true;
+        }
+    }
+    return keep;
+}
+
+std::vector<uint32_t> CSearchHash::And(const std::vector<uint32_t>& left,
+                                       const std::vector<uint32_t>& right) const {
+    const std::vector<bool> inRight = found(left, right);
+    std::vector<uint32_t> kept;
+    for (size_t i = 0; i < left.size(); ++i) {
+        if (inRight[i]) kept.push_back(left[i]);
+    }
+    return inBucketOrder(kept);
+}
+
+std::vector<uint32_t> CSearchHash::Or(const std::vector<uint32_t>& left,
+                                      const std::vector<uint32_t>& right) const {
+    const std::vector<bool> inLeft = found(right, left);
+    std::vector<uint32_t> kept = left;
+    for (size_t i = 0; i < right.size(); ++i) {
+        if (!inLeft[i]) kept.push_back(right[i]);
+    }
+    return inBucketOrder(kept);
+}
+
+std::vector<uint32_t> CSearchHash::ButNot(const std::vector<uint32_t>& left,
+                                          const std::vector<uint32_t>& right) const {
+    const std::vector<bool> inRight = found(left, right);
+    std::vector<uint32_t> kept;
+    for (size_t i = 0; i < left.size(); ++i) {
+        if (!inRight[i]) kept.push_back(left[i]);
+    }
+    return inBucketOrder(kept);
+}
+
+// A stable counting sort by bucket, the last bucket first.
+std::vector<uint32_t> CSearchHash::inBucketOrder(const std::vector<uint32_t>& nodes) const {
+    std::vector<int16_t> buckets(nodes.size());
+    std::vector<size_t> start(size_t(size_) + 1, 0);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        buckets[i] = Bucket(nodes[i], size_);
+        ++start[size_t(size_ - 1 - buckets[i]) + 1];
+    }
+    for (size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    std::vector<uint32_t> ordered(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        ordered[start[size_t(size_ - 1 - buckets[i])]++] = nodes[i];
+    }
+    return ordered;
+}
+
+CSearch::CSearch(TPtr<CBook> book) : book_(book) {
+    SetTypeCode(kType);
+    TL_ASSERT_AS(book_ && book_->Isa(iBook), "Book");
+}
+
+TPtr<CFindList> CSearch::Search(const char* domain, const char* query, bool flag) {
+    SetError(0);
+    domain_ = domain ? domain : "";
+    if (StrEmpty(query)) return TPtr<CFindList>();
+    if (book_->Isa(iRemoteBook)) return remoteSearch(query, flag);
+    std::string postfix;
+    if (!parse(query, postfix) || postfix.empty()) return TPtr<CFindList>();
+    TPtr<CBook> index;
+    if (!openIndex(index)) return TPtr<CFindList>();
+    TPtr<CFindList> hits = evaluate(postfix, index);
+    if (indexOpened_) {
+        // Only read from: a failing close loses nothing.
+        index->Close();
+        index->Error();
+        indexOpened_ = false;
+    }
+    return hits;
+}
+
+// The book answers the query itself; a failure it reports is this search's.
+TPtr<CFindList> CSearch::remoteSearch(const char* query, bool flag) {
+    TPtr<CFindList> hits = new CFindList;
+    if (!book_->Search(domain_.c_str(), query, flag, TPtr<CList>(hits))) {
+        if (const uint32_t code = book_->Error()) {
+            SetError(code);
+            return TPtr<CFindList>();
+        }
+    }
+    return hits;
+}
+
+bool CSearch::openIndex(TPtr<CBook>& index) {
+    indexOpened_ = false;
+    stemming_ = false;
+    index = book_;
+    const std::string name = indexName(book_->NamePtr());
+    uint32_t ignored = 0;
+    if (name.empty() || !FileExists(name.c_str(), ignored)) return true;
+    TPtr<CLocalBook> local = new CLocalBook(name.c_str());
+    if (!local->Open()) {
+        // Searched without it, the query would quietly miss every word the index holds.
+        const uint32_t code = local->Error();
+        SysLog::Log('D', "CSearch.Search: Could not open the word index %s (%lu)", name.c_str(),
+                    static_cast<unsigned long>(code));
+        return Fail(code != 0 ? code : errBookOpen);
+    }
+    indexOpened_ = true;
+    stemming_ = EqualNoCase(local->GetInfoField("stem"), "true");
+    if (!stemmer_) stemmer_ = new CStem;
+    index = TPtr<CBook>(local);
+    return true;
+}
+
+TPtr<CFindList> CSearch::evaluate(const std::string& postfix, TPtr<CBook> index) {
+    const std::vector<std::string> symbols = splitPostfix(postfix);
+    Stack stack;
+    for (size_t at = 0; at < symbols.size(); ++at) {
+        const std::string& symbol = symbols[at];
+        bool done = false;
+        if (symbol[0] == '"' || symbol[0] == '\'') {
+            std::string text;
+            if (getString(symbols, at, text)) {
+                TPtr<CSearchItem> operand = new CSearchItem(text.c_str());
+                done = query(operand, index);
+                if (done) stack.push_back(operand);
+            }
+        } else if (symbol == "&") {
+            done = queryAnd(stack);
+        } else if (symbol == "|") {
+            done = queryOr(stack);
+        } else if (symbol == "-") {
+            done = queryButNot(stack);
+        }
+        // Any other symbol comes from quotes inside words that cut a phrase apart.
+        if (!done) return TPtr<CFindList>();
+    }
+    if (stack.size() != 1) return TPtr<CFindList>();
+    TPtr<CFindList> hits = new CFindList;
+    TPtr<CRef> node = new CRef;
+    for (const uint32_t location : stack.back()->hits) {
+        node->Loc(location);
+        hits->FindInsert(book_, node, "", 0);
+    }
+    return hits;
+}
+
+// The hits of the operand's key in the word index (stemmed when the index asks for it) and in
+// the book. When the book is its own index the two keys are one and it is asked once. A node
+// that both name, or that a key names twice, is kept once, so that a later BUTNOT removes it.
+bool CSearch::query(TPtr<CSearchItem> operand, TPtr<CBook> index) {
+    operand->hits.clear();
+    std::string indexed = operand->key;
+    if (stemming_) {
+        stemmer_->StemWord(indexed.data(), int32_t(indexed.size() + 1));
+        indexed.resize(std::strlen(indexed.c_str()));
+    }
+    if (!lookUp(operand->hits, index, indexed)) return false;
+    if (index != book_ && !lookUp(operand->hits, book_, operand->key)) return false;
+    dropRepeats(operand->hits);
+    return true;
+}
+
+// A local book gives the locations straight from its key index; any other book makes its hits.
+bool CSearch::lookUp(std::vector<uint32_t>& nodes, TPtr<CBook> book, const std::string& text) {
+    // The key is made in a buffer of a stored key's size; no book takes a longer one.
+    if (domain_.size() + text.size() + 3 >= CBook::kKeyBuffer) {
+        SysLog::Log('D', "CSearch.Search: Key too long (%s)", text.c_str());
+        return Fail(errBookKeyLong);
+    }
+    char key[CBook::kKeyBuffer];
+    MakeKey(key, domain_.c_str(), "A", text.c_str(), CBook::kKeyBuffer);
+    if (book->Isa(iLocalBook)) {
+        static_cast<CLocalBook*>(book.Ptr())->FindBookRefs('A', key, nodes, false);
+        SetError(book->Error());
+    } else {
+        TPtr<CFindList> hits = new CFindList;
+        hits->FindKey(book, 'A', key, false);
+        SetError(hits->Error());
+        for (CItem* p = hits->HeadRaw(); p; p = p->NextRaw()) {
+            nodes.push_back(static_cast<CFindItem*>(p)->GetRef()->Loc());
+        }
+    }
+    if (Error() == 0) return true;
+    SysLog::Log('D', "Error %ld encountered while reading target nodes", long(Error()));
+    return false;
+}
+
+// The left operand, holding the nodes the operator keeps, goes back on the stack.
+bool CSearch::combine(Stack& stack, Operator op) {
+    if (stack.size() < 2) return false;
+    TPtr<CSearchItem> right = stack.back();
+    stack.pop_back();
+    TPtr<CSearchItem> left = stack.back();
+    stack.pop_back();
+    const CSearchHash hash(kHashSize);
+    left->hits = (hash.*op)(left->hits, right->hits);
+    stack.push_back(left);
+    return true;
+}

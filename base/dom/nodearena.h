@@ -1,0 +1,84 @@
+// NodeArena: blocks of memory that the loader carves its nodes, and their values, from, so
+// that building a big tree costs no heap allocation per node.
+//
+// A node may outlive its document, so the document does not own the blocks: each block counts
+// the objects carved from it that are still alive, and goes when the last of them does and the
+// arena has moved on. A value carved beside an object lives as long as that object's block.
+// An arena carves for one thread at a time, the one that installed it with Use; objects may be
+// released on any thread.
+// Internal to the DOM: not part of base/tamsel.h.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+class NodeArena {
+public:
+    NodeArena() = default;
+    // Lets go of the open block: it goes with its last object.
+    ~NodeArena();
+    NodeArena(const NodeArena&) = delete;
+    NodeArena& operator=(const NodeArena&) = delete;
+
+    // The boundary every object and value is carved on.
+    static constexpr size_t kAlign = 8;
+
+    // Room for an object of size bytes, counted in its block; null when there is no memory.
+    void* Carve(size_t size);
+    // Room for size bytes that lives as long as the object at owner, carved here: in owner's
+    // block when that is still the open one and has room, else null.
+    char* CarveText(const void* owner, size_t size);
+    // Whether the object at p is the one carved last.
+    bool CarvedLast(const void* p) const { return p && p == last_; }
+    // Gives back the room of an object carved by any arena.
+    static void Release(void* p);
+    // Whether two addresses lie in one block (for an object carved by an arena).
+    static bool SameBlock(const void* a, const void* b) {
+        return (reinterpret_cast<uintptr_t>(a) & ~(kBlockSize - 1)) ==
+               (reinterpret_cast<uintptr_t>(b) & ~(kBlockSize - 1));
+    }
+
+    // The arena that carves this thread's new nodes right now; null when none does.
+    static NodeArena* Current();
+
+    // The operators of a class whose objects may be carved. New carves from the current arena
+    // when there is one, else takes the heap; JustCarved tells a constructor which it was, and
+    // the class keeps that to hand to Delete after its destructor. Abandon takes back the room
+    // of an object whose constructor failed.
+    static void* New(size_t size);
+    static bool JustCarved(const void* p) { return Current() && Current()->CarvedLast(p); }
+    static void Delete(void* p, bool carved);
+    static void Abandon(void* p);
+
+    // Makes the arena (null for none) the thread's current one for its lifetime.
+    class Use {
+    public:
+        explicit Use(NodeArena* arena);
+        ~Use();
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+    private:
+        NodeArena* previous_;
+    };
+
+private:
+    // Blocks are aligned to their size, so an object finds its block from its address.
+    static constexpr uintptr_t kBlockSize = uintptr_t(1) << 16;
+    struct Block;
+    // The open block's count holds this much extra while the arena carves from it: no release
+    // can bring it to zero before the arena adds the objects it carved and lets go.
+    static constexpr int64_t kHold = int64_t(1) << 48;
+
+    bool open();
+    void retire();
+    static Block* blockOf(const void* p);
+    static void freeBlock(Block* block);
+
+    Block* block_ = nullptr;
+    // The open block's free room, and the objects carved from it so far.
+    char* next_ = nullptr;
+    char* end_ = nullptr;
+    int64_t carved_ = 0;
+    const void* last_ = nullptr;
+};
