@@ -6,6 +6,7 @@
 #include "base/book/manifest.h"
 #include "base/core/assert.h"
 #include "base/core/strings.h"
+#include "base/dom/nodearena.h"
 
 namespace {
 
@@ -33,9 +34,10 @@ void dropLastWord(std::string& key) {
 
 }  // namespace
 
+// The hit learns where it lives before it makes its reference, which may be carved after it.
 CFindItem::CFindItem(const TPtr<CBook>& book, const TPtr<CRef>& ref, const char* name,
                      uint32_t position)
-    : book_(book), position_(position) {
+    : book_(book), carved_(NodeArena::JustCarved(this)), position_(position) {
     SetTypeCode(kType);
     TL_ASSERT_AS(ref, "_ref");
     ref_ = new CRef(ref->Loc());
@@ -47,8 +49,22 @@ CFindItem::CFindItem(TPtr<CFindItem> other)
       ref_(other->ref_),
       name_(other->name_),
       hasName_(true),
+      carved_(NodeArena::JustCarved(this)),
       position_(other->position_) {
     SetTypeCode(kType);
+}
+
+static_assert(alignof(CFindItem) <= NodeArena::kAlign);
+
+void* CFindItem::operator new(size_t size) { return NodeArena::New(size); }
+
+// Only a constructor that failed gives its room back here.
+void CFindItem::operator delete(void* p) { NodeArena::Abandon(p); }
+
+void CFindItem::operator delete(CFindItem* item, std::destroying_delete_t) {
+    const bool carved = item->carved_;
+    item->~CFindItem();
+    NodeArena::Delete(item, carved);
 }
 
 void CFindItem::SetName(const char* name) {
@@ -114,7 +130,8 @@ bool CFindList::FindInsert(const TPtr<CFindItem>& item) {
 bool CFindList::FindInsert(const TPtr<CBook>& book, const TPtr<CRef>& ref, const char* name,
                            uint32_t position) {
     if (!ref || ref->Loc() == 0) return false;
-    return FindInsert(new CFindItem(book, ref, name, position));
+    // The list's links are the new hit's first holders: no handle is made just to pass it in.
+    return insertItem(new CFindItem(book, ref, name, position), atTail);
 }
 
 bool CFindList::GetNames(TPtr<CBook> book) {

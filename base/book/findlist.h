@@ -3,9 +3,14 @@
 // may carry the node's name, and keeps a number for the caller. Hits stay in insertion order;
 // the same node may be listed twice.
 //
+// A hit made while an arena carves on this thread (base/dom/nodearena.h) is carved from it,
+// with its reference: a search makes a great many hits at once.
+//
 // A list handed to a book (FindKey) must be held by a handle of its own while the book fills it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "base/book/book.h"
@@ -19,6 +24,10 @@ public:
     CFindItem(const TPtr<CBook>& book, const TPtr<CRef>& ref, const char* name, uint32_t position);
     // Shares the other hit's book and reference, copies its name and position.
     explicit CFindItem(TPtr<CFindItem> other);
+
+    static void* operator new(size_t size);
+    static void operator delete(void* p);
+    void operator delete(CFindItem* item, std::destroying_delete_t);
 
     void SetName(const char* name);
     // The stored name (null when there is none; not to be freed).
@@ -43,6 +52,7 @@ private:
     TPtr<CRef> ref_;
     std::string name_;
     bool hasName_ = false;
+    bool carved_;
     uint32_t position_ = 0;
 };
 

@@ -65,12 +65,7 @@ bool CLocalBook::findRefs(char kind, const char* key, std::vector<uint32_t>& nod
         if (location != 0) nodes.push_back(location);
         return true;
     }
-    TPtr<CRef> node = new CRef;
-    for (bool more = file_->GetFirstRef(location, node); more && node->Loc() != 0;
-         more = file_->GetNextRef(node)) {
-        nodes.push_back(node->Loc());
-    }
-    if (file_->CAtom::Error() != 0) return failFile(errFileRead);
+    if (!file_->GetAllRefs(location, nodes)) return failFile(errFileRead);
     return true;
 }
 

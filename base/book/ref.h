@@ -1,8 +1,13 @@
 // CRef: a node reference, the location of one node in its book file (0: no node). Book
 // operations take nodes as TPtr<CRef> and write the locations they find into the reference
 // they are given.
+//
+// A reference made while an arena carves on this thread (base/dom/nodearena.h) is carved from
+// it: a search makes one for each of its many hits.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "base/core/atom.h"
 #include "base/core/ptr.h"
@@ -10,12 +15,19 @@
 class CRef : public CAtom {
     TL_TYPE(Ref, CAtom)
 public:
-    CRef() { SetTypeCode(kType); }
-    explicit CRef(uint32_t location) : location_(location) { SetTypeCode(kType); }
-    // A separate reference to the same location.
-    explicit CRef(TPtr<CRef> other) : location_(other ? other->location_ : 0) {
+    CRef() : carved_(justCarved(this)) { SetTypeCode(kType); }
+    explicit CRef(uint32_t location) : location_(location), carved_(justCarved(this)) {
         SetTypeCode(kType);
     }
+    // A separate reference to the same location.
+    explicit CRef(TPtr<CRef> other)
+        : location_(other ? other->location_ : 0), carved_(justCarved(this)) {
+        SetTypeCode(kType);
+    }
+
+    static void* operator new(size_t size);
+    static void operator delete(void* p);
+    void operator delete(CRef* ref, std::destroying_delete_t);
 
     void Clear() { location_ = 0; }
     void Loc(uint32_t location) { location_ = location; }
@@ -25,5 +37,8 @@ public:
     bool operator!=(const CRef& other) const { return location_ != other.location_; }
 
 private:
+    static bool justCarved(const CRef* ref);
+
     uint32_t location_ = 0;
+    bool carved_;
 };

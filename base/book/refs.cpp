@@ -59,14 +59,14 @@ bool CRefs::Open() {
     return true;
 }
 
+// A bucket that runs past the end of the file is damage. The read itself tells: asking the
+// file's size first would cost a system call for every bucket.
 bool CRefs::readRefs(uint32_t location) {
     currentBucket_ = 0;
-    const uint32_t fileSize = Size();
-    if (location < homeEnd() || fileSize < refBucket_.size() ||
-        location > fileSize - refBucket_.size()) {
-        return Fail(errHashDamaged);
-    }
+    if (location < homeEnd()) return Fail(errHashDamaged);
     if (!ReadBlockAt(location, refBucket_.data(), uint32_t(refBucket_.size()), nullptr)) {
+        const uint32_t code = CAtom::Error();
+        if (code == errEndOfFile || code == errFileShortRead) return Fail(errHashDamaged);
         return failWith(errFileRead);
     }
     currentBucket_ = location;
@@ -84,8 +84,12 @@ uint32_t CRefs::slotValue(int16_t i) {
 bool CRefs::nextBucket() {
     const uint32_t next = book::Get32(refBucket_.data());
     if (next == 0) return false;
-    // A chain with more buckets than the file can hold loops.
-    if (++steps_ > Size() / refBucket_.size()) return Fail(errHashDamaged);
+    // A chain with more buckets than the file can hold loops. The file's size is asked only
+    // when the walk passes the bound it gave last.
+    if (++steps_ > stepBound_) {
+        stepBound_ = uint32_t(Size() / refBucket_.size());
+        if (steps_ > stepBound_) return Fail(errHashDamaged);
+    }
     if (!readRefs(next)) return false;
     currentSlot_ = 0;
     return true;
@@ -97,7 +101,24 @@ bool CRefs::GetFirstRef(uint32_t chain, TPtr<CRef> ref) {
     if (chain == 0 || !readRefs(chain)) return false;
     currentSlot_ = -1;
     steps_ = 0;
+    stepBound_ = 0;
     return GetNextRef(ref);
+}
+
+bool CRefs::GetAllRefs(uint32_t chain, std::vector<uint32_t>& nodes) {
+    CAtom::SetError(0);
+    TL_ASSERT_AS(nrRefs_ > 0, "nrSlots > 0");
+    if (chain == 0 || !readRefs(chain)) return CAtom::Error() == 0;
+    steps_ = 0;
+    stepBound_ = 0;
+    do {
+        for (int16_t i = 0; i < nrRefs_; ++i) {
+            const uint32_t value = slotValue(i);
+            if (holdsNode(value)) nodes.push_back(value);
+        }
+        currentSlot_ = nrRefs_;
+    } while (nextBucket());
+    return CAtom::Error() == 0;
 }
 
 bool CRefs::GetNextRef(TPtr<CRef> ref) {
@@ -139,6 +160,7 @@ uint32_t CRefs::InsertRef(uint32_t chain, TPtr<CRef> node) {
     if (chain == 0) return appendRefs(0, node->Loc());
     if (!readRefs(chain)) return 0;
     steps_ = 0;
+    stepBound_ = 0;
     // The whole chain is looked at: a node standing after a free slot is not added again.
     uint32_t freeBucket = 0;
     int16_t freeSlot = -1;
@@ -185,6 +207,7 @@ bool CRefs::DeleteRef(uint32_t chain, TPtr<CRef> node) {
     TL_ASSERT_AS(node, "_ref");
     if (chain == 0 || !readRefs(chain)) return false;
     steps_ = 0;
+    stepBound_ = 0;
     for (;;) {
         for (int16_t i = 0; i < nrRefs_; ++i) {
             if (slotValue(i) != node->Loc()) continue;

@@ -50,6 +50,9 @@ public:
     // chain 0).
     bool GetFirstRef(uint32_t chain, TPtr<CRef> ref);
     bool GetNextRef(TPtr<CRef> ref);
+    // The whole walk at once: appends every node of the chain (none for chain 0); false on a
+    // failure, with the nodes of the buckets read before it appended.
+    bool GetAllRefs(uint32_t chain, std::vector<uint32_t>& nodes);
     // Adds the node to the chain (0: a new chain) in its first free slot, or in a bucket
     // appended at its end. The answer is the location of the bucket that holds the node (of
     // the new chain for chain 0), 0 when it could not be written.
@@ -74,6 +77,8 @@ private:
     uint32_t currentBucket_ = 0;
     int16_t currentSlot_ = -1;
     uint32_t steps_ = 0;
+    // The buckets the file held when the walk last asked its size (0: not asked yet).
+    uint32_t stepBound_ = 0;
     std::vector<char> refBucket_;
 };
 

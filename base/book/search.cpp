@@ -11,6 +11,7 @@
 #include "base/core/paths.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
+#include "base/dom/nodearena.h"
 
 namespace {
 
@@ -246,6 +247,10 @@ TPtr<CFindList> CSearch::evaluate(const std::string& postfix, TPtr<CBook> index)
     if (stack.size() != 1) return TPtr<CFindList>();
     TPtr<CFindList> hits = new CFindList;
     TPtr<CRef> node = new CRef;
+    // The hits and their references are carved from counted blocks: a search makes many at
+    // once, and they mostly go together.
+    NodeArena arena;
+    NodeArena::Use carving(&arena);
     for (const uint32_t location : stack.back()->hits) {
         node->Loc(location);
         hits->FindInsert(book_, node, "", 0);

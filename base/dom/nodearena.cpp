@@ -8,6 +8,40 @@ size_t rounded(size_t size) { return (size + NodeArena::kAlign - 1) & ~(NodeAren
 
 thread_local NodeArena* current = nullptr;
 
+// Blocks a thread gave back lately, ready for its next arenas. The heap would hand them to the
+// system, and a search or load run again soon would fault every page of them in anew. Plain
+// data, so that it stays usable after the thread's guard below has emptied it.
+struct SpareBlocks {
+    static constexpr size_t kKept = 16;
+    void* blocks[kKept];
+    size_t count;
+    bool closed;
+};
+
+thread_local SpareBlocks spares{};
+
+// Frees the spares when the thread ends; a block given back later goes to the heap.
+struct SpareGuard {
+    size_t size = 0;
+    ~SpareGuard() {
+        spares.closed = true;
+        while (spares.count > 0) {
+            ::operator delete(spares.blocks[--spares.count], std::align_val_t(size));
+        }
+    }
+};
+
+// Keeps the block unless enough are kept already.
+bool keepSpare(void* block, size_t size) {
+    static thread_local SpareGuard guard;
+    guard.size = size;
+    if (spares.closed || spares.count == SpareBlocks::kKept) return false;
+    spares.blocks[spares.count++] = block;
+    return true;
+}
+
+void* takeSpare() { return spares.count > 0 ? spares.blocks[--spares.count] : nullptr; }
+
 }  // namespace
 
 struct NodeArena::Block {
@@ -28,12 +62,14 @@ NodeArena::Block* NodeArena::blockOf(const void* p) {
 
 void NodeArena::freeBlock(Block* block) {
     block->~Block();
+    if (keepSpare(block, kBlockSize)) return;
     ::operator delete(static_cast<void*>(block), std::align_val_t(kBlockSize));
 }
 
 bool NodeArena::open() {
     retire();
-    void* room = ::operator new(kBlockSize, std::align_val_t(kBlockSize), std::nothrow);
+    void* room = takeSpare();
+    if (!room) room = ::operator new(kBlockSize, std::align_val_t(kBlockSize), std::nothrow);
     if (!room) return false;
     block_ = new (room) Block;
     next_ = static_cast<char*>(room) + rounded(sizeof(Block));

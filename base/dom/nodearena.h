@@ -5,8 +5,8 @@
 // the objects carved from it that are still alive, and goes when the last of them does and the
 // arena has moved on. A value carved beside an object lives as long as that object's block.
 // An arena carves for one thread at a time, the one that installed it with Use; objects may be
-// released on any thread.
-// Internal to the DOM: not part of base/tamsel.h.
+// released on any thread. A thread keeps a few blocks freed on it for its next arenas.
+// Internal to the library (the DOM's loader, a search's hits): not part of base/tamsel.h.
 #pragma once
 #include <atomic>
 #include <cstddef>
