@@ -6,9 +6,9 @@
 
 namespace {
 
-// A bucket of a keyed table: the hashes of its items' keys beside it, taken from the table as
-// items come in. A bucket that outlives its table (or is let go of) no longer knows the keys
-// and tests every item, as a plain list does.
+// A bucket of a table: its items beside it and, in a keyed table, the hashes of their keys,
+// taken from the table as items come in. A bucket that outlives its table (or is let go of)
+// no longer knows the keys and walks its links, as a plain list does.
 class CKeyedList : public CList {
     TL_TYPE(List, CList)
 public:
@@ -23,7 +23,7 @@ public:
 
 protected:
     void itemLinked(CItem* item, int32_t index) override {
-        void* key = table_ ? table_->itemKey(item) : nullptr;
+        void* key = table_ && table_->keyed() ? table_->itemKey(item) : nullptr;
         keys_.insert(index, item, key != nullptr, key ? table_->keyHash(key) : 0);
     }
     void itemUnlinked(CItem*, int32_t index) override { keys_.erase(index); }
@@ -33,8 +33,8 @@ private:
     bool findFrom(int32_t from, void* key) {
         TL_ASSERT_AS(!Going(), "!going");
         if (!Number()) return false;
-        const int32_t at =
-            keys_.find(from, table_->keyHash(key), [key](CItem* item) { return item->match(key); });
+        const uint32_t hash = table_->keyed() ? table_->keyHash(key) : 0;
+        const int32_t at = keys_.find(from, hash, [key](CItem* item) { return item->match(key); });
         if (!at) return false;
         PlaceCursor(keys_.at(at), at);
         return true;
@@ -64,11 +64,7 @@ int16_t CHshList::hash(void* key) {
 
 bool CHshList::addTable(uint16_t i) {
     if (buckets_[i]) return false;
-    if (keyed()) {
-        buckets_[i] = new CKeyedList(this);
-    } else {
-        buckets_[i] = new CList;
-    }
+    buckets_[i] = new CKeyedList(this);
     return true;
 }
 

@@ -16,9 +16,11 @@
 uint32_t TextHash(const char* text);
 uint32_t TextHash(std::string_view text);
 
-// Beside a bucket, the full hash of each item's key, in the bucket's order, so that a look-up
-// tests only the items whose key hashes as the wanted one does. An item whose key is not known
-// is tested by every look-up. Costs 16 bytes per item. The first few lie in the bucket itself:
+// Beside a bucket, its items in the bucket's order with the full hash of each item's key, so
+// that a look-up tests only the items whose key hashes as the wanted one does. An item whose
+// key is not known is tested by every look-up; the items a look-up will test are read ahead of
+// it, so that their memory comes in side by side rather than one item after another as a walk
+// of the links would have it. Costs 16 bytes per item. The first few lie in the bucket itself:
 // most buckets hold no more, and a look-up then reads no further allocation for them.
 class BucketKeys {
 public:
@@ -35,9 +37,11 @@ public:
             held_[at] = entry;
         }
         ++count_;
+        if (!known) ++unknown_;
     }
     void erase(int32_t index) {
         const size_t at = size_t(index - 1);
+        if (!(*this)[at].known) --unknown_;
         if (at >= kHeld) {
             more_.erase(more_.begin() + std::ptrdiff_t(at - kHeld));
         } else {
@@ -52,21 +56,41 @@ public:
     }
     void clear() {
         count_ = 0;
+        unknown_ = 0;
         more_.clear();
     }
     void update(CItem* item, bool known, uint32_t hash) {
         for (size_t i = 0; i < count_; ++i) {
             Entry& entry = (*this)[i];
-            if (entry.item == item) entry = Entry{item, hash, known};
+            if (entry.item != item) continue;
+            unknown_ += uint32_t(entry.known) - uint32_t(known);
+            entry = Entry{item, hash, known};
         }
     }
     // The position (1-based) of the first item from position from on that may answer to a
     // key of that hash and that the test accepts; 0 when there is none.
     template <class Test>
     int32_t find(int32_t from, uint32_t hash, Test test) const {
-        for (size_t i = size_t(from > 0 ? from - 1 : 0); i < count_; ++i) {
+        const size_t first = size_t(from > 0 ? from - 1 : 0);
+        // Only items of unknown keys are read ahead: the entries of known ones are tested
+        // without their items, and reading past the one found would cost more than it saves.
+        const bool ahead = unknown_ != 0;
+        for (size_t i = first; ahead && i < std::min<size_t>(count_, first + kAhead); ++i)
+            readAhead(i);
+        // The entries past those held are fetched at once rather than line by line as the
+        // scan reaches them.
+        if (count_ > kHeld) {
+            const char* begin = reinterpret_cast<const char*>(more_.data());
+            const char* end = reinterpret_cast<const char*>(more_.data() + (count_ - kHeld));
+            for (const char* line = begin; line < end && line < begin + kEntryLines * 64;
+                 line += 64) {
+                __builtin_prefetch(line);
+            }
+        }
+        for (size_t i = first; i < count_; ++i) {
+            if (ahead && i + kAhead < count_) readAhead(i + kAhead);
             const Entry& entry = (*this)[i];
-            if ((!entry.known || entry.hash == hash) && test(entry.item)) return int32_t(i + 1);
+            if (candidate(entry, hash) && test(entry.item)) return int32_t(i + 1);
         }
         return 0;
     }
@@ -79,10 +103,27 @@ private:
         bool known;
     };
     static constexpr size_t kHeld = 4;
+    // How many entries ahead of the one tested the items are fetched.
+    static constexpr size_t kAhead = 8;
+    // How many cache lines of entries past those held a find fetches at once.
+    static constexpr size_t kEntryLines = 8;
+    static bool candidate(const Entry& entry, uint32_t hash) {
+        return !entry.known || entry.hash == hash;
+    }
+    // An item's first two cache lines: a derived item's own fields (its key) begin in the
+    // second.
+    void readAhead(size_t i) const {
+        const Entry& entry = (*this)[i];
+        if (entry.known) return;
+        const char* item = reinterpret_cast<const char*>(entry.item);
+        __builtin_prefetch(item);
+        __builtin_prefetch(item + 64);
+    }
     Entry& operator[](size_t i) { return i < kHeld ? held_[i] : more_[i - kHeld]; }
     const Entry& operator[](size_t i) const { return i < kHeld ? held_[i] : more_[i - kHeld]; }
 
-    size_t count_ = 0;
+    uint32_t count_ = 0;
+    uint32_t unknown_ = 0;
     Entry held_[kHeld] = {};
     std::vector<Entry> more_;
 };
@@ -119,12 +160,13 @@ public:
     // Makes bucket i when it does not exist yet; false when it did.
     virtual bool addTable(uint16_t i);
 
-    // A table whose items each answer to one key of their own may say so here: an item then
-    // matches a key only when keyHash gives that key the value it gives the item's own key
-    // (itemKey; null for an item that cannot tell it). The buckets that addTable makes then
-    // keep those hashes beside their items, and a find through them (GetFirstItem,
-    // GetNextItem, the bucket's Find, FindFirst and FindNext) tests only the items of the
-    // wanted hash. The order of the items and what is found stay as they are.
+    // The buckets that addTable makes keep their items beside their links, and a find through
+    // them (GetFirstItem, GetNextItem, the bucket's Find, FindFirst and FindNext) reads the
+    // items it will test ahead. A table whose items each answer to one key of their own may
+    // say so here: an item then matches a key only when keyHash gives that key the value it
+    // gives the item's own key (itemKey; null for an item that cannot tell it). The buckets
+    // then keep those hashes too, and a find tests only the items of the wanted hash. The
+    // order of the items and what is found stay as they are.
     virtual bool keyed() const { return false; }
     virtual uint32_t keyHash(void*) { return 0; }
     virtual void* itemKey(CItem*) { return nullptr; }

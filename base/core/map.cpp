@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,9 @@ std::string entryField(const char* line, int16_t n) {
     return line ? std::string(RecordField(line, n)) : std::string();
 }
 
+// Where a search of a key's entries starts: at the head, after the cursor, or at it.
+enum class Start { head, next, cursor };
+
 // A bucket of the map: beside its lines, the hash of each line's key (field 1), so that a find
 // of a key by field 1 tests only the lines whose key hashes as the wanted one does. Keys equal
 // without regard to case hash alike. The hashes follow every change of a line, however made.
@@ -36,12 +40,23 @@ class CMapBucket : public CStrList {
 public:
     CMapBucket() { WatchLines(); }
 
-    bool Find(void* key) override { return keyOf(key) ? findFrom(Where(), key) : CList::Find(key); }
+    // FindFirstRecord, FindNextRecord or FindRecord of the key in field 1, whole lines, for a
+    // key whose hash the map has at hand, in a search key the map keeps from one find to the
+    // next so that its room is reused.
+    bool findKey(Start start, const char* key, uint32_t hash, bool ignoreCase, anArg& search) {
+        if (!prepareRecord(search, 1, key, ignoreCase, mpLine)) return false;
+        const int32_t from = start == Start::head ? 1 : Where() + (start == Start::next ? 1 : 0);
+        return findFrom(from, &search, hash);
+    }
+
+    bool Find(void* key) override {
+        return keyOf(key) ? findFrom(Where(), key, hashOf(key)) : CList::Find(key);
+    }
     bool FindFirst(void* key) override {
-        return keyOf(key) ? findFrom(1, key) : CList::FindFirst(key);
+        return keyOf(key) ? findFrom(1, key, hashOf(key)) : CList::FindFirst(key);
     }
     bool FindNext(void* key) override {
-        return keyOf(key) ? findFrom(Where() + 1, key) : CList::FindNext(key);
+        return keyOf(key) ? findFrom(Where() + 1, key, hashOf(key)) : CList::FindNext(key);
     }
 
 protected:
@@ -76,11 +91,11 @@ private:
         const auto* arg = static_cast<const anArg*>(key);
         return arg && arg->recordMode == 1 && arg->position == 1 ? arg : nullptr;
     }
-    bool findFrom(int32_t from, void* key) {
+    static uint32_t hashOf(void* key) { return TextHash(keyOf(key)->text.c_str()); }
+    bool findFrom(int32_t from, void* key, uint32_t hash) {
         TL_ASSERT_AS(!Going(), "!going");
         if (!Number()) return false;
-        const int32_t at = keys_.find(from, TextHash(keyOf(key)->text.c_str()),
-                                      [key](CItem* item) { return item->match(key); });
+        const int32_t at = keys_.find(from, hash, [key](CItem* item) { return item->match(key); });
         if (!at) return false;
         PlaceCursor(keys_.at(at), at);
         return true;
@@ -89,12 +104,33 @@ private:
     BucketKeys keys_;
 };
 
+// The first, next or cursor entry of the key in a bucket: the map's own buckets search by the
+// key's hash, others as any string list does.
+bool findEntry(CStrList& bucket, Start start, const char* key, uint32_t hash, bool ignoreCase,
+               anArg& search) {
+    if (typeid(bucket) == typeid(CMapBucket)) {
+        return static_cast<CMapBucket&>(bucket).findKey(start, key, hash, ignoreCase, search);
+    }
+    switch (start) {
+        case Start::head: return bucket.FindFirstRecord(1, key, ignoreCase, mpLine);
+        case Start::next: return bucket.FindNextRecord(1, key, ignoreCase, mpLine);
+        case Start::cursor: break;
+    }
+    return bucket.FindRecord(1, key, ignoreCase, mpLine);
+}
+
 }  // namespace
 
 CMap::CMap(int16_t size) : CHshList(size) { SetTypeCode(kType); }
 
 int16_t CMap::hash(void* key) {
-    return int16_t(TextHash(static_cast<const char*>(key)) % uint32_t(Size()));
+    hashed_ = TextHash(static_cast<const char*>(key));
+    hashedKey_ = key;
+    return int16_t(hashed_ % uint32_t(Size()));
+}
+
+uint32_t CMap::fullHash(const char* key) const {
+    return hashedKey_ == key ? hashed_ : TextHash(key);
 }
 
 bool CMap::addTable(uint16_t i) {
@@ -109,8 +145,12 @@ void CMap::Flush() {
     }
 }
 
-TPtr<CStrList> CMap::bucketOf(const char* key) {
-    return tlCast<CStrList>(select(const_cast<char*>(key)));
+CStrList* CMap::bucketOf(const char* key) {
+    // Only a hash taken by this selection may stand for the key's.
+    hashedKey_ = nullptr;
+    CList* bucket = select(const_cast<char*>(key));
+    TL_ASSERT_AS(bucket->Isa(CStrList::kType), CStrList::kTypeName);
+    return static_cast<CStrList*>(bucket);
 }
 
 TPtr<CRecord> CMap::entryFor(const char* key, const char* value) {
@@ -129,10 +169,11 @@ bool CMap::MapInsert(const char* key, const char* value, AtWhere where) {
 
 bool CMap::Exists(const char* key, const char* value, bool ignoreCase) {
     TL_ASSERT_AS(key, "_key");
-    TPtr<CStrList> bucket = bucketOf(key);
-    if (StrEmpty(value)) return bucket->FindFirstRecord(1, key, ignoreCase, mpLine);
-    for (bool found = bucket->FindFirstRecord(1, key, ignoreCase, mpLine); found;
-         found = bucket->FindNextRecord(1, key, ignoreCase, mpLine)) {
+    CStrList* bucket = bucketOf(key);
+    const uint32_t hash = fullHash(key);
+    if (StrEmpty(value)) return findEntry(*bucket, Start::head, key, hash, ignoreCase, search_);
+    for (bool found = findEntry(*bucket, Start::head, key, hash, ignoreCase, search_); found;
+         found = findEntry(*bucket, Start::next, key, hash, ignoreCase, search_)) {
         CRecord entry;
         if (entry.NewRecord(bucket->StrItemPtr()) && entry.Match(2, value, weBoth)) return true;
     }
@@ -142,8 +183,9 @@ bool CMap::Exists(const char* key, const char* value, bool ignoreCase) {
 TPtr<CStrList> CMap::FindList(const char* key, const char* value, bool ignoreCase) {
     TL_ASSERT_AS(key, "_key");
     if (!StrEmpty(value)) return Exists(key, value, true) ? bucketOf(key) : nullptr;
-    TPtr<CStrList> bucket = bucketOf(key);
-    return bucket->FindFirstRecord(1, key, ignoreCase, mpLine) ? bucket : nullptr;
+    CStrList* bucket = bucketOf(key);
+    return findEntry(*bucket, Start::head, key, fullHash(key), ignoreCase, search_) ? bucket
+                                                                                    : nullptr;
 }
 
 bool CMap::MapRemove(const char* key, const char* value, bool ignoreCase, AtWhere where) {
@@ -159,9 +201,10 @@ bool CMap::MapRemove(const char* key, const char* value, bool ignoreCase, AtWher
 bool CMap::MapUpdate(const char* key, const char* value, bool ignoreCase) {
     SetError(0);
     TL_ASSERT_AS(key && value, "_key && _value");
-    TPtr<CStrList> bucket = bucketOf(key);
-    if (!bucket->FindRecord(1, key, ignoreCase, mpLine) &&
-        !bucket->FindFirstRecord(1, key, ignoreCase, mpLine)) {
+    CStrList* bucket = bucketOf(key);
+    const uint32_t hash = fullHash(key);
+    if (!findEntry(*bucket, Start::cursor, key, hash, ignoreCase, search_) &&
+        !findEntry(*bucket, Start::head, key, hash, ignoreCase, search_)) {
         return false;
     }
     TPtr<CRecord> entry = entryFor(key, value);
@@ -191,12 +234,14 @@ bool CMap::firstMap(const char* key, bool ignoreCase) {
     if (StrEmpty(key)) return false;
     key_ = key;
     ignoreCase_ = ignoreCase;
+    hashedKey_ = nullptr;
     found_ = FindList(key, nullptr, ignoreCase);
+    keyHash_ = fullHash(key);
     return found_;
 }
 
 bool CMap::nextMap() {
-    return found_ && found_->FindNextRecord(1, key_.c_str(), ignoreCase_, mpLine);
+    return found_ && findEntry(*found_, Start::next, key_.c_str(), keyHash_, ignoreCase_, search_);
 }
 
 std::string CMap::foundValue() const { return entryField(found_->StrItemPtr(), 2); }

@@ -65,12 +65,21 @@ private:
     bool firstMap(const char* key, bool ignoreCase);
     bool nextMap();
     std::string foundValue() const;
-    TPtr<CStrList> bucketOf(const char* key);
+    // The key's bucket, made when needed and made current.
+    CStrList* bucketOf(const char* key);
+    // The full hash of a key, taken again unless the selection of its bucket just took it.
+    uint32_t fullHash(const char* key) const;
     // The entry record, or null with the record's refusal as this map's error.
     TPtr<CRecord> entryFor(const char* key, const char* value);
 
     // The search that GetNextMap goes on with.
     std::string key_;
+    uint32_t keyHash_ = 0;
     TPtr<CStrList> found_;
     bool ignoreCase_ = true;
+    // The last key this map's hash was taken of, by address, and its full hash.
+    const void* hashedKey_ = nullptr;
+    uint32_t hashed_ = 0;
+    // The search key of the finds in the map's own buckets, kept so that its room is reused.
+    anArg search_;
 };

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/core/block.h"
 #include "base/core/file.h"
@@ -27,41 +30,98 @@ constexpr uint64_t zeroBytes(uint64_t x) {
     return ~(((x & low7) + low7) | x | low7);
 }
 
+#if defined(__SSE2__)
+// Of the sixteen characters from p, those that are the delimiter and, when quotes count, those
+// that are quotes, each marked by a bit.
+struct Marks {
+    uint32_t delimiters;
+    uint32_t quotes;
+};
+Marks marks16(const char* p, char delimiter, bool quotes) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    Marks marks{uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8(delimiter)))), 0};
+    if (quotes) {
+        marks.quotes = uint32_t(
+            _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chars, _mm_set1_epi8('"')),
+                                                        _mm_cmpeq_epi8(chars, _mm_set1_epi8('\''))),
+                                           _mm_cmpeq_epi8(chars, _mm_set1_epi8('`')))));
+    }
+    return marks;
+}
+#endif
+
+// The offset of the first character at or after i that is the delimiter or, when quotes count,
+// a quote; size when there is none. Sixteen or eight characters are tested at a time, the rest
+// one by one.
+size_t nextMark(const char* chars, size_t i, size_t size, char delimiter, bool quotes) {
+#if defined(__SSE2__)
+    for (; size - i >= 16; i += 16) {
+        const Marks marks = marks16(chars + i, delimiter, quotes);
+        if (const uint32_t hits = marks.delimiters | marks.quotes)
+            return i + size_t(std::countr_zero(hits));
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint64_t d = spread(delimiter);
+        for (; size - i >= 8; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, chars + i, 8);
+            uint64_t hits = zeroBytes(word ^ d);
+            if (quotes) {
+                hits |= zeroBytes(word ^ spread('"')) | zeroBytes(word ^ spread('\'')) |
+                        zeroBytes(word ^ spread('`'));
+            }
+            if (hits) return i + size_t(std::countr_zero(hits)) / 8;
+        }
+    }
+    for (; i < size; ++i) {
+        if (chars[i] == delimiter || (quotes && isQuote(chars[i]))) return i;
+    }
+    return size;
+}
+
 // The offset of the first delimiter at or after from that stands outside a quoted part, or
 // the text's length. The scan starts outside quotes, as it does after any such delimiter.
-// Outside quoted parts eight characters are tested at a time.
+// Outside quoted parts sixteen or eight characters are tested at a time.
 size_t nextDelimiter(std::string_view text, size_t from, bool quotes) {
     if (text.empty()) return 0;
     const char* chars = text.data();
     const size_t size = text.size();
     const char delimiter = chars[0];
-    const uint64_t d = spread(delimiter);
-    for (size_t i = from; i < size; ++i) {
-        if constexpr (std::endian::native == std::endian::little) {
-            while (size - i >= 8) {
-                uint64_t word;
-                std::memcpy(&word, chars + i, 8);
-                uint64_t hits = zeroBytes(word ^ d);
-                if (quotes) {
-                    hits |= zeroBytes(word ^ spread('"')) | zeroBytes(word ^ spread('\'')) |
-                            zeroBytes(word ^ spread('`'));
-                }
-                if (hits) {
-                    i += size_t(std::countr_zero(hits)) / 8;
-                    break;
-                }
-                i += 8;
-            }
-            if (i >= size) break;
-        }
+    if (from >= size) return size;
+    for (size_t i = nextMark(chars, from, size, delimiter, quotes); i < size;
+         i = nextMark(chars, i + 1, size, delimiter, quotes)) {
         const char c = chars[i];
         if (c == delimiter) return i;
-        if (quotes && isQuote(c)) {
-            for (++i; i < size && !(chars[i] == c && chars[i - 1] != '\\'); ++i) {}
-            if (i >= size) break;
-        }
+        // A quote: the quoted part ends at the next such quote not preceded by a backslash.
+        for (++i; i < size && !(chars[i] == c && chars[i - 1] != '\\'); ++i) {}
+        if (i >= size) break;
     }
     return size;
+}
+
+// Copies n characters; the short ones that fields mostly are in two overlapping moves rather
+// than through a call.
+void copyChars(char* to, const char* from, size_t n) {
+    if (n >= 8 && n <= 16) {
+        uint64_t head;
+        uint64_t tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+        uint32_t head;
+        uint32_t tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n < 4) {
+        for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+        std::memcpy(to, from, n);
+    }
 }
 
 int16_t countFields(std::string_view text, bool quotes) {
@@ -330,9 +390,9 @@ void CRecord::Clear() {
 bool CRecord::Empty() const { return text_.find_first_not_of(GetDelimiter()) == std::string::npos; }
 
 // nextDelimiter's rule, applied to the whole text at once so that reading a record changes
-// nothing in it and several threads may read one record. The text is searched eight characters
-// at a time up to its first quote, the usual text having none; from there on it is walked
-// character by character.
+// nothing in it and several threads may read one record. The text is searched sixteen or eight
+// characters at a time up to its first quote, the usual text having none; from there on it is
+// walked character by character.
 void CRecord::reindex() {
     delims_.clear();
     const char* text = text_.data();
@@ -340,6 +400,16 @@ void CRecord::reindex() {
     if (size == 0) return;
     const char delimiter = text[0];
     size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen characters at a time where the machine compares them at once.
+    for (; size - i >= 16; i += 16) {
+        const Marks marks = marks16(text + i, delimiter, quotes_);
+        // A quote that is the delimiter opens nothing.
+        if (marks.quotes & ~marks.delimiters) break;
+        for (uint32_t hits = marks.delimiters; hits; hits &= hits - 1)
+            delims_.push_back(uint16_t(i + size_t(std::countr_zero(hits))));
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         const uint64_t d = spread(delimiter);
         for (; size - i >= 8; i += 8) {
@@ -495,7 +565,7 @@ bool CRecord::GetField(int16_t n, char* buffer, int16_t size) const {
     size_t length = 0;
     if (!locateField(fieldNumber(n), begin, length)) return false;
     const size_t kept = std::min(length, size_t(size - 1));
-    std::memcpy(buffer, text_.data() + begin, kept);
+    copyChars(buffer, text_.data() + begin, kept);
     buffer[kept] = '\0';
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,45 @@
 #include "base/core/strings.h"
 
 namespace {
+
+// Eight characters upper-cased at once, each as AsciiUpper does it: the bytes from a to z lose
+// 0x20, every other byte stays.
+uint64_t upper8(uint64_t x) {
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    const uint64_t low7 = x & (ones * 0x7F);
+    const uint64_t fromA = low7 + ones * (0x80 - 'a');
+    const uint64_t pastZ = low7 + ones * (0x80 - 'z' - 1);
+    const uint64_t letters = fromA & ~pastZ & ~x & (ones * 0x80);
+    return x - (letters >> 2);
+}
+
+// The text upper-cased in place, as CapStr does it, eight characters at a time.
+void upperText(std::string& text) {
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        word = upper8(word);
+        std::memcpy(text.data() + i, &word, 8);
+    }
+    for (; i < text.size(); ++i) text[i] = AsciiUpper(text[i]);
+}
+
+// Whether the text upper-cased equals the upper-cased key, both of the same length.
+bool equalUpper(std::string_view text, std::string_view upperKey) {
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t a;
+        uint64_t b;
+        std::memcpy(&a, text.data() + i, 8);
+        std::memcpy(&b, upperKey.data() + i, 8);
+        if (upper8(a) != b) return false;
+    }
+    for (; i < text.size(); ++i) {
+        if (AsciiUpper(text[i]) != upperKey[i]) return false;
+    }
+    return true;
+}
 
 CStrItem* asStr(CItem* item) {
     TL_ASSERT_AS(item->Isa(iStrItem), "StrItem");
@@ -280,11 +320,7 @@ bool CStrItem::matchText(anArg& arg) const {
 bool CStrItem::matchField(const anArg& arg) const {
     const std::string_view field = lineFieldView(text_, arg.position);
     if (int32_t(field.size()) != arg.length) return false;
-    if (!arg.ignoreCase) return field == arg.text;
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (AsciiUpper(field[i]) != arg.text[i]) return false;
-    }
-    return true;
+    return arg.ignoreCase ? equalUpper(field, arg.text) : field == arg.text;
 }
 
 // ---- CStrItem: file forms ----
@@ -635,7 +671,7 @@ bool CStrList::prepare(anArg& arg, const char* text, bool ignoreCase, matchPart 
     if (StrEmpty(text)) return false;
     arg.recordMode = recordMode;
     arg.text = text;
-    if (ignoreCase) CapStr(arg.text.data());
+    if (ignoreCase) upperText(arg.text);
     arg.length = int32_t(arg.text.size());
     arg.ignoreCase = ignoreCase;
     arg.mode = mode;
@@ -683,25 +719,26 @@ bool CStrList::FindNextSubString(const char* text, bool ignoreCase, matchPart mo
     return true;
 }
 
-bool CStrList::FindRecord(int16_t field, const char* text, bool ignoreCase, matchPart mode) {
-    anArg arg;
+bool CStrList::prepareRecord(anArg& arg, int16_t field, const char* text, bool ignoreCase,
+                             matchPart mode) {
     if (!prepare(arg, text, ignoreCase, mode, 1)) return false;
     arg.position = field;
-    return Find(&arg);
+    return true;
+}
+
+bool CStrList::FindRecord(int16_t field, const char* text, bool ignoreCase, matchPart mode) {
+    anArg arg;
+    return prepareRecord(arg, field, text, ignoreCase, mode) && Find(&arg);
 }
 
 bool CStrList::FindFirstRecord(int16_t field, const char* text, bool ignoreCase, matchPart mode) {
     anArg arg;
-    if (!prepare(arg, text, ignoreCase, mode, 1)) return false;
-    arg.position = field;
-    return FindFirst(&arg);
+    return prepareRecord(arg, field, text, ignoreCase, mode) && FindFirst(&arg);
 }
 
 bool CStrList::FindNextRecord(int16_t field, const char* text, bool ignoreCase, matchPart mode) {
     anArg arg;
-    if (!prepare(arg, text, ignoreCase, mode, 1)) return false;
-    arg.position = field;
-    return FindNext(&arg);
+    return prepareRecord(arg, field, text, ignoreCase, mode) && FindNext(&arg);
 }
 
 // ---- CStrList: path selection ----

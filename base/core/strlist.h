@@ -193,6 +193,10 @@ protected:
     // changed.
     void WatchLines() { watch_ = true; }
     virtual void lineTextChanged(CStrItem*) {}
+    // The search key of FindRecord and its siblings, made in a key the caller keeps so that
+    // its room is reused; false for an empty text, as they answer.
+    bool prepareRecord(anArg& arg, int16_t field, const char* text, bool ignoreCase,
+                       matchPart mode);
 
 private:
     friend class CStrItem;

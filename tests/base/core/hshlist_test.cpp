@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -126,6 +128,16 @@ struct KeyedNums : CHshList {
     }
 };
 
+// A table whose buckets are plain lists, found by walking their links.
+struct WalkedNums : CHshList {
+    explicit WalkedNums(int16_t size) : CHshList(size) {}
+    bool addTable(uint16_t i) override {
+        if (Bucket(i)) return false;
+        SetBucket(i, new CList);
+        return true;
+    }
+};
+
 // Every item a key finds, with its place in the bucket; a plain item shows as 0.
 std::vector<std::pair<intptr_t, int32_t>> finds(CHshList& table, intptr_t k) {
     std::vector<std::pair<intptr_t, int32_t>> out;
@@ -137,6 +149,7 @@ std::vector<std::pair<intptr_t, int32_t>> finds(CHshList& table, intptr_t k) {
 }
 
 TEST(HshList, KeyedBucketsFindWhatAWalkFinds) {
+    WalkedNums walked(8);
     CHshList plain(8);
     KeyedNums keyed(8);
     const std::function<void(CHshList&)> steps[] = {
@@ -173,19 +186,24 @@ TEST(HshList, KeyedBucketsFindWhatAWalkFinds) {
         },
     };
     for (const auto& step : steps) {
+        step(walked);
         step(plain);
         step(keyed);
         for (intptr_t k : {1, 9, 17, 25, 33, 2, 3, 41, 49, 97, 121, 129, 137, 145}) {
             SCOPED_TRACE(k);
-            ASSERT_EQ(finds(keyed, k), finds(plain, k));
+            const auto expected = finds(walked, k);
+            ASSERT_EQ(finds(plain, k), expected);
+            ASSERT_EQ(finds(keyed, k), expected);
             // Finding from the cursor, and after it, as the bucket's own finds do.
-            TPtr<CList> a = plain.List(key(k));
-            TPtr<CList> b = keyed.List(key(k));
-            if (a->GotoItem(2) && b->GotoItem(2)) {
-                ASSERT_EQ(a->Find(key(k)), b->Find(key(k)));
-                ASSERT_EQ(a->Where(), b->Where());
-                ASSERT_EQ(a->FindNext(key(k)), b->FindNext(key(k)));
-                ASSERT_EQ(a->Where(), b->Where());
+            TPtr<CList> w = walked.List(key(k));
+            for (CHshList* table : std::initializer_list<CHshList*>{&plain, &keyed}) {
+                TPtr<CList> b = table->List(key(k));
+                if (w->GotoItem(2) && b->GotoItem(2)) {
+                    ASSERT_EQ(b->Find(key(k)), w->Find(key(k)));
+                    ASSERT_EQ(b->Where(), w->Where());
+                    ASSERT_EQ(b->FindNext(key(k)), w->FindNext(key(k)));
+                    ASSERT_EQ(b->Where(), w->Where());
+                }
             }
         }
     }
@@ -261,6 +279,30 @@ TEST(Map, ValuesOfAKeyInOrder) {
     EXPECT_TRUE(map.GetNextMap(buffer, int16_t(sizeof buffer)));
     EXPECT_STREQ(buffer, "2");
     EXPECT_FALSE(map.GetFirstMap("", buffer, int16_t(sizeof buffer), true));
+}
+
+// A caller may look keys up through one buffer, changing its text between calls.
+TEST(Map, LookupsThroughOneKeyBuffer) {
+    CMap map(7);
+    for (const char* k : {"alpha", "beta", "alpha", "gamma"})
+        ASSERT_TRUE(map.MapInsert(k, k, atTail));
+    char k[16] = "alpha";
+    EXPECT_EQ(map.GetFirstMap(k, true), "alpha");
+    std::strcpy(k, "beta");
+    EXPECT_EQ(map.GetFirstMap(k, true), "beta");
+    EXPECT_EQ(map.GetNextMap(), "");
+    EXPECT_TRUE(map.Exists(k, nullptr, true));
+    std::strcpy(k, "gamma");
+    EXPECT_TRUE(map.MapUpdate(k, "g2", true));
+    EXPECT_EQ(values(map, "gamma"), (Texts{"g2"}));
+    std::strcpy(k, "alpha");
+    EXPECT_EQ(map.GetFirstMap(k, true), "alpha");
+    std::strcpy(k, "delta");
+    EXPECT_EQ(map.GetNextMap(), "alpha");
+    EXPECT_FALSE(map.Exists(k, nullptr, true));
+    std::strcpy(k, "alpha");
+    EXPECT_TRUE(map.MapRemove(k, "alpha", true, atAfter));
+    EXPECT_EQ(values(map, k), (Texts{"alpha"}));
 }
 
 TEST(Map, RemoveAndUpdate) {

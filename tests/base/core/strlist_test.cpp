@@ -521,6 +521,33 @@ TEST(StrList, RecordSearches) {
     EXPECT_FALSE(list->FindFirstRecord(-300, "a", false, mpAnywhere));
 }
 
+// Ignoring case folds the letters a to z only: the characters 0x20 apart from one another
+// that are not letters stay apart, in fields long enough to be compared in pieces too.
+TEST(StrList, RecordSearchesIgnoringCaseFoldOnlyLetters) {
+    const std::string field = "AbC~{xYz\xE1-kLm_[q";
+    TPtr<CStrList> list = listOf({"|" + field + "|v"});
+    struct Case {
+        const char* name;
+        std::string key;
+        bool found;
+    };
+    const Case cases[] = {
+        {"letters in either case", "aBc~{XyZ\xE1-KlM_[Q", true},
+        {"tilde is not a caret", "ABC^{XYZ\xE1-KLM_[Q", false},
+        {"brace is not a bracket", "ABC~[XYZ\xE1-KLM_[Q", false},
+        {"bytes above 0x7F stay", "ABC~{XYZ\xC1-KLM_[Q", false},
+        {"underscore is not 0x7F", "ABC~{XYZ\xE1-KLM\x7F[Q", false},
+        {"bracket is not a brace", "ABC~{XYZ\xE1-KLM_{Q", false},
+        {"a letter in the tail", "ABC~{XYZ\xE1-KLM_[R", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(list->FindFirstRecord(1, c.key.c_str(), true, mpLine), c.found);
+    }
+    EXPECT_FALSE(list->FindFirstRecord(1, "abc~{xyz\xE1-klm_[q", false, mpLine));
+    EXPECT_TRUE(list->FindFirstRecord(1, field.c_str(), false, mpLine));
+}
+
 TEST(StrList, LinesOfAnyLengthAreSearchedWithoutStopping) {
     std::string text(2500, 'x');
     text += " needle";
