@@ -62,9 +62,7 @@ void* CFindItem::operator new(size_t size) { return BlockArena::New(size); }
 void CFindItem::operator delete(void* p) { BlockArena::Abandon(p); }
 
 void CFindItem::operator delete(CFindItem* item, std::destroying_delete_t) {
-    const bool carved = item->carved_;
-    item->~CFindItem();
-    BlockArena::Delete(item, carved);
+    BlockArena::Destroy(item, item->carved_);
 }
 
 void CFindItem::SetName(const char* name) {

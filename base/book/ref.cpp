@@ -12,7 +12,5 @@ void* CRef::operator new(size_t size) { return BlockArena::New(size); }
 void CRef::operator delete(void* p) { BlockArena::Abandon(p); }
 
 void CRef::operator delete(CRef* ref, std::destroying_delete_t) {
-    const bool carved = ref->carved_;
-    ref->~CRef();
-    BlockArena::Delete(ref, carved);
+    BlockArena::Destroy(ref, ref->carved_);
 }

@@ -45,11 +45,17 @@ public:
     // The operators of a class whose objects may be carved. New carves from the current arena
     // when there is one, else takes the heap; JustCarved tells a constructor which it was, and
     // the class keeps that to hand to Delete after its destructor. Abandon takes back the room
-    // of an object whose constructor failed.
+    // of an object whose constructor failed. Destroy is the body of the class's destroying
+    // delete: the flag is read before the destructor runs, which ends the object.
     static void* New(size_t size);
     static bool JustCarved(const void* p) { return Current() && Current()->CarvedLast(p); }
     static void Delete(void* p, bool carved);
     static void Abandon(void* p);
+    template <class T>
+    static void Destroy(T* object, bool carved) {
+        object->~T();
+        Delete(object, carved);
+    }
 
     // Makes the arena (null for none) the thread's current one for its lifetime.
     class Use {

@@ -30,9 +30,7 @@ void* CNamedNodeMapItem::operator new(size_t size) { return BlockArena::New(size
 void CNamedNodeMapItem::operator delete(void* p) { BlockArena::Abandon(p); }
 
 void CNamedNodeMapItem::operator delete(CNamedNodeMapItem* item, std::destroying_delete_t) {
-    const bool carved = item->carved_;
-    item->~CNamedNodeMapItem();
-    BlockArena::Delete(item, carved);
+    BlockArena::Destroy(item, item->carved_);
 }
 
 bool CNamedNodeMapItem::match(void* key) { return node_ && node_->match(key); }
@@ -46,9 +44,7 @@ void* CNamedNodeMap::operator new(size_t size) { return BlockArena::New(size); }
 void CNamedNodeMap::operator delete(void* p) { BlockArena::Abandon(p); }
 
 void CNamedNodeMap::operator delete(CNamedNodeMap* map, std::destroying_delete_t) {
-    const bool carved = map->carved_;
-    map->~CNamedNodeMap();
-    BlockArena::Delete(map, carved);
+    BlockArena::Destroy(map, map->carved_);
 }
 
 bool CNamedNodeMap::shared() const { return this == CNode::noAttributes({}); }

@@ -127,9 +127,7 @@ void* CNode::operator new(size_t size) { return BlockArena::New(size); }
 void CNode::operator delete(void* p) { BlockArena::Abandon(p); }
 
 void CNode::operator delete(CNode* node, std::destroying_delete_t) {
-    const bool carved = node->carved_;
-    node->~CNode();
-    BlockArena::Delete(node, carved);
+    BlockArena::Destroy(node, node->carved_);
 }
 
 bool CNode::carvedValue() const { return carved_ && BlockArena::SameBlock(this, value_.heap); }
