@@ -111,10 +111,15 @@ bool CElement::mapRefused() {
 
 // ---- reading ----
 
+// Walks the map without its cursor, so that threads reading one document share nothing they
+// write.
 const char* CElement::GetAttributePtr(const char* name) const {
-    CNamedNodeMap* map = AttributesPtr();
-    if (!map || !name || !map->FindFirst(const_cast<char*>(name))) return nullptr;
-    return map->NodeOf(map->CList::Item().Ptr())->NodeValuePtr();
+    const CNamedNodeMap* map = AttributesPtr();
+    if (!map || !name) return nullptr;
+    for (CItem* item = map->HeadRaw(); item; item = item->NextRaw()) {
+        if (item->match(const_cast<char*>(name))) return map->NodeOf(item)->NodeValuePtr();
+    }
+    return nullptr;
 }
 
 std::optional<std::string> CElement::GetAttribute(const char* name) {

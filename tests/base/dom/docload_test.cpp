@@ -191,6 +191,27 @@ TEST(Loading, IdsAreRegisteredAndASecondHolderIsLeftWithout) {
     EXPECT_EQ(doc->GetError()->Code(), 0u);
 }
 
+// Reading attributes writes nothing into the document: threads reading one element at once each
+// get their own attribute's value.
+TEST(Loading, ThreadsReadOneElementsAttributesAtOnce) {
+    TPtr<CDocument> doc = new CDocument;
+    ASSERT_TRUE(doc->LoadEx(blockOf("<a p='0' q='1' r='2' s='3'/>")));
+    CElement* a = doc->DocumentElementPtr();
+    const char* names[] = {"p", "q", "r", "s"};
+    std::vector<std::thread> threads;
+    std::vector<int32_t> wrong(4, 0);
+    for (size_t t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int32_t n = 0; n < 2000; ++n) {
+                const char* value = a->GetAttributePtr(names[t]);
+                if (!value || value[0] != char('0' + t)) ++wrong[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong, std::vector<int32_t>(4, 0));
+}
+
 // Loaded nodes are carved from blocks that the document does not own: each must stay whole
 // for as long as anything holds it, wherever the document and the other nodes went.
 TEST(LoadedNodes, OutliveTheirDocumentAndAreReleasedOnAnyThread) {
