@@ -6,7 +6,6 @@
 // the characters of the Basic Multilingual Plane that XML 1.0 gave to names, as expat applies
 // them; none beyond that plane.
 // Internal to the DOM: node creation and the saver call it; not part of base/tamsel.h.
-// Internal to the DOM: only its own files include this header.
 #pragma once
 #include <cstddef>
 #include <string_view>
