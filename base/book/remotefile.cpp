@@ -151,32 +151,31 @@ bool CRemoteFile::openLocal(LocalMode mode) {
 
 bool CRemoteFile::OpenInput() {
     SysLog::Log('K', "CRemoteFile::OpenInput starts");
-    if (openState_ != 0) return transferFailed(errRemoteOpened);
-    if (!download("open", Name())) return false;
-    return openLocal(LocalMode::input);
+    return openRemote(LocalMode::input);
 }
 
 bool CRemoteFile::OpenOutput() {
     SysLog::Log('K', "CRemoteFile::OpenOutput starts");
-    if (protocol_ != kKIV) return false;
-    if (openState_ != 0) return transferFailed(errRemoteOpened);
-    return openLocal(LocalMode::output);
+    return openRemote(LocalMode::output);
 }
 
 bool CRemoteFile::OpenAppend() {
     SysLog::Log('K', "CRemoteFile::OpenAppend starts");
-    if (protocol_ != kKIV) return false;
-    if (openState_ != 0) return transferFailed(errRemoteOpened);
-    if (!download("open", Name())) return false;
-    return openLocal(LocalMode::append);
+    return openRemote(LocalMode::append);
 }
 
 bool CRemoteFile::OpenUpdate() {
     SysLog::Log('K', "CRemoteFile::OpenUpdate starts");
-    if (protocol_ != kKIV) return false;
+    return openRemote(LocalMode::update);
+}
+
+// Only the book server takes a file back, so only "kiv://" files open for writing; every form
+// but a new output starts from the server's copy.
+bool CRemoteFile::openRemote(LocalMode mode) {
+    if (mode != LocalMode::input && protocol_ != kKIV) return false;
     if (openState_ != 0) return transferFailed(errRemoteOpened);
-    if (!download("open", Name())) return false;
-    return openLocal(LocalMode::update);
+    if (mode != LocalMode::output && !download("open", Name())) return false;
+    return openLocal(mode);
 }
 
 // A copy opened for reading is closed too, so that the object can be opened again.

@@ -96,6 +96,7 @@ private:
     // The request line of a file request, its values escaped; empty when too long.
     std::string requestLine(const char* head) const;
     enum class LocalMode { input, output, append, update };
+    bool openRemote(LocalMode mode);
     bool openLocal(LocalMode mode);
 
     // The session of the current transfer; its deadline is the transfer's.
