@@ -119,6 +119,15 @@ public:
     void parseModule(CBitset fsys);
     void parseProc0(CBitset fsys);
     void parseProc(CBitset fsys);
+    // One declaration, then one more after each comma.
+    template <class Declare>
+    void commaList(Declare declare) {
+        declare();
+        while (sym == symComma) {
+            getSym();
+            declare();
+        }
+    }
     void parseProcParms(CBitset fsys, std::string& longName);
     void prmDeclaration(std::string& longName);
     void parseCon(CBitset fsys);
@@ -171,6 +180,10 @@ public:
     int16_t parseCall(int index);
     int16_t parseTypeCall(int16_t type, anObj& kind, const char* name, const char* longName);
     int16_t parseStaticCall(const char* className, anObj& kind, CBitset fsys);
+    // A native class's method called on the receiver and arguments on the stack (an automation
+    // call through CObject answers a dynamic value); objFnc or objPrc.
+    anObj emitNativeCall(int16_t imp, int32_t s, bool function, bool automation,
+                         const std::string& result);
     int16_t parseCnstrCall(const char* className, const char* longName);
     void parseTypeParms(CBitset fsys, std::string& name);
 

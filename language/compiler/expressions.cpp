@@ -379,20 +379,8 @@ int16_t aCompiler::parseTypeCall(int16_t type, anObj& kind, const char* name,
                 kind = objFnc;
                 emit(opLdf, 0, 0);
             }
-        } else if (function) {
-            if (automation) {
-                emit(opCobj, imp, int16_t(s - 1));
-                emit(opTyp, importOf("CObject"), 1);
-            } else {
-                emit(opCobj, imp, kMethodOwnClass);
-                typeNative(result);
-            }
-            adjustDepth(depth, maxDepth, 1 - s);
-            kind = objFnc;
         } else {
-            emit(opCobj, imp, int16_t(s - 1));
-            adjustDepth(depth, maxDepth, -s);
-            kind = objPrc;
+            kind = emitNativeCall(imp, s, function, automation, result);
         }
     } else {
         // The scalar types' methods are the standard procedures with the receiver as their first
@@ -426,23 +414,27 @@ int16_t aCompiler::parseStaticCall(const char* className, anObj& kind, CBitset f
     const std::string result = classes.GetReturnType();
     const int32_t s = classes.GetStackAdj("");
     std::strncpy(strWk, classes.GetMethodName().c_str(), sizeString - 1);
-    const int16_t imp = importOf(className);
-    if (function) {
-        if (automation) {
-            emit(opCobj, imp, int16_t(s - 1));
-            emit(opTyp, importOf("CObject"), 1);
-        } else {
-            emit(opCobj, imp, kMethodOwnClass);
-            typeNative(result);
-        }
-        adjustDepth(depth, maxDepth, 1 - s);
-        kind = objFnc;
-        return automation ? int16_t(typDynamic) : resolvedType(result);
+    kind = emitNativeCall(importOf(className), s, function, automation, result);
+    if (!function) return 0;
+    return automation ? int16_t(typDynamic) : resolvedType(result);
+}
+
+anObj aCompiler::emitNativeCall(int16_t imp, int32_t s, bool function, bool automation,
+                                const std::string& result) {
+    if (!function) {
+        emit(opCobj, imp, int16_t(s - 1));
+        adjustDepth(depth, maxDepth, -s);
+        return objPrc;
     }
-    emit(opCobj, imp, int16_t(s - 1));
-    adjustDepth(depth, maxDepth, -s);
-    kind = objPrc;
-    return 0;
+    if (automation) {
+        emit(opCobj, imp, int16_t(s - 1));
+        emit(opTyp, importOf("CObject"), 1);
+    } else {
+        emit(opCobj, imp, kMethodOwnClass);
+        typeNative(result);
+    }
+    adjustDepth(depth, maxDepth, 1 - s);
+    return objFnc;
 }
 
 int16_t aCompiler::parseCnstrCall(const char* className, const char* longName) {

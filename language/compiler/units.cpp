@@ -238,11 +238,7 @@ void aCompiler::parseProc(CBitset fsys) {
 void aCompiler::parseProcParms(CBitset fsys, std::string& longName) {
     getSym();
     do {
-        prmDeclaration(longName);
-        while (sym == symComma) {
-            getSym();
-            prmDeclaration(longName);
-        }
+        commaList([&] { prmDeclaration(longName); });
     } while (!(CBitset(symRparen) + fsys).In(uint16_t(sym)));
     test(CBitset(symRparen), "Right parenthesis expected");
     // Offsets count back from the caller's last argument: the last parameter is 0.
@@ -267,11 +263,7 @@ void aCompiler::prmDeclaration(std::string& longName) {
 void aCompiler::parseCon(CBitset) {
     getSym();
     do {
-        conDeclaration();
-        while (sym == symComma) {
-            getSym();
-            conDeclaration();
-        }
+        commaList([&] { conDeclaration(); });
     } while (sym == symIdent);
 }
 
@@ -356,11 +348,7 @@ void aCompiler::conDeclaration() {
 void aCompiler::parseVar(CBitset fsys) {
     getSym();
     do {
-        varDeclaration(CBitset(symComma) + fsys);
-        while (sym == symComma) {
-            getSym();
-            varDeclaration(CBitset(symComma) + fsys);
-        }
+        commaList([&] { varDeclaration(CBitset(symComma) + fsys); });
     } while (sym == symIdent);
 }
 
@@ -413,11 +401,7 @@ void aCompiler::varDeclaration(CBitset fsys) {
 void aCompiler::parseGlb(CBitset fsys) {
     getSym();
     do {
-        glbDeclaration(CBitset(symComma) + fsys);
-        while (sym == symComma) {
-            getSym();
-            glbDeclaration(CBitset(symComma) + fsys);
-        }
+        commaList([&] { glbDeclaration(CBitset(symComma) + fsys); });
     } while (sym == symIdent);
 }
 
