@@ -128,6 +128,9 @@ public:
             declare();
         }
     }
+    // From the first statement to ENDPROC and the optional name after it, which must be the
+    // procedure's.
+    void procBody(CBitset fsys, int16_t line, const std::string& name);
     void parseProcParms(CBitset fsys, std::string& longName);
     void prmDeclaration(std::string& longName);
     void parseCon(CBitset fsys);

@@ -125,14 +125,7 @@ void aCompiler::parseProc0(CBitset fsys) {
     scopeStart[0] = self;
     beginProc(line);
     procTable[0].myNam = names;
-    emit(opLin, 0, line);
-    statementList(CBitset(symEndProc) + fsys);
-    test(CBitset(symEndProc), "ENDPROC expected");
-    emit(opOpi, 0, 0);
-    getSym();
-    if (sym == symIdent && std::strcmp(id, name.c_str()) != 0) {
-        error("endProc name doesn't match the proc name");
-    }
+    procBody(fsys, line, name);
     if (level != 0) error("Procedure nest counter not zero at end");
     finishProc(0);
     header.size = varSlots;
@@ -209,14 +202,7 @@ void aCompiler::parseProc(CBitset fsys) {
     if (level >= kMaxLevels) error("Procedure nest too deep");
     scopeStart[level] = scopeBase;
 
-    emit(opLin, 0, line);
-    statementList(CBitset(symEndProc) + fsys);
-    test(CBitset(symEndProc), "ENDPROC expected");
-    emit(opOpi, 0, 0);
-    getSym();
-    if (sym == symIdent && std::strcmp(id, name.c_str()) != 0) {
-        error("endProc name doesn't match the proc name");
-    }
+    procBody(fsys, line, name);
     skipToSemicolon();
     --level;
     if (level != savedLevel) error("Procedure nest counter not expected value");
@@ -233,6 +219,17 @@ void aCompiler::parseProc(CBitset fsys) {
     codeCount = savedCount;
     loopDepth = savedLoops;
     exitCount = savedExits;
+}
+
+void aCompiler::procBody(CBitset fsys, int16_t line, const std::string& name) {
+    emit(opLin, 0, line);
+    statementList(CBitset(symEndProc) + fsys);
+    test(CBitset(symEndProc), "ENDPROC expected");
+    emit(opOpi, 0, 0);
+    getSym();
+    if (sym == symIdent && std::strcmp(id, name.c_str()) != 0) {
+        error("endProc name doesn't match the proc name");
+    }
 }
 
 void aCompiler::parseProcParms(CBitset fsys, std::string& longName) {
