@@ -6,7 +6,9 @@ namespace {
 
 size_t rounded(size_t size) { return (size + BlockArena::kAlign - 1) & ~(BlockArena::kAlign - 1); }
 
-thread_local BlockArena* current = nullptr;
+// Initial-exec: the library is loaded with the program, and the model spares every carve a
+// call to find the variable.
+thread_local BlockArena* current __attribute__((tls_model("initial-exec"))) = nullptr;
 
 // Blocks a thread gave back lately, ready for its next arenas. The heap would hand them to the
 // system, and a search or load run again soon would fault every page of them in anew. Plain
