@@ -1,5 +1,6 @@
 #include "base/core/blockarena.h"
 
+#include <cstdlib>
 #include <new>
 
 namespace {
@@ -24,19 +25,17 @@ thread_local SpareBlocks spares{};
 
 // Frees the spares when the thread ends; a block given back later goes to the heap.
 struct SpareGuard {
-    size_t size = 0;
     ~SpareGuard() {
         spares.closed = true;
         while (spares.count > 0) {
-            ::operator delete(spares.blocks[--spares.count], std::align_val_t(size));
+            std::free(spares.blocks[--spares.count]);
         }
     }
 };
 
 // Keeps the block unless enough are kept already.
-bool keepSpare(void* block, size_t size) {
+bool keepSpare(void* block) {
     static thread_local SpareGuard guard;
-    guard.size = size;
     if (spares.closed || spares.count == SpareBlocks::kKept) return false;
     spares.blocks[spares.count++] = block;
     return true;
@@ -64,18 +63,18 @@ BlockArena::Block* BlockArena::blockOf(const void* p) {
 
 void BlockArena::freeBlock(Block* block) {
     block->~Block();
-    if (keepSpare(block, kBlockSize)) return;
-    ::operator delete(static_cast<void*>(block), std::align_val_t(kBlockSize));
+    if (keepSpare(block)) return;
+    std::free(block);
 }
 
 bool BlockArena::open() {
     retire();
     void* room = takeSpare();
-    if (!room) room = ::operator new(kBlockSize, std::align_val_t(kBlockSize), std::nothrow);
-    if (!room) return false;
+    // Not the aligned operator new: it would round the request up to the whole span.
+    if (!room && posix_memalign(&room, kBlockSize, kBlockRoom) != 0) return false;
     block_ = new (room) Block;
     next_ = static_cast<char*>(room) + rounded(sizeof(Block));
-    end_ = static_cast<char*>(room) + kBlockSize;
+    end_ = static_cast<char*>(room) + kBlockRoom;
     return true;
 }
 
