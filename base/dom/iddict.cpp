@@ -25,47 +25,56 @@ uint32_t CidDict::hashOf(const char* id) {
 
 size_t CidDict::probe(const char* id, uint32_t hash) const {
     size_t at = home(hash);
-    while (slots_[at].element && !holds(at, id, hash)) at = next(at);
+    while (slots_[at].claim && !holds(at, id, hash)) at = next(at);
+    return at;
+}
+
+size_t CidDict::freeSlot(uint32_t hash) const {
+    size_t at = home(hash);
+    while (slots_[at].claim) at = next(at);
     return at;
 }
 
 void CidDict::add(const char* id, uint32_t hash, TPtr<CElement> element) {
     grow();
-    size_t at = home(hash);
-    while (slots_[at].element) at = next(at);
-    slots_[at] = Claim{id, std::move(element), hash};
-    ++count_;
+    claims_.push_back(Claim{id, std::move(element), hash});
+    slots_[freeSlot(hash)] = Slot{hash, uint32_t(claims_.size())};
 }
 
 void CidDict::erase(size_t at) {
-    // The claim's element is taken already, so that its hold goes outside the lock. A claim behind
-    // the gap moves into it unless its home lies after the gap, up to itself.
-    for (size_t from = next(at); slots_[from].element; from = next(from)) {
+    const uint32_t gone = slots_[at].claim;
+    // A slot behind the gap moves into it unless its home lies after the gap, up to itself.
+    for (size_t from = next(at); slots_[from].claim; from = next(from)) {
         const size_t wanted = home(slots_[from].hash);
         const bool stays =
             at < from ? (wanted > at && wanted <= from) : (wanted > at || wanted <= from);
         if (stays) continue;
-        slots_[at] = std::move(slots_[from]);
+        slots_[at] = slots_[from];
         at = from;
     }
-    slots_[at] = Claim{};
-    --count_;
+    slots_[at] = Slot{};
+    // The last claim fills the place; its slot follows it.
+    const uint32_t last = uint32_t(claims_.size());
+    if (gone != last) {
+        size_t moved = home(claims_.back().hash);
+        while (slots_[moved].claim != last) moved = next(moved);
+        slots_[moved].claim = gone;
+        claims_[gone - 1] = std::move(claims_.back());
+    }
+    claims_.pop_back();
 }
 
 void CidDict::grow() {
-    if ((count_ + 1) * 4 <= slots_.size() * 3) return;
-    std::vector<Claim> old(slots_.size() * 2);
+    if ((claims_.size() + 1) * 4 <= slots_.size() * 3) return;
+    std::vector<Slot> old(slots_.size() * 2);
     old.swap(slots_);
-    // From a free slot round the table, so that every run of claims is met in its probe order
+    // From a free slot round the table, so that every run of slots is met in its probe order
     // and the claims on one id keep theirs.
     size_t start = 0;
-    while (old[start].element) ++start;
+    while (old[start].claim) ++start;
     for (size_t n = 1; n <= old.size(); ++n) {
-        Claim& claim = old[(start + n) & (old.size() - 1)];
-        if (!claim.element) continue;
-        size_t at = home(claim.hash);
-        while (slots_[at].element) at = next(at);
-        slots_[at] = std::move(claim);
+        const Slot& slot = old[(start + n) & (old.size() - 1)];
+        if (slot.claim) slots_[freeSlot(slot.hash)] = slot;
     }
 }
 
@@ -73,7 +82,7 @@ bool CidDict::InsertId(const char* id, TPtr<CElement> element) {
     if (!id || !*id || !element) return false;
     const uint32_t hash = hashOf(id);
     std::lock_guard<std::mutex> hold(lock_);
-    if (slots_[probe(id, hash)].element) return false;
+    if (slots_[probe(id, hash)].claim) return false;
     add(id, hash, std::move(element));
     return true;
 }
@@ -89,7 +98,8 @@ TPtr<CElement> CidDict::GetElementById(const char* id) {
     if (!id) return nullptr;
     const uint32_t hash = hashOf(id);
     std::lock_guard<std::mutex> hold(lock_);
-    return slots_[probe(id, hash)].element;
+    const size_t at = probe(id, hash);
+    return slots_[at].claim ? claimAt(at).element : nullptr;
 }
 
 TPtr<CElement> CidDict::RemoveId(const char* id) {
@@ -99,8 +109,8 @@ TPtr<CElement> CidDict::RemoveId(const char* id) {
     TPtr<CElement> element;
     std::lock_guard<std::mutex> hold(lock_);
     const size_t at = probe(id, hash);
-    if (!slots_[at].element) return nullptr;
-    element = std::move(slots_[at].element);
+    if (!slots_[at].claim) return nullptr;
+    element = std::move(claimAt(at).element);
     erase(at);
     return element;
 }
@@ -110,9 +120,9 @@ bool CidDict::RemoveIdOf(const char* id, CElement* element) {
     const uint32_t hash = hashOf(id);
     TPtr<CElement> gone;
     std::lock_guard<std::mutex> hold(lock_);
-    for (size_t at = probe(id, hash); slots_[at].element; at = next(at)) {
-        if (holds(at, id, hash) && slots_[at].element.Ptr() == element) {
-            gone = std::move(slots_[at].element);
+    for (size_t at = probe(id, hash); slots_[at].claim; at = next(at)) {
+        if (holds(at, id, hash) && claimAt(at).element.Ptr() == element) {
+            gone = std::move(claimAt(at).element);
             erase(at);
             return true;
         }

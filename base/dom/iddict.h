@@ -4,9 +4,10 @@
 // An element that enters the document with an id another element holds waits behind that
 // holder and takes the id when the holder gives it up.
 //
-// The claims lie in one open table (linear probing): a loaded document registers an id per
-// element, and a claim then costs no allocation of its own. The claims on one id lie in the
-// order they came along their probe, so the first one met is the holder.
+// The claims lie side by side, found through one open table (linear probing) of small slots: a
+// loaded document registers an id per element, and a claim then costs no allocation of its
+// own. The claims on one id lie in the order they came along their probe, so the first one met
+// is the holder.
 // Internal to the DOM: reached through CDocument, not part of base/tamsel.h.
 #pragma once
 #include <cstdint>
@@ -40,11 +41,17 @@ public:
     int32_t Size();
 
 private:
-    // One claim (counted); a slot without an element is free.
+    // One claim (counted), kept in the order claims came; the table finds it by its place.
     struct Claim {
         std::string id;
         TPtr<CElement> element;
         uint32_t hash = 0;
+    };
+    // A slot of the table: the claim's hash beside it, so that a probe reads no claim but the
+    // one it wants, and the claim's place plus one (0 for a free slot).
+    struct Slot {
+        uint32_t hash = 0;
+        uint32_t claim = 0;
     };
 
     // Every byte of the id forms the hash, so that ids that differ only in punctuation or in
@@ -56,17 +63,22 @@ private:
     // holds the lock, as for every routine below.
     size_t probe(const char* id, uint32_t hash) const;
     bool holds(size_t at, const char* id, uint32_t hash) const {
-        return slots_[at].element && slots_[at].hash == hash && slots_[at].id == id;
+        return slots_[at].claim && slots_[at].hash == hash && claimAt(at).id == id;
     }
+    Claim& claimAt(size_t at) { return claims_[slots_[at].claim - 1]; }
+    const Claim& claimAt(size_t at) const { return claims_[slots_[at].claim - 1]; }
     // Adds a claim behind the id's others.
     void add(const char* id, uint32_t hash, TPtr<CElement> element);
-    // Frees the slot of a claim whose element the caller took (to let go of it outside the
-    // lock), moving the claims behind it back so that no probe meets a gap.
+    // Takes out the claim at the slot, whose element the caller took (to let go of it outside
+    // the lock): the slots behind it move back so that no probe meets a gap, and the last claim
+    // takes its place.
     void erase(size_t at);
+    // A free slot for the hash, at the end of its run.
+    size_t freeSlot(uint32_t hash) const;
     // Twice the slots once the claims fill three quarters.
     void grow();
 
     std::mutex lock_;
-    std::vector<Claim> slots_;
-    size_t count_ = 0;
+    std::vector<Slot> slots_;
+    std::vector<Claim> claims_;
 };
