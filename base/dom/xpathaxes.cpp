@@ -150,6 +150,75 @@ uint32_t noteChildren(const CNode* top, Pass pass, std::vector<Noted>& noted) {
     return ranks;
 }
 
+// Asks for the cache line or two that hold a node's type and its sibling and child links.
+void warmLinks(const CNode* n) {
+    const char* at = reinterpret_cast<const char*>(n);
+    __builtin_prefetch(at + sizeof(CAtom) - 16);
+    __builtin_prefetch(at + sizeof(CItem) + 7);
+}
+
+// The nodes a counting walk has still to read, oldest first: a ring that doubles when full.
+class NodeQueue {
+public:
+    bool empty() const { return head_ == tail_; }
+    void push(CNode* n) {
+        if (tail_ - head_ == ring_.size()) grow();
+        warmLinks(n);
+        ring_[tail_++ & (ring_.size() - 1)] = n;
+    }
+    CNode* pop() { return ring_[head_++ & (ring_.size() - 1)]; }
+
+private:
+    void grow() {
+        std::vector<CNode*> larger(ring_.size() * 2);
+        for (size_t i = 0; head_ + i < tail_; ++i)
+            larger[i] = ring_[(head_ + i) & (ring_.size() - 1)];
+        tail_ -= head_;
+        head_ = 0;
+        ring_.swap(larger);
+    }
+
+    std::vector<CNode*> ring_ = std::vector<CNode*>(64);
+    size_t head_ = 0;
+    size_t tail_ = 0;
+};
+
+// The number of children that noteChildren notes, found without noting them: a count does not
+// depend on order, so the walk takes its nodes from a queue, oldest first. Each node is then
+// asked for some nodes before it is read, and the loads of the sibling runs of several levels
+// overlap; in document order a node's first child is read right after the node, and the walk
+// waits on memory at every node. No parent link is read: a queued run ends at its last sibling.
+template <class Pass>
+uint32_t countChildren(const CNode* top, Pass pass) {
+    uint32_t count = 0;
+    const auto countAll = [&](const CNode* parent) {
+        for (CNode* c = firstChild(parent); c; c = static_cast<CNode*>(c->NextRaw())) {
+            if (pass(c)) ++count;
+        }
+    };
+    const uint16_t type = top->NodeType();
+    if (type != ELEMENT_NODE && type != DOCUMENT_NODE) {
+        countAll(top);
+        return count;
+    }
+    NodeQueue queue;
+    if (CNode* first = firstChild(top)) queue.push(first);
+    while (!queue.empty()) {
+        CNode* n = queue.pop();
+        if (pass(n)) ++count;
+        if (CNode* next = static_cast<CNode*>(n->NextRaw())) queue.push(next);
+        CNode* child = firstChild(n);
+        if (!child) continue;
+        // A node the walk does not enter still gives its children to the second step.
+        if (isElement(n)) {
+            queue.push(child);
+        } else {
+            countAll(n);
+        }
+    }
+    return count;
+}
+
 }  // namespace
 
 // ---- decoding the fields ----
@@ -391,6 +460,12 @@ void XPathEngine::walkThenStep(const Step& step, CNode* top, Nodes& result) {
         for (; begin < ends[r]; ++begin) result.push_back(sorted[begin]);
         applyPredicates(step, result, from);
     }
+}
+
+uint32_t XPathEngine::countThenChild(const NodeTest& test, CNode* top) {
+    uint32_t count = 0;
+    withPass(test, [&](auto pass) { count = countChildren(top, pass); });
+    return count;
 }
 
 void XPathEngine::downInBackOrder(Nodes& list, CNode* node, const NodeTest& test) {
