@@ -8,7 +8,6 @@
 
 #include "base/book/localbook.h"
 #include "base/core/assert.h"
-#include "base/core/blockarena.h"
 #include "base/core/paths.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
@@ -252,16 +251,9 @@ TPtr<CFindList> CSearch::evaluate(const std::string& postfix, TPtr<CBook> index)
         if (!done) return malformed();
     }
     if (stack.size() != 1) return malformed();
+    // Most callers read only where the hits are: their items are made when first asked for.
     TPtr<CFindList> hits = new CFindList;
-    TPtr<CRef> node = new CRef;
-    // The hits and their references are carved from counted blocks: a search makes many at
-    // once, and they mostly go together.
-    BlockArena arena;
-    BlockArena::Use carving(&arena);
-    for (const uint32_t location : stack.back()->hits) {
-        node->Loc(location);
-        hits->FindInsert(book_, node, "", 0);
-    }
+    hits->FindInsertNodes(book_, std::move(stack.back()->hits));
     return hits;
 }
 
