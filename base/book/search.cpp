@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "base/book/localbook.h"
 #include "base/core/assert.h"
@@ -23,8 +24,16 @@ std::string indexName(const char* bookName) {
     return name + ".ndx";
 }
 
+// Whether each location is greater than the one before: a key's chain lists its nodes in the
+// order they were keyed, which is mostly the order the book made them in, so this is common.
+bool ascending(const std::vector<uint32_t>& nodes) {
+    return std::adjacent_find(nodes.begin(), nodes.end(), std::greater_equal<uint32_t>()) ==
+           nodes.end();
+}
+
 // Keeps the first of each location.
 void dropRepeats(std::vector<uint32_t>& nodes) {
+    if (ascending(nodes)) return;
     LocationIndex seen;
     seen.reserve(nodes.size());
     const auto kept = std::remove_if(nodes.begin(), nodes.end(),
@@ -100,6 +109,15 @@ int16_t CSearchHash::Bucket(uint32_t location, int16_t size) {
 std::vector<bool> CSearchHash::found(const std::vector<uint32_t>& left,
                                      const std::vector<uint32_t>& right) {
     std::vector<bool> keep(left.size(), false);
+    if (ascending(left) && ascending(right)) {
+        // Both in order: one merging pass.
+        size_t r = 0;
+        for (size_t i = 0; i < left.size() && r < right.size(); ++i) {
+            while (r < right.size() && right[r] < left[i]) ++r;
+            keep[i] = r < right.size() && right[r] == left[i];
+        }
+        return keep;
+    }
     LocationIndex index;
     uint32_t at = 0;
     if (right.size() <= left.size()) {
@@ -176,14 +194,7 @@ TPtr<CFindList> CSearch::Search(const char* domain, const char* query, bool flag
     if (!parse(query, postfix) || postfix.empty()) return TPtr<CFindList>();
     TPtr<CBook> index;
     if (!openIndex(index)) return TPtr<CFindList>();
-    TPtr<CFindList> hits = evaluate(postfix, index);
-    if (indexOpened_) {
-        // Only read from: a failing close loses nothing.
-        index->Close();
-        index->Error();
-        indexOpened_ = false;
-    }
-    return hits;
+    return evaluate(postfix, index);
 }
 
 // The book answers the query itself; a failure it reports is this search's.
@@ -205,26 +216,49 @@ TPtr<CFindList> CSearch::malformed() {
     return TPtr<CFindList>();
 }
 
+// The index stays open from one search to the next while its name leads to the same file;
+// another process may change that file meanwhile, so its header, which says whether words are
+// stemmed, is read again under the book lock for every search, and its keys are read from the
+// file at each lookup.
 bool CSearch::openIndex(TPtr<CBook>& index) {
-    indexOpened_ = false;
     stemming_ = false;
     index = book_;
     const std::string name = indexName(book_->NamePtr());
+    uint64_t device = 0;
+    uint64_t file = 0;
     uint32_t ignored = 0;
-    if (name.empty() || !FileExists(name.c_str(), ignored)) return true;
-    TPtr<CLocalBook> local = new CLocalBook(name.c_str());
-    if (!local->Open()) {
-        // Searched without it, the query would quietly miss every word the index holds.
-        const uint32_t code = local->Error();
-        SysLog::Log('D', "CSearch.Search: Could not open the word index %s (%lu)", name.c_str(),
-                    static_cast<unsigned long>(code));
-        return Fail(code != 0 ? code : errBookOpen);
+    if (name.empty() || !FileIdentity(name.c_str(), device, file, ignored)) {
+        closeIndex();
+        return true;
     }
-    indexOpened_ = true;
-    stemming_ = EqualNoCase(local->GetInfoField("stem"), "true");
+    const bool same = index_ && name == indexName_ && device == indexDevice_ && file == indexFile_;
+    if (!same || !index_->ReadInfo()) {
+        closeIndex();
+        TPtr<CLocalBook> local = new CLocalBook(name.c_str());
+        if (!local->Open()) {
+            // Searched without it, the query would quietly miss every word the index holds.
+            const uint32_t code = local->Error();
+            SysLog::Log('D', "CSearch.Search: Could not open the word index %s (%lu)", name.c_str(),
+                        static_cast<unsigned long>(code));
+            return Fail(code != 0 ? code : errBookOpen);
+        }
+        index_ = local;
+        indexName_ = name;
+        indexDevice_ = device;
+        indexFile_ = file;
+    }
+    stemming_ = EqualNoCase(index_->GetInfoField("stem"), "true");
     if (!stemmer_) stemmer_ = new CStem;
-    index = TPtr<CBook>(local);
+    index = TPtr<CBook>(index_);
     return true;
+}
+
+// Only read from: a failing close loses nothing.
+void CSearch::closeIndex() {
+    if (!index_) return;
+    index_->Close();
+    index_->Error();
+    index_ = TPtr<CLocalBook>();
 }
 
 TPtr<CFindList> CSearch::evaluate(const std::string& postfix, TPtr<CBook> index) {

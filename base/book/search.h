@@ -25,7 +25,9 @@
 // exists but cannot be opened (that book's code), a key too long for a book (errBookKeyLong) and
 // a lookup that fails (the book's code). A query without hits answers an empty list.
 //
-// One thread at a time uses a search; it may run several searches in turn.
+// One thread at a time uses a search; it may run several searches in turn. The word index stays
+// open from one search to the next while its name leads to the same file, and its header is read
+// again for each search: what another process writes to it is seen as when it is opened anew.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -33,6 +35,7 @@
 
 #include "base/book/book.h"
 #include "base/book/findlist.h"
+#include "base/book/localbook.h"
 #include "base/book/stem.h"
 #include "base/core/list.h"
 
@@ -169,6 +172,7 @@ private:
 
     // The word index: the searched book, or its "ndx" book opened.
     bool openIndex(TPtr<CBook>& index);
+    void closeIndex();
     TPtr<CFindList> evaluate(const std::string& postfix, TPtr<CBook> index);
     bool query(TPtr<CSearchItem> operand, TPtr<CBook> index);
     bool lookUp(std::vector<uint32_t>& nodes, TPtr<CBook> book, const std::string& text);
@@ -177,7 +181,12 @@ private:
     bool queryButNot(Stack& stack) { return combine(stack, &CSearchHash::ButNot); }
     bool combine(Stack& stack, Operator op);
 
-    bool indexOpened_ = false;
+    // The word index while its file is the one opened: the name it was found under and the
+    // identity of the file that name led to.
+    TPtr<CLocalBook> index_;
+    std::string indexName_;
+    uint64_t indexDevice_ = 0;
+    uint64_t indexFile_ = 0;
     bool stemming_ = false;
     TPtr<CStem> stemmer_;
     TPtr<CBook> book_;
