@@ -31,9 +31,51 @@ bool ascending(const std::vector<uint32_t>& nodes) {
            nodes.end();
 }
 
+// A location and its place in a list.
+struct Placed {
+    uint32_t location;
+    uint32_t at;
+};
+
+// The list's locations with their places, by location (equal ones in list order), when it is
+// made of a few runs in order, as an index's chain followed by the book's, or a combination of
+// such: merging them takes a few passes. False for more runs, which a hash handles better.
+bool byLocation(const std::vector<uint32_t>& nodes, std::vector<Placed>& sorted) {
+    constexpr size_t kFewRuns = 4;
+    size_t starts[kFewRuns] = {0};
+    size_t runs = 1;
+    for (size_t i = 1; i < nodes.size(); ++i) {
+        if (nodes[i] >= nodes[i - 1]) continue;
+        if (runs == kFewRuns) return false;
+        starts[runs++] = i;
+    }
+    sorted.resize(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) sorted[i] = Placed{nodes[i], uint32_t(i)};
+    const auto before = [](const Placed& a, const Placed& b) { return a.location < b.location; };
+    for (size_t run = 1; run < runs; ++run) {
+        const size_t end = run + 1 < runs ? starts[run + 1] : sorted.size();
+        std::inplace_merge(sorted.begin(), sorted.begin() + ptrdiff_t(starts[run]),
+                           sorted.begin() + ptrdiff_t(end), before);
+    }
+    return true;
+}
+
 // Keeps the first of each location.
 void dropRepeats(std::vector<uint32_t>& nodes) {
     if (ascending(nodes)) return;
+    std::vector<Placed> sorted;
+    if (byLocation(nodes, sorted)) {
+        std::vector<bool> repeat(nodes.size(), false);
+        for (size_t i = 1; i < sorted.size(); ++i) {
+            if (sorted[i].location == sorted[i - 1].location) repeat[sorted[i].at] = true;
+        }
+        size_t kept = 0;
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            if (!repeat[i]) nodes[kept++] = nodes[i];
+        }
+        nodes.resize(kept);
+        return;
+    }
     LocationIndex seen;
     seen.reserve(nodes.size());
     const auto kept = std::remove_if(nodes.begin(), nodes.end(),
@@ -109,12 +151,14 @@ int16_t CSearchHash::Bucket(uint32_t location, int16_t size) {
 std::vector<bool> CSearchHash::found(const std::vector<uint32_t>& left,
                                      const std::vector<uint32_t>& right) {
     std::vector<bool> keep(left.size(), false);
-    if (ascending(left) && ascending(right)) {
-        // Both in order: one merging pass.
+    std::vector<Placed> lefts;
+    std::vector<Placed> rights;
+    if (byLocation(left, lefts) && byLocation(right, rights)) {
         size_t r = 0;
-        for (size_t i = 0; i < left.size() && r < right.size(); ++i) {
-            while (r < right.size() && right[r] < left[i]) ++r;
-            keep[i] = r < right.size() && right[r] == left[i];
+        for (const Placed& node : lefts) {
+            while (r < rights.size() && rights[r].location < node.location) ++r;
+            if (r == rights.size()) break;
+            if (rights[r].location == node.location) keep[node.at] = true;
         }
         return keep;
     }
@@ -134,44 +178,63 @@ std::vector<bool> CSearchHash::found(const std::vector<uint32_t>& left,
     return keep;
 }
 
-std::vector<uint32_t> CSearchHash::And(const std::vector<uint32_t>& left,
-                                       const std::vector<uint32_t>& right) const {
+std::vector<uint32_t> CSearchHash::AndKept(const std::vector<uint32_t>& left,
+                                           const std::vector<uint32_t>& right) {
     const std::vector<bool> inRight = found(left, right);
     std::vector<uint32_t> kept;
     for (size_t i = 0; i < left.size(); ++i) {
         if (inRight[i]) kept.push_back(left[i]);
     }
-    return inBucketOrder(kept);
+    return kept;
 }
 
-std::vector<uint32_t> CSearchHash::Or(const std::vector<uint32_t>& left,
-                                      const std::vector<uint32_t>& right) const {
+std::vector<uint32_t> CSearchHash::OrKept(const std::vector<uint32_t>& left,
+                                          const std::vector<uint32_t>& right) {
     const std::vector<bool> inLeft = found(right, left);
     std::vector<uint32_t> kept = left;
     for (size_t i = 0; i < right.size(); ++i) {
         if (!inLeft[i]) kept.push_back(right[i]);
     }
-    return inBucketOrder(kept);
+    return kept;
 }
 
-std::vector<uint32_t> CSearchHash::ButNot(const std::vector<uint32_t>& left,
-                                          const std::vector<uint32_t>& right) const {
+std::vector<uint32_t> CSearchHash::ButNotKept(const std::vector<uint32_t>& left,
+                                              const std::vector<uint32_t>& right) {
     const std::vector<bool> inRight = found(left, right);
     std::vector<uint32_t> kept;
     for (size_t i = 0; i < left.size(); ++i) {
         if (!inRight[i]) kept.push_back(left[i]);
     }
-    return inBucketOrder(kept);
+    return kept;
 }
 
-// A stable counting sort by bucket, the last bucket first.
-std::vector<uint32_t> CSearchHash::inBucketOrder(const std::vector<uint32_t>& nodes) const {
+std::vector<uint32_t> CSearchHash::And(const std::vector<uint32_t>& left,
+                                       const std::vector<uint32_t>& right) const {
+    return InBucketOrder(AndKept(left, right));
+}
+
+std::vector<uint32_t> CSearchHash::Or(const std::vector<uint32_t>& left,
+                                      const std::vector<uint32_t>& right) const {
+    return InBucketOrder(OrKept(left, right));
+}
+
+std::vector<uint32_t> CSearchHash::ButNot(const std::vector<uint32_t>& left,
+                                          const std::vector<uint32_t>& right) const {
+    return InBucketOrder(ButNotKept(left, right));
+}
+
+// A stable counting sort by bucket, the last bucket first; a list already in that order, as
+// what is left of one, stays as it is.
+std::vector<uint32_t> CSearchHash::InBucketOrder(std::vector<uint32_t> nodes) const {
     std::vector<int16_t> buckets(nodes.size());
-    std::vector<size_t> start(size_t(size_) + 1, 0);
+    bool inOrder = true;
     for (size_t i = 0; i < nodes.size(); ++i) {
         buckets[i] = Bucket(nodes[i], size_);
-        ++start[size_t(size_ - 1 - buckets[i]) + 1];
+        if (i > 0 && buckets[i] > buckets[i - 1]) inOrder = false;
     }
+    if (inOrder) return nodes;
+    std::vector<size_t> start(size_t(size_) + 1, 0);
+    for (const int16_t bucket : buckets) ++start[size_t(size_ - 1 - bucket) + 1];
     for (size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
     std::vector<uint32_t> ordered(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) {
@@ -285,9 +348,11 @@ TPtr<CFindList> CSearch::evaluate(const std::string& postfix, TPtr<CBook> index)
         if (!done) return malformed();
     }
     if (stack.size() != 1) return malformed();
+    TPtr<CSearchItem> result = stack.back();
+    if (result->combined) result->hits = CSearchHash(kHashSize).InBucketOrder(result->hits);
     // Most callers read only where the hits are: their items are made when first asked for.
     TPtr<CFindList> hits = new CFindList;
-    hits->FindInsertNodes(book_, std::move(stack.back()->hits));
+    hits->FindInsertNodes(book_, std::move(result->hits));
     return hits;
 }
 
@@ -332,15 +397,17 @@ bool CSearch::lookUp(std::vector<uint32_t>& nodes, TPtr<CBook> book, const std::
     return false;
 }
 
-// The left operand, holding the nodes the operator keeps, goes back on the stack.
+// The left operand, holding the nodes the operator keeps, goes back on the stack. Ordering by
+// bucket keeps the order of the nodes within each bucket, and a combination only ever looks at
+// that order, so only the last result is ordered.
 bool CSearch::combine(Stack& stack, Operator op) {
     if (stack.size() < 2) return false;
     TPtr<CSearchItem> right = stack.back();
     stack.pop_back();
     TPtr<CSearchItem> left = stack.back();
     stack.pop_back();
-    const CSearchHash hash(kHashSize);
-    left->hits = (hash.*op)(left->hits, right->hits);
+    left->hits = op(left->hits, right->hits);
+    left->combined = true;
     stack.push_back(left);
     return true;
 }

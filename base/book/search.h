@@ -53,6 +53,8 @@ public:
 
     const std::string key;
     std::vector<uint32_t> hits;
+    // Whether the hits are a combination's, still to be ordered by bucket.
+    bool combined = false;
 };
 
 // A value for each node location among many, by open addressing: a combination looks a location
@@ -101,12 +103,22 @@ public:
     std::vector<uint32_t> ButNot(const std::vector<uint32_t>& left,
                                  const std::vector<uint32_t>& right) const;
 
+    // The same combinations with the nodes left in the order they came in, and the ordering
+    // itself: it keeps the order of the nodes within each bucket, which is all a later
+    // combination's order depends on.
+    static std::vector<uint32_t> AndKept(const std::vector<uint32_t>& left,
+                                         const std::vector<uint32_t>& right);
+    static std::vector<uint32_t> OrKept(const std::vector<uint32_t>& left,
+                                        const std::vector<uint32_t>& right);
+    static std::vector<uint32_t> ButNotKept(const std::vector<uint32_t>& left,
+                                            const std::vector<uint32_t>& right);
+    std::vector<uint32_t> InBucketOrder(std::vector<uint32_t> nodes) const;
+
 private:
-    // The left nodes whose location the right list holds (in left order), as a keep flag each;
-    // the smaller list is the one indexed.
+    // The left nodes whose location the right list holds (in left order), as a keep flag each:
+    // by merging when each list is a few runs in order, else by indexing the smaller one.
     static std::vector<bool> found(const std::vector<uint32_t>& left,
                                    const std::vector<uint32_t>& right);
-    std::vector<uint32_t> inBucketOrder(const std::vector<uint32_t>& nodes) const;
 
     int16_t size_;
 };
@@ -142,8 +154,8 @@ public:
 
 private:
     using Stack = std::vector<TPtr<CSearchItem>>;
-    using Operator = std::vector<uint32_t> (CSearchHash::*)(const std::vector<uint32_t>&,
-                                                            const std::vector<uint32_t>&) const;
+    using Operator = std::vector<uint32_t> (*)(const std::vector<uint32_t>&,
+                                               const std::vector<uint32_t>&);
 
     TPtr<CFindList> remoteSearch(const char* query, bool flag);
     TPtr<CFindList> malformed();
@@ -176,9 +188,9 @@ private:
     TPtr<CFindList> evaluate(const std::string& postfix, TPtr<CBook> index);
     bool query(TPtr<CSearchItem> operand, TPtr<CBook> index);
     bool lookUp(std::vector<uint32_t>& nodes, TPtr<CBook> book, const std::string& text);
-    bool queryAnd(Stack& stack) { return combine(stack, &CSearchHash::And); }
-    bool queryOr(Stack& stack) { return combine(stack, &CSearchHash::Or); }
-    bool queryButNot(Stack& stack) { return combine(stack, &CSearchHash::ButNot); }
+    bool queryAnd(Stack& stack) { return combine(stack, &CSearchHash::AndKept); }
+    bool queryOr(Stack& stack) { return combine(stack, &CSearchHash::OrKept); }
+    bool queryButNot(Stack& stack) { return combine(stack, &CSearchHash::ButNotKept); }
     bool combine(Stack& stack, Operator op);
 
     // The word index while its file is the one opened: the name it was found under and the
