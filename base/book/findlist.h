@@ -43,10 +43,11 @@ public:
     std::string GetName() const { return hasName_ ? name_ : std::string(); }
     bool HasName() const { return hasName_; }
 
-    TPtr<CBook> GetBook() const { return book_; }
+    // The hit's book and its own reference (shared), as handles that live as long as the hit
+    // holds them: a walk over many hits reads them without taking a hold on each.
+    const TPtr<CBook>& GetBook() const { return book_; }
     void SetBook(const TPtr<CBook>& book) { book_ = book; }
-    // The hit's own reference (shared).
-    TPtr<CRef> GetRef() const { return ref_; }
+    const TPtr<CRef>& GetRef() const { return ref_; }
     // Gives the caller's reference the hit's location.
     void GetRef(TPtr<CRef> ref) const;
     // False for an empty handle.
