@@ -237,8 +237,9 @@ void checkSameHits(Stores& s) {
     for (size_t n = 1; n <= 3; ++n) {
         for (size_t q = 0; q < s.ours[n].size(); ++q) {
             TPtr<CFindList> hits = search->Search(kDomain, s.ours[n][q].c_str(), false);
-            if (!hits) fail("no result for " + s.ours[n][q]);
-            const std::vector<uint32_t> locations = hits->Locations();
+            std::vector<uint32_t> locations;
+            if (!hits || !search->SearchNodes(kDomain, s.ours[n][q].c_str(), false, locations))
+                fail("no result for " + s.ours[n][q]);
             std::vector<uint32_t> items;
             std::set<int> nodes;
             for (CItem* p = hits->HeadRaw(); p; p = p->NextRaw()) {
@@ -268,11 +269,12 @@ void BM_Search(benchmark::State& state) {
     Stores& s = stores();
     const std::vector<std::string>& queries = s.ours[size_t(state.range(0))];
     TPtr<CSearch> search = new CSearch(TPtr<CBook>(s.book));
+    std::vector<uint32_t> found;
     int64_t hits = 0;
     for (auto _ : state) {
         for (const std::string& query : queries) {
-            TPtr<CFindList> found = search->Search(kDomain, query.c_str(), false);
-            for (const uint32_t location : found->Locations()) {
+            search->SearchNodes(kDomain, query.c_str(), false, found);
+            for (const uint32_t location : found) {
                 benchmark::DoNotOptimize(location);
                 ++hits;
             }
@@ -282,7 +284,7 @@ void BM_Search(benchmark::State& state) {
         double(hits) / double(state.iterations()) / double(queries.size());
 }
 
-// The same searches read through their hits' items, which the list makes on demand.
+// The same searches as find lists, read through their hits' items.
 void BM_SearchItems(benchmark::State& state) {
     Stores& s = stores();
     const std::vector<std::string>& queries = s.ours[size_t(state.range(0))];

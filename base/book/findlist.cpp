@@ -82,7 +82,6 @@ CFindList::CFindList() { SetTypeCode(kType); }
 CFindList::CFindList(TPtr<CFindList> other) {
     SetTypeCode(kType);
     if (!other) return;
-    other->MakeHits();
     for (CItem* p = other->HeadRaw(); p; p = p->NextRaw()) {
         Insert(new CFindItem(tlCast<CFindItem>(p)), atTail);
     }
@@ -112,7 +111,6 @@ bool CFindList::FindKey(TPtr<CBook> book, char kind, const char* key, bool cut) 
 }
 
 bool CFindList::FindRef(TPtr<CRef> ref) {
-    MakeHits();
     int32_t index = 0;
     for (CItem* p = HeadRaw(); p; p = p->NextRaw()) {
         ++index;
@@ -124,20 +122,17 @@ bool CFindList::FindRef(TPtr<CRef> ref) {
 // Hits are made one per node found: the insertion takes no handle of its own.
 bool CFindList::FindInsert(const TPtr<CFindItem>& item) {
     TL_ASSERT_AS(item && item->Isa(iItem), "Item");
-    MakeHits();
     return insertItem(item.Ptr(), atTail);
 }
 
 bool CFindList::FindInsert(const TPtr<CBook>& book, const TPtr<CRef>& ref, const char* name,
                            uint32_t position) {
     if (!ref || ref->Loc() == 0) return false;
-    MakeHits();
     // The list's links are the new hit's first holders: no handle is made just to pass it in.
     return insertItem(new CFindItem(book, ref, name, position), atTail);
 }
 
 bool CFindList::GetNames(TPtr<CBook> book) {
-    MakeHits();
     for (CItem* p = HeadRaw(); p; p = p->NextRaw()) {
         TPtr<CFindItem> hit = tlCast<CFindItem>(p);
         TPtr<CRef> ref = new CRef;
@@ -156,138 +151,24 @@ bool CFindList::GetNames(TPtr<CBook> book) {
     return true;
 }
 
-void CFindList::FindInsertNodes(const TPtr<CBook>& book, std::vector<uint32_t> locations) {
-    std::erase(locations, 0u);
-    if (locations.empty()) return;
-    if (!pending_.empty() && pendingBook_.Ptr() != book.Ptr()) makePending();
-    if (pending_.empty()) {
-        pending_ = std::move(locations);
-        pendingBook_ = book;
-        return;
+// The hits and their references are carved from counted blocks: they are many, and mostly go
+// together. One reference is moved along the locations and copied by each hit.
+void CFindList::FindInsertNodes(const TPtr<CBook>& book, const std::vector<uint32_t>& locations) {
+    TPtr<CRef> node = new CRef;
+    BlockArena arena;
+    BlockArena::Use carving(&arena);
+    for (const uint32_t location : locations) {
+        if (location == 0) continue;
+        node->Loc(location);
+        insertItem(new CFindItem(book, node, "", 0), atTail);
     }
-    pending_.insert(pending_.end(), locations.begin(), locations.end());
 }
 
 std::vector<uint32_t> CFindList::Locations() const {
     std::vector<uint32_t> nodes;
     nodes.reserve(size_t(Number()));
-    for (CItem* p = CList::HeadRaw(); p; p = p->NextRaw()) {
+    for (CItem* p = HeadRaw(); p; p = p->NextRaw()) {
         nodes.push_back(static_cast<CFindItem*>(p)->GetRef()->Loc());
     }
-    nodes.insert(nodes.end(), pending_.begin(), pending_.end());
     return nodes;
-}
-
-// The hits and their references are carved from counted blocks: they are many, and mostly go
-// together.
-void CFindList::makePending() const {
-    const std::vector<uint32_t> nodes = std::move(pending_);
-    pending_.clear();
-    const TPtr<CBook> book = std::move(pendingBook_);
-    auto* self = const_cast<CFindList*>(this);
-    TPtr<CRef> node = new CRef;
-    BlockArena arena;
-    BlockArena::Use carving(&arena);
-    for (const uint32_t location : nodes) {
-        node->Loc(location);
-        self->insertItem(new CFindItem(book, node, "", 0), atTail);
-    }
-}
-
-bool CFindList::Insert(TPtr<CItem> item, AtWhere where) {
-    MakeHits();
-    return CList::Insert(item, where);
-}
-
-TPtr<CItem> CFindList::Remove(AtWhere where, bool discard) {
-    MakeHits();
-    return CList::Remove(where, discard);
-}
-
-void CFindList::Flush() {
-    MakeHits();
-    CList::Flush();
-}
-
-bool CFindList::Find(void* key) {
-    MakeHits();
-    return CList::Find(key);
-}
-
-bool CFindList::FindFirst(void* key) {
-    MakeHits();
-    return CList::FindFirst(key);
-}
-
-bool CFindList::FindNext(void* key) {
-    MakeHits();
-    return CList::FindNext(key);
-}
-
-// A list compared with another find list sees that one's hits made as well.
-bool CFindList::operator==(TPtr<CItem> other) {
-    MakeHits();
-    if (other && other->Isa(iFindList)) static_cast<CFindList*>(other.Ptr())->MakeHits();
-    return CList::operator==(other);
-}
-
-bool CFindList::operator!=(TPtr<CItem> other) {
-    MakeHits();
-    if (other && other->Isa(iFindList)) static_cast<CFindList*>(other.Ptr())->MakeHits();
-    return CList::operator!=(other);
-}
-
-void CFindList::SetDirty(bool dirty, depth scope) {
-    MakeHits();
-    CList::SetDirty(dirty, scope);
-}
-
-bool CFindList::IsDirty(depth scope) {
-    MakeHits();
-    return CList::IsDirty(scope);
-}
-
-int32_t CFindList::BookSize() {
-    MakeHits();
-    return CList::BookSize();
-}
-
-bool CFindList::ReadFile(TPtr<CAtom> source, bool counted) {
-    MakeHits();
-    return CList::ReadFile(source, counted);
-}
-
-bool CFindList::WriteFile(TPtr<CAtom> target, bool counted) {
-    MakeHits();
-    return CList::WriteFile(target, counted);
-}
-
-bool CFindList::ReadRemote(TPtr<CAtom> source) {
-    MakeHits();
-    return CList::ReadRemote(source);
-}
-
-bool CFindList::WriteRemote(TPtr<CAtom> target) {
-    MakeHits();
-    return CList::WriteRemote(target);
-}
-
-bool CFindList::Load(const char* name) {
-    MakeHits();
-    return CList::Load(name);
-}
-
-bool CFindList::Save(const char* name) {
-    MakeHits();
-    return CList::Save(name);
-}
-
-bool CFindList::readItem(TPtr<CAtom> source, bool counted) {
-    MakeHits();
-    return CList::readItem(source, counted);
-}
-
-bool CFindList::writeItem(TPtr<CAtom> target, bool counted) {
-    MakeHits();
-    return CList::writeItem(target, counted);
 }

@@ -6,12 +6,6 @@
 // A hit made while an arena carves on this thread (base/core/blockarena.h) is carved from it,
 // with its reference: a search makes a great many hits at once.
 //
-// A search hands its hits over as bare node locations (FindInsertNodes), and the list makes
-// their items when it is first read or changed through them: most callers of a search read only
-// where the hits are (Locations), or how many there are. Every operation of the list makes them
-// as it needs, so through a CFindList handle nothing tells the two apart; read through a plain
-// CList handle, the list holds only the hits made so far (MakeHits makes the rest).
-//
 // A list handed to a book (FindKey) must be held by a handle of its own while the book fills it.
 #pragma once
 #include <cstddef>
@@ -98,130 +92,11 @@ public:
     bool GetNames(TPtr<CBook> book);
 
     // Appends a hit for each location but 0, in order, as FindInsert does with no name and
-    // position 0; the items are made when the list is first read through them.
-    void FindInsertNodes(const TPtr<CBook>& book, std::vector<uint32_t> locations);
-    // The location of every hit, in order, without making the items of those not made yet.
+    // position 0.
+    void FindInsertNodes(const TPtr<CBook>& book, const std::vector<uint32_t>& locations);
+    // The location of every hit, in order.
     std::vector<uint32_t> Locations() const;
-    // Makes the items of the hits that have none yet.
-    void MakeHits() const {
-        if (!pending_.empty()) makePending();
-    }
-
-    // CList's reading, moving and changing, each on the list with every item made.
-    int32_t Number() const { return CList::Number() + int32_t(pending_.size()); }
-    int32_t Length() const { return Number(); }
-    bool IsEmpty() const { return Number() == 0; }
-    int32_t Where() const {
-        MakeHits();
-        return CList::Where();
-    }
-    bool AtHead() const {
-        MakeHits();
-        return CList::AtHead();
-    }
-    bool AtTail() const {
-        MakeHits();
-        return CList::AtTail();
-    }
-    bool GotoHead() {
-        MakeHits();
-        return CList::GotoHead();
-    }
-    bool GotoTail() {
-        MakeHits();
-        return CList::GotoTail();
-    }
-    bool GotoNext() {
-        MakeHits();
-        return CList::GotoNext();
-    }
-    bool GotoPrev() {
-        MakeHits();
-        return CList::GotoPrev();
-    }
-    bool GotoItem(int32_t n) {
-        MakeHits();
-        return CList::GotoItem(n);
-    }
-    TPtr<CItem> Item() {
-        MakeHits();
-        return CList::Item();
-    }
-    TPtr<CItem> Item(int32_t n) {
-        MakeHits();
-        return CList::Item(n);
-    }
-    TPtr<CItem> GetHeadItem() const {
-        MakeHits();
-        return CList::GetHeadItem();
-    }
-    TPtr<CItem> GetTailItem() const {
-        MakeHits();
-        return CList::GetTailItem();
-    }
-    CItem* HeadRaw() const {
-        MakeHits();
-        return CList::HeadRaw();
-    }
-    CItem* TailRaw() const {
-        MakeHits();
-        return CList::TailRaw();
-    }
-    void* PtrItem() {
-        MakeHits();
-        return CList::PtrItem();
-    }
-    void* PtrItem(int32_t n) {
-        MakeHits();
-        return CList::PtrItem(n);
-    }
-    bool PtrInsert(void* p, AtWhere where) {
-        MakeHits();
-        return CList::PtrInsert(p, where);
-    }
-    bool PtrInsert(TPtr<CAtom> object, AtWhere where) {
-        MakeHits();
-        return CList::PtrInsert(object, where);
-    }
-    bool Replace(TPtr<CItem> item) {
-        MakeHits();
-        return CList::Replace(item);
-    }
-    bool PtrReplace(void* p) {
-        MakeHits();
-        return CList::PtrReplace(p);
-    }
-    int32_t FindWhere(TPtr<CItem> item) {
-        MakeHits();
-        return CList::FindWhere(item);
-    }
-
-    bool Insert(TPtr<CItem> item, AtWhere where) override;
-    TPtr<CItem> Remove(AtWhere where, bool discard) override;
-    void Flush() override;
-    bool Find(void* key) override;
-    bool FindFirst(void* key) override;
-    bool FindNext(void* key) override;
-    bool operator==(TPtr<CItem> other) override;
-    bool operator!=(TPtr<CItem> other) override;
-    void SetDirty(bool dirty, depth scope = depthSelf) override;
-    bool IsDirty(depth scope = depthSelf) override;
-    int32_t BookSize() override;
-    bool ReadFile(TPtr<CAtom> source, bool counted) override;
-    bool WriteFile(TPtr<CAtom> target, bool counted) override;
-    bool ReadRemote(TPtr<CAtom> source) override;
-    bool WriteRemote(TPtr<CAtom> target) override;
-    bool Load(const char* name) override;
-    bool Save(const char* name) override;
-    bool readItem(TPtr<CAtom> source, bool counted) override;
-    bool writeItem(TPtr<CAtom> target, bool counted) override;
 
 private:
-    void makePending() const;
-
     uint32_t error_ = 0;
-    // Hits after the made ones that have no item yet: all name one book, without a name, at
-    // position 0. Made by the first reader, which may hold the list as const.
-    mutable std::vector<uint32_t> pending_;
-    mutable TPtr<CBook> pendingBook_;
 };

@@ -249,15 +249,35 @@ CSearch::CSearch(TPtr<CBook> book) : book_(book) {
 }
 
 TPtr<CFindList> CSearch::Search(const char* domain, const char* query, bool flag) {
+    if (book_->Isa(iRemoteBook)) {
+        return startSearch(domain, query) ? remoteSearch(query, flag) : TPtr<CFindList>();
+    }
+    std::vector<uint32_t> nodes;
+    if (!SearchNodes(domain, query, flag, nodes)) return TPtr<CFindList>();
+    TPtr<CFindList> hits = new CFindList;
+    hits->FindInsertNodes(book_, nodes);
+    return hits;
+}
+
+bool CSearch::SearchNodes(const char* domain, const char* query, bool flag,
+                          std::vector<uint32_t>& nodes) {
+    nodes.clear();
+    if (!startSearch(domain, query)) return false;
+    if (book_->Isa(iRemoteBook)) {
+        TPtr<CFindList> hits = remoteSearch(query, flag);
+        if (hits) nodes = hits->Locations();
+        return bool(hits);
+    }
+    std::string postfix;
+    TPtr<CBook> index;
+    return parse(query, postfix) && !postfix.empty() && openIndex(index) &&
+           evaluate(postfix, index, nodes);
+}
+
+bool CSearch::startSearch(const char* domain, const char* query) {
     SetError(0);
     domain_ = domain ? domain : "";
-    if (StrEmpty(query)) return TPtr<CFindList>();
-    if (book_->Isa(iRemoteBook)) return remoteSearch(query, flag);
-    std::string postfix;
-    if (!parse(query, postfix) || postfix.empty()) return TPtr<CFindList>();
-    TPtr<CBook> index;
-    if (!openIndex(index)) return TPtr<CFindList>();
-    return evaluate(postfix, index);
+    return !StrEmpty(query);
 }
 
 // The book answers the query itself; a failure it reports is this search's.
@@ -274,9 +294,9 @@ TPtr<CFindList> CSearch::remoteSearch(const char* query, bool flag) {
 
 // A query whose parts do not pair up answers nothing, and says so unless a lookup has already
 // given the reason: no hits and no error would read as a query that matched nothing.
-TPtr<CFindList> CSearch::malformed() {
+bool CSearch::malformed() {
     if (Error() == 0) SetError(errSearchOperand);
-    return TPtr<CFindList>();
+    return false;
 }
 
 // The index stays open from one search to the next while its name leads to the same file;
@@ -324,7 +344,8 @@ void CSearch::closeIndex() {
     index_ = TPtr<CLocalBook>();
 }
 
-TPtr<CFindList> CSearch::evaluate(const std::string& postfix, TPtr<CBook> index) {
+bool CSearch::evaluate(const std::string& postfix, TPtr<CBook> index,
+                       std::vector<uint32_t>& nodes) {
     const std::vector<std::string> symbols = splitPostfix(postfix);
     Stack stack;
     for (size_t at = 0; at < symbols.size(); ++at) {
@@ -349,11 +370,9 @@ TPtr<CFindList> CSearch::evaluate(const std::string& postfix, TPtr<CBook> index)
     }
     if (stack.size() != 1) return malformed();
     TPtr<CSearchItem> result = stack.back();
-    if (result->combined) result->hits = CSearchHash(kHashSize).InBucketOrder(result->hits);
-    // Most callers read only where the hits are: their items are made when first asked for.
-    TPtr<CFindList> hits = new CFindList;
-    hits->FindInsertNodes(book_, std::move(result->hits));
-    return hits;
+    nodes = result->combined ? CSearchHash(kHashSize).InBucketOrder(std::move(result->hits))
+                             : std::move(result->hits);
+    return true;
 }
 
 // The hits of the operand's key in the word index (stemmed when the index asks for it) and in

@@ -139,6 +139,10 @@ public:
     // local book every hit names the searched book, with no name and position 0, and each node
     // is listed once; the caller owns the list.
     TPtr<CFindList> Search(const char* domain, const char* query, bool flag);
+    // The locations of the hits Search would list, in its order, for a caller that needs no
+    // more of them; false where Search answers an empty handle.
+    bool SearchNodes(const char* domain, const char* query, bool flag,
+                     std::vector<uint32_t>& nodes);
 
     // Token codes of the query parser.
     enum AToken : int32_t {
@@ -158,7 +162,9 @@ private:
                                                const std::vector<uint32_t>&);
 
     TPtr<CFindList> remoteSearch(const char* query, bool flag);
-    TPtr<CFindList> malformed();
+    // Clears the code and keeps the domain; false for an empty query, which has no code.
+    bool startSearch(const char* domain, const char* query);
+    bool malformed();
 
     // Infix to postfix (searchparse.cpp): the postfix form is a blank-separated list of
     // operands, each quoted, and the operators &, | and -. False, with the code, for a malformed
@@ -185,7 +191,7 @@ private:
     // The word index: the searched book, or its "ndx" book opened.
     bool openIndex(TPtr<CBook>& index);
     void closeIndex();
-    TPtr<CFindList> evaluate(const std::string& postfix, TPtr<CBook> index);
+    bool evaluate(const std::string& postfix, TPtr<CBook> index, std::vector<uint32_t>& nodes);
     bool query(TPtr<CSearchItem> operand, TPtr<CBook> index);
     bool lookUp(std::vector<uint32_t>& nodes, TPtr<CBook> book, const std::string& text);
     bool queryAnd(Stack& stack) { return combine(stack, &CSearchHash::AndKept); }

@@ -63,77 +63,35 @@ TEST(FindListTest, HitsByPositionAndReference) {
     EXPECT_EQ(fresh->Loc(), 20u);
 }
 
-// Hits handed over as locations read back, through every route, as hits inserted one by one.
-TEST(FindListTest, HitsGivenAsLocationsAreMadeWhenRead) {
+// Hits handed over as locations are the hits FindInsert makes one by one, each with a reference
+// of its own.
+TEST(FindListTest, HitsGivenAsLocationsAreInsertedHits) {
     TPtr<CBook> book = new CBook("b");
     TPtr<CBook> other = new CBook("o");
-    const auto given = [&] {
-        TPtr<CFindList> list = new CFindList;
-        list->FindInsert(other, new CRef(5), "five", 7);
-        list->FindInsertNodes(book, {10, 0, 20, 10});
-        list->FindInsertNodes(book, {30});
-        list->FindInsertNodes(other, {40});
-        return list;
-    };
-    const auto inserted = [&] {
-        TPtr<CFindList> list = new CFindList;
-        list->FindInsert(other, new CRef(5), "five", 7);
-        for (uint32_t n : {10, 20, 10, 30}) list->FindInsert(book, new CRef(n), "", 0);
-        list->FindInsert(other, new CRef(40), "", 0);
-        return list;
-    };
-    TPtr<CFindList> one = inserted();
-    const std::vector<uint32_t> where = {5, 10, 20, 10, 30, 40};
+    TPtr<CFindList> list = new CFindList;
+    list->FindInsert(other, new CRef(5), "five", 7);
+    list->FindInsertNodes(book, {10, 0, 20, 10});
+    list->FindInsertNodes(other, {40});
+    TPtr<CFindList> one = new CFindList;
+    one->FindInsert(other, new CRef(5), "five", 7);
+    for (uint32_t n : {10, 20, 10}) one->FindInsert(book, new CRef(n), "", 0);
+    one->FindInsert(other, new CRef(40), "", 0);
 
-    TPtr<CFindList> list = given();
-    EXPECT_EQ(list->Number(), 6);
-    EXPECT_EQ(list->Locations(), where);
-    EXPECT_EQ(list->Number(), 6);
-    std::vector<uint32_t> walked;
-    for (CItem* p = list->HeadRaw(); p; p = p->NextRaw()) {
-        auto* hit = static_cast<CFindItem*>(p);
-        auto* same = static_cast<CFindItem*>(one->Item(int32_t(walked.size()) + 1).Ptr());
-        walked.push_back(hit->GetRef()->Loc());
+    ASSERT_EQ(list->Number(), one->Number());
+    EXPECT_EQ(list->Locations(), (std::vector<uint32_t>{5, 10, 20, 10, 40}));
+    for (int32_t n = 1; n <= list->Number(); ++n) {
+        SCOPED_TRACE(n);
+        TPtr<CFindItem> hit = list->FindItem(n);
+        TPtr<CFindItem> same = one->FindItem(n);
+        EXPECT_EQ(hit->GetRef()->Loc(), same->GetRef()->Loc());
         EXPECT_EQ(hit->GetBook(), same->GetBook());
         EXPECT_EQ(hit->GetName(), same->GetName());
         EXPECT_EQ(hit->HasName(), same->HasName());
         EXPECT_EQ(hit->GetPosition(), same->GetPosition());
+        if (n > 1) {
+            EXPECT_NE(hit->GetRef(), list->FindItem(n - 1)->GetRef());
+        }
     }
-    EXPECT_EQ(walked, where);
-    EXPECT_EQ(list->Locations(), where);
-
-    // Each route on a fresh list, the hits not made yet.
-    EXPECT_EQ(given()->FindItem(-1)->GetRef()->Loc(), 40u);
-    EXPECT_EQ(given()->FindItem(3)->GetBook(), book);
-    EXPECT_FALSE(given()->FindItem(7));
-    list = given();
-    EXPECT_TRUE(list->FindRef(new CRef(10)));
-    EXPECT_EQ(list->Where(), 2);
-    list = given();
-    EXPECT_TRUE(list->GotoTail());
-    EXPECT_EQ(tlCast<CFindItem>(list->Item())->GetRef()->Loc(), 40u);
-    list = given();
-    ASSERT_TRUE(list->FindInsert(book, new CRef(50), "", 0));
-    EXPECT_EQ(list->FindItem(-1)->GetRef()->Loc(), 50u);
-    EXPECT_EQ(list->FindItem(-2)->GetRef()->Loc(), 40u);
-    list = given();
-    TPtr<CFindList> copy = new CFindList(list);
-    EXPECT_EQ(copy->Locations(), where);
-    EXPECT_EQ(copy->FindItem(2)->GetRef(), list->FindItem(2)->GetRef());
-    list = given();
-    one = inserted();
-    EXPECT_EQ(tlCast<CFindItem>(list->Remove(atHead, false))->GetRef()->Loc(),
-              tlCast<CFindItem>(one->Remove(atHead, false))->GetRef()->Loc());
-    EXPECT_EQ(list->Locations(), one->Locations());
-    EXPECT_EQ(list->Where(), one->Where());
-    list = given();
-    list->Flush();
-    EXPECT_EQ(list->Number(), 0);
-    EXPECT_TRUE(list->Locations().empty());
-    // Read as a plain list once made.
-    list = given();
-    list->MakeHits();
-    EXPECT_EQ(static_cast<CList*>(list.Ptr())->Number(), 6);
 }
 
 TEST(FindListTest, KeySearchDropsWordsForKindAWithTheCutFlag) {

@@ -318,7 +318,9 @@ TEST_P(SearchTest, ResultsComeInTheOrderOfCombiningOneOperatorAtATime) {
         TPtr<CFindList> hits = search->Search(kDomain, query.c_str(), false);
         ASSERT_TRUE(hits) << search->Error();
         EXPECT_EQ(Locations(hits), combined(q));
-        EXPECT_EQ(hits->Locations(), combined(q));
+        std::vector<uint32_t> nodes;
+        ASSERT_TRUE(search->SearchNodes(kDomain, query.c_str(), false, nodes));
+        EXPECT_EQ(nodes, combined(q));
     }
 }
 
