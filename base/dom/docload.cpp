@@ -155,7 +155,8 @@ bool CDocument::append(CNode* parent, CNode* node, const char* what) {
 
 void CDocument::saveTextNode() {
     if (!pending_.empty() && (inCDATA_ || preserveWhiteSpace_ || !allBlank(pending_))) {
-        append(stack_.TOS(), CreateTextNode(pending_.c_str()).Ptr(), "text refused");
+        auto text = CreateTextNode(pending_.c_str());
+        if (append(stack_.TOS(), text.Ptr(), "text refused")) markNodeClean(text.Ptr());
     }
     inCDATA_ = false;
     pending_.clear();
@@ -221,6 +222,8 @@ void CDocument::EndElement(const char* name) {
     if (loadFailure_) return;
     SysLog::Log('M', "CDocument.EndElement: End element %s", name);
     saveTextNode();
+    // The element and all below it are complete: nothing the load does later changes them.
+    markNodeClean(stack_.TOS());
     stack_.Pop();
 }
 
@@ -231,14 +234,16 @@ void CDocument::CharacterData(const char* text, int32_t length) {
 void CDocument::ProcessingInstruction(const char* target, const char* data) {
     if (loadFailure_) return;
     saveTextNode();
-    append(stack_.TOS(), CreateProcessingInstruction(target, data).Ptr(), "instruction refused");
+    auto node = CreateProcessingInstruction(target, data);
+    if (append(stack_.TOS(), node.Ptr(), "instruction refused")) markNodeClean(node.Ptr());
 }
 
 void CDocument::Comment(const char* text) {
     if (loadFailure_) return;
     saveTextNode();
     SysLog::Log('M', "CDocument.Comment: Comment element %.*s", kCommentShown, text);
-    append(stack_.TOS(), CreateComment(text).Ptr(), "comment refused");
+    auto node = CreateComment(text);
+    if (append(stack_.TOS(), node.Ptr(), "comment refused")) markNodeClean(node.Ptr());
 }
 
 void CDocument::StartNamespace(const char* prefix, const char* uri) {
@@ -258,17 +263,21 @@ bool CDocument::parse(const char* text, size_t size, bool final) {
     return XML_Parse(parser_, text, int(size), final ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
 }
 
+void CDocument::markNodeClean(CNode* node) {
+    node->SetDirty(false, depthSelf);
+    if (CNamedNodeMap* map = node->madeAttributes()) {
+        map->SetDirty(false, depthSelf);
+        for (CItem* item = map->HeadRaw(); item; item = item->NextRaw()) {
+            map->NodeOf(item)->SetDirty(false, depthSelf);
+        }
+    }
+}
+
 void CDocument::markClean() {
     // Without recursion, so that trees of any depth are safe.
     CNode* node = this;
     while (node) {
-        node->SetDirty(false, depthSelf);
-        if (CNamedNodeMap* map = node->madeAttributes()) {
-            map->SetDirty(false, depthSelf);
-            for (CItem* item = map->HeadRaw(); item; item = item->NextRaw()) {
-                map->NodeOf(item)->SetDirty(false, depthSelf);
-            }
-        }
+        markNodeClean(node);
         if (CNode* child = node->FirstChildPtr()) {
             node = child;
             continue;
@@ -302,6 +311,8 @@ bool CDocument::parseXML(Feed feed) {
     XML_SetCommentHandler(parser_, Handlers::comment);
     XML_SetCdataSectionHandler(parser_, Handlers::startCData, Handlers::endCData);
     XML_SetNamespaceDeclHandler(parser_, Handlers::startNamespace, nullptr);
+    // Nodes there before the load are not marked as the load goes.
+    const bool wasEmpty = !FirstChildPtr();
     setLoading(true);
     // The nodes of the text are carved from blocks rather than taken from the heap one by one.
     BlockArena arena;
@@ -329,7 +340,12 @@ bool CDocument::parseXML(Feed feed) {
     parser_ = nullptr;
     pending_.clear();
     pending_.shrink_to_fit();
-    markClean();
+    // A whole load marked each node clean as it was done; any other leaves some undone.
+    if (wasEmpty && parsed && !loadFailure_) {
+        markNodeClean(this);
+    } else {
+        markClean();
+    }
     setLoading(false);
     SetError(GetError()->Code());
     return Error() == 0;

@@ -177,6 +177,8 @@ private:
     uint32_t refusal();
     // The document, its nodes and their attributes are marked clean.
     void markClean();
+    // One node and its attributes are marked clean: the loader does so as each node is done.
+    static void markNodeClean(CNode* node);
     // Whether the children are a document that XML can carry: one element, no text but blanks.
     bool wellFormed();
     // The declaration and the children as markup; false with the code in Error().

@@ -175,10 +175,17 @@ TEST(Loading, LongCommentsAreKeptWhole) {
 
 TEST(Loading, EveryNodeIsCleanAndEventsWaitTillTheEnd) {
     TPtr<CDocument> doc = new CDocument;
-    ASSERT_TRUE(doc->LoadEx(blockOf("<a x='1'><b>t</b></a>")));
+    ASSERT_TRUE(doc->LoadEx(blockOf("<?p d?><a x='1'><!--c--><b y='2'>t</b><?q e?>u</a>")));
     EXPECT_FALSE(doc->IsDirty(depthDeep));
     EXPECT_FALSE(doc->DocumentElementPtr()->GetAttributeNode("x")->IsDirty());
+    EXPECT_FALSE(doc->DocumentElementPtr()->AttributesPtr()->IsDirty());
+    CNode* b = doc->DocumentElementPtr()->FirstChildPtr()->NextSiblingPtr();
+    EXPECT_FALSE(static_cast<CElement*>(b)->GetAttributeNode("y")->IsDirty());
     EXPECT_FALSE(doc->Loading());
+    // A load that fails part way leaves what it built clean too, the elements still open.
+    TPtr<CDocument> broken = new CDocument;
+    EXPECT_FALSE(broken->LoadEx(blockOf("<a x='1'><b>t</b><c>")));
+    EXPECT_FALSE(broken->IsDirty(depthDeep));
 }
 
 TEST(Loading, IdsAreRegisteredAndASecondHolderIsLeftWithout) {
