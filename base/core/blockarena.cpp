@@ -43,6 +43,19 @@ bool keepSpare(void* block) {
 
 void* takeSpare() { return spares.count > 0 ? spares.blocks[--spares.count] : nullptr; }
 
+// Releases this thread owes blocks while batches are open: a few blocks, each with the objects
+// released from it so far. A tree's nodes come apart a subtree at a time, so a handful of
+// blocks catches nearly every release.
+struct Owed {
+    static constexpr size_t kBlocks = 4;
+    void* blocks[kBlocks];
+    int64_t objects[kBlocks];
+    size_t nextOut;
+    uint32_t batches;
+};
+
+thread_local Owed owed __attribute__((tls_model("initial-exec"))){};
+
 }  // namespace
 
 struct BlockArena::Block {
@@ -109,9 +122,40 @@ char* BlockArena::CarveText(const void* owner, size_t size) {
     return room;
 }
 
+void BlockArena::release(Block* block, int64_t objects) {
+    if (block->live.fetch_sub(objects, std::memory_order_acq_rel) == objects) freeBlock(block);
+}
+
 void BlockArena::Release(void* p) {
     Block* block = blockOf(p);
-    if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1) freeBlock(block);
+    if (owed.batches == 0) {
+        release(block, 1);
+        return;
+    }
+    for (size_t i = 0; i < Owed::kBlocks; ++i) {
+        if (owed.blocks[i] == block) {
+            ++owed.objects[i];
+            return;
+        }
+    }
+    // The slot longest in use makes room.
+    const size_t out = owed.nextOut;
+    owed.nextOut = (out + 1) % Owed::kBlocks;
+    if (owed.blocks[out]) release(static_cast<Block*>(owed.blocks[out]), owed.objects[out]);
+    owed.blocks[out] = block;
+    owed.objects[out] = 1;
+}
+
+BlockArena::Batch::Batch() { ++owed.batches; }
+
+BlockArena::Batch::~Batch() {
+    if (--owed.batches > 0) return;
+    for (size_t i = 0; i < Owed::kBlocks; ++i) {
+        if (!owed.blocks[i]) continue;
+        Block* block = static_cast<Block*>(owed.blocks[i]);
+        owed.blocks[i] = nullptr;
+        release(block, owed.objects[i]);
+    }
 }
 
 void* BlockArena::New(size_t size) {

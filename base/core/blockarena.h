@@ -57,6 +57,18 @@ public:
         Delete(object, carved);
     }
 
+    // While one lives, the objects this thread releases are counted off their blocks in bulk,
+    // when the same block comes again, rather than one atomic step each: a tree taken apart
+    // releases its nodes block by block. A block goes no sooner than before, at the latest when
+    // the outermost batch ends.
+    class Batch {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+    };
+
     // Makes the arena (null for none) the thread's current one for its lifetime.
     class Use {
     public:
@@ -88,6 +100,8 @@ private:
     void retire();
     static Block* blockOf(const void* p);
     static void freeBlock(Block* block);
+    // Counts objects off a block, which goes when none is left.
+    static void release(Block* block, int64_t objects);
 
     Block* block_ = nullptr;
     // The open block's free room, and the objects carved from it so far.

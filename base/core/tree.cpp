@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/core/blockarena.h"
 #include "base/core/file.h"
 #include "base/core/strings.h"
 
@@ -50,6 +51,7 @@ CTree::CTree(TPtr<CTree> other) : CTree() {
 // deep tree does not recurse; a child held elsewhere keeps its subtree. Each child comes out
 // unlinked and without its parent link, whoever else holds it.
 CTree::~CTree() {
+    BlockArena::Batch batch;
     std::vector<TPtr<CItem>> pending;
     auto detachChildren = [&pending](CTree& node) {
         node.releaseItems([&pending](TPtr<CItem>&& child) {
