@@ -9,11 +9,12 @@ namespace {
 // A bucket of a table: its items beside it and, in a keyed table, the hashes of their keys,
 // taken from the table as items come in. A bucket that outlives its table (or is let go of)
 // no longer knows the keys and walks its links, as a plain list does.
-class CKeyedList : public CList {
+class CKeyedList : public CList, public KeyedBucket {
     TL_TYPE(List, CList)
 public:
     explicit CKeyedList(CHshList* table) : table_(table) {}
     void Detach() { table_ = nullptr; }
+    BucketKeys& Keys() override { return keys_; }
 
     bool Find(void* key) override { return table_ ? findFrom(Where(), key) : CList::Find(key); }
     bool FindFirst(void* key) override { return table_ ? findFrom(1, key) : CList::FindFirst(key); }
@@ -47,7 +48,9 @@ private:
 }  // namespace
 
 CHshList::CHshList(int16_t size)
-    : size_(size > 0 ? size : kDefaultSize), buckets_(new TPtr<CList>[size_t(size_)]) {
+    : size_(size > 0 ? size : kDefaultSize),
+      buckets_(new TPtr<CList>[size_t(size_)]),
+      ahead_(new EntriesAhead[size_t(size_)]) {
     SetTypeCode(kType);
 }
 
@@ -65,12 +68,20 @@ int16_t CHshList::hash(void* key) {
 bool CHshList::addTable(uint16_t i) {
     if (buckets_[i]) return false;
     buckets_[i] = new CKeyedList(this);
+    announce(i);
     return true;
 }
 
 void CHshList::release(TPtr<CList>& bucket) {
     if (auto* keyedBucket = dynamic_cast<CKeyedList*>(bucket.Ptr())) keyedBucket->Detach();
+    if (auto* keys = dynamic_cast<KeyedBucket*>(bucket.Ptr())) keys->Keys().Announce(nullptr);
     bucket = nullptr;
+}
+
+void CHshList::announce(uint16_t i) {
+    ahead_[i] = EntriesAhead{};
+    if (auto* keys = dynamic_cast<KeyedBucket*>(buckets_[i].Ptr()))
+        keys->Keys().Announce(&ahead_[i]);
 }
 
 void CHshList::SetBucket(uint16_t i, TPtr<CList> bucket) {
@@ -78,11 +89,15 @@ void CHshList::SetBucket(uint16_t i, TPtr<CList> bucket) {
     if (list_ == buckets_[i].Ptr()) list_ = nullptr;
     release(buckets_[i]);
     buckets_[i] = bucket;
+    announce(i);
 }
 
 CList* CHshList::select(void* key) {
     const int16_t i = hash(key);
     TL_ASSERT(i >= 0 && i < size_);
+    const EntriesAhead& ahead = ahead_[i];
+    for (uint32_t line = 0; line < ahead.lines; ++line)
+        __builtin_prefetch(static_cast<const char*>(ahead.entries) + line * 64);
     addTable(uint16_t(i));
     list_ = buckets_[i].Ptr();
     return list_;
@@ -93,6 +108,9 @@ void CHshList::Rebucket(int16_t size, void* (*keyOf)(CItem* item)) {
     std::unique_ptr<TPtr<CList>[]> old = std::move(buckets_);
     size_ = size > 0 ? size : kDefaultSize;
     buckets_.reset(new TPtr<CList>[size_t(size_)]);
+    // The old buckets tell the old record until they are let go of below.
+    std::unique_ptr<EntriesAhead[]> oldAhead = std::move(ahead_);
+    ahead_.reset(new EntriesAhead[size_t(size_)]);
     for (int16_t i = 0; i < oldSize; ++i) {
         if (CList* bucket = old[i].Ptr()) {
             bucket->releaseItems(

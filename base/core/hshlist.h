@@ -16,6 +16,14 @@
 uint32_t TextHash(const char* text);
 uint32_t TextHash(std::string_view text);
 
+// Where a bucket's entries past those it holds itself lie, kept by its table beside the bucket
+// handles so that a look-up asks for them together with the bucket rather than after it. Only
+// read ahead through, never read: a stale one costs time, not a result.
+struct EntriesAhead {
+    const void* entries = nullptr;
+    uint32_t lines = 0;
+};
+
 // Beside a bucket, its items in the bucket's order with the full hash of each item's key, so
 // that a look-up tests only the items whose key hashes as the wanted one does. An item whose
 // key is not known is tested by every look-up; the items a look-up will test are read ahead of
@@ -38,6 +46,7 @@ public:
         }
         ++count_;
         if (!known) ++unknown_;
+        tell();
     }
     void erase(int32_t index) {
         const size_t at = size_t(index - 1);
@@ -53,11 +62,18 @@ public:
             }
         }
         --count_;
+        tell();
     }
     void clear() {
         count_ = 0;
         unknown_ = 0;
         more_.clear();
+        tell();
+    }
+    // The table's record of where the entries lie, kept up to date from now on; null stops it.
+    void Announce(EntriesAhead* slot) {
+        slot_ = slot;
+        tell();
     }
     void update(CItem* item, bool known, uint32_t hash) {
         for (size_t i = 0; i < count_; ++i) {
@@ -119,6 +135,14 @@ private:
         __builtin_prefetch(item);
         __builtin_prefetch(item + 64);
     }
+    void tell() const {
+        if (!slot_) return;
+        const bool more = count_ > kHeld;
+        slot_->entries = more ? more_.data() : nullptr;
+        slot_->lines = more ? uint32_t(std::min<size_t>(
+                                  ((count_ - kHeld) * sizeof(Entry) + 63) / 64, kEntryLines))
+                            : 0;
+    }
     Entry& operator[](size_t i) { return i < kHeld ? held_[i] : more_[i - kHeld]; }
     const Entry& operator[](size_t i) const { return i < kHeld ? held_[i] : more_[i - kHeld]; }
 
@@ -126,6 +150,16 @@ private:
     uint32_t unknown_ = 0;
     Entry held_[kHeld] = {};
     std::vector<Entry> more_;
+    EntriesAhead* slot_ = nullptr;
+};
+
+// A bucket class that keeps its items beside it, so that its table can keep where they lie.
+class KeyedBucket {
+public:
+    virtual BucketKeys& Keys() = 0;
+
+protected:
+    ~KeyedBucket() = default;
 };
 
 class CHshList : public CItem {
@@ -162,7 +196,8 @@ public:
 
     // The buckets that addTable makes keep their items beside their links, and a find through
     // them (GetFirstItem, GetNextItem, the bucket's Find, FindFirst and FindNext) reads the
-    // items it will test ahead. A table whose items each answer to one key of their own may
+    // items it will test ahead; the table keeps where each bucket's items lie, so that selecting
+    // a bucket asks for them at once. A table whose items each answer to one key of their own may
     // say so here: an item then matches a key only when keyHash gives that key the value it
     // gives the item's own key (itemKey; null for an item that cannot tell it). The buckets
     // then keep those hashes too, and a find tests only the items of the wanted hash. The
@@ -189,9 +224,12 @@ protected:
 private:
     // Keyed buckets that the table lets go of stop asking it for hashes.
     void release(TPtr<CList>& bucket);
+    // Bucket i's entries, when its class keeps them, told to keep their place in ahead_.
+    void announce(uint16_t i);
 
     int16_t size_;
     std::unique_ptr<TPtr<CList>[]> buckets_;
+    std::unique_ptr<EntriesAhead[]> ahead_;
     void* key_ = nullptr;
     // The current bucket, held by buckets_: a look-up takes no reference.
     CList* list_ = nullptr;

@@ -426,6 +426,26 @@ TEST(Map, BucketListsAndTheWholeList) {
     EXPECT_EQ(map.GetFirstMap("b", true), "");
 }
 
+// A bucket kept past its map stays a working list: lines go in and out and are found.
+TEST(Map, BucketOutlivesItsMap) {
+    TPtr<CStrList> kept;
+    {
+        CMap map(1);
+        for (int i = 0; i < 12; ++i) map.MapInsert(("k" + std::to_string(i)).c_str(), "v", atTail);
+        kept = map.StrList("k0");
+    }
+    ASSERT_TRUE(kept);
+    for (int i = 0; i < 12; ++i)
+        kept->StrInsert(entry("n" + std::to_string(i), "w").c_str(), atHead);
+    kept->GotoHead();
+    kept->Remove(atAfter, true);
+    EXPECT_EQ(kept->Number(), 23);
+    EXPECT_TRUE(kept->FindFirstRecord(1, "K7", true, mpLine));
+    EXPECT_EQ(kept->Where(), 19);
+    kept->Flush();
+    EXPECT_TRUE(kept->IsEmpty());
+}
+
 // ---- the map's file ----
 
 class MapFiles : public ::testing::Test {
