@@ -103,10 +103,22 @@ public:
                 __builtin_prefetch(line);
             }
         }
-        for (size_t i = first; i < count_; ++i) {
-            if (ahead && i + kAhead < count_) readAhead(i + kAhead);
-            const Entry& entry = (*this)[i];
-            if (candidate(entry, hash) && test(entry.item)) return int32_t(i + 1);
+        if (ahead) {
+            for (size_t i = first; i < count_; ++i) {
+                if (i + kAhead < count_) readAhead(i + kAhead);
+                const Entry& entry = (*this)[i];
+                if (candidate(entry, hash) && test(entry.item)) return int32_t(i + 1);
+            }
+            return 0;
+        }
+        // Every key known: the held entries, then the rest, each scanned as one run.
+        const size_t held = std::min<size_t>(count_, kHeld);
+        for (size_t i = first; i < held; ++i) {
+            if (held_[i].hash == hash && test(held_[i].item)) return int32_t(i + 1);
+        }
+        const Entry* rest = more_.data();
+        for (size_t i = std::max(first, kHeld); i < count_; ++i) {
+            if (rest[i - kHeld].hash == hash && test(rest[i - kHeld].item)) return int32_t(i + 1);
         }
         return 0;
     }

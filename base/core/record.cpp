@@ -141,9 +141,10 @@ struct Span {
 
 // Field n, counted from 1; false when the text has fewer fields.
 bool locate(std::string_view text, bool quotes, int32_t n, Span& span) {
-    if (n < 1) return false;
-    size_t at = 0;
-    for (int32_t k = 0; k < n; ++k) {
+    if (n < 1 || text.empty()) return false;
+    // The text opens with its delimiter, so field 1 starts after its first character.
+    size_t at = 1;
+    for (int32_t k = 1; k < n; ++k) {
         at = nextDelimiter(text, at, quotes);
         if (at >= text.size()) return false;
         ++at;

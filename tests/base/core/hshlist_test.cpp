@@ -11,11 +11,13 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/core/file.h"
 #include "base/core/map.h"
+#include "base/core/strings.h"
 #include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
@@ -234,6 +236,36 @@ TEST(Map, HashIgnoresCaseAndCharactersWithoutClass) {
     EXPECT_EQ(map.hash(ab), map.hash(utf8));
     EXPECT_EQ(uint32_t(map.hash(ab)), (17u * 43 + 18) % 32);
     EXPECT_EQ(TextHash("z9._"), ((42u * 43 + 9) * 43 + 12) * 43 + 13);
+}
+
+// The hash taken character by character, as the rule states it, against the one in use, on
+// texts of every length around the steps it takes, of characters with and without a class.
+TEST(Map, TextHashFollowsItsRuleOnEveryText) {
+    const auto byRule = [](const std::string& text) {
+        uint32_t h = 0;
+        for (char ch : text) {
+            if (!ch) break;
+            if (const uint8_t c = MapChar(ch)) h = h * 43 + c;
+        }
+        return h;
+    };
+    uint32_t seed = 7;
+    for (size_t length = 0; length < 40; ++length) {
+        for (int round = 0; round < 20; ++round) {
+            std::string text;
+            for (size_t i = 0; i < length; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                text += char(1 + (seed >> 16) % 255);
+            }
+            SCOPED_TRACE(text);
+            ASSERT_EQ(TextHash(text.c_str()), byRule(text));
+            ASSERT_EQ(TextHash(std::string_view(text)), byRule(text));
+        }
+    }
+    const std::string withNul("Key_12\0ab", 9);
+    EXPECT_EQ(TextHash(std::string_view(withNul)), TextHash("Key_12"));
+    EXPECT_EQ(TextHash(static_cast<const char*>(nullptr)), 0u);
+    EXPECT_EQ(TextHash(std::string_view()), 0u);
 }
 
 TEST(Map, CaseRulesOfLookups) {
