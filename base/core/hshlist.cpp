@@ -48,9 +48,7 @@ private:
 }  // namespace
 
 CHshList::CHshList(int16_t size)
-    : size_(size > 0 ? size : kDefaultSize),
-      buckets_(new TPtr<CList>[size_t(size_)]),
-      ahead_(new EntriesAhead[size_t(size_)]) {
+    : size_(size > 0 ? size : kDefaultSize), buckets_(new Slot[size_t(size_)]) {
     SetTypeCode(kType);
 }
 
@@ -66,8 +64,8 @@ int16_t CHshList::hash(void* key) {
 }
 
 bool CHshList::addTable(uint16_t i) {
-    if (buckets_[i]) return false;
-    buckets_[i] = new CKeyedList(this);
+    if (buckets_[i].list) return false;
+    buckets_[i].list = new CKeyedList(this);
     announce(i);
     return true;
 }
@@ -79,44 +77,42 @@ void CHshList::release(TPtr<CList>& bucket) {
 }
 
 void CHshList::announce(uint16_t i) {
-    ahead_[i] = EntriesAhead{};
-    if (auto* keys = dynamic_cast<KeyedBucket*>(buckets_[i].Ptr()))
-        keys->Keys().Announce(&ahead_[i]);
+    buckets_[i].ahead = EntriesAhead{};
+    if (auto* keys = dynamic_cast<KeyedBucket*>(buckets_[i].list.Ptr()))
+        keys->Keys().Announce(&buckets_[i].ahead);
 }
 
 void CHshList::SetBucket(uint16_t i, TPtr<CList> bucket) {
     TL_ASSERT(i < uint16_t(size_));
-    if (list_ == buckets_[i].Ptr()) list_ = nullptr;
-    release(buckets_[i]);
-    buckets_[i] = bucket;
+    if (list_ == buckets_[i].list.Ptr()) list_ = nullptr;
+    release(buckets_[i].list);
+    buckets_[i].list = bucket;
     announce(i);
 }
 
 CList* CHshList::select(void* key) {
     const int16_t i = hash(key);
     TL_ASSERT(i >= 0 && i < size_);
-    const EntriesAhead& ahead = ahead_[i];
+    const EntriesAhead& ahead = buckets_[i].ahead;
     for (uint32_t line = 0; line < ahead.lines; ++line)
         __builtin_prefetch(static_cast<const char*>(ahead.entries) + line * 64);
     addTable(uint16_t(i));
-    list_ = buckets_[i].Ptr();
+    list_ = buckets_[i].list.Ptr();
     return list_;
 }
 
 void CHshList::Rebucket(int16_t size, void* (*keyOf)(CItem* item)) {
     const int16_t oldSize = size_;
-    std::unique_ptr<TPtr<CList>[]> old = std::move(buckets_);
+    std::unique_ptr<Slot[]> old = std::move(buckets_);
     size_ = size > 0 ? size : kDefaultSize;
-    buckets_.reset(new TPtr<CList>[size_t(size_)]);
-    // The old buckets tell the old record until they are let go of below.
-    std::unique_ptr<EntriesAhead[]> oldAhead = std::move(ahead_);
-    ahead_.reset(new EntriesAhead[size_t(size_)]);
+    // The old buckets tell their old slots where their items lie until they are let go of.
+    buckets_.reset(new Slot[size_t(size_)]);
     for (int16_t i = 0; i < oldSize; ++i) {
-        if (CList* bucket = old[i].Ptr()) {
+        if (CList* bucket = old[i].list.Ptr()) {
             bucket->releaseItems(
                 [&](TPtr<CItem>&& item) { select(keyOf(item.Ptr()))->insertItem(item, atTail); });
         }
-        release(old[i]);
+        release(old[i].list);
     }
     list_ = nullptr;
 }
@@ -129,7 +125,7 @@ bool CHshList::Insert(void* key, TPtr<CItem> item, AtWhere where) {
 }
 
 TPtr<CList> CHshList::GetList(int16_t i) const {
-    return i >= 0 && i < size_ ? buckets_[i] : nullptr;
+    return i >= 0 && i < size_ ? buckets_[i].list : nullptr;
 }
 
 TPtr<CItem> CHshList::GetFirstItem(void* key) {
@@ -148,5 +144,5 @@ TPtr<CItem> CHshList::Remove(AtWhere where, bool discard) {
 
 void CHshList::Flush() {
     list_ = nullptr;
-    for (int16_t i = 0; i < size_; ++i) release(buckets_[i]);
+    for (int16_t i = 0; i < size_; ++i) release(buckets_[i].list);
 }

@@ -221,7 +221,7 @@ public:
 protected:
     // Derived tables make their own bucket class in addTable.
     void SetBucket(uint16_t i, TPtr<CList> bucket);
-    CList* Bucket(uint16_t i) const { return buckets_[i].Ptr(); }
+    CList* Bucket(uint16_t i) const { return buckets_[i].list.Ptr(); }
     // One of this table's buckets, or null.
     void SetCurrent(CList* bucket) { list_ = bucket; }
     CList* Current() const { return list_; }
@@ -236,12 +236,16 @@ protected:
 private:
     // Keyed buckets that the table lets go of stop asking it for hashes.
     void release(TPtr<CList>& bucket);
-    // Bucket i's entries, when its class keeps them, told to keep their place in ahead_.
+    // Bucket i's entries, when its class keeps them, told to keep their place in its slot.
     void announce(uint16_t i);
 
     int16_t size_;
-    std::unique_ptr<TPtr<CList>[]> buckets_;
-    std::unique_ptr<EntriesAhead[]> ahead_;
+    // Each bucket with where its items lie, side by side, so that one read finds both.
+    struct Slot {
+        TPtr<CList> list;
+        EntriesAhead ahead;
+    };
+    std::unique_ptr<Slot[]> buckets_;
     void* key_ = nullptr;
     // The current bucket, held by buckets_: a look-up takes no reference.
     CList* list_ = nullptr;

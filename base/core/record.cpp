@@ -60,6 +60,12 @@ size_t nextMark(const char* chars, size_t i, size_t size, char delimiter, bool q
         if (const uint32_t hits = marks.delimiters | marks.quotes)
             return i + size_t(std::countr_zero(hits));
     }
+    // The last few of a text of sixteen or more: the sixteen that end it, less those before i.
+    if (i < size && size >= 16) {
+        const Marks marks = marks16(chars + size - 16, delimiter, quotes);
+        const uint32_t hits = (marks.delimiters | marks.quotes) >> (16 - (size - i));
+        return hits ? i + size_t(std::countr_zero(hits)) : size;
+    }
 #endif
     if constexpr (std::endian::native == std::endian::little) {
         const uint64_t d = spread(delimiter);
