@@ -150,6 +150,113 @@ uint32_t noteChildren(const CNode* top, Pass pass, std::vector<Noted>& noted) {
     return ranks;
 }
 
+// Asks for the line or two that hold a node's type and its sibling and child links (see warm;
+// the parent link is not asked for).
+void warmLinks(const CNode* n) {
+    const char* at = reinterpret_cast<const char*>(n);
+    __builtin_prefetch(at + sizeof(CAtom) - 16);
+    __builtin_prefetch(at + sizeof(CItem) + 7);
+}
+
+// The nodes a counting walk has still to read, oldest first: a ring that doubles when full.
+// Each node is asked for as it comes in.
+class NodeQueue {
+public:
+    bool empty() const { return head_ == tail_; }
+    size_t size() const { return tail_ - head_; }
+    void push(CNode* n) {
+        if (size() == ring_.size()) grow();
+        warmLinks(n);
+        ring_[tail_++ & (ring_.size() - 1)] = n;
+    }
+    CNode* pop() { return ring_[head_++ & (ring_.size() - 1)]; }
+
+private:
+    void grow() {
+        std::vector<CNode*> larger(ring_.size() * 2);
+        for (size_t i = 0; i < size(); ++i) larger[i] = ring_[(head_ + i) & (ring_.size() - 1)];
+        tail_ = size();
+        head_ = 0;
+        ring_.swap(larger);
+    }
+
+    std::vector<CNode*> ring_ = std::vector<CNode*>(64);
+    size_t head_ = 0;
+    size_t tail_ = 0;
+};
+
+// Nodes a counting walk keeps queued before it reads the oldest: enough for their lines to
+// arrive meanwhile.
+constexpr size_t kQueued = 16;
+// Siblings a counting walk reads one after the other before it reads their run from its far
+// end as well.
+constexpr uint32_t kLongRun = 8;
+
+// The number of children that noteChildren notes, found without noting them. A count does not
+// depend on order, so this walk need not wait on memory at every node as one in document order
+// does, where each node names the next only once it has arrived. It follows one sibling run,
+// and puts every other node it learns of (a first child, or the next sibling of a queued node)
+// in the queue; it reads the oldest queued node only once the queue is long. When the run
+// ends, the oldest queued node starts the next. A long run is read from both ends at once, two
+// chains of loads in place of one.
+template <class Pass>
+uint32_t countChildren(const CNode* top, Pass pass) {
+    uint32_t count = 0;
+    const auto countAll = [&](const CNode* parent) {
+        for (CNode* c = firstChild(parent); c; c = static_cast<CNode*>(c->NextRaw())) {
+            if (pass(c)) ++count;
+        }
+    };
+    const uint16_t type = top->NodeType();
+    if (type != ELEMENT_NODE && type != DOCUMENT_NODE) {
+        countAll(top);
+        return count;
+    }
+    NodeQueue queue;
+    const auto visit = [&](CNode* n) {
+        if (pass(n)) ++count;
+        CNode* child = firstChild(n);
+        if (!child) return;
+        // A node the walk does not enter still gives its children to the second step.
+        if (isElement(n)) {
+            queue.push(child);
+        } else {
+            countAll(n);
+        }
+    };
+    // The run's next node to read and, once the run has proved long, its last one not yet read.
+    CNode* run = firstChild(top);
+    CNode* last = nullptr;
+    uint32_t walked = 0;
+    for (;;) {
+        if (!run) {
+            if (queue.empty()) return count;
+            run = queue.pop();
+            last = nullptr;
+            walked = 0;
+        }
+        visit(run);
+        CNode* next = static_cast<CNode*>(run->NextRaw());
+        if (!last) {
+            if (next && ++walked == kLongRun) last = static_cast<CNode*>(parentOf(run)->TailRaw());
+        } else if (run == last) {
+            next = nullptr;
+        } else {
+            visit(last);
+            if (next == last) next = nullptr;
+            last = static_cast<CNode*>(last->PrevRaw());
+        }
+        run = next;
+        if (run) warmLinks(run);
+        if (run && last && last != run) warmLinks(last);
+        while (queue.size() > kQueued) {
+            CNode* n = queue.pop();
+            visit(n);
+            if (CNode* after = static_cast<CNode*>(n->NextRaw())) queue.push(after);
+        }
+    }
+}
+
 }  // namespace
 
 // ---- decoding the fields ----
@@ -391,6 +498,12 @@ void XPathEngine::walkThenStep(const Step& step, CNode* top, Nodes& result) {
         for (; begin < ends[r]; ++begin) result.push_back(sorted[begin]);
         applyPredicates(step, result, from);
     }
+}
+
+uint32_t XPathEngine::countThenChild(const NodeTest& test, CNode* top) {
+    uint32_t count = 0;
+    withPass(test, [&](auto pass) { count = countChildren(top, pass); });
+    return count;
 }
 
 void XPathEngine::downInBackOrder(Nodes& list, CNode* node, const NodeTest& test) {

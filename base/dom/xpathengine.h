@@ -158,6 +158,9 @@ private:
     // Appends what the step gives from the node and, when it is an element or a document, from
     // every node below it, in document order.
     void walkThenStep(const Step& step, CNode* top, Nodes& result);
+    // Whether the step just read is a child step without predicates whose nodes the count()
+    // right after its path only counts: count(//name) and the like.
+    bool onlyCounted(const Step& step) const;
     // The value stack must hold n items (an argument marker counts), else XPE_OPERANDS.
     void needOperands(int32_t n) const;
     // Pops the value stack; the item must be a node set, else XPE_NOTNODESET.
@@ -306,6 +309,8 @@ private:
     // leaf: in document order, and in reverse document order.
     static void downInDocOrder(Nodes& list, CNode* node, const NodeTest& test);
     static void downInBackOrder(Nodes& list, CNode* node, const NodeTest& test);
+    // The number of nodes walkThenStep appends for a child step without predicates.
+    static uint32_t countThenChild(const NodeTest& test, CNode* top);
     // Whether the loaded code may create nodes: only child and attribute steps, and predicates
     // that compare one attribute with a literal.
     bool creatable() const;

@@ -242,12 +242,31 @@ void XPathEngine::evalDescendantsThenStep(const Field& first, const CXPathItem& 
     CXPathItem* skipped = fieldItem(first);
     skipped->beginNodes();
     contextStack_->PushX(skipped);
+    const uint32_t count = context.NodeCount();
+    if (onlyCounted(next)) {
+        uint32_t nodes = 0;
+        for (uint32_t i = 0; i < count; ++i) nodes += countThenChild(next.test, context.NodeAt(i));
+        // The path's end, then count() with the number in place of the node set it would pop.
+        evalUnwind();
+        valueStack_->Pop();
+        valueStack_->PushD(double(nodes));
+        getEvalToken();
+        return;
+    }
     CXPathItem* item = fieldItem(second);
     Nodes& result = item->beginNodes();
-    const uint32_t count = context.NodeCount();
     for (uint32_t i = 0; i < count; ++i) walkThenStep(next, context.NodeAt(i), result);
     item->endNodes();
     valueStack_->PushX(item);
+}
+
+// The path's end and the call follow the step, and the call's argument marker is on top of
+// the value stack: the node set is the call's one argument.
+bool XPathEngine::onlyCounted(const Step& step) const {
+    return step.axis == Axis::child && step.predicates.empty() && tokenType_ == XP_UNWIND &&
+           evalIndex_ < evalEnd_ && code_[evalIndex_].code == XP_FUNCTION &&
+           code_[evalIndex_].text == "count" && !valueStack_->IsEmpty() &&
+           valueStack_->TypeAtTOS() == XP_ARGMARK;
 }
 
 void XPathEngine::evalPath() {

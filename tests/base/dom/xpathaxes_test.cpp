@@ -114,6 +114,65 @@ TEST_F(XPathAxes, DescendantsThenAStepAsOneWalk) {
     EXPECT_EQ(Select(xpath, nested, "//a//b"), "b=t3 b b b b b");
 }
 
+// count() of a path that ends in "//" and a step counts the walk's nodes without listing them:
+// the same number as the path's node set, duplicates included, from any context and inside
+// predicates; any other argument list keeps its error.
+TEST_F(XPathAxes, CountingDescendantsThenAStep) {
+    TPtr<CDocument> nested =
+        xpathtest::Document("<a><a>t1<b/><a><b/>t2<!--c--><p:b/></a></a><b>t3</b><a x=\"1\"/></a>");
+    CNode* inner = nested->FirstChildPtr()->FirstChildPtr();
+    const struct {
+        const char* name;
+        CNode* context;
+        const char* path;
+    } cases[] = {
+        {"elements", nested, "//*"},           {"named", nested, "//b"},
+        {"prefixed", nested, "//p:*"},         {"texts", nested, "//text()"},
+        {"every node", nested, "//node()"},    {"nobody", nested, "//none"},
+        {"nested contexts", nested, "//a//b"}, {"relative", inner, ".//b"},
+        {"from an element", inner, "//a"},     {"with a predicate", nested, "//a[2]"},
+        {"attributes", nested, "//@x"},        {"a step after", nested, "//a/b"},
+        {"a union", nested, "//a | //b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPtr<CNodeList> nodes = xpath.SelectNodes(c.context, c.path);
+        ASSERT_EQ(xpath.Error(), 0u);
+        const std::string count = "count(" + std::string(c.path) + ")";
+        TPtr<CXPathItem> value = xpath.Evaluate(c.context, count.c_str());
+        ASSERT_TRUE(value) << xpath.Error();
+        EXPECT_EQ(stringOf(value), std::to_string(nodes->Length()));
+    }
+    // Lists of every length up to well past the walk's queue, some items with children.
+    std::string markup = "<r>";
+    for (int32_t length = 0; length <= 40; ++length) {
+        markup += "<l>";
+        for (int32_t i = 0; i < length; ++i) markup += i % 3 == 0 ? "<i>t<j/></i>" : "<i/>";
+        markup += "</l>";
+    }
+    markup += "</r>";
+    TPtr<CDocument> wide = xpathtest::Document(markup.c_str());
+    CNode* list = wide->FirstChildPtr()->LastChildPtr();
+    for (CNode* context : {static_cast<CNode*>(wide), list}) {
+        for (const char* path : {"//*", "//i", "//j", "//text()", "//node()", "//l//i", ".//i"}) {
+            SCOPED_TRACE(path);
+            const std::string count = "count(" + std::string(path) + ")";
+            TPtr<CXPathItem> value = xpath.Evaluate(context, count.c_str());
+            ASSERT_TRUE(value) << xpath.Error();
+            EXPECT_EQ(stringOf(value), std::to_string(xpath.SelectNodes(context, path)->Length()));
+        }
+    }
+    // Inside predicates, beside the same counts taken apart.
+    EXPECT_EQ(Select(xpath, nested, "//a[count(.//b) = 2]"), "a");
+    EXPECT_EQ(Select(xpath, nested, "//*[count(//b) = 3]"), Select(xpath, nested, "//*"));
+    EXPECT_EQ(Select(xpath, nested, "//a[count(.//b) >= count(*)]"),
+              Select(xpath, nested, "//a[count(./descendant-or-self::node()['x']/b) >= count(*)]"));
+    for (const char* wrong : {"count(//b, //a)", "count(1, //a)", "count(//b, 1)"}) {
+        EXPECT_FALSE(xpath.Evaluate(nested, wrong)) << wrong;
+        EXPECT_EQ(xpath.Error(), XPE_OPERANDS) << wrong;
+    }
+}
+
 TEST_F(XPathAxes, UnknownAxisIsAnError) {
     for (const char* expression : {"/a/Namespace::x", "/a/sibling::node()", "/a/b/Child::d"}) {
         EXPECT_EQ(Select(xpath, doc, expression), "error 2807") << expression;
