@@ -495,35 +495,24 @@ void MakeKey(char* outKey, const char* domain, const char* targetType, const cha
 uint8_t MapChar(char c) { return kCharClasses[(unsigned char)c]; }
 
 // Declared with the hashed list; here, beside the classes it reads for every character.
-// Each character maps h to h * m + c (m 43 for a character of a class, else 1 with c 0), so
-// four characters make one such step whose factors do not wait for h: the chain of
-// multiplications through h is a quarter as long, and the result is the same.
-uint32_t TextHash(std::string_view text) {
-    if (text.empty()) return 0;
-    // A text that stops at a NUL hashes as the text before it.
-    if (const void* nul = std::memchr(text.data(), '\0', text.size()))
-        text = text.substr(0, size_t(static_cast<const char*>(nul) - text.data()));
-    const auto* chars = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t size = text.size();
+uint32_t TextHash(const char* text) {
     uint32_t h = 0;
-    size_t i = 0;
-    for (; i + 4 <= size; i += 4) {
-        uint32_t m[4];
-        uint32_t c[4];
-        for (size_t k = 0; k < 4; ++k) {
-            c[k] = kCharClasses[chars[i + k]];
-            m[k] = c[k] ? 43 : 1;
-        }
-        const uint32_t add = ((c[0] * m[1] + c[1]) * m[2] + c[2]) * m[3] + c[3];
-        h = h * (m[0] * m[1] * m[2] * m[3]) + add;
-    }
-    for (; i < size; ++i) {
-        if (const uint8_t c = kCharClasses[chars[i]]) h = h * 43 + c;
+    if (!text) return h;
+    for (; *text; ++text) {
+        if (const uint8_t c = kCharClasses[(unsigned char)*text]) h = h * 43 + c;
     }
     return h;
 }
 
-uint32_t TextHash(const char* text) { return text ? TextHash(std::string_view(text)) : 0; }
+// A text that stops at a NUL hashes as the text before it.
+uint32_t TextHash(std::string_view text) {
+    uint32_t h = 0;
+    for (const char ch : text) {
+        if (!ch) break;
+        if (const uint8_t c = kCharClasses[(unsigned char)ch]) h = h * 43 + c;
+    }
+    return h;
+}
 
 bool IsNumber(const char* text) {
     if (StrEmpty(text)) return false;

@@ -238,8 +238,8 @@ TEST(Map, HashIgnoresCaseAndCharactersWithoutClass) {
     EXPECT_EQ(TextHash("z9._"), ((42u * 43 + 9) * 43 + 12) * 43 + 13);
 }
 
-// The hash taken character by character, as the rule states it, against the one in use, on
-// texts of every length around the steps it takes, of characters with and without a class.
+// The hash as the rule states it against the one in use, on texts of many lengths of
+// characters with and without a class, and on views that hold a NUL.
 TEST(Map, TextHashFollowsItsRuleOnEveryText) {
     const auto byRule = [](const std::string& text) {
         uint32_t h = 0;
