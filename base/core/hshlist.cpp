@@ -93,9 +93,7 @@ void CHshList::SetBucket(uint16_t i, TPtr<CList> bucket) {
 CList* CHshList::select(void* key) {
     const int16_t i = hash(key);
     TL_ASSERT(i >= 0 && i < size_);
-    const EntriesAhead& ahead = buckets_[i].ahead;
-    for (uint32_t line = 0; line < ahead.lines; ++line)
-        __builtin_prefetch(static_cast<const char*>(ahead.entries) + line * 64);
+    buckets_[i].ahead.ReadAhead();
     addTable(uint16_t(i));
     list_ = buckets_[i].list.Ptr();
     return list_;

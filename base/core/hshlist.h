@@ -16,12 +16,26 @@
 uint32_t TextHash(const char* text);
 uint32_t TextHash(std::string_view text);
 
-// Where a bucket's entries past those it holds itself lie, kept by its table beside the bucket
-// handles so that a look-up asks for them together with the bucket rather than after it. Only
-// read ahead through, never read: a stale one costs time, not a result.
+// Where a bucket's entries past those it holds itself lie, and its first item when a look-up
+// must ask that item whether it matches, kept by its table beside the bucket handles so that a
+// look-up asks for them together with the bucket rather than after it. Only read ahead through,
+// never read: a stale one costs time, not a result.
 struct EntriesAhead {
-    const void* entries = nullptr;
-    uint32_t lines = 0;
+    // The entries' address (a multiple of 8), with the number of lines to ask for less one in
+    // its three low bits; 0 for none.
+    uintptr_t entries = 0;
+    const void* first = nullptr;
+
+    void ReadAhead() const {
+        if (first) {
+            __builtin_prefetch(first);
+            __builtin_prefetch(static_cast<const char*>(first) + 64);
+        }
+        if (!entries) return;
+        const char* begin = reinterpret_cast<const char*>(entries & ~uintptr_t(7));
+        for (uintptr_t line = 0; line <= (entries & 7); ++line)
+            __builtin_prefetch(begin + line * 64);
+    }
 };
 
 // Beside a bucket, its items in the bucket's order with the full hash of each item's key, so
@@ -82,6 +96,7 @@ public:
             unknown_ += uint32_t(entry.known) - uint32_t(known);
             entry = Entry{item, hash, known};
         }
+        tell();
     }
     // The position (1-based) of the first item from position from on that may answer to a
     // key of that hash and that the test accepts; 0 when there is none.
@@ -135,6 +150,8 @@ private:
     static constexpr size_t kAhead = 8;
     // How many cache lines of entries past those held a find fetches at once.
     static constexpr size_t kEntryLines = 8;
+    // The line count rides in the low bits of the entries' address.
+    static_assert(alignof(Entry) >= 8 && kEntryLines <= 8);
     static bool candidate(const Entry& entry, uint32_t hash) {
         return !entry.known || entry.hash == hash;
     }
@@ -149,11 +166,12 @@ private:
     }
     void tell() const {
         if (!slot_) return;
-        const bool more = count_ > kHeld;
-        slot_->entries = more ? more_.data() : nullptr;
-        slot_->lines = more ? uint32_t(std::min<size_t>(
-                                  ((count_ - kHeld) * sizeof(Entry) + 63) / 64, kEntryLines))
-                            : 0;
+        slot_->first = count_ && !held_[0].known ? held_[0].item : nullptr;
+        slot_->entries = 0;
+        if (count_ <= kHeld) return;
+        const size_t lines =
+            std::min<size_t>(((count_ - kHeld) * sizeof(Entry) + 63) / 64, kEntryLines);
+        slot_->entries = reinterpret_cast<uintptr_t>(more_.data()) | (lines - 1);
     }
     Entry& operator[](size_t i) { return i < kHeld ? held_[i] : more_[i - kHeld]; }
     const Entry& operator[](size_t i) const { return i < kHeld ? held_[i] : more_[i - kHeld]; }
