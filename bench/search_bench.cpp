@@ -2,7 +2,9 @@
 // nodes of 60 words each, drawn with a Zipf law from 3,000 made-up stems with English endings.
 // The book's word index is a stemmed "ndx" book beside it; FTS5 holds the texts in one table.
 // Each iteration runs twelve queries of one, two or three words (AND, OR and BUTNOT, words of
-// rare, middling and common stems) and walks every hit; SQLite's statement is prepared once.
+// rare, middling and common stems) and walks every hit's location (node or row id); SQLite's
+// statement is prepared once. BM_SearchItems walks the hits' items instead, which the find list
+// makes when first asked for them.
 // Before timing, every query's hits are checked to be the same nodes in both.
 //
 // The files go to the folder named by TOLVANE_BENCH_DIR, /dev/shm by default.
@@ -235,11 +237,16 @@ void checkSameHits(Stores& s) {
     for (size_t n = 1; n <= 3; ++n) {
         for (size_t q = 0; q < s.ours[n].size(); ++q) {
             TPtr<CFindList> hits = search->Search(kDomain, s.ours[n][q].c_str(), false);
-            if (!hits) fail("no result for " + s.ours[n][q]);
+            std::vector<uint32_t> locations;
+            if (!hits || !search->SearchNodes(kDomain, s.ours[n][q].c_str(), false, locations))
+                fail("no result for " + s.ours[n][q]);
+            std::vector<uint32_t> items;
             std::set<int> nodes;
             for (CItem* p = hits->HeadRaw(); p; p = p->NextRaw()) {
-                nodes.insert(s.nodeAt.at(static_cast<CFindItem*>(p)->GetRef()->Loc()));
+                items.push_back(static_cast<CFindItem*>(p)->GetRef()->Loc());
+                nodes.insert(s.nodeAt.at(items.back()));
             }
+            if (items != locations) fail("items and locations differ for " + s.ours[n][q]);
             if (nodes != ftsHits(s, s.theirs[n][q])) fail("different hits for " + s.ours[n][q]);
         }
     }
@@ -259,6 +266,26 @@ Stores& stores() {
 }
 
 void BM_Search(benchmark::State& state) {
+    Stores& s = stores();
+    const std::vector<std::string>& queries = s.ours[size_t(state.range(0))];
+    TPtr<CSearch> search = new CSearch(TPtr<CBook>(s.book));
+    std::vector<uint32_t> found;
+    int64_t hits = 0;
+    for (auto _ : state) {
+        for (const std::string& query : queries) {
+            search->SearchNodes(kDomain, query.c_str(), false, found);
+            for (const uint32_t location : found) {
+                benchmark::DoNotOptimize(location);
+                ++hits;
+            }
+        }
+    }
+    state.counters["hits/query"] =
+        double(hits) / double(state.iterations()) / double(queries.size());
+}
+
+// The same searches as find lists, read through their hits' items.
+void BM_SearchItems(benchmark::State& state) {
     Stores& s = stores();
     const std::vector<std::string>& queries = s.ours[size_t(state.range(0))];
     TPtr<CSearch> search = new CSearch(TPtr<CBook>(s.book));
@@ -295,12 +322,15 @@ void BM_FTS5(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Search)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchItems)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FTS5)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(
-        argc, argv,
-        {{"BM_Search/1", "BM_FTS5/1"}, {"BM_Search/2", "BM_FTS5/2"}, {"BM_Search/3", "BM_FTS5/3"}});
+    return bench::RunWithRatios(argc, argv,
+                                {{"BM_Search/1", "BM_FTS5/1"},
+                                 {"BM_Search/2", "BM_FTS5/2"},
+                                 {"BM_Search/3", "BM_FTS5/3"},
+                                 {"BM_SearchItems/1", "BM_FTS5/1"}});
 }

@@ -150,3 +150,25 @@ bool CFindList::GetNames(TPtr<CBook> book) {
     }
     return true;
 }
+
+// The hits and their references are carved from counted blocks: they are many, and mostly go
+// together. One reference is moved along the locations and copied by each hit.
+void CFindList::FindInsertNodes(const TPtr<CBook>& book, const std::vector<uint32_t>& locations) {
+    TPtr<CRef> node = new CRef;
+    BlockArena arena;
+    BlockArena::Use carving(&arena);
+    for (const uint32_t location : locations) {
+        if (location == 0) continue;
+        node->Loc(location);
+        insertItem(new CFindItem(book, node, "", 0), atTail);
+    }
+}
+
+std::vector<uint32_t> CFindList::Locations() const {
+    std::vector<uint32_t> nodes;
+    nodes.reserve(size_t(Number()));
+    for (CItem* p = HeadRaw(); p; p = p->NextRaw()) {
+        nodes.push_back(static_cast<CFindItem*>(p)->GetRef()->Loc());
+    }
+    return nodes;
+}

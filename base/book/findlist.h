@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "base/book/book.h"
 #include "base/book/ref.h"
@@ -36,10 +37,11 @@ public:
     std::string GetName() const { return hasName_ ? name_ : std::string(); }
     bool HasName() const { return hasName_; }
 
-    TPtr<CBook> GetBook() const { return book_; }
+    // The hit's book and its own reference (shared), as handles that live as long as the hit
+    // holds them: a walk over many hits reads them without taking a hold on each.
+    const TPtr<CBook>& GetBook() const { return book_; }
     void SetBook(const TPtr<CBook>& book) { book_ = book; }
-    // The hit's own reference (shared).
-    TPtr<CRef> GetRef() const { return ref_; }
+    const TPtr<CRef>& GetRef() const { return ref_; }
     // Gives the caller's reference the hit's location.
     void GetRef(TPtr<CRef> ref) const;
     // False for an empty handle.
@@ -88,6 +90,12 @@ public:
     // manifest that cannot be read ends the walk with errFindManifest (hits named before keep
     // their names).
     bool GetNames(TPtr<CBook> book);
+
+    // Appends a hit for each location but 0, in order, as FindInsert does with no name and
+    // position 0.
+    void FindInsertNodes(const TPtr<CBook>& book, const std::vector<uint32_t>& locations);
+    // The location of every hit, in order.
+    std::vector<uint32_t> Locations() const;
 
 private:
     uint32_t error_ = 0;

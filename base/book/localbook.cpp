@@ -198,6 +198,20 @@ bool CLocalBook::Open() {
     return true;
 }
 
+bool CLocalBook::ReadInfo() {
+    SetError(0);
+    if (!file_->FileIsOpen()) return Fail(errBookOpen);
+    if (!takeLock(0, doWait)) return false;
+    TPtr<CBookInfo> header = new CBookInfo(CBookInfo::kBookHeaderSize);
+    const bool read = header->ReadFile(file_, true);
+    const uint32_t readError = file_->Error();
+    file_->Unlock(0, 1);
+    if (!read) return Fail(readError ? readError : errBookOpen);
+    GetBookInfo()->NewRecord(TPtr<CRecord>(header));
+    GetBookInfo()->SetDirty(false);
+    return true;
+}
+
 bool CLocalBook::Close() {
     SetError(0);
     if (!locks_->IsEmpty()) {

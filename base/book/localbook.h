@@ -68,6 +68,10 @@ public:
     bool Open() override;
     // Releases held locks, writes a changed header, closes the file.
     bool Close() override;
+    // Reads the header of the open book again, under the book lock, into the book's
+    // information: another process may have written it since Open. False, keeping the
+    // information as it was, when it cannot be read.
+    bool ReadInfo();
     bool IsOpen() const { return file_->FileIsOpen(); }
     // Writes the header under the book lock; false when the book is not open.
     bool UpdateInfo() override;

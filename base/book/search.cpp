@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "base/book/localbook.h"
 #include "base/core/assert.h"
-#include "base/core/blockarena.h"
 #include "base/core/paths.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
@@ -24,8 +24,58 @@ std::string indexName(const char* bookName) {
     return name + ".ndx";
 }
 
+// Whether each location is greater than the one before: a key's chain lists its nodes in the
+// order they were keyed, which is mostly the order the book made them in, so this is common.
+bool ascending(const std::vector<uint32_t>& nodes) {
+    return std::adjacent_find(nodes.begin(), nodes.end(), std::greater_equal<uint32_t>()) ==
+           nodes.end();
+}
+
+// A location and its place in a list.
+struct Placed {
+    uint32_t location;
+    uint32_t at;
+};
+
+// The list's locations with their places, by location (equal ones in list order), when it is
+// made of a few runs in order, as an index's chain followed by the book's, or a combination of
+// such: merging them takes a few passes. False for more runs, which a hash handles better.
+bool byLocation(const std::vector<uint32_t>& nodes, std::vector<Placed>& sorted) {
+    constexpr size_t kFewRuns = 4;
+    size_t starts[kFewRuns] = {0};
+    size_t runs = 1;
+    for (size_t i = 1; i < nodes.size(); ++i) {
+        if (nodes[i] >= nodes[i - 1]) continue;
+        if (runs == kFewRuns) return false;
+        starts[runs++] = i;
+    }
+    sorted.resize(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) sorted[i] = Placed{nodes[i], uint32_t(i)};
+    const auto before = [](const Placed& a, const Placed& b) { return a.location < b.location; };
+    for (size_t run = 1; run < runs; ++run) {
+        const size_t end = run + 1 < runs ? starts[run + 1] : sorted.size();
+        std::inplace_merge(sorted.begin(), sorted.begin() + ptrdiff_t(starts[run]),
+                           sorted.begin() + ptrdiff_t(end), before);
+    }
+    return true;
+}
+
 // Keeps the first of each location.
 void dropRepeats(std::vector<uint32_t>& nodes) {
+    if (ascending(nodes)) return;
+    std::vector<Placed> sorted;
+    if (byLocation(nodes, sorted)) {
+        std::vector<bool> repeat(nodes.size(), false);
+        for (size_t i = 1; i < sorted.size(); ++i) {
+            if (sorted[i].location == sorted[i - 1].location) repeat[sorted[i].at] = true;
+        }
+        size_t kept = 0;
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            if (!repeat[i]) nodes[kept++] = nodes[i];
+        }
+        nodes.resize(kept);
+        return;
+    }
     LocationIndex seen;
     seen.reserve(nodes.size());
     const auto kept = std::remove_if(nodes.begin(), nodes.end(),
@@ -101,6 +151,17 @@ int16_t CSearchHash::Bucket(uint32_t location, int16_t size) {
 std::vector<bool> CSearchHash::found(const std::vector<uint32_t>& left,
                                      const std::vector<uint32_t>& right) {
     std::vector<bool> keep(left.size(), false);
+    std::vector<Placed> lefts;
+    std::vector<Placed> rights;
+    if (byLocation(left, lefts) && byLocation(right, rights)) {
+        size_t r = 0;
+        for (const Placed& node : lefts) {
+            while (r < rights.size() && rights[r].location < node.location) ++r;
+            if (r == rights.size()) break;
+            if (rights[r].location == node.location) keep[node.at] = true;
+        }
+        return keep;
+    }
     LocationIndex index;
     uint32_t at = 0;
     if (right.size() <= left.size()) {
@@ -117,44 +178,63 @@ std::vector<bool> CSearchHash::found(const std::vector<uint32_t>& left,
     return keep;
 }
 
-std::vector<uint32_t> CSearchHash::And(const std::vector<uint32_t>& left,
-                                       const std::vector<uint32_t>& right) const {
+std::vector<uint32_t> CSearchHash::AndKept(const std::vector<uint32_t>& left,
+                                           const std::vector<uint32_t>& right) {
     const std::vector<bool> inRight = found(left, right);
     std::vector<uint32_t> kept;
     for (size_t i = 0; i < left.size(); ++i) {
         if (inRight[i]) kept.push_back(left[i]);
     }
-    return inBucketOrder(kept);
+    return kept;
 }
 
-std::vector<uint32_t> CSearchHash::Or(const std::vector<uint32_t>& left,
-                                      const std::vector<uint32_t>& right) const {
+std::vector<uint32_t> CSearchHash::OrKept(const std::vector<uint32_t>& left,
+                                          const std::vector<uint32_t>& right) {
     const std::vector<bool> inLeft = found(right, left);
     std::vector<uint32_t> kept = left;
     for (size_t i = 0; i < right.size(); ++i) {
         if (!inLeft[i]) kept.push_back(right[i]);
     }
-    return inBucketOrder(kept);
+    return kept;
 }
 
-std::vector<uint32_t> CSearchHash::ButNot(const std::vector<uint32_t>& left,
-                                          const std::vector<uint32_t>& right) const {
+std::vector<uint32_t> CSearchHash::ButNotKept(const std::vector<uint32_t>& left,
+                                              const std::vector<uint32_t>& right) {
     const std::vector<bool> inRight = found(left, right);
     std::vector<uint32_t> kept;
     for (size_t i = 0; i < left.size(); ++i) {
         if (!inRight[i]) kept.push_back(left[i]);
     }
-    return inBucketOrder(kept);
+    return kept;
 }
 
-// A stable counting sort by bucket, the last bucket first.
-std::vector<uint32_t> CSearchHash::inBucketOrder(const std::vector<uint32_t>& nodes) const {
+std::vector<uint32_t> CSearchHash::And(const std::vector<uint32_t>& left,
+                                       const std::vector<uint32_t>& right) const {
+    return InBucketOrder(AndKept(left, right));
+}
+
+std::vector<uint32_t> CSearchHash::Or(const std::vector<uint32_t>& left,
+                                      const std::vector<uint32_t>& right) const {
+    return InBucketOrder(OrKept(left, right));
+}
+
+std::vector<uint32_t> CSearchHash::ButNot(const std::vector<uint32_t>& left,
+                                          const std::vector<uint32_t>& right) const {
+    return InBucketOrder(ButNotKept(left, right));
+}
+
+// A stable counting sort by bucket, the last bucket first; a list already in that order, as
+// what is left of one, stays as it is.
+std::vector<uint32_t> CSearchHash::InBucketOrder(std::vector<uint32_t> nodes) const {
     std::vector<int16_t> buckets(nodes.size());
-    std::vector<size_t> start(size_t(size_) + 1, 0);
+    bool inOrder = true;
     for (size_t i = 0; i < nodes.size(); ++i) {
         buckets[i] = Bucket(nodes[i], size_);
-        ++start[size_t(size_ - 1 - buckets[i]) + 1];
+        if (i > 0 && buckets[i] > buckets[i - 1]) inOrder = false;
     }
+    if (inOrder) return nodes;
+    std::vector<size_t> start(size_t(size_) + 1, 0);
+    for (const int16_t bucket : buckets) ++start[size_t(size_ - 1 - bucket) + 1];
     for (size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
     std::vector<uint32_t> ordered(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) {
@@ -169,22 +249,35 @@ CSearch::CSearch(TPtr<CBook> book) : book_(book) {
 }
 
 TPtr<CFindList> CSearch::Search(const char* domain, const char* query, bool flag) {
+    if (book_->Isa(iRemoteBook)) {
+        return startSearch(domain, query) ? remoteSearch(query, flag) : TPtr<CFindList>();
+    }
+    std::vector<uint32_t> nodes;
+    if (!SearchNodes(domain, query, flag, nodes)) return TPtr<CFindList>();
+    TPtr<CFindList> hits = new CFindList;
+    hits->FindInsertNodes(book_, nodes);
+    return hits;
+}
+
+bool CSearch::SearchNodes(const char* domain, const char* query, bool flag,
+                          std::vector<uint32_t>& nodes) {
+    nodes.clear();
+    if (!startSearch(domain, query)) return false;
+    if (book_->Isa(iRemoteBook)) {
+        TPtr<CFindList> hits = remoteSearch(query, flag);
+        if (hits) nodes = hits->Locations();
+        return bool(hits);
+    }
+    std::string postfix;
+    TPtr<CBook> index;
+    return parse(query, postfix) && !postfix.empty() && openIndex(index) &&
+           evaluate(postfix, index, nodes);
+}
+
+bool CSearch::startSearch(const char* domain, const char* query) {
     SetError(0);
     domain_ = domain ? domain : "";
-    if (StrEmpty(query)) return TPtr<CFindList>();
-    if (book_->Isa(iRemoteBook)) return remoteSearch(query, flag);
-    std::string postfix;
-    if (!parse(query, postfix) || postfix.empty()) return TPtr<CFindList>();
-    TPtr<CBook> index;
-    if (!openIndex(index)) return TPtr<CFindList>();
-    TPtr<CFindList> hits = evaluate(postfix, index);
-    if (indexOpened_) {
-        // Only read from: a failing close loses nothing.
-        index->Close();
-        index->Error();
-        indexOpened_ = false;
-    }
-    return hits;
+    return !StrEmpty(query);
 }
 
 // The book answers the query itself; a failure it reports is this search's.
@@ -201,34 +294,58 @@ TPtr<CFindList> CSearch::remoteSearch(const char* query, bool flag) {
 
 // A query whose parts do not pair up answers nothing, and says so unless a lookup has already
 // given the reason: no hits and no error would read as a query that matched nothing.
-TPtr<CFindList> CSearch::malformed() {
+bool CSearch::malformed() {
     if (Error() == 0) SetError(errSearchOperand);
-    return TPtr<CFindList>();
+    return false;
 }
 
+// The index stays open from one search to the next while its name leads to the same file;
+// another process may change that file meanwhile, so its header, which says whether words are
+// stemmed, is read again under the book lock for every search, and its keys are read from the
+// file at each lookup.
 bool CSearch::openIndex(TPtr<CBook>& index) {
-    indexOpened_ = false;
     stemming_ = false;
     index = book_;
     const std::string name = indexName(book_->NamePtr());
+    uint64_t device = 0;
+    uint64_t file = 0;
     uint32_t ignored = 0;
-    if (name.empty() || !FileExists(name.c_str(), ignored)) return true;
-    TPtr<CLocalBook> local = new CLocalBook(name.c_str());
-    if (!local->Open()) {
-        // Searched without it, the query would quietly miss every word the index holds.
-        const uint32_t code = local->Error();
-        SysLog::Log('D', "CSearch.Search: Could not open the word index %s (%lu)", name.c_str(),
-                    static_cast<unsigned long>(code));
-        return Fail(code != 0 ? code : errBookOpen);
+    if (name.empty() || !FileIdentity(name.c_str(), device, file, ignored)) {
+        closeIndex();
+        return true;
     }
-    indexOpened_ = true;
-    stemming_ = EqualNoCase(local->GetInfoField("stem"), "true");
+    const bool same = index_ && name == indexName_ && device == indexDevice_ && file == indexFile_;
+    if (!same || !index_->ReadInfo()) {
+        closeIndex();
+        TPtr<CLocalBook> local = new CLocalBook(name.c_str());
+        if (!local->Open()) {
+            // Searched without it, the query would quietly miss every word the index holds.
+            const uint32_t code = local->Error();
+            SysLog::Log('D', "CSearch.Search: Could not open the word index %s (%lu)", name.c_str(),
+                        static_cast<unsigned long>(code));
+            return Fail(code != 0 ? code : errBookOpen);
+        }
+        index_ = local;
+        indexName_ = name;
+        indexDevice_ = device;
+        indexFile_ = file;
+    }
+    stemming_ = EqualNoCase(index_->GetInfoField("stem"), "true");
     if (!stemmer_) stemmer_ = new CStem;
-    index = TPtr<CBook>(local);
+    index = TPtr<CBook>(index_);
     return true;
 }
 
-TPtr<CFindList> CSearch::evaluate(const std::string& postfix, TPtr<CBook> index) {
+// Only read from: a failing close loses nothing.
+void CSearch::closeIndex() {
+    if (!index_) return;
+    index_->Close();
+    index_->Error();
+    index_ = TPtr<CLocalBook>();
+}
+
+bool CSearch::evaluate(const std::string& postfix, TPtr<CBook> index,
+                       std::vector<uint32_t>& nodes) {
     const std::vector<std::string> symbols = splitPostfix(postfix);
     Stack stack;
     for (size_t at = 0; at < symbols.size(); ++at) {
@@ -252,17 +369,10 @@ TPtr<CFindList> CSearch::evaluate(const std::string& postfix, TPtr<CBook> index)
         if (!done) return malformed();
     }
     if (stack.size() != 1) return malformed();
-    TPtr<CFindList> hits = new CFindList;
-    TPtr<CRef> node = new CRef;
-    // The hits and their references are carved from counted blocks: a search makes many at
-    // once, and they mostly go together.
-    BlockArena arena;
-    BlockArena::Use carving(&arena);
-    for (const uint32_t location : stack.back()->hits) {
-        node->Loc(location);
-        hits->FindInsert(book_, node, "", 0);
-    }
-    return hits;
+    TPtr<CSearchItem> result = stack.back();
+    nodes = result->combined ? CSearchHash(kHashSize).InBucketOrder(std::move(result->hits))
+                             : std::move(result->hits);
+    return true;
 }
 
 // The hits of the operand's key in the word index (stemmed when the index asks for it) and in
@@ -306,15 +416,17 @@ bool CSearch::lookUp(std::vector<uint32_t>& nodes, TPtr<CBook> book, const std::
     return false;
 }
 
-// The left operand, holding the nodes the operator keeps, goes back on the stack.
+// The left operand, holding the nodes the operator keeps, goes back on the stack. Ordering by
+// bucket keeps the order of the nodes within each bucket, and a combination only ever looks at
+// that order, so only the last result is ordered.
 bool CSearch::combine(Stack& stack, Operator op) {
     if (stack.size() < 2) return false;
     TPtr<CSearchItem> right = stack.back();
     stack.pop_back();
     TPtr<CSearchItem> left = stack.back();
     stack.pop_back();
-    const CSearchHash hash(kHashSize);
-    left->hits = (hash.*op)(left->hits, right->hits);
+    left->hits = op(left->hits, right->hits);
+    left->combined = true;
     stack.push_back(left);
     return true;
 }

@@ -25,7 +25,9 @@
 // exists but cannot be opened (that book's code), a key too long for a book (errBookKeyLong) and
 // a lookup that fails (the book's code). A query without hits answers an empty list.
 //
-// One thread at a time uses a search; it may run several searches in turn.
+// One thread at a time uses a search; it may run several searches in turn. The word index stays
+// open from one search to the next while its name leads to the same file, and its header is read
+// again for each search: what another process writes to it is seen as when it is opened anew.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -33,6 +35,7 @@
 
 #include "base/book/book.h"
 #include "base/book/findlist.h"
+#include "base/book/localbook.h"
 #include "base/book/stem.h"
 #include "base/core/list.h"
 
@@ -50,6 +53,8 @@ public:
 
     const std::string key;
     std::vector<uint32_t> hits;
+    // Whether the hits are a combination's, still to be ordered by bucket.
+    bool combined = false;
 };
 
 // A value for each node location among many, by open addressing: a combination looks a location
@@ -98,12 +103,22 @@ public:
     std::vector<uint32_t> ButNot(const std::vector<uint32_t>& left,
                                  const std::vector<uint32_t>& right) const;
 
+    // The same combinations with the nodes left in the order they came in, and the ordering
+    // itself: it keeps the order of the nodes within each bucket, which is all a later
+    // combination's order depends on.
+    static std::vector<uint32_t> AndKept(const std::vector<uint32_t>& left,
+                                         const std::vector<uint32_t>& right);
+    static std::vector<uint32_t> OrKept(const std::vector<uint32_t>& left,
+                                        const std::vector<uint32_t>& right);
+    static std::vector<uint32_t> ButNotKept(const std::vector<uint32_t>& left,
+                                            const std::vector<uint32_t>& right);
+    std::vector<uint32_t> InBucketOrder(std::vector<uint32_t> nodes) const;
+
 private:
-    // The left nodes whose location the right list holds (in left order), as a keep flag each;
-    // the smaller list is the one indexed.
+    // The left nodes whose location the right list holds (in left order), as a keep flag each:
+    // by merging when each list is a few runs in order, else by indexing the smaller one.
     static std::vector<bool> found(const std::vector<uint32_t>& left,
                                    const std::vector<uint32_t>& right);
-    std::vector<uint32_t> inBucketOrder(const std::vector<uint32_t>& nodes) const;
 
     int16_t size_;
 };
@@ -124,6 +139,10 @@ public:
     // local book every hit names the searched book, with no name and position 0, and each node
     // is listed once; the caller owns the list.
     TPtr<CFindList> Search(const char* domain, const char* query, bool flag);
+    // The locations of the hits Search would list, in its order, for a caller that needs no
+    // more of them; false where Search answers an empty handle.
+    bool SearchNodes(const char* domain, const char* query, bool flag,
+                     std::vector<uint32_t>& nodes);
 
     // Token codes of the query parser.
     enum AToken : int32_t {
@@ -139,11 +158,13 @@ public:
 
 private:
     using Stack = std::vector<TPtr<CSearchItem>>;
-    using Operator = std::vector<uint32_t> (CSearchHash::*)(const std::vector<uint32_t>&,
-                                                            const std::vector<uint32_t>&) const;
+    using Operator = std::vector<uint32_t> (*)(const std::vector<uint32_t>&,
+                                               const std::vector<uint32_t>&);
 
     TPtr<CFindList> remoteSearch(const char* query, bool flag);
-    TPtr<CFindList> malformed();
+    // Clears the code and keeps the domain; false for an empty query, which has no code.
+    bool startSearch(const char* domain, const char* query);
+    bool malformed();
 
     // Infix to postfix (searchparse.cpp): the postfix form is a blank-separated list of
     // operands, each quoted, and the operators &, | and -. False, with the code, for a malformed
@@ -169,15 +190,21 @@ private:
 
     // The word index: the searched book, or its "ndx" book opened.
     bool openIndex(TPtr<CBook>& index);
-    TPtr<CFindList> evaluate(const std::string& postfix, TPtr<CBook> index);
+    void closeIndex();
+    bool evaluate(const std::string& postfix, TPtr<CBook> index, std::vector<uint32_t>& nodes);
     bool query(TPtr<CSearchItem> operand, TPtr<CBook> index);
     bool lookUp(std::vector<uint32_t>& nodes, TPtr<CBook> book, const std::string& text);
-    bool queryAnd(Stack& stack) { return combine(stack, &CSearchHash::And); }
-    bool queryOr(Stack& stack) { return combine(stack, &CSearchHash::Or); }
-    bool queryButNot(Stack& stack) { return combine(stack, &CSearchHash::ButNot); }
+    bool queryAnd(Stack& stack) { return combine(stack, &CSearchHash::AndKept); }
+    bool queryOr(Stack& stack) { return combine(stack, &CSearchHash::OrKept); }
+    bool queryButNot(Stack& stack) { return combine(stack, &CSearchHash::ButNotKept); }
     bool combine(Stack& stack, Operator op);
 
-    bool indexOpened_ = false;
+    // The word index while its file is the one opened: the name it was found under and the
+    // identity of the file that name led to.
+    TPtr<CLocalBook> index_;
+    std::string indexName_;
+    uint64_t indexDevice_ = 0;
+    uint64_t indexFile_ = 0;
     bool stemming_ = false;
     TPtr<CStem> stemmer_;
     TPtr<CBook> book_;

@@ -289,6 +289,20 @@ bool FileExists(const char* name, uint32_t& error) {
     return report(ok, osError, error);
 }
 
+bool FileIdentity(const char* name, uint64_t& device, uint64_t& file, uint32_t& error) {
+    device = file = 0;
+    std::string path;
+    int32_t osError = 0;
+    if (!systemName(name, path, error)) return false;
+    os::FileInfo info;
+    const bool ok = os::GetFileInfo(path.c_str(), info, osError);
+    if (ok) {
+        device = info.device;
+        file = info.inode;
+    }
+    return report(ok, osError, error);
+}
+
 bool RenameFile(const char* from, const char* to, uint32_t& error) {
     std::string oldPath;
     std::string newPath;

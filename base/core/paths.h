@@ -63,6 +63,9 @@ bool MakeDir(const char* name, uint32_t& error);
 bool RemoveDir(const char* name, uint32_t& error);
 bool ChangeDir(const char* name, uint32_t& error);
 bool FileExists(const char* name, uint32_t& error);
+// FileExists, telling also which file the name leads to: the device and file number stay the
+// same while the name leads to that file (both 0 when the name is missing).
+bool FileIdentity(const char* name, uint64_t& device, uint64_t& file, uint32_t& error);
 // Never replaces an existing file.
 bool RenameFile(const char* from, const char* to, uint32_t& error);
 // True when the file is gone, also when it was never there.

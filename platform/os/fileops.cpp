@@ -38,6 +38,8 @@ bool StatInto(int dirFd, const char* path, int flags, FileInfo& info, int32_t& e
     info.creationTime = ToFileTime((st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_ctime);
     info.writeTime = ToFileTime(st.stx_mtime);
     info.directory = S_ISDIR(st.stx_mode);
+    info.device = (uint64_t(st.stx_dev_major) << 32) | st.stx_dev_minor;
+    info.inode = st.stx_ino;
     return true;
 }
 

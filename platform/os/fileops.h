@@ -19,6 +19,9 @@ struct FileInfo {
     uint64_t creationTime = 0;
     uint64_t writeTime = 0;
     bool directory = false;
+    // Which file it is: the two stay the same while a name leads to the same file.
+    uint64_t device = 0;
+    uint64_t inode = 0;
 };
 
 // True when the name exists, as a file or a directory.

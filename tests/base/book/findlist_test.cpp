@@ -63,6 +63,37 @@ TEST(FindListTest, HitsByPositionAndReference) {
     EXPECT_EQ(fresh->Loc(), 20u);
 }
 
+// Hits handed over as locations are the hits FindInsert makes one by one, each with a reference
+// of its own.
+TEST(FindListTest, HitsGivenAsLocationsAreInsertedHits) {
+    TPtr<CBook> book = new CBook("b");
+    TPtr<CBook> other = new CBook("o");
+    TPtr<CFindList> list = new CFindList;
+    list->FindInsert(other, new CRef(5), "five", 7);
+    list->FindInsertNodes(book, {10, 0, 20, 10});
+    list->FindInsertNodes(other, {40});
+    TPtr<CFindList> one = new CFindList;
+    one->FindInsert(other, new CRef(5), "five", 7);
+    for (uint32_t n : {10, 20, 10}) one->FindInsert(book, new CRef(n), "", 0);
+    one->FindInsert(other, new CRef(40), "", 0);
+
+    ASSERT_EQ(list->Number(), one->Number());
+    EXPECT_EQ(list->Locations(), (std::vector<uint32_t>{5, 10, 20, 10, 40}));
+    for (int32_t n = 1; n <= list->Number(); ++n) {
+        SCOPED_TRACE(n);
+        TPtr<CFindItem> hit = list->FindItem(n);
+        TPtr<CFindItem> same = one->FindItem(n);
+        EXPECT_EQ(hit->GetRef()->Loc(), same->GetRef()->Loc());
+        EXPECT_EQ(hit->GetBook(), same->GetBook());
+        EXPECT_EQ(hit->GetName(), same->GetName());
+        EXPECT_EQ(hit->HasName(), same->HasName());
+        EXPECT_EQ(hit->GetPosition(), same->GetPosition());
+        if (n > 1) {
+            EXPECT_NE(hit->GetRef(), list->FindItem(n - 1)->GetRef());
+        }
+    }
+}
+
 TEST(FindListTest, KeySearchDropsWordsForKindAWithTheCutFlag) {
     struct Case {
         const char* name;
@@ -124,6 +155,13 @@ TEST(FindListTest, KeysOfALocalBookFillTheList) {
     EXPECT_EQ(broken->FindItem(1)->GetName(), "Apple pie");
     EXPECT_EQ(broken->FindItem(2)->GetName(false), nullptr);
     EXPECT_TRUE(TPtr<CFindList>(new CFindList)->GetNames(book));
+
+    // Hits given as locations are named as well.
+    TPtr<CFindList> given = new CFindList;
+    given->FindInsertNodes(TPtr<CBook>(book), {b->Loc(), a->Loc()});
+    ASSERT_TRUE(given->GetNames(book));
+    EXPECT_EQ(given->FindItem(1)->GetName(), "Pie");
+    EXPECT_EQ(given->FindItem(2)->GetName(), "Apple pie");
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -286,6 +288,42 @@ TEST_P(SearchTest, RandomQueriesAgreeWithTheModel) {
     }
 }
 
+// A result comes in the order of combining its operands one operator at a time, each operand's
+// nodes in the order its lookups gave them (what a search of that word alone answers).
+TEST_P(SearchTest, ResultsComeInTheOrderOfCombiningOneOperatorAtATime) {
+    const CSearchHash hash(CSearch::kHashSize);
+    std::function<std::vector<uint32_t>(const QueryPtr&)> combined =
+        [&](const QueryPtr& q) -> std::vector<uint32_t> {
+        if (!q->op) return Locations(search->Search(kDomain, q->text.c_str(), false));
+        const std::vector<uint32_t> left = combined(q->left);
+        const std::vector<uint32_t> right = combined(q->right);
+        if (q->op == '&') return hash.And(left, right);
+        if (q->op == '|') return hash.Or(left, right);
+        return hash.ButNot(left, right);
+    };
+    std::mt19937 draw(4123);
+    std::function<QueryPtr(int)> make = [&](int depth) -> QueryPtr {
+        if (depth == 0 || draw() % 4 == 0) return W(kWords[draw() % kWords.size()]);
+        QueryPtr left = make(depth - 1);
+        return std::make_shared<Query>(Query{"&|-"[draw() % 3], "", left, make(depth - 1)});
+    };
+    std::function<std::string(const QueryPtr&)> print = [&](const QueryPtr& q) -> std::string {
+        if (!q->op) return q->text;
+        return "(" + print(q->left) + " " + q->op + " " + print(q->right) + ")";
+    };
+    for (int i = 0; i < 100; ++i) {
+        const QueryPtr q = make(4);
+        const std::string query = print(q);
+        SCOPED_TRACE(query);
+        TPtr<CFindList> hits = search->Search(kDomain, query.c_str(), false);
+        ASSERT_TRUE(hits) << search->Error();
+        EXPECT_EQ(Locations(hits), combined(q));
+        std::vector<uint32_t> nodes;
+        ASSERT_TRUE(search->SearchNodes(kDomain, query.c_str(), false, nodes));
+        EXPECT_EQ(nodes, combined(q));
+    }
+}
+
 // Beyond the old fixed buffers of 1,024 characters, a query is parsed whole.
 TEST_P(SearchTest, LongQueriesAreSearchedWhole) {
     std::string query = "fish";
@@ -404,6 +442,50 @@ TEST_F(IndexFileTest, TheIndexIsFoundByTheBooksName) {
     EXPECT_EQ(Locations(hits).size(), 2u);
 }
 
+// The index stays open between searches, yet what happens to its file meanwhile is seen: keys
+// and a header written by another book object (as another process would), the file replaced by
+// another, and the file removed.
+TEST_F(IndexFileTest, ChangesToTheIndexBetweenSearchesAreSeen) {
+    TPtr<CLocalBook> book = MakeBook(dir / "book.tov");
+    {
+        TPtr<CLocalBook> index = MakeBook(dir / "book.ndx");
+        ASSERT_TRUE(index->MakeBookKey('A', "topics:A.cats", new CRef(100), false));
+        ASSERT_TRUE(index->Close());
+    }
+    TPtr<CSearch> search = new CSearch(TPtr<CBook>(book));
+    const auto found = [&](const char* query) {
+        TPtr<CFindList> hits = search->Search(kDomain, query, false);
+        EXPECT_TRUE(hits) << search->Error();
+        return hits ? hits->Locations() : std::vector<uint32_t>{};
+    };
+    EXPECT_EQ(found("cats"), std::vector<uint32_t>{100});
+
+    TPtr<CLocalBook> other = booktest::OpenBook(dir / "book.ndx");
+    ASSERT_TRUE(other->MakeBookKey('A', "topics:A.cats", new CRef(200), false));
+    ASSERT_TRUE(other->MakeBookKey('A', "topics:A.run", new CRef(300), false));
+    EXPECT_EQ(found("cats"), (std::vector<uint32_t>{100, 200}));
+    EXPECT_TRUE(found("running").empty());
+    other->PutInfoField("stem", "true");
+    ASSERT_TRUE(other->UpdateInfo());
+    EXPECT_EQ(found("running"), std::vector<uint32_t>{300});
+    ASSERT_TRUE(other->Close());
+
+    std::filesystem::remove(dir / "book.ndx");
+    {
+        TPtr<CLocalBook> index = MakeBook(dir / "book.ndx");
+        ASSERT_TRUE(index->MakeBookKey('A', "topics:A.cats", new CRef(400), false));
+        ASSERT_TRUE(index->Close());
+    }
+    EXPECT_EQ(found("cats"), std::vector<uint32_t>{400});
+    EXPECT_TRUE(found("running").empty());
+
+    std::filesystem::remove(dir / "book.ndx");
+    TPtr<CRef> node = new CRef;
+    ASSERT_TRUE(book->CreateNode(node, Manifest("n"), {}, ""));
+    ASSERT_TRUE(book->MakeBookKey('A', "topics:A.cats", node, false));
+    EXPECT_EQ(found("cats"), std::vector<uint32_t>{node->Loc()});
+}
+
 // ---- the hash that combines two operands ----
 
 // Buckets by location modulo 32 (absolute value, low 16 bits), handed out from the last bucket
@@ -422,6 +504,53 @@ TEST(SearchHashTest, CombinesByLocationInBucketOrder) {
     EXPECT_EQ(hash.ButNot({33, 34}, {1, 33, 2, 65}), (V{34}));
     EXPECT_EQ(hash.And({}, {5}), V{});
     EXPECT_EQ(hash.Or({}, {5, 37}), (V{5, 37}));
+}
+
+// Lists in order, of a few runs in order, and in no order (each merged or hashed) combine as
+// the plain definition says: membership by location, then a stable ordering by bucket.
+TEST(SearchHashTest, EveryShapeOfListCombinesAsDefined) {
+    using V = std::vector<uint32_t>;
+    const CSearchHash hash(CSearch::kHashSize);
+    const auto bucketOrder = [](V nodes) {
+        std::stable_sort(nodes.begin(), nodes.end(), [](uint32_t a, uint32_t b) {
+            return CSearchHash::Bucket(a, CSearch::kHashSize) >
+                   CSearchHash::Bucket(b, CSearch::kHashSize);
+        });
+        return nodes;
+    };
+    const auto has = [](const V& nodes, uint32_t n) {
+        return std::find(nodes.begin(), nodes.end(), n) != nodes.end();
+    };
+    std::mt19937 draw(77);
+    // Distinct locations, some past 2^31, cut into that many runs in order (0: shuffled).
+    const auto list = [&](size_t size, int runs) {
+        std::set<uint32_t> distinct;
+        while (distinct.size() < size) {
+            const uint32_t n = draw() % 3 == 0 ? uint32_t(draw()) : 1 + draw() % (size * 3 + 5);
+            if (n != 0) distinct.insert(n);
+        }
+        V nodes(distinct.begin(), distinct.end());
+        std::shuffle(nodes.begin(), nodes.end(), draw);
+        if (runs == 0) return nodes;
+        const size_t cut = nodes.size() / size_t(runs);
+        for (int r = 0; r < runs; ++r) {
+            const auto from = nodes.begin() + ptrdiff_t(cut * size_t(r));
+            std::sort(from, r + 1 == runs ? nodes.end() : from + ptrdiff_t(cut));
+        }
+        return nodes;
+    };
+    for (int i = 0; i < 300; ++i) {
+        const V left = list(draw() % 60, int(draw() % 7));
+        const V right = list(draw() % 60, int(draw() % 7));
+        V both, either = left, leftOnly;
+        for (uint32_t n : left) (has(right, n) ? both : leftOnly).push_back(n);
+        for (uint32_t n : right) {
+            if (!has(left, n)) either.push_back(n);
+        }
+        EXPECT_EQ(hash.And(left, right), bucketOrder(both));
+        EXPECT_EQ(hash.Or(left, right), bucketOrder(either));
+        EXPECT_EQ(hash.ButNot(left, right), bucketOrder(leftOnly));
+    }
 }
 
 // ---- a book of another kind is asked through the book interface ----
