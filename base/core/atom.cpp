@@ -9,9 +9,32 @@ namespace {
 
 std::atomic<uint32_t> serialCounter{0};
 
+// Each thread takes its serial numbers from the process-wide counter in runs of this many, so
+// that making an object costs no atomic step: the numbers stay unique, and one thread's objects
+// are numbered in the order it made them, one after another.
+constexpr uint32_t kSerialRun = 256;
+
+struct SerialRun {
+    uint32_t next = 0;
+    uint32_t left = 0;
+};
+
+// Initial-exec: the library is loaded with the program, and the model spares each object a
+// call to find the variable.
+thread_local SerialRun serials __attribute__((tls_model("initial-exec")));
+
+uint32_t nextSerial() {
+    if (serials.left == 0) {
+        serials.next = serialCounter.fetch_add(kSerialRun, std::memory_order_relaxed);
+        serials.left = kSerialRun;
+    }
+    --serials.left;
+    return serials.next++;
+}
+
 }  // namespace
 
-CAtom::CAtom() : id_(serialCounter.fetch_add(1, std::memory_order_relaxed)), id2_(id_) {}
+CAtom::CAtom() : id_(nextSerial()), id2_(id_) {}
 
 CAtom::CAtom(TPtr<CAtom>) : CAtom() {}
 

@@ -1,12 +1,15 @@
 #include "base/core/blockarena.h"
 
+#include <cstdlib>
 #include <new>
 
 namespace {
 
 size_t rounded(size_t size) { return (size + BlockArena::kAlign - 1) & ~(BlockArena::kAlign - 1); }
 
-thread_local BlockArena* current = nullptr;
+// Initial-exec: the library is loaded with the program, and the model spares every carve a
+// call to find the variable.
+thread_local BlockArena* current __attribute__((tls_model("initial-exec"))) = nullptr;
 
 // Blocks a thread gave back lately, ready for its next arenas. The heap would hand them to the
 // system, and a search or load run again soon would fault every page of them in anew. Plain
@@ -22,19 +25,17 @@ thread_local SpareBlocks spares{};
 
 // Frees the spares when the thread ends; a block given back later goes to the heap.
 struct SpareGuard {
-    size_t size = 0;
     ~SpareGuard() {
         spares.closed = true;
         while (spares.count > 0) {
-            ::operator delete(spares.blocks[--spares.count], std::align_val_t(size));
+            std::free(spares.blocks[--spares.count]);
         }
     }
 };
 
 // Keeps the block unless enough are kept already.
-bool keepSpare(void* block, size_t size) {
+bool keepSpare(void* block) {
     static thread_local SpareGuard guard;
-    guard.size = size;
     if (spares.closed || spares.count == SpareBlocks::kKept) return false;
     spares.blocks[spares.count++] = block;
     return true;
@@ -62,18 +63,18 @@ BlockArena::Block* BlockArena::blockOf(const void* p) {
 
 void BlockArena::freeBlock(Block* block) {
     block->~Block();
-    if (keepSpare(block, kBlockSize)) return;
-    ::operator delete(static_cast<void*>(block), std::align_val_t(kBlockSize));
+    if (keepSpare(block)) return;
+    std::free(block);
 }
 
 bool BlockArena::open() {
     retire();
     void* room = takeSpare();
-    if (!room) room = ::operator new(kBlockSize, std::align_val_t(kBlockSize), std::nothrow);
-    if (!room) return false;
+    // Not the aligned operator new: it would round the request up to the whole span.
+    if (!room && posix_memalign(&room, kBlockSize, kBlockRoom) != 0) return false;
     block_ = new (room) Block;
     next_ = static_cast<char*>(room) + rounded(sizeof(Block));
-    end_ = static_cast<char*>(room) + kBlockSize;
+    end_ = static_cast<char*>(room) + kBlockRoom;
     return true;
 }
 

@@ -72,6 +72,13 @@ public:
 private:
     // Blocks are aligned to their size, so an object finds its block from its address.
     static constexpr uintptr_t kBlockSize = uintptr_t(1) << 16;
+    // A block asks the heap for a little less than its span. The heap keeps a header in front of
+    // each allocation and takes room beyond the one asked for to find the boundary, so a whole
+    // span leaves a gap of nearly a block before the next one, whose first page the freed gap
+    // touches (a load's thousands of blocks would swell the process by that much); a request that
+    // large is also mapped and unmapped anew by the system every time. Asked this much, blocks
+    // come from the heap back to back, and the untouched tail of each costs no memory.
+    static constexpr size_t kBlockRoom = kBlockSize - 1024;
     struct Block;
     // The open block's count holds this much extra while the arena carves from it: no release
     // can bring it to zero before the arena adds the objects it carved and lets go.

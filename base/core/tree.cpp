@@ -61,6 +61,8 @@ CTree::~CTree() {
     while (!pending.empty()) {
         TPtr<CItem> node = std::move(pending.back());
         pending.pop_back();
+        // The next node's first line is fetched while this one is taken apart.
+        if (!pending.empty()) __builtin_prefetch(pending.back().Ptr());
         if (node->RefCount() == 1) detachChildren(*asTree(node.Ptr()));
     }
 }

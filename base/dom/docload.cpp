@@ -27,12 +27,14 @@ constexpr char kSeparator = '\xFE';
 // Texts are handed to the parser in pieces that grow with what was handed over already. A
 // token split across pieces is scanned again from its start by each call, so pieces of one
 // size would cost a long token (a big attribute value or comment) time by the square of its
-// length; growing pieces keep that linear, and the number of calls small.
-constexpr uint32_t kFirstPiece = 64u << 10;
+// length; growing pieces keep that linear, and the number of calls small. The parser copies
+// each piece into a buffer of its own, which then holds about a piece: pieces that grow by an
+// eighth of the text so far keep that buffer a small part of a big text, and its pages warm.
+constexpr uint32_t kFirstPiece = 256u << 10;
 constexpr uint32_t kLastPiece = 256u << 20;
 
 uint32_t pieceAfter(uint64_t fed) {
-    return uint32_t(std::clamp<uint64_t>(fed, kFirstPiece, kLastPiece));
+    return uint32_t(std::clamp<uint64_t>(fed / 8, kFirstPiece, kLastPiece));
 }
 
 // Comments are logged with at most this many characters.
@@ -334,7 +336,15 @@ bool CDocument::parseXML(Feed feed) {
 }
 
 bool CDocument::loadText(const char* text, size_t size) {
-    return parseXML([&] { return parse(text, size, true); });
+    return parseXML([&] {
+        for (size_t fed = 0;;) {
+            const size_t piece = std::min<size_t>(size - fed, pieceAfter(fed));
+            const bool last = fed + piece == size;
+            if (!parse(text + fed, piece, last)) return false;
+            if (last) return true;
+            fed += piece;
+        }
+    });
 }
 
 bool CDocument::LoadEx(TPtr<CFile> file) {

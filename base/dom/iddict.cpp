@@ -1,96 +1,136 @@
 #include "base/dom/iddict.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <cstring>
+#include <bit>
+#include <utility>
 
 #include "base/dom/element.h"
 
-namespace {
-
-// Ids per bucket on average before the buckets double.
-constexpr int32_t kMostPerBucket = 2;
-
-void* idOf(CItem* item) { return const_cast<char*>(static_cast<CidItem*>(item)->Id()); }
-
-}  // namespace
-
-CidItem::CidItem(const char* id, TPtr<CElement> element) : id_(id), element_(element) {
+CidDict::CidDict(int16_t size) : slots_(std::bit_ceil(size_t(size > 4 ? size : 4))) {
     SetTypeCode(kType);
 }
 
-bool CidItem::match(void* key) { return key && id_ == static_cast<const char*>(key); }
+CidDict::~CidDict() = default;
 
-CidDict::CidDict(int16_t size) : CHshList(size), lock_(new CCriticalSection) { SetTypeCode(kType); }
-
-int16_t CidDict::hash(void* key) {
+uint32_t CidDict::hashOf(const char* id) {
     uint32_t h = 2166136261u;
-    for (const auto* p = static_cast<const unsigned char*>(key); p && *p; ++p) {
+    for (const auto* p = reinterpret_cast<const unsigned char*>(id); *p; ++p) {
         h = (h ^ *p) * 16777619u;
     }
-    return int16_t(h % uint32_t(Size()));
+    // The table takes the low bits: these mix in the high ones.
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    return h;
 }
 
-// The caller holds the lock. The key's bucket becomes the current one, its cursor on the item
-// found; the key itself is not remembered.
-TPtr<CidItem> CidDict::find(const char* id) {
-    CList* bucket = select(const_cast<char*>(id));
-    if (!bucket->FindFirst(const_cast<char*>(id))) return nullptr;
-    return TPtr<CidItem>(static_cast<CidItem*>(bucket->Item().Ptr()));
+size_t CidDict::probe(const char* id, uint32_t hash) const {
+    size_t at = home(hash);
+    while (slots_[at].claim && !holds(at, id, hash)) at = next(at);
+    return at;
+}
+
+size_t CidDict::freeSlot(uint32_t hash) const {
+    size_t at = home(hash);
+    while (slots_[at].claim) at = next(at);
+    return at;
+}
+
+void CidDict::add(const char* id, uint32_t hash, TPtr<CElement> element) {
+    grow();
+    claims_.push_back(Claim{id, std::move(element), hash});
+    slots_[freeSlot(hash)] = Slot{hash, uint32_t(claims_.size())};
+}
+
+void CidDict::erase(size_t at) {
+    const uint32_t gone = slots_[at].claim;
+    // A slot behind the gap moves into it unless its home lies after the gap, up to itself.
+    for (size_t from = next(at); slots_[from].claim; from = next(from)) {
+        const size_t wanted = home(slots_[from].hash);
+        const bool stays =
+            at < from ? (wanted > at && wanted <= from) : (wanted > at || wanted <= from);
+        if (stays) continue;
+        slots_[at] = slots_[from];
+        at = from;
+    }
+    slots_[at] = Slot{};
+    // The last claim fills the place; its slot follows it.
+    const uint32_t last = uint32_t(claims_.size());
+    if (gone != last) {
+        size_t moved = home(claims_.back().hash);
+        while (slots_[moved].claim != last) moved = next(moved);
+        slots_[moved].claim = gone;
+        claims_[gone - 1] = std::move(claims_.back());
+    }
+    claims_.pop_back();
 }
 
 void CidDict::grow() {
-    if (count_ <= int32_t(Size()) * kMostPerBucket || Size() == INT16_MAX) return;
-    Rebucket(int16_t(std::min<int32_t>(int32_t(Size()) * 2, INT16_MAX)), idOf);
-}
-
-bool CidDict::add(const char* id, TPtr<CElement> element) {
-    if (!Insert(const_cast<char*>(id), new CidItem(id, element), atTail)) return false;
-    ++count_;
-    grow();
-    return true;
+    if ((claims_.size() + 1) * 4 <= slots_.size() * 3) return;
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    // From a free slot round the table, so that every run of slots is met in its probe order
+    // and the claims on one id keep theirs.
+    size_t start = 0;
+    while (old[start].claim) ++start;
+    for (size_t n = 1; n <= old.size(); ++n) {
+        const Slot& slot = old[(start + n) & (old.size() - 1)];
+        if (slot.claim) slots_[freeSlot(slot.hash)] = slot;
+    }
 }
 
 bool CidDict::InsertId(const char* id, TPtr<CElement> element) {
     if (!id || !*id || !element) return false;
-    CLock lock(lock_);
-    return !find(id) && add(id, element);
+    const uint32_t hash = hashOf(id);
+    std::lock_guard<std::mutex> hold(lock_);
+    if (slots_[probe(id, hash)].claim) return false;
+    add(id, hash, std::move(element));
+    return true;
 }
 
 void CidDict::JoinId(const char* id, TPtr<CElement> element) {
     if (!id || !*id || !element) return;
-    CLock lock(lock_);
-    // A look-up finds the first claim of a bucket, so the claims queue in the order they came.
-    add(id, element);
+    const uint32_t hash = hashOf(id);
+    std::lock_guard<std::mutex> hold(lock_);
+    add(id, hash, std::move(element));
 }
 
 TPtr<CElement> CidDict::GetElementById(const char* id) {
     if (!id) return nullptr;
-    CLock lock(lock_);
-    TPtr<CidItem> item = find(id);
-    return item ? item->Element() : nullptr;
+    const uint32_t hash = hashOf(id);
+    std::lock_guard<std::mutex> hold(lock_);
+    const size_t at = probe(id, hash);
+    return slots_[at].claim ? claimAt(at).element : nullptr;
 }
 
 TPtr<CElement> CidDict::RemoveId(const char* id) {
     if (!id) return nullptr;
-    CLock lock(lock_);
-    TPtr<CidItem> item = find(id);
-    if (!item) return nullptr;
-    Remove(atBefore, false);
-    --count_;
-    return item->Element();
+    const uint32_t hash = hashOf(id);
+    // Declared before the lock, so that the claim's hold goes after the lock does.
+    TPtr<CElement> element;
+    std::lock_guard<std::mutex> hold(lock_);
+    const size_t at = probe(id, hash);
+    if (!slots_[at].claim) return nullptr;
+    element = std::move(claimAt(at).element);
+    erase(at);
+    return element;
 }
 
 bool CidDict::RemoveIdOf(const char* id, CElement* element) {
     if (!id) return false;
-    CLock lock(lock_);
-    CList* bucket = select(const_cast<char*>(id));
-    for (bool found = bucket->FindFirst(const_cast<char*>(id)); found;
-         found = bucket->FindNext(const_cast<char*>(id))) {
-        if (static_cast<CidItem*>(bucket->Item().Ptr())->Element().Ptr() != element) continue;
-        Remove(atBefore, false);
-        --count_;
-        return true;
+    const uint32_t hash = hashOf(id);
+    TPtr<CElement> gone;
+    std::lock_guard<std::mutex> hold(lock_);
+    for (size_t at = probe(id, hash); slots_[at].claim; at = next(at)) {
+        if (holds(at, id, hash) && claimAt(at).element.Ptr() == element) {
+            gone = std::move(claimAt(at).element);
+            erase(at);
+            return true;
+        }
     }
     return false;
+}
+
+int32_t CidDict::Size() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return int32_t(slots_.size());
 }

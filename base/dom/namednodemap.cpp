@@ -68,6 +68,9 @@ CNamedNodeMap::CNamedNodeMap(CNode* ownerElement) : CNamedNodeMap() {
 CNamedNodeMap::~CNamedNodeMap() { clearOwner(); }
 
 void CNamedNodeMap::clearOwner() {
+    // Without an owner there is nothing to clear (a map that lost its element comes here once
+    // more from its destructor).
+    if (!ownerElement_) return;
     for (CItem* item = HeadRaw(); item; item = item->NextRaw()) {
         CNode* node = NodeOf(item);
         if (node->OwnerElementPtr() == ownerElement_) node->setOwnerElement(nullptr);
