@@ -9,11 +9,12 @@ namespace {
 // A bucket of a table: its items beside it and, in a keyed table, the hashes of their keys,
 // taken from the table as items come in. A bucket that outlives its table (or is let go of)
 // no longer knows the keys and walks its links, as a plain list does.
-class CKeyedList : public CList {
+class CKeyedList : public CList, public KeyedBucket {
     TL_TYPE(List, CList)
 public:
     explicit CKeyedList(CHshList* table) : table_(table) {}
     void Detach() { table_ = nullptr; }
+    BucketKeys& Keys() override { return keys_; }
 
     bool Find(void* key) override { return table_ ? findFrom(Where(), key) : CList::Find(key); }
     bool FindFirst(void* key) override { return table_ ? findFrom(1, key) : CList::FindFirst(key); }
@@ -47,7 +48,7 @@ private:
 }  // namespace
 
 CHshList::CHshList(int16_t size)
-    : size_(size > 0 ? size : kDefaultSize), buckets_(new TPtr<CList>[size_t(size_)]) {
+    : size_(size > 0 ? size : kDefaultSize), buckets_(new Slot[size_t(size_)]) {
     SetTypeCode(kType);
 }
 
@@ -63,42 +64,53 @@ int16_t CHshList::hash(void* key) {
 }
 
 bool CHshList::addTable(uint16_t i) {
-    if (buckets_[i]) return false;
-    buckets_[i] = new CKeyedList(this);
+    if (buckets_[i].list) return false;
+    buckets_[i].list = new CKeyedList(this);
+    announce(i);
     return true;
 }
 
 void CHshList::release(TPtr<CList>& bucket) {
     if (auto* keyedBucket = dynamic_cast<CKeyedList*>(bucket.Ptr())) keyedBucket->Detach();
+    if (auto* keys = dynamic_cast<KeyedBucket*>(bucket.Ptr())) keys->Keys().Announce(nullptr);
     bucket = nullptr;
+}
+
+void CHshList::announce(uint16_t i) {
+    buckets_[i].ahead = EntriesAhead{};
+    if (auto* keys = dynamic_cast<KeyedBucket*>(buckets_[i].list.Ptr()))
+        keys->Keys().Announce(&buckets_[i].ahead);
 }
 
 void CHshList::SetBucket(uint16_t i, TPtr<CList> bucket) {
     TL_ASSERT(i < uint16_t(size_));
-    if (list_ == buckets_[i].Ptr()) list_ = nullptr;
-    release(buckets_[i]);
-    buckets_[i] = bucket;
+    if (list_ == buckets_[i].list.Ptr()) list_ = nullptr;
+    release(buckets_[i].list);
+    buckets_[i].list = bucket;
+    announce(i);
 }
 
 CList* CHshList::select(void* key) {
     const int16_t i = hash(key);
     TL_ASSERT(i >= 0 && i < size_);
+    buckets_[i].ahead.ReadAhead();
     addTable(uint16_t(i));
-    list_ = buckets_[i].Ptr();
+    list_ = buckets_[i].list.Ptr();
     return list_;
 }
 
 void CHshList::Rebucket(int16_t size, void* (*keyOf)(CItem* item)) {
     const int16_t oldSize = size_;
-    std::unique_ptr<TPtr<CList>[]> old = std::move(buckets_);
+    std::unique_ptr<Slot[]> old = std::move(buckets_);
     size_ = size > 0 ? size : kDefaultSize;
-    buckets_.reset(new TPtr<CList>[size_t(size_)]);
+    // The old buckets tell their old slots where their items lie until they are let go of.
+    buckets_.reset(new Slot[size_t(size_)]);
     for (int16_t i = 0; i < oldSize; ++i) {
-        if (CList* bucket = old[i].Ptr()) {
+        if (CList* bucket = old[i].list.Ptr()) {
             bucket->releaseItems(
                 [&](TPtr<CItem>&& item) { select(keyOf(item.Ptr()))->insertItem(item, atTail); });
         }
-        release(old[i]);
+        release(old[i].list);
     }
     list_ = nullptr;
 }
@@ -111,7 +123,7 @@ bool CHshList::Insert(void* key, TPtr<CItem> item, AtWhere where) {
 }
 
 TPtr<CList> CHshList::GetList(int16_t i) const {
-    return i >= 0 && i < size_ ? buckets_[i] : nullptr;
+    return i >= 0 && i < size_ ? buckets_[i].list : nullptr;
 }
 
 TPtr<CItem> CHshList::GetFirstItem(void* key) {
@@ -130,5 +142,5 @@ TPtr<CItem> CHshList::Remove(AtWhere where, bool discard) {
 
 void CHshList::Flush() {
     list_ = nullptr;
-    for (int16_t i = 0; i < size_; ++i) release(buckets_[i]);
+    for (int16_t i = 0; i < size_; ++i) release(buckets_[i].list);
 }

@@ -16,6 +16,28 @@
 uint32_t TextHash(const char* text);
 uint32_t TextHash(std::string_view text);
 
+// Where a bucket's entries past those it holds itself lie, and its first item when a look-up
+// must ask that item whether it matches, kept by its table beside the bucket handles so that a
+// look-up asks for them together with the bucket rather than after it. Only read ahead through,
+// never read: a stale one costs time, not a result.
+struct EntriesAhead {
+    // The entries' address (a multiple of 8), with the number of lines to ask for less one in
+    // its three low bits; 0 for none.
+    uintptr_t entries = 0;
+    const void* first = nullptr;
+
+    void ReadAhead() const {
+        if (first) {
+            __builtin_prefetch(first);
+            __builtin_prefetch(static_cast<const char*>(first) + 64);
+        }
+        if (!entries) return;
+        const char* begin = reinterpret_cast<const char*>(entries & ~uintptr_t(7));
+        for (uintptr_t line = 0; line <= (entries & 7); ++line)
+            __builtin_prefetch(begin + line * 64);
+    }
+};
+
 // Beside a bucket, its items in the bucket's order with the full hash of each item's key, so
 // that a look-up tests only the items whose key hashes as the wanted one does. An item whose
 // key is not known is tested by every look-up; the items a look-up will test are read ahead of
@@ -38,6 +60,7 @@ public:
         }
         ++count_;
         if (!known) ++unknown_;
+        tell();
     }
     void erase(int32_t index) {
         const size_t at = size_t(index - 1);
@@ -53,11 +76,18 @@ public:
             }
         }
         --count_;
+        tell();
     }
     void clear() {
         count_ = 0;
         unknown_ = 0;
         more_.clear();
+        tell();
+    }
+    // The table's record of where the entries lie, kept up to date from now on; null stops it.
+    void Announce(EntriesAhead* slot) {
+        slot_ = slot;
+        tell();
     }
     void update(CItem* item, bool known, uint32_t hash) {
         for (size_t i = 0; i < count_; ++i) {
@@ -66,6 +96,7 @@ public:
             unknown_ += uint32_t(entry.known) - uint32_t(known);
             entry = Entry{item, hash, known};
         }
+        tell();
     }
     // The position (1-based) of the first item from position from on that may answer to a
     // key of that hash and that the test accepts; 0 when there is none.
@@ -87,10 +118,22 @@ public:
                 __builtin_prefetch(line);
             }
         }
-        for (size_t i = first; i < count_; ++i) {
-            if (ahead && i + kAhead < count_) readAhead(i + kAhead);
-            const Entry& entry = (*this)[i];
-            if (candidate(entry, hash) && test(entry.item)) return int32_t(i + 1);
+        if (ahead) {
+            for (size_t i = first; i < count_; ++i) {
+                if (i + kAhead < count_) readAhead(i + kAhead);
+                const Entry& entry = (*this)[i];
+                if (candidate(entry, hash) && test(entry.item)) return int32_t(i + 1);
+            }
+            return 0;
+        }
+        // Every key known: the held entries, then the rest, each scanned as one run.
+        const size_t held = std::min<size_t>(count_, kHeld);
+        for (size_t i = first; i < held; ++i) {
+            if (held_[i].hash == hash && test(held_[i].item)) return int32_t(i + 1);
+        }
+        const Entry* rest = more_.data();
+        for (size_t i = std::max(first, kHeld); i < count_; ++i) {
+            if (rest[i - kHeld].hash == hash && test(rest[i - kHeld].item)) return int32_t(i + 1);
         }
         return 0;
     }
@@ -107,6 +150,8 @@ private:
     static constexpr size_t kAhead = 8;
     // How many cache lines of entries past those held a find fetches at once.
     static constexpr size_t kEntryLines = 8;
+    // The line count rides in the low bits of the entries' address.
+    static_assert(alignof(Entry) >= 8 && kEntryLines <= 8);
     static bool candidate(const Entry& entry, uint32_t hash) {
         return !entry.known || entry.hash == hash;
     }
@@ -119,6 +164,15 @@ private:
         __builtin_prefetch(item);
         __builtin_prefetch(item + 64);
     }
+    void tell() const {
+        if (!slot_) return;
+        slot_->first = count_ && !held_[0].known ? held_[0].item : nullptr;
+        slot_->entries = 0;
+        if (count_ <= kHeld) return;
+        const size_t lines =
+            std::min<size_t>(((count_ - kHeld) * sizeof(Entry) + 63) / 64, kEntryLines);
+        slot_->entries = reinterpret_cast<uintptr_t>(more_.data()) | (lines - 1);
+    }
     Entry& operator[](size_t i) { return i < kHeld ? held_[i] : more_[i - kHeld]; }
     const Entry& operator[](size_t i) const { return i < kHeld ? held_[i] : more_[i - kHeld]; }
 
@@ -126,6 +180,16 @@ private:
     uint32_t unknown_ = 0;
     Entry held_[kHeld] = {};
     std::vector<Entry> more_;
+    EntriesAhead* slot_ = nullptr;
+};
+
+// A bucket class that keeps its items beside it, so that its table can keep where they lie.
+class KeyedBucket {
+public:
+    virtual BucketKeys& Keys() = 0;
+
+protected:
+    ~KeyedBucket() = default;
 };
 
 class CHshList : public CItem {
@@ -162,7 +226,8 @@ public:
 
     // The buckets that addTable makes keep their items beside their links, and a find through
     // them (GetFirstItem, GetNextItem, the bucket's Find, FindFirst and FindNext) reads the
-    // items it will test ahead. A table whose items each answer to one key of their own may
+    // items it will test ahead; the table keeps where each bucket's items lie, so that selecting
+    // a bucket asks for them at once. A table whose items each answer to one key of their own may
     // say so here: an item then matches a key only when keyHash gives that key the value it
     // gives the item's own key (itemKey; null for an item that cannot tell it). The buckets
     // then keep those hashes too, and a find tests only the items of the wanted hash. The
@@ -174,7 +239,7 @@ public:
 protected:
     // Derived tables make their own bucket class in addTable.
     void SetBucket(uint16_t i, TPtr<CList> bucket);
-    CList* Bucket(uint16_t i) const { return buckets_[i].Ptr(); }
+    CList* Bucket(uint16_t i) const { return buckets_[i].list.Ptr(); }
     // One of this table's buckets, or null.
     void SetCurrent(CList* bucket) { list_ = bucket; }
     CList* Current() const { return list_; }
@@ -189,9 +254,16 @@ protected:
 private:
     // Keyed buckets that the table lets go of stop asking it for hashes.
     void release(TPtr<CList>& bucket);
+    // Bucket i's entries, when its class keeps them, told to keep their place in its slot.
+    void announce(uint16_t i);
 
     int16_t size_;
-    std::unique_ptr<TPtr<CList>[]> buckets_;
+    // Each bucket with where its items lie, side by side, so that one read finds both.
+    struct Slot {
+        TPtr<CList> list;
+        EntriesAhead ahead;
+    };
+    std::unique_ptr<Slot[]> buckets_;
     void* key_ = nullptr;
     // The current bucket, held by buckets_: a look-up takes no reference.
     CList* list_ = nullptr;

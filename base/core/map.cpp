@@ -35,10 +35,11 @@ enum class Start { head, next, cursor };
 // A bucket of the map: beside its lines, the hash of each line's key (field 1), so that a find
 // of a key by field 1 tests only the lines whose key hashes as the wanted one does. Keys equal
 // without regard to case hash alike. The hashes follow every change of a line, however made.
-class CMapBucket : public CStrList {
+class CMapBucket : public CStrList, public KeyedBucket {
     TL_TYPE(StrList, CStrList)
 public:
     CMapBucket() { WatchLines(); }
+    BucketKeys& Keys() override { return keys_; }
 
     // FindFirstRecord, FindNextRecord or FindRecord of the key in field 1, whole lines, for a
     // key whose hash the map has at hand, in a search key the map keeps from one find to the

@@ -60,6 +60,12 @@ size_t nextMark(const char* chars, size_t i, size_t size, char delimiter, bool q
         if (const uint32_t hits = marks.delimiters | marks.quotes)
             return i + size_t(std::countr_zero(hits));
     }
+    // The last few of a text of sixteen or more: the sixteen that end it, less those before i.
+    if (i < size && size >= 16) {
+        const Marks marks = marks16(chars + size - 16, delimiter, quotes);
+        const uint32_t hits = (marks.delimiters | marks.quotes) >> (16 - (size - i));
+        return hits ? i + size_t(std::countr_zero(hits)) : size;
+    }
 #endif
     if constexpr (std::endian::native == std::endian::little) {
         const uint64_t d = spread(delimiter);
@@ -141,9 +147,10 @@ struct Span {
 
 // Field n, counted from 1; false when the text has fewer fields.
 bool locate(std::string_view text, bool quotes, int32_t n, Span& span) {
-    if (n < 1) return false;
-    size_t at = 0;
-    for (int32_t k = 0; k < n; ++k) {
+    if (n < 1 || text.empty()) return false;
+    // The text opens with its delimiter, so field 1 starts after its first character.
+    size_t at = 1;
+    for (int32_t k = 1; k < n; ++k) {
         at = nextDelimiter(text, at, quotes);
         if (at >= text.size()) return false;
         ++at;

@@ -11,11 +11,13 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/core/file.h"
 #include "base/core/map.h"
+#include "base/core/strings.h"
 #include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
@@ -236,6 +238,36 @@ TEST(Map, HashIgnoresCaseAndCharactersWithoutClass) {
     EXPECT_EQ(TextHash("z9._"), ((42u * 43 + 9) * 43 + 12) * 43 + 13);
 }
 
+// The hash as the rule states it against the one in use, on texts of many lengths of
+// characters with and without a class, and on views that hold a NUL.
+TEST(Map, TextHashFollowsItsRuleOnEveryText) {
+    const auto byRule = [](const std::string& text) {
+        uint32_t h = 0;
+        for (char ch : text) {
+            if (!ch) break;
+            if (const uint8_t c = MapChar(ch)) h = h * 43 + c;
+        }
+        return h;
+    };
+    uint32_t seed = 7;
+    for (size_t length = 0; length < 40; ++length) {
+        for (int round = 0; round < 20; ++round) {
+            std::string text;
+            for (size_t i = 0; i < length; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                text += char(1 + (seed >> 16) % 255);
+            }
+            SCOPED_TRACE(text);
+            ASSERT_EQ(TextHash(text.c_str()), byRule(text));
+            ASSERT_EQ(TextHash(std::string_view(text)), byRule(text));
+        }
+    }
+    const std::string withNul("Key_12\0ab", 9);
+    EXPECT_EQ(TextHash(std::string_view(withNul)), TextHash("Key_12"));
+    EXPECT_EQ(TextHash(static_cast<const char*>(nullptr)), 0u);
+    EXPECT_EQ(TextHash(std::string_view()), 0u);
+}
+
 TEST(Map, CaseRulesOfLookups) {
     CMap map;
     ASSERT_TRUE(map.MapInsert("ab", "lower", atTail));
@@ -424,6 +456,26 @@ TEST(Map, BucketListsAndTheWholeList) {
     EXPECT_TRUE(map.StrList(atTail)->IsEmpty());
     EXPECT_TRUE(map.StrList("b"));  // the bucket lists stay
     EXPECT_EQ(map.GetFirstMap("b", true), "");
+}
+
+// A bucket kept past its map stays a working list: lines go in and out and are found.
+TEST(Map, BucketOutlivesItsMap) {
+    TPtr<CStrList> kept;
+    {
+        CMap map(1);
+        for (int i = 0; i < 12; ++i) map.MapInsert(("k" + std::to_string(i)).c_str(), "v", atTail);
+        kept = map.StrList("k0");
+    }
+    ASSERT_TRUE(kept);
+    for (int i = 0; i < 12; ++i)
+        kept->StrInsert(entry("n" + std::to_string(i), "w").c_str(), atHead);
+    kept->GotoHead();
+    kept->Remove(atAfter, true);
+    EXPECT_EQ(kept->Number(), 23);
+    EXPECT_TRUE(kept->FindFirstRecord(1, "K7", true, mpLine));
+    EXPECT_EQ(kept->Where(), 19);
+    kept->Flush();
+    EXPECT_TRUE(kept->IsEmpty());
 }
 
 // ---- the map's file ----

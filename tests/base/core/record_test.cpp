@@ -157,6 +157,52 @@ TEST(Record, QuotesAnywhereInLongTexts) {
     }
 }
 
+// Every field of texts of every length up to past three steps of the scan, with delimiters,
+// quotes and backslashes anywhere, against the rule taken one character at a time.
+TEST(Record, FieldsOfEveryLengthFollowTheRule) {
+    const auto byRule = [](const std::string& text, bool quotes) {
+        Fields out;
+        size_t at = 1;
+        while (at <= text.size()) {
+            size_t i = at;
+            while (i < text.size() && text[i] != text[0]) {
+                const char c = text[i];
+                if (quotes && (c == '"' || c == '\'' || c == '`')) {
+                    for (++i; i < text.size() && !(text[i] == c && text[i - 1] != '\\'); ++i) {}
+                    if (i >= text.size()) break;
+                }
+                ++i;
+            }
+            i = std::min(i, text.size());
+            out.push_back(text.substr(at, i - at));
+            at = i + 1;
+        }
+        return out;
+    };
+    const char alphabet[] = {'|', 'a', 'b', '"', '\'', '`', '\\', 'c', 'd', 'e', 'f', 'g'};
+    uint32_t seed = 11;
+    for (size_t length = 1; length <= 52; ++length) {
+        for (int round = 0; round < 30; ++round) {
+            std::string text = "|";
+            // Mostly plain letters, so that long runs without a mark come up.
+            for (size_t i = 1; i < length; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                const uint32_t pick = (seed >> 16) % 40;
+                text += pick < 12 ? alphabet[pick] : char('h' + pick % 8);
+            }
+            SCOPED_TRACE(text);
+            const Fields quoted = byRule(text, true);
+            for (size_t n = 1; n <= quoted.size() + 1; ++n) {
+                const std::string expect = n <= quoted.size() ? quoted[n - 1] : "";
+                ASSERT_EQ(std::string(RecordField(text, int16_t(n))), expect);
+            }
+            CRecord r(text.c_str());
+            r.SetQuotes(false);
+            ASSERT_EQ(fields(r), byRule(text, false));
+        }
+    }
+}
+
 TEST(Record, ReadingByPositionAndMissingFields) {
     CRecord r("|a|bb||dddd");
     EXPECT_EQ(r.GetField(-1), "dddd");
