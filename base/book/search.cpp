@@ -178,14 +178,19 @@ std::vector<bool> CSearchHash::found(const std::vector<uint32_t>& left,
     return keep;
 }
 
-std::vector<uint32_t> CSearchHash::AndKept(const std::vector<uint32_t>& left,
-                                           const std::vector<uint32_t>& right) {
-    const std::vector<bool> inRight = found(left, right);
+std::vector<uint32_t> CSearchHash::leftKept(const std::vector<uint32_t>& left,
+                                            const std::vector<uint32_t>& right, bool inRight) {
+    const std::vector<bool> present = found(left, right);
     std::vector<uint32_t> kept;
     for (size_t i = 0; i < left.size(); ++i) {
-        if (inRight[i]) kept.push_back(left[i]);
+        if (present[i] == inRight) kept.push_back(left[i]);
     }
     return kept;
+}
+
+std::vector<uint32_t> CSearchHash::AndKept(const std::vector<uint32_t>& left,
+                                           const std::vector<uint32_t>& right) {
+    return leftKept(left, right, true);
 }
 
 std::vector<uint32_t> CSearchHash::OrKept(const std::vector<uint32_t>& left,
@@ -200,12 +205,7 @@ std::vector<uint32_t> CSearchHash::OrKept(const std::vector<uint32_t>& left,
 
 std::vector<uint32_t> CSearchHash::ButNotKept(const std::vector<uint32_t>& left,
                                               const std::vector<uint32_t>& right) {
-    const std::vector<bool> inRight = found(left, right);
-    std::vector<uint32_t> kept;
-    for (size_t i = 0; i < left.size(); ++i) {
-        if (!inRight[i]) kept.push_back(left[i]);
-    }
-    return kept;
+    return leftKept(left, right, false);
 }
 
 std::vector<uint32_t> CSearchHash::And(const std::vector<uint32_t>& left,

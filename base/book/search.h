@@ -119,6 +119,9 @@ private:
     // by merging when each list is a few runs in order, else by indexing the smaller one.
     static std::vector<bool> found(const std::vector<uint32_t>& left,
                                    const std::vector<uint32_t>& right);
+    // The left nodes that the right list holds (or, with inRight false, does not), in left order.
+    static std::vector<uint32_t> leftKept(const std::vector<uint32_t>& left,
+                                          const std::vector<uint32_t>& right, bool inRight);
 
     int16_t size_;
 };
