@@ -32,6 +32,11 @@ int16_t CSessionDict::hash(void* key) {
     return int16_t(TextHash(static_cast<const char*>(key)) % uint32_t(Size()));
 }
 
+void* CSessionDict::itemKey(CItem* item) {
+    if (!item->Isa(CSession::kType)) return nullptr;
+    return const_cast<char*>(static_cast<CSession*>(item)->CommIDPtr());
+}
+
 bool CSessionDict::InsertSession(const char* id, TPtr<CSession> session) {
     CLock hold(section_);
     void* key = const_cast<char*>(id);

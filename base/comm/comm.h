@@ -41,6 +41,11 @@ public:
     int32_t Count() const { return count_.load(std::memory_order_relaxed); }
     // h = h * 43 + MapChar(c) over the id (classes other than 0), modulo the table size.
     int16_t hash(void* key) override;
+    // A session answers to its own id only, which it keeps for life, so buckets find it by
+    // the id's hash.
+    bool keyed() const override { return true; }
+    uint32_t keyHash(void* key) override { return TextHash(static_cast<const char*>(key)); }
+    void* itemKey(CItem* item) override;
 
 private:
     TPtr<CCriticalSection> section_;

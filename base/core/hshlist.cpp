@@ -3,46 +3,80 @@
 #include <cstdlib>
 
 #include "base/core/strings.h"
+#include "base/core/strlist.h"
 
 namespace {
 
 // A bucket of a table: its items beside it and, in a keyed table, the hashes of their keys,
 // taken from the table as items come in. A bucket that outlives its table (or is let go of)
 // no longer knows the keys and walks its links, as a plain list does.
-class CKeyedList : public CList, public KeyedBucket {
-    TL_TYPE(List, CList)
+template <class Base>
+class CKeyedBucketOf : public Base, public KeyedBucket {
 public:
-    explicit CKeyedList(CHshList* table) : table_(table) {}
-    void Detach() { table_ = nullptr; }
+    explicit CKeyedBucketOf(CHshList* table) : table_(table) {}
+    void Detach() override { table_ = nullptr; }
     BucketKeys& Keys() override { return keys_; }
 
-    bool Find(void* key) override { return table_ ? findFrom(Where(), key) : CList::Find(key); }
-    bool FindFirst(void* key) override { return table_ ? findFrom(1, key) : CList::FindFirst(key); }
+    bool Find(void* key) override {
+        return table_ ? findFrom(this->Where(), key) : Base::Find(key);
+    }
+    bool FindFirst(void* key) override { return table_ ? findFrom(1, key) : Base::FindFirst(key); }
     bool FindNext(void* key) override {
-        return table_ ? findFrom(Where() + 1, key) : CList::FindNext(key);
+        return table_ ? findFrom(this->Where() + 1, key) : Base::FindNext(key);
     }
 
 protected:
     void itemLinked(CItem* item, int32_t index) override {
-        void* key = table_ && table_->keyed() ? table_->itemKey(item) : nullptr;
-        keys_.insert(index, item, key != nullptr, key ? table_->keyHash(key) : 0);
+        Base::itemLinked(item, index);
+        uint32_t hash = 0;
+        const bool known = keyOf(item, hash);
+        keys_.insert(index, item, known, hash);
     }
-    void itemUnlinked(CItem*, int32_t index) override { keys_.erase(index); }
-    void itemsReleased() override { keys_.clear(); }
+    void itemUnlinked(CItem* item, int32_t index) override {
+        Base::itemUnlinked(item, index);
+        keys_.erase(index);
+    }
+    void itemsReleased() override {
+        Base::itemsReleased();
+        keys_.clear();
+    }
+    // The item's key may have changed: its hash is taken again.
+    void rekey(CItem* item) {
+        uint32_t hash = 0;
+        const bool known = keyOf(item, hash);
+        keys_.update(item, known, hash);
+    }
 
 private:
+    bool keyOf(CItem* item, uint32_t& hash) const {
+        void* key = table_ && table_->keyed() ? table_->itemKey(item) : nullptr;
+        if (key) hash = table_->keyHash(key);
+        return key != nullptr;
+    }
     bool findFrom(int32_t from, void* key) {
-        TL_ASSERT_AS(!Going(), "!going");
-        if (!Number()) return false;
+        TL_ASSERT_AS(!this->Going(), "!going");
+        if (!this->Number()) return false;
         const uint32_t hash = table_->keyed() ? table_->keyHash(key) : 0;
         const int32_t at = keys_.find(from, hash, [key](CItem* item) { return item->match(key); });
         if (!at) return false;
-        PlaceCursor(keys_.at(at), at);
+        this->PlaceCursor(keys_.at(at), at);
         return true;
     }
 
     CHshList* table_;
     BucketKeys keys_;
+};
+
+using CKeyedList = CKeyedBucketOf<CList>;
+
+// A bucket of string items that hears of every change of a line's text, so that the hash kept
+// for an item follows its text.
+class CKeyedStrList : public CKeyedBucketOf<CStrList> {
+public:
+    explicit CKeyedStrList(CHshList* table) : CKeyedBucketOf(table) { WatchLines(); }
+
+protected:
+    void lineTextChanged(CStrItem* item) override { rekey(item); }
 };
 
 }  // namespace
@@ -71,8 +105,10 @@ bool CHshList::addTable(uint16_t i) {
 }
 
 void CHshList::release(TPtr<CList>& bucket) {
-    if (auto* keyedBucket = dynamic_cast<CKeyedList*>(bucket.Ptr())) keyedBucket->Detach();
-    if (auto* keys = dynamic_cast<KeyedBucket*>(bucket.Ptr())) keys->Keys().Announce(nullptr);
+    if (auto* keys = dynamic_cast<KeyedBucket*>(bucket.Ptr())) {
+        keys->Detach();
+        keys->Keys().Announce(nullptr);
+    }
     bucket = nullptr;
 }
 
@@ -143,4 +179,23 @@ TPtr<CItem> CHshList::Remove(AtWhere where, bool discard) {
 void CHshList::Flush() {
     list_ = nullptr;
     for (int16_t i = 0; i < size_; ++i) release(buckets_[i].list);
+}
+
+// ---- CTextHshList ----
+
+CTextHshList::CTextHshList(int16_t size, int16_t itemType) : CHshList(size), itemType_(itemType) {}
+
+int16_t CTextHshList::hash(void* key) {
+    return int16_t(TextHash(static_cast<const char*>(key)) % uint32_t(Size()));
+}
+
+bool CTextHshList::addTable(uint16_t i) {
+    if (Bucket(i)) return false;
+    SetBucket(i, new CKeyedStrList(this));
+    return true;
+}
+
+void* CTextHshList::itemKey(CItem* item) {
+    if (!item->Isa(itemType_)) return nullptr;
+    return const_cast<char*>(static_cast<CStrItem*>(item)->GetStringPtr());
 }

@@ -187,6 +187,8 @@ private:
 class KeyedBucket {
 public:
     virtual BucketKeys& Keys() = 0;
+    // The table lets go of the bucket: hashes it took from the table are no longer taken.
+    virtual void Detach() {}
 
 protected:
     ~KeyedBucket() = default;
@@ -267,4 +269,23 @@ private:
     void* key_ = nullptr;
     // The current bucket, held by buckets_: a look-up takes no reference.
     CList* list_ = nullptr;
+};
+
+// A table of string items of one class, each answering to its own text exactly (a key is a
+// text): buckets are chosen by TextHash and find an item by its text's hash. The buckets are
+// string lists that hear of every change of a line's text, so an item whose text changes is
+// found by its new text. Items of other classes are asked one by one, as a plain table asks.
+class CTextHshList : public CHshList {
+public:
+    // itemType: the class of the items that answer to their text, a string item class.
+    CTextHshList(int16_t size, int16_t itemType);
+
+    int16_t hash(void* key) override;
+    bool addTable(uint16_t i) override;
+    bool keyed() const override { return true; }
+    uint32_t keyHash(void* key) override { return TextHash(static_cast<const char*>(key)); }
+    void* itemKey(CItem* item) override;
+
+private:
+    int16_t itemType_;
 };

@@ -15,11 +15,7 @@ bool CGlobal::match(void* key) {
 
 // ---- CGlobals ----
 
-CGlobals::CGlobals(int16_t size) : CHshList(size) { SetTypeCode(kType); }
-
-int16_t CGlobals::hash(void* key) {
-    return int16_t(TextHash(static_cast<const char*>(key)) % uint32_t(Size()));
-}
+CGlobals::CGlobals(int16_t size) : CTextHshList(size, CGlobal::kType) { SetTypeCode(kType); }
 
 aVar* CGlobals::Global(const char* name) {
     std::string key = name ? name : "";

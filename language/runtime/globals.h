@@ -21,13 +21,13 @@ public:
     aVar value;
 };
 
-class CGlobals : public CHshList {
-    TL_TYPE(Globals, CHshList)
+// Globals answer to their names only, so buckets find them by the name's hash.
+class CGlobals : public CTextHshList {
+    TL_TYPE(Globals, CTextHshList)
 public:
     // The runtime uses 32 buckets.
     explicit CGlobals(int16_t size);
 
-    int16_t hash(void* key) override;
     // The value cell of the global, made unknown on first use.
     aVar* Global(const char* name);
     // Globals of the given type are emptied: the type is about to go away.

@@ -59,10 +59,6 @@ bool CModItem::match(void* key) {
     return key && std::strcmp(GetStringPtr(), static_cast<const char*>(key)) == 0;
 }
 
-int16_t CModList::hash(void* key) {
-    return int16_t(TextHash(static_cast<const char*>(key)) % uint32_t(Size()));
-}
-
 // ---- CModDict ----
 
 CModDict::CModDict(int16_t size) : modules(new CModList(size)) {

@@ -61,11 +61,11 @@ public:
     TPtr<CModDesc> desc;
 };
 
-// Buckets chosen by the text hash of the name.
-class CModList : public CHshList {
+// Buckets chosen by the text hash of the name; module items answer to their names only, so
+// buckets find them by the name's hash.
+class CModList : public CTextHshList {
 public:
-    explicit CModList(int16_t size) : CHshList(size) {}
-    int16_t hash(void* key) override;
+    explicit CModList(int16_t size) : CTextHshList(size, CModItem::kType) {}
 };
 
 class CModDict : public CAtom {

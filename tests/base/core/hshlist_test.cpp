@@ -222,6 +222,49 @@ TEST(HshList, KeyedBucketsFindWhatAWalkFinds) {
     EXPECT_TRUE(kept->FindFirst(key(41)));
 }
 
+// A line that answers to its own text, as a table of named string items holds.
+struct Named : CStrItem {
+    explicit Named(const char* text) : CStrItem(text) {}
+    bool match(void* key) override {
+        return std::strcmp(GetStringPtr(), static_cast<const char*>(key)) == 0;
+    }
+};
+
+void* name(const char* text) { return const_cast<char*>(text); }
+
+// The lines a name finds, in order; an item of another class shows as "*".
+Texts namedFinds(CHshList& table, const char* text) {
+    Texts out;
+    for (TPtr<CItem> p = table.GetFirstItem(name(text)); p; p = table.GetNextItem()) {
+        auto* line = dynamic_cast<CStrItem*>(p.Ptr());
+        out.push_back(line ? line->GetString() : "*");
+    }
+    return out;
+}
+
+TEST(HshList, TextTableFindsItemsByTheirTextAsItStands) {
+    // One bucket, so that every name is asked of every item.
+    CTextHshList table(1, CStrItem::kType);
+    TPtr<Named> renamed = new Named("Alpha");
+    table.Insert(name("Alpha"), new Named("ALPHA"), atTail);
+    table.Insert(name("Alpha"), renamed, atTail);
+    // An item of another class answers to every key, and is asked for each.
+    table.Insert(name("Alpha"), new CItem, atTail);
+    table.Insert(name("Alpha"), new Named("Alpha"), atTail);
+    EXPECT_EQ(namedFinds(table, "Alpha"), (Texts{"Alpha", "*", "Alpha"}));
+    EXPECT_EQ(namedFinds(table, "ALPHA"), (Texts{"ALPHA", "*"}));
+
+    // A line whose text changes in place is found by its new text only.
+    renamed->SetString("Beta");
+    EXPECT_EQ(namedFinds(table, "Alpha"), (Texts{"*", "Alpha"}));
+    EXPECT_EQ(namedFinds(table, "Beta"), (Texts{"Beta", "*"}));
+
+    ASSERT_TRUE(table.GetFirstItem(name("Beta")));
+    table.Remove(atAfter, true);
+    EXPECT_EQ(namedFinds(table, "Beta"), (Texts{"*"}));
+    EXPECT_EQ(namedFinds(table, "ALPHA"), (Texts{"ALPHA", "*"}));
+}
+
 // ---- the map ----
 
 TEST(Map, HashIgnoresCaseAndCharactersWithoutClass) {
