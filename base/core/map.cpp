@@ -32,6 +32,32 @@ std::string entryField(const char* line, int16_t n) {
 // Where a search of a key's entries starts: at the head, after the cursor, or at it.
 enum class Start { head, next, cursor };
 
+// A line's text without blanks at either end.
+std::string_view trimmedBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// Whether the line's key (field 1) is the key, as a find of the key in field 1 of whole lines
+// has it; the value (field 2) of such a line, read on from where its key ends, goes to value.
+bool keyOfLine(std::string_view line, std::string_view key, bool ignoreCase,
+               CMap::EntryValue* value) {
+    // Field 1 as RecordField gives it: a text over the record limit has no fields.
+    if (line.empty() || line.size() > size_t(maxSizeRecord)) return false;
+    const size_t end = RecordFieldEnd(line, 1);
+    if (end - 1 != key.size()) return false;
+    const std::string_view field = line.substr(1, key.size());
+    if (!(ignoreCase ? EqualNoCase(field, key) : field == key)) return false;
+    if (value) {
+        value->known = true;
+        value->present = end < line.size();
+        value->text = value->present ? line.substr(end + 1, RecordFieldEnd(line, end + 1) - end - 1)
+                                     : std::string_view();
+    }
+    return true;
+}
+
 // A bucket of the map: beside its lines, the hash of each line's key (field 1), so that a find
 // of a key by field 1 tests only the lines whose key hashes as the wanted one does. Keys equal
 // without regard to case hash alike. The hashes follow every change of a line, however made.
@@ -42,12 +68,28 @@ public:
     BucketKeys& Keys() override { return keys_; }
 
     // FindFirstRecord, FindNextRecord or FindRecord of the key in field 1, whole lines, for a
-    // key whose hash the map has at hand, in a search key the map keeps from one find to the
-    // next so that its room is reused.
-    bool findKey(Start start, const char* key, uint32_t hash, bool ignoreCase, anArg& search) {
-        if (!prepareRecord(search, 1, key, ignoreCase, mpLine)) return false;
+    // key whose hash the map has at hand. Plain lines are tested here, where the value of the
+    // line found is read on from its key; lines of other classes answer through their match,
+    // with a search key the map keeps from one find to the next so that its room is reused.
+    bool findKey(Start start, std::string_view key, uint32_t hash, bool ignoreCase, anArg& search,
+                 CMap::EntryValue* value) {
+        if (key.empty()) return false;
+        TL_ASSERT_AS(!Going(), "!going");
+        if (!Number()) return false;
         const int32_t from = start == Start::head ? 1 : Where() + (start == Start::next ? 1 : 0);
-        return findFrom(from, &search, hash);
+        bool prepared = false;
+        const int32_t at = keys_.find(from, hash, [&](CItem* item) {
+            if (typeid(*item) == typeid(CStrItem)) {
+                const auto* line = static_cast<const CStrItem*>(item);
+                return keyOfLine({line->GetStringPtr(), size_t(line->StrSize())}, key, ignoreCase,
+                                 value);
+            }
+            if (!prepared) prepared = prepareRecord(search, 1, key.data(), ignoreCase, mpLine);
+            return item->match(&search);
+        });
+        if (!at) return false;
+        PlaceCursor(keys_.at(at), at);
+        return true;
     }
 
     bool Find(void* key) override {
@@ -82,8 +124,9 @@ protected:
     }
 
 private:
+    // Only plain lines: a line class of its own may answer to keys by a match of its own.
     static bool lineHash(CItem* item, uint32_t& hash) {
-        if (!item->Isa(iStrItem)) return false;
+        if (typeid(*item) != typeid(CStrItem)) return false;
         hash = TextHash(RecordField(static_cast<CStrItem*>(item)->GetStringPtr(), 1));
         return true;
     }
@@ -106,18 +149,20 @@ private:
 };
 
 // The first, next or cursor entry of the key in a bucket: the map's own buckets search by the
-// key's hash, others as any string list does.
-bool findEntry(CStrList& bucket, Start start, const char* key, uint32_t hash, bool ignoreCase,
-               anArg& search) {
+// key's hash, others as any string list does. The entry's value goes to value when the search
+// read it.
+bool findEntry(CStrList& bucket, Start start, std::string_view key, uint32_t hash, bool ignoreCase,
+               anArg& search, CMap::EntryValue* value = nullptr) {
     if (typeid(bucket) == typeid(CMapBucket)) {
-        return static_cast<CMapBucket&>(bucket).findKey(start, key, hash, ignoreCase, search);
+        return static_cast<CMapBucket&>(bucket).findKey(start, key, hash, ignoreCase, search,
+                                                        value);
     }
     switch (start) {
-        case Start::head: return bucket.FindFirstRecord(1, key, ignoreCase, mpLine);
-        case Start::next: return bucket.FindNextRecord(1, key, ignoreCase, mpLine);
+        case Start::head: return bucket.FindFirstRecord(1, key.data(), ignoreCase, mpLine);
+        case Start::next: return bucket.FindNextRecord(1, key.data(), ignoreCase, mpLine);
         case Start::cursor: break;
     }
-    return bucket.FindRecord(1, key, ignoreCase, mpLine);
+    return bucket.FindRecord(1, key.data(), ignoreCase, mpLine);
 }
 
 }  // namespace
@@ -168,25 +213,46 @@ bool CMap::MapInsert(const char* key, const char* value, AtWhere where) {
     return entry && bucketOf(key)->RecInsert(entry, where);
 }
 
+// An entry's value against a wanted one, both trimmed, case ignored: as the entry read as a
+// record matches it in field 2 (weBoth); an entry without a field 2 matches nothing.
+bool CMap::valueIs(const EntryValue& found, const char* value) {
+    if (!found.known) {
+        CRecord entry;
+        return entry.NewRecord(Current() ? static_cast<CStrList*>(Current())->StrItemPtr()
+                                         : nullptr) &&
+               entry.Match(2, value, weBoth);
+    }
+    return found.present && EqualNoCase(trimmedBlanks(found.text), trimmedBlanks(value));
+}
+
 bool CMap::Exists(const char* key, const char* value, bool ignoreCase) {
     TL_ASSERT_AS(key, "_key");
     CStrList* bucket = bucketOf(key);
     const uint32_t hash = fullHash(key);
     if (StrEmpty(value)) return findEntry(*bucket, Start::head, key, hash, ignoreCase, search_);
-    for (bool found = findEntry(*bucket, Start::head, key, hash, ignoreCase, search_); found;
-         found = findEntry(*bucket, Start::next, key, hash, ignoreCase, search_)) {
-        CRecord entry;
-        if (entry.NewRecord(bucket->StrItemPtr()) && entry.Match(2, value, weBoth)) return true;
+    EntryValue found;
+    for (bool more = findEntry(*bucket, Start::head, key, hash, ignoreCase, search_, &found); more;
+         more = findEntry(*bucket, Start::next, key, hash, ignoreCase, search_, &found)) {
+        if (valueIs(found, value)) return true;
+        found = EntryValue();
     }
     return false;
 }
 
 TPtr<CStrList> CMap::FindList(const char* key, const char* value, bool ignoreCase) {
     TL_ASSERT_AS(key, "_key");
-    if (!StrEmpty(value)) return Exists(key, value, true) ? bucketOf(key) : nullptr;
+    // Exists leaves the key's bucket current.
+    if (!StrEmpty(value)) {
+        return Exists(key, value, true) ? static_cast<CStrList*>(Current()) : nullptr;
+    }
+    return findFirst(key, ignoreCase, nullptr);
+}
+
+CStrList* CMap::findFirst(const char* key, bool ignoreCase, EntryValue* value) {
     CStrList* bucket = bucketOf(key);
-    return findEntry(*bucket, Start::head, key, fullHash(key), ignoreCase, search_) ? bucket
-                                                                                    : nullptr;
+    return findEntry(*bucket, Start::head, key, fullHash(key), ignoreCase, search_, value)
+               ? bucket
+               : nullptr;
 }
 
 bool CMap::MapRemove(const char* key, const char* value, bool ignoreCase, AtWhere where) {
@@ -230,30 +296,35 @@ TPtr<CStrList> CMap::StrList(AtWhere where) {
     return lines;
 }
 
-bool CMap::firstMap(const char* key, bool ignoreCase) {
-    found_ = nullptr;
-    if (StrEmpty(key)) return false;
+bool CMap::firstMap(const char* key, bool ignoreCase, EntryValue* value) {
+    if (StrEmpty(key)) {
+        found_ = nullptr;
+        return false;
+    }
     key_ = key;
     ignoreCase_ = ignoreCase;
-    hashedKey_ = nullptr;
-    found_ = FindList(key, nullptr, ignoreCase);
-    keyHash_ = fullHash(key);
-    return found_;
+    CStrList* bucket = findFirst(key_.c_str(), ignoreCase, value);
+    keyHash_ = fullHash(key_.c_str());
+    // The same bucket as the last search's is kept without a change of its count.
+    if (found_.Ptr() != bucket) found_ = bucket;
+    return bucket;
 }
 
-bool CMap::nextMap() {
-    return found_ && findEntry(*found_, Start::next, key_.c_str(), keyHash_, ignoreCase_, search_);
+bool CMap::nextMap(EntryValue* value) {
+    return found_ && findEntry(*found_, Start::next, key_, keyHash_, ignoreCase_, search_, value);
 }
 
-std::string CMap::foundValue() const { return entryField(found_->StrItemPtr(), 2); }
+std::string_view CMap::foundValue(const EntryValue& value) const {
+    return value.known ? value.text : RecordField(found_->StrItemPtr(), 2);
+}
 
 namespace {
 
-bool giveValue(bool found, const std::string& value, char* buffer, int16_t size) {
+bool giveValue(bool found, std::string_view value, char* buffer, int16_t size) {
     if (!buffer) return found;
     TL_ASSERT_AS(size > 0, "_size > 0");
     const size_t n = found ? std::min(value.size(), size_t(size - 1)) : 0;
-    std::memcpy(buffer, value.data(), n);
+    if (n) std::memcpy(buffer, value.data(), n);
     buffer[n] = '\0';
     return found;
 }
@@ -261,19 +332,25 @@ bool giveValue(bool found, const std::string& value, char* buffer, int16_t size)
 }  // namespace
 
 std::string CMap::GetFirstMap(const char* key, bool ignoreCase) {
-    return firstMap(key, ignoreCase) ? foundValue() : std::string();
+    EntryValue value;
+    return firstMap(key, ignoreCase, &value) ? std::string(foundValue(value)) : std::string();
 }
 
 bool CMap::GetFirstMap(const char* key, char* buffer, int16_t size, bool ignoreCase) {
-    const bool found = firstMap(key, ignoreCase);
-    return giveValue(found, found ? foundValue() : std::string(), buffer, size);
+    EntryValue value;
+    const bool found = firstMap(key, ignoreCase, &value);
+    return giveValue(found, found ? foundValue(value) : std::string_view(), buffer, size);
 }
 
-std::string CMap::GetNextMap() { return nextMap() ? foundValue() : std::string(); }
+std::string CMap::GetNextMap() {
+    EntryValue value;
+    return nextMap(&value) ? std::string(foundValue(value)) : std::string();
+}
 
 bool CMap::GetNextMap(char* buffer, int16_t size) {
-    const bool found = nextMap();
-    return giveValue(found, found ? foundValue() : std::string(), buffer, size);
+    EntryValue value;
+    const bool found = nextMap(&value);
+    return giveValue(found, found ? foundValue(value) : std::string_view(), buffer, size);
 }
 
 // ---- file form ----

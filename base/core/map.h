@@ -3,6 +3,7 @@
 // several entries; its values are iterated in their order in the bucket.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "base/core/hshlist.h"
 #include "base/core/record.h"
@@ -61,10 +62,22 @@ public:
     std::string GetNextMap();
     virtual bool GetNextMap(char* buffer, int16_t size);
 
+    // The value (field 2) of the entry a search stopped on, when the search read it from the
+    // entry's line: valid until the line changes.
+    struct EntryValue {
+        std::string_view text;
+        bool known = false;
+        // Whether the entry has a field 2 at all.
+        bool present = false;
+    };
+
 private:
-    bool firstMap(const char* key, bool ignoreCase);
-    bool nextMap();
-    std::string foundValue() const;
+    bool firstMap(const char* key, bool ignoreCase, EntryValue* value);
+    bool nextMap(EntryValue* value);
+    std::string_view foundValue(const EntryValue& value) const;
+    // The key's first entry in its bucket, made current; null when there is none.
+    CStrList* findFirst(const char* key, bool ignoreCase, EntryValue* value);
+    bool valueIs(const EntryValue& found, const char* value);
     // The key's bucket, made when needed and made current.
     CStrList* bucketOf(const char* key);
     // The full hash of a key, taken again unless the selection of its bucket just took it.

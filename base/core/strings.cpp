@@ -359,8 +359,22 @@ bool sameLetter(char x, char y) { return AsciiLower(x) == AsciiLower(y); }
 
 }  // namespace
 
+// Eight characters at a time, the last eight of a text of eight or more overlapping those
+// before them: the keys of maps and tables are compared so on every look-up.
 bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), sameLetter);
+    if (a.size() != b.size()) return false;
+    const auto sameWord = [&](size_t i) {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        return x == y || AsciiUpper8(x) == AsciiUpper8(y);
+    };
+    if (a.size() < 8) return std::equal(a.begin(), a.end(), b.begin(), sameLetter);
+    for (size_t i = 0; i + 8 < a.size(); i += 8) {
+        if (!sameWord(i)) return false;
+    }
+    return sameWord(a.size() - 8);
 }
 
 bool EqualNoCase(const char* a, const char* b) {
@@ -495,21 +509,65 @@ void MakeKey(char* outKey, const char* domain, const char* targetType, const cha
 uint8_t MapChar(char c) { return kCharClasses[(unsigned char)c]; }
 
 // Declared with the hashed list; here, beside the classes it reads for every character.
+namespace {
+
+// Four characters of a class taken in one step: h * 43^4 plus their own part, worked out beside
+// the chain of multiplications that carries h, so that the chain grows by one multiplication
+// per four characters rather than one per character. The sum is the same modulo 2^32.
+constexpr uint32_t k43to4 = 43u * 43u * 43u * 43u;
+
+uint32_t fourClasses(uint32_t h, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    return h * k43to4 + (((a * 43 + b) * 43 + c) * 43 + d);
+}
+
+}  // namespace
+
+// A character is read only once the one before it is known to have a class, and so not to be
+// the terminating NUL.
 uint32_t TextHash(const char* text) {
     uint32_t h = 0;
     if (!text) return h;
-    for (; *text; ++text) {
-        if (const uint8_t c = kCharClasses[(unsigned char)*text]) h = h * 43 + c;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    for (;;) {
+        const uint32_t a = kCharClasses[p[0]];
+        if (a) {
+            const uint32_t b = kCharClasses[p[1]];
+            const uint32_t c = b ? kCharClasses[p[2]] : 0;
+            const uint32_t d = c ? kCharClasses[p[3]] : 0;
+            if (d) {
+                h = fourClasses(h, a, b, c, d);
+                p += 4;
+                continue;
+            }
+        }
+        // One character: the end, one without a class, or one of a run cut short by either.
+        if (!*p) return h;
+        if (a) h = h * 43 + a;
+        ++p;
     }
-    return h;
 }
 
 // A text that stops at a NUL hashes as the text before it.
 uint32_t TextHash(std::string_view text) {
     uint32_t h = 0;
-    for (const char ch : text) {
-        if (!ch) break;
-        if (const uint8_t c = kCharClasses[(unsigned char)ch]) h = h * 43 + c;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size();
+    size_t i = 0;
+    while (i < size) {
+        if (size - i >= 4) {
+            const uint32_t a = kCharClasses[p[i]];
+            const uint32_t b = kCharClasses[p[i + 1]];
+            const uint32_t c = kCharClasses[p[i + 2]];
+            const uint32_t d = kCharClasses[p[i + 3]];
+            if (a && b && c && d) {
+                h = fourClasses(h, a, b, c, d);
+                i += 4;
+                continue;
+            }
+        }
+        if (!p[i]) break;
+        if (const uint32_t c = kCharClasses[p[i]]) h = h * 43 + c;
+        ++i;
     }
     return h;
 }

@@ -39,6 +39,16 @@ void After(const char* delimiter, const char* text, char* result, uint16_t size)
 // the library's only case folds.
 constexpr char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 constexpr char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+// Eight characters (a word read from memory) upper-cased at once, each as AsciiUpper does it:
+// the bytes from a to z lose 0x20, every other byte stays.
+constexpr uint64_t AsciiUpper8(uint64_t x) {
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    const uint64_t low7 = x & (ones * 0x7F);
+    const uint64_t fromA = low7 + ones * (0x80 - 'a');
+    const uint64_t pastZ = low7 + ones * (0x80 - 'z' - 1);
+    const uint64_t letters = fromA & ~pastZ & ~x & (ones * 0x80);
+    return x - (letters >> 2);
+}
 // Below, equal to or above 0 as strcmp after folding, bytes compared unsigned. Inline: it is
 // the inner step of sorted insertion.
 inline int32_t CompareNoCase(const char* a, const char* b) {

@@ -13,24 +13,13 @@
 
 namespace {
 
-// Eight characters upper-cased at once, each as AsciiUpper does it: the bytes from a to z lose
-// 0x20, every other byte stays.
-uint64_t upper8(uint64_t x) {
-    constexpr uint64_t ones = 0x0101010101010101ull;
-    const uint64_t low7 = x & (ones * 0x7F);
-    const uint64_t fromA = low7 + ones * (0x80 - 'a');
-    const uint64_t pastZ = low7 + ones * (0x80 - 'z' - 1);
-    const uint64_t letters = fromA & ~pastZ & ~x & (ones * 0x80);
-    return x - (letters >> 2);
-}
-
 // The text upper-cased in place, as CapStr does it, eight characters at a time.
 void upperText(std::string& text) {
     size_t i = 0;
     for (; i + 8 <= text.size(); i += 8) {
         uint64_t word;
         std::memcpy(&word, text.data() + i, 8);
-        word = upper8(word);
+        word = AsciiUpper8(word);
         std::memcpy(text.data() + i, &word, 8);
     }
     for (; i < text.size(); ++i) text[i] = AsciiUpper(text[i]);
@@ -44,7 +33,7 @@ bool equalUpper(std::string_view text, std::string_view upperKey) {
         uint64_t b;
         std::memcpy(&a, text.data() + i, 8);
         std::memcpy(&b, upperKey.data() + i, 8);
-        if (upper8(a) != b) return false;
+        if (AsciiUpper8(a) != b) return false;
     }
     for (; i < text.size(); ++i) {
         if (AsciiUpper(text[i]) != upperKey[i]) return false;

@@ -481,6 +481,76 @@ TEST(Map, LookupsFollowChangedLines) {
     EXPECT_TRUE(map.Exists("GAMMA2", "G2", false));
 }
 
+// A line that answers to every search, as a line class of a caller's own may.
+struct AnyLine : CStrItem {
+    explicit AnyLine(const char* text) : CStrItem(text) {}
+    bool match(void*) override { return true; }
+};
+
+// Lines of every shape put straight into a map's bucket give the values, and answer Exists,
+// as a string list's own record search and records made from its lines have it.
+TEST(Map, LinesOfEveryShapeReadAsRecords) {
+    const std::string d(1, kMapDelimiter);
+    const std::string shapes[] = {
+        d + "k",      // no value
+        d + "k" + d,  // an empty value
+        d + "K" + d + " Spaced " + d + "third",
+        d + "\"k" + d + "x\"" + d + "quoted key",
+        d + "k" + d + "'a" + d + "b'" + d + "c",
+        "|k|other delimiter",
+        // Too long to have fields; "-" hashes as the empty key, that such a line is kept under.
+        d + "-" + d + std::string(size_t(maxSizeRecord), 'v'),
+        d + "-" + d + "dash",
+        d + "kk" + d + "longer key",
+    };
+    CMap map(1);
+    ASSERT_TRUE(map.MapInsert("first", "1", atTail));
+    TPtr<CStrList> bucket = map.StrList("k");
+    CStrList plain;
+    plain.StrInsert(entry("first", "1").c_str(), atTail);
+    for (const std::string& line : shapes) {
+        bucket->StrInsert(line.c_str(), atTail);
+        plain.StrInsert(line.c_str(), atTail);
+    }
+    bucket->Insert(new AnyLine(entry("any", "a").c_str()), atTail);
+    plain.Insert(new AnyLine(entry("any", "a").c_str()), atTail);
+
+    const std::string keys[] = {"k", "K", "-", "\"k" + d + "x\"", "kk", "any", "zz"};
+    for (const std::string& k : keys) {
+        for (bool ignoreCase : {true, false}) {
+            SCOPED_TRACE(k + (ignoreCase ? " ignoring case" : ""));
+            Texts expected;
+            for (bool f = plain.FindFirstRecord(1, k.c_str(), ignoreCase, mpLine); f;
+                 f = plain.FindNextRecord(1, k.c_str(), ignoreCase, mpLine)) {
+                expected.emplace_back(RecordField(plain.StrItemPtr(), 2));
+            }
+            Texts byText;
+            Texts byBuffer;
+            char buffer[64];
+            for (bool f = map.GetFirstMap(k.c_str(), buffer, 64, ignoreCase); f;
+                 f = map.GetNextMap(buffer, 64)) {
+                byBuffer.emplace_back(buffer);
+            }
+            byText.push_back(map.GetFirstMap(k.c_str(), ignoreCase));
+            for (size_t i = 1; i < expected.size(); ++i) byText.push_back(map.GetNextMap());
+            EXPECT_EQ(byBuffer, expected);
+            // The text form gives the empty text when there is no value.
+            EXPECT_EQ(byText, expected.empty() ? Texts{""} : expected);
+
+            for (const char* v : {"", "  ", " spaced", "SPACED ", "quoted key", "a", "x"}) {
+                bool exists = false;
+                for (bool f = plain.FindFirstRecord(1, k.c_str(), ignoreCase, mpLine); f && !exists;
+                     f = plain.FindNextRecord(1, k.c_str(), ignoreCase, mpLine)) {
+                    CRecord line;
+                    exists =
+                        !*v || (line.NewRecord(plain.StrItemPtr()) && line.Match(2, v, weBoth));
+                }
+                EXPECT_EQ(map.Exists(k.c_str(), v, ignoreCase), exists) << '"' << v << '"';
+            }
+        }
+    }
+}
+
 TEST(Map, BucketListsAndTheWholeList) {
     CMap map(4);
     map.MapInsert("b", "2", atTail);

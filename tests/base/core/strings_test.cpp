@@ -445,6 +445,11 @@ TEST(StringsCase, FoldCompareAndFind) {
         {"shorter first", "ab", "ABC", -1},
         {"UTF-8 letters are not folded", "\xC3\xA9", "\xC3\x89", 1},
         {"high bytes sort after ASCII", "\xC3", "z", 1},
+        // Texts of eight characters and more are compared a word at a time.
+        {"long, equal apart from case", "Key_1234567.NAME12345", "kEY_1234567.name12345", 0},
+        {"long, the last character differs", "abcdefghij", "ABCDEFGHIK", -1},
+        {"a backquote is not an at sign", "aaaaaaa`", "AAAAAAA@", 1},
+        {"high bytes are not folded", "\xE1xxxxxxxx", "\xC1XXXXXXXX", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
