@@ -16,25 +16,27 @@
 uint32_t TextHash(const char* text);
 uint32_t TextHash(std::string_view text);
 
-// Where a bucket's entries past those it holds itself lie, and its first item when a look-up
-// must ask that item whether it matches, kept by its table beside the bucket handles so that a
-// look-up asks for them together with the bucket rather than after it. Only read ahead through,
+// Where a bucket's entries past those it holds itself lie or, in a bucket of no more, its first
+// item when a look-up must ask that item whether it matches, kept by its table beside the bucket
+// handles so that a look-up asks for them together with the bucket rather than after it. One
+// word, so that a table's handles and these lie four to a cache line. Only read ahead through,
 // never read: a stale one costs time, not a result.
 struct EntriesAhead {
-    // The entries' address (a multiple of 8), with the number of lines to ask for less one in
-    // its three low bits; 0 for none.
-    uintptr_t entries = 0;
-    const void* first = nullptr;
+    // The entries' address with the number of lines to ask for less one in its three low bits,
+    // or the item's address with kItem set; 0 for none. Either address is a multiple of 16, as
+    // the allocator gives them; one that is not is not kept.
+    uintptr_t word = 0;
+    static constexpr uintptr_t kItem = 8;
 
     void ReadAhead() const {
-        if (first) {
-            __builtin_prefetch(first);
-            __builtin_prefetch(static_cast<const char*>(first) + 64);
+        if (!word) return;
+        const char* begin = reinterpret_cast<const char*>(word & ~uintptr_t(15));
+        if (word & kItem) {
+            __builtin_prefetch(begin);
+            __builtin_prefetch(begin + 64);
+            return;
         }
-        if (!entries) return;
-        const char* begin = reinterpret_cast<const char*>(entries & ~uintptr_t(7));
-        for (uintptr_t line = 0; line <= (entries & 7); ++line)
-            __builtin_prefetch(begin + line * 64);
+        for (uintptr_t line = 0; line <= (word & 7); ++line) __builtin_prefetch(begin + line * 64);
     }
 };
 
@@ -151,7 +153,7 @@ private:
     // How many cache lines of entries past those held a find fetches at once.
     static constexpr size_t kEntryLines = 8;
     // The line count rides in the low bits of the entries' address.
-    static_assert(alignof(Entry) >= 8 && kEntryLines <= 8);
+    static_assert(kEntryLines <= 8);
     static bool candidate(const Entry& entry, uint32_t hash) {
         return !entry.known || entry.hash == hash;
     }
@@ -166,12 +168,17 @@ private:
     }
     void tell() const {
         if (!slot_) return;
-        slot_->first = count_ && !held_[0].known ? held_[0].item : nullptr;
-        slot_->entries = 0;
-        if (count_ <= kHeld) return;
-        const size_t lines =
-            std::min<size_t>(((count_ - kHeld) * sizeof(Entry) + 63) / 64, kEntryLines);
-        slot_->entries = reinterpret_cast<uintptr_t>(more_.data()) | (lines - 1);
+        slot_->word = 0;
+        uintptr_t at = 0;
+        uintptr_t tag = 0;
+        if (count_ > kHeld) {
+            at = reinterpret_cast<uintptr_t>(more_.data());
+            tag = std::min<size_t>(((count_ - kHeld) * sizeof(Entry) + 63) / 64, kEntryLines) - 1;
+        } else if (count_ && !held_[0].known) {
+            at = reinterpret_cast<uintptr_t>(held_[0].item);
+            tag = EntriesAhead::kItem;
+        }
+        if ((at & 15) == 0) slot_->word = at | tag;
     }
     Entry& operator[](size_t i) { return i < kHeld ? held_[i] : more_[i - kHeld]; }
     const Entry& operator[](size_t i) const { return i < kHeld ? held_[i] : more_[i - kHeld]; }
