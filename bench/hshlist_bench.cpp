@@ -128,6 +128,19 @@ void MapLookup(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kKeys);
 }
 
+// The buffer form: the value is copied out without a text being made for it.
+void MapBufferLookup(benchmark::State& state) {
+    TPtr<CMap> map = filledMap(int16_t(state.range(0)));
+    char value[64];
+    for (auto _ : state) {
+        for (const std::string& key : keys()) {
+            benchmark::DoNotOptimize(map->GetFirstMap(key.c_str(), value, sizeof value, true));
+            benchmark::DoNotOptimize(value[0]);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kKeys);
+}
+
 void MultimapInsert(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(filledMultimap().size());
     state.SetItemsProcessed(state.iterations() * kKeys);
@@ -150,6 +163,7 @@ BENCHMARK(PlainHshListInsert)->Arg(4096)->Arg(32767)->Unit(benchmark::kMilliseco
 BENCHMARK(PlainHshListLookup)->Arg(4096)->Arg(32767)->Unit(benchmark::kMillisecond);
 BENCHMARK(MapInsert)->Arg(4096)->Arg(32767)->Unit(benchmark::kMillisecond);
 BENCHMARK(MapLookup)->Arg(4096)->Arg(32767)->Unit(benchmark::kMillisecond);
+BENCHMARK(MapBufferLookup)->Arg(4096)->Arg(32767)->Unit(benchmark::kMillisecond);
 BENCHMARK(MultimapInsert)->Unit(benchmark::kMillisecond);
 BENCHMARK(MultimapLookup)->Unit(benchmark::kMillisecond);
 
@@ -164,5 +178,7 @@ int main(int argc, char** argv) {
                                  {"MapInsert/4096", "MultimapInsert"},
                                  {"MapInsert/32767", "MultimapInsert"},
                                  {"MapLookup/4096", "MultimapLookup"},
-                                 {"MapLookup/32767", "MultimapLookup"}});
+                                 {"MapLookup/32767", "MultimapLookup"},
+                                 {"MapBufferLookup/4096", "MultimapLookup"},
+                                 {"MapBufferLookup/32767", "MultimapLookup"}});
 }
