@@ -148,6 +148,16 @@ private:
     BucketKeys keys_;
 };
 
+// An entry's value against a wanted one, both trimmed, case ignored: as the entry read as a
+// record matches it in field 2 (weBoth); an entry without a field 2 matches nothing.
+bool valueIs(const CMap::EntryValue& found, CStrList& bucket, const char* value) {
+    if (!found.known) {
+        CRecord entry;
+        return entry.NewRecord(bucket.StrItemPtr()) && entry.Match(2, value, weBoth);
+    }
+    return found.present && EqualNoCase(trimmedBlanks(found.text), trimmedBlanks(value));
+}
+
 // The first, next or cursor entry of the key in a bucket: the map's own buckets search by the
 // key's hash, others as any string list does. The entry's value goes to value when the search
 // read it.
@@ -213,18 +223,6 @@ bool CMap::MapInsert(const char* key, const char* value, AtWhere where) {
     return entry && bucketOf(key)->RecInsert(entry, where);
 }
 
-// An entry's value against a wanted one, both trimmed, case ignored: as the entry read as a
-// record matches it in field 2 (weBoth); an entry without a field 2 matches nothing.
-bool CMap::valueIs(const EntryValue& found, const char* value) {
-    if (!found.known) {
-        CRecord entry;
-        return entry.NewRecord(Current() ? static_cast<CStrList*>(Current())->StrItemPtr()
-                                         : nullptr) &&
-               entry.Match(2, value, weBoth);
-    }
-    return found.present && EqualNoCase(trimmedBlanks(found.text), trimmedBlanks(value));
-}
-
 bool CMap::Exists(const char* key, const char* value, bool ignoreCase) {
     TL_ASSERT_AS(key, "_key");
     CStrList* bucket = bucketOf(key);
@@ -233,7 +231,7 @@ bool CMap::Exists(const char* key, const char* value, bool ignoreCase) {
     EntryValue found;
     for (bool more = findEntry(*bucket, Start::head, key, hash, ignoreCase, search_, &found); more;
          more = findEntry(*bucket, Start::next, key, hash, ignoreCase, search_, &found)) {
-        if (valueIs(found, value)) return true;
+        if (valueIs(found, *bucket, value)) return true;
         found = EntryValue();
     }
     return false;

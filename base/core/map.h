@@ -77,7 +77,6 @@ private:
     std::string_view foundValue(const EntryValue& value) const;
     // The key's first entry in its bucket, made current; null when there is none.
     CStrList* findFirst(const char* key, bool ignoreCase, EntryValue* value);
-    bool valueIs(const EntryValue& found, const char* value);
     // The key's bucket, made when needed and made current.
     CStrList* bucketOf(const char* key);
     // The full hash of a key, taken again unless the selection of its bucket just took it.
