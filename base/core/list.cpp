@@ -19,6 +19,28 @@ CList::~CList() {
     releaseItems([](TPtr<CItem>&&) {});
 }
 
+TPtr<CItem> CList::releaseChain() {
+    itemsReleased();
+    TPtr<CItem> chain = std::move(tail_);
+    head_ = nullptr;
+    cur_ = nullptr;
+    index_ = 0;
+    count_ = 0;
+    charPos_ = 0;
+    return chain;
+}
+
+TPtr<CItem> CList::unchain(CItem& item, bool sole) {
+    TPtr<CItem> before = std::move(item.prev_);
+    if (!before) return before;
+    if (sole) {
+        before->next_.Detach();
+    } else {
+        before->next_ = nullptr;
+    }
+    return before;
+}
+
 bool CList::GotoHead() {
     TL_ASSERT(!going_);
     if (!count_) return false;

@@ -137,6 +137,15 @@ protected:
     // take gets the list's last hold on each (an item nobody else holds dies with it).
     template <class Take>
     void releaseItems(Take take);
+    // For an owner that takes many lists apart in one walk: the list empties at once, as for
+    // releaseItems, and gives up its chain of items from the tail, each holding the one before
+    // it; unchain takes the item at the front of a chain off it and answers the rest. A sole
+    // item is one that only the chain holds (see CAtom::HeldOnly): the item before it then lets
+    // go of it uncounted, and the caller, which takes over the chain's hold, deletes it.
+    TPtr<CItem> releaseChain();
+    static TPtr<CItem> unchain(CItem& item, bool sole);
+    // The holds a chain has on its front item: the chain's and the item before's.
+    static uint32_t chainHolds(const CItem& item) { return item.prev_ ? 2 : 1; }
 
 private:
     void link(CItem* item, CItem* before, CItem* after);

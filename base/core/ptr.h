@@ -36,6 +36,14 @@ public:
         if (p && p->DrgRef() == 0) delete p;
     }
 
+    // Empties the handle without letting go of its reference: whoever calls it answers for that
+    // reference from then on.
+    T* Detach() {
+        T* p = p_;
+        p_ = nullptr;
+        return p;
+    }
+
     TPtr<T>& operator=(T* p) {
         Set(p);
         return *this;

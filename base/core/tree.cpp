@@ -47,25 +47,49 @@ CTree::CTree(TPtr<CTree> other) : CTree() {
     }
 }
 
-// Children that nobody else holds are taken apart here one level at a time, so destroying a
-// deep tree does not recurse; a child held elsewhere keeps its subtree. Each child comes out
-// unlinked and without its parent link, whoever else holds it.
+// Children that nobody else holds are taken apart here, depth first and without recursion, so
+// destroying a deep tree does not exhaust the stack; a child held elsewhere keeps its subtree.
+// Each child comes out unlinked and without its parent link, whoever else holds it, while its
+// parent still stands. The walk goes from the last child back, the reverse of the order a load
+// made the nodes in, so that it runs through memory in one sweep, top down (which also hands
+// the heap the room back in an order it keeps for the next load). A child that only the tree
+// holds goes without counting its holds off one by one.
 CTree::~CTree() {
+    if (IsEmpty()) return;
     BlockArena::Batch batch;
-    std::vector<TPtr<CItem>> pending;
-    auto detachChildren = [&pending](CTree& node) {
-        node.releaseItems([&pending](TPtr<CItem>&& child) {
-            asTree(child.Ptr())->parent_ = nullptr;
-            pending.push_back(std::move(child));
-        });
+    // A node whose children are being taken apart, with the rest of them; the node is null for
+    // this one, and either held or, when only the tree held it, owned outright.
+    struct Open {
+        TPtr<CItem> held;
+        CItem* owned;
+        TPtr<CItem> rest;
     };
-    detachChildren(*this);
-    while (!pending.empty()) {
-        TPtr<CItem> node = std::move(pending.back());
-        pending.pop_back();
-        // The next node's first line is fetched while this one is taken apart.
-        if (!pending.empty()) __builtin_prefetch(pending.back().Ptr());
-        if (node->RefCount() == 1) detachChildren(*asTree(node.Ptr()));
+    std::vector<Open> open;
+    open.push_back({nullptr, nullptr, releaseChain()});
+    while (!open.empty()) {
+        Open& top = open.back();
+        if (!top.rest) {
+            CItem* owned = top.owned;
+            open.pop_back();
+            delete owned;
+            continue;
+        }
+        CItem* item = top.rest.Ptr();
+        const bool sole = item->HeldOnly(chainHolds(*item));
+        TPtr<CItem> hold = std::move(top.rest);
+        top.rest = unchain(*item, sole);
+        CTree* node = asTree(item);
+        node->parent_ = nullptr;
+        if (sole) {
+            hold.Detach();
+            if (node->IsEmpty()) {
+                delete node;
+            } else {
+                open.push_back({nullptr, node, node->releaseChain()});
+            }
+        } else if (!node->IsEmpty() && node->RefCount() == 1) {
+            open.push_back({std::move(hold), nullptr, node->releaseChain()});
+        }
     }
 }
 
