@@ -139,13 +139,13 @@ protected:
     void releaseItems(Take take);
     // For an owner that takes many lists apart in one walk: the list empties at once, as for
     // releaseItems, and gives up its chain of items from the tail, each holding the one before
-    // it; unchain takes the item at the front of a chain off it and answers the rest. A sole
-    // item is one that only the chain holds (see CAtom::HeldOnly): the item before it then lets
-    // go of it uncounted, and the caller, which takes over the chain's hold, deletes it.
+    // it; unchain takes the item at the front of the chain off it and answers the rest. Until
+    // then the item is held twice, by the chain and by the link before it. A sole item is one
+    // that nothing else holds (see CAtom::HeldOnly): the link before it then lets go of it
+    // uncounted, and the caller, which takes over the chain's hold, deletes it.
+    static constexpr uint32_t kChainHolds = 2;
     TPtr<CItem> releaseChain();
-    static TPtr<CItem> unchain(CItem& item, bool sole);
-    // The holds a chain has on its front item: the chain's and the item before's.
-    static uint32_t chainHolds(const CItem& item) { return item.prev_ ? 2 : 1; }
+    TPtr<CItem> unchain(CItem& item, bool sole);
 
 private:
     void link(CItem* item, CItem* before, CItem* after);

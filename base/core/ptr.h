@@ -44,6 +44,12 @@ public:
         return p;
     }
 
+    // Takes over a reference already counted for it, letting go of the old one.
+    void Adopt(T* p) {
+        Release();
+        p_ = p;
+    }
+
     TPtr<T>& operator=(T* p) {
         Set(p);
         return *this;

@@ -57,38 +57,38 @@ CTree::CTree(TPtr<CTree> other) : CTree() {
 CTree::~CTree() {
     if (IsEmpty()) return;
     BlockArena::Batch batch;
-    // A node whose children are being taken apart, with the rest of them; the node is null for
-    // this one, and either held or, when only the tree held it, owned outright.
+    // A node whose children are being taken apart, with the rest of them. The node is held by
+    // the walk, or owned outright when only the tree held it (this node is neither).
     struct Open {
+        CTree* node;
+        bool owned;
         TPtr<CItem> held;
-        CItem* owned;
         TPtr<CItem> rest;
     };
     std::vector<Open> open;
-    open.push_back({nullptr, nullptr, releaseChain()});
+    open.push_back({this, false, nullptr, releaseChain()});
     while (!open.empty()) {
         Open& top = open.back();
         if (!top.rest) {
-            CItem* owned = top.owned;
+            CTree* done = top.owned ? top.node : nullptr;
             open.pop_back();
-            delete owned;
+            delete done;
             continue;
         }
-        CItem* item = top.rest.Ptr();
-        const bool sole = item->HeldOnly(chainHolds(*item));
+        CTree* node = asTree(top.rest.Ptr());
+        const bool sole = node->HeldOnly(kChainHolds);
         TPtr<CItem> hold = std::move(top.rest);
-        top.rest = unchain(*item, sole);
-        CTree* node = asTree(item);
+        top.rest = top.node->unchain(*node, sole);
         node->parent_ = nullptr;
         if (sole) {
             hold.Detach();
             if (node->IsEmpty()) {
                 delete node;
             } else {
-                open.push_back({nullptr, node, node->releaseChain()});
+                open.push_back({node, true, nullptr, node->releaseChain()});
             }
         } else if (!node->IsEmpty() && node->RefCount() == 1) {
-            open.push_back({std::move(hold), nullptr, node->releaseChain()});
+            open.push_back({node, false, std::move(hold), node->releaseChain()});
         }
     }
 }
