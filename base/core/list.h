@@ -164,8 +164,9 @@ private:
     CItem* cur_ = nullptr;
     int32_t index_ = 0;
     int32_t count_ = 0;
-    uint16_t charPos_ = 0;
     CItem* going_ = nullptr;
+    // Last, so that a derived class's first small field fits in the room after it.
+    uint16_t charPos_ = 0;
 };
 
 template <class Take>

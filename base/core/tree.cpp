@@ -26,7 +26,7 @@ CTree* asTree(CItem* item) { return static_cast<CTree*>(item); }
 
 CTree::CTree() : CTree("notext", 0) {}
 
-CTree::CTree(const char* text, uint32_t state) : text_(text ? text : ""), state_(state) {
+CTree::CTree(const char* text, uint32_t state) : state_(state), text_(text ? text : "") {
     SetTypeCode(kType);
 }
 
