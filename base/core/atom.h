@@ -67,6 +67,18 @@ public:
     uint32_t RegRef();
     uint32_t DrgRef();
     uint32_t RefCount() const { return refs_.load(std::memory_order_relaxed); }
+    // Whether the caller's holds are all the object has. Only a holder can make a new handle, so
+    // the answer stays true while the caller keeps them, and the object is the caller's alone:
+    // it may drop them uncounted and delete the object. Whatever another thread did with a
+    // handle it has let go of is seen.
+    bool HeldOnly(uint32_t holds) const { return refs_.load(std::memory_order_acquire) == holds; }
+    // Adds more holds in one plain step when the caller's holds are all the object has (see
+    // HeldOnly: no other thread can count then); false, adding none, otherwise.
+    bool AddHoldsAlone(uint32_t holds, uint32_t more) {
+        if (!HeldOnly(holds)) return false;
+        refs_.store(holds + more, std::memory_order_relaxed);
+        return true;
+    }
 
     // The object's own re-entrant lock.
     void Enter();

@@ -15,8 +15,38 @@ CList::CList() { SetTypeCode(kType); }
 
 CList::~CList() {
     TL_ASSERT(!going_);
-    // Unlinking every item breaks the neighbours' handle cycles so that the items are freed.
-    releaseItems([](TPtr<CItem>&&) {});
+    // Unlinking every item breaks the neighbours' handle cycles so that the items are freed; an
+    // item that only the list holds goes without counting its holds off.
+    TPtr<CItem> item = releaseChain();
+    while (item) {
+        CItem* front = item.Ptr();
+        const bool sole = front->HeldOnly(kChainHolds);
+        TPtr<CItem> rest = unchain(*front, sole);
+        if (sole) delete item.Detach();
+        item = std::move(rest);
+    }
+}
+
+TPtr<CItem> CList::releaseChain() {
+    itemsReleased();
+    TPtr<CItem> chain = std::move(tail_);
+    cur_ = nullptr;
+    index_ = 0;
+    count_ = 0;
+    charPos_ = 0;
+    return chain;
+}
+
+// The head keeps its hold on the first item until the chain comes to it.
+TPtr<CItem> CList::unchain(CItem& item, bool sole) {
+    TPtr<CItem> before = std::move(item.prev_);
+    TPtr<CItem>& link = before ? before->next_ : head_;
+    if (sole) {
+        link.Detach();
+    } else {
+        link = nullptr;
+    }
+    return before;
 }
 
 bool CList::GotoHead() {
@@ -86,14 +116,20 @@ void* CList::PtrItem(int32_t n) {
 }
 
 // The links that held the neighbours of the gap move into the item, so only the item's own
-// two references are counted; at an end the list's head or tail stands for the neighbour.
+// two references are counted; at an end the list's head or tail stands for the neighbour. A new
+// item that only the caller holds has both counted in one plain step.
 void CList::link(CItem* item, CItem* before, CItem* after) {
     TPtr<CItem>& forward = before ? before->next_ : head_;
     TPtr<CItem>& backward = after ? after->prev_ : tail_;
     item->next_ = std::move(forward);
     item->prev_ = std::move(backward);
-    forward = item;
-    backward = item;
+    if (item->AddHoldsAlone(1, 2)) {
+        forward.Adopt(item);
+        backward.Adopt(item);
+    } else {
+        forward = item;
+        backward = item;
+    }
 }
 
 void CList::unlink(CItem* raw) {

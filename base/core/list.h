@@ -137,6 +137,15 @@ protected:
     // take gets the list's last hold on each (an item nobody else holds dies with it).
     template <class Take>
     void releaseItems(Take take);
+    // For an owner that takes many lists apart in one walk: the list empties at once, as for
+    // releaseItems, and gives up its chain of items from the tail, each holding the one before
+    // it; unchain takes the item at the front of the chain off it and answers the rest. Until
+    // then the item is held twice, by the chain and by the link before it. A sole item is one
+    // that nothing else holds (see CAtom::HeldOnly): the link before it then lets go of it
+    // uncounted, and the caller, which takes over the chain's hold, deletes it.
+    static constexpr uint32_t kChainHolds = 2;
+    TPtr<CItem> releaseChain();
+    TPtr<CItem> unchain(CItem& item, bool sole);
 
 private:
     void link(CItem* item, CItem* before, CItem* after);
@@ -155,8 +164,9 @@ private:
     CItem* cur_ = nullptr;
     int32_t index_ = 0;
     int32_t count_ = 0;
-    uint16_t charPos_ = 0;
     CItem* going_ = nullptr;
+    // Last, so that a derived class's first small field fits in the room after it.
+    uint16_t charPos_ = 0;
 };
 
 template <class Take>

@@ -36,6 +36,20 @@ public:
         if (p && p->DrgRef() == 0) delete p;
     }
 
+    // Empties the handle without letting go of its reference: whoever calls it answers for that
+    // reference from then on.
+    T* Detach() {
+        T* p = p_;
+        p_ = nullptr;
+        return p;
+    }
+
+    // Takes over a reference already counted for it, letting go of the old one.
+    void Adopt(T* p) {
+        Release();
+        p_ = p;
+    }
+
     TPtr<T>& operator=(T* p) {
         Set(p);
         return *this;

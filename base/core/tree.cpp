@@ -26,7 +26,7 @@ CTree* asTree(CItem* item) { return static_cast<CTree*>(item); }
 
 CTree::CTree() : CTree("notext", 0) {}
 
-CTree::CTree(const char* text, uint32_t state) : text_(text ? text : ""), state_(state) {
+CTree::CTree(const char* text, uint32_t state) : state_(state), text_(text ? text : "") {
     SetTypeCode(kType);
 }
 
@@ -47,25 +47,49 @@ CTree::CTree(TPtr<CTree> other) : CTree() {
     }
 }
 
-// Children that nobody else holds are taken apart here one level at a time, so destroying a
-// deep tree does not recurse; a child held elsewhere keeps its subtree. Each child comes out
-// unlinked and without its parent link, whoever else holds it.
+// Children that nobody else holds are taken apart here, depth first and without recursion, so
+// destroying a deep tree does not exhaust the stack; a child held elsewhere keeps its subtree.
+// Each child comes out unlinked and without its parent link, whoever else holds it, while its
+// parent still stands. The walk goes from the last child back, the reverse of the order a load
+// made the nodes in, so that it runs through memory in one sweep, top down (which also hands
+// the heap the room back in an order it keeps for the next load). A child that only the tree
+// holds goes without counting its holds off one by one.
 CTree::~CTree() {
+    if (IsEmpty()) return;
     BlockArena::Batch batch;
-    std::vector<TPtr<CItem>> pending;
-    auto detachChildren = [&pending](CTree& node) {
-        node.releaseItems([&pending](TPtr<CItem>&& child) {
-            asTree(child.Ptr())->parent_ = nullptr;
-            pending.push_back(std::move(child));
-        });
+    // A node whose children are being taken apart, with the rest of them. The node is held by
+    // the walk, or owned outright when only the tree held it (this node is neither).
+    struct Open {
+        CTree* node;
+        bool owned;
+        TPtr<CItem> held;
+        TPtr<CItem> rest;
     };
-    detachChildren(*this);
-    while (!pending.empty()) {
-        TPtr<CItem> node = std::move(pending.back());
-        pending.pop_back();
-        // The next node's first line is fetched while this one is taken apart.
-        if (!pending.empty()) __builtin_prefetch(pending.back().Ptr());
-        if (node->RefCount() == 1) detachChildren(*asTree(node.Ptr()));
+    std::vector<Open> open;
+    open.push_back({this, false, nullptr, releaseChain()});
+    while (!open.empty()) {
+        Open& top = open.back();
+        if (!top.rest) {
+            CTree* done = top.owned ? top.node : nullptr;
+            open.pop_back();
+            delete done;
+            continue;
+        }
+        CTree* node = asTree(top.rest.Ptr());
+        const bool sole = node->HeldOnly(kChainHolds);
+        TPtr<CItem> hold = std::move(top.rest);
+        top.rest = top.node->unchain(*node, sole);
+        node->parent_ = nullptr;
+        if (sole) {
+            hold.Detach();
+            if (node->IsEmpty()) {
+                delete node;
+            } else {
+                open.push_back({node, true, nullptr, node->releaseChain()});
+            }
+        } else if (!node->IsEmpty() && node->RefCount() == 1) {
+            open.push_back({node, false, std::move(hold), node->releaseChain()});
+        }
     }
 }
 

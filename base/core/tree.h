@@ -199,9 +199,10 @@ private:
     void storeHeader(std::string& out, const char* lineEnd);
     bool readHeader(CFile& file, uint32_t& children);
 
+    // First, in the room the list leaves after its last field.
+    uint32_t state_ = 0;
     CTree* parent_ = nullptr;
     std::string text_;
     // Most nodes have no sort text: a pointer keeps them small.
     std::unique_ptr<char[]> sort_;
-    uint32_t state_ = 0;
 };

@@ -113,10 +113,11 @@ private:
     bool refuseSet(CNode* node);
     TPtr<CNode> takeCursor();
 
-    CNode* ownerElement_ = nullptr;
+    // The flags first, in the room the list leaves after its last field.
     bool readOnly_ = false;
     bool carved_;
     // Whether the list links the nodes themselves.
     bool direct_ = false;
+    CNode* ownerElement_ = nullptr;
     TPtr<CDOMException> error_;
 };

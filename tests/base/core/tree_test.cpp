@@ -352,6 +352,30 @@ TEST(Tree, ChildrenHeldElsewhereOutliveTheirParent) {
     EXPECT_TRUE(x->IsRoot());
 }
 
+// Held nodes between and below nodes that only the tree holds: the others go, the held ones
+// keep their subtrees and lose every link to what went.
+TEST(Tree, HeldNodesAmidFreedOnesKeepTheirSubtrees) {
+    TPtr<CTree> root = node("root");
+    for (const char* text : {"p", "q", "r", "s"}) {
+        TPtr<CTree> child = root->insertLine(text, 0);
+        child->insertLine("c", 0)->insertLine("d", 0);
+        child->insertLine("e", 0);
+    }
+    TPtr<CTree> q = root->GetChild(2);
+    TPtr<CTree> d = root->GetChild(3)->GetChild()->GetChild();
+    TPtr<CTree> s = root->GetChild(4);
+    root = nullptr;
+    for (CTree* held : {q.Ptr(), s.Ptr(), d.Ptr()}) {
+        EXPECT_TRUE(held->IsRoot());
+        EXPECT_FALSE(held->NextRaw());
+        EXPECT_FALSE(held->PrevRaw());
+        EXPECT_EQ(held->RefCount(), 1u);
+    }
+    EXPECT_EQ(shape(*q), "q(c(d) e)");
+    EXPECT_EQ(shape(*s), "s(c(d) e)");
+    EXPECT_EQ(shape(*d), "d");
+}
+
 TEST(Tree, FlushTakesSubtreesApart) {
     TPtr<CTree> root = books();
     TPtr<CTree> a = root->GetChild();
