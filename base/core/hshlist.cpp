@@ -11,60 +11,31 @@ namespace {
 // taken from the table as items come in. A bucket that outlives its table (or is let go of)
 // no longer knows the keys and walks its links, as a plain list does.
 template <class Base>
-class CKeyedBucketOf : public Base, public KeyedBucket {
+class CKeyedBucketOf : public CHashedBucket<Base> {
 public:
     explicit CKeyedBucketOf(CHshList* table) : table_(table) {}
     void Detach() override { table_ = nullptr; }
-    BucketKeys& Keys() override { return keys_; }
 
-    bool Find(void* key) override {
-        return table_ ? findFrom(this->Where(), key) : Base::Find(key);
-    }
-    bool FindFirst(void* key) override { return table_ ? findFrom(1, key) : Base::FindFirst(key); }
+    bool Find(void* key) override { return table_ ? findKey(this->Where(), key) : Base::Find(key); }
+    bool FindFirst(void* key) override { return table_ ? findKey(1, key) : Base::FindFirst(key); }
     bool FindNext(void* key) override {
-        return table_ ? findFrom(this->Where() + 1, key) : Base::FindNext(key);
+        return table_ ? findKey(this->Where() + 1, key) : Base::FindNext(key);
     }
 
 protected:
-    void itemLinked(CItem* item, int32_t index) override {
-        Base::itemLinked(item, index);
-        uint32_t hash = 0;
-        const bool known = keyOf(item, hash);
-        keys_.insert(index, item, known, hash);
-    }
-    void itemUnlinked(CItem* item, int32_t index) override {
-        Base::itemUnlinked(item, index);
-        keys_.erase(index);
-    }
-    void itemsReleased() override {
-        Base::itemsReleased();
-        keys_.clear();
-    }
-    // The item's key may have changed: its hash is taken again.
-    void rekey(CItem* item) {
-        uint32_t hash = 0;
-        const bool known = keyOf(item, hash);
-        keys_.update(item, known, hash);
-    }
-
-private:
-    bool keyOf(CItem* item, uint32_t& hash) const {
+    bool itemHash(CItem* item, uint32_t& hash) const override {
         void* key = table_ && table_->keyed() ? table_->itemKey(item) : nullptr;
         if (key) hash = table_->keyHash(key);
         return key != nullptr;
     }
-    bool findFrom(int32_t from, void* key) {
-        TL_ASSERT_AS(!this->Going(), "!going");
-        if (!this->Number()) return false;
+
+private:
+    bool findKey(int32_t from, void* key) {
         const uint32_t hash = table_->keyed() ? table_->keyHash(key) : 0;
-        const int32_t at = keys_.find(from, hash, [key](CItem* item) { return item->match(key); });
-        if (!at) return false;
-        this->PlaceCursor(keys_.at(at), at);
-        return true;
+        return this->findFrom(from, hash, [key](CItem* item) { return item->match(key); });
     }
 
     CHshList* table_;
-    BucketKeys keys_;
 };
 
 using CKeyedList = CKeyedBucketOf<CList>;
@@ -76,7 +47,7 @@ public:
     explicit CKeyedStrList(CHshList* table) : CKeyedBucketOf(table) { WatchLines(); }
 
 protected:
-    void lineTextChanged(CStrItem* item) override { rekey(item); }
+    void lineTextChanged(CStrItem* item) override { this->rekey(item); }
 };
 
 }  // namespace

@@ -201,6 +201,53 @@ protected:
     ~KeyedBucket() = default;
 };
 
+// A list of a bucket class that keeps its items beside it, each with the hash of its key as
+// the class takes it (itemHash), and finds through them.
+template <class Base>
+class CHashedBucket : public Base, public KeyedBucket {
+public:
+    BucketKeys& Keys() override { return keys_; }
+
+protected:
+    // The hash of the item's key; false for an item whose key the class cannot tell.
+    virtual bool itemHash(CItem* item, uint32_t& hash) const = 0;
+
+    void itemLinked(CItem* item, int32_t index) override {
+        Base::itemLinked(item, index);
+        uint32_t hash = 0;
+        const bool known = itemHash(item, hash);
+        keys_.insert(index, item, known, hash);
+    }
+    void itemUnlinked(CItem* item, int32_t index) override {
+        Base::itemUnlinked(item, index);
+        keys_.erase(index);
+    }
+    void itemsReleased() override {
+        Base::itemsReleased();
+        keys_.clear();
+    }
+    // The item's key may have changed: its hash is taken again.
+    void rekey(CItem* item) {
+        uint32_t hash = 0;
+        const bool known = itemHash(item, hash);
+        keys_.update(item, known, hash);
+    }
+    // From position from on, the first item that may answer to a key of that hash and that the
+    // test accepts becomes the cursor; false, the cursor left, when there is none.
+    template <class Test>
+    bool findFrom(int32_t from, uint32_t hash, Test test) {
+        TL_ASSERT_AS(!this->Going(), "!going");
+        if (!this->Number()) return false;
+        const int32_t at = keys_.find(from, hash, test);
+        if (!at) return false;
+        this->PlaceCursor(keys_.at(at), at);
+        return true;
+    }
+
+private:
+    BucketKeys keys_;
+};
+
 class CHshList : public CItem {
     TL_TYPE(HshList, CItem)
 public:

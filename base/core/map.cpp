@@ -61,11 +61,10 @@ bool keyOfLine(std::string_view line, std::string_view key, bool ignoreCase,
 // A bucket of the map: beside its lines, the hash of each line's key (field 1), so that a find
 // of a key by field 1 tests only the lines whose key hashes as the wanted one does. Keys equal
 // without regard to case hash alike. The hashes follow every change of a line, however made.
-class CMapBucket : public CStrList, public KeyedBucket {
+class CMapBucket : public CHashedBucket<CStrList> {
     TL_TYPE(StrList, CStrList)
 public:
     CMapBucket() { WatchLines(); }
-    BucketKeys& Keys() override { return keys_; }
 
     // FindFirstRecord, FindNextRecord or FindRecord of the key in field 1, whole lines, for a
     // key whose hash the map has at hand. Plain lines are tested here, where the value of the
@@ -74,11 +73,9 @@ public:
     bool findKey(Start start, std::string_view key, uint32_t hash, bool ignoreCase, anArg& search,
                  CMap::EntryValue* value) {
         if (key.empty()) return false;
-        TL_ASSERT_AS(!Going(), "!going");
-        if (!Number()) return false;
         const int32_t from = start == Start::head ? 1 : Where() + (start == Start::next ? 1 : 0);
         bool prepared = false;
-        const int32_t at = keys_.find(from, hash, [&](CItem* item) {
+        return findFrom(from, hash, [&](CItem* item) {
             if (typeid(*item) == typeid(CStrItem)) {
                 const auto* line = static_cast<const CStrItem*>(item);
                 return keyOfLine({line->GetStringPtr(), size_t(line->StrSize())}, key, ignoreCase,
@@ -87,65 +84,37 @@ public:
             if (!prepared) prepared = prepareRecord(search, 1, key.data(), ignoreCase, mpLine);
             return item->match(&search);
         });
-        if (!at) return false;
-        PlaceCursor(keys_.at(at), at);
-        return true;
     }
 
     bool Find(void* key) override {
-        return keyOf(key) ? findFrom(Where(), key, hashOf(key)) : CList::Find(key);
+        return keyOf(key) ? findMatch(Where(), key) : CList::Find(key);
     }
     bool FindFirst(void* key) override {
-        return keyOf(key) ? findFrom(1, key, hashOf(key)) : CList::FindFirst(key);
+        return keyOf(key) ? findMatch(1, key) : CList::FindFirst(key);
     }
     bool FindNext(void* key) override {
-        return keyOf(key) ? findFrom(Where() + 1, key, hashOf(key)) : CList::FindNext(key);
+        return keyOf(key) ? findMatch(Where() + 1, key) : CList::FindNext(key);
     }
 
 protected:
-    void itemLinked(CItem* item, int32_t index) override {
-        CStrList::itemLinked(item, index);
-        uint32_t hash = 0;
-        const bool known = lineHash(item, hash);
-        keys_.insert(index, item, known, hash);
-    }
-    void itemUnlinked(CItem* item, int32_t index) override {
-        CStrList::itemUnlinked(item, index);
-        keys_.erase(index);
-    }
-    void itemsReleased() override {
-        CStrList::itemsReleased();
-        keys_.clear();
-    }
-    void lineTextChanged(CStrItem* item) override {
-        uint32_t hash = 0;
-        const bool known = lineHash(item, hash);
-        keys_.update(item, known, hash);
-    }
-
-private:
+    void lineTextChanged(CStrItem* item) override { rekey(item); }
     // Only plain lines: a line class of its own may answer to keys by a match of its own.
-    static bool lineHash(CItem* item, uint32_t& hash) {
+    bool itemHash(CItem* item, uint32_t& hash) const override {
         if (typeid(*item) != typeid(CStrItem)) return false;
         hash = TextHash(RecordField(static_cast<CStrItem*>(item)->GetStringPtr(), 1));
         return true;
     }
+
+private:
     // The search of a record's field 1, the only one the hashes answer for.
     static const anArg* keyOf(void* key) {
         const auto* arg = static_cast<const anArg*>(key);
         return arg && arg->recordMode == 1 && arg->position == 1 ? arg : nullptr;
     }
-    static uint32_t hashOf(void* key) { return TextHash(keyOf(key)->text.c_str()); }
-    bool findFrom(int32_t from, void* key, uint32_t hash) {
-        TL_ASSERT_AS(!Going(), "!going");
-        if (!Number()) return false;
-        const int32_t at = keys_.find(from, hash, [key](CItem* item) { return item->match(key); });
-        if (!at) return false;
-        PlaceCursor(keys_.at(at), at);
-        return true;
+    bool findMatch(int32_t from, void* key) {
+        return findFrom(from, TextHash(keyOf(key)->text.c_str()),
+                        [key](CItem* item) { return item->match(key); });
     }
-
-    BucketKeys keys_;
 };
 
 // An entry's value against a wanted one, both trimmed, case ignored: as the entry read as a
