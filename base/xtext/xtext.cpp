@@ -288,10 +288,8 @@ void CXText::resolve(TPtr<CStrList> list, TPtr<CStrList> out) {
             if (conditions.IsMark()) return;
         } else if (!conditions.IsFalse()) {
             // Values are inserted as data: the produced lines are finished, never run again.
-            std::string text;
-            if (expandText(currentLine, text)) {
-                std::vector<std::string> produced = splitLines(text);
-                if (produced.empty()) produced.push_back("");
+            std::vector<std::string> produced;
+            if (expandLine(currentLine, produced)) {
                 for (const std::string& each : produced) finishLine(each, out);
             } else {
                 finishLine(currentLine, out);

@@ -248,8 +248,12 @@ private:
     void saveListing(TPtr<CStrList> list, const char* name);
     std::string tabStops();
     void postProcess(TPtr<CStrList> raw, LineWriter write, void* target);
-    // Every expression of the template's own text replaced; false when it holds none.
-    bool expandText(const std::string& text, std::string& result);
+    // Every expression of the template's own text replaced; false when it holds none. With
+    // asLines a value stands as its lines, without a line end behind the last one, so that the
+    // text behind the value ends that line.
+    bool expandText(const std::string& text, std::string& result, bool asLines);
+    // The lines that a text line produces; false when it holds no expression.
+    bool expandLine(const std::string& line, std::vector<std::string>& produced);
     TPtr<CVar> resolveVariable(const std::string& name, int32_t n, bool wantText);
 
     TPtr<CVars> vars;

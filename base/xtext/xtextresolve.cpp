@@ -110,6 +110,15 @@ std::string switchForm(const std::string& text) {
     return form;
 }
 
+// A value's lines joined by line feeds: the line end behind the last line (a line list has one)
+// goes, so that the text behind the value continues that line.
+std::string valueLines(const std::string& value) {
+    const std::vector<std::string> lines = CXText::splitLines(value);
+    std::string joined;
+    for (size_t i = 0; i < lines.size(); ++i) joined += (i > 0 ? "\n" : "") + lines[i];
+    return joined;
+}
+
 const char* const kSecretWords[] = {"password",   "passwd", "pwd",     "secret", "token",
                                     "credential", "apikey", "api_key", "private"};
 
@@ -341,27 +350,33 @@ std::vector<std::string> CXText::resolveCommandLine(const char* arg) {
     return CProcess::SplitCommandLine(work.text, work.data);
 }
 
-bool CXText::expandText(const std::string& text, std::string& result) {
+bool CXText::expandText(const std::string& text, std::string& result, bool asLines) {
     MarkedText work(text);
     size_t open = 0, close = 0;
     bool any = false;
     while (work.find(open, close)) {
         TPtr<CVar> v = resolveExp(work.expression(open, close), true);
         if (v->Value() && !v->Itsa(iBlock)) fail("String expected");
-        work.replace(open, close, toString(v));
+        work.replace(open, close, asLines ? valueLines(toString(v)) : toString(v));
         any = true;
     }
     result = work.text;
     return any;
 }
 
+bool CXText::expandLine(const std::string& line, std::vector<std::string>& produced) {
+    std::string text;
+    if (!expandText(line, text, true)) return false;
+    produced = splitLines(text);
+    if (produced.empty()) produced.push_back("");
+    return true;
+}
+
 TPtr<CStrList> CXText::resolveString(const char* line, bool reprocess) {
     if (!line || !*line) return TPtr<CStrList>();
-    std::string text;
-    if (!expandText(line, text)) return TPtr<CStrList>();
+    std::vector<std::string> split;
+    if (!expandLine(line, split)) return TPtr<CStrList>();
     TPtr<CStrList> produced(new CStrList);
-    std::vector<std::string> split = splitLines(text);
-    if (split.empty()) split.push_back("");
     for (const std::string& each : split) produced->StrInsert(each.c_str(), atTail);
     if (!reprocess) return produced;
     if (depth_ >= kDeepestResolve) fail("Expansion nested deeper than %d levels", kDeepestResolve);

@@ -106,7 +106,7 @@ std::string CXText::expandDeferred(const std::string& text) {
     ++depth_;
     std::string result;
     try {
-        expandText(text, result);
+        expandText(text, result, false);
     } catch (...) {
         --depth_;
         throw;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "base/dom/nodelist.h"
 #include "base/dom/xpath.h"
 #include "base/xtext/ppvar.h"
+#include "tests/base/xtext/commandtest.h"
 
 namespace {
 
@@ -262,6 +264,42 @@ TEST_F(XTextTest, ReprocessingRunsValuesOnlyWhenAsked) {
     ASSERT_TRUE(asTemplate);
     EXPECT_EQ(joined(asTemplate), "shown b\n");
     EXPECT_FALSE(xtext->resolveString("no expression $$ here", true));
+}
+
+TPtr<CAtom> listOf(std::initializer_list<const char*> lines) {
+    TPtr<CStrList> list(new CStrList);
+    for (const char* line : lines) list->StrInsert(line, atTail);
+    return TPtr<CAtom>(list.Ptr());
+}
+
+TEST_F(XTextTest, MultiLineValuesJoinTheTextAroundThem) {
+    TPtr<CXText> xtext = load("inline.xml");
+    ASSERT_TRUE(xtext->Evaluate(""));
+    vars->Variable("pq", listOf({"p", "q"}));
+    vars->Variable("gap", listOf({"p", "", "q"}));
+    vars->Variable("none", listOf({}));
+    vars->Variable("ended", "x\r\n");
+    struct Line {
+        const char* line;
+        const char* lines;
+    } cases[] = {
+        {"[$?pq$$]", "[p\nq]\n"},
+        {"$?pq$$", "p\nq\n"},
+        {"a $?pq$$ b $?pq$$ c", "a p\nq b p\nq c\n"},
+        {"[$?gap$$]", "[p\n\nq]\n"},
+        {"[$?none$$]", "[]\n"},
+        {"[$?ended$$]", "[x]\n"},
+        {"[$?multi$$]", "[one\ntwo\nthree]\n"},
+    };
+    for (const Line& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(xtexttest::RunLines(xtext, c.line), c.lines);
+        for (bool reprocess : {false, true}) {
+            TPtr<CStrList> produced = xtext->resolveString(c.line, reprocess);
+            ASSERT_TRUE(produced);
+            EXPECT_EQ(joined(produced), c.lines);
+        }
+    }
 }
 
 TEST_F(XTextTest, CommandsInAFalseBranchDoNothing) {
