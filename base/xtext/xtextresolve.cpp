@@ -95,11 +95,12 @@ bool nodeText(CNode* node, std::string& text) {
     return false;
 }
 
-std::string trimmed(std::string text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return "";
-    const size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
+// Blanks and control characters gone from both ends, the line end of a line list's text too.
+std::string trimmed(const std::string& text) {
+    size_t first = 0, last = text.size();
+    while (first < last && IsBlank(text[first])) ++first;
+    while (last > first && IsBlank(text[last - 1])) --last;
+    return text.substr(first, last - first);
 }
 
 // Trimmed, and every run of '0' made one '0': the form the false words are tested in.

@@ -302,6 +302,32 @@ TEST_F(XTextTest, MultiLineValuesJoinTheTextAroundThem) {
     }
 }
 
+TEST_F(XTextTest, ConditionsTestTheTrimmedValue) {
+    TPtr<CXText> xtext = load("inline.xml");
+    ASSERT_TRUE(xtext->Evaluate(""));
+    struct Value {
+        const char* name;
+        TPtr<CAtom> value;
+        bool isTrue;
+    } cases[] = {
+        {"text of zeros", TPtr<CAtom>(new CBlock(" 00 ", 0)), false},
+        {"text with a line end", TPtr<CAtom>(new CBlock("\tno\r\n", 0)), false},
+        {"one line of zeros", listOf({" 00 "}), false},
+        {"one line off", listOf({"off"}), false},
+        {"one empty line", listOf({""}), false},
+        {"no lines", listOf({}), false},
+        {"one line of one", listOf({" 1 "}), true},
+        {"two lines of zeros", listOf({"0", "0"}), true},
+    };
+    for (const Value& c : cases) {
+        SCOPED_TRACE(c.name);
+        vars->Variable("v", c.value);
+        EXPECT_EQ(xtext->isTrue("$?v$$"), c.isTrue);
+        EXPECT_EQ(xtexttest::RunLines(xtext, "$#IF ($?v$$)\nyes\n$#ELSE\nno\n$#END"),
+                  c.isTrue ? "yes\n" : "no\n");
+    }
+}
+
 TEST_F(XTextTest, CommandsInAFalseBranchDoNothing) {
     TPtr<CStrList> source(new CStrList);
     source->StrInsert("<t script='/t/run'><run>$#IF (0)", atTail);
