@@ -17,12 +17,17 @@ constexpr size_t kEnough = 32;
 constexpr uint32_t kClassifyLine = 512;
 constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 
+// Unlike everywhere else, the kind test passes over bytes of 0x80 and above as it passes over
+// blanks: a byte-order mark or a stray high byte in front of the markup does not make it text.
+bool passedOver(char c) { return IsBlank(c) || uint8_t(c) >= 0x80; }
+
 size_t skipBlanks(const std::string& text, size_t at) {
-    while (at < text.size() && uint8_t(text[at]) <= 32) ++at;
+    while (at < text.size() && passedOver(text[at])) ++at;
     return at;
 }
 
-// Trims the blanks at the start, as the collected work text is trimmed after every line.
+// Drops what the kind test passes over at the start, as the collected work text is trimmed after
+// every line.
 void trimStart(std::string& text) { text.erase(0, skipBlanks(text, 0)); }
 
 }  // namespace
@@ -91,9 +96,7 @@ CTXTType::CTXTType() { SetTypeCode(kType); }
 int32_t CTXTType::Type(const char* text) {
     if (!text || !*text) return ttText;
     std::string work(text);
-    size_t at = skipBlanks(work, 0);
-    // A byte-order mark is not text: a file saved with one is still XML.
-    if (work.compare(at, 3, kByteOrderMark) == 0) at = skipBlanks(work, at + 3);
+    const size_t at = skipBlanks(work, 0);
     if (at >= work.size() || work[at] != '<') return ttText;
     if (work.size() - at <= 5) return ttText;
     return EqualNoCase(std::string_view(work).substr(at, 5), "<html") ? ttHTML : ttXML;

@@ -72,9 +72,9 @@ class CTXTType : public CAtom {
 public:
     CTXTType();
 
-    // Blanks (bytes up to 32) and a leading UTF-8 byte-order mark are passed over; then "<html" in
-    // any case followed by more text is HTML, any other "<" followed by more than four characters
-    // XML, and everything else plain text.
+    // Blanks (bytes up to 32) and bytes of 0x80 and above, a byte-order mark among them, are
+    // passed over; then "<html" in any case followed by more text is HTML, any other "<" followed
+    // by more than four characters XML, and everything else plain text.
     virtual int32_t Type(const char* text);
     virtual int32_t Type(TPtr<CBlock> block);
     // The first lines, joined until more than 32 characters are collected; the list's cursor is
