@@ -52,9 +52,17 @@ bool aReadBuffer::refill() {
         more_ = false;
         return false;
     }
+    const bool fileStart = fresh_ && file_->Where() == 0;
+    fresh_ = false;
     uint32_t done = 0;
     more_ = file_->ReadBlock(buffer_ + 1, kBlock, &done);
     count_ = int32_t(std::strlen(buffer_ + 1));
+    // A byte-order mark at the start of the file is not text.
+    const size_t mark = std::strlen(kByteOrderMark);
+    if (fileStart && std::strncmp(next_, kByteOrderMark, mark) == 0) {
+        next_ += mark;
+        count_ -= int32_t(mark);
+    }
     return count_ > 0;
 }
 
@@ -77,6 +85,7 @@ bool aReadBuffer::MoreChar() {
 
 void aReadBuffer::ResetChar() {
     more_ = true;
+    fresh_ = true;
     count_ = 0;
     next_ = nullptr;
 }

@@ -9,7 +9,8 @@
 // and keeps errReaderNotOpen as its error.
 //
 // Text is bytes: letters of 0x80 and above pass through unchanged (UTF-8 stays whole); a control
-// character other than tab is read as a space.
+// character other than tab is read as a space. A UTF-8 byte-order mark at the start of a file is
+// skipped by both readers.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -53,6 +54,9 @@ private:
     TPtr<CFile> file_;
     bool owned_;
     bool more_ = true;
+    // No block read since construction or ResetChar: a file read from its start may open with a
+    // byte-order mark, which is skipped.
+    bool fresh_ = true;
     bool notOpen_ = false;
     int32_t count_ = 0;
     char buffer_[kBlock + 2] = {};

@@ -89,14 +89,6 @@ bool CXMLFile::getXML(TPtr<CBlock> block) {
         readChar();
         c = checkChar();
     }
-    // A byte-order mark stands before the first piece of a file saved with one.
-    if (c == '\xEF') {
-        readChar();
-        if (checkChar() != '\xBB' || (readChar(), checkChar() != '\xBF'))
-            throw kUnexpectedCharacter;
-        readChar();
-        while (isBlank(c = checkChar())) readChar();
-    }
     if (c == 0) {
         if (input_.NotOpen()) throw kNotOpen;
         return false;

@@ -275,6 +275,7 @@ TEST_F(Loops, LinesOfAFile) {
     write("second/lines.txt", "from the second folder\n");
     write("second/only.txt", "only\n");
     write("first/empty.txt", "");
+    write("first/marked.txt", "\xEF\xBB\xBF" "a\nb\n");
     setenv("tagsPath", "first;second", 1);
     const char* each = ")\n$?position$$/$?last$$ [$?forEach$$]\n$#END\nafter";
     struct Read {
@@ -287,6 +288,7 @@ TEST_F(Loops, LinesOfAFile) {
         {"$#FOREACH LINE(lines.txt", "1/-1 [a]\n2/-1 [b]\nafter\n", true},
         {"$#FOREACH LINE(only.txt", "1/-1 [only]\nafter\n"},
         {"$#FOREACH LINE(empty.txt", "after\n"},
+        {"$#FOREACH LINE(marked.txt", "1/-1 [a]\n2/-1 [b]\nafter\n"},
         {"$#FOREACH LINE(missing.txt",
          "failed: Could not open file <second/missing.txt> for forEach line"},
         {"$#FOREACH LINE(", "failed: Could not find file <> for forEach line commad"},
@@ -308,6 +310,7 @@ TEST_F(Loops, ElementsOfAnXmlFile) {
     write("page.xml", "<html><body/></html>\n");
     write("broken.xml", "<a/><b><c></b>");
     write("bad.xml", "<a/><b x=1/>");
+    write("marked.xml", "\xEF\xBB\xBF<a>x</a>\n");
     setenv("tagsPath", ".", 1);
     const char* each = ")\n$?position$$/$?last$$ $?forEach$$\n$#END\nafter";
     struct Read {
@@ -317,6 +320,7 @@ TEST_F(Loops, ElementsOfAnXmlFile) {
         {"$#FOREACH XML(two.xml",
          "1/-1 <?xml version=\"1.0\"?>\n<a n=\"1\"/>\n2/-1 <?xml version=\"1.0\"?>\n<b>x &amp; "
          "y</b>\nafter\n"},
+        {"$#FOREACH XML(marked.xml", "1/-1 <?xml version=\"1.0\"?>\n<a>x</a>\nafter\n"},
         {"$#FOREACH XML(text.xml", "failed: forEach XML content in file ./text.xml is not XML"},
         {"$#FOREACH XML(page.xml", "failed: forEach XML content in file ./page.xml is not XML"},
         {"$#FOREACH XML(missing.xml", "failed: Could not open forEach XML file <./missing.xml>"},

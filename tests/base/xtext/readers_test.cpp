@@ -100,6 +100,9 @@ TEST_F(Readers, LinesEndAtEveryKindOfLineEnd) {
          {"t\tab bell \xC3\xA9t\xC3\xA9"}},
         {"long line", longLine + "\nend", {longLine, "end"}},
         {"empty file", "", {}},
+        // Only the mark that opens the file is skipped.
+        {"byte-order marks", "\xEF\xBB\xBF" "a\n\xEF\xBB\xBF" "b", {"a", "\xEF\xBB\xBF" "b"}},
+        {"byte-order mark alone", "\xEF\xBB\xBF", {}},
         // A NUL ends the text of the block that holds it; the next block goes on.
         {"NUL",
          "ab" + std::string(1, '\0') + "lost" + std::string(1100, 'y') + "\nz",
@@ -156,6 +159,7 @@ TEST_F(Readers, XmlPiecesAreCutWhole) {
          {"<!DOCTYPE a [<!ENTITY e 'v>'>]>\n<!-- c --><a/>", "<!-- d -->\n<b/>"},
          ""},
         {"trailing comment", "<a/>\n<!-- end -->\n", {"<a/>"}, ""},
+        {"byte-order mark", "\xEF\xBB\xBF<a/>\n<b/>", {"<a/>", "<b/>"}, ""},
         {"letters stay letters",
          "<a>gr\xC3\xBC\xC3\x9F"
          "e\x01</a>",
