@@ -13,6 +13,7 @@
 #include "base/core/process.h"
 #include "base/core/strings.h"
 #include "base/core/strlist.h"
+#include "base/core/syslog.h"
 #include "base/core/var.h"
 #include "base/dom/document.h"
 #include "base/dom/htmlclean.h"
@@ -115,9 +116,13 @@ TPtr<CBlock> CXText::getFile(const std::string& name, bool asBlock) {
     std::string file = FindFileInPath(name.c_str(), tagsPath.c_str(), found, sizeof found)
                            ? std::string(found)
                            : name;
-    if (file.empty() || !FileExists(file.c_str(), error))
-        fail("Could not find the load file %s", name.c_str());
     TPtr<CBlock> block(new CBlock);
+    if (file.empty() || !FileExists(file.c_str(), error)) {
+        // Templates read optional files this way: a file that is nowhere reads as empty text.
+        SysLog::Log('X', "XText: load file <%s> not found along the include path, read as empty",
+                    name.c_str());
+        return block;
+    }
     if (asBlock) {
         // The bytes as they stand; an empty file is an empty text.
         if (!block->Load(file.c_str()) && block->Error() != errEndOfFile)

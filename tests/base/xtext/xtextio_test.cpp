@@ -4,10 +4,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "base/core/args.h"
 #include "base/core/block.h"
+#include "base/core/syslog.h"
 #include "base/dom/document.h"
 #include "tests/base/xtext/commandtest.h"
 #include "tests/support/httpserver.h"
@@ -57,7 +60,11 @@ TEST_F(InputTest, FilesComeInAsTextOrDocuments) {
          "Hithere\n", nullptr},
         {"xml as a document", "$#INPUT d(data.xml)\n$#PUSH contextNode($?d$$)\n$!/list/item/@n$$", "1\n", nullptr},
         {"an empty file", "$#INPUT e(empty.txt)\n[$?e$$]", "[]\n", nullptr},
-        {"a missing file", "$#INPUT t(nowhere.txt)", "", "Could not find the load file nowhere.txt"},
+        // A file on no folder of the path is empty text: templates read optional files so.
+        {"a missing file", "$#SET t(old)\n$#INPUT t(nowhere.txt)\n[$?t$$]", "[]\n", nullptr},
+        {"a missing file as bytes", "$#INPUTB t(nowhere.txt)\n[$?t$$]", "[]\n", nullptr},
+        {"inputp of a missing file", "$#SET r(posted)\n$#INPUTP r(nowhere.txt)\n[$?r$$]", "[]\n", nullptr},
+        {"an empty file name", "$#INPUT t()\n[$?t$$]", "[]\n", nullptr},
         {"an empty name", "$#INPUT (notes.txt)", "", "Invalid variable name in Input command"},
         {"a parse error", "$#INPUT d(broken.xml)", "",
          "Input: Failed to load document <mismatched tag> into the DOM.\nError at line 3"},
@@ -76,6 +83,21 @@ TEST_F(InputTest, FilesComeInAsTextOrDocuments) {
     // INPUTB keeps the bytes as they stand; an absolute name needs no path.
     ASSERT_TRUE(RunHere("$#INPUTB b(" + Path("one/notes.txt") + ")").ok) << xtext->FailureText();
     EXPECT_EQ(Text("b"), "first line\r\n$#INCLUDE (two/notes.txt)\r\n$?secret$$\r\n");
+}
+
+TEST_F(InputTest, AFileOffThePathIsLogged) {
+    auto log = std::make_unique<SysLog>(Path("system.log").c_str(), "");
+    ASSERT_TRUE(log->Create());
+    CArgs::SetFArg('Y');  // lines go to the file,
+    CArgs::SetFArg('Z');  // each at once
+    const xtexttest::Outcome outcome = RunHere("$#INPUT t(nowhere.txt)");
+    log.reset();
+    CArgs::ClrFArg('Y');
+    EXPECT_TRUE(outcome.ok) << outcome.failure;
+    const std::string logged = ReadText(Path("system.log"));
+    EXPECT_NE(logged.find("XText: load file <nowhere.txt> not found along the include path"),
+              std::string::npos)
+        << logged;
 }
 
 TEST_F(InputTest, PagesComeFromAnHttpServer) {
