@@ -222,7 +222,8 @@ private:
     // Starts the argument vector; with wait, sets "error" to the program's exit code.
     void runProgram(const std::vector<std::string>& arguments, bool wait, const char* command);
     // The file found along the include path (or as named), as text; asBlock keeps its bytes as
-    // they are. Data is data: include lines in it are not expanded.
+    // they are. Data is data: include lines in it are not expanded. A file found nowhere is an
+    // empty text.
     TPtr<CBlock> getFile(const std::string& name, bool asBlock);
     // The body of the reply to a GET of the URL, or to a POST of the variable's text.
     TPtr<CBlock> getHTTP(const std::string& url, TPtr<CVar> posted);
