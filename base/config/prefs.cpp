@@ -1,4 +1,4 @@
-#include "base/core/prefs.h"
+#include "base/config/prefs.h"
 
 #include <algorithm>
 #include <cstdint>
