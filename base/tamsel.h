@@ -1,7 +1,8 @@
 // tamsel: the base library. Including this header gives its whole public interface: the root
-// object and counted handles, containers, files, configuration and the smaller services
-// (base/core), the DOM with XPath and events (base/dom), the network layer with URLs and the
-// serial port (base/comm), the book store (base/book), and string expressions (base/xtext).
+// object and counted handles, containers, files and the smaller services (base/core), the DOM
+// with XPath and events (base/dom), the preferences and the file services that read them
+// (base/config), the network layer with URLs and the serial port (base/comm), the book store
+// (base/book), and string expressions (base/xtext).
 //
 // The rules every class follows, stated once:
 // - Objects derive from CAtom and are held through TPtr<T>; the last handle deletes the object.
@@ -54,10 +55,8 @@
 #include "base/core/thread.h"
 #include "base/core/zintra.h"
 
-// ---- core: preferences, listings, file sets, processes and volumes ----
+// ---- core: listings, processes and volumes ----
 #include "base/core/filelist.h"
-#include "base/core/fileset.h"
-#include "base/core/prefs.h"
 #include "base/core/process.h"
 #include "base/core/volmap.h"
 
@@ -78,6 +77,10 @@
 #include "base/dom/xmltree.h"
 #include "base/dom/xpath.h"
 #include "base/dom/xpathvalue.h"
+
+// ---- config: preferences and recall lists; file sets and the file services that read them ----
+#include "base/config/fileset.h"
+#include "base/config/prefs.h"
 
 // ---- comm: sockets, messages, sessions and the endpoint; URLs, the serial port, HTTP reader ----
 #include "base/comm/comm.h"

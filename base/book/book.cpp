@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/config/prefs.h"
 #include "base/core/paths.h"
-#include "base/core/prefs.h"
 #include "base/core/strings.h"
 
 namespace {

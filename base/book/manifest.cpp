@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/config/prefs.h"
 #include "base/core/filelist.h"
-#include "base/core/prefs.h"
 #include "base/core/record.h"
 #include "base/core/strings.h"
 #include "base/dom/element.h"

@@ -4,8 +4,8 @@
 #include "base/book/book.h"
 #include "base/book/localbook.h"
 #include "base/book/remotebook.h"
+#include "base/config/prefs.h"
 #include "base/core/paths.h"
-#include "base/core/prefs.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
 

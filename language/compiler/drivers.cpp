@@ -3,7 +3,7 @@
 // compiled module.
 #include <cstring>
 
-#include "base/core/fileset.h"
+#include "base/config/fileset.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
 #include "base/dom/document.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/core/fileset.h"
+#include "base/config/fileset.h"
 #include "base/core/strings.h"
 #include "language/compiler/compiler.h"
 #include "language/runtime/zintrel.h"

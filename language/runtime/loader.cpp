@@ -1,9 +1,9 @@
 // Where the runtime finds module files and the library symbol file.
 #include <cstring>
 
-#include "base/core/fileset.h"
+#include "base/config/fileset.h"
+#include "base/config/prefs.h"
 #include "base/core/paths.h"
-#include "base/core/prefs.h"
 #include "base/core/record.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"

@@ -2,7 +2,7 @@
 // expression.
 #include <cstring>
 
-#include "base/core/fileset.h"
+#include "base/config/fileset.h"
 #include "base/core/record.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "base/core/fileset.h"
+#include "base/config/fileset.h"
 #include "base/core/paths.h"
 #include "base/core/strings.h"
 #include "language/runtime/interpreter.h"

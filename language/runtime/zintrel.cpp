@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "base/core/fileset.h"
+#include "base/config/fileset.h"
 #include "base/core/record.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"

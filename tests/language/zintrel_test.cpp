@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "base/core/prefs.h"
+#include "base/config/prefs.h"
 #include "language/compiler/conditional.h"
 #include "language/runtime/zintrel.h"
 #include "tests/language/vocabtest.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/config/prefs.h"
 #include "base/core/block.h"
 #include "base/core/factory.h"
 #include "base/core/file.h"
-#include "base/core/prefs.h"
 #include "base/core/record.h"
 #include "tests/support/scratch.h"
 #include "tests/support/syscallfault.h"

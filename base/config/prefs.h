@@ -104,8 +104,10 @@ public:
     explicit CRecall(const char* name);
 
     // The key, reduced by squeezeit, names the attribute; the value is stored XML-escaped.
-    // Nothing is stored or read without the preferences; a key or value too long to store is
-    // refused.
+    // A reduced key that is no XML name is stored in one that is: "1st" as "_1st", and a key
+    // that keeps nothing ("--", non-ASCII only) as "_x" and its bytes in hexadecimal ("_x2d2d").
+    // Nothing is stored or read without the preferences; an empty key, or a key or value too
+    // long to store, is refused.
     void Value(const char* key, const char* value);
     // True when the value read held escapes that were turned back.
     bool Value(const char* key, char* buffer, int32_t size);
@@ -117,7 +119,7 @@ public:
     static void squeezeit(char* text);
 
 private:
-    // The attribute step of the key; false when it is too long or holds nothing usable.
+    // The attribute step of the key; false when it is empty or too long.
     static bool attributeOf(const char* key, std::string& attribute);
 
     std::string path_;

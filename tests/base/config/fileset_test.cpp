@@ -1,11 +1,11 @@
-#include "base/core/fileset.h"
+#include "base/config/fileset.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "base/core/prefs.h"
+#include "base/config/prefs.h"
 #include "base/core/record.h"
 #include "tests/support/scratch.h"
 #include "tests/support/syscallfault.h"

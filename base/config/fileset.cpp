@@ -1,4 +1,4 @@
-#include "base/core/fileset.h"
+#include "base/config/fileset.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include <random>
 #include <vector>
 
+#include "base/config/prefs.h"
 #include "base/core/file.h"
 #include "base/core/filelist.h"
-#include "base/core/prefs.h"
 #include "base/core/record.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"

@@ -1,4 +1,4 @@
-#include "base/core/prefs.h"
+#include "base/config/prefs.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -37,6 +37,18 @@ int32_t boolNumber(const std::string& text) {
 }
 
 const char* const kRecallRoot = "/preferences/recall/";
+
+// Each byte as two lower-case hexadecimal digits.
+std::string hexBytes(const char* text) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const char* p = text; *p; ++p) {
+        const auto byte = uint8_t(*p);
+        hex += digits[byte >> 4];
+        hex += digits[byte & 0xF];
+    }
+    return hex;
+}
 constexpr uint16_t kEscapeRoom = 8 * sizeString;
 
 }  // namespace
@@ -220,14 +232,20 @@ void CRecall::squeezeit(char* text) {
     *out = '\0';
 }
 
+// A squeezed key holds no "_": neither encoded form can meet a plain name, and each is undone by
+// dropping its prefix (and reading the hexadecimal bytes back).
 bool CRecall::attributeOf(const char* key, std::string& attribute) {
     if (StrEmpty(key) || std::strlen(key) + 1 >= sizeString) return false;
     std::string name = key;
     squeezeit(name.data());
     name.resize(std::strlen(name.c_str()));
-    if (name.empty()) return false;
+    if (name.empty()) {
+        name = "_x" + hexBytes(key);
+    } else if (name[0] >= '0' && name[0] <= '9') {
+        name = "_" + name;
+    }
     attribute = "@" + name;
-    return true;
+    return attribute.size() < sizeString;
 }
 
 void CRecall::Value(const char* key, const char* value) {

@@ -1,4 +1,4 @@
-#include "base/core/prefs.h"
+#include "base/config/prefs.h"
 
 #include <gtest/gtest.h>
 
@@ -204,12 +204,61 @@ TEST_F(Recall, KeysAreSqueezedAndValuesEscaped) {
     EXPECT_STREQ(buffer, "a<b & \"c\"");
     EXPECT_EQ(recall.Value("search-text"), "a<b & \"c\"");
     EXPECT_EQ(recall.Value("other"), "");
-    // Nothing usable in the key: nothing stored, nothing read.
+    // Nothing of the key is kept by the squeeze: it is stored whole, encoded.
     recall.Value("--", "x");
-    EXPECT_EQ(recall.Value("--"), "");
+    EXPECT_EQ(recall.Value("--"), "x");
+    EXPECT_EQ(shared->GetStringPref(recall.Path().c_str(), "@_x2d2d"), "x");
     char name[] = "Last Name 2!";
     CRecall::squeezeit(name);
     EXPECT_STREQ(name, "lastname2");
+}
+
+// Every key that names no attribute as it stands is held in a form that does, and reads back
+// after the file is saved and loaded again; keys that are names stay as they were.
+TEST_F(Recall, EveryKeyRoundTripsThroughTheFile) {
+    const struct {
+        const char* what;
+        const char* key;
+        const char* attribute;
+    } table[] = {
+        {"a name", "lastName", "lastname"},
+        {"space", "First Name", "firstname"},
+        {"colon", "ns:key", "nskey"},
+        {"non-ASCII UTF-8 among letters", "caf\xC3\xA9", "caf"},
+        {"digit first", "1st", "_1st"},
+        {"digits only", "2024", "_2024"},
+        {"digit first after a blank", " 3 Tries", "_3tries"},
+        {"colon only", ":", "_x3a"},
+        {"blank only", " ", "_x20"},
+        {"non-ASCII UTF-8 only", "\xE5\x90\x8D\xE5\x89\x8D", "_xe5908de5898d"},
+        {"other non-ASCII UTF-8 only", "\xC3\xA9", "_xc3a9"},
+        {"looks like an encoded blank", "_x20", "x20"},
+        {"looks like an encoded digit", "_4th", "_4th"},
+    };
+    CRecall recall("dialog");
+    CPreferences* shared = CPreferences::GetInstance();
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        const std::string value = std::string("<") + row.what + ">";
+        recall.Value(row.key, value.c_str());
+        const std::string attribute = std::string("@") + row.attribute;
+        EXPECT_FALSE(CNode::invalidChar(row.attribute));
+        EXPECT_FALSE(shared->GetStringPref(recall.Path().c_str(), attribute.c_str()).empty());
+    }
+    CPreferences::DeleteInstance();
+    ASSERT_TRUE(CPreferences::CreateInstance());
+    ASSERT_TRUE(CPreferences::GetInstance()->Load(file.c_str()));
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        const std::string value = std::string("<") + row.what + ">";
+        EXPECT_EQ(recall.Value(row.key), value);
+        char buffer[64];
+        EXPECT_TRUE(recall.Value(row.key, buffer, sizeof buffer));
+        EXPECT_EQ(buffer, value);
+    }
+    // The empty key names nothing: nothing stored, nothing read.
+    recall.Value("", "x");
+    EXPECT_EQ(recall.Value(""), "");
 }
 
 TEST(RecallWithoutPreferences, StoresAndReadsNothing) {
