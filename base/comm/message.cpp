@@ -431,7 +431,12 @@ bool CSession::Receive(TPtr<CReceiveMessage> message) {
         }
     }
     const long size = body && body->Isa(iBlock) ? long(tlCast<CBlock>(body)->GetSize()) : 0L;
-    if (message->Request()) {
+    // Only a request goes to the handler: a reply reaching a server is kept in the result, as
+    // a client keeps it, and never answered.
+    if (message->Request() && reply)
+        Log('D', "CSession.Receive:      * Reply <%s> from %s is not a request", first,
+            CommIPPtr());
+    if (message->Request() && !reply) {
         Log('L', "CSession.Receive.1:      Received <%s> (sz=%ld) from %s", first, size,
             CommIPPtr());
         current_->SetResult(0);

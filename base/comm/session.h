@@ -62,7 +62,8 @@ public:
     virtual bool Send(TPtr<CSendMessage> message);
     virtual bool Receive(TPtr<CReceiveMessage> message);
     // Hooks of the derived session classes. The base passes bodies through unchanged and
-    // answers a request "501 Not Implemented".
+    // answers a request "501 Not Implemented". doRequest is called for requests only, never
+    // for a reply.
     virtual bool doEncrypt(TPtr<CStrList> headers, TPtr<CBlock> signature, TPtr<CBlock> body);
     virtual bool doDecrypt(TPtr<CStrList> headers, TPtr<CBlock> body);
     virtual bool doRequest(TPtr<CStrList> headers, TPtr<CAtom> body);

@@ -125,7 +125,9 @@ bool CUrl::parseUrl(const char* text) {
 
 TPtr<CUrl> CUrl::Resolve(TPtr<CUrl> relative) {
     SetError(0);
-    if (!relative || relative->path_.empty()) {
+    // Dot steps can leave no path ("./" in the root folder): such a URL would not parse back.
+    const std::string path = relative ? withoutDotSteps(relative->path_) : std::string();
+    if (path.empty()) {
         Fail(errUrl);
         return TPtr<CUrl>();
     }
@@ -136,7 +138,7 @@ TPtr<CUrl> CUrl::Resolve(TPtr<CUrl> relative) {
         result->port_ = port_;
     }
     if (result->protocol_ == prOther) result->protocol_ = protocol_;
-    result->path_ = withoutDotSteps(result->path_);
+    result->path_ = path;
     return result;
 }
 

@@ -36,7 +36,7 @@ public:
     // A new URL for the relative one read against this one; neither changes. The relative URL
     // takes this one's protocol, host and port when it has no host, and this one's protocol
     // when its scheme is unknown; "." and ".." steps of its path are worked out. Empty, with
-    // errUrl, when the relative URL has no path.
+    // errUrl, when the relative URL has no path, or none is left once its steps are worked out.
     TPtr<CUrl> Resolve(TPtr<CUrl> relative);
     // A text that starts with neither a scheme, "/" nor "#" is a path relative to this URL's
     // folder (the path up to its last "/"); any other text is parsed as a URL first.

@@ -15,6 +15,7 @@
 
 #include "platform/gui/driver.h"
 #include "platform/gui/input.h"
+#include "platform/gui/testdriver.h"
 #include "platform/gui/wintable.h"
 #include "platform/os/clock.h"
 #include "platform/os/debugout.h"
@@ -34,6 +35,8 @@ struct Sent {
     LPARAM lParam;
     LRESULT result = 0;
     bool done = false;
+    // Whether the procedure was called: false when the window was gone before it was taken.
+    bool delivered = false;
     bool abandoned = false;
 };
 
@@ -80,12 +83,19 @@ void runSent() {
             s = q.sent.front();
             q.sent.pop_front();
         }
-        ++inSend;
-        const LRESULT result = Call(s->window, s->message, s->wParam, s->lParam);
-        --inSend;
+        // Windows are destroyed on this thread only, so the window cannot go between the look
+        // and the call.
+        const bool live = FindQuiet(s->window) != nullptr;
+        LRESULT result = 0;
+        if (live) {
+            ++inSend;
+            result = Call(s->window, s->message, s->wParam, s->lParam);
+            --inSend;
+        }
         {
             std::lock_guard<std::mutex> hold(q.lock);
             s->result = result;
+            s->delivered = live;
             s->done = true;
         }
         q.answered.notify_all();
@@ -298,11 +308,22 @@ bool SendMessageTimeout(HWND window, uint32_t message, WPARAM wParam, LPARAM lPa
         SetLastError(ERROR_TIMEOUT);
         return false;
     }
+    if (!s->delivered) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
     if (result) *result = s->result;
     return true;
 }
 
 void SetSendTimeout(uint32_t milliseconds) { sendTimeout.store(milliseconds); }
+
+uint32_t test::SendsWaiting() {
+    Queue& q = queue();
+    std::lock_guard<std::mutex> hold(q.lock);
+    return uint32_t(std::count_if(q.sent.begin(), q.sent.end(),
+                                  [](const std::shared_ptr<Sent>& s) { return !s->abandoned; }));
+}
 
 bool InSendMessage() { return inSend > 0; }
 

@@ -32,4 +32,8 @@ void Type(std::string_view text);
 // Clicks the close box of the window's frame, as a user would: WM_SYSCOMMAND with SC_CLOSE.
 bool CloseWindow(HWND window);
 
+// The messages sent from other threads that wait for the GUI thread to take them, so that a
+// test can act at that moment.
+uint32_t SendsWaiting();
+
 }  // namespace gui::test

@@ -1,5 +1,6 @@
-// Helpers of the network tests: an endpoint on 127.0.0.1 whose server sessions echo each
-// request, a raw socket client, and the outside clients (curl, Python) run as child processes.
+// Helpers of the network tests: endpoints on 127.0.0.1 whose server sessions echo or count
+// each request, a raw socket client, and the outside clients (curl, Python) run as child
+// processes.
 #pragma once
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -86,27 +88,55 @@ public:
     }
 };
 
-// An echo endpoint listening on a free port of 127.0.0.1 for the lifetime of the object.
-class EchoServer {
+// A server session that counts the requests handed to it and answers them as the base class
+// does ("501 Not Implemented").
+class CountingSession : public CSession {
 public:
-    EchoServer() {
+    using CSession::CSession;
+    bool doRequest(TPtr<CStrList> headers, TPtr<CAtom> body) override;
+};
+
+class CountingComm : public CComm {
+public:
+    explicit CountingComm(int32_t port) : CComm(TPtr<CAtom>(), "tester", "second", port, 100, 8) {}
+    TPtr<CSession> newSession(const char* id, const char* hostIP, int32_t hostPort,
+                              const char* userName) override {
+        return new CountingSession(this, Owner(), userName, SecondName(), id, hostIP, hostPort,
+                                   ListenPort(), sessionCapacity);
+    }
+    std::atomic<int32_t> requests{0};
+};
+
+inline bool CountingSession::doRequest(TPtr<CStrList> headers, TPtr<CAtom> body) {
+    static_cast<CountingComm*>(Comm())->requests.fetch_add(1);
+    return CSession::doRequest(headers, body);
+}
+
+// An endpoint of that class listening on a free port of 127.0.0.1 for the lifetime of the
+// object.
+template <class Endpoint>
+class ServerOf {
+public:
+    ServerOf() {
         for (int32_t attempt = 0; attempt < 20 && !comm_; ++attempt) {
             port_ = FreePort();
-            TPtr<CComm> comm = new EchoComm(port_);
+            TPtr<Endpoint> comm = new Endpoint(port_);
             if (comm->OpenComm(new CCommResult(false))) comm_ = comm;
         }
     }
-    ~EchoServer() { Close(); }
+    ~ServerOf() { Close(); }
     void Close() {
         if (comm_) comm_->CloseComm(new CCommResult(false));
     }
     uint16_t Port() const { return port_; }
-    TPtr<CComm> Comm() const { return comm_; }
+    TPtr<Endpoint> Comm() const { return comm_; }
 
 private:
     uint16_t port_ = 0;
-    TPtr<CComm> comm_;
+    TPtr<Endpoint> comm_;
 };
+
+using EchoServer = ServerOf<EchoComm>;
 
 // A client connection of plain sockets.
 class RawClient {

@@ -118,6 +118,29 @@ TEST(Server, RefusesFaultyRequestsWithOneErrorReplyEach) {
     }
 }
 
+TEST(Server, RepliesAreNeitherHandedToTheRequestHandlerNorAnswered) {
+    ServerOf<CountingComm> server;
+    ASSERT_TRUE(server.Comm());
+    struct Case {
+        const char* name;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"200 without a body", "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n"},
+        {"404", "HTTP/1.0 404 Not Found\r\n\r\n"},
+        {"the answer to a KIV request", Reply(server.Port(), "<reply/>", "text/xml")},
+    };
+    // The session reads the reply, closes the connection without a word and ends.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Exchange(server.Port(), c.reply), "");
+        EXPECT_EQ(server.Comm()->requests.load(), 0);
+    }
+    EXPECT_EQ(Exchange(server.Port(), "KIV /OB HTTP/1.0\r\n\r\n"),
+              "HTTP/1.0 501 Not Implemented\r\n\r\n");
+    EXPECT_EQ(server.Comm()->requests.load(), 1);
+}
+
 TEST(Server, ABodyThatEndsEarlyGetsOneReplyAndALongerOneIsCut) {
     EchoServer server;
     ASSERT_TRUE(server.Comm());

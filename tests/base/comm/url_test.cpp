@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 namespace {
@@ -109,6 +110,45 @@ TEST(Url, ResolvesWithoutChangingEitherUrl) {
             EXPECT_EQ(byUrl->Url(), c.resolved);
             EXPECT_EQ(relative->Url(), relativeBefore);
         }
+    }
+}
+
+// A resolved URL names a path, and its text parses back to the same URL; when the relative URL's
+// dot steps leave no path there is no URL, and the base holds the error.
+void ExpectWholeOrNone(const std::string& base, const std::string& relative) {
+    SCOPED_TRACE(base + " + " + relative);
+    TPtr<CUrl> from(new CUrl(base.c_str()));
+    TPtr<CUrl> resolved = from->Resolve(relative.c_str());
+    if (!resolved) {
+        EXPECT_EQ(from->Error(), errUrl);
+        return;
+    }
+    EXPECT_NE(resolved->Path(), "");
+    TPtr<CUrl> back(new CUrl(resolved->Url().c_str()));
+    EXPECT_EQ(back->Error(), 0u);
+    EXPECT_TRUE(*back == resolved) << resolved->Url();
+}
+
+TEST(Url, ResolvingToTheRootFolderGivesNoUrl) {
+    std::ifstream pair(TL_TEST_DATA "/url/resolve-dot.txt");
+    std::string pairBase;
+    std::string pairRelative;
+    ASSERT_TRUE(std::getline(pair, pairBase) && std::getline(pair, pairRelative));
+    ExpectWholeOrNone(pairBase, pairRelative);
+
+    const ResolveCase cases[] = {
+        {"kiv://h/a", "./", nullptr},        {"kiv://h/a", ".", nullptr},
+        {"kiv://h/a", "../", nullptr},       {"kiv://h/a", "..", nullptr},
+        {"kiv://h/a", "./x", "kiv://h/x"},   {"kiv://h/a", "kiv://h/./", nullptr},
+        {"kiv://h/d/a", "./", "kiv://h/d/"}, {"kiv://h/d/a", ".", "kiv://h/d/"},
+        {"kiv://h/d/a", "..", nullptr},      {"kiv://h/d/a", "../x", "kiv://h/x"},
+    };
+    for (const ResolveCase& c : cases) {
+        SCOPED_TRACE(std::string(c.base) + " + " + c.relative);
+        TPtr<CUrl> base(new CUrl(c.base));
+        TPtr<CUrl> resolved = base->Resolve(c.relative);
+        EXPECT_EQ(resolved ? resolved->Url() : "(none)", c.resolved ? c.resolved : "(none)");
+        ExpectWholeOrNone(c.base, c.relative);
     }
 }
 

@@ -149,6 +149,55 @@ TEST_F(Queue, ASendToAGuiThreadThatDoesNotPumpGivesUpAndIsNeverRun) {
     EXPECT_EQ(error, ERROR_INVALID_WINDOW_HANDLE);
 }
 
+TEST_F(Queue, ASendToAWindowDestroyedBeforeItIsTakenFailsAndIsNeverRun) {
+    bool ran = false;
+    hook = [&](HWND w, uint32_t m, WPARAM, LPARAM, LRESULT& r) {
+        if (m == WM_USER) ran = true;
+        if (m != WM_USER + 1) return m == WM_USER;
+        DestroyWindow(w);
+        r = 7;
+        return true;
+    };
+    struct Outcome {
+        bool delivered = false;
+        uint32_t error = 0;
+        LRESULT result = -1;
+    };
+    // Sends from another thread once the test has acted on the waiting send, then pumps until
+    // the sender has its answer.
+    const auto sendAfter = [](HWND target, uint32_t message, const std::function<void()>& act) {
+        Outcome o;
+        std::atomic<bool> finished{false};
+        std::thread sender([&] {
+            o.delivered = SendMessageTimeout(target, message, 0, 0, 60000, &o.result);
+            o.error = GetLastError();
+            finished = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (test::SendsWaiting() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        EXPECT_EQ(test::SendsWaiting(), 1u);
+        act();
+        MSG msg;
+        while (!finished) PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE);
+        sender.join();
+        return o;
+    };
+
+    const Outcome gone = sendAfter(window, WM_USER, [&] { DestroyWindow(window); });
+    EXPECT_FALSE(gone.delivered);
+    EXPECT_EQ(gone.error, ERROR_INVALID_WINDOW_HANDLE);
+    EXPECT_EQ(gone.result, 0);
+    EXPECT_FALSE(ran);
+
+    // A procedure that destroys its own window has still run: the send is answered.
+    const HWND other = make(WS_POPUP, {0, 0, 10, 10});
+    const Outcome closing = sendAfter(other, WM_USER + 1, [] {});
+    EXPECT_TRUE(closing.delivered);
+    EXPECT_EQ(closing.result, 7);
+    EXPECT_FALSE(IsWindow(other));
+}
+
 TEST_F(Queue, ARegisteredMessageNumberIsSharedByName) {
     const uint32_t first = RegisterWindowMessage("TLClientServerMsg");
     EXPECT_GE(first, WM_REGISTERED_FIRST);
