@@ -52,8 +52,10 @@ CElement::CElement(const char* namespaceURI, const char* qualifiedName)
 
 // ---- the id dictionary ----
 
+CDocument* CElement::idDocument() const { return idsReleased() ? nullptr : OwnerDocumentPtr(); }
+
 bool CElement::idHeldByOther(const char* value) const {
-    CDocument* document = OwnerDocumentPtr();
+    CDocument* document = idDocument();
     if (!document || StrEmpty(value)) return false;
     TPtr<CElement> holder = document->IdDictPtr()->GetElementById(value);
     return holder && holder.Ptr() != this;
@@ -64,17 +66,17 @@ bool CElement::idAvailable(CNode* attr) const {
 }
 
 void CElement::attributeEntered(CNode* attr) {
-    CDocument* document = OwnerDocumentPtr();
+    CDocument* document = idDocument();
     if (document && isId(attr)) document->IdDictPtr()->InsertId(attr->NodeValuePtr(), this);
 }
 
 void CElement::attributeLeft(CNode* attr) {
-    CDocument* document = OwnerDocumentPtr();
+    CDocument* document = idDocument();
     if (document && isId(attr)) document->IdDictPtr()->RemoveIdOf(attr->NodeValuePtr(), this);
 }
 
 bool CElement::claimId(CNode* attr) {
-    CDocument* document = OwnerDocumentPtr();
+    CDocument* document = idDocument();
     const char* value = attr->NodeValuePtr();
     if (!document || !isId(attr) || StrEmpty(value)) return true;
     CidDict* ids = document->IdDictPtr();
@@ -82,7 +84,7 @@ bool CElement::claimId(CNode* attr) {
 }
 
 bool CElement::changeId(const char* oldValue, const char* newValue) {
-    CDocument* document = OwnerDocumentPtr();
+    CDocument* document = idDocument();
     if (!document) return true;
     if (idHeldByOther(newValue)) {
         setError(INUSE_ATTRIBUTE_ERR);

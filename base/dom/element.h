@@ -75,6 +75,9 @@ private:
     // The id dictionary follows a change of this element's "id" value; false (nothing changed,
     // INUSE_ATTRIBUTE_ERR recorded) when another element holds the new value.
     bool changeId(const char* oldValue, const char* newValue);
+    // The document whose dictionary holds this element's id; none while the element, replaced,
+    // is out of the tree.
+    CDocument* idDocument() const;
     // Whether another element of the document holds the value as its id.
     bool idHeldByOther(const char* value) const;
     // The map asks before it stores an attribute, and reports what entered and left it.

@@ -442,6 +442,12 @@ void CNode::linkChild(CNode* child, CNode* before) {
     CDocument* document =
         NodeType() == DOCUMENT_NODE ? static_cast<CDocument*>(this) : OwnerDocumentPtr();
     if (child->OwnerDocumentPtr() != document) child->setOwnerDocument(document);
+    // A child's ids are out of the dictionary while its parent's are (see releaseIds).
+    if (child->idsOut_ && !idsOut_) {
+        child->restoreIds(document);
+    } else if (idsOut_ && !child->idsOut_) {
+        child->releaseIds();
+    }
     if (NodeType() == DOCUMENT_NODE) static_cast<CDocument*>(this)->childLinked(child);
 }
 
@@ -486,6 +492,7 @@ TPtr<CNode> CNode::ReplaceChild(TPtr<CNode> newChild, TPtr<CNode> oldChild) {
         linkChild(newChild, oldChild);
     }
     unlinkChild(oldChild);
+    oldChild->releaseIds();
     return oldChild;
 }
 
@@ -549,11 +556,30 @@ void CNode::setOwnerDocument(CDocument* document) {
         if (node->NodeType() == DOCUMENT_NODE || node->owner_.Ptr() == link) return;
         if (CDocument* old = node->OwnerDocumentPtr()) node->leavingDocument(old);
         node->owner_ = link;
+        node->idsOut_ = false;
         if (document) node->joinedDocument(document);
     });
 }
 
 void CNode::disconnect() { setOwnerDocument(nullptr); }
+
+void CNode::releaseIds() {
+    CDocument* document = OwnerDocumentPtr();
+    if (!document) return;
+    forSubtree([&](CNode* node) {
+        if (node->idsOut_) return;
+        node->leavingDocument(document);
+        node->idsOut_ = true;
+    });
+}
+
+void CNode::restoreIds(CDocument* document) {
+    forSubtree([&](CNode* node) {
+        if (!node->idsOut_) return;
+        node->idsOut_ = false;
+        node->joinedDocument(document);
+    });
+}
 
 // ---- cloning and comparison ----
 

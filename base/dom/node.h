@@ -253,6 +253,8 @@ protected:
     void copyValue(const CNode& from);
     // For classes that refine their base's node type right after construction.
     void setNodeType(uint16_t type) { SetKind(type); }
+    // Whether the node, replaced, is out of the tree with its ids out of the dictionary.
+    bool idsReleased() const { return idsOut_; }
 
 private:
     friend class CDocument;
@@ -272,6 +274,11 @@ private:
     bool childOK(CNode* child);
     // This node and its subtree leave their document.
     void disconnect();
+    // A replaced child keeps its document, but is out of the tree as a removed one is: the
+    // ids of its subtree leave the dictionary until it is inserted again (restoreIds), and a
+    // node put under it meanwhile is out with it.
+    void releaseIds();
+    void restoreIds(CDocument* document);
     // The own map when one was made, else null: for walks that change what they visit.
     CNamedNodeMap* madeAttributes() const { return attributes_.load(std::memory_order_acquire); }
     void initNode(const char* value, size_t length, uint16_t type);
@@ -307,6 +314,9 @@ private:
     bool carved_ = false;
     // Whether the value holds a NUL before its end (only a block's bytes can).
     bool innerNul_ = false;
+    // Whether the node's ids are out of its document's dictionary while the node, replaced,
+    // is out of the tree (see releaseIds).
+    bool idsOut_ = false;
     // The value's size with its NUL, 0 when the node holds no value.
     uint32_t valueSize_ = 0;
     union {
