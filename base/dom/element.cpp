@@ -188,7 +188,9 @@ TPtr<CNodeList> CElement::GetElementsByTagNameNS(const char* namespaceURI, const
 
 bool CElement::SetAttribute(const char* name, const char* value) {
     clearError();
-    if (StrEmpty(name) || invalidChar(name)) return fail(INVALID_CHARACTER_ERR);
+    if (const uint32_t refusal = plainNameRefusal(name, true, this, OwnerDocumentPtr())) {
+        return fail(refusal);
+    }
     if (ReadOnly()) return fail(NO_MODIFICATION_ALLOWED_ERR);
     TPtr<CAttr> attr = GetAttributeNode(name);
     // A present attribute takes the value with its own modification event.
@@ -252,6 +254,12 @@ bool CElement::SetAttributeNS(const char* namespaceURI, const char* qualifiedNam
         return false;
     }
     if (malformedQName(namespaceURI, qualifiedName)) return fail(NAMESPACE_ERR);
+    // A name the markup could not write: its own code, as an invalid character's.
+    if (const uint32_t refusal = namespacedNameRefusal(namespaceURI, qualifiedName, true)) {
+        if (refusal == NAMESPACE_ERR) return fail(refusal);
+        SetError(refusal);
+        return false;
+    }
     const char* colon = std::strchr(qualifiedName, ':');
     TPtr<CAttr> attr = colon ? GetAttributeNodeNS(namespaceURI, colon + 1) : nullptr;
     if (attr) {

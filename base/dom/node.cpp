@@ -636,6 +636,49 @@ bool CNode::malformedQName(const char* namespaceURI, const char* qualifiedName) 
            std::strcmp(namespaceURI, kXmlNamespace) != 0;
 }
 
+namespace {
+
+std::string_view prefixOf(std::string_view name) {
+    const size_t colon = name.find(':');
+    return colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
+}
+
+}  // namespace
+
+uint32_t CNode::plainNameRefusal(const char* name, bool attribute, CNode* scope,
+                                 CDocument* document) {
+    const std::string_view text = name ? name : "";
+    if (!xmlname::QName(text)) return INVALID_CHARACTER_ERR;
+    const std::string_view prefix = prefixOf(text);
+    // "xmlns:xmlns" would declare the prefix of the declarations themselves.
+    const bool declaration = attribute && prefix == "xmlns" && text != "xmlns:xmlns";
+    if (prefix.empty() || prefix == "xml" || declaration) return 0;
+    if (prefix == "xmlns" || (document && !prefixBound(prefix, scope, document))) {
+        return INVALID_CHARACTER_ERR;
+    }
+    return 0;
+}
+
+uint32_t CNode::namespacedNameRefusal(const char* namespaceURI, const char* qualifiedName,
+                                      bool attribute) {
+    const std::string_view name = qualifiedName ? qualifiedName : "";
+    if (!xmlname::QName(name)) return INVALID_CHARACTER_ERR;
+    const std::string_view uri = namespaceURI ? namespaceURI : "";
+    const std::string_view prefix = prefixOf(name);
+    bool reserved = false;
+    if (attribute && (name == "xmlns" || prefix == "xmlns")) {
+        // A declaration is written as one, whatever its namespace.
+        reserved = name == "xmlns:xmlns";
+    } else if (attribute) {
+        reserved = uri == kXmlnsNamespace;
+    } else {
+        reserved = prefix == "xmlns" || uri == kXmlnsNamespace ||
+                   (prefix == "xml") != (uri == kXmlNamespace);
+    }
+    if (reserved) return NAMESPACE_ERR;
+    return 0;
+}
+
 std::string CNode::makeQName(const char* namespaceURI, const char* localName) {
     if (StrEmpty(localName)) return "";
     CDocument* document = OwnerDocumentPtr();
