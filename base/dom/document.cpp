@@ -12,6 +12,7 @@
 #include "base/dom/iddict.h"
 #include "base/dom/nodelist.h"
 #include "base/dom/othernodes.h"
+#include "base/dom/xmlname.h"
 
 namespace {
 
@@ -119,15 +120,33 @@ TPtr<T> CDocument::adopt(T* node) {
 
 TPtr<CElement> CDocument::CreateElement(const char* tagName) {
     clearError();
-    if (invalidChar(tagName)) return refuseOwn(INVALID_CHARACTER_ERR);
+    // The namespace-aware form has judged the name already: its prefix comes with a namespace.
+    const uint32_t refusal = namespacedName_ ? 0 : plainNameRefusal(tagName, false, nullptr, this);
+    if (refusal) return refuseOwn(refusal);
     return adopt(new CElement(tagName));
+}
+
+bool CDocument::refuseNamespaced(const char* namespaceURI, const char* qualifiedName,
+                                 bool attribute) {
+    const uint32_t code = invalidChar(qualifiedName) ? INVALID_CHARACTER_ERR
+                          : malformedQName(namespaceURI, qualifiedName)
+                              ? NAMESPACE_ERR
+                              : namespacedNameRefusal(namespaceURI, qualifiedName, attribute);
+    // A malformed name goes to the exception, one the markup cannot hold to the own code.
+    if (code == NAMESPACE_ERR) {
+        refuseDom(code);
+    } else if (code) {
+        refuseOwn(code);
+    }
+    return code != 0;
 }
 
 TPtr<CElement> CDocument::CreateElementNS(const char* namespaceURI, const char* qualifiedName) {
     clearError();
-    if (invalidChar(qualifiedName)) return refuseOwn(INVALID_CHARACTER_ERR);
-    if (malformedQName(namespaceURI, qualifiedName)) return refuseDom(NAMESPACE_ERR);
+    if (refuseNamespaced(namespaceURI, qualifiedName, false)) return nullptr;
+    namespacedName_ = true;
     TPtr<CElement> element = CreateElement(qualifiedName);
+    namespacedName_ = false;
     if (element) splitQName(*element, namespaceURI, qualifiedName);
     return element;
 }
@@ -155,22 +174,23 @@ TPtr<CCDATASection> CDocument::CreateCDATASection(const char* data) {
 TPtr<CProcessingInstruction> CDocument::CreateProcessingInstruction(const char* target,
                                                                     const char* data) {
     clearError();
-    if (invalidChar(target)) return refuseOwn(INVALID_CHARACTER_ERR);
+    if (!xmlname::Target(target ? target : "")) return refuseOwn(INVALID_CHARACTER_ERR);
     return adopt(new CProcessingInstruction(target, data));
 }
 
 TPtr<CAttr> CDocument::CreateAttribute(const char* name) {
     clearError();
-    if (invalidChar(name)) return refuseOwn(INVALID_CHARACTER_ERR);
+    if (const uint32_t refusal = plainNameRefusal(name, true, nullptr, this)) {
+        return refuseOwn(refusal);
+    }
     return adopt(new CAttr(name, ""));
 }
 
 TPtr<CAttr> CDocument::CreateAttributeNS(const char* namespaceURI, const char* qualifiedName) {
     clearError();
-    if (invalidChar(qualifiedName)) return refuseOwn(INVALID_CHARACTER_ERR);
-    if (malformedQName(namespaceURI, qualifiedName)) return refuseDom(NAMESPACE_ERR);
-    TPtr<CAttr> attr = CreateAttribute(qualifiedName);
-    if (attr) splitQName(*attr, namespaceURI, qualifiedName);
+    if (refuseNamespaced(namespaceURI, qualifiedName, true)) return nullptr;
+    TPtr<CAttr> attr = adopt(new CAttr(qualifiedName, ""));
+    splitQName(*attr, namespaceURI, qualifiedName);
     return attr;
 }
 

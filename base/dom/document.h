@@ -51,16 +51,22 @@ public:
     TPtr<CNodeList> GetElementsByTagNameNS(const char* namespaceURI, const char* localName);
 
     // ---- creation: each clears the exception first ----
-    // A name with a byte outside the name set sets the document's own error code
-    // (INVALID_CHARACTER_ERR) and gives null.
+    // A name that the markup could not write sets the document's own error code
+    // (INVALID_CHARACTER_ERR) and gives null: a byte outside the name set, a name that is no
+    // qualified name, or a prefix that the document element does not declare, where the node
+    // goes when it is inserted (CNode::plainNameRefusal).
     virtual TPtr<CElement> CreateElement(const char* tagName);
-    // As CreateElement, and NAMESPACE_ERR in the exception for a malformed qualified name.
+    // As CreateElement, the prefix coming with the namespace, and NAMESPACE_ERR in the
+    // exception for a qualified name malformed for its namespace or in one the markup keeps
+    // for itself.
     virtual TPtr<CElement> CreateElementNS(const char* namespaceURI, const char* qualifiedName);
     TPtr<CDocumentFragment> CreateDocumentFragment();
     TPtr<CText> CreateTextNode(const char* data);
     TPtr<CComment> CreateComment(const char* data);
     TPtr<CCDATASection> CreateCDATASection(const char* data);
+    // The target is a name without a colon, not "xml" in any case (own INVALID_CHARACTER_ERR).
     TPtr<CProcessingInstruction> CreateProcessingInstruction(const char* target, const char* data);
+    // The names are judged as those of elements, an "xmlns" prefix naming a declaration.
     TPtr<CAttr> CreateAttribute(const char* name);
     TPtr<CAttr> CreateAttributeNS(const char* namespaceURI, const char* qualifiedName);
     TPtr<CEntityReference> CreateEntityReference(const char* name);
@@ -193,6 +199,9 @@ private:
     // A refusal in the document's own error code, or in the DOM exception.
     std::nullptr_t refuseOwn(uint32_t code);
     std::nullptr_t refuseDom(uint32_t code);
+    // The name checks of the namespace-aware forms, in their order; true after recording a
+    // refusal.
+    bool refuseNamespaced(const char* namespaceURI, const char* qualifiedName, bool attribute);
 
     TPtr<CdomRelations> relations_;
     TPtr<CNode> docType_;
@@ -203,6 +212,8 @@ private:
     bool loading_ = false;
     XML_ParserStruct* parser_ = nullptr;
     bool inCDATA_ = false;
+    // Set while CreateElementNS has CreateElement make its element.
+    bool namespacedName_ = false;
     // Character data since the last node; its room is kept from text to text.
     std::string pending_;
     TdomStack stack_;

@@ -52,8 +52,10 @@ CElement::CElement(const char* namespaceURI, const char* qualifiedName)
 
 // ---- the id dictionary ----
 
+CDocument* CElement::idDocument() const { return idsReleased() ? nullptr : OwnerDocumentPtr(); }
+
 bool CElement::idHeldByOther(const char* value) const {
-    CDocument* document = OwnerDocumentPtr();
+    CDocument* document = idDocument();
     if (!document || StrEmpty(value)) return false;
     TPtr<CElement> holder = document->IdDictPtr()->GetElementById(value);
     return holder && holder.Ptr() != this;
@@ -64,17 +66,17 @@ bool CElement::idAvailable(CNode* attr) const {
 }
 
 void CElement::attributeEntered(CNode* attr) {
-    CDocument* document = OwnerDocumentPtr();
+    CDocument* document = idDocument();
     if (document && isId(attr)) document->IdDictPtr()->InsertId(attr->NodeValuePtr(), this);
 }
 
 void CElement::attributeLeft(CNode* attr) {
-    CDocument* document = OwnerDocumentPtr();
+    CDocument* document = idDocument();
     if (document && isId(attr)) document->IdDictPtr()->RemoveIdOf(attr->NodeValuePtr(), this);
 }
 
 bool CElement::claimId(CNode* attr) {
-    CDocument* document = OwnerDocumentPtr();
+    CDocument* document = idDocument();
     const char* value = attr->NodeValuePtr();
     if (!document || !isId(attr) || StrEmpty(value)) return true;
     CidDict* ids = document->IdDictPtr();
@@ -82,7 +84,7 @@ bool CElement::claimId(CNode* attr) {
 }
 
 bool CElement::changeId(const char* oldValue, const char* newValue) {
-    CDocument* document = OwnerDocumentPtr();
+    CDocument* document = idDocument();
     if (!document) return true;
     if (idHeldByOther(newValue)) {
         setError(INUSE_ATTRIBUTE_ERR);
@@ -186,7 +188,9 @@ TPtr<CNodeList> CElement::GetElementsByTagNameNS(const char* namespaceURI, const
 
 bool CElement::SetAttribute(const char* name, const char* value) {
     clearError();
-    if (StrEmpty(name) || invalidChar(name)) return fail(INVALID_CHARACTER_ERR);
+    if (const uint32_t refusal = plainNameRefusal(name, true, this, OwnerDocumentPtr())) {
+        return fail(refusal);
+    }
     if (ReadOnly()) return fail(NO_MODIFICATION_ALLOWED_ERR);
     TPtr<CAttr> attr = GetAttributeNode(name);
     // A present attribute takes the value with its own modification event.
@@ -250,6 +254,12 @@ bool CElement::SetAttributeNS(const char* namespaceURI, const char* qualifiedNam
         return false;
     }
     if (malformedQName(namespaceURI, qualifiedName)) return fail(NAMESPACE_ERR);
+    // A name the markup could not write: its own code, as an invalid character's.
+    if (const uint32_t refusal = namespacedNameRefusal(namespaceURI, qualifiedName, true)) {
+        if (refusal == NAMESPACE_ERR) return fail(refusal);
+        SetError(refusal);
+        return false;
+    }
     const char* colon = std::strchr(qualifiedName, ':');
     TPtr<CAttr> attr = colon ? GetAttributeNodeNS(namespaceURI, colon + 1) : nullptr;
     if (attr) {

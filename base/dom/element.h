@@ -39,8 +39,9 @@ public:
     TPtr<CNodeList> GetElementsByTagNameNS(const char* namespaceURI, const char* localName);
 
     // ---- changing; each false (or null) on refusal ----
-    // INVALID_CHARACTER_ERR, NO_MODIFICATION_ALLOWED_ERR; for "id", INUSE_ATTRIBUTE_ERR when
-    // another element holds the value.
+    // INVALID_CHARACTER_ERR for a name that the markup could not write here (a prefix that no
+    // declaration in force binds, see CNode::plainNameRefusal), NO_MODIFICATION_ALLOWED_ERR;
+    // for "id", INUSE_ATTRIBUTE_ERR when another element holds the value.
     virtual bool SetAttribute(const char* name, const char* value);
     // NOT_FOUND_ERR when absent, NO_MODIFICATION_ALLOWED_ERR.
     virtual bool RemoveAttribute(const char* name);
@@ -48,8 +49,9 @@ public:
     // INUSE_ATTRIBUTE_ERR (held by another element, or an id value another element holds).
     virtual TPtr<CAttr> SetAttributeNode(TPtr<CAttr> attr);
     virtual TPtr<CAttr> RemoveAttributeNode(TPtr<CAttr> attr);
-    // Invalid characters and a read-only element set the element's own error code; a
-    // malformed qualified name records NAMESPACE_ERR.
+    // Invalid characters, a name that is no qualified name and a read-only element set the
+    // element's own error code; a qualified name malformed for its namespace, or in one the
+    // markup keeps for itself, records NAMESPACE_ERR.
     virtual bool SetAttributeNS(const char* namespaceURI, const char* qualifiedName,
                                 const char* value);
     virtual bool RemoveAttributeNS(const char* namespaceURI, const char* localName);
@@ -75,6 +77,9 @@ private:
     // The id dictionary follows a change of this element's "id" value; false (nothing changed,
     // INUSE_ATTRIBUTE_ERR recorded) when another element holds the new value.
     bool changeId(const char* oldValue, const char* newValue);
+    // The document whose dictionary holds this element's id; none while the element, replaced,
+    // is out of the tree.
+    CDocument* idDocument() const;
     // Whether another element of the document holds the value as its id.
     bool idHeldByOther(const char* value) const;
     // The map asks before it stores an attribute, and reports what entered and left it.

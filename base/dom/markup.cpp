@@ -12,7 +12,6 @@
 
 #include "base/core/block.h"
 #include "base/core/file.h"
-#include "base/core/strings.h"
 #include "base/core/strlist.h"
 #include "base/dom/document.h"
 #include "base/dom/namednodemap.h"
@@ -21,7 +20,6 @@
 
 namespace {
 
-constexpr const char* kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
 constexpr const char* kDeclaration = "<?xml version=\"1.0\"?>";
 
 // Where character data stands, which decides what must be escaped.
@@ -141,24 +139,6 @@ void appendData(const char* text, Context context, std::string& out) {
     }
 }
 
-// A name without a colon.
-bool validNCName(std::string_view name) {
-    if (name.empty()) return false;
-    for (size_t at = 0; at < name.size();) {
-        const size_t n = xmlname::CharLength(name.substr(at), at == 0);
-        if (!n) return false;
-        at += n;
-    }
-    return true;
-}
-
-// A name that a namespace-aware parser accepts: a local name with at most one prefix.
-bool validQName(std::string_view name) {
-    const size_t colon = name.find(':');
-    if (colon == std::string_view::npos) return validNCName(name);
-    return validNCName(name.substr(0, colon)) && validNCName(name.substr(colon + 1));
-}
-
 std::string_view prefixOf(std::string_view name) {
     const size_t colon = name.find(':');
     return colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
@@ -186,6 +166,14 @@ public:
     bool open(CNode* node);
     void close(CNode* node);
     uint32_t failure() const { return failure_; }
+    // Writes an element's start tag up to its closing '>', binding what it declares; false on
+    // failure. The element's scope stays open.
+    bool startTag(CNode* node);
+    // Whether the prefix stands for a namespace here.
+    bool binds(std::string_view prefix) const {
+        const std::string* uri = lookup(prefix);
+        return uri && !uri->empty();
+    }
 
 private:
     struct Binding {
@@ -261,7 +249,7 @@ bool Writer::explicitDeclarations(CNamedNodeMap* map) {
                             uri == kXmlnsNamespace || (!prefix.empty() && uri.empty()))) {
             return fail(NAMESPACE_ERR);
         }
-        if (!prefix.empty() && !validNCName(prefix)) return fail(INVALID_CHARACTER_ERR);
+        if (!prefix.empty() && !xmlname::NCName(prefix)) return fail(INVALID_CHARACTER_ERR);
         if (!xmlBinding) bindings_.push_back({std::string(prefix), std::string(uri), depth_});
     }
     return true;
@@ -302,7 +290,7 @@ std::string Writer::prefixFor(std::string_view uri) {
 
 bool Writer::attribute(CNode* attr) {
     const std::string_view name = attr->GetTextPtr();
-    if (!validQName(name)) return fail(INVALID_CHARACTER_ERR);
+    if (!xmlname::QName(name)) return fail(INVALID_CHARACTER_ERR);
     const std::string_view uri = text(attr->NamespaceURIPtr());
     std::string_view prefix = prefixOf(name);
     std::string chosen;
@@ -341,9 +329,9 @@ bool Writer::attribute(CNode* attr) {
     return true;
 }
 
-bool Writer::element(CNode* node) {
+bool Writer::startTag(CNode* node) {
     const std::string_view name = node->GetTextPtr();
-    if (!validQName(name)) return fail(INVALID_CHARACTER_ERR);
+    if (!xmlname::QName(name)) return fail(INVALID_CHARACTER_ERR);
     ++depth_;
     CNamedNodeMap* map = node->AttributesPtr();
     if (!explicitDeclarations(map)) return false;
@@ -354,6 +342,11 @@ bool Writer::element(CNode* node) {
     for (uint32_t i = 0; i < n; ++i) {
         if (!attribute(map->ItemPtr(i))) return false;
     }
+    return true;
+}
+
+bool Writer::element(CNode* node) {
+    if (!startTag(node)) return false;
     if (node->IsEmpty()) {
         out_ += "/>";
         endScope();
@@ -365,10 +358,7 @@ bool Writer::element(CNode* node) {
 
 bool Writer::instruction(CNode* node) {
     const std::string_view target = node->GetTextPtr();
-    // The target "xml" in any case is reserved for the declaration.
-    if (!validNCName(target) || (target.size() == 3 && EqualNoCase(node->GetTextPtr(), "xml"))) {
-        return fail(INVALID_CHARACTER_ERR);
-    }
+    if (!xmlname::Target(target)) return fail(INVALID_CHARACTER_ERR);
     out_ += "<?";
     out_ += target;
     out_ += ' ';
@@ -434,6 +424,23 @@ bool writeFile(CAtom& owner, CFile& file, const std::string& markup) {
 
 void CNode::escape(const char* text, std::string& out, bool attribute) {
     appendData(text, attribute ? Context::attribute : Context::text, out);
+}
+
+bool CNode::prefixBound(std::string_view prefix, CNode* scope, CDocument* document) {
+    std::vector<CNode*> chain;
+    const CNode* top = nullptr;
+    for (CNode* n = scope; n; n = n->ParentPtr()) {
+        if (n->NodeType() == ELEMENT_NODE) chain.push_back(n);
+        top = n;
+    }
+    CElement* below = document ? document->DocumentElementPtr() : nullptr;
+    if (below && top != document) chain.push_back(below);
+    std::string scratch;
+    Writer writer(scratch, "\n");
+    for (auto n = chain.rbegin(); n != chain.rend(); ++n) {
+        if (!writer.startTag(*n)) return false;
+    }
+    return writer.binds(prefix);
 }
 
 // Without recursion, so that trees of any depth are written.

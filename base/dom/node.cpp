@@ -442,6 +442,12 @@ void CNode::linkChild(CNode* child, CNode* before) {
     CDocument* document =
         NodeType() == DOCUMENT_NODE ? static_cast<CDocument*>(this) : OwnerDocumentPtr();
     if (child->OwnerDocumentPtr() != document) child->setOwnerDocument(document);
+    // A child's ids are out of the dictionary while its parent's are (see releaseIds).
+    if (child->idsOut_ && !idsOut_) {
+        child->restoreIds(document);
+    } else if (idsOut_ && !child->idsOut_) {
+        child->releaseIds();
+    }
     if (NodeType() == DOCUMENT_NODE) static_cast<CDocument*>(this)->childLinked(child);
 }
 
@@ -486,6 +492,7 @@ TPtr<CNode> CNode::ReplaceChild(TPtr<CNode> newChild, TPtr<CNode> oldChild) {
         linkChild(newChild, oldChild);
     }
     unlinkChild(oldChild);
+    oldChild->releaseIds();
     return oldChild;
 }
 
@@ -549,11 +556,30 @@ void CNode::setOwnerDocument(CDocument* document) {
         if (node->NodeType() == DOCUMENT_NODE || node->owner_.Ptr() == link) return;
         if (CDocument* old = node->OwnerDocumentPtr()) node->leavingDocument(old);
         node->owner_ = link;
+        node->idsOut_ = false;
         if (document) node->joinedDocument(document);
     });
 }
 
 void CNode::disconnect() { setOwnerDocument(nullptr); }
+
+void CNode::releaseIds() {
+    CDocument* document = OwnerDocumentPtr();
+    if (!document) return;
+    forSubtree([&](CNode* node) {
+        if (node->idsOut_) return;
+        node->leavingDocument(document);
+        node->idsOut_ = true;
+    });
+}
+
+void CNode::restoreIds(CDocument* document) {
+    forSubtree([&](CNode* node) {
+        if (!node->idsOut_) return;
+        node->idsOut_ = false;
+        node->joinedDocument(document);
+    });
+}
 
 // ---- cloning and comparison ----
 
@@ -608,6 +634,49 @@ bool CNode::malformedQName(const char* namespaceURI, const char* qualifiedName) 
     if (colon && std::strchr(colon + 1, ':')) return true;
     return std::strncmp(qualifiedName, "xml", 3) == 0 && qualifiedName[3] == ':' &&
            std::strcmp(namespaceURI, kXmlNamespace) != 0;
+}
+
+namespace {
+
+std::string_view prefixOf(std::string_view name) {
+    const size_t colon = name.find(':');
+    return colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
+}
+
+}  // namespace
+
+uint32_t CNode::plainNameRefusal(const char* name, bool attribute, CNode* scope,
+                                 CDocument* document) {
+    const std::string_view text = name ? name : "";
+    if (!xmlname::QName(text)) return INVALID_CHARACTER_ERR;
+    const std::string_view prefix = prefixOf(text);
+    // "xmlns:xmlns" would declare the prefix of the declarations themselves.
+    const bool declaration = attribute && prefix == "xmlns" && text != "xmlns:xmlns";
+    if (prefix.empty() || prefix == "xml" || declaration) return 0;
+    if (prefix == "xmlns" || (document && !prefixBound(prefix, scope, document))) {
+        return INVALID_CHARACTER_ERR;
+    }
+    return 0;
+}
+
+uint32_t CNode::namespacedNameRefusal(const char* namespaceURI, const char* qualifiedName,
+                                      bool attribute) {
+    const std::string_view name = qualifiedName ? qualifiedName : "";
+    if (!xmlname::QName(name)) return INVALID_CHARACTER_ERR;
+    const std::string_view uri = namespaceURI ? namespaceURI : "";
+    const std::string_view prefix = prefixOf(name);
+    bool reserved = false;
+    if (attribute && (name == "xmlns" || prefix == "xmlns")) {
+        // A declaration is written as one, whatever its namespace.
+        reserved = name == "xmlns:xmlns";
+    } else if (attribute) {
+        reserved = uri == kXmlnsNamespace;
+    } else {
+        reserved = prefix == "xmlns" || uri == kXmlnsNamespace ||
+                   (prefix == "xml") != (uri == kXmlNamespace);
+    }
+    if (reserved) return NAMESPACE_ERR;
+    return 0;
 }
 
 std::string CNode::makeQName(const char* namespaceURI, const char* localName) {

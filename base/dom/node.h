@@ -44,6 +44,8 @@ private:
 
 // The XML namespace URI, bound to the prefix "xml".
 constexpr const char* kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+// The namespace of the declarations themselves, bound to the prefix "xmlns".
+constexpr const char* kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
 
 class CNode : public CTree {
     TL_TYPE(Node, CTree)
@@ -219,6 +221,26 @@ public:
     static bool invalidChar(const char* name);
     // True when the qualified name is malformed for the namespace URI.
     static bool malformedQName(const char* namespaceURI, const char* qualifiedName);
+    // The factories' rule for the name of an element or attribute in no namespace, made where
+    // scope stands (an element; null for a node made on its own): 0 when the markup writer
+    // can name it there, else INVALID_CHARACTER_ERR, for a character outside the name rule, a
+    // name that is no qualified name (empty, or a ':' at an end or twice), or a prefix that no
+    // declaration in force binds (see prefixBound). "xml" is always bound; "xmlns" prefixes
+    // the declarations, which only attributes are. A node of no document has no declarations
+    // to be judged by, and only its characters are.
+    static uint32_t plainNameRefusal(const char* name, bool attribute, CNode* scope,
+                                     CDocument* document);
+    // The same for a qualified name in the namespace, after malformedQName:
+    // INVALID_CHARACTER_ERR for a name that is no qualified name, NAMESPACE_ERR for a name in
+    // the namespaces the markup keeps for itself (declarations, and "xml" only by its prefix).
+    static uint32_t namespacedNameRefusal(const char* namespaceURI, const char* qualifiedName,
+                                          bool attribute);
+    // Whether the markup writer has the prefix bound to a namespace once it has written the
+    // start tags of scope (an element) and of the elements above it: the declarations in
+    // force for an attribute added to scope, or for a child of it in no namespace. A node
+    // out of its document's tree, or made on its own (scope null), is judged below the
+    // document element, where it goes when it is inserted.
+    static bool prefixBound(std::string_view prefix, CNode* scope, CDocument* document);
     // The qualified name of a local name in the namespace, by the prefix that the document's
     // implementation's namespace list gives for it.
     std::string makeQName(const char* namespaceURI, const char* localName);
@@ -253,6 +275,8 @@ protected:
     void copyValue(const CNode& from);
     // For classes that refine their base's node type right after construction.
     void setNodeType(uint16_t type) { SetKind(type); }
+    // Whether the node, replaced, is out of the tree with its ids out of the dictionary.
+    bool idsReleased() const { return idsOut_; }
 
 private:
     friend class CDocument;
@@ -272,6 +296,11 @@ private:
     bool childOK(CNode* child);
     // This node and its subtree leave their document.
     void disconnect();
+    // A replaced child keeps its document, but is out of the tree as a removed one is: the
+    // ids of its subtree leave the dictionary until it is inserted again (restoreIds), and a
+    // node put under it meanwhile is out with it.
+    void releaseIds();
+    void restoreIds(CDocument* document);
     // The own map when one was made, else null: for walks that change what they visit.
     CNamedNodeMap* madeAttributes() const { return attributes_.load(std::memory_order_acquire); }
     void initNode(const char* value, size_t length, uint16_t type);
@@ -307,6 +336,9 @@ private:
     bool carved_ = false;
     // Whether the value holds a NUL before its end (only a block's bytes can).
     bool innerNul_ = false;
+    // Whether the node's ids are out of its document's dictionary while the node, replaced,
+    // is out of the tree (see releaseIds).
+    bool idsOut_ = false;
     // The value's size with its NUL, 0 when the node holds no value.
     uint32_t valueSize_ = 0;
     union {

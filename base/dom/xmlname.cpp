@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <iterator>
 
+#include "base/core/strings.h"
+
 namespace {
 
 struct Range {
@@ -127,5 +129,23 @@ size_t CharLength(std::string_view text, bool first) {
     if (within(kStart, point) || (!first && within(kLater, point))) return length;
     return 0;
 }
+
+bool NCName(std::string_view name) {
+    if (name.empty()) return false;
+    for (size_t at = 0; at < name.size();) {
+        const size_t n = CharLength(name.substr(at), at == 0);
+        if (!n) return false;
+        at += n;
+    }
+    return true;
+}
+
+bool QName(std::string_view name) {
+    const size_t colon = name.find(':');
+    if (colon == std::string_view::npos) return NCName(name);
+    return NCName(name.substr(0, colon)) && NCName(name.substr(colon + 1));
+}
+
+bool Target(std::string_view name) { return !EqualNoCase(name, "xml") && NCName(name); }
 
 }  // namespace xmlname

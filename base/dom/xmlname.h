@@ -16,4 +16,13 @@ namespace xmlname {
 // the name's first character), else 0. ':' answers 0: its place is the caller's rule.
 size_t CharLength(std::string_view text, bool first);
 
+// A name without a colon: not empty, and every character one that a name may hold there.
+bool NCName(std::string_view name);
+// A name that a namespace-aware loader takes: a name without a colon, or a prefix, one ':' and
+// a local name, each a name without a colon.
+bool QName(std::string_view name);
+// A processing instruction's target: a name without a colon, other than "xml" in any case
+// (reserved for the declaration).
+bool Target(std::string_view name);
+
 }  // namespace xmlname

@@ -160,13 +160,11 @@ void setNamed(CElement& top, const char* name) {
 INSTANTIATE_TEST_SUITE_P(
     Trees, UnwritableTrees,
     ::testing::Values(
-        Unwritable{"EmptyName",
-                   [](CDocument& d, CElement& t) { add(t, d.CreateElement("").Ptr()); },
+        Unwritable{"EmptyName", [](CDocument& d, CElement& t) { addNamed(d, t, ""); },
                    INVALID_CHARACTER_ERR},
         Unwritable{"LeadingDigit", [](CDocument& d, CElement& t) { addNamed(d, t, "1st"); },
                    INVALID_CHARACTER_ERR},
-        Unwritable{"TwoColons",
-                   [](CDocument& d, CElement& t) { add(t, d.CreateElement("a:b:c").Ptr()); },
+        Unwritable{"TwoColons", [](CDocument& d, CElement& t) { addNamed(d, t, "a:b:c"); },
                    INVALID_CHARACTER_ERR},
         Unwritable{"AttributeName", [](CDocument&, CElement& t) { setNamed(t, "-x"); },
                    INVALID_CHARACTER_ERR},
@@ -178,19 +176,22 @@ INSTANTIATE_TEST_SUITE_P(
                    INVALID_CHARACTER_ERR},
         Unwritable{"ReservedTarget",
                    [](CDocument& d, CElement& t) {
-                       add(t, d.CreateProcessingInstruction("XmL", "v").Ptr());
+                       TPtr<CProcessingInstruction> pi = d.CreateProcessingInstruction("t", "v");
+                       pi->SetText("XmL");
+                       add(t, pi.Ptr());
                    },
                    INVALID_CHARACTER_ERR},
-        Unwritable{"UnboundPrefix",
-                   [](CDocument& d, CElement& t) { add(t, d.CreateElement("p:x").Ptr()); },
+        Unwritable{"UnboundPrefix", [](CDocument& d, CElement& t) { addNamed(d, t, "p:x"); },
                    NAMESPACE_ERR},
-        Unwritable{"UnboundAttributePrefix",
-                   [](CDocument&, CElement& t) { t.SetAttribute("p:x", "1"); }, NAMESPACE_ERR},
+        Unwritable{"UnboundAttributePrefix", [](CDocument&, CElement& t) { setNamed(t, "p:x"); },
+                   NAMESPACE_ERR},
         Unwritable{"UndeclaredPrefix",
                    [](CDocument&, CElement& t) { t.SetAttribute("xmlns:p", ""); }, NAMESPACE_ERR},
         Unwritable{"ReservedNamespace",
                    [](CDocument& d, CElement& t) {
-                       add(t, d.CreateElementNS(kXmlNamespace, "other:x").Ptr());
+                       TPtr<CElement> element = d.CreateElementNS("urn:x", "other:x");
+                       element->SetNamespaceURI(kXmlNamespace);
+                       add(t, element.Ptr());
                    },
                    NAMESPACE_ERR}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -213,6 +213,50 @@ TEST_F(IdDictionary, ElementsLeavingTheDocumentTakeTheirIdsAlong) {
     EXPECT_EQ(doc->GetElementById("loose"), loose);
 }
 
+// A replaced element keeps its document, but is out of the tree as a removed one is.
+TEST_F(IdDictionary, AReplacedElementTakesItsIdsAlongAndBack) {
+    TPtr<CElement> c = doc->CreateElement("c");
+    c->SetAttribute("id", "deep");
+    a->AppendChild(c.Ptr());
+    a->SetAttribute("id", "top");
+    TPtr<CElement> n = doc->CreateElement("n");
+    n->SetAttribute("id", "new");
+    ASSERT_EQ(root->ReplaceChild(n.Ptr(), a.Ptr()), a);
+    EXPECT_EQ(a->OwnerDocument(), doc);
+    EXPECT_FALSE(doc->GetElementById("top"));
+    EXPECT_FALSE(doc->GetElementById("deep"));
+    EXPECT_EQ(doc->GetElementById("new"), n);
+    // While out of the tree the values are free for others, and its own changes wait.
+    EXPECT_TRUE(b->SetAttribute("id", "top"));
+    EXPECT_TRUE(c->SetAttribute("id", "later"));
+    EXPECT_FALSE(doc->GetElementById("later"));
+    // Back in the tree through ReplaceChild, as the new child, its ids enter again: behind an
+    // element that took one meanwhile.
+    ASSERT_EQ(root->ReplaceChild(a.Ptr(), n.Ptr()), n);
+    EXPECT_FALSE(doc->GetElementById("new"));
+    EXPECT_EQ(doc->GetElementById("later"), c);
+    EXPECT_EQ(doc->GetElementById("top"), b);
+    root->RemoveChild(b.Ptr());
+    EXPECT_EQ(doc->GetElementById("top"), a);
+    // A child put under the replaced element is out with it; one taken out of it comes back.
+    a->RemoveChild(c.Ptr());
+    n->AppendChild(c.Ptr());
+    EXPECT_FALSE(doc->GetElementById("later"));
+    root->AppendChild(c.Ptr());
+    EXPECT_EQ(doc->GetElementById("later"), c);
+    n->AppendChild(c.Ptr());
+    EXPECT_FALSE(doc->GetElementById("later"));
+    root->AppendChild(n.Ptr());
+    EXPECT_EQ(doc->GetElementById("new"), n);
+    EXPECT_EQ(doc->GetElementById("later"), c);
+    // A replaced element that leaves the document and joins again counts its ids once.
+    root->ReplaceChild(doc->CreateElement("m").Ptr(), n.Ptr());
+    n->RemoveChild(c.Ptr());
+    root->AppendChild(n.Ptr());
+    root->RemoveChild(n.Ptr());
+    EXPECT_FALSE(doc->GetElementById("new"));
+}
+
 TEST_F(IdDictionary, ClonesKeepTheAttributeButNotTheId) {
     a->SetAttribute("id", "x");
     TPtr<CNode> clone = a->CloneNode(false);

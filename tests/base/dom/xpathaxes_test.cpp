@@ -82,8 +82,8 @@ TEST_F(XPathAxes, FollowingAndPrecedingStayAmongSiblings) {
 // "//" followed by a step runs as one walk; it gives the nodes of the two steps run one after
 // the other (a predicate that holds for every node keeps them apart), duplicates included.
 TEST_F(XPathAxes, DescendantsThenAStepAsOneWalk) {
-    TPtr<CDocument> nested =
-        xpathtest::Document("<a><a>t1<b/><a><b/>t2<!--c--><p:b/></a></a><b>t3</b><a x=\"1\"/></a>");
+    TPtr<CDocument> nested = xpathtest::Document(
+        "<a xmlns:p=\"urn:p\"><a>t1<b/><a><b/>t2<!--c--><p:b/></a></a><b>t3</b><a x=\"1\"/></a>");
     const struct {
         const char* fused;
         const char* apart;
@@ -118,8 +118,8 @@ TEST_F(XPathAxes, DescendantsThenAStepAsOneWalk) {
 // the same number as the path's node set, duplicates included, from any context and inside
 // predicates; any other argument list keeps its error.
 TEST_F(XPathAxes, CountingDescendantsThenAStep) {
-    TPtr<CDocument> nested =
-        xpathtest::Document("<a><a>t1<b/><a><b/>t2<!--c--><p:b/></a></a><b>t3</b><a x=\"1\"/></a>");
+    TPtr<CDocument> nested = xpathtest::Document(
+        "<a xmlns:p=\"urn:p\"><a>t1<b/><a><b/>t2<!--c--><p:b/></a></a><b>t3</b><a x=\"1\"/></a>");
     CNode* inner = nested->FirstChildPtr()->FirstChildPtr();
     const struct {
         const char* name;
