@@ -283,7 +283,7 @@ void anInterpreter::stringIn(int32_t index) {
             break;
         }
         case 12: {
-            int64_t at = indexB(n[1], length);
+            int64_t at = indexB(n[0], length);
             if (at > length - 1) at = std::max<int64_t>(0, length - 1);
             if (!s || !t) {
                 result.SetInt(int32_t(at));
