@@ -342,6 +342,8 @@ TEST_F(Interpreter, StandardProceduresAndOperators) {
         {"isdigit", opCsys, 0x55, {S("a1"), I(2)}, B(true)},
         {"isupper past the end", opCsys, 0x5A, {S("A"), I(5)}, B(false)},
         {"isempty", opCsys, 0x5B, {S("")}, B(true)},
+        {"changeDisk without a drive", opCsys, 0x84, {S("x")}, B(true)},
+        {"changeDisk", opCsys, 0x84, {S("C:\\")}, B(true)},
         {"cutExtension", opCsys, 0x86, {S("dir/file.txt")}, S("dir/file")},
         {"extension", opCsys, 0x89, {S("file.txt")}, S("txt")},
         {"format text", opCsys, 0x8B, {S("[%-5s]"), S("ab")}, S("[ab   ]")},
