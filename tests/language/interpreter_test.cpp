@@ -3,10 +3,12 @@
 
 #include <cmath>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 
 #include "base/core/args.h"
+#include "base/core/syslog.h"
 #include "language/runtime/comobject.h"
 #include "language/runtime/zintrel.h"
 #include "tests/language/assembler.h"
@@ -26,7 +28,29 @@ protected:
     }
     void TearDown() override {
         runtime.reset();
+        if (log_) {
+            log_.reset();
+            CArgs::NewArgs(0, nullptr);
+        }
         SystemTest::TearDown();
+    }
+
+    // From here on, the error lines (and the loader's lines) go straight to a file.
+    void captureLog() {
+        log_ = std::make_unique<SysLog>((dir / "system.log").c_str(), "");
+        ASSERT_TRUE(log_->Create());
+        for (char letter : {'D', 'S', 'Y', 'Z'}) CArgs::SetFArg(letter);
+    }
+    std::string logged() const { return tltest::ReadText(dir / "system.log"); }
+    // Whether the log holds the line of that level whose text is exactly the text.
+    bool loggedLine(char level, const std::string& text) const {
+        std::istringstream lines(logged());
+        // A line: the level letter, a blank, the 29-character time, a blank, the text.
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.size() > 32 && line[0] == level && line.substr(32) == text) return true;
+        }
+        return false;
     }
 
     // A module whose procedure 1, exported as Start, is built by body with cells variables;
@@ -66,6 +90,7 @@ protected:
 
     tltest::ScratchDir dir;
     std::unique_ptr<CZintrel> runtime;
+    std::unique_ptr<SysLog> log_;
 };
 
 void returnTrue(aModule& m) {
@@ -643,6 +668,32 @@ TEST_F(Interpreter, LoaderRefusesCyclesMissingCodeAndWrongNames) {
     ASSERT_EQ(std::rename((dir / "OTHER.kob").c_str(), (dir / "UTIL.kob").c_str()), 0);
     EXPECT_FALSE(runtime->LoadEx("Util", false, false, nullptr));
     EXPECT_FALSE(runtime->LoadEx("", false, false, nullptr));
+}
+
+TEST_F(Interpreter, ModuleWithoutItsNameIsRefusedInTheLoadersWords) {
+    aModule m("Nameless");
+    m.Begin(0);
+    m.Op(opOpi, 0, 0);
+    m.Finish(0);
+    ASSERT_TRUE(m.Save(dir.Path()));
+    const std::string file = dir / "NAMELESS.kob";
+    TPtr<CRifList> rif = new CRifList(kFormModule);
+    ASSERT_TRUE(rif->Load(file.c_str()));
+    TPtr<CRifList> nameless = new CRifList(kFormModule);
+    for (int n = 1; n <= rif->Number(); ++n) {
+        rif->GotoChunk(n);
+        TPtr<CChunk> chunk = rif->GetChunk();
+        if (chunk->GetID() == kChunkName) continue;
+        nameless->InsertChunk(chunk->GetID(), chunk->GetSize(), chunk->Lock(), atTail);
+        chunk->Unlock();
+    }
+    ASSERT_LT(nameless->Number(), rif->Number());
+    ASSERT_TRUE(nameless->Save(file.c_str()));
+    captureLog();
+    EXPECT_FALSE(runtime->LoadEx("Nameless", false, false, nullptr));
+    EXPECT_TRUE(loggedLine('S', "LoadMod: Module NAME part missing")) << logged();
+    EXPECT_TRUE(loggedLine('D', "Module NAME part missing")) << logged();
+    EXPECT_FALSE(runtime->findMod("Nameless"));
 }
 
 TEST_F(Interpreter, ModuleWhoseBodyFailsStillLoads) {
