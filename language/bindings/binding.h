@@ -42,25 +42,26 @@ T* popObj(aVar*& sp, anObject& holder) {
     return static_cast<T*>(holder.object);
 }
 
-// Pushes a value whose type the next typ instruction sets.
-inline void push(aVar*& sp, uintptr_t value) {
+// Pushes a value with the type of what it holds: the typ instruction after the call may name a
+// class for an object, but never makes a number into one.
+inline void push(aVar*& sp, uintptr_t typ, uintptr_t value) {
     ++sp;
-    sp->typ = tUnknown;
+    sp->typ = typ;
     sp->val = value;
 }
-inline void pushInt(aVar*& sp, int32_t value) { push(sp, uint32_t(value)); }
-inline void pushBool(aVar*& sp, bool value) { push(sp, value ? 1 : 0); }
+inline void pushInt(aVar*& sp, int32_t value) { push(sp, tInt, uint32_t(value)); }
+inline void pushBool(aVar*& sp, bool value) { push(sp, tBool, value ? 1 : 0); }
 // A new copy of the text, which the cell takes over.
 inline void pushStr(aVar*& sp, const std::string& text) {
     char* copy = new char[text.size() + 1];
     text.copy(copy, text.size());
     copy[text.size()] = '\0';
-    push(sp, reinterpret_cast<uintptr_t>(copy));
+    push(sp, tStr, reinterpret_cast<uintptr_t>(copy));
 }
-// An object with one reference more, for the pushed cell.
+// An object with one reference more, for the pushed cell, of a class the next typ names.
 inline void pushObj(aVar*& sp, CAtom* object) {
     if (object) object->RegRef();
-    push(sp, reinterpret_cast<uintptr_t>(object));
+    push(sp, tCom, reinterpret_cast<uintptr_t>(object));
 }
 
 }  // namespace binding

@@ -3,8 +3,10 @@
 //
 // typ says what val holds: 0 nothing (unknown), 1 a boolean (0 false), 2 a signed 32-bit
 // integer, 3 the address of a heap double, 4 the address of a heap zero-terminated text, 8 an
-// object of a COM call not yet typed; any other typ is the address of the CModDesc of the
-// object's module and val the object or 0 (nil). Both words are pointer-sized.
+// object that a native or COM call gave and the next typ gives its class; any other typ is the
+// address of the CModDesc of the object's module and val the object or 0 (nil). Both words are
+// pointer-sized. An unknown cell holds nothing, and only those calls make a cell of type 8 with
+// an object: no instruction turns a number into an object.
 //
 // A cell owns its double or text, and one reference on an object of a built-in module (a
 // descriptor with a negative size); a script object and an untyped COM object it does not own.

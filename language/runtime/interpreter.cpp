@@ -646,20 +646,38 @@ void anInterpreter::initCell(aVar* cell, int32_t type, int32_t code) {
 }
 
 // A new type over a payload it cannot own is refused: the release of the cell would free what
-// it never allocated.
+// it never allocated. A number never becomes an untyped object, and an unset cell holds nothing.
 void anInterpreter::retypeScalar(aVar* cell, uintptr_t typ) {
     if (cell->typ == typ) return;
-    if (typ == tReal || typ == tStr || owns(cell->typ, cell->val)) wrongType(kOpInfo[ir_.op].name);
+    if (typ == tUnknown) {
+        cell->Release();
+        return;
+    }
+    if (typ == tReal || typ == tStr || (typ == tCom && cell->val) || owns(cell->typ, cell->val)) {
+        wrongType(kOpInfo[ir_.op].name);
+    }
     cell->typ = typ;
 }
 
+// Only an object, or nil, takes a class, and only a class it can be: for a built-in class its
+// type check must pass. A scalar is left alone.
 void anInterpreter::retypeObject(aVar* cell, CModDesc* pm) {
     const bool object = cell->IsObject();
     if (cell->typ != tUnknown && cell->typ != tCom && !object) return;
-    if (object && cell->val && (cell->Desc()->size < 0) != (pm->size < 0)) {
+    if (cell->val && !canTake(cell, pm)) {
         error(zeNotOfClass, "Value is not an object of class %s", pm->name.name.c_str());
     }
     cell->typ = reinterpret_cast<uintptr_t>(pm);
+}
+
+// An unset cell with a payload holds a number, not an object. An untyped object comes from a
+// native or COM call: it is an object of a built-in class.
+bool anInterpreter::canTake(aVar* cell, CModDesc* pm) {
+    if (cell->typ == tUnknown) return false;
+    const bool builtIn = cell->typ == tCom || cell->Desc()->size < 0;
+    if (builtIn != (pm->size < 0)) return false;
+    if (cell->typ == reinterpret_cast<uintptr_t>(pm) || !builtIn) return true;
+    return !pm->typeCheck || pm->typeCheck(cell);
 }
 
 void anInterpreter::convert(uint8_t target) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -42,6 +43,14 @@ protected:
         for (char letter : {'D', 'S', 'Y', 'Z'}) CArgs::SetFArg(letter);
     }
     std::string logged() const { return tltest::ReadText(dir / "system.log"); }
+    // Whether an error line was logged after the first bytes of the log.
+    bool errorSince(size_t offset) const {
+        std::istringstream lines(logged().substr(offset));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("D ", 0) == 0) return true;
+        }
+        return false;
+    }
     // Whether the log holds the line of that level whose text is exactly the text.
     bool loggedLine(char level, const std::string& text) const {
         std::istringstream lines(logged());
@@ -806,6 +815,117 @@ TEST_F(Interpreter, NativeMethodsAndObjectReferences) {
     EXPECT_TRUE(runtime->Unload("CATOM"));
     EXPECT_EQ(pm->refs, 0);
     EXPECT_TRUE(runtime->findMod("CATOM"));
+}
+
+// Modules that give a number the type of a built-in class, by the routes a file can take: each
+// is refused with a load or run-time error, and the number is never used as an object.
+TEST_F(Interpreter, ForgedModulesAreRefused) {
+    builtInAtom(dir.Path());
+    captureLog();
+    for (const std::string name : {"Forge", "Forge2", "Forge3"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::copy_file(TL_TEST_DATA "/language/" + name + ".kob",
+                                   dir / (name + ".kob"));
+        const size_t before = logged().size();
+        if (runtime->LoadEx(name.c_str(), false, false, nullptr)) {
+            EXPECT_FALSE(runtime->Run(name.c_str(), "Main", "", false, false, nullptr));
+            EXPECT_TRUE(runtime->Unload(name.c_str()));
+        }
+        EXPECT_TRUE(errorSince(before)) << logged().substr(before);
+        EXPECT_FALSE(runtime->findMod(name.c_str()));
+    }
+}
+
+// What typ may make of a cell: a scalar stays what it is, a number never becomes an object, and
+// what a native call gives is typed as it is.
+TEST_F(Interpreter, TypingNeverMakesANumberAnObject) {
+    builtInAtom(dir.Path());
+    constexpr int32_t kAddress = 0x41414140;
+    const struct {
+        const char* name;
+        std::function<void(aModule&)> body;
+        int32_t code;           // the run-time error, -1 none
+        uintptr_t resultType;   // the type of the global R after a run without error
+    } cases[] = {
+        {"a native's number cast to an object",
+         [](aModule& m) {
+             m.Text(opLdg, 0, "Obj");
+             m.Op(opLit, tInt, kAddress);
+             m.Text(opCobj, 0, "SetError,#", 1);
+             m.Text(opLdg, 0, "Obj");
+             m.Text(opCobj, 0, "Error", kMethodOwnClass);
+             m.Op(opTyp, 0, 1);
+             m.Text(opCobj, 0, "Ima", 0);
+         },
+         zeNoMethod, tUnknown},
+        {"a number made an untyped object",
+         [](aModule& m) {
+             m.Op(opLit, tInt, kAddress);
+             m.Op(opTyp, tCom, 0);
+             m.Op(opTyp, 0, 1);
+             m.Op(opDrop);
+         },
+         zeOperandType, tUnknown},
+        {"a number made unset, then an object",
+         [](aModule& m) {
+             m.Op(opLit, tInt, kAddress);
+             m.Op(opNtr, tUnknown, 0);
+             m.Op(opTyp, 0, 1);
+             m.Op(opVld);
+             m.Text(opStg, 0, "R");
+         },
+         -1, tBool},
+        {"a native's object typed as its class",
+         [](aModule& m) {
+             m.Text(opCobj, 0, "CAtom", kMethodOwnClass);
+             m.Op(opTyp, 0, 1);
+             m.Op(opChk, 0, 0);
+             m.Text(opStg, 0, "R");
+         },
+         -1, 0},
+        {"a native's text typed as a string",
+         [](aModule& m) {
+             m.Text(opLdg, 0, "Obj");
+             m.Text(opCobj, 0, "IAm", kMethodOwnClass);
+             m.Op(opTyp, tStr, 0);
+             m.Text(opStg, 0, "R");
+         },
+         -1, tStr},
+    };
+    TPtr<CAtom> atom = new CAtom;
+    ASSERT_TRUE(runtime->SetGlobal("Obj", "CATOM", reinterpret_cast<uintptr_t>(atom.Ptr())));
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "Cast" + std::to_string(++n);
+        aModule m(name.c_str());
+        m.Import("CATOM");
+        m.Begin(1);
+        c.body(m);
+        returnTrue(m);
+        m.Finish(1);
+        m.Stack(1, 4);
+        m.Begin(0);
+        m.Op(opOpi, 0, 0);
+        m.Finish(0);
+        ASSERT_TRUE(m.Save(dir.Path()));
+        runtime->ReleaseGlb("R");
+        EXPECT_EQ(runError(name.c_str(), 1), c.code);
+        if (c.code >= 0) continue;
+        const aVar* r = runtime->Global("R");
+        if (c.resultType) {
+            EXPECT_EQ(r->typ, c.resultType);
+        } else {
+            EXPECT_TRUE(r->IsObject());
+            EXPECT_EQ(r->NrRefs(), 1u);
+        }
+        if (r->typ == tBool) {
+            EXPECT_EQ(r->Int(), 0);  // nil
+        }
+    }
+    runtime->ReleaseGlb("R");
+    runtime->ReleaseGlb("Obj");
+    EXPECT_EQ(atom->RefCount(), 1u);
 }
 
 // An automation library that knows one object with the method Add(a, b) and the property
