@@ -16,9 +16,10 @@ bool atomCheck(aVar* cell) {
 }
 
 // Members on a receiver: the receiver lies under the arguments.
-#define TL_RECEIVER(Type) \
-    anObject self;        \
-    Type* p = popObj<Type>(sp, self)
+#define TL_RECEIVER(Type)             \
+    anObject self;                    \
+    Type* p = popObj<Type>(sp, self); \
+    if (!p) return kNoReceiver
 
 int32_t getTypeName(aVar*& sp) {
     const int32_t code = popInt(sp);

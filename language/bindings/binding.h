@@ -2,6 +2,10 @@
 // the arguments, last first, then the receiver; call the member; push the result. A popped
 // cell is emptied and its payload becomes the binding's: texts are freed and object
 // references dropped once the member has run.
+//
+// The cells come from compiled modules, which are outside input: a cell is taken only as what
+// it holds. A number is no text and no object; an argument of the wrong kind is taken as 0, a
+// missing text or nil, and a receiver that is no object makes the binding answer kNoReceiver.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -9,6 +13,7 @@
 
 #include "base/core/atom.h"
 #include "language/runtime/cells.h"
+#include "language/runtime/moddesc.h"
 
 namespace binding {
 
@@ -21,11 +26,26 @@ inline uintptr_t pop(aVar*& sp) {
     return value;
 }
 
-inline int32_t popInt(aVar*& sp) { return int32_t(uint32_t(pop(sp))); }
+// Whether the cell holds an object of a built-in module, with a reference of its own.
+inline bool holdsAtom(const aVar* cell) {
+    return cell->typ == tCom || (cell->IsObject() && cell->Desc()->size < 0);
+}
+
+// Takes the cell's payload when the test passes; otherwise releases it and takes 0.
+template <typename Test>
+uintptr_t popIf(aVar*& sp, Test holds) {
+    if (!holds(sp)) sp->Release();
+    return pop(sp);
+}
+
+inline int32_t popInt(aVar*& sp) {
+    return int32_t(uint32_t(popIf(sp, [](const aVar* c) { return c->typ <= tInt; })));
+}
 
 // A popped text, freed when the holder goes.
 inline std::unique_ptr<char[]> popStr(aVar*& sp) {
-    return std::unique_ptr<char[]>(reinterpret_cast<char*>(pop(sp)));
+    const uintptr_t text = popIf(sp, [](const aVar* c) { return c->typ == tStr; });
+    return std::unique_ptr<char[]>(reinterpret_cast<char*>(text));
 }
 
 // A popped object: the cell's reference is dropped when the holder goes.
@@ -38,7 +58,7 @@ struct anObject {
 
 template <typename T>
 T* popObj(aVar*& sp, anObject& holder) {
-    holder.object = reinterpret_cast<CAtom*>(pop(sp));
+    holder.object = reinterpret_cast<CAtom*>(popIf(sp, holdsAtom));
     return static_cast<T*>(holder.object);
 }
 

@@ -1,5 +1,6 @@
 #include "language/runtime/interpreter.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 
@@ -813,6 +814,9 @@ void anInterpreter::callObject(uint8_t lvl, int32_t a) {
                 if (count != kMethodOwnClass && !sp_[-count].val) {
                     error(zeNilObject, "Method %s called on a nil object", method);
                 }
+                // The binding pops one argument per parameter of the name, whatever the count
+                // of the instruction says.
+                need(int32_t(std::count(method, method + length, ',')));
                 callNative(e, method);
                 return;
             }
@@ -833,13 +837,15 @@ void anInterpreter::callNative(const modExport& method, const char* name) {
     frame_->pc = pc_;
     frame_->sp = sp_;
     aVar* top = sp_;
+    int32_t answer = 0;
     {
         aNativeCall saved(this);
-        method.native(top);
+        answer = method.native(top);
     }
     sp_ = top;
     if (sp_ < frame_->fr || sp_ > limit_) underflow();
     frame_->sp = sp_;
+    if (answer == kNoReceiver) error(zeNilObject, "Method %s called on a nil object", name);
 }
 
 void anInterpreter::popCall(int32_t n) {

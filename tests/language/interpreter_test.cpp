@@ -837,8 +837,8 @@ TEST_F(Interpreter, ForgedModulesAreRefused) {
 }
 
 // What typ may make of a cell: a scalar stays what it is, a number never becomes an object, and
-// what a native call gives is typed as it is.
-TEST_F(Interpreter, TypingNeverMakesANumberAnObject) {
+// what a native call gives is typed as it is. A native takes a number for no text and no object.
+TEST_F(Interpreter, NoNumberIsEverTakenForAnObject) {
     builtInAtom(dir.Path());
     constexpr int32_t kAddress = 0x41414140;
     const struct {
@@ -881,6 +881,39 @@ TEST_F(Interpreter, TypingNeverMakesANumberAnObject) {
              m.Op(opTyp, 0, 1);
              m.Op(opChk, 0, 0);
              m.Text(opStg, 0, "R");
+         },
+         -1, 0},
+        {"a number as a native's receiver",
+         [](aModule& m) {
+             m.Op(opLit, tInt, kAddress);
+             m.Text(opCobj, 0, "Ima", kMethodOwnClass);
+         },
+         zeNilObject, tUnknown},
+        {"nil as a native's receiver",
+         [](aModule& m) {
+             m.Op(opLbj, 0, 0);
+             m.Text(opCobj, 0, "Ima", kMethodOwnClass);
+         },
+         zeNilObject, tUnknown},
+        {"a native without its arguments",
+         [](aModule& m) { m.Text(opCobj, 0, "SetDirty,?,#", kMethodOwnClass); }, zeStackBounds,
+         tUnknown},
+        {"a number as a native's text",
+         [](aModule& m) {
+             m.Text(opLdg, 0, "Obj");
+             m.Op(opLit, tInt, kAddress);
+             m.Text(opCobj, 0, "Load,$", 1);
+             m.Text(opStg, 0, "R");
+         },
+         -1, tBool},
+        {"a number as a native's object",
+         [](aModule& m) {
+             m.Text(opLdg, 0, "Obj");
+             m.Op(opLit, tInt, kAddress);
+             m.Text(opCobj, 0, "CAtom,CAtom", kMethodOwnClass);
+             m.Op(opTyp, 0, 1);
+             m.Text(opStg, 0, "R");
+             m.Op(opDrop);
          },
          -1, 0},
         {"a native's text typed as a string",
