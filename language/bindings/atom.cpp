@@ -133,6 +133,7 @@ int32_t withName(aVar*& sp) {
     return 0;
 }
 
+// ORDER: kAtomExports names what each binding serves.
 const aNative kAtom[] = {
     getTypeName,
     construct,
@@ -160,8 +161,37 @@ const aNative kAtom[] = {
     withName<&CAtom::Save>,
 };
 
+// ORDER: the exports of kAtom, one for one.
+const char* const kAtomExports[] = {
+    "GetTypeName,#",
+    "CAtom",
+    "CAtom,CAtom",
+    "Ima",
+    "IAm",
+    "Isa,#",
+    "SetError,#",
+    "Error",
+    "Enter",
+    "Leave",
+    "CallBack,#",
+    "ToString",
+    "SetDirty,?,#",
+    "IsDirty,#",
+    "BlockTo,CAtom",
+    "ToBlock,CAtom",
+    "Id",
+    "BookSize",
+    "ReadFile,CAtom,?",
+    "WriteFile,CAtom,?",
+    "ReadRemote,CAtom",
+    "WriteRemote,CAtom",
+    "Load,$",
+    "Save,$",
+};
+static_assert(std::size(kAtomExports) == std::size(kAtom));
+
 const aBuiltIn kBuiltIns[] = {
-    {"CATOM", atomCheck, kAtom, int16_t(std::size(kAtom))},
+    {"CATOM", atomCheck, kAtom, kAtomExports, int16_t(std::size(kAtom))},
 };
 
 }  // namespace

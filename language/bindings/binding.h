@@ -13,7 +13,6 @@
 
 #include "base/core/atom.h"
 #include "language/runtime/cells.h"
-#include "language/runtime/moddesc.h"
 
 namespace binding {
 
@@ -24,11 +23,6 @@ inline uintptr_t pop(aVar*& sp) {
     sp->val = 0;
     --sp;
     return value;
-}
-
-// Whether the cell holds an object of a built-in module, with a reference of its own.
-inline bool holdsAtom(const aVar* cell) {
-    return cell->typ == tCom || (cell->IsObject() && cell->Desc()->size < 0);
 }
 
 // Takes the cell's payload when the test passes; otherwise releases it and takes 0.
@@ -58,7 +52,8 @@ struct anObject {
 
 template <typename T>
 T* popObj(aVar*& sp, anObject& holder) {
-    holder.object = reinterpret_cast<CAtom*>(popIf(sp, holdsAtom));
+    holder.object =
+        reinterpret_cast<CAtom*>(popIf(sp, [](const aVar* c) { return c->HoldsAtom(); }));
     return static_cast<T*>(holder.object);
 }
 

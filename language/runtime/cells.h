@@ -9,7 +9,8 @@
 // an object: no instruction turns a number into an object.
 //
 // A cell owns its double or text, and one reference on an object of a built-in module (a
-// descriptor with a negative size); a script object and an untyped COM object it does not own.
+// descriptor with a negative size) or on an untyped object (type 8, which native and COM calls
+// give with that reference); a script object it does not own.
 // Copying a cell copies both words and takes nothing: code that keeps both copies duplicates
 // the payload itself, or the payload is freed twice.
 #pragma once
@@ -44,6 +45,8 @@ public:
     // The payload by type. Each setter releases the old value first; texts and doubles are
     // copied onto the heap.
     bool IsObject() const { return typ > tStr && typ != tCom; }
+    // Whether a payload would be a counted object: untyped, or of a built-in module.
+    bool HoldsAtom() const;
     CModDesc* Desc() const;
     int32_t Int() const { return int32_t(uint32_t(val)); }
     double Real() const { return val ? *reinterpret_cast<const double*>(val) : 0.0; }

@@ -575,8 +575,8 @@ void anInterpreter::copyCell(aVar* to, const aVar* from) {
     } else if (to->typ == tStr) {
         to->val = 0;
         to->SetStr(from->Str());
-    } else if (to->IsObject() && to->val && to->Desc()->size < 0) {
-        // Only what a release drops is counted: objects of built-in modules.
+    } else if (to->val && to->HoldsAtom()) {
+        // Only what a release drops is counted: objects of built-in modules, and untyped ones.
         reinterpret_cast<CAtom*>(to->val)->RegRef();
     }
 }

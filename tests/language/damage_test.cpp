@@ -11,10 +11,12 @@
 #include "language/runtime/frame.h"
 #include "language/runtime/moddesc.h"
 #include "tests/language/moduletest.h"
+#include "tests/support/lcg.h"
 #include "tests/support/scratch.h"
 
 namespace {
 
+using tltest::lcg;
 using tltest::ReadText;
 using tltest::ScratchDir;
 using tltest::WriteText;
@@ -253,17 +255,6 @@ TEST(DamagedModule, CellAddressing) {
         EXPECT_EQ(image.Error(), c.sound ? 0 : errModCode);
     }
 }
-
-// A small deterministic generator: the same files on every run.
-class lcg {
-public:
-    explicit lcg(uint32_t seed) : state_(seed) {}
-    uint32_t next() { return state_ = state_ * 1664525u + 1013904223u; }
-    uint32_t below(uint32_t n) { return (next() >> 8) % n; }
-
-private:
-    uint32_t state_;
-};
 
 // What a loader and the dumper would do with a file that reads: nothing may crash.
 void useModule(aModImage&& image) {
