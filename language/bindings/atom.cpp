@@ -16,9 +16,10 @@ bool atomCheck(aVar* cell) {
 }
 
 // Members on a receiver: the receiver lies under the arguments.
-#define TL_RECEIVER(Type) \
-    anObject self;        \
-    Type* p = popObj<Type>(sp, self)
+#define TL_RECEIVER(Type)             \
+    anObject self;                    \
+    Type* p = popObj<Type>(sp, self); \
+    if (!p) return kNoReceiver
 
 int32_t getTypeName(aVar*& sp) {
     const int32_t code = popInt(sp);
@@ -132,6 +133,7 @@ int32_t withName(aVar*& sp) {
     return 0;
 }
 
+// ORDER: kAtomExports names what each binding serves.
 const aNative kAtom[] = {
     getTypeName,
     construct,
@@ -159,8 +161,37 @@ const aNative kAtom[] = {
     withName<&CAtom::Save>,
 };
 
+// ORDER: the exports of kAtom, one for one.
+const char* const kAtomExports[] = {
+    "GetTypeName,#",
+    "CAtom",
+    "CAtom,CAtom",
+    "Ima",
+    "IAm",
+    "Isa,#",
+    "SetError,#",
+    "Error",
+    "Enter",
+    "Leave",
+    "CallBack,#",
+    "ToString",
+    "SetDirty,?,#",
+    "IsDirty,#",
+    "BlockTo,CAtom",
+    "ToBlock,CAtom",
+    "Id",
+    "BookSize",
+    "ReadFile,CAtom,?",
+    "WriteFile,CAtom,?",
+    "ReadRemote,CAtom",
+    "WriteRemote,CAtom",
+    "Load,$",
+    "Save,$",
+};
+static_assert(std::size(kAtomExports) == std::size(kAtom));
+
 const aBuiltIn kBuiltIns[] = {
-    {"CATOM", atomCheck, kAtom, int16_t(std::size(kAtom))},
+    {"CATOM", atomCheck, kAtom, kAtomExports, int16_t(std::size(kAtom))},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/core/record.h"
+#include "language/compiler/ident.h"
 #include "language/compiler/opcodes.h"
 
 namespace {
@@ -294,7 +295,8 @@ bool aModImage::checkInstruction(int n, int pos, const std::vector<bool>& starts
         case opNtr: ok = cellType; break;
         case opTyp: ok = ir.a == 1 ? import : ir.a == 0 && cellType; break;
         case opFnl: ok = ir.lvl >= 1 && ir.lvl <= 4; break;
-        case opLit: ok = (ir.lvl >> 1) <= 2; break;
+        // A literal's payload is the number itself: only a boolean or an integer holds one.
+        case opLit: ok = (ir.lvl >> 1) == typBool || (ir.lvl >> 1) == typInt; break;
         case opLod:
         case opSto:
             if (ir.lvl == 0) {

@@ -47,6 +47,8 @@ constexpr int kDebugNameSize = 129;
 
 // Native bindings of a built-in module (stored by the bindings at load time).
 using aNative = int32_t (*)(aVar*& sp);
+// What a binding answers: 0, or kNoReceiver when the cell under its arguments held no object.
+constexpr int32_t kNoReceiver = 1;
 using aTypeCheck = bool (*)(aVar* cell);
 
 // The NAME entry: cells is negative for a built-in module bound to native functions.

@@ -20,9 +20,10 @@ CModDesc* aVar::Desc() const {
     return pm;
 }
 
+bool aVar::HoldsAtom() const { return typ == tCom || (IsObject() && Desc()->size < 0); }
+
 void aVar::Release() {
-    CModDesc* pm = Desc();
-    if (pm && pm->size < 0 && val) {
+    if (HoldsAtom() && val) {
         CAtom* object = reinterpret_cast<CAtom*>(val);
         if (object->DrgRef() == 0) delete object;
     }

@@ -3,11 +3,14 @@
 //
 // typ says what val holds: 0 nothing (unknown), 1 a boolean (0 false), 2 a signed 32-bit
 // integer, 3 the address of a heap double, 4 the address of a heap zero-terminated text, 8 an
-// object of a COM call not yet typed; any other typ is the address of the CModDesc of the
-// object's module and val the object or 0 (nil). Both words are pointer-sized.
+// object that a native or COM call gave and the next typ gives its class; any other typ is the
+// address of the CModDesc of the object's module and val the object or 0 (nil). Both words are
+// pointer-sized. An unknown cell holds nothing, and only those calls make a cell of type 8 with
+// an object: no instruction turns a number into an object.
 //
 // A cell owns its double or text, and one reference on an object of a built-in module (a
-// descriptor with a negative size); a script object and an untyped COM object it does not own.
+// descriptor with a negative size) or on an untyped object (type 8, which native and COM calls
+// give with that reference); a script object it does not own.
 // Copying a cell copies both words and takes nothing: code that keeps both copies duplicates
 // the payload itself, or the payload is freed twice.
 #pragma once
@@ -42,6 +45,8 @@ public:
     // The payload by type. Each setter releases the old value first; texts and doubles are
     // copied onto the heap.
     bool IsObject() const { return typ > tStr && typ != tCom; }
+    // Whether a payload would be a counted object: untyped, or of a built-in module.
+    bool HoldsAtom() const;
     CModDesc* Desc() const;
     int32_t Int() const { return int32_t(uint32_t(val)); }
     double Real() const { return val ? *reinterpret_cast<const double*>(val) : 0.0; }

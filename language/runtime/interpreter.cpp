@@ -1,5 +1,6 @@
 #include "language/runtime/interpreter.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 
@@ -574,8 +575,8 @@ void anInterpreter::copyCell(aVar* to, const aVar* from) {
     } else if (to->typ == tStr) {
         to->val = 0;
         to->SetStr(from->Str());
-    } else if (to->IsObject() && to->val && to->Desc()->size < 0) {
-        // Only what a release drops is counted: objects of built-in modules.
+    } else if (to->val && to->HoldsAtom()) {
+        // Only what a release drops is counted: objects of built-in modules, and untyped ones.
         reinterpret_cast<CAtom*>(to->val)->RegRef();
     }
 }
@@ -646,20 +647,38 @@ void anInterpreter::initCell(aVar* cell, int32_t type, int32_t code) {
 }
 
 // A new type over a payload it cannot own is refused: the release of the cell would free what
-// it never allocated.
+// it never allocated. A number never becomes an untyped object, and an unset cell holds nothing.
 void anInterpreter::retypeScalar(aVar* cell, uintptr_t typ) {
     if (cell->typ == typ) return;
-    if (typ == tReal || typ == tStr || owns(cell->typ, cell->val)) wrongType(kOpInfo[ir_.op].name);
+    if (typ == tUnknown) {
+        cell->Release();
+        return;
+    }
+    if (typ == tReal || typ == tStr || (typ == tCom && cell->val) || owns(cell->typ, cell->val)) {
+        wrongType(kOpInfo[ir_.op].name);
+    }
     cell->typ = typ;
 }
 
+// Only an object, or nil, takes a class, and only a class it can be: for a built-in class its
+// type check must pass. A scalar is left alone.
 void anInterpreter::retypeObject(aVar* cell, CModDesc* pm) {
     const bool object = cell->IsObject();
     if (cell->typ != tUnknown && cell->typ != tCom && !object) return;
-    if (object && cell->val && (cell->Desc()->size < 0) != (pm->size < 0)) {
+    if (cell->val && !canTake(cell, pm)) {
         error(zeNotOfClass, "Value is not an object of class %s", pm->name.name.c_str());
     }
     cell->typ = reinterpret_cast<uintptr_t>(pm);
+}
+
+// An unset cell with a payload holds a number, not an object. An untyped object comes from a
+// native or COM call: it is an object of a built-in class.
+bool anInterpreter::canTake(aVar* cell, CModDesc* pm) {
+    if (cell->typ == tUnknown) return false;
+    const bool builtIn = cell->typ == tCom || cell->Desc()->size < 0;
+    if (builtIn != (pm->size < 0)) return false;
+    if (cell->typ == reinterpret_cast<uintptr_t>(pm) || !builtIn) return true;
+    return !pm->typeCheck || pm->typeCheck(cell);
 }
 
 void anInterpreter::convert(uint8_t target) {
@@ -795,6 +814,9 @@ void anInterpreter::callObject(uint8_t lvl, int32_t a) {
                 if (count != kMethodOwnClass && !sp_[-count].val) {
                     error(zeNilObject, "Method %s called on a nil object", method);
                 }
+                // The binding pops one argument per parameter of the name, whatever the count
+                // of the instruction says.
+                need(int32_t(std::count(method, method + length, ',')));
                 callNative(e, method);
                 return;
             }
@@ -815,13 +837,15 @@ void anInterpreter::callNative(const modExport& method, const char* name) {
     frame_->pc = pc_;
     frame_->sp = sp_;
     aVar* top = sp_;
+    int32_t answer = 0;
     {
         aNativeCall saved(this);
-        method.native(top);
+        answer = method.native(top);
     }
     sp_ = top;
     if (sp_ < frame_->fr || sp_ > limit_) underflow();
     frame_->sp = sp_;
+    if (answer == kNoReceiver) error(zeNilObject, "Method %s called on a nil object", name);
 }
 
 void anInterpreter::popCall(int32_t n) {

@@ -156,6 +156,8 @@ private:
     void initCell(aVar* cell, int32_t type, int32_t code);
     void retypeScalar(aVar* cell, uintptr_t typ);
     void retypeObject(aVar* cell, CModDesc* pm);
+    // Whether the object in the cell can be of the class.
+    static bool canTake(aVar* cell, CModDesc* pm);
     void convert(uint8_t target);
     void validate(const aVar* cell, const char* global);
     void lineHook();

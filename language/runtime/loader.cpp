@@ -130,7 +130,12 @@ TPtr<CModDesc> CZintrel::loadNew(const std::string& key, const char* name, bool 
     aModImage image;
     if (!image.Read(*rif)) {
         SysLog::Log('S', "LoadMod: %s", image.Message().c_str());
-        error("%s in module %s", image.Message().c_str(), key.c_str());
+        // Without its NAME the file says nothing of the module it was meant to be.
+        if (!rif->FindChunk(kChunkName)) {
+            error("%s", image.Message().c_str());
+        } else {
+            error("%s in module %s", image.Message().c_str(), key.c_str());
+        }
         return TPtr<CModDesc>();
     }
     if (!EqualNoCase(image.name.name.c_str(), key.c_str())) {

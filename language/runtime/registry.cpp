@@ -16,6 +16,14 @@ bool anInterpreter::kivAPIInit(CModDesc* module) {
                     int(module->exports.size()), int(row->count));
         return false;
     }
+    for (int16_t k = 0; k < row->count; ++k) {
+        if (module->exports[size_t(k)].name != row->exports[k]) {
+            SysLog::Log('D', "Module %s names procedure %d %s, its binding serves %s",
+                        module->GetStringPtr(), int(k) + 1, module->exports[size_t(k)].name.c_str(),
+                        row->exports[k]);
+            return false;
+        }
+    }
     module->typeCheck = row->check;
     for (int16_t k = 0; k < row->count; ++k) module->exports[size_t(k)].native = row->bindings[k];
     return true;

@@ -11,6 +11,9 @@ struct aBuiltIn {
     const char* name;  // the module's name in capitals
     aTypeCheck check;
     const aNative* bindings;  // slot 1 first
+    // The export each binding serves, by its name and parameter types: a binding takes the
+    // arguments its name lists, so a module file that names them otherwise is not bound.
+    const char* const* exports;
     int16_t count;
 };
 

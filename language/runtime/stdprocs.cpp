@@ -283,7 +283,7 @@ void anInterpreter::stringIn(int32_t index) {
             break;
         }
         case 12: {
-            int64_t at = indexB(n[1], length);
+            int64_t at = indexB(n[0], length);
             if (at > length - 1) at = std::max<int64_t>(0, length - 1);
             if (!s || !t) {
                 result.SetInt(int32_t(at));
@@ -372,7 +372,7 @@ void anInterpreter::misc(int32_t index) {
             break;
         }
         case 3: fileResult(t[0] && CFileOps::ChangeDir(t[0])); break;
-        case 4: fileResult(t[0] && CFileOps::ChangeDisk(t[0])); break;
+        case 4: fileResult(t[0] && ChangeDisk(t[0])); break;
         case 5: result.SetStr(CFileOps::CurrentDir().c_str()); break;
         case 6: result.SetStr(CFileOps::CutExtension(t[0] ? t[0] : "").c_str()); break;
         case 7: result.SetStr(CFileOps::CutFilePath(t[0] ? t[0] : "").c_str()); break;

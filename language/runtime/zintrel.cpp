@@ -108,6 +108,8 @@ void CZintrel::SetGlb(const char* name, uintptr_t typ, uintptr_t val) {
     }
     cell->typ = typ;
     cell->val = val;
+    // The cell holds a reference on an untyped object as on a typed one.
+    if (typ == tCom && val) reinterpret_cast<CAtom*>(val)->RegRef();
 }
 
 bool CZintrel::SetGlobal(const char* name, const char* type, uintptr_t object) {

@@ -11,10 +11,12 @@
 #include "language/runtime/frame.h"
 #include "language/runtime/moddesc.h"
 #include "tests/language/moduletest.h"
+#include "tests/support/lcg.h"
 #include "tests/support/scratch.h"
 
 namespace {
 
+using tltest::lcg;
 using tltest::ReadText;
 using tltest::ScratchDir;
 using tltest::WriteText;
@@ -180,6 +182,9 @@ TEST(DamagedModule, RefusedWithItsError) {
         {"conversion to 5", [](auto r) { return code(r, kLodAt, word(opFnl, 5, 0)); }, errModCode},
         {"literal of type real", [](auto r) { return code(r, kLodAt, word(opLit, 6, 1)); },
          errModCode},
+        {"literal of type unset", [](auto r) { return code(r, kLodAt, word(opLit, 0, 1)); },
+         errModCode},
+        {"literal of type boolean", [](auto r) { return code(r, kLodAt, word(opLit, 2, 1)); }, 0},
         {"method of own class 5",
          [](auto r) { return code(r, kLodAt, word(opCobj, 5, int16_t(31 << 11))); }, errModCode},
         {"method of a receiver",
@@ -250,17 +255,6 @@ TEST(DamagedModule, CellAddressing) {
         EXPECT_EQ(image.Error(), c.sound ? 0 : errModCode);
     }
 }
-
-// A small deterministic generator: the same files on every run.
-class lcg {
-public:
-    explicit lcg(uint32_t seed) : state_(seed) {}
-    uint32_t next() { return state_ = state_ * 1664525u + 1013904223u; }
-    uint32_t below(uint32_t n) { return (next() >> 8) % n; }
-
-private:
-    uint32_t state_;
-};
 
 // What a loader and the dumper would do with a file that reads: nothing may crash.
 void useModule(aModImage&& image) {

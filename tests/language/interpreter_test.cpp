@@ -1,20 +1,29 @@
 // The interpreter, the loader and Run on modules assembled by hand.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/core/args.h"
+#include "base/core/strings.h"
+#include "base/core/syslog.h"
 #include "language/runtime/comobject.h"
 #include "language/runtime/zintrel.h"
 #include "tests/language/assembler.h"
 #include "tests/language/vocabtest.h"
+#include "tests/support/lcg.h"
 #include "tests/support/scratch.h"
 
 namespace {
 
+using tltest::lcg;
 using zintratest::aModule;
 
 class Interpreter : public zintratest::SystemTest {
@@ -26,7 +35,41 @@ protected:
     }
     void TearDown() override {
         runtime.reset();
+        if (log_) {
+            log_.reset();
+            CArgs::NewArgs(0, nullptr);
+        }
         SystemTest::TearDown();
+    }
+
+    // From here on, the error lines, and the loader's with withLoader, go straight to a file.
+    // (Switch S also dumps the stack at every call.)
+    void captureLog(bool withLoader = false) {
+        log_ = std::make_unique<SysLog>((dir / "system.log").c_str(), "");
+        ASSERT_TRUE(log_->Create());
+        for (char letter : {'D', 'Y', 'Z'}) CArgs::SetFArg(letter);
+        if (withLoader) CArgs::SetFArg('S');
+    }
+    std::string logged() const { return tltest::ReadText(dir / "system.log"); }
+    size_t logSize() const { return size_t(std::filesystem::file_size(dir / "system.log")); }
+    // Whether an error line was logged after the first bytes of the log.
+    bool errorSince(size_t offset) const {
+        std::ifstream lines(dir / "system.log", std::ios::binary);
+        lines.seekg(std::streamoff(offset));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("D ", 0) == 0) return true;
+        }
+        return false;
+    }
+    // Whether the log holds the line of that level whose text is exactly the text.
+    bool loggedLine(char level, const std::string& text) const {
+        std::istringstream lines(logged());
+        // A line: the level letter, a blank, the 29-character time, a blank, the text.
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.size() > 32 && line[0] == level && line.substr(32) == text) return true;
+        }
+        return false;
     }
 
     // A module whose procedure 1, exported as Start, is built by body with cells variables;
@@ -66,6 +109,7 @@ protected:
 
     tltest::ScratchDir dir;
     std::unique_ptr<CZintrel> runtime;
+    std::unique_ptr<SysLog> log_;
 };
 
 void returnTrue(aModule& m) {
@@ -342,6 +386,8 @@ TEST_F(Interpreter, StandardProceduresAndOperators) {
         {"isdigit", opCsys, 0x55, {S("a1"), I(2)}, B(true)},
         {"isupper past the end", opCsys, 0x5A, {S("A"), I(5)}, B(false)},
         {"isempty", opCsys, 0x5B, {S("")}, B(true)},
+        {"changeDisk without a drive", opCsys, 0x84, {S("x")}, B(true)},
+        {"changeDisk", opCsys, 0x84, {S("C:\\")}, B(true)},
         {"cutExtension", opCsys, 0x86, {S("dir/file.txt")}, S("dir/file")},
         {"extension", opCsys, 0x89, {S("file.txt")}, S("txt")},
         {"format text", opCsys, 0x8B, {S("[%-5s]"), S("ab")}, S("[ab   ]")},
@@ -643,6 +689,32 @@ TEST_F(Interpreter, LoaderRefusesCyclesMissingCodeAndWrongNames) {
     EXPECT_FALSE(runtime->LoadEx("", false, false, nullptr));
 }
 
+TEST_F(Interpreter, ModuleWithoutItsNameIsRefusedInTheLoadersWords) {
+    aModule m("Nameless");
+    m.Begin(0);
+    m.Op(opOpi, 0, 0);
+    m.Finish(0);
+    ASSERT_TRUE(m.Save(dir.Path()));
+    const std::string file = dir / "NAMELESS.kob";
+    TPtr<CRifList> rif = new CRifList(kFormModule);
+    ASSERT_TRUE(rif->Load(file.c_str()));
+    TPtr<CRifList> nameless = new CRifList(kFormModule);
+    for (int n = 1; n <= rif->Number(); ++n) {
+        rif->GotoChunk(n);
+        TPtr<CChunk> chunk = rif->GetChunk();
+        if (chunk->GetID() == kChunkName) continue;
+        nameless->InsertChunk(chunk->GetID(), chunk->GetSize(), chunk->Lock(), atTail);
+        chunk->Unlock();
+    }
+    ASSERT_LT(nameless->Number(), rif->Number());
+    ASSERT_TRUE(nameless->Save(file.c_str()));
+    captureLog(true);
+    EXPECT_FALSE(runtime->LoadEx("Nameless", false, false, nullptr));
+    EXPECT_TRUE(loggedLine('S', "LoadMod: Module NAME part missing")) << logged();
+    EXPECT_TRUE(loggedLine('D', "Module NAME part missing")) << logged();
+    EXPECT_FALSE(runtime->findMod("Nameless"));
+}
+
 TEST_F(Interpreter, ModuleWhoseBodyFailsStillLoads) {
     aModule m("Shaky");
     m.Export("Start", 1, "?");
@@ -662,35 +734,52 @@ TEST_F(Interpreter, ModuleWhoseBodyFailsStillLoads) {
     EXPECT_EQ(system->Parameter(), "");
 }
 
+// The procedures of module CATOM, in the order of their native bindings.
+const char* const kAtomProcs[24] = {"GetTypeName,#",
+                                    "CAtom",
+                                    "CAtom,CAtom",
+                                    "Ima",
+                                    "IAm",
+                                    "Isa,#",
+                                    "SetError,#",
+                                    "Error",
+                                    "Enter",
+                                    "Leave",
+                                    "CallBack,#",
+                                    "ToString",
+                                    "SetDirty,?,#",
+                                    "IsDirty,#",
+                                    "BlockTo,CAtom",
+                                    "ToBlock,CAtom",
+                                    "Id",
+                                    "BookSize",
+                                    "ReadFile,CAtom,?",
+                                    "WriteFile,CAtom,?",
+                                    "ReadRemote,CAtom",
+                                    "WriteRemote,CAtom",
+                                    "Load,$",
+                                    "Save,$"};
+
 // Module CATOM, built in: its 24 procedures get the native bindings.
 void builtInAtom(const std::string& folder) {
     aModule m("CATOM", -1);
-    const char* names[24] = {"GetTypeName,#",
-                             "CAtom",
-                             "CAtom,CAtom",
-                             "Ima",
-                             "IAm",
-                             "Isa,#",
-                             "SetError,#",
-                             "Error",
-                             "Enter",
-                             "Leave",
-                             "CallBack,#",
-                             "ToString",
-                             "SetDirty,?,#",
-                             "IsDirty,#",
-                             "BlockTo,CAtom",
-                             "ToBlock,CAtom",
-                             "Id",
-                             "BookSize",
-                             "ReadFile,CAtom,?",
-                             "WriteFile,CAtom,?",
-                             "ReadRemote,CAtom",
-                             "WriteRemote,CAtom",
-                             "Load,$",
-                             "Save,$"};
-    for (const char* name : names) m.Export(name, 0, "#");
+    for (const char* name : kAtomProcs) m.Export(name, 0, "#");
     ASSERT_TRUE(m.Save(folder));
+}
+
+// A binding takes the arguments its procedure's name lists: a file of the module that names a
+// procedure otherwise is not bound, or a call could make the binding pop what is not there.
+TEST(BuiltInModules, BoundOnlyToTheNamesOfTheirBindings) {
+    for (int renamed = -1; renamed < 24; renamed += 12) {
+        SCOPED_TRACE(renamed);
+        TPtr<CModDesc> atom = new CModDesc("CATOM");
+        atom->size = -1;
+        for (int k = 0; k < 24; ++k) {
+            atom->exports.push_back(modExport{k == renamed ? "SetDirty" : kAtomProcs[k], "#", 0});
+        }
+        EXPECT_EQ(anInterpreter::kivAPIInit(atom), renamed < 0);
+        EXPECT_EQ(atom->exports[3].native != nullptr, renamed < 0);
+    }
 }
 
 TEST_F(Interpreter, NativeMethodsAndObjectReferences) {
@@ -753,6 +842,329 @@ TEST_F(Interpreter, NativeMethodsAndObjectReferences) {
     EXPECT_TRUE(runtime->Unload("CATOM"));
     EXPECT_EQ(pm->refs, 0);
     EXPECT_TRUE(runtime->findMod("CATOM"));
+}
+
+// Modules that give a number the type of a built-in class, by the routes a file can take: each
+// is refused with a load or run-time error, and the number is never used as an object.
+TEST_F(Interpreter, ForgedModulesAreRefused) {
+    builtInAtom(dir.Path());
+    captureLog();
+    for (const std::string name : {"Forge", "Forge2", "Forge3"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::copy_file(TL_TEST_DATA "/language/" + name + ".kob",
+                                   dir / (name + ".kob"));
+        const size_t before = logSize();
+        if (runtime->LoadEx(name.c_str(), false, false, nullptr)) {
+            EXPECT_FALSE(runtime->Run(name.c_str(), "Main", "", false, false, nullptr));
+            EXPECT_TRUE(runtime->Unload(name.c_str()));
+        }
+        EXPECT_TRUE(errorSince(before)) << logged().substr(before);
+        EXPECT_FALSE(runtime->findMod(name.c_str()));
+    }
+}
+
+// What typ may make of a cell: a scalar stays what it is, a number never becomes an object, and
+// what a native call gives is typed as it is. A native takes a number for no text and no object.
+TEST_F(Interpreter, NoNumberIsEverTakenForAnObject) {
+    builtInAtom(dir.Path());
+    constexpr int32_t kAddress = 0x41414140;
+    const struct {
+        const char* name;
+        std::function<void(aModule&)> body;
+        int32_t code;          // the run-time error, -1 none
+        uintptr_t resultType;  // the type of the global R after a run without error
+    } cases[] = {
+        {"a native's number cast to an object",
+         [](aModule& m) {
+             m.Text(opLdg, 0, "Obj");
+             m.Op(opLit, tInt, kAddress);
+             m.Text(opCobj, 0, "SetError,#", 1);
+             m.Text(opLdg, 0, "Obj");
+             m.Text(opCobj, 0, "Error", kMethodOwnClass);
+             m.Op(opTyp, 0, 1);
+             m.Text(opCobj, 0, "Ima", 0);
+         },
+         zeNoMethod, tUnknown},
+        {"a number made an untyped object",
+         [](aModule& m) {
+             m.Op(opLit, tInt, kAddress);
+             m.Op(opTyp, tCom, 0);
+             m.Op(opTyp, 0, 1);
+             m.Op(opDrop);
+         },
+         zeOperandType, tUnknown},
+        {"a number made unset, then an object",
+         [](aModule& m) {
+             m.Op(opLit, tInt, kAddress);
+             m.Op(opNtr, tUnknown, 0);
+             m.Op(opTyp, 0, 1);
+             m.Op(opVld);
+             m.Text(opStg, 0, "R");
+         },
+         -1, tBool},
+        {"a native's object typed as its class",
+         [](aModule& m) {
+             m.Text(opCobj, 0, "CAtom", kMethodOwnClass);
+             m.Op(opTyp, 0, 1);
+             m.Op(opChk, 0, 0);
+             m.Text(opStg, 0, "R");
+         },
+         -1, 0},
+        {"a number as a native's receiver",
+         [](aModule& m) {
+             m.Op(opLit, tInt, kAddress);
+             m.Text(opCobj, 0, "Ima", kMethodOwnClass);
+         },
+         zeNilObject, tUnknown},
+        {"nil as a native's receiver",
+         [](aModule& m) {
+             m.Op(opLbj, 0, 0);
+             m.Text(opCobj, 0, "Ima", kMethodOwnClass);
+         },
+         zeNilObject, tUnknown},
+        {"a native without its arguments",
+         [](aModule& m) { m.Text(opCobj, 0, "SetDirty,?,#", kMethodOwnClass); }, zeStackBounds,
+         tUnknown},
+        {"a number as a native's text",
+         [](aModule& m) {
+             m.Text(opLdg, 0, "Obj");
+             m.Op(opLit, tInt, kAddress);
+             m.Text(opCobj, 0, "Load,$", 1);
+             m.Text(opStg, 0, "R");
+         },
+         -1, tBool},
+        {"a number as a native's object",
+         [](aModule& m) {
+             m.Text(opLdg, 0, "Obj");
+             m.Op(opLit, tInt, kAddress);
+             m.Text(opCobj, 0, "CAtom,CAtom", kMethodOwnClass);
+             m.Op(opTyp, 0, 1);
+             m.Text(opStg, 0, "R");
+             m.Op(opDrop);
+         },
+         -1, 0},
+        {"a native's text typed as a string",
+         [](aModule& m) {
+             m.Text(opLdg, 0, "Obj");
+             m.Text(opCobj, 0, "IAm", kMethodOwnClass);
+             m.Op(opTyp, tStr, 0);
+             m.Text(opStg, 0, "R");
+         },
+         -1, tStr},
+    };
+    TPtr<CAtom> atom = new CAtom;
+    ASSERT_TRUE(runtime->SetGlobal("Obj", "CATOM", reinterpret_cast<uintptr_t>(atom.Ptr())));
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "Cast" + std::to_string(++n);
+        aModule m(name.c_str());
+        m.Import("CATOM");
+        m.Begin(1);
+        c.body(m);
+        returnTrue(m);
+        m.Finish(1);
+        m.Stack(1, 4);
+        m.Begin(0);
+        m.Op(opOpi, 0, 0);
+        m.Finish(0);
+        ASSERT_TRUE(m.Save(dir.Path()));
+        runtime->ReleaseGlb("R");
+        EXPECT_EQ(runError(name.c_str(), 1), c.code);
+        if (c.code >= 0) continue;
+        const aVar* r = runtime->Global("R");
+        if (c.resultType) {
+            EXPECT_EQ(r->typ, c.resultType);
+        } else {
+            EXPECT_TRUE(r->IsObject());
+            EXPECT_EQ(r->NrRefs(), 1u);
+        }
+        if (r->typ == tBool) {
+            EXPECT_EQ(r->Int(), 0);  // nil
+        }
+    }
+    runtime->ReleaseGlb("R");
+    runtime->ReleaseGlb("Obj");
+    EXPECT_EQ(atom->RefCount(), 1u);
+}
+
+// Sound modules for the loader fuzz: natives, objects and their types (FuzzUse); calls with
+// arguments, strings, reals and standard procedures (FuzzStd). Neither loops.
+void fuzzSeeds(const std::string& folder) {
+    aModule use("FuzzUse");
+    use.Import("CATOM");
+    use.Export("Main", 1, "?");
+    use.Begin(1);
+    use.Text(opLdg, 0, "Obj");
+    use.Op(opLit, tInt, 7);
+    use.Text(opCobj, 0, "SetError,#", 1);
+    use.Text(opLdg, 0, "Obj");
+    use.Text(opCobj, 0, "Error", kMethodOwnClass);
+    use.Op(opTyp, tInt, 0);
+    use.Text(opStg, 0, "Code");
+    use.Text(opLdg, 0, "Obj");
+    use.Op(opTyp, 0, 1);
+    use.Op(opChk, 0, 0);
+    use.Op(opDrop);
+    use.Text(opCobj, 0, "CAtom", kMethodOwnClass);
+    use.Op(opTyp, 0, 1);
+    use.Text(opStg, 0, "Made");
+    use.Text(opLdg, 0, "Obj");
+    use.Text(opCobj, 0, "IAm", kMethodOwnClass);
+    use.Op(opTyp, tStr, 0);
+    use.Text(opStg, 0, "Name");
+    returnTrue(use);
+    use.Finish(1);
+    use.Stack(1, 4);
+    use.Begin(0);
+    use.Op(opOpi, 0, 0);
+    use.Finish(0);
+    ASSERT_TRUE(use.Save(folder));
+
+    aModule std("FuzzStd", 1);
+    std.Export("Main", 1, "?");
+    std.Begin(2);  // area(w#, h#)#
+    std.Op(opLod, kLevelParam, -1);
+    std.Op(opLod, kLevelParam, 0);
+    std.Op(opOpi, 0, 4);
+    std.Op(opStf);
+    std.Op(opOpi, 0, 0);
+    std.Finish(2);
+    std.Begin(1);
+    std.Op(opLit, tInt, 6);
+    std.Op(opLit, tInt, 7);
+    std.Op(opCal, 1, 2);
+    std.Op(opPop, 0, 2);
+    std.Op(opLdf);
+    std.Op(opSto, 1, 0);
+    std.Text(opLstr, 0, "abcabc");
+    std.Text(opLstr, 0, "a");
+    std.Op(opLit, tInt, 2);
+    std.Op(opCsys, 3, 0x4C);
+    std.Text(opStg, 0, "Pos");
+    std.Text(opLrel, 0, "2.5");
+    std.Text(opLrel, 0, "1.25");
+    std.Op(opOpr, 0, 2);
+    std.Op(opFnl, tStr, 0);
+    std.Text(opStg, 0, "Sum");
+    std.Op(opLod, 1, 0);
+    std.Op(opVld);
+    const int16_t skip = std.c.codeCount;
+    std.Op(opJpz, 0, 0);
+    std.Text(opLstr, 0, "valid");
+    std.Text(opStg, 0, "Text");
+    std.Patch(skip, std.c.codeCount);
+    returnTrue(std);
+    std.Finish(1);
+    std.Begin(0);
+    std.Op(opVar, tInt, 0);
+    std.Op(opOpi, 0, 0);
+    std.Finish(0, 1);
+    ASSERT_TRUE(std.Save(folder));
+}
+
+// Whether running the module must end: no jump goes back, a procedure calls only procedures of
+// higher numbers, and no system procedure (files, directories, the environment, sleep) runs.
+bool endsAndStaysInside(const aModImage& image) {
+    for (size_t n = 0; n < image.code.size(); ++n) {
+        const std::vector<uint32_t>& words = image.code[n];
+        for (size_t pos = 0; pos < words.size();
+             pos += 1 + size_t(InlineCount(anIR::Decode(words[pos])))) {
+            const anIR ir = anIR::Decode(words[pos]);
+            const bool jump = ir.op == opJmp || ir.op == opJpz || ir.op == opJpn;
+            if (jump && ir.a <= int32_t(pos)) return false;
+            if (ir.op == opCal && ir.a <= int32_t(n)) return false;
+            if (ir.op == opCsys && ((ir.a >> 5) & 7) == 4) return false;
+        }
+    }
+    return true;
+}
+
+// Where the code chunks ("PC", two hexadecimal digits, the size) of a module file keep their
+// instruction words: offset and length.
+std::vector<std::pair<size_t, size_t>> codeBytes(const std::string& file) {
+    std::vector<std::pair<size_t, size_t>> ranges;
+    for (size_t at = file.find("PC"); at != std::string::npos && at + 8 <= file.size();
+         at = file.find("PC", at + 1)) {
+        if (!std::isxdigit(static_cast<unsigned char>(file[at + 2])) ||
+            !std::isxdigit(static_cast<unsigned char>(file[at + 3]))) {
+            continue;
+        }
+        size_t size = 0;
+        for (size_t i = 0; i < 4; ++i)
+            size |= size_t(static_cast<uint8_t>(file[at + 4 + i])) << (8 * i);
+        if (size > 0 && at + 8 + size <= file.size()) ranges.emplace_back(at + 8, size);
+    }
+    return ranges;
+}
+
+// Mutated and cut module files, sound and forged, go through the loader and, when they load,
+// every exported procedure runs: nothing crashes, and the loader reports each file it refuses.
+// A file whose run might not end is not loaded, as the interpreter has no step limit.
+TEST_F(Interpreter, MutatedModulesLoadAndRunWithoutCrashing) {
+    builtInAtom(dir.Path());
+    fuzzSeeds(dir.Path());
+    std::vector<std::pair<std::string, std::string>> seeds;  // module name and file bytes
+    for (const std::string name : {"Forge", "Forge2", "Forge3"}) {
+        seeds.emplace_back(name, tltest::ReadText(TL_TEST_DATA "/language/" + name + ".kob"));
+    }
+    for (const std::string name : {"FuzzUse", "FuzzStd"}) {
+        std::string key = name;
+        CapStr(key.data());
+        seeds.emplace_back(name, tltest::ReadText(dir / (key + ".kob")));
+    }
+    captureLog();
+    TPtr<CAtom> atom = new CAtom;
+    lcg random(37);
+    int loaded = 0;
+    int refused = 0;
+    int passedOver = 0;
+    for (int round = 0; round < 500; ++round) {
+        const auto& [name, bytes] = seeds[random.below(uint32_t(seeds.size()))];
+        const auto code = codeBytes(bytes);
+        std::string mutated = bytes;
+        const uint32_t flips = 1 + random.below(3);
+        for (uint32_t i = 0; i < flips; ++i) {
+            // Half the changes go into the code: a change elsewhere mostly makes a file that
+            // the reader refuses, whose code never runs.
+            size_t at = random.below(uint32_t(mutated.size()));
+            if (!code.empty() && random.below(2)) {
+                const auto& [from, length] = code[random.below(uint32_t(code.size()))];
+                at = from + random.below(uint32_t(length));
+            }
+            mutated[at] = char(random.below(2) ? random.below(256) : random.below(8));
+        }
+        if (random.below(8) == 0) mutated.resize(random.below(uint32_t(mutated.size())));
+        std::string key = name;
+        CapStr(key.data());
+        const std::string path = dir / (key + ".kob");
+        tltest::WriteText(path, mutated);
+        TPtr<CRifList> rif = new CRifList(kFormModule);
+        const bool chunks = rif->Load(path.c_str());
+        aModImage image;
+        if (chunks && image.Read(*rif) && (image.IsBuiltIn() || !endsAndStaysInside(image))) {
+            ++passedOver;
+            continue;
+        }
+        ASSERT_TRUE(runtime->SetGlobal("Obj", "CATOM", reinterpret_cast<uintptr_t>(atom.Ptr())));
+        const size_t before = logSize();
+        if (!runtime->LoadEx(name.c_str(), false, false, nullptr)) {
+            ++refused;
+            // A file that is no chunk file at all is passed over without a word.
+            EXPECT_TRUE(!chunks || errorSince(before)) << "round " << round;
+            continue;
+        }
+        ++loaded;
+        for (const modExport& e : image.exports) {
+            runtime->Run(name.c_str(), e.name.c_str(), "", false, false, nullptr);
+        }
+        EXPECT_TRUE(runtime->Unload(name.c_str()));
+        EXPECT_FALSE(runtime->findMod(name.c_str())) << "round " << round;
+    }
+    // Both ways are taken often; few files are passed over.
+    EXPECT_GT(loaded, 50);
+    EXPECT_GT(refused, 150);
+    EXPECT_LT(passedOver, 50);
 }
 
 // An automation library that knows one object with the method Add(a, b) and the property

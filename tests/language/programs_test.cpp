@@ -121,6 +121,60 @@ TEST_F(Programs, AModuleCallsIntoTheModuleItImports) {
     EXPECT_FALSE(runtime->findMod("Ping"));
 }
 
+// Every standard procedure that takes a position, a count or a width reads it from its own
+// operand: the expression is written as a script reads it, the text is what it gives.
+TEST_F(Programs, PositionAndCountOperandsReachTheirProcedures) {
+    const struct {
+        const char* expression;
+        const char* text;
+    } cases[] = {
+        {"pos(\"abcabc\", \"a\", 2)", "2"},
+        {"pos(\"abcabc\", \"b\", 1)", "1"},
+        {"pos(\"abcabc\", \"c\", 4)", "2"},
+        {"pos(\"abcabc\", \"a\", -2)", "0"},
+        {"pos(\"abc\", \"x\", 1)", "-1"},
+        {"s.pos(\"a\", 2)", "2"},
+        {"copy(\"hello\", 2, 3)", "ell"},
+        {"copy(\"hello\", -2, 2)", "lo"},
+        {"s.copy(4, 2)", "ab"},
+        {"delete(\"hello\", 2, 3)", "ho"},
+        {"delete(\"hello\", 4, 3)", "hello"},
+        {"insert(\"hello\", \"XY\", 3)", "heXYllo"},
+        {"insert(\"hello\", \"XY\", -1)", "helXYlo"},
+        {"ord(\"ABC\", 2)", "66"},
+        {"ord(\"AB\", 9)", "65"},
+        {"\"[\" + pad(\"ab\", 4) + \"]\"", "[ab  ]"},
+        {"\"[\" + trim(\"  x  \", 0) + \"]\"", "[x  ]"},
+        {"\"[\" + trim(\"  x  \", 2) + \"]\"", "[  x]"},
+        {"string(isdigit(\"a1\", 2))", "True"},
+        {"string(isdigit(\"a1\", 1))", "False"},
+        {"string(isupper(\"aB\", -1))", "False"},
+        {"string(isupper(\"aBc\", -1))", "True"},
+        {"string(42, 5)", "   42"},
+        {"string(random(7, 7), 0)", "7"},
+        {"format(\"%05d\", 42)", "00042"},
+        {"string(sleep(1), 0)", "1"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        const std::string name = "Case" + std::to_string(++n);
+        source(name, "module " + name +
+                         "\n"
+                         "glb out$\n"
+                         "proc start?\n"
+                         "  var s$ := \"abcabc\"\n"
+                         "  out := \"\" + " +
+                         c.expression +
+                         "\n"
+                         "  return true\n"
+                         "endproc\n"
+                         "endmodule\n");
+        ASSERT_TRUE(run(name.c_str())) << runtime->compiler->errorText;
+        EXPECT_EQ(strGlobal("OUT"), c.text);
+    }
+}
+
 TEST_F(Programs, ASourceWithErrorsIsNotLoaded) {
     source("Bad", "module Bad\nproc start?\n  return 1 +\nendproc\nendmodule\n");
     EXPECT_FALSE(run("Bad"));

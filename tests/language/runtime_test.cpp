@@ -58,12 +58,15 @@ TEST(Cells, ReleaseFreesWhatTheCellOwns) {
     EXPECT_EQ(real.typ, tBool);
     EXPECT_EQ(real.NrRefs(), 0u);
 
-    // An untyped COM object is not owned by the cell.
+    // An untyped object, as a native or COM call gives it, holds one reference.
+    TPtr<CAtom> object = new CAtom;
+    object->RegRef();
     aVar com;
     com.typ = tCom;
-    com.val = 0x1234;
+    com.val = reinterpret_cast<uintptr_t>(object.Ptr());
     com.Release();
     EXPECT_EQ(com.typ, tUnknown);
+    EXPECT_EQ(object->RefCount(), 1u);
 
     // A pointer-sized payload.
     static_assert(sizeof(aVar::val) == sizeof(void*) && sizeof(aVar::typ) == sizeof(void*));
