@@ -34,7 +34,7 @@ ArgState& state() {
 
 bool isBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-std::string trimmed(std::string_view text) {
+std::string trimmedArg(std::string_view text) {
     size_t begin = 0;
     size_t end = text.size();
     while (begin < end && isBlank(text[begin])) ++begin;
@@ -104,7 +104,7 @@ bool takePositional(const std::string& text) {
 // name=value: the value ends at a second "=" outside double quotes.
 void takeNamed(const std::string& field) {
     const size_t eq = field.find('=');
-    const std::string name = trimmed(std::string_view(field).substr(0, eq));
+    const std::string name = trimmedArg(std::string_view(field).substr(0, eq));
     std::string_view rest = std::string_view(field).substr(eq + 1);
     bool quoted = false;
     size_t end = 0;
@@ -118,7 +118,7 @@ void takeNamed(const std::string& field) {
     if (!rest.empty() && rest.front() == '"') rest.remove_prefix(1);
     if (name.empty()) return;
     CArgs::addVName(name.c_str());
-    CArgs::setVVal(name.c_str(), trimmed(rest).c_str());
+    CArgs::setVVal(name.c_str(), trimmedArg(rest).c_str());
 }
 
 // One blank-separated field of a command line text; false ends the parse.
@@ -142,7 +142,7 @@ bool takeField(std::string field) {
 void parseText(std::string_view text) {
     reset();
     ArgState& s = state();
-    s.parms = trimmed(text);
+    s.parms = trimmedArg(text);
     s.hasParms = true;
     const std::string line = s.parms;
     size_t i = 0;
@@ -168,12 +168,12 @@ void parseVector(int32_t argc, const char* const* argv) {
     for (int32_t i = 0; i < argc; ++i) {
         std::string element = argv && argv[i] ? argv[i] : "";
         cut(element);
-        element = trimmed(element);
+        element = trimmedArg(element);
         s.parms += element;
         s.parms += ' ';
         dropQuotes(element);
         if (isSwitch(element)) {
-            takeSwitch(trimmed(std::string_view(element).substr(1)));
+            takeSwitch(trimmedArg(std::string_view(element).substr(1)));
         } else if (!element.empty() && !takePositional(element)) {
             break;
         }

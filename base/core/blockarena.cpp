@@ -5,7 +5,7 @@
 
 namespace {
 
-size_t rounded(size_t size) { return (size + BlockArena::kAlign - 1) & ~(BlockArena::kAlign - 1); }
+size_t aligned(size_t size) { return (size + BlockArena::kAlign - 1) & ~(BlockArena::kAlign - 1); }
 
 // Initial-exec: the library is loaded with the program, and the model spares every carve a
 // call to find the variable.
@@ -86,7 +86,7 @@ bool BlockArena::open() {
     // Not the aligned operator new: it would round the request up to the whole span.
     if (!room && posix_memalign(&room, kBlockSize, kBlockRoom) != 0) return false;
     block_ = new (room) Block;
-    next_ = static_cast<char*>(room) + rounded(sizeof(Block));
+    next_ = static_cast<char*>(room) + aligned(sizeof(Block));
     end_ = static_cast<char*>(room) + kBlockRoom;
     return true;
 }
@@ -103,7 +103,7 @@ void BlockArena::retire() {
 }
 
 void* BlockArena::Carve(size_t size) {
-    size = rounded(size);
+    size = aligned(size);
     // An object too big for a block is not carved.
     if (size > kBlockSize / 4) return nullptr;
     if (size_t(end_ - next_) < size && !open()) return nullptr;
@@ -115,7 +115,7 @@ void* BlockArena::Carve(size_t size) {
 }
 
 char* BlockArena::CarveText(const void* owner, size_t size) {
-    size = rounded(size);
+    size = aligned(size);
     if (!block_ || blockOf(owner) != block_ || size_t(end_ - next_) < size) return nullptr;
     char* room = next_;
     next_ += size;

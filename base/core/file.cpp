@@ -50,7 +50,7 @@ std::string normalised(const char* name) {
 }
 
 // The directory in front of the name, unless the name is absolute.
-std::string joined(const std::string& directory, const std::string& name) {
+std::string inDirectory(const std::string& directory, const std::string& name) {
     if (directory.empty() || (!name.empty() && name[0] == '/')) return name;
     return directory.back() == '/' ? directory + name : directory + '/' + name;
 }
@@ -135,7 +135,7 @@ void CFile::resolve(const char* name, const char* searchPath) {
         exists_ = true;
         std::string directory;
         int32_t error = 0;
-        if (os::CurrentDir(directory, error)) name_ = joined(directory, name_);
+        if (os::CurrentDir(directory, error)) name_ = inDirectory(directory, name_);
         return;
     }
     const PathLookup lookup =

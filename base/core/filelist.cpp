@@ -83,7 +83,7 @@ std::string alternatives(const std::vector<Part>& parts, bool accept) {
     return expression;
 }
 
-bool copyOut(const std::string& text, char* buffer, int16_t size) {
+bool copyPath(const std::string& text, char* buffer, int16_t size) {
     TL_ASSERT(buffer && size > 0);
     buffer[0] = '\0';
     if (text.empty() || text.size() >= size_t(size)) return false;
@@ -188,13 +188,13 @@ bool CFileList::findPassing(bool next, std::string& path) {
 bool CFileList::GetFirstName(char* buffer, int16_t size) {
     std::string path;
     findPassing(false, path);
-    return copyOut(path, buffer, size);
+    return copyPath(path, buffer, size);
 }
 
 bool CFileList::GetNextName(char* buffer, int16_t size) {
     std::string path;
     findPassing(true, path);
-    return copyOut(path, buffer, size);
+    return copyPath(path, buffer, size);
 }
 
 std::string CFileList::GetFirstName() {

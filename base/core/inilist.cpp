@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string_view trimmed(std::string_view text) {
+std::string_view trimmedView(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
     return text;
@@ -65,11 +65,11 @@ bool CIniList::ifSection(const char* line) {
 }
 
 std::string CIniList::getSectionName(const char* line) {
-    std::string_view text = trimmed(line);
+    std::string_view text = trimmedView(line);
     const size_t open = text.find('[');
     if (open == std::string_view::npos) return std::string();
     text.remove_prefix(open + 1);
-    return std::string(trimmed(text.substr(0, text.find(']'))));
+    return std::string(trimmedView(text.substr(0, text.find(']'))));
 }
 
 bool CIniList::isItem(const char* line, bool nameRequired) const {
@@ -259,7 +259,8 @@ int32_t CIniList::findName(const char* name, int32_t from) {
     for (int32_t n = std::max(from, lvl.begLine); n <= lvl.endLine; ++n) {
         const char* line = StrItemPtr(n);
         const char* at = std::strchr(line, sep());
-        if (at && EqualNoCase(trimmed(std::string_view(line, size_t(at - line))), name)) return n;
+        if (at && EqualNoCase(trimmedView(std::string_view(line, size_t(at - line))), name))
+            return n;
     }
     return 0;
 }
@@ -293,13 +294,13 @@ std::string CIniList::GetName() {
     const char* line = currentItemLine();
     const char* at = line ? std::strchr(line, sep()) : nullptr;
     if (!at) return std::string();
-    return std::string(trimmed(std::string_view(line, size_t(at - line))));
+    return std::string(trimmedView(std::string_view(line, size_t(at - line))));
 }
 
 std::string CIniList::GetValue() {
     const char* line = currentItemLine();
     const char* at = line ? std::strchr(line, sep()) : nullptr;
-    return at ? std::string(trimmed(at + 1)) : std::string();
+    return at ? std::string(trimmedView(at + 1)) : std::string();
 }
 
 bool CIniList::toBuffer(const std::string& text, char* buffer, int16_t size) {

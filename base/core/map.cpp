@@ -19,10 +19,10 @@ bool lessNoCase(const std::string& a, const std::string& b) {
 }
 
 // The longest line that the file reader hands over whole.
-constexpr size_t kLongestLine = sizeString - 1;
+constexpr size_t kLongestMapLine = sizeString - 1;
 
 bool fitsFile(const char* line) {
-    return std::strlen(line) <= kLongestLine && !std::strpbrk(line, "\r\n");
+    return std::strlen(line) <= kLongestMapLine && !std::strpbrk(line, "\r\n");
 }
 
 std::string entryField(const char* line, int16_t n) {

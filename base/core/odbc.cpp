@@ -25,7 +25,7 @@ namespace {
 
 // Driver-given column names are read into buffers of this size.
 constexpr SQLSMALLINT kNameSize = 512;
-constexpr char kNameDelimiter = char(0xFF);
+constexpr char kColumnNameDelimiter = char(0xFF);
 
 bool succeeded(SQLRETURN r) { return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO; }
 
@@ -252,7 +252,7 @@ bool ODBCInterface::BindColumns(int32_t count, char* names, uint32_t size, const
             // at its column's field.
             const size_t length = names ? std::strlen(names) : 0;
             if (result && names && length + 1 + name.size() < size) {
-                names[length] = kNameDelimiter;
+                names[length] = kColumnNameDelimiter;
                 std::strcpy(names + length + 1, name.c_str());
             } else {
                 result = false;

@@ -15,7 +15,7 @@ namespace {
 // The directory bit of an entry's attributes, as the original platform numbers it.
 constexpr uint32_t kDirectoryAttribute = 0x10;
 
-bool isSep(char c) { return c == '/' || c == '\\'; }
+bool isPathSep(char c) { return c == '/' || c == '\\'; }
 
 void toSlashes(std::string& text) {
     for (char& c : text) {
@@ -32,7 +32,7 @@ std::string slashed(const char* text) {
 // Position just after the last separator (0 without one).
 size_t fileStart(std::string_view name) {
     for (size_t i = name.size(); i > 0; --i) {
-        if (isSep(name[i - 1])) return i;
+        if (isPathSep(name[i - 1])) return i;
     }
     return 0;
 }
@@ -197,9 +197,9 @@ bool CatName(const char* path, char* name, const char* extension, int16_t size) 
     TL_ASSERT(name);
     if (!*name) return false;
     std::string work;
-    if (!StrEmpty(path) && !isSep(name[0])) {
+    if (!StrEmpty(path) && !isPathSep(name[0])) {
         work = path;
-        if (!isSep(work.back())) work += '/';
+        if (!isPathSep(work.back())) work += '/';
     }
     work += name;
     const bool hasDot = std::strchr(name + fileStart(name), '.') != nullptr;
@@ -216,7 +216,7 @@ bool CatPath(char* path, const char* name, int16_t size) {
     TL_ASSERT(path);
     if (!*path || StrEmpty(name)) return true;
     std::string work = path;
-    if (!isSep(work.back())) work += '/';
+    if (!isPathSep(work.back())) work += '/';
     work += name;
     toSlashes(work);
     if (!fits(work.size(), size)) return false;

@@ -49,7 +49,7 @@ std::vector<std::string> dataDirs() {
     return dirs;
 }
 
-bool sameNoCase(std::string a, std::string b) {
+bool sameMimeWord(std::string a, std::string b) {
     LwrStr(a.data());
     LwrStr(b.data());
     return a == b;
@@ -66,7 +66,7 @@ std::string mimeTypeOf(const std::string& extension) {
             if (!type.empty() || line[0] == '#' || second == std::string::npos) return;
             const size_t third = line.find(':', second + 1);
             const std::string glob = line.substr(second + 1, third - second - 1);
-            if (sameNoCase(glob, "*." + extension))
+            if (sameMimeWord(glob, "*." + extension))
                 type = line.substr(first + 1, second - first - 1);
         });
         if (!type.empty()) return type;
@@ -75,7 +75,7 @@ std::string mimeTypeOf(const std::string& extension) {
         std::vector<std::string> words = CProcess::SplitCommandLine(line);
         if (!type.empty() || words.empty() || words[0][0] == '#') return;
         for (size_t i = 1; i < words.size(); ++i) {
-            if (sameNoCase(words[i], extension)) type = words[0];
+            if (sameMimeWord(words[i], extension)) type = words[0];
         }
     });
     return type;

@@ -140,13 +140,13 @@ int16_t countFields(std::string_view text, bool quotes) {
 }
 
 // A field's place in the text.
-struct Span {
+struct FieldSpan {
     size_t begin = 0;
     size_t length = 0;
 };
 
 // Field n, counted from 1; false when the text has fewer fields.
-bool locate(std::string_view text, bool quotes, int32_t n, Span& span) {
+bool locate(std::string_view text, bool quotes, int32_t n, FieldSpan& span) {
     if (n < 1 || text.empty()) return false;
     // The text opens with its delimiter, so field 1 starts after its first character.
     size_t at = 1;
@@ -167,12 +167,12 @@ int32_t resolve(std::string_view text, bool quotes, int16_t n) {
 }
 
 std::string_view fieldOf(std::string_view text, bool quotes, int16_t n) {
-    Span span;
+    FieldSpan span;
     if (!locate(text, quotes, resolve(text, quotes, n), span)) return {};
     return text.substr(span.begin, span.length);
 }
 
-std::string trimmed(std::string_view text, whichEnd end) {
+std::string blankTrimmed(std::string_view text, whichEnd end) {
     if (end == weStart || end == weBoth) {
         while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
     }
@@ -204,7 +204,7 @@ uint32_t check(std::string_view text, bool quotes, int32_t n, std::string_view v
                int16_t fields, bool appended) {
     if (text.size() > size_t(maxSizeRecord)) return errRecordTooLong;
     if (!appended && !mayCut(value, text[0], quotes)) return 0;
-    Span span;
+    FieldSpan span;
     const bool same = countFields(text, quotes) == fields && locate(text, quotes, n, span) &&
                       text.substr(span.begin, span.length) == value;
     return same ? 0 : errFieldQuoting;
@@ -219,7 +219,7 @@ uint32_t checkValue(const char* value) {
 uint32_t replaceIn(std::string& text, bool quotes, int16_t n, const char* value) {
     if (uint32_t error = checkValue(value)) return error;
     const int32_t k = resolve(text, quotes, n);
-    Span span;
+    FieldSpan span;
     if (!locate(text, quotes, k, span)) return errNoField;
     std::string changed = text;
     changed.replace(span.begin, span.length, value);
@@ -247,7 +247,7 @@ uint32_t insertIn(std::string& text, bool quotes, int16_t n, const char* value,
     const int32_t k = std::abs(n) > maxNrFields ? 0 : (n < 0 ? n + count + 1 : n);
     if (k < 1 || k > count + 1) return errNoField;
     std::string changed = text;
-    Span span;
+    FieldSpan span;
     const bool appended = !locate(text, quotes, k, span);
     if (appended) {
         changed += text[0];
@@ -264,7 +264,7 @@ uint32_t insertIn(std::string& text, bool quotes, int16_t n, const char* value,
 
 // Removes field n and the delimiter in front of it.
 uint32_t eraseIn(std::string& text, bool quotes, int16_t n) {
-    Span span;
+    FieldSpan span;
     if (!locate(text, quotes, resolve(text, quotes, n), span)) return errNoField;
     text.erase(span.begin - 1, span.length + 1);
     return 0;
@@ -551,7 +551,7 @@ void CRecord::FindField(int16_t n, int16_t& begin, int16_t& end) const {
 
 int16_t CRecord::TrimField(int16_t n, whichEnd end) {
     const std::string_view field = fieldView(fieldNumber(n));
-    const std::string value = trimmed(field, end);
+    const std::string value = blankTrimmed(field, end);
     if (value.size() != field.size()) {
         replaceIn(text_, quotes_, n, value.c_str());
         reindex();
@@ -719,8 +719,9 @@ bool CRecord::Match(int16_t n, const char* value, whichEnd mode) const {
     size_t begin = 0;
     size_t length = 0;
     if (!locateField(fieldNumber(n), begin, length)) return false;
-    const std::string field = upper(trimmed(std::string_view(text_).substr(begin, length), weBoth));
-    const std::string wanted = upper(trimmed(value, weBoth));
+    const std::string field =
+        upper(blankTrimmed(std::string_view(text_).substr(begin, length), weBoth));
+    const std::string wanted = upper(blankTrimmed(value, weBoth));
     const size_t at = field.find(wanted);
     if (at == std::string::npos) return false;
     return wanted.size() == field.size() || (mode == weStart && at == 0) ||
@@ -934,7 +935,7 @@ int16_t CRecord::cutFailed(uint32_t code) {
 }
 
 std::string CRecord::trimmedField(int16_t n) const {
-    return trimmed(fieldView(fieldNumber(n)), weBoth);
+    return blankTrimmed(fieldView(fieldNumber(n)), weBoth);
 }
 
 int16_t CRecord::cut(const char* text, const CRecord& sizes) {
@@ -945,13 +946,13 @@ int16_t CRecord::cut(const char* text, const CRecord& sizes) {
     std::string result(size_t(count), sizes.text_[0]);
     size_t at = 0;
     for (int16_t n = 1; n <= count; ++n) {
-        const std::string width = trimmed(fieldOf(sizes.text_, sizes.quotes_, n), weBoth);
+        const std::string width = blankTrimmed(fieldOf(sizes.text_, sizes.quotes_, n), weBoth);
         std::string value;
         if (::IsNumber(width.c_str())) {
             const int32_t w = DecToLong(width.c_str());
             if (w < 0 || w >= maxSizeField) return cutFailed(errFieldTooLong);
-            value = trimmed(std::string_view(text + at, std::min<size_t>(size_t(w), length - at)),
-                            weBoth);
+            value = blankTrimmed(
+                std::string_view(text + at, std::min<size_t>(size_t(w), length - at)), weBoth);
             at = std::min(length, at + size_t(w));
         } else {
             CRecord nested;

@@ -30,7 +30,7 @@ private:
 };
 
 // The directory and the name joined; false when it does not fit a path buffer.
-bool joined(const char* directory, const std::string& name, std::string& result) {
+bool joinPath(const char* directory, const std::string& name, std::string& result) {
     char work[sizeString];
     if (name.size() >= sizeString) return false;
     std::strcpy(work, name.c_str());
@@ -72,7 +72,7 @@ void SysLog::resolve(const char* name, const char* searchPath) {
         exists_ = true;
         char directory[sizeString];
         if (GetCurrentDir(directory, sizeString) < int32_t(sizeString))
-            joined(directory, name_, name_);
+            joinPath(directory, name_, name_);
         return;
     }
     const PathLookup lookup = LookUpInPathList(name, searchPath, true);

@@ -6,7 +6,7 @@
 
 namespace {
 
-bool isSep(char c) { return c == '/' || c == '\\'; }
+bool isSlash(char c) { return c == '/' || c == '\\'; }
 
 bool store(char* path, uint16_t size, const std::string& text) {
     if (text.size() >= size || text.size() >= sizeLine) return false;
@@ -56,7 +56,7 @@ bool CVolMap::Vol2Drive(char* path, uint16_t size) {
     if (!lookUp("V|" + std::string(path, size_t(colon - path)), root)) return false;
     std::string rest = colon + 1;
     if (root.back() == '/') root.pop_back();
-    if (rest.empty() || !isSep(rest[0])) rest.insert(0, "/");
+    if (rest.empty() || !isSlash(rest[0])) rest.insert(0, "/");
     return store(path, size, root + rest);
 }
 
@@ -80,7 +80,7 @@ bool CVolMap::Drive2Vol(char* path, uint16_t size) {
             return store(path, size, label + ":" + rest);
         }
     }
-    if (isSep(text[0]) && lookUp("D|/", label)) return store(path, size, label + ":" + text);
+    if (isSlash(text[0]) && lookUp("D|/", label)) return store(path, size, label + ":" + text);
     return false;
 }
 

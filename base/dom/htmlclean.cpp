@@ -315,7 +315,7 @@ char classOf(const std::string& name) {
     return 'I';
 }
 
-const std::string* valueOf(const std::vector<Attribute>& attributes, std::string_view name) {
+const std::string* attributeValue(const std::vector<Attribute>& attributes, std::string_view name) {
     for (const Attribute& a : attributes) {
         if (a.name == name) return &a.value;
     }
@@ -328,12 +328,12 @@ bool isSecret(const std::string& tag, const std::vector<Attribute>& attributes,
               const Attribute& a) {
     if (secretWord(a.name)) return true;
     if (tag == "input" && a.name == "value") {
-        const std::string* type = valueOf(attributes, "type");
+        const std::string* type = attributeValue(attributes, "type");
         return type && (EqualNoCase(*type, "password") || EqualNoCase(*type, "hidden"));
     }
     if (tag == "meta" && a.name == "content") {
-        const std::string* name = valueOf(attributes, "name");
-        return valueOf(attributes, "http-equiv") || (name && secretWord(*name));
+        const std::string* name = attributeValue(attributes, "name");
+        return attributeValue(attributes, "http-equiv") || (name && secretWord(*name));
     }
     return false;
 }
@@ -449,7 +449,7 @@ private:
                 in_.Unget(next);
                 attribute.value = attribute.name;
             }
-            if (attribute.name != "xmlns" && !valueOf(attributes, attribute.name)) {
+            if (attribute.name != "xmlns" && !attributeValue(attributes, attribute.name)) {
                 attributes.push_back(std::move(attribute));
             }
         }

@@ -9,7 +9,7 @@
 
 namespace {
 
-bool sameText(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
+bool equalText(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
 
 // The map's owner as an element, when it is one.
 CElement* asElement(CNode* node) {
@@ -111,8 +111,8 @@ bool CNamedNodeMap::findNS(const char* namespaceURI, const char* localName) {
     if (!GotoHead()) return false;
     do {
         CNode* node = cursorNode();
-        if (sameText(node->NamespaceURIPtr(), namespaceURI) &&
-            sameText(node->LocalNamePtr(), localName)) {
+        if (equalText(node->NamespaceURIPtr(), namespaceURI) &&
+            equalText(node->LocalNamePtr(), localName)) {
             return true;
         }
     } while (GotoNext());

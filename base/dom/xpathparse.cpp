@@ -10,19 +10,19 @@ namespace {
 
 // The longest error field, " " XP_ERROR "ERR=2867>": the code always keeps room for it.
 constexpr size_t kErrorField = 11;
-constexpr size_t kMaxEntityName = 127;
+constexpr size_t kMaxCharRefName = 127;
 
-bool isBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isExprBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool isExprDigit(char c) { return c >= '0' && c <= '9'; }
 // Bytes of 0x80 and above are letters, so that UTF-8 names pass whole.
-bool isLetter(char c) {
+bool isExprLetter(char c) {
     const auto b = static_cast<unsigned char>(c);
     return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b >= 0x80;
 }
 bool isVariableChar(char c) {
-    return isLetter(c) || isDigit(c) || c == '_' || c == '-' || c == '.';
+    return isExprLetter(c) || isExprDigit(c) || c == '_' || c == '-' || c == '.';
 }
-bool isNameChar(char c) { return isVariableChar(c) || c == ':'; }
+bool isExprNameChar(char c) { return isVariableChar(c) || c == ':'; }
 
 bool isNodeType(const std::string& name) {
     return name == "comment" || name == "node" || name == "text" ||
@@ -43,10 +43,10 @@ char entityChar(std::string_view name) {
     for (const NamedEntity& e : kEntities) {
         if (e.name == name) return e.c;
     }
-    if (name.size() < 2 || name.size() > kMaxEntityName || name[0] != '#') throw XPE_BADENTITY;
+    if (name.size() < 2 || name.size() > kMaxCharRefName || name[0] != '#') throw XPE_BADENTITY;
     uint32_t value = 0;
     for (char c : name.substr(1)) {
-        if (!isDigit(c)) throw XPE_BADENTITY;
+        if (!isExprDigit(c)) throw XPE_BADENTITY;
         value = (value * 10 + uint32_t(c - '0')) & 0xFF;
     }
     if (value == 0) throw XPE_BADENTITY;
@@ -54,7 +54,7 @@ char entityChar(std::string_view name) {
 }
 
 // Reads the character at p, an entity reference decoded; returns the position after it.
-const char* decode(const char* p, char& c) {
+const char* decodeChar(const char* p, char& c) {
     if (*p != '&') {
         c = *p;
         return p + 1;
@@ -144,22 +144,22 @@ void XPathEngine::getCh() {
         ch_ = '\0';
         return;
     }
-    cursor_ = decode(cursor_, ch_);
+    cursor_ = decodeChar(cursor_, ch_);
 }
 
 char XPathEngine::chkCh() const {
     char c = '\0';
     for (const char* p = cursor_; *p;) {
-        p = decode(p, c);
-        if (!isBlank(c)) return c;
+        p = decodeChar(p, c);
+        if (!isExprBlank(c)) return c;
     }
     return '\0';
 }
 
-char XPathEngine::nextNonBlank() const { return isBlank(ch_) ? chkCh() : ch_; }
+char XPathEngine::nextNonBlank() const { return isExprBlank(ch_) ? chkCh() : ch_; }
 
 void XPathEngine::skipSpaces() {
-    while (!atEnd_ && isBlank(ch_)) getCh();
+    while (!atEnd_ && isExprBlank(ch_)) getCh();
 }
 
 uint16_t XPathEngine::getParseToken() {
@@ -171,11 +171,11 @@ uint16_t XPathEngine::getParseToken() {
     skipSpaces();
     if (atEnd_) {
         tokenType_ = XP_END;
-    } else if (isLetter(ch_) || ch_ == '_') {
+    } else if (isExprLetter(ch_) || ch_ == '_') {
         nameToken();
     } else if (ch_ == '$') {
         variableToken();
-    } else if (isDigit(ch_)) {
+    } else if (isExprDigit(ch_)) {
         numberToken();
     } else if (ch_ == '"' || ch_ == '\'') {
         literalToken();
@@ -189,7 +189,7 @@ uint16_t XPathEngine::getParseToken() {
 // of the name, once.
 void XPathEngine::nameToken() {
     bool colon = false;
-    while (isNameChar(ch_)) {
+    while (isExprNameChar(ch_)) {
         if (ch_ == ':') {
             const char after = chkCh();
             if (after == ':') {
@@ -233,7 +233,7 @@ void XPathEngine::variableToken() {
 }
 
 void XPathEngine::numberToken() {
-    while (isDigit(ch_) || ch_ == '.') {
+    while (isExprDigit(ch_) || ch_ == '.') {
         token_ += ch_;
         getCh();
     }
@@ -275,7 +275,7 @@ void XPathEngine::operatorToken() {
         case '.':
             if (pairs('.')) {
                 tokenType_ = XP_DOTDOT;
-            } else if (isDigit(ch_)) {
+            } else if (isExprDigit(ch_)) {
                 numberToken();
             } else {
                 tokenType_ = XP_DOT;

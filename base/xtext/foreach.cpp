@@ -34,7 +34,7 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-std::string upper(std::string text) {
+std::string upperCased(std::string text) {
     CapStr(text.data());
     return text;
 }
@@ -88,7 +88,7 @@ void aForEach::End() {
 void aForEach::Run(const std::string& kind, const std::string& written, TPtr<CVar> argument) {
     written_ = written;
     argument_ = argument;
-    const std::string word = upper(kind);
+    const std::string word = upperCased(kind);
     if (word == "COUNT") return count();
     if (word == "FIELD") return field();
     if (word == "FILE") return file();
@@ -172,7 +172,7 @@ void aForEach::file() {
     if (directory.empty()) directory = ".";
     if (directory.back() != '/' && directory.back() != '\\') directory += '/';
     const std::string mask = record->GetField(2);
-    const std::string words = upper(record->GetField(3));
+    const std::string words = upperCased(record->GetField(3));
     const FileType kind = words.find("DIR") != std::string::npos   ? ftDir
                           : words.find("ANY") != std::string::npos ? ftBoth
                                                                    : ftFile;

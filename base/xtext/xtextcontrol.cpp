@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr const char* kTraceFile = "xtext.trace";
+constexpr const char* kTraceName = "xtext.trace";
 
-std::string trimmed(const std::string& text) {
+std::string trimmedPart(const std::string& text) {
     const size_t first = text.find_first_not_of(" \t");
     if (first == std::string::npos) return "";
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
@@ -36,8 +36,8 @@ std::string translationRecord(const std::string& text) {
         begin = comma + 1;
     }
     fields.resize(std::max<size_t>(fields.size(), 3));
-    fields[1] = trimmed(fields[1]);
-    fields[2] = trimmed(fields[2]);
+    fields[1] = trimmedPart(fields[1]);
+    fields[2] = trimmedPart(fields[2]);
     if (fields[2].size() < fields[1].size())
         CXText::fail("Bad Translate command - first list longer than the second list");
     std::string record;
@@ -99,7 +99,7 @@ void CXText::cTrace(const std::string& arg) {
         return;
     }
     if (traceFile) return;
-    TPtr<CFile> file(new CFile(kTraceFile));
+    TPtr<CFile> file(new CFile(kTraceName));
     // A trace that cannot be opened leaves tracing off.
     if (file->Exists() ? file->OpenAppend() : file->OpenOutput()) traceFile = file;
 }
@@ -164,7 +164,8 @@ void CXText::cTranslate(const std::string& line, TPtr<CStrList> out) {
     const std::string text =
         open == std::string::npos
             ? ""
-            : trimmed(line.substr(open + 1, close == std::string::npos ? close : close - open - 1));
+            : trimmedPart(
+                  line.substr(open + 1, close == std::string::npos ? close : close - open - 1));
     const std::string record = translationRecord(text);
     if (traceFile) traceFile->WriteString(record.c_str());
     out->StrInsert(record.c_str(), atTail);

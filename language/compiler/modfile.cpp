@@ -66,7 +66,7 @@ std::vector<std::string> textLines(const chunkBytes& bytes) {
 }
 
 // A decimal number with an optional sign and blanks around it, within [low, high].
-bool number(const std::string& text, int32_t low, int32_t high, int32_t& value) {
+bool parsedNumber(const std::string& text, int32_t low, int32_t high, int32_t& value) {
     size_t at = 0;
     size_t end = text.size();
     while (at < end && uint8_t(text[at]) <= ' ') ++at;
@@ -172,7 +172,7 @@ bool aModImage::readName(CRifList& rif) {
     std::string fields[3];
     int32_t size = 0;
     if (!threeFields(text, fields) || !nameFits(fields[0]) ||
-        !number(fields[1], INT16_MIN, INT16_MAX, size) || fields[2].size() > kMaxModName) {
+        !parsedNumber(fields[1], INT16_MIN, INT16_MAX, size) || fields[2].size() > kMaxModName) {
         return refuse(errModName, "Module NAME part damaged");
     }
     name = modName{fields[0], int16_t(size), fields[2]};
@@ -185,7 +185,7 @@ bool aModImage::readImports(CRifList& rif) {
     if (!hasImports) return true;
     const std::vector<std::string> lines = textLines(bytes);
     int32_t count = 0;
-    if (lines.empty() || !number(lines[0], 0, kMaxImports, count) ||
+    if (lines.empty() || !parsedNumber(lines[0], 0, kMaxImports, count) ||
         lines.size() != size_t(count) + 1) {
         return refuse(errModTable, "Import count damaged");
     }
@@ -333,7 +333,7 @@ bool aModImage::readExports(CRifList& rif) {
     if (!hasExports) return true;
     const std::vector<std::string> lines = textLines(bytes);
     int32_t count = 0;
-    if (lines.empty() || !number(lines[0], 0, INT16_MAX, count) ||
+    if (lines.empty() || !parsedNumber(lines[0], 0, INT16_MAX, count) ||
         lines.size() != size_t(count) + 1) {
         return refuse(errModTable, "Export count damaged");
     }
@@ -343,7 +343,7 @@ bool aModImage::readExports(CRifList& rif) {
         int32_t procNr = 0;
         if (!threeFields(lines[size_t(i)], fields) || fields[0].empty() ||
             fields[0].size() >= sizeString || fields[1].size() > kMaxModName ||
-            !number(fields[2], 0, lastProc, procNr)) {
+            !parsedNumber(fields[2], 0, lastProc, procNr)) {
             return refuse(errModTable, "Exported procedure record damaged");
         }
         exports.push_back(modExport{fields[0], fields[1], procNr, nullptr});
@@ -357,7 +357,7 @@ bool aModImage::readExportVars(CRifList& rif) {
     if (!hasExportVars) return true;
     const std::vector<std::string> lines = textLines(bytes);
     int32_t count = 0;
-    if (lines.empty() || !number(lines[0], 0, INT16_MAX, count) ||
+    if (lines.empty() || !parsedNumber(lines[0], 0, INT16_MAX, count) ||
         lines.size() != size_t(count) + 1) {
         return refuse(errModTable, "Exported variable count damaged");
     }
@@ -366,7 +366,7 @@ bool aModImage::readExportVars(CRifList& rif) {
         std::string fields[3];
         int32_t offset = 0;
         if (!threeFields(lines[size_t(i)], fields) || !nameFits(fields[0]) ||
-            fields[1].size() > kMaxModName || !number(fields[2], 0, lastCell, offset)) {
+            fields[1].size() > kMaxModName || !parsedNumber(fields[2], 0, lastCell, offset)) {
             return refuse(errModTable, "Exported variable record damaged");
         }
         exportVars.push_back(modExportVar{int16_t(offset), fields[0], fields[1]});

@@ -1,11 +1,11 @@
 #include "language/compiler/opcodes.h"
 
 namespace {
-constexpr const char* trimmed(const char* mnemonic) { return mnemonic + 1; }
+constexpr const char* shortMnemonic(const char* mnemonic) { return mnemonic + 1; }
 }  // namespace
 
 const anOpInfo kOpInfo[opCount] = {
-#define ZINTRA_OP_INFO(code, mnemonic, inlined) {trimmed(mnemonic), mnemonic, inlined},
+#define ZINTRA_OP_INFO(code, mnemonic, inlined) {shortMnemonic(mnemonic), mnemonic, inlined},
     ZINTRA_OPCODES(ZINTRA_OP_INFO)
 #undef ZINTRA_OP_INFO
 };

@@ -11,11 +11,11 @@
 
 namespace {
 
-void put32(uint8_t* p, uint32_t v) {
+void putWord(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
-std::string trimmed(std::string text) {
+std::string trimmedName(std::string text) {
     Trim(text.data(), weBoth);
     return text.c_str();
 }
@@ -37,7 +37,7 @@ std::string number(const anExportInfo& info) { return std::to_string(info.number
 void aCompiler::shipCode(int procNr) {
     TL_ASSERT_AS(procNr >= 0 && procNr < 0x0100, "procNr < 0x0100");
     std::vector<uint8_t> bytes(size_t(codeCount) * 4);
-    for (int w = 0; w < codeCount; ++w) put32(bytes.data() + 4 * w, procBlk[size_t(w)]);
+    for (int w = 0; w < codeCount; ++w) putWord(bytes.data() + 4 * w, procBlk[size_t(w)]);
     rif->InsertChunk(CodeChunkID(procNr), uint32_t(bytes.size()),
                      reinterpret_cast<const char*>(bytes.data()), atAfter);
 }
@@ -79,7 +79,7 @@ void aCompiler::shipExports() {
         anExportInfo info;
         if (!exportInfo(i, name.c_str(), info)) continue;
         if (info.kind == objPrc || info.kind == objFnc) {
-            std::string signature = trimmed(name);
+            std::string signature = trimmedName(name);
             for (const std::string& type : info.paramTypes) {
                 if (type.empty()) error("Unrecognized type in public proc parameter");
                 signature += "," + type;
@@ -89,7 +89,7 @@ void aCompiler::shipExports() {
             const std::string line = record(signature, info.typeName, number(info));
             procs->StrInsert(line.c_str(), atTail);
         } else if (info.kind == objVar) {
-            const std::string line = record(trimmed(name), info.typeName, number(info));
+            const std::string line = record(trimmedName(name), info.typeName, number(info));
             vars->StrInsert(line.c_str(), atTail);
         }
     }

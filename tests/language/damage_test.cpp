@@ -60,7 +60,7 @@ void setWord(CRifList& rif, int n, int pos, uint32_t word) {
     chunk->Unlock();
 }
 
-uint32_t word(uint8_t op, uint8_t lvl, int16_t a) { return anIR{op, lvl, a}.Encode(); }
+uint32_t codeWord(uint8_t op, uint8_t lvl, int16_t a) { return anIR{op, lvl, a}.Encode(); }
 
 std::string procEntry(int16_t prcSz, int16_t dtaSz) {
     modProc entry;
@@ -151,45 +151,52 @@ TEST(DamagedModule, RefusedWithItsError) {
          [](auto r) { return chunk(r, kChunkProcs, procEntry(4097, 4)); }, errModTable},
         {"code without an entry",
          [](auto r) { return chunk(r, CodeChunkID(4), std::string(4, '\0')); }, errModCode},
-        {"instruction 34", [](auto r) { return code(r, kLodAt, word(34, 0, 0)); }, errModCode},
-        {"text past the end", [](auto r) { return code(r, kLastWord, word(opLstr, 0, 1)); },
+        {"instruction 34", [](auto r) { return code(r, kLodAt, codeWord(34, 0, 0)); }, errModCode},
+        {"text past the end", [](auto r) { return code(r, kLastWord, codeWord(opLstr, 0, 1)); },
          errModCode},
-        {"text of 128 bytes", [](auto r) { return code(r, kLstrAt, word(opLstr, 0, 128)); },
+        {"text of 128 bytes", [](auto r) { return code(r, kLstrAt, codeWord(opLstr, 0, 128)); },
          errModCode},
-        {"text length negative", [](auto r) { return code(r, kLstrAt, word(opLstr, 0, -4)); },
+        {"text length negative", [](auto r) { return code(r, kLstrAt, codeWord(opLstr, 0, -4)); },
          errModCode},
-        {"long literal past the end", [](auto r) { return code(r, kLastWord, word(opLit, 5, 0)); },
+        {"long literal past the end",
+         [](auto r) { return code(r, kLastWord, codeWord(opLit, 5, 0)); }, errModCode},
+        {"skip past the end", [](auto r) { return code(r, kLastWord, codeWord(opNix, 0, 1)); },
          errModCode},
-        {"skip past the end", [](auto r) { return code(r, kLastWord, word(opNix, 0, 1)); },
+        {"skip negative", [](auto r) { return code(r, kLodAt, codeWord(opNix, 0, -1)); },
          errModCode},
-        {"skip negative", [](auto r) { return code(r, kLodAt, word(opNix, 0, -1)); }, errModCode},
-        {"jump into a text", [](auto r) { return code(r, kLodAt, word(opJmp, 0, kLstrAt + 1)); },
+        {"jump into a text",
+         [](auto r) { return code(r, kLodAt, codeWord(opJmp, 0, kLstrAt + 1)); }, errModCode},
+        {"jump past the end", [](auto r) { return code(r, kLodAt, codeWord(opJpz, 0, 39)); },
          errModCode},
-        {"jump past the end", [](auto r) { return code(r, kLodAt, word(opJpz, 0, 39)); },
+        {"jump to the end", [](auto r) { return code(r, kLodAt, codeWord(opJpn, 0, 38)); }, 0},
+        {"jump negative", [](auto r) { return code(r, kLodAt, codeWord(opJmp, 0, -1)); },
          errModCode},
-        {"jump to the end", [](auto r) { return code(r, kLodAt, word(opJpn, 0, 38)); }, 0},
-        {"jump negative", [](auto r) { return code(r, kLodAt, word(opJmp, 0, -1)); }, errModCode},
-        {"call of procedure 4", [](auto r) { return code(r, kLodAt, word(opCal, 1, 4)); },
+        {"call of procedure 4", [](auto r) { return code(r, kLodAt, codeWord(opCal, 1, 4)); },
          errModCode},
-        {"module call of import 2", [](auto r) { return code(r, kLodAt, word(opCmod, 2, 0)); },
+        {"module call of import 2", [](auto r) { return code(r, kLodAt, codeWord(opCmod, 2, 0)); },
          errModCode},
-        {"nil of import 2", [](auto r) { return code(r, kLodAt, word(opLbj, 2, 0)); }, errModCode},
-        {"check of import 5", [](auto r) { return code(r, kLodAt, word(opChk, 5, 0)); },
+        {"nil of import 2", [](auto r) { return code(r, kLodAt, codeWord(opLbj, 2, 0)); },
          errModCode},
-        {"type code 9", [](auto r) { return code(r, kLodAt, word(opNtr, 9, 0)); }, errModCode},
-        {"type code 8", [](auto r) { return code(r, kLodAt, word(opTyp, 8, 0)); }, 0},
-        {"typ operand 2", [](auto r) { return code(r, kLodAt, word(opTyp, 1, 2)); }, errModCode},
-        {"conversion to 5", [](auto r) { return code(r, kLodAt, word(opFnl, 5, 0)); }, errModCode},
-        {"literal of type real", [](auto r) { return code(r, kLodAt, word(opLit, 6, 1)); },
+        {"check of import 5", [](auto r) { return code(r, kLodAt, codeWord(opChk, 5, 0)); },
+         errModCode},
+        {"type code 9", [](auto r) { return code(r, kLodAt, codeWord(opNtr, 9, 0)); }, errModCode},
+        {"type code 8", [](auto r) { return code(r, kLodAt, codeWord(opTyp, 8, 0)); }, 0},
+        {"typ operand 2", [](auto r) { return code(r, kLodAt, codeWord(opTyp, 1, 2)); },
+         errModCode},
+        {"conversion to 5", [](auto r) { return code(r, kLodAt, codeWord(opFnl, 5, 0)); },
+         errModCode},
+        {"literal of type real", [](auto r) { return code(r, kLodAt, codeWord(opLit, 6, 1)); },
          errModCode},
         {"literal of type unset", [](auto r) { return code(r, kLodAt, word(opLit, 0, 1)); },
          errModCode},
         {"literal of type boolean", [](auto r) { return code(r, kLodAt, word(opLit, 2, 1)); }, 0},
         {"method of own class 5",
-         [](auto r) { return code(r, kLodAt, word(opCobj, 5, int16_t(31 << 11))); }, errModCode},
+         [](auto r) { return code(r, kLodAt, codeWord(opCobj, 5, int16_t(31 << 11))); },
+         errModCode},
         {"method of a receiver",
-         [](auto r) { return code(r, kLodAt, word(opCobj, 5, int16_t(1 << 11))); }, 0},
-        {"pop negative", [](auto r) { return code(r, kLodAt, word(opPop, 0, -1)); }, errModCode},
+         [](auto r) { return code(r, kLodAt, codeWord(opCobj, 5, int16_t(1 << 11))); }, 0},
+        {"pop negative", [](auto r) { return code(r, kLodAt, codeWord(opPop, 0, -1)); },
+         errModCode},
         {"debug names cut",
          [](auto r) { return chunk(r, kChunkDebug, std::string(kDebugRecordSize * 2 - 1, 'x')); },
          errModTable},
@@ -249,7 +256,7 @@ TEST(DamagedModule, CellAddressing) {
     };
     for (const cellCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TPtr<CRifList> rif = code(shapes(), kLodAt, word(c.op, c.lvl, c.a));
+        TPtr<CRifList> rif = code(shapes(), kLodAt, codeWord(c.op, c.lvl, c.a));
         aModImage image;
         EXPECT_EQ(image.Read(*rif), c.sound) << image.Message();
         EXPECT_EQ(image.Error(), c.sound ? 0 : errModCode);

@@ -29,7 +29,7 @@ std::string hex(const std::string& bytes) {
     return out;
 }
 
-std::vector<std::string> fileLines(const std::string& path) {
+std::vector<std::string> modLines(const std::string& path) {
     std::vector<std::string> lines;
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);) {
@@ -112,7 +112,7 @@ TEST_F(ModuleFile, SmallModuleWithoutTables) {
     CDeZintra dumper;
     const std::string list = scratch_ / "util.lst";
     ASSERT_TRUE(dumper.DeZintraer(path.c_str(), list.c_str(), ""));
-    const std::vector<std::string> lines = fileLines(list);
+    const std::vector<std::string> lines = modLines(list);
     for (const char* absent :
          {"No imports", "No exported procs", "No exported vars", "No debug names"}) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), absent), lines.end()) << absent;
@@ -170,8 +170,8 @@ TEST_F(ModuleFile, ListingMatchesTheGoldenFile) {
     const std::string list = scratch_ / "SHAPES.lst";
     CDeZintra dumper;
     ASSERT_TRUE(dumper.DeZintraer(kob_.c_str(), list.c_str(), source.c_str()));
-    const std::vector<std::string> got = fileLines(list);
-    const std::vector<std::string> expected = fileLines(TL_TEST_DATA "/language/shapes.lst");
+    const std::vector<std::string> got = modLines(list);
+    const std::vector<std::string> expected = modLines(TL_TEST_DATA "/language/shapes.lst");
     ASSERT_FALSE(expected.empty());
     for (size_t i = 0; i < std::max(got.size(), expected.size()); ++i) {
         EXPECT_EQ(i < got.size() ? got[i] : "<none>", i < expected.size() ? expected[i] : "<none>")

@@ -24,7 +24,7 @@ const char kChainKey[] = "KWORD";
 
 // What a run has committed: keys with their locations (0: any, for the chain's key) and the
 // nodes of the one chain.
-struct Model {
+struct BookModel {
     bool made = false;
     std::map<std::string, uint32_t> keys;
     std::vector<uint32_t> nodes;
@@ -34,13 +34,13 @@ struct Model {
 // what is then no longer certain.
 struct Step {
     std::function<bool(CRefs&, uint32_t& chain)> run;
-    std::function<void(Model&)> commit;
-    std::function<void(Model&)> undone = [](Model&) {};
+    std::function<void(BookModel&)> commit;
+    std::function<void(BookModel&)> undone = [](BookModel&) {};
 };
 
 Step InsertStep(const std::string& key, uint32_t location) {
     return {[=](CRefs& r, uint32_t&) { return Insert(r, key, location); },
-            [=](Model& m) { m.keys[key] = location; }};
+            [=](BookModel& m) { m.keys[key] = location; }};
 }
 
 Step NodeStep(uint32_t node) {
@@ -49,7 +49,7 @@ Step NodeStep(uint32_t node) {
                 if (chain == 0) chain = at;
                 return at != 0;
             },
-            [=](Model& m) { m.nodes.push_back(node); }};
+            [=](BookModel& m) { m.nodes.push_back(node); }};
 }
 
 // Small buckets, so that overflow buckets and chain buckets are appended along the way.
@@ -58,16 +58,17 @@ std::vector<Step> Workload() {
     std::vector<Step> steps;
     steps.push_back(
         {[](CRefs& r, uint32_t&) { return r.SetSizes(2, 2, 12, 2) && r.Create() && r.Open(); },
-         [](Model& m) { m.made = true; }});
+         [](BookModel& m) { m.made = true; }});
     for (uint32_t i = 1; i <= 5; ++i)
         steps.push_back(InsertStep("Nk" + std::to_string(i), 100 + i));
     steps.push_back(NodeStep(500));
     steps.push_back({[](CRefs& r, uint32_t& chain) { return chain && Insert(r, kChainKey, chain); },
-                     [](Model& m) { m.keys[kChainKey] = 0; }});
+                     [](BookModel& m) { m.keys[kChainKey] = 0; }});
     for (uint32_t node : {501u, 502u, 503u}) steps.push_back(NodeStep(node));
     steps.push_back({[](CRefs& r, uint32_t&) { return booktest::Delete(r, "Nk1"); },
-                     [](Model& m) { m.keys.erase("Nk1"); }, [](Model& m) { m.keys.erase("Nk1"); }});
-    steps.push_back({[](CRefs& r, uint32_t&) { return r.Close() && r.Open(); }, [](Model&) {}});
+                     [](BookModel& m) { m.keys.erase("Nk1"); },
+                     [](BookModel& m) { m.keys.erase("Nk1"); }});
+    steps.push_back({[](CRefs& r, uint32_t&) { return r.Close() && r.Open(); }, [](BookModel&) {}});
     for (uint32_t i = 6; i <= 8; ++i)
         steps.push_back(InsertStep("Nk" + std::to_string(i), 100 + i));
     return steps;
@@ -82,8 +83,8 @@ void RunSteps(CRefs& refs, int32_t* results) {
     }
 }
 
-Model Committed(const int32_t* results) {
-    Model model;
+BookModel CommittedModel(const int32_t* results) {
+    BookModel model;
     const std::vector<Step> steps = Workload();
     for (size_t i = 0; i < steps.size(); ++i) {
         if (results[i] == 1) {
@@ -96,7 +97,7 @@ Model Committed(const int32_t* results) {
 }
 
 // A table whose making failed may refuse to open, but cleanly.
-void ExpectIntact(const std::string& path, const Model& model) {
+void ExpectIntact(const std::string& path, const BookModel& model) {
     TPtr<CRefs> refs = new CRefs(512, path.c_str());
     if (!model.made) {
         if (!refs->Open()) {
@@ -183,7 +184,7 @@ TEST(BookFaults, AFailingCallLosesNothingCommittedBefore) {
             int32_t results[32] = {};
             c.armed(n, [&] { RunSteps(*refs, results); });
             if (refs->FileIsOpen()) refs->Close();
-            ExpectIntact(dir / "b", Committed(results));
+            ExpectIntact(dir / "b", CommittedModel(results));
         }
     }
 }
@@ -209,7 +210,7 @@ TEST(BookFaults, AProcessEndingMidwayLosesNothingCommittedBefore) {
                 return 0;
             });
             EXPECT_EQ(code, 9);
-            ExpectIntact(dir / "b", Committed(results));
+            ExpectIntact(dir / "b", CommittedModel(results));
         }
     }
     munmap(results, 32 * sizeof(int32_t));

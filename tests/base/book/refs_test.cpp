@@ -13,7 +13,7 @@ using booktest::Chain;
 using booktest::Find;
 using booktest::Insert;
 using booktest::MakeRefs;
-using Nodes = std::vector<uint32_t>;
+using RefNodes = std::vector<uint32_t>;
 
 uint32_t Add(CRefs& refs, uint32_t chain, uint32_t node) {
     return refs.InsertRef(chain, new CRef(node));
@@ -59,7 +59,8 @@ TEST(Refs, ChainsGrowByAppendedBucketsAndNeverNameANodeTwice) {
     EXPECT_EQ(chain, size);
     for (uint32_t node = 1002; node <= 1009; ++node) EXPECT_EQ(Add(*refs, chain, node) != 0, true);
     EXPECT_EQ(refs->Size(), size + 2 * 36);
-    EXPECT_EQ(Chain(*refs, chain), (Nodes{1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009}));
+    EXPECT_EQ(Chain(*refs, chain),
+              (RefNodes{1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009}));
     char next[4];
     ASSERT_TRUE(refs->Seek(chain, fromStart));
     ASSERT_TRUE(refs->ReadBlock(next, 4, nullptr));
@@ -69,19 +70,20 @@ TEST(Refs, ChainsGrowByAppendedBucketsAndNeverNameANodeTwice) {
     EXPECT_EQ(Add(*refs, chain, 1003), chain);
     EXPECT_FALSE(Remove(*refs, chain, 1002));
     EXPECT_EQ(Add(*refs, chain, 1009), size + 36);
-    EXPECT_EQ(Chain(*refs, chain), (Nodes{1001, 1003, 1004, 1005, 1006, 1007, 1008, 1009}));
+    EXPECT_EQ(Chain(*refs, chain), (RefNodes{1001, 1003, 1004, 1005, 1006, 1007, 1008, 1009}));
     EXPECT_EQ(refs->Size(), size + 2 * 36);
 
     // The slot freed in the first bucket takes the next node.
     EXPECT_EQ(Add(*refs, chain, 1010), chain);
-    EXPECT_EQ(Chain(*refs, chain), (Nodes{1001, 1003, 1004, 1005, 1006, 1007, 1008, 1010, 1009}));
+    EXPECT_EQ(Chain(*refs, chain),
+              (RefNodes{1001, 1003, 1004, 1005, 1006, 1007, 1008, 1010, 1009}));
 
     EXPECT_FALSE(Remove(*refs, chain, 4444));
     for (uint32_t node : {1001u, 1003u, 1004u, 1005u, 1006u, 1007u, 1008u, 1010u}) {
         EXPECT_FALSE(Remove(*refs, chain, node));
     }
     EXPECT_TRUE(Remove(*refs, chain, 1009));
-    EXPECT_EQ(Chain(*refs, chain), Nodes{});
+    EXPECT_EQ(Chain(*refs, chain), RefNodes{});
     EXPECT_FALSE(Remove(*refs, 0, 1009));
 }
 
@@ -94,9 +96,9 @@ TEST(Refs, ASlotMarkedNoNodeIsSkippedAndReused) {
     book::Put32(none, 0xFFFFFFFF);
     ASSERT_TRUE(refs->Seek(chain + 4, fromStart));
     ASSERT_TRUE(refs->WriteBlock(none, 4));
-    EXPECT_EQ(Chain(*refs, chain), Nodes{8});
+    EXPECT_EQ(Chain(*refs, chain), RefNodes{8});
     EXPECT_EQ(Add(*refs, chain, 9), chain);
-    EXPECT_EQ(Chain(*refs, chain), (Nodes{9, 8}));
+    EXPECT_EQ(Chain(*refs, chain), (RefNodes{9, 8}));
 }
 
 TEST(Refs, AChainOutsideTheFileIsRefused) {

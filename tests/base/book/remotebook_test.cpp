@@ -91,7 +91,7 @@ std::map<std::string, std::string> attributesOf(const std::string& element) {
     return attributes;
 }
 
-std::vector<std::string> linesOf(TPtr<CAtom> object) {
+std::vector<std::string> partLines(TPtr<CAtom> object) {
     std::vector<std::string> lines;
     if (!object || !object->Isa(iStrList)) return {"(no list)"};
     auto* list = static_cast<CStrList*>(object.Ptr());
@@ -344,7 +344,7 @@ TEST_F(RemoteBooks, EachOperationSendsItsRequest) {
           "  a <b> & 'c'"}},
         {"ReadPart",
          [&] {
-             return linesOf(remote->ReadPart(new CRef(12), 1, "")) ==
+             return partLines(remote->ReadPart(new CRef(12), 1, "")) ==
                     std::vector<std::string>{"one", "", "three"};
          },
          "RP",
@@ -434,7 +434,7 @@ TEST_F(RemoteBooks, PartsComeBackAsTheirClass) {
         }
         ASSERT_TRUE(object);
         EXPECT_EQ(object->Ima(), c.type);
-        EXPECT_EQ(linesOf(object), c.lines);
+        EXPECT_EQ(partLines(object), c.lines);
     }
 
     // Parts and nodes that do not travel as lines are refused before anything is sent.
@@ -526,18 +526,18 @@ TEST_F(RemoteBooks, NodeListsGiveHitsAndAnswerFromTheirCache) {
     EXPECT_FALSE(hits->FindItem(2)->HasName());
 
     const size_t sent = requests();
-    EXPECT_EQ(linesOf(remote->GetManifest(new CRef(40))),
+    EXPECT_EQ(partLines(remote->GetManifest(new CRef(40))),
               (std::vector<std::string>{"[Manifest]", "Name=Topic One", "Title=Cats & dogs"}));
     TPtr<CAtom> second = remote->GetManifest(new CRef(52));
     EXPECT_EQ(second->Ima(), iManifest);
-    EXPECT_EQ(linesOf(second), (std::vector<std::string>{"[Manifest]", "Name=Topic Two", ""}));
+    EXPECT_EQ(partLines(second), (std::vector<std::string>{"[Manifest]", "Name=Topic Two", ""}));
     EXPECT_TRUE(remote->HasTargets('A', ":C.TOPICONE", false));
     EXPECT_FALSE(remote->HasTargets('A', ":C.topic two", false));
     EXPECT_EQ(requests(), sent);
 
     // What the list does not hold is asked for.
     stub.Reply("RP", {"<rpr type='3' err='0'/>", "[Manifest]", "Name=Other"});
-    EXPECT_EQ(linesOf(remote->GetManifest(new CRef(77))),
+    EXPECT_EQ(partLines(remote->GetManifest(new CRef(77))),
               (std::vector<std::string>{"[Manifest]", "Name=Other"}));
     EXPECT_EQ(last().Command(), "RP");
     EXPECT_TRUE(remote->HasTargets('A', ":C.Topic Three", false));
@@ -632,7 +632,7 @@ TEST_F(RemoteBooks, SearchRepliesAreReadAsXml) {
     stub.Reply("SB", {"<sbr err='0'>", "<node loc='6'>", "</sbr>"});
     EXPECT_FALSE(remote->Search("", "cats", false, new CFindList));
     const size_t sent = requests();
-    EXPECT_EQ(linesOf(remote->GetManifest(new CRef(5))), std::vector<std::string>{"Name=a"});
+    EXPECT_EQ(partLines(remote->GetManifest(new CRef(5))), std::vector<std::string>{"Name=a"});
     EXPECT_EQ(requests(), sent);
 
     EXPECT_FALSE(remote->Search("", "", false, new CFindList));

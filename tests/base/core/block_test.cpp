@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string bytes(CBlock& block) {
+std::string blockBytes(CBlock& block) {
     const char* p = block.Lock();
     std::string out = p ? std::string(p, block.GetSize()) : std::string();
     block.Unlock();
@@ -35,7 +35,7 @@ TEST(Block, GrowthSizes) {
     text.AddString("abc");
     EXPECT_EQ(text.GetSize(), 10u);
     EXPECT_EQ(text.GetContentSize(), 3u);
-    EXPECT_EQ(bytes(text), std::string("abc\0\0\0\0\0\0\0", 10));
+    EXPECT_EQ(blockBytes(text), std::string("abc\0\0\0\0\0\0\0", 10));
 
     CBlock created;
     created.Create(4);
@@ -69,7 +69,7 @@ TEST(Block, AppendingKeepsEverything) {
         binary.AddByte(uint8_t(0xFF));
         raw.append(piece, 3).push_back('\xFF');
     }
-    EXPECT_EQ(bytes(binary).substr(0, raw.size()), raw);
+    EXPECT_EQ(blockBytes(binary).substr(0, raw.size()), raw);
     EXPECT_EQ(binary.GetContentSize(), raw.size());
 
     // Bytes taken from the block itself stay valid while the block grows under them.
@@ -84,7 +84,7 @@ TEST(Block, AppendingKeepsEverything) {
     EXPECT_EQ(shift.ToString(), "456789");
     shift.Lock();
     shift.PutBlock(shift.Pointer() + 2, 5);
-    EXPECT_EQ(bytes(shift), std::string("6789\0", 5));
+    EXPECT_EQ(blockBytes(shift), std::string("6789\0", 5));
     shift.Copy(shift.Lock());
     EXPECT_EQ(shift.ToString(), "6789");
     EXPECT_EQ(shift.GetContentSize(), 4u);
@@ -164,7 +164,7 @@ TEST(Block, AllocRoundsAndZeroes) {
         CBlock block;
         ASSERT_TRUE(block.Alloc(c.n, c.granule));
         EXPECT_EQ(block.GetSize(), c.size);
-        EXPECT_EQ(bytes(block), std::string(c.size, '\0'));
+        EXPECT_EQ(blockBytes(block), std::string(c.size, '\0'));
     }
     CBlock block;
     EXPECT_DEATH(block.Alloc(0), "_sz");
@@ -190,10 +190,10 @@ TEST(Block, TypedAccessIsLittleEndian) {
     block.PutPoint(1, TPtr<CPoint>(new CPoint(7, 8)));
     block.PutX(0, -1);
     block.Unlock();
-    EXPECT_EQ(bytes(block), std::string("\xFF\xFF\xFF\xFF\xFE\xFFz\0"
-                                        "\x07\0\0\0\x08\0\0\0"
-                                        "\x05\0\0\0\xFA\xFF\xFF\xFF",
-                                        24));
+    EXPECT_EQ(blockBytes(block), std::string("\xFF\xFF\xFF\xFF\xFE\xFFz\0"
+                                             "\x07\0\0\0\x08\0\0\0"
+                                             "\x05\0\0\0\xFA\xFF\xFF\xFF",
+                                             24));
 
     block.Lock();
     block.Reset(6);
@@ -210,7 +210,7 @@ TEST(Block, TypedAccessIsLittleEndian) {
     block.Unlock();
 }
 
-std::vector<std::string> lines(CBlock& block, uint16_t size = 64) {
+std::vector<std::string> blockLines(CBlock& block, uint16_t size = 64) {
     std::vector<std::string> out;
     std::vector<char> buffer(size);
     block.Lock();
@@ -236,12 +236,12 @@ TEST(Block, LinesFromMixedLineEnds) {
     };
     for (const auto& c : cases) {
         CBlock block(c.text.c_str(), 0);
-        EXPECT_EQ(lines(block), c.expect) << c.text;
-        EXPECT_EQ(bytes(block), c.text + '\0');  // the line ends are left in place
+        EXPECT_EQ(blockLines(block), c.expect) << c.text;
+        EXPECT_EQ(blockBytes(block), c.text + '\0');  // the line ends are left in place
     }
     // Memory without a NUL ends the last line at its end.
     CBlock raw("ab\ncd", 5);
-    EXPECT_EQ(lines(raw), (std::vector<std::string>{"ab", "cd"}));
+    EXPECT_EQ(blockLines(raw), (std::vector<std::string>{"ab", "cd"}));
 }
 
 TEST(Block, LinesNeedTheLockAndTheBuffer) {
@@ -278,10 +278,11 @@ TEST(Block, SubBlocks) {
     };
     for (const auto& c : cases) {
         TPtr<CBlock> sub = block(c.from, c.to);
-        EXPECT_EQ(sub->Empty() ? std::string() : bytes(*sub), c.expect) << c.from << "," << c.to;
+        EXPECT_EQ(sub->Empty() ? std::string() : blockBytes(*sub), c.expect)
+            << c.from << "," << c.to;
     }
     CBlock one("x", 1);
-    EXPECT_EQ(bytes(*one.SubBlock(0, 0)), "x");
+    EXPECT_EQ(blockBytes(*one.SubBlock(0, 0)), "x");
     EXPECT_TRUE(CBlock().SubBlock(0, 0)->Empty());
 }
 

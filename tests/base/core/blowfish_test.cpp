@@ -14,7 +14,7 @@ std::string fromHex(const std::string& hex) {
     return out;
 }
 
-uint64_t block(const char* hex) { return std::stoull(hex, nullptr, 16); }
+uint64_t blockValue(const char* hex) { return std::stoull(hex, nullptr, 16); }
 
 struct Halves {
     uint32_t left;
@@ -131,8 +131,8 @@ TEST(Blowfish, PublishedSingleBlockVectors) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key + std::string(" ") + c.plain);
         TPtr<CBlowfish> bf = keyed(c.key);
-        EXPECT_EQ(encipherBlock(*bf, block(c.plain)), block(c.cipher));
-        EXPECT_EQ(decipherBlock(*bf, block(c.cipher)), block(c.plain));
+        EXPECT_EQ(encipherBlock(*bf, blockValue(c.plain)), blockValue(c.cipher));
+        EXPECT_EQ(decipherBlock(*bf, blockValue(c.cipher)), blockValue(c.plain));
     }
 }
 
@@ -151,14 +151,14 @@ TEST(Blowfish, KeysOfEveryLengthUpToTheLimit) {
         SCOPED_TRACE(n);
         TPtr<CBlowfish> bf = keyed(key.substr(0, 2 * n));
         EXPECT_EQ(bf->Error(), 0u);
-        EXPECT_EQ(encipherBlock(*bf, block("FEDCBA9876543210")), block(ciphers[n - 1]));
+        EXPECT_EQ(encipherBlock(*bf, blockValue("FEDCBA9876543210")), blockValue(ciphers[n - 1]));
     }
     // The longest key, bytes 00 to 37, on the zero block.
     std::string longest;
     for (int i = 0; i < 56; ++i) longest.push_back(static_cast<char>(i));
     CBlowfish bf(longest.data(), 56);
     EXPECT_EQ(bf.Error(), 0u);
-    EXPECT_EQ(encipherBlock(bf, 0), block("5DF23F8894102401"));
+    EXPECT_EQ(encipherBlock(bf, 0), blockValue("5DF23F8894102401"));
 }
 
 TEST(Blowfish, FirstBlockIsThePlainCipherWithLittleEndianHalves) {
@@ -173,8 +173,8 @@ TEST(Blowfish, FirstBlockIsThePlainCipherWithLittleEndianHalves) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         TPtr<CBlowfish> bf = keyed(c.key);
-        const Halves plain = halves(block(c.plain));
-        const Halves cipher = halves(block(c.cipher));
+        const Halves plain = halves(blockValue(c.plain));
+        const Halves cipher = halves(blockValue(c.cipher));
         std::string buf(8, '\0');
         writeLE(buf, 0, plain.left);
         writeLE(buf, 4, plain.right);
@@ -222,8 +222,9 @@ TEST(Blowfish, BuffersOf32KAndMoreAreEnciphered) {
 TEST(Blowfish, EachObjectKeepsItsOwnKey) {
     TPtr<CBlowfish> zero = keyed("0000000000000000");
     TPtr<CBlowfish> other = keyed("FEDCBA9876543210");
-    EXPECT_EQ(encipherBlock(*zero, 0), block("4EF997456198DD78"));
-    EXPECT_EQ(encipherBlock(*other, block("0123456789ABCDEF")), block("0ACEAB0FC6A0A28D"));
+    EXPECT_EQ(encipherBlock(*zero, 0), blockValue("4EF997456198DD78"));
+    EXPECT_EQ(encipherBlock(*other, blockValue("0123456789ABCDEF")),
+              blockValue("0ACEAB0FC6A0A28D"));
 
     std::string a(8, '\0');
     std::string b(8, '\0');
@@ -239,7 +240,7 @@ TEST(Blowfish, RekeyingStartsFromTheInitialTables) {
     TPtr<CBlowfish> bf = keyed("1111111111111111");
     const std::string key = fromHex("FEDCBA9876543210");
     ASSERT_TRUE(bf->initialize(key.data(), 8));
-    EXPECT_EQ(encipherBlock(*bf, block("0123456789ABCDEF")), block("0ACEAB0FC6A0A28D"));
+    EXPECT_EQ(encipherBlock(*bf, blockValue("0123456789ABCDEF")), blockValue("0ACEAB0FC6A0A28D"));
 }
 
 TEST(Blowfish, RefusesKeysOutsideTheCipherLimits) {

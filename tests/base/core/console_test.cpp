@@ -24,8 +24,8 @@ using tltest::kWaitMs;
 using tltest::PtyChild;
 
 // An empty format, kept out of the compiler's sight of the format checks.
-const std::string kEmptyText;
-const char* const kEmpty = kEmptyText.c_str();
+const std::string kEmptyFormatText;
+const char* const kEmptyFormat = kEmptyFormatText.c_str();
 
 // Waits in the child until its terminal has input.
 bool InputArrives() {
@@ -78,7 +78,7 @@ TEST(Console, WritesCharactersTextLinesAndFormattedText) {
         if (!c->WriteChar('x') || !c->WriteChar(CFile::kEndOfLine) || !c->Writing()) return 2;
         if (!c->WriteSubStr("ab") || !c->WriteString("ok")) return 3;
         if (!c->Printf("%d-%s", 5, "z")) return 4;
-        if (!c->Printf(kEmpty) || !c->Printf(nullptr)) return 5;
+        if (!c->Printf(kEmptyFormat) || !c->Printf(nullptr)) return 5;
         // No limit on a formatted line's length.
         if (!c->Printf("%s", std::string(3000, 'w').c_str())) return 6;
         c->SetEOLDelim("|");

@@ -82,7 +82,7 @@ TPtr<CRecord> record(const char* text, const char* names) {
 }
 
 template <class List>
-TPtr<List> lines(std::initializer_list<const char*> texts) {
+TPtr<List> textList(std::initializer_list<const char*> texts) {
     TPtr<List> list = new List;
     for (const char* t : texts) list->StrInsert(t, atTail);
     return list;
@@ -180,7 +180,7 @@ TEST_F(StoredLists, ByteLayouts) {
     EXPECT_EQ(ReadText(path("nested")), bytes({1, 0, 0, 0, 0x1F, 0, 0, 0, 0, 0}));
     EXPECT_EQ(holdsEmpty->BookSize(), 10);
 
-    TPtr<CList> mixed = listOf({listOf({block("abc")}), lines<CStrList>({"a", ""})});
+    TPtr<CList> mixed = listOf({listOf({block("abc")}), textList<CStrList>({"a", ""})});
     ASSERT_TRUE(write(*mixed, "mixed", true));
     const std::string expected = le32(2) + code(iList) + le32(1) + storedBlock("abc") +
                                  code(iStrList) + le32(2) + "a\r\n\r\n";
@@ -201,12 +201,13 @@ TEST_F(StoredLists, CountedListOfEveryKindReadsBackEqual) {
     TPtr<CTree> a = tree->insertLine("a \xC3\xA9", 0x12345678);
     a->insertLine("deep", 0);
     tree->insertLine("", CTree::kVisible);
-    TPtr<CIniList> ini = lines<CIniList>({"; settings", "[section]", "name = value"});
-    TPtr<CManifest> manifest = lines<CManifest>({"[Manifest]", "Name=first"});
+    TPtr<CIniList> ini = textList<CIniList>({"; settings", "[section]", "name = value"});
+    TPtr<CManifest> manifest = textList<CManifest>({"[Manifest]", "Name=first"});
     const std::string binary = bytes({0, '\r', '\n', 0xFF, 0x1A, 0});
     TPtr<CList> list = listOf({
         listOf({block("inner"), record("|x|y|", "|a|b"), new CList}),
-        lines<CStrList>({"one", "", "  spaced  ", "\xE2\x82\xAC", std::string(1023, 'L').c_str()}),
+        textList<CStrList>(
+            {"one", "", "  spaced  ", "\xE2\x82\xAC", std::string(1023, 'L').c_str()}),
         record("|red|green|", "|colour|other"),
         record("/no/template", nullptr),
         block(binary),
@@ -257,7 +258,7 @@ TEST_F(StoredLists, ReadingAppendsAfterTheCursor) {
 
 TEST_F(StoredLists, WholeFilesSaveAndLoad) {
     TPtr<CList> list = listOf({record("|k|v|", "|key|value"), block("data"), new CTree("t", 0),
-                               lines<CStrList>({"last", "lines"})});
+                               textList<CStrList>({"last", "lines"})});
     list->GotoItem(2);
     ASSERT_TRUE(list->Save(path("whole").c_str()));
     EXPECT_EQ(list->Where(), 2);
@@ -269,7 +270,7 @@ TEST_F(StoredLists, WholeFilesSaveAndLoad) {
     EXPECT_EQ(describe(back), describe(list));
 
     // A string list saves as a text file of its lines.
-    ASSERT_TRUE(lines<CStrList>({"x", "y"})->Save(path("text").c_str()));
+    ASSERT_TRUE(textList<CStrList>({"x", "y"})->Save(path("text").c_str()));
     EXPECT_EQ(ReadText(path("text")), "x\r\ny\r\n");
 
     TPtr<CList> missing = new CList;
@@ -372,7 +373,7 @@ TEST_F(StoredLists, DamagedCountsAndSizesFailCleanly) {
 }
 
 TEST_F(StoredLists, StringListLinesThatWouldComeApartAreRefused) {
-    TPtr<CList> list = listOf({lines<CStrList>({"fine", "bro\nken"})});
+    TPtr<CList> list = listOf({textList<CStrList>({"fine", "bro\nken"})});
     EXPECT_FALSE(write(*list, "lines", true));
     EXPECT_EQ(list->Error(), errRecordLineEnd);
 }

@@ -47,7 +47,7 @@ bool limitAddressSpace(size_t more) {
     return setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
-TPtr<CRecord> record(const char* text, const char* names) {
+TPtr<CRecord> recordOf(const char* text, const char* names) {
     TPtr<CRecord> r = new CRecord(text);
     r->SetTemplate(names);
     return r;
@@ -55,10 +55,10 @@ TPtr<CRecord> record(const char* text, const char* names) {
 
 TEST_F(FileForms, RecordsReadBackEqual) {
     const std::vector<TPtr<CRecord>> written = {
-        record("|red|green|", "|colour|other|spare"),
-        record("/no/template", nullptr),
-        record(("|" + std::string(4095, 'r')).c_str(), ("|" + std::string(4095, 't')).c_str()),
-        record("|\xC3\xA9t\xC3\xA9|'quoted|part'", "|a|b"),
+        recordOf("|red|green|", "|colour|other|spare"),
+        recordOf("/no/template", nullptr),
+        recordOf(("|" + std::string(4095, 'r')).c_str(), ("|" + std::string(4095, 't')).c_str()),
+        recordOf("|\xC3\xA9t\xC3\xA9|'quoted|part'", "|a|b"),
     };
     TPtr<CFile> out = open("records", true);
     for (const TPtr<CRecord>& r : written) {
@@ -95,10 +95,10 @@ TEST_F(FileForms, RecordsReadBackEqual) {
 
 TEST_F(FileForms, RecordsThatLinesCannotCarry) {
     TPtr<CFile> out = open("broken", true);
-    TPtr<CRecord> split = record("|one\ntwo", "|a");
+    TPtr<CRecord> split = recordOf("|one\ntwo", "|a");
     EXPECT_FALSE(split->WriteFile(out.Ptr(), false));
     EXPECT_EQ(split->Error(), errRecordLineEnd);
-    TPtr<CRecord> names = record("|ok", "|a\rb");
+    TPtr<CRecord> names = recordOf("|ok", "|a\rb");
     EXPECT_FALSE(names->WriteFile(out.Ptr(), false));
     EXPECT_EQ(names->Error(), errRecordLineEnd);
     EXPECT_FALSE(split->WriteThis(out.Ptr()));
@@ -120,7 +120,7 @@ TEST_F(FileForms, RecordsThatLinesCannotCarry) {
     EXPECT_EQ(r.GetTemplate(), "");
 
     // Writing to a file opened for input fails with the file's code.
-    TPtr<CRecord> fine = record("|a", "|n");
+    TPtr<CRecord> fine = recordOf("|a", "|n");
     EXPECT_FALSE(fine->WriteFile(open("long", false).Ptr(), false));
     EXPECT_EQ(fine->Error(), errFileNotForOutput);
 }

@@ -45,7 +45,7 @@ Texts values(CMap& map, const char* k, bool ignoreCase = true) {
     return out;
 }
 
-Texts lines(CStrList& list) {
+Texts itemTexts(CStrList& list) {
     Texts out;
     for (TPtr<CItem> p = list.GetHeadItem(); p; p = p->NextSibItem())
         out.push_back(static_cast<CStrItem*>(p.Ptr())->GetString());
@@ -559,9 +559,9 @@ TEST(Map, BucketListsAndTheWholeList) {
     EXPECT_FALSE(map.StrList("zz"));  // a bucket that was never made is not made here
     TPtr<CStrList> bucket = map.StrList("b");
     ASSERT_TRUE(bucket);
-    EXPECT_EQ(lines(*bucket), (Texts{entry("b", "2")}));
+    EXPECT_EQ(itemTexts(*bucket), (Texts{entry("b", "2")}));
 
-    EXPECT_EQ(lines(*map.StrList(atSorted)),
+    EXPECT_EQ(itemTexts(*map.StrList(atSorted)),
               (Texts{entry("A", "1"), entry("b", "2"), entry("c", "3")}));
     EXPECT_EQ(map.StrList(atTail)->Number(), 3);
 
@@ -614,7 +614,7 @@ protected:
 };
 
 // Every entry of a map, bucket by bucket, as the map holds them.
-Texts entries(CMap& map) { return lines(*map.StrList(atTail)); }
+Texts entries(CMap& map) { return itemTexts(*map.StrList(atTail)); }
 
 TEST_F(MapFiles, SavedAndLoadedMapIsTheSame) {
     CMap map;

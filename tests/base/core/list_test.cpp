@@ -7,30 +7,30 @@
 namespace {
 
 // An item that knows its number, so positions can be read back.
-struct Num : CItem {
-    explicit Num(int n) : n(n) {}
+struct NumItem : CItem {
+    explicit NumItem(int n) : n(n) {}
     bool match(void* key) override { return n == *static_cast<int*>(key); }
     int n;
 };
 
-int at(CList& list) { return static_cast<Num*>(list.Item().Ptr())->n; }
+int at(CList& list) { return static_cast<NumItem*>(list.Item().Ptr())->n; }
 
 // Builds a list 1..n by tail insertion.
 void fill(CList& list, int n) {
-    for (int i = 1; i <= n; ++i) list.Insert(new Num(i), atTail);
+    for (int i = 1; i <= n; ++i) list.Insert(new NumItem(i), atTail);
 }
 
 std::vector<int> contents(CList& list) {
     std::vector<int> out;
     for (TPtr<CItem> p = list.GetHeadItem(); p; p = p->NextSibItem())
-        out.push_back(static_cast<Num*>(p.Ptr())->n);
+        out.push_back(static_cast<NumItem*>(p.Ptr())->n);
     return out;
 }
 
 TEST(List, InsertIntoEmptyListAnyWhere) {
     for (AtWhere w : {atHead, atBefore, atAfter, atTail, atSorted}) {
         CList list;
-        EXPECT_TRUE(list.Insert(new Num(1), w));
+        EXPECT_TRUE(list.Insert(new NumItem(1), w));
         EXPECT_EQ(list.Number(), 1);
         EXPECT_EQ(list.Where(), 1);
         EXPECT_EQ(at(list), 1);
@@ -53,7 +53,7 @@ TEST(List, InsertPlacesItemAndCursor) {
         CList list;
         fill(list, 3);
         ASSERT_TRUE(list.GotoItem(c.cursorBefore));
-        list.Insert(new Num(9), c.where);
+        list.Insert(new NumItem(9), c.where);
         EXPECT_EQ(contents(list), c.expect) << c.where << "/" << c.cursorBefore;
         EXPECT_EQ(list.Where(), c.index);
         EXPECT_EQ(at(list), 9);
@@ -77,7 +77,7 @@ TEST(List, RemovePlacesCursor) {
         list.GotoItem(c.remove);
         TPtr<CItem> gone = list.Remove(c.where, false);
         ASSERT_TRUE(gone);
-        EXPECT_EQ(static_cast<Num*>(gone.Ptr())->n, c.remove);
+        EXPECT_EQ(static_cast<NumItem*>(gone.Ptr())->n, c.remove);
         EXPECT_TRUE(!gone->NextSibItem() && !gone->PrevSibItem());
         EXPECT_EQ(list.Number(), 2);
         EXPECT_EQ(list.Where(), c.index) << c.remove << "/" << c.where;
@@ -162,7 +162,7 @@ TEST(List, GotoItemRules) {
         EXPECT_EQ(at(list), c.index);
     }
     EXPECT_TRUE(!list.Item(0));
-    EXPECT_EQ(static_cast<Num*>(list.Item(4).Ptr())->n, 4);
+    EXPECT_EQ(static_cast<NumItem*>(list.Item(4).Ptr())->n, 4);
     CList empty;
     EXPECT_FALSE(empty.GotoItem(1));
     EXPECT_TRUE(empty.AtHead() && empty.AtTail());
@@ -201,7 +201,7 @@ TEST(List, FindingByKeyAndIdentity) {
     list.GotoHead();
     EXPECT_EQ(list.FindWhere(third), 3);
     EXPECT_EQ(list.Where(), 3);
-    EXPECT_EQ(list.FindWhere(new Num(3)), 0);
+    EXPECT_EQ(list.FindWhere(new NumItem(3)), 0);
 
     CList plain;
     plain.Insert(new CItem, atTail);
@@ -227,19 +227,19 @@ TEST(List, ReplaceKeepsPosition) {
         CList list;
         fill(list, 3);
         list.GotoItem(pos);
-        EXPECT_TRUE(list.Replace(new Num(9)));
+        EXPECT_TRUE(list.Replace(new NumItem(9)));
         EXPECT_EQ(list.Where(), pos);
         EXPECT_EQ(at(list), 9);
         EXPECT_EQ(list.Number(), 3);
     }
     CList empty;
-    EXPECT_FALSE(empty.Replace(new Num(1)));
+    EXPECT_FALSE(empty.Replace(new NumItem(1)));
 }
 
 TEST(List, Comparison) {
     TPtr<CList> a(new CList), b(new CList), e1(new CList), e2(new CList);
-    a->Insert(new Num(1), atTail);
-    b->Insert(new Num(1), atTail);
+    a->Insert(new NumItem(1), atTail);
+    b->Insert(new NumItem(1), atTail);
     EXPECT_FALSE(*a == TPtr<CItem>(b));
     EXPECT_TRUE(*a != TPtr<CItem>(b));
     EXPECT_TRUE(*a == TPtr<CItem>(a));

@@ -26,14 +26,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // An in-place helper applied to a copy of the input.
-struct EditCase {
+struct PathEditCase {
     const char* input;
     const char* expected;
 };
 
-void RunEdits(const char* what, const std::function<void(char*)>& edit,
-              const std::vector<EditCase>& cases) {
-    for (const EditCase& c : cases) {
+void RunPathEdits(const char* what, const std::function<void(char*)>& edit,
+                  const std::vector<PathEditCase>& cases) {
+    for (const PathEditCase& c : cases) {
         SCOPED_TRACE(std::string(what) + " of " + c.input);
         char buffer[sizeString] = {};
         std::strcpy(buffer, c.input);
@@ -43,22 +43,22 @@ void RunEdits(const char* what, const std::function<void(char*)>& edit,
 }
 
 TEST(PathsNames, CuttingNamesApart) {
-    RunEdits("CutFilePath", CutFilePath,
-             {{"C:\\dir\\file.txt", "file.txt"},
-              {"/home/u/notes.txt", "notes.txt"},
-              {"/notes.txt", "notes.txt"},
-              {"a/b\\c", "c"},
-              {"plain", "plain"},
-              {"dir/", ""}});
-    RunEdits("CutDrive", CutDrive,
-             {{"C:\\x", "\\x"}, {":x", ":x"}, {":a:b", "a:b"}, {"noDrive", "noDrive"}});
-    RunEdits("CutExtension", [](char* b) { CutExtension(b); },
-             {{"book.kpf", "book"},
-              {"archive.tar.gz", "archive.tar"},
-              {"C:\\my.dir\\file", "C:\\my.dir\\file"},
-              {"/home/u/.config/prefs", "/home/u/.config/prefs"},
-              {".profile", ".profile"},
-              {"dir/.hidden.txt", "dir/.hidden"}});
+    RunPathEdits("CutFilePath", CutFilePath,
+                 {{"C:\\dir\\file.txt", "file.txt"},
+                  {"/home/u/notes.txt", "notes.txt"},
+                  {"/notes.txt", "notes.txt"},
+                  {"a/b\\c", "c"},
+                  {"plain", "plain"},
+                  {"dir/", ""}});
+    RunPathEdits("CutDrive", CutDrive,
+                 {{"C:\\x", "\\x"}, {":x", ":x"}, {":a:b", "a:b"}, {"noDrive", "noDrive"}});
+    RunPathEdits("CutExtension", [](char* b) { CutExtension(b); },
+                 {{"book.kpf", "book"},
+                  {"archive.tar.gz", "archive.tar"},
+                  {"C:\\my.dir\\file", "C:\\my.dir\\file"},
+                  {"/home/u/.config/prefs", "/home/u/.config/prefs"},
+                  {".profile", ".profile"},
+                  {"dir/.hidden.txt", "dir/.hidden"}});
 
     char name[] = "/a.b/c.txt";
     EXPECT_EQ(CutExtension(name), 6);

@@ -19,18 +19,18 @@ using tltest::WriteText;
 
 constexpr uint32_t kMod = RiffID("MOD ");
 
-std::string le32(uint32_t v) {
+std::string littleEndian32(uint32_t v) {
     std::string bytes(4, '\0');
     for (int i = 0; i < 4; ++i) bytes[size_t(i)] = char(v >> (8 * i));
     return bytes;
 }
 
 std::string chunkBytes(const char* id, const std::string& data) {
-    return std::string(id, 4) + le32(uint32_t(data.size())) + data;
+    return std::string(id, 4) + littleEndian32(uint32_t(data.size())) + data;
 }
 
 std::string riffBytes(uint32_t size, const char* form, const std::string& chunks) {
-    return "RIFF" + le32(size) + std::string(form, 4) + chunks + std::string(1, '\0');
+    return "RIFF" + littleEndian32(size) + std::string(form, 4) + chunks + std::string(1, '\0');
 }
 
 std::string chunkText(CRifList& list) {
@@ -130,15 +130,17 @@ TEST_F(RiffFile, DamagedSizesFailCleanly) {
         int32_t chunksKept;
     } cases[] = {
         // A length far beyond the file must not be allocated.
-        {"huge length", riffBytes(4 + 11 + 8, "MOD ", good + "HUGE" + le32(0xFFFFFFF0u)),
+        {"huge length", riffBytes(4 + 11 + 8, "MOD ", good + "HUGE" + littleEndian32(0xFFFFFFF0u)),
          errFileShortRead, 1},
-        {"length past the end", riffBytes(4 + 11 + 18, "MOD ", good + "CUT!" + le32(10) + "abcd"),
+        {"length past the end",
+         riffBytes(4 + 11 + 18, "MOD ", good + "CUT!" + littleEndian32(10) + "abcd"),
          errFileShortRead, 1},
         {"S shorter than the chunks", riffBytes(4 + 5, "MOD ", good), errFileShortRead, 0},
         {"S below the form", riffBytes(2, "MOD ", ""), errFileShortRead, 0},
-        {"S beyond the file", "RIFF" + le32(4 + 11 + 11) + "MOD " + good, errEndOfFile, 1},
+        {"S beyond the file", "RIFF" + littleEndian32(4 + 11 + 11) + "MOD " + good, errEndOfFile,
+         1},
         {"truncated header", std::string("RIFF\x10\x00", 6), errFileShortRead, 0},
-        {"not RIFF", "RIFX" + le32(4) + "MOD " + std::string(1, '\0'), errRiffForm, 0},
+        {"not RIFF", "RIFX" + littleEndian32(4) + "MOD " + std::string(1, '\0'), errRiffForm, 0},
         {"other form", riffBytes(4, "EXE ", ""), errRiffForm, 0},
     };
     for (const auto& c : cases) {

@@ -21,7 +21,7 @@ std::vector<std::string> lines(CStrList& list) {
     return out;
 }
 
-TPtr<CStrList> listOf(const std::vector<std::string>& texts) {
+TPtr<CStrList> strListOf(const std::vector<std::string>& texts) {
     TPtr<CStrList> list = new CStrList;
     for (const auto& t : texts) list->StrInsert(t.c_str(), atTail);
     return list;
@@ -309,25 +309,25 @@ TEST(StrList, LinesMovedBetweenIndexedListsStayInStep) {
 }
 
 TEST(StrList, PlainPositionsAndListInsert) {
-    TPtr<CStrList> list = listOf({"a", "b"});
+    TPtr<CStrList> list = strListOf({"a", "b"});
     list->GotoHead();
     list->StrInsert("x", atAfter);
     list->StrInsert("h", atHead);
     EXPECT_EQ(lines(*list), (Lines{"h", "a", "x", "b"}));
 
-    TPtr<CStrList> other = listOf({"1", "2", "3"});
+    TPtr<CStrList> other = strListOf({"1", "2", "3"});
     list->GotoItem(2);
     list->ListInsert(other, atBefore);
     EXPECT_EQ(lines(*list), (Lines{"h", "1", "2", "3", "a", "x", "b"}));
 
-    TPtr<CStrList> self = listOf({"p", "q"});
+    TPtr<CStrList> self = strListOf({"p", "q"});
     self->ListInsert(self, atTail);
     EXPECT_EQ(lines(*self), (Lines{"p", "q", "p", "q"}));
     EXPECT_EQ(self->ListSize(), 1 + 4 * 3);
 }
 
 TEST(StrList, CopyTakesLinesAndOffsetNotSortOrder) {
-    TPtr<CStrList> list = listOf({"b", "a"});
+    TPtr<CStrList> list = strListOf({"b", "a"});
     list->SortSpec(true, false, true, "");
     list->SetOffset(7);
     CStrList copy(list);
@@ -349,7 +349,7 @@ TEST(StrList, LineAccess) {
     EXPECT_STREQ(buffer, "");
     EXPECT_FALSE(empty.StrReplace("x"));
 
-    TPtr<CStrList> list = listOf({"first", "second line", "third"});
+    TPtr<CStrList> list = strListOf({"first", "second line", "third"});
     EXPECT_EQ(list->StrItem(2), "second line");
     EXPECT_EQ(list->Where(), 2);
     EXPECT_STREQ(list->StrItemPtr(-1), "third");
@@ -371,7 +371,7 @@ TEST(StrList, LineAccess) {
 }
 
 TEST(StrList, NextWord) {
-    TPtr<CStrList> list = listOf({"  hello world", "", "", "next one"});
+    TPtr<CStrList> list = strListOf({"  hello world", "", "", "next one"});
     char word[16];
     list->GotoHead();
     EXPECT_TRUE(list->NextWord(word, sizeof word));
@@ -386,14 +386,14 @@ TEST(StrList, NextWord) {
     EXPECT_TRUE(list->NextWord(word, sizeof word));
     EXPECT_STREQ(word, "next");
     EXPECT_EQ(list->Where(), 4);
-    TPtr<CStrList> tail = listOf({"x", ""});
+    TPtr<CStrList> tail = strListOf({"x", ""});
     tail->GotoTail();
     EXPECT_FALSE(tail->NextWord(word, sizeof word));
     EXPECT_FALSE(CStrList().NextWord(word, sizeof word));
 }
 
 TEST(StrList, Records) {
-    TPtr<CStrList> list = listOf({"|a|b", "a,b,c", ""});
+    TPtr<CStrList> list = strListOf({"|a|b", "a,b,c", ""});
     list->GotoHead();
     TPtr<CRecord> record = list->RecItem();
     EXPECT_EQ(record->Number(), 2);
@@ -427,7 +427,7 @@ TEST(StrList, Records) {
 // ---- searches ----
 
 TEST(StrList, TextSearches) {
-    TPtr<CStrList> list = listOf({"xab", "ab ab", "abab ab", "A+B and AAB"});
+    TPtr<CStrList> list = strListOf({"xab", "ab ab", "abab ab", "A+B and AAB"});
     EXPECT_TRUE(list->FindFirstString("ab", false, mpWord));
     EXPECT_EQ(list->Where(), 2);
     EXPECT_EQ(list->GetOffset(), 0);
@@ -463,7 +463,7 @@ TEST(StrList, TextSearches) {
 }
 
 TEST(StrList, SearchStartsAtTheOffsetOnlyInTheCursorLine) {
-    TPtr<CStrList> list = listOf({"xyzab", "ab"});
+    TPtr<CStrList> list = strListOf({"xyzab", "ab"});
     list->GotoHead();
     list->SetOffset(4);
     EXPECT_TRUE(list->FindString("ab", false, mpAnywhere));
@@ -477,7 +477,7 @@ TEST(StrList, SearchStartsAtTheOffsetOnlyInTheCursorLine) {
 }
 
 TEST(StrList, PatternSearches) {
-    TPtr<CStrList> list = listOf({"none", "xaab", "literal a+b", "Route 66", "ROUTE 7"});
+    TPtr<CStrList> list = strListOf({"none", "xaab", "literal a+b", "Route 66", "ROUTE 7"});
     EXPECT_TRUE(list->FindFirstString("a+b", false, mpRegX));
     EXPECT_EQ(list->Where(), 2);
     EXPECT_EQ(list->GetOffset(), 1);
@@ -497,13 +497,13 @@ TEST(StrList, PatternSearches) {
     EXPECT_FALSE(list->FindFirstString("/route \\d$/", false, mpRegX));
 
     // A pattern that does not compile still finds its literal text.
-    TPtr<CStrList> brackets = listOf({"a", "f(x"});
+    TPtr<CStrList> brackets = strListOf({"a", "f(x"});
     EXPECT_TRUE(brackets->FindFirstString("f(", false, mpRegX));
     EXPECT_EQ(brackets->Where(), 2);
 }
 
 TEST(StrList, RecordSearches) {
-    TPtr<CStrList> list = listOf({"|a|bc", "|a|b", "|x|B", "", "|y|b"});
+    TPtr<CStrList> list = strListOf({"|a|bc", "|a|b", "|x|B", "", "|y|b"});
     EXPECT_TRUE(list->FindFirstRecord(2, "b", false, mpAnywhere));
     EXPECT_EQ(list->Where(), 2);
     EXPECT_TRUE(list->FindNextRecord(2, "b", true, mpAnywhere));
@@ -525,7 +525,7 @@ TEST(StrList, RecordSearches) {
 // that are not letters stay apart, in fields long enough to be compared in pieces too.
 TEST(StrList, RecordSearchesIgnoringCaseFoldOnlyLetters) {
     const std::string field = "AbC~{xYz\xE1-kLm_[q";
-    TPtr<CStrList> list = listOf({"|" + field + "|v"});
+    TPtr<CStrList> list = strListOf({"|" + field + "|v"});
     struct Case {
         const char* name;
         std::string key;
@@ -552,7 +552,7 @@ TEST(StrList, LinesOfAnyLengthAreSearchedWithoutStopping) {
     std::string text(2500, 'x');
     text += " needle";
     const std::string record = "|" + std::string(5000, 'r') + "|needle";
-    TPtr<CStrList> list = listOf({record, text});
+    TPtr<CStrList> list = strListOf({record, text});
     EXPECT_TRUE(list->FindFirstString("NEEDLE", true, mpWord));
     EXPECT_EQ(list->Where(), 1);
     EXPECT_EQ(list->GetOffset(), 5002);
@@ -569,7 +569,7 @@ TEST(StrList, LinesOfAnyLengthAreSearchedWithoutStopping) {
 // ---- path selection ----
 
 TEST(StrList, SubList) {
-    TPtr<CStrList> outline = listOf({"|A", "||x", "||y", "|B", "||z"});
+    TPtr<CStrList> outline = strListOf({"|A", "||x", "||y", "|B", "||z"});
     const struct {
         const char* path;
         bool ok;
@@ -599,7 +599,7 @@ TEST(StrList, SubList) {
 
     int32_t first = 0, last = 0;
     char text[4];
-    TPtr<CStrList> single = listOf({"|only"});
+    TPtr<CStrList> single = strListOf({"|only"});
     EXPECT_TRUE(single->SubList("/r/HEAD", first, last, text, sizeof text));
     EXPECT_STREQ(text, "");
     // An answer that does not fit the buffer selects nothing.
@@ -610,7 +610,7 @@ TEST(StrList, SubList) {
 // ---- offsets ----
 
 TEST(StrList, Offsets) {
-    TPtr<CStrList> list = listOf({"abc", "de", "fghi"});
+    TPtr<CStrList> list = strListOf({"abc", "de", "fghi"});
     EXPECT_EQ(list->CharOffset(2, 1), 4);
     EXPECT_EQ(list->GetOffset(), 4);
     EXPECT_EQ(list->CharOffset(2, 9), 5);
@@ -638,7 +638,7 @@ TEST(StrList, TrimEnds) {
         {weEnd, {"", "", "x"}},
     };
     for (const auto& c : cases) {
-        TPtr<CStrList> list = listOf({"", "", "x", "", ""});
+        TPtr<CStrList> list = strListOf({"", "", "x", "", ""});
         list->Trim(c.end);
         EXPECT_EQ(lines(*list), c.out) << c.end;
     }
@@ -650,7 +650,7 @@ TEST(StrList, TrimEnds) {
 TEST(StrList, XmlEscapesOfEveryLine) {
     std::string longLine;
     for (int i = 0; i < 700; ++i) longLine += "a<&b";
-    TPtr<CStrList> list = listOf({"plain", "a<b & 'c'", longLine});
+    TPtr<CStrList> list = strListOf({"plain", "a<b & 'c'", longLine});
     list->GotoItem(2);
     EXPECT_TRUE(list->EncodeXML());
     EXPECT_EQ(list->Where(), 2);
@@ -661,7 +661,7 @@ TEST(StrList, XmlEscapesOfEveryLine) {
     EXPECT_TRUE(list->DecodeXML());
     EXPECT_EQ(lines(*list), (Lines{"plain", "a<b & 'c'", longLine}));
     EXPECT_FALSE(list->DecodeXML());
-    EXPECT_FALSE(listOf({"plain"})->EncodeXML());
+    EXPECT_FALSE(strListOf({"plain"})->EncodeXML());
 }
 
 // ---- blocks and texts ----
@@ -700,7 +700,7 @@ TEST(StrList, LongBlockLinesAreSplitNotLost) {
 }
 
 TEST(StrList, BlockToAppendsAndRefusesOtherObjects) {
-    TPtr<CStrList> list = listOf({"old"});
+    TPtr<CStrList> list = strListOf({"old"});
     EXPECT_TRUE(list->BlockTo(blockOf("new\n")));
     EXPECT_EQ(lines(*list), (Lines{"old", "new"}));
     EXPECT_TRUE(list->BlockTo(new CBlock));
@@ -711,7 +711,7 @@ TEST(StrList, BlockToAppendsAndRefusesOtherObjects) {
 }
 
 TEST(StrList, ToBlockAndToString) {
-    TPtr<CStrList> list = listOf({"a", "", "bc"});
+    TPtr<CStrList> list = strListOf({"a", "", "bc"});
     EXPECT_EQ(list->ToString(), "a\n\nbc");
     EXPECT_EQ(CStrList().ToString(), "");
 
@@ -744,7 +744,7 @@ protected:
 TEST_F(StrListFiles, SavedLinesLoadBackEqual) {
     const Lines written = {
         "first", "", "  blanks  ", "\xC3\xA9t\xC3\xA9 \xFF", std::string(1023, 'x'), ""};
-    TPtr<CStrList> list = listOf(written);
+    TPtr<CStrList> list = strListOf(written);
     list->GotoItem(3);
     ASSERT_TRUE(list->Save(path("lines").c_str()));
     EXPECT_EQ(list->Where(), 3);
@@ -757,7 +757,7 @@ TEST_F(StrListFiles, SavedLinesLoadBackEqual) {
     EXPECT_EQ(lines(back), written);
 
     // Loading appends after the cursor.
-    TPtr<CStrList> more = listOf({"before", "after"});
+    TPtr<CStrList> more = strListOf({"before", "after"});
     more->GotoHead();
     ASSERT_TRUE(more->Load(path("lines").c_str()));
     Lines both = {"before"};
@@ -767,7 +767,7 @@ TEST_F(StrListFiles, SavedLinesLoadBackEqual) {
 }
 
 TEST_F(StrListFiles, CountedFormOnAnOpenFile) {
-    TPtr<CStrList> list = listOf({"a", "bc"});
+    TPtr<CStrList> list = strListOf({"a", "bc"});
     TPtr<CFile> out = new CFile(path("counted").c_str());
     ASSERT_TRUE(out->OpenOutput());
     ASSERT_TRUE(list->WriteFile(out, true));
@@ -793,7 +793,7 @@ TEST_F(StrListFiles, LinesThatWouldComeApartAreRefused) {
     for (const std::string& bad : {std::string("a\rb"), std::string("a\nb"), std::string("\r\n"),
                                    std::string("end\n"), std::string(1024, 'y')}) {
         tltest::WriteText(path("kept"), "old\r\n");
-        TPtr<CStrList> list = listOf({"fine", bad, "after"});
+        TPtr<CStrList> list = strListOf({"fine", bad, "after"});
         list->GotoTail();
         EXPECT_FALSE(list->Save(path("kept").c_str()));
         EXPECT_EQ(list->Error(), errRecordLineEnd);

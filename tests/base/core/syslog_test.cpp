@@ -22,11 +22,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // The debugger output goes to standard error only when asked for before its first use.
-const bool kDebugOutputOn = setenv("TOLVANE_DEBUG_OUTPUT", "1", 1) == 0;
+const bool kLogDebugOutputOn = setenv("TOLVANE_DEBUG_OUTPUT", "1", 1) == 0;
 
 // An empty format, kept out of the compiler's sight of the format checks.
-const std::string kEmptyText;
-const char* const kEmpty = kEmptyText.c_str();
+const std::string kEmptyMessageText;
+const char* const kEmptyMessage = kEmptyMessageText.c_str();
 
 const char* const kTime =
     "[A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} GMT";
@@ -40,7 +40,7 @@ using tltest::ReadText;
 class Log : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(kDebugOutputOn);
+        ASSERT_TRUE(kLogDebugOutputOn);
         ::testing::internal::CaptureStderr();
         CArgs::NewArgs(0, nullptr);
         dir_ = scratch_.Path();
@@ -90,7 +90,7 @@ TEST_F(Log, LineFormatAndLevelFilter) {
     CArgs::ClrFArg('D');
     CArgs::SetFArg('X');
     SysLog::Log('#', "any level");
-    SysLog::Log('Q', kEmpty);
+    SysLog::Log('Q', kEmptyMessage);
     const std::string out = output();
     const std::string t = kTime;
     EXPECT_TRUE(
@@ -123,7 +123,7 @@ TEST_F(Log, BatchesOfFourHundredLines) {
     open();
     CArgs::SetFArg('Y');
     for (int i = 1; i < 400; ++i) SysLog::Log('X', "line %d", i);
-    SysLog::Log('X', kEmpty);  // never reaches the file
+    SysLog::Log('X', kEmptyMessage);  // never reaches the file
     EXPECT_EQ(ReadText(file_), "");
     SysLog::Log('X', "line %d", 400);
     std::string text = ReadText(file_);
@@ -188,7 +188,7 @@ TEST_F(Log, FileOperations) {
     ASSERT_TRUE(log_->OpenOutput());
     EXPECT_EQ(log_->Printf("%s=%d", "n", 5), 3);
     EXPECT_TRUE(log_->WriteString("plain"));
-    EXPECT_EQ(log_->Printf(kEmpty), 0);
+    EXPECT_EQ(log_->Printf(kEmptyMessage), 0);
     EXPECT_TRUE(log_->Close());
     EXPECT_TRUE(log_->OpenAppend());
     EXPECT_TRUE(log_->write("end", 3));

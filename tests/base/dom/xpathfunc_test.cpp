@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Case {
+struct FuncCase {
     const char* expression;
     std::string expected;
 };
@@ -75,8 +75,9 @@ protected:
         }
     }
 
-    void expectAll(std::span<const Case> cases) {
-        for (const Case& c : cases) EXPECT_EQ(evaluate(c.expression), c.expected) << c.expression;
+    void expectAll(std::span<const FuncCase> cases) {
+        for (const FuncCase& c : cases)
+            EXPECT_EQ(evaluate(c.expression), c.expected) << c.expression;
     }
 
 public:
@@ -178,7 +179,7 @@ TEST_F(XPathValues, ComparisonsOfEveryPairOfTypes) {
 
 // ---- the match operators: the pattern on the left, the text on the right ----
 
-const Case kMatching[] = {
+const FuncCase kMatching[] = {
     {"'a.c' ~ 'xabcx'", B(true)},
     {"'xabcx' ~ 'a.c'", B(false)},
     {"'/^a/' ~ 'abc'", B(true)},  // enclosing slashes are dropped
@@ -215,7 +216,7 @@ TEST_F(XPathValues, MatchOperators) { expectAll(kMatching); }
 // ---- functions ----
 
 // Answers of libxml2 2.9.14 (xmllint --xpath) over the same document, computed once.
-const Case kStandardFunctions[] = {
+const FuncCase kStandardFunctions[] = {
     {"boolean(//a)", B(true)},
     {"boolean(//none)", B(false)},
     {"boolean(//e)", B(true)},
@@ -305,7 +306,7 @@ const Case kStandardFunctions[] = {
 };
 
 // The engine's own reading; libxml2's answer after each.
-const Case kOwnFunctions[] = {
+const FuncCase kOwnFunctions[] = {
     {"number('12abc')", N(12)},                      // NaN
     {"number(//none)", N(0)},                        // NaN
     {"sum(//a)", N(0)},                              // NaN
@@ -337,7 +338,7 @@ const Case kOwnFunctions[] = {
 };
 
 // Argument counts and types outside a function's range, and names it does not know.
-const Case kFunctionErrors[] = {
+const FuncCase kFunctionErrors[] = {
     {"concat('a')", Err(XPE_OPERANDS)},
     {"boolean()", Err(XPE_OPERANDS)},
     {"boolean(1, 2)", Err(XPE_OPERANDS)},
@@ -401,7 +402,7 @@ protected:
 // Texts far past the system's 1024-byte buffers come back whole, and an occurrence past the
 // first 32768 bytes is found.
 TEST_F(XPathLongTexts, FunctionsKeepLongTextsWhole) {
-    const Case cases[] = {
+    const FuncCase cases[] = {
         {"string-length(//long)", N(200000)},
         {"string-length(substring-after(//long, 'b'))", N(199998)},
         {"string-length(substring-before(concat(//long, '!'), '!'))", N(200000)},
@@ -425,7 +426,7 @@ TEST_F(XPathLongTexts, FunctionsKeepLongTextsWhole) {
 // modest match still succeeds.
 TEST_F(XPathLongTexts, RunawayMatchesFail) {
     const auto start = std::chrono::steady_clock::now();
-    const Case cases[] = {
+    const FuncCase cases[] = {
         {"match(//hostile, '^(a+)+$')", Err(XPE_MATCHLIMIT)},
         {"'^(a|aa)+$' ~ string(//hostile)", Err(XPE_MATCHLIMIT)},
         {"'^(a|aa)+$' !~ string(//hostile)", Err(XPE_MATCHLIMIT)},

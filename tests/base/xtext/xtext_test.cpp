@@ -22,7 +22,7 @@
 
 namespace {
 
-const std::string kData = TL_TEST_DATA "/xtext/";
+const std::string kDataDir = TL_TEST_DATA "/xtext/";
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -53,7 +53,7 @@ protected:
         vars->Variable("empty", "");
         vars->Variable("evil", "$#EXEC rm -rf x\n$?password$$ $!/*$$");
         vars->Variable("password", "hunter2");
-        vars->Variable("tagsPath", kData.c_str());
+        vars->Variable("tagsPath", kDataDir.c_str());
     }
     void TearDown() override {
         CArgs::ClrFArg('Y');
@@ -63,8 +63,8 @@ protected:
     }
     TPtr<CXText> load(const std::string& name) {
         // A run sets "tagsPath" from the environment; includes look along this one.
-        vars->Variable("tagsPath", kData.c_str());
-        return TPtr<CXText>(new CXText((kData + name).c_str(), vars));
+        vars->Variable("tagsPath", kDataDir.c_str());
+        return TPtr<CXText>(new CXText((kDataDir + name).c_str(), vars));
     }
 
     TPtr<CVars> vars;
@@ -110,7 +110,7 @@ TEST_F(XTextTest, TemplatesGiveTheExpectedOutput) {
         if (c.tabs) vars->Variable("tabs", c.tabs);
         TPtr<CXText> xtext = load(std::string(c.name) + ".xml");
         EXPECT_TRUE(xtext->Evaluate("")) << xtext->FailureText();
-        EXPECT_EQ(joined(xtext->GetOutput()), readFile(kData + c.name + ".out"));
+        EXPECT_EQ(joined(xtext->GetOutput()), readFile(kDataDir + c.name + ".out"));
     }
 }
 
@@ -118,7 +118,7 @@ TEST_F(XTextTest, AnExtraEndFailsAndKeepsTheOutputSoFar) {
     TPtr<CXText> xtext = load("extra_end.xml");
     EXPECT_FALSE(xtext->Evaluate(""));
     EXPECT_EQ(xtext->FailureText(), "Condition stack failed");
-    EXPECT_EQ(joined(xtext->GetOutput()), readFile(kData + "extra_end.out"));
+    EXPECT_EQ(joined(xtext->GetOutput()), readFile(kDataDir + "extra_end.out"));
     // Listings are written only under the debug switch.
     EXPECT_FALSE(std::filesystem::exists("output.lst"));
 }
@@ -128,7 +128,7 @@ TEST_F(XTextTest, OutputGoesToAFileOnceAndAppended) {
     ASSERT_TRUE(xtext->Evaluate(""));
     ASSERT_TRUE(xtext->Output("out.txt", false));
     ASSERT_TRUE(xtext->Output("out.txt", true));
-    const std::string once = readFile(kData + "escapes.out");
+    const std::string once = readFile(kDataDir + "escapes.out");
     std::string written = readFile("out.txt");
     std::erase(written, '\r');  // a file ends its lines with the file's line end
     EXPECT_EQ(written, once + once);

@@ -20,14 +20,14 @@ using tltest::ReadText;
 using tltest::WriteText;
 using xtexttest::CommandTest;
 
-struct Shown {
+struct PipedRun {
     int code;            // the child's exit code; -1 when it did not exit
     std::string output;  // what it wrote, without CR
 };
 
 // Runs the body in a child without a terminal, whose standard input and output are pipes, so
 // that its console is those pipes: the input is all there before the child reads.
-Shown RunWithPipes(const std::string& input, const std::function<int()>& body) {
+PipedRun RunWithPipes(const std::string& input, const std::function<int()>& body) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return {-1, ""};
     std::fflush(nullptr);  // else the child writes the parent's buffered output again
@@ -43,7 +43,7 @@ Shown RunWithPipes(const std::string& input, const std::function<int()>& body) {
     close(out[1]);
     const bool written = write(in[1], input.data(), input.size()) == ssize_t(input.size());
     close(in[1]);
-    Shown shown{-1, ""};
+    PipedRun shown{-1, ""};
     char buffer[512];
     for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
         shown.output.append(buffer, size_t(n));
@@ -56,7 +56,7 @@ Shown RunWithPipes(const std::string& input, const std::function<int()>& body) {
 }
 
 TEST_F(CommandTest, ConsoleCommandsTalkThroughThePipes) {
-    const Shown shown = RunWithPipes("4\t2\xC3\xA9 years\nks", [this] {
+    const PipedRun shown = RunWithPipes("4\t2\xC3\xA9 years\nks", [this] {
         vars->Variable("what", "age");
         const xtexttest::Outcome run =
             Run("$#MESSAGE (no console: nothing)\n"
@@ -80,7 +80,7 @@ TEST_F(CommandTest, ConsoleCommandsTalkThroughThePipes) {
 }
 
 TEST_F(CommandTest, ConsoleSwitches) {
-    const Shown shown = RunWithPipes("", [this] {
+    const PipedRun shown = RunWithPipes("", [this] {
         int failures = 0;
         const struct {
             const char* arg;

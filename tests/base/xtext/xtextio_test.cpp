@@ -22,7 +22,7 @@ using tltest::ReadText;
 using tltest::WriteText;
 using xtexttest::CommandTest;
 
-struct Case {
+struct IoCase {
     const char* name;
     const char* script;
     const char* output;
@@ -52,7 +52,7 @@ protected:
 
 TEST_F(InputTest, FilesComeInAsTextOrDocuments) {
     // clang-format off
-    const Case cases[] = {
+    const IoCase cases[] = {
         // Data is data: the include line and the expression stay as the file has them.
         {"text along the path", "$#INPUT t(notes.txt)\n$?t$$",
          "first line\n$#INCLUDE (two/notes.txt)\n$?secret$$\n", nullptr},
@@ -73,7 +73,7 @@ TEST_F(InputTest, FilesComeInAsTextOrDocuments) {
         {"in a false branch", "$#IF (no)\n$#INPUT t(nowhere.txt)\n$#INPUTP nobody(x)\n$#END\ndone", "done\n", nullptr},
     };
     // clang-format on
-    for (const Case& c : cases) {
+    for (const IoCase& c : cases) {
         SCOPED_TRACE(c.name);
         const xtexttest::Outcome outcome = RunHere(c.script);
         EXPECT_EQ(outcome.failure, c.failure ? c.failure : "");
@@ -141,7 +141,7 @@ TEST_F(CommandTest, OutWritesLinesAndVariables) {
     vars->Variable("text", "one\ntwo");
     vars->Variable("number", 42);
     // clang-format off
-    const Case cases[] = {
+    const IoCase cases[] = {
         {"out", "before\n$#OUT (result.txt)\nafter", "after\n", nullptr},
         {"outa", "more\n$#OUTA (result.txt)\nend", "end\n", nullptr},
         {"a text", "$#OUT text(text.txt)\n$#OUTA number(text.txt)", "", nullptr},
@@ -155,7 +155,7 @@ TEST_F(CommandTest, OutWritesLinesAndVariables) {
         {"in a false branch", "$#IF (0)\n$#OUT (never.txt)\n$#OUT nobody(x)\n$#END", "", nullptr},
     };
     // clang-format on
-    for (const Case& c : cases) {
+    for (const IoCase& c : cases) {
         SCOPED_TRACE(c.name);
         const xtexttest::Outcome outcome = Run(c.script);
         EXPECT_EQ(outcome.failure, c.failure ? c.failure : "");

@@ -11,7 +11,7 @@ namespace {
 
 using xtexttest::CommandTest;
 
-struct Case {
+struct VarCase {
     const char* name;
     const char* script;
     const char* output;
@@ -20,7 +20,7 @@ struct Case {
 
 TEST_F(CommandTest, VariableCommands) {
     // clang-format off
-    const Case cases[] = {
+    const VarCase cases[] = {
         {"set text and empty", "$#SET a(one $?b$$)\n$#SET e()\n[$?a$$][$?e$$]", "[one two][]\n", nullptr},
         {"set random", "$#SET random(anything)\n$#SET RANDOM()\n$?a$$", "x\n", nullptr},
         {"settxt of a document", "$#SETXML d(<r><i>1</i></r>)\n$#SETTXT t($?d$$)\n$?t$$",
@@ -46,7 +46,7 @@ TEST_F(CommandTest, VariableCommands) {
          "x\n", nullptr},
     };
     // clang-format on
-    for (const Case& c : cases) {
+    for (const VarCase& c : cases) {
         SCOPED_TRACE(c.name);
         vars = new CVars;
         vars->Variable("a", "x");
