@@ -211,7 +211,7 @@ uint32_t appendTo(CDocument& doc, CElement& inner, TPtr<CNode> node) {
 }
 
 // Makes the node and puts it in inner; the code of the refusal, or kMade.
-uint32_t make(CDocument& doc, CElement& inner, const Naming& c) {
+uint32_t makeNamed(CDocument& doc, CElement& inner, const Naming& c) {
     switch (c.maker) {
         case Maker::element: return appendTo(doc, inner, doc.CreateElement(c.name));
         case Maker::attribute: return storeAttribute(doc, inner, doc.CreateAttribute(c.name));
@@ -246,7 +246,7 @@ TEST(NameRule, WhatEachMemberMakesIsSavedAndLoadsAgain) {
         ASSERT_TRUE(inner->SetAttribute("xmlns:d", "urn:d"));
 
         const std::string before = docio::dump(doc.Ptr());
-        EXPECT_EQ(make(*doc, *inner, c), c.code);
+        EXPECT_EQ(makeNamed(*doc, *inner, c), c.code);
         // Made or refused, the document is one the markup can hold.
         const std::string markup = saved(*doc);
         if (markup.empty()) {
