@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
 #include "language/runtime/comobject.h"
+#include "language/runtime/registry.h"
 #include "language/runtime/zintrel.h"
 #include "tests/language/assembler.h"
 #include "tests/language/vocabtest.h"
@@ -735,47 +737,29 @@ TEST_F(Interpreter, ModuleWhoseBodyFailsStillLoads) {
 }
 
 // The procedures of module CATOM, in the order of their native bindings.
-const char* const kAtomProcs[24] = {"GetTypeName,#",
-                                    "CAtom",
-                                    "CAtom,CAtom",
-                                    "Ima",
-                                    "IAm",
-                                    "Isa,#",
-                                    "SetError,#",
-                                    "Error",
-                                    "Enter",
-                                    "Leave",
-                                    "CallBack,#",
-                                    "ToString",
-                                    "SetDirty,?,#",
-                                    "IsDirty,#",
-                                    "BlockTo,CAtom",
-                                    "ToBlock,CAtom",
-                                    "Id",
-                                    "BookSize",
-                                    "ReadFile,CAtom,?",
-                                    "WriteFile,CAtom,?",
-                                    "ReadRemote,CAtom",
-                                    "WriteRemote,CAtom",
-                                    "Load,$",
-                                    "Save,$"};
+std::span<const char* const> atomProcs() {
+    const aBuiltIn* atom = FindBuiltIn("CATOM");
+    return {atom->exports, size_t(atom->count)};
+}
 
 // Module CATOM, built in: its 24 procedures get the native bindings.
 void builtInAtom(const std::string& folder) {
     aModule m("CATOM", -1);
-    for (const char* name : kAtomProcs) m.Export(name, 0, "#");
+    for (const char* name : atomProcs()) m.Export(name, 0, "#");
     ASSERT_TRUE(m.Save(folder));
 }
 
 // A binding takes the arguments its procedure's name lists: a file of the module that names a
 // procedure otherwise is not bound, or a call could make the binding pop what is not there.
 TEST(BuiltInModules, BoundOnlyToTheNamesOfTheirBindings) {
+    const std::span<const char* const> procs = atomProcs();
+    ASSERT_EQ(procs.size(), 24u);
     for (int renamed = -1; renamed < 24; renamed += 12) {
         SCOPED_TRACE(renamed);
         TPtr<CModDesc> atom = new CModDesc("CATOM");
         atom->size = -1;
         for (int k = 0; k < 24; ++k) {
-            atom->exports.push_back(modExport{k == renamed ? "SetDirty" : kAtomProcs[k], "#", 0});
+            atom->exports.push_back(modExport{k == renamed ? "SetDirty" : procs[k], "#", 0});
         }
         EXPECT_EQ(anInterpreter::kivAPIInit(atom), renamed < 0);
         EXPECT_EQ(atom->exports[3].native != nullptr, renamed < 0);
