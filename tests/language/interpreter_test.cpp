@@ -766,6 +766,25 @@ TEST(BuiltInModules, BoundOnlyToTheNamesOfTheirBindings) {
     }
 }
 
+// Code that sets error 7 on global Obj (a CATOM), reads it back into Code, checks Obj's class
+// and makes a new CATOM into Made.
+void useAtom(aModule& m) {
+    m.Text(opLdg, 0, "Obj");
+    m.Op(opLit, tInt, 7);
+    m.Text(opCobj, 0, "SetError,#", 1);
+    m.Text(opLdg, 0, "Obj");
+    m.Text(opCobj, 0, "Error", kMethodOwnClass);
+    m.Op(opTyp, tInt, 0);
+    m.Text(opStg, 0, "Code");
+    m.Text(opLdg, 0, "Obj");
+    m.Op(opTyp, 0, 1);
+    m.Op(opChk, 0, 0);
+    m.Op(opDrop);
+    m.Text(opCobj, 0, "CAtom", kMethodOwnClass);
+    m.Op(opTyp, 0, 1);
+    m.Text(opStg, 0, "Made");
+}
+
 TEST_F(Interpreter, NativeMethodsAndObjectReferences) {
     builtInAtom(dir.Path());
     // The test module imports CATOM.
@@ -777,20 +796,7 @@ TEST_F(Interpreter, NativeMethodsAndObjectReferences) {
         m.Begin(1);
         m.Text(opLdg, 0, "Obj");
         m.Op(opDrop);
-        m.Text(opLdg, 0, "Obj");
-        m.Op(opLit, tInt, 7);
-        m.Text(opCobj, 0, "SetError,#", 1);
-        m.Text(opLdg, 0, "Obj");
-        m.Text(opCobj, 0, "Error", kMethodOwnClass);
-        m.Op(opTyp, tInt, 0);
-        m.Text(opStg, 0, "Code");
-        m.Text(opLdg, 0, "Obj");
-        m.Op(opTyp, 0, 1);
-        m.Op(opChk, 0, 0);
-        m.Op(opDrop);
-        m.Text(opCobj, 0, "CAtom", kMethodOwnClass);
-        m.Op(opTyp, 0, 1);
-        m.Text(opStg, 0, "Made");
+        useAtom(m);
         returnTrue(m);
         m.Finish(1);
         m.Begin(2);
@@ -979,20 +985,7 @@ void fuzzSeeds(const std::string& folder) {
     use.Import("CATOM");
     use.Export("Main", 1, "?");
     use.Begin(1);
-    use.Text(opLdg, 0, "Obj");
-    use.Op(opLit, tInt, 7);
-    use.Text(opCobj, 0, "SetError,#", 1);
-    use.Text(opLdg, 0, "Obj");
-    use.Text(opCobj, 0, "Error", kMethodOwnClass);
-    use.Op(opTyp, tInt, 0);
-    use.Text(opStg, 0, "Code");
-    use.Text(opLdg, 0, "Obj");
-    use.Op(opTyp, 0, 1);
-    use.Op(opChk, 0, 0);
-    use.Op(opDrop);
-    use.Text(opCobj, 0, "CAtom", kMethodOwnClass);
-    use.Op(opTyp, 0, 1);
-    use.Text(opStg, 0, "Made");
+    useAtom(use);
     use.Text(opLdg, 0, "Obj");
     use.Text(opCobj, 0, "IAm", kMethodOwnClass);
     use.Op(opTyp, tStr, 0);
