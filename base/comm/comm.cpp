@@ -246,6 +246,7 @@ bool CComm::OpenComm(TPtr<CCommResult> result) {
         }
         listener_ = new CListen(this, socket, port_, listenerResult_, listenerCapacity_);
         listener_->Start(kListenerStack);
+        listening_.store(true, std::memory_order_release);
     }
     watcherResult_ = new CCommResult();
     watcher_ = new CWatcher(this, watcherResult_, sessionCapacity);
@@ -284,6 +285,7 @@ bool CComm::CloseComm(TPtr<CCommResult> result) {
     const bool wasOpen = opened_.exchange(false, std::memory_order_acq_rel);
     result->SetResult(errCommPending);
     if (listener_) {
+        listening_.store(false, std::memory_order_release);
         listener_->Disconnect();
         listener_->Join();
         log('X', "CComm.CloseComm:       * Listener closed");

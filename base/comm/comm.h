@@ -121,6 +121,8 @@ public:
     void log(char level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
     bool IsOpen() const { return opened_.load(std::memory_order_acquire); }
+    // A listener thread runs: OpenComm started one and CloseComm has not yet stopped it.
+    bool IsListening() const { return listening_.load(std::memory_order_acquire); }
     TPtr<CSessionDict> Sessions() const { return sessions_; }
     // Sessions registered or ended and not yet freed.
     int32_t LiveSessions();
@@ -147,6 +149,8 @@ private:
     void closeSession(TPtr<CSession> session);
 
     std::atomic<bool> opened_{false};
+    // Whether listener_ is set; read by other threads, which must not take control_.
+    std::atomic<bool> listening_{false};
     TPtr<CAtom> owner_;
     std::string userName_;
     std::string secondName_;

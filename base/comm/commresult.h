@@ -137,6 +137,7 @@ public:
     uint32_t Code() const { return code_; }
     TPtr<CItem> Payload() const { return payload_; }
     TPtr<CCommResult> Result() const { return result_; }
+    TPtr<CCommResult> GetResult() const { return Result(); }
     void SetResult(uint32_t result) {
         if (result_) result_->SetResult(result);
     }

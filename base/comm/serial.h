@@ -49,6 +49,8 @@ public:
     bool LastResult() const { return lastResult_; }
     uint32_t BytesRead() const { return bytesRead_; }
     uint32_t BytesWritten() const { return bytesWritten_; }
+    uint32_t GetBytesRead() const { return BytesRead(); }
+    uint32_t GetBytesWritten() const { return BytesWritten(); }
 
 private:
     uint32_t byteFailure(int32_t answer) const;

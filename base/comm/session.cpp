@@ -29,6 +29,21 @@ void CSession::Socket(TPtr<CSocket> socket) {
     socket_ = std::move(socket);
 }
 
+TPtr<CSocket> CSession::GetSocket() {
+    const std::lock_guard<std::mutex> hold(socketLock_);
+    return socket_;
+}
+
+TPtr<CCommResult> CSession::GetResult() {
+    const std::lock_guard<std::mutex> hold(resultLock_);
+    return current_;
+}
+
+void CSession::setCurrent(TPtr<CCommResult> result) {
+    const std::lock_guard<std::mutex> hold(resultLock_);
+    current_ = std::move(result);
+}
+
 void CSession::Abort() {
     const std::lock_guard<std::mutex> hold(socketLock_);
     if (socket_) socket_->Shutdown();
@@ -60,8 +75,8 @@ void CSession::Run() {
     while (Running()) {
         Log('K', "CSession.Run:            Waiting for a command");
         TPtr<CCommCmmd> command = tlCast<CCommCmmd>(GetPort()->Receive());
-        current_ =
-            command->Result() ? command->Result() : TPtr<CCommResult>(new CCommResult(false));
+        setCurrent(command->Result() ? command->Result()
+                                     : TPtr<CCommResult>(new CCommResult(false)));
         if (!execute(command)) {
             closed = true;
             break;
@@ -85,7 +100,7 @@ void CSession::Run() {
         current_->SetResult(0);
         current_->Release();
     }
-    current_ = nullptr;
+    setCurrent(nullptr);
     retire();
 }
 

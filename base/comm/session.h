@@ -36,6 +36,11 @@ public:
 
     void Socket(TPtr<CSocket> socket);
     TPtr<CSocket> Socket() const { return socket_; }
+    // For other threads: the socket, or null while there is none.
+    TPtr<CSocket> GetSocket();
+    // For other threads: the result of the command being carried out, or null between
+    // commands.
+    TPtr<CCommResult> GetResult();
     std::string CommID() const { return sessionID_; }
     const char* CommIDPtr() const { return sessionID_.c_str(); }
     std::string CommIP() const { return hostIP_; }
@@ -87,6 +92,7 @@ public:
 
 protected:
     TPtr<CCommResult> current() const { return current_; }
+    void setCurrent(TPtr<CCommResult> result);
     bool sendKIV(TPtr<CSendMessage> message);
     bool sendACK(TPtr<CSendMessage> message);
     bool sendHTTP(TPtr<CSendMessage> message);
@@ -135,4 +141,6 @@ private:
     std::mutex posting_;
     // Held while the session's thread replaces its socket handle, and by Abort.
     std::mutex socketLock_;
+    // Held while the session's thread replaces its current result, and by GetResult.
+    std::mutex resultLock_;
 };

@@ -230,6 +230,20 @@ bool CSocket::Send(const char* data, uint32_t length) {
     return true;
 }
 
+bool CSocket::SendData(const char* text, uint16_t length) {
+    if (!text) return Send(nullptr, length);
+    const size_t held = std::strlen(text) + 1;
+    return Send(text, uint32_t(std::min<size_t>(length, held)));
+}
+
+bool CSocket::Printf(const char* text) {
+    clearError();
+    if (StrEmpty(text)) return MsgError("send message is empty"), false;
+    const size_t length = std::strlen(text);
+    if (length >= printfLimit) return MsgError("send message is too long"), false;
+    return Send(text, uint32_t(length + 1));
+}
+
 bool CSocket::Send(TPtr<CBlock> block) {
     clearError();
     SysLog::Log('K', "CSocket.Send:       * Entry (Block) - socket %d (%s:%d)", Number(),

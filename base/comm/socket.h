@@ -90,6 +90,21 @@ public:
     const char* PeerIP() const { return peerIP_.empty() ? nullptr : peerIP_.c_str(); }
     int32_t PeerPort() const { return peerPort_; }
     bool IsOpen() const { return socket_.IsOpen(); }
+    // The names scripts know these by.
+    bool IsConnected() const { return IsOpen(); }
+    int32_t GetErrorCode() const { return GetLastErrorCode(); }
+    const char* GetErrorMessage() const { return GetLastErrorMessage(); }
+    const char* GetPeerAddress() const { return PeerIP(); }
+    int32_t GetPeerPort() const { return PeerPort(); }
+    // Sends nothing: always false, with the message "send message is empty".
+    bool SendEmpty() { return Send(nullptr, 0); }
+    // Sends length bytes of the text, but never past its terminating zero: a script's length
+    // may be larger than its text.
+    bool SendData(const char* text, uint16_t length);
+    // Sends the text as it stands (it is no format) with its terminating zero; false for an
+    // empty text and for one of printfLimit characters or more.
+    bool Printf(const char* text);
+    static constexpr size_t printfLimit = 1024;
     int32_t Number() const { return socket_.IsOpen() ? socket_.Number() : -1; }
     // The local port of a listening socket (what port 0 was given).
     uint16_t LocalPort() const { return socket_.LocalPort(); }

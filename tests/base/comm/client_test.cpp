@@ -283,4 +283,39 @@ TEST(Session, SessionsOfOneBucketAreFoundByTheirIds) {
     EXPECT_EQ(dict->Count(), 1);
 }
 
+// What a script's thread can ask of an endpoint, a session and a command while the threads run.
+TEST(Session, OtherThreadsSeeTheListenerTheSocketAndTheCurrentResult) {
+    EchoServer server;
+    ASSERT_TRUE(server.Comm());
+    EXPECT_TRUE(server.Comm()->IsListening());
+    Client client;
+    EXPECT_FALSE(client->IsListening());
+    TPtr<CCommResult> result = new CCommResult();
+    ASSERT_TRUE(client->OpenSession("G", "127.0.0.1", server.Port(), "u", result));
+    ASSERT_EQ(result->GetResult(), 0u);
+    TPtr<CSession> session = client->Sessions()->GetFirstSession("G");
+    ASSERT_TRUE(session);
+    TPtr<CSocket> socket = session->GetSocket();
+    ASSERT_TRUE(socket);
+    EXPECT_TRUE(socket->IsConnected());
+    EXPECT_EQ(socket->GetPeerPort(), server.Port());
+    // Between commands the session still holds the result of the last one.
+    TPtr<CCommResult> mine = new CCommResult();
+    ASSERT_TRUE(session->Post(new CCommCmmd(4242, new CItem, mine)));
+    ASSERT_TRUE(mine->Wait());
+    EXPECT_EQ(session->GetResult(), mine);
+    TPtr<CCommResult> closed = new CCommResult();
+    ASSERT_TRUE(client->CloseSession("G", closed));
+    EXPECT_TRUE(WaitFor([&] { return !session->Accepting(); }));
+    EXPECT_FALSE(session->GetResult());
+    EXPECT_FALSE(session->GetSocket());
+    server.Close();
+    EXPECT_FALSE(server.Comm()->IsListening());
+
+    const TPtr<CCommCmmd> command = new CCommCmmd(cmdOpenConnect, new CItem, closed);
+    EXPECT_EQ(command->GetResult(), closed);
+    const TPtr<CCommCmmd> bare = new CCommCmmd(cmdOpenConnect, new CItem, TPtr<CCommResult>());
+    EXPECT_FALSE(bare->GetResult());
+}
+
 }  // namespace

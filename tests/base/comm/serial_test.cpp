@@ -84,11 +84,13 @@ TEST_F(SerialLine, RoundTripWithSettingsAndReadTimeout) {
     EXPECT_EQ(port->ReadChar(), '\0');  // the time-out passes with nothing on the line
     EXPECT_EQ(port->Error(), errSerialTimeout);
     EXPECT_EQ(port->BytesRead(), 0u);
+    EXPECT_EQ(port->GetBytesRead(), 0u);
     Send('A');
     Send('\0');
     Send('\xE9');
     EXPECT_EQ(port->ReadChar(), 'A');
     EXPECT_EQ(port->Error(), 0u);
+    EXPECT_EQ(port->GetBytesRead(), 1u);
     uint8_t byte = 7;
     EXPECT_TRUE(port->ReadByte(byte));
     EXPECT_EQ(byte, 0);
@@ -98,6 +100,7 @@ TEST_F(SerialLine, RoundTripWithSettingsAndReadTimeout) {
     EXPECT_EQ(Received(), 'z');
     EXPECT_EQ(Received(), 0xFF);
     EXPECT_EQ(port->BytesWritten(), 1u);
+    EXPECT_EQ(port->GetBytesWritten(), 1u);
 
     // Reading at once: the interval 0xFFFFFFFF with no totals answers without waiting.
     ASSERT_TRUE(port->SetCommunicationTimeouts(0xFFFFFFFF, 0, 0, 0, 0));

@@ -136,6 +136,69 @@ TEST(Socket, ListsGoOutAsLinesAndBlocks) {
     EXPECT_STREQ(pair.client->GetLastErrorMessage(), "send line is too long");
 }
 
+// The members scripts call: a fresh socket's state, then the sends of texts, whose lengths come
+// from scripts and must never read past the text.
+TEST(Socket, ScriptMembersReportStateAndSendTextsSafely) {
+    TPtr<CSocket> fresh = new CSocket(-1, true);
+    EXPECT_FALSE(fresh->IsConnected());
+    EXPECT_EQ(fresh->GetPeerPort(), -1);
+    EXPECT_EQ(fresh->GetPeerAddress(), nullptr);
+    EXPECT_EQ(fresh->GetErrorMessage(), nullptr);
+    EXPECT_FALSE(fresh->SendEmpty());
+    EXPECT_STREQ(fresh->GetErrorMessage(), "send message is empty");
+    EXPECT_EQ(fresh->GetErrorCode(), 0);
+
+    Pair pair;
+    ASSERT_TRUE(pair.server);
+    EXPECT_TRUE(pair.client->IsConnected());
+    EXPECT_STREQ(pair.server->GetPeerAddress(), "127.0.0.1");
+    EXPECT_EQ(pair.server->GetPeerPort(), pair.server->PeerPort());
+    EXPECT_GT(pair.server->GetPeerPort(), 0);
+    const std::string longest(CSocket::printfLimit - 1, 'p');
+    const std::string tooLong(CSocket::printfLimit, 'p');
+    struct Case {
+        const char* name;
+        bool printf;
+        const char* text;
+        uint16_t length;
+        bool sent;
+        std::string bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"data part", false, "abcdef", 3, true, "abc", nullptr},
+        {"data with its zero", false, "abc", 4, true, std::string("abc", 4), nullptr},
+        {"data length past the text", false, "abc", 60000, true, std::string("abc", 4), nullptr},
+        {"data length 0", false, "abc", 0, false, "", "send length is 0"},
+        {"data null", false, nullptr, 5, false, "", "send message is empty"},
+        {"printf", true, "abc", 0, true, std::string("abc", 4), nullptr},
+        {"printf no format", true, "%s%n%d", 0, true, std::string("%s%n%d", 7), nullptr},
+        {"printf longest", true, longest.c_str(), 0, true, longest + '\0', nullptr},
+        {"printf too long", true, tooLong.c_str(), 0, false, "", "send message is too long"},
+        {"printf empty", true, "", 0, false, "", "send message is empty"},
+        {"printf null", true, nullptr, 0, false, "", "send message is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool sent =
+            c.printf ? pair.client->Printf(c.text) : pair.client->SendData(c.text, c.length);
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(pair.client->GetErrorMessage() ? std::string(pair.client->GetErrorMessage())
+                                                 : std::string(),
+                  c.message ? std::string(c.message) : std::string());
+        // A marker byte after each send shows where the send ended.
+        ASSERT_TRUE(pair.client->Send("|", 1));
+        std::string got;
+        char buffer[1100];
+        while (got.empty() || got.back() != '|') {
+            const uint32_t n = pair.server->Receive(buffer, sizeof buffer);
+            ASSERT_GT(n, 0u);
+            got.append(buffer, n);
+        }
+        EXPECT_EQ(got, c.bytes + '|');
+    }
+}
+
 TEST(Socket, ShutdownWakesABlockedReadFromAnotherThread) {
     Pair pair;
     ASSERT_TRUE(pair.server);
