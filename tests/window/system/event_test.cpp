@@ -100,6 +100,110 @@ TEST_F(Events, MemberPostSharesTheRectangleAndCopiesTheRest) {
     EXPECT_EQ(queued[1]->GetArg(), 4u);
 }
 
+TEST_F(Events, FieldsSetOneByOneTravelWithThePost) {
+    TPtr<Recorder> r(new Recorder);
+    TPtr<Recorder> s(new Recorder);
+    TPtr<CEvent> event(new CEvent);
+    event->SetReceiver(r);
+    event->SetSender(s);
+    event->SetItem(s);
+    event->SetWindow(77);
+    event->SetTime(12);
+    event->SetClicks(2);
+    EXPECT_EQ(event->Window(), 77u);
+    EXPECT_EQ(event->Time(), 12u);
+    CEvent::Post(event);
+    std::vector<TPtr<CEvent>> queued = drain();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0]->Receiver(), r.Ptr());
+    EXPECT_EQ(queued[0]->Sender(), s.Ptr());
+    EXPECT_EQ(queued[0]->Item(), s.Ptr());
+    EXPECT_EQ(queued[0]->Message(), 77u);
+    EXPECT_EQ(queued[0]->Clicks(), 2);
+}
+
+TEST_F(Events, ButtonsCountByTheirDownCodeOrTheirBit) {
+    struct Case {
+        uint32_t what;
+        uint32_t mods;
+        bool meta, left, right, middle;
+    };
+    const Case cases[] = {
+        {WDE_LMBDOWN, 0, false, true, false, false},
+        {WDE_RMBDOWN, 0, false, false, true, false},
+        {WDE_MMBDOWN, 0, false, false, false, true},
+        {WDE_MOVE, WDK_LBUTTON | WDK_META, true, true, false, false},
+        {WDE_MOVE, WDK_RBUTTON, false, false, true, false},
+        {WDE_MOVE, WDK_MBUTTON, false, false, false, true},
+        {WDE_MOVE, WDK_SHIFT | WDK_CTRL | WDK_ALT, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.what << " " << c.mods);
+        TPtr<CEvent> event(new CEvent);
+        event->SetWhat(c.what);
+        event->SetMods(c.mods);
+        EXPECT_EQ(event->IsMeta(), c.meta);
+        EXPECT_EQ(event->IsLeftButton(), c.left);
+        EXPECT_EQ(event->IsRightButton(), c.right);
+        EXPECT_EQ(event->IsMiddleButton(), c.middle);
+    }
+}
+
+TEST_F(Events, ThePlaceIsReadAndWrittenInEveryForm) {
+    TPtr<CEvent> event(new CEvent);
+    event->SetRect(int16_t(-1), int16_t(2), int16_t(30), int16_t(40));
+    event->SetWhere(int16_t(5), int16_t(6));
+    int16_t left = 0, top = 0, width = 0, height = 0;
+    event->GetRect(&left, &top, &width, &height);
+    EXPECT_EQ(std::vector<int16_t>({left, top, width, height}),
+              std::vector<int16_t>({5, 6, 30, 40}));
+    TPtr<CPoint> point(new CPoint(0, 0));
+    event->GetWhere(point);
+    EXPECT_EQ(point->X(), 5);
+    EXPECT_EQ(point->Y(), 6);
+    TPtr<CRect> out(new CRect);
+    event->GetRect(out);
+    EXPECT_EQ(out->High(), 40);
+    out->SetWide(1);
+    EXPECT_EQ(event->GetRect()->Wide(), 30);
+
+    // The event takes a rectangle of its own: the given one stays the caller's.
+    TPtr<CRect> old = event->GetRect();
+    TPtr<CRect> given(new CRect(7, 8, 70000, 9));
+    event->SetRect(given);
+    given->SetRect(0, 0, 0, 0);
+    EXPECT_NE(event->GetRect(), old);
+    EXPECT_EQ(event->GetRect()->Left(), 7);
+    // Wider values are cut to 16 bits; null pointers and empty handles are passed over.
+    event->GetRect(nullptr, &top, &width, nullptr);
+    EXPECT_EQ(top, 8);
+    EXPECT_EQ(width, int16_t(70000 - 65536));
+    event->GetWhere(&left, nullptr);
+    EXPECT_EQ(left, 7);
+    event->SetRect(TPtr<CRect>());
+    event->GetRect(TPtr<CRect>());
+    event->GetWhere(TPtr<CPoint>());
+    EXPECT_EQ(event->GetRect()->Left(), 7);
+}
+
+TEST_F(Events, RepliesAreANumberOrATextTheEventKeeps) {
+    TPtr<CEvent> event(new CEvent);
+    event->SetMods(WDK_SHIFT);
+    event->SetReply("");
+    EXPECT_EQ(event->GetMods(), WDK_SHIFT);
+    event->SetReply("done");
+    EXPECT_EQ(event->GetMods(), WDK_SHIFT | WDK_REPLYTEXT);
+    EXPECT_STREQ(reinterpret_cast<const char*>(event->GetArg()), "done");
+    // A copy keeps a text of its own, which outlives the original.
+    TPtr<CEvent> copy(new CEvent(event));
+    EXPECT_NE(copy->GetArg(), event->GetArg());
+    event->SetReply(uintptr_t(7));
+    EXPECT_EQ(event->GetArg(), 7u);
+    EXPECT_EQ(event->GetMods(), WDK_SHIFT | WDK_REPLYVALUE);
+    event = nullptr;
+    EXPECT_STREQ(reinterpret_cast<const char*>(copy->GetArg()), "done");
+}
+
 TEST_F(Events, TheGuiThreadNeverWaitsOnAFullQueueAndKeepsItsOrder) {
     TPtr<Recorder> r(new Recorder);
     const uint32_t total = 3 * CEvent::queueSize;

@@ -231,4 +231,59 @@ TEST_F(Receivers, AReceiverKnowsTheApplicationOfItsTime) {
     EXPECT_FALSE(NullRect);
 }
 
+TEST_F(Receivers, ParentAndChildrenFollowTheTree) {
+    TPtr<Recorder> root(new Recorder);
+    TPtr<Recorder> child(new Recorder(root, true));
+    EXPECT_EQ(child->Parent(), root.Ptr());
+    EXPECT_EQ(root->Parent(), nullptr);
+    TPtr<CList> children = root->Children();
+    EXPECT_EQ(children.Ptr(), static_cast<CList*>(root.Ptr()));
+    ASSERT_TRUE(children->GotoHead());
+    EXPECT_EQ(children->Item().Ptr(), static_cast<CItem*>(child.Ptr()));
+    // A receiver hung under a plain tree node has no receiver parent.
+    TPtr<CTree> plain(new CTree);
+    TPtr<Recorder> loose(new Recorder);
+    plain->InsertChild(loose, atTail);
+    EXPECT_EQ(loose->Parent(), nullptr);
+}
+
+// Payloads that scripts make empty and then fill from others: the kind stays the receiver's.
+TEST_F(Receivers, NotificationsTakeAnothersValuesButKeepTheirKind) {
+    TPtr<CNotify> empty(new CNotify);
+    EXPECT_EQ(empty->Sender(), nullptr);
+    EXPECT_EQ(empty->Point()->X(), 0);
+    EXPECT_EQ(empty->Data1(), nullptr);
+    EXPECT_EQ(empty->Kind(), CNotify::kindPlain);
+    TPtr<Recorder> r(new Recorder);
+    int32_t word = 0;
+    TPtr<CNotify> plain(new CNotify(r, new CPoint(3, 4), &word, &r, 9));
+    plain->Object(r);
+    TPtr<CKeyDownNotify> key(new CKeyDownNotify(nullptr, TPtr<CPoint>(), 1, 2, nullptr));
+    key->Assign(plain);
+    EXPECT_EQ(key->Kind(), CNotify::kindKeyDown);
+    EXPECT_EQ(key->Sender(), r.Ptr());
+    EXPECT_EQ(key->Point()->Y(), 4);
+    EXPECT_NE(key->Point(), plain->Point());
+    EXPECT_EQ(key->Data1(), &word);
+    EXPECT_EQ(key->Data2(), static_cast<void*>(&r));
+    EXPECT_EQ(key->Value(), 9);
+    EXPECT_EQ(key->Object(), plain->Object());
+    key->Assign(TPtr<CNotify>());
+    EXPECT_EQ(key->Value(), 9);
+
+    TPtr<CTreeNotify> tree(new CTreeNotify);
+    EXPECT_EQ(tree->Kind(), CNotify::kindTree);
+    EXPECT_EQ(tree->Node(), nullptr);
+    TPtr<CTree> node(new CTree);
+    TPtr<CTree> target(new CTree);
+    TPtr<CTreeNotify> other(new CTreeNotify(r, new CPoint(7, 8), node, target, 11));
+    tree->Assign(other);
+    EXPECT_EQ(tree->Node(), node.Ptr());
+    EXPECT_EQ(tree->Node2(), target.Ptr());
+    EXPECT_EQ(tree->Point()->X(), 7);
+    EXPECT_EQ(tree->Data1(), reinterpret_cast<void*>(uintptr_t(11)));
+    tree->Assign(TPtr<CTreeNotify>());
+    EXPECT_EQ(tree->Node(), node.Ptr());
+}
+
 }  // namespace

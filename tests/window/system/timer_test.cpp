@@ -128,6 +128,39 @@ TEST_F(Timers, RemovingAndDestroyingTimersLeavesTheList) {
     EXPECT_EQ(CTimer::TheTime(), GetTicks() - TimeBegan());
 }
 
+TEST_F(Timers, ScriptsChangeTheIntervalAndCountAndRestart) {
+    TPtr<CTimer> timer(new CTimer(r, 0x900A, 0, 30, 1, 5, efEnabled));
+    EXPECT_EQ(timer->GetDue(), 1030u);
+    // A new interval alone does not move the due tick; a restart does.
+    timer->SetInterval(100);
+    EXPECT_EQ(timer->GetDue(), 1030u);
+    tickTo(1010);
+    timer->Restart();
+    EXPECT_EQ(timer->GetDue(), 1110u);
+    struct Case {
+        int32_t repeat;
+        uint32_t count;
+    };
+    for (const Case& c : {Case{-1, timerEndless}, Case{0, 0u}, Case{2, 2u}}) {
+        SCOPED_TRACE(c.repeat);
+        timer->SetRepeat(c.repeat);
+        EXPECT_EQ(timer->GetCount(), c.count);
+        EXPECT_EQ(timer->GetRepeat(), c.repeat);
+    }
+    timer->SetEnable(efDisabled);
+    tickTo(1200);
+    timer->Restart();
+    EXPECT_EQ(timer->GetDue(), 1110u);
+}
+
+TEST_F(Timers, AnEmptyCommandHasNoReceiverOrCode) {
+    TPtr<CCommand> command(new CCommand);
+    EXPECT_EQ(command->GetReceiver(), nullptr);
+    EXPECT_EQ(command->GetCommand(), 0u);
+    EXPECT_EQ(command->GetArg(), 0u);
+    EXPECT_TRUE(command->IsEnabled());
+}
+
 TEST_F(Timers, CommandNamesTranslateIgnoringCaseAndBlanks) {
     struct Case {
         const char* name;

@@ -10,6 +10,7 @@
 constexpr uint32_t WDK_LBUTTON = 0x0001;
 constexpr uint32_t WDK_MBUTTON = 0x0002;
 constexpr uint32_t WDK_RBUTTON = 0x0004;
+constexpr uint32_t WDK_META = 0x0100;
 constexpr uint32_t WDK_SHIFT = 0x0200;
 constexpr uint32_t WDK_CAPS = 0x0400;  // set by key translation only
 constexpr uint32_t WDK_ALT = 0x0800;   // set by key translation only

@@ -64,6 +64,8 @@ CCommand::CCommand(CReceiver* receiver, uint32_t command, uintptr_t arg, EnableF
     SetTypeCode(kType);
 }
 
+CCommand::CCommand() : CCommand(nullptr, 0, 0, efEnabled) {}
+
 CCommand::CCommand(TPtr<CCommand> other)
     : CCommand(other->receiver_, other->command_, other->arg_, other->enable_) {}
 
@@ -121,6 +123,10 @@ bool CTimer::PostTick() {
     if (count_ != timerEndless) --count_;
     due_ = now + interval_;
     return true;
+}
+
+void CTimer::Restart() {
+    if (GetEnable() == efEnabled) due_ = GetTicks() + interval_;
 }
 
 uint32_t CTimer::TheTime() { return GetTicks() - TimeBegan(); }

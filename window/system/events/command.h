@@ -19,6 +19,9 @@ enum EnableFlag : int32_t { efEnabled = 1, efDisabled = 2 };
 class CCommand : public CItem {
     TL_TYPE(Command, CItem)
 public:
+    // No receiver, code and argument 0, enabled: nothing happens until a receiver and code are
+    // set.
+    CCommand();
     CCommand(CReceiver* receiver, uint32_t command, uintptr_t arg, EnableFlag enable);
     explicit CCommand(TPtr<CCommand> other);
 
@@ -73,6 +76,13 @@ public:
     uint32_t GetInterval() const { return interval_; }
     uint32_t GetCount() const { return count_; }
     uint32_t GetDue() const { return due_; }
+    // A new interval takes effect from the next firing or Restart.
+    void SetInterval(uint32_t interval) { interval_ = interval; }
+    // The remaining count as scripts see it: -1 is endless.
+    void SetRepeat(int32_t count) { count_ = uint32_t(count); }
+    int32_t GetRepeat() const { return int32_t(GetCount()); }
+    // An enabled timer becomes due one interval from now; a disabled one is left alone.
+    void Restart();
 
     // Milliseconds since the application started.
     static uint32_t TheTime();

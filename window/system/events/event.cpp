@@ -45,6 +45,52 @@ CEvent::CEvent(TPtr<CEvent> other) : CEvent() {
     modifiers_ = other->modifiers_;
     clicks_ = other->clicks_;
     where_->SetRect(other->where_);
+    keepReply(*other);
+}
+
+void CEvent::keepReply(const CEvent& other) {
+    if (!(modifiers_ & WDK_REPLYTEXT) || other.arg_ != uintptr_t(other.reply_.c_str())) return;
+    reply_ = other.reply_;
+    arg_ = uintptr_t(reply_.c_str());
+}
+
+void CEvent::GetRect(TPtr<CRect> rect) const {
+    if (rect) rect->SetRect(where_);
+}
+
+void CEvent::GetRect(int16_t* left, int16_t* top, int16_t* width, int16_t* height) const {
+    GetWhere(left, top);
+    if (width) *width = int16_t(where_->Wide());
+    if (height) *height = int16_t(where_->High());
+}
+
+void CEvent::SetRect(TPtr<CRect> rect) {
+    if (!rect) return;
+    TPtr<CRect> own = new CRect;
+    own->SetRect(rect);
+    where_ = own;
+}
+
+void CEvent::GetWhere(TPtr<CPoint> point) const {
+    if (point) where_->GetPlace(point);
+}
+
+void CEvent::GetWhere(int16_t* left, int16_t* top) const {
+    if (left) *left = int16_t(where_->Left());
+    if (top) *top = int16_t(where_->Top());
+}
+
+void CEvent::SetReply(uintptr_t value) {
+    reply_.clear();
+    arg_ = value;
+    modifiers_ = (modifiers_ & ~WDK_REPLYTEXT) | WDK_REPLYVALUE;
+}
+
+void CEvent::SetReply(const char* text) {
+    if (StrEmpty(text)) return;
+    reply_ = text;
+    arg_ = uintptr_t(reply_.c_str());
+    modifiers_ = (modifiers_ & ~WDK_REPLYVALUE) | WDK_REPLYTEXT;
 }
 
 CEvent::CEvent(CAtom* receiver, CAtom* sender, uint32_t what, CAtom* item, uintptr_t arg)
@@ -118,6 +164,7 @@ void CEvent::queue(TPtr<CEvent> event) {
 bool CEvent::Post() {
     TPtr<CEvent> copy(new CEvent(receiver_, sender_, message_, what_, item_, arg_, when_, key_,
                                  modifiers_, clicks_, where_));
+    copy->keepReply(*this);
     checkReceiver(receiver_, what_);
     copy->stamp();
     queue(std::move(copy));

@@ -39,29 +39,66 @@ public:
            uintptr_t arg, uint32_t when, uint32_t key, uint32_t modifiers, int16_t clicks,
            TPtr<CRect> where);
 
+    // The receiver, sender and item are plain pointers: setting them keeps nothing alive.
+    void SetReceiver(CAtom* receiver) { receiver_ = receiver; }
     CAtom* Receiver() const { return receiver_; }
+    void SetSender(CAtom* sender) { sender_ = sender; }
     CAtom* Sender() const { return sender_; }
     uintptr_t Message() const { return message_; }
+    // The window word, under the name scripts know.
+    void SetWindow(uintptr_t window) { message_ = window; }
+    uintptr_t Window() const { return Message(); }
     uint32_t What() const { return what_; }
     void SetWhat(uint32_t what) { what_ = what; }
+    void SetItem(CAtom* item) { item_ = item; }
     CAtom* Item() const { return item_; }
     uintptr_t GetArg() const { return arg_; }
     void SetArg(uintptr_t arg) { arg_ = arg; }
     uint32_t When() const { return when_; }
+    void SetTime(uint32_t when) { when_ = when; }
+    uint32_t Time() const { return When(); }
     uint32_t Key() const { return key_; }
     void SetKey(uint32_t key) { key_ = key; }
     uint32_t GetMods() const { return modifiers_; }
     void SetMods(uint32_t modifiers) { modifiers_ = modifiers; }
     int16_t Clicks() const { return clicks_; }
+    void SetClicks(int16_t clicks) { clicks_ = clicks; }
     bool IsShift() const { return modifiers_ & WDK_SHIFT; }
     bool IsAlt() const { return modifiers_ & WDK_ALT; }
     bool IsCtrl() const { return modifiers_ & WDK_CTRL; }
+    bool IsMeta() const { return modifiers_ & WDK_META; }
+    // A button's own down event counts even when the modifiers carry no button bit.
+    bool IsLeftButton() const { return what_ == WDE_LMBDOWN || (modifiers_ & WDK_LBUTTON); }
+    bool IsRightButton() const { return what_ == WDE_RMBDOWN || (modifiers_ & WDK_RBUTTON); }
+    bool IsMiddleButton() const { return what_ == WDE_MMBDOWN || (modifiers_ & WDK_MBUTTON); }
+
     // The event's own rectangle handle (shared, not copied).
     TPtr<CRect> GetRect() const { return where_; }
+    // Copies the rectangle's values into the given one; nothing for an empty handle.
+    void GetRect(TPtr<CRect> rect) const;
+    // The values cut to 16 bits; null pointers are skipped.
+    void GetRect(int16_t* left, int16_t* top, int16_t* width, int16_t* height) const;
+    // The event gets a rectangle of its own with the given one's values, so that later changes
+    // of either leave the other alone; nothing for an empty handle.
+    void SetRect(TPtr<CRect> rect);
+    void SetRect(int16_t left, int16_t top, int16_t width, int16_t height) {
+        where_->SetRect(left, top, width, height);
+    }
     // A new point at the rectangle's left and top.
     TPtr<CPoint> GetPlace() const { return where_->GetPlace(); }
+    // Writes the rectangle's left and top into the point; nothing for an empty handle.
+    void GetWhere(TPtr<CPoint> point) const;
+    // Left and top cut to 16 bits; null pointers are skipped.
+    void GetWhere(int16_t* left, int16_t* top) const;
     // Moves the rectangle to the point, keeping its size.
     void SetWhere(TPtr<CPoint> point) { where_->SetPlace(point); }
+    void SetWhere(int16_t left, int16_t top) { where_->SetPlace(left, top); }
+
+    // A handler's answer to the window system: a number in the argument word, or a text the
+    // event keeps a copy of, the argument word pointing to it. Either replaces an earlier
+    // reply; an empty text leaves the event unchanged.
+    void SetReply(uintptr_t value);
+    void SetReply(const char* text);
 
     // The code of a named event: the same for every spelling of the name that differs only in
     // case, different for different names, at or above wdNamedBase. The table keeps the first
@@ -115,6 +152,8 @@ private:
     // The receiver's unEvent with this event.
     bool deliver();
     static void queue(TPtr<CEvent> event);
+    // A copy's own text reply, when the other event's argument word holds one.
+    void keepReply(const CEvent& other);
 
     CAtom* receiver_ = nullptr;
     CAtom* sender_ = nullptr;
@@ -127,4 +166,5 @@ private:
     uint32_t modifiers_ = 0;
     int16_t clicks_ = 0;
     TPtr<CRect> where_;
+    std::string reply_;
 };

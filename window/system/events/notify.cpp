@@ -9,6 +9,18 @@ CNotify::CNotify(CReceiver* sender, TPtr<CPoint> point, void* data1, void* data2
     SetTypeCode(kType);
 }
 
+CNotify::CNotify() : CNotify(nullptr, TPtr<CPoint>(), nullptr, nullptr, 0) {}
+
+void CNotify::Assign(TPtr<CNotify> other) {
+    if (!other) return;
+    sender_ = other->sender_;
+    point_->Set(other->point_->X(), other->point_->Y());
+    data1_ = other->data1_;
+    data2_ = other->data2_;
+    value_ = other->value_;
+    object_ = other->object_;
+}
+
 CKeyDownNotify::CKeyDownNotify(CReceiver* sender, TPtr<CPoint> point, uint32_t key,
                                uint32_t modifiers, CTree* node)
     : CNotify(sender, point, node, nullptr, 0), key_(key), modifiers_(modifiers) {
@@ -23,4 +35,16 @@ CTreeNotify::CTreeNotify(CReceiver* sender, TPtr<CPoint> point, CTree* node, CTr
       node2_(node2) {
     SetTypeCode(kType);
     SetKind(kindTree);
+}
+
+CTreeNotify::CTreeNotify() {
+    SetTypeCode(kType);
+    SetKind(kindTree);
+}
+
+void CTreeNotify::Assign(TPtr<CTreeNotify> other) {
+    if (!other) return;
+    CNotify::Assign(other);
+    node_ = other->node_;
+    node2_ = other->node2_;
 }

@@ -19,8 +19,14 @@ public:
     static constexpr int16_t kindKeyDown = 1;
     static constexpr int16_t kindTree = 2;
 
+    // No sender, the point (0, 0), both data words and the value 0.
+    CNotify();
     // The point is copied; (0, 0) when none is given.
     CNotify(CReceiver* sender, TPtr<CPoint> point, void* data1, void* data2, int32_t value);
+
+    // Takes the other payload's sender, point coordinates, data words and value and shares its
+    // object; this payload keeps its own kind. Nothing for an empty handle.
+    void Assign(TPtr<CNotify> other);
 
     CReceiver* Sender() const { return sender_; }
     TPtr<CPoint> Point() const { return point_; }
@@ -64,12 +70,19 @@ private:
 class CTreeNotify : public CNotify {
     TL_TYPE(TreeNotify, CNotify)
 public:
+    // As a plain payload, without nodes.
+    CTreeNotify();
     CTreeNotify(CReceiver* sender, TPtr<CPoint> point, CTree* node, CTree* node2, uintptr_t value);
 
     CTree* Node() const { return node_; }
     CTree* Node2() const { return node2_; }
 
+    using CNotify::Assign;
+    // The payload part as CNotify::Assign takes it, then both nodes. Nothing for an empty
+    // handle.
+    void Assign(TPtr<CTreeNotify> other);
+
 private:
-    CTree* node_;
-    CTree* node2_;
+    CTree* node_ = nullptr;
+    CTree* node2_ = nullptr;
 };

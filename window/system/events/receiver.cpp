@@ -44,6 +44,11 @@ CReceiver::CReceiver(CReceiver* parent, bool enabled)
     }
 }
 
+CReceiver* CReceiver::Parent() const {
+    CTree* parent = ParentRaw();
+    return parent && parent->Isa(iReceiver) ? static_cast<CReceiver*>(parent) : nullptr;
+}
+
 CReceiver::~CReceiver() {
     if (linked_) {
         if (CTree* parent = ParentRaw()) {

@@ -70,6 +70,10 @@ public:
     virtual bool TermInstance() { return true; }
 
     CReceiver* Application() const { return application_; }
+    // The tree parent when it is a receiver; null at the root.
+    CReceiver* Parent() const;
+    // The receiver itself, as the list of its child receivers.
+    TPtr<CList> Children() { return TPtr<CList>(this); }
     bool IsEnabled() const { return enabled_; }
     bool IsLinked() const { return linked_; }
     void SetRect(TPtr<CRect> rect) { rect_->SetRect(rect); }
