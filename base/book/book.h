@@ -40,6 +40,9 @@ public:
     // Addresses are shorter than this.
     static constexpr size_t kMaxAddress = sizeString;
 
+    // Scripts call it to get a zero from any book.
+    int32_t Zero() const { return 0; }
+
     // The book an address names, made and not opened: a local book for a book name (with or
     // without ".tov") or "kiv:///name" — the file the preferences give for that name, else the
     // name with ".tov" — and a remote book for "kiv://host:port/name", which needs an endpoint.

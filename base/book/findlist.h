@@ -44,6 +44,10 @@ public:
     const TPtr<CRef>& GetRef() const { return ref_; }
     // Gives the caller's reference the hit's location.
     void GetRef(TPtr<CRef> ref) const;
+    // The hit takes a reference of its own to the location; a null one changes nothing.
+    void SetRef(TPtr<CRef> ref) {
+        if (ref) ref_ = new CRef(ref);
+    }
     // False for an empty handle.
     bool RefEquals(TPtr<CRef> ref) const { return ref && ref->Loc() == ref_->Loc(); }
     void SetPosition(uint32_t position) { position_ = position; }

@@ -56,6 +56,15 @@ public:
     // Written as a signed 32-bit number: values from 2^31 up read back negative.
     bool PutManifestNrField(const char* name, uint32_t value);
 
+    // Short names of the field members above.
+    std::string Field(const char* name) { return GetManifestField(name); }
+    bool Field(const char* name, TPtr<CRecord> record) { return GetManifestField(name, record); }
+    int32_t LongField(const char* name) { return GetManifestLongField(name); }
+    int16_t IntField(const char* name) { return GetManifestIntField(name); }
+    bool SetField(const char* name, const char* value) { return PutManifestField(name, value); }
+    bool SetField(const char* name, TPtr<CRecord> record) { return PutManifestField(name, record); }
+    bool SetNrField(const char* name, uint32_t value) { return PutManifestNrField(name, value); }
+
     std::string Title() { return GetManifestField("Title"); }
     bool Title(const char* value) { return PutManifestField("Title", value); }
     std::string Source() { return GetManifestField("Source"); }

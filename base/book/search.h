@@ -146,6 +146,8 @@ public:
     // more of them; false where Search answers an empty handle.
     bool SearchNodes(const char* domain, const char* query, bool flag,
                      std::vector<uint32_t>& nodes);
+    // Overwrites the code that Error() answers.
+    void QueryError(int32_t code) { SetError(uint32_t(code)); }
 
     // Token codes of the query parser.
     enum AToken : int32_t {

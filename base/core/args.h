@@ -95,6 +95,7 @@ public:
 
     // Read by the language bindings; nothing sets it but to zero.
     static int32_t ParentSignature();
+    static int32_t GetParentSignature() { return ParentSignature(); }
 
 private:
     static inline std::atomic<uint32_t> myFlags{0};

@@ -54,6 +54,10 @@ public:
     bool Empty() const { return !memory_; }
     uint32_t GetSize() const { return size_; }
     virtual uint32_t GetContentSize() { return content_; }
+    // The content length in chars, 16-bit or 32-bit units; 0 while the block is unlocked.
+    int32_t NrChars() const { return p_ ? int32_t(content_) : 0; }
+    int32_t NrShorts() const { return NrChars() / 2; }
+    int32_t NrLongs() const { return NrChars() / 4; }
     void Free();
     // Hands the memory to a new owner and forgets it; size gets its size.
     std::unique_ptr<char[]> Lose(uint32_t& size);

@@ -230,6 +230,15 @@ uint32_t CDate::Inc(int32_t days) {
     return day_;
 }
 
+// Wraps like the 32-bit day numbers themselves: day 1 minus the last day number is 2.
+int32_t CDate::operator-(TPtr<CDate> other) const {
+    return other ? int32_t(day_ - other->day_) : 0;
+}
+
+bool CDate::operator<(TPtr<CDate> other) const { return other && day_ < other->day_; }
+bool CDate::operator==(TPtr<CDate> other) const { return other && day_ == other->day_; }
+bool CDate::operator>(TPtr<CDate> other) const { return other && day_ > other->day_; }
+
 std::string CDate::Formatted(DATEFORMAT layout) {
     const Parts p = parts();
     const char* wd = kDayNames[weekday(p.year, p.month, p.day) - 1];
@@ -401,3 +410,7 @@ int32_t CTime::Diff(TPtr<CTime> other) {
     assign(int64_t(seconds_) - other->seconds_);
     return seconds_;
 }
+
+bool CTime::operator<(TPtr<CTime> other) const { return other && seconds_ < other->seconds_; }
+bool CTime::operator==(TPtr<CTime> other) const { return other && seconds_ == other->seconds_; }
+bool CTime::operator>(TPtr<CTime> other) const { return other && seconds_ > other->seconds_; }

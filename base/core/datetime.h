@@ -48,6 +48,8 @@ public:
 
     uint32_t Day() const { return day_; }
     char Separator() const { return separator_; }
+    // Takes the text's first character as the separator: an empty or null text sets 0.
+    void Separator(const char* text) { separator_ = text ? text[0] : '\0'; }
     uint32_t Year() const;
     uint32_t Month() const;
     uint32_t DayOfMonth() const;
@@ -75,6 +77,13 @@ public:
     // ignoring case: "jan", "JANUARY" and "Jan," give 1. 0 when none matches, and for a null
     // name or one of sizeLine characters or more.
     static uint32_t Month(const char* name);
+
+    // Day numbers compared unsigned; the difference is this day number minus the other's, in
+    // 32 bits. A null other date answers false, or 0 for the difference.
+    int32_t operator-(TPtr<CDate> other) const;
+    bool operator<(TPtr<CDate> other) const;
+    bool operator==(TPtr<CDate> other) const;
+    bool operator>(TPtr<CDate> other) const;
 
 private:
     struct Parts {
@@ -134,6 +143,12 @@ public:
     int32_t IncHours(int32_t n);
     // The time becomes this minus the other; returns it.
     int32_t Diff(TPtr<CTime> other);
+
+    // Seconds compared signed, so a negative time is below every time of day. A null other
+    // time answers false.
+    bool operator<(TPtr<CTime> other) const;
+    bool operator==(TPtr<CTime> other) const;
+    bool operator>(TPtr<CTime> other) const;
 
 private:
     bool assign(int64_t seconds);

@@ -77,6 +77,7 @@ public:
     const char* EOLDelim() const { return eolDelim_.c_str(); }
     int32_t StdInOut() const { return stdInOut_; }
     bool FileIsOpen() const { return fileIsOpen_; }
+    bool IsOpen() const { return FileIsOpen(); }
     // Opened for output, append or update.
     bool Writing() const { return writing_; }
     bool Keep() const { return keep_; }

@@ -49,6 +49,9 @@ public:
     void GetFileInfo(TPtr<CRecord> record);
 
     TPtr<CStrList> Listing() const { return listing_; }
+    // The entries listed, before any mask.
+    bool Empty() const { return listing_->IsEmpty(); }
+    int32_t Number() const { return listing_->Number(); }
 
     // The listing's lines.
     bool Load(const char* name) override;

@@ -258,6 +258,7 @@ public:
     ~CHshList() override;
 
     int16_t Size() const { return size_; }
+    int16_t TableSize() const { return Size(); }
 
     // Into the key's bucket, at the given place of that list.
     virtual bool Insert(void* key, TPtr<CItem> item, AtWhere where);

@@ -83,8 +83,10 @@ public:
     bool FindFirstName(const char* name);
     bool FindNextName(const char* name);
     std::string GetName();
+    std::string ItemName() { return GetName(); }
     bool GetName(char* buffer, int16_t size);
     std::string GetValue();
+    std::string ItemValue() { return GetValue(); }
     bool GetValue(char* buffer, int16_t size);
     // The value loaded into the record, with the delimiter put in front when one is given.
     bool GetValue(TPtr<CRecord> record, const char* delimiter);

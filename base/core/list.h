@@ -50,6 +50,9 @@ public:
     ~CList() override;
 
     int32_t Number() const { return count_; }
+    // The item a removal of this list is taking out, only while that removal runs; no find
+    // or move may start then.
+    TPtr<CItem> Going() const { return going_; }
     int32_t Length() const { return count_; }
     bool IsEmpty() const { return count_ == 0; }
     int32_t Where() const { return index_; }
@@ -119,8 +122,6 @@ protected:
     // The hashed list moves items between its buckets by the raw routes below.
     friend class CHshList;
     CItem* Cur() const { return cur_; }
-    // Whether a removal is under way: no find or move may start then.
-    bool Going() const { return going_ != nullptr; }
     // Puts the cursor on an item known to stand at that position.
     void PlaceCursor(CItem* item, int32_t index) { restoreCursor(item, index); }
     // Insert without a handle of its own: the caller keeps the item alive for the call.

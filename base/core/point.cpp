@@ -15,6 +15,30 @@ CPoint::CPoint(const char* text) : CPoint() {
     Set(record.GetIntField(1), record.GetIntField(2));
 }
 
+CPoint::CPoint(TPtr<CPoint> other) : CPoint() {
+    if (!other) return;
+    x_ = other->x_;
+    y_ = other->y_;
+    x2_ = other->x2_;
+    y2_ = other->y2_;
+}
+
+void CPoint::SetPoint(TPtr<CPoint> other) {
+    if (other) Set(other->x_, other->y_);
+}
+
+int32_t CPoint::SetX(int32_t x) {
+    const int32_t old = x_;
+    x_ = x2_ = x;
+    return old;
+}
+
+int32_t CPoint::SetY(int32_t y) {
+    const int32_t old = y_;
+    y_ = y2_ = y;
+    return old;
+}
+
 void CPoint::Set(int32_t x, int32_t y) {
     x_ = x2_ = x;
     y_ = y2_ = y;

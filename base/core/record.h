@@ -73,6 +73,8 @@ public:
         reindex();
     }
     bool Quotes() const { return quotes_; }
+    void NoQuotes() { SetQuotes(false); }
+    int16_t Count() const { return Number(); }
 
     // The text without a delimiter the record put in front itself (GetDelimStr) or with it (D).
     // The buffer forms give false, errRecordTooLong and an empty buffer when the text does not

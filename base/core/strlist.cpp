@@ -693,8 +693,13 @@ bool CStrList::FindFirstString(const char* text, bool ignoreCase, matchPart mode
 bool CStrList::FindNextString(const char* text, bool ignoreCase, matchPart mode) {
     anArg arg;
     if (!prepare(arg, text, ignoreCase, mode, 0)) return false;
-    offset_ = 0;
-    if (!FindNext(&arg)) return false;
+    if (sameLine_) {
+        arg.position = offset_;
+        if (!Find(&arg)) return false;
+    } else {
+        offset_ = 0;
+        if (!FindNext(&arg)) return false;
+    }
     offset_ = arg.position + arg.length;
     return true;
 }

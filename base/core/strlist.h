@@ -166,6 +166,12 @@ public:
     int32_t LineOffset(uint32_t offset);
     int32_t GetOffset() const { return offset_; }
     void SetOffset(uint32_t offset) { offset_ = int32_t(offset); }
+    // With the same-line flag on, FindNextString goes on in the cursor line after the last
+    // match, then in the lines after it.
+    void SetSameLine(bool sameLine) { sameLine_ = sameLine; }
+    // The word-wrap flag that editors showing the lines take over.
+    bool GetWrap() const { return wrap_; }
+    void SetWrap(bool wrap) { wrap_ = wrap; }
 
     // Lines from a block (ended by LF, CR, CR LF, LF CR or NUL; at most kMaxBlockLine bytes)
     // appended at the tail; to a block, and to a text, joined by LF.
@@ -220,6 +226,8 @@ private:
                     std::string& text);
 
     int32_t offset_ = 0;
+    bool sameLine_ = false;
+    bool wrap_ = false;
     bool descending_ = false;
     bool byLength_ = false;
     bool ignoreCase_ = true;

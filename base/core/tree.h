@@ -94,6 +94,8 @@ public:
     bool IsAncestor(TPtr<CTree> node) const { return hasAncestor(node.Ptr()); }
     TPtr<CTree> GetRoot();
     TPtr<CTree> GetParent() const { return parent_; }
+    // The node itself as the list of its children.
+    TPtr<CList> GetList() { return this; }
     CTree* ParentRaw() const { return parent_; }
     // n plus the number of ancestors.
     int16_t Level(int16_t n) const;

@@ -34,6 +34,8 @@ public:
 
     void Clear();
     TPtr<CAtom> Value() const { return value_; }
+    // No value object: a new variable, or one after Clear().
+    bool IsEmpty() const { return !value_; }
     // A byte block holding the number's decimal text.
     void Value(int32_t number);
     // A byte block holding a copy of the text; a null text does nothing.

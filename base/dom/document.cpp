@@ -61,6 +61,10 @@ void CDocument::setImplementation(TPtr<CDOMImplementation> implementation) {
     implementation_ = implementation;
 }
 
+void CDocument::Implementation(TPtr<CDOMImplementation> implementation) {
+    setImplementation(implementation);
+}
+
 TPtr<CElement> CDocument::DocumentElement() const { return documentElement_; }
 
 TPtr<CElement> CDocument::GetElementById(const char* id) { return idDict_->GetElementById(id); }

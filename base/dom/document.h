@@ -32,6 +32,8 @@ public:
     TPtr<CDocumentType> DocType() const;
     // Made on first call, without a namespace list.
     TPtr<CDOMImplementation> Implementation();
+    // Replaces it; null makes the next Implementation() a new one.
+    void Implementation(TPtr<CDOMImplementation> implementation);
     // The document's element child; null when it has none.
     TPtr<CElement> DocumentElement() const;
     CElement* DocumentElementPtr() const { return documentElement_; }
@@ -74,7 +76,7 @@ public:
     // NOT_SUPPORTED_ERR.
     TPtr<CNode> CreateNode(uint16_t type, const char* name, const char* namespaceURI);
     // An event by its interface name, without regard to case; null for an unknown name.
-    TPtr<CAtom> CreateEventA(const char* interfaceName);
+    static TPtr<CAtom> CreateEventA(const char* interfaceName);
     // Not provided: each records NOT_SUPPORTED_ERR and answers null (or does nothing).
     TPtr<CEntity> CreateEntity(const char* name);
     TPtr<CNode> ImportNode(TPtr<CNode> node, bool deep);

@@ -16,6 +16,8 @@ public:
     explicit CDOMImplementation(TPtr<CNamespace> namespaces);
 
     TPtr<CNamespace> Namespaces() const { return namespaces_; }
+    void SetNamespace(TPtr<CNamespace> namespaces) { namespaces_ = namespaces; }
+    TPtr<CNamespace> GetNamespace() const { return Namespaces(); }
     // Feature and version are trimmed and compared in upper case. False for a text of 128
     // bytes or more.
     bool HasFeature(const char* feature, const char* version);

@@ -103,6 +103,8 @@ public:
     int32_t ScreenY() const { return screenY_; }
     int32_t ClientX() const { return clientX_; }
     int32_t ClientY() const { return clientY_; }
+    void SetClientX(int32_t x) { clientX_ = x; }
+    void SetClientY(int32_t y) { clientY_ = y; }
     bool CtrlKey() const { return ctrl_; }
     bool ShiftKey() const { return shift_; }
     bool AltKey() const { return alt_; }

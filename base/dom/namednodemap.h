@@ -23,6 +23,7 @@ public:
     void operator delete(CNamedNodeMapItem* item, std::destroying_delete_t);
 
     TPtr<CNode> Node() const { return node_; }
+    TPtr<CNode> GetNode() const { return Node(); }
     CNode* NodePtr() const { return node_.Ptr(); }
     // The key is a text: true when it equals the node name exactly.
     bool match(void* key) override;

@@ -48,6 +48,8 @@ CXPath::CXPath(TPtr<CVars> variables)
 
 CXPath::~CXPath() = default;
 
+void CXPath::SetVars(TPtr<CVars> variables) { engine_->setVariables(variables.Ptr()); }
+
 std::string CXPath::Parse(const char* path) { return engine_->Parse(path); }
 
 TPtr<CNode> CXPath::SelectSingleNode(TPtr<CNode> context, const char* path, bool create) {

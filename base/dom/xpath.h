@@ -39,6 +39,8 @@ public:
     // The table is not counted: the caller keeps it alive while the evaluator uses it.
     explicit CXPath(TPtr<CVars> variables);
     ~CXPath() override;
+    // Replaces the variable table, which is not counted either.
+    void SetVars(TPtr<CVars> variables);
 
     // The three calls share their steps. The context must be a document or an element (else
     // XPE_NOCONTEXT); the expression must leave exactly one value (else XPE_RESULTS). A failure

@@ -25,6 +25,7 @@ class XPathEngine {
 public:
     // The table is not counted (see CXPath).
     XPathEngine(CXPath& owner, CVars* variables);
+    void setVariables(CVars* variables) { variables_ = variables; }
 
     // CXPath::Parse.
     std::string Parse(const char* path);

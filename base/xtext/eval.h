@@ -92,6 +92,7 @@ public:
     std::string Token() const { return token_; }
     TokenKind Kind() const { return kind_; }
     bool AtEnd() const { return atEnd_; }
+    bool EndOfText() const { return AtEnd(); }
 
     // The value of a bare name met in infix text; false raises errEvalNoValue. A bare name
     // has the empty text as its value here: a derived evaluator may supply values.

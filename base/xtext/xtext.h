@@ -89,6 +89,8 @@ public:
     bool Output(const char* fileName, bool append);
     // The raw output list, shared.
     TPtr<CStrList> RawOutput() const { return output; }
+    // Drops the output lines made so far.
+    void ClearOutput() { output->Flush(); }
 
     // ---- used by the command and loop handlers ----
     // The main loop over a list of lines, appending finished lines to out.

@@ -50,6 +50,16 @@ TEST(FindListTest, HitsByPositionAndReference) {
     EXPECT_FALSE(list->FindRef(new CRef(30)));
     EXPECT_FALSE(list->FindItem(1)->RefEquals(TPtr<CRef>()));
 
+    // SetRef takes the location into a reference of the hit's own.
+    TPtr<CRef> moved = new CRef(40);
+    list->FindItem(2)->SetRef(moved);
+    moved->Loc(41);
+    EXPECT_EQ(list->FindItem(2)->GetRef()->Loc(), 40u);
+    list->FindItem(2)->SetRef(TPtr<CRef>());
+    EXPECT_EQ(list->FindItem(2)->GetRef()->Loc(), 40u);
+    list->FindItem(2)->SetRef(new CRef(20));
+    EXPECT_EQ(book->Zero(), 0);
+
     TPtr<CFindList> copy = new CFindList(list);
     ASSERT_EQ(copy->Number(), 3);
     for (int32_t i = 1; i <= 3; ++i) {

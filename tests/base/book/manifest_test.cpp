@@ -100,6 +100,27 @@ TEST(ManifestFields, WrittenInPlaceOrAppendedToTheSection) {
     EXPECT_EQ(manifest->Error(), 0u);
 }
 
+TEST(ManifestFields, ShortNamesReadAndWriteTheSameFields) {
+    TPtr<CManifest> manifest = sample();
+    EXPECT_EQ(manifest->Field("NAME"), "Home");
+    EXPECT_EQ(manifest->Field("Missing"), "");
+    EXPECT_EQ(manifest->LongField("Count"), 16);
+    EXPECT_EQ(manifest->IntField("Big"), 4464);
+    TPtr<CRecord> record = new CRecord("|untouched");
+    EXPECT_FALSE(manifest->Field("Missing", record));
+    EXPECT_TRUE(manifest->Field("Formula", record));
+    EXPECT_EQ(record->GetDelimStrD(), ",a=b");
+
+    EXPECT_TRUE(manifest->SetField("Name", "Away"));
+    EXPECT_TRUE(manifest->SetField("Keys", TPtr<CRecord>(new CRecord("p|q", "|"))));
+    EXPECT_TRUE(manifest->SetNrField("Size", 0x80000000u));
+    EXPECT_FALSE(manifest->SetField("", "value"));
+    EXPECT_EQ(manifest->Error(), errBookKeyEmpty);
+    EXPECT_EQ(manifest->GetManifestField("Name"), "Away");
+    EXPECT_EQ(manifest->GetManifestField("Keys"), "p|q");
+    EXPECT_EQ(manifest->GetManifestField("Size"), "-2147483648");
+}
+
 TEST(ManifestFields, NoteFallsBackToNotes) {
     TPtr<CManifest> manifest = linesOf({"[Manifest]", "Note=", "Notes=older text"});
     EXPECT_EQ(manifest->Note(), "older text");

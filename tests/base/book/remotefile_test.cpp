@@ -248,6 +248,7 @@ TEST_F(RemoteFiles, AnOpenedCopyIsDownloadedAndAWrittenOneUploadedOnClose) {
     store.Put("doc/a.dat", bytes);
     TPtr<CRemoteFile> file = remote(url(server, "doc/a.dat"));
     ASSERT_TRUE(file->OpenInput()) << file->Error();
+    EXPECT_TRUE(file->IsOpen());
     std::string read(bytes.size() + 10, '\0');
     uint32_t n = 0;
     file->ReadBlock(read.data(), uint32_t(read.size()), &n);
@@ -258,6 +259,7 @@ TEST_F(RemoteFiles, AnOpenedCopyIsDownloadedAndAWrittenOneUploadedOnClose) {
     EXPECT_EQ(file->Error(), errRemoteOpened);
     EXPECT_FALSE(file->Close());
     EXPECT_FALSE(file->FileIsOpen());
+    EXPECT_FALSE(file->IsOpen());
 
     // Written through the copy and sent back on close: 64,000 bytes go in one message.
     const size_t before = server.Requests().size();

@@ -376,6 +376,11 @@ TEST_P(SearchTest, MalformedQueriesAnswerNothingAndSayWhy) {
     const std::string domain(1100, 'd');
     EXPECT_FALSE(search->Search(domain.c_str(), "cats", false));
     EXPECT_EQ(search->Error(), errBookKeyLong);
+    // A caller may overwrite the code the parser left.
+    search->QueryError(errSearchOperand);
+    EXPECT_EQ(search->Error(), errSearchOperand);
+    search->QueryError(0);
+    EXPECT_EQ(search->Error(), 0u);
     // And the search is usable afterwards.
     Expect("cats | dogs", Or(W("cats"), W("dogs")));
 }

@@ -212,6 +212,7 @@ TEST_F(Args, WithoutATextTheProcessCommandLineIsParsed) {
     ASSERT_TRUE(CArgs::CreateInstance(static_cast<const char*>(nullptr)));
     EXPECT_EQ(CArgs::Arg(0), raw.substr(0, raw.find('\0')));
     EXPECT_EQ(CArgs::ParentSignature(), 0);
+    EXPECT_EQ(CArgs::GetParentSignature(), 0);
 }
 
 TEST_F(Args, TheSeventeenthNameIsLoggedAndIgnored) {

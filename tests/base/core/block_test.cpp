@@ -114,6 +114,27 @@ TEST(Block, TextBlockContentSize) {
     EXPECT_EQ(copy.ToString(), "text+more");
 }
 
+TEST(Block, UnitCountsNeedTheLock) {
+    const struct {
+        uint32_t bytes;
+        int32_t chars, shorts, longs;
+    } cases[] = {{0, 0, 0, 0}, {1, 1, 0, 0}, {7, 7, 3, 1}, {8, 8, 4, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        CBlock block;
+        block.Create(10);
+        block.AddBuffer("abcdefgh", c.bytes);
+        EXPECT_EQ(block.NrChars(), 0);
+        EXPECT_EQ(block.NrShorts(), 0);
+        EXPECT_EQ(block.NrLongs(), 0);
+        block.Lock();
+        EXPECT_EQ(block.NrChars(), c.chars);
+        EXPECT_EQ(block.NrShorts(), c.shorts);
+        EXPECT_EQ(block.NrLongs(), c.longs);
+        block.Unlock();
+    }
+}
+
 TEST(Block, LockDepth) {
     CBlock empty;
     EXPECT_EQ(empty.Lock(), nullptr);

@@ -176,6 +176,49 @@ TEST(DateValues, IncMovesAndRefusesToLeaveTheRange) {
     EXPECT_EQ(last.Day(), UINT32_MAX);
 }
 
+TEST(DateValues, ComparisonsAndDifferenceUseUnsignedDayNumbers) {
+    const struct {
+        uint32_t left, right;
+        bool less, equal, greater;
+        int32_t difference;
+    } cases[] = {
+        {730000, 730000, false, true, false, 0},
+        {730000, 730010, true, false, false, -10},
+        {730010, 730000, false, false, true, 10},
+        // Above INT32_MAX the numbers still compare as the larger ones.
+        {UINT32_MAX, 1, false, false, true, -2},
+        {1, UINT32_MAX, true, false, false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << " against " << c.right);
+        CDate date(c.left);
+        const TPtr<CDate> other = new CDate(c.right);
+        EXPECT_EQ(date < other, c.less);
+        EXPECT_EQ(date == other, c.equal);
+        EXPECT_EQ(date > other, c.greater);
+        EXPECT_EQ(date - other, c.difference);
+    }
+    CDate date(730000);
+    const TPtr<CDate> none;
+    EXPECT_FALSE(date < none);
+    EXPECT_FALSE(date == none);
+    EXPECT_FALSE(date > none);
+    EXPECT_EQ(date - none, 0);
+}
+
+TEST(DateText, SeparatorTakesTheFirstCharacter) {
+    const struct {
+        const char* text;
+        char expect;
+    } cases[] = {{"-", '-'}, {".x", '.'}, {"", '\0'}, {nullptr, '\0'}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(null)");
+        CDate date(5, 1, 2001);
+        date.Separator(c.text);
+        EXPECT_EQ(date.Separator(), c.expect);
+    }
+}
+
 TEST(DateValues, IsLeapLeavesTheDateAlone) {
     CDate date(15, 6, 2004);
     const uint32_t day = date.Day();
@@ -330,6 +373,33 @@ TEST(Time24, ArithmeticIsNotReducedToOneDay) {
     EXPECT_EQ(odd.Minutes(), -1);
     EXPECT_EQ(odd.AsString(), "-00:01:01");
     EXPECT_EQ(CTime(odd.AsString().c_str()).Seconds(), -61);
+}
+
+TEST(Time24, ComparisonsAreSigned) {
+    const struct {
+        int32_t left, right;
+        bool less, equal, greater;
+    } cases[] = {
+        {3600, 3600, false, true, false},
+        {3599, 3600, true, false, false},
+        {7200, 3600, false, false, true},
+        // A negative difference is below every time of day.
+        {-1, 0, true, false, false},
+        {0, -3600, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << " against " << c.right);
+        CTime time(c.left, 0, 0);
+        const TPtr<CTime> other = new CTime(c.right, 0, 0);
+        EXPECT_EQ(time < other, c.less);
+        EXPECT_EQ(time == other, c.equal);
+        EXPECT_EQ(time > other, c.greater);
+    }
+    CTime time(0, 0, 1);
+    const TPtr<CTime> none;
+    EXPECT_FALSE(time < none);
+    EXPECT_FALSE(time == none);
+    EXPECT_FALSE(time > none);
 }
 
 TEST(Time24, OverflowAndBadTextsFailCleanly) {

@@ -399,12 +399,14 @@ TEST_F(File, CopiesShareTheOpenFile) {
     TPtr<CFile> original = input("one\ntwo\nthree\n");
     char line[16];
     ASSERT_TRUE(original->ReadString(line, sizeof line));
+    EXPECT_TRUE(original->IsOpen());
     TPtr<CFile> copy = new CFile(original);
     EXPECT_TRUE(copy->FileIsOpen());
     EXPECT_EQ(copy->Name(), original->Name());
     ASSERT_TRUE(copy->ReadString(line, sizeof line));
     EXPECT_STREQ(line, "two");
     EXPECT_TRUE(copy->Close());
+    EXPECT_FALSE(copy->IsOpen());
     // The original finds its file closed, and its own Close leaves the shared lock alone.
     EXPECT_FALSE(original->ReadString(line, sizeof line));
     EXPECT_EQ(original->Error(), errFileRead);

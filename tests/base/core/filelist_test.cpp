@@ -142,7 +142,10 @@ TEST_F(FileListTree, OneDirectoryAndItsRecords) {
     std::vector<std::string> names = allNames(*list);
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
               findLists(dir.Path() + " -mindepth 1 -maxdepth 1"));
+    // The count ignores the mask.
     ASSERT_TRUE(list->SetMask("b.kiv"));
+    EXPECT_EQ(list->Number(), int32_t(names.size()));
+    EXPECT_FALSE(list->Empty());
     char buffer[sizeString];
     ASSERT_TRUE(list->GetFirstName(buffer, sizeString));
     EXPECT_EQ(buffer, dir / "b.kiv");
@@ -157,6 +160,8 @@ TEST_F(FileListTree, OneDirectoryAndItsRecords) {
     // A directory that cannot be read lists nothing.
     list->GetFileNames((dir / "none").c_str(), true, ftFile);
     EXPECT_EQ(list->Listing()->Number(), 0);
+    EXPECT_EQ(list->Number(), 0);
+    EXPECT_TRUE(list->Empty());
     EXPECT_EQ(list->GetNextName(), "");
 }
 

@@ -62,7 +62,9 @@ TEST(HshList, BucketsAndTheirRange) {
     for (int16_t size : {int16_t(0), int16_t(-4)}) {
         CHshList table(size);
         EXPECT_EQ(table.Size(), 32);
+        EXPECT_EQ(table.TableSize(), 32);
     }
+    EXPECT_EQ(CHshList(7).TableSize(), 7);
     CHshList table(0);
     EXPECT_FALSE(table.GetList(32));
     EXPECT_FALSE(table.GetList(-1));

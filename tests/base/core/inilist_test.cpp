@@ -170,6 +170,8 @@ TEST(IniItems, SeparatorAndValueForms) {
     char name[16];
     ASSERT_TRUE(ini->GetName(name, sizeof name));
     EXPECT_STREQ(name, "rec");
+    EXPECT_EQ(ini->ItemName(), "rec");
+    EXPECT_EQ(ini->ItemValue(), std::string(40, 'w'));
 }
 
 // Lines inserted or removed in an inner level move the outer level's lines too: its later

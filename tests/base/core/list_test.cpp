@@ -122,6 +122,24 @@ TEST(List, DiscardedItemIsDeletedUnlessHeld) {
     EXPECT_EQ(deaths, 4);
 }
 
+// Notes which item Going() names while a removal runs.
+struct WatchedList : CList {
+    void itemUnlinked(CItem*, int32_t) override { seen = Going().Ptr(); }
+    CItem* seen = nullptr;
+};
+
+TEST(List, GoingNamesTheItemOnlyDuringItsRemoval) {
+    WatchedList list;
+    fill(list, 3);
+    EXPECT_FALSE(list.Going());
+    list.GotoItem(2);
+    CItem* second = list.Item().Ptr();
+    TPtr<CItem> removed = list.Remove(atAfter, false);
+    EXPECT_EQ(list.seen, second);
+    EXPECT_EQ(removed.Ptr(), second);
+    EXPECT_FALSE(list.Going());
+}
+
 TEST(List, ItemsHeldPastTheListComeOutUnlinked) {
     TPtr<CItem> head;
     TPtr<CItem> middle;

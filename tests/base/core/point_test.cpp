@@ -41,6 +41,39 @@ TEST(Point, TextForms) {
     EXPECT_DEATH(p.GetX(small, 10), "_size > 10");
 }
 
+TEST(Point, SettersWriteBothPairs) {
+    CPoint p(3, 4);
+    EXPECT_EQ(p.SetX(7), 3);
+    EXPECT_EQ(p.SetY(-9), 4);
+    EXPECT_EQ(p.GetX(), 7);
+    EXPECT_EQ(p.GetY(), -9);
+    EXPECT_EQ(p.X2(), 7);
+    EXPECT_EQ(p.Y2(), -9);
+
+    p.SetPoint(1, 2);
+    EXPECT_EQ(p.X2(), 1);
+    EXPECT_EQ(p.Y2(), 2);
+    p.SetPoint(TPtr<CPoint>(new CPoint(5, 6)));
+    EXPECT_EQ(p.X(), 5);
+    EXPECT_EQ(p.Y2(), 6);
+    p.SetPoint(TPtr<CPoint>());
+    EXPECT_EQ(p.X(), 5);
+    EXPECT_EQ(p.Y(), 6);
+}
+
+TEST(Point, CopiesAnotherPoint) {
+    TPtr<CPoint> source = new CPoint(3, 4);
+    source->SetX(8);
+    CPoint copy(source);
+    EXPECT_EQ(copy.X(), 8);
+    EXPECT_EQ(copy.Y(), 4);
+    EXPECT_EQ(copy.X2(), 8);
+    EXPECT_EQ(copy.Y2(), 4);
+    CPoint none{TPtr<CPoint>()};
+    EXPECT_EQ(none.X(), 0);
+    EXPECT_EQ(none.Y2(), 0);
+}
+
 TEST(Point, Distance) {
     const struct {
         int32_t x1, y1, x2, y2;

@@ -47,6 +47,15 @@ TEST(Record, FieldsUnderBothQuoteRules) {
     }
 }
 
+TEST(Record, NoQuotesSplitsQuotedPartsAndCountFollows) {
+    CRecord r(";a;'b;c'");
+    EXPECT_EQ(r.Count(), 2);
+    r.NoQuotes();
+    EXPECT_FALSE(r.Quotes());
+    EXPECT_EQ(r.Count(), 3);
+    EXPECT_EQ(fields(r), (Fields{"a", "'b", "c'"}));
+}
+
 // A record finds its delimiters once and finds them again after every change: a field read
 // before a change must not leave the old places behind.
 TEST(Record, FieldsAfterEveryKindOfChange) {

@@ -426,6 +426,40 @@ TEST(StrList, Records) {
 
 // ---- searches ----
 
+TEST(StrList, SameLineSearchesGoOnInTheCursorLine) {
+    const struct {
+        bool sameLine;
+        int32_t where, offset;
+    } cases[] = {{false, 3, 2}, {true, 2, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sameLine);
+        TPtr<CStrList> list = strListOf({"x", "ab ab", "ab"});
+        ASSERT_TRUE(list->FindFirstString("ab", false, mpWord));
+        list->SetSameLine(c.sameLine);
+        list->SetOffset(2);
+        ASSERT_TRUE(list->FindNextString("ab", false, mpWord));
+        EXPECT_EQ(list->Where(), c.where);
+        EXPECT_EQ(list->GetOffset(), c.offset);
+    }
+    // Past the cursor line's last match the same-line search goes on in the next lines.
+    TPtr<CStrList> list = strListOf({"ab ab", "x", "ab"});
+    ASSERT_TRUE(list->FindFirstString("ab", false, mpWord));
+    list->SetSameLine(true);
+    list->SetOffset(5);
+    ASSERT_TRUE(list->FindNextString("ab", false, mpWord));
+    EXPECT_EQ(list->Where(), 3);
+    EXPECT_EQ(list->GetOffset(), 2);
+}
+
+TEST(StrList, WrapFlag) {
+    CStrList list;
+    EXPECT_FALSE(list.GetWrap());
+    list.SetWrap(true);
+    EXPECT_TRUE(list.GetWrap());
+    list.SetWrap(false);
+    EXPECT_FALSE(list.GetWrap());
+}
+
 TEST(StrList, TextSearches) {
     TPtr<CStrList> list = strListOf({"xab", "ab ab", "abab ab", "A+B and AAB"});
     EXPECT_TRUE(list->FindFirstString("ab", false, mpWord));

@@ -173,6 +173,15 @@ TEST(Tree, InsertThroughTheListAndOtherPlaces) {
     EXPECT_FALSE(root->GetChild(4));
 }
 
+TEST(Tree, GetListIsTheNodeItself) {
+    TPtr<CTree> root = node("root");
+    root->Insert(node("a"), atTail);
+    root->Insert(node("b"), atTail);
+    const TPtr<CList> list = root->GetList();
+    EXPECT_EQ(list.Ptr(), static_cast<CList*>(root.Ptr()));
+    EXPECT_EQ(list->Number(), 2);
+}
+
 TEST(Tree, PreOrderNavigation) {
     // root ( a ( x y ( z ) ) b )
     TPtr<CTree> root = node("root");

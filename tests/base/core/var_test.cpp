@@ -31,6 +31,7 @@ std::vector<std::string> names(CVars& table, const char* name) {
 
 TEST(Var, ConstructionAndValues) {
     TPtr<CVar> none = new CVar;
+    EXPECT_TRUE(none->IsEmpty());
     EXPECT_EQ(none->GetName(), nullptr);
     EXPECT_EQ(none->Type(), 0);
     EXPECT_FALSE(none->Value());
@@ -42,6 +43,7 @@ TEST(Var, ConstructionAndValues) {
     EXPECT_FALSE(noText.Value());
 
     CVar named("n", "hello");
+    EXPECT_FALSE(named.IsEmpty());
     EXPECT_STREQ(named.GetName(), "n");
     EXPECT_EQ(named.Type(), iBlock);
     EXPECT_EQ(text(named), "hello");
@@ -63,6 +65,7 @@ TEST(Var, ConstructionAndValues) {
     EXPECT_EQ(named.Type(), iList);  // an empty handle leaves the type
     named.Value("x");
     named.Clear();
+    EXPECT_TRUE(named.IsEmpty());
     EXPECT_FALSE(named.Value());
     EXPECT_EQ(named.Type(), 0);
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/dom/domtables.h"
+#include "base/dom/namespace.h"
 #include "tests/support/domtest.h"
 
 namespace {
@@ -52,6 +53,11 @@ TEST_F(NodeLists, BuiltFromANodesChildListOrAnyList) {
     list = new CNodeList(mixed.Ptr());
     ASSERT_EQ(list->Length(), 1u);
     EXPECT_EQ(list->ItemPtr(0), a.Ptr());
+}
+
+TEST_F(NamedNodeMaps, AnItemHandsOutItsNode) {
+    TPtr<CNamedNodeMapItem> item = new CNamedNodeMapItem(a);
+    EXPECT_EQ(item->GetNode(), TPtr<CNode>(a));
 }
 
 TEST_F(NamedNodeMaps, SettingANameThatIsThereReplacesIt) {
@@ -270,6 +276,23 @@ TEST(DOMImplementation, Features) {
     for (const Case& c : cases)
         EXPECT_EQ(impl->HasFeature(c.feature, c.version), c.has) << c.feature;
     EXPECT_FALSE(impl->HasFeature(std::string(200, 'x').c_str(), "1.0"));
+}
+
+TEST(DOMImplementation, NamespaceListAndTheDocumentsImplementation) {
+    TPtr<CDOMImplementation> impl = new CDOMImplementation;
+    EXPECT_FALSE(impl->GetNamespace());
+    TPtr<CNamespace> names = new CNamespace;
+    impl->SetNamespace(names);
+    EXPECT_EQ(impl->GetNamespace(), names);
+    TPtr<CDocument> doc = new CDocument;
+    doc->Implementation(impl);
+    EXPECT_EQ(doc->Implementation(), impl);
+    // Without one, the document makes a new one on the next request.
+    doc->Implementation(TPtr<CDOMImplementation>());
+    TPtr<CDOMImplementation> made = doc->Implementation();
+    ASSERT_TRUE(made);
+    EXPECT_NE(made, impl);
+    EXPECT_FALSE(made->GetNamespace());
 }
 
 TEST(DOMImplementation, CreateDocumentAndDocumentType) {

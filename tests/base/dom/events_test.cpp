@@ -254,6 +254,18 @@ TEST(EventInit, KeyboardModifiers) {
     EXPECT_EQ(e->KeyIdentifier(), std::optional<std::string>(""));
 }
 
+TEST(EventInit, ClientCoordinatesAreSetAlone) {
+    TPtr<CMouseEvent> e = tlCast<CMouseEvent>(CDocument::CreateEventA("MouseEvent"));
+    ASSERT_TRUE(e);
+    e->InitMouseEvent("click", true, true, 1, 5, 6, 7, 8, false, false, false, false, 0, nullptr);
+    e->SetClientX(-30);
+    e->SetClientY(40);
+    EXPECT_EQ(e->ClientX(), -30);
+    EXPECT_EQ(e->ClientY(), 40);
+    EXPECT_EQ(e->ScreenX(), 5);
+    EXPECT_EQ(e->ScreenY(), 6);
+}
+
 TEST(EventInit, FactoryNamesIgnoreCase) {
     TPtr<CDocument> doc = new CDocument;
     EXPECT_TRUE(doc->CreateEventA("mouseevent")->Isa(iMouseEvent));

@@ -446,6 +446,10 @@ TEST_F(XPathEval, Variables) {
     // Without a variable table, and both sides of "and" are evaluated.
     EXPECT_EQ(value("$s"), "error 2865");
     EXPECT_EQ(value("false() and $s"), "error 2865");
+    xpath.SetVars(vars);
+    EXPECT_EQ(value("$s"), "leek");
+    xpath.SetVars(TPtr<CVars>());
+    EXPECT_EQ(value("$s"), "error 2865");
 }
 
 // Texts flow through whole, whatever their length.

@@ -346,7 +346,9 @@ TEST(Eval, TokenizerReadsNamesNumbersQuotesAndOperators) {
         EXPECT_EQ(eval->Kind(), t.kind);
     }
     EXPECT_TRUE(eval->AtEnd());
+    EXPECT_TRUE(eval->EndOfText());
     eval->OpenTokenizer("a ; b");
+    EXPECT_FALSE(eval->EndOfText());
     ASSERT_TRUE(eval->GetToken());
     EXPECT_FALSE(eval->GetToken());
     EXPECT_EQ(eval->Error(), errEvalCharacter);

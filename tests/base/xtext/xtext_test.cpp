@@ -140,6 +140,9 @@ TEST_F(XTextTest, SelfIncludingFilesStopAtTheBound) {
     TPtr<CXText> xtext = load("self_include.xml");
     const std::string output = joined(xtext->RawOutput());
     EXPECT_EQ(output.rfind("Error detected: Include files nested deeper than", 0), 0u) << output;
+    xtext->ClearOutput();
+    EXPECT_EQ(xtext->RawOutput()->Number(), 0);
+    EXPECT_EQ(xtext->GetOutput()->Number(), 0);
 }
 
 TEST_F(XTextTest, SourceFailuresAreReportedInTheOutput) {
