@@ -25,6 +25,7 @@ class RecursiveLock;
 // Name is the class name without its leading C; its code is the constant i<Name>.
 #define TL_TYPE(Name, Base)                                                            \
 public:                                                                                \
+    using TBase = Base;                                                                \
     static constexpr int16_t kType = i##Name;                                          \
     static constexpr const char* kTypeName = #Name;                                    \
     int16_t Ima() const override { return kType; }                                     \

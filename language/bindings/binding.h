@@ -1,22 +1,37 @@
 // What every native binding does with the interpreter's stack (internal to the bindings): pop
 // the arguments, last first, then the receiver; call the member; push the result. A popped
 // cell is emptied and its payload becomes the binding's: texts are freed and object
-// references dropped once the member has run.
+// references dropped once the member has run, the receiver's first, then the arguments' in
+// the order of the parameters.
 //
 // The cells come from compiled modules, which are outside input: a cell is taken only as what
-// it holds. A number is no text and no object; an argument of the wrong kind is taken as 0, a
-// missing text or nil, and a receiver that is no object makes the binding answer kNoReceiver.
+// it holds. A number is no text and no object; an argument of the wrong kind is taken as 0,
+// an empty text or nil, and an object of another class than the parameter's as nil. A
+// receiver that is no object makes the binding answer kNoReceiver, one of another class
+// kWrongClass.
+//
+// Adapters below make a binding from a member's signature; the tables of the modules use them
+// through Bind<T> (table.h).
 #pragma once
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "base/core/atom.h"
+#include "language/compiler/modfile.h"
 #include "language/runtime/cells.h"
 
 namespace binding {
 
-// Takes the top cell's two words and empties the cell.
+// ---- cells ----
+
+// Takes the top cell's payload and empties the cell.
 inline uintptr_t pop(aVar*& sp) {
     const uintptr_t value = sp->val;
     sp->typ = tUnknown;
@@ -36,25 +51,52 @@ inline int32_t popInt(aVar*& sp) {
     return int32_t(uint32_t(popIf(sp, [](const aVar* c) { return c->typ <= tInt; })));
 }
 
-// A popped text, freed when the holder goes.
+// A popped text, freed when the holder goes; never null.
 inline std::unique_ptr<char[]> popStr(aVar*& sp) {
     const uintptr_t text = popIf(sp, [](const aVar* c) { return c->typ == tStr; });
-    return std::unique_ptr<char[]>(reinterpret_cast<char*>(text));
+    if (text) return std::unique_ptr<char[]>(reinterpret_cast<char*>(text));
+    return std::unique_ptr<char[]>(new char[1]{});
 }
 
 // A popped object: the cell's reference is dropped when the holder goes.
 struct anObject {
-    CAtom* object = nullptr;
+    anObject() = default;
+    anObject(const anObject&) = delete;
+    anObject& operator=(const anObject&) = delete;
     ~anObject() {
         if (object && object->DrgRef() == 0) delete object;
     }
+    CAtom* object = nullptr;
 };
+
+inline CAtom* popAtom(aVar*& sp, anObject& holder) {
+    holder.object =
+        reinterpret_cast<CAtom*>(popIf(sp, [](const aVar* c) { return c->HoldsAtom(); }));
+    return holder.object;
+}
+
+// An object of class T or one derived from it, else nil. Type codes are shared by unrelated
+// classes, so the C++ class itself is tested.
+template <typename T>
+T* asClass(CAtom* object) {
+    if constexpr (std::is_same_v<T, CAtom>) {
+        return object;
+    } else {
+        return object ? dynamic_cast<T*>(object) : nullptr;
+    }
+}
 
 template <typename T>
 T* popObj(aVar*& sp, anObject& holder) {
-    holder.object =
-        reinterpret_cast<CAtom*>(popIf(sp, [](const aVar* c) { return c->HoldsAtom(); }));
-    return static_cast<T*>(holder.object);
+    return asClass<T>(popAtom(sp, holder));
+}
+
+template <typename T>
+int32_t popReceiver(aVar*& sp, anObject& holder, T*& receiver) {
+    CAtom* object = popAtom(sp, holder);
+    if (!object) return kNoReceiver;
+    receiver = asClass<T>(object);
+    return receiver ? 0 : kWrongClass;
 }
 
 // Pushes a value with the type of what it holds: the typ instruction after the call may name a
@@ -67,16 +109,342 @@ inline void push(aVar*& sp, uintptr_t typ, uintptr_t value) {
 inline void pushInt(aVar*& sp, int32_t value) { push(sp, tInt, uint32_t(value)); }
 inline void pushBool(aVar*& sp, bool value) { push(sp, tBool, value ? 1 : 0); }
 // A new copy of the text, which the cell takes over.
-inline void pushStr(aVar*& sp, const std::string& text) {
-    char* copy = new char[text.size() + 1];
-    text.copy(copy, text.size());
-    copy[text.size()] = '\0';
+inline void pushStr(aVar*& sp, const char* text, size_t size) {
+    char* copy = new char[size + 1];
+    std::char_traits<char>::copy(copy, text, size);
+    copy[size] = '\0';
     push(sp, tStr, reinterpret_cast<uintptr_t>(copy));
+}
+inline void pushStr(aVar*& sp, const std::string& text) { pushStr(sp, text.data(), text.size()); }
+inline void pushStr(aVar*& sp, const char* text) {
+    pushStr(sp, text ? text : "", text ? std::char_traits<char>::length(text) : 0);
 }
 // An object with one reference more, for the pushed cell, of a class the next typ names.
 inline void pushObj(aVar*& sp, CAtom* object) {
     if (object) object->RegRef();
     push(sp, tCom, reinterpret_cast<uintptr_t>(object));
+}
+// A new heap double, which the cell takes over.
+inline void pushReal(aVar*& sp, double value) {
+    push(sp, tReal, reinterpret_cast<uintptr_t>(new double(value)));
+}
+
+// ---- script names of classes ----
+
+template <typename T>
+concept Bound = std::is_base_of_v<CAtom, T>;
+
+// "C" and the class's type name: the name scripts know a class by.
+template <Bound T>
+struct aClassName {
+    static constexpr size_t kSize = std::char_traits<char>::length(T::kTypeName) + 2;
+    static constexpr std::array<char, kSize> kText = [] {
+        std::array<char, kSize> text{};
+        text[0] = 'C';
+        for (size_t i = 0; i + 2 < kSize; ++i) text[i + 1] = T::kTypeName[i];
+        return text;
+    }();
+    static constexpr const char* Get() { return kText.data(); }
+};
+
+// The class's base as scripts know it; empty for the root.
+template <Bound T>
+constexpr const char* BaseName() {
+    if constexpr (requires { typename T::TBase; }) {
+        return aClassName<typename T::TBase>::Get();
+    } else {
+        return "";
+    }
+}
+
+// ---- arguments: one popped cell as the member's parameter ----
+
+template <typename P>
+struct Arg;
+
+template <typename P>
+    requires(std::is_integral_v<P> && !std::is_same_v<P, bool>) || std::is_enum_v<P>
+struct Arg<P> {
+    static constexpr const char* kText = "#";
+    P value{};
+    void Pop(aVar*& sp) { value = static_cast<P>(popInt(sp)); }
+    P Get() const { return value; }
+};
+
+template <>
+struct Arg<bool> {
+    static constexpr const char* kText = "?";
+    bool value = false;
+    void Pop(aVar*& sp) { value = popInt(sp) != 0; }
+    bool Get() const { return value; }
+};
+
+// Scripts pass an integer where the member takes a real; read signed.
+template <typename P>
+    requires std::is_floating_point_v<P>
+struct Arg<P> {
+    static constexpr const char* kText = "#";
+    P value{};
+    void Pop(aVar*& sp) { value = static_cast<P>(popInt(sp)); }
+    P Get() const { return value; }
+};
+
+struct aText {
+    static constexpr const char* kText = "$";
+    std::unique_ptr<char[]> text;
+    void Pop(aVar*& sp) { text = popStr(sp); }
+};
+template <>
+struct Arg<const char*> : aText {
+    const char* Get() const { return text.get(); }
+};
+template <>
+struct Arg<char*> : aText {
+    char* Get() const { return text.get(); }
+};
+template <>
+struct Arg<const std::string&> : aText {
+    std::string Get() const { return text.get(); }
+};
+
+template <Bound T>
+struct Arg<T*> {
+    static constexpr const char* kText = aClassName<T>::Get();
+    anObject holder;
+    T* object = nullptr;
+    void Pop(aVar*& sp) { object = popObj<T>(sp, holder); }
+    T* Get() const { return object; }
+};
+
+template <Bound T>
+struct Arg<TPtr<T>> : Arg<T*> {
+    TPtr<T> Get() const { return TPtr<T>(this->object); }
+};
+template <Bound T>
+struct Arg<const TPtr<T>&> : Arg<TPtr<T>> {};
+
+// A scalar the member writes through a reference: popping cleared the cell, so what the
+// member leaves is written back into the popped cell's payload word.
+template <typename P>
+struct aWriteBack {
+    static constexpr const char* kText = "#";
+    aWriteBack() = default;
+    aWriteBack(const aWriteBack&) = delete;
+    aWriteBack& operator=(const aWriteBack&) = delete;
+    ~aWriteBack() {
+        if (cell) cell->val = uint32_t(int32_t(value));
+    }
+    void Pop(aVar*& sp) {
+        cell = sp;
+        value = static_cast<P>(popInt(sp));
+    }
+    P value{};
+    aVar* cell = nullptr;
+};
+template <typename P>
+    requires std::is_integral_v<P>
+struct Arg<P&> : aWriteBack<P> {
+    P& Get() { return this->value; }
+};
+template <typename P>
+    requires std::is_integral_v<P>
+struct Arg<P*> : aWriteBack<P> {
+    P* Get() { return &this->value; }
+};
+
+// ---- results: what the member gives, pushed ----
+
+template <typename R>
+struct Ret;
+
+template <>
+struct Ret<void> {
+    static constexpr const char* kText = "";
+};
+
+template <typename R>
+    requires(std::is_integral_v<R> && !std::is_same_v<R, bool>) || std::is_enum_v<R>
+struct Ret<R> {
+    static constexpr const char* kText = "#";
+    // Narrow types widen by their own sign (a char of 233 is -23); 32 bits pass unchanged.
+    static void Push(aVar*& sp, R value) {
+        if constexpr (std::is_enum_v<R>) {
+            pushInt(sp, int32_t(value));
+        } else if constexpr (sizeof(R) < 4) {
+            pushInt(sp, int32_t(value));
+        } else {
+            pushInt(sp, int32_t(uint32_t(value)));
+        }
+    }
+};
+
+template <>
+struct Ret<bool> {
+    static constexpr const char* kText = "?";
+    static void Push(aVar*& sp, bool value) { pushBool(sp, value); }
+};
+
+// A real result becomes an integer, truncated toward zero and held to the 32-bit range.
+template <typename R>
+    requires std::is_floating_point_v<R>
+struct Ret<R> {
+    static constexpr const char* kText = "#";
+    static void Push(aVar*& sp, R value) {
+        const double v = std::trunc(double(value));
+        int32_t n = 0;
+        if (v >= 2147483647.0) {
+            n = INT32_MAX;
+        } else if (v <= -2147483648.0) {
+            n = INT32_MIN;
+        } else if (v == v) {
+            n = int32_t(v);
+        }
+        pushInt(sp, n);
+    }
+};
+
+// Texts are always pushed as a new copy: the cell frees what it holds.
+template <>
+struct Ret<std::string> {
+    static constexpr const char* kText = "$";
+    static void Push(aVar*& sp, const std::string& value) { pushStr(sp, value); }
+};
+template <>
+struct Ret<const std::string&> : Ret<std::string> {};
+template <>
+struct Ret<const char*> {
+    static constexpr const char* kText = "$";
+    static void Push(aVar*& sp, const char* value) { pushStr(sp, value); }
+};
+
+template <Bound T>
+struct Ret<T*> {
+    static constexpr const char* kText = aClassName<T>::Get();
+    static void Push(aVar*& sp, T* value) { pushObj(sp, value); }
+};
+template <Bound T>
+struct Ret<TPtr<T>> {
+    static constexpr const char* kText = aClassName<T>::Get();
+    static void Push(aVar*& sp, const TPtr<T>& value) { pushObj(sp, value.Ptr()); }
+};
+
+// Result policies named in the tables: the member's result as a boolean, or not pushed.
+struct AsBool {
+    static constexpr const char* kText = "?";
+    template <typename R>
+    static void Push(aVar*& sp, const R& value) {
+        pushBool(sp, value != R{});
+    }
+};
+struct Dropped {
+    static constexpr const char* kText = "";
+};
+// The default: by the member's own result type.
+struct AsDeclared {};
+
+// ---- signatures ----
+
+template <typename... A>
+struct aTypes {};
+
+template <typename F>
+struct aSig;
+template <typename R, typename C, typename... A>
+struct aSig<R (C::*)(A...)> {
+    using Result = R;
+    using Params = aTypes<A...>;
+    static constexpr bool kMember = true;
+};
+template <typename R, typename C, typename... A>
+struct aSig<R (C::*)(A...) const> : aSig<R (C::*)(A...)> {};
+template <typename R, typename C, typename... A>
+struct aSig<R (C::*)(A...) noexcept> : aSig<R (C::*)(A...)> {};
+template <typename R, typename C, typename... A>
+struct aSig<R (C::*)(A...) const noexcept> : aSig<R (C::*)(A...)> {};
+template <typename R, typename... A>
+struct aSig<R (*)(A...)> {
+    using Result = R;
+    using Params = aTypes<A...>;
+    static constexpr bool kMember = false;
+};
+template <typename R, typename... A>
+struct aSig<R (*)(A...) noexcept> : aSig<R (*)(A...)> {};
+
+template <typename Out, typename R>
+using OutOf = std::conditional_t<std::is_same_v<Out, AsDeclared>, Ret<R>, Out>;
+
+// Parameter type texts, one per parameter and a null after the last.
+template <typename... A>
+struct aParamTexts {
+    static constexpr const char* kTexts[] = {Arg<A>::kText..., nullptr};
+};
+template <typename... A>
+constexpr const char* const* ParamTexts(aTypes<A...>) {
+    return aParamTexts<A...>::kTexts;
+}
+template <typename... A>
+constexpr uint8_t ParamCount(aTypes<A...>) {
+    return uint8_t(sizeof...(A));
+}
+
+// ---- adapters ----
+
+// Calls M on the popped arguments (and receiver of class T when withReceiver), pushing what Out
+// says. A static function bound as an instance method still takes its receiver.
+template <typename T, auto M, typename Out, bool withReceiver, typename... A, size_t... I>
+int32_t Invoke(aVar*& sp, aTypes<A...>, std::index_sequence<I...>) {
+    using S = aSig<decltype(M)>;
+    using R = typename S::Result;
+    using Push = OutOf<Out, R>;
+    constexpr size_t n = sizeof...(A);
+    std::tuple<Arg<A>...> args;
+    (std::get<n - 1 - I>(args).Pop(sp), ...);
+    // Declared after the arguments: the receiver's reference goes first.
+    anObject self;
+    T* p = nullptr;
+    if constexpr (withReceiver) {
+        if (const int32_t answer = popReceiver<T>(sp, self, p)) return answer;
+    }
+    const auto call = [&]() -> decltype(auto) {
+        if constexpr (S::kMember) {
+            return (p->*M)(std::get<I>(args).Get()...);
+        } else {
+            return M(std::get<I>(args).Get()...);
+        }
+    };
+    if constexpr (std::is_void_v<R> || std::is_same_v<Push, Dropped>) {
+        call();
+    } else {
+        Push::Push(sp, call());
+    }
+    return 0;
+}
+
+template <typename T, auto M, typename Out, bool withReceiver>
+int32_t Binding(aVar*& sp) {
+    using P = typename aSig<decltype(M)>::Params;
+    return Invoke<T, M, Out, withReceiver>(sp, P{}, std::make_index_sequence<ParamCount(P{})>{});
+}
+
+template <typename T, typename... A, size_t... I>
+int32_t Construct(aVar*& sp, std::index_sequence<I...>) {
+    constexpr size_t n = sizeof...(A);
+    std::tuple<Arg<A>...> args;
+    (std::get<n - 1 - I>(args).Pop(sp), ...);
+    pushObj(sp, new (std::nothrow) T(std::get<I>(args).Get()...));
+    return 0;
+}
+template <typename T, typename... A>
+int32_t Constructor(aVar*& sp) {
+    return Construct<T, A...>(sp, std::index_sequence_for<A...>{});
+}
+
+// The module's type check: nil, or an object of the class or one derived from it.
+template <typename T>
+bool TypeCheck(aVar* cell) {
+    if (!cell->HoldsAtom()) return !cell->val;
+    CAtom* object = reinterpret_cast<CAtom*>(cell->val);
+    return !object || asClass<T>(object);
 }
 
 }  // namespace binding

@@ -186,7 +186,7 @@ public:
     // A native class's method called on the receiver and arguments on the stack (an automation
     // call through CObject answers a dynamic value); objFnc or objPrc.
     anObj emitNativeCall(int16_t imp, int32_t s, bool function, bool automation,
-                         const std::string& result);
+                         const std::string& result, bool isStatic = false);
     int16_t parseCnstrCall(const char* className, const char* longName);
     void parseTypeParms(CBitset fsys, std::string& name);
 

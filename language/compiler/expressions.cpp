@@ -414,15 +414,16 @@ int16_t aCompiler::parseStaticCall(const char* className, anObj& kind, CBitset f
     const std::string result = classes.GetReturnType();
     const int32_t s = classes.GetStackAdj("");
     std::strncpy(strWk, classes.GetMethodName().c_str(), sizeString - 1);
-    kind = emitNativeCall(importOf(className), s, function, automation, result);
+    kind = emitNativeCall(importOf(className), s, function, automation, result, !automation);
     if (!function) return 0;
     return automation ? int16_t(typDynamic) : resolvedType(result);
 }
 
 anObj aCompiler::emitNativeCall(int16_t imp, int32_t s, bool function, bool automation,
-                                const std::string& result) {
+                                const std::string& result, bool isStatic) {
     if (!function) {
-        emit(opCobj, imp, int16_t(s - 1));
+        // A static procedure has no receiver to name its class: the import does.
+        emit(opCobj, imp, isStatic ? int16_t(kMethodOwnClass) : int16_t(s - 1));
         adjustDepth(depth, maxDepth, -s);
         return objPrc;
     }

@@ -395,3 +395,50 @@ bool aModImage::readDebug(CRifList& rif) {
     }
     return true;
 }
+
+// ---- interface modules ----
+
+namespace {
+
+// The record |first|second|third|; false when a field does not fit.
+bool interfaceRecord(const std::string& first, const std::string& second,
+                     const std::string& third, std::string& line) {
+    TPtr<CRecord> fields = new CRecord("|||");
+    if (!fields->PutField(1, first.c_str()) || !fields->PutField(2, second.c_str()) ||
+        !fields->PutField(3, third.c_str())) {
+        return false;
+    }
+    line = fields->GetDelimStr();
+    return true;
+}
+
+// A text chunk: a count line, then one line each, joined by LF.
+void interfaceList(CRifList& rif, uint32_t id, const std::vector<std::string>& lines) {
+    std::string text = std::to_string(lines.size());
+    for (const std::string& line : lines) (text += '\n') += line;
+    rif.InsertChunk(id, uint32_t(text.size() + 1), text.c_str(), atTail);
+}
+
+}  // namespace
+
+bool WriteInterfaceModule(const char* path, const modName& name,
+                          const std::vector<std::string>& imports,
+                          const std::vector<modExport>& exports) {
+    if (imports.size() > size_t(kMaxImports) || exports.size() > size_t(kMaxProcs)) return false;
+    std::string header;
+    if (!interfaceRecord(name.name, std::to_string(name.size), name.base, header)) return false;
+    std::vector<std::string> records;
+    for (const modExport& e : exports) {
+        std::string line;
+        if (e.name.size() > size_t(kMaxModName) ||
+            !interfaceRecord(e.name, e.type, std::to_string(e.procNr), line)) {
+            return false;
+        }
+        records.push_back(line);
+    }
+    TPtr<CRifList> rif = new CRifList(kFormModule);
+    rif->InsertChunk(kChunkName, uint32_t(header.size() + 1), header.c_str(), atTail);
+    if (!imports.empty()) interfaceList(*rif, kChunkImports, imports);
+    if (!records.empty()) interfaceList(*rif, kChunkExports, records);
+    return rif->Save(path);
+}

@@ -47,8 +47,10 @@ constexpr int kDebugNameSize = 129;
 
 // Native bindings of a built-in module (stored by the bindings at load time).
 using aNative = int32_t (*)(aVar*& sp);
-// What a binding answers: 0, or kNoReceiver when the cell under its arguments held no object.
+// What a binding answers: 0, kNoReceiver when the cell under its arguments held no object, or
+// kWrongClass when it held an object of a class the binding does not serve.
 constexpr int32_t kNoReceiver = 1;
+constexpr int32_t kWrongClass = 2;
 using aTypeCheck = bool (*)(aVar* cell);
 
 // The NAME entry: cells is negative for a built-in module bound to native functions.
@@ -123,6 +125,13 @@ struct dbIdent {
     void Encode(uint8_t* out) const;  // kDebugRecordSize bytes
     static dbIdent Decode(const uint8_t* in);
 };
+
+// Writes the interface module of a built-in module to path: its NAME (negative size, the base
+// module), its imports and its exported procedures in slot order, and no code. False when the
+// file is not written or a name does not fit a record.
+bool WriteInterfaceModule(const char* path, const modName& name,
+                          const std::vector<std::string>& imports,
+                          const std::vector<modExport>& exports);
 
 // A compiled module read back and checked. Chunks that are absent leave their table empty and
 // their flag false; a present chunk that is damaged refuses the whole file.

@@ -817,7 +817,7 @@ void anInterpreter::callObject(uint8_t lvl, int32_t a) {
                 // The binding pops one argument per parameter of the name, whatever the count
                 // of the instruction says.
                 need(int32_t(std::count(method, method + length, ',')));
-                callNative(e, method);
+                callNative(*holder, e, method);
                 return;
             }
             if (e.procNr < 0 || size_t(e.procNr) >= holder->procs.size()) break;
@@ -830,7 +830,7 @@ void anInterpreter::callObject(uint8_t lvl, int32_t a) {
     error(zeNoMethod, "Couldn't find method %s for specified type", method);
 }
 
-void anInterpreter::callNative(const modExport& method, const char* name) {
+void anInterpreter::callNative(const CModDesc& holder, const modExport& method, const char* name) {
     if (!method.native) error(zeNoBinding, "Method %s has no native binding", name);
     // A binding pushes at most one result.
     push();
@@ -846,6 +846,9 @@ void anInterpreter::callNative(const modExport& method, const char* name) {
     if (sp_ < frame_->fr || sp_ > limit_) underflow();
     frame_->sp = sp_;
     if (answer == kNoReceiver) error(zeNilObject, "Method %s called on a nil object", name);
+    if (answer == kWrongClass) {
+        error(zeNotOfClass, "Value is not an object of class %s", holder.name.name.c_str());
+    }
 }
 
 void anInterpreter::popCall(int32_t n) {

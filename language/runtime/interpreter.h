@@ -167,7 +167,7 @@ private:
     void callProc(uint8_t lvl, int32_t a);
     void callModule(uint8_t lvl, int32_t a);
     void callObject(uint8_t lvl, int32_t a);
-    void callNative(const modExport& method, const char* name);
+    void callNative(const CModDesc& holder, const modExport& method, const char* name);
     void popCall(int32_t n);
     void endFrame(aFrame* callee);
     void doReturn();

@@ -1,20 +1,42 @@
 // The built-in modules known to the runtime (internal to it): a module file marked built in
-// whose name is here gets the row's type check and bindings when it loads; one whose name is
-// not here loads unbound, and a call of its procedures is a runtime error.
+// whose name is here gets the table's type check and bindings when it loads. A row without a
+// table, and a name that is not here, load unbound, and a call of their procedures is a
+// runtime error.
 #pragma once
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "language/compiler/modfile.h"
 
+// One procedure of a built-in module: its binding and how scripts call it. The generator
+// writes these into the interface modules and the library symbol file; a module file whose
+// export differs is not bound, or a call could make the binding pop what is not there.
+struct aSlot {
+    aNative native;
+    const char* name;           // a constructor's is its class's
+    const char* const* params;  // "#", "$", "?" or a class name each, then a null
+    uint8_t paramCount;
+    const char* result;  // "" for none
+    bool isStatic;
+
+    // The export's name: the name and the parameter types, "Inc,CTime".
+    std::string Export() const;
+};
+
+// The bindings of one class, slot 1 first.
+struct aTable {
+    const char* className;  // "CTime"
+    const char* baseName;   // "CAtom"; empty for the root
+    aTypeCheck check;
+    const aSlot* slots;
+    int16_t count;
+};
+
 struct aBuiltIn {
     const char* name;  // the module's name in capitals
-    aTypeCheck check;
-    const aNative* bindings;  // slot 1 first
-    // The export each binding serves, by its name and parameter types: a binding takes the
-    // arguments its name lists, so a module file that names them otherwise is not bound.
-    const char* const* exports;
-    int16_t count;
+    int16_t count;     // its procedures
+    const aTable* table;
 };
 
 // Every row, in registry order.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/core/file.h"
+#include "language/runtime/registry.h"
 #include "language/runtime/zintrel.h"
 #include "tests/language/vocabtest.h"
 #include "tests/support/scratch.h"
@@ -300,11 +301,15 @@ TEST_F(LibrarySymbolFile, ReadOnceBeforeTheFirstCompile) {
     EXPECT_TRUE(runtime.classes->FindClass("CObject"));
     EXPECT_TRUE(runtime.classes->FindClass("CSystem"));
     EXPECT_TRUE(runtime.classes->IsModule());
-    EXPECT_EQ(runtime.classes->Number(), classes + 2);
+    // And a class per bound module.
+    ASSERT_TRUE(runtime.classes->FindClass("CAtom"));
+    EXPECT_EQ(runtime.classes->Current()->Methods()->Number(), FindBuiltIn("CATOM")->count);
+    const int32_t read = runtime.classes->Number();
+    EXPECT_GT(read, classes + 2);
     EXPECT_EQ(runtime.libStringCount, 0);
     // Read once: a second call does nothing.
     EXPECT_TRUE(runtime.libSymbols());
-    EXPECT_EQ(runtime.classes->Number(), classes + 2);
+    EXPECT_EQ(runtime.classes->Number(), read);
 
     system->KivsPath(TL_TEST_DATA);
     CZintrel without;

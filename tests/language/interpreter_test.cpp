@@ -737,32 +737,43 @@ TEST_F(Interpreter, ModuleWhoseBodyFailsStillLoads) {
 }
 
 // The procedures of module CATOM, in the order of their native bindings.
-std::span<const char* const> atomProcs() {
-    const aBuiltIn* atom = FindBuiltIn("CATOM");
-    return {atom->exports, size_t(atom->count)};
+std::span<const aSlot> atomProcs() {
+    const aTable* atom = FindBuiltIn("CATOM")->table;
+    return {atom->slots, size_t(atom->count)};
 }
 
 // Module CATOM, built in: its 24 procedures get the native bindings.
 void builtInAtom(const std::string& folder) {
     aModule m("CATOM", -1);
-    for (const char* name : atomProcs()) m.Export(name, 0, "#");
+    for (const aSlot& slot : atomProcs()) m.Export(slot.Export().c_str(), 0, slot.result);
     ASSERT_TRUE(m.Save(folder));
 }
 
-// A binding takes the arguments its procedure's name lists: a file of the module that names a
-// procedure otherwise is not bound, or a call could make the binding pop what is not there.
-TEST(BuiltInModules, BoundOnlyToTheNamesOfTheirBindings) {
-    const std::span<const char* const> procs = atomProcs();
+// A binding takes the arguments its procedure's name lists and pushes the result its type
+// names: a file of the module that declares a procedure otherwise is not bound, or a call
+// could make the binding pop what is not there.
+TEST(BuiltInModules, BoundOnlyToTheExportsOfTheirBindings) {
+    const std::span<const aSlot> procs = atomProcs();
     ASSERT_EQ(procs.size(), 24u);
-    for (int renamed = -1; renamed < 24; renamed += 12) {
-        SCOPED_TRACE(renamed);
+    struct aCase {
+        int slot;
+        const char* name;  // null: the binding's own
+        const char* type;
+    };
+    const aCase cases[] = {{-1, nullptr, nullptr}, {11, "SetDirty", nullptr},
+                           {6, "SetError,$", nullptr}, {7, nullptr, "$"}, {22, nullptr, "CAtom"}};
+    for (const aCase& c : cases) {
+        SCOPED_TRACE(c.slot);
         TPtr<CModDesc> atom = new CModDesc("CATOM");
         atom->size = -1;
         for (int k = 0; k < 24; ++k) {
-            atom->exports.push_back(modExport{k == renamed ? "SetDirty" : procs[k], "#", 0});
+            modExport e{procs[size_t(k)].Export(), procs[size_t(k)].result, 0};
+            if (k == c.slot && c.name) e.name = c.name;
+            if (k == c.slot && c.type) e.type = c.type;
+            atom->exports.push_back(e);
         }
-        EXPECT_EQ(anInterpreter::kivAPIInit(atom), renamed < 0);
-        EXPECT_EQ(atom->exports[3].native != nullptr, renamed < 0);
+        EXPECT_EQ(anInterpreter::kivAPIInit(atom), c.slot < 0);
+        EXPECT_EQ(atom->exports[3].native != nullptr, c.slot < 0);
     }
 }
 

@@ -1,0 +1,67 @@
+// The rows of a module's table, made from the members they bind (internal to the bindings):
+//
+//   using B = Bind<CTime>;
+//   const aSlot kSlots[] = {B::Static<&CTime::TimeBase>("TimeBase"), B::New<>(),
+//                           B::Fn<&CTime::Seconds>("Seconds"), ...};
+//   const aTable kTimeTable = B::Table(kSlots);
+//
+// Fn pushes the member's result converted by its type (or by a policy of binding.h), Proc
+// drops it, Static calls without a receiver and New constructs. Own takes a hand-written
+// binding for what no adapter does.
+#pragma once
+#include <cstddef>
+
+#include "language/bindings/binding.h"
+#include "language/runtime/registry.h"
+
+namespace binding {
+
+template <typename... A>
+struct aRowTexts {
+    static constexpr const char* kTexts[] = {A::kText..., nullptr};
+};
+
+template <typename T>
+struct Bind {
+    template <auto M, typename Out = AsDeclared>
+    static constexpr aSlot Fn(const char* name) {
+        using S = aSig<decltype(M)>;
+        using P = typename S::Params;
+        return {Binding<T, M, Out, true>, name, ParamTexts(P{}), ParamCount(P{}),
+                OutOf<Out, typename S::Result>::kText, false};
+    }
+    template <auto M>
+    static constexpr aSlot Proc(const char* name) {
+        return Fn<M, Dropped>(name);
+    }
+    template <auto F, typename Out = AsDeclared>
+    static constexpr aSlot Static(const char* name) {
+        using S = aSig<decltype(F)>;
+        using P = typename S::Params;
+        return {Binding<T, F, Out, false>, name, ParamTexts(P{}), ParamCount(P{}),
+                OutOf<Out, typename S::Result>::kText, true};
+    }
+    template <typename... A>
+    static constexpr aSlot New() {
+        return {Constructor<T, A...>, aClassName<T>::Get(), aParamTexts<A...>::kTexts,
+                uint8_t(sizeof...(A)), aClassName<T>::Get(), false};
+    }
+    // A hand-written binding: Args are the Arg<> or policy types whose texts name the
+    // parameters, Out the result's.
+    template <typename Out, typename... Args>
+    static constexpr aSlot Own(aNative native, const char* name) {
+        return {native, name, aRowTexts<Args...>::kTexts, uint8_t(sizeof...(Args)), Out::kText,
+                false};
+    }
+    // The three identity procedures every module has, in their order.
+    static constexpr aSlot Ima() { return Fn<&T::Ima>("Ima"); }
+    static constexpr aSlot IAm() { return Fn<&T::IAm>("IAm"); }
+    static constexpr aSlot Isa() { return Fn<&T::Isa>("Isa"); }
+
+    template <size_t N>
+    static constexpr aTable Table(const aSlot (&slots)[N]) {
+        return {aClassName<T>::Get(), BaseName<T>(), TypeCheck<T>, slots, int16_t(N)};
+    }
+};
+
+}  // namespace binding
