@@ -13,7 +13,9 @@ aFrame::aFrame(CModDesc* module, aFrame* caller, int16_t level, int16_t proc, aV
         cellRoom_ = dtaSz;
     }
     fp = cells_.get();
-    stackRoom_ = size_t(module->procs[size_t(proc)].stkSz) + 1;
+    // Cell 0, the evaluation stack, and a spare cell: a native binding pushes its result before
+    // the interpreter checks the stack's height.
+    stackRoom_ = size_t(module->procs[size_t(proc)].stkSz) + 2;
     stack_.reset(new aVar[stackRoom_]);
     fr = sp = stack_.get();
 }
@@ -62,7 +64,7 @@ void aFrame::Reuse(CModDesc* module, aFrame* caller, int16_t level, int16_t proc
         cellRoom_ = dtaSz;
     }
     fp = dtaSz ? cells_.get() : nullptr;
-    const size_t stack = size_t(module->procs[size_t(proc)].stkSz) + 1;
+    const size_t stack = size_t(module->procs[size_t(proc)].stkSz) + 2;
     if (stackRoom_ < stack) {
         stack_.reset(new aVar[stack]);
         stackRoom_ = stack;

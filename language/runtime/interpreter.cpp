@@ -832,8 +832,8 @@ void anInterpreter::callObject(uint8_t lvl, int32_t a) {
 
 void anInterpreter::callNative(const CModDesc& holder, const modExport& method, const char* name) {
     if (!method.native) error(zeNoBinding, "Method %s has no native binding", name);
-    // A binding pushes at most one result.
-    push();
+    // A binding pushes at most one result, which the frame's spare cell above its stack holds;
+    // the stack's height is checked once the binding has popped what it takes.
     frame_->pc = pc_;
     frame_->sp = sp_;
     aVar* top = sp_;
@@ -843,7 +843,8 @@ void anInterpreter::callNative(const CModDesc& holder, const modExport& method, 
         answer = method.native(top);
     }
     sp_ = top;
-    if (sp_ < frame_->fr || sp_ > limit_) underflow();
+    if (sp_ < frame_->fr) underflow();
+    if (sp_ > limit_) overflow();
     frame_->sp = sp_;
     if (answer == kNoReceiver) error(zeNilObject, "Method %s called on a nil object", name);
     if (answer == kWrongClass) {
