@@ -387,6 +387,8 @@ std::string CTime::AsString() const {
 }
 
 int32_t CTime::Inc(TPtr<CTime> other) {
+    // A script can pass nil: nothing to add.
+    if (!other) return seconds_;
     assign(int64_t(seconds_) + other->seconds_);
     return seconds_;
 }
@@ -407,6 +409,7 @@ int32_t CTime::IncHours(int32_t n) {
 }
 
 int32_t CTime::Diff(TPtr<CTime> other) {
+    if (!other) return seconds_;
     assign(int64_t(seconds_) - other->seconds_);
     return seconds_;
 }

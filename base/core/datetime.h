@@ -136,12 +136,12 @@ public:
     int32_t Hours() const { return seconds_ / 3600; }
 
     // Each adds to the time and returns the new seconds, minutes or hours. A result beyond
-    // the 32-bit range leaves the time as it is, with Error() errDateRange.
+    // the 32-bit range leaves the time as it is, with Error() errDateRange; so does no time.
     int32_t Inc(TPtr<CTime> other);
     int32_t IncSeconds(int32_t n);
     int32_t IncMinutes(int32_t n);
     int32_t IncHours(int32_t n);
-    // The time becomes this minus the other; returns it.
+    // The time becomes this minus the other (unchanged without one); returns it.
     int32_t Diff(TPtr<CTime> other);
 
     // Seconds compared signed, so a negative time is below every time of day. A null other

@@ -45,7 +45,8 @@ void CPoint::Set(int32_t x, int32_t y) {
 }
 
 int32_t CPoint::Distance(TPtr<CPoint> other) const {
-    TL_ASSERT(other);
+    // A script can pass nil: no distance to measure.
+    if (!other) return 0;
     // 64-bit differences: two far-apart 32-bit coordinates overflow a 32-bit difference.
     const double dx = double(std::llabs(int64_t(x_) - other->x_));
     const double dy = double(std::llabs(int64_t(y_) - other->y_));

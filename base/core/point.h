@@ -27,7 +27,7 @@ public:
     int32_t SetX(int32_t x);
     int32_t SetY(int32_t y);
 
-    // The straight-line distance, truncated to a whole number.
+    // The straight-line distance, truncated to a whole number; 0 to no point.
     int32_t Distance(TPtr<CPoint> other) const;
 
     // "x,y" into a buffer of at least 32 bytes; one coordinate into one of more than 10.

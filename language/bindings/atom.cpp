@@ -7,35 +7,35 @@ using namespace binding;
 
 namespace {
 
-using B = Bind<CAtom>;
+using AtomBind = Bind<CAtom>;
 
 const aSlot kAtomSlots[] = {
-    B::Static<&CAtom::GetTypeName>("GetTypeName"),
-    B::New<>(),
-    B::New<TPtr<CAtom>>(),
-    B::Ima(),
-    B::IAm(),
-    B::Isa(),
-    B::Proc<&CAtom::SetError>("SetError"),
-    B::Fn<&CAtom::Error>("Error"),
-    B::Fn<&CAtom::Enter>("Enter"),
-    B::Fn<&CAtom::Leave>("Leave"),
-    B::Fn<&CAtom::CallBack, AsBool>("CallBack"),
-    B::Fn<&CAtom::ToString>("ToString"),
-    B::Fn<&CAtom::SetDirty>("SetDirty"),
-    B::Fn<&CAtom::IsDirty>("IsDirty"),
-    B::Fn<&CAtom::BlockTo>("BlockTo"),
-    B::Fn<&CAtom::ToBlock>("ToBlock"),
-    B::Fn<&CAtom::Id>("Id"),
-    B::Fn<&CAtom::BookSize>("BookSize"),
-    B::Fn<&CAtom::ReadFile>("ReadFile"),
-    B::Fn<&CAtom::WriteFile>("WriteFile"),
-    B::Fn<&CAtom::ReadRemote>("ReadRemote"),
-    B::Fn<&CAtom::WriteRemote>("WriteRemote"),
-    B::Fn<&CAtom::Load>("Load"),
-    B::Fn<&CAtom::Save>("Save"),
+    AtomBind::Static<&CAtom::GetTypeName>("GetTypeName"),
+    AtomBind::New<>(),
+    AtomBind::New<TPtr<CAtom>>(),
+    AtomBind::Ima(),
+    AtomBind::IAm(),
+    AtomBind::Isa(),
+    AtomBind::Proc<&CAtom::SetError>("SetError"),
+    AtomBind::Fn<&CAtom::Error>("Error"),
+    AtomBind::Fn<&CAtom::Enter>("Enter"),
+    AtomBind::Fn<&CAtom::Leave>("Leave"),
+    AtomBind::Fn<&CAtom::CallBack, AsBool>("CallBack"),
+    AtomBind::Fn<&CAtom::ToString>("ToString"),
+    AtomBind::Fn<&CAtom::SetDirty>("SetDirty"),
+    AtomBind::Fn<&CAtom::IsDirty>("IsDirty"),
+    AtomBind::Fn<&CAtom::BlockTo>("BlockTo"),
+    AtomBind::Fn<&CAtom::ToBlock>("ToBlock"),
+    AtomBind::Fn<&CAtom::Id>("Id"),
+    AtomBind::Fn<&CAtom::BookSize>("BookSize"),
+    AtomBind::Fn<&CAtom::ReadFile>("ReadFile"),
+    AtomBind::Fn<&CAtom::WriteFile>("WriteFile"),
+    AtomBind::Fn<&CAtom::ReadRemote>("ReadRemote"),
+    AtomBind::Fn<&CAtom::WriteRemote>("WriteRemote"),
+    AtomBind::Fn<&CAtom::Load>("Load"),
+    AtomBind::Fn<&CAtom::Save>("Save"),
 };
 
 }  // namespace
 
-const aTable kAtomTable = B::Table(kAtomSlots);
+const aTable kAtomTable = AtomBind::Table(kAtomSlots);

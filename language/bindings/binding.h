@@ -163,8 +163,7 @@ template <typename P>
 struct Arg;
 
 template <typename P>
-    requires(std::is_integral_v<P> && !std::is_same_v<P, bool>) || std::is_enum_v<P>
-struct Arg<P> {
+requires(std::is_integral_v<P> && !std::is_same_v<P, bool>) || std::is_enum_v<P> struct Arg<P> {
     static constexpr const char* kText = "#";
     P value{};
     void Pop(aVar*& sp) { value = static_cast<P>(popInt(sp)); }
@@ -181,7 +180,7 @@ struct Arg<bool> {
 
 // Scripts pass an integer where the member takes a real; read signed.
 template <typename P>
-    requires std::is_floating_point_v<P>
+requires std::is_floating_point_v<P>
 struct Arg<P> {
     static constexpr const char* kText = "#";
     P value{};
@@ -242,12 +241,12 @@ struct aWriteBack {
     aVar* cell = nullptr;
 };
 template <typename P>
-    requires std::is_integral_v<P>
+requires std::is_integral_v<P>
 struct Arg<P&> : aWriteBack<P> {
     P& Get() { return this->value; }
 };
 template <typename P>
-    requires std::is_integral_v<P>
+requires std::is_integral_v<P>
 struct Arg<P*> : aWriteBack<P> {
     P* Get() { return &this->value; }
 };
@@ -263,8 +262,7 @@ struct Ret<void> {
 };
 
 template <typename R>
-    requires(std::is_integral_v<R> && !std::is_same_v<R, bool>) || std::is_enum_v<R>
-struct Ret<R> {
+requires(std::is_integral_v<R> && !std::is_same_v<R, bool>) || std::is_enum_v<R> struct Ret<R> {
     static constexpr const char* kText = "#";
     // Narrow types widen by their own sign (a char of 233 is -23); 32 bits pass unchanged.
     static void Push(aVar*& sp, R value) {
@@ -286,7 +284,7 @@ struct Ret<bool> {
 
 // A real result becomes an integer, truncated toward zero and held to the 32-bit range.
 template <typename R>
-    requires std::is_floating_point_v<R>
+requires std::is_floating_point_v<R>
 struct Ret<R> {
     static constexpr const char* kText = "#";
     static void Push(aVar*& sp, R value) {

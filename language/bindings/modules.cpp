@@ -9,10 +9,10 @@ namespace {
 
 const aBuiltIn kBuiltIns[] = {
     {"CATOM", 24, &kAtomTable},
-    {"CTIME", 22, nullptr},
-    {"CDATE", 29, nullptr},
-    {"CPOINT", 15, nullptr},
-    {"CURL", 22, nullptr},
+    {"CTIME", 22, &kTimeTable},
+    {"CDATE", 29, &kDateTable},
+    {"CPOINT", 15, &kPointTable},
+    {"CURL", 22, &kUrlTable},
     {"CITEM", 7, nullptr},
     {"CLIST", 35, nullptr},
     {"CTREE", 71, nullptr},

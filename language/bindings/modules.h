@@ -3,3 +3,7 @@
 #include "language/runtime/registry.h"
 
 extern const aTable kAtomTable;
+extern const aTable kTimeTable;
+extern const aTable kDateTable;
+extern const aTable kPointTable;
+extern const aTable kUrlTable;

@@ -21,14 +21,28 @@ struct aRowTexts {
     static constexpr const char* kTexts[] = {A::kText..., nullptr};
 };
 
+// One member of an overload set, by its signature: Pick<int32_t() const>(&CPoint::GetX).
+template <typename Sig, typename C>
+constexpr Sig C::*Pick(Sig C::*member) {
+    return member;
+}
+template <typename Sig>
+constexpr Sig* Pick(Sig* function) {
+    return function;
+}
+
 template <typename T>
 struct Bind {
     template <auto M, typename Out = AsDeclared>
     static constexpr aSlot Fn(const char* name) {
         using S = aSig<decltype(M)>;
         using P = typename S::Params;
-        return {Binding<T, M, Out, true>, name, ParamTexts(P{}), ParamCount(P{}),
-                OutOf<Out, typename S::Result>::kText, false};
+        return {Binding<T, M, Out, true>,
+                name,
+                ParamTexts(P{}),
+                ParamCount(P{}),
+                OutOf<Out, typename S::Result>::kText,
+                false};
     }
     template <auto M>
     static constexpr aSlot Proc(const char* name) {
@@ -38,20 +52,24 @@ struct Bind {
     static constexpr aSlot Static(const char* name) {
         using S = aSig<decltype(F)>;
         using P = typename S::Params;
-        return {Binding<T, F, Out, false>, name, ParamTexts(P{}), ParamCount(P{}),
-                OutOf<Out, typename S::Result>::kText, true};
+        return {Binding<T, F, Out, false>,
+                name,
+                ParamTexts(P{}),
+                ParamCount(P{}),
+                OutOf<Out, typename S::Result>::kText,
+                true};
     }
     template <typename... A>
     static constexpr aSlot New() {
-        return {Constructor<T, A...>, aClassName<T>::Get(), aParamTexts<A...>::kTexts,
+        return {Constructor<T, A...>,  aClassName<T>::Get(), aParamTexts<A...>::kTexts,
                 uint8_t(sizeof...(A)), aClassName<T>::Get(), false};
     }
     // A hand-written binding: Args are the Arg<> or policy types whose texts name the
     // parameters, Out the result's.
     template <typename Out, typename... Args>
     static constexpr aSlot Own(aNative native, const char* name) {
-        return {native, name, aRowTexts<Args...>::kTexts, uint8_t(sizeof...(Args)), Out::kText,
-                false};
+        return {native,     name, aRowTexts<Args...>::kTexts, uint8_t(sizeof...(Args)),
+                Out::kText, false};
     }
     // The three identity procedures every module has, in their order.
     static constexpr aSlot Ima() { return Fn<&T::Ima>("Ima"); }

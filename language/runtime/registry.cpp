@@ -1,10 +1,10 @@
 // The registry of built-in modules: for each, by its name in capitals, the type check and the
 // native binding of each exported procedure, in the order of the module's export records.
 // The table is fixed when the library is built; nothing is registered at run time.
+#include "language/runtime/registry.h"
 #include "base/core/syslog.h"
 #include "language/runtime/interpreter.h"
 #include "language/runtime/moddesc.h"
-#include "language/runtime/registry.h"
 
 std::string aSlot::Export() const {
     std::string text = name;

@@ -5,8 +5,8 @@
 //   NAME.kob        per bound module its interface module: built in, with its base module,
 //                   its procedures in slot order
 // Usage: zintragen SYMBOLS.src FOLDER
-#include <cstdio>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -53,7 +53,8 @@ std::string symbols(const std::string& head) {
     if (!head.empty() && head.back() != '\n') out << '\n';
     out << "-- The built-in modules' classes, written by the build from the binding tables.\n";
     for (const aBuiltIn& row : BuiltInModules()) {
-        if (row.table) out << "|TYP|" << row.table->className << '|' << row.table->baseName << "||\n";
+        if (row.table)
+            out << "|TYP|" << row.table->className << '|' << row.table->baseName << "||\n";
     }
     for (const std::string& name : namedClasses()) out << "|TYP|" << name << "|||\n";
     for (const aBuiltIn& row : BuiltInModules()) {
