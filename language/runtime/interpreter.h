@@ -113,6 +113,9 @@ public:
     // Binds a built-in module's exports to their native functions; false (nothing stored) when
     // the registry knows the module with another number of procedures.
     static bool kivAPIInit(CModDesc* module);
+    // Whether a module file's exports are what the bindings of the built-in module of that name
+    // serve (true for a name without bindings).
+    static bool kivAPIMatch(const char* name, const std::vector<modExport>& exports);
 
     // The last failure code of a file procedure, or the result of a COM call.
     uint32_t lastCode = 0;

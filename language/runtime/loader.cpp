@@ -8,6 +8,7 @@
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
 #include "language/runtime/frame.h"
+#include "language/runtime/registry.h"
 #include "language/runtime/zintrel.h"
 #include "window/system/events/system.h"
 
@@ -100,6 +101,8 @@ TPtr<CModDesc> CZintrel::loadMod(const char* name, bool debug, bool step, void* 
         error("Module name empty.");
         return TPtr<CModDesc>();
     }
+    std::unique_lock<std::recursive_mutex> shared(CModDict::BuiltInLoads(), std::defer_lock);
+    if (FindBuiltIn(key.c_str())) shared.lock();
     TPtr<CModItem> item = modules->Find(key.c_str());
     if (!item || !item->desc) {
         if (loadingNow_.count(key)) {
@@ -125,30 +128,23 @@ TPtr<CModDesc> CZintrel::loadMod(const char* name, bool debug, bool step, void* 
 TPtr<CModDesc> CZintrel::loadNew(const std::string& key, const char* name, bool debug, bool step,
                                  void* context) {
     SysLog::Log('S', "LoadMod: Loading module %s", key.c_str());
+    const std::string path = searchPath(CFileOps::GetFilePath(name).c_str());
+    if (path.empty()) {
+        error("Module search path too long for %s", key.c_str());
+        return TPtr<CModDesc>();
+    }
     TPtr<CRifList> rif;
-    if (!readModule(key, name, CFileOps::GetFilePath(name), rif, debug)) return TPtr<CModDesc>();
     aModImage image;
-    if (!image.Read(*rif)) {
-        SysLog::Log('S', "LoadMod: %s", image.Message().c_str());
-        // Without its NAME the file says nothing of the module it was meant to be.
-        if (!rif->FindChunk(kChunkName)) {
-            error("%s", image.Message().c_str());
-        } else {
-            error("%s in module %s", image.Message().c_str(), key.c_str());
-        }
-        return TPtr<CModDesc>();
-    }
-    if (!EqualNoCase(image.name.name.c_str(), key.c_str())) {
-        SysLog::Log('S', "LoadMod: Module name (%s) does not match file name (%s)",
-                    image.name.name.c_str(), key.c_str());
-        error("Module name (%s) does not match file name (%s)", image.name.name.c_str(),
-              key.c_str());
-        return TPtr<CModDesc>();
-    }
-    // A procedure without code could only be run wild: the module is refused.
-    for (size_t n = 0; n < image.procs.size(); ++n) {
-        if (!image.HasCode(int(n))) {
-            error("No Proc code for Proc index in module %s", name);
+    if (!readImage(key, name, path, rif, image, debug)) return TPtr<CModDesc>();
+    if (image.IsBuiltIn() && !anInterpreter::kivAPIMatch(key.c_str(), image.exports)) {
+        // A book's folders come first on the search path: a file there under a built-in
+        // module's name is not what the bindings serve. The language folder's own is.
+        SysLog::Log('S', "LoadMod: Module %s does not match its native bindings", key.c_str());
+        CSystem* sys = CSystem::GetInstance();
+        image = aModImage();
+        if (!sys || !readImage(key, name, sys->KivsPath(), rif, image, debug) ||
+            !image.IsBuiltIn() || !anInterpreter::kivAPIMatch(key.c_str(), image.exports)) {
+            error("Module %s does not match its native bindings", key.c_str());
             return TPtr<CModDesc>();
         }
     }
@@ -158,10 +154,7 @@ TPtr<CModDesc> CZintrel::loadNew(const std::string& key, const char* name, bool 
     pm->Adopt(std::move(image));
     pm->refs = 1;
     pm->chunks = rif;
-    if (bind && !anInterpreter::kivAPIInit(pm)) {
-        error("Module %s does not match its native bindings", key.c_str());
-        return TPtr<CModDesc>();
-    }
+    if (bind) anInterpreter::kivAPIInit(pm);
     modules->Insert(key.c_str(), new CModItem(key.c_str(), pm), atTail);
     if (!pm->name.base.empty()) {
         TPtr<CModItem> base = modules->Find(ModuleKey(pm->name.base.c_str()).c_str());
@@ -175,13 +168,38 @@ TPtr<CModDesc> CZintrel::loadNew(const std::string& key, const char* name, bool 
     return pm;
 }
 
-bool CZintrel::readModule(const std::string& key, const char* name, const std::string& directory,
-                          TPtr<CRifList>& rif, bool debug) {
-    const std::string path = searchPath(directory.c_str());
-    if (path.empty()) {
-        error("Module search path too long for %s", key.c_str());
+bool CZintrel::readImage(const std::string& key, const char* name, const std::string& path,
+                         TPtr<CRifList>& rif, aModImage& image, bool debug) {
+    if (!readModule(key, name, path, rif, debug)) return false;
+    if (!image.Read(*rif)) {
+        SysLog::Log('S', "LoadMod: %s", image.Message().c_str());
+        // Without its NAME the file says nothing of the module it was meant to be.
+        if (!rif->FindChunk(kChunkName)) {
+            error("%s", image.Message().c_str());
+        } else {
+            error("%s in module %s", image.Message().c_str(), key.c_str());
+        }
         return false;
     }
+    if (!EqualNoCase(image.name.name.c_str(), key.c_str())) {
+        SysLog::Log('S', "LoadMod: Module name (%s) does not match file name (%s)",
+                    image.name.name.c_str(), key.c_str());
+        error("Module name (%s) does not match file name (%s)", image.name.name.c_str(),
+              key.c_str());
+        return false;
+    }
+    // A procedure without code could only be run wild: the module is refused.
+    for (size_t n = 0; n < image.procs.size(); ++n) {
+        if (!image.HasCode(int(n))) {
+            error("No Proc code for Proc index in module %s", name);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CZintrel::readModule(const std::string& key, const char* name, const std::string& path,
+                          TPtr<CRifList>& rif, bool debug) {
     const std::string source = FindInPath((key + ".kiv").c_str(), path.c_str());
     const std::string compiled = FindInPath((key + ".kob").c_str(), path.c_str());
     if (source.empty() && compiled.empty()) return false;
@@ -234,7 +252,10 @@ void CZintrel::initModule(CModDesc* pm, const char* name, bool debug, bool step,
 }
 
 void CZintrel::addRef(const char* name) {
-    TPtr<CModItem> item = modules->Find(ModuleKey(name).c_str());
+    const std::string key = ModuleKey(name);
+    std::unique_lock<std::recursive_mutex> shared(CModDict::BuiltInLoads(), std::defer_lock);
+    if (FindBuiltIn(key.c_str())) shared.lock();
+    TPtr<CModItem> item = modules->Find(key.c_str());
     if (!item || !item->desc) return;
     ++item->desc->refs;
     for (const modImport& import : item->desc->imports) addRef(import.name.c_str());
@@ -253,6 +274,8 @@ bool CZintrel::Unload(const char* name) { return StrEmpty(name) || releaseModB(n
 bool CZintrel::releaseModB(const char* name) {
     if (StrEmpty(name)) return true;
     const std::string key = ModuleKey(name);
+    std::unique_lock<std::recursive_mutex> shared(CModDict::BuiltInLoads(), std::defer_lock);
+    if (FindBuiltIn(key.c_str())) shared.lock();
     TPtr<CModItem> item = modules->Find(key.c_str());
     if (!item || !item->desc) return false;
     SysLog::Log('S', "releaseModB: Releasing %s (%d)", key.c_str(), item->desc->refs);

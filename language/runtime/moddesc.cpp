@@ -12,6 +12,7 @@ namespace {
 // every runtime, the server's session threads included, so the list is used under its lock.
 std::mutex sharedLock;
 CModList* sharedModules = nullptr;
+std::recursive_mutex loadingLock;
 
 std::string upper(const char* text) {
     std::string key = text ? text : "";
@@ -71,6 +72,8 @@ CModDict::CModDict(int16_t size) : modules(new CModList(size)) {
 }
 
 CModDict::~CModDict() = default;
+
+std::recursive_mutex& CModDict::BuiltInLoads() { return loadingLock; }
 
 CModList* CModDict::SharedModules() {
     std::lock_guard<std::mutex> hold(sharedLock);

@@ -87,6 +87,9 @@ public:
 
     // The process-wide list of built-in modules.
     static CModList* SharedModules();
+    // Held while a runtime loads, counts or releases a built-in module, so that two runtimes
+    // neither load one twice nor count it at once.
+    static std::recursive_mutex& BuiltInLoads();
 
 private:
     TPtr<CModItem> findIn(CModList* modules, const std::string& key);

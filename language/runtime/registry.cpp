@@ -12,36 +12,36 @@ std::string aSlot::Export() const {
     return text;
 }
 
-namespace {
-
-// A module file could name a procedure with other parameters or another result than its
-// binding serves (a book's folders come first on the search path): such a file is not bound.
-bool matches(const CModDesc& module, const aTable& table) {
+bool anInterpreter::kivAPIMatch(const char* name, const std::vector<modExport>& exports) {
+    const aBuiltIn* row = FindBuiltIn(name);
+    if (!row || !row->table) return true;
+    const aTable& table = *row->table;
+    if (exports.size() != size_t(table.count)) {
+        SysLog::Log('D', "Module %s has %d procedures, its bindings %d", name, int(exports.size()),
+                    int(table.count));
+        return false;
+    }
+    // A module file could name a procedure with other parameters or another result than its
+    // binding serves: such a file is not bound, or a call could make the binding pop what is
+    // not there.
     for (int16_t k = 0; k < table.count; ++k) {
-        const modExport& e = module.exports[size_t(k)];
+        const modExport& e = exports[size_t(k)];
         const aSlot& slot = table.slots[k];
         if (e.name != slot.Export() || e.type != slot.result) {
             SysLog::Log('D', "Module %s declares procedure %d as %s|%s, its binding serves %s|%s",
-                        module.GetStringPtr(), int(k) + 1, e.name.c_str(), e.type.c_str(),
-                        slot.Export().c_str(), slot.result);
+                        name, int(k) + 1, e.name.c_str(), e.type.c_str(), slot.Export().c_str(),
+                        slot.result);
             return false;
         }
     }
     return true;
 }
 
-}  // namespace
-
 bool anInterpreter::kivAPIInit(CModDesc* module) {
+    if (!kivAPIMatch(module->GetStringPtr(), module->exports)) return false;
     const aBuiltIn* row = FindBuiltIn(module->GetStringPtr());
     if (!row || !row->table) return true;
     const aTable& table = *row->table;
-    if (module->exports.size() != size_t(table.count)) {
-        SysLog::Log('D', "Module %s has %d procedures, its bindings %d", module->GetStringPtr(),
-                    int(module->exports.size()), int(table.count));
-        return false;
-    }
-    if (!matches(*module, table)) return false;
     module->typeCheck = table.check;
     for (int16_t k = 0; k < table.count; ++k) {
         module->exports[size_t(k)].native = table.slots[k].native;

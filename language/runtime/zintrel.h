@@ -180,8 +180,12 @@ private:
     // The loads of a module from its file, and of its body.
     TPtr<CModDesc> loadNew(const std::string& key, const char* name, bool debug, bool step,
                            void* context);
-    bool readModule(const std::string& key, const char* name, const std::string& directory,
+    // The module's file found along path (";"-joined folders), compiled first when its source
+    // is newer; readImage also decodes and checks it.
+    bool readModule(const std::string& key, const char* name, const std::string& path,
                     TPtr<CRifList>& rif, bool debug);
+    bool readImage(const std::string& key, const char* name, const std::string& path,
+                   TPtr<CRifList>& rif, aModImage& image, bool debug);
     bool loadImports(const std::string& key, aModImage& image, bool debug, bool step,
                      void* context);
     void initModule(CModDesc* pm, const char* name, bool debug, bool step, void* context);

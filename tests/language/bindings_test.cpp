@@ -2,12 +2,61 @@
 // call the bound classes.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "language/runtime/interpreter.h"
+#include "language/runtime/registry.h"
+#include "tests/language/assembler.h"
 #include "tests/language/scripttest.h"
 
 namespace {
 
 using zintratest::ScriptTest;
+
+// Every generated interface module declares its table's procedures in slot order, names its
+// base and binds.
+TEST(GeneratedModules, DeclareTheirTablesSlotForSlot) {
+    int bound = 0;
+    for (const aBuiltIn& row : BuiltInModules()) {
+        if (!row.table) continue;
+        SCOPED_TRACE(row.name);
+        ++bound;
+        ASSERT_EQ(row.table->count, row.count);
+        TPtr<CRifList> rif = new CRifList(kFormModule);
+        ASSERT_TRUE(rif->Load((std::string(TL_KIVS) + "/" + row.name + ".kob").c_str()));
+        aModImage image;
+        ASSERT_TRUE(image.Read(*rif)) << image.Message();
+        EXPECT_TRUE(image.IsBuiltIn());
+        EXPECT_EQ(image.name.name, row.name);
+        ASSERT_EQ(image.exports.size(), size_t(row.count));
+        for (int16_t k = 0; k < row.count; ++k) {
+            EXPECT_EQ(image.exports[size_t(k)].name, row.table->slots[k].Export());
+            EXPECT_EQ(image.exports[size_t(k)].type, row.table->slots[k].result);
+        }
+        EXPECT_TRUE(anInterpreter::kivAPIMatch(row.name, image.exports));
+    }
+    EXPECT_GE(bound, 5);
+}
+
+// Loaded built-in modules stay for the process: a test that must see one loaded from its
+// file takes it out of the shared list first.
+void forgetBuiltIn(const char* key) {
+    std::lock_guard<std::recursive_mutex> hold(CModDict::BuiltInLoads());
+    void* k = const_cast<char*>(key);
+    TPtr<CList> list = CModDict::SharedModules()->List(k);
+    while (list->FindFirst(k)) list->Remove(atAfter, true);
+}
+
+int sharedCount(const char* key) {
+    std::lock_guard<std::recursive_mutex> hold(CModDict::BuiltInLoads());
+    void* k = const_cast<char*>(key);
+    TPtr<CList> list = CModDict::SharedModules()->List(k);
+    int count = 0;
+    for (CItem* item = list->HeadRaw(); item; item = item->NextRaw()) count += item->match(k);
+    return count;
+}
 
 class Bindings : public ScriptTest {};
 
@@ -60,6 +109,55 @@ TEST_F(Bindings, ScriptsWriteThroughTheValueClasses) {
         ASSERT_TRUE(Run(s.body)) << errorText;
         EXPECT_EQ(Out(), s.out);
     }
+}
+
+// A book's folders come first on the search path: a module file there under a built-in
+// module's name with other procedures is refused, and the language folder's own binds.
+TEST_F(Bindings, AFakeModuleInABookFolderIsRefused) {
+    tltest::ScratchDir book;
+    {
+        const aTable& atom = *FindBuiltIn("CATOM")->table;
+        zintratest::aModule fake("CATOM", -1);
+        for (int16_t k = 0; k < atom.count; ++k) {
+            const aSlot& slot = atom.slots[k];
+            // Id would take a text, and the binding pop what is not there.
+            fake.Export(k == 16 ? "Id,$" : slot.Export().c_str(), 0, slot.result);
+        }
+        ASSERT_TRUE(fake.Save(book.Path()));
+    }
+    system->BookPath(book.Path().c_str());
+    forgetBuiltIn("CATOM");
+    TPtr<CModDesc> pm = runtime->loadMod("CATOM", false, false, nullptr);
+    ASSERT_TRUE(pm);
+    EXPECT_EQ(pm->exports[16].name, "Id");
+    EXPECT_TRUE(pm->exports[16].native);
+    runtime->releaseModB("CATOM");
+
+    // Without the real one the module is not loaded at all.
+    forgetBuiltIn("CATOM");
+    system->KivsPath(book.Path().c_str());
+    EXPECT_FALSE(runtime->loadMod("CATOM", false, false, nullptr));
+    EXPECT_EQ(sharedCount("CATOM"), 0);
+    system->KivsPath(dir.Path().c_str());
+}
+
+// Per-request runtimes on several threads load a built-in module once between them.
+TEST_F(Bindings, RuntimesOnThreadsShareOneLoadOfABuiltInModule) {
+    forgetBuiltIn("CPOINT");
+    std::atomic<int> failed = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&failed] {
+            CZintrel own;
+            for (int i = 0; i < 20; ++i) {
+                if (!own.loadMod("CPOINT", false, false, nullptr)) ++failed;
+                own.releaseModB("CPOINT");
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(sharedCount("CPOINT"), 1);
 }
 
 // A nil receiver and a failed cast end the script with a runtime error, not the process.

@@ -760,8 +760,11 @@ TEST(BuiltInModules, BoundOnlyToTheExportsOfTheirBindings) {
         const char* name;  // null: the binding's own
         const char* type;
     };
-    const aCase cases[] = {{-1, nullptr, nullptr}, {11, "SetDirty", nullptr},
-                           {6, "SetError,$", nullptr}, {7, nullptr, "$"}, {22, nullptr, "CAtom"}};
+    const aCase cases[] = {{-1, nullptr, nullptr},
+                           {11, "SetDirty", nullptr},
+                           {6, "SetError,$", nullptr},
+                           {7, nullptr, "$"},
+                           {22, nullptr, "CAtom"}};
     for (const aCase& c : cases) {
         SCOPED_TRACE(c.slot);
         TPtr<CModDesc> atom = new CModDesc("CATOM");

@@ -1,0 +1,263 @@
+// The calling convention of the native bindings, on a stack of cells made by hand: how each
+// parameter and result type converts, what a binding pops, pushes and leaves, and when the
+// texts and objects it takes are freed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "language/bindings/table.h"
+
+namespace {
+
+using binding::Bind;
+using binding::TypeCheck;
+
+// Members of every shape a table binds; each records what it received.
+class CProbe : public CAtom {
+public:
+    static constexpr const char* kTypeName = "Probe";
+    CProbe() = default;
+    explicit CProbe(const char* text) : text(text) {}
+
+    bool TakeBool(bool value) { return flag = value; }
+    char TakeChar(char value) { return character = value; }
+    int16_t TakeShort(int16_t value) { return shortValue = value; }
+    void TakeDouble(double value) { real = value; }
+    void TakeText(const char* value) { text = value; }
+    int32_t TakeTime(TPtr<CProbe> other) { return other ? int32_t(other->RefCount()) : -1; }
+    bool TakeObject(CProbe* other) { return other && other->alive; }
+    void Bump(int32_t& value) { value += 1; }
+
+    char CharResult() const { return char(233); }
+    uint16_t UShortResult() const { return 65535; }
+    int16_t ShortResult() const { return -1; }
+    double RealResult(int32_t tenths) const { return tenths / 10.0; }
+    static int32_t Twice(int32_t n) { return 2 * n; }
+    static void Nothing(int32_t) {}
+
+    bool alive = true;
+    bool flag = false;
+    char character = 0;
+    int16_t shortValue = 0;
+    double real = 0;
+    std::string text;
+};
+
+// Counts the probes deleted, to see when a binding lets an object go.
+int probesDeleted = 0;
+class CMortal : public CProbe {
+public:
+    ~CMortal() override { ++probesDeleted; }
+};
+
+using ProbeBind = Bind<CProbe>;
+
+// A stack of cells: cell 0 stands for what lies under a call's operands.
+class aFakeStack {
+public:
+    aFakeStack() { sp = cells; }
+    void Int(int32_t value) { (++sp)->SetInt(value); }
+    void Text(const char* text) { (++sp)->SetStr(text); }
+    void Object(CAtom* object) {
+        ++sp;
+        object->RegRef();
+        sp->typ = tCom;
+        sp->val = reinterpret_cast<uintptr_t>(object);
+    }
+    int32_t Call(const aSlot& slot) { return slot.native(sp); }
+    int Depth() const { return int(sp - cells); }
+
+    aVar cells[8];
+    aVar* sp;
+};
+
+TEST(Convention, ArgumentsConvertByTheirParameterTypes) {
+    const aSlot takeBool = ProbeBind::Fn<&CProbe::TakeBool>("TakeBool");
+    const aSlot takeChar = ProbeBind::Fn<&CProbe::TakeChar>("TakeChar");
+    const aSlot takeShort = ProbeBind::Fn<&CProbe::TakeShort>("TakeShort");
+    const aSlot takeDouble = ProbeBind::Fn<&CProbe::TakeDouble>("TakeDouble");
+    const struct {
+        const aSlot* slot;
+        int32_t argument;
+        int32_t pushed;  // the result as the cell holds it
+    } cases[] = {
+        {&takeBool, 256, 1},        // all 32 bits tested
+        {&takeBool, 0, 0},          //
+        {&takeChar, 321, 65},       // the low 8 bits
+        {&takeShort, 70000, 4464},  // the low 16 bits
+        {&takeShort, 65537, 1},     //
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slot->name + std::to_string(c.argument));
+        TPtr<CProbe> probe = new CProbe;
+        aFakeStack stack;
+        stack.Object(probe.Ptr());
+        stack.Int(c.argument);
+        EXPECT_EQ(stack.Call(*c.slot), 0);
+        ASSERT_EQ(stack.Depth(), 1);  // receiver and argument popped, the result pushed
+        EXPECT_EQ(stack.sp->Int(), c.pushed);
+        EXPECT_EQ(probe->RefCount(), 1u);  // the receiver's cell reference dropped
+    }
+    // A real parameter reads the cell signed.
+    for (const int32_t value : {-1, 7}) {
+        TPtr<CProbe> probe = new CProbe;
+        aFakeStack stack;
+        stack.Object(probe.Ptr());
+        stack.Int(value);
+        stack.Call(takeDouble);
+        EXPECT_EQ(probe->real, double(value));
+        EXPECT_EQ(stack.Depth(), 0);  // nothing pushed
+    }
+}
+
+TEST(Convention, ResultsWidenByTheirTypes) {
+    const struct {
+        aSlot slot;
+        int32_t argument;  // pushed first when not 0
+        int32_t pushed;
+    } cases[] = {
+        {ProbeBind::Fn<&CProbe::CharResult>("CharResult"), 0, -23},
+        {ProbeBind::Fn<&CProbe::UShortResult>("UShortResult"), 0, 65535},
+        {ProbeBind::Fn<&CProbe::ShortResult>("ShortResult"), 0, -1},
+        {ProbeBind::Fn<&CProbe::RealResult>("RealResult"), 29, 2},
+        {ProbeBind::Fn<&CProbe::RealResult>("RealResult"), -29, -2},
+        {ProbeBind::Fn<&CProbe::RealResult>("RealResult"), -27, -2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slot.name + std::to_string(c.argument));
+        TPtr<CProbe> probe = new CProbe;
+        aFakeStack stack;
+        stack.Object(probe.Ptr());
+        if (c.argument) stack.Int(c.argument);
+        stack.Call(c.slot);
+        ASSERT_EQ(stack.Depth(), 1);
+        EXPECT_EQ(stack.sp->Int(), c.pushed);
+    }
+}
+
+// A static binding pops its arguments and pushes its result; the cell under them stays.
+TEST(Convention, StaticCallsLeaveTheCellUnderTheirArguments) {
+    for (const aSlot& slot : {ProbeBind::Static<&CProbe::Twice>("Twice"),
+                              ProbeBind::Static<&CProbe::Nothing>("Nothing")}) {
+        SCOPED_TRACE(slot.name);
+        aFakeStack stack;
+        stack.Text("left operand");
+        stack.Int(21);
+        EXPECT_EQ(stack.Call(slot), 0);
+        EXPECT_EQ(stack.cells[1].typ, uintptr_t(tStr));
+        EXPECT_STREQ(stack.cells[1].Str(), "left operand");
+        const bool function = *slot.result != '\0';
+        EXPECT_EQ(stack.Depth(), function ? 2 : 1);
+        if (function) {
+            EXPECT_EQ(stack.sp->Int(), 42);
+        }
+    }
+}
+
+TEST(Convention, TextsAndObjectsAreLetGoOnceAfterTheCall) {
+    // A text argument becomes the binding's and is freed once (a double free would be seen
+    // by the address sanitizer); the member keeps its own copy.
+    {
+        TPtr<CProbe> probe = new CProbe;
+        aFakeStack stack;
+        stack.Object(probe.Ptr());
+        stack.Text("kept");
+        stack.Call(ProbeBind::Fn<&CProbe::TakeText>("TakeText"));
+        EXPECT_EQ(stack.cells[2].typ, uintptr_t(tUnknown));  // the popped cell owns nothing
+        EXPECT_EQ(probe->text, "kept");
+    }
+    // A handle by value: the member sees the popped cell's reference and its own handle; after
+    // the call the object is one reference lower than before.
+    {
+        TPtr<CProbe> probe = new CProbe;
+        TPtr<CProbe> other = new CProbe;
+        aFakeStack stack;
+        stack.Object(probe.Ptr());
+        stack.Object(other.Ptr());
+        ASSERT_EQ(other->RefCount(), 2u);
+        stack.Call(ProbeBind::Fn<&CProbe::TakeTime>("TakeTime"));
+        EXPECT_EQ(stack.sp->Int(), 3);  // ours, the cell's and the member's handle
+        EXPECT_EQ(other->RefCount(), 1u);
+    }
+    // An object whose last reference is the popped cell lives through the call, and goes
+    // after it.
+    {
+        probesDeleted = 0;
+        TPtr<CProbe> probe = new CProbe;
+        aFakeStack stack;
+        stack.Object(probe.Ptr());
+        stack.Object(new CMortal);
+        stack.Call(ProbeBind::Fn<&CProbe::TakeObject>("TakeObject"));
+        EXPECT_EQ(stack.sp->Int(), 1);  // alive in the call
+        EXPECT_EQ(probesDeleted, 1);
+    }
+    // A constructor with a text frees the text and pushes the object with one reference.
+    {
+        aFakeStack stack;
+        stack.Text("made");
+        stack.Call(ProbeBind::New<const char*>());
+        ASSERT_EQ(stack.Depth(), 1);
+        CProbe* made = reinterpret_cast<CProbe*>(stack.sp->val);
+        EXPECT_EQ(made->text, "made");
+        EXPECT_EQ(made->RefCount(), 1u);
+        stack.sp->typ = tCom;
+        stack.sp->Release();
+    }
+}
+
+TEST(Convention, ReferenceParametersWriteBackIntoThePoppedCell) {
+    TPtr<CProbe> probe = new CProbe;
+    aFakeStack stack;
+    stack.Object(probe.Ptr());
+    stack.Int(41);
+    stack.Call(ProbeBind::Fn<&CProbe::Bump>("Bump"));
+    EXPECT_EQ(stack.Depth(), 0);
+    EXPECT_EQ(int32_t(stack.cells[2].val), 42);
+    EXPECT_EQ(stack.cells[2].typ, uintptr_t(tUnknown));
+}
+
+// Receivers and arguments are taken only as what they are: no object, or one of another
+// class, never reaches a member as the class it serves.
+TEST(Convention, CellsOfOtherKindsAndClasses) {
+    const aSlot takeObject = ProbeBind::Fn<&CProbe::TakeObject>("TakeObject");
+    {
+        aFakeStack stack;
+        stack.Int(5);  // a number where the receiver should be
+        stack.Int(0);
+        EXPECT_EQ(stack.Call(takeObject), kNoReceiver);
+    }
+    {
+        TPtr<CAtom> atom = new CAtom;
+        aFakeStack stack;
+        stack.Object(atom.Ptr());
+        stack.Object(new CProbe);
+        EXPECT_EQ(stack.Call(takeObject), kWrongClass);
+        EXPECT_EQ(atom->RefCount(), 1u);
+    }
+    {
+        TPtr<CProbe> probe = new CProbe;
+        TPtr<CAtom> atom = new CAtom;
+        aFakeStack stack;
+        stack.Object(probe.Ptr());
+        stack.Object(atom.Ptr());  // not a probe: the member gets nil
+        EXPECT_EQ(stack.Call(takeObject), 0);
+        EXPECT_EQ(stack.sp->Int(), 0);
+        EXPECT_EQ(atom->RefCount(), 1u);
+    }
+    // The type check lets nil and the class or a derived one pass, and nothing else.
+    const aTypeCheck check = TypeCheck<CProbe>;
+    TPtr<CProbe> probe = new CMortal;
+    TPtr<CAtom> atom = new CAtom;
+    aFakeStack stack;
+    stack.Object(probe.Ptr());
+    EXPECT_TRUE(check(stack.sp));
+    stack.Object(atom.Ptr());
+    EXPECT_FALSE(check(stack.sp));
+    stack.Int(0);
+    EXPECT_TRUE(check(stack.sp));
+    stack.sp->typ = tCom;
+    EXPECT_TRUE(check(stack.sp));
+}
+
+}  // namespace
