@@ -251,6 +251,27 @@ struct Arg<P*> : aWriteBack<P> {
     P* Get() { return &this->value; }
 };
 
+// An enumeration the member writes through a reference: a local copy, not kept.
+template <typename E>
+    requires std::is_enum_v<E>
+struct Arg<E&> {
+    static constexpr const char* kText = "#";
+    E value{};
+    void Pop(aVar*& sp) { value = static_cast<E>(popInt(sp)); }
+    E& Get() { return value; }
+};
+
+// A handle the member may rebind: one made from the popped object, dropped after the call.
+template <Bound T>
+struct Arg<TPtr<T>&> : Arg<T*> {
+    TPtr<T> handle;
+    void Pop(aVar*& sp) {
+        Arg<T*>::Pop(sp);
+        handle = TPtr<T>(this->object);
+    }
+    TPtr<T>& Get() { return handle; }
+};
+
 // ---- results: what the member gives, pushed ----
 
 template <typename R>
@@ -336,6 +357,11 @@ struct AsBool {
 };
 struct Dropped {
     static constexpr const char* kText = "";
+};
+// A real result as a real: a new heap double, which the cell takes over.
+struct AsReal {
+    static constexpr const char* kText = "%";
+    static void Push(aVar*& sp, double value) { pushReal(sp, value); }
 };
 // The default: by the member's own result type.
 struct AsDeclared {};

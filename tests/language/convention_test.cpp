@@ -123,6 +123,7 @@ TEST(Convention, ResultsWidenByTheirTypes) {
         {ProbeBind::Fn<&CProbe::RealResult>("RealResult"), 29, 2},
         {ProbeBind::Fn<&CProbe::RealResult>("RealResult"), -29, -2},
         {ProbeBind::Fn<&CProbe::RealResult>("RealResult"), -27, -2},
+        {ProbeBind::Fn<&CProbe::RealResult>("RealResult"), 2147483647, 214748364},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.slot.name + std::to_string(c.argument));
@@ -134,6 +135,19 @@ TEST(Convention, ResultsWidenByTheirTypes) {
         ASSERT_EQ(stack.Depth(), 1);
         EXPECT_EQ(stack.sp->Int(), c.pushed);
     }
+}
+
+// The one real result scripts get as a real: a heap double the cell owns.
+TEST(Convention, ARealResultAsARealCell) {
+    TPtr<CProbe> probe = new CProbe;
+    aFakeStack stack;
+    stack.Object(probe.Ptr());
+    stack.Int(-25);
+    const aSlot slot = ProbeBind::Fn<&CProbe::RealResult, binding::AsReal>("RealResult");
+    EXPECT_STREQ(slot.result, "%");
+    stack.Call(slot);
+    ASSERT_EQ(stack.sp->typ, uintptr_t(tReal));
+    EXPECT_EQ(stack.sp->Real(), -2.5);
 }
 
 // A static binding pops its arguments and pushes its result; the cell under them stays.
