@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "language/bindings/table.h"
+#include "language/bindings/tokens.h"
 
 namespace {
 
@@ -272,6 +273,51 @@ TEST(Convention, CellsOfOtherKindsAndClasses) {
     EXPECT_TRUE(check(stack.sp));
     stack.sp->typ = tCom;
     EXPECT_TRUE(check(stack.sp));
+}
+
+}  // namespace
+
+namespace {
+
+// An object owning bytes whose count can change under a token.
+class CBytes : public CAtom {
+public:
+    static constexpr const char* kTypeName = "Bytes";
+    std::string bytes = "0123456789";
+};
+
+uint8_t* locateBytes(CAtom* owner, uint32_t& size) {
+    auto* b = static_cast<CBytes*>(owner);
+    size = uint32_t(b->bytes.size());
+    return reinterpret_cast<uint8_t*>(b->bytes.data());
+}
+
+TEST(Tokens, StandForAnObjectsBytesNotForAnAddress) {
+    binding::aBytes bytes;
+    EXPECT_FALSE(binding::RedeemToken(0, bytes));
+    EXPECT_FALSE(binding::RedeemToken(123456789, bytes));  // invented
+    EXPECT_EQ(binding::IssueToken(nullptr, locateBytes, 0, 4), 0u);
+
+    TPtr<CBytes> owner = new CBytes;
+    const uint32_t token = binding::IssueToken(owner.Ptr(), locateBytes, 2, 5);
+    ASSERT_NE(token, 0u);
+    ASSERT_TRUE(binding::RedeemToken(token, bytes));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes.address), bytes.size), "23456");
+    // The bytes as they are when redeemed: clamped to what the object holds then.
+    owner->bytes = "abcd";
+    ASSERT_TRUE(binding::RedeemToken(token, bytes));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes.address), bytes.size), "cd");
+    owner->bytes = "a";
+    ASSERT_TRUE(binding::RedeemToken(token, bytes));
+    EXPECT_EQ(bytes.address, nullptr);
+    EXPECT_EQ(bytes.size, 0u);
+    // The token holds its object; once lapsed it holds nothing and stands for nothing.
+    EXPECT_EQ(owner->RefCount(), 3u);  // ours, the token's, the redeemed bytes'
+    bytes = binding::aBytes();
+    for (uint32_t i = 0; i < binding::kTokens; ++i) {
+        binding::IssueToken(owner.Ptr(), locateBytes, 0, 1);
+    }
+    EXPECT_FALSE(binding::RedeemToken(token, bytes));
 }
 
 }  // namespace
