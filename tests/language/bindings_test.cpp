@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -144,12 +145,15 @@ TEST_F(Bindings, AFakeModuleInABookFolderIsRefused) {
 // Per-request runtimes on several threads load a built-in module once between them.
 TEST_F(Bindings, RuntimesOnThreadsShareOneLoadOfABuiltInModule) {
     forgetBuiltIn("CPOINT");
+    constexpr int kThreads = 3;
     std::atomic<int> failed = 0;
+    std::latch ready(kThreads);
     std::vector<std::thread> threads;
-    for (int t = 0; t < 3; ++t) {
-        threads.emplace_back([&failed] {
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&failed, &ready] {
             CZintrel own;
-            for (int i = 0; i < 20; ++i) {
+            ready.arrive_and_wait();
+            for (int i = 0; i < 200; ++i) {
                 if (!own.loadMod("CPOINT", false, false, nullptr)) ++failed;
                 own.releaseModB("CPOINT");
             }
