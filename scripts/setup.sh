@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpcre3-dev libexpat1-dev uuid-dev
   unixodbc-dev odbcinst libsqliteodbc sqlite3 libsqlite3-dev
-  python3 libxml2-dev libxml2-utils curl lua5.4
+  python3 libxml2-dev libxml2-utils curl lua5.4 liblua5.4-dev
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <string_view>
 
 #include "base/core/args.h"
 #include "base/core/record.h"
@@ -800,16 +801,21 @@ void anInterpreter::callObject(uint8_t lvl, int32_t a) {
             error(zeNoMethod, "Couldn't find method %s for specified type", method);
         }
         cls = receiver->Desc();
-        if (EqualNoCase(cls->GetStringPtr(), "COBJECT")) {
-            SysLog::Log('F', "%s.%s", cls->name.name.c_str(), method);
+        // By the name's length first: every object method call passes here.
+        constexpr std::string_view kAutomation = "COBJECT";
+        if (EqualNoCase(std::string_view(cls->GetStringPtr(), size_t(cls->StrSize())),
+                        kAutomation)) {
+            if (logCalls_) SysLog::Log('F', "%s.%s", cls->name.name.c_str(), method);
             lastCode = uint32_t(runMethod(cls, method));
             return;
         }
     }
+    // Measured once: most exports differ from it in length and are passed over on that alone.
+    const std::string_view wanted(method);
     for (CModDesc* holder = cls; holder; holder = holder->base.Ptr()) {
         for (const modExport& e : holder->exports) {
-            if (e.name != method) continue;
-            SysLog::Log('F', "%s.%s", holder->name.name.c_str(), method);
+            if (e.name != wanted) continue;
+            if (logCalls_) SysLog::Log('F', "%s.%s", holder->name.name.c_str(), method);
             if (holder->size < 0) {
                 if (count != kMethodOwnClass && !sp_[-count].val) {
                     error(zeNilObject, "Method %s called on a nil object", method);

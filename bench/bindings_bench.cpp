@@ -1,0 +1,238 @@
+// The native-call path of the script interpreter: 10 million calls of a one-line member
+// (CAtom's Id) through its binding, and 1 million constructions of a CAtom, each releasing the
+// one before; beside Lua 5.4, embedded, making as many calls of a C function that this program
+// registers: one that returns an integer, and one that makes a full userdata with a __gc
+// metamethod (a heap object with a finaliser, as a constructed and released CAtom is). The
+// empty loops are measured alone on both sides, so that the cost of a call is given net of
+// the loop around it. Both sides run in this process and are timed by its CPU clock.
+#include <benchmark/benchmark.h>
+
+#include <lua.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "language/runtime/zintrel.h"
+#include "tests/support/scratch.h"
+#include "window/system/events/system.h"
+
+namespace {
+
+constexpr double kCalls = 1e7;
+constexpr double kNews = 1e6;
+
+// The loop bodies are kept alike on both sides: a counter, a compare and an assignment.
+const char* const kZintraSource =
+    "module Bench\n"
+    "proc empty?\n"
+    "  var i# := 0\n"
+    "  while i < 10000000 do\n"
+    "    i := i + 1\n"
+    "  endwhile\n"
+    "  return true\n"
+    "endproc\n"
+    "proc calls?\n"
+    "  var a : CAtom := CAtom()\n"
+    "  var n# := 0\n"
+    "  var i# := 0\n"
+    "  while i < 10000000 do\n"
+    "    n := a.Id\n"
+    "    i := i + 1\n"
+    "  endwhile\n"
+    "  return true\n"
+    "endproc\n"
+    "proc news?\n"
+    "  var a : CAtom := CAtom()\n"
+    "  var i# := 0\n"
+    "  while i < 1000000 do\n"
+    "    a := CAtom()\n"
+    "    i := i + 1\n"
+    "  endwhile\n"
+    "  return true\n"
+    "endproc\n"
+    "endmodule\n";
+
+// The last collection runs inside the measured call, so that every finaliser is counted.
+const char* const kLuaSource =
+    "function empty()\n"
+    "  local i = 0\n"
+    "  while i < 10000000 do i = i + 1 end\n"
+    "end\n"
+    "function calls()\n"
+    "  local n = 0\n"
+    "  local i = 0\n"
+    "  while i < 10000000 do n = id() i = i + 1 end\n"
+    "  return n\n"
+    "end\n"
+    "function news()\n"
+    "  local a = new()\n"
+    "  local i = 0\n"
+    "  while i < 1000000 do a = new() i = i + 1 end\n"
+    "  a = nil\n"
+    "  collectgarbage()\n"
+    "end\n";
+
+// The language folder the build writes, copied into a scratch folder that is also the module
+// search path.
+struct aZintra {
+    aZintra() {
+        CSystem::CreateInstance();
+        for (const auto& entry : std::filesystem::directory_iterator(TL_KIVS)) {
+            std::filesystem::copy_file(entry.path(), folder / entry.path().filename().string());
+        }
+        CSystem::GetInstance()->KivsPath(folder.Path().c_str());
+        CSystem::GetInstance()->BookPath(folder.Path().c_str());
+        tltest::WriteText(folder / "Bench.kiv", kZintraSource);
+        runtime = std::make_unique<CZintrel>();
+        loaded = runtime->LoadEx("Bench", false, false, nullptr);
+        if (!loaded) std::fprintf(stderr, "%s\n", runtime->compiler->errorText.c_str());
+    }
+    tltest::ScratchDir folder;
+    std::unique_ptr<CZintrel> runtime;
+    bool loaded = false;
+};
+
+aZintra& zintra() {
+    static aZintra z;
+    return z;
+}
+
+void Zintra(benchmark::State& state, const char* proc) {
+    aZintra& z = zintra();
+    if (!z.loaded) {
+        state.SkipWithError("the module did not load");
+        return;
+    }
+    for (auto _ : state) {
+        if (!z.runtime->Run("Bench", proc, "", false, false, nullptr)) state.SkipWithError("run");
+    }
+}
+
+// ---- Lua ----
+
+struct aUserData {
+    lua_Integer id;
+};
+
+int luaId(lua_State* L) {
+    lua_pushinteger(L, 42);
+    return 1;
+}
+
+int luaCollect(lua_State* L) {
+    auto* data = static_cast<aUserData*>(lua_touserdata(L, 1));
+    benchmark::DoNotOptimize(data->id);
+    return 0;
+}
+
+int luaNew(lua_State* L) {
+    auto* data = static_cast<aUserData*>(lua_newuserdatauv(L, sizeof(aUserData), 0));
+    data->id = 1;
+    luaL_setmetatable(L, "Bench.Object");
+    return 1;
+}
+
+struct aLua {
+    aLua() : L(luaL_newstate()) {
+        luaL_openlibs(L);
+        luaL_newmetatable(L, "Bench.Object");
+        lua_pushcfunction(L, luaCollect);
+        lua_setfield(L, -2, "__gc");
+        lua_pop(L, 1);
+        lua_register(L, "id", luaId);
+        lua_register(L, "new", luaNew);
+        loaded = luaL_dostring(L, kLuaSource) == LUA_OK;
+    }
+    ~aLua() { lua_close(L); }
+    aLua(const aLua&) = delete;
+    aLua& operator=(const aLua&) = delete;
+    lua_State* L;
+    bool loaded = false;
+};
+
+aLua& lua() {
+    static aLua l;
+    return l;
+}
+
+void Lua(benchmark::State& state, const char* function) {
+    aLua& l = lua();
+    if (!l.loaded) {
+        state.SkipWithError("the chunk did not load");
+        return;
+    }
+    for (auto _ : state) {
+        lua_getglobal(l.L, function);
+        if (lua_pcall(l.L, 0, 0, 0) != LUA_OK) {
+            state.SkipWithError(lua_tostring(l.L, -1));
+            lua_pop(l.L, 1);
+        }
+    }
+}
+
+// ---- the report ----
+
+// After the usual report: nanoseconds per iteration of each loop, per call net of the empty
+// loop, and the ratio of the net figures (CPU time).
+class aCallReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            nanoseconds_[run.run_name.function_name] = run.GetAdjustedCPUTime() * 1e6;  // ms
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const double zintraLoop = perIteration("ZintraLoop", kCalls);
+        const double luaLoop = perIteration("LuaLoop", kCalls);
+        std::printf("\n%-14s %14s %14s %14s %14s %8s\n", "ns per", "zintra", "zintra net", "lua",
+                    "lua net", "ratio");
+        std::printf("%-14s %14.2f %14s %14.2f %14s %8s\n", "loop turn", zintraLoop, "", luaLoop,
+                    "", "");
+        line("member call", perIteration("ZintraCalls", kCalls), zintraLoop,
+             perIteration("LuaCalls", kCalls), luaLoop);
+        line("construction", perIteration("ZintraNews", kNews), zintraLoop,
+             perIteration("LuaNews", kNews), luaLoop);
+    }
+
+private:
+    double perIteration(const std::string& name, double count) {
+        const auto found = nanoseconds_.find(name);
+        return found == nanoseconds_.end() ? 0.0 : found->second / count;
+    }
+    static void line(const char* what, double zintra, double zintraLoop, double lua,
+                     double luaLoop) {
+        const double zintraNet = zintra - zintraLoop;
+        const double luaNet = lua - luaLoop;
+        std::printf("%-14s %14.2f %14.2f %14.2f %14.2f %8.2f\n", what, zintra, zintraNet, lua,
+                    luaNet, luaNet > 0 ? zintraNet / luaNet : 0.0);
+    }
+
+    std::map<std::string, double> nanoseconds_;
+};
+
+void Register(const char* name, void (*run)(benchmark::State&, const char*), const char* what) {
+    benchmark::RegisterBenchmark(name, run, what)->Unit(benchmark::kMillisecond)->Iterations(5);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Register("ZintraLoop", Zintra, "empty");
+    Register("LuaLoop", Lua, "empty");
+    Register("ZintraCalls", Zintra, "calls");
+    Register("LuaCalls", Lua, "calls");
+    Register("ZintraNews", Zintra, "news");
+    Register("LuaNews", Lua, "news");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    aCallReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
