@@ -789,18 +789,27 @@ void anInterpreter::callModule(uint8_t lvl, int32_t a) {
 void anInterpreter::callObject(uint8_t lvl, int32_t a) {
     const int32_t count = uint16_t(a) >> kMethodCountShift;
     const int32_t length = a & kMethodLengthMask;
-    char method[kMaxInlineText + 1];
-    text(length, method);
+    const uint32_t* name = pc_;
     CModDesc* cls = nullptr;
     if (count == kMethodOwnClass) {
         cls = import(lvl);
     } else {
         need(count + 1);
         const aVar* receiver = sp_ - count;
-        if (!receiver->IsObject()) {
-            error(zeNoMethod, "Couldn't find method %s for specified type", method);
-        }
-        cls = receiver->Desc();
+        if (receiver->IsObject()) cls = receiver->Desc();
+    }
+    // Every call of a built-in module's method passes here: the instruction remembers what it
+    // found for the class it met last.
+    aCallSite& site = callSite(name);
+    if (cls && site.cls == cls) {
+        pc_ += InlineWords(length);
+        callBuiltIn(site, count);
+        return;
+    }
+    char method[kMaxInlineText + 1];
+    text(length, method);
+    if (!cls) error(zeNoMethod, "Couldn't find method %s for specified type", method);
+    if (count != kMethodOwnClass) {
         // By the name's length first: every object method call passes here.
         constexpr std::string_view kAutomation = "COBJECT";
         if (EqualNoCase(std::string_view(cls->GetStringPtr(), size_t(cls->StrSize())),
@@ -815,17 +824,15 @@ void anInterpreter::callObject(uint8_t lvl, int32_t a) {
     for (CModDesc* holder = cls; holder; holder = holder->base.Ptr()) {
         for (const modExport& e : holder->exports) {
             if (e.name != wanted) continue;
-            if (logCalls_) SysLog::Log('F', "%s.%s", holder->name.name.c_str(), method);
             if (holder->size < 0) {
-                if (count != kMethodOwnClass && !sp_[-count].val) {
-                    error(zeNilObject, "Method %s called on a nil object", method);
-                }
                 // The binding pops one argument per parameter of the name, whatever the count
                 // of the instruction says.
-                need(int32_t(std::count(method, method + length, ',')));
-                callNative(*holder, e, method);
+                aCallSite found{cls, holder, &e, int32_t(std::count(method, method + length, ','))};
+                if (cls->size < 0) site = found;
+                callBuiltIn(found, count);
                 return;
             }
+            if (logCalls_) SysLog::Log('F', "%s.%s", holder->name.name.c_str(), method);
             if (e.procNr < 0 || size_t(e.procNr) >= holder->procs.size()) break;
             enterCall(zeCobjDepth);
             newFrame(holder, frame_, 0, int16_t(e.procNr));
@@ -834,6 +841,25 @@ void anInterpreter::callObject(uint8_t lvl, int32_t a) {
         }
     }
     error(zeNoMethod, "Couldn't find method %s for specified type", method);
+}
+
+aCallSite& anInterpreter::callSite(const uint32_t* instruction) {
+    CModDesc* pm = frame_->pm;
+    const size_t proc = size_t(frame_->ip);
+    if (pm->sites.size() < pm->procs.size()) pm->sites.resize(pm->procs.size());
+    std::vector<aCallSite>& sites = pm->sites[proc];
+    if (sites.empty()) sites.resize(pm->code[proc].size());
+    return sites[size_t(instruction - pm->procs[proc].code)];
+}
+
+void anInterpreter::callBuiltIn(const aCallSite& site, int32_t count) {
+    const char* method = site.method->name.c_str();
+    if (logCalls_) SysLog::Log('F', "%s.%s", site.holder->name.name.c_str(), method);
+    if (count != kMethodOwnClass && !sp_[-count].val) {
+        error(zeNilObject, "Method %s called on a nil object", method);
+    }
+    need(site.params);
+    callNative(*site.holder, *site.method, method);
 }
 
 void anInterpreter::callNative(const CModDesc& holder, const modExport& method, const char* name) {

@@ -24,6 +24,7 @@
 
 class CZintrel;
 class CModDesc;
+struct aCallSite;
 
 // Runtime error codes (anExcept::code).
 enum : int32_t {
@@ -170,6 +171,9 @@ private:
     void callProc(uint8_t lvl, int32_t a);
     void callModule(uint8_t lvl, int32_t a);
     void callObject(uint8_t lvl, int32_t a);
+    // The remembered look-up of the method call whose text starts at the word given.
+    aCallSite& callSite(const uint32_t* instruction);
+    void callBuiltIn(const aCallSite& site, int32_t count);
     void callNative(const CModDesc& holder, const modExport& method, const char* name);
     void popCall(int32_t n);
     void endFrame(aFrame* callee);

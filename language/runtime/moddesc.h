@@ -20,6 +20,16 @@ class aFrame;
 // code running past its end stops at it instead of reading on.
 constexpr uint8_t kCodeEnd = 0xFE;
 
+// What a method call instruction found the last time it ran: for an object of class cls, the
+// export of holder that it calls, and how many arguments that takes. Kept only for calls of
+// built-in modules, whose descriptors stay loaded to the end of the process.
+struct aCallSite {
+    CModDesc* cls = nullptr;
+    CModDesc* holder = nullptr;
+    const modExport* method = nullptr;
+    int32_t params = 0;
+};
+
 // The item text is the key. The tables are the module file's loaded entries; procs[n].code
 // points into code[n].
 class CModDesc : public CStrItem {
@@ -47,6 +57,8 @@ public:
     std::vector<modImport> imports;
     TPtr<CRifList> chunks;
     std::vector<std::vector<uint32_t>> code;
+    // Per procedure, per code word: the method calls' last look-ups (made on first use).
+    std::vector<std::vector<aCallSite>> sites;
 };
 
 class CModItem : public CStrItem {

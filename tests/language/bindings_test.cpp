@@ -99,6 +99,15 @@ TEST_F(Bindings, ScriptsWriteThroughTheValueClasses) {
          "out := '' + p.Distance(CPoint(0, 0)) + ' ' + p.SetX(7) + ' ' + p.X + ' ' + "
          "p.Distance(nil)",
          "5 3 7 0"},
+        {"one call meeting objects of several classes",
+         "var a : CAtom := CAtom()\n"
+         "var i# := 0\n"
+         "while i < 4 do\n"
+         "  out := out + a.IAm + a.Ima + ','\n"
+         "  if odd(i) then a := CAtom() else a := CTime(1, 0, 0) endif\n"
+         "  i := i + 1\n"
+         "endwhile",
+         "Atom2,#type91,Atom2,#type91,"},
         {"URL parts",
          "var u : CUrl := CUrl('http://host:81/a/b.html#top')\n"
          "out := u.Host + '|' + u.Port + '|' + u.Path + '|' + u.Fragment + '|' + u.Protocol\n"
@@ -172,6 +181,9 @@ TEST_F(Bindings, NilReceiversAndFailedCastsAreRuntimeErrors) {
     } cases[] = {
         {"var p : CPoint\nout := '' + p.X", zeNilObject},
         {"var p : CPoint\np.SetPoint(1, 2)", zeNilObject},
+        {"var p : CPoint := CPoint(1, 2)\nvar none : CPoint\nvar i# := 0\n"
+         "while i < 2 do\n  out := out + p.X\n  p := none\n  i := i + 1\nendwhile",
+         zeNilObject},
         {"var a : CAtom := CAtom()\nvar t : CTime := a : CTime", zeNotOfClass},
         {"var a : CAtom := CDate()\nvar t : CTime := a : CTime", zeNotOfClass},
     };

@@ -34,13 +34,13 @@ protected:
         SystemTest::TearDown();
     }
 
-    // Runs start of a module whose body is the given lines, with a text global OUT. True when
-    // it compiled and ran; otherwise errorText says why, and code is the runtime error's. The
-    // module's name differs per call, so that a test can run several.
+    // Runs start of a module whose body is the given lines, with a text global OUT, empty first.
+    // True when it compiled and ran; otherwise errorText says why, and code is the runtime error's.
+    // The module's name differs per call, so that a test can run several.
     bool Run(const std::string& body, const std::string& globals = "") {
         const std::string name = "S" + std::to_string(++runs);
         tltest::WriteText(dir / (name + ".kiv"), "module " + name + "\nglb out$\n" + globals +
-                                                     "proc start?\n" + body +
+                                                     "proc start?\nout := ''\n" + body +
                                                      "\nreturn true\nendproc\nendmodule\n");
         errorText.clear();
         code = 0;
