@@ -3,6 +3,7 @@
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/gui/dcobject.h"
 
@@ -47,6 +48,32 @@ cairo_surface_t* pictureOf(FIBITMAP* bits, bool alpha) {
     return s;
 }
 
+// A file read for FreeImage that notes when the decoder asked for more than was there: most
+// decoders load a truncated file without a word, leaving the missing rows as they were.
+struct Source {
+    FILE* file;
+    bool shortRead = false;
+};
+
+unsigned readSource(void* buffer, unsigned size, unsigned count, fi_handle handle) {
+    auto* source = static_cast<Source*>(handle);
+    const size_t read = std::fread(buffer, size, count, source->file);
+    if (read < count) source->shortRead = true;
+    return unsigned(read);
+}
+
+unsigned writeSource(void*, unsigned, unsigned, fi_handle) { return 0; }
+
+int seekSource(fi_handle handle, long offset, int origin) {
+    return std::fseek(static_cast<Source*>(handle)->file, offset, origin);
+}
+
+long tellSource(fi_handle handle) { return std::ftell(static_cast<Source*>(handle)->file); }
+
+// JPEG's decoder reads ahead in blocks, so the end of a sound file comes back short too; it
+// sees a truncated file itself.
+bool readsAhead(FREE_IMAGE_FORMAT format) { return format == FIF_JPEG; }
+
 }  // namespace
 
 Bitmap::Bitmap(FIBITMAP* bits) : bits_(bits) {}
@@ -58,16 +85,23 @@ Bitmap::~Bitmap() {
 
 std::unique_ptr<Bitmap> Bitmap::Load(const char* path) {
     if (!path) return nullptr;
-    FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path, 0);
-    if (format == FIF_UNKNOWN) format = FreeImage_GetFIFFromFilename(path);
-    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) return nullptr;
-    FIBITMAP* bits = FreeImage_Load(format, path, 0);
-    if (!bits) return nullptr;
-    if (FreeImage_GetWidth(bits) == 0 || FreeImage_GetHeight(bits) == 0 || !FreeImage_HasPixels(bits)) {
-        FreeImage_Unload(bits);
-        return nullptr;
+    Source source{std::fopen(path, "rb")};
+    if (!source.file) return nullptr;
+    FreeImageIO io{&readSource, &writeSource, &seekSource, &tellSource};
+    FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromHandle(&io, &source, 0);
+    FIBITMAP* bits = nullptr;
+    if (format != FIF_UNKNOWN && FreeImage_FIFSupportsReading(format) &&
+        std::fseek(source.file, 0, SEEK_SET) == 0) {
+        source.shortRead = false;
+        bits = FreeImage_LoadFromHandle(format, &io, &source, 0);
     }
-    return std::make_unique<Bitmap>(bits);
+    std::fclose(source.file);
+    if (bits && ((source.shortRead && !readsAhead(format)) || FreeImage_GetWidth(bits) == 0 ||
+                 FreeImage_GetHeight(bits) == 0 || !FreeImage_HasPixels(bits))) {
+        FreeImage_Unload(bits);
+        bits = nullptr;
+    }
+    return bits ? std::make_unique<Bitmap>(bits) : nullptr;
 }
 
 int32_t Bitmap::Width() const { return bits_ ? int32_t(FreeImage_GetWidth(bits_)) : 0; }

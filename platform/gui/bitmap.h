@@ -26,7 +26,7 @@ public:
     Bitmap& operator=(const Bitmap&) = delete;
 
     // The file read by FreeImage; null when it is missing, of no format FreeImage knows, or
-    // damaged.
+    // damaged (the decoder fails, or asks for more than the file holds).
     static std::unique_ptr<Bitmap> Load(const char* path);
 
     FIBITMAP* Bits() const { return bits_; }

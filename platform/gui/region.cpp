@@ -173,7 +173,10 @@ int32_t CombineRgn(HRGN destination, HRGN first, HRGN second, int32_t mode) {
 bool EqualRgn(HRGN first, HRGN second) {
     Region* a = As<Region>(first);
     Region* b = As<Region>(second);
-    return a && b && pixman_region32_equal(&a->area, &b->area);
+    if (!a || !b) return false;
+    // pixman tells empty regions apart by where they were left; they cover the same pixels.
+    if (!pixman_region32_not_empty(&a->area) && !pixman_region32_not_empty(&b->area)) return true;
+    return pixman_region32_equal(&a->area, &b->area);
 }
 
 int32_t OffsetRgn(HRGN region, int32_t dx, int32_t dy) {
