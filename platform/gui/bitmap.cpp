@@ -1,6 +1,7 @@
 #include "platform/gui/bitmap.h"
 
 #include <FreeImage.h>
+#include <cairo.h>
 
 #include <algorithm>
 #include <cstdio>

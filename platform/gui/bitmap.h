@@ -5,8 +5,6 @@
 // This header names FreeImage's bitmap type without including FreeImage.h, whose BOOL would
 // clash with sql.h's in files that include both.
 #pragma once
-#include <cairo.h>
-
 #include <cstdint>
 #include <memory>
 
@@ -14,6 +12,9 @@
 #include "platform/gui/types.h"
 
 struct FIBITMAP;
+// cairo's picture type, named as cairo.h names it, so that users of this header need not
+// reach cairo's headers.
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace gui {
 
