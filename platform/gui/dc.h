@@ -90,7 +90,8 @@ bool Arc(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom, int32
 bool FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 // WHITENESS, BLACKNESS or PATCOPY (the selected brush) over the rectangle.
 bool PatBlt(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t rop);
-// SRCCOPY from another context's picture.
+// SRCCOPY from another context's picture (device pixels); what lies beyond the source's
+// picture is not copied.
 bool BitBlt(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, HDC source,
             int32_t xSource, int32_t ySource, uint32_t rop);
 // Three-dimensional edges in the system colours: the outer and inner edge kinds (BDR_xxx) on

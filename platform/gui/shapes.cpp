@@ -517,16 +517,21 @@ bool PatBlt(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, uint32_
 bool BitBlt(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, HDC source,
             int32_t xSource, int32_t ySource, uint32_t rop) {
     if (!ready(dc) || !source || !source->surface || rop != SRCCOPY) return false;
-    if (width < 1 || height < 1) return true;
-    const Box to = surfaceBox(*dc, x, y, int32_t(std::min<int64_t>(int64_t(x) + width, INT32_MAX)),
-                              int32_t(std::min<int64_t>(int64_t(y) + height, INT32_MAX)));
+    // Only what the source has is copied: the rest of the destination stays as it was.
+    const int64_t left = std::max<int64_t>(xSource, 0);
+    const int64_t top = std::max<int64_t>(ySource, 0);
+    const int64_t right = std::min<int64_t>(int64_t(xSource) + width, source->width);
+    const int64_t bottom = std::min<int64_t>(int64_t(ySource) + height, source->height);
+    if (left >= right || top >= bottom) return true;
+    const auto to32 = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    const int64_t dx = int64_t(x) - xSource;
+    const int64_t dy = int64_t(y) - ySource;
+    const Box to = surfaceBox(*dc, to32(left + dx), to32(top + dy), to32(right + dx), to32(bottom + dy));
     const Transform from = TransformOf(*source);
-    const double sx = from.X(xSource);
-    const double sy = from.Y(ySource);
     cairo_save(dc->cr);
     cairo_translate(dc->cr, to.l, to.t);
     cairo_scale(dc->cr, dc->scale, dc->scale);
-    cairo_set_source_surface(dc->cr, source->surface, -sx, -sy);
+    cairo_set_source_surface(dc->cr, source->surface, -from.X(double(left)), -from.Y(double(top)));
     cairo_pattern_set_filter(cairo_get_source(dc->cr), CAIRO_FILTER_NEAREST);
     cairo_set_operator(dc->cr, CAIRO_OPERATOR_SOURCE);
     cairo_rectangle(dc->cr, 0, 0, (to.r - to.l) / dc->scale, (to.b - to.t) / dc->scale);

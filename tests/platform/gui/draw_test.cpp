@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "platform/gui/icons.h"
 #include "platform/gui/syscolor.h"
 #include "tests/platform/gui/drawtest.h"
 #include "tests/platform/gui/guitest.h"
@@ -212,6 +213,32 @@ const std::vector<ShapeCase> shapeCases = {
          line(dc, 5, 5, 15, 5);
      },
      {{5, 5, kCyan}}},
+    {"copy from another context",
+     [](HDC dc) {
+         Context source = Memory(10, 10);
+         PatBlt(source.get(), 0, 0, 10, 10, BLACKNESS);
+         PatBlt(source.get(), 2, 2, 3, 3, WHITENESS);
+         BitBlt(dc, 5, 5, 10, 10, source.get(), 1, 1, SRCCOPY);
+     },
+     {{5, 5, kBlack}, {6, 6, kWhite}, {8, 8, kWhite}, {9, 9, kBlack}, {13, 13, kBlack},
+      {14, 14, kWhite}, {4, 4, kWhite}}},
+    {"clipped text keeps its cell inside the rectangle",
+     [](HDC dc) {
+         SetBkColor(dc, kRed);
+         const RECT clip{0, 0, 10, 40};
+         ExtTextOut(dc, 0, 0, ETO_CLIPPED, &clip, "MMMMMM", 6);
+     },
+     {{0, 0, kRed}, {9, 0, kRed}, {10, 0, kWhite}, {30, 0, kWhite}}},
+    {"opaque rectangle of a text",
+     [](HDC dc) {
+         SetBkColor(dc, kGreen);
+         const RECT area{5, 5, 15, 15};
+         ExtTextOut(dc, 0, 0, ETO_OPAQUE, &area, "", 0);
+     },
+     {{5, 5, kGreen}, {14, 14, kGreen}, {15, 15, kWhite}}},
+    {"stock icon drawn as a vector",
+     [](HDC dc) { DrawIcon(dc, 4, 4, LoadIcon(0, IDI_HAND)); },
+     {{8, 20, RGB(204, 0, 0)}, {3, 3, kWhite}, {37, 37, kWhite}}},
     {"clip rectangle",
      [](HDC dc) {
          Object clip(CreateRectRgn(0, 0, 20, 20));
