@@ -8,6 +8,8 @@
 #include <string>
 
 #include "platform/gui/dcobject.h"
+#include "platform/gui/message.h"
+#include "platform/gui/window.h"
 #include "platform/os/debugout.h"
 #include "platform/os/process.h"
 
@@ -105,7 +107,33 @@ bool sendToQueue(const PrintJob& job) {
     return true;
 }
 
+constexpr const char* cancelClass = "PrintDlgBox";
+constexpr int32_t cancelWidth = 240;
+constexpr int32_t cancelHeight = 96;
+
+LRESULT cancelWindow(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCT*>(lParam);
+        SetWindowLongPtr(window, GWLP_USERDATA, intptr_t(create->lpCreateParams));
+    }
+    const auto proc = reinterpret_cast<DLGPROC>(GetWindowLongPtr(window, GWLP_USERDATA));
+    if (proc && proc(window, message, wParam, lParam)) return 1;
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
 }  // namespace
+
+HWND CreatePrintCancelDialog(HWND owner, const char* title, DLGPROC proc) {
+    if (!proc) return 0;
+    static const bool registered = RegisterClass({0, &cancelWindow, 0, 0, 0, cancelClass});
+    (void)registered;
+    const HWND dialog = CreateWindowEx(0, cancelClass, title ? title : "",
+                                       WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, 0,
+                                       cancelWidth, cancelHeight, owner, 0, 0,
+                                       reinterpret_cast<void*>(proc));
+    if (dialog) SendMessage(dialog, WM_INITDIALOG, 0, 0);
+    return IsWindow(dialog) ? dialog : 0;
+}
 
 bool PrintDlg(PRINTDLG* dialog) {
     if (!dialog) return false;

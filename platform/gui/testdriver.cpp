@@ -7,6 +7,7 @@
 #include "platform/gui/dcobject.h"
 #include "platform/gui/input.h"
 #include "platform/gui/message.h"
+#include "platform/gui/msgbox.h"
 #include "platform/gui/utf8.h"
 #include "platform/gui/window.h"
 #include "platform/gui/wintable.h"
@@ -112,6 +113,8 @@ bool SavePng(const Pixels& pixels, const char* path) {
     cairo_surface_destroy(s);
     return ok;
 }
+
+bool PressCancel(HWND dialog) { return PostMessage(dialog, WM_COMMAND, IDCANCEL, 0); }
 
 bool CloseWindow(HWND window) { return PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
 

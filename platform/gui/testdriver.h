@@ -31,6 +31,9 @@ void KeyWith(uint32_t vk, bool shift, bool ctrl, bool alt);
 // Types UTF-8 text: characters that have a key on a US keyboard are typed with it (with Shift
 // where needed), any other character arrives as WM_CHAR alone.
 void Type(std::string_view text);
+// Presses the Cancel button of a dialog (a print job's cancel dialog): WM_COMMAND with IDCANCEL
+// goes to it through the queue, as a click would.
+bool PressCancel(HWND dialog);
 // Clicks the close box of the window's frame, as a user would: WM_SYSCOMMAND with SC_CLOSE.
 bool CloseWindow(HWND window);
 

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/gui/msgbox.h"
 #include "platform/gui/print.h"
 #include "tests/platform/gui/drawtest.h"
+#include "tests/platform/gui/guitest.h"
 #include "tests/support/child.h"
 #include "tests/support/scratch.h"
 
@@ -156,6 +158,58 @@ TEST(Printing, AbortProcedureAndCancelledDialog) {
     dc = printer(answer);
     EXPECT_EQ(StartDoc(dc, &info), SP_ERROR);
     DeleteDC(dc);
+}
+
+class PrintCancel : public guitest::GuiTest {};
+
+// What the library's printer does with its cancel dialog: the dialog's procedure notes the
+// Cancel and closes the dialog, and the abort procedure pumps messages until then.
+bool cancelPressed = false;
+std::vector<uint32_t> dialogMessages;
+
+bool onCancelDialog(HWND dialog, uint32_t message, WPARAM wParam, LPARAM) {
+    dialogMessages.push_back(message);
+    if (message != WM_COMMAND) return message == WM_INITDIALOG;
+    if (wParam == WPARAM(IDCANCEL)) cancelPressed = true;
+    DestroyWindow(dialog);
+    return true;
+}
+
+bool pumpWhilePrinting(HDC, int32_t) {
+    MSG msg;
+    while (!cancelPressed && PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    return !cancelPressed;
+}
+
+TEST_F(PrintCancel, CancelPressedInTheDialogEndsTheJobAtTheNextPage) {
+    cancelPressed = false;
+    dialogMessages.clear();
+    const HWND owner = make(WS_VISIBLE, {10, 10, 300, 200});
+    const HWND dialog = CreatePrintCancelDialog(owner, "Report", &onCancelDialog);
+    ASSERT_TRUE(dialog);
+    made.push_back(dialog);
+    EXPECT_EQ(GetParent(dialog), owner);
+    char title[32] = {};
+    GetWindowText(dialog, title, sizeof title);
+    EXPECT_STREQ(title, "Report");
+    ASSERT_FALSE(dialogMessages.empty());
+    EXPECT_EQ(std::count(dialogMessages.begin(), dialogMessages.end(), WM_INITDIALOG), 1);
+
+    tltest::ScratchDir dir;
+    PrintAnswer answer;
+    answer.file = dir / "cancelled.pdf";
+    HDC dc = printer(answer);
+    SetAbortProc(dc, &pumpWhilePrinting);
+    const DOCINFO info{"Report", nullptr};
+    ASSERT_GT(StartDoc(dc, &info), 0);
+    EXPECT_GT(EndPage(dc), 0);
+    ASSERT_TRUE(test::PressCancel(dialog));
+    EXPECT_EQ(EndPage(dc), SP_APPABORT);
+    EXPECT_TRUE(cancelPressed);
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_FALSE(std::filesystem::exists(answer.file));
+    DeleteDC(dc);
+    EXPECT_EQ(CreatePrintCancelDialog(owner, "x", nullptr), HWND(0));
 }
 
 }  // namespace
