@@ -492,8 +492,12 @@ void ShutdownDrawing() {
     Stock& s = stock();
     {
         std::lock_guard<std::mutex> hold(s.lock);
+        // A context still holding one keeps it until it lets go.
         for (GdiObject*& object : s.objects) {
-            delete object;
+            if (object) {
+                object->stock = false;
+                Release(object);
+            }
             object = nullptr;
         }
     }

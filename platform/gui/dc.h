@@ -69,8 +69,8 @@ bool SetWindowExtEx(HDC dc, int32_t cx, int32_t cy, SIZE* previous);
 bool SetViewportExtEx(HDC dc, int32_t cx, int32_t cy, SIZE* previous);
 
 // Clipping, in device coordinates: the context keeps a copy of the region (null: none). A
-// paint context never draws beyond its window and the part to be painted. Answers the kind of
-// the clip that results.
+// paint context never draws beyond its window and the part to be painted; on a page a region
+// clips by its bounding rectangle. Answers the kind of the clip that results.
 int32_t SelectClipRgn(HDC dc, HRGN region);
 // The logical rectangle that bounds what can be drawn; answers its kind.
 int32_t GetClipBox(HDC dc, RECT* box);

@@ -2,7 +2,9 @@
 
 #include <cairo-pdf.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -22,8 +24,6 @@ struct PrintJob {
     std::string file;
     ABORTPROC abort = nullptr;
     bool open = false;
-    bool aborted = false;
-    int32_t pages = 0;
 };
 
 }  // namespace detail
@@ -73,9 +73,12 @@ HDC printerContext(const PrintAnswer& answer) {
     auto* dc = new DC(DC::Kind::Printer);
     dc->job = std::make_shared<PrintJob>();
     dc->job->answer = answer;
+    // A page is at least a millimetre each way.
+    dc->job->answer.widthMm = std::max(1, answer.widthMm);
+    dc->job->answer.heightMm = std::max(1, answer.heightMm);
     dc->dpi = printerDpi;
-    dc->width = devicePixels(std::max(1, answer.widthMm));
-    dc->height = devicePixels(std::max(1, answer.heightMm));
+    dc->width = devicePixels(dc->job->answer.widthMm);
+    dc->height = devicePixels(dc->job->answer.heightMm);
     dc->scale = pointsPerInch / printerDpi;
     return dc;
 }
@@ -184,8 +187,6 @@ int32_t StartDoc(HDC dc, const DOCINFO* info) {
     dc->Attach(pdf);
     cairo_surface_destroy(pdf);
     job->open = true;
-    job->aborted = false;
-    job->pages = 0;
     return 1;
 }
 
@@ -202,7 +203,6 @@ int32_t EndPage(HDC dc) {
         return SP_APPABORT;
     }
     cairo_show_page(dc->cr);
-    job->pages++;
     return 1;
 }
 
@@ -218,7 +218,6 @@ int32_t AbortDoc(HDC dc) {
     PrintJob* job = jobOf(dc);
     if (!job || !job->open) return SP_ERROR;
     finish(*dc);
-    job->aborted = true;
     std::remove(job->file.c_str());
     return 1;
 }
