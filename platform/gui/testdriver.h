@@ -49,8 +49,8 @@ struct Pixels {
         return RGB(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p));
     }
 };
-// The window's client area as painted into its top-level window's picture (empty for a hidden
-// or unknown window, or one never painted).
+// The window's client area as painted into its top-level window's picture (empty for an
+// unknown window, or one whose top-level window never painted).
 Pixels ReadWindow(HWND window);
 // The whole picture of a memory context.
 Pixels ReadContext(HDC dc);
