@@ -8,6 +8,8 @@ packages=(
   libpcre3-dev libexpat1-dev uuid-dev
   unixodbc-dev odbcinst libsqliteodbc sqlite3 libsqlite3-dev
   python3 libxml2-dev libxml2-utils curl lua5.4 liblua5.4-dev
+  libcairo2-dev libpixman-1-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core
+  libfreeimage-dev poppler-utils cups-client
 )
 
 missing=()

@@ -27,6 +27,8 @@ public:
     virtual void WindowPlaced(HWND, const RECT&) {}
     virtual void WindowShown(HWND, bool) {}
     virtual void WindowTitled(HWND, const char*) {}
+    // The top-level window's picture changed (a paint ended).
+    virtual void WindowPainted(HWND) {}
     // Moves what the display has brought into the input queue; called whenever the GUI thread
     // looks at its queue. Never waits.
     virtual void Poll() {}

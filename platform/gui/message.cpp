@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/dcobject.h"
 #include "platform/gui/driver.h"
 #include "platform/gui/input.h"
 #include "platform/gui/testdriver.h"
@@ -444,12 +445,18 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
     w->invalid = false;
     w->erase = false;
     w->update = {};
-    paint->hdc = HDC(window);
-    paint->fErase = erase && Call(window, WM_ERASEBKGND, paint->hdc, 0) == 0;
+    paint->hdc = OpenPaintDC(window, paint->rcPaint);
+    paint->fErase =
+        erase && Call(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) == 0;
     return paint->hdc;
 }
 
-bool EndPaint(HWND window, const PAINTSTRUCT*) { return FindQuiet(window) != nullptr; }
+bool EndPaint(HWND window, const PAINTSTRUCT* paint) {
+    if (paint) ClosePaintDC(paint->hdc);
+    const Wnd* w = FindQuiet(window);
+    if (w) CurrentDriver().WindowPainted(GetAncestorTop(window));
+    return w != nullptr;
+}
 
 uint32_t RegisterWindowMessage(const char* name) {
     if (!name || !*name) return 0;

@@ -82,8 +82,10 @@ struct PAINTSTRUCT {
     bool fErase;
     RECT rcPaint;
 };
-// Takes the invalid part (sends WM_ERASEBKGND first when it asked for erasing). The drawing
-// context names the window until a drawing layer exists.
+// Takes the invalid part (sends WM_ERASEBKGND, with the context, first when it asked for
+// erasing) and answers a drawing context (dc.h) over the window's part of its top-level
+// window's picture, clipped to the window's visible client area and the part taken. EndPaint
+// frees the context and tells the display driver that the picture changed.
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
 bool EndPaint(HWND window, const PAINTSTRUCT* paint);
 

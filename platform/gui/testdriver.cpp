@@ -1,30 +1,20 @@
 #include "platform/gui/testdriver.h"
 
+#include <algorithm>
+
+#include <cairo.h>
+
+#include "platform/gui/dcobject.h"
 #include "platform/gui/input.h"
 #include "platform/gui/message.h"
+#include "platform/gui/msgbox.h"
+#include "platform/gui/utf8.h"
 #include "platform/gui/window.h"
 #include "platform/gui/wintable.h"
 
 namespace gui::test {
 
-namespace {
-
-// The next code point of UTF-8 text; a byte that starts no valid sequence stands for itself.
-uint32_t nextChar(std::string_view text, size_t& at) {
-    const uint8_t lead = uint8_t(text[at++]);
-    int32_t more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-    if (lead < 0x80 || more == 0 || at + size_t(more) > text.size()) return lead;
-    uint32_t ch = lead & (0x3F >> more);
-    for (int32_t i = 0; i < more; ++i) {
-        const uint8_t next = uint8_t(text[at + size_t(i)]);
-        if ((next & 0xC0) != 0x80) return lead;
-        ch = ch << 6 | (next & 0x3F);
-    }
-    at += size_t(more);
-    return ch;
-}
-
-}  // namespace
+using namespace gui::detail;
 
 void MouseMove(int32_t x, int32_t y) { InputMouseMove(x, y); }
 
@@ -62,7 +52,7 @@ void KeyWith(uint32_t vk, bool shift, bool ctrl, bool alt) {
 
 void Type(std::string_view text) {
     for (size_t at = 0; at < text.size();) {
-        const uint32_t ch = nextChar(text, at);
+        const uint32_t ch = detail::NextChar(text, at);
         uint32_t vk = 0;
         bool shift = false;
         if (detail::KeyOfChar(ch, vk, shift)) {
@@ -72,6 +62,59 @@ void Type(std::string_view text) {
         }
     }
 }
+
+namespace {
+
+// The part (x, y, width, height) of an image surface, cut to it.
+Pixels readSurface(cairo_surface_t* surface, int32_t x, int32_t y, int32_t width, int32_t height) {
+    Pixels out;
+    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return out;
+    cairo_surface_flush(surface);
+    const int32_t w = cairo_image_surface_get_width(surface);
+    const int32_t h = cairo_image_surface_get_height(surface);
+    const int32_t x1 = std::clamp(x, 0, w);
+    const int32_t y1 = std::clamp(y, 0, h);
+    const int32_t x2 = int32_t(std::clamp<int64_t>(int64_t(x) + width, x1, w));
+    const int32_t y2 = int32_t(std::clamp<int64_t>(int64_t(y) + height, y1, h));
+    out.width = x2 - x1;
+    out.height = y2 - y1;
+    out.argb.reserve(size_t(out.width) * size_t(out.height));
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int32_t stride = cairo_image_surface_get_stride(surface);
+    for (int32_t row = y1; row < y2; ++row) {
+        const auto* line = reinterpret_cast<const uint32_t*>(data + size_t(row) * size_t(stride));
+        out.argb.insert(out.argb.end(), line + x1, line + x2);
+    }
+    return out;
+}
+
+}  // namespace
+
+Pixels ReadWindow(HWND window) {
+    const Wnd* w = FindQuiet(window);
+    const Wnd* top = FindQuiet(GetAncestorTop(window));
+    if (!w || !top || !top->surface) return {};
+    const POINT origin = ClientOrigin(*w);
+    return readSurface(top->surface.get(), origin.x - top->rect.left, origin.y - top->rect.top,
+                       ClientWidth(*w), ClientHeight(*w));
+}
+
+Pixels ReadContext(HDC dc) {
+    if (!dc || !dc->surface || dc->kind != DC::Kind::Memory) return {};
+    return readSurface(dc->surface, 0, 0, dc->width, dc->height);
+}
+
+bool SavePng(const Pixels& pixels, const char* path) {
+    if (!path || pixels.width < 1 || pixels.height < 1) return false;
+    cairo_surface_t* s = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(pixels.argb.data())),
+        CAIRO_FORMAT_ARGB32, pixels.width, pixels.height, pixels.width * 4);
+    const bool ok = cairo_surface_write_to_png(s, path) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    return ok;
+}
+
+bool PressCancel(HWND dialog) { return PostMessage(dialog, WM_COMMAND, IDCANCEL, 0); }
 
 bool CloseWindow(HWND window) { return PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
 

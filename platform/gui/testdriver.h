@@ -7,8 +7,10 @@
 #pragma once
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/gui/driver.h"
+#include "platform/gui/gdi.h"
 #include "platform/gui/types.h"
 
 namespace gui::test {
@@ -29,8 +31,31 @@ void KeyWith(uint32_t vk, bool shift, bool ctrl, bool alt);
 // Types UTF-8 text: characters that have a key on a US keyboard are typed with it (with Shift
 // where needed), any other character arrives as WM_CHAR alone.
 void Type(std::string_view text);
+// Presses the Cancel button of a dialog (a print job's cancel dialog): WM_COMMAND with IDCANCEL
+// goes to it through the queue, as a click would.
+bool PressCancel(HWND dialog);
 // Clicks the close box of the window's frame, as a user would: WM_SYSCOMMAND with SC_CLOSE.
 bool CloseWindow(HWND window);
+
+// Pixels read back: premultiplied ARGB words (0xAARRGGBB), rows top-down.
+struct Pixels {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> argb;
+    uint32_t At(int32_t x, int32_t y) const { return argb[size_t(y) * size_t(width) + size_t(x)]; }
+    // The colour word of an opaque pixel.
+    COLORREF ColorAt(int32_t x, int32_t y) const {
+        const uint32_t p = At(x, y);
+        return RGB(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p));
+    }
+};
+// The window's client area as painted into its top-level window's picture (empty for an
+// unknown window, or one whose top-level window never painted).
+Pixels ReadWindow(HWND window);
+// The whole picture of a memory context.
+Pixels ReadContext(HDC dc);
+// Writes the pixels as a PNG file; false when it cannot be written.
+bool SavePng(const Pixels& pixels, const char* path);
 
 // The messages sent from other threads that wait for the GUI thread to take them, so that a
 // test can act at that moment.

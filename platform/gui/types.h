@@ -12,8 +12,9 @@ using HWND = uintptr_t;
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
-// A drawing context handed out by BeginPaint; drawing comes with a later layer.
-using HDC = uintptr_t;
+// A drawing context (dc.h).
+struct DC;
+using HDC = DC*;
 
 // A rectangle by its corners; the window system's own calls treat right and bottom as
 // exclusive, the library's CRect conversions read them as inclusive.

@@ -862,30 +862,6 @@ bool ReleaseCapture() {
 
 HWND GetCapture() { return layer().capture; }
 
-int32_t GetSystemMetrics(int32_t index) {
-    switch (index) {
-        case SM_CXSCREEN: return CurrentDriver().ScreenWidth();
-        case SM_CYSCREEN: return CurrentDriver().ScreenHeight();
-        case SM_CXVSCROLL:
-        case SM_CYHSCROLL: return 16;
-        case SM_CYCAPTION: return 19;
-        case SM_CXBORDER:
-        case SM_CYBORDER: return 1;
-        case SM_CXDLGFRAME:
-        case SM_CYDLGFRAME: return 3;
-        case SM_CYMENU: return 19;
-        case SM_CXMIN: return 112;
-        case SM_CYMIN: return 27;
-        case SM_CXSIZE:
-        case SM_CYSIZE: return 18;
-        case SM_CXFRAME:
-        case SM_CYFRAME: return 4;
-        case SM_CXDOUBLECLK:
-        case SM_CYDOUBLECLK: return 4;
-        default: return 0;
-    }
-}
-
 uint32_t GetDoubleClickTime() { return 500; }
 
 }  // namespace gui

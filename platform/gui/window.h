@@ -137,7 +137,8 @@ HWND SetCapture(HWND window);
 bool ReleaseCapture();
 HWND GetCapture();
 
-// Metrics of the window frame, the screen (the display driver's) and double clicks.
+// Metrics of the window frame, the screen (the display driver's), double clicks and the rest
+// of the SM_ indexes (messages.h, syscolor.h); 0 for an unknown index.
 int32_t GetSystemMetrics(int32_t index);
 // The time within which a second click makes a double click.
 uint32_t GetDoubleClickTime();

@@ -6,6 +6,8 @@
 // is good only until the next call into a window procedure: look the handle up again after
 // one.
 #pragma once
+#include <cairo.h>
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -55,6 +57,8 @@ struct Wnd {
     bool erase = false;
     RECT update{};
     bool destroying = false;
+    // A top-level window's picture, which it and its children paint into (dc.h).
+    std::shared_ptr<cairo_surface_t> surface;
     // The horizontal and vertical bars, and the window's own when it is a scroll bar control.
     Bar bars[3] = {{0, 100, 0, 0}, {0, 100, 0, 0}, {}};
 };
