@@ -20,7 +20,11 @@ CModDesc* aVar::Desc() const {
     return pm;
 }
 
-bool aVar::HoldsAtom() const { return typ == tCom || (IsObject() && Desc()->size < 0); }
+// Every pop of an object by a binding asks: the type word is read as a descriptor without
+// the type test Desc makes.
+bool aVar::HoldsAtom() const {
+    return typ == tCom || (IsObject() && reinterpret_cast<const CModDesc*>(typ)->size < 0);
+}
 
 void aVar::Release() {
     if (HoldsAtom() && val) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "base/core/args.h"
@@ -25,8 +26,8 @@ bool owns(uintptr_t typ, uintptr_t val) {
 
 }  // namespace
 
-// The state of a run saved around a native call: the binding may run the interpreter again,
-// and on the way out (normally or by a runtime error) the outer run takes its state back.
+// The state of a run saved when a native call runs the interpreter again: on the way out
+// (normally or by a runtime error) the outer run takes its state back.
 struct aNativeCall {
     explicit aNativeCall(anInterpreter* in) : i(in), saved(*in) {}
     ~aNativeCall() {
@@ -101,6 +102,10 @@ anInterpreter::~anInterpreter() {
 
 void anInterpreter::Interpret(aFrame* frame, CBitset breaks, bool debug, bool step, void* context) {
     TL_ASSERT_AS(frame && frame->pm, "_pFrame");
+    // A native binding that runs the interpreter again: the outer run, which made the call,
+    // takes its state back on the way out.
+    std::optional<aNativeCall> outer;
+    if (frame_) outer.emplace(this);
     frame_ = context_ = frame;
     frame->dnLnk = nullptr;
     breaks_ = breaks;
@@ -869,11 +874,7 @@ void anInterpreter::callNative(const CModDesc& holder, const modExport& method, 
     frame_->pc = pc_;
     frame_->sp = sp_;
     aVar* top = sp_;
-    int32_t answer = 0;
-    {
-        aNativeCall saved(this);
-        answer = method.native(top);
-    }
+    const int32_t answer = method.native(top);
     sp_ = top;
     if (sp_ < frame_->fr) underflow();
     if (sp_ > limit_) overflow();
