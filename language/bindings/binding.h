@@ -13,6 +13,7 @@
 // Adapters below make a binding from a member's signature; the tables of the modules use them
 // through Bind<T> (table.h).
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -147,15 +148,29 @@ struct aClassName {
     static constexpr const char* Get() { return kText.data(); }
 };
 
-// The class's base as scripts know it; empty for the root.
+// The class's ancestors as scripts know them, nearest first, then a null. A module's base is
+// the nearest of them that is bound, so a class can be bound before the classes between it
+// and the root.
 template <Bound T>
-constexpr const char* BaseName() {
+constexpr size_t Depth() {
     if constexpr (requires { typename T::TBase; }) {
-        return aClassName<typename T::TBase>::Get();
+        return 1 + Depth<typename T::TBase>();
     } else {
-        return "";
+        return 0;
     }
 }
+template <Bound T>
+struct anAncestry {
+    static constexpr std::array<const char*, Depth<T>() + 1> kNames = [] {
+        std::array<const char*, Depth<T>() + 1> names{};
+        if constexpr (Depth<T>() > 0) {
+            using Base = typename T::TBase;
+            names[0] = aClassName<Base>::Get();
+            for (size_t i = 0; i < Depth<Base>(); ++i) names[i + 1] = anAncestry<Base>::kNames[i];
+        }
+        return names;
+    }();
+};
 
 // ---- arguments: one popped cell as the member's parameter ----
 
@@ -205,6 +220,25 @@ struct Arg<char*> : aText {
 template <>
 struct Arg<const std::string&> : aText {
     std::string Get() const { return text.get(); }
+};
+
+// A text the member writes into, with a size the member is told it may write: the member gets
+// a buffer of at least that size holding the script's text, so it never writes past what it
+// was given, and what it writes goes with the buffer. Sizes are held to kMaxOutput.
+struct anOutBuffer : aText {
+    static constexpr uint32_t kMaxOutput = 65536;
+    static uint32_t Room(int64_t size) {
+        return uint32_t(std::clamp<int64_t>(size, 0, kMaxOutput));
+    }
+    char* Get(uint32_t room) {
+        const size_t length = std::char_traits<char>::length(text.get());
+        if (room > length) {
+            std::unique_ptr<char[]> larger(new char[room]);
+            std::char_traits<char>::copy(larger.get(), text.get(), length + 1);
+            text = std::move(larger);
+        }
+        return text.get();
+    }
 };
 
 template <Bound T>

@@ -3,3 +3,8 @@
 #include "language/runtime/registry.h"
 
 extern const aTable kAtomTable;
+extern const aTable kFileTable;
+extern const aTable kRemoteFileTable;
+extern const aTable kFileItemTable;
+extern const aTable kFileOpsTable;
+extern const aTable kConsoleTable;

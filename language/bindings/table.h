@@ -60,7 +60,8 @@ struct Bind {
 
     template <size_t N>
     static constexpr aTable Table(const aSlot (&slots)[N]) {
-        return {aClassName<T>::Get(), BaseName<T>(), TypeCheck<T>, slots, int16_t(N)};
+        return {aClassName<T>::Get(), anAncestry<T>::kNames.data(), TypeCheck<T>, slots,
+                int16_t(N)};
     }
 };
 
