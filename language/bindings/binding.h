@@ -421,11 +421,30 @@ constexpr uint8_t ParamCount(aTypes<A...>) {
     return uint8_t(sizeof...(A));
 }
 
+// ---- checks ----
+
+// A member that a script's values or an object's state would make fail its assertion is bound
+// with a check: Check::Ready(receiver, arguments...) (constructors: the arguments alone) says
+// whether the member may be called. A refused call pushes Check::kRefused where the check has
+// one, else the result type's empty value (false, 0, an empty text, nil). Where an error code
+// says why, the check leaves it in the receiver.
+struct Unchecked {};
+
+template <typename Check, typename R>
+constexpr std::remove_cvref_t<R> Refused() {
+    if constexpr (requires { Check::kRefused; }) {
+        return Check::kRefused;
+    } else {
+        return {};
+    }
+}
+
 // ---- adapters ----
 
 // Calls M on the popped arguments (and receiver of class T when withReceiver), pushing what Out
 // says. A static function bound as an instance method still takes its receiver.
-template <typename T, auto M, typename Out, bool withReceiver, typename... A, size_t... I>
+template <typename T, auto M, typename Out, bool withReceiver, typename Check, typename... A,
+          size_t... I>
 int32_t Invoke(aVar*& sp, aTypes<A...>, std::index_sequence<I...>) {
     using S = aSig<decltype(M)>;
     using R = typename S::Result;
@@ -439,6 +458,13 @@ int32_t Invoke(aVar*& sp, aTypes<A...>, std::index_sequence<I...>) {
     if constexpr (withReceiver) {
         if (const int32_t answer = popReceiver<T>(sp, self, p)) return answer;
     }
+    constexpr bool pushes = !std::is_void_v<R> && !std::is_same_v<Push, Dropped>;
+    if constexpr (!std::is_same_v<Check, Unchecked>) {
+        if (!Check::Ready(p, std::get<I>(args).Get()...)) {
+            if constexpr (pushes) Push::Push(sp, Refused<Check, R>());
+            return 0;
+        }
+    }
     const auto call = [&]() -> decltype(auto) {
         if constexpr (S::kMember) {
             return (p->*M)(std::get<I>(args).Get()...);
@@ -446,31 +472,39 @@ int32_t Invoke(aVar*& sp, aTypes<A...>, std::index_sequence<I...>) {
             return M(std::get<I>(args).Get()...);
         }
     };
-    if constexpr (std::is_void_v<R> || std::is_same_v<Push, Dropped>) {
-        call();
-    } else {
+    if constexpr (pushes) {
         Push::Push(sp, call());
+    } else {
+        call();
     }
     return 0;
 }
 
-template <typename T, auto M, typename Out, bool withReceiver>
+template <typename T, auto M, typename Out, bool withReceiver, typename Check = Unchecked>
 int32_t Binding(aVar*& sp) {
     using P = typename aSig<decltype(M)>::Params;
-    return Invoke<T, M, Out, withReceiver>(sp, P{}, std::make_index_sequence<ParamCount(P{})>{});
+    return Invoke<T, M, Out, withReceiver, Check>(sp, P{},
+                                                  std::make_index_sequence<ParamCount(P{})>{});
 }
 
-template <typename T, typename... A, size_t... I>
+// A refused construction pushes nil.
+template <typename T, typename Check, typename... A, size_t... I>
 int32_t Construct(aVar*& sp, std::index_sequence<I...>) {
     constexpr size_t n = sizeof...(A);
     std::tuple<Arg<A>...> args;
     (std::get<n - 1 - I>(args).Pop(sp), ...);
+    if constexpr (!std::is_same_v<Check, Unchecked>) {
+        if (!Check::Ready(std::get<I>(args).Get()...)) {
+            pushObj(sp, nullptr);
+            return 0;
+        }
+    }
     pushObj(sp, new (std::nothrow) T(std::get<I>(args).Get()...));
     return 0;
 }
-template <typename T, typename... A>
+template <typename T, typename Check, typename... A>
 int32_t Constructor(aVar*& sp) {
-    return Construct<T, A...>(sp, std::index_sequence_for<A...>{});
+    return Construct<T, Check, A...>(sp, std::index_sequence_for<A...>{});
 }
 
 // The module's type check: nil, or an object of the class or one derived from it.

@@ -1,4 +1,6 @@
 // Module "CFILEITEM": one entry of a file set, CFileItem.
+#include <string>
+
 #include "base/config/fileset.h"
 #include "language/bindings/modules.h"
 #include "language/bindings/table.h"
@@ -9,9 +11,28 @@ namespace {
 
 using BFileItem = Bind<CFileItem>;
 
+// Scripts are outside input: texts the entry's assertions would stop at are refused. A
+// refused entry is nil; a refused setter leaves the field as it was.
+bool FileItemFits(const char* seconds) {
+    return std::char_traits<char>::length(seconds) <= CFileItem::kSecondsDigits;
+}
+struct FileItemSecondsFit {
+    static bool Ready(const char*, const char*, const char* created, const char* modified, uint32_t,
+                      FileType) {
+        return FileItemFits(created) && FileItemFits(modified);
+    }
+};
+struct FileItemSeconds {
+    static bool Ready(CFileItem*, const char* seconds) { return *seconds && FileItemFits(seconds); }
+};
+struct FileItemText {
+    static bool Ready(CFileItem*, const char* text) { return *text; }
+};
+
 const aSlot kFileItemSlots[] = {
     BFileItem::New<>(),
-    BFileItem::New<const char*, const char*, const char*, const char*, uint32_t, FileType>(),
+    BFileItem::NewIf<FileItemSecondsFit, const char*, const char*, const char*, const char*,
+                     uint32_t, FileType>(),
     BFileItem::Ima(),
     BFileItem::IAm(),
     BFileItem::Isa(),
@@ -20,15 +41,15 @@ const aSlot kFileItemSlots[] = {
     BFileItem::Fn<&CFileItem::SetToDir>("SetToDir"),
     BFileItem::Fn<&CFileItem::GetToDir>("GetToDir"),
     BFileItem::Fn<&CFileItem::GetName>("GetName"),
-    BFileItem::Fn<&CFileItem::SetCreateSecs>("SetCreateSecs"),
-    BFileItem::Fn<&CFileItem::SetCreateTime>("SetCreateTime"),
-    BFileItem::Fn<&CFileItem::SetCreateDate>("SetCreateDate"),
+    BFileItem::FnIf<&CFileItem::SetCreateSecs, FileItemSeconds>("SetCreateSecs"),
+    BFileItem::FnIf<&CFileItem::SetCreateTime, FileItemText>("SetCreateTime"),
+    BFileItem::FnIf<&CFileItem::SetCreateDate, FileItemText>("SetCreateDate"),
     BFileItem::Fn<&CFileItem::GetCreateSecs>("GetCreateSecs"),
     BFileItem::Fn<&CFileItem::GetCreateTime>("GetCreateTime"),
     BFileItem::Fn<&CFileItem::GetCreateDate>("GetCreateDate"),
-    BFileItem::Fn<&CFileItem::SetModifySecs>("SetModifySecs"),
-    BFileItem::Fn<&CFileItem::SetModifyTime>("SetModifyTime"),
-    BFileItem::Fn<&CFileItem::SetModifyDate>("SetModifyDate"),
+    BFileItem::FnIf<&CFileItem::SetModifySecs, FileItemSeconds>("SetModifySecs"),
+    BFileItem::FnIf<&CFileItem::SetModifyTime, FileItemText>("SetModifyTime"),
+    BFileItem::FnIf<&CFileItem::SetModifyDate, FileItemText>("SetModifyDate"),
     BFileItem::Fn<&CFileItem::GetModifySecs>("GetModifySecs"),
     BFileItem::Fn<&CFileItem::GetModifyTime>("GetModifyTime"),
     BFileItem::Fn<&CFileItem::GetModifyDate>("GetModifyDate"),

@@ -54,6 +54,7 @@ protected:
             const aScriptCase& c = cases[k];
             SCOPED_TRACE(c.name);
             std::filesystem::remove(dir / "a.txt");
+            runtime->SetStrGlb("OUT", "");
             ASSERT_TRUE(Run(InDir(c.body))) << errorText;
             EXPECT_EQ(Out(), InDir(c.out));
             if (c.file) {
@@ -196,6 +197,17 @@ TEST_F(FileBindings, FileNamesAndDirectories) {
          "out := out + string(o.FindFileInPath('c.txt', 'DIR/sub', b, 0))\n"
          "out := out + string(o.FindFileInPath('c.txt', 'DIR/sub', b, -5))\n",
          "TruekeptFalseFalseFalseFalse"},
+        {"empty names",
+         "var o : CFileOps := CFileOps()\n"
+         "out := '[' + o.CutFilePath('') + o.GetFilePath('') + o.CutExtension('')\n"
+         "out := out + o.GetExtension('') + o.CatFileName('', '', '') + o.MakeFileName('')\n"
+         "out := out + o.FindFile('', '') + '] ' + string(o.FindFileInPath('', '', '', 10))\n"
+         "out := out + string(o.ChangeDisk('')) + string(o.MakeDir('')) + string(o.RemoveDir(''))\n"
+         "out := out + string(o.ChangeDir('')) + string(o.FileExists(''))\n"
+         "out := out + string(o.RenameFile('', '')) + string(o.BackupFile('', ''))\n"
+         "out := out + ' ' + string(o.CopyFileA('', '', '') <> 0) + ' ' + o.CompareFile('', '', "
+         "'')\n",
+         "[] FalseFalseFalseFalseFalseFalseFalseFalse True 1"},
         {"directories made and removed",
          "var o : CFileOps := CFileOps()\n"
          "out := string(o.MakeDir('DIR/made')) + string(o.FileExists('DIR/made'))\n"
@@ -231,6 +243,61 @@ TEST_F(FileBindings, NilAndWrongReceiversStopTheScript) {
         EXPECT_FALSE(Run(body));
         EXPECT_NE(code, 0) << errorText;
     }
+}
+
+// Calls that the file's state or the script's values would make stop the process at the
+// library's assertions are refused with the file's error code.
+TEST_F(FileBindings, CallsTheFileCannotServeAreRefused) {
+    const aScriptCase cases[] = {
+        {"a closed file",
+         "var f : CFile := CFile('DIR/a.txt')\n"
+         "out := string(f.Close) + ' ' + f.Error + ' ' + f.ReadChar(false) + ' [' + f.ReadString\n"
+         "out := out + '] ' + f.Size + f.Where + string(f.atEOF) + string(f.Flush)\n"
+         "out := out + string(f.Seek(0, 0)) + string(f.Lock(0, 1)) + string(f.Unlock(0, 1)) + ' '\n"
+         "out := out + string(f.WriteChar(65)) + string(f.WriteString('x'))\n"
+         "out := out + string(f.WriteSubStr('x')) + string(f.WriteBlock('x', 1))\n"
+         "f.GetFileData(nil)\n"
+         "out := out + ' ' + f.Error\n",
+         "False 2021 -1 [] 00FalseFalseFalseFalseFalse FalseFalseFalseFalse 2021"},
+        {"a file open here",
+         "var f : CFile := CFile('DIR/a.txt')\n"
+         "f.OpenOutput\n"
+         "out := string(f.OpenInput) + ' ' + f.Error + ' ' + string(f.OpenUpdate)\n"
+         "out := out + string(f.OpenAppend) + string(f.OpenOutput) + ' ' + string(f.Create)\n"
+         "out := out + ' ' + f.Error + ' ' + string(f.Delete) + ' ' + f.Error\n"
+         "var g : CFile := CFile(f)\n"
+         "out := out + ' ' + string(g.OpenInput) + string(f.WriteSubStr('open')) + "
+         "string(f.Close)\n",
+         "False 2020 FalseFalseFalse False 2019 False 2032 FalseTrueTrue", "open"},
+        {"a standard stream",
+         "var f : CFile := CFile('stdout')\n"
+         "out := string(f.Create) + ' ' + f.Error + ' ' + string(f.OpenUpdate) + ' ' + f.Error\n",
+         "False 2019 False 2023"},
+        {"a copy of no file",
+         "var none : CFile\n"
+         "var g : CFile := CFile(none)\n"
+         "out := string(valid(g))\n",
+         "False"},
+        {"a delimiter longer than a file keeps",
+         "var f : CFile := CFile('DIR/a.txt')\n"
+         "f.SetEOLDelim(pad(';', 200))\n"
+         "f.OpenOutput\n"
+         "f.WriteString('x')\n"
+         "f.Close\n",
+         "", "x\r\n"},
+        {"texts a file-set entry cannot hold",
+         "var i : CFileItem := CFileItem('/a/', 'n', '12345678901234567890', '', 1, 1)\n"
+         "out := string(valid(i))\n"
+         "i := CFileItem('/a/', 'n', '', '7', 1, 1)\n"
+         "i.SetCreateSecs('')\n"
+         "i.SetCreateSecs('12345678901234567890')\n"
+         "i.SetCreateTime('')\n"
+         "i.SetModifyDate('')\n"
+         "out := out + ' ' + i.GetCreateSecs + ' ' + i.GetModifySecs\n"
+         "out := out + ' [' + i.GetCreateTime + i.GetModifyDate + ']'\n",
+         "False 0000000000000000000 0000000000000000007 []"},
+    };
+    RunCases(cases, std::size(cases));
 }
 
 // Two folders synchronised: the later of each pair is copied over the other.
