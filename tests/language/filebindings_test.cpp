@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "base/book/remotefile.h"
 #include "base/comm/commresult.h"
@@ -417,10 +418,8 @@ TEST_F(RemoteFileBindings, ATransferToAClosedPortFails) {
 }
 
 TEST_F(RemoteFileBindings, FilesAreSentAndReceived) {
-    std::string received;
-    KivServer server([&received](const KivRequest& request) {
+    KivServer server([](const KivRequest& request) {
         if (request.Command() == "SF") return KivReply{KivAck("200 OK", "remote text", true), true};
-        received = request.body.substr(request.body.find('\0') + 1);
         return KivReply{KivAck("200 OK", "", true), true};
     });
     Register(server.Port(), "store/x.txt");
@@ -432,7 +431,11 @@ TEST_F(RemoteFileBindings, FilesAreSentAndReceived) {
         << errorText;
     EXPECT_EQ(Out(), "True 200 OK True");
     EXPECT_EQ(ReadText(dir / "got.txt"), "remote text");
-    EXPECT_EQ(received, "sent text");
+    // The upload's one message: its request element, a NUL, the file's bytes.
+    const std::vector<KivRequest> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].Command(), "RF");
+    EXPECT_EQ(requests[1].body.substr(requests[1].body.find('\0') + 1), "sent text");
 }
 
 // The console is the host's: the script reaches it through the global term, on a terminal the
