@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr size_t kSecondsDigits = 19;
 constexpr uint32_t kCompareStep = 32768;
 constexpr int32_t kNameAttempts = 1000;
 

@@ -17,6 +17,9 @@ class CRecord;
 class CFileItem : public CItem {
     TL_TYPE(FileItem, CItem)
 public:
+    // The digits of a seconds text.
+    static constexpr size_t kSecondsDigits = 19;
+
     CFileItem();
     // Times, dates and the target directory stay empty.
     CFileItem(const char* fromDir, const char* name, const char* createSecs, const char* modifySecs,

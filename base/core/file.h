@@ -78,6 +78,9 @@ public:
     int32_t StdInOut() const { return stdInOut_; }
     bool FileIsOpen() const { return fileIsOpen_; }
     bool IsOpen() const { return FileIsOpen(); }
+    // Open by the calling thread (or by a copy sharing the lock there): an open from another
+    // thread would wait for its Close, one from this thread cannot.
+    bool OpenHere() const { return fileIsOpen_ && lock_->IsHeld(); }
     // Opened for output, append or update.
     bool Writing() const { return writing_; }
     bool Keep() const { return keep_; }

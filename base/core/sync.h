@@ -44,6 +44,10 @@ public:
     // Only the holder may leave: a Leave from any other thread stops the process, where the
     // system lock underneath would be corrupted silently.
     virtual void Leave();
+    // The calling thread holds the section.
+    bool IsHeld() const {
+        return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
 
 private:
     os::RecursiveLock lock_;

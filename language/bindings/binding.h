@@ -13,6 +13,7 @@
 // Adapters below make a binding from a member's signature; the tables of the modules use them
 // through Bind<T> (table.h).
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -147,15 +148,29 @@ struct aClassName {
     static constexpr const char* Get() { return kText.data(); }
 };
 
-// The class's base as scripts know it; empty for the root.
+// The class's ancestors as scripts know them, nearest first, then a null. A module's base is
+// the nearest of them that is bound, so a class can be bound before the classes between it
+// and the root.
 template <Bound T>
-constexpr const char* BaseName() {
+constexpr size_t Depth() {
     if constexpr (requires { typename T::TBase; }) {
-        return aClassName<typename T::TBase>::Get();
+        return 1 + Depth<typename T::TBase>();
     } else {
-        return "";
+        return 0;
     }
 }
+template <Bound T>
+struct anAncestry {
+    static constexpr std::array<const char*, Depth<T>() + 1> kNames = [] {
+        std::array<const char*, Depth<T>() + 1> names{};
+        if constexpr (Depth<T>() > 0) {
+            using Base = typename T::TBase;
+            names[0] = aClassName<Base>::Get();
+            for (size_t i = 0; i < Depth<Base>(); ++i) names[i + 1] = anAncestry<Base>::kNames[i];
+        }
+        return names;
+    }();
+};
 
 // ---- arguments: one popped cell as the member's parameter ----
 
@@ -204,6 +219,25 @@ struct Arg<char*> : aText {
 template <>
 struct Arg<const std::string&> : aText {
     std::string Get() const { return text.get(); }
+};
+
+// A text the member writes into, with a size the member is told it may write: the member gets
+// a buffer of at least that size holding the script's text, so it never writes past what it
+// was given, and what it writes goes with the buffer. Sizes are held to kMaxOutput.
+struct anOutBuffer : aText {
+    static constexpr uint32_t kMaxOutput = 65536;
+    static uint32_t Room(int64_t size) {
+        return uint32_t(std::clamp<int64_t>(size, 0, kMaxOutput));
+    }
+    char* Get(uint32_t room) {
+        const size_t length = std::char_traits<char>::length(text.get());
+        if (room > length) {
+            std::unique_ptr<char[]> larger(new char[room]);
+            std::char_traits<char>::copy(larger.get(), text.get(), length + 1);
+            text = std::move(larger);
+        }
+        return text.get();
+    }
 };
 
 template <Bound T>
@@ -411,11 +445,30 @@ constexpr uint8_t ParamCount(aTypes<A...>) {
     return uint8_t(sizeof...(A));
 }
 
+// ---- checks ----
+
+// A member that a script's values or an object's state would make fail its assertion is bound
+// with a check: Check::Ready(receiver, arguments...) (constructors: the arguments alone) says
+// whether the member may be called. A refused call pushes Check::kRefused where the check has
+// one, else the result type's empty value (false, 0, an empty text, nil). Where an error code
+// says why, the check leaves it in the receiver.
+struct Unchecked {};
+
+template <typename Check, typename R>
+constexpr std::remove_cvref_t<R> Refused() {
+    if constexpr (requires { Check::kRefused; }) {
+        return Check::kRefused;
+    } else {
+        return {};
+    }
+}
+
 // ---- adapters ----
 
 // Calls M on the popped arguments (and receiver of class T when withReceiver), pushing what Out
 // says. A static function bound as an instance method still takes its receiver.
-template <typename T, auto M, typename Out, bool withReceiver, typename... A, size_t... I>
+template <typename T, auto M, typename Out, bool withReceiver, typename Check, typename... A,
+          size_t... I>
 int32_t Invoke(aVar*& sp, aTypes<A...>, std::index_sequence<I...>) {
     using S = aSig<decltype(M)>;
     using R = typename S::Result;
@@ -429,6 +482,13 @@ int32_t Invoke(aVar*& sp, aTypes<A...>, std::index_sequence<I...>) {
     if constexpr (withReceiver) {
         if (const int32_t answer = popReceiver<T>(sp, self, p)) return answer;
     }
+    constexpr bool pushes = !std::is_void_v<R> && !std::is_same_v<Push, Dropped>;
+    if constexpr (!std::is_same_v<Check, Unchecked>) {
+        if (!Check::Ready(p, std::get<I>(args).Get()...)) {
+            if constexpr (pushes) Push::Push(sp, Refused<Check, R>());
+            return 0;
+        }
+    }
     const auto call = [&]() -> decltype(auto) {
         if constexpr (S::kMember) {
             return (p->*M)(std::get<I>(args).Get()...);
@@ -436,31 +496,39 @@ int32_t Invoke(aVar*& sp, aTypes<A...>, std::index_sequence<I...>) {
             return M(std::get<I>(args).Get()...);
         }
     };
-    if constexpr (std::is_void_v<R> || std::is_same_v<Push, Dropped>) {
-        call();
-    } else {
+    if constexpr (pushes) {
         Push::Push(sp, call());
+    } else {
+        call();
     }
     return 0;
 }
 
-template <typename T, auto M, typename Out, bool withReceiver>
+template <typename T, auto M, typename Out, bool withReceiver, typename Check = Unchecked>
 int32_t Binding(aVar*& sp) {
     using P = typename aSig<decltype(M)>::Params;
-    return Invoke<T, M, Out, withReceiver>(sp, P{}, std::make_index_sequence<ParamCount(P{})>{});
+    return Invoke<T, M, Out, withReceiver, Check>(sp, P{},
+                                                  std::make_index_sequence<ParamCount(P{})>{});
 }
 
-template <typename T, typename... A, size_t... I>
+// A refused construction pushes nil.
+template <typename T, typename Check, typename... A, size_t... I>
 int32_t Construct(aVar*& sp, std::index_sequence<I...>) {
     constexpr size_t n = sizeof...(A);
     std::tuple<Arg<A>...> args;
     (std::get<n - 1 - I>(args).Pop(sp), ...);
+    if constexpr (!std::is_same_v<Check, Unchecked>) {
+        if (!Check::Ready(std::get<I>(args).Get()...)) {
+            pushObj(sp, nullptr);
+            return 0;
+        }
+    }
     pushObj(sp, new (std::nothrow) T(std::get<I>(args).Get()...));
     return 0;
 }
-template <typename T, typename... A>
+template <typename T, typename Check, typename... A>
 int32_t Constructor(aVar*& sp) {
-    return Construct<T, A...>(sp, std::index_sequence_for<A...>{});
+    return Construct<T, Check, A...>(sp, std::index_sequence_for<A...>{});
 }
 
 // The module's type check: nil, or an object of the class or one derived from it.

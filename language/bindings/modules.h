@@ -7,3 +7,8 @@ extern const aTable kTimeTable;
 extern const aTable kDateTable;
 extern const aTable kPointTable;
 extern const aTable kUrlTable;
+extern const aTable kFileTable;
+extern const aTable kRemoteFileTable;
+extern const aTable kFileItemTable;
+extern const aTable kFileOpsTable;
+extern const aTable kConsoleTable;

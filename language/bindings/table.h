@@ -6,8 +6,8 @@
 //   const aTable kTimeTable = B::Table(kSlots);
 //
 // Fn pushes the member's result converted by its type (or by a policy of binding.h), Proc
-// drops it, Static calls without a receiver and New constructs. Own takes a hand-written
-// binding for what no adapter does.
+// drops it, Static calls without a receiver and New constructs; FnIf, ProcIf and NewIf call
+// only when a check passes. Own takes a hand-written binding for what no adapter does.
 #pragma once
 #include <cstddef>
 
@@ -48,6 +48,18 @@ struct Bind {
     static constexpr aSlot Proc(const char* name) {
         return Fn<M, Dropped>(name);
     }
+    // Fn and Proc called only when the check passes (binding.h).
+    template <auto M, typename Check, typename Out = AsDeclared>
+    static constexpr aSlot FnIf(const char* name) {
+        using S = aSig<decltype(M)>;
+        using P = typename S::Params;
+        return {Binding<T, M, Out, true, Check>,       name, ParamTexts(P{}), ParamCount(P{}),
+                OutOf<Out, typename S::Result>::kText, false};
+    }
+    template <auto M, typename Check>
+    static constexpr aSlot ProcIf(const char* name) {
+        return FnIf<M, Check, Dropped>(name);
+    }
     template <auto F, typename Out = AsDeclared>
     static constexpr aSlot Static(const char* name) {
         using S = aSig<decltype(F)>;
@@ -61,8 +73,12 @@ struct Bind {
     }
     template <typename... A>
     static constexpr aSlot New() {
-        return {Constructor<T, A...>,  aClassName<T>::Get(), aParamTexts<A...>::kTexts,
-                uint8_t(sizeof...(A)), aClassName<T>::Get(), false};
+        return NewIf<Unchecked, A...>();
+    }
+    template <typename Check, typename... A>
+    static constexpr aSlot NewIf() {
+        return {Constructor<T, Check, A...>, aClassName<T>::Get(), aParamTexts<A...>::kTexts,
+                uint8_t(sizeof...(A)),       aClassName<T>::Get(), false};
     }
     // A hand-written binding: Args are the Arg<> or policy types whose texts name the
     // parameters, Out the result's.
@@ -78,7 +94,8 @@ struct Bind {
 
     template <size_t N>
     static constexpr aTable Table(const aSlot (&slots)[N]) {
-        return {aClassName<T>::Get(), BaseName<T>(), TypeCheck<T>, slots, int16_t(N)};
+        return {aClassName<T>::Get(), anAncestry<T>::kNames.data(), TypeCheck<T>, slots,
+                int16_t(N)};
     }
 };
 

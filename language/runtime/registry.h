@@ -27,7 +27,8 @@ struct aSlot {
 // The bindings of one class, slot 1 first.
 struct aTable {
     const char* className;  // "CTime"
-    const char* baseName;   // "CAtom"; empty for the root
+    // The class's base, "CAtom", then its base, to the root; a null after. Empty for the root.
+    const char* const* ancestors;
     aTypeCheck check;
     const aSlot* slots;
     int16_t count;

@@ -26,6 +26,17 @@ bool scalar(const std::string& type) {
     return type.empty() || type == "#" || type == "$" || type == "?" || type == "%";
 }
 
+// The module's base: the nearest ancestor of its class that a table binds, so that a class
+// bound before the classes between it and the root still loads.
+std::string boundBase(const aTable& table) {
+    for (const char* const* name = table.ancestors; *name; ++name) {
+        for (const aBuiltIn& row : BuiltInModules()) {
+            if (row.table && std::string(row.table->className) == *name) return *name;
+        }
+    }
+    return "";
+}
+
 // The classes the tables name that no table binds: the compiler knows them as types only.
 std::set<std::string> namedClasses() {
     std::set<std::string> named;
@@ -33,7 +44,6 @@ std::set<std::string> namedClasses() {
     for (const aBuiltIn& row : BuiltInModules()) {
         if (!row.table) continue;
         bound.insert(row.table->className);
-        if (*row.table->baseName) named.insert(row.table->baseName);
         for (int16_t k = 0; k < row.table->count; ++k) {
             const aSlot& slot = row.table->slots[k];
             for (uint8_t p = 0; p < slot.paramCount; ++p) named.insert(slot.params[p]);
@@ -53,14 +63,14 @@ std::string symbols(const std::string& head) {
     if (!head.empty() && head.back() != '\n') out << '\n';
     out << "-- The built-in modules' classes, written by the build from the binding tables.\n";
     for (const aBuiltIn& row : BuiltInModules()) {
-        if (row.table)
-            out << "|TYP|" << row.table->className << '|' << row.table->baseName << "||\n";
+        if (!row.table) continue;
+        out << "|TYP|" << row.table->className << '|' << boundBase(*row.table) << "||\n";
     }
     for (const std::string& name : namedClasses()) out << "|TYP|" << name << "|||\n";
     for (const aBuiltIn& row : BuiltInModules()) {
         if (!row.table) continue;
         const aTable& table = *row.table;
-        out << "|CLS|" << table.className << '|' << table.baseName << "|C\n";
+        out << "|CLS|" << table.className << '|' << boundBase(table) << "|C\n";
         for (int16_t k = 0; k < table.count; ++k) {
             const aSlot& slot = table.slots[k];
             out << "   |MTD|" << slot.Export() << '|' << slot.result << '|'
@@ -72,7 +82,7 @@ std::string symbols(const std::string& head) {
 
 bool interfaceModule(const std::string& folder, const aBuiltIn& row) {
     const aTable& table = *row.table;
-    const std::string base = upper(table.baseName);
+    const std::string base = upper(boundBase(table));
     std::vector<std::string> imports;
     if (!base.empty()) imports.push_back(base);
     std::vector<modExport> exports;

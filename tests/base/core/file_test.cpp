@@ -15,6 +15,7 @@
 #include <future>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/core/args.h"
@@ -393,6 +394,23 @@ TEST_F(File, ThreadsTakeTurnsOnOneObject) {
     EXPECT_EQ(second.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
     EXPECT_TRUE(file->Close());
     EXPECT_TRUE(second.get());
+}
+
+// Open here: by this thread, or by a copy that shares the lock in it; another thread's open
+// would wait for the Close instead.
+TEST_F(File, OpenHereOnlyInTheThreadThatOpened) {
+    WriteText(path("here"), "h");
+    TPtr<CFile> file = new CFile(path("here").c_str());
+    EXPECT_FALSE(file->OpenHere());
+    ASSERT_TRUE(file->OpenInput());
+    EXPECT_TRUE(file->OpenHere());
+    TPtr<CFile> copy = new CFile(file);
+    EXPECT_TRUE(copy->OpenHere());
+    std::future<std::pair<bool, bool>> elsewhere = std::async(
+        std::launch::async, [file] { return std::make_pair(file->IsOpen(), file->OpenHere()); });
+    EXPECT_EQ(elsewhere.get(), std::make_pair(true, false));
+    EXPECT_TRUE(file->Close());
+    EXPECT_FALSE(file->OpenHere());
 }
 
 TEST_F(File, CopiesShareTheOpenFile) {

@@ -226,13 +226,16 @@ TEST(CriticalSection, LockHoldsTheSectionForItsScopeAndItsHolderMayReenter) {
     TPtr<CCriticalSection> section = new CCriticalSection;
     os::Semaphore entered(0, 1);
     std::thread other;
+    bool heldThere = true;
     {
         TPtr<CLock> outer = new CLock(section);
         EXPECT_EQ(outer->Ima(), iLock);
         {
             CLock inner(section);  // the holder enters again without blocking
         }
+        EXPECT_TRUE(section->IsHeld());
         other = std::thread([&] {
+            heldThere = section->IsHeld();
             CLock lock(section);
             entered.Release();
         });
@@ -240,7 +243,11 @@ TEST(CriticalSection, LockHoldsTheSectionForItsScopeAndItsHolderMayReenter) {
     }
     EXPECT_TRUE(entered.Wait());
     other.join();
+    // The other thread did not hold it before it entered; nobody holds it now.
+    EXPECT_FALSE(heldThere);
+    EXPECT_FALSE(section->IsHeld());
     CLock again(section);  // free again once the other thread's lock is gone
+    EXPECT_TRUE(section->IsHeld());
 }
 
 TEST(CriticalSection, OnlyItsHolderMayLeaveIt) {
