@@ -38,7 +38,7 @@ TEST(GeneratedModules, DeclareTheirTablesSlotForSlot) {
         }
         EXPECT_TRUE(anInterpreter::kivAPIMatch(row.name, image.exports));
     }
-    EXPECT_GE(bound, 5);
+    EXPECT_GE(bound, 10);
 }
 
 // Loaded built-in modules stay for the process: a test that must see one loaded from its
