@@ -7,3 +7,6 @@ extern const aTable kTimeTable;
 extern const aTable kDateTable;
 extern const aTable kPointTable;
 extern const aTable kUrlTable;
+extern const aTable kItemTable;
+extern const aTable kListTable;
+extern const aTable kTreeTable;

@@ -6,8 +6,9 @@
 //   const aTable kTimeTable = B::Table(kSlots);
 //
 // Fn pushes the member's result converted by its type (or by a policy of binding.h), Proc
-// drops it, Static calls without a receiver and New constructs. Own takes a hand-written
-// binding for what no adapter does.
+// drops it, Static calls without a receiver and New constructs. Via calls a shim with the
+// receiver and Make a function that constructs, where the member's own preconditions must be
+// checked first. Own takes a hand-written binding for what no adapter does.
 #pragma once
 #include <cstddef>
 
@@ -63,6 +64,30 @@ struct Bind {
     static constexpr aSlot New() {
         return {Constructor<T, A...>,  aClassName<T>::Get(), aParamTexts<A...>::kTexts,
                 uint8_t(sizeof...(A)), aClassName<T>::Get(), false};
+    }
+    // A shim in place of the member (binding.h): F(T&, parameters...).
+    template <auto F, typename Out = AsDeclared>
+    static constexpr aSlot Via(const char* name) {
+        using S = aShimSig<decltype(F)>;
+        using P = typename S::Params;
+        return {ShimBinding<T, F, Out>,
+                name,
+                ParamTexts(P{}),
+                ParamCount(P{}),
+                OutOf<Out, typename S::Result>::kText,
+                false};
+    }
+    // A constructor made by a function that checks its arguments first: F(parameters...)
+    // gives the new object.
+    template <auto F>
+    static constexpr aSlot Make() {
+        using P = typename aSig<decltype(F)>::Params;
+        return {Binding<T, F, AsDeclared, false>,
+                aClassName<T>::Get(),
+                ParamTexts(P{}),
+                ParamCount(P{}),
+                aClassName<T>::Get(),
+                false};
     }
     // A hand-written binding: Args are the Arg<> or policy types whose texts name the
     // parameters, Out the result's.
