@@ -10,3 +10,5 @@ extern const aTable kUrlTable;
 extern const aTable kItemTable;
 extern const aTable kListTable;
 extern const aTable kTreeTable;
+extern const aTable kBlockTable;
+extern const aTable kRecordTable;
