@@ -12,3 +12,7 @@ extern const aTable kListTable;
 extern const aTable kTreeTable;
 extern const aTable kBlockTable;
 extern const aTable kRecordTable;
+extern const aTable kSearchFileTable;
+extern const aTable kRegXTable;
+extern const aTable kStrItemTable;
+extern const aTable kStrListTable;

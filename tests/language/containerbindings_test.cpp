@@ -3,6 +3,8 @@
 // would stop the process on, answered with the member's failure value instead.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "base/core/block.h"
@@ -138,6 +140,10 @@ TEST_F(ContainerBindings, ListAndTreeFaultsAnswerFailureValues) {
          "b.AddSibling(r, 3) + r.AddChild(nil, 3) + l.Insert(CItem(), 3) + l.PtrInsert(b, 3) + "
          "CList().Insert(b, 3) + ' ' + r.Number + ' ' + b.GetRoot.GetText",
          "FalseFalseFalseFalseFalseFalseFalseFalse 3 r"},
+        {"string items only in a string list",
+         "var s : CStrList := CStrList()\nvar l : CList := s\nvar i : CItem := CStrItem('x')\n"
+         "out := '' + l.Insert(CItem(), 3) + l.PtrInsert(s, 3) + l.Insert(i, 3) + ' ' + s.StrItem",
+         "FalseFalseTrue x"},
         {"file forms given no file",
          "var t : CTree := CTree()\nvar l : CList := CList()\n"
          "out := '' + t.ReadFile(nil, true) + t.WriteFile(CAtom(), true) + t.ReadRemote(t) + "
@@ -398,6 +404,121 @@ TEST(LockedBlockBindings, PutBlockTakesTheBytesOfAToken) {
     s.Call("CBLOCK", kPutBlock);
     EXPECT_EQ(target->ToString(), "ell");
     EXPECT_EQ(s.sp, s.cells);
+}
+
+TEST_F(ContainerBindings, PatternsMatchAndGiveTheirOffsets) {
+    const aContainerScript scripts[] = {
+        {"texts between slashes",
+         "out := '' + CRegX:IsRegExp('/a/') + CRegX:IsRegExp('/') + CRegX:IsRegExp('a/')",
+         "TrueTrueFalse"},
+        {"no pattern",
+         "var r : CRegX := CRegX()\n"
+         "out := '' + r.Number + ' ' + r.LeftChar(0) + ' ' + r.NextChar(0) + ' ' + "
+         "(r.SubString(0, 'abc') = '') + (r.ErrorString = '') + ' ' + r.ErrorOffset",
+         "0 -1 -1 FalseFalse 0"},
+        {"a pattern and its offsets",
+         "var r : CRegX := CRegX()\n"
+         "out := '' + r.Match('/b+/', 'abbc', 0) + ' ' + r.Number + ' ' + r.LeftChar(0) + ' ' + "
+         "r.NextChar(0) + ' ' + r.SubString(0, 'abbc')",
+         "True 1 1 3 bb"},
+        {"offsets held to a shorter subject",
+         "var r : CRegX := CRegX('(b+)(c)', 0)\nr.Match('abbc', 0)\n"
+         "out := r.SubString(0, 'ab') + '|' + r.SubString(0, 'a') + '|' + r.SubString(2, 'abb') + "
+         "'|' + r.SubString(1, 'xyz')",
+         "b|||yz"},
+        {"a length past the text",
+         "var r : CRegX := CRegX('c$', 0)\n"
+         "out := '' + r.Match('abbc', 0, 1000, 0) + r.NextChar(0) + r.Match('abbc', 3, 9, 0)",
+         "True4True"},
+        {"a pattern that does not compile",
+         "var r : CRegX := CRegX()\n"
+         "out := '' + r.Match('a(', 'a', 0) + ' ' + r.ErrorOffset + ' ' + (r.ErrorString = '')",
+         "False 2 False"},
+        {"a block as the subject",
+         "var r : CRegX := CRegX('ab', 0)\n"
+         "out := '' + r.Match(CBlock('xxaby', 0), 0) + r.LeftChar(0) + ' ' + "
+         "r.Match('y', CBlock('xxaby', 0), 0) + r.LeftChar(0) + ' ' + "
+         "r.Match(CBlock('xxaby', 0), 3, 100, 0)",
+         "True2 True4 True"},
+    };
+    RunAll(scripts);
+}
+
+TEST_F(ContainerBindings, StringItemsAndListsHoldLines) {
+    const aContainerScript scripts[] = {
+        {"string items",
+         "var c : CStrItem := CStrItem('abc').CopyItem\n"
+         "out := c.GetString + c.StrSize + c.BookSize + ' ' + CStrItem(CStrItem('q')).GetString + "
+         "CStrItem:FromItem(CStrItem('r')).GetString + '[' + CStrItem().GetString + ']'",
+         "abc34 qr[]"},
+        {"a sorted string list",
+         "var l : CStrList := CStrList()\nl.SortSpec(true, false, true, '')\n"
+         "l.StrInsert('b', 4)\nl.StrInsert('A', 4)\nl.StrInsert('c', 4)\n"
+         "out := l.ToString + ' ' + l.Number + ' ' + l.GotoItem(2) + l.StrItem",
+         "c\nb\nA 3 Trueb"},
+        {"an empty list",
+         "var l : CStrList := CStrList()\n"
+         "out := '' + (l.StrItem = '') + ' ' + valid(l.RecItem) + l.RecItem.Number + ' ' + "
+         "l.StrSize + l.NextWord('')",
+         "False True0 0False"},
+        {"offsets and flags",
+         "var l : CStrList := CStrList()\nl.SetOffset(17)\nl.SetWrap(true)\n"
+         "out := '' + l.GetOffset + l.GetWrap",
+         "17True"},
+        {"a second match waits for the next line",
+         "var l : CStrList := CStrList()\nl.StrInsert('a a', 3)\nl.StrInsert('b a', 3)\n"
+         "out := '' + l.FindFirstString('a', false, 1) + l.Where + l.FindNextString('a', false, 1) "
+         "+ l.Where + l.FindNextString('a', false, 1)",
+         "True1True2False"},
+        {"records from lines",
+         "var l : CStrList := CStrList()\nl.StrInsert('|x|y', 3)\nl.StrInsert('p;q', 3)\n"
+         "var r : CRecord := CRecord()\n"
+         "out := '' + l.RecItem(1, r) + r.GetField(2) + ' ' + l.RecItem(2, r, ';') + r.GetField(1) + "
+         "' ' + l.RecItem('').Number + l.RecItem(r, '') + ' ' + l.FindFirstRecord(2, 'Y', true, 4) + "
+         "l.Where + ' ' + l.RecInsert(CRecord('#1#2'), 3) + l.StrItem",
+         "Truey Truep 0False True1 True#1#2"},
+        {"a word taken into no buffer of the script's",
+         "var l : CStrList := CStrList()\nl.StrInsert('', 3)\n"
+         "l.StrInsert('  a-word-much-longer-than-the-text words', 3)\nl.GotoHead\n"
+         "out := '' + l.NextWord('') + l.Where + ' ' + l.SubList('', 0, 0, '', 0) + ' ' + "
+         "l.SubList('|1', 0, 0, 'x', 100)",
+         "True2 False True"},
+    };
+    RunAll(scripts);
+}
+
+TEST_F(ContainerBindings, AFileSearchGivesRecordsOfTheKindAsked) {
+    tltest::ScratchDir files;
+    tltest::WriteText(files / "a.txt", "a");
+    tltest::WriteText(files / "b.txt", "bb");
+    std::filesystem::create_directory(files / "sub.txt");
+    const std::string mask = files / "*.txt";
+    const aContainerScript scripts[] = {
+        {"files",
+         "var s : CSearchFile := CSearchFile()\nvar r : CRecord := CRecord()\nvar n# := 0\n"
+         "var more? := s.FindFirstName('MASK', 1)\nwhile more do\n  s.GetSearchData(r)\n"
+         "  n := n + 1\n  out := r.GetField(9)\n  more := s.FindNextName\nendwhile\n"
+         "out := out + n",
+         "data2"},
+        {"directories",
+         "var s : CSearchFile := CSearchFile()\nvar r : CRecord := CRecord()\n"
+         "out := '' + s.FindFirstName('MASK', 2)\ns.GetSearchData(r)\n"
+         "out := out + r.GetField(1) + r.GetField(9) + s.FindNextName",
+         "Truesub.txtdirFalse"},
+        {"a search started again only once closed",
+         "var s : CSearchFile := CSearchFile()\n"
+         "out := '' + s.FindFirstName('MASK', 0) + s.FindFirstName('MASK', 0)\ns.CloseFind\n"
+         "out := out + s.FindFirstName('MASK', 0) + s.FindFirstName('', 0)",
+         "TrueFalseTrueFalse"},
+    };
+    for (const aContainerScript& s : scripts) {
+        SCOPED_TRACE(s.name);
+        std::string body = s.body;
+        for (size_t at = body.find("MASK"); at != std::string::npos; at = body.find("MASK"))
+            body.replace(at, 4, mask);
+        ASSERT_TRUE(Run(body)) << errorText;
+        EXPECT_EQ(Out(), s.out);
+    }
 }
 
 }  // namespace
