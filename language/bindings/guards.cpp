@@ -8,6 +8,10 @@ namespace binding {
 
 bool IsFile(const TPtr<CAtom>& object) { return dynamic_cast<CFile*>(object.Ptr()) != nullptr; }
 
+bool HoldsOwnItems(const CList& list) {
+    return dynamic_cast<const CTree*>(&list) || dynamic_cast<const CStrList*>(&list);
+}
+
 bool Admits(CList& list, CItem* item) {
     if (!item || item == &list || item->NextRaw() || item->PrevRaw()) return false;
     // A node's only child has no neighbours, but it has its parent.

@@ -42,7 +42,8 @@ TEST_F(ContainerBindings, ListsMoveTheirCursorAndKeepTheirItems) {
         {"empty list",
          "var l : CList := CList()\n"
          "out := '' + l.GotoHead + l.GotoTail + l.GotoNext + l.GotoPrev + ' ' + l.Where + ' ' +"
-         " l.AtHead + l.AtTail + ' ' + (not valid(l.GetHeadItem)) + (not valid(l.Remove(2, false)))",
+         " l.AtHead + l.AtTail + ' ' + (not valid(l.GetHeadItem)) + (not valid(l.Remove(2, "
+         "false)))",
          "FalseFalseFalseFalse 0 TrueTrue TrueTrue"},
         {"items inserted and dropped stay in the list",
          "var l : CList := CList()\n"
@@ -54,7 +55,8 @@ TEST_F(ContainerBindings, ListsMoveTheirCursorAndKeepTheirItems) {
          "var l : CList := CList()\nvar a : CItem := CItem()\n"
          "l.Insert(CItem(), 3)\nl.Insert(a, 3)\nl.Insert(CItem(), 3)\n"
          "out := '' + l.FindWhere(a) + ' ' + (l.Item = a) + ' ' + (l.Remove(0, false) = a) +"
-         " ' ' + l.Number + ' ' + l.Where + ' ' + l.FindWhere(a) + ' ' + (not valid(a.NextSibItem))",
+         " ' ' + l.Number + ' ' + l.Where + ' ' + l.FindWhere(a) + ' ' + (not "
+         "valid(a.NextSibItem))",
          "2 True True 2 1 0 True"},
         {"the neighbours of an item",
          "var l : CList := CList()\nvar a : CItem := CItem()\nvar b : CItem := CItem()\n"
@@ -108,8 +110,7 @@ TEST_F(ContainerBindings, TreesAreBuiltWalkedAndCut) {
 TEST_F(ContainerBindings, ListAndTreeFaultsAnswerFailureValues) {
     const aContainerScript scripts[] = {
         {"the cursor item of an empty list",
-         "var l : CList := CList()\nout := '' + (not valid(l.Item))",
-         "True"},
+         "var l : CList := CList()\nout := '' + (not valid(l.Item))", "True"},
         {"a removal to no place",
          "var l : CList := CList()\nl.Insert(CItem(), 3)\nl.Insert(CItem(), 3)\n"
          "out := '' + (not valid(l.Remove(4, false))) + (not valid(l.Remove(-1, true))) + ' ' +"
@@ -296,17 +297,17 @@ public:
 
 // CBLOCK's slots by number.
 enum : int16_t {
-    kClear = 17,
-    kReset = 21,
-    kNextChar = 22,
-    kGetChar = 36,
-    kPutChar = 37,
-    kFirstLine = 38,
-    kNextLine = 39,
-    kGetShort = 41,
-    kPutLong = 45,
-    kGetLong = 44,
-    kPutBlock = 46,
+    kBlockClear = 17,
+    kBlockReset = 21,
+    kBlockNextChar = 22,
+    kBlockGetChar = 36,
+    kBlockPutChar = 37,
+    kBlockFirstLine = 38,
+    kBlockNextLine = 39,
+    kBlockGetShort = 41,
+    kBlockPutLong = 45,
+    kBlockGetLong = 44,
+    kBlockPutBlock = 46,
 };
 
 TEST(LockedBlockBindings, ReadAndWriteOnlyInsideTheBlock) {
@@ -319,13 +320,13 @@ TEST(LockedBlockBindings, ReadAndWriteOnlyInsideTheBlock) {
         std::vector<int32_t> args;
         int32_t result;
     } reads[] = {
-        {"first byte", kGetChar, {0}, 'a'},
-        {"last byte, the NUL", kGetChar, {6}, 0},
-        {"past the end", kGetChar, {7}, 0},
-        {"a short", kGetShort, {0}, 'a' | 'b' << 8},
-        {"a short past the end", kGetShort, {3}, 0},
-        {"a long", kGetLong, {0}, int32_t('a' | 'b' << 8 | '\r' << 16 | '\n' << 24)},
-        {"a long past the end", kGetLong, {1}, 0},
+        {"first byte", kBlockGetChar, {0}, 'a'},
+        {"last byte, the NUL", kBlockGetChar, {6}, 0},
+        {"past the end", kBlockGetChar, {7}, 0},
+        {"a short", kBlockGetShort, {0}, 'a' | 'b' << 8},
+        {"a short past the end", kBlockGetShort, {3}, 0},
+        {"a long", kBlockGetLong, {0}, int32_t('a' | 'b' << 8 | '\r' << 16 | '\n' << 24)},
+        {"a long past the end", kBlockGetLong, {1}, 0},
     };
     for (const auto& r : reads) {
         SCOPED_TRACE(r.name);
@@ -339,11 +340,11 @@ TEST(LockedBlockBindings, ReadAndWriteOnlyInsideTheBlock) {
     s.Object(block.Ptr());
     s.Int(1);
     s.Int(233);
-    s.Call("CBLOCK", kPutChar);
+    s.Call("CBLOCK", kBlockPutChar);
     s.Object(block.Ptr());
     s.Int(1);
     s.Int(-1);
-    s.Call("CBLOCK", kPutLong);
+    s.Call("CBLOCK", kBlockPutLong);
     EXPECT_EQ(block->GetChar(1), char(233));
     EXPECT_EQ(block->GetChar(4), 'c');
 
@@ -351,35 +352,35 @@ TEST(LockedBlockBindings, ReadAndWriteOnlyInsideTheBlock) {
     s.Object(block.Ptr());
     s.Text("x");
     s.Int(100);
-    s.Call("CBLOCK", kFirstLine);
+    s.Call("CBLOCK", kBlockFirstLine);
     EXPECT_EQ(s.Result(), 1);
     s.Object(block.Ptr());
     s.Text("");
     s.Int(2);
-    s.Call("CBLOCK", kNextLine);
+    s.Call("CBLOCK", kBlockNextLine);
     EXPECT_EQ(s.Result(), 1);
     s.Object(block.Ptr());
     s.Text("");
     s.Int(0);
-    s.Call("CBLOCK", kNextLine);
+    s.Call("CBLOCK", kBlockNextLine);
     EXPECT_EQ(s.Result(), 0);
 
     s.Object(block.Ptr());
     s.Int('z');
-    s.Call("CBLOCK", kClear);
+    s.Call("CBLOCK", kBlockClear);
     s.Object(block.Ptr());
     s.Int(6);
-    s.Call("CBLOCK", kReset);
+    s.Call("CBLOCK", kBlockReset);
     s.Object(block.Ptr());
-    s.Call("CBLOCK", kNextChar);
+    s.Call("CBLOCK", kBlockNextChar);
     EXPECT_EQ(s.Result(), 'z');
     s.Object(block.Ptr());
-    s.Call("CBLOCK", kNextChar);
+    s.Call("CBLOCK", kBlockNextChar);
     EXPECT_EQ(s.Result(), 0);
     block->Unlock();
 }
 
-uint8_t* blockBytes(CAtom* owner, uint32_t& size) {
+uint8_t* lockedBlockBytes(CAtom* owner, uint32_t& size) {
     auto* block = static_cast<CBlock*>(owner);
     size = block->GetSize();
     return static_cast<uint8_t*>(const_cast<void*>(block->Handle()));
@@ -388,12 +389,12 @@ uint8_t* blockBytes(CAtom* owner, uint32_t& size) {
 TEST(LockedBlockBindings, PutBlockTakesTheBytesOfAToken) {
     TPtr<CBlock> source = new CBlock("hello", 0);
     TPtr<CBlock> target = new CBlock;
-    const uint32_t token = binding::IssueToken(source.Ptr(), blockBytes, 1, 3);
+    const uint32_t token = binding::IssueToken(source.Ptr(), lockedBlockBytes, 1, 3);
     aBindingStack s;
     s.Object(target.Ptr());
     s.Int(int32_t(token));
     s.Int(10);
-    s.Call("CBLOCK", kPutBlock);
+    s.Call("CBLOCK", kBlockPutBlock);
     EXPECT_EQ(target->GetSize(), 3u);
     EXPECT_EQ(target->ToString(), "ell");
 
@@ -401,7 +402,7 @@ TEST(LockedBlockBindings, PutBlockTakesTheBytesOfAToken) {
     s.Object(target.Ptr());
     s.Int(int32_t(token + 7));
     s.Int(4);
-    s.Call("CBLOCK", kPutBlock);
+    s.Call("CBLOCK", kBlockPutBlock);
     EXPECT_EQ(target->ToString(), "ell");
     EXPECT_EQ(s.sp, s.cells);
 }
@@ -473,8 +474,10 @@ TEST_F(ContainerBindings, StringItemsAndListsHoldLines) {
         {"records from lines",
          "var l : CStrList := CStrList()\nl.StrInsert('|x|y', 3)\nl.StrInsert('p;q', 3)\n"
          "var r : CRecord := CRecord()\n"
-         "out := '' + l.RecItem(1, r) + r.GetField(2) + ' ' + l.RecItem(2, r, ';') + r.GetField(1) + "
-         "' ' + l.RecItem('').Number + l.RecItem(r, '') + ' ' + l.FindFirstRecord(2, 'Y', true, 4) + "
+         "out := '' + l.RecItem(1, r) + r.GetField(2) + ' ' + l.RecItem(2, r, ';') + r.GetField(1) "
+         "+ "
+         "' ' + l.RecItem('').Number + l.RecItem(r, '') + ' ' + l.FindFirstRecord(2, 'Y', true, 4) "
+         "+ "
          "l.Where + ' ' + l.RecInsert(CRecord('#1#2'), 3) + l.StrItem",
          "Truey Truep 0False True1 True#1#2"},
         {"a word taken into no buffer of the script's",
@@ -519,6 +522,21 @@ TEST_F(ContainerBindings, AFileSearchGivesRecordsOfTheKindAsked) {
         ASSERT_TRUE(Run(body)) << errorText;
         EXPECT_EQ(Out(), s.out);
     }
+}
+
+// A pointer item holds its object without a reference: the script keeps it alive.
+TEST(ListBindings, PtrInsertTakesNoReference) {
+    TPtr<CList> list = new CList;
+    TPtr<CAtom> object = new CAtom;
+    const uint32_t before = object->RefCount();
+    aBindingStack s;
+    s.Object(list.Ptr());
+    s.Object(object.Ptr());
+    s.Int(atTail);
+    ASSERT_EQ(s.Call("CLIST", 26), 0);
+    EXPECT_EQ(s.Result(), 1);
+    EXPECT_EQ(object->RefCount(), before);
+    EXPECT_EQ(list->Number(), 1);
 }
 
 }  // namespace
