@@ -539,4 +539,19 @@ TEST(ListBindings, PtrInsertTakesNoReference) {
     EXPECT_EQ(list->Number(), 1);
 }
 
+// The root module's forms run the object's own override: an object seen as a root object is
+// given nothing its override would stop the process on.
+TEST_F(ContainerBindings, ObjectsSeenAsRootObjectsRefuseWhatTheyCannotUse) {
+    const aContainerScript scripts[] = {
+        {"a list, a tree, a block and a record",
+         "var a : CAtom := CList()\nvar t : CAtom := CTree()\nvar b : CAtom := CBlock('x', 0)\n"
+         "var r : CAtom := CRecord('|x')\n"
+         "out := '' + a.ReadFile(nil, true) + a.WriteFile(a, true) + a.ReadRemote(nil) + "
+         "t.WriteRemote(t) + b.BlockTo(nil) + b.ToBlock(nil) + r.BlockTo(nil) + r.ToBlock(nil) + "
+         "' ' + b.ToBlock(CBlock()) + r.ToString",
+         "FalseFalseFalseFalseFalseFalseFalseFalse True|x"},
+    };
+    RunAll(scripts);
+}
+
 }  // namespace
