@@ -252,6 +252,10 @@ TEST_F(ContainerBindings, BlocksHoldBytesAndText) {
          "out := '' + b.GetChar(0) + b.GetShort(0) + b.GetLong(0) + b.GetChar + "
          "b.GetFirstLine('abcd', 5) + b.GetNextLine('', 100) + ' ' + b.ToString",
          "0000FalseFalse abcdef"},
+        {"a read cursor moved past any number",
+         "var b : CBlock := CBlock('ab', 0)\nb.Reset(-2147483648)\nb.BackUp(1)\nb.BackUp(-1)\n"
+         "b.BackUp(-2147483648)\nout := '' + b.GetChar",
+         "0"},
         {"memory asked for with no size, and created twice",
          "var b : CBlock := CBlock()\n"
          "out := '' + b.Alloc(0, 0) + b.ReAlloc(4, 0) + b.Alloc(3, 4) + b.GetSize\n"
