@@ -21,7 +21,7 @@ bool listReplace(CList& list, TPtr<CItem> item) {
 }
 
 bool listPtrInsert(CList& list, TPtr<CAtom> object, AtWhere where) {
-    return !HoldsOwnItems(list) && list.PtrInsert(object, where);
+    return TakesAnyItem(list) && list.PtrInsert(object, where);
 }
 
 TPtr<CItem> listRemove(CList& list, AtWhere where, bool discard) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/core/block.h"
+#include "base/core/tree.h"
 #include "language/bindings/tokens.h"
 #include "language/runtime/registry.h"
 #include "tests/language/scripttest.h"
@@ -556,6 +557,40 @@ TEST_F(ContainerBindings, ObjectsSeenAsRootObjectsRefuseWhatTheyCannotUse) {
          "FalseFalseFalseFalseFalseFalseFalseFalse True|x"},
     };
     RunAll(scripts);
+}
+
+// Lists and trees of derived classes keep items of their own classes: through the generic
+// procedures they take no item of another class, and no pointer item.
+class COtherList : public CList {};
+class COtherTree : public CTree {};
+
+TEST(ListBindings, ListsOfOtherClassesTakeOnlyTheirOwnItems) {
+    enum : int16_t { kInsert = 19, kPtrInsert = 26 };
+    const struct {
+        const char* name;
+        TPtr<CList> list;
+        TPtr<CAtom> item;
+        int16_t slot;
+        int32_t result;
+    } cases[] = {
+        {"a plain list, any item", new CList, new CTree, kInsert, 1},
+        {"a plain list, a pointer item", new CList, new CTree, kPtrInsert, 1},
+        {"a derived list, an item", new COtherList, new CItem, kInsert, 0},
+        {"a derived list, a pointer item", new COtherList, new CItem, kPtrInsert, 0},
+        {"a plain tree, a derived node", new CTree, new COtherTree, kInsert, 0},
+        {"a derived tree, a plain node", new COtherTree, new CTree, kInsert, 0},
+        {"a derived tree, its own kind", new COtherTree, new COtherTree, kInsert, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        aBindingStack s;
+        s.Object(c.list.Ptr());
+        s.Object(c.item.Ptr());
+        s.Int(atTail);
+        ASSERT_EQ(s.Call("CLIST", c.slot), 0);
+        EXPECT_EQ(s.Result(), c.result);
+        EXPECT_EQ(c.list->Number(), c.result);
+    }
 }
 
 }  // namespace
