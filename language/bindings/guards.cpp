@@ -23,7 +23,8 @@ bool Admits(CList& list, CItem* item) {
     if (auto* tree = dynamic_cast<CTree*>(&list)) {
         return node && typeid(*node) == typeid(*tree) && tree->GetRoot().Ptr() != node;
     }
-    if (dynamic_cast<CStrList*>(&list)) return dynamic_cast<CStrItem*>(item) != nullptr;
+    // Derived string lists (a compiler's method list) keep lines of classes of their own.
+    if (typeid(list) == typeid(CStrList)) return dynamic_cast<CStrItem*>(item) != nullptr;
     return false;
 }
 

@@ -15,8 +15,8 @@ bool TakesAnyItem(const CList& list);
 
 // Whether the item may join the list: it is no list's item yet (a tree node is a root) and
 // not the list itself; a tree takes only a node other than its own tree's root (which would
-// close a cycle), and of its own class; a string list takes only
-// string items; other lists, which keep items of their own classes, take none this way.
+// close a cycle), and of its own class; a plain string list takes only string items; other
+// lists, which keep items of their own classes, take none this way.
 bool Admits(CList& list, CItem* item);
 
 // Whether the place names a list position, as a removal needs: head, before, after or tail.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/core/block.h"
+#include "base/core/strlist.h"
 #include "base/core/tree.h"
 #include "language/bindings/tokens.h"
 #include "language/runtime/registry.h"
@@ -563,6 +564,7 @@ TEST_F(ContainerBindings, ObjectsSeenAsRootObjectsRefuseWhatTheyCannotUse) {
 // procedures they take no item of another class, and no pointer item.
 class COtherList : public CList {};
 class COtherTree : public CTree {};
+class COtherStrList : public CStrList {};
 
 TEST(ListBindings, ListsOfOtherClassesTakeOnlyTheirOwnItems) {
     enum : int16_t { kInsert = 19, kPtrInsert = 26 };
@@ -580,6 +582,8 @@ TEST(ListBindings, ListsOfOtherClassesTakeOnlyTheirOwnItems) {
         {"a plain tree, a derived node", new CTree, new COtherTree, kInsert, 0},
         {"a derived tree, a plain node", new COtherTree, new CTree, kInsert, 0},
         {"a derived tree, its own kind", new COtherTree, new COtherTree, kInsert, 1},
+        {"a string list, a line", new CStrList, new CStrItem("x"), kInsert, 1},
+        {"a derived string list, a line", new COtherStrList, new CStrItem("x"), kInsert, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
