@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -381,6 +382,20 @@ struct Ret<TPtr<T>> {
     static void Push(aVar*& sp, const TPtr<T>& value) { pushObj(sp, value.Ptr()); }
 };
 
+// A text that may be absent: absent is pushed as a null text, which joins as the empty text
+// but equals no text.
+template <>
+struct Ret<std::optional<std::string>> {
+    static constexpr const char* kText = "$";
+    static void Push(aVar*& sp, const std::optional<std::string>& value) {
+        if (value) {
+            pushStr(sp, *value);
+        } else {
+            push(sp, tStr, 0);
+        }
+    }
+};
+
 // Result policies named in the tables: the member's result as a boolean, or not pushed.
 struct AsBool {
     static constexpr const char* kText = "?";
@@ -529,6 +544,41 @@ int32_t Construct(aVar*& sp, std::index_sequence<I...>) {
 template <typename T, typename Check, typename... A>
 int32_t Constructor(aVar*& sp) {
     return Construct<T, Check, A...>(sp, std::index_sequence_for<A...>{});
+}
+
+// A shim F(receiver, arguments...) in place of a member: for a row that must refuse what its
+// member would assert on, or fit a script's values to the member's parameters, before calling
+// the member. The receiver is popped and checked as for a member.
+template <typename F>
+struct aShimSig;
+template <typename R, typename C, typename... A>
+struct aShimSig<R (*)(C&, A...)> {
+    using Result = R;
+    using Params = aTypes<A...>;
+};
+
+template <typename T, auto F, typename Out, typename... A, size_t... I>
+int32_t InvokeShim(aVar*& sp, aTypes<A...>, std::index_sequence<I...>) {
+    using R = typename aShimSig<decltype(F)>::Result;
+    using Push = OutOf<Out, R>;
+    constexpr size_t n = sizeof...(A);
+    std::tuple<Arg<A>...> args;
+    (std::get<n - 1 - I>(args).Pop(sp), ...);
+    anObject self;
+    T* p = nullptr;
+    if (const int32_t answer = popReceiver<T>(sp, self, p)) return answer;
+    if constexpr (std::is_void_v<R> || std::is_same_v<Push, Dropped>) {
+        F(*p, std::get<I>(args).Get()...);
+    } else {
+        Push::Push(sp, F(*p, std::get<I>(args).Get()...));
+    }
+    return 0;
+}
+
+template <typename T, auto F, typename Out>
+int32_t ShimBinding(aVar*& sp) {
+    using P = typename aShimSig<decltype(F)>::Params;
+    return InvokeShim<T, F, Out>(sp, P{}, std::make_index_sequence<ParamCount(P{})>{});
 }
 
 // The module's type check: nil, or an object of the class or one derived from it.

@@ -7,7 +7,9 @@
 //
 // Fn pushes the member's result converted by its type (or by a policy of binding.h), Proc
 // drops it, Static calls without a receiver and New constructs; FnIf, ProcIf and NewIf call
-// only when a check passes. Own takes a hand-written binding for what no adapter does.
+// only when a check passes. Via calls a shim with the receiver and Make a function that
+// constructs, where the member's own preconditions must be checked first. Own takes a
+// hand-written binding for what no adapter does.
 #pragma once
 #include <cstddef>
 
@@ -79,6 +81,30 @@ struct Bind {
     static constexpr aSlot NewIf() {
         return {Constructor<T, Check, A...>, aClassName<T>::Get(), aParamTexts<A...>::kTexts,
                 uint8_t(sizeof...(A)),       aClassName<T>::Get(), false};
+    }
+    // A shim in place of the member (binding.h): F(T&, parameters...).
+    template <auto F, typename Out = AsDeclared>
+    static constexpr aSlot Via(const char* name) {
+        using S = aShimSig<decltype(F)>;
+        using P = typename S::Params;
+        return {ShimBinding<T, F, Out>,
+                name,
+                ParamTexts(P{}),
+                ParamCount(P{}),
+                OutOf<Out, typename S::Result>::kText,
+                false};
+    }
+    // A constructor made by a function that checks its arguments first: F(parameters...)
+    // gives the new object.
+    template <auto F>
+    static constexpr aSlot Make() {
+        using P = typename aSig<decltype(F)>::Params;
+        return {Binding<T, F, AsDeclared, false>,
+                aClassName<T>::Get(),
+                ParamTexts(P{}),
+                ParamCount(P{}),
+                aClassName<T>::Get(),
+                false};
     }
     // A hand-written binding: Args are the Arg<> or policy types whose texts name the
     // parameters, Out the result's.
