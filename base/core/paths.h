@@ -108,6 +108,8 @@ public:
     // True on the first entry kept; false (and no search open) when there is none.
     bool FindFirstName(const char* pattern, FileType kind);
     bool FindNextName();
+    // Whether a search is open: FindFirstName may start one only when none is.
+    bool Searching() const { return search_ != nullptr; }
     // Makes the record the 9 fields of the current entry's file record, delimiter 0xFF,
     // quotes not honoured.
     void GetSearchData(TPtr<CRecord> record);

@@ -144,13 +144,17 @@ int32_t CRegX::LeftChar(uint32_t i) const { return havePair(i) ? vector_[2 * i] 
 
 int32_t CRegX::NextChar(uint32_t i) const { return havePair(i) ? vector_[2 * i + 1] : -1; }
 
+// The subject handed in again may be another text than the one matched: the pair is cut from
+// it only as far as it reaches.
 std::optional<std::string> CRegX::SubString(int32_t i, const char* subject) const {
     if (!subject || i < 0 || i >= result_) return std::nullopt;
     const int32_t first = vector_[2 * i];
     const int32_t end = vector_[2 * i + 1];
     // A group that took no part in the match is the empty text.
     if (first < 0) return std::string();
-    return std::string(subject + first, size_t(std::min<int32_t>(end - first, sizeString - 1)));
+    const size_t reach = strnlen(subject, size_t(end));
+    if (size_t(first) >= reach) return std::string();
+    return std::string(subject + first, std::min(reach - size_t(first), size_t(sizeString - 1)));
 }
 
 std::optional<std::string> CRegX::ErrorString() const {

@@ -59,7 +59,8 @@ public:
     // Start and end (just past) of pair i; -1 when there is none.
     int32_t LeftChar(uint32_t i) const;
     int32_t NextChar(uint32_t i) const;
-    // Pair i cut from the given subject (at most sizeString - 1 bytes); none when absent.
+    // Pair i cut from the given subject (at most sizeString - 1 bytes, and no further than
+    // the subject's NUL); none when absent.
     std::optional<std::string> SubString(int32_t i, const char* subject) const;
 
     // The compile error or the last match's error; none when there is neither.

@@ -3,6 +3,13 @@
 // would stop the process on, answered with the member's failure value instead.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/core/block.h"
+#include "language/bindings/tokens.h"
+#include "language/runtime/registry.h"
 #include "tests/language/scripttest.h"
 
 namespace {
@@ -133,6 +140,10 @@ TEST_F(ContainerBindings, ListAndTreeFaultsAnswerFailureValues) {
          "b.AddSibling(r, 3) + r.AddChild(nil, 3) + l.Insert(CItem(), 3) + l.PtrInsert(b, 3) + "
          "CList().Insert(b, 3) + ' ' + r.Number + ' ' + b.GetRoot.GetText",
          "FalseFalseFalseFalseFalseFalseFalseFalse 3 r"},
+        {"string items only in a string list",
+         "var s : CStrList := CStrList()\nvar l : CList := s\nvar i : CItem := CStrItem('x')\n"
+         "out := '' + l.Insert(CItem(), 3) + l.PtrInsert(s, 3) + l.Insert(i, 3) + ' ' + s.StrItem",
+         "FalseFalseTrue x"},
         {"file forms given no file",
          "var t : CTree := CTree()\nvar l : CList := CList()\n"
          "out := '' + t.ReadFile(nil, true) + t.WriteFile(CAtom(), true) + t.ReadRemote(t) + "
@@ -141,6 +152,373 @@ TEST_F(ContainerBindings, ListAndTreeFaultsAnswerFailureValues) {
          "FalseFalseFalseFalseFalseFalseFalseFalse"},
     };
     RunAll(scripts);
+}
+
+TEST_F(ContainerBindings, RecordsGiveTheirFields) {
+    const aContainerScript scripts[] = {
+        {"fields by number",
+         "var r : CRecord := CRecord('|x|y|z')\n"
+         "out := '' + r.Number + ' ' + r.GetField(2) + r.GetField(-1) + '[' + r.GetField(9) + "
+         "'] ' + r.PutField(2, 'w') + ' ' + r.GetDelimStrD + ' ' + r.PutField(9, 'v') + ' ' + "
+         "r.GetDelimStr + ' ' + r.GetDelimiter",
+         "3 yz[] True |x|w|z False |x|w|z 124"},
+        {"quotes on and off",
+         "var r : CRecord := CRecord(';a;\"b;c\"')\nout := '' + r.Number + ' ' + r.GetField(2)\n"
+         "r.NoQuotes\nout := out + ' ' + r.Number + ' ' + r.GetField(2)",
+         "2 \"b;c\" 3 \"b"},
+        {"a delimiter put in front, and a template",
+         "var r : CRecord := CRecord('a,b', ',')\nr.SetTemplate(',name,age')\n"
+         "out := r.GetDelimStr + ' ' + r.GetDelimStrD + ' ' + r.GetField('AGE') + ' ' + "
+         "r.GetFieldNr('age') + ' ' + r.GetFieldName(1) + ' ' + r.PutField('name', 7) + ' ' + "
+         "r.GetIntField(1) + ' ' + CRecord(3, '#').GetDelimStrD",
+         "a,b ,a,b b 2 name True 7 ###"},
+        {"reals truncated",
+         "var r : CRecord := CRecord('|3.75|-0.5||-2.9')\n"
+         "out := '' + r.GetDoubleField(1) + ' ' + r.GetDoubleField(2) + ' ' + "
+         "r.GetDoubleField(3) + ' ' + r.GetDoubleField(4)",
+         "3 0 0 -2"},
+        {"fields inserted, appended, deleted and matched",
+         "var r : CRecord := CRecord('|a|b')\n"
+         "out := '' + r.InsertField(1, 'z') + r.AppendField('c') + r.DeleteField(2) + ' ' + "
+         "r.GetDelimStrD + ' ' + r.Match(2, ' B ', 1) + ' ' + r.FindField('c', 1) + ' ' + "
+         "r.OfsField(2) + r.LenField(2) + ' ' + r.TrimField(2, 1) + ' ' + r.Count",
+         "TrueTrueTrue |z|b|c True 3 31 1 3"},
+    };
+    RunAll(scripts);
+}
+
+TEST_F(ContainerBindings, RecordFaultsAnswerFailureValues) {
+    const aContainerScript scripts[] = {
+        {"field number 0",
+         "var r : CRecord := CRecord('|x|y')\n"
+         "out := '[' + r.GetField(0) + ']' + r.PutField(0, 'a') + r.PutField(0, 5) + "
+         "r.InsertField(0, 'a') + r.DeleteField(0) + r.Match(0, 'x', 1) + r.IsNumber(0) + "
+         "r.PutBoolField(0, true) + r.FieldEmpty(0) + ' ' + r.OfsField(0) + ' ' + r.LenField(0) + "
+         "' ' + r.TrimField(0, 1) + ' ' + r.GetIntField(0) + r.GetLongField(0) + "
+         "r.GetDoubleField(0) + r.GetBoolField(0) + ' [' + r.GetFieldName(0) + '] ' + "
+         "r.GetDelimStrD",
+         "[]FalseFalseFalseFalseFalseFalseFalseTrue 4 0 0 000False [] |x|y"},
+        {"empty delimiters and counts out of range",
+         "var a : CRecord := CRecord(3, '')\nvar b : CRecord := CRecord(0, '|')\n"
+         "var c : CRecord := CRecord('x', '')\nvar d : CRecord := CRecord(-2, ';')\n"
+         "out := '' + a.Number + b.Number + c.Number + d.Number\n"
+         "var r : CRecord := CRecord('|x')\nr.NewRecord('y', '')\nr.NewRecord(0, ';')\n"
+         "r.NewRecord(-1, '')\nout := out + ' ' + r.GetDelimStrD",
+         "0000 |x"},
+        {"no record to copy or cut by",
+         "var none : CRecord\nvar r : CRecord := CRecord('|x')\nr.NewRecord(none)\n"
+         "out := '' + CRecord(none).Number + CRecord('abc', none).Number + ' ' + "
+         "r.NewRecord('abc', none) + ' ' + r.GetDelimStrD",
+         "00 -1 |x"},
+        {"a field inserted without a name",
+         "var r : CRecord := CRecord('|x')\n"
+         "out := '' + r.InsertField('', '', 'v') + r.InsertField('', '', 4) + ' ' + r.GetDelimStrD",
+         "FalseFalse |x"},
+        {"block and file forms given nothing",
+         "var r : CRecord := CRecord('|x')\n"
+         "out := '' + r.BlockTo(nil) + r.ToBlock(nil) + r.ReadFile(r, true) + r.WriteFile(nil, "
+         "false) + r.ReadThis(nil) + r.WriteThis(CBlock())",
+         "FalseFalseFalseFalseFalseFalse"},
+    };
+    RunAll(scripts);
+}
+
+TEST_F(ContainerBindings, BlocksHoldBytesAndText) {
+    const aContainerScript scripts[] = {
+        {"a fresh block",
+         "var b : CBlock := CBlock()\n"
+         "out := '' + b.NrChars + b.NrShorts + b.NrLongs + b.Locked + b.Empty + '[' + b.ToString "
+         "+ ']'",
+         "000FalseTrue[]"},
+        {"text built",
+         "var b : CBlock := CBlock()\nb.AddString('hi')\nb.AddByte('Ax')\nb.AddChar(33)\n"
+         "out := b.ToString + ' ' + b.GetContentSize + ' ' + b.Empty",
+         "hiA! 4 False"},
+        {"counts held to the text",
+         "out := '' + CBlock('abc', 0).GetSize + CBlock('abc', 100).GetSize + "
+         "CBlock('abcdef', 2).GetSize + ' ' + CBlock('abcdef', 0).SubBlock(1, 2).ToString\n"
+         "var b : CBlock := CBlock()\nb.NewBlock('xy', 50)\nout := out + ' ' + b.GetSize\n"
+         "b.Copy('pqr', 9)\nout := out + b.GetSize\nb.AddBuffer('s', 40)\n"
+         "out := out + b.GetSize",
+         "442 bc 344"},
+        {"zeros put, and an invented address",
+         "var b : CBlock := CBlock()\nb.PutBlock(0, 8)\nout := '' + b.GetSize + b.Empty\n"
+         "b.PutBlock(12345, 4)\nb.PutBlock(-7, 2)\nout := out + ' ' + b.GetSize",
+         "8False 8"},
+        {"single values and lines of an unlocked block",
+         "var b : CBlock := CBlock('abcdef', 0)\nb.PutChar(0, 65)\nb.PutShort(0, 1)\n"
+         "b.PutLong(0, 1)\nb.Clear(0)\nb.Reset(0)\n"
+         "out := '' + b.GetChar(0) + b.GetShort(0) + b.GetLong(0) + b.GetChar + "
+         "b.GetFirstLine('abcd', 5) + b.GetNextLine('', 100) + ' ' + b.ToString",
+         "0000FalseFalse abcdef"},
+        {"memory asked for with no size, and created twice",
+         "var b : CBlock := CBlock()\n"
+         "out := '' + b.Alloc(0, 0) + b.ReAlloc(4, 0) + b.Alloc(3, 4) + b.GetSize\n"
+         "b.Create(2)\nb.Free\nb.Create(2)\nb.Create(5)\nout := out + ' ' + b.GetSize",
+         "FalseFalseTrue4 10"},
+        {"other blocks without memory, and forms given nothing",
+         "var b : CBlock := CBlock('ab', 0)\nb.AddBuffer(CBlock(), 3)\nb.AddString(CBlock())\n"
+         "var none : CBlock\nb.AddString(none)\nb.AddBuffer(none, 1)\n"
+         "out := '' + b.GetSize + b.BlockTo(nil) + b.ToBlock(nil) + b.ReadFile(b, true) + "
+         "b.WriteFile(nil, true)",
+         "3FalseFalseFalseFalse"},
+    };
+    RunAll(scripts);
+}
+
+// A stack of cells for calling the real modules' bindings directly, where a script cannot set
+// up what the call needs (a block that other code locked, a token it issued).
+class aBindingStack {
+public:
+    aBindingStack() { sp = cells; }
+    void Int(int32_t value) { (++sp)->SetInt(value); }
+    void Text(const char* text) { (++sp)->SetStr(text); }
+    void Object(CAtom* object) {
+        ++sp;
+        object->RegRef();
+        sp->typ = tCom;
+        sp->val = reinterpret_cast<uintptr_t>(object);
+    }
+    // Calls slot n (1-based) of the module; the result, when there is one, is the top cell.
+    int32_t Call(const char* module, int16_t n) {
+        return FindBuiltIn(module)->table->slots[n - 1].native(sp);
+    }
+    int32_t Result() {
+        const int32_t value = sp->Int();
+        sp->Release();
+        --sp;
+        return value;
+    }
+
+    aVar cells[8];
+    aVar* sp;
+};
+
+// CBLOCK's slots by number.
+enum : int16_t {
+    kClear = 17,
+    kReset = 21,
+    kNextChar = 22,
+    kGetChar = 36,
+    kPutChar = 37,
+    kFirstLine = 38,
+    kNextLine = 39,
+    kGetShort = 41,
+    kPutLong = 45,
+    kGetLong = 44,
+    kPutBlock = 46,
+};
+
+TEST(LockedBlockBindings, ReadAndWriteOnlyInsideTheBlock) {
+    TPtr<CBlock> block = new CBlock("ab\r\ncd", 0);
+    ASSERT_TRUE(block->Lock());
+    aBindingStack s;
+    const struct {
+        const char* name;
+        int16_t slot;
+        std::vector<int32_t> args;
+        int32_t result;
+    } reads[] = {
+        {"first byte", kGetChar, {0}, 'a'},
+        {"last byte, the NUL", kGetChar, {6}, 0},
+        {"past the end", kGetChar, {7}, 0},
+        {"a short", kGetShort, {0}, 'a' | 'b' << 8},
+        {"a short past the end", kGetShort, {3}, 0},
+        {"a long", kGetLong, {0}, int32_t('a' | 'b' << 8 | '\r' << 16 | '\n' << 24)},
+        {"a long past the end", kGetLong, {1}, 0},
+    };
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.name);
+        s.Object(block.Ptr());
+        for (int32_t a : r.args) s.Int(a);
+        ASSERT_EQ(s.Call("CBLOCK", r.slot), 0);
+        EXPECT_EQ(s.Result(), r.result);
+        EXPECT_EQ(s.sp, s.cells);
+    }
+
+    s.Object(block.Ptr());
+    s.Int(1);
+    s.Int(233);
+    s.Call("CBLOCK", kPutChar);
+    s.Object(block.Ptr());
+    s.Int(1);
+    s.Int(-1);
+    s.Call("CBLOCK", kPutLong);
+    EXPECT_EQ(block->GetChar(1), char(233));
+    EXPECT_EQ(block->GetChar(4), 'c');
+
+    // The line goes to a buffer of the size given, however short the script's text.
+    s.Object(block.Ptr());
+    s.Text("x");
+    s.Int(100);
+    s.Call("CBLOCK", kFirstLine);
+    EXPECT_EQ(s.Result(), 1);
+    s.Object(block.Ptr());
+    s.Text("");
+    s.Int(2);
+    s.Call("CBLOCK", kNextLine);
+    EXPECT_EQ(s.Result(), 1);
+    s.Object(block.Ptr());
+    s.Text("");
+    s.Int(0);
+    s.Call("CBLOCK", kNextLine);
+    EXPECT_EQ(s.Result(), 0);
+
+    s.Object(block.Ptr());
+    s.Int('z');
+    s.Call("CBLOCK", kClear);
+    s.Object(block.Ptr());
+    s.Int(6);
+    s.Call("CBLOCK", kReset);
+    s.Object(block.Ptr());
+    s.Call("CBLOCK", kNextChar);
+    EXPECT_EQ(s.Result(), 'z');
+    s.Object(block.Ptr());
+    s.Call("CBLOCK", kNextChar);
+    EXPECT_EQ(s.Result(), 0);
+    block->Unlock();
+}
+
+uint8_t* blockBytes(CAtom* owner, uint32_t& size) {
+    auto* block = static_cast<CBlock*>(owner);
+    size = block->GetSize();
+    return static_cast<uint8_t*>(const_cast<void*>(block->Handle()));
+}
+
+TEST(LockedBlockBindings, PutBlockTakesTheBytesOfAToken) {
+    TPtr<CBlock> source = new CBlock("hello", 0);
+    TPtr<CBlock> target = new CBlock;
+    const uint32_t token = binding::IssueToken(source.Ptr(), blockBytes, 1, 3);
+    aBindingStack s;
+    s.Object(target.Ptr());
+    s.Int(int32_t(token));
+    s.Int(10);
+    s.Call("CBLOCK", kPutBlock);
+    EXPECT_EQ(target->GetSize(), 3u);
+    EXPECT_EQ(target->ToString(), "ell");
+
+    // A number that is no token leaves the block as it was.
+    s.Object(target.Ptr());
+    s.Int(int32_t(token + 7));
+    s.Int(4);
+    s.Call("CBLOCK", kPutBlock);
+    EXPECT_EQ(target->ToString(), "ell");
+    EXPECT_EQ(s.sp, s.cells);
+}
+
+TEST_F(ContainerBindings, PatternsMatchAndGiveTheirOffsets) {
+    const aContainerScript scripts[] = {
+        {"texts between slashes",
+         "out := '' + CRegX:IsRegExp('/a/') + CRegX:IsRegExp('/') + CRegX:IsRegExp('a/')",
+         "TrueTrueFalse"},
+        {"no pattern",
+         "var r : CRegX := CRegX()\n"
+         "out := '' + r.Number + ' ' + r.LeftChar(0) + ' ' + r.NextChar(0) + ' ' + "
+         "(r.SubString(0, 'abc') = '') + (r.ErrorString = '') + ' ' + r.ErrorOffset",
+         "0 -1 -1 FalseFalse 0"},
+        {"a pattern and its offsets",
+         "var r : CRegX := CRegX()\n"
+         "out := '' + r.Match('/b+/', 'abbc', 0) + ' ' + r.Number + ' ' + r.LeftChar(0) + ' ' + "
+         "r.NextChar(0) + ' ' + r.SubString(0, 'abbc')",
+         "True 1 1 3 bb"},
+        {"offsets held to a shorter subject",
+         "var r : CRegX := CRegX('(b+)(c)', 0)\nr.Match('abbc', 0)\n"
+         "out := r.SubString(0, 'ab') + '|' + r.SubString(0, 'a') + '|' + r.SubString(2, 'abb') + "
+         "'|' + r.SubString(1, 'xyz')",
+         "b|||yz"},
+        {"a length past the text",
+         "var r : CRegX := CRegX('c$', 0)\n"
+         "out := '' + r.Match('abbc', 0, 1000, 0) + r.NextChar(0) + r.Match('abbc', 3, 9, 0)",
+         "True4True"},
+        {"a pattern that does not compile",
+         "var r : CRegX := CRegX()\n"
+         "out := '' + r.Match('a(', 'a', 0) + ' ' + r.ErrorOffset + ' ' + (r.ErrorString = '')",
+         "False 2 False"},
+        {"a block as the subject",
+         "var r : CRegX := CRegX('ab', 0)\n"
+         "out := '' + r.Match(CBlock('xxaby', 0), 0) + r.LeftChar(0) + ' ' + "
+         "r.Match('y', CBlock('xxaby', 0), 0) + r.LeftChar(0) + ' ' + "
+         "r.Match(CBlock('xxaby', 0), 3, 100, 0)",
+         "True2 True4 True"},
+    };
+    RunAll(scripts);
+}
+
+TEST_F(ContainerBindings, StringItemsAndListsHoldLines) {
+    const aContainerScript scripts[] = {
+        {"string items",
+         "var c : CStrItem := CStrItem('abc').CopyItem\n"
+         "out := c.GetString + c.StrSize + c.BookSize + ' ' + CStrItem(CStrItem('q')).GetString + "
+         "CStrItem:FromItem(CStrItem('r')).GetString + '[' + CStrItem().GetString + ']'",
+         "abc34 qr[]"},
+        {"a sorted string list",
+         "var l : CStrList := CStrList()\nl.SortSpec(true, false, true, '')\n"
+         "l.StrInsert('b', 4)\nl.StrInsert('A', 4)\nl.StrInsert('c', 4)\n"
+         "out := l.ToString + ' ' + l.Number + ' ' + l.GotoItem(2) + l.StrItem",
+         "c\nb\nA 3 Trueb"},
+        {"an empty list",
+         "var l : CStrList := CStrList()\n"
+         "out := '' + (l.StrItem = '') + ' ' + valid(l.RecItem) + l.RecItem.Number + ' ' + "
+         "l.StrSize + l.NextWord('')",
+         "False True0 0False"},
+        {"offsets and flags",
+         "var l : CStrList := CStrList()\nl.SetOffset(17)\nl.SetWrap(true)\n"
+         "out := '' + l.GetOffset + l.GetWrap",
+         "17True"},
+        {"a second match waits for the next line",
+         "var l : CStrList := CStrList()\nl.StrInsert('a a', 3)\nl.StrInsert('b a', 3)\n"
+         "out := '' + l.FindFirstString('a', false, 1) + l.Where + l.FindNextString('a', false, 1) "
+         "+ l.Where + l.FindNextString('a', false, 1)",
+         "True1True2False"},
+        {"records from lines",
+         "var l : CStrList := CStrList()\nl.StrInsert('|x|y', 3)\nl.StrInsert('p;q', 3)\n"
+         "var r : CRecord := CRecord()\n"
+         "out := '' + l.RecItem(1, r) + r.GetField(2) + ' ' + l.RecItem(2, r, ';') + r.GetField(1) + "
+         "' ' + l.RecItem('').Number + l.RecItem(r, '') + ' ' + l.FindFirstRecord(2, 'Y', true, 4) + "
+         "l.Where + ' ' + l.RecInsert(CRecord('#1#2'), 3) + l.StrItem",
+         "Truey Truep 0False True1 True#1#2"},
+        {"a word taken into no buffer of the script's",
+         "var l : CStrList := CStrList()\nl.StrInsert('', 3)\n"
+         "l.StrInsert('  a-word-much-longer-than-the-text words', 3)\nl.GotoHead\n"
+         "out := '' + l.NextWord('') + l.Where + ' ' + l.SubList('', 0, 0, '', 0) + ' ' + "
+         "l.SubList('|1', 0, 0, 'x', 100)",
+         "True2 False True"},
+    };
+    RunAll(scripts);
+}
+
+TEST_F(ContainerBindings, AFileSearchGivesRecordsOfTheKindAsked) {
+    tltest::ScratchDir files;
+    tltest::WriteText(files / "a.txt", "a");
+    tltest::WriteText(files / "b.txt", "bb");
+    std::filesystem::create_directory(files / "sub.txt");
+    const std::string mask = files / "*.txt";
+    const aContainerScript scripts[] = {
+        {"files",
+         "var s : CSearchFile := CSearchFile()\nvar r : CRecord := CRecord()\nvar n# := 0\n"
+         "var more? := s.FindFirstName('MASK', 1)\nwhile more do\n  s.GetSearchData(r)\n"
+         "  n := n + 1\n  out := r.GetField(9)\n  more := s.FindNextName\nendwhile\n"
+         "out := out + n",
+         "data2"},
+        {"directories",
+         "var s : CSearchFile := CSearchFile()\nvar r : CRecord := CRecord()\n"
+         "out := '' + s.FindFirstName('MASK', 2)\ns.GetSearchData(r)\n"
+         "out := out + r.GetField(1) + r.GetField(9) + s.FindNextName",
+         "Truesub.txtdirFalse"},
+        {"a search started again only once closed",
+         "var s : CSearchFile := CSearchFile()\n"
+         "out := '' + s.FindFirstName('MASK', 0) + s.FindFirstName('MASK', 0)\ns.CloseFind\n"
+         "out := out + s.FindFirstName('MASK', 0) + s.FindFirstName('', 0)",
+         "TrueFalseTrueFalse"},
+    };
+    for (const aContainerScript& s : scripts) {
+        SCOPED_TRACE(s.name);
+        std::string body = s.body;
+        for (size_t at = body.find("MASK"); at != std::string::npos; at = body.find("MASK"))
+            body.replace(at, 4, mask);
+        ASSERT_TRUE(Run(body)) << errorText;
+        EXPECT_EQ(Out(), s.out);
+    }
 }
 
 }  // namespace

@@ -429,7 +429,9 @@ TEST_F(PathsFiles, SearchHandsOutEntriesOfTheKindAsked) {
 
     CSearchFile search;
     EXPECT_FALSE(search.FindNextName());  // no search open
+    EXPECT_FALSE(search.Searching());
     EXPECT_TRUE(search.FindFirstName(at("*.txt").c_str(), ftFile));
+    EXPECT_TRUE(search.Searching());
     // Forked here, so that the test's directory is made and removed once.
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_DEATH(search.FindFirstName(at("*").c_str(), ftFile), "!searchHandle");
@@ -493,6 +495,13 @@ TEST_F(PathsFiles, ASearchIsClosedWhenItsObjectGoes) {
         CSearchFile search;
         ASSERT_TRUE(search.FindFirstName(at("*.txt").c_str(), ftFile));
         EXPECT_EQ(openDescriptors(), before + 1);
+        // Past the last entry the search stays open until it is closed.
+        while (search.FindNextName()) {}
+        EXPECT_TRUE(search.Searching());
+        search.CloseFind();
+        EXPECT_FALSE(search.Searching());
+        EXPECT_EQ(openDescriptors(), before);
+        ASSERT_TRUE(search.FindFirstName(at("*.txt").c_str(), ftFile));
     }
     EXPECT_EQ(openDescriptors(), before);
 }

@@ -166,6 +166,25 @@ TEST(RegX, CaselessKeepsEscapesIntact) {
     EXPECT_TRUE(word.Match("on route 66", 0));
 }
 
+// The subject passed again may be shorter than the one matched: nothing past its end is read.
+TEST(RegX, SubstringsAreCutNoFurtherThanTheSubjectGiven) {
+    CRegX rx("(a+)(b)", 0);
+    ASSERT_TRUE(rx.Match("xxxxaab", 0));
+    const struct {
+        int32_t pair;
+        const char* subject;
+        const char* expected;
+    } cases[] = {
+        {0, "xxxxaab", "aab"}, {0, "xxxxa", "a"}, {0, "xx", ""},
+        {1, "xxxxa", "a"},     {2, "xxxxaa", ""}, {2, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.subject);
+        const std::string subject = c.subject;  // exactly as long as its text
+        EXPECT_EQ(rx.SubString(c.pair, subject.c_str()), c.expected);
+    }
+}
+
 TEST(RegX, PatternLengthIsBoundedWithoutStopping) {
     const std::string fits(sizeString - 1, 'a');
     CRegX rx;
