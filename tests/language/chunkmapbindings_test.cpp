@@ -95,6 +95,21 @@ TEST_F(ChunkMapBindings, ScriptsUseChunksContainersTablesAndMaps) {
          "var n : CMap := CMap(4)\n"
          "out := out + n.Load('@/m.map') + n.GetFirstMap('other', false)",
          "one,two,,|TrueTrueFalse|FalseFalse|Trueone|Trueone||True32Truex"},
+        {"a map's lists, its own buckets and a copy",
+         "var m : CMap := CMap(0)\n"
+         "m.MapInsert('b', '2', 3)\n"
+         "m.MapInsert('a', '1', 3)\n"
+         "m.MapInsert('a', '3', 3)\n"
+         "var all : CStrList := m.StrList(4)\n"
+         "out := '' + all.Number + valid(m.FindList('a', '3', true))\n"
+         "out := out + valid(m.FindList('a', '4', true)) + valid(m.StrList('none'))\n"
+         "all.Flush\n"
+         "out := out + ' ' + m.GetFirstMap('a', true) + m.GetNextMap + m.GetFirstMap('b', true)\n"
+         "m.StrList('a').Flush\n"
+         "out := out + ' ' + m.Exists('a', '', true) + m.Exists('b', '', true)\n"
+         "m.Flush\n"
+         "out := out + m.Exists('b', '', true)",
+         "3TrueFalseFalse 132 FalseTrueFalse"},
     };
     for (const aChunkMapScript& s : scripts) {
         SCOPED_TRACE(s.name);
