@@ -51,9 +51,10 @@ TEST_F(ChunkMapBindings, ScriptsUseChunksContainersTablesAndMaps) {
          "out := out + ' ' + s.Load('@/a.riff') + ' ' + s.Number\n"
          "var c : CChunk := s.FindChunk(text)\n"
          "out := out + ' ' + c.GetSize + ' ' + s.GetChunkID + ' ' + valid(s.FindChunk(77))\n"
+         "out := out + ' ' + (s.GetChunk = c)\n"
          "s.GotoChunk(1)\n"
-         "out := out + ' ' + s.GetChunkID + ' ' + s.GetChunkSize + ' ' + (s.GetChunk = s.GetChunk)",
-         "3 47 True True 3 5 1415071060 False 1179011411 3 True"},
+         "out := out + ' ' + s.GetChunkID + ' ' + s.GetChunkSize + ' ' + (s.GetChunk = c)",
+         "3 47 True True 3 5 1415071060 False True 1179011411 3 False"},
         {"a chunk's data given on by token and read by lines",
          "var r : CRifList := CRifList(data)\n"
          "r.InsertChunk(text, 12, 'one\\ntwo\\nxyz', 3)\n"
@@ -130,6 +131,13 @@ TEST_F(ChunkMapBindings, FaultScriptsLeaveTheProcessRunning) {
          "out := '' + valid(h.List(5)) + valid(h.GetFirstItem(5)) + valid(h.GetNextItem)\n"
          "out := out + ' ' + m.GetFirstMap('a', true) + m.GetNextMap",
          "FalseFalseFalse b"},
+        {"a map entry removed to no place",
+         "var m : CMap := CMap(0)\n"
+         "m.MapInsert('a', '1', 3)\n"
+         "m.MapInsert('a', '2', 3)\n"
+         "out := '' + m.MapRemove('a', '1', true, 9) + m.MapRemove('a', '', true, -1)\n"
+         "out := out + m.GetFirstMap('a', true) + m.GetNextMap",
+         "FalseFalse12"},
         {"invented tokens",
          "var c : CChunk := CChunk(1, 0, 4)\n"
          "out := '' + valid(CChunk(1, 99999, 4)) + c.SetData(99999, 4) + c.SetData(0, 4)\n"
