@@ -239,8 +239,9 @@ void CBlock::AddString(TPtr<CBlock> other) {
     AddString(std::string(other->memory_.get(), other->textLength()).c_str());
 }
 
+// The cursor wraps as a 32-bit word, wherever Reset put it.
 uint32_t CBlock::BackUp(uint32_t n) {
-    read_ -= int32_t(n);
+    read_ = int32_t(uint32_t(read_) - n);
     return uint32_t(read_);
 }
 

@@ -1,5 +1,6 @@
 // Module "CATOM": the root class CAtom.
 #include "base/core/atom.h"
+#include "language/bindings/guards.h"
 #include "language/bindings/modules.h"
 #include "language/bindings/table.h"
 
@@ -9,6 +10,8 @@ namespace {
 
 using AtomBind = Bind<CAtom>;
 
+// The block and file forms run the object's own override, which needs an object to read or
+// write: a list or a block seen as a root object is given no file or block it cannot use.
 const aSlot kAtomSlots[] = {
     AtomBind::Static<&CAtom::GetTypeName>("GetTypeName"),
     AtomBind::New<>(),
@@ -24,14 +27,14 @@ const aSlot kAtomSlots[] = {
     AtomBind::Fn<&CAtom::ToString>("ToString"),
     AtomBind::Fn<&CAtom::SetDirty>("SetDirty"),
     AtomBind::Fn<&CAtom::IsDirty>("IsDirty"),
-    AtomBind::Fn<&CAtom::BlockTo>("BlockTo"),
-    AtomBind::Fn<&CAtom::ToBlock>("ToBlock"),
+    AtomBind::Via<&BlockToOf<CAtom>>("BlockTo"),
+    AtomBind::Via<&ToBlockOf<CAtom>>("ToBlock"),
     AtomBind::Fn<&CAtom::Id>("Id"),
     AtomBind::Fn<&CAtom::BookSize>("BookSize"),
-    AtomBind::Fn<&CAtom::ReadFile>("ReadFile"),
-    AtomBind::Fn<&CAtom::WriteFile>("WriteFile"),
-    AtomBind::Fn<&CAtom::ReadRemote>("ReadRemote"),
-    AtomBind::Fn<&CAtom::WriteRemote>("WriteRemote"),
+    AtomBind::Via<&ReadFileOf<CAtom>>("ReadFile"),
+    AtomBind::Via<&WriteFileOf<CAtom>>("WriteFile"),
+    AtomBind::Via<&ReadRemoteOf<CAtom>>("ReadRemote"),
+    AtomBind::Via<&WriteRemoteOf<CAtom>>("WriteRemote"),
     AtomBind::Fn<&CAtom::Load>("Load"),
     AtomBind::Fn<&CAtom::Save>("Save"),
 };

@@ -348,7 +348,8 @@ struct Ret<TPtr<T>> {
     static void Push(aVar*& sp, const TPtr<T>& value) { pushObj(sp, value.Ptr()); }
 };
 
-// A text that may be absent: absent is pushed as a null text, which scripts take as empty.
+// A text that may be absent: absent is pushed as a null text, which joins as the empty text
+// but equals no text.
 template <>
 struct Ret<std::optional<std::string>> {
     static constexpr const char* kText = "$";

@@ -16,22 +16,22 @@ namespace {
 using BlockBind = Bind<CBlock>;
 
 // A byte count taken from a script's text holds at most the text and its NUL.
-uint32_t textCount(const char* text, uint32_t n) {
+uint32_t blockTextCount(const char* text, uint32_t n) {
     return uint32_t(std::min<size_t>(n, std::strlen(text) + 1));
 }
 
-CBlock* blockOf(const char* data, uint32_t n) { return new CBlock(data, textCount(data, n)); }
+CBlock* blockOf(const char* data, uint32_t n) { return new CBlock(data, blockTextCount(data, n)); }
 
 bool blockNewBlock(CBlock& block, const char* data, uint32_t n) {
-    return block.NewBlock(data, textCount(data, n));
+    return block.NewBlock(data, blockTextCount(data, n));
 }
 
 bool blockCopy(CBlock& block, const char* data, uint32_t n) {
-    return block.Copy(data, textCount(data, n));
+    return block.Copy(data, blockTextCount(data, n));
 }
 
 void blockAddBuffer(CBlock& block, const char* data, uint32_t n) {
-    block.AddBuffer(data, textCount(data, n));
+    block.AddBuffer(data, blockTextCount(data, n));
 }
 
 // The members that read another block take it with memory.
@@ -62,7 +62,7 @@ void blockCreate(CBlock& block, uint32_t n) {
 void blockSetTextMode(CBlock& block, int32_t mode) { block.SetTextMode(mode == 1); }
 
 // Single values exist only in a locked block and inside it.
-bool holds(const CBlock& block, uint64_t index, uint64_t width) {
+bool blockHolds(const CBlock& block, uint64_t index, uint64_t width) {
     return block.Locked() && (index + 1) * width <= block.GetSize();
 }
 
@@ -71,28 +71,32 @@ void blockClear(CBlock& block, char c) {
 }
 
 // BackUp(0) reads the read cursor without moving it.
-char blockGetNext(CBlock& block) { return holds(block, block.BackUp(0), 1) ? block.GetChar() : 0; }
+char blockGetNext(CBlock& block) {
+    return blockHolds(block, block.BackUp(0), 1) ? block.GetChar() : 0;
+}
 
-char blockGetChar(CBlock& block, uint32_t i) { return holds(block, i, 1) ? block.GetChar(i) : 0; }
+char blockGetChar(CBlock& block, uint32_t i) {
+    return blockHolds(block, i, 1) ? block.GetChar(i) : 0;
+}
 
 void blockPutChar(CBlock& block, uint32_t i, char c) {
-    if (holds(block, i, 1)) block.PutChar(i, c);
+    if (blockHolds(block, i, 1)) block.PutChar(i, c);
 }
 
 int16_t blockGetShort(CBlock& block, uint32_t i) {
-    return holds(block, i, 2) ? block.GetShort(i) : 0;
+    return blockHolds(block, i, 2) ? block.GetShort(i) : 0;
 }
 
 void blockPutShort(CBlock& block, uint32_t i, int16_t value) {
-    if (holds(block, i, 2)) block.PutShort(i, value);
+    if (blockHolds(block, i, 2)) block.PutShort(i, value);
 }
 
 int32_t blockGetLong(CBlock& block, uint32_t i) {
-    return holds(block, i, 4) ? block.GetLong(i) : 0;
+    return blockHolds(block, i, 4) ? block.GetLong(i) : 0;
 }
 
 void blockPutLong(CBlock& block, uint32_t i, int32_t value) {
-    if (holds(block, i, 4)) block.PutLong(i, value);
+    if (blockHolds(block, i, 4)) block.PutLong(i, value);
 }
 
 // The script's text is no buffer: the line goes to one of the size the member may fill, and

@@ -1,5 +1,7 @@
 #include "language/bindings/guards.h"
 
+#include <typeinfo>
+
 #include "base/core/file.h"
 #include "base/core/strlist.h"
 #include "base/core/tree.h"
@@ -8,14 +10,22 @@ namespace binding {
 
 bool IsFile(const TPtr<CAtom>& object) { return dynamic_cast<CFile*>(object.Ptr()) != nullptr; }
 
+bool TakesAnyItem(const CList& list) { return typeid(list) == typeid(CList); }
+
 bool Admits(CList& list, CItem* item) {
     if (!item || item == &list || item->NextRaw() || item->PrevRaw()) return false;
     // A node's only child has no neighbours, but it has its parent.
     auto* node = dynamic_cast<CTree*>(item);
     if (node && !node->IsRoot()) return false;
-    if (auto* tree = dynamic_cast<CTree*>(&list)) return node && tree->GetRoot().Ptr() != node;
-    if (dynamic_cast<CStrList*>(&list)) return dynamic_cast<CStrItem*>(item) != nullptr;
-    return true;
+    if (TakesAnyItem(list)) return true;
+    // A tree walks its children as nodes of its own class (a window's are windows, a document
+    // node's are document nodes).
+    if (auto* tree = dynamic_cast<CTree*>(&list)) {
+        return node && typeid(*node) == typeid(*tree) && tree->GetRoot().Ptr() != node;
+    }
+    // Derived string lists (a compiler's method list) keep lines of classes of their own.
+    if (typeid(list) == typeid(CStrList)) return dynamic_cast<CStrItem*>(item) != nullptr;
+    return false;
 }
 
 }  // namespace binding

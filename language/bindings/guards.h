@@ -9,9 +9,14 @@ namespace binding {
 // Whether the object is a file, which the file forms read and write.
 bool IsFile(const TPtr<CAtom>& object);
 
+// Whether the list is a plain list, which holds items of any class; every other list holds
+// items of its own kind, and a pointer item is of none.
+bool TakesAnyItem(const CList& list);
+
 // Whether the item may join the list: it is no list's item yet (a tree node is a root) and
 // not the list itself; a tree takes only a node other than its own tree's root (which would
-// close a cycle); a string list takes only string items.
+// close a cycle), and of its own class; a plain string list takes only string items; other
+// lists, which keep items of their own classes, take none this way.
 bool Admits(CList& list, CItem* item);
 
 // Whether the place names a list position, as a removal needs: head, before, after or tail.

@@ -20,10 +20,8 @@ bool listReplace(CList& list, TPtr<CItem> item) {
     return Admits(list, item.Ptr()) && list.Replace(item);
 }
 
-// A pointer item is an item of no class a tree or a string list holds.
 bool listPtrInsert(CList& list, TPtr<CAtom> object, AtWhere where) {
-    CPtrItem probe;
-    return Admits(list, &probe) && list.PtrInsert(object, where);
+    return TakesAnyItem(list) && list.PtrInsert(object, where);
 }
 
 TPtr<CItem> listRemove(CList& list, AtWhere where, bool discard) {

@@ -81,8 +81,8 @@ bool recordWriteThis(CRecord& record, TPtr<CAtom> file) {
     return IsFile(file) && record.WriteThis(file);
 }
 
-using aByNumber = std::string(int16_t) const;
-using aByName = std::string(const char*) const;
+using aRecordByNumber = std::string(int16_t) const;
+using aRecordByName = std::string(const char*) const;
 
 const aSlot kRecordSlots[] = {
     RecordBind::New<>(),
@@ -97,7 +97,7 @@ const aSlot kRecordSlots[] = {
     RecordBind::Fn<&CRecord::NoQuotes>("NoQuotes"),
     RecordBind::Proc<&CRecord::SetTemplate>("SetTemplate"),
     RecordBind::Fn<&CRecord::GetTemplate>("GetTemplate"),
-    RecordBind::Fn<Pick<aByNumber>(&CRecord::GetFieldName)>("GetFieldName"),
+    RecordBind::Fn<Pick<aRecordByNumber>(&CRecord::GetFieldName)>("GetFieldName"),
     RecordBind::Fn<&CRecord::Clear>("Clear"),
     RecordBind::Via<&recordNewCopy>("NewRecord"),
     RecordBind::Proc<Pick<bool(const char*)>(&CRecord::NewRecord)>("NewRecord"),
@@ -118,15 +118,17 @@ const aSlot kRecordSlots[] = {
     RecordBind::Via<RecordField<&CRecord::TrimField>>("TrimField"),
     RecordBind::Fn<&CRecord::TrimAll>("TrimAll"),
     RecordBind::Via<RecordField<&CRecord::FieldEmpty>>("FieldEmpty"),
-    RecordBind::Via<RecordField<Pick<aByNumber>(&CRecord::GetField)>>("GetField"),
-    RecordBind::Fn<Pick<aByName>(&CRecord::GetField)>("GetField"),
+    RecordBind::Via<RecordField<Pick<aRecordByNumber>(&CRecord::GetField)>>("GetField"),
+    RecordBind::Fn<Pick<aRecordByName>(&CRecord::GetField)>("GetField"),
     RecordBind::Via<RecordField<Pick<bool(int16_t) const>(&CRecord::IsNumber)>>("IsNumber"),
     RecordBind::Fn<Pick<bool(const char*) const>(&CRecord::IsNumber)>("IsNumber"),
     RecordBind::Via<RecordField<Pick<bool(int16_t) const>(&CRecord::GetBoolField)>>("GetBoolField"),
     RecordBind::Fn<Pick<bool(const char*) const>(&CRecord::GetBoolField)>("GetBoolField"),
-    RecordBind::Via<RecordField<Pick<int16_t(int16_t) const>(&CRecord::GetIntField)>>("GetIntField"),
+    RecordBind::Via<RecordField<Pick<int16_t(int16_t) const>(&CRecord::GetIntField)>>(
+        "GetIntField"),
     RecordBind::Fn<Pick<int16_t(const char*) const>(&CRecord::GetIntField)>("GetIntField"),
-    RecordBind::Via<RecordField<Pick<int32_t(int16_t) const>(&CRecord::GetLongField)>>("GetLongField"),
+    RecordBind::Via<RecordField<Pick<int32_t(int16_t) const>(&CRecord::GetLongField)>>(
+        "GetLongField"),
     RecordBind::Fn<Pick<int32_t(const char*) const>(&CRecord::GetLongField)>("GetLongField"),
     RecordBind::Via<RecordField<Pick<double(int16_t) const>(&CRecord::GetDoubleField)>>(
         "GetDoubleField"),

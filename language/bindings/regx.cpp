@@ -14,8 +14,7 @@ namespace {
 using RegXBind = Bind<CRegX>;
 
 // The length of a script's text is held to the text, so the match reads nothing past it.
-bool regxMatchPart(CRegX& rx, const char* text, uint32_t start, uint32_t length,
-                   uint32_t options) {
+bool regxMatchPart(CRegX& rx, const char* text, uint32_t start, uint32_t length, uint32_t options) {
     const uint32_t size = uint32_t(std::min<size_t>(std::strlen(text), UINT32_MAX));
     return rx.Match(text, start, std::min(length, size), options);
 }

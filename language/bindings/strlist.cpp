@@ -19,19 +19,19 @@ using StrListBind = Bind<CStrList>;
 
 // The members that write into a text take a buffer of the size they may fill; the script's
 // text is never written to, and what the member wrote does not reach the script.
-int16_t bufferSize(const char* text, int32_t limit) {
-    return int16_t(std::clamp<size_t>(std::max<size_t>(std::strlen(text) + 1, size_t(limit)), 1,
-                                      INT16_MAX));
+int16_t strListBufferSize(const char* text, int32_t limit) {
+    return int16_t(
+        std::clamp<size_t>(std::max<size_t>(std::strlen(text) + 1, size_t(limit)), 1, INT16_MAX));
 }
 
 bool strListNextWord(CStrList& list, const char* text) {
-    const int16_t size = bufferSize(text, sizeString);
+    const int16_t size = strListBufferSize(text, sizeString);
     const std::unique_ptr<char[]> word(new char[size_t(size)]);
     return list.NextWord(word.get(), size);
 }
 
-bool strListSubList(CStrList& list, const char* path, int32_t& first, int32_t& last,
-                    const char*, int16_t size) {
+bool strListSubList(CStrList& list, const char* path, int32_t& first, int32_t& last, const char*,
+                    int16_t size) {
     if (size <= 0) return false;
     const std::unique_ptr<char[]> selected(new char[size_t(size)]);
     return list.SubList(path, first, last, selected.get(), size);
@@ -66,8 +66,7 @@ const aSlot kStrListSlots[] = {
     StrListBind::Fn<Pick<bool(TPtr<CRecord>)>(&CStrList::RecItem)>("RecItem"),
     StrListBind::Fn<Pick<bool(TPtr<CRecord>, const char*)>(&CStrList::RecItem)>("RecItem"),
     StrListBind::Fn<Pick<bool(int32_t, TPtr<CRecord>)>(&CStrList::RecItem)>("RecItem"),
-    StrListBind::Fn<Pick<bool(int32_t, TPtr<CRecord>, const char*)>(&CStrList::RecItem)>(
-        "RecItem"),
+    StrListBind::Fn<Pick<bool(int32_t, TPtr<CRecord>, const char*)>(&CStrList::RecItem)>("RecItem"),
     StrListBind::Fn<&CStrList::StrReplace>("StrReplace"),
     StrListBind::Fn<&CStrList::RecReplace>("RecReplace"),
     StrListBind::Fn<&CStrList::SetSameLine>("SetSameLine"),

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/core/block.h"
+#include "base/core/strlist.h"
+#include "base/core/tree.h"
 #include "language/bindings/tokens.h"
 #include "language/runtime/registry.h"
 #include "tests/language/scripttest.h"
@@ -42,7 +44,8 @@ TEST_F(ContainerBindings, ListsMoveTheirCursorAndKeepTheirItems) {
         {"empty list",
          "var l : CList := CList()\n"
          "out := '' + l.GotoHead + l.GotoTail + l.GotoNext + l.GotoPrev + ' ' + l.Where + ' ' +"
-         " l.AtHead + l.AtTail + ' ' + (not valid(l.GetHeadItem)) + (not valid(l.Remove(2, false)))",
+         " l.AtHead + l.AtTail + ' ' + (not valid(l.GetHeadItem)) + (not valid(l.Remove(2, "
+         "false)))",
          "FalseFalseFalseFalse 0 TrueTrue TrueTrue"},
         {"items inserted and dropped stay in the list",
          "var l : CList := CList()\n"
@@ -54,7 +57,8 @@ TEST_F(ContainerBindings, ListsMoveTheirCursorAndKeepTheirItems) {
          "var l : CList := CList()\nvar a : CItem := CItem()\n"
          "l.Insert(CItem(), 3)\nl.Insert(a, 3)\nl.Insert(CItem(), 3)\n"
          "out := '' + l.FindWhere(a) + ' ' + (l.Item = a) + ' ' + (l.Remove(0, false) = a) +"
-         " ' ' + l.Number + ' ' + l.Where + ' ' + l.FindWhere(a) + ' ' + (not valid(a.NextSibItem))",
+         " ' ' + l.Number + ' ' + l.Where + ' ' + l.FindWhere(a) + ' ' + (not "
+         "valid(a.NextSibItem))",
          "2 True True 2 1 0 True"},
         {"the neighbours of an item",
          "var l : CList := CList()\nvar a : CItem := CItem()\nvar b : CItem := CItem()\n"
@@ -108,8 +112,7 @@ TEST_F(ContainerBindings, TreesAreBuiltWalkedAndCut) {
 TEST_F(ContainerBindings, ListAndTreeFaultsAnswerFailureValues) {
     const aContainerScript scripts[] = {
         {"the cursor item of an empty list",
-         "var l : CList := CList()\nout := '' + (not valid(l.Item))",
-         "True"},
+         "var l : CList := CList()\nout := '' + (not valid(l.Item))", "True"},
         {"a removal to no place",
          "var l : CList := CList()\nl.Insert(CItem(), 3)\nl.Insert(CItem(), 3)\n"
          "out := '' + (not valid(l.Remove(4, false))) + (not valid(l.Remove(-1, true))) + ' ' +"
@@ -251,6 +254,10 @@ TEST_F(ContainerBindings, BlocksHoldBytesAndText) {
          "out := '' + b.GetChar(0) + b.GetShort(0) + b.GetLong(0) + b.GetChar + "
          "b.GetFirstLine('abcd', 5) + b.GetNextLine('', 100) + ' ' + b.ToString",
          "0000FalseFalse abcdef"},
+        {"a read cursor moved past any number",
+         "var b : CBlock := CBlock('ab', 0)\nb.Reset(-2147483648)\nb.BackUp(1)\nb.BackUp(-1)\n"
+         "b.BackUp(-2147483648)\nout := '' + b.GetChar",
+         "0"},
         {"memory asked for with no size, and created twice",
          "var b : CBlock := CBlock()\n"
          "out := '' + b.Alloc(0, 0) + b.ReAlloc(4, 0) + b.Alloc(3, 4) + b.GetSize\n"
@@ -296,17 +303,17 @@ public:
 
 // CBLOCK's slots by number.
 enum : int16_t {
-    kClear = 17,
-    kReset = 21,
-    kNextChar = 22,
-    kGetChar = 36,
-    kPutChar = 37,
-    kFirstLine = 38,
-    kNextLine = 39,
-    kGetShort = 41,
-    kPutLong = 45,
-    kGetLong = 44,
-    kPutBlock = 46,
+    kBlockClear = 17,
+    kBlockReset = 21,
+    kBlockNextChar = 22,
+    kBlockGetChar = 36,
+    kBlockPutChar = 37,
+    kBlockFirstLine = 38,
+    kBlockNextLine = 39,
+    kBlockGetShort = 41,
+    kBlockPutLong = 45,
+    kBlockGetLong = 44,
+    kBlockPutBlock = 46,
 };
 
 TEST(LockedBlockBindings, ReadAndWriteOnlyInsideTheBlock) {
@@ -319,13 +326,13 @@ TEST(LockedBlockBindings, ReadAndWriteOnlyInsideTheBlock) {
         std::vector<int32_t> args;
         int32_t result;
     } reads[] = {
-        {"first byte", kGetChar, {0}, 'a'},
-        {"last byte, the NUL", kGetChar, {6}, 0},
-        {"past the end", kGetChar, {7}, 0},
-        {"a short", kGetShort, {0}, 'a' | 'b' << 8},
-        {"a short past the end", kGetShort, {3}, 0},
-        {"a long", kGetLong, {0}, int32_t('a' | 'b' << 8 | '\r' << 16 | '\n' << 24)},
-        {"a long past the end", kGetLong, {1}, 0},
+        {"first byte", kBlockGetChar, {0}, 'a'},
+        {"last byte, the NUL", kBlockGetChar, {6}, 0},
+        {"past the end", kBlockGetChar, {7}, 0},
+        {"a short", kBlockGetShort, {0}, 'a' | 'b' << 8},
+        {"a short past the end", kBlockGetShort, {3}, 0},
+        {"a long", kBlockGetLong, {0}, int32_t('a' | 'b' << 8 | '\r' << 16 | '\n' << 24)},
+        {"a long past the end", kBlockGetLong, {1}, 0},
     };
     for (const auto& r : reads) {
         SCOPED_TRACE(r.name);
@@ -339,11 +346,11 @@ TEST(LockedBlockBindings, ReadAndWriteOnlyInsideTheBlock) {
     s.Object(block.Ptr());
     s.Int(1);
     s.Int(233);
-    s.Call("CBLOCK", kPutChar);
+    s.Call("CBLOCK", kBlockPutChar);
     s.Object(block.Ptr());
     s.Int(1);
     s.Int(-1);
-    s.Call("CBLOCK", kPutLong);
+    s.Call("CBLOCK", kBlockPutLong);
     EXPECT_EQ(block->GetChar(1), char(233));
     EXPECT_EQ(block->GetChar(4), 'c');
 
@@ -351,35 +358,35 @@ TEST(LockedBlockBindings, ReadAndWriteOnlyInsideTheBlock) {
     s.Object(block.Ptr());
     s.Text("x");
     s.Int(100);
-    s.Call("CBLOCK", kFirstLine);
+    s.Call("CBLOCK", kBlockFirstLine);
     EXPECT_EQ(s.Result(), 1);
     s.Object(block.Ptr());
     s.Text("");
     s.Int(2);
-    s.Call("CBLOCK", kNextLine);
+    s.Call("CBLOCK", kBlockNextLine);
     EXPECT_EQ(s.Result(), 1);
     s.Object(block.Ptr());
     s.Text("");
     s.Int(0);
-    s.Call("CBLOCK", kNextLine);
+    s.Call("CBLOCK", kBlockNextLine);
     EXPECT_EQ(s.Result(), 0);
 
     s.Object(block.Ptr());
     s.Int('z');
-    s.Call("CBLOCK", kClear);
+    s.Call("CBLOCK", kBlockClear);
     s.Object(block.Ptr());
     s.Int(6);
-    s.Call("CBLOCK", kReset);
+    s.Call("CBLOCK", kBlockReset);
     s.Object(block.Ptr());
-    s.Call("CBLOCK", kNextChar);
+    s.Call("CBLOCK", kBlockNextChar);
     EXPECT_EQ(s.Result(), 'z');
     s.Object(block.Ptr());
-    s.Call("CBLOCK", kNextChar);
+    s.Call("CBLOCK", kBlockNextChar);
     EXPECT_EQ(s.Result(), 0);
     block->Unlock();
 }
 
-uint8_t* blockBytes(CAtom* owner, uint32_t& size) {
+uint8_t* lockedBlockBytes(CAtom* owner, uint32_t& size) {
     auto* block = static_cast<CBlock*>(owner);
     size = block->GetSize();
     return static_cast<uint8_t*>(const_cast<void*>(block->Handle()));
@@ -388,12 +395,12 @@ uint8_t* blockBytes(CAtom* owner, uint32_t& size) {
 TEST(LockedBlockBindings, PutBlockTakesTheBytesOfAToken) {
     TPtr<CBlock> source = new CBlock("hello", 0);
     TPtr<CBlock> target = new CBlock;
-    const uint32_t token = binding::IssueToken(source.Ptr(), blockBytes, 1, 3);
+    const uint32_t token = binding::IssueToken(source.Ptr(), lockedBlockBytes, 1, 3);
     aBindingStack s;
     s.Object(target.Ptr());
     s.Int(int32_t(token));
     s.Int(10);
-    s.Call("CBLOCK", kPutBlock);
+    s.Call("CBLOCK", kBlockPutBlock);
     EXPECT_EQ(target->GetSize(), 3u);
     EXPECT_EQ(target->ToString(), "ell");
 
@@ -401,7 +408,7 @@ TEST(LockedBlockBindings, PutBlockTakesTheBytesOfAToken) {
     s.Object(target.Ptr());
     s.Int(int32_t(token + 7));
     s.Int(4);
-    s.Call("CBLOCK", kPutBlock);
+    s.Call("CBLOCK", kBlockPutBlock);
     EXPECT_EQ(target->ToString(), "ell");
     EXPECT_EQ(s.sp, s.cells);
 }
@@ -473,8 +480,10 @@ TEST_F(ContainerBindings, StringItemsAndListsHoldLines) {
         {"records from lines",
          "var l : CStrList := CStrList()\nl.StrInsert('|x|y', 3)\nl.StrInsert('p;q', 3)\n"
          "var r : CRecord := CRecord()\n"
-         "out := '' + l.RecItem(1, r) + r.GetField(2) + ' ' + l.RecItem(2, r, ';') + r.GetField(1) + "
-         "' ' + l.RecItem('').Number + l.RecItem(r, '') + ' ' + l.FindFirstRecord(2, 'Y', true, 4) + "
+         "out := '' + l.RecItem(1, r) + r.GetField(2) + ' ' + l.RecItem(2, r, ';') + r.GetField(1) "
+         "+ "
+         "' ' + l.RecItem('').Number + l.RecItem(r, '') + ' ' + l.FindFirstRecord(2, 'Y', true, 4) "
+         "+ "
          "l.Where + ' ' + l.RecInsert(CRecord('#1#2'), 3) + l.StrItem",
          "Truey Truep 0False True1 True#1#2"},
         {"a word taken into no buffer of the script's",
@@ -518,6 +527,73 @@ TEST_F(ContainerBindings, AFileSearchGivesRecordsOfTheKindAsked) {
             body.replace(at, 4, mask);
         ASSERT_TRUE(Run(body)) << errorText;
         EXPECT_EQ(Out(), s.out);
+    }
+}
+
+// A pointer item holds its object without a reference: the script keeps it alive.
+TEST(ListBindings, PtrInsertTakesNoReference) {
+    TPtr<CList> list = new CList;
+    TPtr<CAtom> object = new CAtom;
+    const uint32_t before = object->RefCount();
+    aBindingStack s;
+    s.Object(list.Ptr());
+    s.Object(object.Ptr());
+    s.Int(atTail);
+    ASSERT_EQ(s.Call("CLIST", 26), 0);
+    EXPECT_EQ(s.Result(), 1);
+    EXPECT_EQ(object->RefCount(), before);
+    EXPECT_EQ(list->Number(), 1);
+}
+
+// The root module's forms run the object's own override: an object seen as a root object is
+// given nothing its override would stop the process on.
+TEST_F(ContainerBindings, ObjectsSeenAsRootObjectsRefuseWhatTheyCannotUse) {
+    const aContainerScript scripts[] = {
+        {"a list, a tree, a block and a record",
+         "var a : CAtom := CList()\nvar t : CAtom := CTree()\nvar b : CAtom := CBlock('x', 0)\n"
+         "var r : CAtom := CRecord('|x')\n"
+         "out := '' + a.ReadFile(nil, true) + a.WriteFile(a, true) + a.ReadRemote(nil) + "
+         "t.WriteRemote(t) + b.BlockTo(nil) + b.ToBlock(nil) + r.BlockTo(nil) + r.ToBlock(nil) + "
+         "' ' + b.ToBlock(CBlock()) + r.ToString",
+         "FalseFalseFalseFalseFalseFalseFalseFalse True|x"},
+    };
+    RunAll(scripts);
+}
+
+// Lists and trees of derived classes keep items of their own classes: through the generic
+// procedures they take no item of another class, and no pointer item.
+class COtherList : public CList {};
+class COtherTree : public CTree {};
+class COtherStrList : public CStrList {};
+
+TEST(ListBindings, ListsOfOtherClassesTakeOnlyTheirOwnItems) {
+    enum : int16_t { kInsert = 19, kPtrInsert = 26 };
+    const struct {
+        const char* name;
+        TPtr<CList> list;
+        TPtr<CAtom> item;
+        int16_t slot;
+        int32_t result;
+    } cases[] = {
+        {"a plain list, any item", new CList, new CTree, kInsert, 1},
+        {"a plain list, a pointer item", new CList, new CTree, kPtrInsert, 1},
+        {"a derived list, an item", new COtherList, new CItem, kInsert, 0},
+        {"a derived list, a pointer item", new COtherList, new CItem, kPtrInsert, 0},
+        {"a plain tree, a derived node", new CTree, new COtherTree, kInsert, 0},
+        {"a derived tree, a plain node", new COtherTree, new CTree, kInsert, 0},
+        {"a derived tree, its own kind", new COtherTree, new COtherTree, kInsert, 1},
+        {"a string list, a line", new CStrList, new CStrItem("x"), kInsert, 1},
+        {"a derived string list, a line", new COtherStrList, new CStrItem("x"), kInsert, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        aBindingStack s;
+        s.Object(c.list.Ptr());
+        s.Object(c.item.Ptr());
+        s.Int(atTail);
+        ASSERT_EQ(s.Call("CLIST", c.slot), 0);
+        EXPECT_EQ(s.Result(), c.result);
+        EXPECT_EQ(c.list->Number(), c.result);
     }
 }
 

@@ -229,6 +229,12 @@ TEST(Block, TypedAccessIsLittleEndian) {
     block.Reset(24);
     EXPECT_DEATH(block.GetChar(), "iBuff < sz");
     block.Unlock();
+
+    // The cursor is a number scripts set and move anywhere: moving it wraps, as a 32-bit word.
+    block.Reset(0);
+    EXPECT_EQ(block.BackUp(0x80000000u), 0x80000000u);
+    EXPECT_EQ(block.BackUp(1), 0x7FFFFFFFu);
+    EXPECT_EQ(block.BackUp(0xFFFFFFFFu), 0x80000000u);
 }
 
 std::vector<std::string> blockLines(CBlock& block, uint16_t size = 64) {
