@@ -193,8 +193,16 @@ TEST_F(ChunkMapBindings, FaultScriptsLeaveTheProcessRunning) {
          "var h : CHshList := CHshList(0)\n"
          "h.Insert(1, a, 3)\n"
          "h.Insert(1, nil, 3)\n"
-         "out := '' + r.Number + valid(h.GetFirstItem(1))",
-         "2False"},
+         "h.Insert(1, h.List(1), 3)\n"
+         "var t : CTree := CTree('r', 0)\n"
+         "var n : CTree := CTree('n', 0)\n"
+         "t.AddChild(n, 3)\n"
+         "h.Insert(1, n, 3)\n"
+         "out := '' + r.Number + valid(h.GetFirstItem(1)) + h.List(1).Number\n"
+         "h.Insert(1, t, 3)\n"
+         "h.Insert(1, CItem(), 3)\n"
+         "out := out + h.List(1).Number + valid(h.GetFirstItem(1))",
+         "2False02False"},
     };
     for (const aChunkMapScript& s : scripts) {
         SCOPED_TRACE(s.name);
