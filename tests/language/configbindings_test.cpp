@@ -201,6 +201,16 @@ TEST_F(ConfigBindings, FaultScriptsLeaveTheProcessRunning) {
          "out := '' + ini.GetSectionName + ini.FindSection('') + ini.GetName + ini.SetValue('x')\n"
          "out := out + ini.SetValue(nil) + ini.RemoveSection + ini.EndSubSection",
          "FalseFalseFalseFalseFalse"},
+        {"INI lines taken out through the list procedures",
+         "var ini : CIniList := CIniList()\n"
+         "ini.InsertSection('A')\n"
+         "ini.FindSection('A')\n"
+         "ini.InsertItem('x', 'y', 3)\n"
+         "ini.FindFirstName('x')\n"
+         "ini.Flush\n"
+         "out := '' + ini.GetName + ini.GetValue + ini.SetValue('q') + ini.GotoNextItem\n"
+         "out := out + ini.RemoveSection + ini.InsertItem('k', 'v', 0) + ini.Number",
+         "FalseFalseFalseFalse0"},
         {"manifest members given nothing",
          "var m : CManifest := CManifest()\n"
          "m.InsertSection('Manifest')\n"
