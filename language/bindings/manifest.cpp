@@ -13,7 +13,6 @@ using ManifestBind = Bind<CManifest>;
 using aManifestGetter = std::string();
 using aManifestSetter = bool(const char*);
 using aManifestText = std::string(const char*);
-using aManifestRecord = bool(const char*, TPtr<CRecord>);
 using aManifestPut = bool(const char*, const char*);
 
 // The rows below hand the member only what it can take, a template or a record: nil answers
