@@ -266,6 +266,9 @@ public:
     virtual TPtr<CList> List(void* key);
     // Bucket i; empty when i is out of range or the bucket does not exist yet.
     TPtr<CList> GetList(int16_t i) const;
+    // The bucket the last selection made current, which GetNextItem and Remove work in; null
+    // when none is.
+    CList* Current() const { return list_; }
     // The first item of the key's bucket that matches the key; the key is remembered (not
     // copied) for GetNextItem.
     virtual TPtr<CItem> GetFirstItem(void* key);
@@ -299,7 +302,6 @@ protected:
     CList* Bucket(uint16_t i) const { return buckets_[i].list.Ptr(); }
     // One of this table's buckets, or null.
     void SetCurrent(CList* bucket) { list_ = bucket; }
-    CList* Current() const { return list_; }
     // Selects the key's bucket and makes it current without handing out a handle.
     CList* select(void* key);
     // Spreads the items over a new number of buckets (0 or below gives kDefaultSize), each by

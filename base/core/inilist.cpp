@@ -79,6 +79,17 @@ bool CIniList::isItem(const char* line, bool nameRequired) const {
 
 // ---- levels ----
 
+bool CIniList::haveSection() {
+    const int32_t lines = Number();
+    for (const TPtr<myStkType>& lvl : stack_) {
+        if (lvl->endLine > lines || lvl->begLine > lines + 1) {
+            stack_.clear();
+            break;
+        }
+    }
+    return !stack_.empty();
+}
+
 myStkType& CIniList::level() {
     TL_ASSERT_AS(haveSection(), "iStk > -1");
     return *stack_.back();

@@ -109,7 +109,9 @@ public:
 
 private:
     myStkType& level();
-    bool haveSection() const { return !stack_.empty(); }
+    // Whether a level is selected. Lines taken out through the list's own members, which the
+    // levels do not follow, can leave levels past the last line: those are dropped first.
+    bool haveSection();
     char sep() const { return separator_[0]; }
     // The line of the header found from line `from` on (0 when none); the cursor is left where
     // the search stopped.

@@ -51,25 +51,32 @@ SQLCHAR* odbcText(const char* text) { return reinterpret_cast<SQLCHAR*>(const_ca
 
 }  // namespace
 
+bool CODBCBindCol::ParseType(const char* type, char& letter, int32_t& size) {
+    letter = 'S';
+    const char* digits = "";
+    if (!StrEmpty(type)) {
+        letter = type[0];
+        CapChr(letter);
+        digits = type + 1;
+    }
+    if (std::strlen(digits) >= sizeLine) return false;
+    if (letter != 'S' && letter != 'D' && letter != 'F' && letter != 'I') return false;
+    size = minimumSize(letter);
+    if (*digits) {
+        if (!IsNumber(digits)) return false;
+        size = StrToLong(digits);
+    }
+    return (letter == 'S' && size == 0) || size >= minimumSize(letter);
+}
+
 CODBCBindCol::CODBCBindCol(int32_t column, const char* name, const char* type)
     : column_(column), name_(name ? name : ""), type_('S') {
     SetTypeCode(kType);
-    const char* digits = "";
-    if (!StrEmpty(type)) {
-        type_ = type[0];
-        CapChr(type_);
-        digits = type + 1;
-    }
-    TL_ASSERT(std::strlen(digits) < sizeLine);
-    TL_ASSERT(type_ == 'S' || type_ == 'D' || type_ == 'F' || type_ == 'I');
-    int32_t size = minimumSize(type_);
-    if (*digits) {
-        TL_ASSERT(IsNumber(digits));
-        size = StrToLong(digits);
-    }
+    int32_t size = 0;
+    const bool valid = ParseType(type, type_, size);
+    TL_ASSERT(valid);
     whole_ = type_ == 'S' && size == 0;
     if (whole_) size = 1;
-    TL_ASSERT(size >= minimumSize(type_));
     buffer_.assign(size_t(size), '\0');
 }
 

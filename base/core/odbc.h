@@ -34,6 +34,11 @@ public:
     // bound.
     CODBCBindCol(int32_t column, const char* name, const char* type);
 
+    // The letter and buffer size the constructor takes from a type text (size 0 for "S0");
+    // false for a text it refuses: another letter, digits that are no number or too many, a
+    // size below the type's own.
+    static bool ParseType(const char* type, char& letter, int32_t& size);
+
     // Binds the buffer and the length indicator to the column of the statement (an ODBC
     // statement handle); returns the ODBC return code. A text column holds at most size - 2
     // characters and its terminating zero: longer values are cut.
@@ -45,6 +50,8 @@ public:
     const char* Name() const { return name_.c_str(); }
     char Type() const { return type_; }
     int32_t Size() const { return int32_t(buffer_.size()); }
+    // The value buffer itself, Size() bytes, which BindColumn hands to ODBC.
+    char* Data() { return buffer_.data(); }
     // The length or null indicator of the last fetch: the value's full length in bytes, or a
     // negative ODBC marker (null data, no total).
     int64_t Indicator() const { return indicator_; }

@@ -45,12 +45,12 @@ bool CChunk::fill(const void* data, uint32_t size) {
 }
 
 bool CChunk::GetFirstLine(char* buffer, int16_t size) {
-    TL_ASSERT_AS(data_, "data");
+    if (!data_) return false;
     return data_->GetFirstLine(buffer, uint16_t(size));
 }
 
 bool CChunk::GetNextLine(char* buffer, int16_t size) {
-    TL_ASSERT_AS(data_, "data");
+    if (!data_) return false;
     return data_->GetNextLine(buffer, uint16_t(size));
 }
 

@@ -44,7 +44,9 @@ public:
     // n zero bytes, or a copy of n bytes; false, with the data freed and size 0, for n = 0.
     bool SetData(uint32_t size);
     bool SetData(const void* data, uint32_t size);
-    // The data block's line reader; the chunk must be locked.
+    // The bytes the data block holds, which SetSize leaves alone; 0 without data.
+    uint32_t HeldSize() const { return data_ ? data_->GetSize() : 0; }
+    // The data block's line reader; the chunk must be locked. A header chunk has no lines.
     bool GetFirstLine(char* buffer, int16_t size);
     bool GetNextLine(char* buffer, int16_t size);
 

@@ -275,6 +275,31 @@ TEST(IniNesting, ScriptSequencesFailCleanly) {
     EXPECT_EQ(linesOf(*ini), (std::vector<std::string>{"[C]"}));
 }
 
+// Lines taken out through the list's own members leave no level past the last line: the
+// levels go, and every operation answers as without a section.
+TEST(IniNesting, LinesTakenOutBehindTheLevelsDropThem) {
+    TPtr<CIniList> ini = iniOf({"[A]", "a=1", "b=2", "[B]", "c=3"});
+    ASSERT_TRUE(ini->FindSection("B"));
+    ASSERT_TRUE(ini->FindSubSection("A"));
+    ASSERT_TRUE(ini->FindFirstName("b"));
+    ini->GotoTail();
+    ini->Remove(atTail, true);
+    ini->Remove(atTail, true);
+    EXPECT_EQ(ini->GetName(), "");
+    EXPECT_EQ(ini->GetSectionName(), "");
+    EXPECT_FALSE(ini->GotoFirstItem());
+    EXPECT_FALSE(ini->SetValue("v"));
+    EXPECT_FALSE(ini->InsertItem("n", "v", atTail));
+    EXPECT_FALSE(ini->EndSubSection());
+    ASSERT_TRUE(ini->FindSection("A"));
+    EXPECT_TRUE(ini->FindFirstName("a"));
+    ini->Flush();
+    EXPECT_EQ(ini->GetValue(), "");
+    EXPECT_FALSE(ini->GotoNextItem());
+    EXPECT_FALSE(ini->RemoveSection());
+    EXPECT_EQ(ini->Number(), 0);
+}
+
 TEST(IniNesting, TheStackHoldsSixtyFourLevelsAndRefusesMore) {
     TPtr<CIniList> ini = iniOf({"[A]", "a=1"});
     ASSERT_TRUE(ini->FindSection("A"));

@@ -268,6 +268,38 @@ TEST(OdbcBindCol, TypeTexts) {
     }
 }
 
+// The texts the constructor would refuse are told apart before a column is made.
+TEST(OdbcBindCol, TypeTextsRefusedBeforeAColumnIsMade) {
+    const std::string tooLong = "S" + std::string(sizeLine, '1');
+    const char* refused[] = {"X", "S-5", "D8", "I3", "F2", "Sabc", "D0", tooLong.c_str()};
+    char letter = 0;
+    int32_t size = -1;
+    for (const char* type : refused) {
+        SCOPED_TRACE(type);
+        EXPECT_FALSE(CODBCBindCol::ParseType(type, letter, size));
+    }
+    EXPECT_TRUE(CODBCBindCol::ParseType("S0", letter, size));
+    EXPECT_EQ(size, 0);
+    EXPECT_TRUE(CODBCBindCol::ParseType("i", letter, size));
+    EXPECT_EQ(letter, 'I');
+    EXPECT_EQ(size, 4);
+}
+
+// The value buffer is the column's own, as large as its size, and is what a fetch fills.
+TEST_F(Odbc, DataIsTheBufferAFetchFills) {
+    ODBCInterface db;
+    ASSERT_TRUE(db.DriverConnect(connection().c_str()));
+    ASSERT_EQ(db.Execute("SELECT name FROM people WHERE id = 1"), 1);
+    char names[sizeString] = "";
+    db.BindColumns(1, names, sizeof names, "S8");
+    TPtr<CList> row = db.Fetch();
+    ASSERT_TRUE(row);
+    TPtr<CODBCBindCol> col = tlCast<CODBCBindCol>(row->Item(1));
+    ASSERT_EQ(col->Size(), 8);
+    EXPECT_EQ(std::string(col->Data()), "Ada");
+    EXPECT_EQ(col->Data(), col->Text());
+}
+
 // The typed columns, bound to a statement of the test's own.
 TEST_F(Odbc, TypedColumnsReadTheirValues) {
     SQLHENV env = nullptr;

@@ -235,4 +235,18 @@ TEST(Chunk, ReadsItsDataLineByLine) {
     EXPECT_EQ(chunk.GetSize(), 3u);
 }
 
+// A header chunk holds no data block: it has no lines, and its size field is no count of bytes.
+TEST(Chunk, AHeaderChunkHasNoLinesAndHoldsNoBytes) {
+    CChunk head(kRiffID, nullptr, 12);
+    char line[8] = "x";
+    EXPECT_FALSE(head.GetFirstLine(line, sizeof line));
+    EXPECT_FALSE(head.GetNextLine(line, sizeof line));
+    EXPECT_EQ(head.GetSize(), 12u);
+    EXPECT_EQ(head.HeldSize(), 0u);
+
+    CChunk chunk(RiffID("DATA"), "abcd", 4);
+    chunk.SetSize(100);
+    EXPECT_EQ(chunk.HeldSize(), 4u);
+}
+
 }  // namespace
