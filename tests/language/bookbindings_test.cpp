@@ -1,0 +1,335 @@
+// The book modules through scripts: a local book made in a scratch folder and the same script on
+// a remote book served by a stub book server; references, key hashes, key indexes, headers and
+// hits; calls that would stop the process at the book store's assertions.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/book/findlist.h"
+#include "base/book/localbook.h"
+#include "base/book/manifest.h"
+#include "base/book/remotebook.h"
+#include "base/comm/commresult.h"
+#include "base/core/errors.h"
+#include "base/core/factory.h"
+#include "tests/base/book/kivserver.h"
+#include "tests/language/scripttest.h"
+
+namespace {
+
+using booktest::KivAck;
+using booktest::KivReply;
+using booktest::KivRequest;
+using booktest::KivServer;
+using zintratest::ScriptTest;
+
+// A book server in memory for one book, "library": nodes made by CR, keys by MK, and the
+// replies of FK, IK, DK and RP taken from them. Any other book is refused with errBookOpen.
+class MemoryBookServer {
+public:
+    KivReply operator()(const KivRequest& request) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const std::string command = request.Command();
+        if (command == "TC") return {"", false};
+        const std::vector<std::string> lines = request.Lines();
+        const std::map<std::string, std::string> a = attributes(lines.empty() ? "" : lines[0]);
+        std::string reply = "<" + lower(command) + "r err='0' ok='1'/>";
+        if (command == "OB" && a.at("book") != "library") {
+            reply = "<obr err='" + std::to_string(errBookOpen) + "' ok='0'/>";
+        } else if (command == "CR") {
+            reply = create(lines);
+        } else if (command == "MK") {
+            keys_[a.at("mark") + upper(a.at("key"))] = a.at("loc");
+        } else if (command == "IK") {
+            reply = std::string("<ikr err='0' ok='") +
+                    (keys_.count(a.at("mark") + upper(a.at("key"))) ? "1" : "0") + "'/>";
+        } else if (command == "FK") {
+            reply = find(a.at("mark") + upper(a.at("key")));
+        } else if (command == "RP") {
+            reply = read(a.at("loc"), a.at("part"));
+        }
+        return {KivAck("200 OK", reply, false, "text/xml"), false};
+    }
+
+private:
+    struct Node {
+        std::vector<std::string> manifest;
+        std::vector<std::string> body;
+    };
+
+    static std::string lower(std::string text) {
+        for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    }
+    static std::string upper(std::string text) {
+        for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    }
+    static std::map<std::string, std::string> attributes(const std::string& element) {
+        std::map<std::string, std::string> found;
+        const std::regex pair("(\\w+)\\s*=\\s*'([^']*)'");
+        for (std::sregex_iterator it(element.begin(), element.end(), pair), end; it != end; ++it)
+            found[(*it)[1]] = (*it)[2];
+        return found;
+    }
+    static std::string joined(const std::vector<std::string>& lines) {
+        std::string text;
+        for (const std::string& line : lines) text += "\n" + line;
+        return text;
+    }
+
+    std::string create(const std::vector<std::string>& lines) {
+        Node node;
+        std::vector<std::string>* section = nullptr;
+        for (const std::string& line : lines) {
+            if (line == "<manifest>") {
+                section = &node.manifest;
+            } else if (line == "<body>") {
+                section = &node.body;
+            } else if (line == "</manifest>" || line == "</body>") {
+                section = nullptr;
+            } else if (section) {
+                section->push_back(line);
+            }
+        }
+        const std::string loc = std::to_string(4096 + 64 * nodes_.size());
+        nodes_[loc] = node;
+        return "<crr loc='" + loc + "' err='0' ok='1'/>";
+    }
+    std::string find(const std::string& key) {
+        std::string reply = "<fkr err='0'>";
+        if (keys_.count(key)) {
+            const std::string& loc = keys_[key];
+            reply += "\n<node loc='" + loc + "'>" + joined(nodes_[loc].manifest) + "\n</node>";
+        }
+        return reply + "\n</fkr>";
+    }
+    std::string read(const std::string& loc, const std::string& part) {
+        if (!nodes_.count(loc)) return "<rpr type='0' err='" + std::to_string(errBookLocation) + "'/>";
+        const Node& node = nodes_[loc];
+        if (part == "0")
+            return "<rpr type='" + std::to_string(iManifest) + "' err='0'/>" + joined(node.manifest);
+        return "<rpr type='" + std::to_string(iStrList) + "' err='0'/>" + joined(node.body);
+    }
+
+    std::mutex mutex_;
+    std::map<std::string, Node> nodes_;
+    std::map<std::string, std::string> keys_;
+};
+
+// A script, and what it leaves in out.
+struct aBookCase {
+    const char* name;
+    const char* body;
+    const char* out;
+};
+
+// Scripts get a manifest named "Salt" and a content from the host, as the globals m and c: their
+// classes' own modules are not these. Parts come back through the factory.
+class BookBindings : public ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        ownFactory = CFactory::CreateInstance();
+        manifest->StrInsert("[Manifest]", atTail);
+        manifest->StrInsert("Name=Salt", atTail);
+        content->StrInsert("white", atTail);
+        content->StrInsert("grains", atTail);
+        Host("M", "CATOM", manifest.Ptr());
+        Host("C", "CATOM", content.Ptr());
+    }
+    void TearDown() override {
+        // Built-in modules are shared by every runtime of the process: each load that a
+        // global's registration made is given back.
+        for (const auto& [name, module] : hosted) {
+            runtime->ReleaseGlb(name.c_str());
+            runtime->releaseModB(module.c_str());
+        }
+        if (ownFactory) CFactory::DeleteInstance();
+        ScriptTest::TearDown();
+    }
+    void Host(const char* name, const char* module, CAtom* object) {
+        ASSERT_TRUE(runtime->SetGlobal(name, module, reinterpret_cast<uintptr_t>(object)));
+        hosted.emplace_back(name, module);
+    }
+
+    // The body with each "DIR/" naming the scratch folder.
+    std::string InDir(std::string body) const {
+        const std::string folder = dir.Path() + "/";
+        for (size_t at = body.find("DIR/"); at != std::string::npos;
+             at = body.find("DIR/", at + folder.size())) {
+            body.replace(at, 4, folder);
+        }
+        return body;
+    }
+    bool RunBook(const std::string& body, const std::string& globals = "") {
+        return Run(InDir(body), "glb m : CAtom\nglb c : CAtom\n" + globals);
+    }
+    void RunCases(const aBookCase* cases, size_t n) {
+        for (size_t k = 0; k < n; ++k) {
+            const aBookCase& c = cases[k];
+            SCOPED_TRACE(c.name);
+            runtime->SetStrGlb("OUT", "");
+            ASSERT_TRUE(RunBook(c.body)) << errorText;
+            EXPECT_EQ(Out(), InDir(c.out));
+        }
+    }
+
+    bool ownFactory = false;
+    TPtr<CManifest> manifest = new CManifest;
+    TPtr<CStrList> content = new CStrList;
+    std::vector<std::pair<std::string, std::string>> hosted;
+};
+
+// What the same script does to a book of either kind, declared as CBook: a node with a
+// manifest and a content, its name made and found (one hit, at the node), its parts read back
+// and its hit named from its manifest.
+constexpr const char* kNodeScript =
+    "var r : CRef := CRef()\n"
+    "out := string(b.Open) + ' ' + string(b.CreateNode(r, m, c, '')) + ' ' + string(r.Loc > 0)\n"
+    "out := out + ' ' + string(b.MakeBookKey('N', 'Salt', r, false))\n"
+    "out := out + ' ' + string(b.IfBookKey('N', 'SALT', false))\n"
+    "out := out + string(b.HasTargets('N', 'pepper', false))\n"
+    "var hits : CFindList := CFindList()\n"
+    "out := out + ' ' + string(b.FindBookKey('Name', 'salt', hits, false))\n"
+    "var hit : CFindItem := hits.FindItem(1)\n"
+    "out := out + ' ' + string(hit.RefEquals(r)) + string(valid(hits.FindItem(2)))\n"
+    "out := out + ' ' + string(hit.GetBook.Slow = b.Slow)\n"
+    "var p : CAtom := b.ReadPart(r, 0, '')\n"
+    "out := out + ' [' + p.ToString + '] [' + b.ReadPart(r, 1, '').ToString + ']'\n"
+    "out := out + ' [' + b.GetManifest(r).ToString + ']'\n"
+    "out := out + ' ' + string(hits.GetNames(b)) + ' ' + hit.GetName\n";
+constexpr const char* kNodeOut =
+    "True True True True TrueFalse True TrueFalse True [[Manifest]\nName=Salt] [white\ngrains] "
+    "[[Manifest]\nName=Salt] True Salt";
+
+TEST_F(BookBindings, ALocalBookIsMadeWrittenAndSearched) {
+    ASSERT_TRUE(RunBook(std::string("var b : CBook := CLocalBook('DIR/lib.tov')\n"
+                                    "out := string(b.Create(2, 8, 16, 64, 100)) + ' '\n"
+                                    "var made$ := out\n") +
+                        kNodeScript + "out := made + out\n" +
+                        "out := out + ' ' + b.IAm + ' ' + b.Ima + ' ' + string(b.Slow)\n"
+                        "out := out + ' [' + b.GetTLL + '] ' + b.Path\n"
+                        "out := out + ' ' + string(b.Close)\n"))
+        << errorText;
+    EXPECT_EQ(Out(), "True " + std::string(kNodeOut) + " #type 80 False [] " + dir.Path() +
+                         "/ True");
+}
+
+// The walk of the key hash gives each home bucket, each key with its node (the two root nodes'
+// and the name made) and the end; a key found through the book's index is the node's.
+TEST_F(BookBindings, TheKeyHashOfALocalBookIsWalked) {
+    ASSERT_TRUE(RunBook(
+        "var b : CLocalBook := CLocalBook('DIR/lib.tov')\n"
+        "b.Create(2, 8, 16, 64, 100)\n"
+        "b.Open\n"
+        "var r : CRef := CRef()\n"
+        "b.CreateNode(r, m, nil, '')\n"
+        "b.MakeBookKey('N', 'Salt', r, false)\n"
+        "var h : CRefs := b.GetFile\n"
+        "var line : CBookInfo := CBookInfo(512)\n"
+        "var walked? := h.GetFirstKey(line)\n"
+        "while walked do\n"
+        "  out := out + line.ToString + ';'\n"
+        "  walked := h.GetNextKey(line)\n"
+        "endwhile\n"
+        "var at : CRef := CRef()\n"
+        "out := out + ' ' + line.ToString + ' ' + string(h.FindKey('NSALT', at)) + ' '\n"
+        "out := out + string(at.Loc = r.Loc) + ' ' + h.SizeKey + ' ' + r.Loc + ' ' + "
+        "string(b.Close)\n"))
+        << errorText;
+    const std::string out = Out();
+    const std::string end = out.substr(out.find(' '));
+    const std::string walk = out.substr(0, out.find(' '));
+    std::smatch node;
+    ASSERT_TRUE(std::regex_match(end, node, std::regex(" \\|\\*\\|E True True 64 ([0-9]+) True")))
+        << out;
+    std::set<std::string> keys;
+    size_t homes = 0;
+    const std::regex item("\\|([^|;]+)\\|([^;]*);");
+    for (std::sregex_iterator it(walk.begin(), walk.end(), item), stop; it != stop; ++it) {
+        const std::string key = (*it)[1];
+        if (key == "*") {
+            homes += (*it)[2].str().rfind("H|", 0) == 0;
+        } else {
+            keys.insert(key + "=" + (key == "NSALT" ? (*it)[2].str() : "node"));
+        }
+    }
+    EXPECT_EQ(homes, 11u) << walk;
+    EXPECT_EQ(keys, (std::set<std::string>{"<Book>=node", "<Home>=node", "NSALT=" + node[1].str()}))
+        << walk;
+}
+
+class RemoteBookBindings : public BookBindings {
+protected:
+    void SetUp() override {
+        BookBindings::SetUp();
+        ASSERT_TRUE(comm->OpenComm(new CCommResult(false)));
+    }
+    void TearDown() override {
+        comm->CloseComm(new CCommResult(false));
+        BookBindings::TearDown();
+    }
+    // The host's remote book of that name, with its comm, as the script's global book.
+    void Register(const char* name) {
+        const std::string address =
+            "kiv://127.0.0.1:" + std::to_string(server.Port()) + "/" + name;
+        book = new CRemoteBook(comm, "ann", address.c_str());
+        Host("BOOK", "CREMOTEBOOK", book.Ptr());
+    }
+    bool RunRemote(const std::string& body) { return RunBook(body, "glb book : CRemoteBook\n"); }
+
+    TPtr<CComm> comm = new CComm(TPtr<CAtom>(), "u", "", 0, 100, 8);
+    MemoryBookServer memory;
+    KivServer server{std::ref(memory)};
+    TPtr<CRemoteBook> book;
+};
+
+TEST_F(RemoteBookBindings, TheSameScriptWorksOnARemoteBook) {
+    Register("library");
+    ASSERT_TRUE(RunRemote(std::string("var b : CBook := book\n") + kNodeScript +
+                          "out := out + ' ' + b.IAm + ' ' + b.Ima + ' ' + string(b.Slow)\n"
+                          "out := out + ' ' + b.GetTLL + ' ' + string(valid(b.GetFile))\n"
+                          "out := out + string(valid(b.GetContent(r))) + ' '\n"
+                          "out := out + string(book.Touch) + string(book.CallBack(99))\n"
+                          "out := out + ' ' + string(b.Close)\n"))
+        << errorText;
+    EXPECT_EQ(Out(), std::string(kNodeOut) + " #type 81 True 127.0.0.1:" +
+                         std::to_string(server.Port()) + "/library FalseFalse TrueTrue True");
+}
+
+TEST_F(RemoteBookBindings, AMissingBookDoesNotOpen) {
+    Register("none");
+    ASSERT_TRUE(RunRemote("out := string(book.Open) + ' ' + book.Error\n")) << errorText;
+    EXPECT_EQ(Out(), "False " + std::to_string(errBookOpen));
+}
+
+TEST_F(BookBindings, AMissingLocalBookDoesNotOpen) {
+    ASSERT_TRUE(RunBook("var b : CLocalBook := CLocalBook('DIR/none.tov')\n"
+                        "out := string(b.Open) + ' ' + b.Error + ' ' + b.Error\n"))
+        << errorText;
+    EXPECT_EQ(Out(), "False " + std::to_string(errBookOpen) + " 0");
+}
+
+TEST_F(BookBindings, References) {
+    const aBookCase cases[] = {
+        {"made empty, at a location and as a copy",
+         "var a : CRef := CRef()\n"
+         "var b : CRef := CRef(42)\n"
+         "var c : CRef := CRef(b)\n"
+         "b.Loc(7)\n"
+         "out := '' + a.Loc + ' ' + b.Loc + ' ' + c.Loc\n"
+         "c.Clear\n"
+         "out := out + ' ' + c.Loc + ' ' + c.IAm + ' ' + c.Ima + ' ' + string(c.Isa(40))\n"
+         "out := out + ' ' + CRef(-1).Loc\n",
+         "0 7 42 0 #type 40 True -1"},
+    };
+    RunCases(cases, std::size(cases));
+}
+
+}  // namespace
