@@ -175,7 +175,7 @@ protected:
             const aBookCase& c = cases[k];
             SCOPED_TRACE(c.name);
             runtime->SetStrGlb("OUT", "");
-            ASSERT_TRUE(RunBook(c.body)) << errorText;
+            ASSERT_TRUE(RunBook(c.body)) << errorText << " " << code;
             EXPECT_EQ(Out(), InDir(c.out));
         }
     }
@@ -203,10 +203,13 @@ constexpr const char* kNodeScript =
     "var p : CAtom := b.ReadPart(r, 0, '')\n"
     "out := out + ' [' + p.ToString + '] [' + b.ReadPart(r, 1, '').ToString + ']'\n"
     "out := out + ' [' + b.GetManifest(r).ToString + ']'\n"
-    "out := out + ' ' + string(hits.GetNames(b)) + ' ' + hit.GetName\n";
+    "out := out + ' ' + string(hits.GetNames(b)) + ' ' + hit.GetName\n"
+    "var more : CFindList := CFindList()\n"
+    "out := out + ' ' + string(more.FindKey(b, 78, 'salt', false))\n"
+    "out := out + string(more.FindItem(1).RefEquals(r)) + more.Error\n";
 constexpr const char* kNodeOut =
     "True True True True TrueFalse True TrueFalse True [[Manifest]\nName=Salt] [white\ngrains] "
-    "[[Manifest]\nName=Salt] True Salt";
+    "[[Manifest]\nName=Salt] True Salt TrueTrue0";
 
 TEST_F(BookBindings, ALocalBookIsMadeWrittenAndSearched) {
     ASSERT_TRUE(RunBook(std::string("var b : CBook := CLocalBook('DIR/lib.tov')\n"
@@ -330,6 +333,273 @@ TEST_F(BookBindings, References) {
          "0 7 42 0 #type 40 True -1"},
     };
     RunCases(cases, std::size(cases));
+}
+
+
+TEST_F(BookBindings, KeyHashesAndKeyIndexes) {
+    const aBookCase cases[] = {
+        {"a hash without buckets hashes to 0",
+         "var h : CHash := CHash(0, 'DIR/k.hsh')\n"
+         "out := '' + h.myHash('abc') + ' ' + h.SizeKey\n",
+         "0 64"},
+        {"keys inserted, found, updated and deleted",
+         "var h : CHash := CHash(0, 'DIR/k.hsh')\n"
+         "h.SetSizes(4, 16, 10)\n"
+         "out := '' + h.SizeKey + ' ' + string(h.Create) + string(h.Open)\n"
+         "out := out + ' ' + string(h.InsertKey('apple', CRef(77)))\n"
+         "out := out + string(h.InsertKey('apple', CRef(5)))\n"
+         "var f : CRef := CRef(9)\n"
+         "out := out + ' ' + string(h.FindKey('apple', f)) + f.Loc\n"
+         "out := out + ' ' + string(h.FindKey('pear', f)) + f.Loc\n"
+         "out := out + ' ' + string(h.UpdateKey('apple', CRef(78)))\n"
+         "h.FindKey('apple', f)\n"
+         "out := out + f.Loc + ' ' + string(h.DeleteKey('apple', f)) + f.Loc\n"
+         "out := out + ' ' + string(h.FindKey('apple', f)) + ' '\n"
+         "h.InsertKey('abcdefghijklmnopq', CRef(3))\n"
+         "out := out + string(h.FindKey('abcdefghijklmnoXYZ', f)) + f.Loc\n"
+         "out := out + ' ' + string(h.Close)\n",
+         "16 TrueTrue TrueTrue True77 False0 True78 True78 False True3 True"},
+        {"reference chains walked",
+         "var x : CRefs := CRefs(512, 'DIR/x.idx')\n"
+         "x.SetSizes(2, 4, 16, 10)\n"
+         "out := string(x.Create) + string(x.Open)\n"
+         "var chain# := x.InsertRef(0, CRef(100))\n"
+         "out := out + ' ' + string(chain > 0) + string(x.InsertRef(chain, CRef(200)) = chain)\n"
+         "out := out + string(x.InsertRef(chain, CRef(300)) = chain) + ' '\n"
+         "var n : CRef := CRef()\n"
+         "var walked? := x.GetFirstRef(chain, n)\n"
+         "while walked do\n"
+         "  out := out + n.Loc + ';'\n"
+         "  walked := x.GetNextRef(n)\n"
+         "endwhile\n"
+         "out := out + ' ' + string(x.DeleteRef(chain, CRef(200))) + ' '\n"
+         "walked := x.GetFirstRef(chain, n)\n"
+         "while walked do\n"
+         "  out := out + n.Loc + ';'\n"
+         "  walked := x.GetNextRef(n)\n"
+         "endwhile\n"
+         "out := out + ' ' + x.IAm + ' ' + x.Ima + string(x.Isa(26)) + string(x.Close)\n",
+         "TrueTrue TrueTrueFalse 100;200;300; False 100;300; #type 41TrueTrue"},
+    };
+    RunCases(cases, std::size(cases));
+}
+
+TEST_F(BookBindings, BookHeaders) {
+    const aBookCase cases[] = {
+        {"a book's header written to a file and read back",
+         "var b : CBook := CBook('DIR/x.tov')\n"
+         "out := string(b.PutInfoField('owner', 'ann')) + ' ' + b.GetInfoField('owner')\n"
+         "out := out + '[' + b.GetInfoField('none') + '] '\n"
+         "var f : CFile := CFile('DIR/h.bin')\n"
+         "f.Create\n"
+         "f.OpenUpdate\n"
+         "out := out + string(b.GetBookInfo.WriteFile(f, true))\n"
+         "var i : CBookInfo := CBookInfo(512)\n"
+         "out := out + string(i.ReadFile(f, true)) + string(i.ToString = b.GetBookInfo.ToString)\n"
+         "out := out + ' ' + string(CBookInfo(0).WriteFile(f, true))\n"
+         "out := out + string(i.WriteFile(CAtom(), true)) + string(i.WriteFile(nil, false))\n"
+         "f.Close\n"
+         "out := out + string(i.ReadFile(f, true)) + ' ' + i.Ima + string(i.Isa(5))\n",
+         "True ann[] TrueTrueTrue FalseFalseFalseFalse 5True"},
+    };
+    RunCases(cases, std::size(cases));
+}
+
+TEST_F(BookBindings, HitsAndHitLists) {
+    const aBookCase cases[] = {
+        {"a hit keeps its own reference; a copy shares it",
+         "var b : CBook := CBook('DIR/x.tov')\n"
+         "var r : CRef := CRef(12)\n"
+         "var h : CFindItem := CFindItem(b, r, 'Salt', 3)\n"
+         "r.Loc(99)\n"
+         "out := h.GetName + ' ' + h.GetPosition + ' ' + h.GetRef.Loc + ' '\n"
+         "out := out + string(h.RefEquals(CRef(12))) + string(h.RefEquals(r)) + ' '\n"
+         "var k : CFindItem := CFindItem(h)\n"
+         "k.GetRef.Loc(50)\n"
+         "out := out + h.GetRef.Loc + ' ' + k.GetName + ' '\n"
+         "h.SetRef(r)\n"
+         "r.Loc(1)\n"
+         "var into : CRef := CRef()\n"
+         "k.GetRef(into)\n"
+         "out := out + h.GetRef.Loc + ' ' + into.Loc + ' ' + string(h.GetBook.Name = b.Name)\n"
+         "h.SetPosition(8)\n"
+         "h.SetName('Pepper')\n"
+         "out := out + ' ' + h.GetPosition + h.GetName + ' ' + h.Ima + string(h.Isa(24))\n",
+         "Salt 3 12 TrueFalse 50 Salt 99 50 True 8Pepper 24True"},
+        {"a hit without a name or a book",
+         "var e : CFindItem := CFindItem(nil, CRef(1), '', 0)\n"
+         "out := '[' + e.GetName + '] ' + string(valid(e.GetBook))\n"
+         "e.SetBook(CBook('DIR/y.tov'))\n"
+         "out := out + string(valid(e.GetBook)) + ' ' + e.GetBook.Name\n",
+         "[] FalseTrue DIR/y.tov"},
+        {"hits listed, found and copied",
+         "var l : CFindList := CFindList()\n"
+         "var b : CBook := CBook('DIR/x.tov')\n"
+         "out := string(valid(l.FindItem)) + ' ' + string(l.FindInsert(b, CRef(0), 'zero', 0))\n"
+         "out := out + string(l.FindInsert(b, CRef(5), 'five', 1))\n"
+         "out := out + string(l.FindInsert(b, CRef(6), 'six', 2))\n"
+         "var h : CFindItem := CFindItem(b, CRef(7), 'seven', 3)\n"
+         "out := out + ' ' + string(l.FindInsert(h)) + string(l.FindInsert(h))\n"
+         "out := out + ' ' + string(l.FindRef(CRef(6))) + l.FindItem.GetName\n"
+         "out := out + ' ' + string(l.FindRef(CRef(8))) + ' ' + l.FindItem(-1).GetName\n"
+         "out := out + ' ' + l.FindItem(1).GetName + string(valid(l.FindItem(9)))\n"
+         "out := out + string(valid(l.FindItem(0))) + ' '\n"
+         "var c : CFindList := CFindList(l)\n"
+         "c.FindItem(1).SetName('copy')\n"
+         "out := out + l.FindItem(1).GetName + ' ' + c.FindItem(1).GetName + ' '\n"
+         "out := out + c.FindItem(3).GetName + ' ' + l.Error + ' '\n"
+         "l.Error(7)\n"
+         "out := out + l.Error + ' ' + l.Ima + string(l.Isa(25)) + ' ' + c.Error\n",
+         "False FalseTrueTrue TrueFalse Truesix False seven fiveFalseFalse five copy seven 0 7 "
+         "25True 0"},
+    };
+    RunCases(cases, std::size(cases));
+}
+
+// A book made by CBook itself answers every book operation as failed and changes nothing.
+TEST_F(BookBindings, AnAbstractBook) {
+    const aBookCase cases[] = {
+        {"book operations",
+         "var b : CBook := CBook('DIR/sub/x.tov')\n"
+         "var r : CRef := CRef(5)\n"
+         "out := b.Name + ' ' + b.Path + ' [' + b.GetTLL + '] ' + string(b.Slow) + string(b.Open)\n"
+         "out := out + string(b.Create(2, 8, 16, 64, 100)) + string(b.Lock(r, 0))\n"
+         "out := out + string(b.Unlock(r)) + string(b.UpdateInfo) + string(b.Close)\n"
+         "out := out + string(valid(b.ReadPart(r, 1, ''))) + string(valid(b.GetFile))\n"
+         "out := out + string(valid(b.GetManifest(r))) + string(valid(b.GetContent(r)))\n"
+         "out := out + string(b.MakeBookKey('A', 'x', r, false)) + string(b.IfBookKey('A', 'x', "
+         "true))\n"
+         "out := out + string(b.HasTargets('A', 'x', true)) + string(b.RenameNode('a', 'b', false))\n"
+         "out := out + string(b.WritePart(r, 1, m, '')) + string(b.CreateNode(r, m, c, ''))\n"
+         "out := out + ' ' + b.Zero + ' ' + b.IAm + ' ' + b.Ima + string(b.Isa(4))\n",
+         "DIR/sub/x.tov DIR/sub/ [] FalseFalseFalseFalseFalseFalseFalseFalseFalseFalseFalseFalse"
+         "FalseFalseFalseFalseFalse 0 #type 4True"},
+        {"header fields, part count and template",
+         "var b : CBook := CBook('DIR/x.tov')\n"
+         "b.NrParts(3)\n"
+         "out := '' + b.NrParts + ' ' + b.GetInfoField('nrParts') + ' '\n"
+         "out := out + string(valid(b.GetBookInfo))\n",
+         "3 3 True"},
+    };
+    RunCases(cases, std::size(cases));
+}
+
+// The kinds of keys pass as texts: the first character counts, an empty text is no kind.
+TEST_F(BookBindings, ALocalBooksKeysErrorsAndLocks) {
+    const aBookCase cases[] = {
+        {"kinds, descriptors and locks",
+         "var b : CLocalBook := CLocalBook('DIR/lib.tov')\n"
+         "out := string(b.Create(2, 8, 16, 64, 100)) + string(b.Open)\n"
+         "var r : CRef := CRef()\n"
+         "b.CreateNode(r, m, nil, '')\n"
+         "out := out + ' ' + string(b.MakeBookKey('Keyword', 'spice', r, false))\n"
+         "out := out + string(b.IfBookKey('K', 'SPICE', false)) + string(b.IfBookKey('N', "
+         "'spice', false))\n"
+         "out := out + ' ' + string(b.IfBookKey('', 'spice', false)) + ' ' + b.Error\n"
+         "var hits : CFindList := CFindList()\n"
+         "out := out + ' ' + string(b.FindBookKey('Kx', 'spice', hits, false))\n"
+         "out := out + string(hits.FindItem(1).RefEquals(r))\n"
+         "var line : CBookInfo := CBookInfo(512)\n"
+         "out := out + ' ' + string(b.GetDesc(r.Loc, line)) + string(line.ToString <> '')\n"
+         "out := out + ' ' + string(b.Lock(r, 0)) + string(b.Lock(r, 1)) + string(b.Unlock(r))\n"
+         "out := out + string(b.Unlock(r)) + string(b.Unlock(r)) + ' '\n"
+         "out := out + string(valid(b.GetContent(r))) + string(valid(b.GetManifest(r)))\n"
+         "out := out + ' ' + string(b.DeleteBookKey('K', 'spice', r, false))\n"
+         "out := out + string(b.IfBookKey('K', 'spice', false))\n"
+         "out := out + ' ' + string(valid(b.GetFile)) + string(b.UpdateInfo) + string(b.Close)\n",
+         "TrueTrue TrueTrueFalse False 2306 TrueTrue TrueTrue TrueTrueTrueTrueFalse FalseTrue "
+         "TrueFalse TrueTrueTrue"},
+        {"an error is handed out once; both setters store it",
+         "var b : CLocalBook := CLocalBook('DIR/lib.tov')\n"
+         "out := string(b.Create(2, 8, 16, 64, 100)) + ' ' + b.Error + ' ' + b.Error\n"
+         "b.SetError(7)\n"
+         "out := out + ' ' + b.Error\n"
+         "b.StoreError(8)\n"
+         "out := out + ' ' + b.Error + ' ' + b.Error\n",
+         "False 2303 0 7 8 0"},
+    };
+    RunCases(cases, std::size(cases));
+}
+
+// Calls that would stop the process at the book store's assertions fail instead, and the
+// process goes on.
+TEST_F(BookBindings, CallsTheBookStoreCannotServeAreRefused) {
+    const aBookCase cases[] = {
+        {"a key hash that is not open, has no buckets or has no walk",
+         "var h : CHash := CHash(0, 'DIR/k.hsh')\n"
+         "var f : CRef := CRef()\n"
+         "var line : CBookInfo := CBookInfo(512)\n"
+         "out := string(h.FindKey('a', f)) + ' ' + h.Error + ' '\n"
+         "h.SetSizes(4, 16, 0)\n"
+         "out := out + string(h.Create) + ' ' + h.Error + ' ' + string(h.GetFirstKey(line))\n"
+         "out := out + ' ' + line.ToString\n"
+         "h.SetSizes(4, 16, 10)\n"
+         "h.Create\n"
+         "h.Open\n"
+         "out := out + ' ' + string(h.Open) + ' ' + h.Error + ' ' + string(h.Create) + ' '\n"
+         "out := out + string(h.FindKey('a', nil)) + string(h.InsertKey('a', nil))\n"
+         "out := out + string(h.GetFirstKey(nil)) + string(h.GetNextKey(line))\n"
+         "h.GetFirstKey(line)\n"
+         "h.Close\n"
+         "out := out + string(h.GetNextKey(line)) + string(h.DeleteKey('a', f))\n",
+         "False 2021 False 2313 False |*|E False 2020 False FalseFalseFalseFalseFalseFalse"},
+        {"a key index that is not open",
+         "var x : CRefs := CRefs(512, 'DIR/x.idx')\n"
+         "var n : CRef := CRef()\n"
+         "out := string(x.GetFirstRef(5, n)) + string(x.GetNextRef(n)) + ' '\n"
+         "out := out + x.InsertRef(0, CRef(1)) + string(x.DeleteRef(5, n)) + ' ' + x.Error\n"
+         "x.SetSizes(2, 4, 16, 10)\n"
+         "x.Create\n"
+         "x.Open\n"
+         "out := out + ' ' + x.InsertRef(0, nil) + string(x.GetFirstRef(5, nil))\n"
+         "out := out + string(x.Open) + string(x.Close)\n",
+         "FalseFalse 0False 2021 0FalseFalseTrue"},
+        {"an error left in a book's key index",
+         "var b : CLocalBook := CLocalBook('DIR/lib.tov')\n"
+         "b.Create(2, 8, 16, 64, 100)\n"
+         "b.Open\n"
+         "var h : CRefs := b.GetFile\n"
+         "out := string(h.FindKey('', CRef())) + ' ' + string(b.IfBookKey('N', 'x', false))\n"
+         "out := out + ' ' + b.Error + ' ' + string(b.IfBookKey('$', '<Book>', false)) + ' '\n"
+         "h.FindKey('', CRef())\n"
+         "out := out + string(b.Close) + ' ' + b.Error + ' ' + string(b.Close)\n",
+         "False False 2306 True False 2306 True"},
+        {"lists and records the books cannot fill",
+         "var b : CLocalBook := CLocalBook('DIR/lib.tov')\n"
+         "b.Create(2, 8, 16, 64, 100)\n"
+         "b.Open\n"
+         "var a : CBook := b\n"
+         "out := string(a.FindBookKey('N', '<Book>', nil, false)) + string(a.GetDesc(1, nil))\n"
+         "out := out + string(a.Search('', 'x', true, nil)) + string(a.PutInfoField('', 'x'))\n"
+         "out := out + string(b.FindBookKey('N', '<Book>', nil, false)) + string(b.GetDesc(1, nil))\n"
+         "out := out + string(b.CreateNode(nil, m, c, '')) + string(valid(b.ReadPart(nil, 0, '')))\n"
+         "out := out + ' ' + string(b.Close)\n",
+         "FalseFalseFalseFalseFalseFalseFalseFalse True"},
+        {"hits and lists without what they need",
+         "var b : CBook := CBook('DIR/x.tov')\n"
+         "out := string(valid(CFindItem(b, nil, 'x', 0))) + string(valid(CFindItem(nil)))\n"
+         "var l : CFindList := CFindList()\n"
+         "out := out + string(l.FindInsert(nil)) + string(l.FindKey(nil, 78, 'x', false))\n"
+         "out := out + string(l.GetNames(nil)) + string(valid(CFindList(nil)))\n",
+         "FalseFalseFalseFalseFalseTrue"},
+    };
+    RunCases(cases, std::size(cases));
+}
+
+// A list the host filled with an item that is not a hit: the list's members would stop the
+// process at it.
+TEST_F(BookBindings, AListHoldingSomethingElseThanHits) {
+    TPtr<CFindList> odd = new CFindList;
+    odd->FindInsert(new CBook("x"), new CRef(3), "three", 0);
+    odd->Insert(new CItem, atTail);
+    Host("ODD", "CFINDLIST", odd.Ptr());
+    ASSERT_TRUE(RunBook(
+        "out := string(valid(odd.FindItem(1))) + string(valid(odd.FindItem))\n"
+        "out := out + string(odd.FindRef(CRef(3))) + string(valid(CFindList(odd)))\n"
+        "out := out + string(odd.GetNames(CBook('x')))\n",
+        "glb odd : CFindList\n"))
+        << errorText;
+    EXPECT_EQ(Out(), "FalseFalseFalseFalseFalse");
 }
 
 }  // namespace
