@@ -389,9 +389,6 @@ struct Ret<TPtr<T>> {
     static constexpr const char* kText = aClassName<T>::Get();
     static void Push(aVar*& sp, const TPtr<T>& value) { pushObj(sp, value.Ptr()); }
 };
-// A handle the object keeps: the cell takes a reference of its own.
-template <Bound T>
-struct Ret<const TPtr<T>&> : Ret<TPtr<T>> {};
 
 // Result policies named in the tables: the member's result as a boolean, or not pushed.
 struct AsBool {
@@ -411,6 +408,10 @@ struct AsReal {
 };
 // The default: by the member's own result type.
 struct AsDeclared {};
+
+// A handle the object keeps: the cell takes a reference of its own.
+template <Bound T>
+struct Ret<const TPtr<T>&> : Ret<TPtr<T>> {};
 
 // ---- signatures ----
 
@@ -523,19 +524,6 @@ int32_t Binding(aVar*& sp) {
                                                   std::make_index_sequence<ParamCount(P{})>{});
 }
 
-// Members whose first parameter is a key kind, with the kind taken from a text (aKindText).
-template <typename Params>
-struct aKindFirst;
-template <typename... A>
-struct aKindFirst<aTypes<char, A...>> {
-    using Params = aTypes<aKindText, A...>;
-};
-template <typename T, auto M, typename Out, typename Check = Unchecked>
-int32_t KindBinding(aVar*& sp) {
-    using P = typename aKindFirst<typename aSig<decltype(M)>::Params>::Params;
-    return Invoke<T, M, Out, true, Check>(sp, P{}, std::make_index_sequence<ParamCount(P{})>{});
-}
-
 // A class with an allocator of its own (references and hits carved from arenas) has no nothrow
 // form of it.
 template <typename T, typename... P>
@@ -573,6 +561,19 @@ bool TypeCheck(aVar* cell) {
     if (!cell->HoldsAtom()) return !cell->val;
     CAtom* object = reinterpret_cast<CAtom*>(cell->val);
     return !object || asClass<T>(object);
+}
+
+// Members whose first parameter is a key kind, with the kind taken from a text (aKindText).
+template <typename Params>
+struct aKindFirst;
+template <typename... A>
+struct aKindFirst<aTypes<char, A...>> {
+    using Params = aTypes<aKindText, A...>;
+};
+template <typename T, auto M, typename Out, typename Check = Unchecked>
+int32_t KindBinding(aVar*& sp) {
+    using P = typename aKindFirst<typename aSig<decltype(M)>::Params>::Params;
+    return Invoke<T, M, Out, true, Check>(sp, P{}, std::make_index_sequence<ParamCount(P{})>{});
 }
 
 }  // namespace binding

@@ -24,7 +24,9 @@ struct FindListOfHits {
     }
 };
 struct FindListToCopy {
-    static bool Ready(const TPtr<CFindList>& other) { return !other || FindListAllHits(other.Ptr()); }
+    static bool Ready(const TPtr<CFindList>& other) {
+        return !other || FindListAllHits(other.Ptr());
+    }
 };
 // A search and the naming need a book.
 struct FindListWithBook {
@@ -60,8 +62,8 @@ const aSlot kFindListSlots[] = {
         "FindItem"),
     FindListBind::FnIf<&CFindList::FindKey, FindListWithBook>("FindKey"),
     FindListBind::FnIf<&CFindList::FindRef, FindListOfHits>("FindRef"),
-    FindListBind::FnIf<Pick<bool(const TPtr<CFindItem>&)>(&CFindList::FindInsert),
-                       FindListLoneHit>("FindInsert"),
+    FindListBind::FnIf<Pick<bool(const TPtr<CFindItem>&)>(&CFindList::FindInsert), FindListLoneHit>(
+        "FindInsert"),
     FindListBind::Fn<Pick<bool(const TPtr<CBook>&, const TPtr<CRef>&, const char*, uint32_t)>(
         &CFindList::FindInsert)>("FindInsert"),
     FindListBind::FnIf<&CFindList::GetNames, FindListWithBook>("GetNames"),

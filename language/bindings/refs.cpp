@@ -1,6 +1,6 @@
 // Module "CREFS": a local book's key index, CRefs.
-#include "base/book/ref.h"
 #include "base/book/refs.h"
+#include "base/book/ref.h"
 #include "base/core/errors.h"
 #include "language/bindings/modules.h"
 #include "language/bindings/table.h"

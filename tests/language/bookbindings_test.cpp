@@ -52,6 +52,10 @@ public:
             reply = find(a.at("mark") + upper(a.at("key")));
         } else if (command == "RP") {
             reply = read(a.at("loc"), a.at("part"));
+        } else if (command == "SB") {
+            reply = "<sbr err='0'>\n</sbr>";
+        } else if (command == "DK") {
+            keys_.erase(a.at("mark") + upper(a.at("key")));
         }
         return {KivAck("200 OK", reply, false, "text/xml"), false};
     }
@@ -110,10 +114,12 @@ private:
         return reply + "\n</fkr>";
     }
     std::string read(const std::string& loc, const std::string& part) {
-        if (!nodes_.count(loc)) return "<rpr type='0' err='" + std::to_string(errBookLocation) + "'/>";
+        if (!nodes_.count(loc))
+            return "<rpr type='0' err='" + std::to_string(errBookLocation) + "'/>";
         const Node& node = nodes_[loc];
         if (part == "0")
-            return "<rpr type='" + std::to_string(iManifest) + "' err='0'/>" + joined(node.manifest);
+            return "<rpr type='" + std::to_string(iManifest) + "' err='0'/>" +
+                   joined(node.manifest);
         return "<rpr type='" + std::to_string(iStrList) + "' err='0'/>" + joined(node.body);
     }
 
@@ -220,31 +226,31 @@ TEST_F(BookBindings, ALocalBookIsMadeWrittenAndSearched) {
                         "out := out + ' [' + b.GetTLL + '] ' + b.Path\n"
                         "out := out + ' ' + string(b.Close)\n"))
         << errorText;
-    EXPECT_EQ(Out(), "True " + std::string(kNodeOut) + " #type 80 False [] " + dir.Path() +
-                         "/ True");
+    EXPECT_EQ(Out(),
+              "True " + std::string(kNodeOut) + " #type 80 False [] " + dir.Path() + "/ True");
 }
 
 // The walk of the key hash gives each home bucket, each key with its node (the two root nodes'
 // and the name made) and the end; a key found through the book's index is the node's.
 TEST_F(BookBindings, TheKeyHashOfALocalBookIsWalked) {
-    ASSERT_TRUE(RunBook(
-        "var b : CLocalBook := CLocalBook('DIR/lib.tov')\n"
-        "b.Create(2, 8, 16, 64, 100)\n"
-        "b.Open\n"
-        "var r : CRef := CRef()\n"
-        "b.CreateNode(r, m, nil, '')\n"
-        "b.MakeBookKey('N', 'Salt', r, false)\n"
-        "var h : CRefs := b.GetFile\n"
-        "var line : CBookInfo := CBookInfo(512)\n"
-        "var walked? := h.GetFirstKey(line)\n"
-        "while walked do\n"
-        "  out := out + line.ToString + ';'\n"
-        "  walked := h.GetNextKey(line)\n"
-        "endwhile\n"
-        "var at : CRef := CRef()\n"
-        "out := out + ' ' + line.ToString + ' ' + string(h.FindKey('NSALT', at)) + ' '\n"
-        "out := out + string(at.Loc = r.Loc) + ' ' + h.SizeKey + ' ' + r.Loc + ' ' + "
-        "string(b.Close)\n"))
+    ASSERT_TRUE(
+        RunBook("var b : CLocalBook := CLocalBook('DIR/lib.tov')\n"
+                "b.Create(2, 8, 16, 64, 100)\n"
+                "b.Open\n"
+                "var r : CRef := CRef()\n"
+                "b.CreateNode(r, m, nil, '')\n"
+                "b.MakeBookKey('N', 'Salt', r, false)\n"
+                "var h : CRefs := b.GetFile\n"
+                "var line : CBookInfo := CBookInfo(512)\n"
+                "var walked? := h.GetFirstKey(line)\n"
+                "while walked do\n"
+                "  out := out + line.ToString + ';'\n"
+                "  walked := h.GetNextKey(line)\n"
+                "endwhile\n"
+                "var at : CRef := CRef()\n"
+                "out := out + ' ' + line.ToString + ' ' + string(h.FindKey('NSALT', at)) + ' '\n"
+                "out := out + string(at.Loc = r.Loc) + ' ' + h.SizeKey + ' ' + r.Loc + ' ' + "
+                "string(b.Close)\n"))
         << errorText;
     const std::string out = Out();
     const std::string end = out.substr(out.find(' '));
@@ -280,8 +286,7 @@ protected:
     }
     // The host's remote book of that name, with its comm, as the script's global book.
     void Register(const char* name) {
-        const std::string address =
-            "kiv://127.0.0.1:" + std::to_string(server.Port()) + "/" + name;
+        const std::string address = "kiv://127.0.0.1:" + std::to_string(server.Port()) + "/" + name;
         book = new CRemoteBook(comm, "ann", address.c_str());
         Host("BOOK", "CREMOTEBOOK", book.Ptr());
     }
@@ -312,9 +317,39 @@ TEST_F(RemoteBookBindings, AMissingBookDoesNotOpen) {
     EXPECT_EQ(Out(), "False " + std::to_string(errBookOpen));
 }
 
+TEST_F(RemoteBookBindings, LocksKeysPartsAndSearches) {
+    Register("library");
+    ASSERT_TRUE(RunRemote(
+        "var r : CRef := CRef()\n"
+        "out := string(book.Open) + string(book.Open) + ' ' + book.Error + ' '\n"
+        "book.CreateNode(r, m, c, 'p.txt')\n"
+        "out := out + string(book.Lock(r, 1)) + string(book.Unlock(r)) + ' '\n"
+        "out := out + string(book.MakeBookKey('A', 'salt', r, false))\n"
+        "out := out + string(book.HasTargets('Alpha', 'SALT', false))\n"
+        "out := out + string(book.DeleteBookKey('A', 'salt', r, false))\n"
+        "out := out + string(book.IfBookKey('A', 'salt', false)) + ' '\n"
+        "out := out + string(book.WritePart(r, 1, c, '')) + string(book.RenameNode('a', 'b', "
+        "false))\n"
+        "var hits : CFindList := CFindList()\n"
+        "out := out + string(book.Search('', 'salt', true, hits)) + "
+        "string(valid(hits.FindItem(1)))\n"
+        "out := out + ' ' + string(book.Close) + ' ' + string(book.Lock(r, 0)) + ' ' + book.Error\n"
+        "out := out + ' ' + string(book.FindBookKey('N', 'salt', nil, false))\n"
+        "out := out + string(book.Search('', 'salt', true, nil)) + string(book.Touch)\n"
+        "out := out + string(book.CallBack(0)) + string(valid(book.ReadPart(r, 0, '')))\n"))
+        << errorText;
+    EXPECT_EQ(Out(), "TrueFalse " + std::to_string(errRemoteOpened) +
+                         " TrueTrue TrueTrueTrueFalse TrueTrueTrueFalse True False " +
+                         std::to_string(errRemoteClosed) + " FalseFalseFalseFalseFalse");
+    const std::vector<KivRequest> requests = server.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().Command(), "CB");  // nothing went out for a closed book
+}
+
 TEST_F(BookBindings, AMissingLocalBookDoesNotOpen) {
-    ASSERT_TRUE(RunBook("var b : CLocalBook := CLocalBook('DIR/none.tov')\n"
-                        "out := string(b.Open) + ' ' + b.Error + ' ' + b.Error\n"))
+    ASSERT_TRUE(
+        RunBook("var b : CLocalBook := CLocalBook('DIR/none.tov')\n"
+                "out := string(b.Open) + ' ' + b.Error + ' ' + b.Error\n"))
         << errorText;
     EXPECT_EQ(Out(), "False " + std::to_string(errBookOpen) + " 0");
 }
@@ -334,7 +369,6 @@ TEST_F(BookBindings, References) {
     };
     RunCases(cases, std::size(cases));
 }
-
 
 TEST_F(BookBindings, KeyHashesAndKeyIndexes) {
     const aBookCase cases[] = {
@@ -469,7 +503,8 @@ TEST_F(BookBindings, AnAbstractBook) {
          "out := out + string(valid(b.GetManifest(r))) + string(valid(b.GetContent(r)))\n"
          "out := out + string(b.MakeBookKey('A', 'x', r, false)) + string(b.IfBookKey('A', 'x', "
          "true))\n"
-         "out := out + string(b.HasTargets('A', 'x', true)) + string(b.RenameNode('a', 'b', false))\n"
+         "out := out + string(b.HasTargets('A', 'x', true)) + string(b.RenameNode('a', 'b', "
+         "false))\n"
          "out := out + string(b.WritePart(r, 1, m, '')) + string(b.CreateNode(r, m, c, ''))\n"
          "out := out + ' ' + b.Zero + ' ' + b.IAm + ' ' + b.Ima + string(b.Isa(4))\n",
          "DIR/sub/x.tov DIR/sub/ [] FalseFalseFalseFalseFalseFalseFalseFalseFalseFalseFalseFalse"
@@ -571,8 +606,10 @@ TEST_F(BookBindings, CallsTheBookStoreCannotServeAreRefused) {
          "var a : CBook := b\n"
          "out := string(a.FindBookKey('N', '<Book>', nil, false)) + string(a.GetDesc(1, nil))\n"
          "out := out + string(a.Search('', 'x', true, nil)) + string(a.PutInfoField('', 'x'))\n"
-         "out := out + string(b.FindBookKey('N', '<Book>', nil, false)) + string(b.GetDesc(1, nil))\n"
-         "out := out + string(b.CreateNode(nil, m, c, '')) + string(valid(b.ReadPart(nil, 0, '')))\n"
+         "out := out + string(b.FindBookKey('N', '<Book>', nil, false)) + string(b.GetDesc(1, "
+         "nil))\n"
+         "out := out + string(b.CreateNode(nil, m, c, '')) + string(valid(b.ReadPart(nil, 0, "
+         "'')))\n"
          "out := out + ' ' + string(b.Close)\n",
          "FalseFalseFalseFalseFalseFalseFalseFalse True"},
         {"hits and lists without what they need",
@@ -593,11 +630,11 @@ TEST_F(BookBindings, AListHoldingSomethingElseThanHits) {
     odd->FindInsert(new CBook("x"), new CRef(3), "three", 0);
     odd->Insert(new CItem, atTail);
     Host("ODD", "CFINDLIST", odd.Ptr());
-    ASSERT_TRUE(RunBook(
-        "out := string(valid(odd.FindItem(1))) + string(valid(odd.FindItem))\n"
-        "out := out + string(odd.FindRef(CRef(3))) + string(valid(CFindList(odd)))\n"
-        "out := out + string(odd.GetNames(CBook('x')))\n",
-        "glb odd : CFindList\n"))
+    ASSERT_TRUE(
+        RunBook("out := string(valid(odd.FindItem(1))) + string(valid(odd.FindItem))\n"
+                "out := out + string(odd.FindRef(CRef(3))) + string(valid(CFindList(odd)))\n"
+                "out := out + string(odd.GetNames(CBook('x')))\n",
+                "glb odd : CFindList\n"))
         << errorText;
     EXPECT_EQ(Out(), "FalseFalseFalseFalseFalse");
 }
