@@ -87,7 +87,10 @@ CFindList::CFindList(TPtr<CFindList> other) {
     }
 }
 
-TPtr<CFindItem> CFindList::FindItem() { return tlCast<CFindItem>(Item()); }
+TPtr<CFindItem> CFindList::FindItem() {
+    if (Where() == 0) return TPtr<CFindItem>();
+    return tlCast<CFindItem>(Item());
+}
 
 TPtr<CFindItem> CFindList::FindItem(int32_t n) {
     if (n == 0) return TPtr<CFindItem>();

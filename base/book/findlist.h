@@ -73,7 +73,7 @@ public:
     uint32_t Error() override { return error_; }
     void Error(uint32_t code) { error_ = code; }
 
-    // The hit under the cursor (there must be one).
+    // The hit under the cursor; empty when the list has none.
     TPtr<CFindItem> FindItem();
     // The hit at a 1-based position (negative counts from the end); empty for 0 or beyond the
     // list. The cursor moves there, or to the nearer end.

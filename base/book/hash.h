@@ -102,6 +102,8 @@ public:
     uint16_t SizeKey() const { return hd_.sizeKey; }
     uint32_t BucketSize() const { return hd_.BucketSize(); }
     SEARCH State() const { return state_; }
+    // A key walk is under way: GetNextKey may continue it.
+    bool Walking() const { return walking_; }
 
 protected:
     // The file's error, kept in the object, or the given code when the file has none.

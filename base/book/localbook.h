@@ -57,6 +57,8 @@ public:
     // Stores the code; Error() hands it out and clears it.
     uint32_t SetError(uint32_t code) override;
     uint32_t Error() override;
+    // Stores the code as SetError does, without the virtual call.
+    void Error(uint32_t code) { CAtom::SetError(code); }
 
     // Makes a new book file and leaves it closed. A file of that name is never replaced: the
     // caller removes it first (errBookOpen). Sizes no key index can have are errHashSizes.

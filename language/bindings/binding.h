@@ -307,6 +307,15 @@ struct Arg<TPtr<T>&> : Arg<T*> {
     TPtr<T>& Get() { return handle; }
 };
 
+// A key kind where the member takes a char: the book modules pass kinds as texts, and the
+// member gets the text's first character (NUL for an empty text). Rows name it in place of the
+// member's first parameter (KindBinding below).
+struct aKindText {};
+template <>
+struct Arg<aKindText> : aText {
+    char Get() const { return text[0]; }
+};
+
 // ---- results: what the member gives, pushed ----
 
 template <typename R>
@@ -414,6 +423,10 @@ struct AsReal {
 };
 // The default: by the member's own result type.
 struct AsDeclared {};
+
+// A handle the object keeps: the cell takes a reference of its own.
+template <Bound T>
+struct Ret<const TPtr<T>&> : Ret<TPtr<T>> {};
 
 // ---- signatures ----
 
@@ -526,6 +539,17 @@ int32_t Binding(aVar*& sp) {
                                                   std::make_index_sequence<ParamCount(P{})>{});
 }
 
+// A class with an allocator of its own (references and hits carved from arenas) has no nothrow
+// form of it.
+template <typename T, typename... P>
+T* MakeNew(P&&... arguments) {
+    if constexpr (requires { T::operator new(sizeof(T)); }) {
+        return new T(std::forward<P>(arguments)...);
+    } else {
+        return new (std::nothrow) T(std::forward<P>(arguments)...);
+    }
+}
+
 // A refused construction pushes nil.
 template <typename T, typename Check, typename... A, size_t... I>
 int32_t Construct(aVar*& sp, std::index_sequence<I...>) {
@@ -538,7 +562,7 @@ int32_t Construct(aVar*& sp, std::index_sequence<I...>) {
             return 0;
         }
     }
-    pushObj(sp, new (std::nothrow) T(std::get<I>(args).Get()...));
+    pushObj(sp, MakeNew<T>(std::get<I>(args).Get()...));
     return 0;
 }
 template <typename T, typename Check, typename... A>
@@ -587,6 +611,19 @@ bool TypeCheck(aVar* cell) {
     if (!cell->HoldsAtom()) return !cell->val;
     CAtom* object = reinterpret_cast<CAtom*>(cell->val);
     return !object || asClass<T>(object);
+}
+
+// Members whose first parameter is a key kind, with the kind taken from a text (aKindText).
+template <typename Params>
+struct aKindFirst;
+template <typename... A>
+struct aKindFirst<aTypes<char, A...>> {
+    using Params = aTypes<aKindText, A...>;
+};
+template <typename T, auto M, typename Out, typename Check = Unchecked>
+int32_t KindBinding(aVar*& sp) {
+    using P = typename aKindFirst<typename aSig<decltype(M)>::Params>::Params;
+    return Invoke<T, M, Out, true, Check>(sp, P{}, std::make_index_sequence<ParamCount(P{})>{});
 }
 
 }  // namespace binding

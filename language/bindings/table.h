@@ -62,6 +62,14 @@ struct Bind {
     static constexpr aSlot ProcIf(const char* name) {
         return FnIf<M, Check, Dropped>(name);
     }
+    // A member whose first parameter is a key kind, passed by scripts as a text (aKindText).
+    template <auto M, typename Check = Unchecked, typename Out = AsDeclared>
+    static constexpr aSlot KindFn(const char* name) {
+        using S = aSig<decltype(M)>;
+        using P = typename aKindFirst<typename S::Params>::Params;
+        return {KindBinding<T, M, Out, Check>,         name, ParamTexts(P{}), ParamCount(P{}),
+                OutOf<Out, typename S::Result>::kText, false};
+    }
     template <auto F, typename Out = AsDeclared>
     static constexpr aSlot Static(const char* name) {
         using S = aSig<decltype(F)>;

@@ -1,7 +1,8 @@
 // zintragen: writes what the compiler and the loader know of the built-in modules into the
 // build's language folder, from the same tables the bindings are made of:
-//   zintra.sym      the symbol file given, then a TYP record per class the tables name and a
-//                   CLS record per bound class with an MTD record per procedure
+//   zintra.sym      the symbol file given, then a TYP record per class the tables name or
+//                   descend from, with its parent, and a CLS record per bound class with an
+//                   MTD record per procedure
 //   NAME.kob        per bound module its interface module: built in, with its base module,
 //                   its procedures in slot order
 // Usage: zintragen SYMBOLS.src FOLDER
@@ -11,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "language/runtime/registry.h"
@@ -57,16 +59,36 @@ std::set<std::string> namedClasses() {
     return unbound;
 }
 
+// Each class the tables bind, descend from or name, with its parent: an argument is taken where
+// one of its ancestors is wanted, bound or not (a list of hits where a list is), while a bound
+// class (CLS) inherits the procedures of bound classes only. Bound classes first.
+std::vector<std::pair<std::string, std::string>> typeParents() {
+    std::vector<std::pair<std::string, std::string>> types;
+    std::set<std::string> listed;
+    const auto add = [&](const std::string& name, const std::string& parent) {
+        if (listed.insert(name).second) types.emplace_back(name, parent);
+    };
+    for (const aBuiltIn& row : BuiltInModules()) {
+        if (!row.table) continue;
+        const char* const* up = row.table->ancestors;
+        add(row.table->className, *up ? *up : "");
+    }
+    for (const aBuiltIn& row : BuiltInModules()) {
+        if (!row.table) continue;
+        for (const char* const* up = row.table->ancestors; *up; ++up) add(*up, up[1] ? up[1] : "");
+    }
+    for (const std::string& name : namedClasses()) add(name, "");
+    return types;
+}
+
 std::string symbols(const std::string& head) {
     std::ostringstream out;
     out << head;
     if (!head.empty() && head.back() != '\n') out << '\n';
     out << "-- The built-in modules' classes, written by the build from the binding tables.\n";
-    for (const aBuiltIn& row : BuiltInModules()) {
-        if (!row.table) continue;
-        out << "|TYP|" << row.table->className << '|' << boundBase(*row.table) << "||\n";
+    for (const auto& [name, parent] : typeParents()) {
+        out << "|TYP|" << name << '|' << parent << "||\n";
     }
-    for (const std::string& name : namedClasses()) out << "|TYP|" << name << "|||\n";
     for (const aBuiltIn& row : BuiltInModules()) {
         if (!row.table) continue;
         const aTable& table = *row.table;

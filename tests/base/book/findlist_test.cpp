@@ -30,6 +30,7 @@ TEST(FindListTest, HitsByPositionAndReference) {
     TPtr<CFindList> list = new CFindList;
     EXPECT_FALSE(list->FindInsert(book, new CRef(0), "zero", 0));
     EXPECT_EQ(list->Number(), 0);
+    EXPECT_FALSE(list->FindItem());  // no cursor, no hit
     TPtr<CRef> ref = new CRef(10);
     ASSERT_TRUE(list->FindInsert(book, ref, "ten", 1));
     ref->Loc(99);  // the hit keeps a reference of its own

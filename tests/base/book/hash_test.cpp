@@ -25,9 +25,11 @@ std::vector<std::string> Walk(CHash& table) {
     bool more = table.GetFirstKey(record);
     records.push_back(record->GetDelimStrD());
     while (more) {
+        EXPECT_TRUE(table.Walking());
         more = table.GetNextKey(record);
         records.push_back(record->GetDelimStrD());
     }
+    EXPECT_FALSE(table.Walking());  // the end ends the walk
     return records;
 }
 

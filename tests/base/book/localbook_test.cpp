@@ -83,6 +83,9 @@ TEST_F(LocalBookTest, CreateRefusesAnExistingFileAndOpenMakesNone) {
     EXPECT_EQ(book->Error(), errBookOpen);
     EXPECT_EQ(book->Error(), 0u);  // handed out once
     EXPECT_EQ(tltest::ReadText(path), before);
+    book->Error(errBookLocked);  // stored as SetError stores it
+    EXPECT_EQ(book->Error(), errBookLocked);
+    EXPECT_EQ(book->Error(), 0u);
 
     const std::string missing = dir / "missing.tov";
     TPtr<CLocalBook> none = new CLocalBook(missing.c_str());
