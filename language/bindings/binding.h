@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -379,6 +380,14 @@ template <Bound T>
 struct Ret<TPtr<T>> {
     static constexpr const char* kText = aClassName<T>::Get();
     static void Push(aVar*& sp, const TPtr<T>& value) { pushObj(sp, value.Ptr()); }
+};
+// A text that may never have been set: scripts have no null text, so none is the empty one.
+template <>
+struct Ret<std::optional<std::string>> {
+    static constexpr const char* kText = "$";
+    static void Push(aVar*& sp, const std::optional<std::string>& value) {
+        pushStr(sp, value ? *value : std::string());
+    }
 };
 
 // Result policies named in the tables: the member's result as a boolean, or not pushed.
