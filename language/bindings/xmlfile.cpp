@@ -1,9 +1,11 @@
 // Module "CXMLFILE": an XML file read one top-level element at a time, CXMLFile.
-#include "base/xtext/xmlfile.h"
+#include <cstring>
+
 #include "base/core/block.h"
 #include "base/core/errors.h"
 #include "base/core/file.h"
 #include "base/core/syslog.h"
+#include "base/xtext/xmlfile.h"
 #include "language/bindings/modules.h"
 #include "language/bindings/table.h"
 
@@ -25,7 +27,8 @@ int32_t XMLFileReadInto(aVar*& sp) {
     try {
         read = reader->getXML(block.Get());
     } catch (const char* message) {
-        reader->SetError(message == CXMLFile::kNotOpen ? errReaderNotOpen : errXMLRead);
+        reader->SetError(std::strcmp(message, CXMLFile::kNotOpen) == 0 ? errReaderNotOpen
+                                                                       : errXMLRead);
         SysLog::Log('X', "XML File Read Error: %s", message);
     }
     pushBool(sp, read);
