@@ -44,7 +44,7 @@ const char* const kZintraSource =
     "  var one : CNode := x.SelectSingleNode(doc, \"//item[@id='i9999']\", false)\n"
     "  var all : CNodeList := x.SelectNodes(doc, '/list/item')\n"
     "  found := counted.Number\n"
-    "  return found = 1000\n"
+    "  return found = 1000.0\n"
     "endproc\n"
     "endmodule\n";
 

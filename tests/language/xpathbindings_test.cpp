@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "base/core/errors.h"
+#include "language/runtime/registry.h"
 #include "tests/language/scripttest.h"
 #include "tests/support/scratch.h"
+#include "tests/support/xpathtest.h"
 
 namespace {
 
@@ -122,6 +124,79 @@ TEST_F(XPathBindings, NoContextAndNoItemGiveNil) {
         SCOPED_TRACE(name);
         EXPECT_EQ(runtime->Global(name)->val, 0u);
     }
+}
+
+// The host's document as the script's global doc. Scripts hold nodes once the node modules are
+// bound; until then the test has nothing to run.
+class NodeSetBindings : public XPathBindings {
+protected:
+    void SetUp() override {
+        XPathBindings::SetUp();
+        for (const char* module : {"CNODE", "CELEMENT", "CDOCUMENT", "CNODELIST"}) {
+            const aBuiltIn* row = FindBuiltIn(module);
+            if (!row || !row->table) GTEST_SKIP() << module << " is not bound";
+        }
+        ASSERT_TRUE(runtime->SetGlobal("DOC", "CDOCUMENT", reinterpret_cast<uintptr_t>(doc.Ptr())));
+        registered = true;
+    }
+    void TearDown() override {
+        // Built-in modules are shared by every runtime of the process: the load that the
+        // registration made is given back.
+        if (registered) {
+            runtime->ReleaseGlb("DOC");
+            runtime->releaseModB("CDOCUMENT");
+        }
+        XPathBindings::TearDown();
+    }
+    void RunOnDoc(const std::vector<anXPathScript>& cases) {
+        for (const anXPathScript& c : cases) {
+            SCOPED_TRACE(c.name);
+            runtime->SetStrGlb("OUT", "");
+            ASSERT_TRUE(Run(c.body, "glb doc : CDocument\n")) << errorText;
+            EXPECT_EQ(Out(), c.out);
+        }
+    }
+
+    TPtr<CDocument> doc = xpathtest::Document(
+        "<list><item id=\"a\">1</item><item id=\"b\">2</item><item id=\"c\">3</item></list>");
+    bool registered = false;
+};
+
+TEST_F(NodeSetBindings, NodeSetsAndCountsOfAHostsDocument) {
+    RunOnDoc({
+        {"count() as a real",
+         "var x : CXPath := CXPath()\n"
+         "var n% := x.Evaluate(doc, 'count(//item)').Number\n"
+         "out := '' + (n / 2)",
+         "1.5"},
+        {"a node set",
+         "var x : CXPath := CXPath()\n"
+         "var set : CXPathItem := x.Evaluate(doc, \"//item[@id != 'b']\")\n"
+         "out := '' + set.Type + ' ' + set.NodeSet.Length + ' ' + x.SelectNodes(doc, "
+         "'//item').Length",
+         "4 2 3"},
+        {"one node, and the nodes around it",
+         "var x : CXPath := CXPath()\n"
+         "var b : CNode := x.SelectSingleNode(doc, \"//item[@id='b']\", false)\n"
+         "out := x.Evaluate(b, 'string(.)').String + x.Evaluate(b, "
+         "'string(../item[3]/@id)').String\n"
+         "var one : CXPathItem := CXPathItem(b)\n"
+         "out := out + ' ' + one.Type + one.NodeSet.Length",
+         "2c 41"},
+        {"a text node is no context",
+         "var x : CXPath := CXPath()\n"
+         "var text : CNode := x.SelectSingleNode(doc, '//item/text()', false)\n"
+         "var none : CNode := x.SelectSingleNode(text, '..', false)\n"
+         "out := '' + x.Error",
+         std::to_string(XPE_NOCONTEXT)},
+        {"a mouse event's related target",
+         "var x : CXPath := CXPath()\n"
+         "var e : CMouseEvent := CMouseEvent()\n"
+         "e.InitMouseEvent('click', true, true, 1, 0, 0, 0, 0, false, false, false, false, 0, "
+         "x.SelectSingleNode(doc, '//item', false))\n"
+         "out := x.Evaluate(e.RelatedTarget, 'string(@id)').String",
+         "a"},
+    });
 }
 
 TEST_F(XPathBindings, TextTypesAreTold) {
