@@ -42,13 +42,13 @@ std::string XPathLiteral(std::string_view text) {
 CXPath::CXPath() : CXPath(nullptr) {}
 
 CXPath::CXPath(TPtr<CVars> variables)
-    : engine_(std::make_unique<XPathEngine>(*this, variables.Ptr())) {
+    : engine_(std::make_unique<XPathEngine>(*this, variables)) {
     SetTypeCode(kType);
 }
 
 CXPath::~CXPath() = default;
 
-void CXPath::SetVars(TPtr<CVars> variables) { engine_->setVariables(variables.Ptr()); }
+void CXPath::SetVars(TPtr<CVars> variables) { engine_->setVariables(variables); }
 
 std::string CXPath::Parse(const char* path) { return engine_->Parse(path); }
 
@@ -96,7 +96,7 @@ TPtr<CXPathItem> CXPath::Evaluate(TPtr<CNode> context, const char* path) {
     return item;
 }
 
-XPathEngine::XPathEngine(CXPath& owner, CVars* variables)
+XPathEngine::XPathEngine(CXPath& owner, TPtr<CVars> variables)
     : owner_(owner),
       variables_(variables),
       contextStack_(new CXPathStack),

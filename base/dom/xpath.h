@@ -36,10 +36,10 @@ class CXPath : public CAtom {
 public:
     // Without a variable table a variable reference fails with XPE_NOVARIABLES.
     CXPath();
-    // The table is not counted: the caller keeps it alive while the evaluator uses it.
+    // The evaluator holds the table: it stays while the evaluator uses it.
     explicit CXPath(TPtr<CVars> variables);
     ~CXPath() override;
-    // Replaces the variable table, which is not counted either.
+    // Replaces the variable table.
     void SetVars(TPtr<CVars> variables);
 
     // The three calls share their steps. The context must be a document or an element (else

@@ -17,15 +17,15 @@
 #include <string_view>
 #include <vector>
 
+#include "base/core/var.h"
 #include "base/dom/xpath.h"
 #include "base/dom/xpathcode.h"
 #include "base/dom/xpathvalue.h"
 
 class XPathEngine {
 public:
-    // The table is not counted (see CXPath).
-    XPathEngine(CXPath& owner, CVars* variables);
-    void setVariables(CVars* variables) { variables_ = variables; }
+    XPathEngine(CXPath& owner, TPtr<CVars> variables);
+    void setVariables(TPtr<CVars> variables) { variables_ = variables; }
 
     // CXPath::Parse.
     std::string Parse(const char* path);
@@ -330,7 +330,8 @@ private:
     char ch_ = ' ';
     // Errors are kept in the owner's code.
     CXPath& owner_;
-    CVars* variables_ = nullptr;
+    // Counted: a script may drop its own handle on the table while the evaluator keeps it.
+    TPtr<CVars> variables_;
     // The code being run, the number of its next field to read from 0, the end of the running
     // range, and its current field.
     std::vector<Field> code_;

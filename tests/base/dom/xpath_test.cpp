@@ -452,6 +452,21 @@ TEST_F(XPathEval, Variables) {
     EXPECT_EQ(value("$s"), "error 2865");
 }
 
+// The evaluator holds its variable table: a table whose other holders have gone is still read.
+TEST_F(XPathEval, TheVariableTableStaysWhileTheEvaluatorHoldsIt) {
+    TPtr<CVars> vars = new CVars;
+    vars->Variable("s", "kept");
+    TPtr<CXPath> byConstructor = new CXPath(vars);
+    TPtr<CXPath> bySetVars = new CXPath;
+    bySetVars->SetVars(vars);
+    vars = nullptr;
+    for (CXPath* evaluator : {byConstructor.Ptr(), bySetVars.Ptr()}) {
+        TPtr<CXPathItem> item = evaluator->Evaluate(doc, "$s");
+        ASSERT_TRUE(item) << evaluator->Error();
+        EXPECT_EQ(stringOf(item), "kept");
+    }
+}
+
 // Texts flow through whole, whatever their length.
 TEST_F(XPathEval, LongTextsStayWhole) {
     const std::string longText(70000, 'q');

@@ -1,0 +1,174 @@
+// A document of 10,000 elements built by a script through the DOM modules and queried through
+// the XPath modules (a count as a real, one element by its id, every element), beside Python 3
+// doing the same with xml.etree.ElementTree in the same run. Python times itself with its own
+// CPU clock, so that starting it is not counted; ours is the CPU time of the run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "language/runtime/zintrel.h"
+#include "tests/support/scratch.h"
+#include "window/system/events/system.h"
+
+namespace {
+
+const char* const kZintraSource =
+    "module Bench\n"
+    "glb doc : CDocument\n"
+    "glb found%\n"
+    "proc build?\n"
+    "  doc := CDocument()\n"
+    "  var root : CElement := doc.CreateElement('list')\n"
+    "  var item : CElement := root\n"
+    "  var added : CNode := doc.AppendChild(root)\n"
+    "  var i# := 0\n"
+    "  var k# := 0\n"
+    "  while i < 10000 do\n"
+    "    item := doc.CreateElement('item')\n"
+    "    item.SetAttribute('id', 'i' + i)\n"
+    "    item.SetAttribute('k', '' + k)\n"
+    "    added := root.AppendChild(item)\n"
+    "    i := i + 1\n"
+    "    k := k + 1\n"
+    "    if k = 10 then k := 0 endif\n"
+    "  endwhile\n"
+    "  return true\n"
+    "endproc\n"
+    "proc query?\n"
+    "  var x : CXPath := CXPath()\n"
+    "  var counted : CXPathItem := x.Evaluate(doc, \"count(//item[@k='5'])\")\n"
+    "  var one : CNode := x.SelectSingleNode(doc, \"//item[@id='i9999']\", false)\n"
+    "  var all : CNodeList := x.SelectNodes(doc, '/list/item')\n"
+    "  found := counted.Number\n"
+    "  return found = 1000.0\n"
+    "endproc\n"
+    "endmodule\n";
+
+// The language folder the build writes, copied into a scratch folder that is also the module
+// search path.
+struct aZintra {
+    aZintra() {
+        CSystem::CreateInstance();
+        for (const auto& entry : std::filesystem::directory_iterator(TL_KIVS)) {
+            std::filesystem::copy_file(entry.path(), folder / entry.path().filename().string());
+        }
+        CSystem::GetInstance()->KivsPath(folder.Path().c_str());
+        CSystem::GetInstance()->BookPath(folder.Path().c_str());
+        tltest::WriteText(folder / "Bench.kiv", kZintraSource);
+        runtime = std::make_unique<CZintrel>();
+        loaded = runtime->LoadEx("Bench", false, false, nullptr);
+        if (!loaded) std::fprintf(stderr, "%s\n", runtime->compiler->errorText.c_str());
+    }
+    tltest::ScratchDir folder;
+    std::unique_ptr<CZintrel> runtime;
+    bool loaded = false;
+};
+
+aZintra& zintra() {
+    static aZintra z;
+    return z;
+}
+
+// The query runs over the document that the last build left.
+void Zintra(benchmark::State& state, const char* proc) {
+    aZintra& z = zintra();
+    if (!z.loaded) {
+        state.SkipWithError("the module did not load");
+        return;
+    }
+    for (auto _ : state) {
+        if (!z.runtime->Run("Bench", proc, "", false, false, nullptr)) state.SkipWithError("run");
+    }
+}
+
+// Prints the CPU seconds of the build, then of the queries.
+const char* const kPython =
+    "python3 -c 'import time, xml.etree.ElementTree as ET\n"
+    "t = time.process_time()\n"
+    "root = ET.Element(\"list\")\n"
+    "for i in range(10000):\n"
+    "    e = ET.SubElement(root, \"item\")\n"
+    "    e.set(\"id\", \"i%d\" % i)\n"
+    "    e.set(\"k\", str(i % 10))\n"
+    "b = time.process_time()\n"
+    "n = float(len(root.findall(\".//item[@k=\\\"5\\\"]\")))\n"
+    "one = root.find(\".//item[@id=\\\"i9999\\\"]\")\n"
+    "every = root.findall(\"./item\")\n"
+    "q = time.process_time()\n"
+    "print(b - t, q - b)'";
+
+// The seconds of CPU time Python reports for the build and the queries.
+bool pythonSeconds(double& build, double& query) {
+    FILE* pipe = popen(kPython, "r");
+    if (!pipe) return false;
+    const bool read = std::fscanf(pipe, "%lf %lf", &build, &query) == 2;
+    pclose(pipe);
+    return read;
+}
+
+void Python(benchmark::State& state, bool queries) {
+    for (auto _ : state) {
+        double build = 0;
+        double query = 0;
+        if (!pythonSeconds(build, query)) {
+            state.SkipWithError("python3 not found");
+            break;
+        }
+        state.SetIterationTime(queries ? query : build);
+    }
+}
+
+// Ours in CPU time, Python's in the CPU time it reports.
+class aPeerReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            const bool manual = run.run_name.str().find("manual_time") != std::string::npos;
+            const double t = manual ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
+            ms_[run.run_name.function_name] = t;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-8s %12s %12s %10s\n", "part", "zintra (ms)", "python (ms)", "vs python");
+        for (const char* what : {"Build", "Query"}) {
+            const double ours = ms_["Zintra" + std::string(what)];
+            const double python = ms_["Python" + std::string(what)];
+            std::printf("%-8s %12.2f %12.2f %10.2f\n", what, ours, python,
+                        python > 0 ? ours / python : 0.0);
+        }
+    }
+
+private:
+    std::map<std::string, double> ms_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::RegisterBenchmark("ZintraBuild", Zintra, "build")
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    benchmark::RegisterBenchmark("ZintraQuery", Zintra, "query")
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    benchmark::RegisterBenchmark("PythonBuild", Python, false)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("PythonQuery", Python, true)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(3);
+    benchmark::Initialize(&argc, argv);
+    aPeerReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
