@@ -390,15 +390,6 @@ struct Ret<TPtr<T>> {
     static constexpr const char* kText = aClassName<T>::Get();
     static void Push(aVar*& sp, const TPtr<T>& value) { pushObj(sp, value.Ptr()); }
 };
-// A text that may never have been set: scripts have no null text, so none is the empty one.
-template <>
-struct Ret<std::optional<std::string>> {
-    static constexpr const char* kText = "$";
-    static void Push(aVar*& sp, const std::optional<std::string>& value) {
-        pushStr(sp, value ? *value : std::string());
-    }
-};
-
 // A text that may be absent: absent is pushed as a null text, which joins as the empty text
 // but equals no text.
 template <>
