@@ -66,7 +66,8 @@ public:
     void dropReturn();
     // Runs procedure proc of a loaded module; the module's name is cut from its path and
     // extension. A name of the form "|module|proc|parameter" with no procedure and parameter
-    // given is taken apart. The parameter reaches the script through the system object. A
+    // given is taken apart. The parameter reaches the script through the system object, which
+    // has its earlier parameter again after the run (a script's run nested in another). A
     // module that was not loaded is loaded for the run and released after it. True exactly
     // when the procedure returns the boolean true.
     bool Run(const char* module, const char* proc, const char* parameter, bool debug, bool step,
