@@ -98,6 +98,13 @@ void ZintraSetGlb(CZintra& runtime, const char* name, uint32_t typ, int32_t valu
     runtime.SetGlb(name, typ, word);
 }
 
+// A listing needs a module file to read.
+struct ZintraCodeFileNamed {
+    static bool Ready(CZintra*, const char* codeFile, const char*, const char*) {
+        return !StrEmpty(codeFile);
+    }
+};
+
 const aSlot kZintraSlots[] = {
     ZintraBind::New<>(),
     ZintraBind::Ima(),
@@ -113,7 +120,7 @@ const aSlot kZintraSlots[] = {
     ZintraRow<ZintraCompile<kCompileZintra>, Ret<bool>, const char*, bool>("CompileZintra"),
     ZintraRow<ZintraCompile<kCompileXUL>, Ret<bool>, const char*, bool>("CompileXUL"),
     ZintraRow<ZintraCompile<kCompileModule>, Ret<bool>, const char*, bool>("CompileModule"),
-    ZintraBind::Fn<&CZintra::Decompile>("Decompile"),
+    ZintraBind::FnIf<&CZintra::Decompile, ZintraCodeFileNamed>("Decompile"),
     ZintraRow<ZintraGetGlobal, Ret<int32_t>, const char*>("GetGlobal"),
     ZintraRow<ZintraSetGlobal, Ret<bool>, const char*, const char*, int32_t>("SetGlobal"),
     ZintraRow<ZintraSetGlb, Dropped, const char*, uint32_t, int32_t>("SetGlb"),

@@ -96,6 +96,15 @@ bool CZintrel::runProc(TPtr<CModDesc> pm, const char* proc, bool debug, bool ste
         size_t(found->procNr) >= pm->procs.size()) {
         return false;
     }
+    if (runsUnderWay_ == kMaxNestedRuns) {
+        SysLog::Log('D', "Run: runs nested too deep (%d) for %s", kMaxNestedRuns, proc);
+        return false;
+    }
+    struct aRunUnderWay {
+        explicit aRunUnderWay(int32_t& count) : runs(++count) {}
+        ~aRunUnderWay() { --runs; }
+        int32_t& runs;
+    } underWay(runsUnderWay_);
     if (CSystem* sys = system()) sys->Zintra(this);
     aFrame frame(pm, pm->frame.get(), 1, int16_t(found->procNr));
     dropReturn();

@@ -76,7 +76,9 @@ public:
     bool Run(const char* expression, const char* module, bool debug, bool step,
              void* context) override;
     // Runs an exported procedure without parameters of a loaded script module; false when the
-    // module does not export it or the run fails.
+    // module does not export it, the run fails, or kMaxNestedRuns runs are under way already
+    // (scripts that run procedures, which run others).
+    static constexpr int32_t kMaxNestedRuns = 16;
     bool runProc(TPtr<CModDesc> module, const char* proc, bool debug, bool step, void* context);
 
     // ---- modules ----
@@ -199,4 +201,7 @@ private:
     int16_t lastStdProc_ = 0;
     // Keys of the modules whose imports are loading: a module met again there is a cycle.
     std::set<std::string> loadingNow_;
+    // Runs of runProc under way on this runtime: each holds a whole interpreter loop on the
+    // thread's stack.
+    int32_t runsUnderWay_ = 0;
 };

@@ -235,6 +235,17 @@ TEST_F(RuntimeBindings, ANestedRunLeavesTheCallersParameter) {
     EXPECT_EQ(system->Parameter(), "");
 }
 
+// A procedure that runs itself through the runtime stops at the runtime's bound on nested runs,
+// each of which holds an interpreter loop on the thread's stack, and every run answers false.
+TEST_F(RuntimeBindings, RunsNestOnlySoDeep) {
+    WriteText(dir / "R.kiv",
+              "module R\nglb out$\nglb zin : CZintra\nproc go?\nout := out + 'r'\n"
+              "return zin.Run('R', 'go', '', false, false, 0)\nendproc\nendmodule\n");
+    runtime->SetStrGlb("OUT", "");
+    EXPECT_FALSE(runtime->Run("R", "go", "", false, false, nullptr));
+    EXPECT_EQ(Out(), std::string(CZintrel::kMaxNestedRuns, 'r'));
+}
+
 // Scripts that reached an assertion, an address or an exception out of a binding: each gives
 // the member's failure value and the script goes on.
 TEST_F(RuntimeBindings, FaultsAnswerFailureValues) {
@@ -250,6 +261,9 @@ TEST_F(RuntimeBindings, FaultsAnswerFailureValues) {
         {"an object global", "out := '' + zin.GetGlobal('zin') + zin.GetGlobal('prefs')", "00"},
         {"an object given as a number",
          "out := string(zin.SetGlobal('g', 'CTIME', 1234)) + string(zin.SetGlobal('g', '', 0))",
+         "FalseFalse"},
+        {"a listing of no module",
+         "out := string(zin.Decompile('', '', '')) + string(zin.Decompile('DIR/none.kob', '', ''))",
          "FalseFalse"},
         {"pop without push", "var v : CVar := CVar('a', 'one')\nout := string(v.Pop) + v.ToString",
          "Falseone"},
