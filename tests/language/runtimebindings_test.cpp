@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "base/book/search.h"
 #include "base/config/prefs.h"
 #include "base/core/volmap.h"
+#include "tests/base/book/bookfiles.h"
 #include "tests/language/scripttest.h"
 #include "tests/support/scratch.h"
 
@@ -191,6 +193,23 @@ TEST_F(RuntimeBindings, ScriptsWriteThroughTheModules) {
     EXPECT_EQ(ReadText(dir / "words.stemmed"), "connect\r\nponi\r\n");
     EXPECT_EQ(prefs->GetStringPref("recall/find", "@lastname"), "a&lt;b &amp; c");
     EXPECT_EQ(runtime->Global("G3")->Desc()->name.name, "CTIME");
+}
+
+// The code of a host's search over a local book, as its last query left it and as a script
+// sets it. (Its hits are a find list, whose module scripts cannot load yet.)
+TEST_F(RuntimeBindings, SearchesReportTheirQueryErrors) {
+    TPtr<CLocalBook> book = booktest::MakeBook(dir / "book.tov");
+    TPtr<CSearch> search = new CSearch(TPtr<CBook>(book));
+    ASSERT_FALSE(search->Search("topics", "cats &", false));
+    const uint32_t parseError = search->Error();
+    ASSERT_NE(parseError, 0u);
+    ASSERT_TRUE(Global("SEARCH", "CSEARCH", search.Ptr()));
+    ASSERT_TRUE(
+        Run("out := '' + search.Error\nsearch.QueryError(7)\n"
+            "out := out + ' ' + search.Error + ' ' + search.Ima",
+            "glb search : CSearch\n"))
+        << errorText;
+    EXPECT_EQ(Out(), std::to_string(parseError) + " 7 84");
 }
 
 // The pointer a script gives LoadEx and Run is a number: the runtime gets none.
