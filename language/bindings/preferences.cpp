@@ -33,7 +33,8 @@ struct PreferencesRecordOrEmpty {
 };
 
 // Session threads read the preferences under the document's own lock: every call from a script
-// runs under it too, so a load or a change never rebuilds the tree beneath them.
+// runs under it too, so a load or a change never rebuilds the tree beneath them. The handle
+// keeps the document until it is left: the binding drops the receiver cell's reference.
 template <auto M, typename Check, typename Out>
 int32_t PreferencesLocked(aVar*& sp) {
     using P = typename aSig<decltype(M)>::Params;

@@ -7,6 +7,7 @@
 // refused.
 #include <cstdint>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "base/core/strings.h"

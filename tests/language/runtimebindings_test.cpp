@@ -172,6 +172,11 @@ TEST_F(RuntimeBindings, ScriptsWriteThroughTheModules) {
          "var w : CSearchItem := CSearchItem('word')\n"
          "out := '' + w.Ima + string(w.Isa(1000))",
          "1000True"},
+        {"the volume map, made once",
+         "var m : CVolMap := CVolMap()\n"
+         "out := string(valid(m)) + string(valid(CVolMap())) + m.Vol2Drive('nolabel:/x') + ' ' + "
+         "m.Ima",
+         "TrueFalsenolabel:/x 102"},
         {"a bare runtime interface",
          "var z : CZintra := CZintra()\n"
          "out := string(z.LoadEx('x', false, false, 0)) + string(z.Run('a', 'b', 'c', false, "
