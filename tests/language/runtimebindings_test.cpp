@@ -65,7 +65,7 @@ protected:
         ScriptTest::SetUp();
         WriteText(dir / "prefs.xml",
                   "<preferences><comm><pause>yes</pause><wait>Off</wait><count>12</count>"
-                  "<name>kiv</name><list>a;b;c</list></comm></preferences>");
+                  "<name>kiv</name></comm></preferences>");
         ASSERT_TRUE(CPreferences::CreateInstance());
         prefs = CPreferences::GetInstance();
         ASSERT_TRUE(prefs->Load((dir / "prefs.xml").c_str()));
@@ -96,7 +96,8 @@ void RuntimeBindings::RunCases(const aRuntimeCase* cases, size_t n) {
     for (size_t k = 0; k < n; ++k) {
         SCOPED_TRACE(cases[k].name);
         std::string body = cases[k].body;
-        for (size_t at = body.find("DIR/"); at != std::string::npos; at = body.find("DIR/", at)) {
+        for (size_t at = body.find("DIR/"); at != std::string::npos;
+             at = body.find("DIR/", at + folder.size())) {
             body.replace(at, 4, folder);
         }
         ASSERT_TRUE(Run(body, kGlobals)) << code << " " << errorText;
@@ -113,9 +114,9 @@ TEST_F(RuntimeBindings, ScriptsWriteThroughTheModules) {
          "'none') + ']'\n"
          "var n# := 5\n"
          "out := out + string(prefs.GetPreference('comm', 'count', n))\n"
-         "out := out + string(prefs.GetPreference('comm', 'none', n)) + ' '\n"
+         "out := out + string(prefs.GetPreference('comm', 'none', n))\n"
          "out := out + ' ' + prefs.Isa(36)",
-         "True10120[]TrueFalse  True"},
+         "True10120[]TrueFalse True"},
         {"preferences written",
          "out := string(prefs.SetPreference('comm', 'name', 'other'))\n"
          "out := out + string(prefs.SetPreference('comm', 'count', 40))\n"
