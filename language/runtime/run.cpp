@@ -48,6 +48,8 @@ bool CZintrel::Run(const char* module, const char* proc, const char* parameter, 
     }
     name = CFileOps::CutExtension(CFileOps::CutFilePath(name.c_str()).c_str());
     CSystem* sys = system();
+    // A run started by a script inside another run gives the caller its own parameter back.
+    const std::string outer = sys ? sys->Parameter() : std::string();
     if (sys) sys->Parameter(argument.c_str());
     const char* m = name.c_str();
     const char* p = procedure.c_str();
@@ -59,7 +61,7 @@ bool CZintrel::Run(const char* module, const char* proc, const char* parameter, 
         pm = loadMod(m, debug, step, nullptr);
         if (!pm) {
             SysLog::Log('D', "Run: Failed to load |%s|%s|%s", m, p, a);
-            if (sys) sys->Parameter("");
+            if (sys) sys->Parameter(outer.c_str());
             loading = false;
             return false;
         }
@@ -68,7 +70,7 @@ bool CZintrel::Run(const char* module, const char* proc, const char* parameter, 
     const bool result = !procedure.empty() && runProc(pm, p, debug, step, context);
     SysLog::Log('S', "Run: Completed |%s|%s|%s", m, p, a);
     if (loadedHere) Unload(m);
-    if (sys) sys->Parameter("");
+    if (sys) sys->Parameter(outer.c_str());
     return result;
 }
 
@@ -94,6 +96,15 @@ bool CZintrel::runProc(TPtr<CModDesc> pm, const char* proc, bool debug, bool ste
         size_t(found->procNr) >= pm->procs.size()) {
         return false;
     }
+    if (runsUnderWay_ == kMaxNestedRuns) {
+        SysLog::Log('D', "Run: runs nested too deep (%d) for %s", kMaxNestedRuns, proc);
+        return false;
+    }
+    struct aRunUnderWay {
+        explicit aRunUnderWay(int32_t& count) : runs(++count) {}
+        ~aRunUnderWay() { --runs; }
+        int32_t& runs;
+    } underWay(runsUnderWay_);
     if (CSystem* sys = system()) sys->Zintra(this);
     aFrame frame(pm, pm->frame.get(), 1, int16_t(found->procNr));
     dropReturn();

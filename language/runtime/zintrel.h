@@ -66,7 +66,8 @@ public:
     void dropReturn();
     // Runs procedure proc of a loaded module; the module's name is cut from its path and
     // extension. A name of the form "|module|proc|parameter" with no procedure and parameter
-    // given is taken apart. The parameter reaches the script through the system object. A
+    // given is taken apart. The parameter reaches the script through the system object, which
+    // has its earlier parameter again after the run (a script's run nested in another). A
     // module that was not loaded is loaded for the run and released after it. True exactly
     // when the procedure returns the boolean true.
     bool Run(const char* module, const char* proc, const char* parameter, bool debug, bool step,
@@ -75,7 +76,9 @@ public:
     bool Run(const char* expression, const char* module, bool debug, bool step,
              void* context) override;
     // Runs an exported procedure without parameters of a loaded script module; false when the
-    // module does not export it or the run fails.
+    // module does not export it, the run fails, or kMaxNestedRuns runs are under way already
+    // (scripts that run procedures, which run others).
+    static constexpr int32_t kMaxNestedRuns = 16;
     bool runProc(TPtr<CModDesc> module, const char* proc, bool debug, bool step, void* context);
 
     // ---- modules ----
@@ -198,4 +201,7 @@ private:
     int16_t lastStdProc_ = 0;
     // Keys of the modules whose imports are loading: a module met again there is a cycle.
     std::set<std::string> loadingNow_;
+    // Runs of runProc under way on this runtime: each holds a whole interpreter loop on the
+    // thread's stack.
+    int32_t runsUnderWay_ = 0;
 };

@@ -1,0 +1,60 @@
+// Module "CEVAL": the expression evaluator, CEval.
+#include <optional>
+#include <string>
+
+#include "base/core/var.h"
+#include "base/xtext/eval.h"
+#include "language/bindings/modules.h"
+#include "language/bindings/table.h"
+
+using namespace binding;
+
+namespace {
+
+using EvalBind = Bind<CEval>;
+
+// A text, empty when the evaluator gave none (its Error says why).
+struct EvalTextOrEmpty {
+    static constexpr const char* kText = "$";
+    static void Push(aVar*& sp, const std::optional<std::string>& text) {
+        pushStr(sp, text ? *text : std::string());
+    }
+};
+
+// The value of a name. The script's buffer and length stand for where the value goes; what the
+// evaluator gives goes nowhere the script sees, so only the answer is pushed.
+int32_t EvalGetValue(aVar*& sp) {
+    Arg<int32_t> length;
+    Arg<const char*> buffer;
+    Arg<const char*> name;
+    length.Pop(sp);
+    buffer.Pop(sp);
+    name.Pop(sp);
+    anObject self;
+    CEval* eval = nullptr;
+    if (const int32_t answer = popReceiver<CEval>(sp, self, eval)) return answer;
+    std::string value;
+    pushBool(sp, eval->GetValue(name.Get(), value));
+    return 0;
+}
+
+const aSlot kEvalSlots[] = {
+    EvalBind::New<>(),
+    EvalBind::New<TPtr<CVars>>(),
+    EvalBind::Ima(),
+    EvalBind::IAm(),
+    EvalBind::Isa(),
+    EvalBind::Fn<&CEval::Resolve>("Resolve"),
+    EvalBind::Fn<&CEval::Evaluate, EvalTextOrEmpty>("Evaluate"),
+    EvalBind::Fn<&CEval::Parse, EvalTextOrEmpty>("Parse"),
+    EvalBind::Proc<&CEval::OpenTokenizer>("OpenTokenizer"),
+    EvalBind::Proc<&CEval::GetToken>("GetToken"),
+    EvalBind::Fn<&CEval::EndOfText>("EndOfText"),
+    EvalBind::Fn<&CEval::Error>("Error"),
+    EvalBind::Own<Ret<bool>, Arg<const char*>, Arg<const char*>, Arg<int32_t>>(EvalGetValue,
+                                                                               "GetValue"),
+};
+
+}  // namespace
+
+const aTable kEvalTable = EvalBind::Table(kEvalSlots);

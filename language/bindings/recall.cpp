@@ -1,0 +1,33 @@
+// Module "CRECALL": the remembered entries of a dialog, CRecall, kept in the preferences.
+#include <cstring>
+
+#include "base/config/prefs.h"
+#include "base/core/strings.h"
+#include "language/bindings/modules.h"
+#include "language/bindings/table.h"
+
+using namespace binding;
+
+namespace {
+
+using RecallBind = Bind<CRecall>;
+
+// The dialog's name is part of a preferences path that must stay a short text.
+struct RecallNamed {
+    static constexpr size_t kRoom =
+        sizeString - std::char_traits<char>::length("/preferences/recall/");
+    static bool Ready(const char* name) { return !StrEmpty(name) && std::strlen(name) < kRoom; }
+};
+
+const aSlot kRecallSlots[] = {
+    RecallBind::NewIf<RecallNamed, const char*>(),
+    RecallBind::Ima(),
+    RecallBind::IAm(),
+    RecallBind::Isa(),
+    RecallBind::Proc<Pick<void(const char*, const char*)>(&CRecall::Value)>("Value"),
+    RecallBind::Fn<Pick<std::string(const char*)>(&CRecall::Value)>("Value"),
+};
+
+}  // namespace
+
+const aTable kRecallTable = RecallBind::Table(kRecallSlots);
