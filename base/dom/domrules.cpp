@@ -27,9 +27,21 @@ int32_t number(std::string_view text) { return std::atoi(std::string(text).c_str
 
 CDOMException::CDOMException() { SetTypeCode(kType); }
 
+std::string CDOMException::Message() const {
+    if (!hasMessage_.load(std::memory_order_relaxed)) return "";
+    const std::shared_ptr<const std::string> message = message_.load();
+    return message ? *message : "";
+}
+
 void CDOMException::Set(uint32_t code, const char* message, uint32_t line) {
     code_.store(code, std::memory_order_relaxed);
-    message_.store(message, std::memory_order_relaxed);
+    if (message) {
+        message_.store(std::make_shared<const std::string>(message));
+        hasMessage_.store(true, std::memory_order_relaxed);
+    } else if (hasMessage_.load(std::memory_order_relaxed)) {
+        hasMessage_.store(false, std::memory_order_relaxed);
+        message_.store(nullptr);
+    }
     line_.store(line, std::memory_order_relaxed);
 }
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -369,6 +370,14 @@ struct Ret<const char*> {
     static constexpr const char* kText = "$";
     static void Push(aVar*& sp, const char* value) { pushStr(sp, value); }
 };
+// A text that may be absent (a node without a value): absent pushes the empty text.
+template <>
+struct Ret<std::optional<std::string>> {
+    static constexpr const char* kText = "$";
+    static void Push(aVar*& sp, const std::optional<std::string>& value) {
+        pushStr(sp, value ? *value : std::string());
+    }
+};
 
 template <Bound T>
 struct Ret<T*> {
@@ -511,6 +520,17 @@ int32_t Binding(aVar*& sp) {
                                                   std::make_index_sequence<ParamCount(P{})>{});
 }
 
+// A class with an allocation of its own (the DOM's nodes, carved from a loader's arena) is
+// made through it; its operator new hides the standard no-throw form.
+template <typename T, typename... P>
+T* NewObject(P&&... args) {
+    if constexpr (requires { T::operator new(sizeof(T)); }) {
+        return new T(std::forward<P>(args)...);
+    } else {
+        return new (std::nothrow) T(std::forward<P>(args)...);
+    }
+}
+
 // A refused construction pushes nil.
 template <typename T, typename Check, typename... A, size_t... I>
 int32_t Construct(aVar*& sp, std::index_sequence<I...>) {
@@ -523,7 +543,7 @@ int32_t Construct(aVar*& sp, std::index_sequence<I...>) {
             return 0;
         }
     }
-    pushObj(sp, new (std::nothrow) T(std::get<I>(args).Get()...));
+    pushObj(sp, NewObject<T>(std::get<I>(args).Get()...));
     return 0;
 }
 template <typename T, typename Check, typename... A>
