@@ -29,18 +29,16 @@ CDOMException::CDOMException() { SetTypeCode(kType); }
 
 std::string CDOMException::Message() const {
     if (!hasMessage_.load(std::memory_order_relaxed)) return "";
-    const std::shared_ptr<const std::string> message = message_.load();
-    return message ? *message : "";
+    std::lock_guard<std::mutex> hold(messageLock_);
+    return message_;
 }
 
 void CDOMException::Set(uint32_t code, const char* message, uint32_t line) {
     code_.store(code, std::memory_order_relaxed);
-    if (message) {
-        message_.store(std::make_shared<const std::string>(message));
-        hasMessage_.store(true, std::memory_order_relaxed);
-    } else if (hasMessage_.load(std::memory_order_relaxed)) {
-        hasMessage_.store(false, std::memory_order_relaxed);
-        message_.store(nullptr);
+    if (message || hasMessage_.load(std::memory_order_relaxed)) {
+        std::lock_guard<std::mutex> hold(messageLock_);
+        message_ = message ? message : "";
+        hasMessage_.store(message != nullptr, std::memory_order_relaxed);
     }
     line_.store(line, std::memory_order_relaxed);
 }

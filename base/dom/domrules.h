@@ -3,7 +3,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <memory>
+#include <mutex>
 #include <string>
 
 #include "base/core/strlist.h"
@@ -49,7 +49,7 @@ enum : uint32_t {
 // of the message: a script's text is freed once the call that set it returns.
 // A document's record serves all its nodes, and many threads read one document at once (the
 // preferences): clearing a record that is already clear writes nothing, so calls that succeed
-// leave it untouched, and its fields are atomic for the writers that remain.
+// leave it untouched; for the writers that remain its words are atomic and its message locked.
 class CDOMException : public CAtom {
     TL_TYPE(DOMException, CAtom)
 public:
@@ -68,8 +68,9 @@ public:
 private:
     std::atomic<uint32_t> code_{0};
     std::atomic<uint32_t> line_{0};
-    // Tested by Clear without touching the message itself.
+    // Tested by Clear and Message without the lock: most records never hold a message.
     std::atomic<bool> hasMessage_{false};
-    // Replaced whole: a reader on another thread keeps the copy it took.
-    std::atomic<std::shared_ptr<const std::string>> message_;
+    // Guards the message, which a reader on another thread copies while it may change.
+    mutable std::mutex messageLock_;
+    std::string message_;
 };

@@ -101,8 +101,10 @@ TEST_F(DomBindings, NodesAttributesMapsAndLists) {
         "page.SetAttributeNode(a)\n"
         "out := '' + m.Length + ' ' + m.Item(1).NodeName + ' ' + string(valid(m.Item(2))) + ' '\n"
         "out := out + a.OwnerElement.TagName + ' ' + page.GetAttribute('lang') + ' ['\n"
-        "out := out + page.GetAttribute('none') + '] ' + string(valid(page.GetAttributeNodeByNdx(9)))\n"
-        "out := out + ' ' + m.GetNamedItem('id').NodeValue + ' ' + string(a.IsId) + string(a.Specified)";
+        "out := out + page.GetAttribute('none') + '] ' + "
+        "string(valid(page.GetAttributeNodeByNdx(9)))\n"
+        "out := out + ' ' + m.GetNamedItem('id').NodeValue + ' ' + string(a.IsId) + "
+        "string(a.Specified)";
     const std::string lists =
         book +
         "var kids : CNodeList := root.ChildNodes\n"
@@ -113,7 +115,8 @@ TEST_F(DomBindings, NodesAttributesMapsAndLists) {
         "out := out + string(valid(kids.Item(4))) + ' ' + CNodeList(nil).Length + ' '\n"
         "out := out + CNodeList().Length + ' ' + CNamedNodeMapItem(root).GetNode.NodeName";
     const aDomScript cases[] = {
-        {"attributes and their map", attributes.c_str(), "2 lang False page en [] False p2 FalseFalse"},
+        {"attributes and their map", attributes.c_str(),
+         "2 lang False page en [] False p2 FalseFalse"},
         {"node lists", lists.c_str(), "4 5 #comment False 0 0 book"},
         {"character data",
          "var doc : CDocument := CDocument()\n"
@@ -146,9 +149,12 @@ TEST_F(DomBindings, NodesAttributesMapsAndLists) {
          "var t : CText := c : CText\n"
          "var n : CNode := doc.CreateNode(65537, 'made', '')\n"
          "out := '' + doc.Ima + doc.IAm + string(doc.Isa(60)) + ' ' + t.Ima + string(t.Isa(66))\n"
-         "out := out + ' ' + n.NodeType + n.NodeName + ' ' + doc.CreateProcessingInstruction('pi', 'd').NodeType\n"
-         "out := out + doc.CreateDocumentFragment.NodeType + doc.CreateEntityReference('r').NodeType\n"
-         "out := out + ' ' + CEntity('e').NodeType + ' ' + string(doc.GetError.Id = doc.GetError.Id)",
+         "out := out + ' ' + n.NodeType + n.NodeName + ' ' + doc.CreateProcessingInstruction('pi', "
+         "'d').NodeType\n"
+         "out := out + doc.CreateDocumentFragment.NodeType + "
+         "doc.CreateEntityReference('r').NodeType\n"
+         "out := out + ' ' + CEntity('e').NodeType + ' ' + string(doc.GetError.Id = "
+         "doc.GetError.Id)",
          "73#typeTrue 68True 1made 7115 6 True"},
         {"events made by name",
          "out := string(valid(CDocument:CreateEventA('mouseevent')))\n"
@@ -193,7 +199,8 @@ TEST_F(DomBindings, FaultsLeaveTheProcessRunning) {
          "doc := CDocument()\n"
          "a.Value('y')\n"
          "out := string(valid(a.OwnerElement)) + ' ' + a.Value + ' ' + m.Length + ' '\n"
-         "out := out + string(valid(m.RemoveNamedItem('id'))) + string(valid(m.RemoveNamedItem('id')))",
+         "out := out + string(valid(m.RemoveNamedItem('id'))) + "
+         "string(valid(m.RemoveNamedItem('id')))",
          "False y 1 TrueFalse"},
         {"unsupported members",
          "var doc : CDocument := CDocument()\n"
@@ -201,11 +208,13 @@ TEST_F(DomBindings, FaultsLeaveTheProcessRunning) {
          "var t : CText := doc.CreateTextNode('t')\n"
          "var a : CAttr := doc.CreateAttribute('a')\n"
          "out := string(valid(doc.ImportNode(e, true))) + string(valid(doc.AdoptNode(e)))\n"
-         "out := out + string(valid(doc.RenameNode(e, '', 'f'))) + string(valid(doc.CreateEntity))\n"
+         "out := out + string(valid(doc.RenameNode(e, '', 'f'))) + "
+         "string(valid(doc.CreateEntity))\n"
          "out := out + string(valid(doc.CreateNode(6, 'x', ''))) + ' ' + doc.GetError.Code + ' '\n"
          "doc.NormalizeDocument\n"
          "out := out + string(t.IsElementContentWhitespace) + '[' + t.WholeText + ']'\n"
-         "out := out + string(valid(t.ReplaceWholeText('x'))) + string(valid(e.SetAttributeNodeNS(a)))\n"
+         "out := out + string(valid(t.ReplaceWholeText('x'))) + "
+         "string(valid(e.SetAttributeNodeNS(a)))\n"
          "e.SetIdAttributeNS('', 'id', true)\n"
          "e.SetIdAttributeNode(a, true)\n"
          "out := out + ' ' + doc.GetError.Code + ' ' + string(doc.LoadHTML(nil, 'a', 'b'))",
