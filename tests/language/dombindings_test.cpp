@@ -89,6 +89,9 @@ TEST_F(DomBindings, DocumentsAreBuiltSearchedSavedAndLoaded) {
         {"saved to files and loaded again", saved.c_str(), "TrueTrue 3 a<b TrueTrue end"},
     };
     RunCases(cases, std::size(cases));
+    EXPECT_EQ(tltest::ReadText(dir / "d.xml"),
+              "<?xml version=\"1.0\"?>\r\n<book><page id=\"p0\"/><page id=\"p1\"/>"
+              "<page id=\"p2\">a&lt;b</page><!--end--></book>");
 }
 
 TEST_F(DomBindings, NodesAttributesMapsAndLists) {
