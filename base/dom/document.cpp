@@ -240,7 +240,7 @@ TPtr<CAtom> CDocument::CreateEventA(const char* interfaceName) {
 
 // ---- not provided ----
 
-TPtr<CEntity> CDocument::CreateEntity(const char*) {
+TPtr<CEntity> CDocument::CreateEntity() {
     clearError();
     return refuseDom(NOT_SUPPORTED_ERR);
 }

@@ -78,7 +78,7 @@ public:
     // An event by its interface name, without regard to case; null for an unknown name.
     static TPtr<CAtom> CreateEventA(const char* interfaceName);
     // Not provided: each records NOT_SUPPORTED_ERR and answers null (or does nothing).
-    TPtr<CEntity> CreateEntity(const char* name);
+    TPtr<CEntity> CreateEntity();
     TPtr<CNode> ImportNode(TPtr<CNode> node, bool deep);
     TPtr<CNode> AdoptNode(TPtr<CNode> node);
     void NormalizeDocument();

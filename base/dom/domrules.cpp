@@ -27,9 +27,19 @@ int32_t number(std::string_view text) { return std::atoi(std::string(text).c_str
 
 CDOMException::CDOMException() { SetTypeCode(kType); }
 
+std::string CDOMException::Message() const {
+    if (!hasMessage_.load(std::memory_order_relaxed)) return "";
+    std::lock_guard<std::mutex> hold(messageLock_);
+    return message_;
+}
+
 void CDOMException::Set(uint32_t code, const char* message, uint32_t line) {
     code_.store(code, std::memory_order_relaxed);
-    message_.store(message, std::memory_order_relaxed);
+    if (message || hasMessage_.load(std::memory_order_relaxed)) {
+        std::lock_guard<std::mutex> hold(messageLock_);
+        message_ = message ? message : "";
+        hasMessage_.store(message != nullptr, std::memory_order_relaxed);
+    }
     line_.store(line, std::memory_order_relaxed);
 }
 

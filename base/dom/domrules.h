@@ -3,6 +3,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "base/core/strlist.h"
@@ -44,10 +45,11 @@ enum : uint32_t {
     TYPE_MISMATCH_ERR = 17,
 };
 
-// The error record: a W3C code (0 = none), a message the record does not own and a line.
+// The error record: a W3C code (0 = none), a message and a line. The record keeps its own copy
+// of the message: a script's text is freed once the call that set it returns.
 // A document's record serves all its nodes, and many threads read one document at once (the
 // preferences): clearing a record that is already clear writes nothing, so calls that succeed
-// leave it untouched, and its fields are atomic words for the writers that remain.
+// leave it untouched; for the writers that remain its words are atomic and its message locked.
 class CDOMException : public CAtom {
     TL_TYPE(DOMException, CAtom)
 public:
@@ -55,20 +57,20 @@ public:
 
     uint32_t Code() const { return code_.load(std::memory_order_relaxed); }
     // A copy of the message; empty when there is none.
-    std::string Message() const {
-        const char* message = message_.load(std::memory_order_relaxed);
-        return message ? message : "";
-    }
+    std::string Message() const;
     uint32_t Line() const { return line_.load(std::memory_order_relaxed); }
 
     void Clear() {
-        if (Code() || Line() || message_.load(std::memory_order_relaxed)) Set(0, nullptr, 0);
+        if (Code() || Line() || hasMessage_.load(std::memory_order_relaxed)) Set(0, nullptr, 0);
     }
-    // The message must outlive the record (a static text).
     void Set(uint32_t code, const char* message, uint32_t line);
 
 private:
     std::atomic<uint32_t> code_{0};
-    std::atomic<const char*> message_{nullptr};
     std::atomic<uint32_t> line_{0};
+    // Tested by Clear and Message without the lock: most records never hold a message.
+    std::atomic<bool> hasMessage_{false};
+    // Guards the message, which a reader on another thread copies while it may change.
+    mutable std::mutex messageLock_;
+    std::string message_;
 };

@@ -538,8 +538,8 @@ int32_t Binding(aVar*& sp) {
                                                   std::make_index_sequence<ParamCount(P{})>{});
 }
 
-// A class with an allocator of its own (references and hits carved from arenas) has no nothrow
-// form of it.
+// A class with an allocator of its own (references, hits and DOM nodes carved from arenas)
+// has no no-throw form of it.
 template <typename T, typename... P>
 T* MakeNew(P&&... arguments) {
     if constexpr (requires { T::operator new(sizeof(T)); }) {

@@ -1,4 +1,7 @@
 #include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -293,6 +296,40 @@ TEST(DOMImplementation, NamespaceListAndTheDocumentsImplementation) {
     ASSERT_TRUE(made);
     EXPECT_NE(made, impl);
     EXPECT_FALSE(made->GetNamespace());
+}
+
+// A caller's message may be freed as soon as the call returns (a script's text): the records
+// keep their own copies, and a message read on another thread stays whole while it changes.
+TEST(ErrorRecords, KeepTheirOwnCopyOfTheMessage) {
+    TPtr<CDOMImplementation> impl = new CDOMImplementation;
+    TPtr<CNamedNodeMap> map = new CNamedNodeMap;
+    auto message = std::make_unique<char[]>(8);
+    std::strcpy(message.get(), "gone");
+    impl->setError(INDEX_SIZE_ERR, message.get(), 70);
+    map->setError(NOT_FOUND_ERR, message.get(), 3);
+    message.reset();
+    EXPECT_EQ(impl->GetError()->Message(), "gone");
+    EXPECT_EQ(impl->GetError()->Line(), 70u);
+    EXPECT_EQ(map->GetError()->Message(), "gone");
+    impl->clearError();
+    EXPECT_EQ(impl->GetError()->Message(), "");
+    EXPECT_EQ(impl->GetError()->Code(), 0u);
+
+    TPtr<CDOMException> record = new CDOMException;
+    std::atomic<bool> done = false;
+    std::thread reader([&] {
+        while (!done) {
+            const std::string text = record->Message();
+            EXPECT_TRUE(text.empty() || text == "first" || text == "second") << text;
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        const std::string text = i % 2 ? "first" : "second";
+        record->Set(WRONG_DOCUMENT_ERR, text.c_str(), 1);
+        record->Clear();
+    }
+    done = true;
+    reader.join();
 }
 
 TEST(DOMImplementation, CreateDocumentAndDocumentType) {

@@ -270,7 +270,7 @@ TEST(LoadedNodes, OutliveTheirDocumentAndAreReleasedOnAnyThread) {
 TEST(Creation, MembersWithoutBehaviourRefuseCleanly) {
     TPtr<CDocument> doc = new CDocument;
     TPtr<CElement> e = doc->CreateElement("e");
-    EXPECT_FALSE(doc->CreateEntity("x"));
+    EXPECT_FALSE(doc->CreateEntity());
     EXPECT_EQ(doc->GetError()->Code(), NOT_SUPPORTED_ERR);
     doc->GetError()->Clear();
     EXPECT_FALSE(doc->ImportNode(e.Ptr(), true));
