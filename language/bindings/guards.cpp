@@ -5,6 +5,7 @@
 #include "base/core/file.h"
 #include "base/core/strlist.h"
 #include "base/core/tree.h"
+#include "base/dom/node.h"
 
 namespace binding {
 
@@ -12,8 +13,14 @@ bool IsFile(const TPtr<CAtom>& object) { return dynamic_cast<CFile*>(object.Ptr(
 
 bool TakesAnyItem(const CList& list) { return typeid(list) == typeid(CList); }
 
+bool KeepsItsItems(const CList& list) { return dynamic_cast<const CNode*>(&list) != nullptr; }
+
 bool Admits(CList& list, CItem* item) {
     if (!item || item == &list || item->NextRaw() || item->PrevRaw()) return false;
+    if (KeepsItsItems(list)) return false;
+    if (auto* joining = dynamic_cast<CList*>(item); joining && KeepsItsItems(*joining)) {
+        return false;
+    }
     // A node's only child has no neighbours, but it has its parent.
     auto* node = dynamic_cast<CTree*>(item);
     if (node && !node->IsRoot()) return false;

@@ -13,6 +13,11 @@ bool IsFile(const TPtr<CAtom>& object);
 // items of its own kind, and a pointer item is of none.
 bool TakesAnyItem(const CList& list);
 
+// Whether the list keeps its items by rules of its own: a document node's children are its
+// DOM children, which the generic list and tree procedures neither add to nor take from (a
+// document would keep pointers to nodes they freed), and whose nodes join no other list.
+bool KeepsItsItems(const CList& list);
+
 // Whether the item may join the list: it is no list's item yet (a tree node is a root) and
 // not the list itself; a tree takes only a node other than its own tree's root (which would
 // close a cycle), and of its own class; a plain string list takes only string items; other

@@ -25,7 +25,11 @@ bool listPtrInsert(CList& list, TPtr<CAtom> object, AtWhere where) {
 }
 
 TPtr<CItem> listRemove(CList& list, AtWhere where, bool discard) {
-    return IsPlace(where) ? list.Remove(where, discard) : TPtr<CItem>();
+    return IsPlace(where) && !KeepsItsItems(list) ? list.Remove(where, discard) : TPtr<CItem>();
+}
+
+void listFlush(CList& list) {
+    if (!KeepsItsItems(list)) list.Flush();
 }
 
 TPtr<CItem> listItem(CList& list) { return list.Where() ? list.Item() : TPtr<CItem>(); }
@@ -57,7 +61,7 @@ const aSlot kListSlots[] = {
     ListBind::Fn<&CList::SetDirty>("SetDirty"),
     ListBind::Fn<&CList::IsDirty>("IsDirty"),
     ListBind::Via<&listPtrInsert>("PtrInsert"),
-    ListBind::Fn<&CList::Flush>("Flush"),
+    ListBind::Via<&listFlush>("Flush"),
     ListBind::Fn<&CList::Going>("Going"),
     ListBind::Fn<&CList::BookSize>("BookSize"),
     ListBind::Via<&ReadFileOf<CList>>("ReadFile"),

@@ -29,7 +29,11 @@ bool treeAddSibling(CTree& tree, TPtr<CTree> sibling, AtWhere where) {
 }
 
 TPtr<CTree> treeRemoveThis(CTree& tree, AtWhere where) {
-    return IsPlace(where) ? tree.RemoveThis(where) : TPtr<CTree>();
+    return IsPlace(where) && !KeepsItsItems(tree) ? tree.RemoveThis(where) : TPtr<CTree>();
+}
+
+void treeFlush(CTree& tree) {
+    if (!KeepsItsItems(tree)) tree.Flush();
 }
 
 // No sort text is no text at all, not an empty one.
@@ -99,7 +103,7 @@ const aSlot kTreeSlots[] = {
     TreeBind::Via<&treeAddSibling>("AddSibling"),
     TreeBind::Via<&treeInsertChild>("InsertChild"),
     TreeBind::Via<&treeRemoveThis>("RemoveThis"),
-    TreeBind::Fn<&CTree::Flush>("Flush"),
+    TreeBind::Via<&treeFlush>("Flush"),
     TreeBind::Fn<&CTree::FindChild>("FindChild"),
     TreeBind::Fn<&CTree::FindTextA>("FindTextA"),
     TreeBind::Fn<&CTree::FindFirstText>("FindFirstText"),

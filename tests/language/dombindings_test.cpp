@@ -275,3 +275,44 @@ TEST(DomListBinding, ANodeListOverAnyListTakesOnlyNodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A document node is a tree, and a tree a list, but the procedures of lists and trees neither
+// take from nor add to a document's nodes: the document keeps pointers to them.
+TEST_F(DomBindings, ListAndTreeProceduresLeaveDocumentsAlone) {
+    const aDomScript cases[] = {
+        {"flushed document",
+         "var none : CElement\n"
+         "doc.Flush\n"
+         "root := none\n"
+         "out := doc.DocumentElement.NodeName + ' ' + doc.DocumentElement.ChildNodes.Length",
+         "book 4"},
+        {"children removed, flushed and replaced",
+         "var first : CNode := root.FirstChild\n"
+         "var it : CItem := root.Remove(3, false)\n"
+         "root.Flush\n"
+         "root.GotoHead\n"
+         "out := '' + valid(it) + root.Replace(doc.CreateElement('x')) + ' '\n"
+         "out := out + first.ParentNode.NodeName + ' ' + root.ChildNodes.Length",
+         "FalseFalse book 4"},
+        {"a node taken out of its tree",
+         "var first : CNode := root.FirstChild\n"
+         "out := '' + valid(first.RemoveThis(1)) + ' ' + root.ChildNodes.Length",
+         "False 4"},
+        {"nodes added by list and tree procedures",
+         "var list : CList := CList()\n"
+         "var tree : CTree := CTree()\n"
+         "var loose : CElement := doc.CreateElement('loose')\n"
+         "out := '' + list.Insert(loose, 3) + root.Insert(doc.CreateElement('y'), 3)\n"
+         "out := out + root.AddChild(loose, 3) + tree.AddChild(doc, 3) + ' ' + list.Number",
+         "FalseFalseFalseFalse 0"},
+    };
+    for (const aDomScript& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Run(std::string(kBook) + c.body)) << errorText;
+        EXPECT_EQ(Out(), c.out);
+    }
+}
+
+}  // namespace
