@@ -24,6 +24,8 @@ CSession::CSession(CComm* comm, TPtr<CAtom> owner, const char* userName, const c
 
 CSession::~CSession() = default;
 
+void CSession::HoldComm() { commHold_ = comm_; }
+
 void CSession::Socket(TPtr<CSocket> socket) {
     const std::lock_guard<std::mutex> hold(socketLock_);
     socket_ = std::move(socket);
@@ -75,6 +77,11 @@ void CSession::Run() {
     while (Running()) {
         Log('K', "CSession.Run:            Waiting for a command");
         TPtr<CCommCmmd> command = tlCast<CCommCmmd>(GetPort()->Receive());
+        if (!command) {
+            // Scripts can post any item to the port: only commands are carried out.
+            Log('D', "CSession.Run:          * An item that is no command was ignored");
+            continue;
+        }
         setCurrent(command->Result() ? command->Result()
                                      : TPtr<CCommResult>(new CCommResult(false)));
         if (!execute(command)) {
@@ -130,7 +137,7 @@ bool CSession::execute(TPtr<CCommCmmd> command) {
             Log('K', "CSession.Run:            Received ReceiveMessage command for %s",
                 CommIDPtr());
             TPtr<CReceiveMessage> message = tlCast<CReceiveMessage>(command->Payload());
-            if (message->Request()) serving_ = true;
+            if (message && message->Request()) serving_ = true;
             if (!socket_ || !socket_->IsOpen()) {
                 current_->SetResult(errCommNoConnection);
             } else if (!Receive(message)) {
@@ -175,6 +182,7 @@ void CSession::retire() {
     auto drain = [this] {
         while (!portEmpty()) {
             TPtr<CCommCmmd> command = tlCast<CCommCmmd>(GetPort()->Receive());
+            if (!command) continue;
             command->SetResult(errCommNoSession);
             if (command->Result()) command->Result()->Release();
         }

@@ -44,6 +44,10 @@ public:
     // Only the holder may leave: a Leave from any other thread stops the process, where the
     // system lock underneath would be corrupted silently.
     virtual void Leave();
+    // Leaves when this thread holds the section; from any other thread it logs the attempt
+    // and leaves the section to its holder (false). For callers that cannot know the thread
+    // they run on, such as the last reference to a lock.
+    bool LeaveIfHeld();
 
 private:
     os::RecursiveLock lock_;
@@ -62,7 +66,8 @@ public:
         TL_ASSERT(section_);
         section_->Enter();
     }
-    ~CLock() override { section_->Leave(); }
+    // Dropped on another thread than the one that entered, it leaves the section alone.
+    ~CLock() override { section_->LeaveIfHeld(); }
 
 private:
     TPtr<CCriticalSection> section_;
