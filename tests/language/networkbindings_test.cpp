@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <thread>
 
 #include "base/comm/comm.h"
+#include "platform/os/serial.h"
 #include "language/runtime/registry.h"
 #include "tests/language/scripttest.h"
 
@@ -229,6 +232,38 @@ TEST_F(NetworkBindings, ADictionaryRefusesNilAndFindsSessionsById) {
                     "valid(d.RemoveSession('S')) + valid(d.RemoveSession('S'))"))
         << errorText;
     EXPECT_EQ(Out(), "FalseTrueTrueFalse");
+}
+
+// The serial port is a pseudo-terminal named as COM7; its settings are read on the terminal.
+// Byte size, parity and stop bits come as texts whose first character's code is the value: the
+// digit "8" is 56, which no port takes.
+TEST_F(NetworkBindings, ASerialPortTakesItsByteValuesFromTexts) {
+    int far = -1;
+    int near = -1;
+    char name[128] = {};
+    ASSERT_EQ(openpty(&far, &near, name, nullptr, nullptr), 0);
+    setenv("TOLVANE_SERIAL_COM7", name, 1);
+    // Nothing comes from the far end: the read gives up after its time-out.
+    const bool ran = Run("var s : CSerial := CSerial()\n"
+                         "out := '' + s.OpenPort('COM7')\n"
+                         "out := out + ' ' + s.ConfigurePortA(9600, char(8), 0, '', char(2))\n"
+                         "out := out + s.SetCommunicationTimeouts(0, 0, 50, 0, 1000)\n"
+                         "out := out + ' ' + s.WriteChar(65) + s.GetBytesWritten + ' ' + s.ReadChar + "
+                         "s.GetBytesRead\n"
+                         "out := out + ' ' + s.ConfigurePortA(9600, '8', 0, '', '')");
+    unsetenv("TOLVANE_SERIAL_COM7");
+    termios line{};
+    tcgetattr(near, &line);
+    char sent = 0;
+    pollfd ready{far, POLLIN, 0};
+    const bool got = poll(&ready, 1, kPatienceMs) == 1 && read(far, &sent, 1) == 1;
+    close(far);
+    close(near);
+    ASSERT_TRUE(ran) << errorText;
+    EXPECT_EQ(Out(), "True TrueTrue True1 00 False");
+    EXPECT_EQ(line.c_cflag & (CSIZE | CSTOPB | PARENB), tcflag_t(CS8 | CSTOPB));
+    EXPECT_TRUE(got);
+    EXPECT_EQ(sent, 'A');
 }
 
 }  // namespace
