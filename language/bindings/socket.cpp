@@ -26,19 +26,12 @@ bool socketInitialize(int16_t patience) {
 // GetLine(buffer, size, wait): the script's text may be shorter than the size it gives, so the
 // line goes into a buffer as large as the member may write (the size, at most a line and its
 // zero) and at least the text. The line stays with the binding, as it always did.
-int32_t socketGetLine(aVar*& sp) {
-    const bool wait = popInt(sp) != 0;
-    const int16_t size = int16_t(popInt(sp));
-    const std::unique_ptr<char[]> text = popStr(sp);
-    anObject self;
-    CSocket* socket = nullptr;
-    if (const int32_t answer = popReceiver(sp, self, socket)) return answer;
-    const size_t length = std::strlen(text.get());
+bool socketGetLine(CSocket& socket, const char* text, int16_t size, bool wait) {
+    const size_t length = std::strlen(text);
     const size_t writes = size_t(std::clamp<int32_t>(size, 1, CSocket::longestLine + 1));
     std::vector<char> buffer(std::max(length + 1, writes));
-    std::memcpy(buffer.data(), text.get(), length + 1);
-    pushBool(sp, socket->GetLine(buffer.data(), size, wait));
-    return 0;
+    std::memcpy(buffer.data(), text, length + 1);
+    return socket.GetLine(buffer.data(), size, wait);
 }
 
 const aSlot kSocketSlots[] = {
@@ -65,7 +58,7 @@ const aSlot kSocketSlots[] = {
     SocketBind::Fn<&CSocket::GetAvailableSize>("GetAvailableSize"),
     SocketBind::Fn<Pick<uint32_t(TPtr<CBlock>, uint32_t)>(&CSocket::Receive)>("Receive"),
     SocketBind::Fn<&CSocket::GetChar>("GetChar"),
-    SocketBind::Own<Ret<bool>, Arg<char*>, Arg<int16_t>, Arg<bool>>(socketGetLine, "GetLine"),
+    SocketBind::Via<&socketGetLine>("GetLine"),
     SocketBind::Fn<&CSocket::GetPeerAddress>("GetPeerAddress"),
     SocketBind::Fn<&CSocket::GetPeerPort>("GetPeerPort"),
     SocketBind::Fn<&CSocket::SError>("SError"),

@@ -17,16 +17,11 @@ CThread* newThread(int16_t capacity) { return capacity > 0 ? new CThread(capacit
 // Start(stack size): the thread's number stands for its identifier. -1 when nothing starts: a
 // thread that runs already, or one of the base class, whose Run is only a placeholder. The run
 // keeps the object alive, since a script may drop it before the thread ends.
-int32_t startThread(aVar*& sp) {
-    const uint32_t stackSize = uint32_t(popInt(sp));
-    anObject self;
-    CThread* thread = nullptr;
-    if (const int32_t answer = popReceiver(sp, self, thread)) return answer;
-    const int32_t state = thread->GetState();
-    const bool startable = typeid(*thread) != typeid(CThread) &&
+int32_t threadStart(CThread& thread, uint32_t stackSize) {
+    const int32_t state = thread.GetState();
+    const bool startable = typeid(thread) != typeid(CThread) &&
                            (state == THREAD_READY || state == THREAD_STOPPED);
-    pushInt(sp, startable && thread->StartHeld(stackSize) ? thread->GetNumber() : -1);
-    return 0;
+    return startable && thread.StartHeld(stackSize) ? thread.GetNumber() : -1;
 }
 
 const aSlot kThreadSlots[] = {
@@ -34,7 +29,7 @@ const aSlot kThreadSlots[] = {
     ThreadBind::Ima(),
     ThreadBind::IAm(),
     ThreadBind::Isa(),
-    ThreadBind::Own<Ret<int32_t>, Arg<uint32_t>>(startThread, "Start"),
+    ThreadBind::Via<&threadStart>("Start"),
     // From a script Stop only asks the receiver to end: it never ends the caller's thread.
     ThreadBind::Fn<&CThread::Stop>("Stop"),
     ThreadBind::Fn<&CThread::Join>("Join"),
