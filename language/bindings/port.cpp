@@ -1,5 +1,6 @@
 // Module "CPORT": the queues through which threads hand each other items.
 #include "base/core/thread.h"
+#include "language/bindings/guards.h"
 #include "language/bindings/modules.h"
 #include "language/bindings/table.h"
 
@@ -12,9 +13,11 @@ using PortBind = Bind<CPort>;
 // A port without places would stop the process in its semaphores: nil instead.
 CPort* newPort(int16_t capacity) { return capacity > 0 ? new CPort(capacity) : nullptr; }
 
-// Nil is no item: the list a port keeps would stop the process on it.
+// Nil is no item, and an item that a list holds already would be linked twice: the port's
+// list takes what any free list takes.
 void portPost(CPort& port, TPtr<CItem> item) {
-    if (item) port.Post(std::move(item));
+    CList free;
+    if (Admits(free, item.Ptr())) port.Post(std::move(item));
 }
 
 const aSlot kPortSlots[] = {

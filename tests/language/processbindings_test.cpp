@@ -58,6 +58,11 @@ TEST_F(ProcessBindings, ScriptsRunProgramsAndShareWorkBetweenThreads) {
          "var second : CThread := p.Receive : CThread\n"
          "out := out + ' ' + first.Ima + ' ' + second.Ima + ' ' + p.Empty\n"
          "p.Post(nil)\n"
+         "var l : CList := CList()\n"
+         "var held : CCloseSession := CCloseSession('b')\n"
+         "l.Insert(CCloseSession('a'), 3)\n"
+         "l.Insert(held, 3)\n"
+         "p.Post(held)\n"
          "out := out + ' ' + p.Count + ' ' + valid(CPort(0))",
          "2False 13 51 True 0 False"},
         {"sections and locks enter again on their thread",
