@@ -121,6 +121,7 @@ TEST_F(NetworkBindings, ASocketTalksToALoopbackPeer) {
                              "out := out + ' ' + s.GetLine('', 200, true)\n"
                              "out := out + ' ' + s.Printf('abc') + s.Printf('%s%n') + "
                              "s.Send('xyz', 300) + s.Printf('')\n"
+                             "out := out + ' ' + s.Printf(pad('a', 1023) + 'x') + s.Printf(pad('b', 1023))\n"
                              "out := out + ' ' + s.SendEmpty + ' ' + s.GetErrorMessage\n"
                              "s.Disconnect\n"
                              "out := out + ' ' + s.IsConnected + ' ' + s.Ima + ' ' + "
@@ -128,9 +129,11 @@ TEST_F(NetworkBindings, ASocketTalksToALoopbackPeer) {
                              peer.Port())))
         << errorText;
     EXPECT_EQ(Out(),
-              "-1 True True 127.0.0.1 0 True TrueTrueTrueFalse False send message is empty False 47 "
-              "Interrupted system call");
-    EXPECT_EQ(peer.Received(), std::string("abc\0%s%n\0xyz\0", 13));
+              "-1 True True 127.0.0.1 0 True TrueTrueTrueFalse FalseTrue False send message is empty "
+              "False 47 Interrupted system call");
+    // A text of 1,024 characters or more is not sent; one of 1,023 goes with its zero.
+    EXPECT_EQ(peer.Received(),
+              std::string("abc\0%s%n\0xyz\0", 13) + "b" + std::string(1022, ' ') + '\0');
 }
 
 TEST_F(NetworkBindings, AKivMessageGoesThroughASession) {
