@@ -19,8 +19,8 @@ CThread* newThread(int16_t capacity) { return capacity > 0 ? new CThread(capacit
 // keeps the object alive, since a script may drop it before the thread ends.
 int32_t threadStart(CThread& thread, uint32_t stackSize) {
     const int32_t state = thread.GetState();
-    const bool startable = typeid(thread) != typeid(CThread) &&
-                           (state == THREAD_READY || state == THREAD_STOPPED);
+    const bool startable =
+        typeid(thread) != typeid(CThread) && (state == THREAD_READY || state == THREAD_STOPPED);
     return startable && thread.StartHeld(stackSize) ? thread.GetNumber() : -1;
 }
 

@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "base/comm/comm.h"
-#include "platform/os/serial.h"
 #include "language/runtime/registry.h"
+#include "platform/os/serial.h"
 #include "tests/language/scripttest.h"
 
 namespace {
@@ -114,42 +114,46 @@ TEST_F(NetworkBindings, ASocketTalksToALoopbackPeer) {
     LoopbackPeer peer("hello\r\n", "");
     ASSERT_GT(peer.Port(), 0);
     // GetLine is given a text far shorter than its size; Printf's text is no format.
-    ASSERT_TRUE(Run(withPort("var s : CSocket := CSocket(-1, true)\n"
-                             "out := '' + s.GetPeerPort + ' ' + s.ClientConnect('127.0.0.1', PORT)\n"
-                             "out := out + ' ' + s.IsConnected + ' ' + s.GetPeerAddress + ' ' + "
-                             "(s.GetPeerPort - PORT)\n"
-                             "out := out + ' ' + s.GetLine('', 200, true)\n"
-                             "out := out + ' ' + s.Printf('abc') + s.Printf('%s%n') + "
-                             "s.Send('xyz', 300) + s.Printf('')\n"
-                             "out := out + ' ' + s.Printf(pad('a', 1023) + 'x') + s.Printf(pad('b', 1023))\n"
-                             "out := out + ' ' + s.SendEmpty + ' ' + s.GetErrorMessage\n"
-                             "s.Disconnect\n"
-                             "out := out + ' ' + s.IsConnected + ' ' + s.Ima + ' ' + "
-                             "CSocket:GetErrorString(10004)",
-                             peer.Port())))
+    ASSERT_TRUE(Run(
+        withPort("var s : CSocket := CSocket(-1, true)\n"
+                 "out := '' + s.GetPeerPort + ' ' + s.ClientConnect('127.0.0.1', PORT)\n"
+                 "out := out + ' ' + s.IsConnected + ' ' + s.GetPeerAddress + ' ' + "
+                 "(s.GetPeerPort - PORT)\n"
+                 "out := out + ' ' + s.GetLine('', 200, true)\n"
+                 "out := out + ' ' + s.Printf('abc') + s.Printf('%s%n') + "
+                 "s.Send('xyz', 300) + s.Printf('')\n"
+                 "out := out + ' ' + s.Printf(pad('a', 1023) + 'x') + s.Printf(pad('b', 1023))\n"
+                 "out := out + ' ' + s.SendEmpty + ' ' + s.GetErrorMessage\n"
+                 "s.Disconnect\n"
+                 "out := out + ' ' + s.IsConnected + ' ' + s.Ima + ' ' + "
+                 "CSocket:GetErrorString(10004)",
+                 peer.Port())))
         << errorText;
-    EXPECT_EQ(Out(),
-              "-1 True True 127.0.0.1 0 True TrueTrueTrueFalse FalseTrue False send message is empty "
-              "False 47 Interrupted system call");
+    EXPECT_EQ(
+        Out(),
+        "-1 True True 127.0.0.1 0 True TrueTrueTrueFalse FalseTrue False send message is empty "
+        "False 47 Interrupted system call");
     // A text of 1,024 characters or more is not sent; one of 1,023 goes with its zero.
     EXPECT_EQ(peer.Received(),
               std::string("abc\0%s%n\0xyz\0", 13) + "b" + std::string(1022, ' ') + '\0');
 }
 
 TEST_F(NetworkBindings, AKivMessageGoesThroughASession) {
-    LoopbackPeer peer("", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nhi");
+    LoopbackPeer peer("",
+                      "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nhi");
     ASSERT_GT(peer.Port(), 0);
-    ASSERT_TRUE(Run(withPort("var r : CCommResult := CCommResult(true)\n"
-                             "var c : CComm := CComm(nil, 'tester', '', 0, 100, 4)\n"
-                             "out := '' + c.OpenComm(r) + c.IsListening\n"
-                             "out := out + ' ' + c.OpenSession('K1', '127.0.0.1', PORT, 'tester', r)\n"
-                             "out := out + c.SendMessageA('K1', 'KIV', 'OB', 'x', '', nil, 1, r)\n"
-                             "out := out + c.ReceiveMessage('K1', r, false)\n"
-                             "r.Wait\n"
-                             "out := out + ' ' + r.GetResult + ' ' + r.GetCode + ' ' + r.GetMssg + "
-                             "' ' + r.GetType\n"
-                             "out := out + ' ' + c.CloseSession('K1', r) + c.CloseComm(r)",
-                             peer.Port())))
+    ASSERT_TRUE(
+        Run(withPort("var r : CCommResult := CCommResult(true)\n"
+                     "var c : CComm := CComm(nil, 'tester', '', 0, 100, 4)\n"
+                     "out := '' + c.OpenComm(r) + c.IsListening\n"
+                     "out := out + ' ' + c.OpenSession('K1', '127.0.0.1', PORT, 'tester', r)\n"
+                     "out := out + c.SendMessageA('K1', 'KIV', 'OB', 'x', '', nil, 1, r)\n"
+                     "out := out + c.ReceiveMessage('K1', r, false)\n"
+                     "r.Wait\n"
+                     "out := out + ' ' + r.GetResult + ' ' + r.GetCode + ' ' + r.GetMssg + "
+                     "' ' + r.GetType\n"
+                     "out := out + ' ' + c.CloseSession('K1', r) + c.CloseComm(r)",
+                     peer.Port())))
         << errorText;
     EXPECT_EQ(Out(), "TrueFalse TrueTrueTrue 0 200 OK TEXT/PLAIN TrueTrue");
     EXPECT_EQ(peer.Received().substr(0, 20), "KIV /OB/x HTTP/1.0\r\n");
@@ -176,13 +180,16 @@ TEST_F(NetworkBindings, ScriptsCannotStopTheProcessThroughTheNetworkClasses) {
          "TrueFalseFalse"},
         {"payloads and sessions need an id",
          "out := '' + valid(CCloseSession('')) + valid(COpenConnect('')) + "
-         "valid(CReceiveMessage('', true)) + valid(CSendMessage('', 'KIV', 'OB', '', '', nil, nil, 0)) + "
-         "valid(CSession(nil, nil, 'u', '', '', '127.0.0.1', 1, 0, 4)) + valid(CComm(nil, '', '', 0, 1, 4))",
+         "valid(CReceiveMessage('', true)) + valid(CSendMessage('', 'KIV', 'OB', '', '', nil, nil, "
+         "0)) + "
+         "valid(CSession(nil, nil, 'u', '', '', '127.0.0.1', 1, 0, 4)) + valid(CComm(nil, '', '', "
+         "0, 1, 4))",
          "FalseFalseFalseFalseFalseFalse"},
         {"endpoint operations without a result",
          "var c : CComm := CComm(nil, 'u', '', 0, 10, 4)\n"
          "out := '' + c.OpenComm(nil) + c.OpenSession('S', '127.0.0.1', 1, 'u', nil) + "
-         "c.SendMessageA('S', 'KIV', 'OB', '', '', nil, 0, nil) + c.ReceiveMessage('S', nil, false) + "
+         "c.SendMessageA('S', 'KIV', 'OB', '', '', nil, 0, nil) + c.ReceiveMessage('S', nil, "
+         "false) + "
          "c.CloseSession('S', nil) + c.CloseComm(nil)",
          "FalseFalseFalseFalseFalseFalse"},
         {"a session whose endpoint was dropped",
@@ -196,7 +203,8 @@ TEST_F(NetworkBindings, ScriptsCannotStopTheProcessThroughTheNetworkClasses) {
          "var s : CSession := CSession(nil, nil, 'u', '', 'S1', '127.0.0.1', 1, 0, 4)\n"
          "out := '' + s.Send(CSendMessage('S1', 'KIV', 'OB', '', '', nil, nil, 0)) + ' ' + "
          "s.GetResult.GetResult\n"
-         "out := out + ' ' + s.Receive(CReceiveMessage('S1', false)) + ' ' + s.GetResult.GetResult\n"
+         "out := out + ' ' + s.Receive(CReceiveMessage('S1', false)) + ' ' + "
+         "s.GetResult.GetResult\n"
          "out := out + ' ' + s.Send(nil) + s.Receive(nil) + valid(s.GetSocket)",
          "False 2207 False 2211 FalseFalseFalse"},
         {"a running session ignores what is no command",
@@ -228,11 +236,12 @@ TEST_F(NetworkBindings, ScriptsCannotStopTheProcessThroughTheNetworkClasses) {
 TEST_F(NetworkBindings, ADictionaryRefusesNilAndFindsSessionsById) {
     // The dictionary's module needs its base's, the hash list's.
     if (!FindBuiltIn("CHSHLIST")->table) GTEST_SKIP() << "the hash list is not bound";
-    ASSERT_TRUE(Run("var d : CSessionDict := CSessionDict(4)\n"
-                    "d.InsertSession('S', nil)\n"
-                    "d.InsertSession('S', CSession(nil, nil, 'u', '', 'S', '127.0.0.1', 1, 0, 4))\n"
-                    "out := '' + valid(d.GetFirstSession('T')) + valid(d.GetFirstSession('S')) + "
-                    "valid(d.RemoveSession('S')) + valid(d.RemoveSession('S'))"))
+    ASSERT_TRUE(
+        Run("var d : CSessionDict := CSessionDict(4)\n"
+            "d.InsertSession('S', nil)\n"
+            "d.InsertSession('S', CSession(nil, nil, 'u', '', 'S', '127.0.0.1', 1, 0, 4))\n"
+            "out := '' + valid(d.GetFirstSession('T')) + valid(d.GetFirstSession('S')) + "
+            "valid(d.RemoveSession('S')) + valid(d.RemoveSession('S'))"))
         << errorText;
     EXPECT_EQ(Out(), "FalseTrueTrueFalse");
 }
@@ -247,13 +256,14 @@ TEST_F(NetworkBindings, ASerialPortTakesItsByteValuesFromTexts) {
     ASSERT_EQ(openpty(&far, &near, name, nullptr, nullptr), 0);
     setenv("TOLVANE_SERIAL_COM7", name, 1);
     // Nothing comes from the far end: the read gives up after its time-out.
-    const bool ran = Run("var s : CSerial := CSerial()\n"
-                         "out := '' + s.OpenPort('COM7')\n"
-                         "out := out + ' ' + s.ConfigurePortA(9600, char(8), 0, '', char(2))\n"
-                         "out := out + s.SetCommunicationTimeouts(0, 0, 50, 0, 1000)\n"
-                         "out := out + ' ' + s.WriteChar(65) + s.GetBytesWritten + ' ' + s.ReadChar + "
-                         "s.GetBytesRead\n"
-                         "out := out + ' ' + s.ConfigurePortA(9600, '8', 0, '', '')");
+    const bool ran =
+        Run("var s : CSerial := CSerial()\n"
+            "out := '' + s.OpenPort('COM7')\n"
+            "out := out + ' ' + s.ConfigurePortA(9600, char(8), 0, '', char(2))\n"
+            "out := out + s.SetCommunicationTimeouts(0, 0, 50, 0, 1000)\n"
+            "out := out + ' ' + s.WriteChar(65) + s.GetBytesWritten + ' ' + s.ReadChar + "
+            "s.GetBytesRead\n"
+            "out := out + ' ' + s.ConfigurePortA(9600, '8', 0, '', '')");
     unsetenv("TOLVANE_SERIAL_COM7");
     termios line{};
     tcgetattr(near, &line);

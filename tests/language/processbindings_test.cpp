@@ -91,8 +91,9 @@ TEST_F(ProcessBindings, ScriptsRunProgramsAndShareWorkBetweenThreads) {
 
 // The program for a document is looked up, not probed with a file of that extension.
 TEST_F(ProcessBindings, FindingTheProgramOfADocumentCreatesNoFile) {
-    ASSERT_TRUE(Run("var p : CProcess := CProcess()\n"
-                    "out := p.FindExecutableA('notes.tolvanetest')"))
+    ASSERT_TRUE(
+        Run("var p : CProcess := CProcess()\n"
+            "out := p.FindExecutableA('notes.tolvanetest')"))
         << errorText;
     EXPECT_EQ(Out(), "");
     EXPECT_FALSE(std::filesystem::exists("$.tolvanetest"));

@@ -263,8 +263,8 @@ TEST(Session, SendAndReceiveOutsideTheLoopAnswerInAResultOfTheirOwn) {
     TPtr<CSession> session =
         new CSession(nullptr, TPtr<CAtom>(), "u", "", "D", "127.0.0.1", FreePort(), 0, 8);
     EXPECT_FALSE(session->GetResult());
-    EXPECT_FALSE(session->Send(new CSendMessage("D", "KIV", "OB", "", "", TPtr<CBlock>(),
-                                                TPtr<CAtom>(), dispClose)));
+    EXPECT_FALSE(session->Send(
+        new CSendMessage("D", "KIV", "OB", "", "", TPtr<CBlock>(), TPtr<CAtom>(), dispClose)));
     ASSERT_TRUE(session->GetResult());
     EXPECT_EQ(session->GetResult()->GetResult(), errCommSend);
     EXPECT_FALSE(session->Receive(new CReceiveMessage("D", false)));
