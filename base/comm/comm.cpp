@@ -20,6 +20,12 @@ constexpr uint32_t kWatchIntervalMs = 100;
 // A server session needs little stack: its deepest frames are a few line buffers.
 constexpr uint32_t kSessionStack = 256 * 1024;
 
+// Every operation reports through the caller's result: without one it does nothing.
+bool noResult(const char* operation) {
+    SysLog::Log('D', "CComm.%s:    * No result object given", operation);
+    return false;
+}
+
 }  // namespace
 
 // ---- CSessionDict ----
@@ -221,7 +227,7 @@ TPtr<CSession> CComm::newSession(const char* sessionID, const char* hostIP, int3
 
 bool CComm::OpenComm(TPtr<CCommResult> result) {
     log('X', "CComm.OpenComm:        * Entry");
-    TL_ASSERT_AS(result, "_result");
+    if (!result) return noResult("OpenComm");
     const std::lock_guard<std::mutex> hold(control_);
     result->SetResult(errCommPending);
     if (IsOpen()) {
@@ -280,7 +286,7 @@ void CComm::closeSession(TPtr<CSession> session) {
 
 bool CComm::CloseComm(TPtr<CCommResult> result) {
     log('X', "CComm.CloseComm:       * Entry");
-    TL_ASSERT_AS(result, "_result");
+    if (!result) return noResult("CloseComm");
     const std::lock_guard<std::mutex> hold(control_);
     const bool wasOpen = opened_.exchange(false, std::memory_order_acq_rel);
     result->SetResult(errCommPending);
@@ -334,6 +340,8 @@ int32_t CComm::LiveSessions() {
 }
 
 void CComm::sessionEnded(CSession* session) {
+    // A session made elsewhere (by a script) may bear the id of one of this endpoint's.
+    if (sessions_->GetFirstSession(session->CommIDPtr()).Ptr() != session) return;
     TPtr<CSession> removed = sessions_->RemoveSession(session->CommIDPtr());
     if (!removed) return;
     const std::lock_guard<std::mutex> held(endedLock_);
@@ -361,7 +369,7 @@ bool CComm::OpenSession(const char* sessionID, const char* hostIP, int32_t hostP
                         const char* userName, TPtr<CCommResult> result) {
     log('K', "CComm.OpenSession:       sessionID=%s, hostIP=%s, hostPort=%ld",
         sessionID ? sessionID : "", hostIP ? hostIP : "", long(hostPort));
-    TL_ASSERT_AS(result, "_result");
+    if (!result) return noResult("OpenSession");
     result->SetResult(errCommPending);
     const auto refuse = [&](const char* why) {
         log('D', "CComm.OpenSession:     * Could not open session (%s)", why);
@@ -395,7 +403,7 @@ bool CComm::SendMessageA(const char* sessionID, const char* type, const char* co
                          const char* argument, const char* bodyType, TPtr<CAtom> body,
                          disposition disp, TPtr<CCommResult> result) {
     log('K', "CComm.SendMessage:       sessionID=%s", sessionID ? sessionID : "");
-    TL_ASSERT_AS(result, "_result");
+    if (!result) return noResult("SendMessageA");
     result->SetResult(errCommPending);
     const bool known = type && (strcasecmp(type, "HTTP") == 0 || strcasecmp(type, "KIV") == 0 ||
                                 strcasecmp(type, "ACK") == 0);
@@ -432,7 +440,7 @@ bool CComm::SendMessageA(const char* sessionID, const char* type, const char* co
 
 bool CComm::ReceiveMessage(const char* sessionID, TPtr<CCommResult> result, bool request) {
     log('K', "CComm.ReceiveMessage:    sessionID=%s", sessionID ? sessionID : "");
-    TL_ASSERT_AS(result, "_result");
+    if (!result) return noResult("ReceiveMessage");
     result->SetResult(errCommPending);
     TPtr<CSession> session = find(sessionID);
     if (!session) {
@@ -459,7 +467,7 @@ bool CComm::ReceiveMessage(const char* sessionID, TPtr<CCommResult> result, bool
 
 bool CComm::CloseSession(const char* sessionID, TPtr<CCommResult> result) {
     log('K', "CComm.CloseSession:      sessionID=%s", sessionID ? sessionID : "");
-    TL_ASSERT_AS(result, "_result");
+    if (!result) return noResult("CloseSession");
     result->SetResult(errCommPending);
     TPtr<CSession> session =
         StrEmpty(sessionID) ? TPtr<CSession>() : sessions_->GetFirstSession(sessionID);

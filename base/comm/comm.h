@@ -107,6 +107,7 @@ public:
     virtual TPtr<CSession> newSession(const char* sessionID, const char* hostIP, int32_t hostPort,
                                       const char* userName);
 
+    // Each operation below answers false and does nothing without a result object.
     // False with errCommListen when a listening port is given and cannot be had.
     bool OpenComm(TPtr<CCommResult> result);
     bool CloseComm(TPtr<CCommResult> result);

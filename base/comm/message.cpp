@@ -128,6 +128,12 @@ int16_t CSession::getTLType(const char* type) {
 // ---- Sending ----
 
 bool CSession::Send(TPtr<CSendMessage> message) {
+    if (!current_) setCurrent(new CCommResult(false));
+    if (!message) {
+        Log('D', "CSession.Send:          * No message to send");
+        current_->SetResult(errCommInvalid);
+        return false;
+    }
     TPtr<CAtom> body = message->Body();
     if (body && body->Isa(iStrList) && DumpBodies()) body->Save("sendbody.log");
     const std::string type = message->Type();
@@ -360,6 +366,12 @@ TPtr<CStrList> CSession::receiveHeaders() {
 bool CSession::Receive(TPtr<CReceiveMessage> message) {
     request_ = false;
     refused_ = false;
+    if (!current_) setCurrent(new CCommResult(false));
+    if (!message || !socket_ || !socket_->IsOpen()) {
+        Log('D', "CSession.Receive:       * No message or no connection");
+        current_->SetResult(message ? errCommNoConnection : errCommInvalid);
+        return false;
+    }
     Log('K', "CSession.Receive:        Receiving from %s", CommIPPtr());
     TPtr<CStrList> headers = receiveHeaders();
     if (!headers) {

@@ -14,6 +14,7 @@
 
 class CSerial : public CAtom {
 public:
+    using TBase = CAtom;
     static constexpr int16_t kType = iSerial;
     static constexpr const char* kTypeName = "Serial";
     int16_t Ima() const override { return kType; }

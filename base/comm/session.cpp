@@ -4,6 +4,17 @@
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
 
+namespace {
+
+// The item as one of that class, else empty: scripts can post any item to a session's port
+// and pair any payload with a command code.
+template <class D>
+TPtr<D> itemOf(const TPtr<CItem>& item) {
+    return item && item->Isa(D::kType) ? TPtr<D>(static_cast<D*>(item.Ptr())) : TPtr<D>();
+}
+
+}  // namespace
+
 CSession::CSession(CComm* comm, TPtr<CAtom> owner, const char* userName, const char* secondName,
                    const char* sessionID, const char* hostIP, int32_t hostPort,
                    int32_t announcedPort, int16_t capacity)
@@ -23,6 +34,8 @@ CSession::CSession(CComm* comm, TPtr<CAtom> owner, const char* userName, const c
 }
 
 CSession::~CSession() = default;
+
+void CSession::HoldComm() { commHold_ = comm_; }
 
 void CSession::Socket(TPtr<CSocket> socket) {
     const std::lock_guard<std::mutex> hold(socketLock_);
@@ -74,7 +87,12 @@ void CSession::Run() {
     bool closed = false;
     while (Running()) {
         Log('K', "CSession.Run:            Waiting for a command");
-        TPtr<CCommCmmd> command = tlCast<CCommCmmd>(GetPort()->Receive());
+        TPtr<CCommCmmd> command = itemOf<CCommCmmd>(GetPort()->Receive());
+        if (!command) {
+            // Scripts can post any item to the port: only commands are carried out.
+            Log('D', "CSession.Run:          * An item that is no command was ignored");
+            continue;
+        }
         setCurrent(command->Result() ? command->Result()
                                      : TPtr<CCommResult>(new CCommResult(false)));
         if (!execute(command)) {
@@ -116,7 +134,7 @@ bool CSession::execute(TPtr<CCommCmmd> command) {
             return false;
         case cmdSendMessage: {
             Log('K', "CSession.Run:            Received SendMessage command for %s", CommIDPtr());
-            TPtr<CSendMessage> message = tlCast<CSendMessage>(command->Payload());
+            TPtr<CSendMessage> message = itemOf<CSendMessage>(command->Payload());
             if (!socket_ || !socket_->IsOpen()) {
                 current_->SetResult(errCommNoConnection);
             } else if (!Send(message)) {
@@ -129,8 +147,8 @@ bool CSession::execute(TPtr<CCommCmmd> command) {
         case cmdReceiveMessage: {
             Log('K', "CSession.Run:            Received ReceiveMessage command for %s",
                 CommIDPtr());
-            TPtr<CReceiveMessage> message = tlCast<CReceiveMessage>(command->Payload());
-            if (message->Request()) serving_ = true;
+            TPtr<CReceiveMessage> message = itemOf<CReceiveMessage>(command->Payload());
+            if (message && message->Request()) serving_ = true;
             if (!socket_ || !socket_->IsOpen()) {
                 current_->SetResult(errCommNoConnection);
             } else if (!Receive(message)) {
@@ -174,7 +192,8 @@ void CSession::retire() {
     // Commands still queued (or being posted) are answered at once rather than left waiting.
     auto drain = [this] {
         while (!portEmpty()) {
-            TPtr<CCommCmmd> command = tlCast<CCommCmmd>(GetPort()->Receive());
+            TPtr<CCommCmmd> command = itemOf<CCommCmmd>(GetPort()->Receive());
+            if (!command) continue;
             command->SetResult(errCommNoSession);
             if (command->Result()) command->Result()->Release();
         }

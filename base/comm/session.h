@@ -48,6 +48,9 @@ public:
     int32_t CommPort() const { return hostPort_; }
     TPtr<CAtom> Owner() const { return owner_; }
     CComm* Comm() const { return comm_; }
+    // Keeps a counted reference to the endpoint from now on, for owners that may let it go
+    // while the session lives (scripts).
+    void HoldComm();
     const char* UserName() const { return userName_.c_str(); }
     const char* SecondName() const { return secondName_.c_str(); }
 
@@ -64,6 +67,8 @@ public:
     // Posts a close command to the session's own port.
     virtual void Close();
     void Run() override;
+    // Called outside the command loop (by a script, on a session whose thread does not run),
+    // these leave their outcome in a result of their own, which GetResult gives.
     virtual bool Send(TPtr<CSendMessage> message);
     virtual bool Receive(TPtr<CReceiveMessage> message);
     // Hooks of the derived session classes. The base passes bodies through unchanged and
@@ -118,6 +123,7 @@ private:
     bool sent(bool ok, const char* what, const std::string& first, TPtr<CBlock> body);
 
     CComm* comm_;
+    TPtr<CAtom> commHold_;
     TPtr<CAtom> owner_;
     std::string userName_;
     std::string secondName_;

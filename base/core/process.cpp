@@ -206,7 +206,6 @@ CProcess::CProcess() : child_(std::make_unique<os::Process>()) { SetTypeCode(kTy
 CProcess::~CProcess() = default;
 
 bool CProcess::Run(const char* command, const char* parameters, bool wait) {
-    TL_ASSERT(!StrEmpty(command) || !StrEmpty(parameters));
     std::string line = command ? command : "";
     if (!StrEmpty(parameters)) {
         if (!line.empty()) line += ' ';
@@ -228,7 +227,7 @@ bool CProcess::Run(const std::vector<std::string>& arguments, bool wait) {
 }
 
 bool CProcess::Done() {
-    TL_ASSERT(amWaiting_);
+    if (!amWaiting_) return true;
     if (!child_->Wait(kDoneWaitMs, exitCode_)) return false;
     amWaiting_ = false;
     return true;

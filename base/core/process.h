@@ -29,7 +29,7 @@ public:
     bool Run(const char* command, const char* parameters, bool wait);
     // Starts the argument vector as it stands (the program first), in the same way.
     bool Run(const std::vector<std::string>& arguments, bool wait);
-    // Waits at most 50 ms; true once the child has ended.
+    // Waits at most 50 ms; true once the child has ended, and at once when none is waited for.
     bool Done();
     // Asks the desktop to open the document; nothing is reported.
     bool Run(const char* document);

@@ -1,5 +1,7 @@
 #include "base/core/sync.h"
 
+#include "base/core/syslog.h"
+
 CSemaphore::CSemaphore(int16_t initial, int16_t maximum) : sema4_(initial, maximum) {
     SetTypeCode(kType);
     TL_ASSERT_AS(sema4_.Valid(), "m_hSema4");
@@ -27,4 +29,13 @@ void CCriticalSection::Leave() {
                  "owner == this thread");
     if (--depth_ == 0) owner_.store(std::thread::id(), std::memory_order_relaxed);
     lock_.Leave();
+}
+
+bool CCriticalSection::LeaveIfHeld() {
+    if (owner_.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+        Leave();
+        return true;
+    }
+    SysLog::Log('D', "CCriticalSection.Leave: * Not held by this thread, left alone");
+    return false;
 }

@@ -48,6 +48,10 @@ public:
     bool IsHeld() const {
         return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id();
     }
+    // Leaves when this thread holds the section; from any other thread it logs the attempt
+    // and leaves the section to its holder (false). For callers that cannot know the thread
+    // they run on, such as the last reference to a lock.
+    bool LeaveIfHeld();
 
 private:
     os::RecursiveLock lock_;
@@ -66,7 +70,8 @@ public:
         TL_ASSERT(section_);
         section_->Enter();
     }
-    ~CLock() override { section_->Leave(); }
+    // Dropped on another thread than the one that entered, it leaves the section alone.
+    ~CLock() override { section_->LeaveIfHeld(); }
 
 private:
     TPtr<CCriticalSection> section_;

@@ -80,6 +80,13 @@ bool CThread::Start(uint32_t stackSize) {
     return false;
 }
 
+bool CThread::StartHeld(uint32_t stackSize) {
+    held_ = this;
+    if (Start(stackSize)) return true;
+    held_ = nullptr;
+    return false;
+}
+
 bool CThread::Start(os::ThreadPool& pool) {
     const int32_t previous = GetState();
     TL_ASSERT_AS(previous == THREAD_READY || previous == THREAD_STOPPED,
@@ -102,6 +109,8 @@ void CThread::entry() {
     finishing_ = false;
     Run();
     finishing_ = true;
+    // Let go after the stop: the last reference may end the object here, on its own thread.
+    const TPtr<CThread> held = std::move(held_);
     Stop();
 }
 
@@ -113,13 +122,13 @@ void CThread::requestEnd() {
 }
 
 void CThread::Stop() {
-    const int32_t state = GetState();
-    TL_ASSERT_AS(state == THREAD_RUNNING || state == THREAD_ENDING,
-                 "state == THREAD_RUNNING || state == THREAD_ENDING");
     if (!onOwnThread() || !finishing_) {
         requestEnd();
         return;
     }
+    const int32_t state = GetState();
+    TL_ASSERT_AS(state == THREAD_RUNNING || state == THREAD_ENDING,
+                 "state == THREAD_RUNNING || state == THREAD_ENDING");
     ownThread = nullptr;
     SysLog::Log('D', "Thread %d stopping (%d)", number_, int32_t(RefCount()));
     // The last use of the object on this thread: from here on the owner may free it.

@@ -59,13 +59,17 @@ public:
     // does not wait for it. Only a ready or stopped thread may start. False, with the state
     // as it was, when the system refuses the thread.
     bool Start(uint32_t stackSize);
+    // The same, and the run keeps the object alive until it has stopped: for owners that may
+    // let go of it before they join it (scripts).
+    bool StartHeld(uint32_t stackSize);
     // The same on a thread of the pool: Run may run on a thread that ran others before it.
     // The pool must outlive the run.
     bool Start(os::ThreadPool& pool);
     virtual void Run();
     // The thread's last step, taken on its own thread when Run has returned: from the moment
     // the state is stopped the thread no longer touches the object. Called from Run or from
-    // another thread, it asks the thread to end as Join does, without waiting.
+    // another thread, it asks a running thread to end as Join does, without waiting, and
+    // leaves a thread in any other state as it is.
     void Stop();
     // Asks a running thread to end and waits until its system thread has ended; at once for a
     // thread never started. From the thread's own Run it only asks.
@@ -97,5 +101,7 @@ private:
     std::mutex control_;
     // The last start went to a pool: Join waits for the stopped state, not for a thread.
     bool pooled_ = false;
+    // The run's own reference while StartHeld's run lasts; taken over by the thread.
+    TPtr<CThread> held_;
     os::Thread thread_;
 };

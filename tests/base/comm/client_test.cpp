@@ -240,6 +240,80 @@ TEST(Session, FailedConnectsUnknownCodesAndTheEnd) {
     EXPECT_FALSE(lone.Post(cmdSendMessage, message, result));
 }
 
+// Scripts post any item to a session's port and pair any payload with a code: the loop
+// ignores what is no command and answers a payload of another class as invalid.
+TEST(Session, ItemsThatAreNoCommandsAndPayloadsOfAnotherClass) {
+    LoneSession lone;
+    TPtr<CCommResult> result = new CCommResult();
+    lone.session_->GetPort()->Post(new CItem);
+    ASSERT_TRUE(lone.Post(cmdReceiveMessage, new CCloseSession("L"), result));
+    ASSERT_TRUE(lone.Post(cmdSendMessage, new CItem, result));
+    ASSERT_TRUE(lone.session_->Start(0));
+    ASSERT_TRUE(result->Wait());
+    // No connection: both commands are answered before their payloads are read.
+    EXPECT_EQ(result->GetResult(), errCommNoConnection);
+    ASSERT_TRUE(lone.Post(4242, new CItem, result));
+    ASSERT_TRUE(result->Wait());
+    EXPECT_EQ(result->GetResult(), errCommUnknownCommand);
+}
+
+// Send and Receive called outside the loop, as a script calls them on a session it has not
+// started: their outcome lands in a result of the session's own.
+TEST(Session, SendAndReceiveOutsideTheLoopAnswerInAResultOfTheirOwn) {
+    TPtr<CSession> session =
+        new CSession(nullptr, TPtr<CAtom>(), "u", "", "D", "127.0.0.1", FreePort(), 0, 8);
+    EXPECT_FALSE(session->GetResult());
+    EXPECT_FALSE(session->Send(
+        new CSendMessage("D", "KIV", "OB", "", "", TPtr<CBlock>(), TPtr<CAtom>(), dispClose)));
+    ASSERT_TRUE(session->GetResult());
+    EXPECT_EQ(session->GetResult()->GetResult(), errCommSend);
+    EXPECT_FALSE(session->Receive(new CReceiveMessage("D", false)));
+    EXPECT_EQ(session->GetResult()->GetResult(), errCommNoConnection);
+    EXPECT_FALSE(session->Send(TPtr<CSendMessage>()));
+    EXPECT_EQ(session->GetResult()->GetResult(), errCommInvalid);
+    EXPECT_FALSE(session->Receive(TPtr<CReceiveMessage>()));
+    EXPECT_EQ(session->GetResult()->GetResult(), errCommInvalid);
+}
+
+// A session made outside the endpoint may count it, and never takes the endpoint's own
+// session of the same id out of its dictionary when it ends.
+TEST(Session, ASessionMadeOutsideItsEndpoint) {
+    Client client;
+    PythonPeer peer("HTTP/1.0 200 OK\\r\\n\\r\\n");
+    ASSERT_GT(peer.Port(), 0);
+    TPtr<CCommResult> result = new CCommResult();
+    ASSERT_TRUE(client->OpenSession("E", "127.0.0.1", peer.Port(), "u", result));
+    const int32_t count = client->RefCount();
+    {
+        TPtr<CSession> outside =
+            new CSession(client.comm_.Ptr(), TPtr<CAtom>(), "u", "", "E", "127.0.0.1", 1, 0, 8);
+        outside->HoldComm();
+        EXPECT_EQ(client->RefCount(), count + 1);
+        outside->Run();  // never started: it ends at once and tells its endpoint
+        EXPECT_FALSE(outside->Accepting());
+    }
+    EXPECT_EQ(client->RefCount(), count);
+    EXPECT_TRUE(client->Sessions()->GetFirstSession("E"));
+    TPtr<CCommResult> closed = new CCommResult();
+    EXPECT_TRUE(client->CloseSession("E", closed));
+    EXPECT_TRUE(closed->Wait());
+}
+
+TEST(Client, OperationsWithoutAResultDoNothing) {
+    TPtr<CComm> comm = new CComm(TPtr<CAtom>(), "u", "", 0, 100, 8);
+    EXPECT_FALSE(comm->OpenComm(TPtr<CCommResult>()));
+    EXPECT_FALSE(comm->IsOpen());
+    ASSERT_TRUE(comm->OpenComm(new CCommResult(false)));
+    EXPECT_FALSE(comm->OpenSession("N", "127.0.0.1", 1, "u", TPtr<CCommResult>()));
+    EXPECT_FALSE(comm->SendMessageA("N", "KIV", "OB", "", "", TPtr<CAtom>(), dispClose,
+                                    TPtr<CCommResult>()));
+    EXPECT_FALSE(comm->ReceiveMessage("N", TPtr<CCommResult>(), false));
+    EXPECT_FALSE(comm->CloseSession("N", TPtr<CCommResult>()));
+    EXPECT_FALSE(comm->CloseComm(TPtr<CCommResult>()));
+    EXPECT_TRUE(comm->IsOpen());
+    EXPECT_TRUE(comm->CloseComm(new CCommResult(false)));
+}
+
 TEST(Session, ResultTypesAndHeaderValues) {
     TPtr<CCommResult> result = new CCommResult(false);
     EXPECT_FALSE(result->HasSemaphore());

@@ -73,6 +73,10 @@ TEST(Process, DoneWaitsForTheChild) {
     EXPECT_EQ(process->ExitCode(), 0);
     EXPECT_FALSE(process->Run("no-such-program-tolvane", "x", true));
     EXPECT_EQ(process->Error(), uint32_t(ENOENT));
+    // Nothing to start, and nothing to wait for.
+    EXPECT_FALSE(process->Run("", nullptr, true));
+    EXPECT_EQ(process->Error(), uint32_t(EINVAL));
+    EXPECT_TRUE(process->Done());
     {
         tltest::SyscallFault<&os::Syscalls::posix_spawnp> spawn;
         spawn.Fail(1, EAGAIN, EAGAIN);

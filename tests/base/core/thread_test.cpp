@@ -262,6 +262,21 @@ TEST(CriticalSection, OnlyItsHolderMayLeaveIt) {
         "owner == this thread");
 }
 
+TEST(CriticalSection, ALockDroppedOnAnotherThreadLeavesTheSectionToItsHolder) {
+    TPtr<CCriticalSection> section = new CCriticalSection;
+    TPtr<CLock> lock = new CLock(section);
+    bool left = true;
+    std::thread([&] {
+        left = section->LeaveIfHeld();
+        lock = nullptr;
+    }).join();
+    EXPECT_FALSE(left);
+    section->Leave();  // still entered once, by this thread
+    std::thread([&] { CLock other(section); }).join();
+    section->Enter();
+    EXPECT_TRUE(section->LeaveIfHeld());
+}
+
 // ---- Threads ----
 
 // Runs until asked to end: tells when it has begun and notes the state in which it saw the end.
@@ -475,8 +490,41 @@ TEST(Thread, StartOfARunningThreadAndTheBaseRunAreProgrammerErrors) {
             thread->Join();
         },
         "Assert:\nfalse\n");
-    EXPECT_DEATH(TPtr<CThread>(new CThread(1))->Stop(),
-                 "state == THREAD_RUNNING \\|\\| state == THREAD_ENDING");
+}
+
+TEST(Thread, StopFromAnotherThreadLeavesAThreadThatDoesNotRunAsItIs) {
+    TPtr<CThread> ready = new CThread(1);
+    ready->Stop();
+    EXPECT_EQ(ready->GetState(), THREAD_READY);
+    TPtr<OneShot> stopped = new OneShot;
+    ASSERT_TRUE(stopped->Start(0));
+    stopped->Join();
+    stopped->Stop();
+    EXPECT_EQ(stopped->GetState(), THREAD_STOPPED);
+}
+
+// Runs until an item arrives, and says when it is gone.
+class Held : public CThread {
+public:
+    explicit Held(os::Semaphore& gone) : CThread(1), gone_(gone) {}
+    ~Held() override { gone_.Release(); }
+    void Run() override { GetPort()->Receive(); }
+
+private:
+    os::Semaphore& gone_;
+};
+
+TEST(Thread, AHeldRunKeepsItsObjectUntilItHasStopped) {
+    os::Semaphore gone(0, 1);
+    TPtr<CPort> port;
+    {
+        TPtr<Held> thread = new Held(gone);
+        ASSERT_TRUE(thread->StartHeld(0));
+        port = thread->GetPort();
+    }
+    EXPECT_FALSE(gone.Wait(kHeldMs)) << "the object went while its thread ran";
+    port->Post(new CItem);
+    EXPECT_TRUE(gone.Wait());
 }
 
 // Caps the address space a little above what the process uses, for a scope, so that a large
