@@ -159,7 +159,7 @@ TEST_F(NetworkBindings, AKivMessageGoesThroughASession) {
     EXPECT_EQ(peer.Received().substr(0, 20), "KIV /OB/x HTTP/1.0\r\n");
 }
 
-struct aScript {
+struct aNetworkScript {
     const char* name;
     const char* body;
     const char* out;
@@ -168,7 +168,7 @@ struct aScript {
 // Values the classes would stop on, and calls that would reach freed or missing objects: the
 // script goes on and the process survives.
 TEST_F(NetworkBindings, ScriptsCannotStopTheProcessThroughTheNetworkClasses) {
-    const aScript scripts[] = {
+    const aNetworkScript scripts[] = {
         {"a descriptor is not adopted",
          "out := '' + valid(CSocket(0, true)) + valid(CSocket(-1, false))", "FalseTrue"},
         {"the socket layer starts only without sockets",
@@ -224,7 +224,7 @@ TEST_F(NetworkBindings, ScriptsCannotStopTheProcessThroughTheNetworkClasses) {
          "t.Join",
          "-1 0"},
     };
-    for (const aScript& s : scripts) {
+    for (const aNetworkScript& s : scripts) {
         SCOPED_TRACE(s.name);
         ASSERT_TRUE(Run(s.body)) << errorText;
         EXPECT_EQ(Out(), s.out);

@@ -13,14 +13,14 @@ using zintratest::ScriptTest;
 
 class ProcessBindings : public ScriptTest {};
 
-struct aScript {
+struct aProcessScript {
     const char* name;
     const char* body;
     const char* out;
 };
 
 TEST_F(ProcessBindings, ScriptsRunProgramsAndShareWorkBetweenThreads) {
-    const aScript scripts[] = {
+    const aProcessScript scripts[] = {
         {"echo run and awaited",
          "var p : CProcess := CProcess()\n"
          "out := '' + p.Run('/bin/echo', 'hello', true) + ' ' + p.Error + ' ' + p.Done + ' ' + "
@@ -82,7 +82,7 @@ TEST_F(ProcessBindings, ScriptsRunProgramsAndShareWorkBetweenThreads) {
          "a.GetPort.Count + ' ' + valid(CThread(0))",
          "1 0False 0 False"},
     };
-    for (const aScript& s : scripts) {
+    for (const aProcessScript& s : scripts) {
         SCOPED_TRACE(s.name);
         ASSERT_TRUE(Run(s.body)) << errorText;
         EXPECT_EQ(Out(), s.out);
