@@ -34,7 +34,7 @@ bool CAttr::Value(const char* value) {
         return false;
     }
     TPtr<CAtom> event =
-        owner->Dispatches() ? initAttrModifiedEvent(attrModification, value) : nullptr;
+        owner->Heard() ? initAttrModifiedEvent(attrModification, value) : nullptr;
     storeText(value);
     if (event) owner->DispatchEvent(event);
     return true;

@@ -4,6 +4,7 @@
 // or from cleaned HTML, and writes it back as markup.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,6 +46,10 @@ public:
     void PreserveWhiteSpace(bool preserve) { preserveWhiteSpace_ = preserve; }
     // While true, DispatchEvent delivers nothing.
     bool Loading() const { return loading_; }
+    // Whether a node of the document has ever had an event listener: until then its mutation
+    // events would reach nobody and are not built.
+    bool Listened() const { return listened_.load(std::memory_order_relaxed); }
+    void NoteListener() { listened_.store(true, std::memory_order_relaxed); }
     bool TestRelation(uint16_t parent, uint16_t child) const;
     bool SetRelation(uint16_t parent, uint16_t child);
     // The document element's, or null without one.
@@ -212,6 +217,7 @@ private:
     CElement* documentElement_ = nullptr;
     bool preserveWhiteSpace_ = false;
     bool loading_ = false;
+    std::atomic<bool> listened_{false};
     XML_ParserStruct* parser_ = nullptr;
     bool inCDATA_ = false;
     // Set while CreateElementNS has CreateElement make its element.

@@ -199,7 +199,7 @@ bool CElement::SetAttribute(const char* name, const char* value) {
     attr->setOwnerDocument(OwnerDocumentPtr());
     ownAttributes()->setNew(attr.Ptr());
     if (mapRefused()) return false;
-    if (Dispatches()) DispatchEvent(attr->initAttrModifiedEvent(attrAddition, value));
+    if (Heard()) DispatchEvent(attr->initAttrModifiedEvent(attrAddition, value));
     return true;
 }
 
@@ -208,7 +208,7 @@ bool CElement::RemoveAttribute(const char* name) {
     if (ReadOnly()) return fail(NO_MODIFICATION_ALLOWED_ERR);
     TPtr<CAttr> attr = GetAttributeNode(name);
     if (!attr) return fail(NOT_FOUND_ERR);
-    TPtr<CAtom> event = Dispatches() ? attr->initAttrModifiedEvent(attrRemoval, "") : nullptr;
+    TPtr<CAtom> event = Heard() ? attr->initAttrModifiedEvent(attrRemoval, "") : nullptr;
     AttributesPtr()->RemoveNamedItem(name);
     if (mapRefused()) return false;
     if (event) DispatchEvent(event);
@@ -223,7 +223,7 @@ TPtr<CAttr> CElement::SetAttributeNode(TPtr<CAttr> attr) {
     if (attr->ParentPtr()) return refuse(INUSE_ATTRIBUTE_ERR);
     ownAttributes()->SetNamedItem(attr.Ptr());
     if (mapRefused()) return nullptr;
-    if (Dispatches()) {
+    if (Heard()) {
         DispatchEvent(attr->initAttrModifiedEvent(attrAddition, attr->NodeValuePtr()));
     }
     return attr;
@@ -235,7 +235,7 @@ TPtr<CAttr> CElement::RemoveAttributeNode(TPtr<CAttr> attr) {
     if (!attr || attr->NodeType() != ATTRIBUTE_NODE) return refuse(NOT_FOUND_ERR);
     // Only the attribute itself is removed, not another of the same name.
     if (GetAttributeNode(attr->NodeNamePtr()) != attr) return refuse(NOT_FOUND_ERR);
-    TPtr<CAtom> event = Dispatches() ? attr->initAttrModifiedEvent(attrRemoval, "") : nullptr;
+    TPtr<CAtom> event = Heard() ? attr->initAttrModifiedEvent(attrRemoval, "") : nullptr;
     AttributesPtr()->RemoveNamedItem(attr->NodeNamePtr());
     if (mapRefused()) return nullptr;
     if (event) DispatchEvent(event);
@@ -274,7 +274,7 @@ bool CElement::SetAttributeNS(const char* namespaceURI, const char* qualifiedNam
     attr->setOwnerDocument(OwnerDocumentPtr());
     ownAttributes()->SetNamedItemNS(attr.Ptr());
     if (mapRefused()) return false;
-    if (Dispatches()) DispatchEvent(attr->initAttrModifiedEvent(attrAddition, value));
+    if (Heard()) DispatchEvent(attr->initAttrModifiedEvent(attrAddition, value));
     return true;
 }
 

@@ -204,6 +204,9 @@ bool CNodeEventEntry::match(void* key) {
 
 void CNode::AddEventListener(const char* type, TPtr<CItem> listener, bool useCapture) {
     if (StrEmpty(type) || !listener) return;
+    CDocument* document = OwnerDocumentPtr();
+    if (!document && NodeType() == DOCUMENT_NODE) document = static_cast<CDocument*>(this);
+    if (document) document->NoteListener();
     TPtr<CNodeEventEntry> entry = new CNodeEventEntry(type, listener, useCapture);
     TPtr<CList>& listeners = seldom().listeners;
     if (!listeners) {
@@ -249,6 +252,12 @@ void CNode::dispatchEvent(CAtom* atom) {
 bool CNode::Dispatches() const {
     const CDocument* document = OwnerDocumentPtr();
     return !document || !document->Loading();
+}
+
+bool CNode::Heard() const {
+    const CDocument* document = OwnerDocumentPtr();
+    if (!document && NodeType() == DOCUMENT_NODE) document = static_cast<const CDocument*>(this);
+    return Dispatches() && (!document || document->Listened());
 }
 
 bool CNode::DispatchEvent(CAtom* atom) {

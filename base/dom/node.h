@@ -167,6 +167,9 @@ public:
     // Whether DispatchEvent on this node reaches listeners: not while its document loads, so
     // that events are built only when they will be dispatched.
     bool Dispatches() const;
+    // Whether a mutation event of this node could reach a listener: it dispatches, and its
+    // document has had a listener (a node without a document is always heard).
+    bool Heard() const;
     // The step at one node: calls this node's listeners for the event's phase.
     void dispatchEvent(CAtom* event);
     // Mutation events of this node, ready to dispatch. The first two take a change kind

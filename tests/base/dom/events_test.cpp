@@ -201,6 +201,26 @@ TEST(DispatchWhileLoading, DeliversNothing) {
     EXPECT_EQ(log.size(), 1u);
 }
 
+// Mutation events are built once any node of the document has a listener: changes before
+// reach nobody, changes after reach a listener anywhere up the tree, also the document's own.
+TEST(MutationEventsHeard, FromTheFirstListenerOn) {
+    TPtr<CDocument> doc = new CDocument;
+    TPtr<CElement> e = doc->CreateElement("e");
+    doc->AppendChild(e.Ptr());
+    EXPECT_FALSE(e->Heard());
+    e->SetAttribute("k", "1");
+    std::vector<std::string> log;
+    TPtr<Recorder> r = new Recorder(log, "doc");
+    doc->AddEventListener("DOMAttrModified", r.Ptr(), false);
+    EXPECT_TRUE(e->Heard());
+    e->SetAttribute("k", "2");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], "doc:3:DOMAttrModified");
+    // A node without a document is heard by its own listeners.
+    TPtr<CElement> loose = new CElement("loose");
+    EXPECT_TRUE(loose->Heard());
+}
+
 TEST(EventInit, PermitTableLimitsTheFlags) {
     struct Case {
         const char* type;
