@@ -77,6 +77,12 @@ TEST_F(DomBindings, DocumentsAreBuiltSearchedSavedAndLoaded) {
         "out := out + string(copy.SaveEx(CFile('DIR/e.xml')))\n"
         "out := out + string(other.LoadEx(CFile('DIR/e.xml'))) + ' '\n"
         "out := out + other.DocumentElement.LastChild.NodeValue";
+    const std::string blocked = book +
+                                "var block : CBlock := CBlock()\n"
+                                "var copy : CDocument := CDocument()\n"
+                                "out := string(doc.SaveEx(block)) + string(copy.LoadEx(block))\n"
+                                "out := out + ' ' + copy.GetElementsByTagName('page').Length\n"
+                                "out := out + ' ' + copy.GetElementById('p1').GetAttribute('id')";
     const aDomScript cases[] = {
         {"built and searched by tag and id", built.c_str(), "4 3 book p1 4 8 book False"},
         {"an invalid name refused",
@@ -87,6 +93,7 @@ TEST_F(DomBindings, DocumentsAreBuiltSearchedSavedAndLoaded) {
          "out := out + ' ' + string(valid(e)) + ' ' + doc.GetError.Code",
          "False 5 0 False 14"},
         {"saved to files and loaded again", saved.c_str(), "TrueTrue 3 a<b TrueTrue end"},
+        {"saved to a block and loaded again", blocked.c_str(), "TrueTrue 3 p1"},
     };
     RunCases(cases, std::size(cases));
     EXPECT_EQ(tltest::ReadText(dir / "d.xml"),
