@@ -5,14 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <map>
-#include <memory>
 #include <string>
 
-#include "language/runtime/zintrel.h"
-#include "tests/support/scratch.h"
-#include "window/system/events/system.h"
+#include "bench/scriptbench.h"
 
 namespace {
 
@@ -48,42 +44,13 @@ const char* const kZintraSource =
     "endproc\n"
     "endmodule\n";
 
-// The language folder the build writes, copied into a scratch folder that is also the module
-// search path.
-struct aZintra {
-    aZintra() {
-        CSystem::CreateInstance();
-        for (const auto& entry : std::filesystem::directory_iterator(TL_KIVS)) {
-            std::filesystem::copy_file(entry.path(), folder / entry.path().filename().string());
-        }
-        CSystem::GetInstance()->KivsPath(folder.Path().c_str());
-        CSystem::GetInstance()->BookPath(folder.Path().c_str());
-        tltest::WriteText(folder / "Bench.kiv", kZintraSource);
-        runtime = std::make_unique<CZintrel>();
-        loaded = runtime->LoadEx("Bench", false, false, nullptr);
-        if (!loaded) std::fprintf(stderr, "%s\n", runtime->compiler->errorText.c_str());
-    }
-    tltest::ScratchDir folder;
-    std::unique_ptr<CZintrel> runtime;
-    bool loaded = false;
-};
-
-aZintra& zintra() {
-    static aZintra z;
+aScriptBench& zintra() {
+    static aScriptBench z(kZintraSource);
     return z;
 }
 
 // The query runs over the document that the last build left.
-void Zintra(benchmark::State& state, const char* proc) {
-    aZintra& z = zintra();
-    if (!z.loaded) {
-        state.SkipWithError("the module did not load");
-        return;
-    }
-    for (auto _ : state) {
-        if (!z.runtime->Run("Bench", proc, "", false, false, nullptr)) state.SkipWithError("run");
-    }
-}
+void Zintra(benchmark::State& state, const char* proc) { zintra().Run(state, proc); }
 
 // Prints the CPU seconds of the build, then of the queries.
 const char* const kPython =

@@ -164,15 +164,6 @@ protected:
         hosted.emplace_back(name, module);
     }
 
-    // The body with each "DIR/" naming the scratch folder.
-    std::string InDir(std::string body) const {
-        const std::string folder = dir.Path() + "/";
-        for (size_t at = body.find("DIR/"); at != std::string::npos;
-             at = body.find("DIR/", at + folder.size())) {
-            body.replace(at, 4, folder);
-        }
-        return body;
-    }
     bool RunBook(const std::string& body, const std::string& globals = "") {
         return Run(InDir(body), "glb m : CAtom\nglb c : CAtom\n" + globals);
     }

@@ -172,7 +172,8 @@ TEST_F(ChunkMapBindings, FaultScriptsLeaveTheProcessRunning) {
         {"file forms given no file",
          "var c : CChunk := CChunk()\n"
          "var r : CRifList := CRifList()\n"
-         "out := '' + c.ReadHead(c) + c.WriteHead(nil) + c.ReadThis(r, true) + c.WriteThis(nil, false)\n"
+         "out := '' + c.ReadHead(c) + c.WriteHead(nil) + c.ReadThis(r, true) + c.WriteThis(nil, "
+         "false)\n"
          "out := out + r.ReadFile(c, false) + r.WriteFile(nil, false) + r.ReadRemote(c)\n"
          "out := out + r.WriteRemote(nil)",
          "FalseFalseFalseFalseFalseFalseFalseFalse"},
@@ -218,9 +219,10 @@ TEST_F(ChunkMapBindings, FindsAskOnlyItemsThatTakeNumbers) {
     table->Insert(reinterpret_cast<void*>(5), new CStrItem("text"), atTail);
     table->Insert(reinterpret_cast<void*>(7), new CChunk(7, 0u), atTail);
     ASSERT_TRUE(runtime->SetGlobal("TABLE", "CHSHLIST", reinterpret_cast<uintptr_t>(table.Ptr())));
-    ASSERT_TRUE(Run("out := '' + valid(table.GetFirstItem(5)) + valid(table.GetNextItem)\n"
-                    "out := out + valid(table.GetFirstItem(7)) + valid(table.GetNextItem)",
-                    "glb table : CHshList\n"))
+    ASSERT_TRUE(
+        Run("out := '' + valid(table.GetFirstItem(5)) + valid(table.GetNextItem)\n"
+            "out := out + valid(table.GetFirstItem(7)) + valid(table.GetNextItem)",
+            "glb table : CHshList\n"))
         << errorText;
     EXPECT_EQ(Out(), "FalseFalseTrueFalse");
     runtime->ReleaseGlb("TABLE");

@@ -33,8 +33,7 @@ struct aConfigScript {
 };
 
 TEST_F(ConfigBindings, ScriptsReadAndWriteConfiguration) {
-    tltest::WriteText(dir / "a.ini",
-                      "; settings\n[Main]\nName = first\nCount=3\n[Other]\nx=1\n");
+    tltest::WriteText(dir / "a.ini", "; settings\n[Main]\nName = first\nCount=3\n[Other]\nx=1\n");
     std::filesystem::create_directories(dir / "files/sub");
     for (const char* name : {"a.kiv", "b.kiv", "test1.kiv", "c.txt", "sub/d.kiv"})
         tltest::WriteText(dir / ("files/" + std::string(name)), "x");
@@ -70,7 +69,8 @@ TEST_F(ConfigBindings, ScriptsReadAndWriteConfiguration) {
          "m.Title('Hello')\n"
          "m.Note('a note')\n"
          "out := m.Title + '|' + m.Field('title') + '|' + m.GetManifestField('Missing') + '|'\n"
-         "out := out + m.LongField('Missing') + m.IntField('Missing') + m.IsFieldPresent('Missing')\n"
+         "out := out + m.LongField('Missing') + m.IntField('Missing') + "
+         "m.IsFieldPresent('Missing')\n"
          "out := out + m.SetNrField('Count', 70000) + m.GetManifestLongField('Count')\n"
          "out := out + ' ' + m.IntField('Count') + ' ' + m.PutManifestNrField('Big', 4294967295)\n"
          "out := out + m.LongField('Big') + ' ' + m.Note + '|' + m.IsFieldPresent('title')\n"
@@ -111,7 +111,8 @@ TEST_F(ConfigBindings, ScriptsReadAndWriteConfiguration) {
 TEST_F(ConfigBindings, ScriptsReadAndChangeTheCommandLine) {
     CArgs::DeleteInstance();
     ASSERT_TRUE(CArgs::CreateInstance("prog -x -42 notes.txt Run=main"));
-    ASSERT_TRUE(runtime->SetGlobal("ARGS", "CARGS", reinterpret_cast<uintptr_t>(CArgs::GetInstance())));
+    ASSERT_TRUE(
+        runtime->SetGlobal("ARGS", "CARGS", reinterpret_cast<uintptr_t>(CArgs::GetInstance())));
     const bool ran = Run(
         "out := '' + args.Number + ' ' + args.Arg(0) + ' ' + args.Arg(1) + '|' + args.Arg(5)\n"
         "out := out + '|' + args.Arg(-1) + ' ' + args.VArg('run', 'x') + args.VArg('none', 'x')\n"

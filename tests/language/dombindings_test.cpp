@@ -22,15 +22,6 @@ struct aDomScript {
 
 class DomBindings : public ScriptTest {
 protected:
-    // The body with each "DIR/" naming the scratch folder.
-    std::string InDir(std::string body) const {
-        const std::string folder = dir.Path() + "/";
-        for (size_t at = body.find("DIR/"); at != std::string::npos;
-             at = body.find("DIR/", at + folder.size())) {
-            body.replace(at, 4, folder);
-        }
-        return body;
-    }
     void RunCases(const aDomScript* cases, size_t n) {
         for (size_t k = 0; k < n; ++k) {
             const aDomScript& c = cases[k];

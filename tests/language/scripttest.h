@@ -64,6 +64,15 @@ protected:
         runtime->releaseModB(name.c_str());
         return code == 0;
     }
+    // The body with each "DIR/" naming the scratch folder.
+    std::string InDir(std::string body) const {
+        const std::string folder = dir.Path() + "/";
+        for (size_t at = body.find("DIR/"); at != std::string::npos;
+             at = body.find("DIR/", at + folder.size())) {
+            body.replace(at, 4, folder);
+        }
+        return body;
+    }
     std::string Out() { return runtime->Global("OUT")->Str(); }
 
     tltest::ScratchDir dir;

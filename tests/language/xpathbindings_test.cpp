@@ -25,15 +25,6 @@ struct anXPathScript {
 
 class XPathBindings : public ScriptTest {
 protected:
-    // The body with each "DIR/" naming the scratch folder.
-    std::string InDir(std::string body) const {
-        const std::string folder = dir.Path() + "/";
-        for (size_t at = body.find("DIR/"); at != std::string::npos;
-             at = body.find("DIR/", at + folder.size())) {
-            body.replace(at, 4, folder);
-        }
-        return body;
-    }
     void RunCases(const std::vector<anXPathScript>& cases) {
         for (const anXPathScript& c : cases) {
             SCOPED_TRACE(c.name);

@@ -1,0 +1,43 @@
+// Benchmarks of scripts: a module given as source, compiled against the language folder the
+// build writes (copied into a scratch folder that is also the module search path), and its
+// procedures run as a benchmark's iterations.
+#pragma once
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "language/runtime/zintrel.h"
+#include "tests/support/scratch.h"
+#include "window/system/events/system.h"
+
+struct aScriptBench {
+    explicit aScriptBench(const char* source) {
+        CSystem::CreateInstance();
+        for (const auto& entry : std::filesystem::directory_iterator(TL_KIVS)) {
+            std::filesystem::copy_file(entry.path(), folder / entry.path().filename().string());
+        }
+        CSystem::GetInstance()->KivsPath(folder.Path().c_str());
+        CSystem::GetInstance()->BookPath(folder.Path().c_str());
+        tltest::WriteText(folder / "Bench.kiv", source);
+        runtime = std::make_unique<CZintrel>();
+        loaded = runtime->LoadEx("Bench", false, false, nullptr);
+        if (!loaded) std::fprintf(stderr, "%s\n", runtime->compiler->errorText.c_str());
+    }
+
+    // Runs the module's procedure once per iteration.
+    void Run(benchmark::State& state, const char* proc) {
+        if (!loaded) {
+            state.SkipWithError("the module did not load");
+            return;
+        }
+        for (auto _ : state) {
+            if (!runtime->Run("Bench", proc, "", false, false, nullptr)) state.SkipWithError("run");
+        }
+    }
+
+    tltest::ScratchDir folder;
+    std::unique_ptr<CZintrel> runtime;
+    bool loaded = false;
+};
