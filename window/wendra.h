@@ -9,6 +9,7 @@
 #include "window/system/events/receiver.h"
 #include "window/system/events/system.h"
 #include "window/system/events/ticks.h"
+#include "window/system/graphics/color.h"
 #include "window/system/graphics/keys.h"
 #include "window/system/graphics/rect.h"
 #include "window/system/typecodes.h"

@@ -7,6 +7,7 @@
 enum : int16_t {
     iCanvas = 113,
     iClipboard = 116,
+    iColor = 117,
     iColorPair = 118,
     iCommand = 119,
     iEvent = 127,
@@ -17,6 +18,7 @@ enum : int16_t {
     iImage = 138,
     iImgList = 141,
     iKeyDownNotify = 144,
+    iMetrics = 150,
     iNodeInfo = 151,
     iNotify = 152,
     iReceiver = 156,
