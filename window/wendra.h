@@ -11,5 +11,6 @@
 #include "window/system/events/ticks.h"
 #include "window/system/graphics/color.h"
 #include "window/system/graphics/keys.h"
+#include "window/system/graphics/metrics.h"
 #include "window/system/graphics/rect.h"
 #include "window/system/typecodes.h"

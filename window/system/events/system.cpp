@@ -66,7 +66,7 @@ void CSystem::DeleteInstance() {
     }
 }
 
-CSystem::CSystem() : serial_(++serials) { SetTypeCode(kType); }
+CSystem::CSystem() : serial_(++serials), metrics_(new CMetrics) { SetTypeCode(kType); }
 
 void CSystem::setText(TextSlot slot, const char* text) {
     std::lock_guard<std::mutex> hold(lock_);

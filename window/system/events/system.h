@@ -30,6 +30,7 @@
 #include "window/system/events/notify.h"
 #include "window/system/events/receiver.h"
 #include "window/system/graphics/keys.h"
+#include "window/system/graphics/metrics.h"
 #include "window/system/graphics/rect.h"
 
 // A snapshot of an event (without its item), with a rectangle of its own.
@@ -207,6 +208,9 @@ public:
     void WheelScroll(int32_t lines) { wheelScroll_ = lines; }
     int32_t WheelScroll() const { return wheelScroll_; }
 
+    // Made with the object; its queries always answer the current values.
+    TPtr<CMetrics> Metrics() const { return metrics_; }
+
     // Factories for the language bindings.
     TPtr<CFile> NewFile(const char* name);
     // A DOM event for "UIEvent", "MouseEvent", "KeyboardEvent", "TextEvent", "MutationEvent"
@@ -295,6 +299,7 @@ private:
     CAtom* pointers_[ptrCount] = {};
     // Tells the contexts of this object from those an earlier object left on a thread.
     const uint64_t serial_;
+    const TPtr<CMetrics> metrics_;
 
     std::atomic<bool> debug_{false};
     std::atomic<bool> doEvents_{true};
