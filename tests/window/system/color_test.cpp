@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "platform/gui/syscolor.h"
@@ -77,6 +78,9 @@ TEST(Color, AMarkerDiffersFromTheValueItDraws) {
 TEST(Color, ComponentsAndCopies) {
     EXPECT_EQ(CColor(uint16_t(0x1FF), uint16_t(2), uint16_t(3)).GetColor(), 0x0302FFu);
     EXPECT_EQ(CColor(0.5f, 1.0f, 0.0f).GetColor(), 0x00FF7Fu);
+    // Out of range from a script: the low byte, and nothing undefined.
+    EXPECT_EQ(CColor(2.0f, -1.0f, std::nanf("")).GetColor(), 0x0001FEu);
+    EXPECT_EQ(CColor(1e30f, 0.0f, 0.0f).GetColor() >> 8, 0u);
     EXPECT_EQ(CColor(TPtr<CColor>()).GetColor(), 0u);
     TPtr<CColor> window = new CColor("window");
     EXPECT_TRUE(CColor(window) == *window);

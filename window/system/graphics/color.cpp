@@ -1,6 +1,7 @@
 #include "window/system/graphics/color.h"
 
 #include <array>
+#include <cmath>
 #include <string_view>
 
 #include "platform/gui/syscolor.h"
@@ -139,6 +140,14 @@ uint8_t colorHexPair(std::string_view text, size_t at) {
     return high < 0 || low < 0 ? 0 : uint8_t(high * 16 + low);
 }
 
+// Scripts pass any float: out of range the low byte of the truncated value, NaN gives 0.
+uint8_t fractionByte(float fraction) {
+    double value = std::trunc(double(fraction) * 255);
+    if (!std::isfinite(value)) return 0;
+    double low = std::fmod(value, 256.0);
+    return uint8_t(low < 0 ? low + 256 : low);
+}
+
 uint32_t wordOfNumber(uint32_t number) {
     if (number == kSysMarker + 20) return kSysMarker + 22;  // the button highlight reads as 3-D light
     if (number >= kSysMarker + 1 && number <= kSysMarker + 24) return number;
@@ -166,8 +175,7 @@ CColor::CColor(uint16_t red, uint16_t green, uint16_t blue) : CColor() {
 }
 
 CColor::CColor(float red, float green, float blue) : CColor() {
-    auto part = [](float f) { return uint8_t(int32_t(f * 255)); };
-    word_ = gui::RGB(part(red), part(green), part(blue));
+    word_ = gui::RGB(fractionByte(red), fractionByte(green), fractionByte(blue));
 }
 
 CColor::CColor(TPtr<CColor> other) : CColor() {
