@@ -181,4 +181,12 @@ TEST_F(Helpers_, WindowOperations) {
     EXPECT_FALSE(gui::IsWindow(window));
 }
 
+TEST_F(Helpers_, TheOutOfMemoryNoticeIsAMessageBox) {
+    gui::ClearMessageBoxAnswers();
+    gui::QueueMessageBoxAnswer(gui::IDCANCEL);
+    System::wendraNew();
+    // The notice took the queued answer: the next box gets its default.
+    EXPECT_EQ(gui::MessageBox(0, "next", "test", gui::MB_YESNO), gui::IDYES);
+}
+
 }  // namespace

@@ -200,3 +200,5 @@ int16_t System::SetAppCursor(int16_t kind) {
 }
 
 int16_t System::GetAppCursor() { return appCursorKind ? appCursorKind : int16_t(cursorArrow); }
+
+void System::wendraNew() { gui::MessageBox(0, "Out of Memory", "wendraNew", gui::MB_OK); }

@@ -78,4 +78,8 @@ public:
     // 2 pixels for any edge style but 0.
     static int32_t EdgeWide(int32_t style) { return style ? 2 : 0; }
     static int32_t EdgeHigh(int32_t style) { return style ? 2 : 0; }
+
+    // The out-of-memory notice, a message box. The program holds no memory reserve to release
+    // first, and installs it nowhere.
+    static void wendraNew();
 };
