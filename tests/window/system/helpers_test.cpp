@@ -116,6 +116,9 @@ TEST_F(Helpers_, GetClipboardSplitsLines) {
         {"blank past 512", word600 + " tail", {word600, "tail"}},
         {"no blank", long2100, {long2100.substr(0, 1023), long2100.substr(0, 1023),
                                 long2100.substr(0, 54)}},
+        {"split before a break", long2100.substr(0, 1023) + "\r\ny",
+         {long2100.substr(0, 1023), "y"}},
+        {"blank past 512 then a break", word600 + " \r\ny", {word600, "", "y"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -55,12 +55,15 @@ public:
             if (lineBreak) {
                 char pair = c == '\r' ? '\n' : '\r';
                 if (i + 1 < text.size() && text[i + 1] == pair) ++i;
-                finish();
+                // A break right after a split ends the split line, not an empty one.
+                if (!split_) finish();
+                split_ = false;
             } else if (line_.size() >= clipLineBreakAt && IsBlank(c)) {
                 finish();
             } else {
                 line_ += c;
-                if (line_.size() == clipLineMax) finish();
+                split_ = line_.size() == clipLineMax;
+                if (split_) finish();
             }
         }
         if (!line_.empty()) finish();
@@ -76,6 +79,7 @@ private:
     CStrList& lines_;
     std::string line_;
     bool afterBreak_ = false;
+    bool split_ = false;
 };
 
 }  // namespace
