@@ -12,7 +12,7 @@ constexpr uint32_t kColorMarker = 0x80000000;
 
 struct ColorTextCase {
     const char* text;
-    uint32_t number;       // a colour number that gives the same word
+    uint32_t number;      // a colour number that gives the same word
     gui::COLORREF drawn;  // what it draws with the standard scheme
 };
 

@@ -66,8 +66,10 @@ public:
                 if (split_) finish();
             }
         }
-        if (!line_.empty()) finish();
-        else if (afterBreak_) lines_.StrInsert("", atTail);
+        if (!line_.empty())
+            finish();
+        else if (afterBreak_)
+            lines_.StrInsert("", atTail);
     }
 
 private:
@@ -182,7 +184,9 @@ bool System::ClipboardEmpty(gui::HWND window) {
     return empty;
 }
 
-void System::AcceptDropFiles(gui::HWND window, bool accept) { gui::DragAcceptFiles(window, accept); }
+void System::AcceptDropFiles(gui::HWND window, bool accept) {
+    gui::DragAcceptFiles(window, accept);
+}
 
 void System::Beep(uint32_t type) { gui::MessageBeep(type); }
 
