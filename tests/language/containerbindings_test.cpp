@@ -12,6 +12,7 @@
 #include "base/core/tree.h"
 #include "language/bindings/tokens.h"
 #include "language/runtime/registry.h"
+#include "tests/language/cellstack.h"
 #include "tests/language/scripttest.h"
 
 namespace {
@@ -273,33 +274,7 @@ TEST_F(ContainerBindings, BlocksHoldBytesAndText) {
     RunAll(scripts);
 }
 
-// A stack of cells for calling the real modules' bindings directly, where a script cannot set
-// up what the call needs (a block that other code locked, a token it issued).
-class aBindingStack {
-public:
-    aBindingStack() { sp = cells; }
-    void Int(int32_t value) { (++sp)->SetInt(value); }
-    void Text(const char* text) { (++sp)->SetStr(text); }
-    void Object(CAtom* object) {
-        ++sp;
-        object->RegRef();
-        sp->typ = tCom;
-        sp->val = reinterpret_cast<uintptr_t>(object);
-    }
-    // Calls slot n (1-based) of the module; the result, when there is one, is the top cell.
-    int32_t Call(const char* module, int16_t n) {
-        return FindBuiltIn(module)->table->slots[n - 1].native(sp);
-    }
-    int32_t Result() {
-        const int32_t value = sp->Int();
-        sp->Release();
-        --sp;
-        return value;
-    }
-
-    aVar cells[8];
-    aVar* sp;
-};
+using zintratest::aCellStack;
 
 // CBLOCK's slots by number.
 enum : int16_t {
@@ -319,7 +294,7 @@ enum : int16_t {
 TEST(LockedBlockBindings, ReadAndWriteOnlyInsideTheBlock) {
     TPtr<CBlock> block = new CBlock("ab\r\ncd", 0);
     ASSERT_TRUE(block->Lock());
-    aBindingStack s;
+    aCellStack s;
     const struct {
         const char* name;
         int16_t slot;
@@ -396,7 +371,7 @@ TEST(LockedBlockBindings, PutBlockTakesTheBytesOfAToken) {
     TPtr<CBlock> source = new CBlock("hello", 0);
     TPtr<CBlock> target = new CBlock;
     const uint32_t token = binding::IssueToken(source.Ptr(), lockedBlockBytes, 1, 3);
-    aBindingStack s;
+    aCellStack s;
     s.Object(target.Ptr());
     s.Int(int32_t(token));
     s.Int(10);
@@ -535,7 +510,7 @@ TEST(ListBindings, PtrInsertTakesNoReference) {
     TPtr<CList> list = new CList;
     TPtr<CAtom> object = new CAtom;
     const uint32_t before = object->RefCount();
-    aBindingStack s;
+    aCellStack s;
     s.Object(list.Ptr());
     s.Object(object.Ptr());
     s.Int(atTail);
@@ -587,7 +562,7 @@ TEST(ListBindings, ListsOfOtherClassesTakeOnlyTheirOwnItems) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        aBindingStack s;
+        aCellStack s;
         s.Object(c.list.Ptr());
         s.Object(c.item.Ptr());
         s.Int(atTail);

@@ -8,6 +8,7 @@
 
 #include "language/bindings/table.h"
 #include "language/bindings/tokens.h"
+#include "tests/language/cellstack.h"
 
 namespace {
 
@@ -54,24 +55,7 @@ public:
 
 using ProbeBind = Bind<CProbe>;
 
-// A stack of cells: cell 0 stands for what lies under a call's operands.
-class aFakeStack {
-public:
-    aFakeStack() { sp = cells; }
-    void Int(int32_t value) { (++sp)->SetInt(value); }
-    void Text(const char* text) { (++sp)->SetStr(text); }
-    void Object(CAtom* object) {
-        ++sp;
-        object->RegRef();
-        sp->typ = tCom;
-        sp->val = reinterpret_cast<uintptr_t>(object);
-    }
-    int32_t Call(const aSlot& slot) { return slot.native(sp); }
-    int Depth() const { return int(sp - cells); }
-
-    aVar cells[8];
-    aVar* sp;
-};
+using zintratest::aCellStack;
 
 TEST(Convention, ArgumentsConvertByTheirParameterTypes) {
     const aSlot takeBool = ProbeBind::Fn<&CProbe::TakeBool>("TakeBool");
@@ -92,7 +76,7 @@ TEST(Convention, ArgumentsConvertByTheirParameterTypes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.slot->name + std::to_string(c.argument));
         TPtr<CProbe> probe = new CProbe;
-        aFakeStack stack;
+        aCellStack stack;
         stack.Object(probe.Ptr());
         stack.Int(c.argument);
         EXPECT_EQ(stack.Call(*c.slot), 0);
@@ -103,7 +87,7 @@ TEST(Convention, ArgumentsConvertByTheirParameterTypes) {
     // A real parameter reads the cell signed.
     for (const int32_t value : {-1, 7}) {
         TPtr<CProbe> probe = new CProbe;
-        aFakeStack stack;
+        aCellStack stack;
         stack.Object(probe.Ptr());
         stack.Int(value);
         stack.Call(takeDouble);
@@ -129,7 +113,7 @@ TEST(Convention, ResultsWidenByTheirTypes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.slot.name + std::to_string(c.argument));
         TPtr<CProbe> probe = new CProbe;
-        aFakeStack stack;
+        aCellStack stack;
         stack.Object(probe.Ptr());
         if (c.argument) stack.Int(c.argument);
         stack.Call(c.slot);
@@ -141,7 +125,7 @@ TEST(Convention, ResultsWidenByTheirTypes) {
 // The one real result scripts get as a real: a heap double the cell owns.
 TEST(Convention, ARealResultAsARealCell) {
     TPtr<CProbe> probe = new CProbe;
-    aFakeStack stack;
+    aCellStack stack;
     stack.Object(probe.Ptr());
     stack.Int(-25);
     const aSlot slot = ProbeBind::Fn<&CProbe::RealResult, binding::AsReal>("RealResult");
@@ -156,7 +140,7 @@ TEST(Convention, StaticCallsLeaveTheCellUnderTheirArguments) {
     for (const aSlot& slot : {ProbeBind::Static<&CProbe::Twice>("Twice"),
                               ProbeBind::Static<&CProbe::Nothing>("Nothing")}) {
         SCOPED_TRACE(slot.name);
-        aFakeStack stack;
+        aCellStack stack;
         stack.Text("left operand");
         stack.Int(21);
         EXPECT_EQ(stack.Call(slot), 0);
@@ -175,7 +159,7 @@ TEST(Convention, TextsAndObjectsAreLetGoOnceAfterTheCall) {
     // by the address sanitizer); the member keeps its own copy.
     {
         TPtr<CProbe> probe = new CProbe;
-        aFakeStack stack;
+        aCellStack stack;
         stack.Object(probe.Ptr());
         stack.Text("kept");
         stack.Call(ProbeBind::Fn<&CProbe::TakeText>("TakeText"));
@@ -187,7 +171,7 @@ TEST(Convention, TextsAndObjectsAreLetGoOnceAfterTheCall) {
     {
         TPtr<CProbe> probe = new CProbe;
         TPtr<CProbe> other = new CProbe;
-        aFakeStack stack;
+        aCellStack stack;
         stack.Object(probe.Ptr());
         stack.Object(other.Ptr());
         ASSERT_EQ(other->RefCount(), 2u);
@@ -200,7 +184,7 @@ TEST(Convention, TextsAndObjectsAreLetGoOnceAfterTheCall) {
     {
         probesDeleted = 0;
         TPtr<CProbe> probe = new CProbe;
-        aFakeStack stack;
+        aCellStack stack;
         stack.Object(probe.Ptr());
         stack.Object(new CMortal);
         stack.Call(ProbeBind::Fn<&CProbe::TakeObject>("TakeObject"));
@@ -209,7 +193,7 @@ TEST(Convention, TextsAndObjectsAreLetGoOnceAfterTheCall) {
     }
     // A constructor with a text frees the text and pushes the object with one reference.
     {
-        aFakeStack stack;
+        aCellStack stack;
         stack.Text("made");
         stack.Call(ProbeBind::New<const char*>());
         ASSERT_EQ(stack.Depth(), 1);
@@ -223,7 +207,7 @@ TEST(Convention, TextsAndObjectsAreLetGoOnceAfterTheCall) {
 
 TEST(Convention, ReferenceParametersWriteBackIntoThePoppedCell) {
     TPtr<CProbe> probe = new CProbe;
-    aFakeStack stack;
+    aCellStack stack;
     stack.Object(probe.Ptr());
     stack.Int(41);
     stack.Call(ProbeBind::Fn<&CProbe::Bump>("Bump"));
@@ -237,14 +221,14 @@ TEST(Convention, ReferenceParametersWriteBackIntoThePoppedCell) {
 TEST(Convention, CellsOfOtherKindsAndClasses) {
     const aSlot takeObject = ProbeBind::Fn<&CProbe::TakeObject>("TakeObject");
     {
-        aFakeStack stack;
+        aCellStack stack;
         stack.Int(5);  // a number where the receiver should be
         stack.Int(0);
         EXPECT_EQ(stack.Call(takeObject), kNoReceiver);
     }
     {
         TPtr<CAtom> atom = new CAtom;
-        aFakeStack stack;
+        aCellStack stack;
         stack.Object(atom.Ptr());
         stack.Object(new CProbe);
         EXPECT_EQ(stack.Call(takeObject), kWrongClass);
@@ -253,7 +237,7 @@ TEST(Convention, CellsOfOtherKindsAndClasses) {
     {
         TPtr<CProbe> probe = new CProbe;
         TPtr<CAtom> atom = new CAtom;
-        aFakeStack stack;
+        aCellStack stack;
         stack.Object(probe.Ptr());
         stack.Object(atom.Ptr());  // not a probe: the member gets nil
         EXPECT_EQ(stack.Call(takeObject), 0);
@@ -264,7 +248,7 @@ TEST(Convention, CellsOfOtherKindsAndClasses) {
     const aTypeCheck check = TypeCheck<CProbe>;
     TPtr<CProbe> probe = new CMortal;
     TPtr<CAtom> atom = new CAtom;
-    aFakeStack stack;
+    aCellStack stack;
     stack.Object(probe.Ptr());
     EXPECT_TRUE(check(stack.sp));
     stack.Object(atom.Ptr());

@@ -8,59 +8,12 @@
 #include "base/core/errors.h"
 #include "base/dom/events.h"
 #include "base/dom/nodelist.h"
-#include "language/runtime/registry.h"
+#include "tests/language/cellstack.h"
 #include "tests/support/xpathtest.h"
 
 namespace {
 
-// The row of a module's slot, slot 1 first.
-const aSlot& Row(const char* module, int slot) {
-    const aBuiltIn* row = FindBuiltIn(module);
-    EXPECT_TRUE(row && row->table);
-    return row->table->slots[slot - 1];
-}
-
-// A stack of cells: cell 0 stands for what lies under a call's operands.
-class aStack {
-public:
-    aStack() { sp = cells; }
-    ~aStack() {
-        for (aVar& cell : cells) cell.Release();
-    }
-    aStack& Int(int32_t value) {
-        (++sp)->SetInt(value);
-        return *this;
-    }
-    aStack& Text(const char* text) {
-        (++sp)->SetStr(text);
-        return *this;
-    }
-    aStack& Object(CAtom* object) {
-        ++sp;
-        if (object) object->RegRef();
-        sp->typ = tCom;
-        sp->val = reinterpret_cast<uintptr_t>(object);
-        return *this;
-    }
-    // Calls the row and leaves its result on top.
-    aStack& Call(const char* module, int slot) {
-        EXPECT_EQ(Row(module, slot).native(sp), 0);
-        return *this;
-    }
-    // The object on top, taken off: the caller holds the reference the cell held.
-    template <typename T>
-    TPtr<T> Take() {
-        EXPECT_TRUE(sp->HoldsAtom());
-        TPtr<T> object(dynamic_cast<T*>(reinterpret_cast<CAtom*>(sp->val)));
-        sp->Release();
-        --sp;
-        return object;
-    }
-    int Depth() const { return int(sp - cells); }
-
-    aVar cells[20];
-    aVar* sp;
-};
+using zintratest::aCellStack;
 
 class XPathRows : public ::testing::Test {
 protected:
@@ -70,16 +23,16 @@ protected:
 };
 
 TEST_F(XPathRows, NodeSetsAndCountAsAReal) {
-    aStack stack;
+    aCellStack stack;
     TPtr<CNodeList> items = stack.Object(xpath.Ptr())
                                 .Object(doc.Ptr())
                                 .Text("//item")
-                                .Call("CXPATH", 8)
+                                .Run("CXPATH", 8)
                                 .Take<CNodeList>();
     EXPECT_EQ(xpathtest::Labels(items), "item#a item#b item#c");
 
-    stack.Object(xpath.Ptr()).Object(doc.Ptr()).Text("count(//item)").Call("CXPATH", 9);
-    stack.Call("CXPATHITEM", 17);
+    stack.Object(xpath.Ptr()).Object(doc.Ptr()).Text("count(//item)").Run("CXPATH", 9);
+    stack.Run("CXPATHITEM", 17);
     ASSERT_EQ(stack.Depth(), 1);
     EXPECT_EQ(stack.sp->typ, uintptr_t(tReal));
     EXPECT_EQ(stack.sp->Real(), 3.0);
@@ -88,7 +41,7 @@ TEST_F(XPathRows, NodeSetsAndCountAsAReal) {
                              .Object(doc.Ptr())
                              .Text("/list/item[2]")
                              .Int(0)
-                             .Call("CXPATH", 7)
+                             .Run("CXPATH", 7)
                              .Take<CNode>();
     ASSERT_TRUE(second);
     EXPECT_EQ(xpathtest::Label(second), "item#b");
@@ -96,15 +49,15 @@ TEST_F(XPathRows, NodeSetsAndCountAsAReal) {
 
 TEST_F(XPathRows, AnItemOfANodeHoldsItsOwnList) {
     CNode* item = doc->FirstChildPtr()->FirstChildPtr();
-    aStack stack;
-    TPtr<CXPathItem> one = stack.Object(item).Call("CXPATHITEM", 6).Take<CXPathItem>();
+    aCellStack stack;
+    TPtr<CXPathItem> one = stack.Object(item).Run("CXPATHITEM", 6).Take<CXPathItem>();
     ASSERT_TRUE(one);
     EXPECT_EQ(one->Type(), XP_NODESET);
-    TPtr<CNodeList> list = stack.Object(one.Ptr()).Call("CXPATHITEM", 19).Take<CNodeList>();
+    TPtr<CNodeList> list = stack.Object(one.Ptr()).Run("CXPATHITEM", 19).Take<CNodeList>();
     ASSERT_TRUE(list);
     EXPECT_EQ(list->Length(), 1u);
     EXPECT_EQ(list.Ptr(), one->NodeSetPtr());
-    TPtr<CXPathItem> copy = stack.Object(one.Ptr()).Call("CXPATHITEM", 7).Take<CXPathItem>();
+    TPtr<CXPathItem> copy = stack.Object(one.Ptr()).Run("CXPATHITEM", 7).Take<CXPathItem>();
     ASSERT_TRUE(copy);
     EXPECT_NE(copy->NodeSetPtr(), list.Ptr());
     EXPECT_EQ(copy->NodeCount(), 1u);
@@ -115,11 +68,11 @@ TEST_F(XPathRows, AnItemOfANodeHoldsItsOwnList) {
 TEST_F(XPathRows, ATextContextIsRefused) {
     CNode* text = doc->FirstChildPtr()->FirstChildPtr()->FirstChildPtr();
     ASSERT_EQ(text->NodeType(), TEXT_NODE);
-    aStack stack;
-    stack.Object(xpath.Ptr()).Object(text).Text("..").Int(0).Call("CXPATH", 7);
+    aCellStack stack;
+    stack.Object(xpath.Ptr()).Object(text).Text("..").Int(0).Run("CXPATH", 7);
     EXPECT_EQ(stack.Depth(), 1);
     EXPECT_EQ(stack.sp->val, 0u);
-    stack.Object(xpath.Ptr()).Call("CXPATH", 10);
+    stack.Object(xpath.Ptr()).Run("CXPATH", 10);
     EXPECT_EQ(stack.sp->Int(), int32_t(XPE_NOCONTEXT));
 }
 
@@ -129,18 +82,18 @@ TEST_F(XPathRows, EventsKeepTheNodesTheyWereGiven) {
     TPtr<CElement> loose = doc->CreateElement("loose");
     const uint32_t before = loose->RefCount();
     TPtr<CMouseEvent> mouse = new CMouseEvent;
-    aStack stack;
+    aCellStack stack;
     stack.Object(mouse.Ptr()).Text("click").Int(1).Int(1).Int(0).Int(1).Int(2).Int(3).Int(4);
-    stack.Int(0).Int(0).Int(0).Int(0).Int(65538).Object(loose.Ptr()).Call("CMOUSEEVENT", 5);
+    stack.Int(0).Int(0).Int(0).Int(0).Int(65538).Object(loose.Ptr()).Run("CMOUSEEVENT", 5);
     EXPECT_EQ(stack.Depth(), 0);
     EXPECT_EQ(mouse->RelatedTarget().Ptr(), loose.Ptr());
     EXPECT_EQ(mouse->Button(), 2);
     EXPECT_EQ(loose->RefCount(), before + 1);
     TPtr<CMutationEvent> mutation = new CMutationEvent;
     stack.Object(mutation.Ptr()).Text("DOMNodeInserted").Int(1).Int(0).Object(loose.Ptr());
-    stack.Text("").Text("new").Text("").Int(2).Call("CMUTATIONEVENT", 5);
+    stack.Text("").Text("new").Text("").Int(2).Run("CMUTATIONEVENT", 5);
     EXPECT_EQ(mutation->RelatedNode().Ptr(), loose.Ptr());
-    TPtr<CNode> related = stack.Object(mutation.Ptr()).Call("CMUTATIONEVENT", 6).Take<CNode>();
+    TPtr<CNode> related = stack.Object(mutation.Ptr()).Run("CMUTATIONEVENT", 6).Take<CNode>();
     EXPECT_EQ(related.Ptr(), loose.Ptr());
     related = nullptr;
     mouse = nullptr;

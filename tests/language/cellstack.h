@@ -1,0 +1,78 @@
+// A stack of cells made by hand, for calling bindings directly: cell 0 stands for what lies
+// under a call's operands. Used where a script cannot set up what a call needs (a block other
+// code locked, a token it issued) or to watch the calling convention itself.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "base/core/atom.h"
+#include "language/runtime/cells.h"
+#include "language/runtime/registry.h"
+
+namespace zintratest {
+
+class aCellStack {
+public:
+    aCellStack() { sp = cells; }
+    aCellStack(const aCellStack&) = delete;
+    aCellStack& operator=(const aCellStack&) = delete;
+
+    aCellStack& Int(int32_t value) {
+        (++sp)->SetInt(value);
+        return *this;
+    }
+    aCellStack& Text(const char* text) {
+        (++sp)->SetStr(text);
+        return *this;
+    }
+    // An object cell holding one reference, as a script's cell does; nil without an object.
+    aCellStack& Object(CAtom* object) {
+        ++sp;
+        if (object) object->RegRef();
+        sp->typ = tCom;
+        sp->val = reinterpret_cast<uintptr_t>(object);
+        return *this;
+    }
+
+    // What the binding answers: 0, kNoReceiver or kWrongClass (-1 for no binding).
+    int32_t Call(const aSlot& slot) { return slot.native ? slot.native(sp) : -1; }
+    // The same for slot n (1-based) of a registered module.
+    int32_t Call(const char* module, int n) { return Call(row(module, n)); }
+    // Calls slot n, expecting it to run; its result, when there is one, is the top cell.
+    aCellStack& Run(const char* module, int n) {
+        EXPECT_EQ(Call(module, n), 0);
+        return *this;
+    }
+
+    // The integer on top, taken off.
+    int32_t Result() {
+        const int32_t value = sp->Int();
+        sp->Release();
+        --sp;
+        return value;
+    }
+    // The object on top, taken off: the caller holds the reference the cell held.
+    template <typename T>
+    TPtr<T> Take() {
+        EXPECT_TRUE(sp->HoldsAtom());
+        TPtr<T> object(dynamic_cast<T*>(reinterpret_cast<CAtom*>(sp->val)));
+        sp->Release();
+        --sp;
+        return object;
+    }
+    int Depth() const { return int(sp - cells); }
+
+    aVar cells[20];
+    aVar* sp;
+
+private:
+    static const aSlot& row(const char* module, int n) {
+        static const aSlot none{};
+        const aBuiltIn* found = FindBuiltIn(module);
+        EXPECT_TRUE(found && found->table);
+        return found && found->table ? found->table->slots[n - 1] : none;
+    }
+};
+
+}  // namespace zintratest
