@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -369,12 +370,14 @@ TEST(StringsTime, ParsingTimesAndDates) {
 }
 
 // Formats the clock both before and after the call, so a second boundary cannot fail the test.
+// The clock is read as the code reads it: time() may take a coarser clock that lags a tick.
 template <typename Fill, typename Expect>
 void ExpectClockText(Fill fill, Expect expect) {
-    const std::time_t before = std::time(nullptr);
+    using Clock = std::chrono::system_clock;
+    const std::time_t before = Clock::to_time_t(Clock::now());
     char buffer[64];
     fill(buffer);
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = Clock::to_time_t(Clock::now());
     const std::string got = buffer;
     EXPECT_TRUE(got == expect(before) || got == expect(after)) << got;
 }
