@@ -261,7 +261,8 @@ TEST_F(ImageFiles, DrawCopiesFromTheSourceOffsetAndBlendsWhenTransparent) {
 }
 
 TEST_F(ImageFiles, ListFileGivesOneImagePerLineInOrder) {
-    tltest::WriteText(dir / "icons.lst", "logo\nnothing\n" + dir / "shots/logo" + "\n");
+    // Lines may end with CR LF as well.
+    tltest::WriteText(dir / "icons.lst", "logo\r\nnothing\n" + dir / "shots/logo" + "\n");
     TPtr<CImgList> list = new CImgList((dir / "icons.lst").c_str());
     ASSERT_EQ(list->Length(), 3);
     const struct {
