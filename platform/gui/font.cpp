@@ -192,4 +192,14 @@ HFONT CreateFontIndirect(const LOGFONT* font) {
     return detail::Font::Create(*font);
 }
 
+int32_t GetObject(HGDIOBJ object, int32_t size, void* out) {
+    const detail::Font* font = detail::As<detail::Font>(object);
+    if (!font || font->deleted) return 0;
+    constexpr auto needed = int32_t(sizeof(LOGFONT));
+    if (!out) return needed;
+    if (size < needed) return 0;
+    std::memcpy(out, &font->Request(), sizeof(LOGFONT));
+    return needed;
+}
+
 }  // namespace gui
