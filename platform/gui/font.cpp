@@ -108,6 +108,7 @@ double emSize(int32_t height, double cellPerEm) {
 
 Font::Font(const LOGFONT& request, cairo_font_face_t* face, double size)
     : GdiObject(kKind), request_(request), face_(face), size_(size) {
+    ascii_.fill(kUnknown);
     scaled_ = scaledFont(face_, size_);
     measure();
 }
@@ -176,6 +177,15 @@ int64_t Font::Layout(std::string_view text, double x, double y,
         advance += g.advance;
     }
     return advance;
+}
+
+int64_t Font::learn(std::string_view text) {
+    const int64_t total = Layout(text, 0, 0, nullptr);
+    for (const char c : text) {
+        const auto byte = uint8_t(c);
+        if (byte < 0x80 && low_[byte].known) ascii_[byte] = low_[byte].advance;
+    }
+    return total;
 }
 
 void DropFontFaces() {

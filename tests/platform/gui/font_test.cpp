@@ -1,5 +1,6 @@
-// Reading a font's LOGFONT back.
+// Reading a font's LOGFONT back, and measuring that remembers what it measured.
 #include <cstring>
+#include <string>
 
 #include "tests/platform/gui/drawtest.h"
 
@@ -44,6 +45,52 @@ TEST(FontObject, GetObjectRefusesWhatItCannotAnswer) {
     DeleteObject(font);
     EXPECT_EQ(GetObject(font, sizeof read, &read), 0);
     EXPECT_EQ(read.lfHeight, 99);
+}
+
+// The width of the text as a font that has measured nothing before gives it: every character
+// is new to it, so nothing it remembered can be wrong.
+int32_t freshWidth(const std::string& text) {
+    LOGFONT request = Face("DejaVu Sans", -15);
+    Object font(CreateFontIndirect(&request));
+    Context dc = Memory(1, 1);
+    SelectObject(dc.get(), font.get());
+    SIZE size{};
+    EXPECT_TRUE(GetTextExtentPoint32(dc.get(), text.data(), int32_t(text.size()), &size));
+    return size.cx;
+}
+
+TEST(FontObject, RememberedWidthsAreTheWidthsMeasuredAfresh) {
+    LOGFONT request = Face("DejaVu Sans", -15);
+    Object font(CreateFontIndirect(&request));
+    Context dc = Memory(1, 1);
+    SelectObject(dc.get(), font.get());
+    const std::string texts[] = {
+        "Hello",
+        "Hello",
+        "Hello world, again",
+        "Hello world, again and again",
+        // UTF-8 and Latin-1 bytes among known ones.
+        "Hello \xC3\xA9t\xC3\xA9",
+        "Hello \xE9t\xE9",
+        "\xE9",
+        // A byte not met yet among known ones: in an eight-byte read (last, first, inside), in
+        // the four-byte read after one, and in the bytes read one by one.
+        "lllllllQ",
+        "Wlllllll",
+        "lllXllll",
+        "llllllllllYl",
+        "lllllllllllllZ",
+        "lllllllllllllZ",
+        "",
+        std::string(5000, 'e'),
+        std::string(5000, 'e') + "Z",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 30));
+        SIZE size{};
+        ASSERT_TRUE(GetTextExtentPoint32(dc.get(), text.data(), int32_t(text.size()), &size));
+        EXPECT_EQ(size.cx, freshWidth(text));
+    }
 }
 
 }  // namespace font_test
