@@ -5,11 +5,15 @@
 #include <cstdint>
 
 enum : int16_t {
+    iAnimationWindow = 104,
+    iApplication = 105,
+    iBasicWindow = 107,
     iCanvas = 113,
     iClipboard = 116,
     iColor = 117,
     iColorPair = 118,
     iCommand = 119,
+    iDragInfo = 124,
     iEvent = 127,
     iEventGroup = 128,
     iEventInfo = 129,
@@ -17,6 +21,7 @@ enum : int16_t {
     iFont = 131,
     iFontItem = 132,
     iImage = 138,
+    iImageWindow = 139,
     iImgList = 141,
     iKeyDownNotify = 144,
     iMetrics = 150,
@@ -26,6 +31,9 @@ enum : int16_t {
     iReceiver = 156,
     iRect = 157,
     iRegion = 158,
+    iServerInfo = 160,
+    iStaticWindow = 163,
+    iStatusWindow = 164,
     iSubscriber = 165,
     iSystem = 166,
     iTimer = 173,
@@ -34,5 +42,7 @@ enum : int16_t {
     iTranslate = 179,
     iTreeNotify = 180,
     iWidget = 197,
+    iWindowCanvas = 203,
+    iWindow = 204,
     iHartbeat = 1004,
 };

@@ -1,0 +1,124 @@
+// CApplication: the process-wide application object and the root of the receiver tree (every
+// top-level window is its child). It registers the one window class all windows use, holds the
+// defaults new windows take, tracks the mouse window, the mouse capture and the key focus, keeps
+// the servers of the same-machine request channel, runs the mouse drag machine and drives the
+// main loop. The main program derives one application class per mode and calls InitInstance,
+// Run and TermInstance in that order.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "base/core/list.h"
+#include "base/core/point.h"
+#include "base/core/ptr.h"
+#include "window/system/events/command.h"
+#include "window/system/events/event.h"
+#include "window/system/events/receiver.h"
+#include "window/system/graphics/font.h"
+#include "window/system/graphics/image.h"
+#include "window/system/graphics/keys.h"
+#include "window/system/typecodes.h"
+#include "window/system/windows/draginfo.h"
+
+class CWindow;
+
+class CApplication : public CReceiver {
+    TL_TYPE(Application, CReceiver)
+public:
+    CApplication();
+    ~CApplication() override;
+
+    // The one application; null before one is made and after it goes.
+    static CApplication* App();
+
+    void SetInstance(uintptr_t instance) { instance_ = instance; }
+    uintptr_t GetInstance() const { return instance_; }
+    void SetPrevInstance(uintptr_t instance) { prevInstance_ = instance; }
+    void SetCmdShow(int32_t show) { cmdShow_ = show; }
+    int32_t GetCmdShow() const { return cmdShow_; }
+    void SetAppName(const char* name);
+    // Also the window class name of every window.
+    const char* GetAppName() const { return name_.c_str(); }
+    void SetDefaultRect(TPtr<CRect> rect) { SetRect(rect); }
+    TPtr<CRect> GetDefaultRect() const { return GetRect(); }
+    void SetDefaultFont(TPtr<CFont> font) { defaultFont_ = font; }
+    TPtr<CFont> GetDefaultFont() const { return defaultFont_; }
+
+    void SetMainWindow(CWindow* window) { mainWindow_ = window; }
+    // The recorded main window; else the first child when it is a window (then recorded).
+    CWindow* GetMainWindow();
+    void SetActiveWindow(CWindow* window) { activeWindow_ = window; }
+    CWindow* GetActiveWindow() const { return activeWindow_; }
+    void SetMouseWindow(CWindow* window) { mouseWindow_ = window; }
+    CWindow* GetMouseWindow() const { return mouseWindow_; }
+    // Both answer the receiver they replace.
+    CReceiver* SetMouseFocus(CReceiver* receiver);
+    CReceiver* GetMouseFocus() const { return mouseFocus_; }
+    CReceiver* SetKeyFocus(CReceiver* receiver);
+    CReceiver* GetKeyFocus() const { return keyFocus_; }
+    // Answers the flag before.
+    bool SetIdle(bool idle);
+
+    TPtr<CTimers> Timers() const;
+    TPtr<CTranslate> Translator() const;
+    uint32_t TimeBegan() const { return timeBegan_; }
+    const char* GetClientSrvMsg() const { return clientServerMsg_.c_str(); }
+    TPtr<CList> GetServers() const { return servers_; }
+    bool GetDebug() const { return debug_; }
+    void SetDebug(bool debug) { debug_ = debug; }
+    // printf-style text to the console, when there is one.
+    void ConWrite(const char* format, ...);
+
+    bool registerWindow();
+    bool unregisterWindow();
+    // Whether the object is a child of the application or a window below a child window.
+    bool myWindow(void* object);
+
+    // Receiver operations.
+    int32_t Run() override;
+    void Hide() override;
+    void Show() override;
+    bool OnEvent(CEvent* event) override;
+    void Idle(CEvent* event) override;
+    bool InitInstance() override;
+    bool TermInstance() override;
+
+    // The drag machine: armed by BeginDrag, dragging once the mouse is more than 7 pixels from
+    // the start, ended by a button release (drop, or cancel while armed) or Escape (cancel).
+    virtual bool BeginDrag(CWindow* source, CReceiver* receiver, TPtr<CPoint> start,
+                           TPtr<CAtom> data, int16_t kind, bool flag, TPtr<CImage> image,
+                           const char* text, TPtr<CFont> font);
+    virtual CWindow* createMainWindow();
+    virtual bool onLMBUp(CEvent* event);
+    virtual bool onRMBUp(CEvent* event);
+    virtual bool onCmdKey(CEvent* event);
+    virtual bool onDragTimer(CEvent* event);
+    virtual bool onDragging(CEvent* event);
+    virtual void endDrag();
+    void StopDrag(DragState state);
+    bool IsDragging() const { return dragging_; }
+    TPtr<CDragInfo> GetDragInfo() const { return dragInfo_; }
+
+private:
+    uintptr_t instance_ = 0;
+    uintptr_t prevInstance_ = 0;
+    int32_t cmdShow_ = 0;
+    std::string name_;
+    TPtr<CFont> defaultFont_;
+    CWindow* mainWindow_ = nullptr;
+    CWindow* activeWindow_ = nullptr;
+    CWindow* mouseWindow_ = nullptr;
+    CReceiver* mouseFocus_ = nullptr;
+    CReceiver* keyFocus_ = nullptr;
+    uint32_t timeBegan_ = 0;
+    bool idle_ = false;
+    std::string clientServerMsg_;
+    TPtr<CList> servers_;
+    bool dragging_ = false;
+    TPtr<CPoint> dragStart_;
+    TPtr<CTimer> dragTimer_;
+    TPtr<CDragInfo> dragInfo_;
+    CReceiver* savedMouseFocus_ = nullptr;
+    CReceiver* savedKeyFocus_ = nullptr;
+    bool debug_ = false;
+};
