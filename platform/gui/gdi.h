@@ -184,6 +184,17 @@ struct LOGFONT {
     char lfFaceName[LF_FACESIZE];
 };
 
+// A logical palette: 32-bit surfaces need none, so the layer makes no palette objects; the
+// records carry colour tables between the library's classes.
+struct PALETTEENTRY {
+    uint8_t peRed, peGreen, peBlue, peFlags;
+};
+struct LOGPALETTE {
+    uint16_t palVersion;
+    uint16_t palNumEntries;
+    PALETTEENTRY palPalEntry[256];
+};
+
 struct TEXTMETRIC {
     int32_t tmHeight;
     int32_t tmAscent;

@@ -36,6 +36,25 @@ constexpr COLORREF colors[] = {
     RGB(255, 255, 225),  // COLOR_INFOBK
 };
 
+// The static colours of the system palette: entries 0-9, then 246-255.
+constexpr uint32_t paletteSize = 256;
+constexpr uint32_t staticEach = 10;
+constexpr PALETTEENTRY firstStatic[staticEach] = {
+    {0, 0, 0, 0},     {128, 0, 0, 0},   {0, 128, 0, 0},     {128, 128, 0, 0},   {0, 0, 128, 0},
+    {128, 0, 128, 0}, {0, 128, 128, 0}, {192, 192, 192, 0}, {192, 220, 192, 0}, {166, 202, 240, 0},
+};
+constexpr PALETTEENTRY lastStatic[staticEach] = {
+    {255, 251, 240, 0}, {160, 160, 164, 0}, {128, 128, 128, 0}, {255, 0, 0, 0},
+    {0, 255, 0, 0},     {255, 255, 0, 0},   {0, 0, 255, 0},     {255, 0, 255, 0},
+    {0, 255, 255, 0},   {255, 255, 255, 0},
+};
+
+PALETTEENTRY systemPaletteEntry(uint32_t index) {
+    if (index < staticEach) return firstStatic[index];
+    if (index >= paletteSize - staticEach) return lastStatic[index - (paletteSize - staticEach)];
+    return PALETTEENTRY{0, 0, 0, 0};
+}
+
 // Metrics that do not follow the screen's size.
 struct Metric {
     int32_t index;
@@ -99,6 +118,13 @@ int32_t GetSystemMetrics(int32_t index) {
     bool known = false;
     const int32_t value = screenMetric(index, known);
     return known ? value : fixedMetric(index);
+}
+
+uint32_t GetSystemPaletteEntries(uint32_t start, uint32_t count, PALETTEENTRY* entries) {
+    if (!entries || start >= paletteSize) return 0;
+    const uint32_t copied = count < paletteSize - start ? count : paletteSize - start;
+    for (uint32_t i = 0; i < copied; ++i) entries[i] = systemPaletteEntry(start + i);
+    return copied;
 }
 
 }  // namespace gui

@@ -40,6 +40,11 @@ constexpr int32_t COLOR_INFOBK = 24;
 // The colour of the index (0-24); 0 (black) for any other index.
 COLORREF GetSysColor(int32_t index);
 
+// The standard 256-colour system palette keeps twenty static colours, ten at each end; the 236
+// entries between are the applications' and read black here. Copies entries start to
+// start + count - 1 that exist and answers how many it copied.
+uint32_t GetSystemPaletteEntries(uint32_t start, uint32_t count, PALETTEENTRY* entries);
+
 // GetSystemMetrics (window.h) answers from the table in syscolor.cpp; these are the indexes it
 // knows besides those of messages.h. Flags answer 1 or 0.
 constexpr int32_t SM_CYVTHUMB = 9;

@@ -104,4 +104,12 @@ TEST(Rect, UnionGrowsToTheBoundingBox) {
     expectRect(*r, 0, 10, 20, 25);
 }
 
+// Scripts can call it: it must answer, not end the process.
+TEST(Rect, DifferenceIsRefusedAndLeavesTheRectangle) {
+    TPtr<CRect> r(new CRect(1, 2, 30, 40));
+    EXPECT_FALSE(r->Difference(new CRect(5, 5, 5, 5)));
+    EXPECT_FALSE(r->Difference(TPtr<CRect>()));
+    expectRect(*r, 1, 2, 30, 40);
+}
+
 }  // namespace

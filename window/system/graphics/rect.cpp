@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/os/debugout.h"
+
 CRect::CRect(int32_t left, int32_t top, int32_t width, int32_t height)
     : left_(left), top_(top), width_(width), height_(height) {
     SetTypeCode(kType);
@@ -149,7 +151,10 @@ bool CRect::Union(TPtr<CRect> other) {
     return true;
 }
 
-void CRect::Difference(TPtr<CRect>) { tlAssert("false", "rect", __LINE__); }
+bool CRect::Difference(TPtr<CRect>) {
+    os::DebugOutput("CRect::Difference: not supported\n");
+    return false;
+}
 
 void CRect::GetRect(char* buffer, uint16_t size) const {
     const std::string text = GetRect();

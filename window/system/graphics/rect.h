@@ -73,8 +73,8 @@ public:
     // Grows to the bounding box of both. False when both are empty: then width and height
     // become 0 and the place stays.
     bool Union(TPtr<CRect> other);
-    // Not supported: a programmer's error.
-    void Difference(TPtr<CRect> other);
+    // Not supported: logs, answers false and leaves the rectangle as it is.
+    bool Difference(TPtr<CRect> other);
 
     // The record text ",l,t,w,h" (with its leading delimiter) into a buffer that must hold it.
     void GetRect(char* buffer, uint16_t size) const;
