@@ -10,6 +10,7 @@
 #include "window/system/events/system.h"
 #include "window/system/events/ticks.h"
 #include "window/system/graphics/color.h"
+#include "window/system/graphics/font.h"
 #include "window/system/graphics/image.h"
 #include "window/system/graphics/keys.h"
 #include "window/system/graphics/metrics.h"

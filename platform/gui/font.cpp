@@ -108,6 +108,7 @@ double emSize(int32_t height, double cellPerEm) {
 
 Font::Font(const LOGFONT& request, cairo_font_face_t* face, double size)
     : GdiObject(kKind), request_(request), face_(face), size_(size) {
+    ascii_.fill(kUnknown);
     scaled_ = scaledFont(face_, size_);
     measure();
 }
@@ -178,6 +179,15 @@ int64_t Font::Layout(std::string_view text, double x, double y,
     return advance;
 }
 
+int64_t Font::learn(std::string_view text) {
+    const int64_t total = Layout(text, 0, 0, nullptr);
+    for (const char c : text) {
+        const auto byte = uint8_t(c);
+        if (byte < 0x80 && low_[byte].known) ascii_[byte] = low_[byte].advance;
+    }
+    return total;
+}
+
 void DropFontFaces() {
     FaceCache& cache = faceCache();
     std::lock_guard<std::mutex> hold(cache.lock);
@@ -190,6 +200,16 @@ void DropFontFaces() {
 HFONT CreateFontIndirect(const LOGFONT* font) {
     if (!font) return nullptr;
     return detail::Font::Create(*font);
+}
+
+int32_t GetObject(HGDIOBJ object, int32_t size, void* out) {
+    const detail::Font* font = detail::As<detail::Font>(object);
+    if (!font || font->deleted) return 0;
+    constexpr auto needed = int32_t(sizeof(LOGFONT));
+    if (!out) return needed;
+    if (size < needed) return 0;
+    std::memcpy(out, &font->Request(), sizeof(LOGFONT));
+    return needed;
 }
 
 }  // namespace gui

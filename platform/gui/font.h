@@ -16,5 +16,9 @@ namespace gui {
 
 // Null only when no face is installed at all.
 HFONT CreateFontIndirect(const LOGFONT* font);
+// The LOGFONT a font was made from, as given. With out null: the size it takes. Otherwise it is
+// copied when size holds it and its size answered; 0 (nothing copied) for a smaller size, a
+// null or deleted handle, or an object that is not a font.
+int32_t GetObject(HGDIOBJ object, int32_t size, void* out);
 
 }  // namespace gui

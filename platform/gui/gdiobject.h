@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -84,6 +85,15 @@ public:
     // pixels; answers the advance of the whole text. Valid UTF-8 gives its characters, any
     // other byte its Latin-1 character.
     int64_t Layout(std::string_view text, double x, double y, std::vector<cairo_glyph_t>* glyphs);
+    // The advance of the whole text, as Layout answers it, without glyphs. Inline: measuring
+    // is called for every word laid out, and most texts take the short cut.
+    int64_t Advance(std::string_view text) {
+        if (text.size() <= kSummed) {
+            const int64_t total = sumKnown(text);
+            if (total >= 0) return total;
+        }
+        return learn(text);
+    }
 
 private:
     struct Glyph {
@@ -93,6 +103,34 @@ private:
     };
     Font(const LOGFONT& request, cairo_font_face_t* face, double size);
     const Glyph& glyphOf(uint32_t ch);
+    // The sum of the table entries of the text's bytes, eight bytes read at a time (then four,
+    // then one: short words are most of what is measured).
+    int64_t sumKnown(std::string_view text) const {
+        const char* bytes = text.data();
+        const size_t size = text.size();
+        int64_t even = 0;
+        int64_t odd = 0;
+        size_t at = 0;
+        for (; at + 8 <= size; at += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, bytes + at, 8);
+            even += ascii_[eight & 0xFF] + ascii_[(eight >> 16) & 0xFF] +
+                    ascii_[(eight >> 32) & 0xFF] + ascii_[(eight >> 48) & 0xFF];
+            odd += ascii_[(eight >> 8) & 0xFF] + ascii_[(eight >> 24) & 0xFF] +
+                   ascii_[(eight >> 40) & 0xFF] + ascii_[eight >> 56];
+        }
+        if (at + 4 <= size) {
+            uint32_t four;
+            std::memcpy(&four, bytes + at, 4);
+            even += ascii_[four & 0xFF] + ascii_[(four >> 16) & 0xFF];
+            odd += ascii_[(four >> 8) & 0xFF] + ascii_[four >> 24];
+            at += 4;
+        }
+        for (; at < size; ++at) even += ascii_[uint8_t(bytes[at])];
+        return even + odd;
+    }
+    // Advance the long way, keeping the advances of the ASCII characters met.
+    int64_t learn(std::string_view text);
     void measure();
 
     LOGFONT request_;
@@ -102,6 +140,14 @@ private:
     TEXTMETRIC metrics_{};
     // Latin-1 in an array, the rest of Unicode in a map: most text lives in the first.
     std::array<Glyph, 256> low_{};
+    // Measuring's short cut: the advances of the ASCII characters measured so far, by byte,
+    // and kUnknown for the rest; bytes from 0x80 are always kUnknown (they need decoding). A
+    // text of at most kSummed bytes is the sum of its bytes' entries when that sum is not
+    // negative: one kUnknown outweighs the 32-bit advances of all of them, and kSummed of
+    // them do not overflow.
+    static constexpr int64_t kUnknown = -(int64_t(1) << 50);
+    static constexpr size_t kSummed = size_t(1) << 12;
+    std::array<int64_t, 256> ascii_;
     std::unordered_map<uint32_t, Glyph> high_;
 };
 

@@ -140,9 +140,10 @@ bool GrayString(HDC dc, int32_t x, int32_t y, const char* text, int32_t count) {
 
 bool GetTextExtentPoint32(HDC dc, const char* text, int32_t count, SIZE* size) {
     if (!validText(dc, text, count) || !size) return false;
-    Font* font = FontOf(*dc);
+    // The selected font without a call: measuring is called for every word laid out.
+    Font* font = dc->state.font ? dc->state.font.get() : FontOf(*dc);
     if (!font) return false;
-    const int64_t width = font->Layout(std::string_view(text, size_t(count)), 0, 0, nullptr);
+    const int64_t width = font->Advance(std::string_view(text, size_t(count)));
     *size = {int32_t(std::min<int64_t>(width, INT32_MAX)), font->Metrics().tmHeight};
     return true;
 }

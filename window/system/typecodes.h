@@ -15,6 +15,7 @@ enum : int16_t {
     iEventInfo = 129,
     iEventProc = 130,
     iFont = 131,
+    iFontItem = 132,
     iImage = 138,
     iImgList = 141,
     iKeyDownNotify = 144,
