@@ -22,6 +22,11 @@ void Release(GdiObject* object) {
     if (object->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete object;
 }
 
+CreatedObjects& Created() {
+    static CreatedObjects counts;
+    return counts;
+}
+
 bool HatchBit(int32_t hatch, int64_t x, int64_t y) {
     const int64_t cx = x & 7;
     const int64_t cy = y & 7;
@@ -262,15 +267,18 @@ void DC::Attach(cairo_surface_t* to) {
 
 HPEN CreatePen(int32_t style, int32_t width, COLORREF color) {
     if (style < PS_SOLID || style > PS_INSIDEFRAME) return nullptr;
+    Created().pens.fetch_add(1, std::memory_order_relaxed);
     return new Pen(style, std::max(0, width), color & 0xFFFFFF);
 }
 
 HBRUSH CreateSolidBrush(COLORREF color) {
+    Created().brushes.fetch_add(1, std::memory_order_relaxed);
     return new Brush(Brush::Style::Solid, 0, color & 0xFFFFFF);
 }
 
 HBRUSH CreateHatchBrush(int32_t hatch, COLORREF color) {
     if (hatch < HS_HORIZONTAL || hatch > HS_DIAGCROSS) return nullptr;
+    Created().brushes.fetch_add(1, std::memory_order_relaxed);
     return new Brush(Brush::Style::Hatched, hatch, color & 0xFFFFFF);
 }
 

@@ -151,6 +151,13 @@ private:
     std::unordered_map<uint32_t, Glyph> high_;
 };
 
+// Pens and brushes made by the Create calls, counted for tests (testdriver.h).
+struct CreatedObjects {
+    std::atomic<uint64_t> pens{0};
+    std::atomic<uint64_t> brushes{0};
+};
+CreatedObjects& Created();
+
 // Frees the faces kept for fonts yet to be made.
 void DropFontFaces();
 

@@ -104,6 +104,16 @@ Pixels ReadContext(HDC dc) {
     return readSurface(dc->surface, 0, 0, dc->width, dc->height);
 }
 
+uint64_t PensCreated() { return Created().pens.load(std::memory_order_relaxed); }
+
+uint64_t BrushesCreated() { return Created().brushes.load(std::memory_order_relaxed); }
+
+PenLook SelectedPen(HDC dc) {
+    if (!dc || !dc->state.pen) return {};
+    const Pen& pen = *dc->state.pen;
+    return {pen.style, pen.width, pen.color};
+}
+
 bool SavePng(const Pixels& pixels, const char* path) {
     if (!path || pixels.width < 1 || pixels.height < 1) return false;
     cairo_surface_t* s = cairo_image_surface_create_for_data(

@@ -57,6 +57,18 @@ Pixels ReadContext(HDC dc);
 // Writes the pixels as a PNG file; false when it cannot be written.
 bool SavePng(const Pixels& pixels, const char* path);
 
+// Pens and brushes made so far by the Create calls (dc.h), so that a test can see how many
+// objects a piece of drawing makes.
+uint64_t PensCreated();
+uint64_t BrushesCreated();
+// The pen selected in the context (all zero for a null context).
+struct PenLook {
+    int32_t style = 0;
+    int32_t width = 0;
+    COLORREF color = 0;
+};
+PenLook SelectedPen(HDC dc);
+
 // The messages sent from other threads that wait for the GUI thread to take them, so that a
 // test can act at that moment.
 uint32_t SendsWaiting();

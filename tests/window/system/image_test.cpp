@@ -18,6 +18,7 @@
 #include "platform/gui/testdriver.h"
 #include "tests/base/book/kivserver.h"
 #include "tests/support/scratch.h"
+#include "tests/window/system/canvastest.h"
 #include "window/system/events/system.h"
 
 namespace imagetest {
@@ -299,6 +300,26 @@ TEST_F(ImageFiles, ListFileGivesOneImagePerLineInOrder) {
 
     EXPECT_EQ(TPtr<CImgList>(new CImgList((dir / "none.lst").c_str()))->Length(), 0);
     EXPECT_EQ(TPtr<CImgList>(new CImgList(nullptr))->Length(), 0);
+}
+
+TEST_F(ImageFiles, ListDrawsAnImageByNumberAndImageOneForAnImageOfNoSize) {
+    TPtr<CImgList> list = new CImgList;
+    ASSERT_TRUE(list->ImgInsert("logo", atTail));  // 4 by 3
+    ASSERT_TRUE(list->Insert(new CImage, atTail));  // no bitmap
+    TPtr<canvastest::PictureCanvas> canvas = new canvastest::PictureCanvas(20, 20);
+    ASSERT_TRUE(canvas->BeginDraw(TPtr<CPalette>()));
+    for (int16_t n : {int16_t(0), int16_t(3), int16_t(-1)}) {
+        SCOPED_TRACE(n);
+        EXPECT_FALSE(list->Draw(n, TPtr<CCanvas>(canvas), 0, 0));
+    }
+    EXPECT_TRUE(list->Draw(2, TPtr<CCanvas>(canvas), 5, 5));
+    EXPECT_EQ(list->Where(), 1);
+    gui::test::Pixels pixels = canvas->Pixels();
+    EXPECT_EQ(pixels.ColorAt(5, 5), gradient(0, 0));
+    EXPECT_EQ(pixels.ColorAt(8, 7), gradient(3, 2));
+    EXPECT_EQ(pixels.ColorAt(9, 5), gui::RGB(255, 255, 255));
+    EXPECT_EQ(pixels.ColorAt(4, 4), gui::RGB(255, 255, 255));
+    canvas->EndDraw();
 }
 
 TEST_F(ImageFiles, TransparentListKeysTheImagesItInserts) {

@@ -13,6 +13,7 @@
 #include "platform/gui/syscolor.h"
 #include "platform/os/debugout.h"
 #include "window/system/events/system.h"
+#include "window/system/graphics/canvas.h"
 
 namespace {
 
@@ -186,6 +187,16 @@ TPtr<CPoint> CImgList::GetImageSize() {
 void CImgList::GetImageSize(int16_t& width, int16_t& height) {
     width = height = 0;
     if (TPtr<CImage> image = ImgItem()) image->GetImageSize(width, height);
+}
+
+bool CImgList::Draw(int16_t n, TPtr<CCanvas> canvas, int16_t x, int16_t y) {
+    if (!canvas || n < 1 || n > Length() || !GotoItem(n)) return false;
+    TPtr<CImage> image = ImgItem();
+    if (!image || image->Wide() == 0 || image->High() == 0) {
+        if (!GotoItem(1) || !(image = ImgItem())) return false;
+    }
+    if (transparent_) image->SetTransparent();
+    return canvas->Image(x, y, image->Wide(), image->High(), 0, 0, image, TPtr<CRect>(), false);
 }
 
 // ---- CPalette ----

@@ -19,6 +19,8 @@
 #include "window/system/graphics/rect.h"
 #include "window/system/typecodes.h"
 
+class CCanvas;
+
 class CImage : public CItem {
     TL_TYPE(Image, CItem)
 public:
@@ -87,6 +89,10 @@ public:
     // The cursor image's size; 0 by 0 without one.
     TPtr<CPoint> GetImageSize();
     void GetImageSize(int16_t& width, int16_t& height);
+
+    // Draws image n (from 1) at (x, y) in its own size; an image of no size gives way to image
+    // 1. False when n names no image or nothing was drawn.
+    bool Draw(int16_t n, TPtr<CCanvas> canvas, int16_t x, int16_t y);
 
     void SetTransparent() { transparent_ = true; }
     bool Transparent() const { return transparent_; }

@@ -1,0 +1,104 @@
+#include "window/system/graphics/memcanvas.h"
+
+#include "platform/gui/dc.h"
+#include "platform/gui/message.h"
+#include "platform/gui/window.h"
+#include "platform/os/debugout.h"
+#include "window/system/graphics/image.h"
+
+namespace {
+
+constexpr uint16_t paletteVersion = 0x300;
+
+gui::RECT clientOf(gui::HWND window) {
+    gui::RECT client{};
+    gui::GetClientRect(window, &client);
+    return client;
+}
+
+}  // namespace
+
+CMemoryCanvas::CMemoryCanvas(gui::HWND window, TPtr<CPalette> palette, int32_t depth)
+    : CCanvas(window, palette), depth_(depth) {
+    SetTypeCode(kType);
+}
+
+CMemoryCanvas::~CMemoryCanvas() { closeContext(); }
+
+TPtr<CRect> CMemoryCanvas::GetClipRect() { return new CRect(0, 0, Wide(), High()); }
+
+int32_t CMemoryCanvas::Wide() { return clientOf(window_).right; }
+
+int32_t CMemoryCanvas::High() { return clientOf(window_).bottom; }
+
+bool CMemoryCanvas::openContext() {
+    TPtr<CPalette> palette = GetPalette();
+    if (palette && palette->GetPalette().palVersion != paletteVersion) {
+        os::DebugOutput("CMemoryCanvas::BeginDraw: the palette is not of version 0x300\n");
+        return false;
+    }
+    picture_ = gui::CreateMemoryDC(Wide(), High());
+    if (!picture_) {
+        os::DebugOutput("CMemoryCanvas::BeginDraw: no picture of the window's size\n");
+        return false;
+    }
+    gui::PatBlt(picture_, 0, 0, Wide(), High(), gui::WHITENESS);
+    dc_ = picture_;
+    return true;
+}
+
+void CMemoryCanvas::closeContext() {
+    if (picture_) gui::DeleteDC(picture_);
+    picture_ = nullptr;
+    dc_ = nullptr;
+}
+
+bool CMemoryCanvas::BeginDraw(TPtr<CPalette> palette) {
+    SetError(0);
+    // Drawing again starts a new picture.
+    if (picture_) EndDraw();
+    if (palette) SetPalette(palette);
+    markDirty();
+    return openContext();
+}
+
+bool CMemoryCanvas::EndDraw() {
+    SetError(0);
+    if (!picture_) return true;
+    dc_ = picture_;
+    CCanvas::EndDraw();
+    closeContext();
+    return true;
+}
+
+bool CMemoryCanvas::Post() {
+    if (!InDraw()) {
+        SetError(errNotDrawing);
+        os::DebugOutput("CMemoryCanvas::Post: not drawing\n");
+        return false;
+    }
+    gui::PAINTSTRUCT paint{};
+    gui::HDC window = gui::BeginPaint(window_, &paint);
+    if (!window) {
+        os::DebugOutput("CMemoryCanvas::Post: the window cannot be painted\n");
+        return false;
+    }
+    dc_ = window;
+    gui::SaveDC(window);
+    gui::BitBlt(window, 0, 0, Wide(), High(), picture_, 0, 0, gui::SRCCOPY);
+    gui::RestoreDC(window, -1);
+    gui::EndPaint(window_, &paint);
+    dc_ = nullptr;
+    return true;
+}
+
+bool CMemoryCanvas::Clear() { return CCanvas::Clear(); }
+
+void CMemoryCanvas::Copy(CMemoryCanvas&, TPtr<CRect>) {}
+
+void CMemoryCanvas::Copy(TPtr<CMemoryCanvas>, TPtr<CRect>) {}
+
+TPtr<CMemoryCanvas> CMemoryCanvas::operator+=(CMemoryCanvas& other) {
+    Copy(other, TPtr<CRect>());
+    return new CMemoryCanvas(window_, GetPalette(), depth_);
+}
