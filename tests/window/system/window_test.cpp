@@ -3,6 +3,7 @@
 
 #include "platform/gui/driver.h"
 #include "platform/gui/message.h"
+#include "platform/gui/scroll.h"
 #include "platform/gui/testdriver.h"
 #include "platform/gui/window.h"
 #include "tests/window/system/wdtest.h"
@@ -263,6 +264,30 @@ TEST_F(Windows, DeletingTheMainWindowClearsIt) {
     EXPECT_EQ(app->GetMainWindow(), nullptr);
 }
 
+TEST_F(Windows, TheApplicationKeepsNoPointerToAWindowThatIsGone) {
+    // Never opened: no native activation moves to it when the other window goes.
+    TPtr<Probe> keep(new Probe(app, 200, 0, 100, 100, WDW_POPUP));
+    TPtr<Probe> gone = openTop(0, 0, 100, 100);
+    CEvent::Send(gone, nullptr, WDE_ACTIVATE, nullptr, 0);
+    app->SetMouseWindow(gone);
+    ASSERT_EQ(app->GetActiveWindow(), gone.Ptr());
+    app->RemoveChild(gone);
+    gone = nullptr;
+    EXPECT_EQ(app->GetActiveWindow(), nullptr);
+    EXPECT_EQ(app->GetMouseWindow(), nullptr);
+    EXPECT_EQ(app->GetKeyFocus(), nullptr);
+    // A click elsewhere has no window to deactivate.
+    CEvent::Send(keep, nullptr, WDE_LMBDOWN, nullptr, 0);
+    EXPECT_EQ(keep->count(WDE_LMBDOWN), 1u);
+}
+
+TEST_F(Windows, AnEventSentToAClosedWindowGivesItNoNativeWindow) {
+    TPtr<Probe> w(new Probe(app, 0, 0, 100, 100, WDW_POPUP));
+    // A sent event's window word is no window: the window stays without one.
+    EXPECT_TRUE(CEvent::Send(w, nullptr, WDE_ACTIVATE, nullptr, 0));
+    EXPECT_EQ(w->GetWindowPtr(), 0u);
+}
+
 TEST_F(Windows, CloseLetsClosedChildWindowsGo) {
     TPtr<Probe> parent = openTop(0, 0, 300, 200);
     TPtr<Probe> a(new Probe(parent, 0, 0, 50, 50, WDW_CHILD, "a"));
@@ -445,7 +470,7 @@ TEST_F(Windows, ColoursChangeOnlyWithBothHandles) {
     EXPECT_EQ(w->GetForeground()->GetColor(), fore);
     EXPECT_EQ(w->GetBackground()->GetColor(), back);
     w->SetColors(new CColor(uint32_t(0x0000FF)), new CColor(uint32_t(0x00FF00)), true);
-    EXPECT_EQ(w->GetForeground()->GetColor(), gui::COLORREF(0x0000FF));
+    EXPECT_EQ(w->GetForeground()->GetColor(), CColor(uint32_t(0x0000FF)).GetColor());
     // The getters answer copies.
     EXPECT_NE(w->GetBackground().Ptr(), w->GetBackground().Ptr());
 }
