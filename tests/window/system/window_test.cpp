@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/book/manifest.h"
 #include "platform/gui/driver.h"
 #include "platform/gui/message.h"
 #include "platform/gui/scroll.h"
@@ -214,6 +215,38 @@ TEST_F(Windows, OpenMakesTheNativeWindowWhereThePlaceSays) {
     const gui::HWND first = w->GetWindowPtr();
     EXPECT_FALSE(w->Open());
     EXPECT_EQ(w->GetWindowPtr(), first);
+}
+
+TEST_F(Windows, FollowsItsNativeWindowWhenItMoves) {
+    TPtr<Probe> framed = openTop(40, 50, 200, 100, WDW_FRAME);
+    const int32_t wide = framed->GetWindowRect()->Wide();
+    // As when the user drags the frame: the native window moves first.
+    gui::MoveWindow(framed->GetWindowPtr(), 70, 90, wide, framed->GetWindowRect()->High(),
+                    true);
+    pump();
+    EXPECT_EQ(framed->GetWindowRect()->Left(), 70);
+    EXPECT_EQ(framed->GetWindowRect()->Top(), 90);
+    TPtr<CPoint> origin(new CPoint(0, 0));
+    framed->ClientToScreen(origin);
+    gui::POINT native{0, 0};
+    gui::ClientToScreen(framed->GetWindowPtr(), &native);
+    EXPECT_EQ(origin->X(), native.x);
+    EXPECT_EQ(origin->Y(), native.y);
+}
+
+TEST_F(Windows, WritesItsPlaceAndFontIntoAManifest) {
+    TPtr<CWindow> w(new CWindow(app, new CRect(10, 20, 300, 200), WDW_FRAME, "w"));
+    EXPECT_FALSE(w->SetManifest(TPtr<CManifest>()));
+    TPtr<CManifest> manifest(new CManifest);
+    for (const char* line : {"[Manifest]", "Rect=", "Font="}) manifest->StrInsert(line, atTail);
+    EXPECT_TRUE(w->SetManifest(manifest));
+    EXPECT_EQ(manifest->GetManifestField("Rect"), "10,20,300,200");
+    EXPECT_EQ(manifest->GetManifestField("Font"), w->GetFont()->GetFontInfo());
+    // A manifest without those fields is left as it is.
+    TPtr<CManifest> other(new CManifest);
+    other->StrInsert("[Manifest]", atTail);
+    EXPECT_TRUE(w->SetManifest(other));
+    EXPECT_FALSE(other->IsFieldPresent("Rect"));
 }
 
 TEST_F(Windows, HiddenParentsMakeHiddenChildren) {
