@@ -105,6 +105,10 @@ public:
     // true.
     bool doZintraEvent(CEvent* event);
 
+protected:
+    // The application is a root made before it is known: it names itself.
+    void SetApplication(CReceiver* application) { application_ = application; }
+
 private:
     // The child receivers, through a copy of the list: handlers may change it.
     template <class Visit>
