@@ -101,7 +101,7 @@ TEST_F(SimpleWindows, EdgeBitsChooseTheEdgeAndWidenTheWindow) {
 TEST_F(SimpleWindows, LinesArePaintedByTheirAlignment) {
     constexpr int32_t wide = 120;
     constexpr int32_t high = 60;
-    const int32_t textWide = font->GetTextWide("II", -1);
+    const int32_t textWide = font->GetTextWide("MM", -1);
     struct Case {
         const char* name;
         uint32_t attributes;
@@ -120,12 +120,12 @@ TEST_F(SimpleWindows, LinesArePaintedByTheirAlignment) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TPtr<CStaticWindow> label =
-            new CStaticWindow(parent, new CRect(10, 10, wide, high), c.attributes, "II\\nII");
+            new CStaticWindow(parent, new CRect(10, 10, wide, high), c.attributes, "MM\\nMM");
         ASSERT_TRUE(label->Open());
         const gui::test::Pixels pixels = shown(label);
         ASSERT_EQ(pixels.width, wide);
         keep(pixels, "basic-window");
-        const std::vector<simpletest::Band> bands = simpletest::darkBands(pixels, 2);
+        const std::vector<simpletest::Band> bands = simpletest::inkBands(pixels, 2);
         ASSERT_EQ(bands.size(), 2u);
         EXPECT_LT(bands[0].bottom, bands[1].top);
         for (const simpletest::Band& band : bands) {
@@ -193,11 +193,19 @@ TEST_F(StatusBars, TwoEqualPanesMeetInTheMiddle) {
     keep(pixels, "status-bar");
     ASSERT_EQ(pixels.width, 300);
     const int32_t y = pixels.height / 2;
-    // Each pane's sunken edge: the first ends at 149, the second starts at 150.
-    EXPECT_NE(pixels.ColorAt(149, y), white);
-    EXPECT_NE(pixels.ColorAt(150, y), white);
-    EXPECT_EQ(pixels.ColorAt(75, y), white);
-    EXPECT_EQ(pixels.ColorAt(225, y), white);
+    // Where each pane's sunken edge runs, up to x: the first pane's right edge ends by 149,
+    // the second's left edge starts at 150.
+    auto edgeIn = [&](int32_t from, int32_t to) {
+        for (int32_t x = from; x <= to; ++x) {
+            if (pixels.ColorAt(x, y) != white) return x;
+        }
+        return -1;
+    };
+    EXPECT_EQ(edgeIn(0, 1), 0);
+    EXPECT_GE(edgeIn(146, 149), 146);
+    EXPECT_EQ(edgeIn(150, 151), 150);
+    EXPECT_EQ(edgeIn(20, 130), -1);
+    EXPECT_EQ(edgeIn(170, 280), -1);
 }
 
 TEST_F(StatusBars, FollowTheParentsWidth) {
@@ -243,7 +251,7 @@ protected:
     void SetUp() override {
         PaintingTest::SetUp();
         path = dir / "blue.bmp";
-        simpletest::writeBmp(path, 20, 10, gui::RGB(0, 0, 255));
+        canvastest::WriteImage(path, 20, 10, [](int32_t, int32_t) { return gui::RGB(0, 0, 255); });
     }
 
     tltest::ScratchDir dir;

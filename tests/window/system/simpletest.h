@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "platform/gui/message.h"
 #include "platform/gui/testdriver.h"
 #include "tests/support/scratch.h"
+#include "tests/window/system/canvastest.h"
 #include "tests/window/system/wdtest.h"
 #include "window/system/windows/app.h"
 #include "window/system/windows/window.h"
@@ -28,40 +28,12 @@ inline TPtr<CColor> colorOf(gui::COLORREF c) {
                       uint16_t(gui::GetBValue(c)));
 }
 
-// A 24-bit BMP of one colour.
-inline void writeBmp(const std::string& path, int32_t width, int32_t height, gui::COLORREF c) {
-    const int32_t row = (width * 3 + 3) / 4 * 4;
-    const int32_t size = 54 + row * height;
-    std::string bytes(size_t(size), '\0');
-    auto put = [&bytes](size_t at, uint32_t value, int n) {
-        for (int i = 0; i < n; ++i) bytes[at + size_t(i)] = char(value >> (8 * i));
-    };
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put(2, uint32_t(size), 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, uint32_t(width), 4);
-    put(22, uint32_t(height), 4);
-    put(26, 1, 2);
-    put(28, 24, 2);
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            const size_t at = 54 + size_t(y * row + x * 3);
-            bytes[at] = char(gui::GetBValue(c));
-            bytes[at + 1] = char(gui::GetGValue(c));
-            bytes[at + 2] = char(gui::GetRValue(c));
-        }
-    }
-    std::ofstream(path, std::ios::binary) << bytes;
+// Whether a pixel is part of black text: its anti-aliased rim, lighter, is left out.
+inline bool inked(gui::COLORREF c) {
+    return gui::GetRValue(c) < 128 && gui::GetGValue(c) < 128 && gui::GetBValue(c) < 128;
 }
 
-// Whether a pixel is part of black text (its anti-aliased rim left out).
-inline bool dark(gui::COLORREF c) {
-    return gui::GetRValue(c) < 100 && gui::GetGValue(c) < 100 && gui::GetBValue(c) < 100;
-}
-
-// A run of rows that hold dark pixels, and the leftmost and rightmost dark column in it.
+// A run of rows that hold inked pixels, and the leftmost and rightmost inked column in it.
 struct Band {
     int32_t top = 0;
     int32_t bottom = 0;
@@ -69,15 +41,15 @@ struct Band {
     int32_t right = 0;
 };
 
-// The bands of dark pixels inside the pixels less a margin on every side.
-inline std::vector<Band> darkBands(const gui::test::Pixels& p, int32_t margin) {
+// The bands of inked pixels inside the pixels less a margin on every side.
+inline std::vector<Band> inkBands(const gui::test::Pixels& p, int32_t margin) {
     std::vector<Band> bands;
     bool inBand = false;
     for (int32_t y = margin; y < p.height - margin; ++y) {
         int32_t left = -1;
         int32_t right = -1;
         for (int32_t x = margin; x < p.width - margin; ++x) {
-            if (!dark(p.ColorAt(x, y))) continue;
+            if (!inked(p.ColorAt(x, y))) continue;
             if (left < 0) left = x;
             right = x;
         }
@@ -95,14 +67,21 @@ inline std::vector<Band> darkBands(const gui::test::Pixels& p, int32_t margin) {
     return bands;
 }
 
+// An application whose windows the test makes itself.
+class TestApplication : public CApplication {
+public:
+    CWindow* createMainWindow() override { return nullptr; }
+};
+
 class PaintingTest : public wdtest::WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
         gui::SetScreenSize(1024, 768);
-        app = new CApplication;
-        app->SetAppName("PaintingTest");
-        ASSERT_TRUE(app->registerWindow());
+        app = new TestApplication;
+        ASSERT_TRUE(app->InitInstance());
+        // The first top-level window becomes the main window, shown as the program starts.
+        app->SetCmdShow(gui::SW_SHOW);
         font = new CFont;
         ASSERT_TRUE(font->Open(nullptr, "DejaVu Sans", 0, 0, 13, false));
         app->SetDefaultFont(font);
@@ -110,13 +89,8 @@ protected:
     }
 
     void TearDown() override {
-        while (TPtr<CItem> child = app->GetHeadItem()) {
-            TPtr<CReceiver> receiver(static_cast<CReceiver*>(child.Ptr()));
-            receiver->Close();
-            app->RemoveChild(receiver);
-        }
         pump();
-        app->unregisterWindow();
+        app->TermInstance();
         app = TPtr<CApplication>();
         system->WindowFont(TPtr<CAtom>());
         font = TPtr<CFont>();

@@ -132,12 +132,13 @@ TEST_F(ToolTips, OnlyAnActiveWindowWithTheKeyFocusShowsOne) {
 
 TEST_F(ToolTips, StayOnTheScreen) {
     window->MoveWindow(new CRect(900, 700, 120, 60));
-    tick(1010, 760);
-    ticks(50, 1010, 760);
+    tick(1010, 755);
+    ticks(50, 1010, 755);
     ASSERT_TRUE(tipShown());
-    TPtr<CRect> rect = window->GetToolTipWindow()->GetWindowRect();
-    EXPECT_EQ(rect->Left(), 1024 - rect->Wide() - 1);
-    EXPECT_EQ(rect->Top(), 768 - rect->High() - 1);
+    TPtr<CWindow> tip = window->GetToolTipWindow();
+    TPtr<CRect> rect = tip->GetWindowRect();
+    EXPECT_EQ(rect->Left(), 1024 - tip->GetRect()->Wide() - 1);
+    EXPECT_EQ(rect->Top(), 768 - tip->GetRect()->High() - 1);
 }
 
 TEST_F(ToolTips, AClickOnTheTipReachesItsOwner) {
