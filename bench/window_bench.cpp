@@ -39,17 +39,23 @@ void invalidateAll(const std::vector<gui::HWND>& windows) {
     for (gui::HWND w : windows) gui::InvalidateRect(w, nullptr, true);
 }
 
+// An application whose windows the benchmark makes itself.
+class BenchApplication : public CApplication {
+public:
+    CWindow* createMainWindow() override { return nullptr; }
+};
+
 void WindowRepaint(benchmark::State& state) {
     CEvent::Initialize();
     CSystem::CreateInstance();
-    TPtr<CApplication> app = new CApplication;
-    app->SetAppName("WindowBench");
+    TPtr<CApplication> app = new BenchApplication;
     TPtr<CFont> font = new CFont;
-    if (!app->registerWindow() || !font->Open(nullptr, "DejaVu Sans", 0, 0, 13, false)) {
-        state.SkipWithError("no window class or font");
+    if (!app->InitInstance() || !font->Open(nullptr, "DejaVu Sans", 0, 0, 13, false)) {
+        state.SkipWithError("no application or font");
         return;
     }
     app->SetDefaultFont(font);
+    app->SetCmdShow(gui::SW_SHOW);
     TPtr<CWindow> parent = new CWindow(app, new CRect(0, 0, 1000, 600), WDW_POPUP, "parent");
     for (int32_t i = 0; i < childCount; ++i) {
         new CStaticWindow(parent,
@@ -68,11 +74,8 @@ void WindowRepaint(benchmark::State& state) {
         pump();
     }
     state.SetItemsProcessed(state.iterations() * int64_t(windows.size()));
-    parent->Close();
-    app->RemoveChild(TPtr<CReceiver>(parent.Ptr()));
     parent = nullptr;
-    pump();
-    app->unregisterWindow();
+    app->TermInstance();
     app = nullptr;
     CSystem::DeleteInstance();
 }
