@@ -43,6 +43,7 @@ TPtr<CTimers> windowTimers() {
     char text[1024];
     std::snprintf(text, sizeof text, "Fatal: failed to create window <%s> (%lu)", title.c_str(),
                   static_cast<unsigned long>(gui::GetLastError()));
+    std::fprintf(stderr, "%s\n", text);
     SysLog::Log('X', "%s", text);
     SysLog::Flush();
     gui::MessageBox(0, text, "CWindow Open", gui::MB_OK);
