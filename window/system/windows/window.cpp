@@ -67,6 +67,7 @@ void CWindow::construct(CReceiver* parent, TPtr<CRect> place, uint32_t attribute
                         const char* title, TPtr<CFont> defaultFont) {
     SetTypeCode(kType);
     CApplication* app = windowApp();
+    if (!Application()) SetApplication(app);
     owner_ = parent ? parent : app;
     attributes_ = attributes;
     SetText(title ? title : "");
