@@ -517,6 +517,21 @@ TEST_F(Windows, AChildAskingForColoursGetsTheBackgroundBrush) {
     EXPECT_NE(ask->GetArg(), 0u);
 }
 
+TEST_F(Windows, ABackdropWindowDrawsThroughAMemoryCanvasWhileOpen) {
+    TPtr<Probe> w = openTop(0, 0, 200, 100, WDW_POPUP | WDW_BACKDROP | WDW_VSCROLL);
+    ASSERT_TRUE(w->GetCanvas());
+    EXPECT_TRUE(w->GetCanvas()->Isa(iMemoryCanvas));
+    // Scrolling repaints the whole picture instead of moving pixels.
+    w->ScrollVertical(10, true);
+    gui::RECT invalid{}, client{};
+    EXPECT_TRUE(gui::GetUpdateRect(w->GetWindowPtr(), &invalid, false));
+    gui::GetClientRect(w->GetWindowPtr(), &client);
+    EXPECT_EQ(invalid.right - invalid.left, client.right - client.left);
+    EXPECT_EQ(invalid.bottom - invalid.top, client.bottom - client.top);
+    w->Close();
+    EXPECT_FALSE(w->GetCanvas());
+}
+
 TEST_F(Windows, ScrollBarsTheWindowLacksAreRefused) {
     TPtr<Probe> w = openTop(0, 0, 100, 100, WDW_POPUP | WDW_VSCROLL);
     w->SetScrollRange(WDW_VSCROLL, 0, 50, 10, false);
