@@ -16,6 +16,7 @@
 #include "base/core/ptr.h"
 #include "base/core/strlist.h"
 #include "base/core/thread.h"
+#include "platform/gui/types.h"
 #include "window/system/events/codes.h"
 #include "window/system/graphics/rect.h"
 #include "window/system/typecodes.h"
@@ -141,12 +142,55 @@ public:
     // Whether an event is queued (asked by the GUI thread).
     static bool Pending();
 
+    // The main loop's two steps, on the loop's own event. GetEvent fills the event with the
+    // next one to deliver: an event a due timer posted, else the oldest queued event (with the
+    // key and button state of now), else, when a window-system message waits, WDE_QUIT for the
+    // quit message or WDE_PENDING for any other; with nothing at all it sleeps 1 ms and looks
+    // again. False exactly when the code is WDE_QUIT. OnEvent delivers the event; the answer
+    // is the receiver's, true for the codes the loop handles itself or an event without one.
+    bool GetEvent();
+    bool OnEvent();
+
+    // The window procedure of the application's window class: the message becomes an event
+    // for the receiver attached to the window, delivered at once. A message the receiver does
+    // not take goes to the default window procedure.
+    static gui::LRESULT WndProc(gui::HWND window, uint32_t message, gui::WPARAM wParam,
+                                gui::LPARAM lParam);
+    // Fills this event from the message; true when it is to be delivered (or is handled
+    // already, WDE_CONSUMED), false when it goes to the default window procedure. Publishes the
+    // event as the system object's current event.
+    bool getWinEvent(gui::HWND window, uint32_t message, gui::WPARAM wParam, gui::LPARAM lParam);
+    // Complete a mouse message: the receiver is the mouse focus, else the window's receiver
+    // under the mouse. Down and up answer false without a receiver; a move also queues
+    // leave and enter events when the mouse changed windows.
+    virtual bool getMouseDown();
+    virtual bool getMouseUp();
+    virtual bool getMouseMove();
+    // The modifiers become the key and button state of now.
+    void setMouseMods();
+    // arg = the thumb position (high half of the modifiers), modifiers = the scroll request.
+    void getScrollInfo();
+    // A notification of a native control goes to the control's receiver as WDE_CONTROL.
+    void getCmmdEvent();
+    // Offers a key event to the application's accelerator table; true when it matched.
+    bool getAccelEvent();
+
+    // Registers a receiver as a server of the same-machine request channel (the registered
+    // message "TLClientServerMsg"); false when the message cannot be registered.
+    static bool InitServer(CAtom* server, uint32_t first, uint32_t second);
+
     static TPtr<CStrList> eventNames;
     static TPtr<CPort> eventQ;
     // Number of the registered same-machine request message; 0 until it is registered.
     static uint32_t clientServerMsg;
 
 private:
+    // The loop event takes a queued event's fields.
+    void takeQueued(const CEvent& queued);
+    // Takes the waiting window-system message and hands it to its window procedure.
+    void dispatchPending();
+    // getWinEvent's table: the event for the message.
+    bool translate(uint32_t message, gui::WPARAM wParam, gui::LPARAM lParam);
     // when = the tick now, where moved to the mouse position.
     void stamp();
     // The receiver's unEvent with this event.

@@ -5,6 +5,7 @@
 
 #include "window/system/events/notify.h"
 #include "window/system/events/system.h"
+#include "window/system/windows/window.h"
 
 const TPtr<CRect> NullRect;
 
@@ -111,7 +112,19 @@ bool CReceiver::Close() {
     unloadModule();
     runtime_ = nullptr;
     module_.clear();
-    return eachChild([](CReceiver* child) { return child->Close(); });
+    const bool all = eachChild([](CReceiver* child) { return child->Close(); });
+    while (TPtr<CReceiver> closed = closedWindow()) RemoveChild(closed);
+    return all;
+}
+
+// A window child that is no longer open: the tree lets go of it.
+CReceiver* CReceiver::closedWindow() const {
+    for (CItem* child = HeadRaw(); child; child = child->NextRaw()) {
+        if (child->Isa(iWindow) && !static_cast<CWindow*>(child)->IsOpen()) {
+            return static_cast<CReceiver*>(child);
+        }
+    }
+    return nullptr;
 }
 
 bool CReceiver::unEvent(CEvent* event) {

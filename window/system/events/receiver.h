@@ -54,7 +54,8 @@ public:
     // Open and CanClose of every child; true when all answer true.
     virtual bool Open();
     virtual bool CanClose();
-    // Runs a bound close procedure, unloads the module and closes every child.
+    // Runs a bound close procedure, unloads the module and closes every child; child windows
+    // that are closed then leave the tree.
     virtual bool Close();
     virtual void Hide() {}
     virtual void Show() {}
@@ -104,11 +105,16 @@ public:
     // true.
     bool doZintraEvent(CEvent* event);
 
+protected:
+    // The application is a root made before it is known: it names itself.
+    void SetApplication(CReceiver* application) { application_ = application; }
+
 private:
     // The child receivers, through a copy of the list: handlers may change it.
     template <class Visit>
     bool eachChild(Visit visit);
     CEventProc* findProc(uint32_t code) const;
+    CReceiver* closedWindow() const;
     void unloadModule();
 
     CReceiver* application_;

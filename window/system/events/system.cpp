@@ -2,6 +2,7 @@
 
 #include "base/core/strings.h"
 #include "window/system/events/receiver.h"
+#include "window/system/windows/window.h"
 
 namespace {
 
@@ -146,6 +147,15 @@ void CSystem::Notify(CNotify* notify) { context().notify = notify; }
 CNotify* CSystem::Notify() const { return context().notify; }
 
 TPtr<CFile> CSystem::NewFile(const char* name) { return new CFile(name); }
+
+TPtr<CBook> CSystem::NewBook(const char* name) {
+    return CBook::NewBook(TPtr<CComm>(Comm()), UserName().c_str(), name);
+}
+
+TPtr<CWindow> CSystem::NewWindow(CReceiver* parent, uint32_t kind, TPtr<CRect> place,
+                                 uint32_t attributes, const char* title) {
+    return CWindow::NewWindow(parent, kind, place, attributes, title);
+}
 
 TPtr<CDOMEvent> CSystem::NewEvent(const char* typeName) {
     if (!typeName) return TPtr<CDOMEvent>();

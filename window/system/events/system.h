@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/book/book.h"
 #include "base/comm/comm.h"
 #include "base/core/args.h"
 #include "base/core/console.h"
@@ -32,6 +33,8 @@
 #include "window/system/graphics/keys.h"
 #include "window/system/graphics/metrics.h"
 #include "window/system/graphics/rect.h"
+
+class CWindow;
 
 // A snapshot of an event (without its item), with a rectangle of its own.
 class CEventInfo : public CAtom {
@@ -213,6 +216,11 @@ public:
 
     // Factories for the language bindings.
     TPtr<CFile> NewFile(const char* name);
+    // A local or a remote book for the name, through the network object and the user name.
+    TPtr<CBook> NewBook(const char* name);
+    // A window of the kind, not opened; an empty handle for a kind that names no window class.
+    TPtr<CWindow> NewWindow(CReceiver* parent, uint32_t kind, TPtr<CRect> place,
+                            uint32_t attributes, const char* title);
     // A DOM event for "UIEvent", "MouseEvent", "KeyboardEvent", "TextEvent", "MutationEvent"
     // or "MutationNameEvent" (ignoring case); an empty handle for any other name.
     TPtr<CDOMEvent> NewEvent(const char* typeName);

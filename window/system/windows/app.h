@@ -100,6 +100,10 @@ public:
     TPtr<CDragInfo> GetDragInfo() const { return dragInfo_; }
 
 private:
+    // The drag timer, made and put into the system's timer list, or taken out and dropped.
+    void insertDragTimer(uint32_t command, uintptr_t arg);
+    void removeDragTimer();
+
     uintptr_t instance_ = 0;
     uintptr_t prevInstance_ = 0;
     int32_t cmdShow_ = 0;

@@ -47,6 +47,10 @@ public:
     DragState GetState() const { return state_; }
     void SetState(DragState state) { state_ = state; }
     uint32_t GetWord() const { return word_; }
+    // The receiver that started a drag inside the program (the sender's parent, a node):
+    // kept whole, as a 32-bit word cannot hold it.
+    void SetReceiver(CReceiver* receiver) { receiver_ = receiver; }
+    CReceiver* GetReceiver() const { return receiver_; }
 
 private:
     CReceiver* sender_;
@@ -59,4 +63,5 @@ private:
     int16_t kind_;
     DragState state_;
     uint32_t word_;
+    CReceiver* receiver_ = nullptr;
 };

@@ -14,6 +14,7 @@
 
 #include "base/core/point.h"
 #include "base/core/ptr.h"
+#include "platform/gui/gdi.h"
 #include "platform/gui/types.h"
 #include "window/system/events/command.h"
 #include "window/system/events/event.h"
@@ -25,6 +26,7 @@
 #include "window/system/typecodes.h"
 #include "window/system/windows/draginfo.h"
 
+class CApplication;
 class CCanvas;
 class CManifest;
 struct aDropTarget;
@@ -296,11 +298,36 @@ protected:
     CReceiver* Owner() const { return owner_; }
     void SetClassName(const char* name) { className_ = name ? name : ""; }
     void SetWindowPtr(gui::HWND hwnd) { hwnd_ = hwnd; }
+    // Takes the event's window word as the native window while there is none, when that
+    // window is bound to this object (a window learns it from its first messages, which come
+    // before its creation returns).
+    void adoptWindow(CEvent* event);
 
 private:
+    // The object as a window; null when it is none.
+    static CWindow* asWindow(CAtom* atom);
     void construct(CReceiver* parent, TPtr<CRect> place, uint32_t attributes, const char* title,
                    TPtr<CFont> defaultFont);
     bool dispatch(CEvent* event);
+    // Clears every plain pointer the application keeps to this window.
+    void forget();
+    // Gives the mouse and key focus back to what held them before this window took them.
+    void restoreFocus();
+    void showOnOpen(CApplication* app);
+    void makeBackdrop();
+    void startToolTipTimer();
+    // The area a child window is placed in: the parent's client area less the tool and status
+    // bars, or the application's rectangle.
+    TPtr<CRect> childArea();
+    void resolveChildPlace(CRect& rect, uint32_t attributes);
+    void resolveTopPlace(CRect& rect, uint32_t attributes);
+    void placeRelative(CRect& rect, uint32_t attributes, int32_t areaWide, int32_t areaHigh);
+    void repaintAfterChange(bool repaint);
+    bool hasBar(uint32_t bar) const;
+    void scrollBy(int32_t dx, int32_t dy, bool invalidate, bool updateNow);
+    void notifyKey(CEvent* event, uint32_t scriptCode, uint32_t ownerCode);
+    // Deactivates the active window and activates this one.
+    void reactivate(CWindow* active);
 
     std::string className_;
     bool open_ = false;
@@ -335,4 +362,6 @@ private:
     TPtr<CPoint> toolTipPoint_;
     uint32_t toolTipTicks_ = 0;
     uint32_t userWord_ = 0;
+    // The brush last answered to a native child asking for its colours.
+    gui::HBRUSH childBrush_ = nullptr;
 };
