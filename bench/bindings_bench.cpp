@@ -159,8 +159,8 @@ public:
         const double luaLoop = perIteration("LuaLoop", kCalls);
         std::printf("\n%-14s %14s %14s %14s %14s %8s\n", "ns per", "zintra", "zintra net", "lua",
                     "lua net", "ratio");
-        std::printf("%-14s %14.2f %14s %14.2f %14s %8s\n", "loop turn", zintraLoop, "", luaLoop,
-                    "", "");
+        std::printf("%-14s %14.2f %14s %14.2f %14s %8s\n", "loop turn", zintraLoop, "", luaLoop, "",
+                    "");
         line("member call", perIteration("ZintraCalls", kCalls), zintraLoop,
              perIteration("LuaCalls", kCalls), luaLoop);
         line("construction", perIteration("ZintraNews", kNews), zintraLoop,

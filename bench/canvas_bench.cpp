@@ -5,15 +5,13 @@
 // a window with a 1920 x 1080 client area with CCanvas::Tile.
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
-#include <cairo-ft.h>
-#include <fontconfig/fontconfig.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/cairopeer.h"
 #include "bench/ratio.h"
 #include "platform/gui/dc.h"
 #include "platform/gui/input.h"
@@ -34,19 +32,7 @@ constexpr const char* face = "DejaVu Sans";
 
 // Lines of words in a fixed pseudo-random order.
 const std::vector<std::string>& lines() {
-    static const std::vector<std::string> made = [] {
-        static const char* const words[] = {
-            "the",  "book",  "topic", "window", "canvas", "Zintra", "script", "region",
-            "font", "print", "page",  "glyph",  "42",     "draw",   "text,",  "lines."};
-        std::mt19937 draw(7);
-        std::vector<std::string> out;
-        for (int32_t i = 0; i < lineCount; ++i) {
-            std::string line;
-            while (line.size() < lineLength) line += std::string(words[draw() % 16]) + " ";
-            out.push_back(line.substr(0, lineLength));
-        }
-        return out;
-    }();
+    static const std::vector<std::string> made = bench::WordTexts(lineCount, lineLength);
     return made;
 }
 
@@ -89,16 +75,8 @@ void CanvasText(benchmark::State& state) {
 void CairoText(benchmark::State& state) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(surface);
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(face));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* found = FcFontMatch(nullptr, pattern, &result);
-    cairo_font_face_t* fontFace = cairo_ft_font_face_create_for_pattern(found);
-    FcPatternDestroy(pattern);
-    FcPatternDestroy(found);
-    cairo_set_font_face(cr, fontFace);
-    cairo_set_font_size(cr, size);
+    cairo_scaled_font_t* font = bench::ScaledFont(face, size);
+    cairo_set_scaled_font(cr, font);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_font_extents_t e;
     cairo_font_extents(cr, &e);
@@ -109,7 +87,7 @@ void CairoText(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * lineCount);
-    cairo_font_face_destroy(fontFace);
+    cairo_scaled_font_destroy(font);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }

@@ -3,15 +3,13 @@
 // cairo: the advance of every character taken from cairo once, then summed per text. Both
 // report the pixels of all the texts measured, which must agree.
 #include <benchmark/benchmark.h>
-#include <cairo-ft.h>
-#include <fontconfig/fontconfig.h>
 
 #include <array>
 #include <cmath>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/cairopeer.h"
 #include "bench/ratio.h"
 #include "platform/gui/dc.h"
 #include "window/system/graphics/font.h"
@@ -24,25 +22,9 @@ constexpr int32_t textCount = 1000;
 constexpr uint16_t size = 13;
 constexpr const char* face = "DejaVu Sans";
 
-const char* const words[] = {"the",    "book",   "topic", "window", "canvas", "Zintra",
-                             "script", "region", "font",  "print",  "page",   "glyph",
-                             "42",     "draw",   "text,", "lines."};
-constexpr size_t wordCount = sizeof words / sizeof words[0];
-
-// Texts in a fixed pseudo-random order: lines of words, or single words.
+// Lines of 80 characters, or single words.
 std::vector<std::string> makeTexts(bool lines) {
-    std::mt19937 draw(7);
-    std::vector<std::string> out;
-    for (int32_t i = 0; i < textCount; ++i) {
-        if (!lines) {
-            out.emplace_back(words[draw() % wordCount]);
-            continue;
-        }
-        std::string line;
-        while (line.size() < lineLength) line += std::string(words[draw() % wordCount]) + " ";
-        out.push_back(line.substr(0, lineLength));
-    }
-    return out;
+    return bench::WordTexts(textCount, lines ? lineLength : 0);
 }
 
 void Measure(benchmark::State& state, bool lines) {
@@ -63,23 +45,7 @@ void Measure(benchmark::State& state, bool lines) {
 
 // Whole-pixel advances of the Latin-1 characters, as cairo gives them for the face.
 std::array<int32_t, 256> cairoAdvances() {
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(face));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* found = FcFontMatch(nullptr, pattern, &result);
-    cairo_font_face_t* fontFace = cairo_ft_font_face_create_for_pattern(found);
-    FcPatternDestroy(pattern);
-    FcPatternDestroy(found);
-    cairo_matrix_t matrix;
-    cairo_matrix_t identity;
-    cairo_matrix_init_scale(&matrix, size, size);
-    cairo_matrix_init_identity(&identity);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-    cairo_scaled_font_t* scaled = cairo_scaled_font_create(fontFace, &matrix, &identity, options);
-    cairo_font_options_destroy(options);
-    cairo_font_face_destroy(fontFace);
+    cairo_scaled_font_t* scaled = bench::ScaledFont(face, size);
     std::array<int32_t, 256> advances{};
     for (int32_t ch = 1; ch < 128; ++ch) {
         const char text[2] = {char(ch), 0};

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "base/book/localbook.h"
+#include "base/book/manifest.h"
 #include "base/core/block.h"
 #include "base/core/factory.h"
-#include "base/book/manifest.h"
 #include "bench/ratio.h"
 
 namespace {

@@ -3,13 +3,11 @@
 // which maps characters to glyphs itself) and once from glyphs laid out beforehand
 // (cairo_show_glyphs, the least that drawing them can cost).
 #include <benchmark/benchmark.h>
-#include <cairo-ft.h>
-#include <fontconfig/fontconfig.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/cairopeer.h"
 #include "bench/ratio.h"
 #include "platform/gui/dc.h"
 #include "platform/gui/font.h"
@@ -23,21 +21,8 @@ constexpr int32_t height = 768;
 constexpr int32_t lineHeight = 15;
 constexpr double size = 13;
 
-// Lines of words in a fixed pseudo-random order.
 const std::vector<std::string>& lines() {
-    static const std::vector<std::string> made = [] {
-        static const char* const words[] = {"the", "book", "topic", "window", "canvas", "Zintra",
-                                            "script", "region", "font", "print", "page", "glyph",
-                                            "42", "draw", "text,", "lines."};
-        std::mt19937 draw(7);
-        std::vector<std::string> out;
-        for (int32_t i = 0; i < lineCount; ++i) {
-            std::string line;
-            while (line.size() < lineLength) line += std::string(words[draw() % 16]) + " ";
-            out.push_back(line.substr(0, lineLength));
-        }
-        return out;
-    }();
+    static const std::vector<std::string> made = bench::WordTexts(lineCount, lineLength);
     return made;
 }
 
@@ -73,24 +58,7 @@ Cairo openCairo() {
     Cairo c;
     c.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     c.cr = cairo_create(c.surface);
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("DejaVu Sans"));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* found = FcFontMatch(nullptr, pattern, &result);
-    cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(found);
-    FcPatternDestroy(pattern);
-    FcPatternDestroy(found);
-    cairo_matrix_t matrix;
-    cairo_matrix_t identity;
-    cairo_matrix_init_scale(&matrix, size, size);
-    cairo_matrix_init_identity(&identity);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    c.font = cairo_scaled_font_create(face, &matrix, &identity, options);
-    cairo_font_options_destroy(options);
-    cairo_font_face_destroy(face);
+    c.font = bench::ScaledFont("DejaVu Sans", size);
     cairo_set_scaled_font(c.cr, c.font);
     cairo_set_source_rgb(c.cr, 0, 0, 0);
     return c;
@@ -125,8 +93,9 @@ void CairoShowGlyphs(benchmark::State& state) {
         cairo_glyph_t* glyphs = nullptr;
         int count = 0;
         const std::string& line = lines()[size_t(i)];
-        cairo_scaled_font_text_to_glyphs(c.font, 0, rowOf(i) + e.ascent, line.data(), int(line.size()),
-                                         &glyphs, &count, nullptr, nullptr, nullptr);
+        cairo_scaled_font_text_to_glyphs(c.font, 0, rowOf(i) + e.ascent, line.data(),
+                                         int(line.size()), &glyphs, &count, nullptr, nullptr,
+                                         nullptr);
         laid.emplace_back(glyphs, glyphs + count);
         cairo_glyph_free(glyphs);
     }

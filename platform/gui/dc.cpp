@@ -189,6 +189,39 @@ cairo_surface_t* WindowSurface(HWND top) {
     return s;
 }
 
+namespace {
+
+// Takes the shown window's outer rectangle out of the area (surface coordinates).
+void cutWindow(pixman_region32_t& area, HWND window, POINT topLeft) {
+    const Wnd* c = FindQuiet(window);
+    if (!c || !(c->style & WS_VISIBLE)) return;
+    const RECT r = ScreenRect(*c);
+    pixman_region32_t covered;
+    pixman_region32_init_rect(&covered, r.left - topLeft.x, r.top - topLeft.y,
+                              unsigned(std::max(0, r.right - r.left)),
+                              unsigned(std::max(0, r.bottom - r.top)));
+    pixman_region32_subtract(&area, &area, &covered);
+    pixman_region32_fini(&covered);
+}
+
+// What the window may not paint over: with WS_CLIPCHILDREN its shown children, and with
+// WS_CLIPSIBLINGS (of it or of a parent on the way up) the shown siblings above it.
+void cutCovered(pixman_region32_t& area, const Wnd& w, POINT topLeft) {
+    if (w.style & WS_CLIPCHILDREN) {
+        for (HWND child : w.children) cutWindow(area, child, topLeft);
+    }
+    for (const Wnd* p = &w; p && p->parent; p = FindQuiet(p->parent)) {
+        const Wnd* parent = FindQuiet(p->parent);
+        if (!parent || !(p->style & WS_CLIPSIBLINGS)) continue;
+        for (HWND sibling : parent->children) {
+            if (sibling == p->self) break;
+            cutWindow(area, sibling, topLeft);
+        }
+    }
+}
+
+}  // namespace
+
 HDC OpenPaintDC(HWND window, const RECT& paint) {
     const Wnd* w = FindQuiet(window);
     if (!w) return nullptr;
@@ -219,6 +252,7 @@ HDC OpenPaintDC(HWND window, const RECT& paint) {
         pixman_region32_intersect(&area, &area, &client);
         pixman_region32_fini(&client);
     }
+    cutCovered(area, *w, topLeft);
     pixman_region32_intersect(&dc->bounds, &dc->bounds, &area);
     pixman_region32_fini(&area);
     return dc;

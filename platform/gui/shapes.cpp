@@ -97,7 +97,9 @@ public:
         if (brush.style == Brush::Style::Null) return;
         pixman_region32_t part;
         pixman_region32_init(&part);
-        const auto c = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+        const auto c = [](int64_t v) {
+            return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+        };
         if (x1 < x2 && y1 < y2) {
             pixman_region32_intersect_rect(&part, const_cast<pixman_region32_t*>(&clip_), c(x1),
                                            c(y1), unsigned(c(x2) - c(x1)), unsigned(c(y2) - c(y1)));
@@ -107,6 +109,18 @@ public:
         const uint32_t ink = PixelOf(brush.color);
         const uint32_t back = PixelOf(dc_.state.background);
         const bool opaque = dc_.state.backgroundMode == OPAQUE;
+        if (brush.style == Brush::Style::Solid && dc_.state.mix == R2_COPYPEN) {
+            // Backgrounds are cleared this way on every paint: whole rows at a time.
+            const uint32_t value = mix(R2_COPYPEN, ink, 0);
+            for (int i = 0; i < n; ++i) {
+                for (int64_t y = boxes[i].y1; y < boxes[i].y2; ++y) {
+                    std::fill_n(&data_[y * stride_ + boxes[i].x1], boxes[i].x2 - boxes[i].x1,
+                                value);
+                }
+            }
+            pixman_region32_fini(&part);
+            return;
+        }
         for (int i = 0; i < n; ++i) {
             for (int64_t y = boxes[i].y1; y < boxes[i].y2; ++y) {
                 for (int64_t x = boxes[i].x1; x < boxes[i].x2; ++x) {
@@ -197,8 +211,8 @@ void pixelOutline(DC& dc, const Pen& pen, const POINT* points, int32_t count, bo
     for (int32_t i = 0; i < segments; ++i) {
         const POINT a = points[i];
         const POINT b = points[(i + 1) % count];
-        pixelLine(path, dc, pen, pixel(t.X(a.x)), pixel(t.Y(a.y)), pixel(t.X(b.x)),
-                  pixel(t.Y(b.y)), step);
+        pixelLine(path, dc, pen, pixel(t.X(a.x)), pixel(t.Y(a.y)), pixel(t.X(b.x)), pixel(t.Y(b.y)),
+                  step);
     }
 }
 
@@ -376,7 +390,8 @@ bool pixelRectangle(DC& dc, const Box& b) {
     // The outline's corners back in logical units, so that pixelOutline maps them again.
     const auto lx = [&](int64_t v) { return int32_t(double(v) - tr.tx); };
     const auto ly = [&](int64_t v) { return int32_t(double(v) - tr.ty); };
-    const POINT ring[] = {{lx(l), ly(t)}, {lx(r - 1), ly(t)}, {lx(r - 1), ly(d - 1)}, {lx(l), ly(d - 1)}};
+    const POINT ring[] = {
+        {lx(l), ly(t)}, {lx(r - 1), ly(t)}, {lx(r - 1), ly(d - 1)}, {lx(l), ly(d - 1)}};
     pixelOutline(dc, *pen, ring, 4, true);
     return true;
 }
@@ -425,8 +440,8 @@ bool Polygon(HDC dc, const POINT* points, int32_t count) {
         cairo_line_to(dc->cr, safe(p.x) + half, safe(p.y) + half);
     }
     cairo_close_path(dc->cr);
-    cairo_set_fill_rule(dc->cr, dc->state.fillMode == WINDING ? CAIRO_FILL_RULE_WINDING
-                                                              : CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_fill_rule(
+        dc->cr, dc->state.fillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
     fillPath(*dc, *dc->state.brush);
     if (visible(pen) && pixelPen(*dc, *pen)) {
         cairo_new_path(dc->cr);
@@ -455,8 +470,9 @@ bool RoundRect(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom,
     const Transform t = TransformOf(*dc);
     const double rx = std::fabs(ellipseWidth * t.sx) / 2;
     const double ry = std::fabs(ellipseHeight * t.sy) / 2;
-    return closedShape(*dc, surfaceBox(*dc, left, top, right, bottom),
-                       [&](const Box& box, double inset) { roundedPath(dc->cr, box, inset, rx, ry); });
+    return closedShape(
+        *dc, surfaceBox(*dc, left, top, right, bottom),
+        [&](const Box& box, double inset) { roundedPath(dc->cr, box, inset, rx, ry); });
 }
 
 bool Ellipse(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -523,10 +539,13 @@ bool BitBlt(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, HDC sou
     const int64_t right = std::min<int64_t>(int64_t(xSource) + width, source->width);
     const int64_t bottom = std::min<int64_t>(int64_t(ySource) + height, source->height);
     if (left >= right || top >= bottom) return true;
-    const auto to32 = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    const auto to32 = [](int64_t v) {
+        return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
     const int64_t dx = int64_t(x) - xSource;
     const int64_t dy = int64_t(y) - ySource;
-    const Box to = surfaceBox(*dc, to32(left + dx), to32(top + dy), to32(right + dx), to32(bottom + dy));
+    const Box to =
+        surfaceBox(*dc, to32(left + dx), to32(top + dy), to32(right + dx), to32(bottom + dy));
     const Transform from = TransformOf(*source);
     cairo_save(dc->cr);
     cairo_translate(dc->cr, to.l, to.t);
@@ -558,10 +577,14 @@ bool DrawEdge(HDC dc, RECT* rect, uint32_t edge, uint32_t flags) {
         const COLORREF light = GetSysColor(flags & BF_FLAT ? COLOR_3DSHADOW : s.topLeft);
         const COLORREF dark = GetSysColor(flags & BF_FLAT ? COLOR_3DSHADOW : s.bottomRight);
         if (r.right - r.left < 1 || r.bottom - r.top < 1) return;
-        if (flags & BF_TOP) fillSurfaceBox(*dc, surfaceBox(*dc, r.left, r.top, r.right - 1, r.top + 1), light);
-        if (flags & BF_LEFT) fillSurfaceBox(*dc, surfaceBox(*dc, r.left, r.top, r.left + 1, r.bottom - 1), light);
-        if (flags & BF_BOTTOM) fillSurfaceBox(*dc, surfaceBox(*dc, r.left, r.bottom - 1, r.right, r.bottom), dark);
-        if (flags & BF_RIGHT) fillSurfaceBox(*dc, surfaceBox(*dc, r.right - 1, r.top, r.right, r.bottom - 1), dark);
+        if (flags & BF_TOP)
+            fillSurfaceBox(*dc, surfaceBox(*dc, r.left, r.top, r.right - 1, r.top + 1), light);
+        if (flags & BF_LEFT)
+            fillSurfaceBox(*dc, surfaceBox(*dc, r.left, r.top, r.left + 1, r.bottom - 1), light);
+        if (flags & BF_BOTTOM)
+            fillSurfaceBox(*dc, surfaceBox(*dc, r.left, r.bottom - 1, r.right, r.bottom), dark);
+        if (flags & BF_RIGHT)
+            fillSurfaceBox(*dc, surfaceBox(*dc, r.right - 1, r.top, r.right, r.bottom - 1), dark);
         if (flags & BF_LEFT) ++r.left;
         if (flags & BF_TOP) ++r.top;
         if (flags & BF_RIGHT) --r.right;
@@ -570,7 +593,8 @@ bool DrawEdge(HDC dc, RECT* rect, uint32_t edge, uint32_t flags) {
     if (outer) ring(outerSides);
     if (inner) ring(innerSides);
     if ((flags & BF_MIDDLE) && r.left < r.right && r.top < r.bottom) {
-        fillSurfaceBox(*dc, surfaceBox(*dc, r.left, r.top, r.right, r.bottom), GetSysColor(COLOR_3DFACE));
+        fillSurfaceBox(*dc, surfaceBox(*dc, r.left, r.top, r.right, r.bottom),
+                       GetSysColor(COLOR_3DFACE));
     }
     if (flags & BF_ADJUST) *rect = r;
     return true;

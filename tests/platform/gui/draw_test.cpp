@@ -386,4 +386,35 @@ TEST_F(WindowPaint, PaintContextIsClippedToTheChildAndItsInvalidPart) {
     cairo_surface_destroy(read);
 }
 
+// Overlapping windows: a parent with WS_CLIPCHILDREN paints around its children, and a child
+// with WS_CLIPSIBLINGS paints around the sibling above it (the one made later).
+TEST_F(WindowPaint, PaintLeavesOutChildrenAndSiblingsAbove) {
+    const HWND top = make(WS_VISIBLE | WS_CLIPCHILDREN, {100, 100, 300, 250});
+    const uint32_t childStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+    const HWND lower = make(childStyle, {10, 10, 110, 110}, top);
+    const HWND upper = make(childStyle, {60, 60, 160, 160}, top);
+    ASSERT_TRUE(pump());
+    guitest::hook = [=](HWND w, uint32_t message, WPARAM, LPARAM, LRESULT& result) {
+        if (message != WM_PAINT || w == upper) return false;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(w, &ps);
+        const RECT all{-1000, -1000, 1000, 1000};
+        Object brush(CreateSolidBrush(w == top ? kGreen : kRed));
+        FillRect(dc, &all, brush.get());
+        EndPaint(w, &ps);
+        result = 0;
+        return true;
+    };
+    InvalidateRect(top, nullptr, false);
+    ASSERT_TRUE(pump());
+    InvalidateRect(lower, nullptr, false);
+    ASSERT_TRUE(pump());
+    ExpectPixels(test::ReadWindow(top), {{5, 5, kGreen},
+                                         {20, 20, kRed},
+                                         {100, 20, kRed},
+                                         {70, 70, kWhite},
+                                         {130, 80, kWhite},
+                                         {150, 20, kGreen}});
+}
+
 }  // namespace

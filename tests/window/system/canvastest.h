@@ -29,10 +29,12 @@ inline std::string Logged(const std::function<void()>& body) {
     return ::testing::internal::GetCapturedStderr();
 }
 
-// An image of the size written as a BMP file at the path with the colours of its pixels (from
-// the top-left), and read back as the canvas draws it.
-inline TPtr<CImage> WrittenImage(const std::string& path, int32_t wide, int32_t high,
-                                 const std::function<gui::COLORREF(int32_t, int32_t)>& color) {
+using Colour = std::function<gui::COLORREF(int32_t x, int32_t y)>;
+
+// An image file of the format and size at the path, the colours of its pixels given from the
+// top-left, written at 24 bits.
+inline void WriteImage(const std::string& path, int32_t wide, int32_t high, const Colour& color,
+                       FREE_IMAGE_FORMAT format = FIF_BMP) {
     FIBITMAP* bits = FreeImage_Allocate(wide, high, 24);
     for (int32_t y = 0; y < high; ++y) {
         for (int32_t x = 0; x < wide; ++x) {
@@ -41,9 +43,15 @@ inline TPtr<CImage> WrittenImage(const std::string& path, int32_t wide, int32_t 
             FreeImage_SetPixelColor(bits, unsigned(x), unsigned(high - 1 - y), &pixel);
         }
     }
-    const bool saved = FreeImage_Save(FIF_BMP, bits, path.c_str(), 0);
+    const bool saved = FreeImage_Save(format, bits, path.c_str(), 0);
     FreeImage_Unload(bits);
     EXPECT_TRUE(saved) << path;
+}
+
+// An image written as a BMP file at the path, and read back as the canvas draws it.
+inline TPtr<CImage> WrittenImage(const std::string& path, int32_t wide, int32_t high,
+                                 const Colour& color) {
+    WriteImage(path, wide, high, color);
     return new CImage(path.c_str(), false);
 }
 

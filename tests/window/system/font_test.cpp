@@ -10,22 +10,12 @@
 #include "base/dom/xpath.h"
 #include "platform/gui/dc.h"
 #include "platform/gui/font.h"
+#include "tests/platform/gui/drawtest.h"
 #include "tests/support/scratch.h"
 #include "tests/window/system/wdtest.h"
 #include "window/wendra.h"
 
 namespace font_test {
-
-// The drawing layer's caches go at exit, or leak checkers would report them.
-class DrawingEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { gui::ShutdownDrawing(); }
-};
-
-const bool environmentAdded = [] {
-    ::testing::AddGlobalTestEnvironment(new DrawingEnvironment);
-    return true;
-}();
 
 gui::LOGFONT logFontOf(const CFont& font) {
     gui::LOGFONT read{};

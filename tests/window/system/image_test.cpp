@@ -23,16 +23,7 @@
 
 namespace imagetest {
 
-class DrawingEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { gui::ShutdownDrawing(); }
-};
-const bool environmentAdded = [] {
-    ::testing::AddGlobalTestEnvironment(new DrawingEnvironment);
-    return true;
-}();
-
-using Colour = std::function<gui::COLORREF(int32_t x, int32_t y)>;
+using canvastest::Colour;
 
 // A distinct colour for each pixel, (x, y) from the top-left.
 gui::COLORREF gradient(int32_t x, int32_t y) {
@@ -42,16 +33,7 @@ gui::COLORREF gradient(int32_t x, int32_t y) {
 // A true-colour image file of the format and size, pixels by the colour function.
 void writeImage(const std::string& path, int32_t width, int32_t height,
                 FREE_IMAGE_FORMAT format = FIF_BMP, const Colour& colour = gradient) {
-    FIBITMAP* bits = FreeImage_Allocate(width, height, 24);
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            const gui::COLORREF c = colour(x, y);
-            RGBQUAD quad{gui::GetBValue(c), gui::GetGValue(c), gui::GetRValue(c), 0};
-            FreeImage_SetPixelColor(bits, unsigned(x), unsigned(height - 1 - y), &quad);
-        }
-    }
-    ASSERT_TRUE(FreeImage_Save(format, bits, path.c_str(), 0)) << path;
-    FreeImage_Unload(bits);
+    canvastest::WriteImage(path, width, height, colour, format);
 }
 
 // A palette image of 4 or 8 bits whose colour table entry i is (i, 255 - i, i / 2).
@@ -304,7 +286,7 @@ TEST_F(ImageFiles, ListFileGivesOneImagePerLineInOrder) {
 
 TEST_F(ImageFiles, ListDrawsAnImageByNumberAndImageOneForAnImageOfNoSize) {
     TPtr<CImgList> list = new CImgList;
-    ASSERT_TRUE(list->ImgInsert("logo", atTail));  // 4 by 3
+    ASSERT_TRUE(list->ImgInsert("logo", atTail));   // 4 by 3
     ASSERT_TRUE(list->Insert(new CImage, atTail));  // no bitmap
     TPtr<canvastest::PictureCanvas> canvas = new canvastest::PictureCanvas(20, 20);
     ASSERT_TRUE(canvas->BeginDraw(TPtr<CPalette>()));

@@ -105,13 +105,15 @@ gui::COLORREF CCanvas::backColor() const {
     return background_ ? background_->GetColor() : gui::RGB(255, 255, 255);
 }
 
-TPtr<CColor> CCanvas::SetForeColor(TPtr<CColor> color) {
-    TPtr<CColor> before = new CColor(foreground_);
-    foreground_ = color;
+TPtr<CColor> CCanvas::replaceColor(TPtr<CColor>& slot, TPtr<CColor> color) {
+    TPtr<CColor> before = new CColor(slot);
+    slot = color;
     penDirty_ = true;
     textDirty_ = true;
     return before;
 }
+
+TPtr<CColor> CCanvas::SetForeColor(TPtr<CColor> color) { return replaceColor(foreground_, color); }
 
 TPtr<CColor> CCanvas::SetForeColor(uint16_t red, uint16_t green, uint16_t blue) {
     return SetForeColor(TPtr<CColor>(new CColor(red, green, blue)));
@@ -125,13 +127,7 @@ TPtr<CColor> CCanvas::SetForeColor(const char* text) {
     return SetForeColor(TPtr<CColor>(new CColor(text)));
 }
 
-TPtr<CColor> CCanvas::SetBackColor(TPtr<CColor> color) {
-    TPtr<CColor> before = new CColor(background_);
-    background_ = color;
-    penDirty_ = true;
-    textDirty_ = true;
-    return before;
-}
+TPtr<CColor> CCanvas::SetBackColor(TPtr<CColor> color) { return replaceColor(background_, color); }
 
 TPtr<CColor> CCanvas::SetBackColor(uint16_t red, uint16_t green, uint16_t blue) {
     return SetBackColor(TPtr<CColor>(new CColor(red, green, blue)));

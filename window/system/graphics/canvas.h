@@ -214,6 +214,8 @@ private:
         int32_t topMargin = 0;
     };
 
+    // Puts the colour in the slot; answers a copy of the one it held (black for none).
+    TPtr<CColor> replaceColor(TPtr<CColor>& slot, TPtr<CColor> color);
     gui::COLORREF foreColor() const;
     gui::COLORREF backColor() const;
     void selectDrawMode();
