@@ -34,6 +34,7 @@ public:
         CSystem* system = CSystem::GetInstance();
         TPtr<CEventInfo> info = system ? system->Event() : TPtr<CEventInfo>();
         seenCodes.push_back(info ? info->What() : 0);
+        seenSenders.push_back(info ? info->Sender() : nullptr);
         CNotify* notify = system ? system->Notify() : nullptr;
         seenNotify.push_back(notify);
         seenNotifySender.push_back(notify ? notify->Sender() : nullptr);
@@ -47,6 +48,7 @@ public:
     std::vector<std::string> runs;
     std::vector<std::string> parameters;
     std::vector<uint32_t> seenCodes;
+    std::vector<CAtom*> seenSenders;
     // Only good for comparing: the payload may be gone after the run.
     std::vector<CNotify*> seenNotify;
     std::vector<CReceiver*> seenNotifySender;

@@ -27,7 +27,7 @@ CSystem* paintSystem(CReceiver* receiver) {
 }  // namespace
 
 bool CWindow::onPaint(CEvent* event) {
-    if (!GetWindowPtr()) SetWindowPtr(gui::HWND(event->Window()));
+    adoptWindow(event);
     if (TPtr<CCanvas> own = GetCanvas()) {
         if (!own->BeginDraw(TPtr<CPalette>())) return false;
         paintStyle(this, own);

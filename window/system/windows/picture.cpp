@@ -106,9 +106,11 @@ void CAnimationWindow::stopTimer() {
 // Frame events are offered to the script here; every other event is offered by the window's
 // own dispatch, once.
 bool CAnimationWindow::OnEvent(CEvent* event) {
-    if (CSystem* system = CSystem::GetInstance()) system->Window(this);
-    if (event->What() == WDE_ANIMATION && (doZintraEvent(event) || onPost(event))) return true;
-    return CWindow::OnEvent(event);
+    if (event->What() != WDE_ANIMATION) return CWindow::OnEvent(event);
+    CSystem* system = CSystem::GetInstance();
+    if (system) system->Window(this);
+    if ((!system || system->DoEvents()) && doZintraEvent(event)) return true;
+    return onPost(event) || CReceiver::OnEvent(event);
 }
 
 bool CAnimationWindow::onPost(CEvent*) {

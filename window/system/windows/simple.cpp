@@ -201,13 +201,16 @@ CStatusWindow::CStatusWindow(CReceiver* parent, int32_t lines, uint32_t paneAttr
       paneAttributes_(paneAttributes),
       weights_(new CRecord(weights ? weights : "")) {
     SetTypeCode(kType);
-    MoveWindow(new CRect(0, -1, 0, lines * GetFont()->GetLineHigh() + 4));
+    // The panes are given the bar's height: asked to fill their area, they would leave the bar
+    // out of it, the bar being their parents' status window.
+    const int32_t high = lines * GetFont()->GetLineHigh() + 4;
+    MoveWindow(new CRect(0, -1, 0, high));
     for (int16_t i = 1; i <= weights_->Number(); ++i) sum_ += uint32_t(weights_->GetLongField(i));
     const int32_t wide = statusParent(parent)->GetSize()->X();
     int32_t x = 0;
     for (int32_t pane = 1; pane <= PaneCount(); ++pane) {
         const int32_t paneWidth = paneWide(pane, wide);
-        new CStaticWindow(this, new CRect(x, 0, paneWidth, 0), paneAttributes_, "");
+        new CStaticWindow(this, new CRect(x, 0, paneWidth, high), paneAttributes_, "");
         x += paneWidth;
     }
     statusParent(parent)->SetStatusWindow(this);
@@ -226,6 +229,11 @@ bool CStatusWindow::OnEvent(CEvent* event) {
         case WDE_NSHOWTEXT:
             if (onShowText(event)) return true;
             break;
+        // The bar's own size and paint: handed to the parent, they would resize and paint it.
+        case WDE_SIZE: return onSize(event);
+        case WDE_PAINT:
+            onPaint(event);
+            return true;
         default: break;
     }
     return CReceiver::OnEvent(event);
@@ -235,12 +243,13 @@ bool CStatusWindow::onMove(CEvent*) {
     if (!IsOpen()) return true;
     MoveWindow(new CRect(GetPlaceRect()));
     const int32_t wide = GetSize()->X();
+    const int32_t high = GetRect()->High();
     int32_t x = 0;
     int32_t pane = 1;
     for (TPtr<CItem> item = GetHeadItem(); item; item = item->NextSibItem(), ++pane) {
         TL_ASSERT_AS(item->Isa(iStaticWindow), "simple: StaticWindow");
         const int32_t paneWidth = paneWide(pane, wide);
-        static_cast<CStaticWindow*>(item.Ptr())->MoveWindow(new CRect(x, 0, paneWidth, 0));
+        static_cast<CStaticWindow*>(item.Ptr())->MoveWindow(new CRect(x, 0, paneWidth, high));
         x += paneWidth;
     }
     return true;

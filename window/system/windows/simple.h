@@ -67,8 +67,9 @@ public:
     bool onLMBDblClk(CEvent*) override { return false; }
 };
 
-// The panes are CStaticWindow children; pane i is as wide as its share of the weights. Moves
-// and show-text events are its own; every other event goes to the parent.
+// The panes are CStaticWindow children; pane i is as wide as its share of the weights. Moves,
+// show-text events and its own size and paint requests are its own; every other event goes to
+// the parent.
 class CStatusWindow : public CWindow {
     TL_TYPE(StatusWindow, CWindow)
 public:

@@ -43,6 +43,7 @@ TPtr<CTimers> windowTimers() {
     char text[1024];
     std::snprintf(text, sizeof text, "Fatal: failed to create window <%s> (%lu)", title.c_str(),
                   static_cast<unsigned long>(gui::GetLastError()));
+    std::fprintf(stderr, "%s\n", text);
     SysLog::Log('X', "%s", text);
     SysLog::Flush();
     gui::MessageBox(0, text, "CWindow Open", gui::MB_OK);
@@ -66,6 +67,7 @@ void CWindow::construct(CReceiver* parent, TPtr<CRect> place, uint32_t attribute
                         const char* title, TPtr<CFont> defaultFont) {
     SetTypeCode(kType);
     CApplication* app = windowApp();
+    if (!Application()) SetApplication(app);
     owner_ = parent ? parent : app;
     attributes_ = attributes;
     SetText(title ? title : "");
