@@ -14,7 +14,7 @@ namespace {
 constexpr uint32_t basicAlignMask = 0x0FC00000;
 constexpr uint32_t toolTipAttributes = WDW_POPUP | WDW_BORDER | WDW_INWINDOW;
 
-// The edge style of a pair of edge bits, tested in this order before the single bits.
+// Edge styles of the edge bits: the pairs first, then the single bits, tested in this order.
 struct EdgePair {
     uint32_t bits;
     uint32_t edge;
