@@ -268,7 +268,7 @@ public:
     }
 };
 
-class Windows : public wdtest::WindowTest {
+class AppWindows : public wdtest::WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
@@ -323,7 +323,7 @@ protected:
     TPtr<CEvent> loop{new CEvent};
 };
 
-TEST_F(Windows, AMainWindowAndItsChildSeeTheirLifeInOrderAndQuitEndsRun) {
+TEST_F(AppWindows, AMainWindowAndItsChildSeeTheirLifeInOrderAndQuitEndsRun) {
     start(new PaintingApplication);
     quitWhenPainted = true;
     EXPECT_EQ(app->Run(), 0);
@@ -344,7 +344,7 @@ TEST_F(Windows, AMainWindowAndItsChildSeeTheirLifeInOrderAndQuitEndsRun) {
     EXPECT_EQ(life, expected);
 }
 
-TEST_F(Windows, TheIdleEventReachesTheMainWindowWhileAsked) {
+TEST_F(AppWindows, TheIdleEventReachesTheMainWindowWhileAsked) {
     start(new BareApplication);
     TPtr<Logged> main = open("main", 100, 100);
     app->SetMainWindow(main);
@@ -357,7 +357,7 @@ TEST_F(Windows, TheIdleEventReachesTheMainWindowWhileAsked) {
     EXPECT_EQ(entries({"idle"}), std::vector<std::string>{"main:idle"});
 }
 
-TEST_F(Windows, FromAToBTheMoveComesAtOnceThenLeaveAndEnter) {
+TEST_F(AppWindows, FromAToBTheMoveComesAtOnceThenLeaveAndEnter) {
     start(new BareApplication);
     TPtr<Logged> a = open("a", 100, 100);
     TPtr<Logged> b = open("b", 400, 100);
@@ -375,7 +375,7 @@ TEST_F(Windows, FromAToBTheMoveComesAtOnceThenLeaveAndEnter) {
 
 // The application as focus: it stays the key receiver while its main window holds the
 // system's focus, and the main window takes the mouse for it.
-TEST_F(Windows, TheApplicationAsFocusStandsForItsMainWindow) {
+TEST_F(AppWindows, TheApplicationAsFocusStandsForItsMainWindow) {
     start(new BareApplication);
     TPtr<Logged> main = open("main", 100, 100);
     app->SetMainWindow(main);
@@ -390,10 +390,10 @@ TEST_F(Windows, TheApplicationAsFocusStandsForItsMainWindow) {
     app->SetKeyFocus(nullptr);
 }
 
-class DragMachine : public Windows {
+class DragMachine : public AppWindows {
 protected:
     void SetUp() override {
-        Windows::SetUp();
+        AppWindows::SetUp();
         start(new BareApplication);
         source = open("source", 100, 100);
         target = open("target", 400, 100);
