@@ -1,6 +1,7 @@
 // The application object and the main loop.
 #include "platform/gui/driver.h"
 #include "platform/gui/message.h"
+#include "platform/gui/testdriver.h"
 #include "platform/gui/window.h"
 #include "tests/window/system/wdtest.h"
 #include "window/system/windows/app.h"
@@ -192,6 +193,282 @@ TEST_F(Application, ADragPayloadStartsWithoutTargetOrPlace) {
     info->SetPrevPoint(TPtr<CPoint>());
     EXPECT_EQ(info->GetPoint()->Y(), 4);
     EXPECT_EQ(info->GetPrevPoint()->X(), 0);
+}
+
+// The handler calls every window of a test saw, in order, as "name:code".
+std::vector<std::string> journal;
+// When set, the loop is asked to end once the main window and its child have painted.
+bool quitWhenPainted = false;
+
+bool painted(const char* who) {
+    return std::find(journal.begin(), journal.end(), std::string(who) + ":paint") !=
+           journal.end();
+}
+
+// A window that writes the events reaching its handlers, and the drags, into the journal.
+class Logged : public CWindow {
+public:
+    Logged(CReceiver* parent, const char* name, TPtr<CRect> place, uint32_t attributes)
+        : CWindow(parent, place, attributes, name), name_(name) {}
+
+    bool onSize(CEvent* e) override { return note("size", CWindow::onSize(e)); }
+    bool onMove(CEvent* e) override { return note("move", CWindow::onMove(e)); }
+    bool onPaint(CEvent* e) override {
+        const bool answer = note("paint", CWindow::onPaint(e));
+        if (quitWhenPainted && painted("main") && painted("child")) CEvent::Quit();
+        return answer;
+    }
+    bool onActivate(CEvent* e) override { return note("activate", CWindow::onActivate(e)); }
+    bool onDeactivate(CEvent* e) override {
+        return note("deactivate", CWindow::onDeactivate(e));
+    }
+    bool onMouseMove(CEvent* e) override { return note("move-mouse", CWindow::onMouseMove(e)); }
+    bool onMouseEnter(CEvent* e) override { return note("enter", CWindow::onMouseEnter(e)); }
+    bool onMouseLeave(CEvent* e) override { return note("leave", CWindow::onMouseLeave(e)); }
+    void Idle(CEvent*) override { note("idle", true); }
+    bool Close() override {
+        note("close", true);
+        return CWindow::Close();
+    }
+    bool Dragging(TPtr<CDragInfo> info, DragState state) override {
+        static const char* const names[] = {"none", "begin", "over", "leave", "drop", "cancel"};
+        EXPECT_EQ(info->GetState(), state);
+        return note(std::string("drag-") + names[state], true);
+    }
+
+private:
+    bool note(const std::string& what, bool answer) {
+        journal.push_back(name_ + ":" + what);
+        return answer;
+    }
+
+    std::string name_;
+};
+
+// The entries of the journal for these windows' events, in order.
+std::vector<std::string> entries(const std::vector<std::string>& wanted) {
+    std::vector<std::string> out;
+    for (const std::string& e : journal) {
+        if (std::find(wanted.begin(), wanted.end(), e.substr(e.find(':') + 1)) != wanted.end()) {
+            out.push_back(e);
+        }
+    }
+    return out;
+}
+
+// The main window has a child; the loop ends once both have painted.
+class PaintingApplication : public CApplication {
+public:
+    CWindow* createMainWindow() override {
+        TPtr<Logged> main(new Logged(this, "main", new CRect(100, 100, 300, 200), WDW_POPUP));
+        SetMainWindow(main);
+        new Logged(main, "child", new CRect(10, 10, 50, 40), WDW_CHILD);
+        main->Open();
+        return main;
+    }
+};
+
+class AppWindows : public wdtest::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        gui::SetScreenSize(1024, 768);
+        gui::ClearInput();
+        journal.clear();
+    }
+
+    void start(CApplication* application) {
+        app = application;
+        app->SetCmdShow(gui::SW_SHOW);
+        ASSERT_TRUE(app->InitInstance());
+    }
+
+    void TearDown() override {
+        if (app) {
+            app->TermInstance();
+            app = nullptr;
+        }
+        gui::MSG msg;
+        while (gui::PeekMessage(&msg, 0, 0, 0, gui::PM_REMOVE)) {}
+        journal.clear();
+        WindowTest::TearDown();
+    }
+
+    // Runs the loop until nothing waits; due timers post first, as in the loop.
+    void pump() {
+        app->Timers()->PostTicks();
+        gui::MSG msg;
+        for (int32_t i = 0; i < 10000; ++i) {
+            if (!CEvent::Pending() && !gui::PeekMessage(&msg, 0, 0, 0, gui::PM_NOREMOVE)) return;
+            if (!loop->GetEvent()) return;
+            loop->OnEvent();
+        }
+        FAIL() << "the loop never ran dry";
+    }
+
+    // A shown top-level window of the application.
+    TPtr<Logged> open(const char* name, int32_t x, int32_t y) {
+        TPtr<Logged> w(new Logged(app, name, new CRect(x, y, 100, 100), WDW_POPUP));
+        w->Open();
+        return w;
+    }
+
+    // A screen point inside the window.
+    static TPtr<CPoint> inside(CWindow* w) {
+        TPtr<CRect> r = w->GetWindowRect();
+        return new CPoint(r->Left() + r->Wide() / 2, r->Top() + r->High() / 2);
+    }
+
+    TPtr<CApplication> app;
+    TPtr<CEvent> loop{new CEvent};
+};
+
+TEST_F(AppWindows, AMainWindowAndItsChildSeeTheirLifeInOrderAndQuitEndsRun) {
+    start(new PaintingApplication);
+    quitWhenPainted = true;
+    EXPECT_EQ(app->Run(), 0);
+    quitWhenPainted = false;
+    ASSERT_TRUE(app->GetMainWindow());
+    app->TermInstance();
+    app = nullptr;
+    // Each window's first event of each kind, in order: paint and deactivation may come again.
+    std::vector<std::string> life;
+    for (const std::string& e : entries({"size", "move", "activate", "paint", "close",
+                                         "deactivate"})) {
+        if (std::find(life.begin(), life.end(), e) == life.end()) life.push_back(e);
+    }
+    const std::vector<std::string> expected = {
+        "main:size",  "main:move",   "main:activate", "child:size",      "child:move",
+        "main:paint", "child:paint", "main:close",    "child:close",     "main:deactivate",
+    };
+    EXPECT_EQ(life, expected);
+}
+
+TEST_F(AppWindows, TheIdleEventReachesTheMainWindowWhileAsked) {
+    start(new BareApplication);
+    TPtr<Logged> main = open("main", 100, 100);
+    app->SetMainWindow(main);
+    CEvent::Post(app, nullptr, WDE_IDLE, nullptr, 0);
+    pump();
+    EXPECT_TRUE(entries({"idle"}).empty());
+    app->SetIdle(true);
+    CEvent::Post(app, nullptr, WDE_IDLE, nullptr, 0);
+    pump();
+    EXPECT_EQ(entries({"idle"}), std::vector<std::string>{"main:idle"});
+}
+
+TEST_F(AppWindows, FromAToBTheMoveComesAtOnceThenLeaveAndEnter) {
+    start(new BareApplication);
+    TPtr<Logged> a = open("a", 100, 100);
+    TPtr<Logged> b = open("b", 400, 100);
+    TPtr<CPoint> inA = inside(a);
+    TPtr<CPoint> inB = inside(b);
+    gui::test::MouseMove(inA->X(), inA->Y());
+    pump();
+    journal.clear();
+    gui::test::MouseMove(inB->X(), inB->Y());
+    pump();
+    EXPECT_EQ(entries({"move-mouse", "enter", "leave"}),
+              (std::vector<std::string>{"b:move-mouse", "a:leave", "b:enter"}));
+    EXPECT_EQ(app->GetMouseWindow(), b.Ptr());
+}
+
+// The application as focus: it stays the key receiver while its main window holds the
+// system's focus, and the main window takes the mouse for it.
+TEST_F(AppWindows, TheApplicationAsFocusStandsForItsMainWindow) {
+    start(new BareApplication);
+    TPtr<Logged> main = open("main", 100, 100);
+    app->SetMainWindow(main);
+    app->SetKeyFocus(app);
+    EXPECT_EQ(app->GetKeyFocus(), app.Ptr());
+    EXPECT_EQ(gui::GetFocus(), main->GetWindowPtr());
+    EXPECT_EQ(app->SetMouseFocus(app), nullptr);
+    EXPECT_EQ(app->GetMouseFocus(), main.Ptr());
+    EXPECT_EQ(gui::GetCapture(), main->GetWindowPtr());
+    EXPECT_EQ(app->SetMouseFocus(nullptr), main.Ptr());
+    EXPECT_EQ(gui::GetCapture(), 0u);
+    app->SetKeyFocus(nullptr);
+}
+
+class DragMachine : public AppWindows {
+protected:
+    void SetUp() override {
+        AppWindows::SetUp();
+        start(new BareApplication);
+        source = open("source", 100, 100);
+        target = open("target", 400, 100);
+        app->SetMainWindow(source);
+        start_ = inside(source);
+        gui::SetCursorPos(start_->X(), start_->Y());
+        ASSERT_TRUE(app->BeginDrag(source, app, start_, new CStrList, 49, false, TPtr<CImage>(),
+                                   "label", TPtr<CFont>()));
+        journal.clear();
+    }
+
+    // The mouse goes to the point and the drag timer ticks once.
+    void tickAt(int32_t x, int32_t y) {
+        gui::SetCursorPos(x, y);
+        tickTo(GetTicks() + 60);
+        pump();
+    }
+
+    void release() { CEvent::Send(app, nullptr, WDE_LMBUP, nullptr, 0); }
+
+    TPtr<Logged> source;
+    TPtr<Logged> target;
+    TPtr<CPoint> start_;
+};
+
+TEST_F(DragMachine, AReleaseWithinSevenPixelsCancels) {
+    tickAt(start_->X() + 4, start_->Y() + 5);  // 41: not past 49
+    tickAt(start_->X() + 7, start_->Y());      // 49: not past either
+    EXPECT_FALSE(app->IsDragging());
+    release();
+    tickAt(start_->X() + 50, start_->Y());
+    EXPECT_FALSE(app->IsDragging());
+    EXPECT_TRUE(entries({"drag-begin", "drag-over", "drag-drop", "drag-cancel"}).empty());
+    EXPECT_EQ(app->Timers()->Number(), 2) << "only the two windows' tooltip timers";
+}
+
+TEST_F(DragMachine, AFartherDragBeginsGoesOverAndLeavesAndDrops) {
+    TPtr<CPoint> onTarget = inside(target);
+    tickAt(onTarget->X(), onTarget->Y());
+    EXPECT_TRUE(app->IsDragging());
+    tickAt(onTarget->X(), onTarget->Y());
+    tickAt(onTarget->X() + 5, onTarget->Y());
+    tickAt(700, 600);  // over no window
+    tickAt(onTarget->X(), onTarget->Y());
+    release();
+    EXPECT_FALSE(app->IsDragging());
+    EXPECT_EQ(app->GetDragInfo()->GetState(), dsDrop);
+    EXPECT_EQ(app->GetDragInfo()->GetPoint()->X(), onTarget->X());
+    EXPECT_EQ(app->GetDragInfo()->GetReceiver(), app.Ptr());
+    EXPECT_EQ(entries({"drag-begin", "drag-over", "drag-leave", "drag-drop", "drag-cancel"}),
+              (std::vector<std::string>{"source:drag-begin", "target:drag-over",
+                                        "target:drag-leave", "target:drag-over",
+                                        "target:drag-leave", "target:drag-over",
+                                        "target:drag-drop"}));
+    // Ticks still queued from the drag change nothing once it is over.
+    journal.clear();
+    CEvent::Send(app, nullptr, WDE_DRAGGING, nullptr, 0);
+    EXPECT_TRUE(journal.empty());
+}
+
+TEST_F(DragMachine, EscapeCancels) {
+    TPtr<CPoint> onTarget = inside(target);
+    tickAt(onTarget->X(), onTarget->Y());
+    tickAt(onTarget->X(), onTarget->Y());
+    TPtr<CEvent> escape(new CEvent(app, nullptr, WDE_CMDKEY, nullptr, 0));
+    escape->SetKey(WDE_ESCAPE);
+    EXPECT_TRUE(CEvent::Send(escape));
+    EXPECT_FALSE(app->IsDragging());
+    EXPECT_EQ(entries({"drag-cancel", "drag-drop"}),
+              std::vector<std::string>{"target:drag-cancel"});
+    // The mouse and key focus are back; a second Escape has no drag to cancel.
+    EXPECT_EQ(app->GetMouseFocus(), nullptr);
+    journal.clear();
+    EXPECT_TRUE(CEvent::Send(escape));
+    EXPECT_TRUE(journal.empty());
 }
 
 }  // namespace app_test

@@ -110,14 +110,15 @@ EnableFlag CTimer::SetEnable(EnableFlag enable) {
     return enable;
 }
 
-bool CTimer::PostTick() {
+bool CTimer::PostTick() { return PostTick(GetTicks()); }
+
+bool CTimer::PostTick(uint32_t now) {
     if (!IsEnabled()) return false;
     if (count_ == 0) {
         if (final_) CEvent::Post(GetReceiver(), this, final_, nullptr, GetArg());
         CCommand::SetEnable(efDisabled);
         return true;
     }
-    const uint32_t now = GetTicks();
     if (TickBefore(now, due_)) return false;
     CEvent::Post(GetReceiver(), this, GetCommand(), nullptr, GetArg());
     if (count_ != timerEndless) --count_;
@@ -133,9 +134,10 @@ uint32_t CTimer::TheTime() { return GetTicks() - TimeBegan(); }
 
 bool CTimers::PostTicks() {
     bool any = false;
+    const uint32_t now = GetTicks();
     for (CItem* item = HeadRaw(); item; item = item->NextRaw()) {
         TL_ASSERT_AS(item->Isa(iTimer), "timers: Isa(iTimer)");
-        if (static_cast<CTimer*>(item)->PostTick()) any = true;
+        if (static_cast<CTimer*>(item)->PostTick(now)) any = true;
     }
     return any;
 }

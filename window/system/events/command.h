@@ -71,6 +71,8 @@ public:
     // When due, posts the command (while the count lasts) or, once the count is spent, the
     // final code (when not 0) and disables itself. Whether it did anything.
     bool PostTick();
+    // The same at the given tick: a list of timers reads the clock once for all of them.
+    bool PostTick(uint32_t now);
 
     uint32_t GetFinal() const { return final_; }
     uint32_t GetInterval() const { return interval_; }
