@@ -3,41 +3,16 @@
 #include "platform/gui/message.h"
 #include "platform/gui/testdriver.h"
 #include "platform/gui/window.h"
-#include "tests/window/system/wdtest.h"
+#include "tests/window/system/apptest.h"
 #include "window/system/windows/app.h"
 #include "window/system/windows/window.h"
 
 namespace app_test {
 
+using wdtest::BareApplication;
 using wdtest::Recorder;
 
-// An application whose main window the test makes itself.
-class BareApplication : public CApplication {
-public:
-    CWindow* createMainWindow() override { return nullptr; }
-};
-
-class Application : public wdtest::WindowTest {
-protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        gui::SetScreenSize(1024, 768);
-        app = new BareApplication;
-        ASSERT_TRUE(app->InitInstance());
-    }
-
-    void TearDown() override {
-        gui::MSG msg;
-        while (gui::PeekMessage(&msg, 0, 0, 0, gui::PM_REMOVE)) {}
-        gui::ResetKeys();
-        app->TermInstance();
-        app = nullptr;
-        WindowTest::TearDown();
-    }
-
-    TPtr<CApplication> app;
-    TPtr<CEvent> loop{new CEvent};
-};
+using Application = wdtest::AppTest;
 
 TEST_F(Application, IsTheOneApplicationAndTheRootOfItsReceivers) {
     EXPECT_EQ(CApplication::App(), app.Ptr());
@@ -268,42 +243,17 @@ public:
     }
 };
 
-class AppWindows : public wdtest::WindowTest {
+class AppWindows : public wdtest::AppTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
-        gui::SetScreenSize(1024, 768);
-        gui::ClearInput();
-        journal.clear();
-    }
-
-    void start(CApplication* application) {
-        app = application;
+        AppTest::SetUp();
         app->SetCmdShow(gui::SW_SHOW);
-        ASSERT_TRUE(app->InitInstance());
+        journal.clear();
     }
 
     void TearDown() override {
-        if (app) {
-            app->TermInstance();
-            app = nullptr;
-        }
-        gui::MSG msg;
-        while (gui::PeekMessage(&msg, 0, 0, 0, gui::PM_REMOVE)) {}
+        AppTest::TearDown();
         journal.clear();
-        WindowTest::TearDown();
-    }
-
-    // Runs the loop until nothing waits; due timers post first, as in the loop.
-    void pump() {
-        app->Timers()->PostTicks();
-        gui::MSG msg;
-        for (int32_t i = 0; i < 10000; ++i) {
-            if (!CEvent::Pending() && !gui::PeekMessage(&msg, 0, 0, 0, gui::PM_NOREMOVE)) return;
-            if (!loop->GetEvent()) return;
-            loop->OnEvent();
-        }
-        FAIL() << "the loop never ran dry";
     }
 
     // A shown top-level window of the application.
@@ -318,13 +268,11 @@ protected:
         TPtr<CRect> r = w->GetWindowRect();
         return new CPoint(r->Left() + r->Wide() / 2, r->Top() + r->High() / 2);
     }
-
-    TPtr<CApplication> app;
-    TPtr<CEvent> loop{new CEvent};
 };
 
 TEST_F(AppWindows, AMainWindowAndItsChildSeeTheirLifeInOrderAndQuitEndsRun) {
-    start(new PaintingApplication);
+    start<PaintingApplication>();
+    app->SetCmdShow(gui::SW_SHOW);
     quitWhenPainted = true;
     EXPECT_EQ(app->Run(), 0);
     quitWhenPainted = false;
@@ -345,7 +293,6 @@ TEST_F(AppWindows, AMainWindowAndItsChildSeeTheirLifeInOrderAndQuitEndsRun) {
 }
 
 TEST_F(AppWindows, TheIdleEventReachesTheMainWindowWhileAsked) {
-    start(new BareApplication);
     TPtr<Logged> main = open("main", 100, 100);
     app->SetMainWindow(main);
     CEvent::Post(app, nullptr, WDE_IDLE, nullptr, 0);
@@ -358,7 +305,6 @@ TEST_F(AppWindows, TheIdleEventReachesTheMainWindowWhileAsked) {
 }
 
 TEST_F(AppWindows, FromAToBTheMoveComesAtOnceThenLeaveAndEnter) {
-    start(new BareApplication);
     TPtr<Logged> a = open("a", 100, 100);
     TPtr<Logged> b = open("b", 400, 100);
     TPtr<CPoint> inA = inside(a);
@@ -376,7 +322,6 @@ TEST_F(AppWindows, FromAToBTheMoveComesAtOnceThenLeaveAndEnter) {
 // The application as focus: it stays the key receiver while its main window holds the
 // system's focus, and the main window takes the mouse for it.
 TEST_F(AppWindows, TheApplicationAsFocusStandsForItsMainWindow) {
-    start(new BareApplication);
     TPtr<Logged> main = open("main", 100, 100);
     app->SetMainWindow(main);
     app->SetKeyFocus(app);
@@ -394,7 +339,6 @@ class DragMachine : public AppWindows {
 protected:
     void SetUp() override {
         AppWindows::SetUp();
-        start(new BareApplication);
         source = open("source", 100, 100);
         target = open("target", 400, 100);
         app->SetMainWindow(source);

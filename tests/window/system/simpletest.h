@@ -1,6 +1,5 @@
-// Shared pieces of the tests of windows that paint: an application with its window class and a
-// 13-pixel font, open top-level windows the test makes, a pump for the window messages, and
-// readers of what a window painted.
+// Shared pieces of the tests of windows that paint: an application with a 13-pixel font, open
+// top-level windows the test makes, and readers of what a window painted.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -12,8 +11,8 @@
 #include "platform/gui/message.h"
 #include "platform/gui/testdriver.h"
 #include "tests/support/scratch.h"
+#include "tests/window/system/apptest.h"
 #include "tests/window/system/canvastest.h"
-#include "tests/window/system/wdtest.h"
 #include "window/system/windows/app.h"
 #include "window/system/windows/window.h"
 #include "window/wendra.h"
@@ -67,34 +66,17 @@ inline std::vector<Band> inkBands(const gui::test::Pixels& p, int32_t margin) {
     return bands;
 }
 
-// An application whose windows the test makes itself.
-class TestApplication : public CApplication {
-public:
-    CWindow* createMainWindow() override { return nullptr; }
-};
-
-class PaintingTest : public wdtest::WindowTest {
+// The application's windows are shown as they open and write in a 13-pixel font.
+class PaintingTest : public wdtest::AppTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
-        gui::SetScreenSize(1024, 768);
-        app = new TestApplication;
-        ASSERT_TRUE(app->InitInstance());
+        AppTest::SetUp();
         // The first top-level window becomes the main window, shown as the program starts.
         app->SetCmdShow(gui::SW_SHOW);
         font = new CFont;
         ASSERT_TRUE(font->Open(nullptr, "DejaVu Sans", 0, 0, 13, false));
         app->SetDefaultFont(font);
         system->WindowFont(TPtr<CAtom>(font));
-    }
-
-    void TearDown() override {
-        pump();
-        app->TermInstance();
-        app = TPtr<CApplication>();
-        system->WindowFont(TPtr<CAtom>());
-        font = TPtr<CFont>();
-        WindowTest::TearDown();
     }
 
     // A top-level pop-up without frame, its client area width x height at (left, top), black
@@ -106,18 +88,8 @@ protected:
         return window;
     }
 
-    // Takes and dispatches the window messages until none waits.
-    static void pump() {
-        gui::MSG msg;
-        for (int32_t i = 0; i < 100000 && gui::PeekMessage(&msg, 0, 0, 0, gui::PM_REMOVE); ++i) {
-            if (msg.message == gui::WM_QUIT) continue;
-            gui::TranslateMessage(&msg);
-            gui::DispatchMessage(&msg);
-        }
-    }
-
     // What the window shows once everything waiting has been painted.
-    static gui::test::Pixels shown(CWindow* window) {
+    gui::test::Pixels shown(CWindow* window) {
         pump();
         return gui::test::ReadWindow(window->GetWindowPtr());
     }
@@ -129,7 +101,6 @@ protected:
         }
     }
 
-    TPtr<CApplication> app;
     TPtr<CFont> font;
 };
 

@@ -7,7 +7,7 @@
 #include "platform/gui/scroll.h"
 #include "platform/gui/testdriver.h"
 #include "platform/gui/window.h"
-#include "tests/window/system/wdtest.h"
+#include "tests/window/system/apptest.h"
 #include "window/system/windows/app.h"
 #include "window/system/windows/window.h"
 
@@ -34,39 +34,12 @@ public:
     std::vector<uint32_t> seen;
 };
 
-// An application with its window class on a 1024 x 768 screen, torn down after each test.
-class Windows : public wdtest::WindowTest {
+// The application's windows are shown as they open.
+class Windows : public wdtest::AppTest {
 protected:
     void SetUp() override {
-        WindowTest::SetUp();
-        gui::SetScreenSize(1024, 768);
-        app = new CApplication;
+        AppTest::SetUp();
         app->SetCmdShow(gui::SW_SHOW);
-        ASSERT_TRUE(app->InitInstance());
-    }
-
-    void TearDown() override {
-        app->TermInstance();
-        pump();
-        app = nullptr;
-        WindowTest::TearDown();
-    }
-
-    // Takes and dispatches window messages and delivers queued events until neither is left.
-    static void pump() {
-        for (int32_t i = 0; i < 10000; ++i) {
-            gui::MSG msg;
-            if (gui::PeekMessage(&msg, 0, 0, 0, gui::PM_REMOVE)) {
-                if (msg.message == gui::WM_QUIT) continue;
-                gui::TranslateMessage(&msg);
-                gui::DispatchMessage(&msg);
-                continue;
-            }
-            TPtr<CEvent> event = CEvent::TakeQueued();
-            if (!event) return;
-            if (CAtom* receiver = event->Receiver())
-                static_cast<CReceiver*>(receiver)->unEvent(event.Ptr());
-        }
     }
 
     // A top-level window of the application, opened.
@@ -84,8 +57,6 @@ protected:
         w->ClientToScreen(p);
         return p;
     }
-
-    TPtr<CApplication> app;
 };
 
 TEST_F(Windows, PlacesByTheAttributes) {

@@ -4,7 +4,7 @@
 #include "platform/gui/message.h"
 #include "platform/gui/testdriver.h"
 #include "platform/gui/window.h"
-#include "tests/window/system/wdtest.h"
+#include "tests/window/system/apptest.h"
 #include "window/system/windows/app.h"
 #include "window/system/windows/window.h"
 
@@ -52,25 +52,15 @@ public:
     std::string requestText;
 };
 
-class WndProc : public wdtest::WindowTest {
+class WndProc : public wdtest::AppTest {
 protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        gui::SetScreenSize(1024, 768);
-        gui::ClearInput();
-        app = new CApplication;
-        ASSERT_TRUE(app->InitInstance());
-    }
-
     void TearDown() override {
         for (gui::HWND w : made) {
             if (gui::IsWindow(w)) gui::DestroyWindow(w);
         }
         pump();
         held.clear();
-        app->TermInstance();
-        app = nullptr;
-        WindowTest::TearDown();
+        AppTest::TearDown();
     }
 
     // A window of the application's class with the receiver attached, at the screen place.
@@ -84,19 +74,6 @@ protected:
         return window;
     }
 
-    // Runs the loop until nothing waits: queued events, due timers, window messages.
-    void pump() {
-        gui::MSG msg;
-        for (int32_t i = 0; i < 10000; ++i) {
-            if (!CEvent::Pending() && !gui::PeekMessage(&msg, 0, 0, 0, gui::PM_NOREMOVE)) return;
-            if (!loop->GetEvent()) return;
-            loop->OnEvent();
-        }
-        FAIL() << "the loop never ran dry";
-    }
-
-    TPtr<CApplication> app;
-    TPtr<CEvent> loop{new CEvent};
     std::vector<gui::HWND> made;
     // The receivers live until their windows are gone.
     std::vector<TPtr<CReceiver>> held;

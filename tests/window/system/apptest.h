@@ -1,0 +1,71 @@
+// The application the window tests run against: one without a main window, on a 1024 x 768
+// screen, with the main loop's event to pump what waits.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "platform/gui/driver.h"
+#include "platform/gui/input.h"
+#include "platform/gui/message.h"
+#include "tests/window/system/wdtest.h"
+#include "window/system/windows/app.h"
+#include "window/system/windows/window.h"
+
+namespace wdtest {
+
+// An application whose windows the test makes itself.
+class BareApplication : public CApplication {
+public:
+    CWindow* createMainWindow() override { return nullptr; }
+};
+
+class AppTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        gui::SetScreenSize(1024, 768);
+        gui::ClearInput();
+        start();
+    }
+
+    // What still waits is delivered while the application lives; what its end leaves is
+    // dropped. A test may have ended the application itself.
+    void TearDown() override {
+        if (app) {
+            pump();
+            app->TermInstance();
+            app = nullptr;
+        }
+        gui::MSG msg;
+        while (gui::PeekMessage(&msg, 0, 0, 0, gui::PM_REMOVE)) {}
+        gui::ResetKeys();
+        WindowTest::TearDown();
+    }
+
+    // Ends the application there is and starts one of kind A; there is one at a time.
+    template <class A = BareApplication>
+    void start() {
+        if (app) {
+            app->TermInstance();
+            app = nullptr;
+        }
+        app = new A;
+        ASSERT_TRUE(app->InitInstance());
+    }
+
+    // Runs the loop until nothing waits; due timers post first, as in the loop.
+    void pump() {
+        app->Timers()->PostTicks();
+        gui::MSG msg;
+        for (int32_t i = 0; i < 10000; ++i) {
+            if (!CEvent::Pending() && !gui::PeekMessage(&msg, 0, 0, 0, gui::PM_NOREMOVE)) return;
+            if (!loop->GetEvent()) return;
+            loop->OnEvent();
+        }
+        FAIL() << "the loop never ran dry";
+    }
+
+    TPtr<CApplication> app;
+    TPtr<CEvent> loop{new CEvent};
+};
+
+}  // namespace wdtest
