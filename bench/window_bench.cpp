@@ -58,10 +58,10 @@ void WindowRepaint(benchmark::State& state) {
     app->SetCmdShow(gui::SW_SHOW);
     TPtr<CWindow> parent = new CWindow(app, new CRect(0, 0, 1000, 600), WDW_POPUP, "parent");
     for (int32_t i = 0; i < childCount; ++i) {
-        new CStaticWindow(parent,
-                          new CRect(i % columns * childWide, i / columns * childHigh, childWide,
-                                    childHigh),
-                          WDW_SUNKEN, labelOf(i).c_str());
+        new CStaticWindow(
+            parent,
+            new CRect(i % columns * childWide, i / columns * childHigh, childWide, childHigh),
+            WDW_SUNKEN, labelOf(i).c_str());
     }
     parent->Open();
     pump();
@@ -107,16 +107,15 @@ void PlainRepaint(benchmark::State& state) {
     TPtr<CFont> font = new CFont;
     font->Open(nullptr, "DejaVu Sans", 0, 0, 13, false);
     plainFont = font->GetFont();
-    const gui::HWND parent = gui::CreateWindowEx(0, plainClass, "parent",
-                                                 gui::WS_POPUP | gui::WS_VISIBLE |
-                                                     gui::WS_CLIPCHILDREN,
-                                                 0, 0, 1000, 600, 0, 0, 0, nullptr);
+    const gui::HWND parent = gui::CreateWindowEx(
+        0, plainClass, "parent", gui::WS_POPUP | gui::WS_VISIBLE | gui::WS_CLIPCHILDREN, 0, 0, 1000,
+        600, 0, 0, 0, nullptr);
     std::vector<gui::HWND> windows{parent};
     for (int32_t i = 0; i < childCount; ++i) {
-        windows.push_back(gui::CreateWindowEx(
-            0, plainClass, labelOf(i).c_str(), gui::WS_CHILD | gui::WS_VISIBLE,
-            i % columns * childWide, i / columns * childHigh, childWide, childHigh, parent, 0, 0,
-            nullptr));
+        windows.push_back(gui::CreateWindowEx(0, plainClass, labelOf(i).c_str(),
+                                              gui::WS_CHILD | gui::WS_VISIBLE,
+                                              i % columns * childWide, i / columns * childHigh,
+                                              childWide, childHigh, parent, 0, 0, nullptr));
     }
     pump();
     for (auto _ : state) {

@@ -123,8 +123,8 @@ bool TextOut(HDC dc, int32_t x, int32_t y, const char* text, int32_t count) {
     return drawText(*dc, x, y, std::string_view(text, size_t(count)), look);
 }
 
-bool ExtTextOut(HDC dc, int32_t x, int32_t y, uint32_t options, const RECT* rect,
-                const char* text, int32_t count) {
+bool ExtTextOut(HDC dc, int32_t x, int32_t y, uint32_t options, const RECT* rect, const char* text,
+                int32_t count) {
     if (!dc || count < 0 || (count > 0 && !text)) return false;
     const TextLook look{dc->state.text, dc->state.backgroundMode == OPAQUE,
                         (options & ETO_CLIPPED) ? rect : nullptr,

@@ -57,8 +57,15 @@ const COLORREF face = GetSysColor(COLOR_3DFACE);
 const std::vector<ShapeCase> shapeCases = {
     {"rectangle: outline on its left and top edges, not on its right and bottom",
      [](HDC dc) { Rectangle(dc, 10, 10, 20, 20); },
-     {{10, 10, kBlack}, {19, 10, kBlack}, {10, 19, kBlack}, {19, 19, kBlack}, {20, 20, kWhite},
-      {20, 10, kWhite}, {10, 20, kWhite}, {15, 15, kWhite}, {9, 9, kWhite}}},
+     {{10, 10, kBlack},
+      {19, 10, kBlack},
+      {10, 19, kBlack},
+      {19, 19, kBlack},
+      {20, 20, kWhite},
+      {20, 10, kWhite},
+      {10, 20, kWhite},
+      {15, 15, kWhite},
+      {9, 9, kWhite}}},
     {"rectangle: the brush fills inside the outline",
      [](HDC dc) {
          use(dc, CreateSolidBrush(kRed));
@@ -71,13 +78,17 @@ const std::vector<ShapeCase> shapeCases = {
          Rectangle(dc, 10, 10, 20, 20);
      },
      {{10, 10, kRed}, {18, 18, kRed}, {19, 19, kWhite}, {19, 10, kWhite}, {10, 19, kWhite}}},
-    {"line leaves out its last pixel", [](HDC dc) { line(dc, 5, 5, 15, 5); },
+    {"line leaves out its last pixel",
+     [](HDC dc) { line(dc, 5, 5, 15, 5); },
      {{5, 5, kBlack}, {14, 5, kBlack}, {15, 5, kWhite}, {4, 5, kWhite}}},
-    {"vertical line", [](HDC dc) { line(dc, 5, 5, 5, 15); },
+    {"vertical line",
+     [](HDC dc) { line(dc, 5, 5, 5, 15); },
      {{5, 5, kBlack}, {5, 14, kBlack}, {5, 15, kWhite}}},
-    {"backward line starts at its first point", [](HDC dc) { line(dc, 15, 5, 5, 5); },
+    {"backward line starts at its first point",
+     [](HDC dc) { line(dc, 15, 5, 5, 5); },
      {{15, 5, kBlack}, {6, 5, kBlack}, {5, 5, kWhite}}},
-    {"diagonal line", [](HDC dc) { line(dc, 0, 0, 10, 10); },
+    {"diagonal line",
+     [](HDC dc) { line(dc, 0, 0, 10, 10); },
      {{0, 0, kBlack}, {5, 5, kBlack}, {9, 9, kBlack}, {10, 10, kWhite}, {1, 0, kWhite}}},
     {"dashed pen fills its gaps with the background colour",
      [](HDC dc) {
@@ -113,15 +124,27 @@ const std::vector<ShapeCase> shapeCases = {
          use(dc, CreateSolidBrush(kRed));
          Rectangle(dc, 10, 10, 30, 30);
      },
-     {{10, 10, kBlack}, {12, 12, kBlack}, {13, 13, kRed}, {26, 26, kRed}, {27, 27, kBlack},
-      {29, 29, kBlack}, {30, 30, kWhite}, {9, 9, kWhite}}},
+     {{10, 10, kBlack},
+      {12, 12, kBlack},
+      {13, 13, kRed},
+      {26, 26, kRed},
+      {27, 27, kBlack},
+      {29, 29, kBlack},
+      {30, 30, kWhite},
+      {9, 9, kWhite}}},
     {"ellipse: outline inside its box, brush within",
      [](HDC dc) {
          use(dc, CreateSolidBrush(kRed));
          Ellipse(dc, 10, 10, 30, 30);
      },
-     {{20, 20, kRed}, {10, 20, kBlack}, {29, 20, kBlack}, {20, 10, kBlack}, {20, 29, kBlack},
-      {9, 20, kWhite}, {30, 20, kWhite}, {10, 10, kWhite}}},
+     {{20, 20, kRed},
+      {10, 20, kBlack},
+      {29, 20, kBlack},
+      {20, 10, kBlack},
+      {20, 29, kBlack},
+      {9, 20, kWhite},
+      {30, 20, kWhite},
+      {10, 10, kWhite}}},
     {"rounded rectangle leaves its corners",
      [](HDC dc) { RoundRect(dc, 10, 10, 30, 30, 10, 10); },
      {{10, 10, kWhite}, {20, 10, kBlack}, {10, 20, kBlack}, {29, 20, kBlack}, {20, 20, kWhite}}},
@@ -139,7 +162,8 @@ const std::vector<ShapeCase> shapeCases = {
     hatchCase("hatch: vertical", HS_VERTICAL, {{8, 3, kRed}, {9, 3, kWhite}}),
     hatchCase("hatch: forward diagonal", HS_FDIAGONAL,
               {{5, 5, kRed}, {13, 5, kRed}, {5, 6, kWhite}}),
-    hatchCase("hatch: backward diagonal", HS_BDIAGONAL, {{0, 7, kRed}, {1, 6, kRed}, {1, 7, kWhite}}),
+    hatchCase("hatch: backward diagonal", HS_BDIAGONAL,
+              {{0, 7, kRed}, {1, 6, kRed}, {1, 7, kWhite}}),
     hatchCase("hatch: cross", HS_CROSS, {{8, 3, kRed}, {3, 8, kRed}, {3, 3, kWhite}}),
     hatchCase("hatch: diagonal cross", HS_DIAGCROSS, {{2, 2, kRed}, {2, 5, kRed}, {2, 4, kWhite}}),
     {"hatch in the transparent mode leaves what was there",
@@ -156,8 +180,15 @@ const std::vector<ShapeCase> shapeCases = {
          RECT r{5, 5, 25, 25};
          DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
      },
-     {{5, 5, light}, {23, 5, light}, {24, 5, dark}, {5, 24, dark}, {24, 24, dark},
-      {6, 6, hilight}, {23, 23, shadow}, {15, 15, kWhite}, {25, 25, kWhite}}},
+     {{5, 5, light},
+      {23, 5, light},
+      {24, 5, dark},
+      {5, 24, dark},
+      {24, 24, dark},
+      {6, 6, hilight},
+      {23, 23, shadow},
+      {15, 15, kWhite},
+      {25, 25, kWhite}}},
     {"sunken edge with its middle",
      [](HDC dc) {
          RECT r{5, 5, 25, 25};
@@ -220,8 +251,13 @@ const std::vector<ShapeCase> shapeCases = {
          PatBlt(source.get(), 2, 2, 3, 3, WHITENESS);
          BitBlt(dc, 5, 5, 10, 10, source.get(), 1, 1, SRCCOPY);
      },
-     {{5, 5, kBlack}, {6, 6, kWhite}, {8, 8, kWhite}, {9, 9, kBlack}, {13, 13, kBlack},
-      {14, 14, kWhite}, {4, 4, kWhite}}},
+     {{5, 5, kBlack},
+      {6, 6, kWhite},
+      {8, 8, kWhite},
+      {9, 9, kBlack},
+      {13, 13, kBlack},
+      {14, 14, kWhite},
+      {4, 4, kWhite}}},
     {"clipped text keeps its cell inside the rectangle",
      [](HDC dc) {
          SetBkColor(dc, kRed);

@@ -1,10 +1,10 @@
 // The application object and the main loop.
+#include "window/system/windows/app.h"
 #include "platform/gui/driver.h"
 #include "platform/gui/message.h"
 #include "platform/gui/testdriver.h"
 #include "platform/gui/window.h"
 #include "tests/window/system/apptest.h"
-#include "window/system/windows/app.h"
 #include "window/system/windows/window.h"
 
 namespace app_test {
@@ -51,16 +51,15 @@ TEST_F(Application, TheMainWindowIsNotGuessedFromAReceiverThatIsNoWindow) {
 
 TEST_F(Application, TheClassIsRegisteredOnceAndAgainAfterTheEnd) {
     EXPECT_TRUE(app->registerWindow());
-    const gui::HWND w = gui::CreateWindowEx(0, "Tolvane", "t", gui::WS_POPUP, 0, 0, 10, 10, 0, 0,
-                                            0, nullptr);
+    const gui::HWND w =
+        gui::CreateWindowEx(0, "Tolvane", "t", gui::WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
     EXPECT_NE(w, 0u);
     gui::DestroyWindow(w);
     app->TermInstance();
     app = nullptr;
     app = new BareApplication;
     ASSERT_TRUE(app->InitInstance());
-    EXPECT_NE(gui::CreateWindowEx(0, "Tolvane", "t", gui::WS_POPUP, 0, 0, 10, 10, 0, 0, 0,
-                                  nullptr),
+    EXPECT_NE(gui::CreateWindowEx(0, "Tolvane", "t", gui::WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr),
               0u);
 }
 
@@ -105,8 +104,8 @@ TEST_F(Application, QueuedEventsComeInOrderWithTheKeysOfTheirMoment) {
 
 TEST_F(Application, AWaitingWindowMessageIsDispatchedByTheLoop) {
     TPtr<Recorder> r(new Recorder);
-    const gui::HWND w = gui::CreateWindowEx(0, app->GetAppName(), "t", gui::WS_POPUP, 0, 0, 50,
-                                            50, 0, 0, 0, r.Ptr());
+    const gui::HWND w = gui::CreateWindowEx(0, app->GetAppName(), "t", gui::WS_POPUP, 0, 0, 50, 50,
+                                            0, 0, 0, r.Ptr());
     ASSERT_NE(w, 0u);
     r->seen.clear();
     gui::PostMessage(w, gui::WM_MOVE, 0, gui::MAKELPARAM(3, 4));
@@ -152,8 +151,8 @@ TEST_F(Application, LoopCodesAreHandledByTheLoopItself) {
 TEST_F(Application, ADragPayloadStartsWithoutTargetOrPlace) {
     TPtr<Recorder> sender(new Recorder);
     TPtr<CStrList> data(new CStrList);
-    TPtr<CDragInfo> info(new CDragInfo(sender, data, 49, true, dsOver, TPtr<CImage>(), "label",
-                                       TPtr<CFont>(), 7));
+    TPtr<CDragInfo> info(
+        new CDragInfo(sender, data, 49, true, dsOver, TPtr<CImage>(), "label", TPtr<CFont>(), 7));
     EXPECT_EQ(info->GetSender(), sender.Ptr());
     EXPECT_EQ(info->GetTarget(), nullptr);
     EXPECT_EQ(info->GetPoint()->X(), 0);
@@ -176,8 +175,7 @@ std::vector<std::string> journal;
 bool quitWhenPainted = false;
 
 bool painted(const char* who) {
-    return std::find(journal.begin(), journal.end(), std::string(who) + ":paint") !=
-           journal.end();
+    return std::find(journal.begin(), journal.end(), std::string(who) + ":paint") != journal.end();
 }
 
 // A window that writes the events reaching its handlers, and the drags, into the journal.
@@ -194,9 +192,7 @@ public:
         return answer;
     }
     bool onActivate(CEvent* e) override { return note("activate", CWindow::onActivate(e)); }
-    bool onDeactivate(CEvent* e) override {
-        return note("deactivate", CWindow::onDeactivate(e));
-    }
+    bool onDeactivate(CEvent* e) override { return note("deactivate", CWindow::onDeactivate(e)); }
     bool onMouseMove(CEvent* e) override { return note("move-mouse", CWindow::onMouseMove(e)); }
     bool onMouseEnter(CEvent* e) override { return note("enter", CWindow::onMouseEnter(e)); }
     bool onMouseLeave(CEvent* e) override { return note("leave", CWindow::onMouseLeave(e)); }
@@ -281,13 +277,13 @@ TEST_F(AppWindows, AMainWindowAndItsChildSeeTheirLifeInOrderAndQuitEndsRun) {
     app = nullptr;
     // Each window's first event of each kind, in order: paint and deactivation may come again.
     std::vector<std::string> life;
-    for (const std::string& e : entries({"size", "move", "activate", "paint", "close",
-                                         "deactivate"})) {
+    for (const std::string& e :
+         entries({"size", "move", "activate", "paint", "close", "deactivate"})) {
         if (std::find(life.begin(), life.end(), e) == life.end()) life.push_back(e);
     }
     const std::vector<std::string> expected = {
-        "main:size",  "main:move",   "main:activate", "child:size",      "child:move",
-        "main:paint", "child:paint", "main:close",    "child:close",     "main:deactivate",
+        "main:size",  "main:move",   "main:activate", "child:size",  "child:move",
+        "main:paint", "child:paint", "main:close",    "child:close", "main:deactivate",
     };
     EXPECT_EQ(life, expected);
 }
@@ -388,10 +384,9 @@ TEST_F(DragMachine, AFartherDragBeginsGoesOverAndLeavesAndDrops) {
     EXPECT_EQ(app->GetDragInfo()->GetPoint()->X(), onTarget->X());
     EXPECT_EQ(app->GetDragInfo()->GetReceiver(), app.Ptr());
     EXPECT_EQ(entries({"drag-begin", "drag-over", "drag-leave", "drag-drop", "drag-cancel"}),
-              (std::vector<std::string>{"source:drag-begin", "target:drag-over",
-                                        "target:drag-leave", "target:drag-over",
-                                        "target:drag-leave", "target:drag-over",
-                                        "target:drag-drop"}));
+              (std::vector<std::string>{
+                  "source:drag-begin", "target:drag-over", "target:drag-leave", "target:drag-over",
+                  "target:drag-leave", "target:drag-over", "target:drag-drop"}));
     // Ticks still queued from the drag change nothing once it is over.
     journal.clear();
     CEvent::Send(app, nullptr, WDE_DRAGGING, nullptr, 0);

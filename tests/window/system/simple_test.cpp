@@ -88,7 +88,8 @@ TEST_F(SimpleWindows, EdgeBitsChooseTheEdgeAndWidenTheWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TPtr<CBasicWindow> window = new CBasicWindow(app, TPtr<CRect>(), WDW_POPUP | c.attributes, "Mj");
+        TPtr<CBasicWindow> window =
+            new CBasicWindow(app, TPtr<CRect>(), WDW_POPUP | c.attributes, "Mj");
         EXPECT_EQ(window->EdgeStyle(), c.edge);
         const int32_t margin = c.edge ? 16 : 8;
         EXPECT_EQ(window->GetMinSize()->X(), widest("Mj") + margin);
@@ -226,7 +227,8 @@ TEST_F(StatusBars, ShowTextGoesToItsPaneOrElseTheFirst) {
         int32_t shownIn;
     };
     const Case cases[] = {
-        {"pane 2", 2, 2}, {"pane 3", 3, 3}, {"pane 0", 0, 1}, {"pane 7 of 3", 7, 1}, {"pane -1", -1, 1},
+        {"pane 2", 2, 2},      {"pane 3", 3, 3},   {"pane 0", 0, 1},
+        {"pane 7 of 3", 7, 1}, {"pane -1", -1, 1},
     };
     TPtr<CWindow> parent = top(300, 100);
     auto* bar = new CStatusWindow(parent, 1, 0, ",1,1,1");
@@ -432,8 +434,7 @@ TEST_F(SimpleWindows, ScriptsBuildImageAndStaticWindowsByKindAndNothingElse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int32_t children = parent->CList::Number();
-        TPtr<CWindow> window =
-            CWindow::NewWindow(parent, c.kind, new CRect(0, 0, 40, 20), 0, "");
+        TPtr<CWindow> window = CWindow::NewWindow(parent, c.kind, new CRect(0, 0, 40, 20), 0, "");
         if (!c.type) {
             EXPECT_FALSE(window);
             EXPECT_EQ(parent->CList::Number(), children);

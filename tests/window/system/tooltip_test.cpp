@@ -90,7 +90,7 @@ TEST_F(ToolTips, AMoveOfFourPixelsStartsTheCountAgainAndOfThreeDoesNot) {
         bool restarts;
     };
     const Case cases[] = {
-        {"3 right", 3, 0, false}, {"3 up", 0, -3, false}, {"3 both ways", 3, 3, false},
+        {"3 right", 3, 0, false}, {"3 up", 0, -3, false},  {"3 both ways", 3, 3, false},
         {"4 right", 4, 0, true},  {"4 left", -4, 0, true}, {"4 down", 0, 4, true},
     };
     for (const Case& c : cases) {

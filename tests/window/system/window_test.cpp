@@ -80,42 +80,42 @@ TEST_F(Windows, PlacesByTheAttributes) {
         int32_t mouseX, mouseY;
         int32_t left, top, width, height;
     } cases[] = {
-        {"child fill between the bars", inBarred, 0, 0, 0, 0, WDW_CHILD, false, 0, 0,
-         0, 30, 400, 250},
-        {"child less 20 wide, full high", inPlain, 10, 10, -20, 0, WDW_CHILD, false, 0, 0,
-         10, 10, 380, 300},
-        {"child all client", inBarred, 5, 5, 10, 10, WDW_CHILD | WDW_ALLCLIENT, false, 0, 0,
-         0, 30, 400, 250},
-        {"child centred", inPlain, 0, 0, 100, 50, WDW_CHILD | WDW_ATCENTER, false, 0, 0,
-         150, 125, 100, 50},
-        {"child in window from the right", inPlain, 350, 10, 100, 50,
-         WDW_CHILD | WDW_INWINDOW, false, 0, 0, 292, 10, 100, 50},
-        {"child wider than its area", inPlain, 0, 0, 500, 50, WDW_CHILD | WDW_INWINDOW,
-         false, 0, 0, 0, 0, 500, 50},
-        {"relative without a window", inPlain, -10, -10, 50, 50, WDW_CHILD | WDW_RELATIVE,
-         false, 0, 0, 340, 240, 50, 50},
+        {"child fill between the bars", inBarred, 0, 0, 0, 0, WDW_CHILD, false, 0, 0, 0, 30, 400,
+         250},
+        {"child less 20 wide, full high", inPlain, 10, 10, -20, 0, WDW_CHILD, false, 0, 0, 10, 10,
+         380, 300},
+        {"child all client", inBarred, 5, 5, 10, 10, WDW_CHILD | WDW_ALLCLIENT, false, 0, 0, 0, 30,
+         400, 250},
+        {"child centred", inPlain, 0, 0, 100, 50, WDW_CHILD | WDW_ATCENTER, false, 0, 0, 150, 125,
+         100, 50},
+        {"child in window from the right", inPlain, 350, 10, 100, 50, WDW_CHILD | WDW_INWINDOW,
+         false, 0, 0, 292, 10, 100, 50},
+        {"child wider than its area", inPlain, 0, 0, 500, 50, WDW_CHILD | WDW_INWINDOW, false, 0, 0,
+         0, 0, 500, 50},
+        {"relative without a window", inPlain, -10, -10, 50, 50, WDW_CHILD | WDW_RELATIVE, false, 0,
+         0, 340, 240, 50, 50},
         {"relative above, same left", inPlain, 0, -5, 60, 20,
          WDW_CHILD | WDW_RELATIVE | WDW_SAMELEFT, true, 0, 0, 20, 75, 60, 20},
-        {"relative after, same top", inPlain, 5, 0, 60, 20,
-         WDW_CHILD | WDW_RELATIVE | WDW_SAMETOP, true, 0, 0, 145, 100, 60, 20},
-        {"relative before and below", inPlain, -4, 6, 10, 10, WDW_CHILD | WDW_RELATIVE, true,
-         0, 0, 6, 146, 10, 10},
-        {"top level from the far edges", none, -10, -10, 200, 100, WDW_POPUP, false, 0, 0,
-         814, 658, 200, 100},
-        {"top level centred", none, 0, 0, 200, 100, WDW_POPUP | WDW_ATCENTER, false, 0, 0,
-         412, 334, 200, 100},
-        {"at the mouse", none, 5, 5, 200, 100, WDW_POPUP | WDW_ATMOUSE, false, 100, 50, 105,
-         55, 200, 100},
-        {"at the mouse near the corner", none, 0, 0, 200, 100, WDW_POPUP | WDW_ATMOUSE,
-         false, 1000, 700, 816, 660, 200, 100},
-        {"top level wider than the screen", none, -50, 0, 1100, 100,
-         WDW_POPUP | WDW_INWINDOW, false, 0, 0, -84, 0, 1100, 100},
+        {"relative after, same top", inPlain, 5, 0, 60, 20, WDW_CHILD | WDW_RELATIVE | WDW_SAMETOP,
+         true, 0, 0, 145, 100, 60, 20},
+        {"relative before and below", inPlain, -4, 6, 10, 10, WDW_CHILD | WDW_RELATIVE, true, 0, 0,
+         6, 146, 10, 10},
+        {"top level from the far edges", none, -10, -10, 200, 100, WDW_POPUP, false, 0, 0, 814, 658,
+         200, 100},
+        {"top level centred", none, 0, 0, 200, 100, WDW_POPUP | WDW_ATCENTER, false, 0, 0, 412, 334,
+         200, 100},
+        {"at the mouse", none, 5, 5, 200, 100, WDW_POPUP | WDW_ATMOUSE, false, 100, 50, 105, 55,
+         200, 100},
+        {"at the mouse near the corner", none, 0, 0, 200, 100, WDW_POPUP | WDW_ATMOUSE, false, 1000,
+         700, 816, 660, 200, 100},
+        {"top level wider than the screen", none, -50, 0, 1100, 100, WDW_POPUP | WDW_INWINDOW,
+         false, 0, 0, -84, 0, 1100, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         gui::SetCursorPos(c.mouseX, c.mouseY);
-        CReceiver* parent = c.parent == none ? static_cast<CReceiver*>(app.Ptr())
-                             : c.parent == inPlain ? static_cast<CReceiver*>(plain.Ptr())
+        CReceiver* parent = c.parent == none      ? static_cast<CReceiver*>(app.Ptr())
+                            : c.parent == inPlain ? static_cast<CReceiver*>(plain.Ptr())
                                                   : static_cast<CReceiver*>(barred.Ptr());
         TPtr<CWindow> w(new CWindow(parent, new CRect(c.x, c.y, c.w, c.h), c.attributes, c.name));
         if (c.relative) w->SetRelative(reference);
@@ -192,8 +192,7 @@ TEST_F(Windows, FollowsItsNativeWindowWhenItMoves) {
     TPtr<Probe> framed = openTop(40, 50, 200, 100, WDW_FRAME);
     const int32_t wide = framed->GetWindowRect()->Wide();
     // As when the user drags the frame: the native window moves first.
-    gui::MoveWindow(framed->GetWindowPtr(), 70, 90, wide, framed->GetWindowRect()->High(),
-                    true);
+    gui::MoveWindow(framed->GetWindowPtr(), 70, 90, wide, framed->GetWindowRect()->High(), true);
     pump();
     EXPECT_EQ(framed->GetWindowRect()->Left(), 70);
     EXPECT_EQ(framed->GetWindowRect()->Top(), 90);

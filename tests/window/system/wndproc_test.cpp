@@ -26,8 +26,8 @@ public:
     explicit Taker(CReceiver* parent = nullptr) : CReceiver(parent, true) {}
 
     bool OnEvent(CEvent* event) override {
-        got.push_back({event->What(), event->Key(), event->GetArg(), event->GetMods(),
-                       event->Receiver()});
+        got.push_back(
+            {event->What(), event->Key(), event->GetArg(), event->GetMods(), event->Receiver()});
         if (CEvent::clientServerMsg != 0 && event->What() == CEvent::clientServerMsg) {
             requestText = reinterpret_cast<const char*>(event->GetArg());
         }
@@ -109,7 +109,8 @@ TEST_F(WndProc, MessagesBecomeEventsWithTheirFields) {
         uintptr_t arg;
     };
     const Case cases[] = {
-        {"move", gui::WM_MOVE, 0, gui::MAKELPARAM(-5, 7), WDE_MOVE, uintptr_t(gui::MAKELPARAM(-5, 7))},
+        {"move", gui::WM_MOVE, 0, gui::MAKELPARAM(-5, 7), WDE_MOVE,
+         uintptr_t(gui::MAKELPARAM(-5, 7))},
         {"paint", gui::WM_PAINT, 0, 0, WDE_PAINT, 0},
         {"activate", gui::WM_ACTIVATE, gui::WA_ACTIVE, 0, WDE_ACTIVATE, 0},
         {"deactivate", gui::WM_ACTIVATE, gui::WA_INACTIVE, 0, WDE_DEACTIVATE, 0},

@@ -2,8 +2,8 @@
 
 // The image, text and font describe the drag image; the payload makes no image yet, so the
 // cursor stays null and the drag machine skips its steps.
-CDragInfo::CDragInfo(CReceiver* sender, TPtr<CAtom> data, int16_t kind, bool flag,
-                     DragState state, TPtr<CImage>, const char*, TPtr<CFont>, uint32_t word)
+CDragInfo::CDragInfo(CReceiver* sender, TPtr<CAtom> data, int16_t kind, bool flag, DragState state,
+                     TPtr<CImage>, const char*, TPtr<CFont>, uint32_t word)
     : sender_(sender),
       point_(new CPoint),
       prevPoint_(new CPoint),

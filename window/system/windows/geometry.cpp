@@ -35,7 +35,9 @@ int32_t besideReference(int32_t offset, int32_t size, int32_t refStart, int32_t 
 }
 
 // Exclusive corners of a rectangle at (left, top) in the window system's terms.
-gui::RECT windowCorners(const CRect& r) { return gui::RECT{r.Left(), r.Top(), r.Right(), r.Bottom()}; }
+gui::RECT windowCorners(const CRect& r) {
+    return gui::RECT{r.Left(), r.Top(), r.Right(), r.Bottom()};
+}
 
 int32_t scrollBarOf(uint32_t bar) { return bar == WDW_VSCROLL ? gui::SB_VERT : gui::SB_HORZ; }
 
@@ -50,8 +52,7 @@ void CWindow::calcRects() {
     // Menus come with a later part of the system: no window has a menu bar yet.
     gui::AdjustWindowRect(&r, style, false);
     frameOffset_->Set(-r.left, -r.top);
-    windowRect_->SetRect(client->Left(), client->Top(), r.right - r.left + 1,
-                         r.bottom - r.top + 1);
+    windowRect_->SetRect(client->Left(), client->Top(), r.right - r.left + 1, r.bottom - r.top + 1);
     client->SetPlace(frameOffset_->X(), frameOffset_->Y());
     SetRect(client);
     traceWindowRect("calcRectsB", GetTextPtr(), *windowRect_, attributes_);
@@ -112,8 +113,7 @@ void CWindow::resolveChildPlace(CRect& rect, uint32_t attributes) {
     }
 }
 
-void CWindow::placeRelative(CRect& rect, uint32_t attributes, int32_t areaWide,
-                            int32_t areaHigh) {
+void CWindow::placeRelative(CRect& rect, uint32_t attributes, int32_t areaWide, int32_t areaHigh) {
     if (!relativeTo_) {
         if (rect.Left() < 0) rect.SetLeft(rect.Left() + areaWide - rect.Wide());
         if (rect.Top() < 0) rect.SetTop(rect.Top() + areaHigh - rect.High());
@@ -176,8 +176,7 @@ bool CWindow::onSize(CEvent* event) {
 // stays hidden.
 void CWindow::moveChild() {
     if (!hwnd_) return;
-    SysLog::Log('W', "CWindow::moveChild: %s %d,%d", GetTextPtr(), place_->Wide(),
-                place_->High());
+    SysLog::Log('W', "CWindow::moveChild: %s %d,%d", GetTextPtr(), place_->Wide(), place_->High());
     calcRects();
     const bool wasVisible = gui::ShowWindow(hwnd_, gui::SW_HIDE);
     gui::MoveWindow(hwnd_, windowRect_->Left(), windowRect_->Top(), windowRect_->Wide(),

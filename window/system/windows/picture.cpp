@@ -65,8 +65,8 @@ bool CImageWindow::paint(TPtr<CCanvas> canvas) {
     }
     SysLog::Log('W', "%s paint: %d,%d", GetTextPtr(), offset, offset);
     if (image_) {
-        canvas->Image(offset, offset, image_->Wide(), image_->High(), 0, 0, image_,
-                      GetClientRect(), false);
+        canvas->Image(offset, offset, image_->Wide(), image_->High(), 0, 0, image_, GetClientRect(),
+                      false);
     }
     return true;
 }

@@ -231,9 +231,7 @@ bool CStatusWindow::OnEvent(CEvent* event) {
             break;
         // The bar's own size and paint: handed to the parent, they would resize and paint it.
         case WDE_SIZE: return onSize(event);
-        case WDE_PAINT:
-            onPaint(event);
-            return true;
+        case WDE_PAINT: onPaint(event); return true;
         default: break;
     }
     return CReceiver::OnEvent(event);

@@ -64,7 +64,8 @@ int32_t CWindowCanvas::Wide() { return target_->GetRect()->Wide(); }
 
 int32_t CWindowCanvas::High() { return target_->GetRect()->High(); }
 
-CRender::CRender() : foreground_(new CColor(renderTextColor)), background_(new CColor(renderBackColor)) {}
+CRender::CRender()
+    : foreground_(new CColor(renderTextColor)), background_(new CColor(renderBackColor)) {}
 
 void CRender::Init(TPtr<CFont> font, TPtr<CColor> foreground, TPtr<CColor> background) {
     font_ = font;

@@ -190,8 +190,8 @@ void CWindow::makeBackdrop() {
 void CWindow::startToolTipTimer() {
     TPtr<CTimers> timers = windowTimers();
     if (!timers) return;
-    toolTipTimer_ = new CTimer(this, WDE_TOOLTIPTIMER, 0, toolTipInterval, timerEndless, 0,
-                               efEnabled);
+    toolTipTimer_ =
+        new CTimer(this, WDE_TOOLTIPTIMER, 0, toolTipInterval, timerEndless, 0, efEnabled);
     timers->InsertTimer(toolTipTimer_);
     if (toolTip_.empty()) toolTipTimer_->SetEnable(efDisabled);
 }
@@ -241,9 +241,7 @@ void CWindow::Show() {
     if (hwnd_) gui::ShowWindow(hwnd_, gui::SW_SHOW);
 }
 
-bool CWindow::Activate() {
-    return open_ && System::PullWindowToTop(hwnd_);
-}
+bool CWindow::Activate() { return open_ && System::PullWindowToTop(hwnd_); }
 
 bool CWindow::iMChild() const { return asWindow(Parent()) != nullptr; }
 
@@ -316,10 +314,9 @@ TPtr<CWindow> CWindow::GetDialogItem(uint32_t identifier) {
 bool CWindow::SetManifest(TPtr<CManifest> manifest) {
     if (!manifest) return false;
     if (manifest->IsFieldPresent("Rect")) {
-        const std::string rect = std::to_string(windowRect_->Left()) + "," +
-                                 std::to_string(windowRect_->Top()) + "," +
-                                 std::to_string(GetRect()->Wide()) + "," +
-                                 std::to_string(GetRect()->High());
+        const std::string rect =
+            std::to_string(windowRect_->Left()) + "," + std::to_string(windowRect_->Top()) + "," +
+            std::to_string(GetRect()->Wide()) + "," + std::to_string(GetRect()->High());
         manifest->PutManifestField("Rect", rect.c_str());
     }
     if (font_ && manifest->IsFieldPresent("Font")) {

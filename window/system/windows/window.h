@@ -265,8 +265,7 @@ public:
     void ShowHScroll(bool show);
     bool VScrollShown() const { return vScrollShown_; }
     bool HScrollShown() const { return hScrollShown_; }
-    void SetScrollRange(uint32_t bar, int32_t minimum, int32_t maximum, int16_t page,
-                        bool redraw);
+    void SetScrollRange(uint32_t bar, int32_t minimum, int32_t maximum, int16_t page, bool redraw);
     void SetScrollPos(uint32_t bar, int32_t position, bool redraw);
     void ScrollVertical(int16_t dy, bool update);
     void ScrollHorizontal(int16_t dx, bool update);

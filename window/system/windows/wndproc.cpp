@@ -27,8 +27,7 @@ void logMessage(const char* format, gui::HWND window, uint32_t message, gui::WPA
 
 gui::LRESULT defaultProc(gui::HWND window, uint32_t message, gui::WPARAM wParam,
                          gui::LPARAM lParam) {
-    logMessage("CEvent::DefWindowProc: %08lX, %04X, %08lX, %08lX", window, message, wParam,
-               lParam);
+    logMessage("CEvent::DefWindowProc: %08lX, %04X, %08lX, %08lX", window, message, wParam, lParam);
     return gui::DefWindowProc(window, message, wParam, lParam);
 }
 
@@ -160,7 +159,8 @@ gui::LRESULT CEvent::WndProc(gui::HWND window, uint32_t message, gui::WPARAM wPa
                              gui::LPARAM lParam) {
     CAtom* receiver = System::GetPointer(window);
     if (!receiver && message == gui::WM_CREATE) {
-        receiver = static_cast<CAtom*>(reinterpret_cast<gui::CREATESTRUCT*>(lParam)->lpCreateParams);
+        receiver =
+            static_cast<CAtom*>(reinterpret_cast<gui::CREATESTRUCT*>(lParam)->lpCreateParams);
         System::SetPointer(window, receiver);
     }
     if (!receiver) return gui::DefWindowProc(window, message, wParam, lParam);
@@ -173,11 +173,9 @@ gui::LRESULT CEvent::WndProc(gui::HWND window, uint32_t message, gui::WPARAM wPa
         event->Post();
         return 0;
     }
-    const bool handled =
-        event->what_ == WDE_CONSUMED || (event->receiver_ && event->deliver());
+    const bool handled = event->what_ == WDE_CONSUMED || (event->receiver_ && event->deliver());
     if (!handled) return defaultProc(window, message, wParam, lParam);
-    logMessage("CEvent::WndProc:       %08lX, %04X, %08lX, %08lX", window, message, wParam,
-               lParam);
+    logMessage("CEvent::WndProc:       %08lX, %04X, %08lX, %08lX", window, message, wParam, lParam);
     if (event->modifiers_ & (WDK_REPLYVALUE | WDK_REPLYTEXT)) return gui::LRESULT(event->arg_);
     return 0;
 }
