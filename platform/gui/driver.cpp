@@ -1,6 +1,7 @@
 #include "platform/gui/driver.h"
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "platform/os/syscalls.h"
@@ -29,9 +30,15 @@ void screenSize(int32_t& width, int32_t& height) {
     }
 }
 
-// The display named by DISPLAY is served by a driver that comes later; until then every
-// surrounding gets the headless one.
+// The X11 driver when a display is named and not refused, else the headless one.
 std::unique_ptr<Driver> makeDriver() {
+    const char* display = os::sys.getenv("DISPLAY");
+    const char* headless = os::sys.getenv("TOLVANE_HEADLESS");
+    if (display && *display && !(headless && std::strcmp(headless, "1") == 0)) {
+        std::string error;
+        if (std::unique_ptr<Driver> x11 = OpenX11Driver(error)) return x11;
+        std::fprintf(stderr, "%s; running without a display\n", error.c_str());
+    }
     int32_t width = 0;
     int32_t height = 0;
     screenSize(width, height);

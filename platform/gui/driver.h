@@ -3,11 +3,13 @@
 // The window code is the same whatever the driver: it tells the driver what changed on the
 // screen and takes input from the queue that the driver fills through the Input calls. The
 // headless driver shows nothing and brings no input of its own (tests stand in for the user,
-// testdriver.h); it is chosen when no DISPLAY is set. Its screen is 1024 x 768 unless
+// testdriver.h); it is chosen when no DISPLAY is set, when TOLVANE_HEADLESS is "1", or when the
+// display cannot be opened (with a message on stderr). Its screen is 1024 x 768 unless
 // TOLVANE_SCREEN gives another size ("WIDTHxHEIGHT") or SetScreenSize changes it.
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/gui/types.h"
 
@@ -27,12 +29,19 @@ public:
     virtual void WindowPlaced(HWND, const RECT&) {}
     virtual void WindowShown(HWND, bool) {}
     virtual void WindowTitled(HWND, const char*) {}
-    // The top-level window's picture changed (a paint ended).
-    virtual void WindowPainted(HWND) {}
+    // The top-level window's picture changed (a paint ended) inside the rectangle, in the
+    // coordinates of the window's surface (its outer rectangle's top left is 0, 0).
+    virtual void WindowPainted(HWND, const RECT&) {}
+    // The mouse cursor to show changed (an IDC_ id, or 0 for none).
+    virtual void CursorChanged(uintptr_t) {}
     // Moves what the display has brought into the input queue; called whenever the GUI thread
     // looks at its queue. Never waits.
     virtual void Poll() {}
 };
+
+// The X11 driver on the display named by DISPLAY (x11driver.h); null, with the reason in
+// error, when the display cannot be opened.
+std::unique_ptr<Driver> OpenX11Driver(std::string& error);
 
 // The headless driver, with a screen of its own size.
 class HeadlessDriver : public Driver {

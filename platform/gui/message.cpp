@@ -454,7 +454,19 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
 bool EndPaint(HWND window, const PAINTSTRUCT* paint) {
     if (paint) ClosePaintDC(paint->hdc);
     const Wnd* w = FindQuiet(window);
-    if (w) CurrentDriver().WindowPainted(GetAncestorTop(window));
+    const HWND top = GetAncestorTop(window);
+    const Wnd* t = FindQuiet(top);
+    if (w && t && paint) {
+        // The painted part in the top-level window's surface.
+        const POINT origin = ClientOrigin(*w);
+        const int32_t dx = origin.x - t->rect.left;
+        const int32_t dy = origin.y - t->rect.top;
+        const RECT& p = paint->rcPaint;
+        if (p.right > p.left && p.bottom > p.top) {
+            CurrentDriver().WindowPainted(top,
+                                          {p.left + dx, p.top + dy, p.right + dx, p.bottom + dy});
+        }
+    }
     return w != nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/gui/driver.h"
 #include "platform/os/debugout.h"
 
 namespace gui {
@@ -85,7 +86,11 @@ uintptr_t LoadCursor(uint32_t id) {
     }
 }
 
-uintptr_t SetCursor(uintptr_t shown) { return cursor.exchange(shown); }
+uintptr_t SetCursor(uintptr_t shown) {
+    const uintptr_t was = cursor.exchange(shown);
+    if (was != shown) CurrentDriver().CursorChanged(shown);
+    return was;
+}
 
 uintptr_t GetCursor() { return cursor.load(); }
 

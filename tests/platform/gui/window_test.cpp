@@ -278,6 +278,8 @@ TEST_F(Windows, AProcedureMayDestroyItsWindowWhileHandlingAMessage) {
 }
 
 TEST_F(Windows, TheHeadlessScreenHasTheSizeItIsGiven) {
+    // Under a display the headless driver is put in place for this test.
+    UseDriver(std::make_unique<HeadlessDriver>(1024, 768));
     EXPECT_STREQ(CurrentDriver().Name(), "headless");
     EXPECT_TRUE(SetScreenSize(800, 600));
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
@@ -289,6 +291,8 @@ TEST_F(Windows, TheHeadlessScreenHasTheSizeItIsGiven) {
     GetWindowRect(top, &r);
     EXPECT_EQ(r.right, 800);
     EXPECT_EQ(r.bottom, 600);
+    DestroyWindow(top);
+    UseDriver(nullptr);
 }
 
 }  // namespace
@@ -364,7 +368,8 @@ class Drivers : public GuiTest {
 protected:
     void TearDown() override {
         GuiTest::TearDown();
-        UseDriver(std::make_unique<HeadlessDriver>(1024, 768));
+        // Back to the driver that the surroundings choose.
+        UseDriver(nullptr);
     }
 };
 
@@ -383,7 +388,54 @@ TEST_F(Drivers, ADriverHearsOfTopLevelWindowsOnly) {
                                         "placed 7,8", "hidden", "destroyed"}));
 }
 
+// An environment variable set for the scope, and put back after.
+class Setenv {
+public:
+    Setenv(const char* name, const char* value) : name_(name) {
+        const char* was = getenv(name);
+        if (was) was_ = was;
+        had_ = was != nullptr;
+        setenv(name, value, 1);
+    }
+    ~Setenv() {
+        if (had_) {
+            setenv(name_, was_.c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::string was_;
+    bool had_ = false;
+};
+
+TEST_F(Drivers, WithoutAUsableDisplayTheDriverIsHeadless) {
+    const struct {
+        const char* name;
+        const char* display;
+        const char* headless;
+        const char* said;
+    } cases[] = {
+        {"no display", "", "0", ""},
+        {"a display that cannot be opened", ":4242", "0",
+         "cannot open the X display :4242; running without a display\n"},
+        {"headless asked for", ":4242", "1", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Setenv display("DISPLAY", c.display);
+        Setenv headless("TOLVANE_HEADLESS", c.headless);
+        ::testing::internal::CaptureStderr();
+        UseDriver(nullptr);
+        EXPECT_STREQ(CurrentDriver().Name(), "headless");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said);
+    }
+}
+
 TEST_F(Drivers, TheHeadlessScreenSizeComesFromTheSurroundings) {
+    Setenv headless("TOLVANE_HEADLESS", "1");
     setenv("TOLVANE_SCREEN", "1280x720", 1);
     UseDriver(nullptr);
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);

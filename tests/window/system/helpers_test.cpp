@@ -27,7 +27,8 @@ protected:
     }
     void TearDown() override {
         if (gui::IsWindow(window)) gui::DestroyWindow(window);
-        gui::SetScreenSize(width, height);
+        // Back to the driver that the surroundings choose.
+        gui::UseDriver(nullptr);
         wdtest::WindowTest::TearDown();
     }
 
@@ -74,6 +75,8 @@ TEST_F(Helpers_, ScreenSizeHasAFloor) {
     const struct {
         int32_t width, height, wide, high;
     } cases[] = {{320, 200, 640, 480}, {1280, 1024, 1280, 1024}, {800, 300, 800, 480}};
+    // Under a display the headless driver is put in place for this test.
+    gui::UseDriver(std::make_unique<gui::HeadlessDriver>(width, height));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
         ASSERT_TRUE(gui::SetScreenSize(c.width, c.height));

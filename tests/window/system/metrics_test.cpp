@@ -9,7 +9,8 @@ namespace {
 class Metrics_ : public wdtest::WindowTest {
 protected:
     void TearDown() override {
-        gui::SetScreenSize(width, height);
+        // Back to the driver that the surroundings choose.
+        gui::UseDriver(nullptr);
         wdtest::WindowTest::TearDown();
     }
 
@@ -21,6 +22,8 @@ TEST_F(Metrics_, TheSystemObjectsMetricsFollowTheScreen) {
     TPtr<CMetrics> metrics = system->Metrics();
     ASSERT_TRUE(metrics);
     EXPECT_EQ(system->Metrics().Ptr(), metrics.Ptr());
+    // Under a display the headless driver is put in place for this test.
+    gui::UseDriver(std::make_unique<gui::HeadlessDriver>(width, height));
     ASSERT_TRUE(gui::SetScreenSize(800, 600));
     EXPECT_EQ(metrics->SzXScreen(), 800);
     EXPECT_EQ(metrics->SzYScreen(), 600);

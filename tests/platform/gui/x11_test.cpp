@@ -1,0 +1,501 @@
+// The X11 driver against a real X server: what the server shows, real input sent with XTest,
+// what a window manager does, and a server that goes away. The tests that need the driver run
+// when the binary runs under xvfb-run (a CTest entry of its own); the lost connection starts a
+// server of its own.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/gui/dc.h"
+#include "tests/platform/gui/guitest.h"
+#include "tests/support/xvfb.h"
+
+// Xlib's macros come last: they would rename words of the headers above.
+#include "platform/gui/x11driver.h"
+
+#include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace guitest;
+
+bool displayAsked() {
+    const char* display = std::getenv("DISPLAY");
+    const char* headless = std::getenv("TOLVANE_HEADLESS");
+    return display && *display && !(headless && std::string(headless) == "1");
+}
+
+// The driver's connection, and one of the test's own that stands for the user and for a window
+// manager.
+class X11 : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        if (!displayAsked()) GTEST_SKIP() << "runs under a display (the xvfb-run entry)";
+        driver = CurrentX11Driver();
+        ASSERT_TRUE(driver) << "a display was named, but the X11 driver is not in use";
+        user = XOpenDisplay(nullptr);
+        ASSERT_TRUE(user);
+        int event = 0;
+        int error = 0;
+        int major = 0;
+        int minor = 0;
+        ASSERT_TRUE(XTestQueryExtension(user, &event, &error, &major, &minor));
+    }
+
+    void TearDown() override {
+        if (user) XCloseDisplay(user);
+        GuiTest::TearDown();
+    }
+
+    // What the server made of the user's requests reaches the driver, which makes messages.
+    void settle() {
+        XSync(user, False);
+        XSync(driver->XDisplay(), False);
+        ASSERT_TRUE(pump());
+    }
+
+    // The window's client area as the server shows it, read on the driver's connection so that
+    // every picture it sent is there.
+    test::Pixels onScreen(HWND window) {
+        const HWND top = GetAncestorTop(window);
+        RECT outer{};
+        RECT client{};
+        POINT origin{0, 0};
+        GetWindowRect(top, &outer);
+        GetClientRect(window, &client);
+        ClientToScreen(window, &origin);
+        test::Pixels out;
+        XImage* image = XGetImage(driver->XDisplay(), driver->XWindowOf(top), origin.x - outer.left,
+                                  origin.y - outer.top, unsigned(client.right),
+                                  unsigned(client.bottom), AllPlanes, ZPixmap);
+        if (!image) return out;
+        out.width = client.right;
+        out.height = client.bottom;
+        for (int32_t y = 0; y < out.height; ++y) {
+            for (int32_t x = 0; x < out.width; ++x) {
+                out.argb.push_back(0xFF000000u | uint32_t(XGetPixel(image, x, y) & 0xFFFFFF));
+            }
+        }
+        XDestroyImage(image);
+        return out;
+    }
+
+    // The surface and the screen agree pixel for pixel; when not, both are saved as PNG.
+    void expectShownAsPainted(HWND window, const std::string& name) {
+        const test::Pixels painted = test::ReadWindow(window);
+        const test::Pixels shown = onScreen(window);
+        ASSERT_GT(painted.width, 0);
+        ASSERT_EQ(painted.width, shown.width);
+        ASSERT_EQ(painted.height, shown.height);
+        int32_t differ = 0;
+        for (size_t i = 0; i < painted.argb.size(); ++i) {
+            if ((painted.argb[i] & 0xFFFFFF) != (shown.argb[i] & 0xFFFFFF)) ++differ;
+        }
+        if (differ) {
+            const std::string base = ::testing::TempDir() + "x11-" + name;
+            test::SavePng(painted, (base + "-surface.png").c_str());
+            test::SavePng(shown, (base + "-screen.png").c_str());
+            ADD_FAILURE() << differ << " pixels differ; saved as " << base << "-*.png";
+        }
+    }
+
+    // A shown popup at a known place (no window manager moves it), with the keyboard.
+    HWND popup(RECT r) {
+        const HWND w = make(WS_POPUP | WS_VISIBLE, r);
+        settle();
+        XSetInputFocus(user, driver->XWindowOf(w), RevertToParent, CurrentTime);
+        settle();
+        SetFocus(w);
+        seen.clear();
+        return w;
+    }
+
+    X11Driver* driver = nullptr;
+    ::Display* user = nullptr;
+};
+
+using Painter = void (*)(HDC, const RECT&);
+
+struct Scene {
+    const char* name;
+    uint32_t style;
+    Painter paint;
+};
+
+void fill(HDC dc, const RECT& r) {
+    HBRUSH brush = CreateSolidBrush(RGB(200, 30, 60));
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+}
+
+void shapes(HDC dc, const RECT& r) {
+    HPEN pen = CreatePen(PS_SOLID, 3, RGB(0, 90, 200));
+    HBRUSH brush = CreateSolidBrush(RGB(250, 220, 0));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    Rectangle(dc, 10, 10, r.right / 2, r.bottom / 2);
+    Ellipse(dc, r.right / 3, r.bottom / 3, r.right - 5, r.bottom - 5);
+    MoveToEx(dc, 0, r.bottom, nullptr);
+    LineTo(dc, r.right, 0);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(pen);
+    DeleteObject(brush);
+}
+
+void text(HDC dc, const RECT&) {
+    SetTextColor(dc, RGB(20, 120, 40));
+    const char line[] = "Grüße, X11 — ÆØÅ €";
+    TextOut(dc, 8, 8, line, int32_t(sizeof line - 1));
+}
+
+TEST_F(X11, TheServerShowsWhatWasPainted) {
+    const Scene scenes[] = {
+        {"fill", WS_POPUP, &fill},
+        {"shapes", WS_POPUP, &shapes},
+        {"text", WS_POPUP, &text},
+        {"framed", WS_OVERLAPPEDWINDOW, &shapes},
+    };
+    for (const Scene& s : scenes) {
+        SCOPED_TRACE(s.name);
+        Painter paint = s.paint;
+        hook = [paint](HWND window, uint32_t message, WPARAM, LPARAM, LRESULT&) {
+            if (message != WM_PAINT) return false;
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(window, &ps);
+            RECT r;
+            GetClientRect(window, &r);
+            paint(dc, r);
+            EndPaint(window, &ps);
+            return true;
+        };
+        const HWND top = make(s.style | WS_VISIBLE, {40, 30, 360, 250});
+        settle();
+        expectShownAsPainted(top, s.name);
+        // A part painted again is shown again, and only that part changes.
+        hook = [](HWND window, uint32_t message, WPARAM, LPARAM, LRESULT&) {
+            if (message != WM_PAINT) return false;
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(window, &ps);
+            HBRUSH brush = CreateSolidBrush(RGB(10, 160, 150));
+            RECT all{0, 0, 1000, 1000};
+            FillRect(dc, &all, brush);
+            DeleteObject(brush);
+            EndPaint(window, &ps);
+            return true;
+        };
+        const RECT part{30, 20, 90, 70};
+        InvalidateRect(top, &part, false);
+        settle();
+        expectShownAsPainted(top, std::string(s.name) + "-again");
+        DestroyWindow(top);
+        hook = nullptr;
+    }
+}
+
+TEST_F(X11, AChildIsShownInItsTopLevelWindow) {
+    hook = [](HWND window, uint32_t message, WPARAM, LPARAM, LRESULT&) {
+        if (message != WM_PAINT) return false;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        RECT r;
+        GetClientRect(window, &r);
+        GetParent(window) ? shapes(dc, r) : fill(dc, r);
+        EndPaint(window, &ps);
+        return true;
+    };
+    const HWND top = make(WS_POPUP | WS_VISIBLE, {50, 50, 350, 250});
+    const HWND child = make(WS_CHILD | WS_VISIBLE, {20, 30, 200, 150}, top);
+    settle();
+    expectShownAsPainted(child, "child");
+    expectShownAsPainted(top, "parent");
+}
+
+// One X key: the keysym pressed (down) or released.
+struct Stroke {
+    KeySym sym;
+    bool down;
+};
+
+// Both ways of typing reach the window as the same key and character messages.
+struct KeyCase {
+    const char* name;
+    std::vector<Stroke> strokes;
+    void (*same)();
+};
+
+using Message = std::tuple<uint32_t, WPARAM, LPARAM>;
+
+// The messages of these numbers that reached the window, with their parameters.
+std::vector<Message> messagesOf(HWND window, const std::vector<uint32_t>& numbers) {
+    std::vector<Message> out;
+    for (const Seen& s : seen) {
+        if (s.window != window) continue;
+        for (uint32_t n : numbers) {
+            if (s.message == n) out.emplace_back(s.message, s.wParam, s.lParam);
+        }
+    }
+    return out;
+}
+
+std::vector<Message> keyMessages(HWND window) {
+    return messagesOf(window,
+                      {WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR});
+}
+
+std::vector<Stroke> with(KeySym modifier, std::vector<Stroke> inner) {
+    std::vector<Stroke> out{{modifier, true}};
+    out.insert(out.end(), inner.begin(), inner.end());
+    out.push_back({modifier, false});
+    return out;
+}
+
+std::vector<Stroke> tap(KeySym sym) { return {{sym, true}, {sym, false}}; }
+
+std::vector<Stroke> join(std::vector<std::vector<Stroke>> parts) {
+    std::vector<Stroke> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// A keycode with no keysym, which a test can give one.
+KeyCode spareKeycode(::Display* display, KeyCode after) {
+    int low = 0;
+    int high = 0;
+    XDisplayKeycodes(display, &low, &high);
+    int per = 0;
+    KeySym* map = XGetKeyboardMapping(display, KeyCode(low), high - low + 1, &per);
+    KeyCode found = 0;
+    for (int code = high; code >= low && !found; --code) {
+        bool empty = true;
+        for (int i = 0; i < per; ++i) empty = empty && map[(code - low) * per + i] == NoSymbol;
+        if (empty && code != after) found = KeyCode(code);
+    }
+    XFree(map);
+    return found;
+}
+
+TEST_F(X11, RealKeysGiveTheMessagesOfTheTestDriver) {
+    const KeyCase cases[] = {
+        {"Shift+A", with(XK_Shift_L, tap(XK_a)), [] { test::KeyWith('A', true, false, false); }},
+        {"Ctrl+A", with(XK_Control_L, tap(XK_a)), [] { test::KeyWith('A', false, true, false); }},
+        {"Caps Lock", join({tap(XK_Caps_Lock), tap(XK_b), tap(XK_Caps_Lock), tap(XK_b)}),
+         [] {
+             test::Key(VK_CAPITAL);
+             test::Key('B');
+             test::Key(VK_CAPITAL);
+             test::Key('B');
+         }},
+        {"keypad 7 with Num Lock", join({tap(XK_Num_Lock), tap(XK_KP_7), tap(XK_Num_Lock)}),
+         [] {
+             test::Key(VK_NUMLOCK);
+             test::Key(VK_NUMPAD0 + 7);
+             test::Key(VK_NUMLOCK);
+         }},
+        {"keypad 7 without Num Lock", tap(XK_KP_7), [] { test::Key(VK_HOME); }},
+        {"Shift+F5", with(XK_Shift_L, tap(XK_F5)),
+         [] { test::KeyWith(VK_F1 + 4, true, false, false); }},
+        {"Alt+F", with(XK_Alt_L, tap(XK_f)), [] { test::KeyWith('F', false, false, true); }},
+        {"digits and punctuation", join({tap(XK_1), tap(XK_comma), tap(XK_Return)}),
+         [] { test::Type("1,\r"); }},
+        {"ae and euro", join({tap(XK_ae), tap(XK_EuroSign)}), [] { test::Type("æ€"); }},
+    };
+    const HWND w = popup({100, 100, 300, 200});
+    // Keysyms that the keyboard map lacks go on spare keycodes, as a layout would put them.
+    const KeyCode ae = spareKeycode(user, 0);
+    const KeyCode euro = spareKeycode(user, ae);
+    ASSERT_TRUE(ae && euro);
+    KeySym sym = XK_ae;
+    XChangeKeyboardMapping(user, ae, 1, &sym, 1);
+    sym = XK_EuroSign;
+    XChangeKeyboardMapping(user, euro, 1, &sym, 1);
+    settle();
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        c.same();
+        ASSERT_TRUE(pump());
+        const std::vector<Message> expected = keyMessages(w);
+        ASSERT_FALSE(expected.empty());
+        seen.clear();
+        for (const Stroke& s : c.strokes) {
+            const KeyCode code = XKeysymToKeycode(user, s.sym);
+            ASSERT_NE(code, 0) << s.sym;
+            XTestFakeKeyEvent(user, code, s.down, CurrentTime);
+        }
+        settle();
+        EXPECT_EQ(keyMessages(w), expected);
+    }
+    sym = NoSymbol;
+    XChangeKeyboardMapping(user, ae, 1, &sym, 1);
+    XChangeKeyboardMapping(user, euro, 1, &sym, 1);
+    XSync(user, False);
+}
+
+// One X pointer action at the point, and the same through the test driver.
+struct MouseCase {
+    const char* name;
+    std::vector<std::pair<unsigned, bool>> buttons;
+    void (*same)(int32_t x, int32_t y);
+};
+
+std::vector<Message> mouseMessages(HWND window) {
+    return messagesOf(window, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,
+                               WM_RBUTTONUP, WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MOUSEWHEEL});
+}
+
+TEST_F(X11, RealButtonsGiveTheMessagesOfTheTestDriver) {
+    const MouseCase cases[] = {
+        {"left click", {{1, true}, {1, false}}, [](int32_t x, int32_t y) { test::Click(x, y); }},
+        {"right click",
+         {{3, true}, {3, false}},
+         [](int32_t x, int32_t y) { test::Click(x, y, Button::Right); }},
+        {"middle click",
+         {{2, true}, {2, false}},
+         [](int32_t x, int32_t y) { test::Click(x, y, Button::Middle); }},
+        {"double click",
+         {{1, true}, {1, false}, {1, true}, {1, false}},
+         [](int32_t x, int32_t y) { test::DoubleClick(x, y); }},
+        {"wheel away", {{4, true}, {4, false}}, [](int32_t x, int32_t y) { test::Wheel(x, y, 1); }},
+        {"wheel toward",
+         {{5, true}, {5, false}},
+         [](int32_t x, int32_t y) { test::Wheel(x, y, -1); }},
+    };
+    const HWND w = popup({100, 100, 400, 300});
+    int32_t x = 150;
+    for (const MouseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        x += 7;
+        // Far apart in time: no click of one case pairs with another's.
+        clock.Advance(10000);
+        seen.clear();
+        c.same(x, 170);
+        ASSERT_TRUE(pump());
+        const std::vector<Message> expected = mouseMessages(w);
+        ASSERT_FALSE(expected.empty());
+        clock.Advance(10000);
+        seen.clear();
+        XTestFakeMotionEvent(user, DefaultScreen(user), x, 170, CurrentTime);
+        for (const auto& [button, down] : c.buttons) {
+            XTestFakeButtonEvent(user, button, down, CurrentTime);
+        }
+        settle();
+        EXPECT_EQ(mouseMessages(w), expected);
+    }
+}
+
+TEST_F(X11, TheCloseRequestOfTheWindowManagerClosesTheWindow) {
+    const HWND top = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {60, 60, 300, 200});
+    settle();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = driver->XWindowOf(top);
+    event.xclient.message_type = XInternAtom(user, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(user, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(user, event.xclient.window, False, NoEventMask, &event);
+    settle();
+    const auto commands = of(top, {WM_SYSCOMMAND});
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].wParam & 0xFFF0, SC_CLOSE);
+    EXPECT_FALSE(IsWindow(top));
+}
+
+TEST_F(X11, TitlesAreUtf8) {
+    const HWND top = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {60, 60, 300, 200});
+    const std::string title = "Grüße — €";
+    SetWindowText(top, title.c_str());
+    settle();
+    for (const char* name : {"_NET_WM_NAME", "WM_NAME"}) {
+        SCOPED_TRACE(name);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        ASSERT_EQ(
+            XGetWindowProperty(user, driver->XWindowOf(top), XInternAtom(user, name, False), 0,
+                               1024, False, AnyPropertyType, &type, &format, &count, &after, &data),
+            Success);
+        ASSERT_TRUE(data);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(data), count), title);
+        EXPECT_EQ(type, XInternAtom(user, "UTF8_STRING", False));
+        XFree(data);
+    }
+}
+
+TEST_F(X11, TheWindowFollowsTheWindowManagerButNotItsOwnEchoes) {
+    const HWND top = make(WS_POPUP | WS_VISIBLE, {60, 60, 300, 200});
+    settle();
+    seen.clear();
+    // Our own moves, quickly one after the other: their echoes change nothing.
+    MoveWindow(top, 70, 80, 240, 140, false);
+    MoveWindow(top, 90, 100, 250, 150, false);
+    settle();
+    EXPECT_EQ(codes(top, {WM_MOVE, WM_SIZE}), (std::vector<uint32_t>{WM_MOVE, WM_MOVE, WM_SIZE}));
+    RECT r;
+    GetWindowRect(top, &r);
+    EXPECT_EQ(r.left, 90);
+    EXPECT_EQ(r.top, 100);
+    EXPECT_EQ(r.right, 340);
+    EXPECT_EQ(r.bottom, 250);
+    // A manager moves and sizes it.
+    seen.clear();
+    XMoveResizeWindow(user, driver->XWindowOf(top), 200, 150, 300, 220);
+    settle();
+    GetWindowRect(top, &r);
+    EXPECT_EQ(r.left, 200);
+    EXPECT_EQ(r.top, 150);
+    EXPECT_EQ(r.right, 500);
+    EXPECT_EQ(r.bottom, 370);
+    const auto sizes = of(top, {WM_SIZE});
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0].lParam, MAKELPARAM(300, 220));
+}
+
+TEST_F(X11, FocusFromTheServerActivatesTheWindow) {
+    const HWND one = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {60, 60, 300, 200});
+    const HWND two = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 100, 340, 240});
+    settle();
+    XSetInputFocus(user, driver->XWindowOf(one), RevertToParent, CurrentTime);
+    settle();
+    EXPECT_EQ(GetActiveWindow(), one);
+    XSetInputFocus(user, driver->XWindowOf(two), RevertToParent, CurrentTime);
+    settle();
+    EXPECT_EQ(GetActiveWindow(), two);
+}
+
+TEST_F(X11, TheScreenIsTheServers) {
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), DisplayWidth(user, DefaultScreen(user)));
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), DisplayHeight(user, DefaultScreen(user)));
+}
+
+TEST(X11Connection, ALostConnectionEndsTheProgram) {
+    tltest::Xvfb server("640x480x24");
+    if (server.Display().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    const pid_t pid = server.Pid();
+    const std::string display = server.Display();
+    EXPECT_EXIT(
+        {
+            setenv("DISPLAY", display.c_str(), 1);
+            std::string error;
+            std::unique_ptr<X11Driver> driver = X11Driver::Open(error);
+            if (!driver) std::_Exit(3);
+            kill(pid, SIGKILL);
+            // Waits for the answer that never comes: the lost connection ends the wait.
+            XSync(driver->XDisplay(), False);
+            driver->Poll();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(1), "lost the connection to the X display");
+}
+
+}  // namespace
