@@ -1,6 +1,7 @@
 // The main of a benchmark program whose figures each have a reference: after the usual
 // report it prints every figure beside its reference, measured in the same run, and the ratio
-// of the two (CPU time, so that other work on a shared machine weighs less).
+// of the two (CPU time, so that other work on a shared machine weighs less; wall time where
+// another process, such as a display server, does part of the work).
 #pragma once
 #include <benchmark/benchmark.h>
 
@@ -19,15 +20,20 @@ struct Pair {
     std::string reference;
 };
 
+enum class Clock { Cpu, Wall };
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    explicit RatioReporter(std::vector<Pair> pairs) : pairs_(std::move(pairs)) {}
+    explicit RatioReporter(std::vector<Pair> pairs, Clock clock = Clock::Cpu)
+        : pairs_(std::move(pairs)), clock_(clock) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         // With repetitions the median stands for the figure.
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
-            const double seconds = run.GetAdjustedCPUTime() / unitsPerSecond(run);
+            const double time =
+                clock_ == Clock::Cpu ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
+            const double seconds = time / unitsPerSecond(run);
             if (run.run_type == Run::RT_Iteration && !medians_.count(run.run_name.str())) {
                 seconds_[run.run_name.str()] = seconds;
             } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
@@ -63,14 +69,15 @@ private:
     }
 
     std::vector<Pair> pairs_;
+    Clock clock_;
     std::map<std::string, double> seconds_;
     std::set<std::string> medians_;
 };
 
-inline int RunWithRatios(int argc, char** argv, std::vector<Pair> pairs) {
+inline int RunWithRatios(int argc, char** argv, std::vector<Pair> pairs, Clock clock = Clock::Cpu) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter(std::move(pairs));
+    RatioReporter reporter(std::move(pairs), clock);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
