@@ -21,6 +21,8 @@
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 namespace gui {
 
@@ -33,8 +35,14 @@ int lostConnection(::Display* display) {
     std::_Exit(1);
 }
 
+// The major code of MIT-SHM, and whether a request of it failed (a server on another machine
+// cannot attach our memory).
+int shmRequest = -1;
+bool shmFailed = false;
+
 // A request that failed (a window that went away meanwhile) is noted, not fatal.
 int protocolError(::Display* display, XErrorEvent* error) {
+    if (error->request_code == shmRequest) shmFailed = true;
     char text[128];
     XGetErrorText(display, error->error_code, text, sizeof text);
     char line[256];
@@ -129,12 +137,20 @@ X11Driver::X11Driver(::Display* display, ::Visual* visual, int32_t depth)
     }
     XFreeModifiermap(map);
     syncLocks();
+    int event = 0;
+    int error = 0;
+    if (XShmQueryExtension(display_) &&
+        XQueryExtension(display_, "MIT-SHM", &shmRequest, &event, &error)) {
+        shared_.usable = true;
+        shared_.completion = XShmGetEventBase(display_) + ShmCompletion;
+    }
 }
 
 X11Driver::~X11Driver() {
     for (const auto& [window, shown] : windows_) XDestroyWindow(display_, shown.window);
     for (::Cursor c : cursors_) XFreeCursor(display_, c);
     XFreeGC(display_, gc_);
+    dropSharedMemory();
     XCloseDisplay(display_);
 }
 
@@ -235,6 +251,11 @@ HWND X11Driver::WindowOfX(::Window window) const {
 }
 
 void X11Driver::handle(XEvent& event) {
+    // The server has read the last shared picture before we waited for it.
+    if (shared_.usable && event.type == shared_.completion) {
+        shared_.pending = false;
+        return;
+    }
     for (auto& hook : hooks_) {
         if (hook(event)) return;
     }
@@ -349,6 +370,7 @@ void X11Driver::present(HWND window, int32_t x, int32_t y, int32_t width, int32_
     const int32_t bottom = std::clamp(y + height, top, surfaceHeight);
     if (right == left || bottom == top) return;
     cairo_surface_flush(surface);
+    if (presentShared(surface, target, left, top, right - left, bottom - top)) return;
     XImage* image = XCreateImage(display_, visual_, unsigned(depth_), ZPixmap, 0,
                                  reinterpret_cast<char*>(cairo_image_surface_get_data(surface)),
                                  unsigned(surfaceWidth), unsigned(surfaceHeight), 32,
@@ -360,6 +382,79 @@ void X11Driver::present(HWND window, int32_t x, int32_t y, int32_t width, int32_
               unsigned(bottom - top));
     image->data = nullptr;
     XDestroyImage(image);
+}
+
+bool X11Driver::presentShared(cairo_surface_t* surface, ::Window target, int32_t left, int32_t top,
+                              int32_t width, int32_t height) {
+    const size_t rowBytes = size_t(width) * 4;
+    if (!shared_.usable || !shareMemory(rowBytes * size_t(height))) return false;
+    awaitShared();
+    const unsigned char* from = cairo_image_surface_get_data(surface);
+    const size_t stride = size_t(cairo_image_surface_get_stride(surface));
+    for (int32_t row = 0; row < height; ++row) {
+        std::memcpy(shared_.segment.shmaddr + size_t(row) * rowBytes,
+                    from + size_t(top + row) * stride + size_t(left) * 4, rowBytes);
+    }
+    XImage* image =
+        XShmCreateImage(display_, visual_, unsigned(depth_), ZPixmap, shared_.segment.shmaddr,
+                        &shared_.segment, unsigned(width), unsigned(height));
+    if (!image) return false;
+    XShmPutImage(display_, target, gc_, image, 0, 0, left, top, unsigned(width), unsigned(height),
+                 True);
+    shared_.pending = true;
+    image->data = nullptr;
+    XDestroyImage(image);
+    return true;
+}
+
+bool X11Driver::shareMemory(size_t bytes) {
+    if (bytes <= shared_.bytes) return true;
+    dropSharedMemory();
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0) return shared_.usable = false;
+    auto* address = static_cast<char*>(shmat(id, nullptr, 0));
+    if (address == reinterpret_cast<char*>(-1)) {
+        shmctl(id, IPC_RMID, nullptr);
+        return shared_.usable = false;
+    }
+    shared_.segment = {};
+    shared_.segment.shmid = id;
+    shared_.segment.shmaddr = address;
+    shared_.segment.readOnly = False;
+    shmFailed = false;
+    XShmAttach(display_, &shared_.segment);
+    XSync(display_, False);
+    // Marked for removal at once: it goes when both sides have let go, even after a crash.
+    shmctl(id, IPC_RMID, nullptr);
+    if (shmFailed) {
+        shmdt(address);
+        shared_.segment = {};
+        return shared_.usable = false;
+    }
+    shared_.bytes = bytes;
+    return true;
+}
+
+void X11Driver::dropSharedMemory() {
+    if (!shared_.bytes) return;
+    awaitShared();
+    XShmDetach(display_, &shared_.segment);
+    XSync(display_, False);
+    shmdt(shared_.segment.shmaddr);
+    shared_.segment = {};
+    shared_.bytes = 0;
+}
+
+void X11Driver::awaitShared() {
+    if (!shared_.pending) return;
+    XEvent event;
+    XIfEvent(
+        display_, &event,
+        [](::Display*, XEvent* e, XPointer type) {
+            return e->type == *reinterpret_cast<int*>(type) ? True : False;
+        },
+        reinterpret_cast<XPointer>(&shared_.completion));
+    shared_.pending = false;
 }
 
 // Caps Lock and Num Lock as the server has them (they may have been switched while another

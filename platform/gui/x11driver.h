@@ -8,6 +8,7 @@
 #pragma once
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,8 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include <cairo.h>
 
 #include "platform/gui/driver.h"
 
@@ -64,6 +67,13 @@ private:
     void message(const XClientMessageEvent& event);
     // Copies the part (surface coordinates) of the window's surface to its X window.
     void present(HWND window, int32_t x, int32_t y, int32_t width, int32_t height);
+    // The part through shared memory; false when the server cannot take it that way.
+    bool presentShared(cairo_surface_t* surface, ::Window target, int32_t left, int32_t top,
+                       int32_t width, int32_t height);
+    bool shareMemory(size_t bytes);
+    void dropSharedMemory();
+    // Waits until the server has read the shared memory of the last picture.
+    void awaitShared();
     void syncLocks();
 
     ::Display* display_;
@@ -84,6 +94,15 @@ private:
     std::unordered_map<HWND, Shown> windows_;
     std::unordered_map<::Window, HWND> owners_;
     std::vector<std::function<bool(XEvent&)>> hooks_;
+    // A local server reads pictures from shared memory: no copy through the socket. The
+    // segment grows to the largest part shown; one picture is in it at a time.
+    struct Shared {
+        bool usable = false;
+        int completion = 0;
+        XShmSegmentInfo segment{};
+        size_t bytes = 0;
+        bool pending = false;
+    } shared_;
 };
 
 // The driver in use when it is the X11 driver, else null.
