@@ -473,6 +473,25 @@ TEST_F(X11, FocusFromTheServerActivatesTheWindow) {
     EXPECT_EQ(GetActiveWindow(), two);
 }
 
+TEST_F(X11, PopupsWithoutACaptionAreNotManaged) {
+    const struct {
+        const char* name;
+        uint32_t style;
+        bool unmanaged;
+    } cases[] = {
+        {"popup", WS_POPUP, true},
+        {"popup with a caption", WS_POPUP | WS_CAPTION, false},
+        {"overlapped", WS_OVERLAPPEDWINDOW, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HWND w = make(c.style, {10, 10, 100, 100});
+        XWindowAttributes attributes{};
+        ASSERT_TRUE(XGetWindowAttributes(driver->XDisplay(), driver->XWindowOf(w), &attributes));
+        EXPECT_EQ(bool(attributes.override_redirect), c.unmanaged);
+    }
+}
+
 TEST_F(X11, TheScreenIsTheServers) {
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), DisplayWidth(user, DefaultScreen(user)));
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), DisplayHeight(user, DefaultScreen(user)));
