@@ -200,6 +200,32 @@ TEST_F(X11, TheServerShowsWhatWasPainted) {
     }
 }
 
+TEST_F(X11, WhatTheServerLostIsShownAgain) {
+    hook = [](HWND window, uint32_t message, WPARAM, LPARAM, LRESULT&) {
+        if (message != WM_PAINT) return false;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        RECT r;
+        GetClientRect(window, &r);
+        shapes(dc, r);
+        EndPaint(window, &ps);
+        return true;
+    };
+    const HWND top = make(WS_POPUP | WS_VISIBLE, {50, 50, 350, 250});
+    settle();
+    seen.clear();
+    // Another program draws over the window, then the server asks for the part again.
+    const ::Window x = driver->XWindowOf(top);
+    GC gc = XCreateGC(user, x, 0, nullptr);
+    XSetForeground(user, gc, 0x123456);
+    XFillRectangle(user, x, gc, 20, 20, 150, 100);
+    XFreeGC(user, gc);
+    XClearArea(user, x, 20, 20, 150, 100, True);
+    settle();
+    EXPECT_TRUE(of(top, {WM_PAINT}).empty()) << "the surface is shown, not painted again";
+    expectShownAsPainted(top, "exposed");
+}
+
 TEST_F(X11, AChildIsShownInItsTopLevelWindow) {
     hook = [](HWND window, uint32_t message, WPARAM, LPARAM, LRESULT&) {
         if (message != WM_PAINT) return false;
