@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -17,21 +18,24 @@ namespace tltest {
 
 class Xvfb {
 public:
-    // Starts a server with one screen of the geometry ("1024x768x24"); Display() is empty when
-    // Xvfb is missing or did not come up within a few seconds.
-    explicit Xvfb(const char* screen) {
+    // Starts a server with one screen of the geometry ("1024x768x24"), without the extension
+    // when one is named; Display() is empty when Xvfb is missing or did not come up within a few
+    // seconds.
+    explicit Xvfb(const char* screen, const char* withoutExtension = nullptr) {
         int fds[2];
         if (pipe(fds) != 0) return;
         fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen",  "0",
-                              screen, "-nolisten",  "tcp",      "-noreset", nullptr};
+        std::vector<const char*> argv{"Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
+                                      screen, "-nolisten",  "tcp",      "-noreset"};
+        if (withoutExtension) argv.insert(argv.end(), {"-extension", withoutExtension});
+        argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         const bool spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr,
-                                          const_cast<char* const*>(argv), environ) == 0;
+                                          const_cast<char* const*>(argv.data()), environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         if (!spawned) pid_ = 0;

@@ -1,4 +1,5 @@
 #include "tests/platform/gui/guitest.h"
+#include "tests/support/setenv.h"
 
 namespace {
 
@@ -388,29 +389,6 @@ TEST_F(Drivers, ADriverHearsOfTopLevelWindowsOnly) {
                                         "placed 7,8", "hidden", "destroyed"}));
 }
 
-// An environment variable set for the scope, and put back after.
-class Setenv {
-public:
-    Setenv(const char* name, const char* value) : name_(name) {
-        const char* was = getenv(name);
-        if (was) was_ = was;
-        had_ = was != nullptr;
-        setenv(name, value, 1);
-    }
-    ~Setenv() {
-        if (had_) {
-            setenv(name_, was_.c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::string was_;
-    bool had_ = false;
-};
-
 TEST_F(Drivers, WithoutAUsableDisplayTheDriverIsHeadless) {
     const struct {
         const char* name;
@@ -425,8 +403,8 @@ TEST_F(Drivers, WithoutAUsableDisplayTheDriverIsHeadless) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Setenv display("DISPLAY", c.display);
-        Setenv headless("TOLVANE_HEADLESS", c.headless);
+        tltest::Setenv display("DISPLAY", c.display);
+        tltest::Setenv headless("TOLVANE_HEADLESS", c.headless);
         ::testing::internal::CaptureStderr();
         UseDriver(nullptr);
         EXPECT_STREQ(CurrentDriver().Name(), "headless");
@@ -435,7 +413,7 @@ TEST_F(Drivers, WithoutAUsableDisplayTheDriverIsHeadless) {
 }
 
 TEST_F(Drivers, TheHeadlessScreenSizeComesFromTheSurroundings) {
-    Setenv headless("TOLVANE_HEADLESS", "1");
+    tltest::Setenv headless("TOLVANE_HEADLESS", "1");
     setenv("TOLVANE_SCREEN", "1280x720", 1);
     UseDriver(nullptr);
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);

@@ -6,12 +6,15 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "platform/gui/dc.h"
 #include "tests/platform/gui/guitest.h"
+#include "tests/support/setenv.h"
 #include "tests/support/xvfb.h"
 
 // Xlib's macros come last: they would rename words of the headers above.
@@ -117,6 +120,9 @@ protected:
         return w;
     }
 
+    // Each scene painted whole, then a part of it again, is shown as painted.
+    void showScenes();
+
     X11Driver* driver = nullptr;
     ::Display* user = nullptr;
 };
@@ -156,7 +162,7 @@ void text(HDC dc, const RECT&) {
     TextOut(dc, 8, 8, line, int32_t(sizeof line - 1));
 }
 
-TEST_F(X11, TheServerShowsWhatWasPainted) {
+void X11::showScenes() {
     const Scene scenes[] = {
         {"fill", WS_POPUP, &fill},
         {"shapes", WS_POPUP, &shapes},
@@ -199,6 +205,34 @@ TEST_F(X11, TheServerShowsWhatWasPainted) {
         hook = nullptr;
     }
 }
+
+TEST_F(X11, TheServerShowsWhatWasPainted) { showScenes(); }
+
+// A server of the test's own without shared memory: pictures go through the socket.
+class X11WithoutSharedMemory : public X11 {
+protected:
+    void SetUp() override {
+        server = std::make_unique<tltest::Xvfb>("640x480x24", "MIT-SHM");
+        if (server->Display().empty()) GTEST_SKIP() << "Xvfb is not installed";
+        display.emplace("DISPLAY", server->Display().c_str());
+        headless.emplace("TOLVANE_HEADLESS", "0");
+        UseDriver(nullptr);
+        X11::SetUp();
+    }
+
+    void TearDown() override {
+        X11::TearDown();
+        display.reset();
+        headless.reset();
+        UseDriver(nullptr);
+    }
+
+    std::unique_ptr<tltest::Xvfb> server;
+    std::optional<tltest::Setenv> display;
+    std::optional<tltest::Setenv> headless;
+};
+
+TEST_F(X11WithoutSharedMemory, TheServerShowsWhatWasPainted) { showScenes(); }
 
 TEST_F(X11, WhatTheServerLostIsShownAgain) {
     hook = [](HWND window, uint32_t message, WPARAM, LPARAM, LRESULT&) {
