@@ -469,6 +469,31 @@ TEST_F(X11, TheCloseRequestOfTheWindowManagerClosesTheWindow) {
     EXPECT_FALSE(IsWindow(top));
 }
 
+TEST_F(X11, HooksSeeEventsFirst) {
+    const HWND top = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {60, 60, 300, 200});
+    settle();
+    // The driver stays with its hook: a fresh one is made for the tests after.
+    auto taken = std::make_shared<int>(0);
+    driver->AddEventHook([taken](XEvent& event) {
+        if (event.type != ClientMessage) return false;
+        ++*taken;
+        return true;
+    });
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = driver->XWindowOf(top);
+    event.xclient.message_type = XInternAtom(user, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(user, "WM_DELETE_WINDOW", False));
+    XSendEvent(user, event.xclient.window, False, NoEventMask, &event);
+    settle();
+    EXPECT_EQ(*taken, 1);
+    EXPECT_TRUE(of(top, {WM_SYSCOMMAND}).empty());
+    EXPECT_TRUE(IsWindow(top));
+    DestroyWindow(top);
+    UseDriver(nullptr);
+}
+
 TEST_F(X11, TitlesAreUtf8) {
     const HWND top = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {60, 60, 300, 200});
     const std::string title = "Grüße — €";
