@@ -10,6 +10,7 @@ packages=(
   python3 libxml2-dev libxml2-utils curl lua5.4 liblua5.4-dev
   libcairo2-dev libpixman-1-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core
   libfreeimage-dev poppler-utils cups-client
+  libx11-dev libxtst-dev xvfb xauth xclip
 )
 
 missing=()

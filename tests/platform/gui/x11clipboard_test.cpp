@@ -25,6 +25,9 @@ using gui::XClipboard;
 using std::chrono::steady_clock;
 
 constexpr auto kPatience = std::chrono::seconds(10);
+// Xvfb refuses a connection now and then while it is busy (the connect fails with EAGAIN): a
+// connection, and a run of xclip that could not connect, are tried again.
+constexpr int32_t kAttempts = 5;
 
 bool OnPath(const std::string& program) {
     const char* path = std::getenv("PATH");
@@ -134,7 +137,8 @@ struct Connection {
     Display* display;
     Window window = 0;
 
-    explicit Connection(const std::string& name) : display(XOpenDisplay(name.c_str())) {
+    explicit Connection(const std::string& name) : display(nullptr) {
+        for (int32_t i = 0; i < kAttempts && !display; ++i) display = XOpenDisplay(name.c_str());
         if (display) {
             window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
             XSync(display, False);
@@ -156,19 +160,27 @@ void Serve(Display* display, XClipboard& clipboard) {
     }
 }
 
-// Serves the clipboard until `done` (given each event) says so; false after the patience ends.
-bool ServeUntil(Display* display, XClipboard& clipboard, const std::function<bool(XEvent&)>& done) {
+// Serves the clipboard while a child runs, gathering its output, until the output ends or `done`
+// (given each event) says so; false when the output ended first or the patience ran out.
+bool ServeWhile(Display* display, XClipboard& clipboard, int output, std::string& out,
+                const std::function<bool(XEvent&)>& done) {
     const auto deadline = steady_clock::now() + kPatience;
     while (steady_clock::now() < deadline) {
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
             clipboard.Handle(event);
-            if (done(event)) return true;
+            if (done && done(event)) return true;
         }
-        pollfd connection{ConnectionNumber(display), POLLIN, 0};
-        poll(&connection, 1, 100);
+        pollfd fds[] = {{output, POLLIN, 0}, {ConnectionNumber(display), POLLIN, 0}};
+        poll(fds, 2, 100);
+        if (!(fds[0].revents & (POLLIN | POLLHUP))) continue;
+        char buffer[65536];
+        const ssize_t n = read(output, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        out.append(buffer, size_t(n));
     }
+    ADD_FAILURE() << "no end in sight";
     return false;
 }
 
@@ -203,21 +215,33 @@ protected:
     // What `xclip -o` with the arguments prints, while our clipboard answers it.
     std::string ReadWithXclip(std::vector<std::string> args) {
         args.insert(args.begin(), {"xclip", "-o"});
-        Child xclip(args, server->display, false, true);
-        std::string out;
-        const auto deadline = steady_clock::now() + kPatience;
-        while (steady_clock::now() < deadline) {
-            Serve(ours->display, *clipboard);
-            pollfd fds[] = {{xclip.output, POLLIN, 0}, {ConnectionNumber(ours->display), POLLIN, 0}};
-            poll(fds, 2, 100);
-            if (!(fds[0].revents & (POLLIN | POLLHUP))) continue;
-            char buffer[65536];
-            const ssize_t n = read(xclip.output, buffer, sizeof buffer);
-            if (n <= 0) break;
-            out.append(buffer, size_t(n));
+        for (int32_t i = 0; i < kAttempts; ++i) {
+            Child xclip(args, server->display, false, true);
+            std::string out;
+            ServeWhile(ours->display, *clipboard, xclip.output, out, nullptr);
+            if (xclip.Wait(false) == 0) return out;
         }
-        EXPECT_EQ(xclip.Wait(false), 0);
-        return out;
+        ADD_FAILURE() << "xclip -o failed";
+        return "";
+    }
+
+    // Starts `xclip -i` with the arguments and text, and waits until it holds CLIPBOARD.
+    std::unique_ptr<Child> SetWithXclip(std::vector<std::string> args, const std::string& text) {
+        args.insert(args.begin(), {"xclip", "-i", "-quiet", "-selection", "clipboard"});
+        const auto lost = [](XEvent& e) {
+            return e.type == SelectionClear && e.xselectionclear.selection != XA_PRIMARY;
+        };
+        for (int32_t i = 0; i < kAttempts; ++i) {
+            // xclip's taking the selection shows as our losing it.
+            EXPECT_TRUE(clipboard->Own("before"));
+            auto xclip = std::make_unique<Child>(args, server->display, true, true);
+            WriteAll(xclip->input, text);
+            xclip->CloseInput();
+            std::string said;
+            if (ServeWhile(ours->display, *clipboard, xclip->output, said, lost)) return xclip;
+        }
+        ADD_FAILURE() << "xclip -i failed";
+        return nullptr;
     }
 
     static inline Server* server = nullptr;
@@ -284,16 +308,8 @@ TEST_F(X11ClipboardTest, WeFetchWhatOtherProgramsSet) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // xclip's taking the selection shows as our losing it.
-        ASSERT_TRUE(clipboard->Own("before"));
-        std::vector<std::string> args = {"xclip", "-i", "-quiet", "-selection", "clipboard"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        Child xclip(args, server->display, true, false);
-        WriteAll(xclip.input, c.set);
-        xclip.CloseInput();
-        ASSERT_TRUE(ServeUntil(ours->display, *clipboard, [&](XEvent& e) {
-            return e.type == SelectionClear && e.xselectionclear.selection != XA_PRIMARY;
-        }));
+        const auto xclip = SetWithXclip(c.args, c.set);
+        ASSERT_TRUE(xclip);
         const std::string fetched = clipboard->Fetch();
         EXPECT_EQ(fetched.size(), c.fetched.size());
         EXPECT_TRUE(fetched == c.fetched) << fetched.substr(0, 200);
@@ -338,6 +354,47 @@ TEST_F(X11ClipboardTest, AnotherInstanceFetchesWhatOneOwns) {
         EXPECT_EQ(fetched.size(), c.fetched.size());
         EXPECT_TRUE(fetched == c.fetched) << fetched.substr(0, 200);
     }
+}
+
+// An owner that refuses UTF8_STRING and answers STRING in Latin-1: asked again, it gives the
+// text, which arrives as UTF-8.
+TEST_F(X11ClipboardTest, OwnerRefusingUtf8IsAskedForString) {
+    Connection plain(server->display);
+    Display* d = plain.display;
+    XSetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False), plain.window, CurrentTime);
+    XSync(d, False);
+    std::vector<std::string> asked;
+    std::thread owner([&] {
+        for (XEvent event;;) {
+            XNextEvent(d, &event);
+            if (event.type == ClientMessage) return;
+            if (event.type != SelectionRequest) continue;
+            XSelectionRequestEvent& request = event.xselectionrequest;
+            char* name = XGetAtomName(d, request.target);
+            asked.push_back(name);
+            XFree(name);
+            XEvent reply{};
+            reply.xselection = {
+                SelectionNotify, 0,    True,        d, request.requestor, request.selection,
+                request.target,  None, request.time};
+            if (request.target == XA_STRING) {
+                XChangeProperty(d, request.requestor, request.property, XA_STRING, 8,
+                                PropModeReplace, reinterpret_cast<const unsigned char*>("a\xe6"),
+                                2);
+                reply.xselection.property = request.property;
+            }
+            XSendEvent(d, request.requestor, False, NoEventMask, &reply);
+            XFlush(d);
+        }
+    });
+    const std::string fetched = clipboard->Fetch();
+    XEvent stop{};
+    stop.xclient = {ClientMessage, 0, True, ours->display, plain.window, XA_STRING, 8, {}};
+    XSendEvent(ours->display, plain.window, False, NoEventMask, &stop);
+    XFlush(ours->display);
+    owner.join();
+    EXPECT_EQ(fetched, "aæ");
+    EXPECT_EQ(asked, (std::vector<std::string>{"UTF8_STRING", "STRING"}));
 }
 
 // An owner that never reads its events: the paste gives up after its time, and the wait leaves
