@@ -427,6 +427,7 @@ void XClipboard::DropTransfer(size_t index) {
 }
 
 void XClipboard::DropStaleTransfers() {
+    if (transfers_.empty()) return;  // the driver hands us every event
     const auto now = steady_clock::now();
     for (size_t i = transfers_.size(); i-- > 0;) {
         if (now - transfers_[i].last > kTransferIdle) DropTransfer(i);
