@@ -1,7 +1,10 @@
 #include "platform/gui/clipboard.h"
 
+#include <cstring>
 #include <map>
+#include <string>
 
+#include "platform/gui/driver.h"
 #include "platform/gui/window.h"
 #include "platform/gui/wintable.h"
 
@@ -53,19 +56,43 @@ bool EmptyClipboard() {
 bool SetClipboardData(uint32_t format, std::unique_ptr<char[]> data, uint32_t size) {
     Clipboard& c = clipboard();
     if (!c.open || !data) return false;
+    if (format == CF_TEXT)
+        CurrentDriver().ClipboardSet(std::string(data.get(), strnlen(data.get(), size)));
     c.formats[format] = Data{std::move(data), size};
     return true;
 }
 
+namespace {
+
+// What another program holds replaces the text the program last put on its clipboard.
+void takeOtherText(Clipboard& c) {
+    std::string text;
+    if (!CurrentDriver().ClipboardGet(text)) return;
+    if (text.empty()) {
+        c.formats.erase(CF_TEXT);
+        return;
+    }
+    auto bytes = std::make_unique<char[]>(text.size() + 1);
+    std::memcpy(bytes.get(), text.c_str(), text.size() + 1);
+    c.formats[CF_TEXT] = Data{std::move(bytes), uint32_t(text.size() + 1)};
+}
+
+}  // namespace
+
 const char* GetClipboardData(uint32_t format, uint32_t* size) {
     Clipboard& c = clipboard();
+    if (c.open && format == CF_TEXT) takeOtherText(c);
     auto at = c.formats.find(format);
     if (!c.open || at == c.formats.end()) return nullptr;
     if (size) *size = at->second.size;
     return at->second.bytes.get();
 }
 
-bool IsClipboardFormatAvailable(uint32_t format) { return clipboard().formats.count(format) > 0; }
+bool IsClipboardFormatAvailable(uint32_t format) {
+    Clipboard& c = clipboard();
+    if (format == CF_TEXT) takeOtherText(c);
+    return c.formats.count(format) > 0;
+}
 
 void DragAcceptFiles(HWND window, bool accept) {
     const intptr_t ex = GetWindowLongPtr(window, GWL_EXSTYLE);

@@ -37,6 +37,11 @@ public:
     // Moves what the display has brought into the input queue; called whenever the GUI thread
     // looks at its queue. Never waits.
     virtual void Poll() {}
+    // The program put text on its clipboard: other programs may paste it from now on.
+    virtual void ClipboardSet(const std::string&) {}
+    // The text another program holds on the clipboard, in text; false when the program's own
+    // clipboard is the one that counts (no display, or the program itself holds it).
+    virtual bool ClipboardGet(std::string&) { return false; }
 };
 
 // The X11 driver on the display named by DISPLAY (x11driver.h); null, with the reason in

@@ -139,6 +139,9 @@ X11Driver::X11Driver(::Display* display, ::Visual* visual, int32_t depth)
     syncLocks();
     int event = 0;
     int error = 0;
+    selectionOwner_ = XCreateSimpleWindow(display_, root_, 0, 0, 1, 1, 0, 0, 0);
+    clipboard_ = std::make_unique<XClipboard>(display_, selectionOwner_);
+    AddEventHook([this](XEvent& event) { return clipboard_->Handle(event); });
     if (XShmQueryExtension(display_) &&
         XQueryExtension(display_, "MIT-SHM", &shmRequest, &event, &error)) {
         shared_.usable = true;
@@ -149,6 +152,8 @@ X11Driver::X11Driver(::Display* display, ::Visual* visual, int32_t depth)
 X11Driver::~X11Driver() {
     for (const auto& [window, shown] : windows_) XDestroyWindow(display_, shown.window);
     for (::Cursor c : cursors_) XFreeCursor(display_, c);
+    clipboard_.reset();
+    XDestroyWindow(display_, selectionOwner_);
     XFreeGC(display_, gc_);
     dropSharedMemory();
     XCloseDisplay(display_);
@@ -234,6 +239,15 @@ void X11Driver::Poll() {
         XNextEvent(display_, &event);
         handle(event);
     }
+}
+
+void X11Driver::ClipboardSet(const std::string& text) { clipboard_->Own(text); }
+
+bool X11Driver::ClipboardGet(std::string& text) {
+    const Atom clipboard = XInternAtom(display_, "CLIPBOARD", False);
+    if (XGetSelectionOwner(display_, clipboard) == selectionOwner_) return false;
+    text = clipboard_->Fetch();
+    return true;
 }
 
 void X11Driver::AddEventHook(std::function<bool(XEvent&)> hook) {

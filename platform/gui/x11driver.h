@@ -20,6 +20,7 @@
 #include <cairo.h>
 
 #include "platform/gui/driver.h"
+#include "platform/gui/x11clipboard.h"
 
 namespace gui {
 
@@ -42,6 +43,8 @@ public:
     void WindowPainted(HWND window, const RECT& painted) override;
     void CursorChanged(uintptr_t cursor) override;
     void Poll() override;
+    void ClipboardSet(const std::string& text) override;
+    bool ClipboardGet(std::string& text) override;
 
     // Other X11 modules (clipboard, drag and drop) see every event first: a hook that answers
     // true has taken the event, and the driver does not look at it.
@@ -94,6 +97,9 @@ private:
     std::unordered_map<HWND, Shown> windows_;
     std::unordered_map<::Window, HWND> owners_;
     std::vector<std::function<bool(XEvent&)>> hooks_;
+    // CLIPBOARD and PRIMARY are held by a window of the driver's own that is never shown.
+    ::Window selectionOwner_;
+    std::unique_ptr<XClipboard> clipboard_;
     // A local server reads pictures from shared memory: no copy through the socket. The
     // segment grows to the largest part shown; one picture is in it at a time.
     struct Shared {

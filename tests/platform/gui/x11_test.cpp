@@ -4,11 +4,14 @@
 // server of its own.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -467,6 +470,64 @@ TEST_F(X11, TheCloseRequestOfTheWindowManagerClosesTheWindow) {
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].wParam & 0xFFF0, SC_CLOSE);
     EXPECT_FALSE(IsWindow(top));
+}
+
+// The output of a shell command run while the GUI thread keeps answering the display, so that
+// the driver can serve a selection the command asks for.
+std::string runServed(const std::string& command) {
+    std::string out;
+    std::atomic<bool> done = false;
+    std::thread runner([&] {
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[4096];
+            size_t n = 0;
+            while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+            pclose(pipe);
+        }
+        done = true;
+    });
+    MSG msg;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    runner.join();
+    return out;
+}
+
+// The clipboard of the window layer is the display's: what the program copies another program
+// pastes, and what another program copies the program pastes.
+TEST_F(X11, TheClipboardIsTheDisplays) {
+    if (std::system("command -v xclip > /dev/null") != 0) GTEST_SKIP() << "xclip is not installed";
+    const HWND w = make(WS_VISIBLE, {10, 10, 110, 110});
+    const std::string copied = "gr\xc3\xbc\xc3\x9f from the program";
+    ASSERT_TRUE(OpenClipboard(w));
+    EmptyClipboard();
+    auto bytes = std::make_unique<char[]>(copied.size() + 1);
+    std::memcpy(bytes.get(), copied.c_str(), copied.size() + 1);
+    ASSERT_TRUE(SetClipboardData(CF_TEXT, std::move(bytes), uint32_t(copied.size() + 1)));
+    CloseClipboard();
+    for (const char* selection : {"clipboard", "primary"}) {
+        SCOPED_TRACE(selection);
+        EXPECT_EQ(runServed(std::string("xclip -o -selection ") + selection), copied);
+    }
+
+    // xclip holds the text until one program has pasted it.
+    const std::string theirs = "from xclip";
+    ASSERT_EQ(std::system(("printf '" + theirs + "' | xclip -i -selection clipboard -l 1").c_str()),
+              0);
+    const Atom clipboard = XInternAtom(user, "CLIPBOARD", False);
+    const ::Window ours = XGetSelectionOwner(user, clipboard);
+    for (int i = 0; i < 1000 && XGetSelectionOwner(user, clipboard) == ours; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(OpenClipboard(w));
+    uint32_t size = 0;
+    const char* pasted = GetClipboardData(CF_TEXT, &size);
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(std::string(pasted), theirs);
+    CloseClipboard();
 }
 
 TEST_F(X11, HooksSeeEventsFirst) {
