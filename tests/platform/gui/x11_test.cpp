@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -132,6 +133,20 @@ protected:
 
 using Painter = void (*)(HDC, const RECT&);
 
+// Every window of the recording class paints its client area as the function says.
+void paintClients(std::function<void(HWND, HDC, const RECT&)> paint) {
+    hook = [paint](HWND window, uint32_t message, WPARAM, LPARAM, LRESULT&) {
+        if (message != WM_PAINT) return false;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        RECT r;
+        GetClientRect(window, &r);
+        paint(window, dc, r);
+        EndPaint(window, &ps);
+        return true;
+    };
+}
+
 struct Scene {
     const char* name;
     uint32_t style;
@@ -175,16 +190,7 @@ void X11::showScenes() {
     for (const Scene& s : scenes) {
         SCOPED_TRACE(s.name);
         Painter paint = s.paint;
-        hook = [paint](HWND window, uint32_t message, WPARAM, LPARAM, LRESULT&) {
-            if (message != WM_PAINT) return false;
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(window, &ps);
-            RECT r;
-            GetClientRect(window, &r);
-            paint(dc, r);
-            EndPaint(window, &ps);
-            return true;
-        };
+        paintClients([paint](HWND, HDC dc, const RECT& r) { paint(dc, r); });
         const HWND top = make(s.style | WS_VISIBLE, {40, 30, 360, 250});
         settle();
         expectShownAsPainted(top, s.name);
@@ -238,16 +244,7 @@ protected:
 TEST_F(X11WithoutSharedMemory, TheServerShowsWhatWasPainted) { showScenes(); }
 
 TEST_F(X11, WhatTheServerLostIsShownAgain) {
-    hook = [](HWND window, uint32_t message, WPARAM, LPARAM, LRESULT&) {
-        if (message != WM_PAINT) return false;
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(window, &ps);
-        RECT r;
-        GetClientRect(window, &r);
-        shapes(dc, r);
-        EndPaint(window, &ps);
-        return true;
-    };
+    paintClients([](HWND, HDC dc, const RECT& r) { shapes(dc, r); });
     const HWND top = make(WS_POPUP | WS_VISIBLE, {50, 50, 350, 250});
     settle();
     seen.clear();
@@ -264,16 +261,9 @@ TEST_F(X11, WhatTheServerLostIsShownAgain) {
 }
 
 TEST_F(X11, AChildIsShownInItsTopLevelWindow) {
-    hook = [](HWND window, uint32_t message, WPARAM, LPARAM, LRESULT&) {
-        if (message != WM_PAINT) return false;
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(window, &ps);
-        RECT r;
-        GetClientRect(window, &r);
+    paintClients([](HWND window, HDC dc, const RECT& r) {
         GetParent(window) ? shapes(dc, r) : fill(dc, r);
-        EndPaint(window, &ps);
-        return true;
-    };
+    });
     const HWND top = make(WS_POPUP | WS_VISIBLE, {50, 50, 350, 250});
     const HWND child = make(WS_CHILD | WS_VISIBLE, {20, 30, 200, 150}, top);
     settle();
