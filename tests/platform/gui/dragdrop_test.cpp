@@ -173,6 +173,7 @@ TEST_F(DragDrop, ProgramDragEndsInDropOrCancel) {
         ResetKeys();
     }
     // Nothing more comes without a display: the drag ends rather than waiting.
+    if (std::string(CurrentDriver().Name()) != "headless") return;
     InputButton(Button::Left, true);
     ASSERT_TRUE(pump());
     log.clear();
