@@ -94,6 +94,8 @@ bool IsClipboardFormatAvailable(uint32_t format) {
     return c.formats.count(format) > 0;
 }
 
+uint32_t RegisterClipboardFormat(const char* name) { return RegisterWindowMessage(name); }
+
 void DragAcceptFiles(HWND window, bool accept) {
     const intptr_t ex = GetWindowLongPtr(window, GWL_EXSTYLE);
     const intptr_t bit = intptr_t(WS_EX_ACCEPTFILES);

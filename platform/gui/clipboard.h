@@ -23,6 +23,10 @@ bool SetClipboardData(uint32_t format, std::unique_ptr<char[]> data, uint32_t si
 // The data of the format and its size, or null; good until the clipboard changes or closes.
 const char* GetClipboardData(uint32_t format, uint32_t* size);
 bool IsClipboardFormatAvailable(uint32_t format);
+// A format number for a name of the program's choice ("FileGroupDescriptor"), the same for every
+// spelling that differs only in case; formats share their numbers with registered messages
+// (0xC000-0xFFFF). 0 for an empty name.
+uint32_t RegisterClipboardFormat(const char* name);
 
 // Whether the window takes files dropped on it from the shell (WS_EX_ACCEPTFILES).
 constexpr uint32_t WS_EX_ACCEPTFILES = 0x00000010;

@@ -42,6 +42,21 @@ public:
     // The text another program holds on the clipboard, in text; false when the program's own
     // clipboard is the one that counts (no display, or the program itself holds it).
     virtual bool ClipboardGet(std::string&) { return false; }
+
+    // A drag of the program's own (dragdrop.h) is at the screen point: over one of the
+    // program's own windows (its targets take it), over a window of another program that takes
+    // drops (the driver speaks to it), or over nothing that does.
+    enum class DragPlace : uint8_t { Own, Foreign, Nothing };
+    virtual DragPlace DragPlaceAt(POINT) { return DragPlace::Own; }
+    // The drag, carrying the text, is over the other program's window at the point: answers
+    // the effect that window allows (none until it has said).
+    virtual uint32_t ForeignDragOver(const std::string&, POINT) { return 0; }
+    virtual void ForeignDragLeave() {}
+    // Drops the text on the window of the last ForeignDragOver; answers the effect.
+    virtual uint32_t ForeignDrop() { return 0; }
+    // Whether input can come from outside while a loop of the layer waits (a display); without
+    // it such a loop ends once the queued input runs out, so nothing waits for good.
+    virtual bool BringsInput() const { return false; }
 };
 
 // The X11 driver on the display named by DISPLAY (x11driver.h); null, with the reason in

@@ -347,6 +347,7 @@ void release(HWND window) {
     if (!w) return;
     for (HWND child : std::vector<HWND>(w->children)) release(child);
     if (isTop(*w)) CurrentDriver().WindowDestroyed(window);
+    ForgetDropTarget(window);
     w->windowClass->windows--;
     freeSlot(window);
 }

@@ -118,5 +118,7 @@ uint32_t KeyChar(uint32_t vk);
 bool KeyOfChar(uint32_t ch, uint32_t& vk, bool& shift);
 // Queues a message made by the layer itself, at the tick and cursor position given.
 void Enqueue(const MSG& msg);
+// Drops the drop target of a window that is going (dragdrop.h).
+void ForgetDropTarget(HWND window);
 
 }  // namespace gui::detail

@@ -4,9 +4,9 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <mutex>
 
 #include "platform/gui/utf8.h"
+#include "platform/gui/x11trap.h"
 
 namespace gui {
 namespace {
@@ -66,38 +66,6 @@ std::string Latin1ToUtf8(const std::string& text) {
     return out;
 }
 
-// Xlib reports a failed request to one process-wide handler that takes no data of ours, so the
-// trap below keeps its state here, under a lock.
-std::mutex trapLock;
-::Display* trapped = nullptr;
-unsigned long trapFrom = 0;
-bool trapFailed = false;
-XErrorHandler previousHandler = nullptr;
-
-int TrapError(::Display* display, XErrorEvent* error) {
-    if (display != trapped || error->serial < trapFrom) {
-        return previousHandler ? previousHandler(display, error) : 0;
-    }
-    trapFailed = true;
-    return 0;
-}
-
-// Makes requests on another client's window, which may be gone by the time the server reads
-// them; false when one failed. Its error must not end the program as Xlib's default would.
-template <class Requests>
-bool Trapped(::Display* display, Requests requests) {
-    const std::lock_guard lock(trapLock);
-    trapped = display;
-    trapFrom = NextRequest(display);
-    trapFailed = false;
-    previousHandler = XSetErrorHandler(TrapError);
-    requests();
-    XSync(display, False);
-    XSetErrorHandler(previousHandler);
-    trapped = nullptr;
-    return !trapFailed;
-}
-
 // The event a wait looks for: its type, window and atom (the selection of a SelectionNotify,
 // the property of a PropertyNotify) and, for a property, the change (any when negative).
 struct Wanted {
@@ -147,10 +115,13 @@ XClipboard::XClipboard(::Display* display, ::Window owner) : display_(display), 
     char* names[] = {const_cast<char*>("CLIPBOARD"),         const_cast<char*>("TARGETS"),
                      const_cast<char*>("UTF8_STRING"),       const_cast<char*>("TEXT"),
                      const_cast<char*>("INCR"),              const_cast<char*>("TOLVANE_SELECTION"),
-                     const_cast<char*>("TOLVANE_TIMESTAMP")};
+                     const_cast<char*>("TOLVANE_TIMESTAMP"), const_cast<char*>("XdndSelection"),
+                     const_cast<char*>("text/plain"),
+                     const_cast<char*>("text/plain;charset=utf-8")};
     Atom found[std::size(names)];
     XInternAtoms(display_, names, int(std::size(names)), False, found);
-    atoms_ = {found[0], found[1], found[2], found[3], found[4], found[5], found[6]};
+    atoms_ = {found[0], found[1], found[2], found[3], found[4],
+              found[5], found[6], found[7], found[8], found[9]};
     XWindowAttributes attributes{};
     XGetWindowAttributes(display_, owner_, &attributes);
     XSelectInput(display_, owner_, attributes.your_event_mask | PropertyChangeMask);
@@ -160,7 +131,7 @@ XClipboard::XClipboard(::Display* display, ::Window owner) : display_(display), 
 
 XClipboard::~XClipboard() {
     while (!transfers_.empty()) DropTransfer(transfers_.size() - 1);
-    for (const Atom selection : {Atom(XA_PRIMARY), atoms_.clipboard}) {
+    for (const Atom selection : {Atom(XA_PRIMARY), atoms_.clipboard, atoms_.drag}) {
         if (XGetSelectionOwner(display_, selection) == owner_) {
             XSetSelectionOwner(display_, selection, None, since_);
         }
@@ -193,19 +164,34 @@ std::string XClipboard::Fetch(milliseconds timeout) {
     if (current == owner_) return text_;
     if (current == None) return {};
     std::string out;
-    Reply reply = Ask(atoms_.utf8, timeout, out);
-    if (reply == Reply::Refused) reply = Ask(XA_STRING, timeout, out);
+    Reply reply = Ask(atoms_.clipboard, atoms_.utf8, CurrentTime, timeout, out);
+    if (reply == Reply::Refused) reply = Ask(atoms_.clipboard, XA_STRING, CurrentTime, timeout, out);
     return reply == Reply::Text ? out : std::string();
 }
 
-// Asks the CLIPBOARD owner for the text as the target and waits for it; any text that comes is
-// UTF-8 in `out`.
-XClipboard::Reply XClipboard::Ask(Atom target, milliseconds timeout, std::string& out) {
-    Discard(SelectionNotify, atoms_.clipboard);
+bool XClipboard::OwnDrag(std::string text, ::Time time) {
+    dragText_ = std::move(text);
+    dragSince_ = time;
+    XSetSelectionOwner(display_, atoms_.drag, owner_, time);
+    holdsDrag_ = XGetSelectionOwner(display_, atoms_.drag) == owner_;
+    return holdsDrag_;
+}
+
+bool XClipboard::Request(Atom selection, Atom target, ::Time time, std::string& bytes,
+                         milliseconds timeout) {
+    bytes.clear();
+    return Ask(selection, target, time, timeout, bytes) == Reply::Text;
+}
+
+// Asks the selection's owner for its value as the target and waits for it; text that comes as
+// STRING is made UTF-8, any other type is kept as it came.
+XClipboard::Reply XClipboard::Ask(Atom selection, Atom target, ::Time time, milliseconds timeout,
+                                  std::string& out) {
+    Discard(SelectionNotify, selection);
     XDeleteProperty(display_, owner_, atoms_.property);
-    XConvertSelection(display_, atoms_.clipboard, target, atoms_.property, owner_, CurrentTime);
+    XConvertSelection(display_, selection, target, atoms_.property, owner_, time);
     XEvent event;
-    if (!WaitFor(SelectionNotify, atoms_.clipboard, event, timeout)) return Reply::Silent;
+    if (!WaitFor(SelectionNotify, selection, event, timeout)) return Reply::Silent;
     if (event.xselection.property == None) return Reply::Refused;
     // The owner wrote the answer before it told us: that change is old news to a wait for the
     // pieces of a long text.
@@ -219,7 +205,7 @@ XClipboard::Reply XClipboard::Ask(Atom target, milliseconds timeout, std::string
     Discard(PropertyNotify, atoms_.property);
     if (type == XA_STRING) {
         out = Latin1ToUtf8(out);
-    } else if (type != atoms_.utf8) {
+    } else if (selection == atoms_.clipboard && type != atoms_.utf8) {
         return Reply::Refused;
     }
     return Reply::Text;
@@ -268,7 +254,11 @@ void XClipboard::Discard(int type, Atom atom) {
 
 bool XClipboard::IsOurs(Atom selection) const {
     return (selection == atoms_.clipboard && holdsClipboard_) ||
-           (selection == XA_PRIMARY && holdsPrimary_);
+           (selection == XA_PRIMARY && holdsPrimary_) || (selection == atoms_.drag && holdsDrag_);
+}
+
+const std::string& XClipboard::TextOf(Atom selection) const {
+    return selection == atoms_.drag ? dragText_ : text_;
 }
 
 bool XClipboard::Handle(XEvent& event) {
@@ -277,7 +267,8 @@ bool XClipboard::Handle(XEvent& event) {
         case SelectionRequest: {
             const XSelectionRequestEvent& request = event.xselectionrequest;
             if (request.owner != owner_) return false;
-            if (request.selection != atoms_.clipboard && request.selection != XA_PRIMARY) {
+            if (request.selection != atoms_.clipboard && request.selection != XA_PRIMARY &&
+                request.selection != atoms_.drag) {
                 return false;
             }
             Answer(request);
@@ -290,6 +281,10 @@ bool XClipboard::Handle(XEvent& event) {
                 holdsClipboard_ = false;
             } else if (clear.selection == XA_PRIMARY) {
                 holdsPrimary_ = false;
+            } else if (clear.selection == atoms_.drag) {
+                holdsDrag_ = false;
+                dragText_.clear();
+                return true;
             } else {
                 return false;
             }
@@ -299,7 +294,10 @@ bool XClipboard::Handle(XEvent& event) {
         case SelectionNotify: {
             // An answer that came after its wait gave up.
             const XSelectionEvent& answer = event.xselection;
-            if (answer.requestor != owner_ || answer.selection != atoms_.clipboard) return false;
+            if (answer.requestor != owner_ ||
+                (answer.selection != atoms_.clipboard && answer.selection != atoms_.drag)) {
+                return false;
+            }
             if (answer.property != None) XDeleteProperty(display_, owner_, answer.property);
             return true;
         }
@@ -315,8 +313,9 @@ bool XClipboard::Handle(XEvent& event) {
 void XClipboard::Answer(const XSelectionRequestEvent& request) {
     // A requestor from before the ICCCM names no property: the target is the property.
     const Atom property = request.property != None ? request.property : request.target;
-    const bool current = request.time == CurrentTime || since_ == CurrentTime ||
-                         request.time >= since_;
+    const ::Time since = request.selection == atoms_.drag ? dragSince_ : since_;
+    const bool current = request.time == CurrentTime || since == CurrentTime ||
+                         request.time >= since;
     const bool done = IsOurs(request.selection) && current &&
                       Convert(request, request.target, property);
     XSelectionEvent reply{};
@@ -336,18 +335,24 @@ void XClipboard::Answer(const XSelectionRequestEvent& request) {
 // offer or a requestor that has gone.
 bool XClipboard::Convert(const XSelectionRequestEvent& request, Atom target, Atom property) {
     if (target == atoms_.targets) {
-        const Atom offered[] = {atoms_.targets, atoms_.utf8, XA_STRING, atoms_.text};
+        const Atom offered[] = {atoms_.targets, atoms_.utf8,  XA_STRING,
+                                atoms_.text,    atoms_.plainUtf8, atoms_.plain};
         return Trapped(display_, [&] {
             XChangeProperty(display_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(offered),
                             int(std::size(offered)));
         });
     }
+    const std::string& text = TextOf(request.selection);
     // TEXT leaves the encoding to us, and the type we write names it.
     if (target == atoms_.utf8 || target == atoms_.text) {
-        return Serve(request.requestor, property, atoms_.utf8, AsUtf8(text_));
+        return Serve(request.requestor, property, atoms_.utf8, AsUtf8(text));
     }
-    if (target == XA_STRING) return Serve(request.requestor, property, XA_STRING, AsLatin1(text_));
+    // Plain text is taken to be in the encoding of today's systems, UTF-8.
+    if (target == atoms_.plainUtf8 || target == atoms_.plain) {
+        return Serve(request.requestor, property, target, AsUtf8(text));
+    }
+    if (target == XA_STRING) return Serve(request.requestor, property, XA_STRING, AsLatin1(text));
     return false;
 }
 

@@ -1,5 +1,5 @@
 // The clipboard under X11: the CLIPBOARD and PRIMARY selections, held for one owner window on one
-// display connection. The display driver owns it and hands it every event first (Handle); it
+// display connection, and the XdndSelection through which a drag of ours hands over its text. The display driver owns it and hands it every event first (Handle); it
 // never reads events it does not need, so the driver's input stays queued while it waits.
 //
 // Text is bytes inside the program and UTF-8 outside: what is copied goes out as UTF8_STRING
@@ -35,6 +35,14 @@ public:
     // STRING; empty when there is no owner, it refuses both, or it stays silent for `timeout`
     // (each piece of a long text gets the same time).
     std::string Fetch(std::chrono::milliseconds timeout = std::chrono::seconds(1));
+    // Takes XdndSelection at the time with the text of a drag of ours; false when the server
+    // did not give it to us.
+    bool OwnDrag(std::string text, ::Time time);
+    // Asks the owner of the selection for its value as the target (a request made at the
+    // time); the bytes as they came, text in Latin-1 (STRING) made UTF-8. False when the owner
+    // refused, or stayed silent for `timeout`.
+    bool Request(Atom selection, Atom target, ::Time time, std::string& bytes,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(1));
     // Takes the selection events that are its own (requests for our text, losing a selection,
     // answers and pieces meant for us, the progress and end of a requestor taking a long text in
     // pieces); false for any other event, which the caller handles.
@@ -42,7 +50,7 @@ public:
 
 private:
     struct Atoms {
-        Atom clipboard, targets, utf8, text, incr, property, stamp;
+        Atom clipboard, targets, utf8, text, incr, property, stamp, drag, plain, plainUtf8;
     };
     // How an owner met a request.
     enum class Reply { Text, Refused, Silent };
@@ -65,9 +73,12 @@ private:
     void NextPiece(Transfer& transfer);
     void DropTransfer(size_t index);
     void DropStaleTransfers();
-    Reply Ask(Atom target, std::chrono::milliseconds timeout, std::string& out);
+    Reply Ask(Atom selection, Atom target, ::Time time, std::chrono::milliseconds timeout,
+              std::string& out);
     Reply ReadPieces(std::chrono::milliseconds timeout, Atom& type, std::string& out);
     bool WaitFor(int type, Atom atom, XEvent& event, std::chrono::milliseconds timeout);
+    // The text a request for the selection gets.
+    const std::string& TextOf(Atom selection) const;
     void Discard(int type, Atom atom);
     bool IsOurs(Atom selection) const;
 
@@ -79,6 +90,9 @@ private:
     bool holdsClipboard_ = false;
     bool holdsPrimary_ = false;
     ::Time since_ = CurrentTime;
+    std::string dragText_;
+    bool holdsDrag_ = false;
+    ::Time dragSince_ = CurrentTime;
     std::vector<Transfer> transfers_;
 };
 

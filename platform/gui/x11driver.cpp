@@ -142,6 +142,8 @@ X11Driver::X11Driver(::Display* display, ::Visual* visual, int32_t depth)
     selectionOwner_ = XCreateSimpleWindow(display_, root_, 0, 0, 1, 1, 0, 0, 0);
     clipboard_ = std::make_unique<XClipboard>(display_, selectionOwner_);
     AddEventHook([this](XEvent& event) { return clipboard_->Handle(event); });
+    dnd_ = std::make_unique<XDnd>(*this, *clipboard_, selectionOwner_);
+    AddEventHook([this](XEvent& event) { return dnd_->Handle(event); });
     if (XShmQueryExtension(display_) &&
         XQueryExtension(display_, "MIT-SHM", &shmRequest, &event, &error)) {
         shared_.usable = true;
@@ -152,6 +154,7 @@ X11Driver::X11Driver(::Display* display, ::Visual* visual, int32_t depth)
 X11Driver::~X11Driver() {
     for (const auto& [window, shown] : windows_) XDestroyWindow(display_, shown.window);
     for (::Cursor c : cursors_) XFreeCursor(display_, c);
+    dnd_.reset();
     clipboard_.reset();
     XDestroyWindow(display_, selectionOwner_);
     XFreeGC(display_, gc_);
@@ -181,6 +184,7 @@ void X11Driver::WindowCreated(HWND window) {
     XSizeHints hints{};
     hints.flags = USPosition | USSize;
     XSetWMNormalHints(display_, x, &hints);
+    dnd_->Announce(x);
     windows_[window] = {x, 0};
     owners_[x] = window;
 }
@@ -249,6 +253,16 @@ bool X11Driver::ClipboardGet(std::string& text) {
     text = clipboard_->Fetch();
     return true;
 }
+
+Driver::DragPlace X11Driver::DragPlaceAt(POINT point) { return dnd_->PlaceAt(point); }
+
+uint32_t X11Driver::ForeignDragOver(const std::string& text, POINT point) {
+    return dnd_->Over(text, point);
+}
+
+void X11Driver::ForeignDragLeave() { dnd_->Leave(); }
+
+uint32_t X11Driver::ForeignDrop() { return dnd_->Drop(); }
 
 void X11Driver::AddEventHook(std::function<bool(XEvent&)> hook) {
     hooks_.push_back(std::move(hook));

@@ -21,6 +21,7 @@
 
 #include "platform/gui/driver.h"
 #include "platform/gui/x11clipboard.h"
+#include "platform/gui/x11dnd.h"
 
 namespace gui {
 
@@ -45,6 +46,11 @@ public:
     void Poll() override;
     void ClipboardSet(const std::string& text) override;
     bool ClipboardGet(std::string& text) override;
+    DragPlace DragPlaceAt(POINT point) override;
+    uint32_t ForeignDragOver(const std::string& text, POINT point) override;
+    void ForeignDragLeave() override;
+    uint32_t ForeignDrop() override;
+    bool BringsInput() const override { return true; }
 
     // Other X11 modules (clipboard, drag and drop) see every event first: a hook that answers
     // true has taken the event, and the driver does not look at it.
@@ -100,6 +106,7 @@ private:
     // CLIPBOARD and PRIMARY are held by a window of the driver's own that is never shown.
     ::Window selectionOwner_;
     std::unique_ptr<XClipboard> clipboard_;
+    std::unique_ptr<XDnd> dnd_;
     // A local server reads pictures from shared memory: no copy through the socket. The
     // segment grows to the largest part shown; one picture is in it at a time.
     struct Shared {

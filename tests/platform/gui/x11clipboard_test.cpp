@@ -279,7 +279,7 @@ TEST_F(X11ClipboardTest, OtherProgramsReadWhatWeOwn) {
         {"the targets offered",
          "x",
          {"-selection", "clipboard", "-target", "TARGETS"},
-         "TARGETS\nUTF8_STRING\nSTRING\nTEXT\n"},
+         "TARGETS\nUTF8_STRING\nSTRING\nTEXT\ntext/plain;charset=utf-8\ntext/plain\n"},
         {"1 MiB in pieces", longText, {"-selection", "clipboard"}, longText},
         {"1 MiB in pieces from PRIMARY", longText, {"-selection", "primary"}, longText},
     };

@@ -1,0 +1,281 @@
+// Drag and drop with another program under X11: a peer process (tests/support/xdndpeer.cpp)
+// drags onto our windows and takes our drags. Runs under the xvfb-run entry.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/gui/dragdrop.h"
+#include "tests/platform/gui/guitest.h"
+#include "tests/support/scratch.h"
+
+// Xlib's macros come last: they would rename words of the headers above.
+#include "platform/gui/x11driver.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace guitest;
+
+// The peer process, its standard output read line by line while our side keeps pumping.
+class Peer {
+public:
+    explicit Peer(std::vector<std::string> args) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        args.insert(args.begin(), TL_XDND_PEER);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        if (posix_spawn(&pid_, TL_XDND_PEER, &actions, nullptr, argv.data(), environ) != 0) {
+            pid_ = 0;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        out_ = fds[0];
+    }
+    ~Peer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) close(out_);
+    }
+
+    // The next line it prints, our events handled meanwhile; empty when it stopped first.
+    std::string Line() {
+        std::string line;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            Pump();
+            pollfd p{out_, POLLIN, 0};
+            if (poll(&p, 1, 5) <= 0) continue;
+            char c = 0;
+            if (read(out_, &c, 1) != 1) return line;
+            if (c == '\n') return line;
+            line += c;
+        }
+        return line;
+    }
+    // Its exit code, our events handled while it runs; -1 when it does not end.
+    int Exit() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            Pump();
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return -1;
+    }
+
+    static void Pump() {
+        CurrentDriver().Poll();
+        MSG msg;
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
+
+private:
+    pid_t pid_ = 0;
+    int out_ = -1;
+};
+
+class Recorder : public DropTarget {
+public:
+    uint32_t DragEnter(DataObject& data, uint32_t, POINT) override {
+        calls.push_back("enter");
+        return data.Has(CF_UNICODETEXT) || data.Has(CF_TEXT) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    }
+    uint32_t DragOver(uint32_t, POINT point) override {
+        if (calls.back() != "over") calls.push_back("over");
+        at = point;
+        return DROPEFFECT_COPY;
+    }
+    void DragLeave() override { calls.push_back("leave"); }
+    uint32_t Drop(DataObject& data, uint32_t, POINT) override {
+        calls.push_back("drop");
+        if (!data.Get(CF_UNICODETEXT, unicode)) unicode = "-";
+        if (!data.Get(CF_TEXT, text)) text = "-";
+        return DROPEFFECT_COPY;
+    }
+    std::vector<std::string> calls;
+    POINT at{};
+    std::string unicode;
+    std::string text;
+};
+
+class X11Dnd : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        driver = CurrentX11Driver();
+        if (!driver) GTEST_SKIP() << "runs under a display (the xvfb-run entry)";
+        window = make(WS_POPUP | WS_VISIBLE, {100, 100, 400, 300});
+        XSync(driver->XDisplay(), False);
+        ASSERT_TRUE(pump());
+    }
+
+    std::string file(const std::string& name, const std::string& bytes) {
+        const std::string path = folder.Path() + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    // The peer drags the offers (type, bytes) onto our window at (150, 160).
+    std::vector<std::string> dragFromPeer(const char* how,
+                                          const std::vector<std::pair<std::string, std::string>>& offers) {
+        std::vector<std::string> args{"source", std::to_string(driver->XWindowOf(window)), "150",
+                                      "160", how};
+        int n = 0;
+        for (const auto& [type, bytes] : offers) {
+            args.push_back(type);
+            args.push_back(file("offer" + std::to_string(n++), bytes));
+        }
+        Peer peer(args);
+        std::vector<std::string> said;
+        for (std::string line = peer.Line(); !line.empty(); line = peer.Line()) said.push_back(line);
+        said.push_back("exit " + std::to_string(peer.Exit()));
+        return said;
+    }
+
+    X11Driver* driver = nullptr;
+    HWND window = 0;
+    tltest::ScratchDir folder;
+};
+
+TEST_F(X11Dnd, TextFromAnotherProgramReachesTheTarget) {
+    Recorder target;
+    ASSERT_EQ(RegisterDragDrop(window, &target), S_OK);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> offers;
+        std::string unicode;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"UTF-8 text among four types, listed on the source's window",
+         {{"text/plain;charset=utf-8", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC"},
+          {"UTF8_STRING", "utf8 string"},
+          {"text/plain", "plain"},
+          {"STRING", "latin"}},
+         "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC",
+         "plain"},
+        {"UTF8_STRING alone", {{"UTF8_STRING", "\xC3\xA6"}}, "\xC3\xA6", "\xC3\xA6"},
+        {"plain text alone", {{"text/plain", "just text"}}, "-", "just text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        target.calls.clear();
+        EXPECT_EQ(dragFromPeer("drop", c.offers),
+                  (std::vector<std::string>{"status 1", "finished 1", "exit 0"}));
+        EXPECT_EQ(target.calls, (std::vector<std::string>{"enter", "drop"}));
+        EXPECT_EQ(target.unicode, c.unicode);
+        EXPECT_EQ(target.text, c.text);
+    }
+}
+
+TEST_F(X11Dnd, FileListsBecomeDroppedFiles) {
+    DragAcceptFiles(window, true);
+    EXPECT_EQ(dragFromPeer("drop", {{"text/uri-list", "file:///tmp/x/a.txt\r\n"
+                                                      "file:///tmp/x/c%20d.txt\r\n"}}),
+              (std::vector<std::string>{"status 1", "finished 1", "exit 0"}));
+    ASSERT_TRUE(pump());
+    const auto drops = of(window, {WM_DROPFILES});
+    ASSERT_EQ(drops.size(), 1u);
+    const HDROP drop = drops[0].wParam;
+    std::vector<std::string> names;
+    char name[256];
+    for (uint32_t i = 0; i < DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0); ++i) {
+        DragQueryFile(drop, i, name, sizeof name);
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"/tmp/x/a.txt", "/tmp/x/c d.txt"}));
+    POINT at{};
+    EXPECT_TRUE(DragQueryPoint(drop, &at));
+    EXPECT_EQ(at.x, 50);
+    EXPECT_EQ(at.y, 60);
+    DragFinish(drop);
+    seen.clear();
+
+    // A list without one local file is refused at the drop, and the window hears nothing.
+    EXPECT_EQ(dragFromPeer("drop", {{"text/uri-list", "http://example.com/a\r\n"
+                                                      "file:///bad%zz\r\nnonsense\r\n"}}),
+              (std::vector<std::string>{"status 1", "finished 0", "exit 0"}));
+    ASSERT_TRUE(pump());
+    EXPECT_TRUE(of(window, {WM_DROPFILES}).empty());
+}
+
+TEST_F(X11Dnd, SourceThatVanishesMidDragEndsItsDrag) {
+    Recorder target;
+    ASSERT_EQ(RegisterDragDrop(window, &target), S_OK);
+    EXPECT_EQ(dragFromPeer("vanish", {{"text/plain", "gone"}}),
+              (std::vector<std::string>{"status 1", "exit 0"}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (target.calls.back() != "leave" && std::chrono::steady_clock::now() < deadline) {
+        Peer::Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(target.calls, (std::vector<std::string>{"enter", "leave"}));
+    // The next drag is met as usual.
+    target.calls.clear();
+    EXPECT_EQ(dragFromPeer("drop", {{"text/plain", "again"}}),
+              (std::vector<std::string>{"status 1", "finished 1", "exit 0"}));
+    EXPECT_EQ(target.text, "again");
+}
+
+class Source : public DropSource {
+public:
+    uint32_t QueryContinueDrag(bool escape, uint32_t keys) override {
+        if (escape) return DRAGDROP_S_CANCEL;
+        return (keys & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
+    }
+};
+
+TEST_F(X11Dnd, AnotherProgramReadsOurTextDragWhole) {
+    const std::string out = folder.Path() + "/dropped";
+    Peer peer({"target", "600", "400", "100", "100", out});
+    ASSERT_FALSE(peer.Line().empty()) << "the peer's window did not come up";
+    std::string text;
+    while (text.size() < 100000) text += "line \xC3\xA6\xE2\x82\xAC of a long drag\n";
+    MemoryData data;
+    data.Set(CF_TEXT, text);
+    Source source;
+    InputMouseMove(150, 150);
+    InputButton(Button::Left, true);
+    ASSERT_TRUE(pump());
+    InputMouseMove(620, 420);
+    InputMouseMove(630, 430);
+    InputButton(Button::Left, false);
+    uint32_t effect = 0;
+    EXPECT_EQ(DoDragDrop(data, source, DROPEFFECT_COPY, &effect), DRAGDROP_S_DROP);
+    EXPECT_EQ(effect, DROPEFFECT_COPY);
+    EXPECT_EQ(peer.Exit(), 0);
+    std::ifstream in(out, std::ios::binary);
+    const std::string got{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(got.size(), text.size());
+    EXPECT_TRUE(got == text);
+}
+
+}  // namespace
