@@ -96,8 +96,7 @@ bool ReadProperty(::Display* display, ::Window window, Atom property, Atom& type
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         if (XGetWindowProperty(display, window, property, offset, kReadUnits, False,
-                               AnyPropertyType, &type, &format, &count, &after,
-                               &data) != Success) {
+                               AnyPropertyType, &type, &format, &count, &after, &data) != Success) {
             return false;
         }
         if (format == 8) bytes.append(reinterpret_cast<const char*>(data), count);
@@ -112,10 +111,14 @@ bool ReadProperty(::Display* display, ::Window window, Atom property, Atom& type
 }  // namespace
 
 XClipboard::XClipboard(::Display* display, ::Window owner) : display_(display), owner_(owner) {
-    char* names[] = {const_cast<char*>("CLIPBOARD"),         const_cast<char*>("TARGETS"),
-                     const_cast<char*>("UTF8_STRING"),       const_cast<char*>("TEXT"),
-                     const_cast<char*>("INCR"),              const_cast<char*>("TOLVANE_SELECTION"),
-                     const_cast<char*>("TOLVANE_TIMESTAMP"), const_cast<char*>("XdndSelection"),
+    char* names[] = {const_cast<char*>("CLIPBOARD"),
+                     const_cast<char*>("TARGETS"),
+                     const_cast<char*>("UTF8_STRING"),
+                     const_cast<char*>("TEXT"),
+                     const_cast<char*>("INCR"),
+                     const_cast<char*>("TOLVANE_SELECTION"),
+                     const_cast<char*>("TOLVANE_TIMESTAMP"),
+                     const_cast<char*>("XdndSelection"),
                      const_cast<char*>("text/plain"),
                      const_cast<char*>("text/plain;charset=utf-8")};
     Atom found[std::size(names)];
@@ -165,7 +168,8 @@ std::string XClipboard::Fetch(milliseconds timeout) {
     if (current == None) return {};
     std::string out;
     Reply reply = Ask(atoms_.clipboard, atoms_.utf8, CurrentTime, timeout, out);
-    if (reply == Reply::Refused) reply = Ask(atoms_.clipboard, XA_STRING, CurrentTime, timeout, out);
+    if (reply == Reply::Refused)
+        reply = Ask(atoms_.clipboard, XA_STRING, CurrentTime, timeout, out);
     return reply == Reply::Text ? out : std::string();
 }
 
@@ -248,8 +252,7 @@ bool XClipboard::WaitFor(int type, Atom atom, XEvent& event, milliseconds timeou
 void XClipboard::Discard(int type, Atom atom) {
     Wanted wanted{type, owner_, atom, -1};
     XEvent event;
-    while (XCheckIfEvent(display_, &event, Matches, reinterpret_cast<XPointer>(&wanted))) {
-    }
+    while (XCheckIfEvent(display_, &event, Matches, reinterpret_cast<XPointer>(&wanted))) {}
 }
 
 bool XClipboard::IsOurs(Atom selection) const {
@@ -301,12 +304,9 @@ bool XClipboard::Handle(XEvent& event) {
             if (answer.property != None) XDeleteProperty(display_, owner_, answer.property);
             return true;
         }
-        case PropertyNotify:
-            return OnPropertyNotify(event.xproperty);
-        case DestroyNotify:
-            return OnDestroy(event.xdestroywindow.window);
-        default:
-            return false;
+        case PropertyNotify: return OnPropertyNotify(event.xproperty);
+        case DestroyNotify: return OnDestroy(event.xdestroywindow.window);
+        default: return false;
     }
 }
 
@@ -314,10 +314,10 @@ void XClipboard::Answer(const XSelectionRequestEvent& request) {
     // A requestor from before the ICCCM names no property: the target is the property.
     const Atom property = request.property != None ? request.property : request.target;
     const ::Time since = request.selection == atoms_.drag ? dragSince_ : since_;
-    const bool current = request.time == CurrentTime || since == CurrentTime ||
-                         request.time >= since;
-    const bool done = IsOurs(request.selection) && current &&
-                      Convert(request, request.target, property);
+    const bool current =
+        request.time == CurrentTime || since == CurrentTime || request.time >= since;
+    const bool done =
+        IsOurs(request.selection) && current && Convert(request, request.target, property);
     XSelectionEvent reply{};
     reply.type = SelectionNotify;
     reply.display = display_;
@@ -335,7 +335,7 @@ void XClipboard::Answer(const XSelectionRequestEvent& request) {
 // offer or a requestor that has gone.
 bool XClipboard::Convert(const XSelectionRequestEvent& request, Atom target, Atom property) {
     if (target == atoms_.targets) {
-        const Atom offered[] = {atoms_.targets, atoms_.utf8,  XA_STRING,
+        const Atom offered[] = {atoms_.targets, atoms_.utf8,      XA_STRING,
                                 atoms_.text,    atoms_.plainUtf8, atoms_.plain};
         return Trapped(display_, [&] {
             XChangeProperty(display_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
@@ -402,11 +402,10 @@ bool XClipboard::OnPropertyNotify(const XPropertyEvent& event) {
 void XClipboard::NextPiece(Transfer& transfer) {
     const size_t size = std::min(chunk_, transfer.data->size() - transfer.sent);
     const bool written = Trapped(display_, [&] {
-        XChangeProperty(display_, transfer.requestor, transfer.property, transfer.type, 8,
-                        PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(transfer.data->data() +
-                                                               transfer.sent),
-                        int(size));
+        XChangeProperty(
+            display_, transfer.requestor, transfer.property, transfer.type, 8, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(transfer.data->data() + transfer.sent),
+            int(size));
     });
     transfer.sent += size;
     transfer.last = steady_clock::now();

@@ -1,6 +1,7 @@
 // The clipboard under X11: the CLIPBOARD and PRIMARY selections, held for one owner window on one
-// display connection, and the XdndSelection through which a drag of ours hands over its text. The display driver owns it and hands it every event first (Handle); it
-// never reads events it does not need, so the driver's input stays queued while it waits.
+// display connection, and the XdndSelection through which a drag of ours hands over its text. The
+// display driver owns it and hands it every event first (Handle); it never reads events it does not
+// need, so the driver's input stays queued while it waits.
 //
 // Text is bytes inside the program and UTF-8 outside: what is copied goes out as UTF8_STRING
 // (and TEXT), and as STRING in Latin-1; a byte that is not part of valid UTF-8 goes out as its

@@ -29,7 +29,9 @@ constexpr auto kDndAnswerTime = std::chrono::seconds(2);
 // the mouse goes this deep at most.
 constexpr int kDndSearchDepth = 8;
 
-POINT DndRootPoint(long packed) { return {int32_t((packed >> 16) & 0xFFFF), int32_t(packed & 0xFFFF)}; }
+POINT DndRootPoint(long packed) {
+    return {int32_t((packed >> 16) & 0xFFFF), int32_t(packed & 0xFFFF)};
+}
 
 }  // namespace
 
@@ -43,8 +45,7 @@ public:
     bool Has(uint32_t format) const override {
         switch (format) {
             case CF_UNICODETEXT: return offers(atoms_.plainUtf8) || offers(atoms_.utf8);
-            case CF_TEXT:
-                return offers(atoms_.plain) || offers(XA_STRING) || Has(CF_UNICODETEXT);
+            case CF_TEXT: return offers(atoms_.plain) || offers(XA_STRING) || Has(CF_UNICODETEXT);
             case CF_HDROP: return offers(atoms_.uriList);
             default: return false;
         }
@@ -101,14 +102,16 @@ private:
 
 XDnd::XDnd(X11Driver& driver, XClipboard& clipboard, ::Window source)
     : driver_(driver), clipboard_(clipboard), display_(driver.XDisplay()), source_(source) {
-    const char* names[] = {"XdndAware",   "XdndEnter",      "XdndPosition",
-                           "XdndStatus",  "XdndLeave",      "XdndDrop",
-                           "XdndFinished", "XdndTypeList",  "XdndActionCopy",
-                           "text/plain;charset=utf-8", "UTF8_STRING", "text/plain",
-                           "text/uri-list", "XdndSelection"};
+    const char* names[] = {"XdndAware",      "XdndEnter",
+                           "XdndPosition",   "XdndStatus",
+                           "XdndLeave",      "XdndDrop",
+                           "XdndFinished",   "XdndTypeList",
+                           "XdndActionCopy", "text/plain;charset=utf-8",
+                           "UTF8_STRING",    "text/plain",
+                           "text/uri-list",  "XdndSelection"};
     Atom found[std::size(names)];
     XInternAtoms(display_, const_cast<char**>(names), int(std::size(names)), False, found);
-    atoms_ = {found[0], found[1], found[2],  found[3],  found[4],  found[5], found[6],
+    atoms_ = {found[0], found[1], found[2], found[3],  found[4],  found[5],  found[6],
               found[7], found[8], found[9], found[10], found[11], found[12], found[13]};
 }
 
@@ -178,9 +181,9 @@ std::vector<Atom> XDnd::TypesOf(const XClientMessageEvent& enter) {
     unsigned char* data = nullptr;
     bool read = false;
     Trapped(display_, [&] {
-        read = XGetWindowProperty(display_, ::Window(enter.data.l[0]), atoms_.typeList, 0, 1024,
-                                  False, XA_ATOM, &actual, &format, &count, &after,
-                                  &data) == Success;
+        read =
+            XGetWindowProperty(display_, ::Window(enter.data.l[0]), atoms_.typeList, 0, 1024, False,
+                               XA_ATOM, &actual, &format, &count, &after, &data) == Success;
     });
     if (read && data && format == 32) {
         const auto* atoms = reinterpret_cast<const unsigned long*>(data);
@@ -288,9 +291,9 @@ uint32_t XDnd::Over(const std::string& text, POINT point) {
 
 void XDnd::SendPosition(POINT point) {
     out_.pending = false;
-    out_.waiting = Send(out_.target, atoms_.position, long(source_), 0,
-                        (long(point.x) << 16) | (point.y & 0xFFFF), CurrentTime,
-                        long(atoms_.actionCopy));
+    out_.waiting =
+        Send(out_.target, atoms_.position, long(source_), 0,
+             (long(point.x) << 16) | (point.y & 0xFFFF), CurrentTime, long(atoms_.actionCopy));
     if (!out_.waiting) out_ = {};
 }
 

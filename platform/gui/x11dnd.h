@@ -46,8 +46,8 @@ public:
     uint32_t Drop();
 
     struct Atoms {
-        Atom aware, enter, position, status, leave, drop, finished, typeList, actionCopy,
-            plainUtf8, utf8, plain, uriList, drag;
+        Atom aware, enter, position, status, leave, drop, finished, typeList, actionCopy, plainUtf8,
+            utf8, plain, uriList, drag;
     };
 
 private:

@@ -99,7 +99,8 @@ int source(char** argv, int argc) {
     const bool vanish = std::strcmp(argv[5], "vanish") == 0;
     std::vector<Offer> offers;
     for (int i = 6; i + 1 < argc; i += 2) offers.push_back({atom(argv[i]), readFile(argv[i + 1])});
-    const Window self = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    const Window self =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     XSetSelectionOwner(display, atom("XdndSelection"), self, CurrentTime);
     long types[3] = {};
     const bool listed = offers.size() > 3;
@@ -143,10 +144,10 @@ int target(char** argv) {
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.event_mask = StructureNotifyMask | PropertyChangeMask;
-    const Window self = XCreateWindow(
-        display, DefaultRootWindow(display), std::atoi(argv[2]), std::atoi(argv[3]),
-        unsigned(std::atoi(argv[4])), unsigned(std::atoi(argv[5])), 0, CopyFromParent,
-        InputOutput, CopyFromParent, CWOverrideRedirect | CWEventMask, &attributes);
+    const Window self =
+        XCreateWindow(display, DefaultRootWindow(display), std::atoi(argv[2]), std::atoi(argv[3]),
+                      unsigned(std::atoi(argv[4])), unsigned(std::atoi(argv[5])), 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWOverrideRedirect | CWEventMask, &attributes);
     const Atom version = 5;
     XChangeProperty(display, self, atom("XdndAware"), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&version), 1);
@@ -206,7 +207,8 @@ int main(int argc, char** argv) {
     } else if (argc == 7 && std::strcmp(argv[1], "target") == 0) {
         code = target(argv);
     } else {
-        std::fprintf(stderr, "xdndpeer: source WINDOW X Y drop|vanish TYPE FILE ... | target X Y W H OUT\n");
+        std::fprintf(
+            stderr, "xdndpeer: source WINDOW X Y drop|vanish TYPE FILE ... | target X Y W H OUT\n");
     }
     XCloseDisplay(display);
     return code;

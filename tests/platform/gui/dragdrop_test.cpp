@@ -151,9 +151,15 @@ TEST_F(DragDrop, ProgramDragEndsInDropOrCancel) {
         std::vector<std::string> log;
     };
     const Case cases[] = {
-        {"released over the target", false, DRAGDROP_S_DROP, DROPEFFECT_COPY,
+        {"released over the target",
+         false,
+         DRAGDROP_S_DROP,
+         DROPEFFECT_COPY,
          {"outer enter 600", "outer over 600", "outer drop dragged"}},
-        {"escape over the target", true, DRAGDROP_S_CANCEL, DROPEFFECT_NONE,
+        {"escape over the target",
+         true,
+         DRAGDROP_S_CANCEL,
+         DROPEFFECT_NONE,
          {"outer enter 600", "outer leave"}},
     };
     for (const Case& c : cases) {
@@ -184,21 +190,24 @@ TEST_F(DragDrop, ProgramDragEndsInDropOrCancel) {
 TEST(UriList, LocalPathsAreDecodedAndTheRestSkipped) {
     char host[256] = {};
     gethostname(host, sizeof host - 1);
-    const std::string list = "# a comment\r\n"
-                             "file:///tmp/a.txt\r\n"
-                             "file:///tmp/c%20d.txt\r\n"
-                             "\r\n"
-                             "file://localhost/srv/%C3%A6\n"
-                             "file://" + std::string(host) + "/home/x?query#part\n"
-                             "file:/etc/hosts\n"
-                             "FILE:///upper\n"
-                             "http://example.com/a\n"
-                             "file://elsewhere.invalid/b\n"
-                             "file:///bad%zz\n"
-                             "file:///cut%2\n"
-                             "file:///zero%00byte\n"
-                             "file:relative\n"
-                             "not a uri";
+    const std::string list =
+        "# a comment\r\n"
+        "file:///tmp/a.txt\r\n"
+        "file:///tmp/c%20d.txt\r\n"
+        "\r\n"
+        "file://localhost/srv/%C3%A6\n"
+        "file://" +
+        std::string(host) +
+        "/home/x?query#part\n"
+        "file:/etc/hosts\n"
+        "FILE:///upper\n"
+        "http://example.com/a\n"
+        "file://elsewhere.invalid/b\n"
+        "file:///bad%zz\n"
+        "file:///cut%2\n"
+        "file:///zero%00byte\n"
+        "file:relative\n"
+        "not a uri";
     EXPECT_EQ(LocalPathsOf(list),
               (std::vector<std::string>{"/tmp/a.txt", "/tmp/c d.txt", "/srv/\xC3\xA6", "/home/x",
                                         "/etc/hosts", "/upper"}));

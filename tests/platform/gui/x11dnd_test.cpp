@@ -1,7 +1,7 @@
 // Drag and drop with another program under X11: a peer process (tests/support/xdndpeer.cpp)
 // drags onto our windows and takes our drags. Runs under the xvfb-run entry.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -144,8 +144,8 @@ protected:
     }
 
     // The peer drags the offers (type, bytes) onto our window at (150, 160).
-    std::vector<std::string> dragFromPeer(const char* how,
-                                          const std::vector<std::pair<std::string, std::string>>& offers) {
+    std::vector<std::string> dragFromPeer(
+        const char* how, const std::vector<std::pair<std::string, std::string>>& offers) {
         std::vector<std::string> args{"source", std::to_string(driver->XWindowOf(window)), "150",
                                       "160", how};
         int n = 0;
@@ -155,7 +155,8 @@ protected:
         }
         Peer peer(args);
         std::vector<std::string> said;
-        for (std::string line = peer.Line(); !line.empty(); line = peer.Line()) said.push_back(line);
+        for (std::string line = peer.Line(); !line.empty(); line = peer.Line())
+            said.push_back(line);
         said.push_back("exit " + std::to_string(peer.Exit()));
         return said;
     }
@@ -176,11 +177,14 @@ TEST_F(X11Dnd, TextFromAnotherProgramReachesTheTarget) {
     };
     const Case cases[] = {
         {"UTF-8 text among four types, listed on the source's window",
-         {{"text/plain;charset=utf-8", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC"},
+         {{"text/plain;charset=utf-8",
+           "Gr\xC3\xBC\xC3\x9F"
+           "e \xE2\x82\xAC"},
           {"UTF8_STRING", "utf8 string"},
           {"text/plain", "plain"},
           {"STRING", "latin"}},
-         "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC",
          "plain"},
         {"UTF8_STRING alone", {{"UTF8_STRING", "\xC3\xA6"}}, "\xC3\xA6", "\xC3\xA6"},
         {"plain text alone", {{"text/plain", "just text"}}, "-", "just text"},
@@ -198,8 +202,9 @@ TEST_F(X11Dnd, TextFromAnotherProgramReachesTheTarget) {
 
 TEST_F(X11Dnd, FileListsBecomeDroppedFiles) {
     DragAcceptFiles(window, true);
-    EXPECT_EQ(dragFromPeer("drop", {{"text/uri-list", "file:///tmp/x/a.txt\r\n"
-                                                      "file:///tmp/x/c%20d.txt\r\n"}}),
+    EXPECT_EQ(dragFromPeer("drop", {{"text/uri-list",
+                                     "file:///tmp/x/a.txt\r\n"
+                                     "file:///tmp/x/c%20d.txt\r\n"}}),
               (std::vector<std::string>{"status 1", "finished 1", "exit 0"}));
     ASSERT_TRUE(pump());
     const auto drops = of(window, {WM_DROPFILES});
@@ -220,8 +225,9 @@ TEST_F(X11Dnd, FileListsBecomeDroppedFiles) {
     seen.clear();
 
     // A list without one local file is refused at the drop, and the window hears nothing.
-    EXPECT_EQ(dragFromPeer("drop", {{"text/uri-list", "http://example.com/a\r\n"
-                                                      "file:///bad%zz\r\nnonsense\r\n"}}),
+    EXPECT_EQ(dragFromPeer("drop", {{"text/uri-list",
+                                     "http://example.com/a\r\n"
+                                     "file:///bad%zz\r\nnonsense\r\n"}}),
               (std::vector<std::string>{"status 1", "finished 0", "exit 0"}));
     ASSERT_TRUE(pump());
     EXPECT_TRUE(of(window, {WM_DROPFILES}).empty());
