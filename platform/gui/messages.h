@@ -155,6 +155,8 @@ constexpr uint32_t WS_THICKFRAME = 0x00040000;
 constexpr uint32_t WS_MINIMIZEBOX = 0x00020000;
 constexpr uint32_t WS_MAXIMIZEBOX = 0x00010000;
 constexpr uint32_t WS_OVERLAPPEDWINDOW = 0x00CF0000;
+// Extended style: the mouse and drops pass through the window to what lies under it.
+constexpr uint32_t WS_EX_TRANSPARENT = 0x00000020;
 
 // Class styles.
 constexpr uint32_t CS_VREDRAW = 0x0001;

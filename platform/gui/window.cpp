@@ -736,6 +736,8 @@ HWND deepest(HWND window, POINT p) {
 
 HWND WindowFromPoint(POINT point) {
     for (HWND top : layer().topLevels) {
+        const Wnd* w = FindQuiet(top);
+        if (w && (w->exStyle & WS_EX_TRANSPARENT)) continue;
         if (const HWND hit = deepest(top, point)) return hit;
     }
     return 0;

@@ -9,6 +9,7 @@
 #include "platform/gui/dragdrop.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/urilist.h"
+#include "platform/gui/window.h"
 
 #include "platform/gui/x11clipboard.h"
 #include "platform/gui/x11dnd.h"
@@ -231,21 +232,46 @@ Driver::DragPlace XDnd::PlaceAt(POINT point) {
     found_ = 0;
     foundVersion_ = 0;
     const ::Window root = DefaultRootWindow(display_);
-    ::Window at = root;
-    for (int depth = 0; depth < kDndSearchDepth; ++depth) {
-        int x = 0, y = 0;
-        ::Window child = 0;
-        if (!XTranslateCoordinates(display_, root, at, point.x, point.y, &x, &y, &child)) break;
-        if (!child) break;
-        at = child;
+    ::Window at = TopAt(point);
+    for (int depth = 0; at && depth < kDndSearchDepth; ++depth) {
         if (driver_.WindowOfX(at)) return Driver::DragPlace::Own;
         if (const int version = AwareVersion(at)) {
             found_ = at;
             foundVersion_ = std::min(version, kDndVersion);
             return Driver::DragPlace::Foreign;
         }
+        int x = 0, y = 0;
+        ::Window child = 0;
+        if (!XTranslateCoordinates(display_, root, at, point.x, point.y, &x, &y, &child)) break;
+        at = child;
     }
     return Driver::DragPlace::Nothing;
+}
+
+// The topmost shown window at the root point, passing over windows of ours that the mouse
+// passes through (the drag image under the mouse).
+::Window XDnd::TopAt(POINT point) {
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
+        return 0;
+    }
+    ::Window top = 0;
+    for (unsigned int i = count; i-- > 0 && !top;) {
+        const HWND ours = driver_.WindowOfX(children[i]);
+        if (ours && (GetWindowLong(ours, GWL_EXSTYLE) & WS_EX_TRANSPARENT)) continue;
+        XWindowAttributes a{};
+        bool read = false;
+        Trapped(display_, [&] { read = XGetWindowAttributes(display_, children[i], &a) != 0; });
+        if (read && a.map_state == IsViewable && point.x >= a.x && point.y >= a.y &&
+            point.x < a.x + a.width + 2 * a.border_width &&
+            point.y < a.y + a.height + 2 * a.border_width) {
+            top = children[i];
+        }
+    }
+    if (children) XFree(children);
+    return top;
 }
 
 int XDnd::AwareVersion(::Window window) {

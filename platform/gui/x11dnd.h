@@ -78,6 +78,7 @@ private:
     void SendPosition(POINT point);
     // Sends a protocol message to a window of another program; false when it is gone.
     bool Send(::Window to, Atom type, long a, long b, long c, long d, long e);
+    ::Window TopAt(POINT point);
     // The XDND version a window takes drops with (0: none).
     int AwareVersion(::Window window);
     std::vector<Atom> TypesOf(const XClientMessageEvent& enter);

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/dc.h"
 #include "platform/gui/dragdrop.h"
+#include "platform/gui/dragimage.h"
 #include "platform/gui/urilist.h"
 #include "tests/platform/gui/guitest.h"
 
@@ -185,6 +187,40 @@ TEST_F(DragDrop, ProgramDragEndsInDropOrCancel) {
     log.clear();
     EXPECT_EQ(DoDragDrop(text, source, DROPEFFECT_COPY, nullptr), DRAGDROP_S_CANCEL);
     EXPECT_TRUE(of(0, {WM_LBUTTONUP}).empty());
+}
+
+TEST_F(DragDrop, DragImageFollowsTheMouseWhichPassesThroughIt) {
+    const HDC picture = CreateMemoryDC(20, 10);
+    const HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    const RECT all{0, 0, 20, 10};
+    FillRect(picture, &all, red);
+    DeleteObject(red);
+    EXPECT_FALSE(DragImageEnter({0, 0}));
+    EXPECT_FALSE(BeginDragImage(nullptr, 20, 10, {5, 5}));
+    ASSERT_TRUE(BeginDragImage(picture, 20, 10, {5, 5}));
+    DeleteDC(picture);  // the image keeps a copy
+    const HWND image = DragImageWindow();
+    const HWND active = GetActiveWindow();
+    ASSERT_TRUE(DragImageEnter({300, 200}));
+    ASSERT_TRUE(pump());
+    RECT at{};
+    GetWindowRect(image, &at);
+    EXPECT_EQ(at.left, 295);
+    EXPECT_EQ(at.top, 195);
+    EXPECT_TRUE(IsWindowVisible(image));
+    EXPECT_EQ(GetActiveWindow(), active);
+    EXPECT_EQ(WindowFromPoint({300, 200}), outer);
+    EXPECT_EQ(test::ReadWindow(image).ColorAt(19, 9), RGB(255, 0, 0));
+    ASSERT_TRUE(DragImageMove({600, 150}));
+    GetWindowRect(image, &at);
+    EXPECT_EQ(at.left, 595);
+    EXPECT_EQ(WindowFromPoint({600, 150}), other);
+    ASSERT_TRUE(DragImageLeave());
+    EXPECT_FALSE(IsWindowVisible(image));
+    EndDragImage();
+    EXPECT_FALSE(IsWindow(image));
+    EXPECT_EQ(DragImageWindow(), 0u);
+    EXPECT_FALSE(DragImageMove({0, 0}));
 }
 
 TEST(UriList, LocalPathsAreDecodedAndTheRestSkipped) {

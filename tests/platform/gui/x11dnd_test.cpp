@@ -16,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gui/dc.h"
 #include "platform/gui/dragdrop.h"
+#include "platform/gui/dragimage.h"
 #include "tests/platform/gui/guitest.h"
 #include "tests/support/scratch.h"
 
@@ -268,6 +270,12 @@ TEST_F(X11Dnd, AnotherProgramReadsOurTextDragWhole) {
     MemoryData data;
     data.Set(CF_TEXT, text);
     Source source;
+    // Our drag image lies on top, under the mouse: the drag looks through it.
+    const HDC picture = CreateMemoryDC(40, 20);
+    ASSERT_TRUE(BeginDragImage(picture, 40, 20, {0, 0}));
+    DeleteDC(picture);
+    ASSERT_TRUE(DragImageEnter({625, 425}));
+    ASSERT_TRUE(pump());
     InputMouseMove(150, 150);
     InputButton(Button::Left, true);
     ASSERT_TRUE(pump());
@@ -278,6 +286,7 @@ TEST_F(X11Dnd, AnotherProgramReadsOurTextDragWhole) {
     EXPECT_EQ(DoDragDrop(data, source, DROPEFFECT_COPY, &effect), DRAGDROP_S_DROP);
     EXPECT_EQ(effect, DROPEFFECT_COPY);
     EXPECT_EQ(peer.Exit(), 0);
+    EndDragImage();
     std::ifstream in(out, std::ios::binary);
     const std::string got{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(got.size(), text.size());
