@@ -99,6 +99,14 @@ Pixels ReadWindow(HWND window) {
                        ClientWidth(*w), ClientHeight(*w));
 }
 
+Pixels ReadFrame(HWND window) {
+    const Wnd* w = FindQuiet(window);
+    if (!w || w->parent || !w->surface) return {};
+    cairo_surface_t* s = w->surface.get();
+    return readSurface(s, 0, 0, cairo_image_surface_get_width(s),
+                       cairo_image_surface_get_height(s));
+}
+
 Pixels ReadContext(HDC dc) {
     if (!dc || !dc->surface || dc->kind != DC::Kind::Memory) return {};
     return readSurface(dc->surface, 0, 0, dc->width, dc->height);
