@@ -6,6 +6,7 @@
 #include "platform/gui/dcobject.h"
 #include "platform/gui/driver.h"
 #include "platform/gui/menutable.h"
+#include "platform/gui/region.h"
 #include "platform/gui/syscolor.h"
 
 namespace gui {
@@ -139,28 +140,6 @@ void drawBar(HDC dc, const MenuData& menu, int32_t width, int32_t height, int32_
     }
 }
 
-// A context over a part of a top-level window's picture (surface coordinates), for drawing
-// the frame's parts, which lie outside the client area that paint contexts cover.
-void drawOnFrame(HWND window, const RECT& part, const MenuData& menu, int32_t selected) {
-    cairo_surface_t* surface = WindowSurface(window);
-    if (!surface) return;
-    DC dc(DC::Kind::Window);
-    dc.window = window;
-    dc.Attach(surface);
-    dc.originX = part.left;
-    dc.originY = part.top;
-    dc.width = part.right - part.left;
-    dc.height = part.bottom - part.top;
-    pixman_region32_t area;
-    pixman_region32_init_rect(&area, part.left, part.top, unsigned(dc.width),
-                              unsigned(dc.height));
-    pixman_region32_intersect(&dc.bounds, &dc.bounds, &area);
-    pixman_region32_fini(&area);
-    dc.clipDirty = true;
-    SetBkMode(&dc, TRANSPARENT);
-    drawBar(&dc, menu, dc.width, dc.height, selected);
-}
-
 }  // namespace
 
 std::vector<RECT> detail::MenuBarLayout(const MenuData& menu) {
@@ -221,7 +200,16 @@ void detail::PaintMenuBar(HWND window) {
     const RECT part = MenuBarRect(*w);
     const MenuData* menu = FindMenuQuiet(w->menu);
     if (!menu || part.right <= part.left || part.bottom <= part.top) return;
-    drawOnFrame(window, part, *menu, MenuBarHighlight(window));
+    HDC dc = OpenFrameDC(window);
+    if (!dc) return;
+    // Entries past the end of the strip are cut at its edge.
+    const HRGN strip = CreateRectRgn(part.left, part.top, part.right, part.bottom);
+    SelectClipRgn(dc, strip);
+    DeleteObject(strip);
+    SetViewportOrgEx(dc, part.left, part.top, nullptr);
+    SetBkMode(dc, TRANSPARENT);
+    drawBar(dc, *menu, part.right - part.left, part.bottom - part.top, MenuBarHighlight(window));
+    ClosePaintDC(dc);
     CurrentDriver().WindowPainted(window, part);
 }
 

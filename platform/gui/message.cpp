@@ -15,8 +15,11 @@
 
 #include "platform/gui/dcobject.h"
 #include "platform/gui/driver.h"
+#include "platform/gui/frame.h"
 #include "platform/gui/input.h"
 #include "platform/gui/menutable.h"
+#include "platform/gui/scroll.h"
+#include "platform/gui/scrollbar.h"
 #include "platform/gui/testdriver.h"
 #include "platform/gui/wintable.h"
 #include "platform/os/clock.h"
@@ -134,9 +137,16 @@ bool takeQuit(MSG* msg, HWND window, uint32_t min, uint32_t max, bool remove) {
     return true;
 }
 
+// Frames are drawn on the way, each just before its window's client area, so that a parent's
+// paint never covers a child's frame drawn earlier.
 bool takePaint(MSG* msg, HWND window, uint32_t min, uint32_t max) {
     for (HWND h : PaintOrder()) {
-        const Wnd* w = FindQuiet(h);
+        Wnd* w = FindQuiet(h);
+        if (w && w->frameInvalid) {
+            w->frameInvalid = false;
+            Call(h, WM_NCPAINT, 1, 0);
+            w = FindQuiet(h);
+        }
         if (!w || !w->invalid) continue;
         MSG paint = made(h, WM_PAINT, 0, 0);
         if (!matches(paint, window, min, max)) continue;
@@ -160,24 +170,9 @@ bool covers(const RECT& outer, const RECT& inner) {
            outer.bottom >= inner.bottom;
 }
 
-// A frame box pressed with the left button, waiting for its release.
-struct PressedBox {
-    HWND window = 0;
-    WPARAM hit = 0;
-};
-PressedBox pressed;
-
-uint32_t boxCommand(HWND window, WPARAM hit) {
-    switch (hit) {
-        case WPARAM(HTCLOSE): return SC_CLOSE;
-        case WPARAM(HTMINBUTTON): return SC_MINIMIZE;
-        case WPARAM(HTMAXBUTTON): return IsZoomed(window) ? SC_RESTORE : SC_MAXIMIZE;
-        default: return 0;
-    }
-}
-
 LRESULT frameDown(HWND window, WPARAM hit, LPARAM lParam) {
     const int32_t part = int32_t(hit);
+    const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     if (part == HTCAPTION) {
         return SendMessage(window, WM_SYSCOMMAND, SC_MOVE | uint32_t(HTCAPTION), lParam);
     }
@@ -187,16 +182,12 @@ LRESULT frameDown(HWND window, WPARAM hit, LPARAM lParam) {
     if (part >= HTLEFT && part <= HTBOTTOMRIGHT) {
         return SendMessage(window, WM_SYSCOMMAND, SC_SIZE + uint32_t(part - HTLEFT + 1), lParam);
     }
-    if (boxCommand(window, hit)) pressed = {window, hit};
+    if (part == HTVSCROLL || part == HTHSCROLL) {
+        PressBar(window, part == HTVSCROLL ? SB_VERT : SB_HORZ, at);
+        return 0;
+    }
+    PressFrameBox(window, part);
     return 0;
-}
-
-LRESULT frameUp(HWND window, WPARAM hit, LPARAM lParam) {
-    const PressedBox box = pressed;
-    pressed = {};
-    if (box.window != window || box.hit != hit) return 0;
-    const uint32_t command = boxCommand(window, hit);
-    return command ? SendMessage(window, WM_SYSCOMMAND, command, lParam) : 0;
 }
 
 LRESULT systemCommand(HWND window, WPARAM wParam, LPARAM lParam) {
@@ -222,6 +213,7 @@ LRESULT setText(HWND window, const char* text) {
     Wnd* w = FindQuiet(window);
     if (!w) return 0;
     w->title = text ? text : "";
+    InvalidateFrame(window);
     if (!w->parent) CurrentDriver().WindowTitled(window, w->title.c_str());
     return 1;
 }
@@ -340,6 +332,7 @@ bool PeekMessage(MSG* msg, HWND window, uint32_t min, uint32_t max, uint32_t rem
     if (!msg) return false;
     CurrentDriver().Poll();
     runSent();
+    RunLayerTimers();
     const bool take = remove & PM_REMOVE;
     bool found = takePosted(msg, window, min, max, take);
     while (!found && RouteInput()) found = takePosted(msg, window, min, max, take);
@@ -379,7 +372,7 @@ LRESULT DefWindowProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lPara
     switch (message) {
         case WM_NCHITTEST: return HitTest(*w, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         case WM_NCLBUTTONDOWN: return frameDown(window, wParam, lParam);
-        case WM_NCLBUTTONUP: return frameUp(window, wParam, lParam);
+        case WM_NCPAINT: PaintFrame(window); return 0;
         case WM_SYSCOMMAND: return systemCommand(window, wParam, lParam);
         case WM_SYSKEYDOWN:
         case WM_SYSKEYUP: MenuSysKey(window, message, wParam, lParam); return 0;
@@ -455,8 +448,6 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
     w->invalid = false;
     w->erase = false;
     w->update = {};
-    // The frame is drawn whenever its window paints.
-    if (!w->parent && w->menu) PaintMenuBar(window);
     paint->hdc = OpenPaintDC(window, paint->rcPaint);
     paint->fErase =
         erase && Call(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) == 0;

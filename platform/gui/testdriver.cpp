@@ -99,12 +99,13 @@ Pixels ReadWindow(HWND window) {
                        ClientWidth(*w), ClientHeight(*w));
 }
 
-Pixels ReadFrame(HWND window) {
+Pixels ReadOuter(HWND window) {
     const Wnd* w = FindQuiet(window);
-    if (!w || w->parent || !w->surface) return {};
-    cairo_surface_t* s = w->surface.get();
-    return readSurface(s, 0, 0, cairo_image_surface_get_width(s),
-                       cairo_image_surface_get_height(s));
+    const Wnd* top = FindQuiet(GetAncestorTop(window));
+    if (!w || !top || !top->surface) return {};
+    const RECT r = ScreenRect(*w);
+    return readSurface(top->surface.get(), r.left - top->rect.left, r.top - top->rect.top,
+                       r.right - r.left, r.bottom - r.top);
 }
 
 Pixels ReadContext(HDC dc) {

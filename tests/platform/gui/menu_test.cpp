@@ -459,7 +459,7 @@ struct Shots {
 TEST_F(Menus, TheBarAndItsPopupsAreDrawn) {
     const HWND w = framed();
     ASSERT_TRUE(pump());
-    const test::Pixels plain = test::ReadFrame(w);
+    const test::Pixels plain = test::ReadOuter(w);
     ASSERT_GT(plain.width, 0);
     keep(plain, "bar");
     const COLORREF face = GetSysColor(COLOR_MENU);
@@ -478,7 +478,7 @@ TEST_F(Menus, TheBarAndItsPopupsAreDrawn) {
         if (message == WM_USER) {
             const HWND shown = FindWindow("#32768", nullptr);
             UpdateWindow(shown);
-            shots.frame = test::ReadFrame(w);
+            shots.frame = test::ReadOuter(w);
             shots.popup = test::ReadWindow(shown);
         }
         return false;
@@ -506,7 +506,7 @@ TEST_F(Menus, TheBarAndItsPopupsAreDrawn) {
     EXPECT_GT(tick, 8);
 
     // Once the menu is left the bar is plain again.
-    const test::Pixels after = test::ReadFrame(w);
+    const test::Pixels after = test::ReadOuter(w);
     int32_t litAfter = 0;
     for (int32_t x = 4; x < 200; ++x) litAfter += after.ColorAt(x, 4 + 19 + 1) == lit;
     EXPECT_EQ(litAfter, 0);
@@ -536,7 +536,7 @@ TEST_F(Menus, LongTextsAndManyEntriesStayInBounds) {
     EXPECT_LE(shown.bottom - shown.top, 768);
     EXPECT_GE(shown.left, 0);
     EXPECT_GE(shown.top, 0);
-    keep(test::ReadFrame(w), "long");
+    keep(test::ReadOuter(w), "long");
 }
 
 }  // namespace
