@@ -8,6 +8,7 @@
 #include "platform/gui/driver.h"
 #include "platform/gui/font.h"
 #include "platform/gui/input.h"
+#include "platform/gui/menutable.h"
 #include "platform/gui/message.h"
 #include "platform/gui/scroll.h"
 #include "platform/gui/scrollbar.h"
@@ -247,6 +248,7 @@ void PaintFrame(HWND window) {
     paintCaption(dc, *w, outer);
     paintWindowBars(dc, *w, outer);
     ClosePaintDC(dc);
+    PaintMenuBar(window);
     const HWND top = GetAncestorTop(window);
     if (const Wnd* t = FindQuiet(top)) {
         const int32_t dx = outer.left - t->rect.left;

@@ -17,6 +17,7 @@
 #include "platform/gui/driver.h"
 #include "platform/gui/frame.h"
 #include "platform/gui/input.h"
+#include "platform/gui/menutable.h"
 #include "platform/gui/scroll.h"
 #include "platform/gui/scrollbar.h"
 #include "platform/gui/testdriver.h"
@@ -175,6 +176,9 @@ LRESULT frameDown(HWND window, WPARAM hit, LPARAM lParam) {
     if (part == HTCAPTION) {
         return SendMessage(window, WM_SYSCOMMAND, SC_MOVE | uint32_t(HTCAPTION), lParam);
     }
+    if (part == HTMENU) {
+        return SendMessage(window, WM_SYSCOMMAND, SC_MOUSEMENU | uint32_t(HTMENU), lParam);
+    }
     if (part >= HTLEFT && part <= HTBOTTOMRIGHT) {
         return SendMessage(window, WM_SYSCOMMAND, SC_SIZE + uint32_t(part - HTLEFT + 1), lParam);
     }
@@ -193,6 +197,10 @@ LRESULT systemCommand(HWND window, WPARAM wParam, LPARAM lParam) {
         case SC_MINIMIZE: ShowWindow(window, SW_MINIMIZE); return 0;
         case SC_MAXIMIZE: ShowWindow(window, SW_SHOWMAXIMIZED); return 0;
         case SC_RESTORE: ShowWindow(window, SW_RESTORE); return 0;
+        case SC_KEYMENU: TrackMenuBar(window, false, {}); return 0;
+        case SC_MOUSEMENU:
+            TrackMenuBar(window, true, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
         case SC_MOVE:
         case SC_SIZE:
             BeginTracking(window, uint32_t(wParam), {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
@@ -366,6 +374,8 @@ LRESULT DefWindowProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lPara
         case WM_NCLBUTTONDOWN: return frameDown(window, wParam, lParam);
         case WM_NCPAINT: PaintFrame(window); return 0;
         case WM_SYSCOMMAND: return systemCommand(window, wParam, lParam);
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP: MenuSysKey(window, message, wParam, lParam); return 0;
         case WM_CLOSE: DestroyWindow(window); return 0;
         case WM_PAINT: {
             PAINTSTRUCT paint;

@@ -6,6 +6,7 @@
 
 #include "platform/gui/driver.h"
 #include "platform/gui/frame.h"
+#include "platform/gui/menutable.h"
 #include "platform/gui/message.h"
 #include "platform/gui/wintable.h"
 
@@ -70,6 +71,7 @@ RECT BorderOf(const Wnd& w) {
 
 RECT FrameOf(const Wnd& w) {
     RECT frame = BorderOf(w);
+    if (w.menu && !w.parent) frame.top += GetSystemMetrics(SM_CYMENU);
     if (w.style & WS_VSCROLL) frame.right += GetSystemMetrics(SM_CXVSCROLL);
     if (w.style & WS_HSCROLL) frame.bottom += GetSystemMetrics(SM_CYHSCROLL);
     return frame;
@@ -184,6 +186,12 @@ int32_t HitTest(const Wnd& w, POINT p) {
         if (inside(FrameBoxRect(w, box), p)) return box;
     }
     if (inside(CaptionRect(w), p)) return HTCAPTION;
+    const RECT bar = MenuBarRect(w);
+    if (inside({outer.left + bar.left, outer.top + bar.top, outer.left + bar.right,
+                outer.top + bar.bottom},
+               p)) {
+        return HTMENU;
+    }
     if ((w.style & WS_VSCROLL) && p.x >= client.right && p.y >= client.top && p.y < client.bottom) {
         return HTVSCROLL;
     }
@@ -348,9 +356,28 @@ void release(HWND window) {
     if (!w) return;
     for (HWND child : std::vector<HWND>(w->children)) release(child);
     if (isTop(*w)) CurrentDriver().WindowDestroyed(window);
+    // The menu bar goes with its window.
+    if (w->menu) {
+        const HMENU menu = w->menu;
+        w->menu = 0;
+        DestroyMenu(menu);
+    }
     w->windowClass->windows--;
     freeSlot(window);
 }
+
+}  // namespace
+
+void detail::FrameChanged(HWND window, int32_t oldWidth, int32_t oldHeight) {
+    const Wnd* w = FindQuiet(window);
+    if (!w) return;
+    const bool sized = ClientWidth(*w) != oldWidth || ClientHeight(*w) != oldHeight;
+    sendMove(window);
+    if (sized) sendSize(window);
+    invalidateTree(window);
+}
+
+namespace {
 
 bool showWindow(HWND window, bool visible) {
     Wnd* w = Find(window);

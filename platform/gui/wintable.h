@@ -65,6 +65,8 @@ struct Wnd {
     std::shared_ptr<cairo_surface_t> surface;
     // The horizontal and vertical bars, and the window's own when it is a scroll bar control.
     Bar bars[3] = {{0, 100, 0, 0}, {0, 100, 0, 0}, {}};
+    // A top-level window's menu bar (menu.h), or 0.
+    uintptr_t menu = 0;
 };
 
 // Shared state of the layer; see the rule above for the lock.
@@ -100,6 +102,9 @@ RECT FrameOf(const Wnd& w);
 RECT BorderOf(const Wnd& w);
 // Asks for the window's frame to be drawn again (nothing for a window without one).
 void InvalidateFrame(HWND window);
+// After the frame of the window changed (its outer rectangle kept): WM_MOVE and WM_SIZE as the
+// client area moved or changed from the size given, and the window painted again.
+void FrameChanged(HWND window, int32_t oldWidth, int32_t oldHeight);
 // The client rectangle's size and its origin on the screen.
 int32_t ClientWidth(const Wnd& w);
 int32_t ClientHeight(const Wnd& w);
