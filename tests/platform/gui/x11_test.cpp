@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/gui/dc.h"
+#include "platform/gui/menu.h"
 #include "tests/platform/gui/guitest.h"
 #include "tests/support/setenv.h"
 #include "tests/support/xvfb.h"
@@ -601,6 +602,24 @@ TEST_F(X11, TheWindowFollowsTheWindowManagerButNotItsOwnEchoes) {
     EXPECT_EQ(sizes[0].lParam, MAKELPARAM(300, 220));
 }
 
+// The manager places the inside of a managed window: borders and caption lie around it.
+TEST_F(X11, AManagedWindowFollowsWhereTheManagerPutsItsInside) {
+    const HWND top = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {60, 60, 300, 200});
+    settle();
+    seen.clear();
+    XMoveResizeWindow(user, driver->XWindowOf(top), 200, 150, 300, 220);
+    settle();
+    RECT r;
+    GetWindowRect(top, &r);
+    EXPECT_EQ(r.left, 196);
+    EXPECT_EQ(r.top, 127);
+    EXPECT_EQ(r.right, 504);
+    EXPECT_EQ(r.bottom, 374);
+    const auto sizes = of(top, {WM_SIZE});
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0].lParam, MAKELPARAM(300, 220));
+}
+
 TEST_F(X11, FocusFromTheServerActivatesTheWindow) {
     const HWND one = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {60, 60, 300, 200});
     const HWND two = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 100, 340, 240});
@@ -638,17 +657,25 @@ TEST_F(X11, TheXWindowHoldsWhatLiesInsideTheBordersAndCaption) {
     const struct {
         const char* name;
         uint32_t style;
+        bool menu;
         RECT inner;
     } cases[] = {
-        {"popup", WS_POPUP | WS_BORDER | WS_VSCROLL, {60, 60, 300, 200}},
-        {"overlapped", WS_OVERLAPPEDWINDOW, {64, 83, 296, 196}},
-        {"with bars", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, {64, 83, 296, 196}},
-        {"dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU, {63, 82, 297, 197}},
+        {"popup", WS_POPUP | WS_BORDER | WS_VSCROLL, false, {60, 60, 300, 200}},
+        {"overlapped", WS_OVERLAPPEDWINDOW, false, {64, 83, 296, 196}},
+        {"with bars", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, false, {64, 83, 296, 196}},
+        {"with a menu bar", WS_OVERLAPPEDWINDOW | WS_VSCROLL, true, {64, 83, 296, 196}},
+        {"dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU, false, {63, 82, 297, 197}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const HWND top = make(c.style | WS_VISIBLE, {60, 60, 300, 200});
         SetScrollRange(top, SB_VERT, 0, 50, true);
+        if (c.menu) {
+            const HMENU bar = CreateMenu();
+            AppendMenu(bar, MF_STRING, 1, "File");
+            AppendMenu(bar, MF_STRING, 2, "Edit");
+            SetMenu(top, bar);
+        }
         settle();
         ::Display* d = driver->XDisplay();
         XWindowAttributes a{};
