@@ -258,6 +258,45 @@ HDC OpenPaintDC(HWND window, const RECT& paint) {
     return dc;
 }
 
+HDC OpenFrameDC(HWND window) {
+    const Wnd* w = FindQuiet(window);
+    if (!w) return nullptr;
+    const Wnd* t = FindQuiet(GetAncestorTop(window));
+    cairo_surface_t* surface = WindowSurface(t->self);
+    auto* dc = new DC(DC::Kind::Window);
+    dc->window = window;
+    const RECT outer = ScreenRect(*w);
+    dc->width = outer.right - outer.left;
+    dc->height = outer.bottom - outer.top;
+    dc->Attach(surface);
+    if (!surface) return dc;
+    const POINT topLeft{t->rect.left, t->rect.top};
+    dc->originX = outer.left - topLeft.x;
+    dc->originY = outer.top - topLeft.y;
+    // The frame is the outer rectangle less the client area, cut by every parent's client area.
+    pixman_region32_t area;
+    pixman_region32_init_rect(&area, outer.left - topLeft.x, outer.top - topLeft.y,
+                              unsigned(std::max(0, dc->width)), unsigned(std::max(0, dc->height)));
+    const POINT origin = ClientOrigin(*w);
+    pixman_region32_t client;
+    pixman_region32_init_rect(&client, origin.x - topLeft.x, origin.y - topLeft.y,
+                              unsigned(ClientWidth(*w)), unsigned(ClientHeight(*w)));
+    pixman_region32_subtract(&area, &area, &client);
+    pixman_region32_fini(&client);
+    for (const Wnd* p = FindQuiet(w->parent); p; p = FindQuiet(p->parent)) {
+        const POINT o = ClientOrigin(*p);
+        pixman_region32_t inside;
+        pixman_region32_init_rect(&inside, o.x - topLeft.x, o.y - topLeft.y,
+                                  unsigned(ClientWidth(*p)), unsigned(ClientHeight(*p)));
+        pixman_region32_intersect(&area, &area, &inside);
+        pixman_region32_fini(&inside);
+    }
+    cutCovered(area, *w, topLeft);
+    pixman_region32_intersect(&dc->bounds, &dc->bounds, &area);
+    pixman_region32_fini(&area);
+    return dc;
+}
+
 void ClosePaintDC(HDC dc) {
     if (dc && dc->kind == DC::Kind::Window) delete dc;
 }

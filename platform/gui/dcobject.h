@@ -138,6 +138,9 @@ Font* FontOf(DC& dc);
 // rectangle (client coordinates); EndPaint frees it.
 HDC OpenPaintDC(HWND window, const RECT& paint);
 void ClosePaintDC(HDC dc);
+// A context over the window's frame: device coordinates count from the outer rectangle's top
+// left, and nothing is drawn inside the client area; ClosePaintDC frees it.
+HDC OpenFrameDC(HWND window);
 // The picture of a top-level window, made (white) or remade at the window's outer size.
 cairo_surface_t* WindowSurface(HWND top);
 

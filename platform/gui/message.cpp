@@ -15,7 +15,11 @@
 
 #include "platform/gui/dcobject.h"
 #include "platform/gui/driver.h"
+#include "platform/gui/frame.h"
 #include "platform/gui/input.h"
+#include "platform/gui/menutable.h"
+#include "platform/gui/scroll.h"
+#include "platform/gui/scrollbar.h"
 #include "platform/gui/testdriver.h"
 #include "platform/gui/wintable.h"
 #include "platform/os/clock.h"
@@ -133,9 +137,16 @@ bool takeQuit(MSG* msg, HWND window, uint32_t min, uint32_t max, bool remove) {
     return true;
 }
 
+// Frames are drawn on the way, each just before its window's client area, so that a parent's
+// paint never covers a child's frame drawn earlier.
 bool takePaint(MSG* msg, HWND window, uint32_t min, uint32_t max) {
     for (HWND h : PaintOrder()) {
-        const Wnd* w = FindQuiet(h);
+        Wnd* w = FindQuiet(h);
+        if (w && w->frameInvalid) {
+            w->frameInvalid = false;
+            Call(h, WM_NCPAINT, 1, 0);
+            w = FindQuiet(h);
+        }
         if (!w || !w->invalid) continue;
         MSG paint = made(h, WM_PAINT, 0, 0);
         if (!matches(paint, window, min, max)) continue;
@@ -159,40 +170,24 @@ bool covers(const RECT& outer, const RECT& inner) {
            outer.bottom >= inner.bottom;
 }
 
-// A frame box pressed with the left button, waiting for its release.
-struct PressedBox {
-    HWND window = 0;
-    WPARAM hit = 0;
-};
-PressedBox pressed;
-
-uint32_t boxCommand(HWND window, WPARAM hit) {
-    switch (hit) {
-        case WPARAM(HTCLOSE): return SC_CLOSE;
-        case WPARAM(HTMINBUTTON): return SC_MINIMIZE;
-        case WPARAM(HTMAXBUTTON): return IsZoomed(window) ? SC_RESTORE : SC_MAXIMIZE;
-        default: return 0;
-    }
-}
-
 LRESULT frameDown(HWND window, WPARAM hit, LPARAM lParam) {
     const int32_t part = int32_t(hit);
+    const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     if (part == HTCAPTION) {
         return SendMessage(window, WM_SYSCOMMAND, SC_MOVE | uint32_t(HTCAPTION), lParam);
+    }
+    if (part == HTMENU) {
+        return SendMessage(window, WM_SYSCOMMAND, SC_MOUSEMENU | uint32_t(HTMENU), lParam);
     }
     if (part >= HTLEFT && part <= HTBOTTOMRIGHT) {
         return SendMessage(window, WM_SYSCOMMAND, SC_SIZE + uint32_t(part - HTLEFT + 1), lParam);
     }
-    if (boxCommand(window, hit)) pressed = {window, hit};
+    if (part == HTVSCROLL || part == HTHSCROLL) {
+        PressBar(window, part == HTVSCROLL ? SB_VERT : SB_HORZ, at);
+        return 0;
+    }
+    PressFrameBox(window, part);
     return 0;
-}
-
-LRESULT frameUp(HWND window, WPARAM hit, LPARAM lParam) {
-    const PressedBox box = pressed;
-    pressed = {};
-    if (box.window != window || box.hit != hit) return 0;
-    const uint32_t command = boxCommand(window, hit);
-    return command ? SendMessage(window, WM_SYSCOMMAND, command, lParam) : 0;
 }
 
 LRESULT systemCommand(HWND window, WPARAM wParam, LPARAM lParam) {
@@ -202,6 +197,10 @@ LRESULT systemCommand(HWND window, WPARAM wParam, LPARAM lParam) {
         case SC_MINIMIZE: ShowWindow(window, SW_MINIMIZE); return 0;
         case SC_MAXIMIZE: ShowWindow(window, SW_SHOWMAXIMIZED); return 0;
         case SC_RESTORE: ShowWindow(window, SW_RESTORE); return 0;
+        case SC_KEYMENU: TrackMenuBar(window, false, {}); return 0;
+        case SC_MOUSEMENU:
+            TrackMenuBar(window, true, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
         case SC_MOVE:
         case SC_SIZE:
             BeginTracking(window, uint32_t(wParam), {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
@@ -214,6 +213,7 @@ LRESULT setText(HWND window, const char* text) {
     Wnd* w = FindQuiet(window);
     if (!w) return 0;
     w->title = text ? text : "";
+    InvalidateFrame(window);
     if (!w->parent) CurrentDriver().WindowTitled(window, w->title.c_str());
     return 1;
 }
@@ -332,6 +332,7 @@ bool PeekMessage(MSG* msg, HWND window, uint32_t min, uint32_t max, uint32_t rem
     if (!msg) return false;
     CurrentDriver().Poll();
     runSent();
+    RunLayerTimers();
     const bool take = remove & PM_REMOVE;
     bool found = takePosted(msg, window, min, max, take);
     while (!found && RouteInput()) found = takePosted(msg, window, min, max, take);
@@ -371,8 +372,10 @@ LRESULT DefWindowProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lPara
     switch (message) {
         case WM_NCHITTEST: return HitTest(*w, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         case WM_NCLBUTTONDOWN: return frameDown(window, wParam, lParam);
-        case WM_NCLBUTTONUP: return frameUp(window, wParam, lParam);
+        case WM_NCPAINT: PaintFrame(window); return 0;
         case WM_SYSCOMMAND: return systemCommand(window, wParam, lParam);
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP: MenuSysKey(window, message, wParam, lParam); return 0;
         case WM_CLOSE: DestroyWindow(window); return 0;
         case WM_PAINT: {
             PAINTSTRUCT paint;

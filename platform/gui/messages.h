@@ -28,6 +28,14 @@ namespace gui {
 //   WM_MOUSEWHEEL   wParam low: MK_xxx bits, high: the signed distance in WHEEL_DELTA steps;
 //                   lParam: the screen point
 //   WM_NCHITTEST    lParam: screen point; answer: an HTxxx code
+//   WM_NCPAINT      none; sent when the queue is looked at and the frame (caption, borders,
+//                   boxes, scroll bars) is to be drawn again
+//   WM_HSCROLL, WM_VSCROLL
+//                   wParam low: SB_xxx (scroll.h), high: the thumb position for SB_THUMBTRACK
+//                   and SB_THUMBPOSITION; lParam: the scroll bar control, 0 for a window's bar
+//   WM_CTLCOLORSCROLLBAR
+//                   wParam: the control's drawing context; lParam: the control; answer: the
+//                   brush of its track, or 0 for the standard one
 //   WM_NCLBUTTONDOWN, WM_NCLBUTTONUP
 //                   wParam: the HTxxx code of the frame part; lParam: the screen point
 constexpr uint32_t WM_NULL = 0x0000;
@@ -51,6 +59,7 @@ constexpr uint32_t WM_DRAWITEM = 0x002B;
 constexpr uint32_t WM_MEASUREITEM = 0x002C;
 constexpr uint32_t WM_NCDESTROY = 0x0082;
 constexpr uint32_t WM_NCHITTEST = 0x0084;
+constexpr uint32_t WM_NCPAINT = 0x0085;
 constexpr uint32_t WM_NCLBUTTONDOWN = 0x00A1;
 constexpr uint32_t WM_NCLBUTTONUP = 0x00A2;
 constexpr uint32_t WM_KEYDOWN = 0x0100;

@@ -90,6 +90,17 @@ struct Tracking {
 };
 Tracking tracking;
 
+Grab grab;
+
+bool grabbing() { return bool(grab.release); }
+
+// Ends the grab, telling its owner.
+void cancelGrab() {
+    const Grab ended = grab;
+    grab = {};
+    if (ended.cancel) ended.cancel();
+}
+
 // The last button press, to tell a double click.
 struct Press {
     HWND window = 0;
@@ -146,6 +157,10 @@ LPARAM clientPoint(HWND window, POINT p) {
 
 void routeMove(const Raw& raw) {
     SetCursorPos(raw.at.x, raw.at.y);
+    if (grabbing()) {
+        if (grab.move) grab.move(raw.at);
+        return;
+    }
     if (tracking.window) return track(raw.at);
     int32_t hit = HTNOWHERE;
     const HWND window = mouseTarget(raw.at, hit);
@@ -183,6 +198,14 @@ void routeButton(const Raw& raw) {
         KeyDown(buttonVk(raw.button));
     } else {
         KeyUp(buttonVk(raw.button));
+    }
+    if (grabbing()) {
+        if (!raw.down && raw.button == Button::Left) {
+            const Grab ended = grab;
+            grab = {};
+            ended.release(raw.at);
+        }
+        return;
     }
     if (tracking.window) {
         if (!raw.down && raw.button == Button::Left) tracking = {};
@@ -282,6 +305,11 @@ bool detail::RouteInput() {
     return true;
 }
 
+void detail::BeginGrab(Grab taking) {
+    if (grabbing()) cancelGrab();
+    grab = std::move(taking);
+}
+
 void detail::BeginTracking(HWND window, uint32_t command, POINT start) {
     const Wnd* w = FindQuiet(window);
     // Only a pressed left button drags; a window at its full size stays where it is.
@@ -352,12 +380,15 @@ void InputKey(uint32_t vk, bool down) { push({Kind::Key, {}, Button::Left, down,
 void InputChar(uint32_t codePoint) { push({Kind::Char, {}, Button::Left, false, 0, codePoint, 0}); }
 
 void ClearInput() {
-    InputQueue& q = inputs();
-    std::lock_guard<std::mutex> hold(q.lock);
-    q.raw.clear();
-    q.cursorKnown = false;
+    {
+        InputQueue& q = inputs();
+        std::lock_guard<std::mutex> hold(q.lock);
+        q.raw.clear();
+        q.cursorKnown = false;
+    }
     tracking = {};
     lastPress = {};
+    cancelGrab();
 }
 
 }  // namespace gui

@@ -28,6 +28,17 @@ int32_t clamp(const Bar& b, int32_t pos) {
     return std::clamp(pos, b.min, std::max(b.min, last));
 }
 
+// A changed bar is drawn again when the caller asks: a control's client area, or the frame
+// that holds a window's bar.
+void redrawBar(HWND window, int32_t bar, bool redraw) {
+    if (!redraw) return;
+    if (bar == SB_CTL) {
+        InvalidateRect(window, nullptr, false);
+    } else {
+        InvalidateFrame(window);
+    }
+}
+
 RECT intersect(const RECT& a, const RECT& b) {
     return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
             std::min(a.bottom, b.bottom)};
@@ -68,10 +79,11 @@ bool ShowScrollBar(HWND window, int32_t bar, bool show) {
         Call(window, WM_SIZE, kind, MAKELPARAM(ClientWidth(*w), ClientHeight(*w)));
     }
     InvalidateRect(window, nullptr, true);
+    InvalidateFrame(window);
     return true;
 }
 
-bool SetScrollRange(HWND window, int32_t bar, int32_t min, int32_t max, bool) {
+bool SetScrollRange(HWND window, int32_t bar, int32_t min, int32_t max, bool redraw) {
     Bar* b = barOf(window, bar);
     if (!b) return false;
     if (min > max) {
@@ -81,6 +93,7 @@ bool SetScrollRange(HWND window, int32_t bar, int32_t min, int32_t max, bool) {
     b->min = min;
     b->max = max;
     b->pos = clamp(*b, b->pos);
+    redrawBar(window, bar, redraw);
     return true;
 }
 
@@ -92,11 +105,12 @@ bool GetScrollRange(HWND window, int32_t bar, int32_t* min, int32_t* max) {
     return true;
 }
 
-int32_t SetScrollPos(HWND window, int32_t bar, int32_t pos, bool) {
+int32_t SetScrollPos(HWND window, int32_t bar, int32_t pos, bool redraw) {
     Bar* b = barOf(window, bar);
     if (!b) return 0;
     const int32_t before = b->pos;
     b->pos = clamp(*b, pos);
+    redrawBar(window, bar, redraw);
     return before;
 }
 
@@ -105,7 +119,7 @@ int32_t GetScrollPos(HWND window, int32_t bar) {
     return b ? b->pos : 0;
 }
 
-int32_t SetScrollInfo(HWND window, int32_t bar, const SCROLLINFO* info, bool) {
+int32_t SetScrollInfo(HWND window, int32_t bar, const SCROLLINFO* info, bool redraw) {
     Bar* b = barOf(window, bar);
     if (!b || !info) return 0;
     if ((info->fMask & SIF_RANGE) && info->nMin <= info->nMax) {
@@ -115,7 +129,9 @@ int32_t SetScrollInfo(HWND window, int32_t bar, const SCROLLINFO* info, bool) {
     if (info->fMask & SIF_PAGE) b->page = info->nPage;
     if (info->fMask & SIF_POS) b->pos = info->nPos;
     b->pos = clamp(*b, b->pos);
-    return b->pos;
+    const int32_t pos = b->pos;
+    redrawBar(window, bar, redraw);
+    return pos;
 }
 
 bool GetScrollInfo(HWND window, int32_t bar, SCROLLINFO* info) {

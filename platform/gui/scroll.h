@@ -2,8 +2,15 @@
 // control) and scrolling its client area. GUI thread, like the rest of the window tree.
 //
 // A bar keeps its range, page and position; the position stays within min..max - page + 1 (or
-// min..max without a page). Until drawing exists nothing is shown: scrolling moves the child
-// windows when asked and invalidates the strip it uncovers.
+// min..max without a page). The layer draws the bars (arrows, a track, a thumb as long as the
+// page is a part of the range) and tracks the mouse on them: a press on an arrow or the track
+// sends WM_HSCROLL or WM_VSCROLL at once and again while it is held (a first delay, then a
+// shorter interval, by the tick), a drag of the thumb sends SB_THUMBTRACK with each new
+// position, and the release sends SB_THUMBPOSITION after a drag and SB_ENDSCROLL always. A
+// window's bars send to the window itself; a scroll bar control (class "SCROLLBAR", SBS_HORZ or
+// SBS_VERT) sends to its parent with its own handle in lParam, and asks the parent for the
+// brush of its track with WM_CTLCOLORSCROLLBAR. Nothing is sent while a bar's range leaves
+// nothing to scroll.
 #pragma once
 #include <cstdint>
 
@@ -16,6 +23,27 @@ constexpr int32_t SB_HORZ = 0;
 constexpr int32_t SB_VERT = 1;
 constexpr int32_t SB_CTL = 2;
 constexpr int32_t SB_BOTH = 3;
+
+// What WM_HSCROLL and WM_VSCROLL say in their low word.
+constexpr uint32_t SB_LINEUP = 0;
+constexpr uint32_t SB_LINELEFT = 0;
+constexpr uint32_t SB_LINEDOWN = 1;
+constexpr uint32_t SB_LINERIGHT = 1;
+constexpr uint32_t SB_PAGEUP = 2;
+constexpr uint32_t SB_PAGELEFT = 2;
+constexpr uint32_t SB_PAGEDOWN = 3;
+constexpr uint32_t SB_PAGERIGHT = 3;
+constexpr uint32_t SB_THUMBPOSITION = 4;
+constexpr uint32_t SB_THUMBTRACK = 5;
+constexpr uint32_t SB_TOP = 6;
+constexpr uint32_t SB_LEFT = 6;
+constexpr uint32_t SB_BOTTOM = 7;
+constexpr uint32_t SB_RIGHT = 7;
+constexpr uint32_t SB_ENDSCROLL = 8;
+
+// Styles of the scroll bar control.
+constexpr uint32_t SBS_HORZ = 0x0000;
+constexpr uint32_t SBS_VERT = 0x0001;
 
 // What a SCROLLINFO carries.
 constexpr uint32_t SIF_RANGE = 0x0001;

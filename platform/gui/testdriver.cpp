@@ -99,6 +99,15 @@ Pixels ReadWindow(HWND window) {
                        ClientWidth(*w), ClientHeight(*w));
 }
 
+Pixels ReadOuter(HWND window) {
+    const Wnd* w = FindQuiet(window);
+    const Wnd* top = FindQuiet(GetAncestorTop(window));
+    if (!w || !top || !top->surface) return {};
+    const RECT r = ScreenRect(*w);
+    return readSurface(top->surface.get(), r.left - top->rect.left, r.top - top->rect.top,
+                       r.right - r.left, r.bottom - r.top);
+}
+
 Pixels ReadContext(HDC dc) {
     if (!dc || !dc->surface || dc->kind != DC::Kind::Memory) return {};
     return readSurface(dc->surface, 0, 0, dc->width, dc->height);

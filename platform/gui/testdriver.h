@@ -52,6 +52,8 @@ struct Pixels {
 // The window's client area as painted into its top-level window's picture (empty for an
 // unknown window, or one whose top-level window never painted).
 Pixels ReadWindow(HWND window);
+// The whole window, frame and all (its outer rectangle).
+Pixels ReadOuter(HWND window);
 // The whole picture of a memory context.
 Pixels ReadContext(HDC dc);
 // Writes the pixels as a PNG file; false when it cannot be written.

@@ -36,6 +36,9 @@ constexpr uint32_t HIWORD(uintptr_t v) { return uint32_t((v >> 16) & 0xFFFF); }
 constexpr LPARAM MAKELPARAM(int32_t low, int32_t high) {
     return LPARAM((uint32_t(low) & 0xFFFF) | ((uint32_t(high) & 0xFFFF) << 16));
 }
+constexpr WPARAM MAKEWPARAM(int32_t low, int32_t high) {
+    return WPARAM(uint32_t(MAKELPARAM(low, high)));
+}
 // A coordinate of a mouse message: the half read as a signed 16-bit value.
 constexpr int32_t GET_X_LPARAM(LPARAM v) { return int16_t(uint16_t(v & 0xFFFF)); }
 constexpr int32_t GET_Y_LPARAM(LPARAM v) { return int16_t(uint16_t((v >> 16) & 0xFFFF)); }

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "platform/gui/driver.h"
+#include "platform/gui/frame.h"
+#include "platform/gui/menutable.h"
 #include "platform/gui/message.h"
 #include "platform/gui/wintable.h"
 
@@ -53,7 +55,7 @@ LRESULT Call(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam) {
     return keep->proc(window, message, wParam, lParam);
 }
 
-RECT FrameOf(const Wnd& w) {
+RECT BorderOf(const Wnd& w) {
     int32_t edge = 0;
     if (w.style & WS_THICKFRAME) {
         edge = GetSystemMetrics(SM_CXFRAME);
@@ -64,9 +66,22 @@ RECT FrameOf(const Wnd& w) {
     }
     RECT frame{edge, edge, edge, edge};
     if ((w.style & WS_CAPTION) == WS_CAPTION) frame.top += GetSystemMetrics(SM_CYCAPTION);
+    return frame;
+}
+
+RECT FrameOf(const Wnd& w) {
+    RECT frame = BorderOf(w);
+    if (w.menu && !w.parent) frame.top += GetSystemMetrics(SM_CYMENU);
     if (w.style & WS_VSCROLL) frame.right += GetSystemMetrics(SM_CXVSCROLL);
     if (w.style & WS_HSCROLL) frame.bottom += GetSystemMetrics(SM_CYHSCROLL);
     return frame;
+}
+
+void InvalidateFrame(HWND window) {
+    Wnd* w = FindQuiet(window);
+    if (!w) return;
+    const RECT f = FrameOf(*w);
+    if (f.left || f.top || f.right || f.bottom) w->frameInvalid = true;
 }
 
 int32_t ClientWidth(const Wnd& w) {
@@ -156,7 +171,6 @@ int32_t HitTest(const Wnd& w, POINT p) {
     const POINT origin = ClientOrigin(w);
     const RECT client{origin.x, origin.y, origin.x + ClientWidth(w), origin.y + ClientHeight(w)};
     if (inside(client, p)) return HTCLIENT;
-    const RECT f = FrameOf(w);
     const int32_t edge = (w.style & WS_THICKFRAME) ? GetSystemMetrics(SM_CXFRAME) : 0;
     if (edge > 0 && !(w.style & (WS_MAXIMIZE | WS_MINIMIZE))) {
         const bool left = p.x < outer.left + edge;
@@ -168,21 +182,15 @@ int32_t HitTest(const Wnd& w, POINT p) {
         if (left) return HTLEFT;
         if (right) return HTRIGHT;
     }
-    const int32_t side = f.left;
-    const int32_t captionTop = outer.top + side;
-    const int32_t captionBottom = captionTop + GetSystemMetrics(SM_CYCAPTION);
-    if ((w.style & WS_CAPTION) == WS_CAPTION && p.y >= captionTop && p.y < captionBottom) {
-        if (w.style & WS_SYSMENU) {
-            const int32_t box = GetSystemMetrics(SM_CXSIZE);
-            int32_t right = outer.right - side;
-            if (p.x >= right - box) return HTCLOSE;
-            right -= box;
-            if ((w.style & WS_MAXIMIZEBOX) && p.x >= right - box) return HTMAXBUTTON;
-            if (w.style & WS_MAXIMIZEBOX) right -= box;
-            if ((w.style & WS_MINIMIZEBOX) && p.x >= right - box) return HTMINBUTTON;
-            if (p.x < outer.left + side + box) return HTSYSMENU;
-        }
-        return HTCAPTION;
+    for (int32_t box : {HTCLOSE, HTMAXBUTTON, HTMINBUTTON, HTSYSMENU}) {
+        if (inside(FrameBoxRect(w, box), p)) return box;
+    }
+    if (inside(CaptionRect(w), p)) return HTCAPTION;
+    const RECT bar = MenuBarRect(w);
+    if (inside({outer.left + bar.left, outer.top + bar.top, outer.left + bar.right,
+                outer.top + bar.bottom},
+               p)) {
+        return HTMENU;
     }
     if ((w.style & WS_VSCROLL) && p.x >= client.right && p.y >= client.top && p.y < client.bottom) {
         return HTVSCROLL;
@@ -285,6 +293,7 @@ void invalidateTree(HWND window) {
     const Wnd* w = FindQuiet(window);
     if (!w) return;
     InvalidateRect(window, nullptr, true);
+    InvalidateFrame(window);
     for (HWND child : std::vector<HWND>(w->children)) invalidateTree(child);
 }
 
@@ -348,9 +357,28 @@ void release(HWND window) {
     for (HWND child : std::vector<HWND>(w->children)) release(child);
     if (isTop(*w)) CurrentDriver().WindowDestroyed(window);
     ForgetDropTarget(window);
+    // The menu bar goes with its window.
+    if (w->menu) {
+        const HMENU menu = w->menu;
+        w->menu = 0;
+        DestroyMenu(menu);
+    }
     w->windowClass->windows--;
     freeSlot(window);
 }
+
+}  // namespace
+
+void detail::FrameChanged(HWND window, int32_t oldWidth, int32_t oldHeight) {
+    const Wnd* w = FindQuiet(window);
+    if (!w) return;
+    const bool sized = ClientWidth(*w) != oldWidth || ClientHeight(*w) != oldHeight;
+    sendMove(window);
+    if (sized) sendSize(window);
+    invalidateTree(window);
+}
+
+namespace {
 
 bool showWindow(HWND window, bool visible) {
     Wnd* w = Find(window);
@@ -438,6 +466,7 @@ bool UnregisterClass(const char* className, uintptr_t) {
 HWND CreateWindowEx(uint32_t exStyle, const char* className, const char* title, uint32_t style,
                     int32_t x, int32_t y, int32_t width, int32_t height, HWND parent,
                     uintptr_t menu, uintptr_t instance, void* param) {
+    RegisterSystemClasses();
     std::shared_ptr<WndClass> c = findClass(className);
     if (!c) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
@@ -785,6 +814,9 @@ intptr_t SetWindowLongPtr(HWND window, int32_t index, intptr_t value) {
         case GWL_STYLE:
             old = intptr_t(w->style);
             w->style = uint32_t(value);
+            // Another frame: drawn again, and a window manager's part of it may differ.
+            InvalidateFrame(window);
+            tellPlaced(*w);
             break;
         case GWL_EXSTYLE:
             old = intptr_t(w->exStyle);
@@ -833,6 +865,9 @@ HWND detail::Activate(HWND window, uint32_t kind) {
     }
     if (window == old) return old;
     l.active = window;
+    // The captions change colour.
+    InvalidateFrame(old);
+    InvalidateFrame(window);
     if (old && FindQuiet(old)) {
         if (l.focus && InTree(old, l.focus)) SetFocus(0);
         Call(old, WM_ACTIVATE, WA_INACTIVE, LPARAM(window));

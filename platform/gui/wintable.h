@@ -8,6 +8,7 @@
 #pragma once
 #include <cairo.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,10 +58,15 @@ struct Wnd {
     bool erase = false;
     RECT update{};
     bool destroying = false;
+    // The frame (everything outside the client area) is to be drawn again: WM_NCPAINT goes
+    // when the queue is next looked at.
+    bool frameInvalid = false;
     // A top-level window's picture, which it and its children paint into (dc.h).
     std::shared_ptr<cairo_surface_t> surface;
     // The horizontal and vertical bars, and the window's own when it is a scroll bar control.
     Bar bars[3] = {{0, 100, 0, 0}, {0, 100, 0, 0}, {}};
+    // A top-level window's menu bar (menu.h), or 0.
+    uintptr_t menu = 0;
 };
 
 // Shared state of the layer; see the rule above for the lock.
@@ -83,11 +89,22 @@ Wnd* FindQuiet(HWND window);
 // Calls the window's procedure; 0 when the window is gone.
 LRESULT Call(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam);
 
+// Registers the classes the layer itself offers ("SCROLLBAR" ...), once.
+void RegisterSystemClasses();
+
 // SetActiveWindow with the WM_ACTIVATE kind (WA_ACTIVE, or WA_CLICKACTIVE for a click).
 HWND Activate(HWND window, uint32_t kind);
 
 // The frame widths around the client area: left, top, right, bottom.
 RECT FrameOf(const Wnd& w);
+// The part of the frame that a window manager would draw: borders and caption, without the
+// scroll bars.
+RECT BorderOf(const Wnd& w);
+// Asks for the window's frame to be drawn again (nothing for a window without one).
+void InvalidateFrame(HWND window);
+// After the frame of the window changed (its outer rectangle kept): WM_MOVE and WM_SIZE as the
+// client area moved or changed from the size given, and the window painted again.
+void FrameChanged(HWND window, int32_t oldWidth, int32_t oldHeight);
 // The client rectangle's size and its origin on the screen.
 int32_t ClientWidth(const Wnd& w);
 int32_t ClientHeight(const Wnd& w);
@@ -112,6 +129,20 @@ RECT ToPlace(const Wnd& w, const RECT& screen);
 // caption drag and border sizing that the default procedure starts.
 bool RouteInput();
 void BeginTracking(HWND window, uint32_t command, POINT start);
+// While a grab holds the mouse, every move and the left button's release go to it instead of
+// any window (scroll bar and frame box tracking). cancel runs when input is cleared or another
+// grab takes over. release ends the grab before it runs.
+struct Grab {
+    std::function<void(POINT screen)> move;
+    std::function<void(POINT screen)> release;
+    std::function<void()> cancel;
+};
+void BeginGrab(Grab grab);
+// Layer timers: the callback runs on the GUI thread once the tick has reached the due time,
+// when the queue is next looked at; one timer per key, started again by the same key.
+void StartLayerTimer(uintptr_t key, uint32_t delayMs, std::function<void()> fire);
+void StopLayerTimer(uintptr_t key);
+void RunLayerTimers();
 // The character a key types with the modifier state of now, or 0.
 uint32_t KeyChar(uint32_t vk);
 // The key of a US keyboard that types the character, and whether Shift is needed.
