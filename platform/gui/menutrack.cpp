@@ -165,7 +165,8 @@ void menuCloseFrom(MenuTracker& t, size_t from) {
 void menuOpenSelected(MenuTracker& t, size_t index, bool selectFirst) {
     MenuLevel& level = *t.levels[index];
     const MenuEntry* e = menuSelectedEntry(level);
-    if (!e || !e->Sub() || e->Grey()) return;
+    // Entries added while the menu is open have no place until it opens again.
+    if (!e || !e->Sub() || e->Grey() || size_t(level.selected) >= level.places.size()) return;
     menuCloseFrom(t, index + 1);
     const RECT& r = level.places[size_t(level.selected)];
     const RECT entry{level.screen.left + r.left, level.screen.top + r.top,
@@ -344,6 +345,7 @@ void menuRun(MenuTracker& t) {
     // Another window activated (the user went elsewhere) leaves the menu.
     const HWND active = GetActiveWindow();
     SetCapture(t.owner);
+    CurrentDriver().PointerHeld(GetAncestorTop(t.owner));
     const bool headless = menuHeadless();
     while (!t.done && IsWindow(t.owner) && GetActiveWindow() == active) {
         MSG msg;
@@ -361,6 +363,7 @@ void menuRun(MenuTracker& t) {
         DispatchMessage(&msg);
     }
     if (GetCapture() == t.owner) ReleaseCapture();
+    CurrentDriver().PointerHeld(0);
     menuCloseFrom(t, 0);
 }
 

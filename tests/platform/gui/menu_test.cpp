@@ -278,6 +278,46 @@ TEST_F(Menus, APopupIsToldBeforeItShows) {
     EXPECT_EQ(told[0].lParam, MAKELPARAM(1, 0));
 }
 
+TEST_F(Menus, WhatTheWindowDoesWhileAPopupOpensIsSurvived) {
+    struct Case {
+        const char* name;
+        std::function<void(HWND window, HMENU popup)> told;
+        std::vector<uint32_t> commands;
+    };
+    const Case cases[] = {
+        {"the window goes", [](HWND w, HMENU) { DestroyWindow(w); }, {}},
+        {"the popup's menu goes", [](HWND, HMENU m) { DestroyMenu(m); }, {}},
+        {"an entry is added, and chosen",
+         [](HWND, HMENU m) { AppendMenu(m, MF_STRING, 0x80029999, "Added"); },
+         {0x80029999}},
+        {"a second menu is refused, the first runs on",
+         [](HWND w, HMENU m) {
+             SetLastError(0);
+             EXPECT_EQ(TrackPopupMenu(m, TPM_RETURNCMD, 0, 0, 0, w, nullptr), 0u);
+             EXPECT_EQ(GetLastError(), ERROR_POPUP_ALREADY_ACTIVE);
+         },
+         {kSave}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HWND w = framed();
+        hook = [&](HWND window, uint32_t message, WPARAM wParam, LPARAM, LRESULT&) {
+            if (message == WM_INITMENUPOPUP) c.told(window, HMENU(wParam));
+            return false;
+        };
+        // File opens with Open selected; Up wraps to its last entry, Up again to Save (past the
+        // grey one when nothing was added).
+        keys({VK_MENU, VK_DOWN, VK_UP, VK_RETURN, VK_UP, VK_RETURN, VK_ESCAPE, VK_ESCAPE});
+        ASSERT_TRUE(pump());
+        hook = nullptr;
+        EXPECT_EQ(commands(w), c.commands);
+        EXPECT_EQ(FindWindow("#32768", nullptr), 0u);
+        EXPECT_EQ(GetCapture(), 0u);
+        if (IsWindow(w)) DestroyWindow(w);
+        ClearInput();
+    }
+}
+
 // A popup at a point: four entries numbered as a popup of its own numbers them, the second
 // grey. Entries are SM_CYMENU high inside a 3-pixel border.
 class PopupAt : public Menus {
