@@ -422,9 +422,42 @@ TEST_F(PopupAt, APopupStaysOnTheScreenAndNeverTakesTheActivation) {
     EXPECT_GT(shadow, 20);
     EXPECT_EQ(black, 0);
     EXPECT_EQ(active, w);
-    EXPECT_LE(shown.right, 1024);
-    EXPECT_LE(shown.bottom, 768);
+    // Too near the corner: it opens up and to the left of the point instead.
+    EXPECT_EQ(shown.right, 1020);
+    EXPECT_EQ(shown.bottom, 760);
     EXPECT_GT(shown.right - shown.left, 40);
+}
+
+TEST_F(Menus, PopupsOpenOnTheSideThatFits) {
+    std::vector<RECT> shown;
+    HWND w = 0;
+    hook = [&](HWND, uint32_t message, WPARAM, LPARAM, LRESULT&) {
+        if (message == WM_INITMENUPOPUP) PostMessage(w, WM_USER, 0, 0);
+        if (message == WM_USER) {
+            RECT r{};
+            GetWindowRect(FindWindow("#32768", nullptr), &r);
+            shown.push_back(r);
+        }
+        return false;
+    };
+
+    // At the foot of the screen File opens above the bar, whose strip starts at y 723.
+    w = framed({100, 700, 400, 768});
+    keys({VK_MENU, VK_DOWN, VK_ESCAPE, VK_ESCAPE});
+    ASSERT_TRUE(pump());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].bottom, 723);
+    EXPECT_EQ(shown[0].left, 104);
+
+    // At its right edge Edit is pushed back onto the screen, and its submenu opens on its left.
+    shown.clear();
+    DestroyWindow(w);
+    w = framed({900, 50, 1024, 300});
+    keys({VK_MENU, VK_RIGHT, VK_DOWN, VK_UP, VK_RIGHT, VK_ESCAPE, VK_ESCAPE, VK_ESCAPE});
+    ASSERT_TRUE(pump());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].right, 1024);
+    EXPECT_EQ(shown[1].right, shown[0].left + 3);
 }
 
 TEST_F(Menus, EmptyMenusDoNothing) {
