@@ -14,7 +14,7 @@ using namespace detail;
 namespace {
 
 // Handles as for windows: slot number + 1 in the low 16 bits, the slot's generation above, so a
-// handle kept past its menu never menuReaches a later one.
+// handle kept past its menu never reaches a later one.
 struct MenuTable {
     std::vector<std::unique_ptr<MenuData>> slots;
     std::vector<uint16_t> generations;
@@ -241,15 +241,15 @@ int32_t GetMenuItemCount(HMENU menu) {
 }
 
 uint32_t GetMenuItemID(HMENU menu, int32_t position) {
-    const MenuPlace at = position < 0 ? MenuPlace{} : menuFindEntry(menu, uint32_t(position),
-                                                                 MF_BYPOSITION);
+    const MenuPlace at =
+        position < 0 ? MenuPlace{} : menuFindEntry(menu, uint32_t(position), MF_BYPOSITION);
     if (!at.menu || at.menu->entries[at.index].Sub()) return MENU_NO_ITEM;
     return uint32_t(at.menu->entries[at.index].id);
 }
 
 HMENU GetSubMenu(HMENU menu, int32_t position) {
-    const MenuPlace at = position < 0 ? MenuPlace{} : menuFindEntry(menu, uint32_t(position),
-                                                                 MF_BYPOSITION);
+    const MenuPlace at =
+        position < 0 ? MenuPlace{} : menuFindEntry(menu, uint32_t(position), MF_BYPOSITION);
     if (!at.menu || !at.menu->entries[at.index].Sub()) return 0;
     return at.menu->entries[at.index].id;
 }

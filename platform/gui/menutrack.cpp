@@ -45,7 +45,7 @@ struct MenuTracker {
 
 // The one menu being tracked: a second tracking waits for no one and is refused.
 MenuTracker* menuActive = nullptr;
-// Alt went down and nothing else since: its menuRelease opens the bar.
+// Alt went down and nothing else since: its release opens the bar.
 bool menuAltAlone = false;
 
 MenuData* menuDataOf(const MenuLevel& level) { return FindMenuQuiet(level.menu); }
@@ -96,9 +96,8 @@ LRESULT MenuPopupProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lPara
 }
 
 bool menuRegisterClass() {
-    static const bool registered =
-        RegisterClass({0, &MenuPopupProc, 0, 0, 0, menuPopupClass}) ||
-        GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    static const bool registered = RegisterClass({0, &MenuPopupProc, 0, 0, 0, menuPopupClass}) ||
+                                   GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
     return registered;
 }
 
@@ -180,11 +179,10 @@ void menuOpenSelected(MenuTracker& t, size_t index, bool selectFirst) {
     if (level.window) {
         // Beside the entry, its first entry level with this one's.
         const POINT at{level.screen.right - 3, entry.top - 3};
-        menuOpenPopup(t, sub, at, level.selected, {level.screen.left + 3, menuNoFlip},
-                      selectFirst);
+        menuOpenPopup(t, sub, at, level.selected, {level.screen.left + 3, menuNoFlip}, selectFirst);
     } else {
-        menuOpenPopup(t, sub, {entry.left, entry.bottom}, level.selected,
-                      {menuNoFlip, entry.top}, selectFirst);
+        menuOpenPopup(t, sub, {entry.left, entry.bottom}, level.selected, {menuNoFlip, entry.top},
+                      selectFirst);
     }
     menuRedraw(t, level);
 }
@@ -211,8 +209,8 @@ void menuUpDown(MenuTracker& t, int32_t step) {
     MenuLevel& level = *t.levels.back();
     if (!level.window) return menuOpenSelected(t, 0, true);
     if (const MenuData* m = menuDataOf(level)) {
-        menuSelect(t, level, menuNextEntry(*m, level.selected < 0 && step < 0 ? 0 : level.selected,
-                                        step));
+        menuSelect(t, level,
+                   menuNextEntry(*m, level.selected < 0 && step < 0 ? 0 : level.selected, step));
     }
 }
 
@@ -284,7 +282,7 @@ void menuPress(MenuTracker& t, POINT p) {
     MenuLevel& level = *t.levels[size_t(index)];
     const int32_t entry = menuEntryAt(level, p);
     if (level.window) return menuHover(t, size_t(index), entry);
-    // A menuPress on the bar entry whose popup is open closes the menu.
+    // A press on the bar entry whose popup is open closes the menu.
     if (entry < 0 || (entry == level.selected && t.levels.size() > 1)) {
         t.done = true;
         return;
@@ -300,7 +298,8 @@ void menuRelease(MenuTracker& t, POINT p) {
     MenuLevel& level = *t.levels[size_t(index)];
     const int32_t entry = menuEntryAt(level, p);
     const MenuData* m = menuDataOf(level);
-    if (m && entry >= 0 && size_t(entry) < m->entries.size()) menuChoose(t, m->entries[size_t(entry)]);
+    if (m && entry >= 0 && size_t(entry) < m->entries.size())
+        menuChoose(t, m->entries[size_t(entry)]);
 }
 
 bool menuChoosingButton(const MenuTracker& t, uint32_t message) {

@@ -24,7 +24,8 @@ constexpr uint32_t kLast = 0x80050001;
 void keep(const test::Pixels& pixels, const std::string& name) {
     if (const char* folder = std::getenv("TOLVANE_TEST_SHOTS")) {
         const std::string driver = CurrentDriver().Name();
-        test::SavePng(pixels, (std::string(folder) + "/menu-" + name + "-" + driver + ".png").c_str());
+        test::SavePng(pixels,
+                      (std::string(folder) + "/menu-" + name + "-" + driver + ".png").c_str());
     }
 }
 
@@ -104,8 +105,10 @@ TEST_F(Menus, EntriesAreAddedFoundChangedAndTakenOut) {
         uint32_t state;
         const char* text;
     };
-    const Place expected[] = {{5, MF_STRING, "Five"},        {7, MF_STRING, "Seven"},
-                              {10, MF_STRING, "Ten"},        {0, MF_SEPARATOR, ""},
+    const Place expected[] = {{5, MF_STRING, "Five"},
+                              {7, MF_STRING, "Seven"},
+                              {10, MF_STRING, "Ten"},
+                              {0, MF_SEPARATOR, ""},
                               {MENU_NO_ITEM, MF_POPUP | MF_GRAYED | (1 << 8), "Sub"},
                               {20, MF_STRING, "Twenty"}};
     for (int32_t i = 0; i < 6; ++i) {
@@ -345,9 +348,17 @@ TEST_F(PopupAt, TheThirdEntryArrivesWithAllThirtyTwoBits) {
         std::vector<uint32_t> commands;
     };
     const Case cases[] = {
-        {"keys", [] { keys({VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}); }, 0, 1, {0xC07F0003}},
+        {"keys",
+         [] {
+             keys({VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
+         },
+         0,
+         1,
+         {0xC07F0003}},
         {"keys, answered",
-         [] { keys({VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}); },
+         [] {
+             keys({VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
+         },
          TPM_RETURNCMD,
          0xC07F0003,
          {}},
@@ -365,11 +376,14 @@ TEST_F(PopupAt, TheThirdEntryArrivesWithAllThirtyTwoBits) {
          TPM_RETURNCMD,
          0,
          {}},
-        {"a grey entry clicked", [] {
+        {"a grey entry clicked",
+         [] {
              test::Click(kX + 20, entryY(1));
              test::Key(VK_ESCAPE);
          },
-         TPM_RETURNCMD, 0, {}},
+         TPM_RETURNCMD,
+         0,
+         {}},
         {"a click outside", [] { test::Click(kX - 50, kY - 50); }, 0, 1, {}},
         {"Escape", [] { test::Key(VK_ESCAPE); }, TPM_RETURNCMD, 0, {}},
     };
@@ -541,7 +555,8 @@ TEST_F(Menus, TheBarAndItsPopupsAreDrawn) {
     // Text is drawn in the first entry.
     bool ink = false;
     for (int32_t x = 4; x < 40; ++x) {
-        for (int32_t y = 23; y < 42; ++y) ink = ink || plain.ColorAt(x, y) == GetSysColor(COLOR_MENUTEXT);
+        for (int32_t y = 23; y < 42; ++y)
+            ink = ink || plain.ColorAt(x, y) == GetSysColor(COLOR_MENUTEXT);
     }
     EXPECT_TRUE(ink);
 
@@ -574,7 +589,8 @@ TEST_F(Menus, TheBarAndItsPopupsAreDrawn) {
     // The check mark of Paste lies in the left column.
     int32_t tick = 0;
     for (int32_t x = 3; x < 21; ++x) {
-        for (int32_t y = 22; y < 41; ++y) tick += shots.popup.ColorAt(x, y) == GetSysColor(COLOR_MENUTEXT);
+        for (int32_t y = 22; y < 41; ++y)
+            tick += shots.popup.ColorAt(x, y) == GetSysColor(COLOR_MENUTEXT);
     }
     EXPECT_GT(tick, 8);
 
