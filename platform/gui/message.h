@@ -8,8 +8,9 @@
 //
 // PeekMessage takes, in this order: sent messages (run at once, never answered), posted
 // messages, input (routed to its window at that moment), the quit message, then a WM_PAINT for
-// the first shown window with an invalid part. Messages of windows destroyed meanwhile are
-// dropped.
+// the first shown window with an invalid part; the layer's own timers run first, and frames to
+// be drawn again get WM_NCPAINT on the way to the WM_PAINT, each before its window's. Messages of
+// windows destroyed meanwhile are dropped.
 #pragma once
 #include <cstdint>
 
@@ -62,9 +63,10 @@ uint32_t GetMessageTime();
 uint32_t GetMessagePos();
 
 // What the window system does with a message that a procedure leaves: the frame (hit codes,
-// caption drag, border sizing, the close, minimize and maximize boxes turned into
-// WM_SYSCOMMAND), system commands (SC_CLOSE sends WM_CLOSE, which destroys the window), paint
-// (validates), text, activation (focus to the window).
+// drawing it on WM_NCPAINT, caption drag, border sizing, the scroll bars tracked, the close,
+// minimize and maximize boxes turned into WM_SYSCOMMAND when released over them), system commands
+// (SC_CLOSE sends WM_CLOSE, which destroys the window), paint (validates), text, activation (focus
+// to the window).
 LRESULT DefWindowProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam);
 
 // Invalid parts: a window keeps one bounding rectangle of its invalid parts, so invalidations

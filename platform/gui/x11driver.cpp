@@ -13,6 +13,7 @@
 #include "platform/gui/messages.h"
 #include "platform/gui/msgbox.h"
 #include "platform/gui/window.h"
+#include "platform/gui/wintable.h"
 #include "platform/os/debugout.h"
 
 // Xlib's headers, through the driver's own.
@@ -74,6 +75,22 @@ bool fitsSurface(const ::Visual* visual, int32_t depth, ::Display* display) {
 bool isPopup(HWND window) {
     const auto style = uint32_t(GetWindowLong(window, GWL_STYLE));
     return (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION;
+}
+
+// The widths of the borders and caption that a window manager draws in place of the layer's
+// own: the X window holds only what lies inside them. Unmanaged popups hold their whole frame.
+RECT decorationOf(HWND window) {
+    const detail::Wnd* w = detail::FindQuiet(window);
+    if (!w || isPopup(window)) return {0, 0, 0, 0};
+    return detail::BorderOf(*w);
+}
+
+// The X window's rectangle on the screen for the window's outer rectangle.
+RECT innerOf(HWND window, const RECT& outer) {
+    const RECT d = decorationOf(window);
+    return {outer.left + d.left, outer.top + d.top,
+            std::max(outer.left + d.left, outer.right - d.right),
+            std::max(outer.top + d.top, outer.bottom - d.bottom)};
 }
 
 int cursorIndex(uintptr_t cursor) {
@@ -164,8 +181,9 @@ int32_t X11Driver::ScreenWidth() const { return DisplayWidth(display_, DefaultSc
 int32_t X11Driver::ScreenHeight() const { return DisplayHeight(display_, DefaultScreen(display_)); }
 
 void X11Driver::WindowCreated(HWND window) {
-    RECT r{};
-    GetWindowRect(window, &r);
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    const RECT r = innerOf(window, outer);
     XSetWindowAttributes a{};
     a.background_pixmap = 0;
     a.bit_gravity = NorthWestGravity;
@@ -197,9 +215,10 @@ void X11Driver::WindowPlaced(HWND window, const RECT& rect) {
     const auto it = windows_.find(window);
     if (it == windows_.end() || window == configuring_) return;
     it->second.placedSerial = NextRequest(display_);
-    XMoveResizeWindow(display_, it->second.window, rect.left, rect.top,
-                      unsigned(std::max(1, rect.right - rect.left)),
-                      unsigned(std::max(1, rect.bottom - rect.top)));
+    const RECT r = innerOf(window, rect);
+    XMoveResizeWindow(display_, it->second.window, r.left, r.top,
+                      unsigned(std::max(1, r.right - r.left)),
+                      unsigned(std::max(1, r.bottom - r.top)));
 }
 
 void X11Driver::WindowShown(HWND window, bool shown) {
@@ -288,7 +307,10 @@ void X11Driver::handle(XEvent& event) {
     switch (event.type) {
         case Expose: {
             const XExposeEvent& e = event.xexpose;
-            if (HWND window = WindowOfX(e.window)) present(window, e.x, e.y, e.width, e.height);
+            if (HWND window = WindowOfX(e.window)) {
+                const RECT d = decorationOf(window);
+                present(window, e.x + d.left, e.y + d.top, e.width, e.height);
+            }
             break;
         }
         case KeyPress: key(event.xkey, true); break;
@@ -356,14 +378,20 @@ void X11Driver::configured(const XConfigureEvent& event) {
         ::Window child = 0;
         XTranslateCoordinates(display_, event.window, root_, 0, 0, &x, &y, &child);
     }
+    // The X window is the part inside the borders and caption.
+    const RECT d = decorationOf(window);
+    x -= d.left;
+    y -= d.top;
+    const int width = event.width + d.left + d.right;
+    const int height = event.height + d.top + d.bottom;
     RECT now{};
     GetWindowRect(window, &now);
-    if (now.left == x && now.top == y && now.right - now.left == event.width &&
-        now.bottom - now.top == event.height) {
+    if (now.left == x && now.top == y && now.right - now.left == width &&
+        now.bottom - now.top == height) {
         return;
     }
     configuring_ = window;
-    SetWindowPos(window, 0, x, y, event.width, event.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(window, 0, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     configuring_ = 0;
 }
 
@@ -390,13 +418,18 @@ void X11Driver::present(HWND window, int32_t x, int32_t y, int32_t width, int32_
     if (!target || !surface) return;
     const int32_t surfaceWidth = cairo_image_surface_get_width(surface);
     const int32_t surfaceHeight = cairo_image_surface_get_height(surface);
-    const int32_t left = std::clamp(x, 0, surfaceWidth);
-    const int32_t top = std::clamp(y, 0, surfaceHeight);
-    const int32_t right = std::clamp(x + width, left, surfaceWidth);
-    const int32_t bottom = std::clamp(y + height, top, surfaceHeight);
+    // Only the part inside the borders and caption is the X window's.
+    const RECT d = decorationOf(window);
+    const int32_t shownRight = std::max<int32_t>(d.left, surfaceWidth - d.right);
+    const int32_t shownBottom = std::max<int32_t>(d.top, surfaceHeight - d.bottom);
+    const int32_t left = std::clamp<int32_t>(x, d.left, shownRight);
+    const int32_t top = std::clamp<int32_t>(y, d.top, shownBottom);
+    const int32_t right = std::clamp<int32_t>(x + width, left, shownRight);
+    const int32_t bottom = std::clamp<int32_t>(y + height, top, shownBottom);
     if (right == left || bottom == top) return;
     cairo_surface_flush(surface);
-    if (presentShared(surface, target, left, top, right - left, bottom - top)) return;
+    const POINT to{left - d.left, top - d.top};
+    if (presentShared(surface, target, left, top, right - left, bottom - top, to)) return;
     XImage* image = XCreateImage(display_, visual_, unsigned(depth_), ZPixmap, 0,
                                  reinterpret_cast<char*>(cairo_image_surface_get_data(surface)),
                                  unsigned(surfaceWidth), unsigned(surfaceHeight), 32,
@@ -404,14 +437,14 @@ void X11Driver::present(HWND window, int32_t x, int32_t y, int32_t width, int32_
     if (!image) return;
     // The words are in the machine's order; Xlib turns them if the server wants the other.
     image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-    XPutImage(display_, target, gc_, image, left, top, left, top, unsigned(right - left),
+    XPutImage(display_, target, gc_, image, left, top, to.x, to.y, unsigned(right - left),
               unsigned(bottom - top));
     image->data = nullptr;
     XDestroyImage(image);
 }
 
 bool X11Driver::presentShared(cairo_surface_t* surface, ::Window target, int32_t left, int32_t top,
-                              int32_t width, int32_t height) {
+                              int32_t width, int32_t height, POINT to) {
     const size_t rowBytes = size_t(width) * 4;
     if (!shared_.usable || !shareMemory(rowBytes * size_t(height))) return false;
     awaitShared();
@@ -425,7 +458,7 @@ bool X11Driver::presentShared(cairo_surface_t* surface, ::Window target, int32_t
         XShmCreateImage(display_, visual_, unsigned(depth_), ZPixmap, shared_.segment.shmaddr,
                         &shared_.segment, unsigned(width), unsigned(height));
     if (!image) return false;
-    XShmPutImage(display_, target, gc_, image, 0, 0, left, top, unsigned(width), unsigned(height),
+    XShmPutImage(display_, target, gc_, image, 0, 0, to.x, to.y, unsigned(width), unsigned(height),
                  True);
     shared_.pending = true;
     image->data = nullptr;

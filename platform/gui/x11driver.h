@@ -1,5 +1,7 @@
 // The X11 display driver: one X window per top-level window, its surface shown with XPutImage,
-// X input made into the input queue's calls.
+// X input made into the input queue's calls. A window manager draws the caption and borders of
+// a managed window: its X window holds only what lies inside them (menu bar, scroll bars,
+// client area) and sits where that part of the window lies on the screen.
 //
 // Only the X11 driver's own files include this header: Xlib's macros (None, Bool, True, Status,
 // Success) clash with every other name in the program, which sees the driver through driver.h.
@@ -69,11 +71,13 @@ private:
     void configured(const XConfigureEvent& event);
     void focused(const XFocusChangeEvent& event);
     void message(const XClientMessageEvent& event);
-    // Copies the part (surface coordinates) of the window's surface to its X window.
+    // Copies the part (surface coordinates) of the window's surface to its X window, which
+    // holds the surface less the borders and caption a window manager draws.
     void present(HWND window, int32_t x, int32_t y, int32_t width, int32_t height);
-    // The part through shared memory; false when the server cannot take it that way.
+    // The part through shared memory, to the point of the X window; false when the server
+    // cannot take it that way.
     bool presentShared(cairo_surface_t* surface, ::Window target, int32_t left, int32_t top,
-                       int32_t width, int32_t height);
+                       int32_t width, int32_t height, POINT to);
     bool shareMemory(size_t bytes);
     void dropSharedMemory();
     // Waits until the server has read the shared memory of the last picture.

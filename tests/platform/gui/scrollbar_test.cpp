@@ -156,28 +156,26 @@ TEST_F(ScrollBars, ThePageSetsTheThumbsLength) {
     const struct {
         const char* name;
         uint32_t page;
+        int32_t min;
         int32_t max;
         int32_t length;
     } cases[] = {
-        {"a tenth", 10, 99, 16},
-        {"a half", 50, 99, 84},
-        {"no page", 0, 99, 16},
-        {"a tiny page", 1, 9999, 8},
-        {"all of it", 100, 99, 0},
-        {"an empty range", 0, 0, 0},
-        {"the widest range", 1u << 30, INT_MAX, 0},
+        {"a tenth", 10, 0, 99, 16},
+        {"a half", 50, 0, 99, 84},
+        {"no page", 0, 0, 99, 16},
+        {"a tiny page", 1, 0, 9999, 8},
+        {"all of it", 100, 0, 99, 0},
+        {"an empty range", 0, 0, 0, 0},
+        {"a quarter of the widest range", 1u << 30, INT_MIN, INT_MAX, 42},
     };
     const HWND w = barred();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SCROLLINFO info{
-            sizeof(SCROLLINFO), SIF_ALL, c.name[4] == 'w' ? INT_MIN : 0, c.max, c.page, 0};
+        SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, c.min, c.max, c.page, 0};
         SetScrollInfo(w, SB_VERT, &info, true);
         ASSERT_TRUE(pump());
         keep(w, std::string("page-") + std::to_string(c.page) + "-" + std::to_string(c.max));
-        if (c.length) {
-            EXPECT_EQ(thumbLength(w), c.length);
-        }
+        EXPECT_EQ(thumbLength(w), c.length);
     }
     // A range with nothing to scroll sends nothing.
     SCROLLINFO none{sizeof(SCROLLINFO), SIF_ALL, 0, 9, 10, 0};

@@ -75,15 +75,19 @@ protected:
     // every picture it sent is there.
     test::Pixels onScreen(HWND window) {
         const HWND top = GetAncestorTop(window);
-        RECT outer{};
         RECT client{};
         POINT origin{0, 0};
-        GetWindowRect(top, &outer);
         GetClientRect(window, &client);
         ClientToScreen(window, &origin);
+        // Where the client area lies in the X window, wherever the server put that.
+        ::Display* d = driver->XDisplay();
+        int x = 0;
+        int y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(d, DefaultRootWindow(d), driver->XWindowOf(top), origin.x, origin.y,
+                              &x, &y, &child);
         test::Pixels out;
-        XImage* image = XGetImage(driver->XDisplay(), driver->XWindowOf(top), origin.x - outer.left,
-                                  origin.y - outer.top, unsigned(client.right),
+        XImage* image = XGetImage(d, driver->XWindowOf(top), x, y, unsigned(client.right),
                                   unsigned(client.bottom), AllPlanes, ZPixmap);
         if (!image) return out;
         out.width = client.right;
@@ -600,6 +604,24 @@ TEST_F(X11, TheWindowFollowsTheWindowManagerButNotItsOwnEchoes) {
     EXPECT_EQ(sizes[0].lParam, MAKELPARAM(300, 220));
 }
 
+// The manager places the inside of a managed window: borders and caption lie around it.
+TEST_F(X11, AManagedWindowFollowsWhereTheManagerPutsItsInside) {
+    const HWND top = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {60, 60, 300, 200});
+    settle();
+    seen.clear();
+    XMoveResizeWindow(user, driver->XWindowOf(top), 200, 150, 300, 220);
+    settle();
+    RECT r;
+    GetWindowRect(top, &r);
+    EXPECT_EQ(r.left, 196);
+    EXPECT_EQ(r.top, 127);
+    EXPECT_EQ(r.right, 504);
+    EXPECT_EQ(r.bottom, 374);
+    const auto sizes = of(top, {WM_SIZE});
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0].lParam, MAKELPARAM(300, 220));
+}
+
 TEST_F(X11, FocusFromTheServerActivatesTheWindow) {
     const HWND one = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {60, 60, 300, 200});
     const HWND two = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 100, 340, 240});
@@ -673,6 +695,82 @@ TEST_F(X11, AMenuIsShownAndARealPressOutsideTheProgramEndsIt) {
     EXPECT_FALSE(rescued);
     EXPECT_EQ(FindWindow("#32768", nullptr), 0u);
     DestroyMenu(m);
+}
+
+// A window manager draws borders and caption: the X window holds what lies inside them, where
+// it lies on the screen, and shows it as painted; an unmanaged popup holds its whole frame.
+TEST_F(X11, TheXWindowHoldsWhatLiesInsideTheBordersAndCaption) {
+    const struct {
+        const char* name;
+        uint32_t style;
+        bool menu;
+        RECT inner;
+    } cases[] = {
+        {"popup", WS_POPUP | WS_BORDER | WS_VSCROLL, false, {60, 60, 300, 200}},
+        {"overlapped", WS_OVERLAPPEDWINDOW, false, {64, 83, 296, 196}},
+        {"with bars", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, false, {64, 83, 296, 196}},
+        {"with a menu bar", WS_OVERLAPPEDWINDOW | WS_VSCROLL, true, {64, 83, 296, 196}},
+        {"dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU, false, {63, 82, 297, 197}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HWND top = make(c.style | WS_VISIBLE, {60, 60, 300, 200});
+        SetScrollRange(top, SB_VERT, 0, 50, true);
+        if (c.menu) {
+            const HMENU bar = CreateMenu();
+            AppendMenu(bar, MF_STRING, 1, "File");
+            AppendMenu(bar, MF_STRING, 2, "Edit");
+            SetMenu(top, bar);
+        }
+        settle();
+        ::Display* d = driver->XDisplay();
+        XWindowAttributes a{};
+        ASSERT_TRUE(XGetWindowAttributes(d, driver->XWindowOf(top), &a));
+        int x = 0;
+        int y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(d, driver->XWindowOf(top), DefaultRootWindow(d), 0, 0, &x, &y,
+                              &child);
+        EXPECT_EQ(x, c.inner.left);
+        EXPECT_EQ(y, c.inner.top);
+        EXPECT_EQ(a.width, c.inner.right - c.inner.left);
+        EXPECT_EQ(a.height, c.inner.bottom - c.inner.top);
+        // What the X window shows is the surface's part inside the decoration, bars and all.
+        const test::Pixels whole = test::ReadOuter(top);
+        XImage* image = XGetImage(d, driver->XWindowOf(top), 0, 0, unsigned(a.width),
+                                  unsigned(a.height), AllPlanes, ZPixmap);
+        ASSERT_TRUE(image);
+        test::Pixels shown;
+        shown.width = a.width;
+        shown.height = a.height;
+        int32_t differ = 0;
+        for (int32_t row = 0; row < a.height; ++row) {
+            for (int32_t col = 0; col < a.width; ++col) {
+                const uint32_t pixel = uint32_t(XGetPixel(image, col, row) & 0xFFFFFF);
+                shown.argb.push_back(0xFF000000u | pixel);
+                differ +=
+                    pixel != (whole.At(col + c.inner.left - 60, row + c.inner.top - 60) & 0xFFFFFF);
+            }
+        }
+        XDestroyImage(image);
+        EXPECT_EQ(differ, 0);
+        if (const char* folder = std::getenv("TOLVANE_TEST_SHOTS")) {
+            test::SavePng(shown, (std::string(folder) + "/x11-screen-" + c.name + ".png").c_str());
+        }
+        // A click on the screen lands where the window's picture shows it.
+        seen.clear();
+        XTestFakeMotionEvent(user, DefaultScreen(user), c.inner.left + 50, c.inner.top + 40,
+                             CurrentTime);
+        XTestFakeButtonEvent(user, 1, True, CurrentTime);
+        XTestFakeButtonEvent(user, 1, False, CurrentTime);
+        settle();
+        const auto downs = of(top, {WM_LBUTTONDOWN});
+        ASSERT_EQ(downs.size(), 1u);
+        POINT p{c.inner.left + 50, c.inner.top + 40};
+        ScreenToClient(top, &p);
+        EXPECT_EQ(downs[0].lParam, MAKELPARAM(p.x, p.y));
+        DestroyWindow(top);
+    }
 }
 
 TEST_F(X11, TheScreenIsTheServers) {
