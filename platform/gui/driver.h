@@ -34,6 +34,9 @@ public:
     virtual void WindowPainted(HWND, const RECT&) {}
     // The mouse cursor to show changed (an IDC_ id, or 0 for none).
     virtual void CursorChanged(uintptr_t) {}
+    // While a menu is tracked for the top-level window (0: no more), every press comes to the
+    // program, even one outside its windows, so that such a press can end the menu.
+    virtual void PointerHeld(HWND) {}
     // Moves what the display has brought into the input queue; called whenever the GUI thread
     // looks at its queue. Never waits.
     virtual void Poll() {}

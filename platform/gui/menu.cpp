@@ -14,7 +14,7 @@ using namespace detail;
 namespace {
 
 // Handles as for windows: slot number + 1 in the low 16 bits, the slot's generation above, so a
-// handle kept past its menu never menuReaches a later one.
+// handle kept past its menu never reaches a later one.
 struct MenuTable {
     std::vector<std::unique_ptr<MenuData>> slots;
     std::vector<uint16_t> generations;
@@ -118,14 +118,6 @@ bool menuMakeEntry(HMENU menu, uint32_t flags, uintptr_t item, const char* text,
     return true;
 }
 
-// Redraws the bar of every window whose bar shows the menu.
-void menuChanged() {
-    for (HWND top : layer().topLevels) {
-        const Wnd* w = FindQuiet(top);
-        if (w && w->menu) PaintMenuBar(top);
-    }
-}
-
 void menuDestroyTree(HMENU menu, int32_t depth) {
     MenuData* m = menuLookup(menu);
     if (!m || depth > 64) return;
@@ -151,7 +143,6 @@ bool menuTakeOut(HMENU menu, uint32_t position, uint32_t flags, bool destroy) {
     const MenuEntry e = at.menu->entries[at.index];
     at.menu->entries.erase(at.menu->entries.begin() + ptrdiff_t(at.index));
     if (destroy && e.Sub()) menuDestroyTree(e.id, 0);
-    menuChanged();
     return true;
 }
 
@@ -171,12 +162,12 @@ HMENU CreatePopupMenu() { return menuNew(); }
 
 bool DestroyMenu(HMENU menu) {
     if (!FindMenu(menu)) return false;
-    // A window whose bar it was has no bar from now on.
-    for (HWND top : layer().topLevels) {
+    // A window whose bar it was has no bar from now on. SetMenu calls into window procedures,
+    // which may make or destroy windows: the list is copied first.
+    for (HWND top : std::vector<HWND>(layer().topLevels)) {
         if (Wnd* w = FindQuiet(top); w && w->menu == menu) SetMenu(top, 0);
     }
     menuDestroyTree(menu, 0);
-    menuChanged();
     return true;
 }
 
@@ -187,7 +178,6 @@ bool AppendMenu(HMENU menu, uint32_t flags, uintptr_t item, const char* text) {
     MenuEntry e;
     if (!m || !menuMakeEntry(menu, flags, item, text, e)) return false;
     m->entries.push_back(std::move(e));
-    menuChanged();
     return true;
 }
 
@@ -203,7 +193,6 @@ bool InsertMenu(HMENU menu, uint32_t position, uint32_t flags, uintptr_t item, c
         if (!at.menu) return false;
     }
     at.menu->entries.insert(at.menu->entries.begin() + ptrdiff_t(at.index), std::move(e));
-    menuChanged();
     return true;
 }
 
@@ -212,7 +201,6 @@ bool ModifyMenu(HMENU menu, uint32_t position, uint32_t flags, uintptr_t item, c
     MenuEntry e;
     if (!at.menu || !menuMakeEntry(at.menu->self, flags, item, text, e)) return false;
     at.menu->entries[at.index] = std::move(e);
-    menuChanged();
     return true;
 }
 
@@ -230,7 +218,6 @@ uint32_t CheckMenuItem(HMENU menu, uint32_t item, uint32_t flags) {
     MenuEntry& e = at.menu->entries[at.index];
     const uint32_t before = e.flags & MF_CHECKED;
     e.flags = (e.flags & ~MF_CHECKED) | (flags & MF_CHECKED);
-    menuChanged();
     return before;
 }
 
@@ -240,7 +227,6 @@ uint32_t EnableMenuItem(HMENU menu, uint32_t item, uint32_t flags) {
     MenuEntry& e = at.menu->entries[at.index];
     const uint32_t before = e.flags & (MF_GRAYED | MF_DISABLED);
     e.flags = (e.flags & ~(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
-    menuChanged();
     return before;
 }
 
@@ -255,15 +241,15 @@ int32_t GetMenuItemCount(HMENU menu) {
 }
 
 uint32_t GetMenuItemID(HMENU menu, int32_t position) {
-    const MenuPlace at = position < 0 ? MenuPlace{} : menuFindEntry(menu, uint32_t(position),
-                                                                 MF_BYPOSITION);
+    const MenuPlace at =
+        position < 0 ? MenuPlace{} : menuFindEntry(menu, uint32_t(position), MF_BYPOSITION);
     if (!at.menu || at.menu->entries[at.index].Sub()) return MENU_NO_ITEM;
     return uint32_t(at.menu->entries[at.index].id);
 }
 
 HMENU GetSubMenu(HMENU menu, int32_t position) {
-    const MenuPlace at = position < 0 ? MenuPlace{} : menuFindEntry(menu, uint32_t(position),
-                                                                 MF_BYPOSITION);
+    const MenuPlace at =
+        position < 0 ? MenuPlace{} : menuFindEntry(menu, uint32_t(position), MF_BYPOSITION);
     if (!at.menu || !at.menu->entries[at.index].Sub()) return 0;
     return at.menu->entries[at.index].id;
 }

@@ -6,6 +6,8 @@
 // submenus) or by its 0-based place (MF_BYPOSITION). Command numbers are whole 32-bit words: a
 // chosen entry's number arrives unchanged in WM_COMMAND's wParam. Menus belong to the GUI
 // thread; a handle outlives its menu harmlessly (calls on it fail with ERROR_INVALID_MENU_HANDLE).
+// A bar shows changes to its own entries when DrawMenuBar asks or its frame is drawn again; a
+// popup shows its entries as they are when it opens (WM_INITMENUPOPUP, messages.h, comes first).
 //
 // Tracking is a loop that pumps the queue and takes the keyboard and mouse input itself until
 // an entry is chosen or the menu is left. Without a display it ends, as if left, as soon as no
@@ -13,6 +15,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/gui/messages.h"
 #include "platform/gui/types.h"
 
 namespace gui {
@@ -46,24 +49,8 @@ constexpr uint32_t TPM_NONOTIFY = 0x0080;
 // The chosen entry's number is answered instead of posted as WM_COMMAND.
 constexpr uint32_t TPM_RETURNCMD = 0x0100;
 
-// Sent to the window before one of its popups shows: wParam the popup's menu, lParam low the
-// entry's place in the menu that opened it, high 0.
-constexpr uint32_t WM_INITMENUPOPUP = 0x0117;
-
-// System commands that start menu tracking: by keyboard (Alt alone, F10) and by a press on the
-// menu bar (lParam: the screen point).
-constexpr uint32_t SC_MOUSEMENU = 0xF090;
-constexpr uint32_t SC_KEYMENU = 0xF100;
-
-// The menu bar part of a frame (WM_NCHITTEST).
-constexpr int32_t HTMENU = 5;
-
 // What the entry calls answer for an entry that does not exist.
 constexpr uint32_t MENU_NO_ITEM = 0xFFFFFFFF;
-
-constexpr uint32_t ERROR_INVALID_MENU_HANDLE = 1401;
-constexpr uint32_t ERROR_CHILD_WINDOW_MENU = 1436;
-constexpr uint32_t ERROR_POPUP_ALREADY_ACTIVE = 1446;
 
 // An empty menu for a bar, and one for a popup; 0 when no handle is left.
 HMENU CreateMenu();

@@ -1,6 +1,8 @@
 // Menu tracking: the bar and the popups opened from it, and popups shown at a point. One loop
 // pumps the queue and takes the keyboard and mouse input itself; the popups are windows of the
 // layer that never take the activation.
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -43,7 +45,7 @@ struct MenuTracker {
 
 // The one menu being tracked: a second tracking waits for no one and is refused.
 MenuTracker* menuActive = nullptr;
-// Alt went down and nothing else since: its menuRelease opens the bar.
+// Alt went down and nothing else since: its release opens the bar.
 bool menuAltAlone = false;
 
 MenuData* menuDataOf(const MenuLevel& level) { return FindMenuQuiet(level.menu); }
@@ -94,15 +96,17 @@ LRESULT MenuPopupProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lPara
 }
 
 bool menuRegisterClass() {
-    static const bool registered =
-        RegisterClass({0, &MenuPopupProc, 0, 0, 0, menuPopupClass}) ||
-        GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    static const bool registered = RegisterClass({0, &MenuPopupProc, 0, 0, 0, menuPopupClass}) ||
+                                   GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
     return registered;
 }
 
-// The popup's top left for a corner at the point as the flags say, kept on the screen; a popup
-// that does not fit below (or right of) the point goes above (or left of) avoid's other side.
-POINT menuPlacePopup(POINT at, SIZE size, uint32_t flags, const RECT& avoid) {
+// No other side to go to: the popup is pushed back onto the screen instead.
+constexpr int32_t menuNoFlip = INT32_MIN;
+
+// The popup's top left for a corner at the point as the flags say, kept on the screen: a popup
+// that does not fit right of (below) the point goes left of flip.x (above flip.y).
+POINT menuPlacePopup(POINT at, SIZE size, uint32_t flags, POINT flip) {
     POINT p = at;
     if (flags & TPM_CENTERALIGN) p.x -= size.cx / 2;
     if (flags & TPM_RIGHTALIGN) p.x -= size.cx;
@@ -110,8 +114,8 @@ POINT menuPlacePopup(POINT at, SIZE size, uint32_t flags, const RECT& avoid) {
     if (flags & TPM_BOTTOMALIGN) p.y -= size.cy;
     const int32_t width = GetSystemMetrics(SM_CXSCREEN);
     const int32_t height = GetSystemMetrics(SM_CYSCREEN);
-    if (p.x + size.cx > width) p.x = avoid.left < avoid.right ? avoid.left - size.cx : width - size.cx;
-    if (p.y + size.cy > height) p.y = avoid.top < avoid.bottom ? avoid.top - size.cy : height - size.cy;
+    if (p.x + size.cx > width && flip.x != menuNoFlip) p.x = flip.x - size.cx;
+    if (p.y + size.cy > height && flip.y != menuNoFlip) p.y = flip.y - size.cy;
     p.x = std::max(0, std::min(p.x, width - size.cx));
     p.y = std::max(0, std::min(p.y, height - size.cy));
     return p;
@@ -128,8 +132,8 @@ int32_t menuNextEntry(const MenuData& m, int32_t from, int32_t step) {
 
 // Opens the menu as a popup at the point, above every other level; false when it is empty
 // or went away while its window was told.
-bool menuOpenPopup(MenuTracker& t, HMENU menu, POINT at, int32_t index, const RECT& avoid,
-               bool selectFirst) {
+bool menuOpenPopup(MenuTracker& t, HMENU menu, POINT at, int32_t index, POINT flip,
+                   bool selectFirst) {
     if (!(t.flags & TPM_NONOTIFY)) {
         SendMessage(t.owner, WM_INITMENUPOPUP, menu, MAKELPARAM(index, 0));
     }
@@ -138,7 +142,7 @@ bool menuOpenPopup(MenuTracker& t, HMENU menu, POINT at, int32_t index, const RE
     auto level = std::make_unique<MenuLevel>();
     level->menu = menu;
     level->places = MenuPopupLayout(*m, level->outer);
-    const POINT p = menuPlacePopup(at, level->outer, t.flags, avoid);
+    const POINT p = menuPlacePopup(at, level->outer, t.flags, flip);
     level->screen = {p.x, p.y, p.x + level->outer.cx, p.y + level->outer.cy};
     if (selectFirst) level->selected = menuNextEntry(*m, -1, 1);
     level->window = CreateWindowEx(0, menuPopupClass, "", WS_POPUP, p.x, p.y, level->outer.cx,
@@ -165,7 +169,8 @@ void menuCloseFrom(MenuTracker& t, size_t from) {
 void menuOpenSelected(MenuTracker& t, size_t index, bool selectFirst) {
     MenuLevel& level = *t.levels[index];
     const MenuEntry* e = menuSelectedEntry(level);
-    if (!e || !e->Sub() || e->Grey()) return;
+    // Entries added while the menu is open have no place until it opens again.
+    if (!e || !e->Sub() || e->Grey() || size_t(level.selected) >= level.places.size()) return;
     menuCloseFrom(t, index + 1);
     const RECT& r = level.places[size_t(level.selected)];
     const RECT entry{level.screen.left + r.left, level.screen.top + r.top,
@@ -174,10 +179,10 @@ void menuOpenSelected(MenuTracker& t, size_t index, bool selectFirst) {
     if (level.window) {
         // Beside the entry, its first entry level with this one's.
         const POINT at{level.screen.right - 3, entry.top - 3};
-        menuOpenPopup(t, sub, at, level.selected, {level.screen.left + 3, 0, 0, 0}, selectFirst);
+        menuOpenPopup(t, sub, at, level.selected, {level.screen.left + 3, menuNoFlip}, selectFirst);
     } else {
-        menuOpenPopup(t, sub, {entry.left, entry.bottom}, level.selected,
-                  {0, entry.top, 0, entry.bottom}, selectFirst);
+        menuOpenPopup(t, sub, {entry.left, entry.bottom}, level.selected, {menuNoFlip, entry.top},
+                      selectFirst);
     }
     menuRedraw(t, level);
 }
@@ -204,8 +209,8 @@ void menuUpDown(MenuTracker& t, int32_t step) {
     MenuLevel& level = *t.levels.back();
     if (!level.window) return menuOpenSelected(t, 0, true);
     if (const MenuData* m = menuDataOf(level)) {
-        menuSelect(t, level, menuNextEntry(*m, level.selected < 0 && step < 0 ? 0 : level.selected,
-                                        step));
+        menuSelect(t, level,
+                   menuNextEntry(*m, level.selected < 0 && step < 0 ? 0 : level.selected, step));
     }
 }
 
@@ -277,7 +282,7 @@ void menuPress(MenuTracker& t, POINT p) {
     MenuLevel& level = *t.levels[size_t(index)];
     const int32_t entry = menuEntryAt(level, p);
     if (level.window) return menuHover(t, size_t(index), entry);
-    // A menuPress on the bar entry whose popup is open closes the menu.
+    // A press on the bar entry whose popup is open closes the menu.
     if (entry < 0 || (entry == level.selected && t.levels.size() > 1)) {
         t.done = true;
         return;
@@ -293,7 +298,8 @@ void menuRelease(MenuTracker& t, POINT p) {
     MenuLevel& level = *t.levels[size_t(index)];
     const int32_t entry = menuEntryAt(level, p);
     const MenuData* m = menuDataOf(level);
-    if (m && entry >= 0 && size_t(entry) < m->entries.size()) menuChoose(t, m->entries[size_t(entry)]);
+    if (m && entry >= 0 && size_t(entry) < m->entries.size())
+        menuChoose(t, m->entries[size_t(entry)]);
 }
 
 bool menuChoosingButton(const MenuTracker& t, uint32_t message) {
@@ -344,6 +350,7 @@ void menuRun(MenuTracker& t) {
     // Another window activated (the user went elsewhere) leaves the menu.
     const HWND active = GetActiveWindow();
     SetCapture(t.owner);
+    CurrentDriver().PointerHeld(GetAncestorTop(t.owner));
     const bool headless = menuHeadless();
     while (!t.done && IsWindow(t.owner) && GetActiveWindow() == active) {
         MSG msg;
@@ -361,6 +368,7 @@ void menuRun(MenuTracker& t) {
         DispatchMessage(&msg);
     }
     if (GetCapture() == t.owner) ReleaseCapture();
+    CurrentDriver().PointerHeld(0);
     menuCloseFrom(t, 0);
 }
 
@@ -435,7 +443,7 @@ uint32_t TrackPopupMenu(HMENU menu, uint32_t flags, int32_t x, int32_t y, int32_
     t.owner = window;
     t.flags = flags;
     menuActive = &t;
-    if (!menuOpenPopup(t, menu, {x, y}, 0, {}, false)) {
+    if (!menuOpenPopup(t, menu, {x, y}, 0, {x, y}, false)) {
         menuActive = nullptr;
         return 0;
     }

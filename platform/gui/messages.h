@@ -38,6 +38,9 @@ namespace gui {
 //                   brush of its track, or 0 for the standard one
 //   WM_NCLBUTTONDOWN, WM_NCLBUTTONUP
 //                   wParam: the HTxxx code of the frame part; lParam: the screen point
+//   WM_INITMENUPOPUP
+//                   sent before a popup menu shows: wParam the popup's menu (menu.h), lParam low
+//                   the entry's place in the menu that opened it, high 0
 constexpr uint32_t WM_NULL = 0x0000;
 constexpr uint32_t WM_CREATE = 0x0001;
 constexpr uint32_t WM_DESTROY = 0x0002;
@@ -71,6 +74,7 @@ constexpr uint32_t WM_SYSCHAR = 0x0106;
 constexpr uint32_t WM_INITDIALOG = 0x0110;
 constexpr uint32_t WM_COMMAND = 0x0111;
 constexpr uint32_t WM_SYSCOMMAND = 0x0112;
+constexpr uint32_t WM_INITMENUPOPUP = 0x0117;
 constexpr uint32_t WM_HSCROLL = 0x0114;
 constexpr uint32_t WM_VSCROLL = 0x0115;
 constexpr uint32_t WM_CTLCOLOREDIT = 0x0133;
@@ -113,6 +117,10 @@ constexpr uint32_t SC_MOVE = 0xF010;
 constexpr uint32_t SC_MINIMIZE = 0xF020;
 constexpr uint32_t SC_MAXIMIZE = 0xF030;
 constexpr uint32_t SC_CLOSE = 0xF060;
+// Menu tracking: started by a press on the menu bar (lParam: the screen point), and by the
+// keyboard (Alt alone, F10).
+constexpr uint32_t SC_MOUSEMENU = 0xF090;
+constexpr uint32_t SC_KEYMENU = 0xF100;
 constexpr uint32_t SC_RESTORE = 0xF120;
 
 // Mouse-message key bits.
@@ -129,6 +137,7 @@ constexpr int32_t HTNOWHERE = 0;
 constexpr int32_t HTCLIENT = 1;
 constexpr int32_t HTCAPTION = 2;
 constexpr int32_t HTSYSMENU = 3;
+constexpr int32_t HTMENU = 5;
 constexpr int32_t HTHSCROLL = 6;
 constexpr int32_t HTVSCROLL = 7;
 constexpr int32_t HTMINBUTTON = 8;
@@ -225,11 +234,14 @@ constexpr int32_t SM_CYDOUBLECLK = 37;
 // Error numbers of GetLastError.
 constexpr uint32_t ERROR_INVALID_PARAMETER = 87;
 constexpr uint32_t ERROR_INVALID_WINDOW_HANDLE = 1400;
+constexpr uint32_t ERROR_INVALID_MENU_HANDLE = 1401;
 constexpr uint32_t ERROR_TLW_WITH_WSCHILD = 1406;
 constexpr uint32_t ERROR_CANNOT_FIND_WND_CLASS = 1407;
 constexpr uint32_t ERROR_CLASS_ALREADY_EXISTS = 1410;
 constexpr uint32_t ERROR_CLASS_DOES_NOT_EXIST = 1411;
 constexpr uint32_t ERROR_CLASS_HAS_WINDOWS = 1412;
+constexpr uint32_t ERROR_CHILD_WINDOW_MENU = 1436;
+constexpr uint32_t ERROR_POPUP_ALREADY_ACTIVE = 1446;
 constexpr uint32_t ERROR_TIMEOUT = 1460;
 
 }  // namespace gui

@@ -256,6 +256,18 @@ void X11Driver::CursorChanged(uintptr_t cursor) {
         XDefineCursor(display_, shown.window, shownCursor_);
 }
 
+void X11Driver::PointerHeld(HWND window) {
+    const ::Window x = XWindowOf(window);
+    if (!x) {
+        XUngrabPointer(display_, CurrentTime);
+        return;
+    }
+    // Refused when another program holds the pointer: the menu then sees only presses in the
+    // program's own windows.
+    XGrabPointer(display_, x, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                 GrabModeAsync, GrabModeAsync, 0, shownCursor_, CurrentTime);
+}
+
 void X11Driver::Poll() {
     while (XPending(display_) > 0) {
         XEvent event;

@@ -45,6 +45,7 @@ public:
     void WindowTitled(HWND window, const char* title) override;
     void WindowPainted(HWND window, const RECT& painted) override;
     void CursorChanged(uintptr_t cursor) override;
+    void PointerHeld(HWND window) override;
     void Poll() override;
     void ClipboardSet(const std::string& text) override;
     bool ClipboardGet(std::string& text) override;

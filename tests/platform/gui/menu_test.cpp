@@ -24,7 +24,8 @@ constexpr uint32_t kLast = 0x80050001;
 void keep(const test::Pixels& pixels, const std::string& name) {
     if (const char* folder = std::getenv("TOLVANE_TEST_SHOTS")) {
         const std::string driver = CurrentDriver().Name();
-        test::SavePng(pixels, (std::string(folder) + "/menu-" + name + "-" + driver + ".png").c_str());
+        test::SavePng(pixels,
+                      (std::string(folder) + "/menu-" + name + "-" + driver + ".png").c_str());
     }
 }
 
@@ -104,8 +105,10 @@ TEST_F(Menus, EntriesAreAddedFoundChangedAndTakenOut) {
         uint32_t state;
         const char* text;
     };
-    const Place expected[] = {{5, MF_STRING, "Five"},        {7, MF_STRING, "Seven"},
-                              {10, MF_STRING, "Ten"},        {0, MF_SEPARATOR, ""},
+    const Place expected[] = {{5, MF_STRING, "Five"},
+                              {7, MF_STRING, "Seven"},
+                              {10, MF_STRING, "Ten"},
+                              {0, MF_SEPARATOR, ""},
                               {MENU_NO_ITEM, MF_POPUP | MF_GRAYED | (1 << 8), "Sub"},
                               {20, MF_STRING, "Twenty"}};
     for (int32_t i = 0; i < 6; ++i) {
@@ -278,6 +281,46 @@ TEST_F(Menus, APopupIsToldBeforeItShows) {
     EXPECT_EQ(told[0].lParam, MAKELPARAM(1, 0));
 }
 
+TEST_F(Menus, WhatTheWindowDoesWhileAPopupOpensIsSurvived) {
+    struct Case {
+        const char* name;
+        std::function<void(HWND window, HMENU popup)> told;
+        std::vector<uint32_t> commands;
+    };
+    const Case cases[] = {
+        {"the window goes", [](HWND w, HMENU) { DestroyWindow(w); }, {}},
+        {"the popup's menu goes", [](HWND, HMENU m) { DestroyMenu(m); }, {}},
+        {"an entry is added, and chosen",
+         [](HWND, HMENU m) { AppendMenu(m, MF_STRING, 0x80029999, "Added"); },
+         {0x80029999}},
+        {"a second menu is refused, the first runs on",
+         [](HWND w, HMENU m) {
+             SetLastError(0);
+             EXPECT_EQ(TrackPopupMenu(m, TPM_RETURNCMD, 0, 0, 0, w, nullptr), 0u);
+             EXPECT_EQ(GetLastError(), ERROR_POPUP_ALREADY_ACTIVE);
+         },
+         {kSave}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HWND w = framed();
+        hook = [&](HWND window, uint32_t message, WPARAM wParam, LPARAM, LRESULT&) {
+            if (message == WM_INITMENUPOPUP) c.told(window, HMENU(wParam));
+            return false;
+        };
+        // File opens with Open selected; Up wraps to its last entry, Up again to Save (past the
+        // grey one when nothing was added).
+        keys({VK_MENU, VK_DOWN, VK_UP, VK_RETURN, VK_UP, VK_RETURN, VK_ESCAPE, VK_ESCAPE});
+        ASSERT_TRUE(pump());
+        hook = nullptr;
+        EXPECT_EQ(commands(w), c.commands);
+        EXPECT_EQ(FindWindow("#32768", nullptr), 0u);
+        EXPECT_EQ(GetCapture(), 0u);
+        if (IsWindow(w)) DestroyWindow(w);
+        ClearInput();
+    }
+}
+
 // A popup at a point: four entries numbered as a popup of its own numbers them, the second
 // grey. Entries are SM_CYMENU high inside a 3-pixel border.
 class PopupAt : public Menus {
@@ -305,9 +348,17 @@ TEST_F(PopupAt, TheThirdEntryArrivesWithAllThirtyTwoBits) {
         std::vector<uint32_t> commands;
     };
     const Case cases[] = {
-        {"keys", [] { keys({VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}); }, 0, 1, {0xC07F0003}},
+        {"keys",
+         [] {
+             keys({VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
+         },
+         0,
+         1,
+         {0xC07F0003}},
         {"keys, answered",
-         [] { keys({VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}); },
+         [] {
+             keys({VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
+         },
          TPM_RETURNCMD,
          0xC07F0003,
          {}},
@@ -325,11 +376,14 @@ TEST_F(PopupAt, TheThirdEntryArrivesWithAllThirtyTwoBits) {
          TPM_RETURNCMD,
          0,
          {}},
-        {"a grey entry clicked", [] {
+        {"a grey entry clicked",
+         [] {
              test::Click(kX + 20, entryY(1));
              test::Key(VK_ESCAPE);
          },
-         TPM_RETURNCMD, 0, {}},
+         TPM_RETURNCMD,
+         0,
+         {}},
         {"a click outside", [] { test::Click(kX - 50, kY - 50); }, 0, 1, {}},
         {"Escape", [] { test::Key(VK_ESCAPE); }, TPM_RETURNCMD, 0, {}},
     };
@@ -382,9 +436,42 @@ TEST_F(PopupAt, APopupStaysOnTheScreenAndNeverTakesTheActivation) {
     EXPECT_GT(shadow, 20);
     EXPECT_EQ(black, 0);
     EXPECT_EQ(active, w);
-    EXPECT_LE(shown.right, 1024);
-    EXPECT_LE(shown.bottom, 768);
+    // Too near the corner: it opens up and to the left of the point instead.
+    EXPECT_EQ(shown.right, 1020);
+    EXPECT_EQ(shown.bottom, 760);
     EXPECT_GT(shown.right - shown.left, 40);
+}
+
+TEST_F(Menus, PopupsOpenOnTheSideThatFits) {
+    std::vector<RECT> shown;
+    HWND w = 0;
+    hook = [&](HWND, uint32_t message, WPARAM, LPARAM, LRESULT&) {
+        if (message == WM_INITMENUPOPUP) PostMessage(w, WM_USER, 0, 0);
+        if (message == WM_USER) {
+            RECT r{};
+            GetWindowRect(FindWindow("#32768", nullptr), &r);
+            shown.push_back(r);
+        }
+        return false;
+    };
+
+    // At the foot of the screen File opens above the bar, whose strip starts at y 723.
+    w = framed({100, 700, 400, 768});
+    keys({VK_MENU, VK_DOWN, VK_ESCAPE, VK_ESCAPE});
+    ASSERT_TRUE(pump());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].bottom, 723);
+    EXPECT_EQ(shown[0].left, 104);
+
+    // At its right edge Edit is pushed back onto the screen, and its submenu opens on its left.
+    shown.clear();
+    DestroyWindow(w);
+    w = framed({900, 50, 1024, 300});
+    keys({VK_MENU, VK_RIGHT, VK_DOWN, VK_UP, VK_RIGHT, VK_ESCAPE, VK_ESCAPE, VK_ESCAPE});
+    ASSERT_TRUE(pump());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].right, 1024);
+    EXPECT_EQ(shown[1].right, shown[0].left + 3);
 }
 
 TEST_F(Menus, EmptyMenusDoNothing) {
@@ -468,7 +555,8 @@ TEST_F(Menus, TheBarAndItsPopupsAreDrawn) {
     // Text is drawn in the first entry.
     bool ink = false;
     for (int32_t x = 4; x < 40; ++x) {
-        for (int32_t y = 23; y < 42; ++y) ink = ink || plain.ColorAt(x, y) == GetSysColor(COLOR_MENUTEXT);
+        for (int32_t y = 23; y < 42; ++y)
+            ink = ink || plain.ColorAt(x, y) == GetSysColor(COLOR_MENUTEXT);
     }
     EXPECT_TRUE(ink);
 
@@ -501,7 +589,8 @@ TEST_F(Menus, TheBarAndItsPopupsAreDrawn) {
     // The check mark of Paste lies in the left column.
     int32_t tick = 0;
     for (int32_t x = 3; x < 21; ++x) {
-        for (int32_t y = 22; y < 41; ++y) tick += shots.popup.ColorAt(x, y) == GetSysColor(COLOR_MENUTEXT);
+        for (int32_t y = 22; y < 41; ++y)
+            tick += shots.popup.ColorAt(x, y) == GetSysColor(COLOR_MENUTEXT);
     }
     EXPECT_GT(tick, 8);
 

@@ -6,10 +6,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -649,6 +651,50 @@ TEST_F(X11, PopupsWithoutACaptionAreNotManaged) {
         ASSERT_TRUE(XGetWindowAttributes(driver->XDisplay(), driver->XWindowOf(w), &attributes));
         EXPECT_EQ(bool(attributes.override_redirect), c.unmanaged);
     }
+}
+
+TEST_F(X11, AMenuIsShownAndARealPressOutsideTheProgramEndsIt) {
+    const HWND w = popup({100, 100, 300, 250});
+    const HMENU m = CreatePopupMenu();
+    AppendMenu(m, MF_STRING | MF_CHECKED, 0xC07F0001, "One");
+    AppendMenu(m, MF_STRING | MF_GRAYED, 0xC07F0002, "Two");
+    hook = [&](HWND, uint32_t message, WPARAM, LPARAM, LRESULT&) {
+        if (message == WM_INITMENUPOPUP) PostMessage(w, WM_USER, 0, 0);
+        if (message != WM_USER) return false;
+        const HWND shown = FindWindow("#32768", nullptr);
+        UpdateWindow(shown);
+        expectShownAsPainted(shown, "menu");
+        // A press on the bare screen, far from every window of the program.
+        XTestFakeMotionEvent(user, -1, 900, 700, CurrentTime);
+        XTestFakeButtonEvent(user, 1, True, CurrentTime);
+        XTestFakeButtonEvent(user, 1, False, CurrentTime);
+        XSync(user, False);
+        return false;
+    };
+    // Should the press never arrive, Escape ends the menu so that the test fails and goes on.
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    bool rescued = false;
+    std::thread guard([&] {
+        std::unique_lock<std::mutex> hold(lock);
+        if (!ended.wait_for(hold, std::chrono::seconds(20), [&] { return done; })) {
+            rescued = true;
+            InputKey(VK_ESCAPE, true);
+            InputKey(VK_ESCAPE, false);
+        }
+    });
+    const uint32_t chosen = TrackPopupMenu(m, TPM_RETURNCMD, 400, 300, 0, w, nullptr);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        done = true;
+    }
+    ended.notify_all();
+    guard.join();
+    EXPECT_EQ(chosen, 0u);
+    EXPECT_FALSE(rescued);
+    EXPECT_EQ(FindWindow("#32768", nullptr), 0u);
+    DestroyMenu(m);
 }
 
 // A window manager draws borders and caption: the X window holds what lies inside them, where
