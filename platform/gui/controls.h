@@ -47,11 +47,6 @@ constexpr uint32_t DLGC_BUTTON = 0x2000;
 constexpr uint32_t WS_GROUP = 0x00020000;
 constexpr uint32_t WS_TABSTOP = 0x00010000;
 
-// The parts of wParam of WM_COMMAND.
-constexpr WPARAM MAKEWPARAM(uint32_t low, uint32_t high) {
-    return WPARAM((low & 0xFFFF) | ((high & 0xFFFF) << 16));
-}
-
 // "BUTTON": the kind in the low four bits of the style, the caption's place in BS_CENTER.
 // A push button sends BN_CLICKED when the mouse is released inside it after a press inside,
 // or when Space is released or Return pressed while it has the focus. Check boxes and radio
