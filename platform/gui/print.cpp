@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/gui/commdlgdata.h"
 #include "platform/gui/dcobject.h"
 #include "platform/gui/message.h"
 #include "platform/gui/window.h"
@@ -139,8 +140,19 @@ HWND CreatePrintCancelDialog(HWND owner, const char* title, DLGPROC proc) {
 }
 
 bool PrintDlg(PRINTDLG* dialog) {
-    if (!dialog) return false;
+    detail::SetCommDlgError(0);
+    if (!dialog) {
+        detail::SetCommDlgError(CDERR_INITIALIZATION);
+        return false;
+    }
     dialog->hDC = nullptr;
+    if (!detail::HookReady(dialog->Flags, PD_ENABLEPRINTHOOK, dialog->lpfnPrintHook)) {
+        return false;
+    }
+    const LPCCHOOKPROC hook = dialog->Flags & PD_ENABLEPRINTHOOK ? dialog->lpfnPrintHook : nullptr;
+    const detail::CommonDialogWindow window(dialog->hwndOwner, "Print", 360, 260, hook,
+                                            LPARAM(dialog));
+    if (!window.Made()) return false;
     const PrintAnswer answer = nextAnswer();
     os::DebugOutput(answer.confirm ? "PrintDlg: confirmed\n" : "PrintDlg: cancelled\n");
     if (!answer.confirm) return false;

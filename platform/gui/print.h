@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/gui/gdi.h"
 #include "platform/gui/types.h"
@@ -18,12 +19,18 @@ namespace gui {
 
 // PrintDlg's flag that asks for a printer context.
 constexpr uint32_t PD_RETURNDC = 0x00000100;
+// The hook gets WM_INITDIALOG (lParam: the record) and then the dialog's messages.
+constexpr uint32_t PD_ENABLEPRINTHOOK = 0x00001000;
+
+using LPPRINTHOOKPROC = uintptr_t (*)(HWND dialog, uint32_t message, WPARAM wParam, LPARAM lParam);
 
 struct PRINTDLG {
     HWND hwndOwner;
     // The printer context (with PD_RETURNDC and a confirmed dialog), freed with DeleteDC.
     HDC hDC;
     uint32_t Flags;
+    LPARAM lCustData = 0;
+    LPPRINTHOOKPROC lpfnPrintHook = nullptr;
 };
 
 // The answer of a coming print dialog.
@@ -37,8 +44,13 @@ struct PrintAnswer {
     int32_t heightMm = 297;
 };
 
-// Answers whether the dialog was confirmed.
+// Answers whether the dialog was confirmed; false after Cancel or a failure
+// (CommDlgExtendedError, commdlg.h).
 bool PrintDlg(PRINTDLG* dialog);
+// The CUPS queues that take documents, as `lpstat -a` lists them (`lpstat -p` when that lists
+// none), in its order; empty when lpstat is missing or fails. The dialog offers them after the
+// PDF file.
+std::vector<std::string> ListPrintQueues();
 void QueuePrintAnswer(const PrintAnswer& answer);
 void ClearPrintAnswers();
 
