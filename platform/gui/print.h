@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/dialog.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/types.h"
 
@@ -80,7 +81,6 @@ int32_t AbortDoc(HDC dc);
 // Its procedure gets WM_INITDIALOG once the window is made, then every message of the window;
 // pressing Cancel sends it WM_COMMAND with IDCANCEL (tests: test::PressCancel). What the
 // procedure does not take goes to DefWindowProc. Null without a procedure.
-using DLGPROC = bool (*)(HWND dialog, uint32_t message, WPARAM wParam, LPARAM lParam);
 HWND CreatePrintCancelDialog(HWND owner, const char* title, DLGPROC proc);
 
 }  // namespace gui

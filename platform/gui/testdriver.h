@@ -3,7 +3,8 @@
 // the messages are made when the GUI thread pumps. Time is the tick of platform/os, which a
 // test fixes and advances with its test clock; double clicks are judged by it.
 //
-// Message boxes take queued answers (msgbox.h: QueueMessageBoxAnswer).
+// Message boxes and dialogs take queued answers (msgbox.h: QueueMessageBoxAnswer) unless they
+// run for real (RunDialogsForReal).
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -36,6 +37,12 @@ void Type(std::string_view text);
 bool PressCancel(HWND dialog);
 // Clicks the close box of the window's frame, as a user would: WM_SYSCOMMAND with SC_CLOSE.
 bool CloseWindow(HWND window);
+
+// Dialogs and message boxes (dialog.h): true runs them for real, driven by the input a test
+// injects beforehand (a dialog ends as Escape would once that input runs dry); false makes them
+// answer at once with a queued or default answer, whatever the driver. Until a test calls it,
+// dialogs run for real only with a display.
+void RunDialogsForReal(bool real);
 
 // Pixels read back: premultiplied ARGB words (0xAARRGGBB), rows top-down.
 struct Pixels {

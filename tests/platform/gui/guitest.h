@@ -64,6 +64,8 @@ protected:
         SetFocus(0);
         SetActiveWindow(0);
         ReleaseCapture();
+        // Dialogs answer at once, even under a display, unless a test runs them for real.
+        test::RunDialogsForReal(false);
         seen.clear();
         hook = nullptr;
     }

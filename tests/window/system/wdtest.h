@@ -10,6 +10,7 @@
 #include "base/core/strings.h"
 #include "platform/gui/input.h"
 #include "platform/gui/msgbox.h"
+#include "platform/gui/testdriver.h"
 #include "tests/support/syscallfault.h"
 #include "window/wendra.h"
 
@@ -82,6 +83,8 @@ protected:
         gui::SetCursorPos(0, 0);
         gui::ResetKeys();
         gui::ClearMessageBoxAnswers();
+        // Message boxes answer at once, even under a display.
+        gui::test::RunDialogsForReal(false);
         CSystem::CreateInstance();
         system = CSystem::GetInstance();
         runtime = new FakeZintra;
