@@ -5,11 +5,10 @@
 // WM_INITDIALOG (lParam: the record) before the dialog shows, so the caller can place it, and
 // then the dialog's messages (answering nonzero takes one).
 //
-// Without a display a dialog never blocks: it takes the oldest answer a test queued for its
-// kind, else it is cancelled. A queued file answer stands for a name typed into the dialog and
-// Return: a folder or a pattern is entered as a user's would be, and the dialog takes the next
-// answer. When dialogs run for real (test::RunDialogsForReal) the dialog's loop runs instead and
-// the test drives it with input.
+// A dialog takes the oldest answer a test queued for its kind. Without one it runs for real when
+// dialogs do (dialog.h: with a display, or as a test asks), else it is cancelled at once. A
+// queued file answer stands for a name typed into the dialog and Return: a folder or a pattern
+// is entered as a user's would be, and the dialog takes the next answer.
 //
 // A call answers true when the user chose; false after Cancel (CommDlgExtendedError 0) or a
 // failure (its code). Nothing the caller gave is changed unless the answer is true, but for the

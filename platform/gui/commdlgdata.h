@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/gui/commdlg.h"
+#include "platform/gui/dialog.h"
+#include "platform/gui/msgbox.h"
 
 namespace gui::detail {
 
@@ -97,24 +99,63 @@ std::optional<CommonAnswer> TakeCommonAnswer(CommonDialog kind);
 
 void SetCommDlgError(uint32_t error);
 
-// The window of one common dialog, gone with the object: a captioned top-level window owned by
-// the owner given, hidden until the dialog runs for real. The hook (null: none) gets
-// WM_INITDIALOG with the record once the window is made, then the window's messages.
-class CommonDialogWindow {
+// One common dialog's window, gone with the object: a dialog (dialog.h) made hidden from the
+// template, whose procedure hands the commands, the painting and the clicks of the dialog's
+// face to the object. The hook (null: none) gets WM_INITDIALOG with the record once the controls
+// are filled, and then every message of the dialog before the object does.
+class CommonDialogBox {
 public:
-    CommonDialogWindow(HWND owner, const char* title, int32_t width, int32_t height,
-                       LPCCHOOKPROC hook, LPARAM record);
-    ~CommonDialogWindow();
-    CommonDialogWindow(const CommonDialogWindow&) = delete;
-    CommonDialogWindow& operator=(const CommonDialogWindow&) = delete;
+    CommonDialogBox() = default;
+    virtual ~CommonDialogBox();
+    CommonDialogBox(const CommonDialogBox&) = delete;
+    CommonDialogBox& operator=(const CommonDialogBox&) = delete;
 
-    // False (CDERR_DIALOGFAILURE set) when the window could not be made or is gone.
-    bool Made() const;
+    // False (CDERR_DIALOGFAILURE set) when the dialog could not be made.
+    bool Make(HWND owner, const DialogTemplate& layout, LPCCHOOKPROC hook, LPARAM record);
+    // Runs the dialog's loop; true when it ended with a choice.
+    bool Run();
     HWND Handle() const { return handle_; }
 
+protected:
+    // Fills the controls.
+    virtual void Init() {}
+    // A control's command; IDCANCEL ends the dialog unless taken here.
+    virtual bool Command(int32_t id, uint32_t code) = 0;
+    // Draws what the controls do not (labels, colour swatches) over the dialog's face.
+    virtual void Paint(HDC) {}
+    // A press of the left button on the face, in client coordinates.
+    virtual void Press(POINT) {}
+    void End(bool chosen);
+    HWND Item(int32_t id) const;
+
 private:
+    static bool procedure(HWND dialog, uint32_t message, WPARAM wParam, LPARAM lParam);
+    bool take(uint32_t message, WPARAM wParam, LPARAM lParam);
+    void paintFace();
+
     HWND handle_ = 0;
+    LPCCHOOKPROC hook_ = nullptr;
+    LPARAM record_ = 0;
 };
+
+// The print dialog drawn: "PDF file" first, then the CUPS queues once listed (ListPrintQueues,
+// print.h: lpstat runs only for a dialog that runs for real).
+class PrintDialogBox : public CommonDialogBox {
+public:
+    static DialogTemplate Layout();
+    void ListQueues();
+    // The queue chosen; empty: the PDF file.
+    std::string Queue() const;
+
+private:
+    bool Command(int32_t id, uint32_t code) override;
+    void Paint(HDC dc) override;
+
+    std::vector<std::string> queues_;
+};
+
+// Draws a label in the dialog font's colour at the point.
+void CommonDialogLabel(HDC dc, int32_t x, int32_t y, const char* text);
 
 // Shows a refusal or a failure to read to the user, over the dialog.
 void CommonDialogMessage(HWND dialog, const std::string& text, const char* title);

@@ -4,9 +4,10 @@
 // procedure whether to go on), EndDoc closes it and, when a CUPS queue was chosen, hands the
 // file to `lp -d QUEUE FILE`, started from an argument vector, never through a shell.
 //
-// The print dialog does not block: it takes the oldest answer a test queued, else its
-// default: confirmed, no queue, and the document written as NAME.pdf (the document's name,
-// "/" made "_") into the folder that TOLVANE_PRINT_FOLDER names, else the temporary folder.
+// The print dialog takes the oldest answer a test queued. Without one it runs for real when
+// dialogs do (dialog.h): the PDF file or a CUPS queue is chosen. Otherwise it takes its default:
+// confirmed, no queue. The PDF file is written as NAME.pdf (the document's name, "/" made "_")
+// into the folder that TOLVANE_PRINT_FOLDER names, else the temporary folder.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -44,6 +44,7 @@ class CommonDialogTest : public GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
+        test::RunDialogsForReal(false);
         ClearCommonAnswers();
         ClearMessageBoxAnswers();
         for (const char* name : {"a.txt", "b.kiv", "c d.txt"}) tltest::WriteText(dir / name, "x");

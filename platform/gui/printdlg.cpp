@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/commdlgdata.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/message.h"
 #include "platform/gui/print.h"
 #include "platform/os/syscalls.h"
 
@@ -126,7 +129,47 @@ std::vector<std::string> lpstatQueues(bool printers) {
     return queues;
 }
 
+constexpr int32_t printerListId = 1139;
+
 }  // namespace
+
+namespace detail {
+
+DialogTemplate PrintDialogBox::Layout() {
+    static const DialogItem items[] = {
+        {LISTBOX_CLASS, "PDF file", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY, 10, 26, 300, 124,
+         printerListId},
+        {BUTTON_CLASS, "Print", WS_TABSTOP | BS_DEFPUSHBUTTON, 140, 162, 80, 24, IDOK},
+        {BUTTON_CLASS, "Cancel", WS_TABSTOP, 230, 162, 80, 24, IDCANCEL},
+    };
+    return {"Print", 320, 196, items, int32_t(std::size(items))};
+}
+
+void PrintDialogBox::ListQueues() {
+    const HWND list = Item(printerListId);
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    SendMessage(list, LB_ADDSTRING, 0, LPARAM("PDF file"));
+    queues_ = ListPrintQueues();
+    for (const std::string& queue : queues_) {
+        SendMessage(list, LB_ADDSTRING, 0, LPARAM(queue.c_str()));
+    }
+    SendMessage(list, LB_SETCURSEL, 0, 0);
+}
+
+std::string PrintDialogBox::Queue() const {
+    const LRESULT index = SendMessage(Item(printerListId), LB_GETCURSEL, 0, 0);
+    return index >= 1 && size_t(index) <= queues_.size() ? queues_[size_t(index) - 1] : "";
+}
+
+bool PrintDialogBox::Command(int32_t id, uint32_t code) {
+    if (id != IDOK && !(id == printerListId && code == LBN_DBLCLK)) return false;
+    End(true);
+    return true;
+}
+
+void PrintDialogBox::Paint(HDC dc) { CommonDialogLabel(dc, 10, 8, "Printer:"); }
+
+}  // namespace detail
 
 std::vector<std::string> ListPrintQueues() {
     std::vector<std::string> queues = lpstatQueues(false);
