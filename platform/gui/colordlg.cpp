@@ -15,13 +15,13 @@ constexpr int32_t colorAddId = 712;
 constexpr int32_t colorColumns = 8;
 constexpr int32_t colorBasicRows = 6;
 constexpr int32_t colorCustomCount = 16;
-constexpr int32_t colorCellWidth = 30;
+constexpr int32_t colorCellWidth = 32;
 constexpr int32_t colorCellHeight = 18;
-constexpr int32_t colorPitchX = 34;
+constexpr int32_t colorPitchX = 38;
 constexpr int32_t colorPitchY = 22;
 constexpr POINT colorBasicAt{10, 26};
 constexpr POINT colorCustomAt{10, 186};
-constexpr RECT colorSampleBox{10, 238, 290, 262};
+constexpr RECT colorSampleBox{10, 238, 310, 262};
 
 // The 48 basic colours: eight hues (the last grey) from light tints down to dark shades.
 std::array<COLORREF, colorColumns * colorBasicRows> colorBasics() {
@@ -127,11 +127,11 @@ private:
 
 DialogTemplate colorDialogLayout() {
     static const DialogItem items[] = {
-        {BUTTON_CLASS, "Add to Custom Colors", WS_TABSTOP, 10, 272, 130, 24, colorAddId},
-        {BUTTON_CLASS, "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 150, 272, 65, 24, IDOK},
-        {BUTTON_CLASS, "Cancel", WS_TABSTOP, 225, 272, 65, 24, IDCANCEL},
+        {BUTTON_CLASS, "Add to Custom Colors", WS_TABSTOP, 10, 272, 170, 24, colorAddId},
+        {BUTTON_CLASS, "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 188, 272, 60, 24, IDOK},
+        {BUTTON_CLASS, "Cancel", WS_TABSTOP, 254, 272, 60, 24, IDCANCEL},
     };
-    return {"Color", 300, 306, items, int32_t(std::size(items))};
+    return {"Color", 320, 306, items, int32_t(std::size(items))};
 }
 
 }  // namespace

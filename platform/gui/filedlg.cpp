@@ -59,7 +59,7 @@ private:
     void Paint(HDC dc) override {
         detail::CommonDialogLabel(dc, 10, 12, "Look in:");
         detail::CommonDialogLabel(dc, 10, 42, "File name:");
-        detail::CommonDialogLabel(dc, 10, 230, "Files of type:");
+        detail::CommonDialogLabel(dc, 10, 214, "Files of type:");
     }
 
     std::string nameTyped() const {
@@ -112,8 +112,8 @@ constexpr uint32_t fileListStyle = WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY;
 DialogTemplate fileDialogLayout(const char* title, bool save) {
     static const DialogItem openItems[] = {
         {EDIT_CLASS, "", WS_TABSTOP | ES_AUTOHSCROLL, 90, 38, 250, 22, fileNameId},
-        {LISTBOX_CLASS, "", fileListStyle, 10, 68, 330, 154, fileListId},
-        {LISTBOX_CLASS, "", fileListStyle, 10, 248, 330, 46, fileTypesId},
+        {LISTBOX_CLASS, "", fileListStyle, 10, 68, 330, 140, fileListId},
+        {LISTBOX_CLASS, "", fileListStyle, 10, 234, 330, 62, fileTypesId},
         {BUTTON_CLASS, "Open", WS_TABSTOP | BS_DEFPUSHBUTTON, 350, 37, 80, 24, IDOK},
         {BUTTON_CLASS, "Cancel", WS_TABSTOP, 350, 67, 80, 24, IDCANCEL},
         {EDIT_CLASS, "", ES_READONLY | ES_AUTOHSCROLL, 90, 8, 340, 22, fileFolderId},

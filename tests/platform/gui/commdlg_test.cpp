@@ -11,6 +11,9 @@
 
 #include "platform/gui/commdlg.h"
 #include "platform/gui/commdlgdata.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/dialog.h"
+#include "platform/gui/input.h"
 #include "platform/gui/msgbox.h"
 #include "platform/gui/print.h"
 #include "tests/platform/gui/drawtest.h"
@@ -498,6 +501,9 @@ public:
                                       "';;\n-p) printf '%s' '" + printers + "';;\nesac\nexit " +
                                       std::to_string(code) + "\n");
         chmod(script.c_str(), 0755);
+        const std::string lp = dir / "lp";
+        tltest::WriteText(lp, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + (dir / "lp.args") + "'\n");
+        chmod(lp.c_str(), 0755);
         const char* path = std::getenv("PATH");
         saved_ = path ? path : "";
         setenv("PATH", (dir.Path() + ":" + saved_).c_str(), 1);
@@ -543,6 +549,283 @@ TEST(PrintQueues, ListedByLpstat) {
     setenv("PATH", empty.Path().c_str(), 1);
     EXPECT_TRUE(ListPrintQueues().empty());
     setenv("PATH", saved.c_str(), 1);
+}
+
+// Dialogs run for real, driven by input queued before the call (or by the hook, which knows
+// where the dialog is). The hook sees the dialog's messages first: the end of a dialog (OK or
+// Cancel) is where a test looks at its controls and keeps its picture.
+struct DrawnWatch {
+    std::function<void(HWND)> init;
+    std::function<void(HWND, int32_t)> end;
+};
+DrawnWatch drawnWatch;
+
+uintptr_t drawnHook(HWND dialog, uint32_t message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG && drawnWatch.init) drawnWatch.init(dialog);
+    const auto id = int32_t(LOWORD(wParam));
+    if (message == WM_COMMAND && (id == IDOK || id == IDCANCEL) && drawnWatch.end) {
+        drawnWatch.end(dialog, id);
+    }
+    return 0;
+}
+
+std::vector<std::string> listed(HWND list) {
+    std::vector<std::string> out;
+    const auto count = SendMessage(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        std::string text(size_t(SendMessage(list, LB_GETTEXTLEN, WPARAM(i), 0)) + 1, '\0');
+        SendMessage(list, LB_GETTEXT, WPARAM(i), LPARAM(text.data()));
+        text.resize(std::strlen(text.c_str()));
+        out.push_back(text);
+    }
+    return out;
+}
+
+void keepPicture(HWND dialog, const char* name) {
+    if (const char* folder = std::getenv("TOLVANE_TEST_SHOTS")) {
+        const std::string path =
+            std::string(folder) + "/commdlg-" + name + "-" + CurrentDriver().Name() + ".png";
+        test::SavePng(test::ReadWindow(dialog), path.c_str());
+    }
+}
+
+// A click at the middle of a control of the dialog.
+void clickItem(HWND dialog, int32_t id) {
+    RECT r{};
+    GetWindowRect(GetDlgItem(dialog, id), &r);
+    test::Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+void clickClient(HWND dialog, int32_t x, int32_t y) {
+    POINT p{x, y};
+    ClientToScreen(dialog, &p);
+    test::Click(p.x, p.y);
+}
+
+class DrawnDialogTest : public CommonDialogTest {
+protected:
+    void SetUp() override {
+        CommonDialogTest::SetUp();
+        test::RunDialogsForReal(true);
+        drawnWatch = {};
+    }
+    void TearDown() override {
+        drawnWatch = {};
+        test::RunDialogsForReal(false);
+        CommonDialogTest::TearDown();
+    }
+    OPENFILENAME watched() {
+        OPENFILENAME d = open();
+        d.Flags |= OFN_ENABLEHOOK;
+        d.lpfnHook = &drawnHook;
+        return d;
+    }
+};
+
+constexpr int32_t kNameField = 1152;
+constexpr int32_t kEntries = 1120;
+constexpr int32_t kTypes = 1136;
+constexpr int32_t kFolderField = 1088;
+
+TEST_F(DrawnDialogTest, TypedNameAndReturnGiveTheFullPath) {
+    struct Case {
+        const char* name;
+        std::function<void()> input;
+        std::string path;  // empty: cancelled
+    };
+    const Case cases[] = {
+        {"typed name", [] { test::Type("c d.txt"); test::Key(VK_RETURN); }, dir / "c d.txt"},
+        {"into a folder, then a name",
+         [] {
+             test::Type("sub");
+             test::Key(VK_RETURN);
+             test::Type("inner.kiv");
+             test::Key(VK_RETURN);
+         },
+         dir / "sub/inner.kiv"},
+        {"name not UTF-8 taken from the list",
+         [] {
+             test::Key(VK_TAB);
+             test::Key(VK_END);
+             test::Key(VK_RETURN);
+         },
+         dir / kLatin1Name},
+        {"Escape", [] { test::Key(VK_ESCAPE); }, ""},
+        {"nothing typed: ends as Cancel", [] {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::strcpy(file, "");
+        OPENFILENAME d = open();
+        c.input();
+        EXPECT_EQ(GetOpenFileName(&d), !c.path.empty());
+        EXPECT_EQ(std::string(file), c.path);
+        EXPECT_EQ(CommDlgExtendedError(), 0u);
+        ClearInput();
+    }
+}
+
+TEST_F(DrawnDialogTest, FilterListsItsFiles) {
+    std::vector<std::string> shown;
+    std::string folder;
+    // The first filter, as the dialog starts: the name that is not UTF-8 is listed as it is.
+    drawnWatch.end = [&](HWND dialog, int32_t) {
+        shown = listed(GetDlgItem(dialog, kEntries));
+        keepPicture(dialog, "open-text");
+    };
+    OPENFILENAME text = watched();
+    EXPECT_FALSE(GetOpenFileName(&text));
+    EXPECT_EQ(shown, (std::vector<std::string>{"../", "sub/", "a.txt", "c d.txt", kLatin1Name}));
+    drawnWatch.end = [&](HWND dialog, int32_t) {
+        shown = listed(GetDlgItem(dialog, kEntries));
+        char text[4096] = "";
+        GetDlgItemText(dialog, kFolderField, text, sizeof text);
+        folder = text;
+        keepPicture(dialog, "open-books");
+    };
+    OPENFILENAME d = watched();
+    d.lpstrTitle = "Open a book";
+    // To the filters, then the second: "Books".
+    test::Key(VK_TAB);
+    test::Key(VK_TAB);
+    test::Key(VK_DOWN);
+    EXPECT_FALSE(GetOpenFileName(&d));
+    EXPECT_EQ(shown, (std::vector<std::string>{"../", "sub/", "b.kiv"}));
+    EXPECT_EQ(folder, dir.Path());
+}
+
+TEST_F(DrawnDialogTest, LongTitleAndLongFirstName) {
+    const std::string title(10000, 'T');
+    std::vector<char> big(8192, '\0');
+    std::memset(big.data(), 'n', 4096);
+    std::string named;
+    drawnWatch.end = [&](HWND dialog, int32_t) {
+        named.resize(8192);
+        named.resize(size_t(GetDlgItemText(dialog, kNameField, named.data(), 8192)));
+        keepPicture(dialog, "save-long");
+    };
+    OPENFILENAME d = watched();
+    d.lpstrTitle = title.c_str();
+    d.lpstrFile = big.data();
+    d.nMaxFile = uint32_t(big.size());
+    EXPECT_FALSE(GetSaveFileName(&d));
+    EXPECT_EQ(named, std::string(4096, 'n'));
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+}
+
+TEST_F(DrawnDialogTest, UnreadableFolderListsNothing) {
+    std::vector<std::string> shown{"unset"};
+    drawnWatch.end = [&](HWND dialog, int32_t) { shown = listed(GetDlgItem(dialog, kEntries)); };
+    OPENFILENAME d = watched();
+    tltest::SyscallFault<&os::Syscalls::opendir> denied;
+    denied.FailFrom(1, EACCES);
+    EXPECT_FALSE(GetOpenFileName(&d));
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(DrawnDialogTest, FontDialogTakesWhatWasPicked) {
+    struct Case {
+        const char* name;
+        std::function<void()> input;
+        int32_t height;
+        int32_t weight;
+        uint8_t italic;
+        uint8_t underline;
+    };
+    const Case cases[] = {
+        {"as it came", [] { test::Key(VK_RETURN); }, -16, FW_NORMAL, 0, 0},
+        {"bold italic, 14 points, underlined",
+         [] {
+             test::Key(VK_TAB);
+             test::Key(VK_END);
+             test::Key(VK_TAB);
+             test::Key(VK_DOWN);
+             test::Key(VK_TAB);
+             test::Key(VK_SPACE);
+             test::Key(VK_RETURN);
+         },
+         -19, FW_BOLD, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LOGFONT font = drawtest::Face("DejaVu Sans", -16);
+        CHOOSEFONT d{0, &font, CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_FORCEFONTEXIST | CF_TTONLY};
+        c.input();
+        ASSERT_TRUE(ChooseFont(&d));
+        EXPECT_STREQ(font.lfFaceName, "DejaVu Sans");
+        EXPECT_EQ(font.lfHeight, c.height);
+        EXPECT_EQ(font.lfWeight, c.weight);
+        EXPECT_EQ(font.lfItalic, c.italic);
+        EXPECT_EQ(font.lfUnderline, c.underline);
+        ClearInput();
+    }
+    // Cancel leaves the font as it was; the picture shows the dialog as it started.
+    LOGFONT font = drawtest::Face("DejaVu Serif", -24, FW_BOLD);
+    const LOGFONT before = font;
+    drawnWatch.end = [](HWND dialog, int32_t) { keepPicture(dialog, "font"); };
+    CHOOSEFONT d{0, &font, CF_INITTOLOGFONTSTRUCT | CF_TTONLY | CF_ENABLEHOOK, 0, &drawnHook};
+    EXPECT_FALSE(ChooseFont(&d));
+    EXPECT_EQ(std::memcmp(&font, &before, sizeof font), 0);
+}
+
+TEST_F(DrawnDialogTest, CustomColourAddedShowsInTheNextDialog) {
+    COLORREF custom[16];
+    for (int i = 0; i < 16; ++i) custom[i] = RGB(uint8_t(i * 16), uint8_t(i * 16), uint8_t(i * 16));
+    // The first basic colour (a light red), added to the custom ones, then OK.
+    drawnWatch.init = [](HWND dialog) {
+        clickClient(dialog, 25, 35);
+        clickItem(dialog, 712);
+        clickItem(dialog, IDOK);
+    };
+    CHOOSECOLOR d{0, RGB(0, 0, 255), custom, CC_RGBINIT | CC_ENABLEHOOK, 0, &drawnHook};
+    ASSERT_TRUE(ChooseColor(&d));
+    const COLORREF lightRed = RGB(255, 127, 127);
+    EXPECT_EQ(d.rgbResult, lightRed);
+    EXPECT_EQ(custom[0], lightRed);
+    EXPECT_EQ(custom[1], RGB(16, 16, 16));
+    // The second dialog shows it in the first custom swatch and starts from the colour given.
+    COLORREF swatch = 0;
+    COLORREF sample = 0;
+    drawnWatch.init = nullptr;
+    drawnWatch.end = [&](HWND dialog, int32_t) {
+        const test::Pixels pixels = test::ReadWindow(dialog);
+        swatch = pixels.ColorAt(25, 195);
+        sample = pixels.ColorAt(150, 250);
+        keepPicture(dialog, "color");
+    };
+    d.rgbResult = RGB(0, 128, 0);
+    EXPECT_FALSE(ChooseColor(&d));
+    EXPECT_EQ(swatch, lightRed);
+    EXPECT_EQ(sample, RGB(0, 128, 0));
+    EXPECT_EQ(d.rgbResult, RGB(0, 128, 0));
+}
+
+TEST_F(DrawnDialogTest, PrintDialogListsTheQueuesOfLpstat) {
+    FakeLpstat lpstat("office accepting requests since Mon 01 Jan 2024\n"
+                      "lab-2 accepting requests since Mon 01 Jan 2024\n",
+                      "");
+    std::vector<std::string> shown;
+    drawnWatch.end = [&](HWND dialog, int32_t id) {
+        shown = listed(GetDlgItem(dialog, 1139));
+        if (id == IDCANCEL) keepPicture(dialog, "print");
+    };
+    PRINTDLG print{0, nullptr, PD_RETURNDC | PD_ENABLEPRINTHOOK, 0, &drawnHook};
+    EXPECT_FALSE(PrintDlg(&print));
+    EXPECT_EQ(shown, (std::vector<std::string>{"PDF file", "office", "lab-2"}));
+    // The second queue, chosen by keys, receives the document.
+    test::Key(VK_DOWN);
+    test::Key(VK_DOWN);
+    test::Key(VK_RETURN);
+    ASSERT_TRUE(PrintDlg(&print));
+    ASSERT_TRUE(print.hDC);
+    const std::string pdf = lpstat.dir / "page.pdf";
+    const DOCINFO info{"page", pdf.c_str()};
+    EXPECT_GT(StartDoc(print.hDC, &info), 0);
+    EXPECT_GT(StartPage(print.hDC), 0);
+    EXPECT_GT(EndPage(print.hDC), 0);
+    EXPECT_GT(EndDoc(print.hDC), 0);
+    DeleteDC(print.hDC);
+    EXPECT_EQ(tltest::ReadText(lpstat.dir / "lp.args"), "-d\nlab-2\n" + pdf + "\n");
 }
 
 }  // namespace
