@@ -1,8 +1,14 @@
 // Message boxes, beeps and cursors of the window system.
 //
-// Without a display, or on any thread but the GUI thread, a message box never blocks: it writes
-// its caption, text and answer to the debugger output and answers at once, with the oldest
-// answer a test queued, else with its default button. This layer has no display yet.
+// A message box is a dialog of the layer (dialog.h) over its owner: the icon of its MB_ICON
+// kind, the text wrapped to lines of a readable width (a caption of null reads "Error"), and
+// the buttons of its set with the MB_DEFBUTTON one as the default and the focus. Tab moves
+// between the buttons, Return takes the focused one, Escape and the close box answer Cancel
+// (OK for a box with OK alone; a box without either ignores them).
+//
+// Without a display, or on any thread but the GUI thread, it never blocks: unless dialogs run
+// for real (dialog.h) it answers at once, with the oldest answer a test queued, else with its
+// default button. Either way it writes its caption, text and answer to the debugger output.
 #pragma once
 #include <cstdint>
 
@@ -20,6 +26,7 @@ constexpr uint32_t MB_ICONHAND = 0x10;
 constexpr uint32_t MB_ICONQUESTION = 0x20;
 constexpr uint32_t MB_ICONEXCLAMATION = 0x30;
 constexpr uint32_t MB_ICONASTERISK = 0x40;
+constexpr uint32_t MB_ICONMASK = 0xF0;
 constexpr uint32_t MB_DEFBUTTON2 = 0x100;
 constexpr uint32_t MB_DEFBUTTON3 = 0x200;
 constexpr uint32_t MB_DEFMASK = 0xF00;

@@ -6,12 +6,15 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <string>
 
 #include "platform/gui/commdlgdata.h"
+#include "platform/gui/controls.h"
 #include "platform/gui/dcobject.h"
 #include "platform/gui/message.h"
+#include "platform/gui/msgbox.h"
 #include "platform/gui/window.h"
 #include "platform/os/debugout.h"
 #include "platform/os/process.h"
@@ -112,31 +115,21 @@ bool sendToQueue(const PrintJob& job) {
     return true;
 }
 
-constexpr const char* cancelClass = "PrintDlgBox";
+// The cancel dialog "PrintDlgBox": one Cancel button under the document's name as title.
 constexpr int32_t cancelWidth = 240;
-constexpr int32_t cancelHeight = 96;
-
-LRESULT cancelWindow(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_CREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCT*>(lParam);
-        SetWindowLongPtr(window, GWLP_USERDATA, intptr_t(create->lpCreateParams));
-    }
-    const auto proc = reinterpret_cast<DLGPROC>(GetWindowLongPtr(window, GWLP_USERDATA));
-    if (proc && proc(window, message, wParam, lParam)) return 1;
-    return DefWindowProc(window, message, wParam, lParam);
-}
+constexpr int32_t cancelHeight = 64;
+constexpr DialogItem cancelItems[] = {
+    {BUTTON_CLASS, "Cancel", BS_DEFPUSHBUTTON | WS_TABSTOP, 80, 20, 80, 24, IDCANCEL},
+};
 
 }  // namespace
 
 HWND CreatePrintCancelDialog(HWND owner, const char* title, DLGPROC proc) {
     if (!proc) return 0;
-    static const bool registered = RegisterClass({0, &cancelWindow, 0, 0, 0, cancelClass});
-    (void)registered;
-    const HWND dialog = CreateWindowEx(0, cancelClass, title ? title : "",
-                                       WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, 0,
-                                       cancelWidth, cancelHeight, owner, 0, 0,
-                                       reinterpret_cast<void*>(proc));
-    if (dialog) SendMessage(dialog, WM_INITDIALOG, 0, 0);
+    const DialogTemplate box{title ? title : "", cancelWidth, cancelHeight, cancelItems,
+                             int32_t(std::size(cancelItems))};
+    const HWND dialog = CreateDialogIndirectParam(owner, box, proc, 0);
+    if (dialog) ShowWindow(dialog, SW_SHOW);
     return IsWindow(dialog) ? dialog : 0;
 }
 

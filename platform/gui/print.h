@@ -77,11 +77,11 @@ int32_t EndPage(HDC dc);
 int32_t EndDoc(HDC dc);
 int32_t AbortDoc(HDC dc);
 
-// The cancel dialog of a print job: a shown top-level window owned by the window given, titled
-// with the document's name, whose one button is Cancel (the platform-widgets layer draws it).
-// Its procedure gets WM_INITDIALOG once the window is made, then every message of the window;
-// pressing Cancel sends it WM_COMMAND with IDCANCEL (tests: test::PressCancel). What the
-// procedure does not take goes to DefWindowProc. Null without a procedure.
+// The cancel dialog of a print job: a shown modeless dialog (dialog.h) owned by the window given,
+// titled with the document's name, whose one button is Cancel. Its procedure gets
+// WM_INITDIALOG once the window is made, then every message of the window; pressing Cancel
+// sends it WM_COMMAND with IDCANCEL (tests: test::PressCancel). What the procedure does not
+// take gets the dialog's own handling. Null without a procedure.
 HWND CreatePrintCancelDialog(HWND owner, const char* title, DLGPROC proc);
 
 }  // namespace gui
