@@ -26,7 +26,7 @@ struct ButtonState : ControlState {
     bool focused = false;
 };
 
-ButtonState& buttonOf(HWND window) { return *StateOf<ButtonState>(window); }
+ButtonState& buttonOf(HWND window) { return *ControlStateOf<ButtonState>(window); }
 
 uint32_t buttonKind(HWND window) {
     return uint32_t(GetWindowLongPtr(window, GWL_STYLE)) & BS_TYPEMASK;
@@ -99,12 +99,12 @@ void buttonClicked(HWND window) {
         }
         buttonSetCheck(window, buttonOf(window), BST_CHECKED);
     }
-    NotifyParent(window, BN_CLICKED);
+    ControlNotify(window, BN_CLICKED);
 }
 
 void buttonDrawCaption(HDC dc, HWND window, RECT area, uint32_t align, bool enabled) {
     const std::string text = buttonText(window);
-    const SIZE size = MeasureText(FontOf(window), text);
+    const SIZE size = ControlTextSize(ControlFont(window), text);
     int32_t x = area.left;
     if (align == BS_CENTER) x = area.left + (area.right - area.left - size.cx) / 2;
     if (align == BS_RIGHT) x = area.right - size.cx;
@@ -118,7 +118,7 @@ void buttonDrawCaption(HDC dc, HWND window, RECT area, uint32_t align, bool enab
 }
 
 RECT buttonCaptionBox(HWND window, RECT area, uint32_t align) {
-    const SIZE size = MeasureText(FontOf(window), buttonText(window));
+    const SIZE size = ControlTextSize(ControlFont(window), buttonText(window));
     int32_t x = area.left;
     if (align == BS_CENTER) x = area.left + (area.right - area.left - size.cx) / 2;
     if (align == BS_RIGHT) x = area.right - size.cx;
@@ -131,13 +131,13 @@ void buttonPaintPush(HDC dc, HWND window, const ButtonState& b, RECT r, bool ena
     const bool isDefault = buttonKind(window) == BS_DEFPUSHBUTTON;
     if (isDefault) {
         // The default button wears a black frame outside its edges.
-        FillColor(dc, r, GetSysColor(COLOR_WINDOWFRAME));
+        ControlFill(dc, r, GetSysColor(COLOR_WINDOWFRAME));
         r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
     }
     if (b.pushed) {
-        FillColor(dc, r, GetSysColor(COLOR_BTNSHADOW));
+        ControlFill(dc, r, GetSysColor(COLOR_BTNSHADOW));
         r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
-        FillColor(dc, r, GetSysColor(COLOR_BTNFACE));
+        ControlFill(dc, r, GetSysColor(COLOR_BTNFACE));
     } else {
         DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_MIDDLE | BF_ADJUST);
     }
@@ -147,11 +147,11 @@ void buttonPaintPush(HDC dc, HWND window, const ButtonState& b, RECT r, bool ena
     if (b.pushed) text = {text.left + 1, text.top + 1, text.right + 1, text.bottom + 1};
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     buttonDrawCaption(dc, window, text, align, enabled);
-    if (b.focused) DrawFocusMark(dc, {r.left + 2, r.top + 2, r.right - 2, r.bottom - 2});
+    if (b.focused) ControlFocusMark(dc, {r.left + 2, r.top + 2, r.right - 2, r.bottom - 2});
 }
 
 void buttonPaintMark(HDC dc, bool radio, uint32_t check, bool pushed, RECT box) {
-    FillColor(dc, box, GetSysColor(pushed ? COLOR_BTNFACE : COLOR_WINDOW));
+    ControlFill(dc, box, GetSysColor(pushed ? COLOR_BTNFACE : COLOR_WINDOW));
     RECT edge = box;
     DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
     if (check != BST_CHECKED) return;
@@ -184,19 +184,19 @@ void buttonPaintCheck(HDC dc, HWND window, const ButtonState& b, RECT r, bool en
     const uint32_t align = (style & BS_CENTER) == 0 ? BS_LEFT : style & BS_CENTER;
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     buttonDrawCaption(dc, window, text, align, enabled);
-    if (b.focused) DrawFocusMark(dc, buttonCaptionBox(window, text, align));
+    if (b.focused) ControlFocusMark(dc, buttonCaptionBox(window, text, align));
 }
 
 void buttonPaintGroup(HDC dc, HWND window, RECT r, bool enabled) {
-    const int32_t half = FontHeight(FontOf(window)) / 2;
+    const int32_t half = ControlFontHeight(ControlFont(window)) / 2;
     RECT frame{r.left, r.top + half, r.right, r.bottom};
     DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
     const std::string text = buttonText(window);
     if (text.empty()) return;
-    const SIZE size = MeasureText(FontOf(window), text);
+    const SIZE size = ControlTextSize(ControlFont(window), text);
     const RECT label{r.left + 8, r.top, std::min(int32_t(r.right), r.left + 12 + size.cx),
                      r.top + size.cy};
-    FillColor(dc, label, GetSysColor(COLOR_BTNFACE));
+    ControlFill(dc, label, GetSysColor(COLOR_BTNFACE));
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     buttonDrawCaption(dc, window, {label.left + 2, label.top, label.right, label.bottom},
                       BS_LEFT, enabled);
@@ -229,8 +229,8 @@ void buttonPaint(HWND window, const ButtonState& b) {
         EndPaint(window, &paint);
         return;
     }
-    FillBrushOr(dc, r, ParentBrush(window, WM_CTLCOLORBTN, dc), GetSysColor(COLOR_BTNFACE));
-    SelectObject(dc, FontOf(window));
+    ControlFillBrush(dc, r, ControlBrush(window, WM_CTLCOLORBTN, dc), GetSysColor(COLOR_BTNFACE));
+    SelectObject(dc, ControlFont(window));
     if (buttonIsPush(kind)) {
         buttonPaintPush(dc, window, b, r, enabled);
     } else if (kind == BS_GROUPBOX) {

@@ -21,7 +21,7 @@ struct ControlState {
 
 // The state of the control, made on first use by its class procedure; null once it is gone.
 template <typename T>
-T* StateOf(HWND control) {
+T* ControlStateOf(HWND control) {
     auto* state = reinterpret_cast<ControlState*>(GetWindowLongPtr(control, 0));
     if (!state) {
         state = new T;
@@ -30,31 +30,31 @@ T* StateOf(HWND control) {
     return static_cast<T*>(state);
 }
 // Frees the state (WM_NCDESTROY).
-void DropState(HWND control);
+void DropControlState(HWND control);
 
 // The messages every control answers alike (font, destruction); true when it took it.
 bool CommonControlMessage(HWND control, uint32_t message, WPARAM wParam, LPARAM lParam,
                           LRESULT& result);
 
 // The font to draw with: the one set, else the system font.
-HFONT FontOf(HWND control);
+HFONT ControlFont(HWND control);
 // WM_COMMAND to the parent with the control's id and the code.
-void NotifyParent(HWND control, uint32_t code);
+void ControlNotify(HWND control, uint32_t code);
 // Asks the parent for the background (WM_CTLCOLORxxx); null: none given.
-HBRUSH ParentBrush(HWND control, uint32_t message, HDC dc);
+HBRUSH ControlBrush(HWND control, uint32_t message, HDC dc);
 // Fills the rectangle with a colour, or with the brush when there is one.
-void FillColor(HDC dc, const RECT& rect, COLORREF color);
-void FillBrushOr(HDC dc, const RECT& rect, HBRUSH brush, COLORREF color);
+void ControlFill(HDC dc, const RECT& rect, COLORREF color);
+void ControlFillBrush(HDC dc, const RECT& rect, HBRUSH brush, COLORREF color);
 // Width and height of text in the font (a memory context measures it).
-SIZE MeasureText(HFONT font, std::string_view text);
-int32_t FontHeight(HFONT font);
+SIZE ControlTextSize(HFONT font, std::string_view text);
+int32_t ControlFontHeight(HFONT font);
 // The dotted rectangle that marks the focus.
-void DrawFocusMark(HDC dc, const RECT& rect);
+void ControlFocusMark(HDC dc, const RECT& rect);
 // Byte index of the character boundary before and after at (UTF-8 where valid).
-size_t PrevCharAt(std::string_view text, size_t at);
-size_t NextCharAt(std::string_view text, size_t at);
+size_t ControlCharBefore(std::string_view text, size_t at);
+size_t ControlCharAfter(std::string_view text, size_t at);
 // UTF-8 bytes of a code point.
-std::string Utf8Of(uint32_t ch);
+std::string ControlUtf8(uint32_t ch);
 
 // The class procedures.
 LRESULT ButtonProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam);

@@ -12,7 +12,7 @@ namespace gui {
 
 namespace detail {
 
-void DropState(HWND control) {
+void DropControlState(HWND control) {
     auto* state = reinterpret_cast<ControlState*>(GetWindowLongPtr(control, 0));
     SetWindowLongPtr(control, 0, 0);
     if (state && state->font) DeleteObject(state->font);
@@ -24,7 +24,7 @@ bool CommonControlMessage(HWND control, uint32_t message, WPARAM wParam, LPARAM 
     switch (message) {
         case WM_SETFONT: {
             // Held by a count of our own, so the caller may delete its handle while we draw.
-            ControlState* state = StateOf<ControlState>(control);
+            ControlState* state = ControlStateOf<ControlState>(control);
             if (state->font) DeleteObject(state->font);
             state->font = nullptr;
             if (wParam) {
@@ -44,48 +44,48 @@ bool CommonControlMessage(HWND control, uint32_t message, WPARAM wParam, LPARAM 
         }
         case WM_ERASEBKGND: result = 1; return true;
         case WM_NCDESTROY:
-            DropState(control);
+            DropControlState(control);
             result = DefWindowProc(control, message, wParam, lParam);
             return true;
         default: return false;
     }
 }
 
-HFONT FontOf(HWND control) {
+HFONT ControlFont(HWND control) {
     auto* state = reinterpret_cast<ControlState*>(GetWindowLongPtr(control, 0));
     if (state && state->font) return state->font;
     return reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
-void NotifyParent(HWND control, uint32_t code) {
+void ControlNotify(HWND control, uint32_t code) {
     const HWND parent = GetParent(control);
     if (!parent) return;
     const auto id = uint32_t(GetWindowLongPtr(control, GWL_ID));
     SendMessage(parent, WM_COMMAND, MAKEWPARAM(id, code), LPARAM(control));
 }
 
-HBRUSH ParentBrush(HWND control, uint32_t message, HDC dc) {
+HBRUSH ControlBrush(HWND control, uint32_t message, HDC dc) {
     const HWND parent = GetParent(control);
     if (!parent) return nullptr;
     return reinterpret_cast<HBRUSH>(
         SendMessage(parent, message, reinterpret_cast<WPARAM>(dc), LPARAM(control)));
 }
 
-void FillColor(HDC dc, const RECT& rect, COLORREF color) {
+void ControlFill(HDC dc, const RECT& rect, COLORREF color) {
     const HBRUSH brush = CreateSolidBrush(color);
     FillRect(dc, &rect, brush);
     DeleteObject(brush);
 }
 
-void FillBrushOr(HDC dc, const RECT& rect, HBRUSH brush, COLORREF color) {
+void ControlFillBrush(HDC dc, const RECT& rect, HBRUSH brush, COLORREF color) {
     if (brush) {
         FillRect(dc, &rect, brush);
     } else {
-        FillColor(dc, rect, color);
+        ControlFill(dc, rect, color);
     }
 }
 
-SIZE MeasureText(HFONT font, std::string_view text) {
+SIZE ControlTextSize(HFONT font, std::string_view text) {
     SIZE size{0, 0};
     HDC dc = CreateMemoryDC(1, 1);
     if (!dc) return size;
@@ -95,7 +95,7 @@ SIZE MeasureText(HFONT font, std::string_view text) {
     return size;
 }
 
-int32_t FontHeight(HFONT font) {
+int32_t ControlFontHeight(HFONT font) {
     TEXTMETRIC metrics{};
     HDC dc = CreateMemoryDC(1, 1);
     if (!dc) return 13;
@@ -105,7 +105,7 @@ int32_t FontHeight(HFONT font) {
     return std::max(1, metrics.tmHeight);
 }
 
-void DrawFocusMark(HDC dc, const RECT& rect) {
+void ControlFocusMark(HDC dc, const RECT& rect) {
     const HPEN pen = CreatePen(PS_DOT, 1, GetSysColor(COLOR_WINDOWTEXT));
     const HGDIOBJ oldPen = SelectObject(dc, pen);
     const HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
@@ -117,7 +117,7 @@ void DrawFocusMark(HDC dc, const RECT& rect) {
     DeleteObject(pen);
 }
 
-size_t PrevCharAt(std::string_view text, size_t at) {
+size_t ControlCharBefore(std::string_view text, size_t at) {
     // Walk from the start: a byte that is not valid UTF-8 is a character of its own.
     size_t last = 0;
     size_t i = 0;
@@ -128,13 +128,13 @@ size_t PrevCharAt(std::string_view text, size_t at) {
     return last;
 }
 
-size_t NextCharAt(std::string_view text, size_t at) {
+size_t ControlCharAfter(std::string_view text, size_t at) {
     if (at >= text.size()) return text.size();
     NextChar(text, at);
     return at;
 }
 
-std::string Utf8Of(uint32_t ch) {
+std::string ControlUtf8(uint32_t ch) {
     std::string out;
     if (ch < 0x80) {
         out += char(ch);

@@ -183,11 +183,11 @@ LRESULT dialogWindow(HWND dialog, uint32_t message, WPARAM wParam, LPARAM lParam
                          message, wParam, lParam);
 }
 
-bool dialogRegistered() {
-    static const bool registered = RegisterControlClasses() &&
-                                   RegisterClass({0, &dialogWindow, 0, int32_t(sizeof(void*)), 0,
-                                                  DIALOG_CLASS});
-    return registered;
+// Registers the dialog class of that name unless it is there.
+bool dialogRegistered(const char* className) {
+    if (!RegisterControlClasses()) return false;
+    return RegisterClass({0, &dialogWindow, 0, int32_t(sizeof(void*)), 0, className}) ||
+           GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
 // The outer place of a dialog of that client size: centred over the owner, else the screen,
@@ -294,17 +294,18 @@ void test::RunDialogsForReal(bool real) {
 }
 
 HWND CreateDialogIndirectParam(HWND owner, const DialogTemplate& t, DLGPROC proc, LPARAM param) {
-    if (!dialogRegistered() || (t.count > 0 && !t.items)) return 0;
+    const char* className = t.className ? t.className : DIALOG_CLASS;
+    if (!dialogRegistered(className) || (t.count > 0 && !t.items)) return 0;
     auto state = std::make_unique<DialogState>();
     state->proc = proc;
     state->param = param;
     constexpr uint32_t style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     const RECT place = dialogPlace(owner, t.width, t.height, style);
-    const HWND dialog = CreateWindowEx(0, DIALOG_CLASS, t.title ? t.title : "", style, place.left,
+    const HWND dialog = CreateWindowEx(0, className, t.title ? t.title : "", style, place.left,
                                        place.top, place.right - place.left,
                                        place.bottom - place.top, owner, 0, 0, &state);
     if (!dialog) return 0;
-    if (!dialogMakeItems(dialog, t)) {
+    if (!dialogOf(dialog) || !dialogMakeItems(dialog, t)) {
         DestroyWindow(dialog);
         return 0;
     }
@@ -319,7 +320,8 @@ HWND CreateDialogIndirectParam(HWND owner, const DialogTemplate& t, DLGPROC proc
 
 intptr_t RunModalDialog(HWND dialog) {
     DialogState* s = dialogOf(dialog);
-    if (!s) return -1;
+    // A dialog runs in one loop at a time.
+    if (!s || s->loop) return -1;
     DialogLoop loop;
     s->loop = &loop;
     const HWND owner = GetParent(dialog);

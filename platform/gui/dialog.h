@@ -48,16 +48,19 @@ struct DialogItem {
     int32_t id;
 };
 
-// A dialog: its title, the size of its client area, its controls in tab order.
+// A dialog: its title, the size of its client area, its controls in tab order, and the name
+// of its window class (null: DIALOG_CLASS), which callers use to find a dialog by kind.
 struct DialogTemplate {
     const char* title;
     int32_t width;
     int32_t height;
     const DialogItem* items;
     int32_t count;
+    const char* className = nullptr;
 };
 
-// Makes the dialog hidden, centred over its owner (else the screen), with its controls, and
+// Makes the dialog hidden (0 when its class name is taken by a class that is not a dialog's),
+// centred over its owner (else the screen), with its controls, and
 // sends its procedure WM_INITDIALOG (wParam: the first tab stop, lParam: param); an answer of
 // true puts the focus on that control. 0 when the window or a control cannot be made.
 HWND CreateDialogIndirectParam(HWND owner, const DialogTemplate& dialog, DLGPROC proc,
@@ -69,7 +72,7 @@ HWND CreateDialogIndirectParam(HWND owner, const DialogTemplate& dialog, DLGPROC
 intptr_t DialogBoxIndirectParam(HWND owner, const DialogTemplate& dialog, DLGPROC proc,
                                 LPARAM param);
 // Runs a dialog made by CreateDialogIndirectParam as DialogBoxIndirectParam does, without
-// destroying it at the end.
+// destroying it at the end; -1 for a window that is not a dialog or a dialog already running.
 intptr_t RunModalDialog(HWND dialog);
 // Ends the modal loop with the result (a dialog without a loop is hidden).
 bool EndDialog(HWND dialog, intptr_t result);

@@ -29,7 +29,7 @@ struct EditState : ControlState {
     bool dragging = false;
 };
 
-EditState& editOf(HWND window) { return *StateOf<EditState>(window); }
+EditState& editOf(HWND window) { return *ControlStateOf<EditState>(window); }
 
 size_t editSelStart(const EditState& e) { return std::min(e.caret, e.anchor); }
 size_t editSelEnd(const EditState& e) { return std::max(e.caret, e.anchor); }
@@ -41,7 +41,7 @@ RECT editTextRect(HWND window) {
 }
 
 int32_t editWidthTo(HWND window, const EditState& e, size_t at) {
-    return MeasureText(FontOf(window), std::string_view(e.text).substr(0, at)).cx;
+    return ControlTextSize(ControlFont(window), std::string_view(e.text).substr(0, at)).cx;
 }
 
 // Keeps the caret in sight (ES_AUTOHSCROLL); without it nothing scrolls.
@@ -63,7 +63,7 @@ void editChanged(HWND window, EditState& e, bool textChanged) {
     if (!textChanged) return;
     // The window's own text follows, so GetWindowText reads what is shown.
     DefWindowProc(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(e.text.c_str()));
-    NotifyParent(window, EN_CHANGE);
+    ControlNotify(window, EN_CHANGE);
 }
 
 // The byte index nearest the client x.
@@ -72,7 +72,7 @@ size_t editIndexAt(HWND window, const EditState& e, int32_t x) {
     size_t at = 0;
     int32_t before = 0;
     while (at < e.text.size()) {
-        const size_t next = NextCharAt(e.text, at);
+        const size_t next = ControlCharAfter(e.text, at);
         const int32_t after = editWidthTo(window, e, next);
         if (target < (before + after) / 2) return at;
         before = after;
@@ -85,7 +85,7 @@ size_t editIndexAt(HWND window, const EditState& e, int32_t x) {
 bool editFits(HWND window, const std::string& text) {
     if (GetWindowLongPtr(window, GWL_STYLE) & ES_AUTOHSCROLL) return true;
     const RECT area = editTextRect(window);
-    return MeasureText(FontOf(window), text).cx <= area.right - area.left;
+    return ControlTextSize(ControlFont(window), text).cx <= area.right - area.left;
 }
 
 // Puts text in place of the selection; false (and a beep) when it does not fit.
@@ -144,21 +144,21 @@ LRESULT editKey(HWND window, EditState& e, uint32_t vk) {
             if (!shift && e.caret != e.anchor) {
                 editMoveCaret(window, e, editSelStart(e), false);
             } else {
-                editMoveCaret(window, e, PrevCharAt(e.text, e.caret), shift);
+                editMoveCaret(window, e, ControlCharBefore(e.text, e.caret), shift);
             }
             return 0;
         case VK_RIGHT:
             if (!shift && e.caret != e.anchor) {
                 editMoveCaret(window, e, editSelEnd(e), false);
             } else {
-                editMoveCaret(window, e, NextCharAt(e.text, e.caret), shift);
+                editMoveCaret(window, e, ControlCharAfter(e.text, e.caret), shift);
             }
             return 0;
         case VK_HOME: editMoveCaret(window, e, 0, shift); return 0;
         case VK_END: editMoveCaret(window, e, e.text.size(), shift); return 0;
         case VK_DELETE:
             if (readOnly) return 0;
-            if (e.caret == e.anchor) e.anchor = NextCharAt(e.text, e.caret);
+            if (e.caret == e.anchor) e.anchor = ControlCharAfter(e.text, e.caret);
             if (e.caret != e.anchor) editReplace(window, e, "");
             return 0;
         default: break;
@@ -182,13 +182,13 @@ LRESULT editChar(HWND window, EditState& e, uint32_t ch) {
     if (GetWindowLongPtr(window, GWL_STYLE) & ES_READONLY) return 0;
     if (GetKeyState(VK_CONTROL) & 0x8000) return 0;
     if (ch == VK_BACK) {
-        if (e.caret == e.anchor) e.anchor = PrevCharAt(e.text, e.caret);
+        if (e.caret == e.anchor) e.anchor = ControlCharBefore(e.text, e.caret);
         if (e.caret != e.anchor) editReplace(window, e, "");
         return 0;
     }
     // Tab, Return, Escape and other controls belong to the dialog.
     if (ch < 32 || ch == 127) return 0;
-    editReplace(window, e, Utf8Of(ch));
+    editReplace(window, e, ControlUtf8(ch));
     return 0;
 }
 
@@ -198,26 +198,26 @@ void editPaint(HWND window, EditState& e) {
     RECT client{};
     GetClientRect(window, &client);
     const bool enabled = IsWindowEnabled(window);
-    const HBRUSH brush = ParentBrush(window, WM_CTLCOLOREDIT, dc);
-    FillBrushOr(dc, client, brush, GetSysColor(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
+    const HBRUSH brush = ControlBrush(window, WM_CTLCOLOREDIT, dc);
+    ControlFillBrush(dc, client, brush, GetSysColor(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
     RECT edge = client;
     DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
     const RECT area = editTextRect(window);
-    SelectObject(dc, FontOf(window));
+    SelectObject(dc, ControlFont(window));
     SetBkMode(dc, TRANSPARENT);
     if (!brush) SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
     const int32_t x = area.left - e.scroll;
-    const int32_t y = area.top + std::max(0, (area.bottom - area.top - FontHeight(FontOf(window))) / 2);
+    const int32_t y = area.top + std::max(0, (area.bottom - area.top - ControlFontHeight(ControlFont(window))) / 2);
     ExtTextOut(dc, x, y, ETO_CLIPPED, &area, e.text.data(), int32_t(e.text.size()));
     const size_t start = editSelStart(e);
     const size_t end = editSelEnd(e);
-    const int32_t lineHeight = FontHeight(FontOf(window));
+    const int32_t lineHeight = ControlFontHeight(ControlFont(window));
     if (e.focused && start != end) {
         const RECT sel{x + editWidthTo(window, e, start), y, x + editWidthTo(window, e, end),
                        y + lineHeight};
         RECT shown{std::max(sel.left, area.left), sel.top, std::min(sel.right, area.right),
                    sel.bottom};
-        FillColor(dc, shown, GetSysColor(COLOR_HIGHLIGHT));
+        ControlFill(dc, shown, GetSysColor(COLOR_HIGHLIGHT));
         SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
         ExtTextOut(dc, sel.left, y, ETO_CLIPPED, &shown, e.text.data() + start,
                    int32_t(end - start));
@@ -225,7 +225,7 @@ void editPaint(HWND window, EditState& e) {
     if (e.focused) {
         const int32_t cx = x + editWidthTo(window, e, e.caret);
         if (cx >= area.left && cx < area.right) {
-            FillColor(dc, {cx, y, cx + 1, y + lineHeight}, GetSysColor(COLOR_WINDOWTEXT));
+            ControlFill(dc, {cx, y, cx + 1, y + lineHeight}, GetSysColor(COLOR_WINDOWTEXT));
         }
     }
     EndPaint(window, &paint);
@@ -319,12 +319,12 @@ LRESULT EditProc(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam) {
         case WM_SETFOCUS:
             e.focused = true;
             InvalidateRect(window, nullptr, true);
-            NotifyParent(window, EN_SETFOCUS);
+            ControlNotify(window, EN_SETFOCUS);
             return 0;
         case WM_KILLFOCUS:
             e.focused = false;
             InvalidateRect(window, nullptr, true);
-            NotifyParent(window, EN_KILLFOCUS);
+            ControlNotify(window, EN_KILLFOCUS);
             return 0;
         case WM_SIZE: editFollowCaret(window, e); return 0;
         case EM_GETSEL: return editGetSel(e, wParam, lParam);

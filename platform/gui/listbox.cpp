@@ -29,11 +29,11 @@ struct ListState : ControlState {
     bool focused = false;
 };
 
-ListState& listOf(HWND window) { return *StateOf<ListState>(window); }
+ListState& listOf(HWND window) { return *ControlStateOf<ListState>(window); }
 
 int32_t listCount(const ListState& l) { return int32_t(l.entries.size()); }
 
-int32_t listItemHeight(HWND window) { return FontHeight(FontOf(window)) + 2; }
+int32_t listItemHeight(HWND window) { return ControlFontHeight(ControlFont(window)) + 2; }
 
 RECT listArea(HWND window) {
     RECT r{};
@@ -78,7 +78,7 @@ void listSelect(HWND window, ListState& l, int32_t index, bool byUser) {
     listShow(window, l, index);
     InvalidateRect(window, nullptr, true);
     if (changed && byUser && (GetWindowLongPtr(window, GWL_STYLE) & LBS_NOTIFY)) {
-        NotifyParent(window, LBN_SELCHANGE);
+        ControlNotify(window, LBN_SELCHANGE);
     }
 }
 
@@ -197,24 +197,24 @@ void listPaint(HWND window, ListState& l) {
     HDC dc = BeginPaint(window, &paint);
     RECT client{};
     GetClientRect(window, &client);
-    const HBRUSH brush = ParentBrush(window, WM_CTLCOLORLISTBOX, dc);
-    FillBrushOr(dc, client, brush, GetSysColor(COLOR_WINDOW));
+    const HBRUSH brush = ControlBrush(window, WM_CTLCOLORLISTBOX, dc);
+    ControlFillBrush(dc, client, brush, GetSysColor(COLOR_WINDOW));
     RECT edge = client;
     DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
     const RECT area = listArea(window);
     const int32_t height = listItemHeight(window);
-    SelectObject(dc, FontOf(window));
+    SelectObject(dc, ControlFont(window));
     SetBkMode(dc, TRANSPARENT);
     for (int32_t i = l.top; i < listCount(l); ++i) {
         const int32_t y = area.top + (i - l.top) * height;
         if (y >= area.bottom) break;
         const RECT row{area.left, y, area.right, std::min(y + height, int32_t(area.bottom))};
         const bool chosen = i == l.selected;
-        if (chosen) FillColor(dc, row, GetSysColor(COLOR_HIGHLIGHT));
+        if (chosen) ControlFill(dc, row, GetSysColor(COLOR_HIGHLIGHT));
         SetTextColor(dc, GetSysColor(chosen ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
         const std::string& text = l.entries[size_t(i)].text;
         ExtTextOut(dc, row.left + 2, y + 1, ETO_CLIPPED, &row, text.data(), int32_t(text.size()));
-        if (chosen && l.focused) DrawFocusMark(dc, row);
+        if (chosen && l.focused) ControlFocusMark(dc, row);
     }
     EndPaint(window, &paint);
 }
@@ -226,7 +226,7 @@ LRESULT listMouse(HWND window, ListState& l, uint32_t message, LPARAM lParam) {
     if (message == WM_LBUTTONDOWN) listSelect(window, l, index, true);
     if (message == WM_LBUTTONDBLCLK) {
         listSelect(window, l, index, true);
-        if (GetWindowLongPtr(window, GWL_STYLE) & LBS_NOTIFY) NotifyParent(window, LBN_DBLCLK);
+        if (GetWindowLongPtr(window, GWL_STYLE) & LBS_NOTIFY) ControlNotify(window, LBN_DBLCLK);
     }
     return 0;
 }

@@ -53,14 +53,14 @@ bool takeQueued(int32_t& answer) {
 }
 
 // The drawn box: room around things, the icon's side, the widest a line of text may be.
-constexpr int32_t boxMargin = 12;
-constexpr int32_t boxIconSize = 32;
-constexpr int32_t boxTextWidth = 360;
-constexpr int32_t boxButtonWidth = 80;
-constexpr int32_t boxButtonHeight = 24;
-constexpr int32_t boxButtonGap = 8;
+constexpr int32_t msgBoxMargin = 12;
+constexpr int32_t msgBoxIconSize = 32;
+constexpr int32_t msgBoxTextWidth = 360;
+constexpr int32_t msgBoxButtonWidth = 80;
+constexpr int32_t msgBoxButtonHeight = 24;
+constexpr int32_t msgBoxButtonGap = 8;
 
-const char* boxButtonText(int32_t id) {
+const char* msgBoxButtonText(int32_t id) {
     switch (id) {
         case IDOK: return "OK";
         case IDCANCEL: return "Cancel";
@@ -73,7 +73,7 @@ const char* boxButtonText(int32_t id) {
 }
 
 // What the box shows, laid out once before the dialog is made.
-struct BoxLayout {
+struct MsgBoxLayout {
     uint32_t type = MB_OK;
     std::vector<std::string> lines;
     int32_t lineHeight = 0;
@@ -86,7 +86,7 @@ struct BoxLayout {
 
 // Splits a paragraph into lines no wider than the width: at blanks where it can, inside a word
 // too long for a line otherwise (never inside a character).
-void boxWrap(HDC dc, std::string_view paragraph, int32_t width, std::vector<std::string>& lines) {
+void msgBoxWrap(HDC dc, std::string_view paragraph, int32_t width, std::vector<std::string>& lines) {
     const auto widthOf = [dc](std::string_view text) {
         SIZE size{0, 0};
         GetTextExtentPoint32(dc, text.data(), int32_t(text.size()), &size);
@@ -109,7 +109,7 @@ void boxWrap(HDC dc, std::string_view paragraph, int32_t width, std::vector<std:
                 size_t cut = 0;
                 size_t next = 0;
                 while (next < word.size()) {
-                    const size_t after = detail::NextCharAt(word, next);
+                    const size_t after = detail::ControlCharAfter(word, next);
                     if (cut > 0 && widthOf(std::string_view(word).substr(0, after)) > width) break;
                     cut = after;
                     next = after;
@@ -125,8 +125,8 @@ void boxWrap(HDC dc, std::string_view paragraph, int32_t width, std::vector<std:
     lines.push_back(line);
 }
 
-BoxLayout boxLayout(const char* text, uint32_t type) {
-    BoxLayout box;
+MsgBoxLayout msgBoxLayout(const char* text, uint32_t type) {
+    MsgBoxLayout box;
     box.type = type;
     HDC dc = CreateMemoryDC(1, 1);
     const HFONT font = reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
@@ -137,8 +137,8 @@ BoxLayout boxLayout(const char* text, uint32_t type) {
     const std::string_view all(text ? text : "");
     for (size_t start = 0;;) {
         const size_t end = all.find('\n', start);
-        boxWrap(dc, all.substr(start, end == std::string_view::npos ? end : end - start),
-                boxTextWidth, box.lines);
+        msgBoxWrap(dc, all.substr(start, end == std::string_view::npos ? end : end - start),
+                msgBoxTextWidth, box.lines);
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
@@ -150,31 +150,31 @@ BoxLayout boxLayout(const char* text, uint32_t type) {
     }
     DeleteDC(dc);
     const bool icon = (type & MB_ICONMASK) != 0;
-    const int32_t textLeft = boxMargin + (icon ? boxIconSize + boxMargin : 0);
+    const int32_t textLeft = msgBoxMargin + (icon ? msgBoxIconSize + msgBoxMargin : 0);
     // A box never grows past the screen: lines beyond it are cut.
     const int32_t most = std::max(box.lineHeight, GetSystemMetrics(SM_CYSCREEN) - 160);
     const int32_t textHeight = std::min(most, int32_t(box.lines.size()) * box.lineHeight);
-    box.textArea = {textLeft, boxMargin, textLeft + textWidth, boxMargin + textHeight};
-    if (icon) box.iconArea = {boxMargin, boxMargin, boxMargin + boxIconSize, boxMargin + boxIconSize};
+    box.textArea = {textLeft, msgBoxMargin, textLeft + textWidth, msgBoxMargin + textHeight};
+    if (icon) box.iconArea = {msgBoxMargin, msgBoxMargin, msgBoxMargin + msgBoxIconSize, msgBoxMargin + msgBoxIconSize};
     const Buttons set = buttonsOf(type);
-    const int32_t rowWidth = set.count * boxButtonWidth + (set.count - 1) * boxButtonGap;
-    box.width = std::max({int32_t(box.textArea.right) + boxMargin, rowWidth + 2 * boxMargin, 160});
+    const int32_t rowWidth = set.count * msgBoxButtonWidth + (set.count - 1) * msgBoxButtonGap;
+    box.width = std::max({int32_t(box.textArea.right) + msgBoxMargin, rowWidth + 2 * msgBoxMargin, 160});
     const int32_t rowTop =
-        std::max(box.textArea.bottom, box.iconArea.bottom) + boxMargin + boxMargin / 2;
-    box.height = rowTop + boxButtonHeight + boxMargin;
+        std::max(box.textArea.bottom, box.iconArea.bottom) + msgBoxMargin + msgBoxMargin / 2;
+    box.height = rowTop + msgBoxButtonHeight + msgBoxMargin;
     const int32_t defaultId = DefaultAnswer(type);
     int32_t x = (box.width - rowWidth) / 2;
     for (int32_t i = 0; i < set.count; ++i) {
         const int32_t id = set.button[i];
         const uint32_t kind = id == defaultId ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
-        box.buttons.push_back({BUTTON_CLASS, boxButtonText(id), kind | WS_TABSTOP, x, rowTop,
-                               boxButtonWidth, boxButtonHeight, id});
-        x += boxButtonWidth + boxButtonGap;
+        box.buttons.push_back({BUTTON_CLASS, msgBoxButtonText(id), kind | WS_TABSTOP, x, rowTop,
+                               msgBoxButtonWidth, msgBoxButtonHeight, id});
+        x += msgBoxButtonWidth + msgBoxButtonGap;
     }
     return box;
 }
 
-void boxFill(HDC dc, const RECT& r, COLORREF color) {
+void msgBoxFill(HDC dc, const RECT& r, COLORREF color) {
     const HBRUSH brush = CreateSolidBrush(color);
     FillRect(dc, &r, brush);
     DeleteObject(brush);
@@ -182,7 +182,7 @@ void boxFill(HDC dc, const RECT& r, COLORREF color) {
 
 // The icons, drawn in the layer's own shapes: a red disc with a cross, a blue disc with a
 // question mark or an i, a yellow triangle with an exclamation mark.
-void boxIcon(HDC dc, const RECT& r, uint32_t icon) {
+void msgBoxIcon(HDC dc, const RECT& r, uint32_t icon) {
     const COLORREF fill = icon == MB_ICONHAND          ? RGB(204, 0, 0)
                           : icon == MB_ICONEXCLAMATION ? RGB(255, 204, 0)
                                                        : RGB(0, 64, 192);
@@ -219,13 +219,13 @@ void boxIcon(HDC dc, const RECT& r, uint32_t icon) {
     DeleteObject(brush);
 }
 
-void boxPaint(HWND dialog, const BoxLayout& box) {
+void msgBoxPaint(HWND dialog, const MsgBoxLayout& box) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(dialog, &paint);
     RECT client{};
     GetClientRect(dialog, &client);
-    boxFill(dc, client, GetSysColor(COLOR_BTNFACE));
-    if (box.type & MB_ICONMASK) boxIcon(dc, box.iconArea, box.type & MB_ICONMASK);
+    msgBoxFill(dc, client, GetSysColor(COLOR_BTNFACE));
+    if (box.type & MB_ICONMASK) msgBoxIcon(dc, box.iconArea, box.type & MB_ICONMASK);
     SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
@@ -239,7 +239,7 @@ void boxPaint(HWND dialog, const BoxLayout& box) {
     EndPaint(dialog, &paint);
 }
 
-bool boxHasButton(uint32_t type, int32_t id) {
+bool msgBoxHasButton(uint32_t type, int32_t id) {
     const Buttons set = buttonsOf(type);
     for (int32_t i = 0; i < set.count; ++i) {
         if (set.button[i] == id) return true;
@@ -247,39 +247,39 @@ bool boxHasButton(uint32_t type, int32_t id) {
     return false;
 }
 
-bool boxProc(HWND dialog, uint32_t message, WPARAM wParam, LPARAM lParam) {
+bool msgBoxProc(HWND dialog, uint32_t message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtr(dialog, GWLP_USERDATA, lParam);
-        const auto* box = reinterpret_cast<const BoxLayout*>(lParam);
+        const auto* box = reinterpret_cast<const MsgBoxLayout*>(lParam);
         SetFocus(GetDlgItem(dialog, DefaultAnswer(box->type)));
         return false;
     }
-    const auto* box = reinterpret_cast<const BoxLayout*>(GetWindowLongPtr(dialog, GWLP_USERDATA));
+    const auto* box = reinterpret_cast<const MsgBoxLayout*>(GetWindowLongPtr(dialog, GWLP_USERDATA));
     if (!box) return false;
     if (message == WM_PAINT) {
-        boxPaint(dialog, *box);
+        msgBoxPaint(dialog, *box);
         return true;
     }
     if (message != WM_COMMAND) return false;
     const auto id = int32_t(LOWORD(wParam));
     // Escape and the close box answer Cancel; a lone OK takes them as OK; Yes/No ignore them.
-    if (id == IDCANCEL && !boxHasButton(box->type, IDCANCEL)) {
+    if (id == IDCANCEL && !msgBoxHasButton(box->type, IDCANCEL)) {
         if ((box->type & MB_TYPEMASK) == MB_OK) EndDialog(dialog, IDOK);
         return true;
     }
-    if (boxHasButton(box->type, id)) EndDialog(dialog, id);
+    if (msgBoxHasButton(box->type, id)) EndDialog(dialog, id);
     return true;
 }
 
 int32_t drawnMessageBox(HWND owner, const char* text, const char* caption, uint32_t type) {
-    const BoxLayout box = boxLayout(text, type);
+    const MsgBoxLayout box = msgBoxLayout(text, type);
     const DialogTemplate dialog{caption ? caption : "Error", box.width, box.height,
                                 box.buttons.data(), int32_t(box.buttons.size())};
     const HWND top = IsWindow(owner) ? GetAncestorTop(owner) : 0;
     const auto answer = int32_t(
-        DialogBoxIndirectParam(top, dialog, &boxProc, reinterpret_cast<LPARAM>(&box)));
+        DialogBoxIndirectParam(top, dialog, &msgBoxProc, reinterpret_cast<LPARAM>(&box)));
     // A box that ended without a button of its set (its input ran dry) takes its default.
-    return boxHasButton(type, answer) ? answer : DefaultAnswer(type);
+    return msgBoxHasButton(type, answer) ? answer : DefaultAnswer(type);
 }
 
 }  // namespace

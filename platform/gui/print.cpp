@@ -115,7 +115,9 @@ bool sendToQueue(const PrintJob& job) {
     return true;
 }
 
-// The cancel dialog "PrintDlgBox": one Cancel button under the document's name as title.
+// The cancel dialog "PrintDlgBox": one Cancel button under the document's name as title. Its
+// class carries the name, so that the job's owner can find it.
+constexpr const char* cancelClass = "PrintDlgBox";
 constexpr int32_t cancelWidth = 240;
 constexpr int32_t cancelHeight = 64;
 constexpr DialogItem cancelItems[] = {
@@ -127,7 +129,7 @@ constexpr DialogItem cancelItems[] = {
 HWND CreatePrintCancelDialog(HWND owner, const char* title, DLGPROC proc) {
     if (!proc) return 0;
     const DialogTemplate box{title ? title : "", cancelWidth, cancelHeight, cancelItems,
-                             int32_t(std::size(cancelItems))};
+                             int32_t(std::size(cancelItems)), cancelClass};
     const HWND dialog = CreateDialogIndirectParam(owner, box, proc, 0);
     if (dialog) ShowWindow(dialog, SW_SHOW);
     return IsWindow(dialog) ? dialog : 0;

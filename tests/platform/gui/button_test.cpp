@@ -213,4 +213,30 @@ TEST_F(Button_, TheCaptionFollowsTheAlignmentTheFontAndTheParentsBrush) {
     DeleteObject(red);
 }
 
+TEST_F(Button_, ControlsTakeTextsOfTenThousandBytes) {
+    const std::string huge(10000, 'M');
+    struct Case {
+        const char* cls;
+        uint32_t style;
+    };
+    const std::vector<Case> cases = {
+        {BUTTON_CLASS, BS_PUSHBUTTON}, {BUTTON_CLASS, BS_AUTOCHECKBOX},
+        {BUTTON_CLASS, BS_GROUPBOX},   {EDIT_CLASS, ES_AUTOHSCROLL},
+        {EDIT_CLASS, 0},               {LISTBOX_CLASS, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cls) + " " + std::to_string(c.style));
+        const HWND w = control(c.cls, huge.c_str(), c.style, {10, 10, 110, 60});
+        if (std::string(c.cls) == LISTBOX_CLASS) {
+            SendMessage(w, LB_ADDSTRING, 0, LPARAM(huge.c_str()));
+            SendMessage(w, LB_SETCURSEL, 0, 0);
+            EXPECT_EQ(SendMessage(w, LB_GETTEXTLEN, 0, 0), 10000);
+        }
+        EXPECT_EQ(textOf(w).size(), 10000u);
+        const test::Pixels shown = painted(w);
+        EXPECT_EQ(shown.width, 100);
+        DestroyWindow(w);
+    }
+}
+
 }  // namespace

@@ -185,6 +185,15 @@ TEST_F(Dialog, BadDescriptionsAreRefused) {
     const std::string title(10000, 'T');
     const DialogTemplate longTitle{title.c_str(), 100, 100, kItems, 1};
     EXPECT_EQ(DialogBoxIndirectParam(parent, longTitle, nullptr, 0), IDCANCEL);
+    // A class name of the caller's own, and one taken by a window class that is not a dialog's.
+    const DialogTemplate named{"Named", 100, 100, kItems, 1, "NamedDialog"};
+    const HWND dialog = CreateDialogIndirectParam(parent, named, nullptr, 0);
+    made.push_back(dialog);
+    EXPECT_EQ(FindWindow("NamedDialog", "Named"), dialog);
+    EXPECT_TRUE(EndDialog(dialog, 1));
+    const DialogTemplate taken{"Taken", 100, 100, kItems, 1, guitest::kClass};
+    EXPECT_EQ(CreateDialogIndirectParam(parent, taken, nullptr, 0), HWND(0));
+    EXPECT_FALSE(FindWindow(guitest::kClass, "Taken"));
     EXPECT_FALSE(EndDialog(parent, 1));
     EXPECT_FALSE(IsDialogMessage(parent, nullptr));
 }

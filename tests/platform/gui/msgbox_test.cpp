@@ -84,6 +84,7 @@ TEST_F(MessageBox_, ButtonsAreChosenByKeys) {
         EXPECT_EQ(MessageBox(parent, "Save the changes?", "Question", c.type), c.answer);
         EXPECT_FALSE(ownerEnabled);
         EXPECT_TRUE(IsWindowEnabled(parent));
+        EXPECT_EQ(GetActiveWindow(), parent);
         EXPECT_FALSE(FindWindow(DIALOG_CLASS, "Question"));
     }
 }
