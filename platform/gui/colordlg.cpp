@@ -25,8 +25,8 @@ constexpr RECT colorSampleBox{10, 238, 310, 262};
 
 // The 48 basic colours: eight hues (the last grey) from light tints down to dark shades.
 std::array<COLORREF, colorColumns * colorBasicRows> colorBasics() {
-    constexpr COLORREF hues[colorColumns] = {RGB(255, 0, 0),   RGB(255, 128, 0), RGB(255, 255, 0),
-                                             RGB(0, 192, 0),   RGB(0, 192, 192), RGB(0, 0, 255),
+    constexpr COLORREF hues[colorColumns] = {RGB(255, 0, 0),   RGB(255, 128, 0),  RGB(255, 255, 0),
+                                             RGB(0, 192, 0),   RGB(0, 192, 192),  RGB(0, 0, 255),
                                              RGB(160, 0, 192), RGB(255, 255, 255)};
     // Per row: how much white is mixed in (out of 4), then how much of the colour is kept
     // (out of 4).

@@ -12,7 +12,7 @@
 //
 // A call answers true when the user chose; false after Cancel (CommDlgExtendedError 0) or a
 // failure (its code). Nothing the caller gave is changed unless the answer is true, but for the
-// custom colours of the colour dialog.
+// custom colours of the colour dialog and the size that FNERR_BUFFERTOOSMALL writes.
 #pragma once
 #include <cstdint>
 #include <optional>

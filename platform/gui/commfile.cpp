@@ -62,12 +62,12 @@ std::string fileDialogNormal(std::string_view path) {
 }
 
 bool fileDialogIsFolder(const std::string& path) {
-    struct stat info{};
+    struct stat info {};
     return os::sys.stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool fileDialogExists(const std::string& path) {
-    struct stat info{};
+    struct stat info {};
     return os::sys.stat(path.c_str(), &info) == 0;
 }
 
@@ -78,7 +78,9 @@ std::string fileDialogParent(const std::string& path) {
 
 std::string fileDialogBase(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-bool fileDialogWildcard(std::string_view text) { return text.find_first_of("*?") != std::string::npos; }
+bool fileDialogWildcard(std::string_view text) {
+    return text.find_first_of("*?") != std::string::npos;
+}
 
 }  // namespace
 

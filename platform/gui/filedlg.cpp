@@ -79,9 +79,9 @@ private:
     // or the pattern, and a refusal is shown.
     void enter(const std::string& typed, bool folder) {
         const std::string before = chooser_.Folder();
-        const bool chosen = folder ? false : chooser_.Enter(typed);
-        if (folder) chooser_.Open(typed);
-        if (chosen) {
+        if (folder) {
+            chooser_.Open(typed);
+        } else if (chooser_.Enter(typed)) {
             End(true);
             return;
         }
@@ -134,7 +134,8 @@ bool fileDialogAnswered(detail::FileChooser& chooser, HWND dialog, const char* t
     for (;; answer = detail::TakeCommonAnswer(CommonDialog::File)) {
         if (!answer || answer->cancel) return false;
         if (chooser.Enter(answer->typed)) return true;
-        if (!chooser.Message().empty()) detail::CommonDialogMessage(dialog, chooser.Message(), title);
+        if (!chooser.Message().empty())
+            detail::CommonDialogMessage(dialog, chooser.Message(), title);
     }
 }
 

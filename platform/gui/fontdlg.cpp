@@ -28,8 +28,8 @@ std::vector<std::string> ListFontFaces(bool outlineOnly) {
     std::set<std::string> families;
     for (int i = 0; fonts && i < fonts->nfont; ++i) {
         FcChar8* format = nullptr;
-        if (outlineOnly && FcPatternGetString(fonts->fonts[i], FC_FONTFORMAT, 0, &format) ==
-                               FcResultMatch) {
+        if (outlineOnly &&
+            FcPatternGetString(fonts->fonts[i], FC_FONTFORMAT, 0, &format) == FcResultMatch) {
             const std::string kind = reinterpret_cast<const char*>(format);
             if (kind != "TrueType" && kind != "CFF") continue;
         }
@@ -67,8 +67,8 @@ int32_t fontPixels(int32_t points) { return (points * fontScreenDpi + 36) / 72; 
 
 size_t fontNearestSize(const LOGFONT& font) {
     const int32_t pixels = std::abs(font.lfHeight);
-    const int32_t points = pixels ? (pixels * 72 + fontScreenDpi / 2) / fontScreenDpi
-                                  : fontDefaultPoints;
+    const int32_t points =
+        pixels ? (pixels * 72 + fontScreenDpi / 2) / fontScreenDpi : fontDefaultPoints;
     size_t best = 0;
     for (size_t i = 1; i < std::size(fontSizes); ++i) {
         if (std::abs(fontSizes[i] - points) < std::abs(fontSizes[best] - points)) best = i;
@@ -88,14 +88,17 @@ public:
     LOGFONT Chosen() const {
         LOGFONT font{};
         const LRESULT face = SendMessage(Item(fontFaceId), LB_GETCURSEL, 0, 0);
-        const LRESULT style = std::max<LRESULT>(0, SendMessage(Item(fontStyleId), LB_GETCURSEL, 0, 0));
+        const LRESULT style =
+            std::max<LRESULT>(0, SendMessage(Item(fontStyleId), LB_GETCURSEL, 0, 0));
         const LRESULT size = SendMessage(Item(fontSizeId), LB_GETCURSEL, 0, 0);
-        const std::string& name = faces_[face >= 0 && size_t(face) < faces_.size() ? size_t(face) : 0];
+        const std::string& name =
+            faces_[face >= 0 && size_t(face) < faces_.size() ? size_t(face) : 0];
         std::memcpy(font.lfFaceName, name.c_str(), name.size() + 1);
         font.lfWeight = style & 2 ? FW_BOLD : FW_NORMAL;
         font.lfItalic = style & 1 ? 1 : 0;
         font.lfUnderline = SendMessage(Item(fontUnderlineId), BM_GETCHECK, 0, 0) == BST_CHECKED;
-        const int32_t points = fontSizes[size >= 0 && size_t(size) < std::size(fontSizes) ? size_t(size) : 2];
+        const int32_t points =
+            fontSizes[size >= 0 && size_t(size) < std::size(fontSizes) ? size_t(size) : 2];
         font.lfHeight = -fontPixels(points);
         return font;
     }
@@ -113,14 +116,16 @@ private:
         select(fontFaceId, at == faces_.end() ? 0 : size_t(at - faces_.begin()));
         select(fontStyleId, (first.lfItalic ? 1 : 0) + (first.lfWeight >= FW_BOLD ? 2 : 0));
         select(fontSizeId, fontNearestSize(first));
-        SendMessage(Item(fontUnderlineId), BM_SETCHECK, first.lfUnderline ? BST_CHECKED : BST_UNCHECKED, 0);
+        SendMessage(Item(fontUnderlineId), BM_SETCHECK,
+                    first.lfUnderline ? BST_CHECKED : BST_UNCHECKED, 0);
         changed();
     }
 
     bool Command(int32_t id, uint32_t code) override {
         if (id == IDOK) {
             End(true);
-        } else if ((id == fontFaceId || id == fontStyleId || id == fontSizeId) && code == LBN_SELCHANGE) {
+        } else if ((id == fontFaceId || id == fontStyleId || id == fontSizeId) &&
+                   code == LBN_SELCHANGE) {
             changed();
         } else if (id == fontUnderlineId && code == BN_CLICKED) {
             changed();
@@ -146,7 +151,8 @@ private:
         SIZE extent{};
         constexpr const char* text = "AaBbYyZz";
         GetTextExtentPoint32(dc, text, 8, &extent);
-        TextOut(dc, (box.left + box.right - extent.cx) / 2, (box.top + box.bottom - extent.cy) / 2, text, 8);
+        TextOut(dc, (box.left + box.right - extent.cx) / 2, (box.top + box.bottom - extent.cy) / 2,
+                text, 8);
         SelectObject(dc, old);
     }
 
@@ -173,7 +179,8 @@ DialogTemplate fontDialogLayout() {
         {LISTBOX_CLASS, "", fontListStyle, 10, 26, 180, 152, fontFaceId},
         {LISTBOX_CLASS, "", fontListStyle, 200, 26, 100, 152, fontStyleId},
         {LISTBOX_CLASS, "", fontListStyle, 310, 26, 80, 152, fontSizeId},
-        {BUTTON_CLASS, "Underline", WS_TABSTOP | BS_AUTOCHECKBOX, 10, 186, 120, 20, fontUnderlineId},
+        {BUTTON_CLASS, "Underline", WS_TABSTOP | BS_AUTOCHECKBOX, 10, 186, 120, 20,
+         fontUnderlineId},
         {BUTTON_CLASS, "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 220, 256, 80, 24, IDOK},
         {BUTTON_CLASS, "Cancel", WS_TABSTOP, 310, 256, 80, 24, IDCANCEL},
     };
@@ -211,7 +218,8 @@ bool ChooseFont(CHOOSEFONT* dialog) {
         return fontSameFace(face, chosen.lfFaceName);
     });
     if ((dialog->Flags & CF_FORCEFONTEXIST) && !known) {
-        detail::CommonDialogMessage(box.Handle(), "There is no font with that name. Choose one from the list.", "Font");
+        detail::CommonDialogMessage(
+            box.Handle(), "There is no font with that name. Choose one from the list.", "Font");
         return false;
     }
     *dialog->lpLogFont = chosen;

@@ -80,8 +80,7 @@ std::string lpstatOutput(const char* option) {
     // A child that outlived its time is stopped; either way it is reaped here.
     if (!ended) kill(child, SIGKILL);
     int status = 0;
-    while (os::sys.waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (os::sys.waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : std::string();
 }
 

@@ -90,8 +90,10 @@ TEST(FileFilters, PairsAsCallersWriteThem) {
     const Case cases[] = {
         {"two pairs", "Text\0*.txt\0All\0*.*\0"s, {"Text", "All"}, {{"*.txt"}, {"*.*"}}},
         {"several patterns", "Both\0*.txt; *.kiv;;\0"s, {"Both"}, {{"*.txt", "*.kiv"}}},
-        {"description without patterns ends the list", "Text\0*.txt\0Odd\0\0Gone\0*.x\0"s,
-         {"Text", "Odd"}, {{"*.txt"}, {}}},
+        {"description without patterns ends the list",
+         "Text\0*.txt\0Odd\0\0Gone\0*.x\0"s,
+         {"Text", "Odd"},
+         {{"*.txt"}, {}}},
         {"empty list", ""s, {}, {}},
         {"blank patterns", "Blank\0 ; \0"s, {"Blank"}, {{}}},
     };
@@ -115,8 +117,12 @@ TEST(FileFilters, Matching) {
         bool matches;
     };
     const Case cases[] = {
-        {"b.kiv", {"*.kiv"}, true},   {"B.KIV", {"*.kiv"}, true}, {"a.txt", {"*.kiv"}, false},
-        {"README", {"*.*"}, true},    {"a.txt", {}, true},        {"ab.txt", {"?.txt"}, false},
+        {"b.kiv", {"*.kiv"}, true},
+        {"B.KIV", {"*.kiv"}, true},
+        {"a.txt", {"*.kiv"}, false},
+        {"README", {"*.*"}, true},
+        {"a.txt", {}, true},
+        {"ab.txt", {"?.txt"}, false},
         {"a.kiv", {"*.txt", "*.kiv"}, true},
     };
     for (const Case& c : cases) {
@@ -396,7 +402,8 @@ TEST_F(CommonDialogTest, EveryDialogCallsItsHookWithTheRecord) {
         {"save", [&] { return GetSaveFileName(&file), LPARAM(&file); }},
         {"font", [&] { return ChooseFont(&chooseFont), LPARAM(&chooseFont); }},
         {"colour", [&] { return ChooseColor(&chooseColor), LPARAM(&chooseColor); }},
-        {"print", [&] {
+        {"print",
+         [&] {
              PrintAnswer cancel;
              cancel.confirm = false;
              QueuePrintAnswer(cancel);
@@ -529,13 +536,16 @@ TEST(PrintQueues, ListedByLpstat) {
          "\tdescription ignored\n"
          "broken not accepting requests since Mon 01 Jan 2024 -\n"
          "lab-2 accepting requests since Tue 02 Jan 2024\n",
-         "", 0, {"office", "lab-2"}},
+         "",
+         0,
+         {"office", "lab-2"}},
         {"none accepting: printers enabled",
          "",
          "printer office is idle.  enabled since Mon 01 Jan 2024\n"
          "printer old disabled since Mon 01 Jan 2024 -\n"
          "\treason unknown\n",
-         0, {"office"}},
+         0,
+         {"office"}},
         {"lpstat fails", "office accepting requests\n", "", 1, {}},
     };
     for (const Case& c : cases) {
@@ -634,7 +644,12 @@ TEST_F(DrawnDialogTest, TypedNameAndReturnGiveTheFullPath) {
         std::string path;  // empty: cancelled
     };
     const Case cases[] = {
-        {"typed name", [] { test::Type("c d.txt"); test::Key(VK_RETURN); }, dir / "c d.txt"},
+        {"typed name",
+         [] {
+             test::Type("c d.txt");
+             test::Key(VK_RETURN);
+         },
+         dir / "c d.txt"},
         {"into a folder, then a name",
          [] {
              test::Type("sub");
@@ -749,7 +764,8 @@ TEST_F(DrawnDialogTest, FontDialogTakesWhatWasPicked) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LOGFONT font = drawtest::Face("DejaVu Sans", -16);
-        CHOOSEFONT d{0, &font, CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_FORCEFONTEXIST | CF_TTONLY};
+        CHOOSEFONT d{0, &font,
+                     CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_FORCEFONTEXIST | CF_TTONLY};
         c.input();
         ASSERT_TRUE(ChooseFont(&d));
         EXPECT_STREQ(font.lfFaceName, "DejaVu Sans");
@@ -801,9 +817,10 @@ TEST_F(DrawnDialogTest, CustomColourAddedShowsInTheNextDialog) {
 }
 
 TEST_F(DrawnDialogTest, PrintDialogListsTheQueuesOfLpstat) {
-    FakeLpstat lpstat("office accepting requests since Mon 01 Jan 2024\n"
-                      "lab-2 accepting requests since Mon 01 Jan 2024\n",
-                      "");
+    FakeLpstat lpstat(
+        "office accepting requests since Mon 01 Jan 2024\n"
+        "lab-2 accepting requests since Mon 01 Jan 2024\n",
+        "");
     std::vector<std::string> shown;
     drawnWatch.end = [&](HWND dialog, int32_t id) {
         shown = listed(GetDlgItem(dialog, 1139));
