@@ -680,6 +680,23 @@ TEST_F(DrawnDialogTest, TypedNameAndReturnGiveTheFullPath) {
     }
 }
 
+TEST_F(DrawnDialogTest, DoubleClickOnAFolderEntersIt) {
+    // The second entry is "sub/"; back in the name field, the name is typed there.
+    drawnWatch.init = [](HWND dialog) {
+        const HWND list = GetDlgItem(dialog, kEntries);
+        const auto height = int32_t(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+        POINT p{20, height + height / 2};
+        ClientToScreen(list, &p);
+        test::DoubleClick(p.x, p.y);
+        test::KeyWith(VK_TAB, true, false, false);
+        test::Type("inner.kiv");
+        test::Key(VK_RETURN);
+    };
+    OPENFILENAME d = watched();
+    ASSERT_TRUE(GetOpenFileName(&d));
+    EXPECT_EQ(std::string(file), dir / "sub/inner.kiv");
+}
+
 TEST_F(DrawnDialogTest, FilterListsItsFiles) {
     std::vector<std::string> shown;
     std::string folder;
