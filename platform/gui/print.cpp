@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/gui/commdlgdata.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dcobject.h"
 #include "platform/gui/message.h"
@@ -50,13 +51,14 @@ PrintAnswers& printAnswers() {
     return a;
 }
 
-PrintAnswer nextAnswer() {
+// The oldest queued answer; false (the answer left as it is) when none waits.
+bool takeAnswer(PrintAnswer& answer) {
     PrintAnswers& a = printAnswers();
     std::lock_guard<std::mutex> hold(a.lock);
-    if (a.queued.empty()) return PrintAnswer{};
-    PrintAnswer answer = a.queued.front();
+    if (a.queued.empty()) return false;
+    answer = a.queued.front();
     a.queued.pop_front();
-    return answer;
+    return true;
 }
 
 int32_t devicePixels(int32_t mm) { return int32_t(std::lround(mm / 25.4 * printerDpi)); }
@@ -134,9 +136,26 @@ HWND CreatePrintCancelDialog(HWND owner, const char* title, DLGPROC proc) {
 }
 
 bool PrintDlg(PRINTDLG* dialog) {
-    if (!dialog) return false;
+    detail::SetCommDlgError(0);
+    if (!dialog) {
+        detail::SetCommDlgError(CDERR_INITIALIZATION);
+        return false;
+    }
     dialog->hDC = nullptr;
-    const PrintAnswer answer = nextAnswer();
+    if (!detail::HookReady(dialog->Flags, PD_ENABLEPRINTHOOK, dialog->lpfnPrintHook)) {
+        return false;
+    }
+    const LPCCHOOKPROC hook = dialog->Flags & PD_ENABLEPRINTHOOK ? dialog->lpfnPrintHook : nullptr;
+    detail::PrintDialogBox box;
+    if (!box.Make(dialog->hwndOwner, detail::PrintDialogBox::Layout(), hook, LPARAM(dialog))) {
+        return false;
+    }
+    PrintAnswer answer;
+    if (!takeAnswer(answer) && DialogsRunForReal()) {
+        box.ListQueues();
+        answer.confirm = box.Run();
+        answer.queue = box.Queue();
+    }
     os::DebugOutput(answer.confirm ? "PrintDlg: confirmed\n" : "PrintDlg: cancelled\n");
     if (!answer.confirm) return false;
     if (dialog->Flags & PD_RETURNDC) dialog->hDC = printerContext(answer);

@@ -4,12 +4,14 @@
 // procedure whether to go on), EndDoc closes it and, when a CUPS queue was chosen, hands the
 // file to `lp -d QUEUE FILE`, started from an argument vector, never through a shell.
 //
-// The print dialog does not block: it takes the oldest answer a test queued, else its
-// default: confirmed, no queue, and the document written as NAME.pdf (the document's name,
-// "/" made "_") into the folder that TOLVANE_PRINT_FOLDER names, else the temporary folder.
+// The print dialog takes the oldest answer a test queued. Without one it runs for real when
+// dialogs do (dialog.h): the PDF file or a CUPS queue is chosen. Otherwise it takes its default:
+// confirmed, no queue. The PDF file is written as NAME.pdf (the document's name, "/" made "_")
+// into the folder that TOLVANE_PRINT_FOLDER names, else the temporary folder.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/gui/dialog.h"
 #include "platform/gui/gdi.h"
@@ -19,12 +21,18 @@ namespace gui {
 
 // PrintDlg's flag that asks for a printer context.
 constexpr uint32_t PD_RETURNDC = 0x00000100;
+// The hook gets WM_INITDIALOG (lParam: the record) and then the dialog's messages.
+constexpr uint32_t PD_ENABLEPRINTHOOK = 0x00001000;
+
+using LPPRINTHOOKPROC = uintptr_t (*)(HWND dialog, uint32_t message, WPARAM wParam, LPARAM lParam);
 
 struct PRINTDLG {
     HWND hwndOwner;
     // The printer context (with PD_RETURNDC and a confirmed dialog), freed with DeleteDC.
     HDC hDC;
     uint32_t Flags;
+    LPARAM lCustData = 0;
+    LPPRINTHOOKPROC lpfnPrintHook = nullptr;
 };
 
 // The answer of a coming print dialog.
@@ -38,8 +46,13 @@ struct PrintAnswer {
     int32_t heightMm = 297;
 };
 
-// Answers whether the dialog was confirmed.
+// Answers whether the dialog was confirmed; false after Cancel or a failure
+// (CommDlgExtendedError, commdlg.h).
 bool PrintDlg(PRINTDLG* dialog);
+// The CUPS queues that take documents, as `lpstat -a` lists them (`lpstat -p` when that lists
+// none), in its order; empty when lpstat is missing or fails. The dialog offers them after the
+// PDF file.
+std::vector<std::string> ListPrintQueues();
 void QueuePrintAnswer(const PrintAnswer& answer);
 void ClearPrintAnswers();
 
