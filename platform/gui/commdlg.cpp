@@ -5,6 +5,7 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/gui/answers.h"
 #include "platform/gui/commdlgdata.h"
 #include "platform/gui/dc.h"
 #include "platform/gui/message.h"
@@ -20,33 +21,17 @@ namespace {
 
 thread_local uint32_t commDlgError = 0;
 
-struct CommonAnswers {
-    std::mutex lock;
-    std::deque<CommonAnswer> queued;
-};
-
-CommonAnswers& commonAnswers() {
-    static CommonAnswers answers;
+AnswerQueue<CommonAnswer>& commonAnswers() {
+    static AnswerQueue<CommonAnswer> answers;
     return answers;
 }
 
-void queueCommon(CommonAnswer answer) {
-    CommonAnswers& a = commonAnswers();
-    std::lock_guard<std::mutex> hold(a.lock);
-    a.queued.push_back(std::move(answer));
-}
+void queueCommon(CommonAnswer answer) { commonAnswers().Push(std::move(answer)); }
 
 }  // namespace
 
 std::optional<CommonAnswer> TakeCommonAnswer(CommonDialog kind) {
-    CommonAnswers& a = commonAnswers();
-    std::lock_guard<std::mutex> hold(a.lock);
-    const auto at = std::find_if(a.queued.begin(), a.queued.end(),
-                                 [kind](const CommonAnswer& one) { return one.kind == kind; });
-    if (at == a.queued.end()) return std::nullopt;
-    CommonAnswer answer = *at;
-    a.queued.erase(at);
-    return answer;
+    return commonAnswers().Take([kind](const CommonAnswer& one) { return one.kind == kind; });
 }
 
 void SetCommDlgError(uint32_t error) { commDlgError = error; }
@@ -164,10 +149,6 @@ void QueueCommonCancel(CommonDialog kind) {
     detail::queueCommon(std::move(answer));
 }
 
-void ClearCommonAnswers() {
-    detail::CommonAnswers& a = detail::commonAnswers();
-    std::lock_guard<std::mutex> hold(a.lock);
-    a.queued.clear();
-}
+void ClearCommonAnswers() { detail::commonAnswers().Clear(); }
 
 }  // namespace gui

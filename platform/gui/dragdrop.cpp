@@ -80,17 +80,6 @@ bool postDroppedFiles(HWND window, DataObject& data, POINT screen) {
     return false;
 }
 
-uint32_t keysNow() {
-    uint32_t keys = 0;
-    const auto held = [](uint32_t vk) { return (GetKeyState(vk) & 0x8000) != 0; };
-    if (held(VK_LBUTTON)) keys |= MK_LBUTTON;
-    if (held(VK_RBUTTON)) keys |= MK_RBUTTON;
-    if (held(VK_MBUTTON)) keys |= MK_MBUTTON;
-    if (held(VK_SHIFT)) keys |= MK_SHIFT;
-    if (held(VK_CONTROL)) keys |= MK_CONTROL;
-    return keys;
-}
-
 POINT cursorNow() {
     POINT p{};
     GetCursorPos(p.x, p.y);
@@ -266,10 +255,10 @@ uint32_t DropSession::Drop(uint32_t keys) {
 uint32_t DoDragDrop(DataObject& data, DropSource& source, uint32_t allowed, uint32_t* effect) {
     if (effect) *effect = DROPEFFECT_NONE;
     OwnDrag drag(data, allowed);
-    drag.MoveTo(cursorNow(), keysNow());
+    drag.MoveTo(cursorNow(), detail::MouseKeys());
     bool escape = false;
     for (;;) {
-        const uint32_t answer = source.QueryContinueDrag(escape, keysNow());
+        const uint32_t answer = source.QueryContinueDrag(escape, detail::MouseKeys());
         escape = false;
         if (answer == DRAGDROP_S_DROP) {
             const uint32_t done = drag.Drop();
@@ -295,7 +284,7 @@ uint32_t DoDragDrop(DataObject& data, DropSource& source, uint32_t allowed, uint
             return DRAGDROP_S_CANCEL;
         }
         const POINT now = cursorNow();
-        const uint32_t keys = keysNow();
+        const uint32_t keys = detail::MouseKeys();
         if (now.x != drag.At().x || now.y != drag.At().y || keys != drag.Keys()) {
             drag.MoveTo(now, keys);
         }

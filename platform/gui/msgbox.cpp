@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/gui/answers.h"
 #include "platform/gui/controlkit.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dc.h"
@@ -23,8 +24,11 @@ namespace gui {
 
 namespace {
 
-std::mutex answersLock;
-std::deque<int32_t> answers;
+detail::AnswerQueue<int32_t>& boxAnswers() {
+    static detail::AnswerQueue<int32_t> answers;
+    return answers;
+}
+
 std::atomic<uintptr_t> cursor{0};
 
 // The buttons of each set, in their order on the box.
@@ -45,11 +49,9 @@ Buttons buttonsOf(uint32_t type) {
 }
 
 bool takeQueued(int32_t& answer) {
-    std::lock_guard<std::mutex> hold(answersLock);
-    if (answers.empty()) return false;
-    answer = answers.front();
-    answers.pop_front();
-    return true;
+    const std::optional<int32_t> queued = boxAnswers().Take();
+    if (queued) answer = *queued;
+    return queued.has_value();
 }
 
 // The drawn box: room around things, the icon's side, the widest a line of text may be.
@@ -86,7 +88,8 @@ struct MsgBoxLayout {
 
 // Splits a paragraph into lines no wider than the width: at blanks where it can, inside a word
 // too long for a line otherwise (never inside a character).
-void msgBoxWrap(HDC dc, std::string_view paragraph, int32_t width, std::vector<std::string>& lines) {
+void msgBoxWrap(HDC dc, std::string_view paragraph, int32_t width,
+                std::vector<std::string>& lines) {
     const auto widthOf = [dc](std::string_view text) {
         SIZE size{0, 0};
         GetTextExtentPoint32(dc, text.data(), int32_t(text.size()), &size);
@@ -138,7 +141,7 @@ MsgBoxLayout msgBoxLayout(const char* text, uint32_t type) {
     for (size_t start = 0;;) {
         const size_t end = all.find('\n', start);
         msgBoxWrap(dc, all.substr(start, end == std::string_view::npos ? end : end - start),
-                msgBoxTextWidth, box.lines);
+                   msgBoxTextWidth, box.lines);
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
@@ -155,10 +158,13 @@ MsgBoxLayout msgBoxLayout(const char* text, uint32_t type) {
     const int32_t most = std::max(box.lineHeight, GetSystemMetrics(SM_CYSCREEN) - 160);
     const int32_t textHeight = std::min(most, int32_t(box.lines.size()) * box.lineHeight);
     box.textArea = {textLeft, msgBoxMargin, textLeft + textWidth, msgBoxMargin + textHeight};
-    if (icon) box.iconArea = {msgBoxMargin, msgBoxMargin, msgBoxMargin + msgBoxIconSize, msgBoxMargin + msgBoxIconSize};
+    if (icon)
+        box.iconArea = {msgBoxMargin, msgBoxMargin, msgBoxMargin + msgBoxIconSize,
+                        msgBoxMargin + msgBoxIconSize};
     const Buttons set = buttonsOf(type);
     const int32_t rowWidth = set.count * msgBoxButtonWidth + (set.count - 1) * msgBoxButtonGap;
-    box.width = std::max({int32_t(box.textArea.right) + msgBoxMargin, rowWidth + 2 * msgBoxMargin, 160});
+    box.width =
+        std::max({int32_t(box.textArea.right) + msgBoxMargin, rowWidth + 2 * msgBoxMargin, 160});
     const int32_t rowTop =
         std::max(box.textArea.bottom, box.iconArea.bottom) + msgBoxMargin + msgBoxMargin / 2;
     box.height = rowTop + msgBoxButtonHeight + msgBoxMargin;
@@ -198,9 +204,10 @@ void msgBoxIcon(HDC dc, const RECT& r, uint32_t icon) {
     } else {
         Ellipse(dc, r.left, r.top, r.right, r.bottom);
     }
-    const char* mark = icon == MB_ICONHAND ? "X" : icon == MB_ICONQUESTION ? "?"
-                       : icon == MB_ICONEXCLAMATION                        ? "!"
-                                                                           : "i";
+    const char* mark = icon == MB_ICONHAND          ? "X"
+                       : icon == MB_ICONQUESTION    ? "?"
+                       : icon == MB_ICONEXCLAMATION ? "!"
+                                                    : "i";
     LOGFONT look{};
     look.lfHeight = -20;
     look.lfWeight = 700;
@@ -254,7 +261,8 @@ bool msgBoxProc(HWND dialog, uint32_t message, WPARAM wParam, LPARAM lParam) {
         SetFocus(GetDlgItem(dialog, DefaultAnswer(box->type)));
         return false;
     }
-    const auto* box = reinterpret_cast<const MsgBoxLayout*>(GetWindowLongPtr(dialog, GWLP_USERDATA));
+    const auto* box =
+        reinterpret_cast<const MsgBoxLayout*>(GetWindowLongPtr(dialog, GWLP_USERDATA));
     if (!box) return false;
     if (message == WM_PAINT) {
         msgBoxPaint(dialog, *box);
@@ -276,8 +284,8 @@ int32_t drawnMessageBox(HWND owner, const char* text, const char* caption, uint3
     const DialogTemplate dialog{caption ? caption : "Error", box.width, box.height,
                                 box.buttons.data(), int32_t(box.buttons.size())};
     const HWND top = IsWindow(owner) ? GetAncestorTop(owner) : 0;
-    const auto answer = int32_t(
-        DialogBoxIndirectParam(top, dialog, &msgBoxProc, reinterpret_cast<LPARAM>(&box)));
+    const auto answer =
+        int32_t(DialogBoxIndirectParam(top, dialog, &msgBoxProc, reinterpret_cast<LPARAM>(&box)));
     // A box that ended without a button of its set (its input ran dry) takes its default.
     return msgBoxHasButton(type, answer) ? answer : DefaultAnswer(type);
 }
@@ -304,15 +312,9 @@ int32_t MessageBox(uintptr_t window, const char* text, const char* caption, uint
     return answer;
 }
 
-void QueueMessageBoxAnswer(int32_t answer) {
-    std::lock_guard<std::mutex> hold(answersLock);
-    answers.push_back(answer);
-}
+void QueueMessageBoxAnswer(int32_t answer) { boxAnswers().Push(answer); }
 
-void ClearMessageBoxAnswers() {
-    std::lock_guard<std::mutex> hold(answersLock);
-    answers.clear();
-}
+void ClearMessageBoxAnswers() { boxAnswers().Clear(); }
 
 void MessageBeep(uint32_t type) {
     char line[32];

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/gui/answers.h"
 #include "platform/gui/commdlgdata.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dcobject.h"
@@ -41,24 +42,16 @@ constexpr double pointsPerInch = 72;
 // How long EndDoc waits for lp to take the document.
 constexpr int32_t queueTimeoutMs = 60000;
 
-struct PrintAnswers {
-    std::mutex lock;
-    std::deque<PrintAnswer> queued;
-};
-
-PrintAnswers& printAnswers() {
-    static PrintAnswers a;
-    return a;
+detail::AnswerQueue<PrintAnswer>& printAnswers() {
+    static detail::AnswerQueue<PrintAnswer> answers;
+    return answers;
 }
 
 // The oldest queued answer; false (the answer left as it is) when none waits.
 bool takeAnswer(PrintAnswer& answer) {
-    PrintAnswers& a = printAnswers();
-    std::lock_guard<std::mutex> hold(a.lock);
-    if (a.queued.empty()) return false;
-    answer = a.queued.front();
-    a.queued.pop_front();
-    return true;
+    std::optional<PrintAnswer> queued = printAnswers().Take();
+    if (queued) answer = *queued;
+    return queued.has_value();
 }
 
 int32_t devicePixels(int32_t mm) { return int32_t(std::lround(mm / 25.4 * printerDpi)); }
@@ -128,8 +121,9 @@ constexpr DialogItem cancelItems[] = {
 
 HWND CreatePrintCancelDialog(HWND owner, const char* title, DLGPROC proc) {
     if (!proc) return 0;
-    const DialogTemplate box{title ? title : "", cancelWidth, cancelHeight, cancelItems,
-                             int32_t(std::size(cancelItems)), cancelClass};
+    const DialogTemplate box{
+        title ? title : "", cancelWidth, cancelHeight, cancelItems, int32_t(std::size(cancelItems)),
+        cancelClass};
     const HWND dialog = CreateDialogIndirectParam(owner, box, proc, 0);
     if (dialog) ShowWindow(dialog, SW_SHOW);
     return IsWindow(dialog) ? dialog : 0;
@@ -162,17 +156,9 @@ bool PrintDlg(PRINTDLG* dialog) {
     return true;
 }
 
-void QueuePrintAnswer(const PrintAnswer& answer) {
-    PrintAnswers& a = printAnswers();
-    std::lock_guard<std::mutex> hold(a.lock);
-    a.queued.push_back(answer);
-}
+void QueuePrintAnswer(const PrintAnswer& answer) { printAnswers().Push(answer); }
 
-void ClearPrintAnswers() {
-    PrintAnswers& a = printAnswers();
-    std::lock_guard<std::mutex> hold(a.lock);
-    a.queued.clear();
-}
+void ClearPrintAnswers() { printAnswers().Clear(); }
 
 int32_t SetAbortProc(HDC dc, ABORTPROC proc) {
     PrintJob* job = jobOf(dc);

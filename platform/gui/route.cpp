@@ -67,16 +67,6 @@ bool pop(Raw& raw) {
 
 bool held(uint32_t vk) { return GetKeyState(vk) & 0x8000; }
 
-WPARAM mouseKeys() {
-    WPARAM keys = 0;
-    if (held(VK_LBUTTON)) keys |= MK_LBUTTON;
-    if (held(VK_RBUTTON)) keys |= MK_RBUTTON;
-    if (held(VK_MBUTTON)) keys |= MK_MBUTTON;
-    if (held(VK_SHIFT)) keys |= MK_SHIFT;
-    if (held(VK_CONTROL)) keys |= MK_CONTROL;
-    return keys;
-}
-
 void post(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam, const Raw& raw) {
     Enqueue(MSG{window, message, wParam, lParam, raw.time, raw.at});
 }
@@ -165,7 +155,7 @@ void routeMove(const Raw& raw) {
     int32_t hit = HTNOWHERE;
     const HWND window = mouseTarget(raw.at, hit);
     if (!window || hit != HTCLIENT) return;
-    post(window, WM_MOUSEMOVE, mouseKeys(), clientPoint(window, raw.at), raw);
+    post(window, WM_MOUSEMOVE, MouseKeys(), clientPoint(window, raw.at), raw);
 }
 
 uint32_t buttonVk(Button b) {
@@ -232,7 +222,7 @@ void routeButton(const Raw& raw) {
     } else if (doubleClick(window, raw)) {
         message += 2;
     }
-    post(window, message, mouseKeys(), clientPoint(window, raw.at), raw);
+    post(window, message, MouseKeys(), clientPoint(window, raw.at), raw);
 }
 
 // Keys go to the focus window; without one, the active window gets them as system keys.
@@ -246,7 +236,7 @@ void routeWheel(const Raw& raw) {
     bool system = false;
     const HWND window = keyTarget(system);
     if (!window) return;
-    const WPARAM wParam = (WPARAM(uint16_t(int16_t(raw.delta))) << 16) | mouseKeys();
+    const WPARAM wParam = (WPARAM(uint16_t(int16_t(raw.delta))) << 16) | MouseKeys();
     post(window, WM_MOUSEWHEEL, wParam, MAKELPARAM(raw.at.x, raw.at.y), raw);
 }
 
@@ -291,6 +281,16 @@ constexpr Punctuation punctuation[] = {
 };
 
 }  // namespace
+
+uint32_t detail::MouseKeys() {
+    uint32_t keys = 0;
+    if (held(VK_LBUTTON)) keys |= MK_LBUTTON;
+    if (held(VK_RBUTTON)) keys |= MK_RBUTTON;
+    if (held(VK_MBUTTON)) keys |= MK_MBUTTON;
+    if (held(VK_SHIFT)) keys |= MK_SHIFT;
+    if (held(VK_CONTROL)) keys |= MK_CONTROL;
+    return keys;
+}
 
 bool detail::RouteInput() {
     Raw raw;

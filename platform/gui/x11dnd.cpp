@@ -176,22 +176,26 @@ std::vector<Atom> XDnd::TypesOf(const XClientMessageEvent& enter) {
         return types;
     }
     // More than three types: the source lists them on its window.
+    return AtomsOf(::Window(enter.data.l[0]), atoms_.typeList, 1024);
+}
+
+std::vector<Atom> XDnd::AtomsOf(::Window window, Atom property, long most) {
     Atom actual = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     bool read = false;
     Trapped(display_, [&] {
-        read =
-            XGetWindowProperty(display_, ::Window(enter.data.l[0]), atoms_.typeList, 0, 1024, False,
-                               XA_ATOM, &actual, &format, &count, &after, &data) == Success;
+        read = XGetWindowProperty(display_, window, property, 0, most, False, XA_ATOM, &actual,
+                                  &format, &count, &after, &data) == Success;
     });
+    std::vector<Atom> atoms;
     if (read && data && format == 32) {
-        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
-        types.assign(atoms, atoms + count);
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        atoms.assign(values, values + count);
     }
     if (data) XFree(data);
-    return types;
+    return atoms;
 }
 
 void XDnd::OnPosition(const XClientMessageEvent& message) {
@@ -275,21 +279,8 @@ Driver::DragPlace XDnd::PlaceAt(POINT point) {
 }
 
 int XDnd::AwareVersion(::Window window) {
-    Atom actual = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    bool read = false;
-    Trapped(display_, [&] {
-        read = XGetWindowProperty(display_, window, atoms_.aware, 0, 1, False, XA_ATOM, &actual,
-                                  &format, &count, &after, &data) == Success;
-    });
-    int version = 0;
-    if (read && data && format == 32 && count == 1) {
-        version = int(*reinterpret_cast<const unsigned long*>(data));
-    }
-    if (data) XFree(data);
-    return version >= 3 ? version : 0;
+    const std::vector<Atom> version = AtomsOf(window, atoms_.aware, 1);
+    return version.size() == 1 && version[0] >= 3 ? int(version[0]) : 0;
 }
 
 uint32_t XDnd::Over(const std::string& text, POINT point) {

@@ -82,6 +82,8 @@ private:
     // The XDND version a window takes drops with (0: none).
     int AwareVersion(::Window window);
     std::vector<Atom> TypesOf(const XClientMessageEvent& enter);
+    // A window's property of atoms (at most `most` of them); empty when it cannot be read.
+    std::vector<Atom> AtomsOf(::Window window, Atom property, long most);
     // Pumps the display's events until the answer comes or the time is up.
     template <class Done>
     void Await(const Done& done);
