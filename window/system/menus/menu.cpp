@@ -208,11 +208,19 @@ TPtr<CMenuItem> CMenu::FindByItem(int16_t menuID, int16_t position) {
 }
 
 TPtr<CMenuItem> CMenu::FindByCommand(uint32_t command) {
+    CMenu* holder = nullptr;
+    return findCommand(command, holder);
+}
+
+TPtr<CMenuItem> CMenu::findCommand(uint32_t command, CMenu*& holder) {
     for (CItem* raw = HeadRaw(); raw; raw = raw->NextRaw()) {
         CMenuItem* item = asMenuItem(raw);
-        if (item->GetCommand() == command) return item;
+        if (item->GetCommand() == command) {
+            holder = this;
+            return item;
+        }
         if (item->GetCommand() != WDE_MENU) continue;
-        if (TPtr<CMenuItem> found = asSubMenu(item->GetSubMenu())->FindByCommand(command)) {
+        if (TPtr<CMenuItem> found = asSubMenu(item->GetSubMenu())->findCommand(command, holder)) {
             return found;
         }
     }
@@ -228,9 +236,11 @@ TPtr<CMenuItem> CMenu::FindByName(const char* name) {
     return TPtr<CMenuItem>();
 }
 
+// An entry of a nested popup is shown in that popup's native menu.
 bool CMenu::Enable(uint32_t command, EnableFlag enable) {
-    TPtr<CMenuItem> item = FindByCommand(command);
-    return item && item->Enable(handle_, enable);
+    CMenu* holder = nullptr;
+    TPtr<CMenuItem> item = findCommand(command, holder);
+    return item && item->Enable(holder->handle_, enable);
 }
 
 EnableFlag CMenu::GetEnable(uint32_t command) {
@@ -239,8 +249,9 @@ EnableFlag CMenu::GetEnable(uint32_t command) {
 }
 
 bool CMenu::Check(uint32_t command, CheckFlag check) {
-    TPtr<CMenuItem> item = FindByCommand(command);
-    return item && item->Check(handle_, check);
+    CMenu* holder = nullptr;
+    TPtr<CMenuItem> item = findCommand(command, holder);
+    return item && item->Check(holder->handle_, check);
 }
 
 CheckFlag CMenu::GetCheck(uint32_t command) {

@@ -113,6 +113,7 @@ public:
     TPtr<CMenuItem> FindByName(const char* name);
 
     // On the entry with the command: setters answer false and getters 0 when there is none.
+    // Enable and Check show the state in the open native menu that holds the entry.
     bool Enable(uint32_t command, EnableFlag enable);
     EnableFlag GetEnable(uint32_t command);
     bool Check(uint32_t command, CheckFlag check);
@@ -141,6 +142,8 @@ public:
 private:
     // The native menu made, each entry appended with the popup flag.
     bool openEntries(gui::HMENU handle, bool popup, int16_t& nextID);
+    // FindByCommand, with the menu that holds the entry.
+    TPtr<CMenuItem> findCommand(uint32_t command, CMenu*& holder);
     void forgetNative();
 
     bool open_ = false;

@@ -10,12 +10,19 @@
 #include "base/dom/nodelist.h"
 #include "base/dom/xpath.h"
 #include "window/system/events/codes.h"
+#include "window/system/events/system.h"
 #include "window/system/menus/menus.h"
 
 namespace {
 
 constexpr const char* barPath = "/preferences/menus/menubar[@name=";
 constexpr const char* popupPath = "/preferences/menus/menupopup[@name=";
+
+// The system object's preferences.
+CPreferences* menuPreferences() {
+    CSystem* system = CSystem::GetInstance();
+    return system ? static_cast<CPreferences*>(system->Preferences()) : nullptr;
+}
 
 CElement* asElement(CNode* node) {
     return node && node->NodeType() == ELEMENT_NODE ? static_cast<CElement*>(node) : nullptr;
@@ -42,7 +49,7 @@ std::string trimmedName(const char* name) {
 class XulMenuBuilder {
 public:
     TPtr<CMenu> popupNamed(const std::string& name) {
-        CPreferences* prefs = CPreferences::GetInstance();
+        CPreferences* prefs = menuPreferences();
         CElement* root = prefs ? prefs->DocumentElementPtr() : nullptr;
         if (!root || isBuilding(name)) return TPtr<CMenu>();
         const std::string path = popupPath + XPathLiteral(name) + "]";
@@ -65,7 +72,7 @@ public:
         TPtr<CNodeList> pulldowns = xpath_->SelectNodes(&element, "menu");
         for (uint32_t i = 0; i < pulldowns->Length(); ++i) {
             CElement* pulldown = asElement(pulldowns->ItemPtr(i));
-            if (!pulldown || !pulldown->GetAttribute("label")) continue;
+            if (!pulldown || !pulldown->GetAttributeNode("label")) continue;
             TPtr<CMenu> menu(
                 new CMenu(attributeOf(*pulldown, "label").c_str(), WDM_PULLDOWN, 0));
             TPtr<CNode> list = xpath_->SelectSingleNode(pulldown, "menupopup");
@@ -123,7 +130,7 @@ private:
 }  // namespace
 
 TPtr<CMenus> CMenus::XULMenuBar(const char* name) {
-    CPreferences* prefs = CPreferences::GetInstance();
+    CPreferences* prefs = menuPreferences();
     if (!prefs) return TPtr<CMenus>();
     CPreferences::WriteLock hold(*prefs);
     CElement* root = prefs->DocumentElementPtr();
@@ -140,7 +147,7 @@ TPtr<CMenus> CMenus::XULMenuBar(TPtr<CNode> bar) {
 }
 
 TPtr<CMenu> CMenus::XULMenuPopup(const char* name) {
-    CPreferences* prefs = CPreferences::GetInstance();
+    CPreferences* prefs = menuPreferences();
     if (!prefs) return TPtr<CMenu>();
     CPreferences::WriteLock hold(*prefs);
     return XulMenuBuilder().popupNamed(trimmedName(name));
