@@ -281,6 +281,24 @@ TEST_F(MenuSets, TheThirdEntryOfAPopupReachesTheWindowAsItsCommand) {
     EXPECT_FALSE(window->GetMenus()->GetPopup());
 }
 
+TEST_F(MenuSets, AnEntryChosenFromTheBarReachesTheWindowAsItsCommand) {
+    TPtr<CMenus> menus(new CMenus);
+    menus->MenuInsert(pulldown("File", "Open(CO=FileOpen,V=opened);Save(CO=FileSave)"), atTail);
+    menus->MenuInsert(pulldown("Edit", "Cut(CO=Cut);Copy(CO=Copy,V=copied)"), atTail);
+    openWindow(menus);
+    gui::SetFocus(window->GetWindowPtr());
+    pump();
+    window->got.clear();
+    // The bar opens on File with Open selected; Right moves to Edit, Down to Copy.
+    for (uint32_t vk : {gui::VK_MENU, gui::VK_DOWN, gui::VK_RIGHT, gui::VK_DOWN, gui::VK_RETURN}) {
+        gui::test::Key(vk);
+    }
+    pump();
+    ASSERT_EQ(window->got.size(), 1u);
+    EXPECT_EQ(window->got[0].what, kCopy);
+    EXPECT_STREQ(reinterpret_cast<const char*>(window->got[0].arg), "copied");
+}
+
 TEST_F(MenuSets, AnEntryDecodesToItsReceiverOrItsMenus) {
     TPtr<CMenus> menus(new CMenus);
     CReceiver menuTarget;
