@@ -1,6 +1,7 @@
 // Menus and accelerators: text and XUL definitions, menu bars and popups shown through the
 // layer, entries and keys decoded into commands.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,11 @@ TEST_F(MenuSets, TheBarKeepsTheClientSizeAskedFor) {
     gui::GetClientRect(window->GetWindowPtr(), &client);
     EXPECT_EQ(client.bottom - client.top, 300);
     EXPECT_EQ(client.right - client.left, 400);
+    if (const char* folder = std::getenv("TOLVANE_TEST_SHOTS")) {
+        gui::UpdateWindow(window->GetWindowPtr());
+        gui::test::SavePng(gui::test::ReadOuter(window->GetWindowPtr()),
+                           (std::string(folder) + "/menu-bar.png").c_str());
+    }
 }
 
 TEST_F(MenuSets, AMenuWithoutEntriesIsRefused) {

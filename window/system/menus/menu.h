@@ -5,7 +5,8 @@
 //
 // An opened entry carries its command number: bit 31 set; bit 30 when it belongs to a popup
 // shown on its own (and the menus nested in it); the id of the menu that holds it in bits 16-23;
-// its 1-based position in bits 0-15. A popup shown at a point always has the id 127.
+// its 1-based place in that native menu in bits 0-15. A popup shown at a point always has the
+// id 127.
 #pragma once
 #include <cstdint>
 #include <string>
