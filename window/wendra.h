@@ -3,6 +3,8 @@
 
 #include "window/system/controls/control.h"
 #include "window/system/controls/deck.h"
+#include "window/system/controls/dialog.h"
+#include "window/system/controls/dialogs.h"
 #include "window/system/events/codes.h"
 #include "window/system/events/command.h"
 #include "window/system/events/event.h"
