@@ -4,6 +4,7 @@
 #include "window/system/controls/checkbox.h"
 #include "window/system/controls/control.h"
 #include "window/system/controls/deck.h"
+#include "window/system/controls/imgbutton.h"
 #include "window/system/events/codes.h"
 #include "window/system/events/command.h"
 #include "window/system/events/event.h"
