@@ -10,6 +10,7 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/driver.h"
 #include "platform/gui/testdriver.h"
+#include "platform/gui/window.h"
 #include "tests/window/system/simpletest.h"
 #include "window/system/controls/control.h"
 #include "window/system/controls/deck.h"
@@ -265,6 +266,56 @@ TEST_F(Controls, ReleaseHandlerSendsOnlyInsideAndScriptsComeFirst) {
     EXPECT_EQ(owner->count(buttonCommand), 0);
     ASSERT_FALSE(runtime->runs.empty());
     EXPECT_EQ(runtime->runs.back(), "forms.pressed");
+}
+
+// The native button draws its caption in the window font, whatever the bytes.
+TEST_F(Controls, NativeButtonPaintsItsCaption) {
+    struct Case {
+        const char* name;
+        std::string caption;
+        uint32_t attributes;
+    };
+    const Case cases[] = {
+        {"plain", "Cancel", 0},
+        {"default button", "OK", WDW_DEFBUTTON},
+        {"not UTF-8", "caf\xe9 \xff", 0},
+        {"10,000 characters", std::string(10000, 'x'), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPtr<OwnerWindow> owner = openOwner();
+        TPtr<CButton> button =
+            new CButton(owner, new CRect(20, 20, 0, 0), c.attributes, c.caption.c_str());
+        if (c.caption.size() > 100) button->MoveWindow(new CRect(20, 20, 200, 30));
+        ASSERT_TRUE(button->Open());
+        const gui::test::Pixels p = shown(button.Ptr());
+        std::string name = std::string("button_") + c.name;
+        std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(uint8_t(ch)); }, '_');
+        keep(p, name.c_str());
+        EXPECT_EQ(simpletest::inkBands(p, 4).size(), 1u);
+        owner->Close();
+    }
+}
+
+// A control closed while its parent stays open takes its native window with it; its text
+// reaches the native control while it is open.
+TEST_F(Controls, ClosedControlLeavesNoNativeWindowBehind) {
+    TPtr<OwnerWindow> owner = openOwner();
+    TPtr<CButton> button = new CButton(owner, new CRect(10, 10, 0, 0), 0, "Old", buttonCommand, 1);
+    ASSERT_TRUE(button->Open());
+    button->SetText("New");
+    char text[16] = {};
+    gui::GetWindowText(button->GetWindowPtr(), text, int32_t(sizeof text));
+    EXPECT_STREQ(text, "New");
+    const gui::HWND native = button->GetWindowPtr();
+    EXPECT_TRUE(button->Close());
+    EXPECT_FALSE(gui::IsWindow(native));
+    EXPECT_TRUE(button->Close());
+    button = nullptr;
+    owner->codes.clear();
+    gui::test::Click(115, 115);
+    pump();
+    EXPECT_EQ(owner->count(buttonCommand), 0);
 }
 
 TEST_F(Controls, DeckShowsTheSelectedChild) {
