@@ -175,6 +175,18 @@ TEST_F(Dialog, AQuitTakenInsideEndsItAndIsPostedAgain) {
     EXPECT_EQ(msg.wParam, 3u);
 }
 
+// Once a test chose how dialogs run, none waits for a user: a dialog run for real ends once
+// its input runs dry, whatever the driver.
+TEST_F(Dialog, NoDialogWaitsForAUserOnceATestChose) {
+    for (const bool real : {true, false}) {
+        SCOPED_TRACE(real);
+        test::RunDialogsForReal(real);
+        EXPECT_EQ(DialogsRunForReal(), real);
+        EXPECT_FALSE(DialogsWaitForUser());
+    }
+    test::RunDialogsForReal(true);
+}
+
 TEST_F(Dialog, BadDescriptionsAreRefused) {
     const DialogItem unknown[] = {{"NoSuchClass", "", 0, 0, 0, 10, 10, 1}};
     const DialogTemplate bad{"Bad", 100, 100, unknown, 1};

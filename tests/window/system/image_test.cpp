@@ -282,6 +282,12 @@ TEST_F(ImageFiles, ListFileGivesOneImagePerLineInOrder) {
 
     EXPECT_EQ(TPtr<CImgList>(new CImgList((dir / "none.lst").c_str()))->Length(), 0);
     EXPECT_EQ(TPtr<CImgList>(new CImgList(nullptr))->Length(), 0);
+
+    // An empty list has no cursor image and measures 0 by 0.
+    TPtr<CImgList> empty = new CImgList;
+    EXPECT_FALSE(empty->ImgItem());
+    EXPECT_EQ(empty->GetImageSize()->X(), 0);
+    EXPECT_EQ(empty->GetImageSize()->Y(), 0);
 }
 
 TEST_F(ImageFiles, ListDrawsAnImageByNumberAndImageOneForAnImageOfNoSize) {

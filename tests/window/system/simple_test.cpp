@@ -410,7 +410,7 @@ TEST_F(AnimationWindows, AFrameAlwaysEndsItsDrawingAndPostsWhatTheScriptPainted)
     }
 }
 
-TEST_F(SimpleWindows, ScriptsBuildImageAndStaticWindowsByKindAndNothingElse) {
+TEST_F(SimpleWindows, ScriptsBuildTheWindowsOfThisBuildByKindAndNothingElse) {
     struct Case {
         const char* name;
         uint32_t kind;
@@ -419,10 +419,10 @@ TEST_F(SimpleWindows, ScriptsBuildImageAndStaticWindowsByKindAndNothingElse) {
     const Case cases[] = {
         {"image window", wkImageWindow, iImageWindow},
         {"static window", wkStaticWindow, iStaticWindow},
-        {"button, not in this build", wkButton, 0},
-        {"check box, not in this build", wkCheckBox, 0},
-        {"group box, not in this build", wkGroupBox, 0},
-        {"radio button, not in this build", wkRadioButton, 0},
+        {"button", wkButton, iButton},
+        {"check box", wkCheckBox, iCheckBox},
+        {"group box", wkGroupBox, iGroupBox},
+        {"radio button", wkRadioButton, iRadioButton},
         {"edit window, not in this build", wkEditWindow, 0},
         {"tree window, not in this build", wkTreeWindow, 0},
         {"book session, not in this build", wkBookSession, 0},

@@ -170,6 +170,7 @@ bool CImgList::ImgInsert(const char* name, AtWhere where) {
 bool CImgList::ImgReplace(const char* name) { return Replace(new CImage(name, transparent_)); }
 
 TPtr<CImage> CImgList::ImgItem() {
+    if (!Length()) return TPtr<CImage>();
     TPtr<CItem> item = Item();
     if (!item) return TPtr<CImage>();
     if (!item->Isa(iImage)) {

@@ -3,6 +3,7 @@
 // to the window's own script procedures and to its owner.
 #include "platform/gui/dc.h"
 #include "platform/gui/window.h"
+#include "window/system/controls/checkbox.h"
 #include "window/system/events/helpers.h"
 #include "window/system/events/notify.h"
 #include "window/system/events/system.h"
@@ -334,7 +335,18 @@ bool CWindow::onNRMBUp(CEvent*) { return false; }
 bool CWindow::onNReturn(CEvent*) { return false; }
 
 // Check boxes come with the controls: until then no child is linked to another.
-bool CWindow::onNSetToOn(CEvent*) { return false; }
+// The other check boxes of the same link name go off; the event goes on to the parent.
+bool CWindow::onNSetToOn(CEvent* event) {
+    CAtom* item = event->Item();
+    if (!item || !item->Isa(iNotify)) return false;
+    auto* payload = static_cast<CNotify*>(item);
+    const auto* link = static_cast<const char*>(payload->Data1());
+    for (CItem* child = HeadRaw(); child; child = child->NextRaw()) {
+        if (child == payload->Sender() || !child->Isa(iCheckBox)) continue;
+        static_cast<CCheckBox*>(child)->SetLinkedButton(link, false);
+    }
+    return false;
+}
 
 bool CWindow::onNShowText(CEvent* event) {
     CWindow* status = GetStatusWindow();
