@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -70,9 +71,9 @@ TEST_F(CheckBoxes, StartOnWithTheCheckedAttribute) {
     TPtr<CWindow> parent = top(300, 200);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TPtr<CCheckBox> box =
-            c.radio ? new CRadioButton(parent, TPtr<CRect>(), c.attributes, "x", "")
-                    : new CCheckBox(parent, TPtr<CRect>(), c.attributes, "x", "");
+        TPtr<CCheckBox> box = c.radio
+                                  ? new CRadioButton(parent, TPtr<CRect>(), c.attributes, "x", "")
+                                  : new CCheckBox(parent, TPtr<CRect>(), c.attributes, "x", "");
         EXPECT_EQ(box->GetButton(), c.on);
         EXPECT_TRUE(box->Isa(iCheckBox));
         EXPECT_EQ(box->Isa(iRadioButton), c.radio);
@@ -107,10 +108,8 @@ TEST_F(CheckBoxes, ClicksToggleAndTellTheOwnerOfALink) {
         int32_t setToOn;
     };
     const Case cases[] = {
-        {"check box without link", false, "", 0},
-        {"check box with link", false, "a", 1},
-        {"radio button with link", true, "a", 1},
-        {"radio button without link", true, "", 0},
+        {"check box without link", false, "", 0},    {"check box with link", false, "a", 1},
+        {"radio button with link", true, "a", 1},    {"radio button without link", true, "", 0},
         {"link with quotes", true, "it's \"a\"", 1},
     };
     for (const Case& c : cases) {
@@ -155,16 +154,15 @@ TEST_F(CheckBoxes, TurningOnTurnsOffTheOthersOfTheSameLink) {
         const char* link;
         bool radio;
     };
-    const Child children[] = {{"a", true}, {"a", true}, {"b", true}, {"a", false}, {"", true},
-                              {quoted, true}};
+    const Child children[] = {{"a", true},  {"a", true}, {"b", true},
+                              {"a", false}, {"", true},  {quoted, true}};
     std::vector<TPtr<CCheckBox>> boxes;
     int32_t top = 5;
     for (const Child& child : children) {
-        boxes.push_back(child.radio
-                            ? new CRadioButton(owner, new CRect(5, top, 0, 0), WDW_CHECKED, "r",
-                                               child.link)
-                            : new CCheckBox(owner, new CRect(5, top, 0, 0), WDW_CHECKED, "c",
-                                            child.link));
+        boxes.push_back(
+            child.radio
+                ? new CRadioButton(owner, new CRect(5, top, 0, 0), WDW_CHECKED, "r", child.link)
+                : new CCheckBox(owner, new CRect(5, top, 0, 0), WDW_CHECKED, "c", child.link));
         ASSERT_TRUE(boxes.back()->Open());
         top += 30;
     }
@@ -210,8 +208,10 @@ TEST_F(CheckBoxes, LinkedButtonsAnswerOnlyForTheSameNonEmptyName) {
 TEST_F(CheckBoxes, GroupBoxLendsItsLinkToItsRadioButtons) {
     TPtr<CWindow> parent = top(300, 200);
     ASSERT_TRUE(parent->Open());
-    TPtr<CGroupBox> group = new CGroupBox(parent, new CRect(5, 5, 200, 150), WDW_SUNKEN, "Group", "g");
-    TPtr<CRadioButton> first = new CRadioButton(group, new CRect(10, 20, 0, 0), WDW_CHECKED, "one", "");
+    TPtr<CGroupBox> group =
+        new CGroupBox(parent, new CRect(5, 5, 200, 150), WDW_SUNKEN, "Group", "g");
+    TPtr<CRadioButton> first =
+        new CRadioButton(group, new CRect(10, 20, 0, 0), WDW_CHECKED, "one", "");
     TPtr<CRadioButton> second = new CRadioButton(group, new CRect(10, 50, 0, 0), 0, "two", "x");
     TPtr<CCheckBox> check = new CCheckBox(group, new CRect(10, 80, 0, 0), 0, "three", "c");
     ASSERT_TRUE(group->Open());
@@ -350,7 +350,8 @@ TEST_F(CheckBoxes, PaintsBoxTickDotFrameAndGroupCaption) {
         ASSERT_TRUE(window->Open());
         const gui::test::Pixels p = shown(window.Ptr());
         std::string name = std::string("controls_") + c.name;
-        std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(uint8_t(ch)); }, '_');
+        std::replace_if(
+            name.begin(), name.end(), [](char ch) { return !std::isalnum(uint8_t(ch)); }, '_');
         keep(p, name.c_str());
         bool anyNonWhite = false;
         for (uint32_t pixel : p.argb) anyNonWhite = anyNonWhite || (pixel & 0xFFFFFF) != 0xFFFFFF;

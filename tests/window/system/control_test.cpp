@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -147,8 +148,8 @@ TEST_F(Controls, ControlsCountTheirIdentifiersAndAreControls) {
     EXPECT_EQ(button->GetIdentifier(), first + 1);
     EXPECT_EQ(made->GetIdentifier(), first + 2);
     EXPECT_EQ(CControl::NextIdentifier(), first + 3);
-    for (CWindow* window : {static_cast<CWindow*>(control.Ptr()), static_cast<CWindow*>(button.Ptr()),
-                            made.Ptr()}) {
+    for (CWindow* window :
+         {static_cast<CWindow*>(control.Ptr()), static_cast<CWindow*>(button.Ptr()), made.Ptr()}) {
         EXPECT_TRUE(window->Isa(iControl));
         EXPECT_TRUE(window->Isa(iWindow));
         EXPECT_TRUE(window->GetAttributes() & WDW_CHILD);
@@ -180,8 +181,7 @@ TEST_F(Controls, ButtonStylesFollowTheAttributes) {
         {"centred", WDW_CENTER, gui::BS_CENTER, false},
         {"tab stop wins over centre", WDW_TABSTOP | WDW_CENTER, gui::BS_LEFT, true},
         {"owner-drawn and right", WDW_RIGHT, gui::BS_OWNERDRAW | gui::BS_RIGHT, false},
-        {"owner-drawn, centred", WDW_RIGHT | WDW_CENTER, gui::BS_OWNERDRAW | gui::BS_CENTER,
-         false},
+        {"owner-drawn, centred", WDW_RIGHT | WDW_CENTER, gui::BS_OWNERDRAW | gui::BS_CENTER, false},
         {"default button", WDW_DEFBUTTON, gui::BS_DEFPUSHBUTTON, false},
     };
     TPtr<CWindow> parent = top(200, 100);
@@ -200,7 +200,8 @@ TEST_F(Controls, ButtonStylesFollowTheAttributes) {
 // argument to the owner; released outside sends nothing.
 TEST_F(Controls, NativeClickSendsTheCommandOnlyWhenReleasedInside) {
     TPtr<OwnerWindow> owner = openOwner();
-    TPtr<CButton> button = new CButton(owner, new CRect(10, 10, 0, 0), 0, "Press", buttonCommand, 7);
+    TPtr<CButton> button =
+        new CButton(owner, new CRect(10, 10, 0, 0), 0, "Press", buttonCommand, 7);
     ASSERT_TRUE(button->Open());
     pump();
     struct Case {
@@ -290,7 +291,8 @@ TEST_F(Controls, NativeButtonPaintsItsCaption) {
         ASSERT_TRUE(button->Open());
         const gui::test::Pixels p = shown(button.Ptr());
         std::string name = std::string("button_") + c.name;
-        std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(uint8_t(ch)); }, '_');
+        std::replace_if(
+            name.begin(), name.end(), [](char ch) { return !std::isalnum(uint8_t(ch)); }, '_');
         keep(p, name.c_str());
         EXPECT_EQ(simpletest::inkBands(p, 4).size(), 1u);
         owner->Close();
@@ -336,7 +338,8 @@ TEST_F(Controls, DeckShowsTheSelectedChild) {
         ASSERT_TRUE(parent->Open());
         TPtr<CDeck> deck = new CDeck(parent, new CRect(0, 0, 120, 80), 0);
         std::vector<TPtr<CountedChild>> children;
-        for (const char* name : {"one", "two", "three"}) children.push_back(new CountedChild(deck, name));
+        for (const char* name : {"one", "two", "three"})
+            children.push_back(new CountedChild(deck, name));
         ASSERT_TRUE(deck->Open());
         pump();
         EXPECT_EQ(deck->SelectedIndex(), 0);

@@ -75,10 +75,11 @@ protected:
 };
 
 TEST_F(ImageButtons, SizeIsThePictureAndFourMore) {
-    TPtr<CImgButton> single = new CImgButton(owner, new CRect(5, 5, 0, 0), 0,
-                                             TPtr<CImage>(new CImage(look(1).c_str(), false)),
-                                             pressedEvent, 1);
-    TPtr<CImgButton> listed = new CImgButton(owner, new CRect(5, 5, 0, 0), 0, listOf(3), pressedEvent, 1);
+    TPtr<CImgButton> single =
+        new CImgButton(owner, new CRect(5, 5, 0, 0), 0,
+                       TPtr<CImage>(new CImage(look(1).c_str(), false)), pressedEvent, 1);
+    TPtr<CImgButton> listed =
+        new CImgButton(owner, new CRect(5, 5, 0, 0), 0, listOf(3), pressedEvent, 1);
     for (CImgButton* button : {single.Ptr(), listed.Ptr()}) {
         EXPECT_EQ(button->GetPlaceRect()->Wide(), 36);
         EXPECT_EQ(button->GetPlaceRect()->High(), 28);
@@ -103,21 +104,25 @@ TEST_F(ImageButtons, ListLooksFollowTheMouse) {
         std::vector<Step> steps;
     };
     const Case cases[] = {
-        {"two images", 2,
+        {"two images",
+         2,
          {{"enter", WDE_MOUSEENTER, 0, 0, 1, 0},
           {"press", WDE_LMBDOWN, 0, 1, 2, 0},
           {"release", WDE_LMBUP, 0, 0, 1, 1},
           {"leave", WDE_MOUSELEAVE, 0, 0, 1, 1}}},
-        {"three images", 3,
+        {"three images",
+         3,
          {{"enter", WDE_MOUSEENTER, 0, 4, 3, 0},
           {"press", WDE_LMBDOWN, 0, 1, 2, 0},
           {"release", WDE_LMBUP, 0, 0, 1, 1},
           {"enter again", WDE_MOUSEENTER, 0, 4, 3, 1},
           {"leave", WDE_MOUSELEAVE, 0, 0, 1, 1}}},
-        {"entering with the button held", 3,
+        {"entering with the button held",
+         3,
          {{"enter held", WDE_MOUSEENTER, WDK_LBUTTON, 1, 2, 0},
           {"release", WDE_LMBUP, 0, 0, 1, 1}}},
-        {"one image in a list", 1,
+        {"one image in a list",
+         1,
          {{"enter", WDE_MOUSEENTER, 0, 0, 1, 0},
           {"press", WDE_LMBDOWN, 0, 0, 1, 0},
           {"release", WDE_LMBUP, 0, 0, 1, 1}}},
@@ -178,9 +183,9 @@ TEST_F(ImageButtons, EnteringWithTheButtonHeldShowsItPressed) {
 // A single image never changes its look; the event goes out on every release, wherever the
 // mouse is.
 TEST_F(ImageButtons, SingleImageSendsOnEveryRelease) {
-    TPtr<CImgButton> button = new CImgButton(owner, new CRect(10, 10, 0, 0), 0,
-                                             TPtr<CImage>(new CImage(look(2).c_str(), false)),
-                                             pressedEvent, 4);
+    TPtr<CImgButton> button =
+        new CImgButton(owner, new CRect(10, 10, 0, 0), 0,
+                       TPtr<CImage>(new CImage(look(2).c_str(), false)), pressedEvent, 4);
     ASSERT_TRUE(button->Open());
     for (uint32_t code : {WDE_MOUSEENTER, WDE_LMBDOWN, WDE_LMBUP, WDE_MOUSELEAVE, WDE_LMBUP}) {
         SCOPED_TRACE(code);

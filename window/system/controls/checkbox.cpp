@@ -37,8 +37,8 @@ void sunkenEdge(TPtr<CCanvas> canvas, TPtr<CRect> rect) {
 
 }  // namespace
 
-CCheckBox::CCheckBox(CReceiver* parent, TPtr<CRect> place, uint32_t attributes,
-                     const char* text, const char* link)
+CCheckBox::CCheckBox(CReceiver* parent, TPtr<CRect> place, uint32_t attributes, const char* text,
+                     const char* link)
     : CStaticWindow(parent, place, attributes, text), checked_(attributes & WDW_CHECKED) {
     SetTypeCode(kType);
     SetLink(link);
@@ -91,7 +91,8 @@ void CCheckBox::SetLinkedButton(const char* link, bool on) {
 bool CCheckBox::GetLinkedButton(const char* link) { return sameLink(link) && GetButton(); }
 
 bool CCheckBox::onCmdKey(CEvent* event) {
-    TPtr<CNotify> payload(new CNotify(this, TPtr<CPoint>(), reinterpret_cast<void*>(uintptr_t(event->Key())),
+    TPtr<CNotify> payload(new CNotify(this, TPtr<CPoint>(),
+                                      reinterpret_cast<void*>(uintptr_t(event->Key())),
                                       reinterpret_cast<void*>(uintptr_t(event->GetMods())), 0));
     const auto arg = uintptr_t(payload.Ptr());
     if (HasProcedures() && CEvent::Send(this, this, WDS_CMDKEY, payload.Ptr(), arg)) return true;
@@ -114,8 +115,8 @@ bool CCheckBox::onLMBUp(CEvent* event) {
     SetDirty(true);
     checked_ = !checked_;
     if (checked_ && !link_.empty()) {
-        TPtr<CNotify> on(new CNotify(this, event->GetPlace(), const_cast<char*>(link_.c_str()),
-                                     nullptr, 0));
+        TPtr<CNotify> on(
+            new CNotify(this, event->GetPlace(), const_cast<char*>(link_.c_str()), nullptr, 0));
         CEvent::Send(Owner(), this, WDE_NSETTOON, on.Ptr(), uintptr_t(on.Ptr()));
     }
     repaint();
@@ -190,8 +191,8 @@ bool CRadioButton::paint(TPtr<CCanvas> canvas) {
     return true;
 }
 
-CGroupBox::CGroupBox(CReceiver* parent, TPtr<CRect> place, uint32_t attributes,
-                     const char* text, const char* link)
+CGroupBox::CGroupBox(CReceiver* parent, TPtr<CRect> place, uint32_t attributes, const char* text,
+                     const char* link)
     : CStaticWindow(parent, place, attributes, text), link_(link ? link : "") {
     SetTypeCode(kType);
 }

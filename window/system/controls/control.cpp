@@ -7,10 +7,10 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/message.h"
 #include "platform/gui/window.h"
-#include "window/system/graphics/canvas.h"
 #include "window/system/events/codes.h"
 #include "window/system/events/notify.h"
 #include "window/system/events/system.h"
+#include "window/system/graphics/canvas.h"
 #include "window/system/windows/app.h"
 
 uint32_t CControl::nextIdentifier_ = 0;
@@ -78,9 +78,7 @@ uint32_t CControl::getStyle(uint32_t style, uint32_t attributes) {
 
 bool CControl::paint(TPtr<CCanvas>) { return true; }
 
-bool CControl::onActivate(CEvent* event) {
-    return IsActive() ? true : CWindow::onActivate(event);
-}
+bool CControl::onActivate(CEvent* event) { return IsActive() ? true : CWindow::onActivate(event); }
 
 bool CControl::onDeactivate(CEvent* event) {
     return IsActive() ? CWindow::onDeactivate(event) : true;

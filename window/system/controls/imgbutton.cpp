@@ -14,8 +14,7 @@ constexpr int32_t edgeRoom = 4;
 
 }  // namespace
 
-CImgButton::CImgButton(CReceiver* parent, TPtr<CRect> place, uint32_t attributes,
-                       const char* text)
+CImgButton::CImgButton(CReceiver* parent, TPtr<CRect> place, uint32_t attributes, const char* text)
     : CWindow(parent, place, attributes | imgButtonAttributes, text) {
     SetTypeCode(kType);
 }
@@ -40,8 +39,8 @@ CImgButton::CImgButton(CReceiver* parent, TPtr<CRect> place, uint32_t attributes
     fitPicture();
 }
 
-CImgButton::CImgButton(CReceiver* parent, TPtr<CRect> place, uint32_t attributes,
-                       const char* file, uint32_t event, uint32_t argument)
+CImgButton::CImgButton(CReceiver* parent, TPtr<CRect> place, uint32_t attributes, const char* file,
+                       uint32_t event, uint32_t argument)
     : CImgButton(parent, place, attributes, TPtr<CImgList>(new CImgList(file)), event, argument) {}
 
 void CImgButton::SetImage(TPtr<CImage> image) { image_ = TPtr<CItem>(image.Ptr()); }
