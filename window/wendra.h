@@ -19,6 +19,7 @@
 #include "window/system/graphics/printer.h"
 #include "window/system/graphics/rect.h"
 #include "window/system/graphics/region.h"
+#include "window/system/graphics/sound.h"
 #include "window/system/typecodes.h"
 #include "window/system/windows/app.h"
 #include "window/system/windows/draginfo.h"

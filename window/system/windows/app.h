@@ -17,6 +17,7 @@
 #include "window/system/graphics/font.h"
 #include "window/system/graphics/image.h"
 #include "window/system/graphics/keys.h"
+#include "window/system/graphics/sound.h"
 #include "window/system/typecodes.h"
 #include "window/system/windows/draginfo.h"
 
@@ -59,6 +60,8 @@ public:
     // Answers the flag before.
     bool SetIdle(bool idle);
 
+    // The sound player; empty before InitInstance.
+    TPtr<CSound> Sound() const { return sound_; }
     TPtr<CTimers> Timers() const;
     TPtr<CTranslate> Translator() const;
     uint32_t TimeBegan() const { return timeBegan_; }
@@ -109,6 +112,7 @@ private:
     int32_t cmdShow_ = 0;
     std::string name_;
     TPtr<CFont> defaultFont_;
+    TPtr<CSound> sound_;
     CWindow* mainWindow_ = nullptr;
     CWindow* activeWindow_ = nullptr;
     CWindow* mouseWindow_ = nullptr;
