@@ -3,6 +3,7 @@
 // flag ends the sound before it; a looping sound starts again; a late notice of a closed
 // device changes nothing; requests that cannot be served fail with their codes.
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -100,22 +101,29 @@ TEST_F(Sound, WhatIsPlayedIsTheWavesSamples) {
         const char* name;
         std::string file;
         uint16_t flags;
+        // The null device, which keeps nothing: only the event tells that it played.
+        bool null;
     };
     const Case cases[] = {
-        {"PCM, waiting", pcm, sndSync},
-        {"PCM, told at the end", pcm, sndAsync},
-        {"ADPCM, waiting", adpcm, sndSync},
-        {"ADPCM, told at the end", adpcm, sndAsync},
+        {"PCM, waiting", pcm, sndSync, false},
+        {"PCM, told at the end", pcm, sndAsync, false},
+        {"ADPCM, waiting", adpcm, sndSync, false},
+        {"ADPCM, told at the end", adpcm, sndAsync, false},
+        {"PCM on the null device", pcm, sndAsync, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         listener->heard.clear();
+        std::filesystem::remove(out);
+        std::unique_ptr<tltest::Setenv> null;
+        if (c.null) null = std::make_unique<tltest::Setenv>("TOLVANE_SOUND_DEVICE", "null");
         ASSERT_TRUE(play(c.file, c.flags, 0x2001, 77));
         EXPECT_EQ(sound->Error(), 0u);
         ASSERT_TRUE(awaitQuiet());
         EXPECT_EQ(sound->Device(), CSound::noDevice);
         EXPECT_EQ(listener->heard, (Heard{{0x2001, 77}}));
-        EXPECT_EQ(tltest::WaveSamples(out), tltest::WaveSamples(c.file));
+        EXPECT_EQ(tltest::WaveSamples(out), c.null ? std::vector<short>{}
+                                                   : tltest::WaveSamples(c.file));
     }
 }
 
