@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -90,7 +89,7 @@ bool isWave(const SF_INFO& info) {
 
 bool fileExists(const char* name) {
     struct stat data {};
-    return ::stat(name, &data) == 0 && S_ISREG(data.st_mode);
+    return os::sys.stat(name, &data) == 0 && S_ISREG(data.st_mode);
 }
 
 // One open device: the decoder, the PCM, and the play that feeds one to the other. ALSA is
