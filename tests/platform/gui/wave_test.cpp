@@ -1,8 +1,15 @@
 // The wave output device through ALSA's null and file devices: what a play writes is the WAV's
 // samples in each encoding, a play with a window ends in its notice, and files, devices and
 // device numbers that do not serve answer their errors quietly.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "platform/gui/messages.h"
@@ -174,25 +181,89 @@ TEST_F(Wave, PauseAndResumeWhilePlayingOrNot) {
     EXPECT_EQ(tltest::WaveSamples(out), tltest::WaveSamples(in));
 }
 
-TEST_F(Wave, AStopBeforeTheEndOrAPlayOverAPlayEndsTheFirstWithItsNotice) {
-    useFileDevice();
-    const HWND window = make(WS_POPUP, {0, 0, 10, 10});
+// The device writes into a pipe that is read only while the test lets it: a long sound cannot
+// end while it is held, so a pause asked meanwhile holds the play for sure.
+class HeldWave : public Wave {
+protected:
+    void SetUp() override {
+        Wave::SetUp();
+        pipe = dir / "pipe";
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        held = std::make_unique<tltest::Setenv>(
+            "TOLVANE_SOUND_DEVICE", ("file:FILE=" + pipe + ",FORMAT=raw").c_str());
+        reader = std::thread([this] {
+            const int fd = open(pipe.c_str(), O_RDONLY);
+            char buffer[4096];
+            for (;;) {
+                {
+                    std::unique_lock<std::mutex> hold(lock);
+                    go.wait(hold, [this] { return draining; });
+                }
+                if (fd < 0 || read(fd, buffer, sizeof buffer) <= 0) break;
+            }
+            if (fd >= 0) close(fd);
+        });
+        window = make(WS_POPUP, {0, 0, 10, 10});
+        ASSERT_TRUE(tltest::WriteWave(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, 400000));
+    }
+    // The device goes, so the reader meets the end; one still waiting for a writer gets one.
+    void TearDown() override {
+        mciCloseWave(id);
+        drain(true);
+        const int unblock = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (unblock >= 0) close(unblock);
+        if (reader.joinable()) reader.join();
+        held.reset();
+        Wave::TearDown();
+    }
+    void drain(bool on) {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            draining = on;
+        }
+        go.notify_all();
+    }
+
+    std::string pipe;
     const std::string in = dir / "in.wav";
-    ASSERT_TRUE(tltest::WriteWave(in, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, 4000));
+    std::unique_ptr<tltest::Setenv> held;
+    std::thread reader;
+    std::mutex lock;
+    std::condition_variable go;
+    bool draining = false;
+    HWND window = 0;
     MCIDEVICEID id = 0;
+};
+
+TEST_F(HeldWave, AStopOrAPlayOverAPausedPlayEndsItWithItsNotice) {
+    struct Case {
+        const char* name;
+        std::function<uint32_t(MCIDEVICEID)> command;
+        uint32_t notice;
+    };
+    const Case cases[] = {
+        {"stop", [](MCIDEVICEID id) { return mciStopWave(id); }, MCI_NOTIFY_ABORTED},
+        {"play again", [this](MCIDEVICEID id) { return mciPlayWave(id, window); },
+         MCI_NOTIFY_SUPERSEDED},
+        {"close", [](MCIDEVICEID id) { return mciCloseWave(id); }, MCI_NOTIFY_ABORTED},
+    };
     ASSERT_EQ(mciOpenWave(in.c_str(), &id), 0u);
-    // A paused play stays unfinished, so the stop and the second play find it running.
-    ASSERT_EQ(mciPlayWave(id, window), 0u);
-    ASSERT_EQ(mciPauseWave(id), 0u);
-    ASSERT_EQ(mciPlayWave(id, window), 0u);
-    ASSERT_EQ(mciPauseWave(id), 0u);
-    ASSERT_EQ(mciStopWave(id), 0u);
-    EXPECT_EQ(mciCloseWave(id), 0u);
-    const std::vector<Seen> got = notices(window, 2);
-    ASSERT_EQ(got.size(), 2u);
-    // The first play may have ended before its pause took hold.
-    EXPECT_TRUE(got[0].wParam == MCI_NOTIFY_SUPERSEDED || got[0].wParam == MCI_NOTIFY_SUCCESSFUL);
-    EXPECT_TRUE(got[1].wParam == MCI_NOTIFY_ABORTED || got[1].wParam == MCI_NOTIFY_SUCCESSFUL);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mciStopWave(id);
+        pump();
+        seen.clear();
+        drain(false);
+        ASSERT_EQ(mciPlayWave(id, window), 0u);
+        ASSERT_EQ(mciPauseWave(id), 0u);
+        // The play goes on to its pause, which holds it.
+        drain(true);
+        EXPECT_EQ(c.command(id), 0u);
+        const std::vector<Seen> got = notices(window, 1);
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got[0].wParam, c.notice);
+        EXPECT_EQ(got[0].lParam, LPARAM(id));
+    }
 }
 
 }  // namespace
