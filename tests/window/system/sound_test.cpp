@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -20,14 +21,16 @@
 
 namespace {
 
-// Every event that reached it, as code and argument.
+// Every event that reached it, as code and argument; then does what the test asks, if any.
 class SoundListener : public CReceiver {
 public:
     bool OnEvent(CEvent* event) override {
         heard.emplace_back(event->What(), event->GetArg());
+        if (then) then(event->What());
         return true;
     }
     std::vector<std::pair<uint32_t, uintptr_t>> heard;
+    std::function<void(uint32_t)> then;
 };
 
 using Heard = std::vector<std::pair<uint32_t, uintptr_t>>;
@@ -253,6 +256,42 @@ TEST_F(Sound, NoticesOfOtherKindsChangeNothing) {
     }
     notice(gui::MCI_NOTIFY_SUCCESSFUL, sound->Device());
     EXPECT_EQ(listener->heard, (Heard{{0x2001, 0}}));
+}
+
+TEST_F(Sound, AReceiverToldOfAnEndMayAskForTheNextSound) {
+    struct Case {
+        const char* name;
+        uint16_t flags;
+    };
+    const Case cases[] = {
+        {"waiting", sndSync},
+        {"told at the end", sndAsync},
+        {"queued", sndAsync | sndQueue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        listener->heard.clear();
+        listener->then = [&](uint32_t code) {
+            if (code == 0x2001) play(longer, c.flags, 0x2002);
+        };
+        ASSERT_TRUE(play(pcm, c.flags, 0x2001));
+        ASSERT_TRUE(awaitQuiet());
+        listener->then = nullptr;
+        EXPECT_EQ(listener->heard, (Heard{{0x2001, 0}, {0x2002, 0}}));
+        EXPECT_EQ(tltest::WaveSamples(out), tltest::WaveSamples(longer));
+    }
+}
+
+TEST_F(Sound, ASoundAskedForAtAnEndQueuesBehindTheWaitingOnes) {
+    listener->then = [&](uint32_t code) {
+        if (code == 0x2001) play(longer, sndAsync | sndQueue, 0x2003);
+    };
+    ASSERT_TRUE(play(pcm, sndAsync, 0x2001));
+    ASSERT_TRUE(play(adpcm, sndAsync | sndQueue, 0x2002));
+    ASSERT_TRUE(awaitQuiet());
+    listener->then = nullptr;
+    EXPECT_EQ(listener->heard, (Heard{{0x2001, 0}, {0x2002, 0}, {0x2003, 0}}));
+    EXPECT_EQ(tltest::WaveSamples(out), tltest::WaveSamples(longer));
 }
 
 TEST_F(Sound, FlushSoundLetsEveryItemGo) {
