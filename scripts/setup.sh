@@ -11,6 +11,7 @@ packages=(
   libcairo2-dev libpixman-1-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core
   libfreeimage-dev poppler-utils cups-client
   libx11-dev libxtst-dev xvfb xauth xclip
+  libsndfile1-dev libasound2-dev
 )
 
 missing=()

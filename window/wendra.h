@@ -26,6 +26,7 @@
 #include "window/system/graphics/printer.h"
 #include "window/system/graphics/rect.h"
 #include "window/system/graphics/region.h"
+#include "window/system/graphics/sound.h"
 #include "window/system/menus/accels.h"
 #include "window/system/menus/menu.h"
 #include "window/system/menus/menus.h"

@@ -49,6 +49,8 @@ enum : int16_t {
     iRect = 157,
     iRegion = 158,
     iServerInfo = 160,
+    iSndItem = 161,
+    iSound = 162,
     iStaticWindow = 163,
     iStatusWindow = 164,
     iSubscriber = 165,

@@ -166,8 +166,9 @@ bool CApplication::InitInstance() {
     defaultFont_->Open(nullptr, "System", 400, 9, 20, false);
     if (CSystem* system = CSystem::GetInstance()) {
         system->Timers(new CTimers);
-        system->Translator(new CTranslate);
     }
+    sound_ = new CSound;
+    if (CSystem* system = CSystem::GetInstance()) system->Translator(new CTranslate);
     timeBegan_ = GetTicks();
     clientServerMsg_ = "TLClientServerMsg";
     servers_ = new CList;
@@ -192,6 +193,8 @@ CWindow* CApplication::createMainWindow() {
 }
 
 bool CApplication::TermInstance() {
+    // The sounds' events reach their receivers while the windows are still open.
+    if (sound_) sound_->FlushSound();
     if (CanClose()) Close();
     Flush();
     mainWindow_ = nullptr;

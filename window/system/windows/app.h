@@ -19,6 +19,7 @@
 #include "window/system/graphics/image.h"
 #include "window/system/graphics/keys.h"
 #include "window/system/graphics/log.h"
+#include "window/system/graphics/sound.h"
 #include "window/system/menus/accels.h"
 #include "window/system/typecodes.h"
 #include "window/system/windows/draginfo.h"
@@ -64,6 +65,8 @@ public:
 
     // The accelerator table, made by InitInstance.
     TPtr<CAccels> Accels() const { return accels_; }
+    // The sound player; empty before InitInstance.
+    TPtr<CSound> Sound() const { return sound_; }
     TPtr<CTimers> Timers() const;
     TPtr<CTranslate> Translator() const;
     uint32_t TimeBegan() const { return timeBegan_; }
@@ -114,6 +117,7 @@ private:
     int32_t cmdShow_ = 0;
     std::string name_;
     TPtr<CFont> defaultFont_;
+    TPtr<CSound> sound_;
     CWindow* mainWindow_ = nullptr;
     CWindow* activeWindow_ = nullptr;
     CWindow* mouseWindow_ = nullptr;

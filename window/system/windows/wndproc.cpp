@@ -4,6 +4,7 @@
 
 #include "base/core/syslog.h"
 #include "platform/gui/message.h"
+#include "platform/gui/messages.h"
 #include "platform/gui/window.h"
 #include "window/system/events/helpers.h"
 #include "window/system/events/receiver.h"
@@ -154,6 +155,14 @@ bool request(CEvent& event, gui::LPARAM lParam) {
     return true;
 }
 
+// A sound's end reaches the player, which knows whether the device is still its own.
+void soundEnded(gui::WPARAM code, gui::LPARAM device) {
+    CApplication* app = CApplication::App();
+    if (TPtr<CSound> sound = app ? app->Sound() : TPtr<CSound>()) {
+        sound->SoundEnded(uint32_t(code), uint32_t(device));
+    }
+}
+
 }  // namespace
 
 gui::LRESULT CEvent::WndProc(gui::HWND window, uint32_t message, gui::WPARAM wParam,
@@ -247,6 +256,7 @@ bool CEvent::translate(uint32_t message, gui::WPARAM wParam, gui::LPARAM lParam)
             what_ = WDE_DROPFILES;
             arg_ = wParam;
             return true;
+        case gui::MM_MCINOTIFY: soundEnded(wParam, lParam); return false;
         default:
             if (clientServerMsg != 0 && message == clientServerMsg && lParam != 0) {
                 return request(*this, lParam);
