@@ -1,6 +1,10 @@
 // wendra: the windowing library. Including this header gives its whole public interface.
 #pragma once
 
+#include "window/system/controls/control.h"
+#include "window/system/controls/deck.h"
+#include "window/system/controls/dialog.h"
+#include "window/system/controls/dialogs.h"
 #include "window/system/events/codes.h"
 #include "window/system/events/command.h"
 #include "window/system/events/event.h"

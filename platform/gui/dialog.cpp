@@ -289,6 +289,8 @@ bool DialogsRunForReal() {
     }
 }
 
+bool DialogsWaitForUser() { return dialogWaitsForUser(); }
+
 void test::RunDialogsForReal(bool real) {
     dialogMode = real ? DialogMode::Real : DialogMode::Answered;
 }

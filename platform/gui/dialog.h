@@ -93,5 +93,8 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, bool previous);
 
 // Whether a dialog started now runs for real (above).
 bool DialogsRunForReal();
+// Whether a dialog running for real rests when its input runs dry, waiting for a user (with a
+// display, unless a test chose how dialogs run), rather than ending as Escape would.
+bool DialogsWaitForUser();
 
 }  // namespace gui

@@ -36,6 +36,8 @@ public:
 
     // The COLORREF to draw with.
     gui::COLORREF GetColor() const;
+    // Becomes the plain RGB colour (the top byte dropped): a system colour no longer.
+    void SetColor(gui::COLORREF rgb) { word_ = rgb & 0xFFFFFF; }
 
     // Scripts may call these; they leave the colour as it is.
     void ColorHLS(uint16_t hue, uint16_t lightness, uint16_t saturation);

@@ -12,8 +12,10 @@
 #include "base/core/strings.h"
 #include "base/dom/chardata.h"
 #include "base/dom/xpath.h"
+#include "platform/gui/commdlg.h"
 #include "platform/gui/dc.h"
 #include "platform/gui/font.h"
+#include "window/system/controls/dialogs.h"
 #include "window/system/events/system.h"
 
 namespace {
@@ -32,11 +34,15 @@ bool isSystemFace(const std::string& face) { return strcasecmp(face.c_str(), "Sy
 
 // The font dialog, started from the record (named: from its face) and owned by the window; the
 // choice is written back into the record. Answers whether a font was chosen; error is the
-// dialog's extended error, 0 when the user cancelled. Until the dialogs exist every dialog is
-// taken as cancelled.
-bool askUserForFont(CWindow*, TPtr<CRecord>, bool, uint32_t& error) {
-    error = 0;
-    return false;
+// dialog's extended error, 0 when the user cancelled. The font the dialog makes is not kept:
+// the caller makes its own from the record.
+bool askUserForFont(CWindow* window, TPtr<CRecord> record, bool named, uint32_t& error) {
+    TPtr<CDialogs> dialogs = new CDialogs;
+    const gui::HFONT chosen = named ? dialogs->GetNamedFontFromUser(window, record)
+                                    : dialogs->GetFontFromUser(window, record);
+    error = chosen ? 0 : gui::CommDlgExtendedError();
+    if (chosen) gui::DeleteObject(chosen);
+    return chosen != nullptr;
 }
 
 // A font record of the four values; empty when the face is too long for a record.

@@ -1,5 +1,6 @@
 // The windows scripts build by kind. Kinds whose classes are not in this build, and numbers
 // that name no kind (scripts pass any), give an empty handle.
+#include "window/system/controls/control.h"
 #include "window/system/windows/picture.h"
 #include "window/system/windows/simple.h"
 #include "window/system/windows/window.h"
@@ -7,6 +8,7 @@
 TPtr<CWindow> CWindow::NewWindow(CReceiver* parent, uint32_t kind, TPtr<CRect> place,
                                  uint32_t attributes, const char* title) {
     switch (kind) {
+        case wkButton: return new CButton(parent, place, attributes, title);
         case wkImageWindow: return new CImageWindow(parent, place, attributes, title);
         case wkStaticWindow: return new CStaticWindow(parent, place, attributes, title);
         default: return TPtr<CWindow>();
