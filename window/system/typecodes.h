@@ -5,6 +5,8 @@
 #include <cstdint>
 
 enum : int16_t {
+    iAccelerator = 101,
+    iAccels = 102,
     iAnimationWindow = 104,
     iApplication = 105,
     iBasicWindow = 107,
@@ -33,6 +35,9 @@ enum : int16_t {
     iImgList = 141,
     iKeyDownNotify = 144,
     iMemoryCanvas = 145,
+    iMenu = 146,
+    iMenuItem = 147,
+    iMenus = 148,
     iMessageBox = 149,
     iMetrics = 150,
     iNodeInfo = 151,

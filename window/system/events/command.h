@@ -13,8 +13,8 @@
 
 class CReceiver;
 
-// Enable states of a command.
-enum EnableFlag : int32_t { efEnabled = 1, efDisabled = 2 };
+// Enable states of a command; both disabled states show a menu entry greyed.
+enum EnableFlag : int32_t { efEnabled = 1, efDisabled = 2, efGrayed = 3 };
 
 class CCommand : public CItem {
     TL_TYPE(Command, CItem)

@@ -172,7 +172,10 @@ public:
     void getScrollInfo();
     // A notification of a native control goes to the control's receiver as WDE_CONTROL.
     void getCmmdEvent();
-    // Offers a key event to the application's accelerator table; true when it matched.
+    // A menu entry's number becomes the entry's command on the receiving window's menu set.
+    void getMenuCommand();
+    // Offers a key event to the application's accelerator table; true when it matched (the
+    // event then holds the accelerator's command, argument and receiver).
     bool getAccelEvent();
 
     // Registers a receiver as a server of the same-machine request channel (the registered

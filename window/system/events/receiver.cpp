@@ -3,8 +3,10 @@
 #include <cstring>
 #include <vector>
 
+#include "base/core/args.h"
 #include "window/system/events/notify.h"
 #include "window/system/events/system.h"
+#include "window/system/graphics/log.h"
 #include "window/system/windows/window.h"
 
 const TPtr<CRect> NullRect;
@@ -128,6 +130,7 @@ CReceiver* CReceiver::closedWindow() const {
 }
 
 bool CReceiver::unEvent(CEvent* event) {
+    if (CLog* log = CLog::TheLog(); log && CArgs::FArg('E')) log->Log(*event);
     if (!enabled_ && droppedWhenDisabled(event->What())) return false;
     return OnEvent(event);
 }

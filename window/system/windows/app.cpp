@@ -6,6 +6,7 @@
 #include <ctime>
 #include <thread>
 
+#include "base/core/args.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
 #include "platform/gui/message.h"
@@ -170,6 +171,8 @@ bool CApplication::InitInstance() {
     timeBegan_ = GetTicks();
     clientServerMsg_ = "TLClientServerMsg";
     servers_ = new CList;
+    accels_ = new CAccels;
+    if (CArgs::FArg('E') && !CLog::TheLog()) eventLog_ = std::make_unique<CSysLogLog>();
     return true;
 }
 
@@ -193,6 +196,7 @@ bool CApplication::TermInstance() {
     Flush();
     mainWindow_ = nullptr;
     unregisterWindow();
+    eventLog_ = nullptr;
     return true;
 }
 

@@ -6,6 +6,7 @@
 // Run and TermInstance in that order.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/core/list.h"
@@ -17,6 +18,8 @@
 #include "window/system/graphics/font.h"
 #include "window/system/graphics/image.h"
 #include "window/system/graphics/keys.h"
+#include "window/system/graphics/log.h"
+#include "window/system/menus/accels.h"
 #include "window/system/typecodes.h"
 #include "window/system/windows/draginfo.h"
 
@@ -59,6 +62,8 @@ public:
     // Answers the flag before.
     bool SetIdle(bool idle);
 
+    // The accelerator table, made by InitInstance.
+    TPtr<CAccels> Accels() const { return accels_; }
     TPtr<CTimers> Timers() const;
     TPtr<CTranslate> Translator() const;
     uint32_t TimeBegan() const { return timeBegan_; }
@@ -118,6 +123,9 @@ private:
     bool idle_ = false;
     std::string clientServerMsg_;
     TPtr<CList> servers_;
+    TPtr<CAccels> accels_;
+    // The event log, while switch E asks for one.
+    std::unique_ptr<CLog> eventLog_;
     bool dragging_ = false;
     TPtr<CPoint> dragStart_;
     TPtr<CTimer> dragTimer_;

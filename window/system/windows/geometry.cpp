@@ -49,8 +49,9 @@ void CWindow::calcRects() {
     TPtr<CRect> client(new CRect(place_));
     resolvePlace(client, attributes_);
     gui::RECT r{0, 0, client->Wide() - 1, client->High() - 1};
-    // Menus come with a later part of the system: no window has a menu bar yet.
-    gui::AdjustWindowRect(&r, style, false);
+    // Only a framed window shows its menu set as a bar.
+    const bool bar = menus_ && (attributes_ & WDW_FRAME) && !(attributes_ & WDW_CHILD);
+    gui::AdjustWindowRect(&r, style, bar);
     frameOffset_->Set(-r.left, -r.top);
     windowRect_->SetRect(client->Left(), client->Top(), r.right - r.left + 1, r.bottom - r.top + 1);
     client->SetPlace(frameOffset_->X(), frameOffset_->Y());

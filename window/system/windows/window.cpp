@@ -25,6 +25,9 @@ constexpr uint32_t defaultForeground = 0x80000008;
 constexpr uint32_t defaultBackground = 0x80000005;
 // The tooltip timer's interval in milliseconds.
 constexpr uint32_t toolTipInterval = 6;
+// The menu commands "Debug" and "IgnoreEvents", checked at opening while they are in force.
+constexpr uint32_t commandDebug = 0x1000D;
+constexpr uint32_t commandIgnoreEvents = 0x1000E;
 
 CApplication* windowApp() {
     CApplication* app = CApplication::App();
@@ -154,6 +157,7 @@ bool CWindow::Open() {
     hwnd_ = hwnd;
     System::SetPointer(hwnd_, this);
     showOnOpen(app);
+    openMenus();
     if (attributes_ & WDW_BACKDROP) makeBackdrop();
     if (attributes_ & WDW_TOTOP) {
         gui::BringWindowToTop(hwnd_);
@@ -176,6 +180,34 @@ void CWindow::showOnOpen(CApplication* app) {
     else if (attributes_ & WDW_MINIMIZED)
         command = gui::SW_SHOWMINIMIZED;
     gui::ShowWindow(hwnd_, command);
+}
+
+void CWindow::openMenus() {
+    if (!menus_) return;
+    if (attributes_ & WDW_FRAME) menus_->Open(this);
+    CSystem* system = CSystem::GetInstance();
+    if (!system) return;
+    if (system->Debug()) menus_->Check(commandDebug, cfChecked);
+    if (!system->DoEvents()) menus_->Check(commandIgnoreEvents, cfChecked);
+}
+
+void CWindow::SetMenus(TPtr<CMenus> menus) {
+    menus_ = menus;
+    if (!open_) calcRects();
+}
+
+void CWindow::Check(uint32_t command, CheckFlag check) {
+    if (menus_) menus_->Check(command, check);
+    for (CItem* child = HeadRaw(); child; child = child->NextRaw()) {
+        if (CWindow* window = asWindow(child)) window->Check(command, check);
+    }
+}
+
+void CWindow::Enable(uint32_t command, EnableFlag enable) {
+    if (menus_) menus_->Enable(command, enable);
+    for (CItem* child = HeadRaw(); child; child = child->NextRaw()) {
+        if (CWindow* window = asWindow(child)) window->Enable(command, enable);
+    }
 }
 
 void CWindow::makeBackdrop() {
@@ -208,6 +240,7 @@ bool CWindow::Close() {
     restoreFocus();
     if (active_) CEvent::Send(this, this, WDE_DEACTIVATE, nullptr, 0);
     canvas_ = nullptr;
+    if (menus_) menus_->Close(WDM_PULLDOWN);
     if (!System::DeleteWindow(hwnd_)) os::DebugOutput("CWindow Close: DeleteWindow error\n");
     hwnd_ = 0;
     if (attributes_ & WDW_MODAL) windowApp()->EnableReceiver(Parent(), false);

@@ -23,6 +23,7 @@
 #include "window/system/graphics/font.h"
 #include "window/system/graphics/image.h"
 #include "window/system/graphics/rect.h"
+#include "window/system/menus/menus.h"
 #include "window/system/typecodes.h"
 #include "window/system/windows/draginfo.h"
 
@@ -107,6 +108,7 @@ public:
     virtual bool Disable();
     virtual void MoveWindow(TPtr<CRect> place);
 
+    virtual TPtr<CMenus> GetMenus() const { return menus_; }
     virtual bool SetManifest(TPtr<CManifest> manifest);
     virtual gui::HWND GetWindowPtr() const { return hwnd_; }
     virtual void SetFont(TPtr<CFont> font, bool repaint);
@@ -223,6 +225,13 @@ public:
     virtual void showToolTip(CEvent* event);
     virtual void hideToolTip();
 
+    // The menu set a framed window shows as its bar. Given before the window opens, its bar
+    // counts in the window's size, so the client area keeps the size asked for.
+    void SetMenus(TPtr<CMenus> menus);
+    // The menu command's state in this window's menu set and in those of all its child windows.
+    void Check(uint32_t command, CheckFlag check);
+    void Enable(uint32_t command, EnableFlag enable);
+
     // Plain state.
     bool IsWindowEnabled() const;
     bool IsWindowVisible() const;
@@ -313,6 +322,8 @@ private:
     // Gives the mouse and key focus back to what held them before this window took them.
     void restoreFocus();
     void showOnOpen(CApplication* app);
+    // Shows the bar of a framed window and marks the Debug and IgnoreEvents entries.
+    void openMenus();
     void makeBackdrop();
     void startToolTipTimer();
     // The area a child window is placed in: the parent's client area less the tool and status
@@ -348,6 +359,7 @@ private:
     TPtr<CColor> foreground_;
     TPtr<CColor> background_;
     TPtr<CImage> backImage_;
+    TPtr<CMenus> menus_;
     CReceiver* owner_ = nullptr;
     uint32_t identifier_ = 0;
     bool tabbable_ = false;

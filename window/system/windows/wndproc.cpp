@@ -9,6 +9,7 @@
 #include "window/system/events/receiver.h"
 #include "window/system/events/system.h"
 #include "window/system/graphics/keys.h"
+#include "window/system/menus/menus.h"
 #include "window/system/windows/app.h"
 #include "window/system/windows/server.h"
 #include "window/system/windows/window.h"
@@ -59,8 +60,8 @@ bool keyDown(CEvent& event, gui::WPARAM wParam) {
         event.SetWhat(WDE_CONSUMED);
         return true;
     }
-    event.getAccelEvent();
-    event.SetReceiver(keyFocus());
+    // An accelerator's command goes to its own receiver.
+    if (!event.getAccelEvent()) event.SetReceiver(keyFocus());
     return true;
 }
 
@@ -296,9 +297,13 @@ void CEvent::getScrollInfo() {
     modifiers_ = gui::LOWORD(modifiers_);
 }
 
-// A command of the window system's own menus (top bit set) keeps its code here.
+// A command of the window system's own menus (top bit set) is an entry of the receiving
+// window's menu set.
 void CEvent::getCmmdEvent() {
-    if (what_ & 0x80000000) return;
+    if (what_ & menuEntryBit) {
+        getMenuCommand();
+        return;
+    }
     CAtom* control = arg_ ? System::GetPointer(gui::HWND(arg_)) : nullptr;
     if (!control) return;
     TL_ASSERT_AS(control->Isa(iReceiver), "event: Isa(iReceiver)");
@@ -307,5 +312,17 @@ void CEvent::getCmmdEvent() {
     receiver_ = control;
 }
 
-// No accelerator table in this build: no key is an accelerator.
-bool CEvent::getAccelEvent() { return false; }
+void CEvent::getMenuCommand() {
+    if (!receiver_) return;
+    TL_ASSERT_AS(receiver_->Isa(iWindow), "event: Isa(iWindow)");
+    if (TPtr<CMenus> menus = static_cast<CWindow*>(receiver_)->GetMenus()) menus->GetCommand(this);
+}
+
+// An accelerator without a receiver of its own goes to the key focus.
+bool CEvent::getAccelEvent() {
+    CApplication* app = CApplication::App();
+    TPtr<CAccels> accels = app ? app->Accels() : TPtr<CAccels>();
+    if (!accels || !accels->GetCommand(this)) return false;
+    if (!receiver_) receiver_ = keyFocus();
+    return true;
+}
