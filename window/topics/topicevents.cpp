@@ -83,10 +83,10 @@ bool CTopic::onEvent(CEvent* event) {
         if (!notify || !notify->Isa(iNotify)) return false;
         code = uint32_t(static_cast<CNotify*>(notify)->Value());
     }
-    os::DebugOutput(("topic onEvent checking for " + std::to_string(code)).c_str());
+    os::DebugOutput(("topic onEvent checking for " + std::to_string(code) + "\n").c_str());
     const char* name = EventNameOf(code);
     if (!name) return false;
-    os::DebugOutput((std::string("CTopic::onEvent - ") + name).c_str());
+    os::DebugOutput((std::string("CTopic::onEvent - ") + name + "\n").c_str());
     CElement* root = events_->DocumentElementPtr();
     TPtr<CAttr> found;
     for (uint32_t i = 0;; ++i) {
