@@ -132,7 +132,8 @@ TPtr<CManifest> CTopic::GetManifest() {
 
 void CTopic::SetBody(TPtr<CAtom> body) {
     TL_ASSERT_AS(!body || body->Isa(iStrList), "CTopic.SetBody: body->Isa(iStrList)");
-    body_ = body ? TPtr<CStrList>(static_cast<CStrList*>(body.Ptr())) : TPtr<CStrList>(new CStrList);
+    body_ =
+        body ? TPtr<CStrList>(static_cast<CStrList*>(body.Ptr())) : TPtr<CStrList>(new CStrList);
 }
 
 TPtr<CStrList> CTopic::GetBody(bool force) {

@@ -79,8 +79,7 @@ public:
     // texts and name; the manifest, body and events are read again when asked.
     CTopic(CReceiver* parent, TPtr<CTopic> other);
     // A node found in a book: tree text, name, reference and sort text.
-    CTopic(CReceiver* parent, const char* text, const char* name, TPtr<CRef> ref,
-           const char* sort);
+    CTopic(CReceiver* parent, const char* text, const char* name, TPtr<CRef> ref, const char* sort);
     // Closes the book when the topic opened it itself.
     ~CTopic() override;
 
@@ -189,8 +188,7 @@ public:
     TPtr<CTopic> ReadNamedTopic(TPtr<CBook> book, const char* domain, const char* name);
     TPtr<CTopic> ReadRootTopic(TPtr<CBook> book);
     bool HasTargets(TPtr<CBook> book, const char* domain, const char* targetType);
-    bool IsTarget(TPtr<CBook> book, const char* domain, const char* targetType,
-                  TPtr<CTopic> other);
+    bool IsTarget(TPtr<CBook> book, const char* domain, const char* targetType, TPtr<CTopic> other);
     bool FindTargets(TPtr<CFindList> list, TPtr<CBook> book, const char* domain,
                      const char* targetType);
     bool ReadSearch(TPtr<CFindList> list, const char* domain, const char* userName,
@@ -239,8 +237,7 @@ private:
     bool duplicateFree(TPtr<CBook> book, const std::string& name, const char* format);
     bool writeNode(TPtr<CBook> book, CTopic& topic, const char* format);
     bool nameKey(TPtr<CBook> book, const std::string& name, TPtr<CRef> ref);
-    bool titleAlias(TPtr<CBook> book, const std::string& title, TPtr<CRef> ref,
-                    const char* domain);
+    bool titleAlias(TPtr<CBook> book, const std::string& title, TPtr<CRef> ref, const char* domain);
     bool family(TPtr<CBook> book, const std::string& parentName, const std::string& childName,
                 TPtr<CRef> childRef, const char* domain);
     bool makeTopic(TPtr<CBook> book, TPtr<CTopic> topic, const char* domain);
@@ -249,6 +246,8 @@ private:
     bool copyTree(TPtr<CTopic> source, TPtr<CBook> from, TPtr<CBook> to, const char* domain,
                   const char* userKeys, bool deep, std::vector<uint32_t>& visited);
     bool runAllowed(const char* what);
+    // Each topic as a child at its sorted place, in the order given among equals.
+    void insertSorted(std::vector<TPtr<CTopic>>& topics);
 
     std::string name_;
     TPtr<CBook> book_;

@@ -10,22 +10,22 @@
 #include "window/topics/trust.h"
 
 const TopicEventName TopicEventNames[] = {
-    {0x8500, "onTolvane"},        {0x8501, "onClosing"},       {0x8502, "onDropFiles"},
-    {0x8503, "onPasteData"},      {0x8504, "onDefButton"},     {0x850A, "onOk"},
-    {0x850B, "onCancel"},         {0x850C, "onYes"},           {0x850D, "onNo"},
-    {0x850E, "onAbort"},          {0x8514, "onRetry"},         {0x8515, "onIgnore"},
-    {0x8516, "onKeyDown"},        {0x8517, "onGetDispInfo"},   {0x8518, "onSelChanging"},
-    {0x851E, "onSelChanged"},     {0x851F, "onNodeExpanding"}, {0x8520, "onNodeExpanded"},
-    {0x8554, "onEditTopic"},      {0x855C, "onEditBody"},      {0x8521, "onBeginDrag"},
-    {0x8522, "onLMBDrop"},        {0x8528, "onRMBDrop"},       {0x8529, "onBeginLabelEdit"},
-    {0x852A, "onEndLabelEdit"},   {0x852B, "onDeleteNode"},    {0x852C, "onMouseLeave"},
-    {0x8532, "onMouseEnter"},     {0x8533, "onMouseWheel"},    {0x8534, "onMouseMove"},
-    {0x8535, "onLMBDown"},        {0x8536, "onLMBUp"},         {0x8537, "onDoubleClick"},
-    {0x853C, "onMMBDown"},        {0x853D, "onMMBUp"},         {0x853E, "onRMBDown"},
-    {0x853F, "onRMBUp"},          {0x8540, "onOutOfMemory"},   {0x8546, "onReturn"},
-    {0x8547, "onEnter"},          {0x8548, "onGetSizeInfo"},   {0x8549, "onSizerMoved"},
-    {0x854A, "onSetToOn"},        {0x8550, "onSelTab"},        {0x8551, "onPaint"},
-    {0x8552, "onPaintNode"},      {0x8553, "onPost"},          {0, ""},
+    {0x8500, "onTolvane"},      {0x8501, "onClosing"},       {0x8502, "onDropFiles"},
+    {0x8503, "onPasteData"},    {0x8504, "onDefButton"},     {0x850A, "onOk"},
+    {0x850B, "onCancel"},       {0x850C, "onYes"},           {0x850D, "onNo"},
+    {0x850E, "onAbort"},        {0x8514, "onRetry"},         {0x8515, "onIgnore"},
+    {0x8516, "onKeyDown"},      {0x8517, "onGetDispInfo"},   {0x8518, "onSelChanging"},
+    {0x851E, "onSelChanged"},   {0x851F, "onNodeExpanding"}, {0x8520, "onNodeExpanded"},
+    {0x8554, "onEditTopic"},    {0x855C, "onEditBody"},      {0x8521, "onBeginDrag"},
+    {0x8522, "onLMBDrop"},      {0x8528, "onRMBDrop"},       {0x8529, "onBeginLabelEdit"},
+    {0x852A, "onEndLabelEdit"}, {0x852B, "onDeleteNode"},    {0x852C, "onMouseLeave"},
+    {0x8532, "onMouseEnter"},   {0x8533, "onMouseWheel"},    {0x8534, "onMouseMove"},
+    {0x8535, "onLMBDown"},      {0x8536, "onLMBUp"},         {0x8537, "onDoubleClick"},
+    {0x853C, "onMMBDown"},      {0x853D, "onMMBUp"},         {0x853E, "onRMBDown"},
+    {0x853F, "onRMBUp"},        {0x8540, "onOutOfMemory"},   {0x8546, "onReturn"},
+    {0x8547, "onEnter"},        {0x8548, "onGetSizeInfo"},   {0x8549, "onSizerMoved"},
+    {0x854A, "onSetToOn"},      {0x8550, "onSelTab"},        {0x8551, "onPaint"},
+    {0x8552, "onPaintNode"},    {0x8553, "onPost"},          {0, ""},
 };
 
 const char* EventNameOf(uint32_t code) {
@@ -79,7 +79,9 @@ bool CTopic::onEvent(CEvent* event) {
     if (!events_ || !events_->DocumentElementPtr()) return false;
     uint32_t code = event->What();
     if (code == WDE_NSCRIPT) {
-        auto* notify = reinterpret_cast<CAtom*>(event->GetArg());
+        // The payload travels as the item and as the argument; the item is typed, so a script
+        // that sends this code with any number as argument cannot make it read memory.
+        CAtom* notify = event->Item();
         if (!notify || !notify->Isa(iNotify)) return false;
         code = uint32_t(static_cast<CNotify*>(notify)->Value());
     }
@@ -100,7 +102,7 @@ bool CTopic::onEvent(CEvent* event) {
     const std::string script = found->NodeValue().value_or("");
     if (script.empty() || !runAllowed(name)) return false;
     CSystem* system = CSystem::GetInstance();
-    if (!system) return false;
+    if (!system || !system->Window()) return false;
     CAtom* item = event->Item();
     system->Topic(this);
     system->Notify(item && item->Isa(iNotify) ? static_cast<CNotify*>(item) : nullptr);
@@ -152,9 +154,8 @@ int32_t CTopic::RunZintra(const char* field) {
     const size_t second = value.find('|');
     const size_t third = value.find('|', second + 1);
     const std::string module = trimmed(value.substr(0, std::min<size_t>(second, 127)));
-    std::string procedure = value.substr(second + 1, third == std::string::npos
-                                                         ? std::string::npos
-                                                         : third - second - 1);
+    std::string procedure = value.substr(
+        second + 1, third == std::string::npos ? std::string::npos : third - second - 1);
     procedure = trimmed(procedure.substr(0, 127));
     if (module.empty()) return 0;
     const std::string arguments =

@@ -60,8 +60,7 @@ bool CTopic::WriteManifest(TPtr<CBook> book, TPtr<CRef> ref, TPtr<CManifest> man
 
 bool CTopic::WriteManifest(TPtr<CBook> book) { return WriteManifest(book, ref_, manifest_); }
 
-bool CTopic::bodyFile(TPtr<CBook> book, const std::string& name, std::string& path,
-                      bool& inBook) {
+bool CTopic::bodyFile(TPtr<CBook> book, const std::string& name, std::string& path, bool& inBook) {
     if (!isPlainFileName(name)) {
         SysLog::Log('D', "CTopic.bodyFile: refused the body file name %s", name.c_str());
         return false;
@@ -94,8 +93,7 @@ TPtr<CAtom> CTopic::ReadBody(TPtr<CBook> book, TPtr<CRef> ref, const char* name)
             TPtr<CStrList> lines = new CStrList;
             if (!lines->Load(part.c_str()) && lines->CAtom::Error() != errEndOfFile) {
                 Error(lines->CAtom::Error());
-                report("Error " + std::to_string(bookError_) +
-                           " encountered while reading content",
+                report("Error " + std::to_string(bookError_) + " encountered while reading content",
                        "Reading content");
                 return TPtr<CAtom>();
             }
@@ -163,9 +161,8 @@ TPtr<CTopic> CTopic::ReadTopic(TPtr<CBook> book, const char*, TPtr<CRef> ref) {
 }
 
 TPtr<CTopic> CTopic::ReadTopic(TPtr<CFindItem> item) {
-    CSystem* system = CSystem::GetInstance();
-    const std::string domain = system ? system->Domain() : std::string();
-    return ReadTopic(item->GetBook(), domain.c_str(), item->GetRef());
+    // Reading a node takes no domain: expanding a topic reads thousands of them.
+    return ReadTopic(item->GetBook(), "", item->GetRef());
 }
 
 bool CTopic::ReadTopicRaw(TPtr<CBook> book) {

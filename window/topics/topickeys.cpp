@@ -268,8 +268,8 @@ bool CTopic::CutLink(TPtr<CBook> book, TPtr<CTopic> target, const char* domain,
     if (!book || !target || !ref_ || !target->ref_) return false;
     const std::string text = KeyText(linkType);
     if (!text.empty()) {
-        book->DeleteBookKey('A', RelationKey(domain, linkType, text.c_str()).c_str(),
-                            target->ref_, false);
+        book->DeleteBookKey('A', RelationKey(domain, linkType, text.c_str()).c_str(), target->ref_,
+                            false);
         if (!checked(book, "Error %ld encountered while cutting a link", "Cutting a link"))
             return false;
     }

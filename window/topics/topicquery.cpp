@@ -73,8 +73,8 @@ bool CTopic::HasTargets(TPtr<CBook> book, const char* domain, const char* target
     book = chosen(book);
     const std::string text = KeyText(targetType);
     if (!book || text.empty()) return false;
-    const bool has = book->HasTargets('A', RelationKey(domain, targetType, text.c_str()).c_str(),
-                                      true);
+    const bool has =
+        book->HasTargets('A', RelationKey(domain, targetType, text.c_str()).c_str(), true);
     if (!checked(book, "Error %ld encountered while testing for targets for topic",
                  "Testing if topic has targets"))
         return false;
@@ -111,10 +111,17 @@ bool CTopic::FindTargets(TPtr<CFindList> list, TPtr<CBook> book, const char* dom
 bool CTopic::ReadSearch(TPtr<CFindList> list, const char* domain, const char*,
                         const char* userKeys) {
     const int32_t count = list->Number();
-    for (int32_t i = 1; i <= count; ++i) {
-        TPtr<CFindItem> item = list->FindItem(i);
-        TPtr<CTopic> topic = ReadTopic(item);
-        if (!topic) return false;
+    std::vector<TPtr<CTopic>> read;
+    read.reserve(size_t(count));
+    bool complete = true;
+    for (CItem* hit = list->HeadRaw(); hit; hit = hit->NextRaw()) {
+        TL_ASSERT_AS(hit->Isa(iFindItem), "CTopic.ReadSearch: item->Isa(iFindItem)");
+        auto* item = static_cast<CFindItem*>(hit);
+        TPtr<CTopic> topic = ReadTopic(TPtr<CFindItem>(item));
+        if (!topic) {
+            complete = false;
+            break;
+        }
         if (topic->manifest_->CantRead(userKeys ? userKeys : "")) continue;
         if (topic->HasTargets(item->GetBook(), domain, ChildType)) {
             topic->SetImage(uint32_t(topic->ImageID(1)));
@@ -122,9 +129,30 @@ bool CTopic::ReadSearch(TPtr<CFindList> list, const char* domain, const char*,
         } else {
             topic->SetImage(uint32_t(topic->ImageID(3)));
         }
-        InsertChild(TPtr<CTree>(topic), atSorted);
+        read.push_back(topic);
     }
-    return count > 0;
+    insertSorted(read);
+    return complete && count > 0;
+}
+
+void CTopic::insertSorted(std::vector<TPtr<CTopic>>& topics) {
+    // Inserting one by one walks the child list for each topic. When every topic, and every
+    // child already here, has a sort text or every one has none, the order is a plain
+    // comparison of one text: a stable sort gives the same places at once.
+    auto hasSort = [](const CTree& node) { return node.GetSortPtr() != nullptr; };
+    const bool sorted = !topics.empty() && hasSort(*topics.front());
+    bool uniform = IsEmpty();
+    for (const TPtr<CTopic>& topic : topics) uniform = uniform && hasSort(*topic) == sorted;
+    if (!uniform) {
+        for (TPtr<CTopic>& topic : topics) InsertChild(TPtr<CTree>(topic), atSorted);
+        return;
+    }
+    std::stable_sort(topics.begin(), topics.end(),
+                     [sorted](const TPtr<CTopic>& a, const TPtr<CTopic>& b) {
+                         return sorted ? CompareNoCase(a->GetSortPtr(), b->GetSortPtr()) < 0
+                                       : CompareNoCase(a->GetTextPtr(), b->GetTextPtr()) < 0;
+                     });
+    for (TPtr<CTopic>& topic : topics) InsertChild(TPtr<CTree>(topic), atTail);
 }
 
 bool CTopic::ReadTargets(TPtr<CBook> book, const char* domain, const char* targetType,

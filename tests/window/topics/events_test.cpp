@@ -53,8 +53,8 @@ protected:
     }
     // The tree's script notification carrying the code.
     static bool Notify(CTopic& topic, uint32_t code) {
-        TPtr<CNotify> notice = new CNotify(nullptr, TPtr<CPoint>(), nullptr, nullptr,
-                                           int32_t(code));
+        TPtr<CNotify> notice =
+            new CNotify(nullptr, TPtr<CPoint>(), nullptr, nullptr, int32_t(code));
         return CEvent::Send(&topic, nullptr, WDE_NSCRIPT, notice,
                             reinterpret_cast<uintptr_t>(notice.Ptr()));
     }
@@ -78,8 +78,10 @@ TEST_F(TopicEvents, AScriptGoesToTheCurrentWindowAndTheEventClimbsOn) {
         {"an empty script", {{"Events", "onLMBDown=\"\""}}, 34101, {}},
         {"a code not in the table", {{"Events", "onLMBDown=\"x\""}}, 0x8555, {}},
         {"text that is no attribute list", {{"Events", "onLMBDown=x"}}, 34101, {}},
-        {"a long script", {{"Events", "onLMBDown=\"" + std::string(1000, 'z') + "\""}}, 34101,
-         {std::string(1000, 'z')}},
+        {"a field past 1013 characters",
+         {{"Events", "onLMBDown=\"" + std::string(1003, 'z') + "\""}},
+         34101,
+         {std::string(1003, 'z')}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -35,8 +35,8 @@ protected:
 };
 
 TEST_F(TopicQueries, TargetsBecomeSortedChildrenWithPlaceholders) {
-    TPtr<CTopic> root = Tree({{"Pear", "Root"}, {"Apple", "Root"}, {"Hidden", "Root"},
-                              {"Seed", "Pear"}});
+    TPtr<CTopic> root =
+        Tree({{"Pear", "Root"}, {"Apple", "Root"}, {"Hidden", "Root"}, {"Seed", "Pear"}});
     TPtr<CTopic> hidden = Named("Hidden");
     hidden->GetManifest()->PutManifestField("ReadKeys", "|secret");
     ASSERT_TRUE(hidden->WriteManifest(TPtr<CBook>()));
@@ -59,6 +59,49 @@ TEST_F(TopicQueries, TargetsBecomeSortedChildrenWithPlaceholders) {
     EXPECT_EQ(apple->CList::Number(), 0);
 }
 
+TEST_F(TopicQueries, ChildrenSortByTitleOrSortTextEqualsInArrivalOrder) {
+    // Titles, and a Rank field that SortOn may name.
+    const std::vector<std::pair<const char*, const char*>> kids = {
+        {"b", "2"}, {"a", "3"}, {"B", "1"}, {"c", "1"}};
+    const struct {
+        const char* name;
+        std::vector<bool> ranked;  // which children sort on their Rank
+        std::vector<std::string> order;
+    } cases[] = {
+        {"by titles, equal titles as they came",
+         {false, false, false, false},
+         {"a", "b", "B", "c"}},
+        {"by sort texts", {true, true, true, true}, {"B", "c", "b", "a"}},
+        // One by one: a sort text counts only against another sort text.
+        {"mixed", {true, false, true, false}, {"a", "B", "b", "c"}},
+    };
+    int32_t round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string parentName = "P" + std::to_string(++round);
+        TPtr<CTopic> maker = Maker();
+        ASSERT_TRUE(
+            maker->MakeNamedTopic(TPtr<CBook>(), parentName.c_str(), parentName.c_str(), "", ""));
+        TPtr<CTopic> parent = Named(parentName.c_str());
+        for (size_t i = 0; i < kids.size(); ++i) {
+            TPtr<CManifest> manifest = new CManifest;
+            manifest->NewManifest(topictest::Template());
+            manifest->PutManifestField("Title", kids[i].first);
+            manifest->PutManifestField("Name",
+                                       (parentName + kids[i].first + std::to_string(i)).c_str());
+            manifest->PutManifestField("Rank", kids[i].second);
+            if (c.ranked[i]) manifest->PutManifestField("SortOn", "Rank");
+            ASSERT_TRUE(parent->MakeTopic(TPtr<CBook>(), manifest, TPtr<CAtom>(), ""));
+        }
+        TPtr<CTopic> reader = Named(parentName.c_str());
+        ASSERT_TRUE(reader->ReadTargets(TPtr<CBook>(), "", "C", "", ""));
+        std::vector<std::string> order;
+        for (TPtr<CItem> child = reader->GetHeadItem(); child; child = child->NextSibItem())
+            order.push_back(static_cast<CTopic*>(child.Ptr())->GetText());
+        EXPECT_EQ(order, c.order);
+    }
+}
+
 TEST_F(TopicQueries, NamesAreFoundDownTheTreeAndOnwards) {
     TPtr<CTopic> top = new CTopic(nullptr, "top", "top", new CRef, "");
     TPtr<CTopic> a = new CTopic(top.Ptr(), "a", "a", new CRef, "");
@@ -73,8 +116,8 @@ TEST_F(TopicQueries, NamesAreFoundDownTheTreeAndOnwards) {
 }
 
 TEST_F(TopicQueries, CopiesGoDeepIntoAnotherBookAndEndOnCycles) {
-    TPtr<CTopic> root = Tree({{"Parent", "Root"}, {"One", "Parent"}, {"Two", "Parent"},
-                              {"Grand", "One"}});
+    TPtr<CTopic> root =
+        Tree({{"Parent", "Root"}, {"One", "Parent"}, {"Two", "Parent"}, {"Grand", "One"}});
     other = MakeBook(dir / "other.tov");
     TPtr<CTopic> maker = Maker(other);
     ASSERT_TRUE(maker->MakeNamedTopic(TPtr<CBook>(), "Top", "Top", "", ""));
@@ -88,9 +131,8 @@ TEST_F(TopicQueries, CopiesGoDeepIntoAnotherBookAndEndOnCycles) {
     for (const std::string& key : Keys(*other)) {
         if (key[0] == 'N') names.push_back(key);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"N GRAND: Grand", "N ONE: One",
-                                               "N PARENT: Parent", "N TOP: Top",
-                                               "N TWO: Two"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"N GRAND: Grand", "N ONE: One", "N PARENT: Parent",
+                                               "N TOP: Top", "N TWO: Two"}));
     const std::vector<std::string> keys = Keys(*other);
     EXPECT_NE(std::find(keys.begin(), keys.end(), "A :C.TOP: Parent"), keys.end());
     EXPECT_NE(std::find(keys.begin(), keys.end(), "A :C.PARENT: One,Two"), keys.end());

@@ -113,8 +113,8 @@ TEST_F(TopicReading, ABodyNameMustBeAPlainFileName) {
             TPtr<CBook>(), "", Node({"Name=n", std::string("Source=") + source}, Lines({"kept"})));
         ASSERT_TRUE(topic);
         EXPECT_FALSE(topic->ReadBody(TPtr<CBook>(), topic->GetBodyName().c_str()));
-        EXPECT_FALSE(topic->WriteBody(TPtr<CBook>(), topic->GetBodyName().c_str(),
-                                      Lines({"overwritten"})));
+        EXPECT_FALSE(
+            topic->WriteBody(TPtr<CBook>(), topic->GetBodyName().c_str(), Lines({"overwritten"})));
         EXPECT_EQ(topic->Error(), 0u);
     }
     EXPECT_EQ(tltest::ReadText(outside / "X"), "secret\n");

@@ -40,8 +40,9 @@ protected:
     void SetUp() override {
         TopicTest::SetUp();
         ASSERT_TRUE(comm->OpenComm(new CCommResult(false)));
-        tltest::WriteText(prefsFile, "<preferences><remote><trusted>elsewhere.example</trusted>"
-                                     "</remote></preferences>");
+        tltest::WriteText(prefsFile,
+                          "<preferences><remote><trusted>elsewhere.example</trusted>"
+                          "</remote></preferences>");
         ASSERT_TRUE(CPreferences::CreateInstance());
         ASSERT_TRUE(CPreferences::GetInstance()->Load(prefsFile.c_str()));
         system->Window(&window);

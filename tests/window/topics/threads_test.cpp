@@ -58,8 +58,7 @@ TEST_F(TopicThreads, ThreeThreadsReadAndCreateInOneBook) {
     for (int32_t t = 0; t < kThreads; ++t) {
         for (int32_t i = 0; i < kChildren; ++i) {
             const std::string name = "T" + std::to_string(t) + "N" + std::to_string(i);
-            for (const std::string& key : {"N " + name + ": " + name,
-                                           "A :P." + name + ": Root",
+            for (const std::string& key : {"N " + name + ": " + name, "A :P." + name + ": Root",
                                            "A :A." + name + ": " + name}) {
                 EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end()) << key;
             }

@@ -56,8 +56,8 @@ inline std::vector<std::string> LinesOf(TPtr<CStrList> list) {
 
 // The template every test book gets.
 inline TPtr<CStrList> Template() {
-    return Lines({"[Manifest]", "Name=", "Title=", "Source=", "SortOn=", "Events=", "Run=",
-                  "ReadKeys="});
+    return Lines(
+        {"[Manifest]", "Name=", "Title=", "Source=", "SortOn=", "Events=", "Run=", "ReadKeys="});
 }
 
 class TopicTest : public wdtest::WindowTest {
