@@ -38,3 +38,5 @@
 #include "window/system/windows/simple.h"
 #include "window/system/windows/wincanvas.h"
 #include "window/system/windows/window.h"
+#include "window/topics/topic.h"
+#include "window/topics/trust.h"

@@ -21,6 +21,7 @@ struct CSystem::Context {
     CZintra* zintra = nullptr;
     TPtr<CEventInfo> event;
     CNotify* notify = nullptr;
+    CReceiver* topic = nullptr;
 };
 
 namespace {
@@ -145,6 +146,13 @@ TPtr<CEventInfo> CSystem::Event() const { return context().event; }
 void CSystem::Notify(CNotify* notify) { context().notify = notify; }
 
 CNotify* CSystem::Notify() const { return context().notify; }
+
+void CSystem::Topic(CReceiver* topic) {
+    checkClass(topic, iTopic);
+    context().topic = topic;
+}
+
+CReceiver* CSystem::Topic() const { return context().topic; }
 
 TPtr<CFile> CSystem::NewFile(const char* name) { return new CFile(name); }
 

@@ -6,8 +6,8 @@
 // Threads: the book server's session threads and the GUI thread use it at once. The shared
 // properties are read and written under the object's lock; the context of the request and the
 // event a thread is handling (parameter, session, request headers and body, language runtime,
-// event snapshot and notification payload) belongs to each thread, so one thread's script run
-// never sees another's. Plain-pointer properties are not counted: their owner clears them
+// event snapshot, notification payload and current topic) belongs to each thread, so one
+// thread's script run never sees another's. Plain-pointer properties are not counted: their owner clears them
 // before the object goes.
 #pragma once
 #include <atomic>
@@ -174,7 +174,6 @@ public:
     TL_POINTER_PROPERTY(Preferences, CAtom, iPreferences)
     TL_POINTER_PROPERTY(RootTopic, CAtom, iTopic)
     TL_POINTER_PROPERTY(SelectedTopic, CAtom, iTopic)
-    TL_POINTER_PROPERTY(Topic, CReceiver, iReceiver)
     TL_POINTER_PROPERTY(Widget, CAtom, iWidget)
     TL_POINTER_PROPERTY(Window, CReceiver, iReceiver)
 #undef TL_POINTER_PROPERTY
@@ -196,6 +195,9 @@ public:
     // Its payload: null or a CNotify.
     void Notify(CNotify* notify);
     CNotify* Notify() const;
+    // The topic whose script runs on this thread (not counted).
+    void Topic(CReceiver* topic);
+    CReceiver* Topic() const;
 
     // Scalars.
     void Debug(bool on) { debug_ = on; }
@@ -286,7 +288,6 @@ private:
         ptrPreferences,
         ptrRootTopic,
         ptrSelectedTopic,
-        ptrTopic,
         ptrWidget,
         ptrWindow,
         ptrCount

@@ -1,0 +1,197 @@
+// Topic queries: targets read as sorted children, searches through the topic tree, copies of
+// subtrees into another book, and the XML form of a topic.
+#include <string>
+#include <vector>
+
+#include "tests/window/topics/topictest.h"
+
+namespace {
+
+using topictest::Lines;
+using topictest::LinesOf;
+using topictest::TopicTest;
+
+class TopicQueries : public TopicTest {
+protected:
+    // Root with the children the names give, each made under its parent.
+    TPtr<CTopic> Tree(const std::vector<std::pair<const char*, const char*>>& childOf) {
+        TPtr<CTopic> maker = Maker();
+        EXPECT_TRUE(maker->MakeNamedTopic(TPtr<CBook>(), "Root", "Root", "", ""));
+        for (const auto& [name, parentName] : childOf) {
+            TPtr<CTopic> parent = Named(parentName);
+            EXPECT_TRUE(parent && parent->MakeTopic(TPtr<CBook>(), name, name, "", "")) << name;
+        }
+        return Named("Root");
+    }
+    static std::vector<std::string> Children(CTopic& topic) {
+        std::vector<std::string> texts;
+        for (TPtr<CItem> child = topic.GetHeadItem(); child; child = child->NextSibItem()) {
+            auto* t = static_cast<CTopic*>(child.Ptr());
+            texts.push_back(t->GetText() + "/" + t->GetSort() + "/" +
+                            std::to_string(t->CList::Number()));
+        }
+        return texts;
+    }
+};
+
+TEST_F(TopicQueries, TargetsBecomeSortedChildrenWithPlaceholders) {
+    TPtr<CTopic> root =
+        Tree({{"Pear", "Root"}, {"Apple", "Root"}, {"Hidden", "Root"}, {"Seed", "Pear"}});
+    TPtr<CTopic> hidden = Named("Hidden");
+    hidden->GetManifest()->PutManifestField("ReadKeys", "|secret");
+    ASSERT_TRUE(hidden->WriteManifest(TPtr<CBook>()));
+
+    ASSERT_TRUE(root->ReadTargets(TPtr<CBook>(), "", "C", "", ""));
+    EXPECT_EQ(Children(*root), (std::vector<std::string>{"Apple//0", "Pear//1"}));
+    TPtr<CTree> pear = root->GetChild(2);
+    ASSERT_TRUE(pear);
+    EXPECT_EQ(pear->GetChild(1)->GetText(), "*");
+    EXPECT_EQ(pear->GetChild(1)->GetSort(), "0");
+
+    // The key holder sees the third.
+    TPtr<CTopic> again = Named("Root");
+    ASSERT_TRUE(again->ReadTargets(TPtr<CBook>(), "", "C", "", "|secret"));
+    EXPECT_EQ(again->CList::Number(), 3);
+    // No targets, and an empty list.
+    TPtr<CTopic> apple = Named("Apple");
+    EXPECT_FALSE(apple->ReadTargets(TPtr<CBook>(), "", "C", "", ""));
+    EXPECT_FALSE(apple->ReadSearch(new CFindList, "", "", ""));
+    EXPECT_EQ(apple->CList::Number(), 0);
+}
+
+TEST_F(TopicQueries, ChildrenSortByTitleOrSortTextEqualsInArrivalOrder) {
+    // Titles, and a Rank field that SortOn may name.
+    const std::vector<std::pair<const char*, const char*>> kids = {
+        {"b", "2"}, {"a", "3"}, {"B", "1"}, {"c", "1"}};
+    const struct {
+        const char* name;
+        std::vector<bool> ranked;  // which children sort on their Rank
+        std::vector<std::string> order;
+    } cases[] = {
+        {"by titles, equal titles as they came",
+         {false, false, false, false},
+         {"a", "b", "B", "c"}},
+        {"by sort texts", {true, true, true, true}, {"B", "c", "b", "a"}},
+        // One by one: a sort text counts only against another sort text.
+        {"mixed", {true, false, true, false}, {"a", "B", "b", "c"}},
+    };
+    int32_t round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string parentName = "P" + std::to_string(++round);
+        TPtr<CTopic> maker = Maker();
+        ASSERT_TRUE(
+            maker->MakeNamedTopic(TPtr<CBook>(), parentName.c_str(), parentName.c_str(), "", ""));
+        TPtr<CTopic> parent = Named(parentName.c_str());
+        for (size_t i = 0; i < kids.size(); ++i) {
+            TPtr<CManifest> manifest = new CManifest;
+            manifest->NewManifest(topictest::Template());
+            manifest->PutManifestField("Title", kids[i].first);
+            manifest->PutManifestField("Name",
+                                       (parentName + kids[i].first + std::to_string(i)).c_str());
+            manifest->PutManifestField("Rank", kids[i].second);
+            if (c.ranked[i]) manifest->PutManifestField("SortOn", "Rank");
+            ASSERT_TRUE(parent->MakeTopic(TPtr<CBook>(), manifest, TPtr<CAtom>(), ""));
+        }
+        TPtr<CTopic> reader = Named(parentName.c_str());
+        ASSERT_TRUE(reader->ReadTargets(TPtr<CBook>(), "", "C", "", ""));
+        std::vector<std::string> order;
+        for (TPtr<CItem> child = reader->GetHeadItem(); child; child = child->NextSibItem())
+            order.push_back(static_cast<CTopic*>(child.Ptr())->GetText());
+        EXPECT_EQ(order, c.order);
+    }
+}
+
+TEST_F(TopicQueries, NamesAreFoundDownTheTreeAndOnwards) {
+    TPtr<CTopic> top = new CTopic(nullptr, "top", "top", new CRef, "");
+    TPtr<CTopic> a = new CTopic(top.Ptr(), "a", "a", new CRef, "");
+    TPtr<CTopic> deep = new CTopic(a.Ptr(), "x", "x", new CRef, "");
+    TPtr<CTopic> b = new CTopic(top.Ptr(), "b", "b", new CRef, "");
+    TPtr<CTopic> second = new CTopic(b.Ptr(), "x", "x", new CRef, "");
+    EXPECT_EQ(top->FindFirstTopic("x").Ptr(), deep.Ptr());
+    EXPECT_EQ(top->FindFirstTopic("top").Ptr(), top.Ptr());
+    EXPECT_EQ(top->FindFirstTopic("X").Ptr(), nullptr);
+    EXPECT_EQ(deep->FindNextTopic("x").Ptr(), second.Ptr());
+    EXPECT_EQ(second->FindNextTopic("x").Ptr(), nullptr);
+}
+
+TEST_F(TopicQueries, CopiesGoDeepIntoAnotherBookAndEndOnCycles) {
+    TPtr<CTopic> root =
+        Tree({{"Parent", "Root"}, {"One", "Parent"}, {"Two", "Parent"}, {"Grand", "One"}});
+    other = MakeBook(dir / "other.tov");
+    TPtr<CTopic> maker = Maker(other);
+    ASSERT_TRUE(maker->MakeNamedTopic(TPtr<CBook>(), "Top", "Top", "", ""));
+    TPtr<CTopic> top = Named("Top", other);
+
+    TPtr<CTopic> parent = Named("Parent");
+    // A link back from the grandchild to the copied topic makes a cycle along "C".
+    ASSERT_TRUE(Named("Grand")->AddLink(TPtr<CBook>(), parent, "", "C", "P"));
+    ASSERT_TRUE(top->CopyTree(parent, book, other, "", "", "", true));
+    std::vector<std::string> names;
+    for (const std::string& key : Keys(*other)) {
+        if (key[0] == 'N') names.push_back(key);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"N GRAND: Grand", "N ONE: One", "N PARENT: Parent",
+                                               "N TOP: Top", "N TWO: Two"}));
+    const std::vector<std::string> keys = Keys(*other);
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "A :C.TOP: Parent"), keys.end());
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "A :C.PARENT: One,Two"), keys.end());
+
+    // Within one book the first name is taken.
+    EXPECT_FALSE(root->CopyTree(Named("Parent"), book, book, "", "", "", true));
+}
+
+TEST_F(TopicQueries, XmlEscapesNamesValuesAndCdataEnds) {
+    const struct {
+        const char* name;
+        std::vector<std::string> body;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"two lines", {"one", "two"}, {"<body><![CDATA[one", "two]]></body>"}},
+        {"one line", {"only"}, {"<body><![CDATA[only]]></body>"}},
+        {"none", {}, {"<body/>"}},
+        {"an element", {"<p>", "x", "</p>"}, {"<body>", "<p>", "x", "</p>", "</body>"}},
+        {"a CDATA end inside", {"a]]>b"}, {"<body><![CDATA[a]]]]><![CDATA[>b]]></body>"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPtr<CTopic> topic = new CTopic;
+        topic->SetBook(book);
+        topic->SetManifest(new CManifest);
+        topic->GetManifest()->StrInsert("[Manifest]", atTail);
+        topic->GetManifest()->StrInsert("Name=a<b & \"c\"", atTail);
+        topic->GetManifest()->StrInsert("Title=x]]>y", atTail);
+        topic->SetBody(Lines(c.body));
+        std::vector<std::string> expected{
+            "<topic>", "<manifest>",
+            "<property name=\"Name\" value=\"a&lt;b &amp; &quot;c&quot;\"/>",
+            "<property name=\"Title\" value=\"x]]&gt;y\"/>", "</manifest>"};
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        expected.push_back("</topic>");
+        EXPECT_EQ(LinesOf(topic->GetXML()), expected);
+    }
+}
+
+// A damaged book whose name key lists two nodes.
+class TwinBook : public CBook {
+public:
+    TwinBook() : CBook("twins") {}
+    bool FindBookKey(char, const char*, TPtr<CList> hits, bool) override {
+        auto* list = static_cast<CFindList*>(hits.Ptr());
+        list->FindInsert(TPtr<CBook>(this), new CRef(10), "", 0);
+        list->FindInsert(TPtr<CBook>(this), new CRef(20), "", 0);
+        return true;
+    }
+};
+
+TEST_F(TopicQueries, TwoNodesUnderOneNameAreAnErrorNotATopic) {
+    TPtr<CTopic> maker = Maker(new TwinBook);
+    QueueSentinel();
+    EXPECT_EQ(maker->ReadNamedTopic(TPtr<CBook>(), "", "Twin").Ptr(), nullptr);
+    EXPECT_EQ(maker->Error(), errTopicNameTaken);
+    EXPECT_FALSE(SentinelTaken());
+    // A name no node has is no error.
+    EXPECT_EQ(Maker()->ReadNamedTopic(TPtr<CBook>(), "", "Missing").Ptr(), nullptr);
+}
+
+}  // namespace

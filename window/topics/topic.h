@@ -1,0 +1,262 @@
+// CTopic: one node of a book seen as a tree node and event receiver. It knows the node's name,
+// its book and its reference there, and reads on demand the node's manifest (its named
+// properties), its body (text lines) and the events document built from the manifest's
+// "Events" (or "Run") field. Child topics are the receiver's tree children, so events a topic
+// does not handle climb to its parent.
+//
+// Relations between topics exist only as keys of the book: a name key (kind 'N') per node, and
+// relation keys (kind 'A') "{domain}:{type}.{text}" naming the targets of a topic along a
+// target type (TargetTypes). The targets of X along "C" are its children, along "P" its
+// parents; the key text of X is its title for "A" and its name for every other type.
+//
+// Book errors: every operation that calls the book records the book's code in the topic
+// (Error() hands it out once), logs "Error N encountered while ..." at level 'D' and answers
+// false or an empty handle. A message box is shown only on the GUI thread with a user to answer
+// it: book-server sessions and headless runs never stop on one.
+//
+// Scripts of a topic (its events document and the fields run by RunZintra) run for a local
+// book, and for a remote book only when its host is listed in the trusted-hosts preference
+// (window/topics/trust.h); a refused run is logged.
+//
+// Threads: a topic belongs to the thread that made it; it takes no lock of its own, and the
+// book locks inside its own operations. The current topic a script run sees is per thread.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/book/book.h"
+#include "base/book/findlist.h"
+#include "base/book/manifest.h"
+#include "base/book/ref.h"
+#include "base/core/ptr.h"
+#include "base/core/strlist.h"
+#include "base/dom/document.h"
+#include "window/system/events/event.h"
+#include "window/system/events/receiver.h"
+#include "window/system/typecodes.h"
+
+// The target types, in this order; the first six have names.
+extern const char* const TargetTypes[8];
+constexpr const char* UniqueType = "U";
+constexpr const char* AliasType = "A";
+constexpr const char* ChildType = "C";
+constexpr const char* ParentType = "P";
+constexpr const char* LinkType = "L";
+constexpr const char* InverseType = "I";
+
+// Codes the topic operations set themselves.
+constexpr uint32_t errTopicNameTaken = 2607;  // a node with the chosen name exists already
+constexpr uint32_t errTopicBodyType = 2612;   // a body that is neither a block nor a string list
+
+// Script event codes and their attribute names in an events document; ended by {0, ""}.
+struct TopicEventName {
+    uint32_t code;
+    const char* name;
+};
+extern const TopicEventName TopicEventNames[];
+// The name of a code; null when the table has none.
+const char* EventNameOf(uint32_t code);
+
+// Event codes a topic answers.
+constexpr uint32_t WDE_NSCRIPT = 0x841B;  // a tree's script notification: the notice's value
+constexpr uint32_t WDE_RUNCMD = 0x1000C;  // the Run command: the argument is the script text
+constexpr uint32_t WDE_TREEPOPUP = 0x8556;
+constexpr uint32_t WDE_TREEDROPPOPUP = 0x8557;
+constexpr uint32_t WDE_TEXTPOPUP = 0x8558;
+constexpr uint32_t WDE_TEXTDROPPOPUP = 0x8559;
+
+class CTopic : public CReceiver {
+    TL_TYPE(Topic, CReceiver)
+public:
+    // The title the substitute of an unreadable manifest carries.
+    static constexpr const char* kCorrupt = "*** Corrupt ***";
+
+    CTopic();
+    // Inserted as the parent's last child; a topic parent lends its book.
+    explicit CTopic(CReceiver* parent);
+    // Another topic's node again: its book (the parent's when the parent is a topic), reference,
+    // texts and name; the manifest, body and events are read again when asked.
+    CTopic(CReceiver* parent, TPtr<CTopic> other);
+    // A node found in a book: tree text, name, reference and sort text.
+    CTopic(CReceiver* parent, const char* text, const char* name, TPtr<CRef> ref, const char* sort);
+    // Closes the book when the topic opened it itself.
+    ~CTopic() override;
+
+    // The code of the last book operation, handed out once.
+    uint32_t Error() override;
+    uint32_t Error(uint32_t code) { return bookError_ = code; }
+    // Without a recorded code: the last code stays 0.
+    uint32_t PeekError() const { return bookError_; }
+
+    // ---- name, title, note, form (the cached manifest only) ----
+    void SetName(const char* name);
+    // The name; taken from the cached manifest's "Name" when empty.
+    std::string GetName();
+    // Sets the tree text and, with a cached manifest, its "Title"; false without one.
+    bool SetTitle(const char* title);
+    // The manifest's "Title", else the tree text without a manifest.
+    std::string GetTitle();
+    std::string GetNote();
+    bool SetFormA(const char* form);
+    // Empty without a manifest or a form.
+    std::string GetFormA();
+    bool HasForm() { return !GetFormA().empty(); }
+
+    // ---- source, image, manifest ----
+    // The source type for the verb; "book" without a manifest (read first when a node exists).
+    std::string SourceType(const char* verb);
+    int32_t MimeType() const { return 1; }
+    // The image map's index for "{image type}.{state}"; 1 when it has none.
+    int32_t ImageID(uint32_t state);
+    // A new manifest from the book's template (null book: the topic's), written nowhere. An
+    // empty name gets a new identifier.
+    void NewManifest(TPtr<CBook> book, const char* title, const char* name, const char* source);
+    // The cached manifest, read first when none is; rebuilds the events document.
+    TPtr<CManifest> GetManifest();
+    // Replaces the cached manifest (the reading and creating operations use this too).
+    void SetManifest(TPtr<CManifest> manifest) { manifest_ = manifest; }
+
+    // ---- body ----
+    // A string list (asserted) or, for null, a new empty list.
+    void SetBody(TPtr<CAtom> body);
+    // The body, read when null or empty (forced, or when the source opens as "EDIT"); never
+    // null.
+    TPtr<CStrList> GetBody(bool force);
+    // The "Source" field's plain file name, upper-cased, after leading punctuation; empty when
+    // it names no plain file (it holds a separator or is "." or ".."). Needs a cached manifest.
+    std::string GetBodyName();
+
+    // ---- reading and writing ----
+    TPtr<CManifest> ReadManifest(TPtr<CBook> book, TPtr<CRef> ref);
+    TPtr<CManifest> ReadManifest(TPtr<CBook> book);
+    bool WriteManifest(TPtr<CBook> book, TPtr<CRef> ref, TPtr<CManifest> manifest);
+    bool WriteManifest(TPtr<CBook> book);
+    TPtr<CAtom> ReadBody(TPtr<CBook> book, TPtr<CRef> ref, const char* name);
+    TPtr<CAtom> ReadBody(TPtr<CBook> book, const char* name);
+    bool WriteBody(TPtr<CBook> book, TPtr<CRef> ref, const char* name, TPtr<CAtom> content);
+    bool WriteBody(TPtr<CBook> book, const char* name, TPtr<CAtom> content);
+    // A new topic for the node, without a parent; empty on a book error.
+    TPtr<CTopic> ReadTopic(TPtr<CBook> book, const char* domain, TPtr<CRef> ref);
+    TPtr<CTopic> ReadTopic(TPtr<CFindItem> item);
+    // The topic's own node: manifest, events and body.
+    bool ReadTopicRaw(TPtr<CBook> book);
+
+    // ---- events and scripts ----
+    bool OnEvent(CEvent* event) override;
+    bool onShowTreePopup(CEvent*) { return onMenuItems("TreePopup"); }
+    bool onShowTreeDropPopup(CEvent*) { return onMenuItems("TreeDropPopup"); }
+    bool onShowTextPopup(CEvent*) { return onMenuItems("TextPopup"); }
+    bool onShowTextDropPopup(CEvent*) { return onMenuItems("TextDropPopup"); }
+    // Adds the field's menu definition to the current menu; true when it began with "$".
+    bool onMenuItems(const char* field);
+    // Sends the events document's script for the event to the current window; false.
+    bool onEvent(CEvent* event);
+    // Rebuilds the events document from the cached manifest; true when one was built.
+    bool getEvents();
+    TPtr<CDocument> GetEvents() const { return events_; }
+    // Runs the field as a script call; the runtime's answer, 0 when nothing ran.
+    int32_t RunZintra(const char* field);
+    // Whether this topic's scripts may run: a local book, or a remote one on a trusted host.
+    bool MayRunScripts();
+
+    // ---- relation keys ----
+    // The key text of this topic for the type: the title for "A", else the name.
+    std::string KeyText(const char* targetType);
+    // "{domain}:{type}.{text}" without blanks (a leading one stays), upper-cased.
+    static std::string RelationKey(const char* domain, const char* targetType, const char* text);
+
+    // ---- creation ----
+    bool MakeNamedTopic(TPtr<CBook> book, const char* title, const char* name, const char* source,
+                        const char* domain);
+    TPtr<CTopic> MakeNamedTopic(TPtr<CBook> book, TPtr<CManifest> manifest, TPtr<CAtom> body,
+                                const char* domain);
+    TPtr<CTopic> MakeTopic(TPtr<CBook> book, const char* title, const char* name,
+                           const char* source, const char* domain);
+    TPtr<CTopic> MakeTopic(TPtr<CBook> book, TPtr<CManifest> manifest, TPtr<CAtom> body,
+                           const char* domain);
+    bool MakeTopic(TPtr<CBook> book, TPtr<CTopic> child, const char* domain);
+
+    // ---- aliases and links ----
+    bool AddAlias(TPtr<CBook> book, const char* domain, const char* targetType, const char* inKey);
+    bool AddLink(TPtr<CBook> book, TPtr<CTopic> target, const char* domain, const char* linkType,
+                 const char* inverseType);
+    bool CutLink(TPtr<CBook> book, TPtr<CTopic> target, const char* domain, const char* linkType,
+                 const char* inverseType);
+
+    // ---- queries and export ----
+    TPtr<CTopic> ReadNamedTopic(TPtr<CBook> book, const char* domain, const char* name);
+    TPtr<CTopic> ReadRootTopic(TPtr<CBook> book);
+    bool HasTargets(TPtr<CBook> book, const char* domain, const char* targetType);
+    bool IsTarget(TPtr<CBook> book, const char* domain, const char* targetType, TPtr<CTopic> other);
+    bool FindTargets(TPtr<CFindList> list, TPtr<CBook> book, const char* domain,
+                     const char* targetType);
+    bool ReadSearch(TPtr<CFindList> list, const char* domain, const char* userName,
+                    const char* userKeys);
+    bool ReadTargets(TPtr<CBook> book, const char* domain, const char* targetType,
+                     const char* userName, const char* userKeys);
+    TPtr<CTopic> FindFirstTopic(const char* name);
+    TPtr<CTopic> FindNextTopic(const char* name);
+    // Copies the source topic (and with deep its subtree along "C") under this topic into the
+    // destination book; a node met twice on the way (a cycle of links) is copied once.
+    bool CopyTree(TPtr<CTopic> source, TPtr<CBook> from, TPtr<CBook> to, const char* domain,
+                  const char* userName, const char* userKeys, bool deep);
+    TPtr<CFindItem> FindItem();
+    // The topic as XML lines; names, values and body text escaped.
+    TPtr<CStrList> GetXML();
+
+    // ---- inline accessors ----
+    TPtr<CBook> GetBook() const { return book_; }
+    void SetBook(TPtr<CBook> book) { book_ = book; }
+    TPtr<CRef> GetRef() const { return ref_; }
+    void SetRef(TPtr<CRef> ref) {
+        outerRef_ = ref_;
+        ref_ = ref;
+    }
+    void RestoreRef() { ref_ = outerRef_; }
+    bool IsBookOwner() const { return ownsBook_; }
+    void SetBookOwner(bool owns) { ownsBook_ = owns; }
+    uint32_t GetExpand() const { return expandKind_; }
+    void SetExpand(uint32_t kind) { expandKind_ = kind; }
+
+private:
+    TPtr<CBook> chosen(const TPtr<CBook>& book) const { return book ? book : book_; }
+    // Records the book's code; on a failure logs the message (with the code) and shows it on
+    // the GUI thread with a user. True when the code is 0.
+    bool checked(CAtom* source, const char* format, const char* title);
+    // Logs and, where a user can answer, shows the text.
+    void report(const std::string& text, const char* title);
+    // The substitute of a manifest that is missing.
+    TPtr<CManifest> corruptManifest(TPtr<CBook> book);
+    // Where a body file lies: the book's folder (read and written through the book) or the
+    // process-wide book folder (read and written there). False when in neither, or when the
+    // name is not a plain file name.
+    bool bodyFile(TPtr<CBook> book, const std::string& name, std::string& path, bool& inBook);
+    TPtr<CTopic> newChild(TPtr<CManifest> manifest);
+    // Steps of creation; each true when it went well.
+    bool duplicateFree(TPtr<CBook> book, const std::string& name, const char* format);
+    bool writeNode(TPtr<CBook> book, CTopic& topic, const char* format);
+    bool nameKey(TPtr<CBook> book, const std::string& name, TPtr<CRef> ref);
+    bool titleAlias(TPtr<CBook> book, const std::string& title, TPtr<CRef> ref, const char* domain);
+    bool family(TPtr<CBook> book, const std::string& parentName, const std::string& childName,
+                TPtr<CRef> childRef, const char* domain);
+    bool makeTopic(TPtr<CBook> book, TPtr<CTopic> topic, const char* domain);
+    // A name given, or a new identifier.
+    static std::string chosenName(const char* name);
+    bool copyTree(TPtr<CTopic> source, TPtr<CBook> from, TPtr<CBook> to, const char* domain,
+                  const char* userKeys, bool deep, std::vector<uint32_t>& visited);
+    bool runAllowed(const char* what);
+    // Each topic as a child at its sorted place, in the order given among equals.
+    void insertSorted(std::vector<TPtr<CTopic>>& topics);
+
+    std::string name_;
+    TPtr<CBook> book_;
+    TPtr<CRef> ref_;
+    TPtr<CRef> outerRef_;
+    TPtr<CManifest> manifest_;
+    TPtr<CStrList> body_;
+    TPtr<CDocument> events_;
+    uint32_t expandKind_ = 0;
+    bool ownsBook_ = false;
+    uint32_t bookError_ = 0;
+};

@@ -1,0 +1,177 @@
+#include <cstring>
+
+#include "base/core/assert.h"
+#include "base/core/paths.h"
+#include "base/core/strings.h"
+#include "base/core/syslog.h"
+#include "window/system/events/system.h"
+#include "window/topics/topic.h"
+
+namespace {
+
+bool isPlainFileName(const std::string& name) {
+    return !name.empty() && name.find_first_of("/\\") == std::string::npos && name != "." &&
+           name != "..";
+}
+
+bool fileExists(const std::string& path) {
+    uint32_t error = 0;
+    return FileExists(path.c_str(), error) && GetFileType(path.c_str()) == ftFile;
+}
+
+}  // namespace
+
+TPtr<CManifest> CTopic::corruptManifest(TPtr<CBook> book) {
+    TPtr<CManifest> manifest = new CManifest;
+    manifest->NewManifest(book->GetManifestTemplate());
+    if (!manifest->FindSection(CManifest::kSection)) manifest->InsertSection(CManifest::kSection);
+    manifest->PutManifestField("Name", kCorrupt);
+    manifest->PutManifestField("Title", kCorrupt);
+    return manifest;
+}
+
+TPtr<CManifest> CTopic::ReadManifest(TPtr<CBook> book, TPtr<CRef> ref) {
+    book = chosen(book);
+    if (!book) return TPtr<CManifest>();
+    TPtr<CAtom> read = book->GetManifest(ref);
+    if (!checked(book, "Error %ld encountered while reading the manifest", "Reading manifest"))
+        return TPtr<CManifest>();
+    if (!read) return corruptManifest(book);
+    TL_ASSERT_AS(read->Isa(iManifest), "CTopic.ReadManifest: manifest->Isa(iManifest)");
+    return TPtr<CManifest>(static_cast<CManifest*>(read.Ptr()));
+}
+
+TPtr<CManifest> CTopic::ReadManifest(TPtr<CBook> book) {
+    if (!ref_) return TPtr<CManifest>();
+    manifest_ = ReadManifest(book, ref_);
+    getEvents();
+    return manifest_;
+}
+
+bool CTopic::WriteManifest(TPtr<CBook> book, TPtr<CRef> ref, TPtr<CManifest> manifest) {
+    book = chosen(book);
+    if (!book) return false;
+    book->WritePart(ref, 0, TPtr<CAtom>(manifest), "");
+    if (!checked(book, "Error %ld encountered while writing manifest", "Writing manifest"))
+        return false;
+    getEvents();
+    return true;
+}
+
+bool CTopic::WriteManifest(TPtr<CBook> book) { return WriteManifest(book, ref_, manifest_); }
+
+bool CTopic::bodyFile(TPtr<CBook> book, const std::string& name, std::string& path, bool& inBook) {
+    if (!isPlainFileName(name)) {
+        SysLog::Log('D', "CTopic.bodyFile: refused the body file name %s", name.c_str());
+        return false;
+    }
+    const std::string own = book->Path();
+    inBook = fileExists(own + name);
+    if (inBook) {
+        path = name;
+        return true;
+    }
+    CSystem* system = CSystem::GetInstance();
+    std::string shared = system ? system->BookPath() : std::string();
+    if (shared.empty()) return false;
+    if (shared.back() != '/') shared += '/';
+    path = shared + name;
+    return fileExists(path);
+}
+
+TPtr<CAtom> CTopic::ReadBody(TPtr<CBook> book, TPtr<CRef> ref, const char* name) {
+    book = chosen(book);
+    if (!book) return TPtr<CAtom>();
+    std::string part;
+    TPtr<CAtom> read;
+    if (name && *name) {
+        bool inBook = false;
+        if (!bodyFile(book, name, part, inBook)) return TPtr<CAtom>();
+        if (!inBook) {
+            // Outside the book's folder the store cannot reach the file: it is read, and
+            // written back, in the folder it was found in.
+            TPtr<CStrList> lines = new CStrList;
+            if (!lines->Load(part.c_str()) && lines->CAtom::Error() != errEndOfFile) {
+                Error(lines->CAtom::Error());
+                report("Error " + std::to_string(bookError_) + " encountered while reading content",
+                       "Reading content");
+                return TPtr<CAtom>();
+            }
+            body_ = lines;
+            return TPtr<CAtom>(lines);
+        }
+    }
+    read = book->ReadPart(ref, 1, part.c_str());
+    if (!checked(book, "Error %ld encountered while reading content", "Reading content"))
+        return TPtr<CAtom>();
+    if (!read) read = new CStrList;
+    if (!read->Isa(iStrList)) return TPtr<CAtom>();
+    body_ = TPtr<CStrList>(static_cast<CStrList*>(read.Ptr()));
+    return read;
+}
+
+TPtr<CAtom> CTopic::ReadBody(TPtr<CBook> book, const char* name) {
+    TPtr<CAtom> read = ReadBody(book, ref_, name);
+    TL_ASSERT_AS(!read || read->Isa(iStrList), "CTopic.ReadBody: body->Isa(iStrList)");
+    body_ = read ? TPtr<CStrList>(static_cast<CStrList*>(read.Ptr())) : TPtr<CStrList>();
+    return read;
+}
+
+bool CTopic::WriteBody(TPtr<CBook> book, TPtr<CRef> ref, const char* name, TPtr<CAtom> content) {
+    book = chosen(book);
+    if (!book) return false;
+    std::string part;
+    if (name && *name) {
+        bool inBook = false;
+        if (!bodyFile(book, name, part, inBook)) return false;
+        if (!inBook) {
+            if (content && content->Save(part.c_str())) return true;
+            Error(content ? content->CAtom::Error() : errTopicBodyType);
+            report("Error " + std::to_string(bookError_) + " encountered while writing content",
+                   "Writing content");
+            return false;
+        }
+    }
+    book->WritePart(ref, 1, content, part.c_str());
+    return checked(book, "Error %ld encountered while writing content", "Writing content");
+}
+
+bool CTopic::WriteBody(TPtr<CBook> book, const char* name, TPtr<CAtom> content) {
+    return WriteBody(book, ref_, name, content);
+}
+
+TPtr<CTopic> CTopic::ReadTopic(TPtr<CBook> book, const char*, TPtr<CRef> ref) {
+    book = chosen(book);
+    TPtr<CManifest> manifest = ReadManifest(book, ref);
+    if (bookError_ != 0 || !manifest) {
+        checked(this, "Error %ld encountered while reading a topic", "Reading a topic");
+        return TPtr<CTopic>();
+    }
+    const std::string title = manifest->Title();
+    const std::string name = manifest->GetManifestField("Name");
+    std::string sort = manifest->GetManifestField("SortOn");
+    if (!sort.empty()) sort = manifest->GetManifestField(sort.c_str());
+    TPtr<CTopic> topic = new CTopic(nullptr, title.c_str(), name.c_str(), ref, sort.c_str());
+    topic->book_ = book;
+    topic->manifest_ = manifest;
+    topic->getEvents();
+    topic->SetVisible(true);
+    topic->SetOpen(false);
+    return topic;
+}
+
+TPtr<CTopic> CTopic::ReadTopic(TPtr<CFindItem> item) {
+    // Reading a node takes no domain: expanding a topic reads thousands of them.
+    return ReadTopic(item->GetBook(), "", item->GetRef());
+}
+
+bool CTopic::ReadTopicRaw(TPtr<CBook> book) {
+    manifest_ = ReadManifest(book, ref_);
+    getEvents();
+    if (bookError_ != 0 || !manifest_) {
+        checked(this, "Error %ld encountered while reading a topic", "Reading a topic");
+        return false;
+    }
+    ReadBody(book, GetBodyName().c_str());
+    return true;
+}

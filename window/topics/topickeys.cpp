@@ -1,0 +1,282 @@
+#include <cstring>
+#include <vector>
+
+#include "base/core/block.h"
+#include "base/core/strings.h"
+#include "base/core/syslog.h"
+#include "window/topics/topic.h"
+
+// ---- relation keys ----
+
+std::string CTopic::KeyText(const char* targetType) {
+    return std::strcmp(targetType, AliasType) == 0 ? GetTitle() : GetName();
+}
+
+std::string CTopic::RelationKey(const char* domain, const char* targetType, const char* text) {
+    const size_t size = std::strlen(domain) + std::strlen(targetType) + std::strlen(text) + 3;
+    std::vector<char> key(size + 1);
+    MakeKey(key.data(), domain, targetType, text, uint16_t(std::min<size_t>(size + 1, 0xFFFF)));
+    return key.data();
+}
+
+// ---- creation steps ----
+
+bool CTopic::duplicateFree(TPtr<CBook> book, const std::string& name, const char* format) {
+    const bool taken = book->IfBookKey('N', name.c_str(), false);
+    if (!checked(book, format, "Making a topic")) return false;
+    if (!taken) return true;
+    Error(errTopicNameTaken);
+    return false;
+}
+
+bool CTopic::writeNode(TPtr<CBook> book, CTopic& topic, const char* format) {
+    topic.ref_ = new CRef;
+    std::string source = topic.manifest_->Source();
+    std::string part;
+    if (!source.empty() && source[0] == '$') {
+        part = source.substr(1);
+        Trim(part.data(), weBoth);
+        part.resize(std::strlen(part.c_str()));
+        if (!topic.body_ || topic.body_->IsEmpty()) part.clear();
+    }
+    book->CreateNode(topic.ref_, TPtr<CAtom>(topic.manifest_), TPtr<CAtom>(topic.body_),
+                     part.c_str());
+    return checked(book, format, "Making a topic");
+}
+
+bool CTopic::nameKey(TPtr<CBook> book, const std::string& name, TPtr<CRef> ref) {
+    book->MakeBookKey('N', name.c_str(), ref, false);
+    return checked(book, "Error %ld encountered while making the name key", "Making a topic");
+}
+
+bool CTopic::titleAlias(TPtr<CBook> book, const std::string& title, TPtr<CRef> ref,
+                        const char* domain) {
+    if (title.empty()) return true;
+    const std::string key = RelationKey(domain, AliasType, title.c_str());
+    book->MakeBookKey('A', key.c_str(), ref, true);
+    return checked(book, "Error %ld encountered while making the title alias", "Making a topic");
+}
+
+bool CTopic::family(TPtr<CBook> book, const std::string& parentName, const std::string& childName,
+                    TPtr<CRef> childRef, const char* domain) {
+    const std::string childOf = RelationKey(domain, ChildType, parentName.c_str());
+    book->MakeBookKey('A', childOf.c_str(), childRef, false);
+    if (!checked(book, "Error %ld encountered while making the child-of alias", "Making a topic"))
+        return false;
+    const std::string parentOf = RelationKey(domain, ParentType, childName.c_str());
+    book->MakeBookKey('A', parentOf.c_str(), ref_, false);
+    return checked(book, "Error %ld encountered while making the parent-of alias",
+                   "Making a topic");
+}
+
+namespace {
+
+// The body a manifest form stores: a string list as it is, a block as its lines, none as an
+// empty list; anything else is refused.
+bool bodyLines(TPtr<CAtom> body, TPtr<CStrList>& lines) {
+    if (!body) {
+        lines = new CStrList;
+    } else if (body->Isa(iStrList)) {
+        lines = TPtr<CStrList>(static_cast<CStrList*>(body.Ptr()));
+    } else if (body->Isa(iBlock)) {
+        lines = new CStrList;
+        lines->BlockTo(body);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- creation ----
+
+bool CTopic::MakeNamedTopic(TPtr<CBook> book, const char* title, const char* name,
+                            const char* source, const char* domain) {
+    book = chosen(book);
+    if (!book) return false;
+    const std::string chosenOne = chosenName(name);
+    if (!duplicateFree(book, chosenOne, "Error %ld by finding a duplicate topic name"))
+        return false;
+    TPtr<CTopic> stored = new CTopic;
+    stored->manifest_ = new CManifest;
+    stored->manifest_->NewManifest(book->GetManifestTemplate());
+    stored->manifest_->PutManifestField("Name", chosenOne.c_str());
+    if (title && *title) stored->manifest_->PutManifestField("Title", title);
+    if (source && *source) stored->manifest_->PutManifestField("Source", source);
+    stored->body_ = new CStrList;
+    if (!writeNode(book, *stored, "Error %ld encountered while creating a topic")) return false;
+    if (!titleAlias(book, title ? title : "", stored->ref_, domain)) return false;
+    return nameKey(book, chosenOne, stored->ref_);
+}
+
+TPtr<CTopic> CTopic::MakeNamedTopic(TPtr<CBook> book, TPtr<CManifest> manifest, TPtr<CAtom> body,
+                                    const char* domain) {
+    book = chosen(book);
+    if (!book || !manifest) return TPtr<CTopic>();
+    manifest_ = manifest;
+    std::string name = GetName();
+    if (name.empty()) {
+        name = chosenName(nullptr);
+        SetName(name.c_str());
+        // Stored with the node: a topic read again finds the name it was made with.
+        manifest_->PutManifestField("Name", name.c_str());
+    }
+    if (!duplicateFree(book, name, "Error %ld while testing for a duplicate topic name"))
+        return TPtr<CTopic>();
+    TPtr<CStrList> lines;
+    if (!bodyLines(body, lines)) {
+        Error(errTopicBodyType);
+        report("Error body not a CBlock or a CStrList", "Making a topic");
+        return TPtr<CTopic>();
+    }
+    body_ = lines;
+    if (!writeNode(book, *this, "Error %ld encountered while creating a topic")) return {};
+    if (!nameKey(book, name, ref_)) return TPtr<CTopic>();
+    if (!titleAlias(book, GetTitle(), ref_, domain)) return TPtr<CTopic>();
+    return TPtr<CTopic>(this);
+}
+
+TPtr<CTopic> CTopic::newChild(TPtr<CManifest> manifest) {
+    TPtr<CTopic> child = new CTopic(this);
+    child->manifest_ = manifest;
+    return child;
+}
+
+TPtr<CTopic> CTopic::MakeTopic(TPtr<CBook> book, const char* title, const char* name,
+                               const char* source, const char* domain) {
+    book = chosen(book);
+    if (!book) return TPtr<CTopic>();
+    const std::string chosenOne = chosenName(name);
+    if (!duplicateFree(book, chosenOne, "Error %ld while testing for a duplicate topic name"))
+        return TPtr<CTopic>();
+    TPtr<CManifest> manifest = new CManifest;
+    manifest->NewManifest(book->GetManifestTemplate());
+    manifest->PutManifestField("Name", chosenOne.c_str());
+    manifest->PutManifestField("Title", title ? title : "");
+    if (source && *source) manifest->PutManifestField("Source", source);
+    TPtr<CTopic> child = newChild(manifest);
+    child->name_ = chosenOne;
+    child->ref_ = new CRef;
+    book->CreateNode(child->ref_, TPtr<CAtom>(manifest), TPtr<CAtom>(new CStrList), "");
+    if (!checked(book, "Error %ld encountered while creating topic", "Making a topic")) return {};
+    if (!nameKey(book, chosenOne, child->ref_)) return TPtr<CTopic>();
+    if (!ref_ || ref_->Loc() == 0) return child;
+    if (!titleAlias(book, title ? title : "", child->ref_, domain)) return TPtr<CTopic>();
+    if (!family(book, name_, chosenOne, child->ref_, domain)) return TPtr<CTopic>();
+    return child;
+}
+
+TPtr<CTopic> CTopic::MakeTopic(TPtr<CBook> book, TPtr<CManifest> manifest, TPtr<CAtom> body,
+                               const char* domain) {
+    book = chosen(book);
+    if (!book || !manifest) return TPtr<CTopic>();
+    TPtr<CTopic> child = newChild(manifest);
+    std::string name = child->GetName();
+    if (name.empty()) {
+        name = chosenName(nullptr);
+        child->SetName(name.c_str());
+        manifest->PutManifestField("Name", name.c_str());
+    }
+    if (!duplicateFree(book, name, "Error %ld while testing for a duplicate topic name"))
+        return TPtr<CTopic>();
+    TPtr<CStrList> lines;
+    if (!bodyLines(body, lines)) {
+        Error(errTopicBodyType);
+        report("Error body not a CBlock or a CStrList", "Making a topic");
+        return TPtr<CTopic>();
+    }
+    child->body_ = lines;
+    if (!writeNode(book, *child, "Error %ld encountered while creating a topic")) return {};
+    if (!nameKey(book, name, child->ref_)) return TPtr<CTopic>();
+    if (!titleAlias(book, child->GetTitle(), child->ref_, domain)) return TPtr<CTopic>();
+    if (!family(book, name_, name, child->ref_, domain)) return TPtr<CTopic>();
+    return child;
+}
+
+bool CTopic::MakeTopic(TPtr<CBook> book, TPtr<CTopic> child, const char* domain) {
+    book = chosen(book);
+    if (!book || !child || !child->manifest_) return false;
+    std::string name = child->GetName();
+    if (name.empty()) {
+        name = chosenName(nullptr);
+        child->SetName(name.c_str());
+        child->manifest_->PutManifestField("Name", name.c_str());
+    }
+    const bool taken = book->IfBookKey('N', name.c_str(), false);
+    if (!checked(book, "Error %ld while testing for a duplicate topic name", "Making a topic") ||
+        taken)
+        return false;
+    if (!makeTopic(book, child, domain)) return false;
+    return family(book, GetName(), name, child->ref_, domain);
+}
+
+bool CTopic::makeTopic(TPtr<CBook> book, TPtr<CTopic> topic, const char* domain) {
+    book = chosen(book);
+    if (!topic->body_) topic->body_ = new CStrList;
+    if (!writeNode(book, *topic, "Error %ld encountered while creating a topic")) return false;
+    if (!nameKey(book, topic->GetName(), topic->ref_)) return false;
+    return titleAlias(book, topic->GetTitle(), topic->ref_, domain);
+}
+
+// ---- aliases and links ----
+
+bool CTopic::AddAlias(TPtr<CBook> book, const char* domain, const char* targetType,
+                      const char* inKey) {
+    book = chosen(book);
+    if (!book || !inKey || !*inKey || !ref_) return false;
+    const std::string key = RelationKey(domain, targetType, inKey);
+    const bool unique = std::strcmp(targetType, UniqueType) == 0;
+    const char* format = "Error %ld encountered while adding an alias";
+    if (unique) {
+        const bool exists = book->IfBookKey('N', key.c_str(), false);
+        if (!checked(book, format, "Adding an alias")) return false;
+        if (exists) return true;
+    }
+    book->MakeBookKey(unique ? 'N' : 'A', key.c_str(), ref_, !unique);
+    return checked(book, format, "Adding an alias");
+}
+
+bool CTopic::AddLink(TPtr<CBook> book, TPtr<CTopic> target, const char* domain,
+                     const char* linkType, const char* inverseType) {
+    book = chosen(book);
+    if (!book || !target || !ref_ || !target->ref_) return false;
+    const bool linked = target->IsTarget(book, domain, linkType, TPtr<CTopic>(this));
+    Error(target->Error());
+    if (bookError_ != 0) {
+        checked(this, "Error %ld encountered while adding a link", "Adding a link");
+        return false;
+    }
+    if (linked) return true;
+    const std::string text = KeyText(linkType);
+    if (!text.empty()) {
+        book->MakeBookKey('A', RelationKey(domain, linkType, text.c_str()).c_str(), target->ref_,
+                          false);
+        if (!checked(book, "Error %ld encountered while making a link", "Adding a link"))
+            return false;
+    }
+    if (!inverseType || !*inverseType) return true;
+    const std::string inverse = target->KeyText(inverseType);
+    if (inverse.empty()) return true;
+    book->MakeBookKey('A', RelationKey(domain, inverseType, inverse.c_str()).c_str(), ref_, false);
+    return checked(book, "Error %ld encountered while making an inverse link", "Adding a link");
+}
+
+bool CTopic::CutLink(TPtr<CBook> book, TPtr<CTopic> target, const char* domain,
+                     const char* linkType, const char* inverseType) {
+    book = chosen(book);
+    if (!book || !target || !ref_ || !target->ref_) return false;
+    const std::string text = KeyText(linkType);
+    if (!text.empty()) {
+        book->DeleteBookKey('A', RelationKey(domain, linkType, text.c_str()).c_str(), target->ref_,
+                            false);
+        if (!checked(book, "Error %ld encountered while cutting a link", "Cutting a link"))
+            return false;
+    }
+    if (!inverseType || !*inverseType) return true;
+    const std::string inverse = target->KeyText(inverseType);
+    if (inverse.empty()) return true;
+    book->DeleteBookKey('A', RelationKey(domain, inverseType, inverse.c_str()).c_str(), ref_,
+                        false);
+    return checked(book, "Error %ld encountered while cutting an inverse link", "Cutting a link");
+}

@@ -1,0 +1,260 @@
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "base/core/assert.h"
+#include "base/core/strings.h"
+#include "window/system/events/system.h"
+#include "window/topics/topic.h"
+
+namespace {
+
+std::string systemDomain() {
+    CSystem* system = CSystem::GetInstance();
+    return system ? system->Domain() : std::string();
+}
+
+// Text safe inside an attribute value or element content.
+std::string escaped(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '&': out += "&amp;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+// A CDATA section cannot hold "]]>": it is closed after "]]" and opened again before ">".
+std::string cdataSafe(const std::string& text) {
+    std::string out;
+    size_t from = 0;
+    for (size_t at = text.find("]]>"); at != std::string::npos; at = text.find("]]>", from)) {
+        out += text.substr(from, at - from) + "]]]]><![CDATA[>";
+        from = at + 3;
+    }
+    return out + text.substr(from);
+}
+
+}  // namespace
+
+TPtr<CTopic> CTopic::ReadNamedTopic(TPtr<CBook> book, const char*, const char* name) {
+    book = chosen(book);
+    if (!book || !name) return TPtr<CTopic>();
+    TPtr<CFindList> list = new CFindList;
+    list->FindKey(book, 'N', name, false);
+    if (!checked(list, "Error %ld encountered while reading a topic", "Reading a topic"))
+        return TPtr<CTopic>();
+    if (list->Number() > 1) {
+        // A name names one node; a damaged book that lists more gives no topic rather than
+        // a guess.
+        Error(errTopicNameTaken);
+        report("Error " + std::to_string(errTopicNameTaken) +
+                   " encountered while reading a topic: the name " + name + " names " +
+                   std::to_string(list->Number()) + " nodes",
+               "Reading a topic");
+        return TPtr<CTopic>();
+    }
+    TPtr<CFindItem> item = list->FindItem(1);
+    return item ? ReadTopic(item) : TPtr<CTopic>();
+}
+
+TPtr<CTopic> CTopic::ReadRootTopic(TPtr<CBook> book) {
+    return ReadNamedTopic(book, systemDomain().c_str(), "root");
+}
+
+bool CTopic::HasTargets(TPtr<CBook> book, const char* domain, const char* targetType) {
+    book = chosen(book);
+    const std::string text = KeyText(targetType);
+    if (!book || text.empty()) return false;
+    const bool has =
+        book->HasTargets('A', RelationKey(domain, targetType, text.c_str()).c_str(), true);
+    if (!checked(book, "Error %ld encountered while testing for targets for topic",
+                 "Testing if topic has targets"))
+        return false;
+    return has;
+}
+
+bool CTopic::IsTarget(TPtr<CBook> book, const char* domain, const char* targetType,
+                      TPtr<CTopic> other) {
+    book = chosen(book);
+    if (!book || !other || !ref_) return false;
+    const std::string text = other->KeyText(targetType);
+    if (text.empty()) return false;
+    TPtr<CFindList> list = new CFindList;
+    list->FindKey(book, 'A', RelationKey(domain, targetType, text.c_str()).c_str(), false);
+    if (!checked(list, "Error %ld encountered while testing topic target type",
+                 "Testing topic target type"))
+        return false;
+    for (int32_t i = 1; i <= list->Number(); ++i) {
+        if (list->FindItem(i)->GetRef()->Loc() == ref_->Loc()) return true;
+    }
+    return false;
+}
+
+bool CTopic::FindTargets(TPtr<CFindList> list, TPtr<CBook> book, const char* domain,
+                         const char* targetType) {
+    book = chosen(book);
+    const std::string text = KeyText(targetType);
+    if (!book || !list || text.empty()) return false;
+    list->FindKey(book, 'A', RelationKey(domain, targetType, text.c_str()).c_str(), false);
+    return checked(list, "Error %ld encountered while reading target topics",
+                   "Reading target topics");
+}
+
+bool CTopic::ReadSearch(TPtr<CFindList> list, const char* domain, const char*,
+                        const char* userKeys) {
+    const int32_t count = list->Number();
+    std::vector<TPtr<CTopic>> read;
+    read.reserve(size_t(count));
+    bool complete = true;
+    for (CItem* hit = list->HeadRaw(); hit; hit = hit->NextRaw()) {
+        TL_ASSERT_AS(hit->Isa(iFindItem), "CTopic.ReadSearch: item->Isa(iFindItem)");
+        auto* item = static_cast<CFindItem*>(hit);
+        TPtr<CTopic> topic = ReadTopic(TPtr<CFindItem>(item));
+        if (!topic) {
+            complete = false;
+            break;
+        }
+        if (topic->manifest_->CantRead(userKeys ? userKeys : "")) continue;
+        if (topic->HasTargets(item->GetBook(), domain, ChildType)) {
+            topic->SetImage(uint32_t(topic->ImageID(1)));
+            topic->InsertChild(new CTopic(nullptr, "*", "*", new CRef, "0"), atTail);
+        } else {
+            topic->SetImage(uint32_t(topic->ImageID(3)));
+        }
+        read.push_back(topic);
+    }
+    insertSorted(read);
+    return complete && count > 0;
+}
+
+void CTopic::insertSorted(std::vector<TPtr<CTopic>>& topics) {
+    // Inserting one by one walks the child list for each topic. When every topic, and every
+    // child already here, has a sort text or every one has none, the order is a plain
+    // comparison of one text: a stable sort gives the same places at once.
+    auto hasSort = [](const CTree& node) { return node.GetSortPtr() != nullptr; };
+    const bool sorted = !topics.empty() && hasSort(*topics.front());
+    bool uniform = IsEmpty();
+    for (const TPtr<CTopic>& topic : topics) uniform = uniform && hasSort(*topic) == sorted;
+    if (!uniform) {
+        for (TPtr<CTopic>& topic : topics) InsertChild(TPtr<CTree>(topic), atSorted);
+        return;
+    }
+    std::stable_sort(topics.begin(), topics.end(),
+                     [sorted](const TPtr<CTopic>& a, const TPtr<CTopic>& b) {
+                         return sorted ? CompareNoCase(a->GetSortPtr(), b->GetSortPtr()) < 0
+                                       : CompareNoCase(a->GetTextPtr(), b->GetTextPtr()) < 0;
+                     });
+    for (TPtr<CTopic>& topic : topics) InsertChild(TPtr<CTree>(topic), atTail);
+}
+
+bool CTopic::ReadTargets(TPtr<CBook> book, const char* domain, const char* targetType,
+                         const char* userName, const char* userKeys) {
+    TPtr<CFindList> list = new CFindList;
+    if (!FindTargets(list, book, domain, targetType)) return false;
+    return ReadSearch(list, domain, userName, userKeys);
+}
+
+TPtr<CTopic> CTopic::FindFirstTopic(const char* name) {
+    if (name_ == name) return TPtr<CTopic>(this);
+    for (TPtr<CItem> child = GetHeadItem(); child; child = child->NextSibItem()) {
+        if (!child->Isa(iTopic)) continue;
+        TPtr<CTopic> found = static_cast<CTopic*>(child.Ptr())->FindFirstTopic(name);
+        if (found) return found;
+    }
+    return TPtr<CTopic>();
+}
+
+TPtr<CTopic> CTopic::FindNextTopic(const char* name) {
+    for (TPtr<CTree> node = GetNextItem(); node; node = node->GetNextItem()) {
+        if (!node->Isa(iTopic)) continue;
+        auto* topic = static_cast<CTopic*>(node.Ptr());
+        if (topic->name_ == name) return TPtr<CTopic>(topic);
+    }
+    return TPtr<CTopic>();
+}
+
+bool CTopic::CopyTree(TPtr<CTopic> source, TPtr<CBook> from, TPtr<CBook> to, const char* domain,
+                      const char*, const char* userKeys, bool deep) {
+    std::vector<uint32_t> visited;
+    return copyTree(source, chosen(from), chosen(to), domain, userKeys, deep, visited);
+}
+
+bool CTopic::copyTree(TPtr<CTopic> source, TPtr<CBook> from, TPtr<CBook> to, const char* domain,
+                      const char* userKeys, bool deep, std::vector<uint32_t>& visited) {
+    if (!source || !source->ref_) return false;
+    // A node reached again through a cycle of links is copied once.
+    const uint32_t location = source->ref_->Loc();
+    if (std::find(visited.begin(), visited.end(), location) != visited.end()) return true;
+    visited.push_back(location);
+    if (!source->ReadTopicRaw(from)) return false;
+    if (source->manifest_->CantRead(userKeys ? userKeys : "")) {
+        source->manifest_ = TPtr<CManifest>();
+        source->body_ = TPtr<CStrList>();
+        return true;
+    }
+    const std::string name = source->GetName();
+    TPtr<CFindList> children = new CFindList;
+    // The children are found in the source book before the source's reference moves on to
+    // its copy.
+    const bool listed = !deep || source->FindTargets(children, from, domain, ChildType);
+    const bool made = MakeTopic(to, source, domain);
+    source->manifest_ = TPtr<CManifest>();
+    source->body_ = TPtr<CStrList>();
+    if (!made) return false;
+    if (!deep || !listed) return true;
+    for (int32_t i = 1; i <= children->Number(); ++i) {
+        TPtr<CRef> ref = new CRef;
+        children->FindItem(i)->GetRef(ref);
+        TPtr<CTopic> child = new CTopic(nullptr, "", "", ref, "");
+        if (!source->copyTree(child, from, to, domain, userKeys, true, visited)) return false;
+    }
+    return true;
+}
+
+TPtr<CFindItem> CTopic::FindItem() {
+    return new CFindItem(book_, ref_ ? ref_ : TPtr<CRef>(new CRef), "", 0);
+}
+
+TPtr<CStrList> CTopic::GetXML() {
+    TPtr<CStrList> lines = new CStrList;
+    lines->StrInsert("<topic>", atTail);
+    lines->StrInsert("<manifest>", atTail);
+    TPtr<CManifest> manifest = GetManifest();
+    if (manifest) {
+        for (bool section = manifest->GotoFirstSection(); section;
+             section = manifest->GotoNextSection()) {
+            for (bool item = manifest->GotoFirstItem(); item; item = manifest->GotoNextItem()) {
+                const std::string line = "<property name=\"" + escaped(manifest->GetName()) +
+                                         "\" value=\"" + escaped(manifest->GetValue()) + "\"/>";
+                lines->StrInsert(line.c_str(), atTail);
+            }
+        }
+    }
+    lines->StrInsert("</manifest>", atTail);
+    TPtr<CStrList> body = GetBody(true);
+    const int32_t count = body->Number();
+    if (count == 0) {
+        lines->StrInsert("<body/>", atTail);
+    } else if (body->StrItem(1).rfind('<', 0) == 0) {
+        lines->StrInsert("<body>", atTail);
+        for (int32_t i = 1; i <= count; ++i) lines->StrInsert(body->StrItem(i).c_str(), atTail);
+        lines->StrInsert("</body>", atTail);
+    } else {
+        for (int32_t i = 1; i <= count; ++i) {
+            std::string line = cdataSafe(body->StrItem(i));
+            if (i == 1) line = "<body><![CDATA[" + line;
+            if (i == count) line += "]]></body>";
+            lines->StrInsert(line.c_str(), atTail);
+        }
+    }
+    lines->StrInsert("</topic>", atTail);
+    return lines;
+}
