@@ -46,5 +46,6 @@ enum : int16_t {
     iWidget = 197,
     iWindowCanvas = 203,
     iWindow = 204,
+    iHartbeatItem = 1000,
     iHartbeat = 1004,
 };
