@@ -13,6 +13,7 @@
 #include "window/system/graphics/color.h"
 #include "window/system/graphics/font.h"
 #include "window/system/graphics/hartbeat.h"
+#include "window/system/graphics/intercom.h"
 #include "window/system/graphics/image.h"
 #include "window/system/graphics/keys.h"
 #include "window/system/graphics/memcanvas.h"

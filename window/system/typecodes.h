@@ -23,6 +23,7 @@ enum : int16_t {
     iImage = 138,
     iImageWindow = 139,
     iImgList = 141,
+    iInterCom = 142,
     iKeyDownNotify = 144,
     iMemoryCanvas = 145,
     iMetrics = 150,

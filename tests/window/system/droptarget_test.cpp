@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "platform/gui/clipboard.h"
-#include "platform/gui/driver.h"
 #include "platform/gui/dragdrop.h"
+#include "platform/gui/driver.h"
 #include "platform/gui/testdriver.h"
 #include "tests/window/system/apptest.h"
 #include "window/system/windows/droptarget.h"
@@ -19,8 +19,7 @@ struct Seen {
 
 class DropWindow : public CWindow {
 public:
-    DropWindow(CReceiver* parent, TPtr<CRect> place)
-        : CWindow(parent, place, WDW_POPUP, "drop") {}
+    DropWindow(CReceiver* parent, TPtr<CRect> place) : CWindow(parent, place, WDW_POPUP, "drop") {}
 
     bool Dragging(TPtr<CDragInfo> info, DragState state) override {
         EXPECT_EQ(info->GetSender(), dragFromOutside);
@@ -76,8 +75,8 @@ TEST_F(DropTargets, RegisteringTwiceOrRevokingAGoneWindowIsThrown) {
 
 // Data dropped on the window from another program, as the layer delivers it.
 TEST_F(DropTargets, DroppedDataBecomesATagAndLines) {
-    const std::string sixHundred = std::string(300, 'a') + " " + std::string(250, 'b') + " " +
-                                   std::string(48, 'c');
+    const std::string sixHundred =
+        std::string(300, 'a') + " " + std::string(250, 'b') + " " + std::string(48, 'c');
     const std::string longText(5000, 'x');
     struct Case {
         const char* name;
@@ -99,7 +98,10 @@ TEST_F(DropTargets, DroppedDataBecomesATagAndLines) {
          sixHundred,
          {"T", std::string(300, 'a') + " " + std::string(250, 'b'), std::string(48, 'c')}},
         {"the 0xFF split", gui::CF_TEXT, "one\xFFtwo", {"T", "one", "two"}},
-        {"UTF-8 kept as it is", gui::CF_UNICODETEXT, "gr\xC3\xBC\xC3\x9F", {"T", "gr\xC3\xBC\xC3\x9F"}},
+        {"UTF-8 kept as it is",
+         gui::CF_UNICODETEXT,
+         "gr\xC3\xBC\xC3\x9F",
+         {"T", "gr\xC3\xBC\xC3\x9F"}},
         {"a long text kept whole", gui::CF_UNICODETEXT, longText, {"T", longText}},
         {"files only", gui::CF_HDROP, std::string("/tmp/a") + '\0', {}},
     };

@@ -185,6 +185,7 @@ bool CApplication::InitInstance() {
 
 int32_t CApplication::Run() {
     SetMainWindow(createMainWindow());
+    if (CWindow* main = GetMainWindow()) OpenChannel(main);
     TPtr<CEvent> loop(new CEvent);
     while (loop->GetEvent()) loop->OnEvent();
     return 0;
@@ -198,7 +199,15 @@ CWindow* CApplication::createMainWindow() {
     return mainWindow_;
 }
 
+bool CApplication::OpenChannel(CWindow* window) {
+    if (!window || !window->GetWindowPtr() || clientServerMsg_.empty()) return false;
+    const uint32_t message = gui::RegisterWindowMessage(clientServerMsg_.c_str());
+    return channel_.Open(window->GetWindowPtr(), message, window->GetClassName().c_str(),
+                         window->GetTextPtr());
+}
+
 bool CApplication::TermInstance() {
+    channel_.Close();
     if (CanClose()) Close();
     Flush();
     mainWindow_ = nullptr;

@@ -75,8 +75,8 @@ bool aDragCursor::BeginDrag(TPtr<CPoint> point) {
     cursorSaved_ = true;
     gui::HDC picture = createDragImage();
     if (!picture) return false;
-    dragImage_ = gui::BeginDragImage(picture, wide_, high_,
-                                     gui::POINT{hotSpot_->X(), hotSpot_->Y()});
+    dragImage_ =
+        gui::BeginDragImage(picture, wide_, high_, gui::POINT{hotSpot_->X(), hotSpot_->Y()});
     gui::DeleteDC(picture);
     if (dragImage_) gui::DragImageEnter(at);
     return dragImage_;
