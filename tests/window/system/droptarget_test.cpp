@@ -3,10 +3,16 @@
 #include <vector>
 
 #include "platform/gui/clipboard.h"
+#include "platform/gui/dc.h"
 #include "platform/gui/dragdrop.h"
+#include "platform/gui/dragimage.h"
 #include "platform/gui/driver.h"
 #include "platform/gui/testdriver.h"
+#include "platform/gui/window.h"
+#include "tests/support/scratch.h"
 #include "tests/window/system/apptest.h"
+#include "tests/window/system/canvastest.h"
+#include "window/system/windows/dragcursor.h"
 #include "window/system/windows/droptarget.h"
 
 namespace droptarget_test {
@@ -221,3 +227,56 @@ TEST(DragSource, EscapeCancelsAndAReleasedButtonDrops) {
 }
 
 }  // namespace droptarget_test
+
+namespace dragcursor_test {
+
+class DragPicture : public wdtest::AppTest {
+protected:
+    // A 20 x 40 image.
+    TPtr<CImage> picture() {
+        const std::string path = folder / "picture.bmp";
+        canvastest::WriteImage(path, 20, 40, [](int32_t, int32_t) { return gui::RGB(0, 0, 255); });
+        return new CImage(path.c_str(), false);
+    }
+    tltest::ScratchDir folder;
+};
+
+// The picture's width: a text alone is as wide as the text; an image is followed by a gap of
+// 4 pixels and then the text, one pixel wider than drawn.
+TEST_F(DragPicture, ImageAndTextAreFourPixelsApart) {
+    gui::HDC measure = gui::CreateMemoryDC(1, 1);
+    gui::SIZE text{};
+    gui::GetTextExtentPoint32(measure, "label", 5, &text);
+    gui::DeleteDC(measure);
+    struct Case {
+        const char* name;
+        TPtr<CImage> image;
+        const char* text;
+        int32_t wide;
+        int32_t high;
+    };
+    const Case cases[] = {
+        {"text alone", TPtr<CImage>(), "label", text.cx, text.cy + 1},
+        {"image and text", picture(), "label", 20 + 4 + text.cx + 1, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        aDragCursor cursor(c.image, c.text, TPtr<CFont>());
+        ASSERT_TRUE(cursor.BeginDrag(new CPoint(300, 200)));
+        EXPECT_EQ(cursor.Wide(), c.wide);
+        EXPECT_EQ(cursor.High(), c.high);
+        gui::RECT shown{};
+        ASSERT_TRUE(gui::GetWindowRect(gui::DragImageWindow(), &shown));
+        EXPECT_EQ(shown.right - shown.left, c.wide);
+        cursor.Move(new CPoint(310, 220));
+        ASSERT_TRUE(gui::GetWindowRect(gui::DragImageWindow(), &shown));
+        EXPECT_EQ(shown.left, 310);
+        cursor.EndDrag();
+        EXPECT_EQ(gui::DragImageWindow(), 0u);
+    }
+    aDragCursor nothing(TPtr<CImage>(), nullptr, TPtr<CFont>());
+    EXPECT_FALSE(nothing.BeginDrag(new CPoint(1, 1)));
+    EXPECT_FALSE(nothing.IsShown());
+}
+
+}  // namespace dragcursor_test
