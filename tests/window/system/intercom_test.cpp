@@ -119,7 +119,13 @@ protected:
         char brief[] = "--gtest_brief=1";
         char* argv[] = {self.data(), filter, brief, nullptr};
         pid_t pid = 0;
-        if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) != 0) return {};
+        // The client runs its one test whole, whatever shard this run is.
+        std::vector<char*> env;
+        for (char** e = environ; *e; ++e) {
+            if (std::strncmp(*e, "GTEST_", 6) != 0) env.push_back(*e);
+        }
+        env.push_back(nullptr);
+        if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, env.data()) != 0) return {};
         const int done = int(syscall(SYS_pidfd_open, pid, 0));
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
