@@ -33,6 +33,7 @@ enum : int16_t {
     iImageWindow = 139,
     iImgButton = 140,
     iImgList = 141,
+    iInterCom = 142,
     iKeyDownNotify = 144,
     iMemoryCanvas = 145,
     iMenu = 146,
@@ -63,5 +64,6 @@ enum : int16_t {
     iWidget = 197,
     iWindowCanvas = 203,
     iWindow = 204,
+    iHartbeatItem = 1000,
     iHartbeat = 1004,
 };

@@ -1,5 +1,6 @@
 // The application object and the main loop.
 #include "window/system/windows/app.h"
+#include "platform/gui/dragimage.h"
 #include "platform/gui/driver.h"
 #include "platform/gui/message.h"
 #include "platform/gui/testdriver.h"
@@ -157,7 +158,7 @@ TEST_F(Application, ADragPayloadStartsWithoutTargetOrPlace) {
     EXPECT_EQ(info->GetTarget(), nullptr);
     EXPECT_EQ(info->GetPoint()->X(), 0);
     EXPECT_EQ(info->GetPrevPoint()->Y(), 0);
-    EXPECT_EQ(info->GetCursor(), nullptr);
+    EXPECT_NE(info->GetCursor(), nullptr) << "a text makes a drag picture";
     EXPECT_EQ(info->GetData().Ptr(), data.Ptr());
     EXPECT_EQ(info->GetKind(), 49);
     EXPECT_TRUE(info->GetFlag());
@@ -167,6 +168,9 @@ TEST_F(Application, ADragPayloadStartsWithoutTargetOrPlace) {
     info->SetPrevPoint(TPtr<CPoint>());
     EXPECT_EQ(info->GetPoint()->Y(), 4);
     EXPECT_EQ(info->GetPrevPoint()->X(), 0);
+    TPtr<CDragInfo> plain(new CDragInfo(sender, data, 49, false, dsNone, TPtr<CImage>(), nullptr,
+                                        TPtr<CFont>(), 0));
+    EXPECT_EQ(plain->GetCursor(), nullptr);
 }
 
 // The handler calls every window of a test saw, in order, as "name:code".
@@ -408,6 +412,44 @@ TEST_F(DragMachine, EscapeCancels) {
     journal.clear();
     EXPECT_TRUE(CEvent::Send(escape));
     EXPECT_TRUE(journal.empty());
+}
+
+// The payload's text follows the mouse from the start of the drag; over no window the cursor
+// says a drop is not allowed; the drop or Escape takes the picture away and the cursor back.
+TEST_F(DragMachine, TheDragPictureFollowsTheMouseUntilTheDragEnds) {
+    struct Case {
+        const char* name;
+        bool escape;
+    };
+    for (const Case& c : {Case{"dropped", false}, Case{"escaped", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.escape) {
+            gui::SetCursorPos(start_->X(), start_->Y());
+            ASSERT_TRUE(app->BeginDrag(source, app, start_, new CStrList, 49, false,
+                                       TPtr<CImage>(), "label", TPtr<CFont>()));
+        }
+        const int16_t cursorBefore = System::GetAppCursor();
+        EXPECT_EQ(gui::DragImageWindow(), 0u);
+        TPtr<CPoint> onTarget = inside(target);
+        tickAt(onTarget->X(), onTarget->Y());
+        ASSERT_NE(gui::DragImageWindow(), 0u);
+        tickAt(700, 600);
+        gui::RECT shown{};
+        ASSERT_TRUE(gui::GetWindowRect(gui::DragImageWindow(), &shown));
+        EXPECT_EQ(shown.left, 700);
+        EXPECT_EQ(shown.top, 600);
+        EXPECT_EQ(System::GetAppCursor(), 4);
+        if (c.escape) {
+            TPtr<CEvent> escape(new CEvent(app, nullptr, WDE_CMDKEY, nullptr, 0));
+            escape->SetKey(WDE_ESCAPE);
+            EXPECT_TRUE(CEvent::Send(escape));
+        } else {
+            tickAt(onTarget->X(), onTarget->Y());
+            release();
+        }
+        EXPECT_EQ(gui::DragImageWindow(), 0u);
+        EXPECT_EQ(System::GetAppCursor(), cursorBefore);
+    }
 }
 
 }  // namespace app_test

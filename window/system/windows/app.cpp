@@ -15,6 +15,7 @@
 #include "platform/os/debugout.h"
 #include "window/system/events/helpers.h"
 #include "window/system/events/system.h"
+#include "window/system/windows/dragcursor.h"
 #include "window/system/windows/window.h"
 
 namespace {
@@ -27,6 +28,15 @@ std::string registeredClassName;
 // The drag machine's tick, and the squared distance the mouse must pass before a drag starts.
 constexpr uint32_t dragTick = 60;
 constexpr int64_t dragThreshold = 49;
+// The cursor kind that shows a drop is not allowed where the mouse is.
+constexpr int16_t noDropCursor = 4;
+
+// The payload's drag picture while it is shown: a payload without one, or one whose picture
+// could not be made, has none to move.
+aDragCursor* shownCursor(const CDragInfo& info) {
+    aDragCursor* cursor = info.GetCursor();
+    return cursor && cursor->IsShown() ? cursor : nullptr;
+}
 
 CWindow* asWindow(CReceiver* receiver) {
     TL_ASSERT_AS(receiver && receiver->Isa(iWindow), "app: Isa(iWindow)");
@@ -179,6 +189,7 @@ bool CApplication::InitInstance() {
 
 int32_t CApplication::Run() {
     SetMainWindow(createMainWindow());
+    if (CWindow* main = GetMainWindow()) OpenChannel(main);
     TPtr<CEvent> loop(new CEvent);
     while (loop->GetEvent()) loop->OnEvent();
     return 0;
@@ -192,9 +203,17 @@ CWindow* CApplication::createMainWindow() {
     return mainWindow_;
 }
 
+bool CApplication::OpenChannel(CWindow* window) {
+    if (!window || !window->GetWindowPtr() || clientServerMsg_.empty()) return false;
+    const uint32_t message = gui::RegisterWindowMessage(clientServerMsg_.c_str());
+    return channel_.Open(window->GetWindowPtr(), message, window->GetClassName().c_str(),
+                         window->GetTextPtr());
+}
+
 bool CApplication::TermInstance() {
     // The sounds' events reach their receivers while the windows are still open.
     if (sound_) sound_->FlushSound();
+    channel_.Close();
     if (CanClose()) Close();
     Flush();
     mainWindow_ = nullptr;
@@ -276,6 +295,7 @@ bool CApplication::onDragTimer(CEvent* event) {
     dragging_ = true;
     insertDragTimer(WDE_DRAGGING, 0);
     TPtr<CDragInfo> info = dragInfo_;
+    if (aDragCursor* cursor = info->GetCursor()) cursor->BeginDrag(System::GetMousePos());
     info->SetState(dsBegin);
     asWindow(info->GetSender())->Dragging(info, dsBegin);
     return true;
@@ -302,8 +322,14 @@ bool CApplication::onDragging(CEvent* event) {
     if (oldTarget) asWindow(oldTarget)->Dragging(info, dsLeave);
     info->SetTarget(oldTarget);
     info->SetState(dsOver);
-    if (newTarget) asWindow(newTarget)->Dragging(info, dsOver);
+    aDragCursor* cursor = shownCursor(*info);
+    if (newTarget) {
+        asWindow(newTarget)->Dragging(info, dsOver);
+    } else if (cursor) {
+        cursor->SetCursor(noDropCursor);
+    }
     info->SetTarget(newTarget);
+    if ((cursor = shownCursor(*info))) cursor->Move(info->GetPoint());
     return true;
 }
 
@@ -346,11 +372,12 @@ void CApplication::endDrag() {
     StopDrag(dsDrop);
     if (!dragInfo_) return;
     TPtr<CDragInfo> info = dragInfo_;
+    if (aDragCursor* cursor = info->GetCursor()) cursor->EndDrag();
     info->SetState(dsDrop);
     if (CReceiver* target = info->GetTarget()) asWindow(target)->Dragging(info, dsDrop);
 }
 
-void CApplication::StopDrag(DragState) {
+void CApplication::StopDrag(DragState state) {
     os::DebugOutput("CApplication::StopDrag\n");
     removeDragTimer();
     if (dragging_) {
@@ -358,6 +385,9 @@ void CApplication::StopDrag(DragState) {
         SetKeyFocus(savedKeyFocus_);
     }
     dragging_ = false;
+    if (dragInfo_ && state == dsCancel) {
+        if (aDragCursor* cursor = dragInfo_->GetCursor()) cursor->EndDrag();
+    }
 }
 
 bool CEvent::GetEvent() {

@@ -22,6 +22,7 @@
 #include "window/system/graphics/sound.h"
 #include "window/system/menus/accels.h"
 #include "window/system/typecodes.h"
+#include "window/system/graphics/intercom.h"
 #include "window/system/windows/draginfo.h"
 
 class CWindow;
@@ -72,6 +73,11 @@ public:
     uint32_t TimeBegan() const { return timeBegan_; }
     const char* GetClientSrvMsg() const { return clientServerMsg_.c_str(); }
     TPtr<CList> GetServers() const { return servers_; }
+    // Other instances reach the window's requests through a socket named from its class and
+    // title; false when it cannot listen (another instance holds that name). Run opens it for
+    // the main window; the end of the instance closes it.
+    bool OpenChannel(CWindow* window);
+    const CChannelServer& Channel() const { return channel_; }
     bool GetDebug() const { return debug_; }
     void SetDebug(bool debug) { debug_ = debug; }
     // printf-style text to the console, when there is one.
@@ -130,6 +136,7 @@ private:
     TPtr<CAccels> accels_;
     // The event log, while switch E asks for one.
     std::unique_ptr<CLog> eventLog_;
+    CChannelServer channel_;
     bool dragging_ = false;
     TPtr<CPoint> dragStart_;
     TPtr<CTimer> dragTimer_;

@@ -1,9 +1,9 @@
 #include "window/system/windows/draginfo.h"
 
-// The image, text and font describe the drag image; the payload makes no image yet, so the
-// cursor stays null and the drag machine skips its steps.
+#include "window/system/windows/dragcursor.h"
+
 CDragInfo::CDragInfo(CReceiver* sender, TPtr<CAtom> data, int16_t kind, bool flag, DragState state,
-                     TPtr<CImage>, const char*, TPtr<CFont>, uint32_t word)
+                     TPtr<CImage> image, const char* text, TPtr<CFont> font, uint32_t word)
     : sender_(sender),
       point_(new CPoint),
       prevPoint_(new CPoint),
@@ -14,9 +14,10 @@ CDragInfo::CDragInfo(CReceiver* sender, TPtr<CAtom> data, int16_t kind, bool fla
       word_(word) {
     SetTypeCode(kType);
     TL_ASSERT_AS(sender, "drag: sender");
+    if (image || text || font) cursor_ = new aDragCursor(image, text, font);
 }
 
-CDragInfo::~CDragInfo() = default;
+CDragInfo::~CDragInfo() { delete cursor_; }
 
 void CDragInfo::SetPoint(TPtr<CPoint> point) { point_ = point ? point : TPtr<CPoint>(new CPoint); }
 

@@ -30,7 +30,7 @@
 class CApplication;
 class CCanvas;
 class CManifest;
-struct aDropTarget;
+class aDropTarget;
 
 // Attribute bits.
 constexpr uint32_t WDW_ATCENTER = 0x00000001;
