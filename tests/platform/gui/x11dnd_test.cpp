@@ -1,12 +1,6 @@
 // Drag and drop with another program under X11: a peer process (tests/support/xdndpeer.cpp)
 // drags onto our windows and takes our drags. Runs under the xvfb-run entry.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -20,88 +14,31 @@
 #include "platform/gui/dragdrop.h"
 #include "platform/gui/dragimage.h"
 #include "tests/platform/gui/guitest.h"
+#include "tests/support/peerprocess.h"
 #include "tests/support/scratch.h"
 
 // Xlib's macros come last: they would rename words of the headers above.
 #include "platform/gui/x11driver.h"
 
-extern char** environ;
-
 namespace {
 
 using namespace guitest;
 
-// The peer process, its standard output read line by line while our side keeps pumping.
-class Peer {
+// Takes what the display brought and every message, as the program's loop would.
+void Pump() {
+    CurrentDriver().Poll();
+    MSG msg;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+// The XDND peer (tests/support/xdndpeer.cpp) as a second process.
+class Peer : public tltest::PeerProcess {
 public:
-    explicit Peer(std::vector<std::string> args) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        args.insert(args.begin(), TL_XDND_PEER);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        if (posix_spawn(&pid_, TL_XDND_PEER, &actions, nullptr, argv.data(), environ) != 0) {
-            pid_ = 0;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        out_ = fds[0];
-    }
-    ~Peer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0) close(out_);
-    }
-
-    // The next line it prints, our events handled meanwhile; empty when it stopped first.
-    std::string Line() {
-        std::string line;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            Pump();
-            pollfd p{out_, POLLIN, 0};
-            if (poll(&p, 1, 5) <= 0) continue;
-            char c = 0;
-            if (read(out_, &c, 1) != 1) return line;
-            if (c == '\n') return line;
-            line += c;
-        }
-        return line;
-    }
-    // Its exit code, our events handled while it runs; -1 when it does not end.
-    int Exit() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            Pump();
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = 0;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return -1;
-    }
-
-    static void Pump() {
-        CurrentDriver().Poll();
-        MSG msg;
-        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
-    }
-
-private:
-    pid_t pid_ = 0;
-    int out_ = -1;
+    explicit Peer(std::vector<std::string> args)
+        : PeerProcess(TL_XDND_PEER, std::move(args), Pump) {}
 };
 
 class Recorder : public DropTarget {
@@ -242,7 +179,7 @@ TEST_F(X11Dnd, SourceThatVanishesMidDragEndsItsDrag) {
               (std::vector<std::string>{"status 1", "exit 0"}));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (target.calls.back() != "leave" && std::chrono::steady_clock::now() < deadline) {
-        Peer::Pump();
+        Pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(target.calls, (std::vector<std::string>{"enter", "leave"}));

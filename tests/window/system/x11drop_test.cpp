@@ -1,19 +1,12 @@
 // Text dropped by another program under X11 reaches a window's drop target as a tagged list
 // of lines. Runs under the xvfb-run entry; headless it is skipped.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "tests/support/peerprocess.h"
 #include "tests/support/scratch.h"
 #include "tests/window/system/apptest.h"
 #include "window/system/windows/droptarget.h"
@@ -21,32 +14,7 @@
 // Xlib's macros come last: they would rename words of the headers above.
 #include "platform/gui/x11driver.h"
 
-extern char** environ;
-
 namespace x11drop_test {
-
-// Runs the peer to its end, our events handled meanwhile; answers its exit code (-1: it did
-// not end in time).
-int runPeer(std::vector<std::string> args, const std::function<void()>& pump) {
-    args.insert(args.begin(), TL_XDND_PEER);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, TL_XDND_PEER, nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        pump();
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        pollfd none{-1, 0, 0};
-        poll(&none, 0, 5);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
 
 class ListWindow : public CWindow {
 public:
@@ -115,10 +83,12 @@ TEST_F(X11Drop, TheDropTableFromAnotherProgram) {
         window->lines.clear();
         const std::string file = folder / ("offer" + std::to_string(n++));
         std::ofstream(file, std::ios::binary) << c.text;
-        EXPECT_EQ(runPeer({"source", std::to_string(driver->XWindowOf(window->GetWindowPtr())),
-                           "150", "160", "drop", c.type, file},
-                          [this] { pump(); }),
-                  0);
+        tltest::PeerProcess peer(
+            TL_XDND_PEER,
+            {"source", std::to_string(driver->XWindowOf(window->GetWindowPtr())), "150", "160",
+             "drop", c.type, file},
+            [this] { pump(); });
+        EXPECT_EQ(peer.Exit(), 0);
         pump();
         EXPECT_EQ(window->lines, c.lines);
     }
