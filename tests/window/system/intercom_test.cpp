@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -128,19 +127,18 @@ protected:
         if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, env.data()) != 0) return {};
         const int done = int(syscall(SYS_pidfd_open, pid, 0));
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
+        bool ended = false;
+        while (!ended && std::chrono::steady_clock::now() < deadline) {
             pump();
             pollfd p{done, POLLIN, 0};
-            if (poll(&p, 1, 10) > 0) break;
+            ended = poll(&p, 1, 10) > 0;
         }
         close(done);
+        // The descriptor tells of the exit as it begins; the wait takes the child once it ends.
+        if (!ended) kill(pid, SIGKILL);
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) != pid) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return {};
-        }
-        return tltest::ReadText(out);
+        waitpid(pid, &status, 0);
+        return ended ? tltest::ReadText(out) : std::string();
     }
 
     tltest::ScratchDir runtime;
