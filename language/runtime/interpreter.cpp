@@ -579,8 +579,7 @@ void anInterpreter::copyCell(aVar* to, const aVar* from) {
     if (to->typ == tReal) {
         to->val = reinterpret_cast<uintptr_t>(new double(from->Real()));
     } else if (to->typ == tStr) {
-        to->val = 0;
-        to->SetStr(from->Str());
+        to->ShareStr();
     } else if (to->val && to->HoldsAtom()) {
         // Only what a release drops is counted: objects of built-in modules, and untyped ones.
         reinterpret_cast<CAtom*>(to->val)->RegRef();

@@ -175,6 +175,46 @@ TEST_F(Programs, PositionAndCountOperandsReachTheirProcedures) {
     }
 }
 
+// s := s + t grows the text in place when s alone holds it: every other holder of the text
+// (a variable, a global, a module variable, the text itself as the right operand) keeps what
+// it had.
+TEST_F(Programs, AppendingToATextLeavesItsOtherHoldersAlone) {
+    const struct {
+        const char* statements;
+        const char* text;
+    } cases[] = {
+        {"t := s\n s := s + \"b\"\n out := t + \"|\" + s", "a|ab"},
+        {"g := s\n s := s + \"b\"\n out := g + \"|\" + s", "a|ab"},
+        {"out := s\n s := s + \"b\"\n out := out + \"|\" + s", "a|ab"},
+        {"t := s + \"b\"\n out := s + \"|\" + t", "a|ab"},
+        {"s := s + s\n s := s + s\n out := s", "aaaa"},
+        {"m := s\n m := m + \"b\"\n out := s + \"|\" + m", "a|ab"},
+        {"m := \"x\"\n m := m + s\n t := m\n m := m + m\n out := t + \"|\" + m", "xa|xaxa"},
+        {"while length(s) < 5 do\n t := s\n s := s + \"b\"\n endwhile\n out := t + \"|\" + s",
+         "abbb|abbbb"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statements);
+        const std::string name = "Append" + std::to_string(++n);
+        source(name, "module " + name +
+                         "\n"
+                         "glb out$\n"
+                         "glb g$\n"
+                         "var m$\n"
+                         "proc start?\n"
+                         "  var s$ := \"a\"\n"
+                         "  var t$ := \"\"\n  " +
+                         c.statements +
+                         "\n"
+                         "  return true\n"
+                         "endproc\n"
+                         "endmodule\n");
+        ASSERT_TRUE(run(name.c_str())) << runtime->compiler->errorText;
+        EXPECT_EQ(strGlobal("OUT"), c.text);
+    }
+}
+
 TEST_F(Programs, ASourceWithErrorsIsNotLoaded) {
     source("Bad", "module Bad\nproc start?\n  return 1 +\nendproc\nendmodule\n");
     EXPECT_FALSE(run("Bad"));
