@@ -24,6 +24,47 @@ bool owns(uintptr_t typ, uintptr_t val) {
     return typ == tReal || typ == tStr || (typ > tStr && val != 0);
 }
 
+// Whether the cell holds a boolean or an integer, the operands of opi's fast path.
+bool integral(uintptr_t typ) { return typ - 1 <= 1; }
+
+// opi's operators on two integral operands, as operate computes them: a comparison gives a
+// boolean, any other operator a value of the left operand's type. False for an operator left
+// to operate (the one-operand ones) and for a division by zero, whose error operate raises.
+bool intOperator(int32_t code, const aVar& left, uint32_t right, uintptr_t& typ,
+                 uint32_t& result) {
+    const int64_t a = int32_t(uint32_t(left.val));
+    const int64_t b = int32_t(right);
+    typ = left.typ;
+    switch (code) {
+        case 2: result = uint32_t(uint64_t(a + b)); return true;
+        case 3: result = uint32_t(uint64_t(a - b)); return true;
+        case 4: result = uint32_t(uint64_t(a * b)); return true;
+        case 5:
+            if (b == 0) return false;
+            result = uint32_t(uint64_t(a / b));
+            return true;
+        case 6:
+            if (b == 0) return false;
+            result = uint32_t(uint64_t(a % b));
+            return true;
+        case 8: result = uint32_t(a & b); return true;
+        case 9: result = uint32_t(a | b); return true;
+        case 17: result = a != 0 && b != 0; return true;
+        case 18: result = a != 0 || b != 0; return true;
+        default: break;
+    }
+    typ = tBool;
+    switch (code) {
+        case 10: result = a == b; return true;
+        case 11: result = a != b; return true;
+        case 12: result = a < b; return true;
+        case 13: result = a <= b; return true;
+        case 14: result = a > b; return true;
+        case 15: result = a >= b; return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
 // The state of a run saved when a native call runs the interpreter again: on the way out
@@ -208,6 +249,32 @@ void anInterpreter::run() {
         } else {
             goto generic;
         }
+        // lod x; lod y / lit c; opi: the two operands are read where they are and only the
+        // result is pushed.
+        if (integral(cell->typ) && handlers == kHandlers) {
+            const anIR next = anIR::Decode(pc[0]);
+            bool operand = true;
+            uint32_t right = 0;
+            if (next.op == opLit && !(next.lvl & kLiteralLong) && integral(next.lvl >> 1)) {
+                right = uint32_t(int32_t(next.a));
+            } else if (next.op == opLod && next.lvl == 0 && uint16_t(next.a) < cells &&
+                       integral(fp[next.a].typ)) {
+                right = uint32_t(fp[next.a].val);
+            } else {
+                operand = false;
+            }
+            // pc[0] is an instruction here, so pc[1] is at most the end word.
+            const anIR op = operand ? anIR::Decode(pc[1]) : anIR{};
+            uintptr_t typ = 0;
+            uint32_t result = 0;
+            if (op.op == opOpi && intOperator(op.a, *cell, right, typ, result)) {
+                ++sp;
+                sp->typ = typ;
+                sp->val = result;
+                pc += 2;
+                TL_NEXT();
+            }
+        }
         ++sp;
         if (cell->typ < tReal) {
             sp->typ = cell->typ;
@@ -270,23 +337,11 @@ void anInterpreter::run() {
         }
         if (sp - fr < 2) goto generic;
         aVar* left = sp - 1;
-        if (left->typ - 1 > 1 || sp->typ - 1 > 1) goto generic;
-        const uint32_t a = uint32_t(left->val);
-        const uint32_t b = uint32_t(sp->val);
+        if (!integral(left->typ) || !integral(sp->typ)) goto generic;
+        uintptr_t typ = 0;
         uint32_t result = 0;
-        bool compared = true;
-        switch (ir.a) {
-            case 2: result = a + b, compared = false; break;
-            case 3: result = a - b, compared = false; break;
-            case 10: result = a == b; break;
-            case 11: result = a != b; break;
-            case 12: result = int32_t(a) < int32_t(b); break;
-            case 13: result = int32_t(a) <= int32_t(b); break;
-            case 14: result = int32_t(a) > int32_t(b); break;
-            case 15: result = int32_t(a) >= int32_t(b); break;
-            default: goto generic;
-        }
-        if (compared) left->typ = tBool;
+        if (!intOperator(ir.a, *left, uint32_t(sp->val), typ, result)) goto generic;
+        left->typ = typ;
         left->val = result;
         sp->typ = tUnknown;
         sp->val = 0;

@@ -2,6 +2,8 @@
 // module, and Run executes it.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -212,6 +214,71 @@ TEST_F(Programs, AppendingToATextLeavesItsOtherHoldersAlone) {
                          "endmodule\n");
         ASSERT_TRUE(run(name.c_str())) << runtime->compiler->errorText;
         EXPECT_EQ(strGlobal("OUT"), c.text);
+    }
+}
+
+// Integer operators on local variables and literals, which run without pushing their
+// operands, give what the same expression gives on globals, whose loads go the long way.
+TEST_F(Programs, IntegerOperatorsOnLocalsMatchTheSameOnGlobals) {
+    const struct {
+        const char* expression;
+        const char* text;
+    } cases[] = {
+        {"a + b", "4"},         {"a - b", "10"},        {"a * b", "-21"},
+        {"a / b", "-2"},        {"b / a", "0"},         {"a mod b", "1"},
+        {"b mod a", "-3"},      {"a mod 4", "3"},       {"a * 2", "14"},
+        {"a / 2", "3"},         {"b - 5", "-8"},        {"a = 7", "True"},
+        {"a <> b", "True"},     {"a < b", "False"},     {"b <= -3", "True"},
+        {"a > 6", "True"},      {"b >= a", "False"},    {"t and (a > b)", "True"},
+        {"f or (a < b)", "False"}, {"t and f", "False"}, {"t or f", "True"},
+        {"big + 1", "-2147483648"},  {"big * 2", "-2"},
+    };
+    const char* const kDeclarations =
+        "  var a# := 7\n  var b# := -3\n  var big# := 2147483647\n  var t? := true\n"
+        "  var f? := false\n";
+    const char* const kGlobals =
+        "  ga := 7\n  gb := -3\n  gbig := 2147483647\n  gt := true\n  gf := false\n";
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        std::string onGlobals = c.expression;
+        for (const char* name : {"big", "a", "b", "t", "f"}) {
+            for (size_t at = 0; (at = onGlobals.find(name, at)) != std::string::npos; at += 2) {
+                const bool word = (at == 0 || !std::isalpha(onGlobals[at - 1])) &&
+                                  !std::isalpha(onGlobals[at + std::strlen(name)]);
+                if (word) onGlobals.insert(at, "g");
+                if (!word) ++at;
+            }
+        }
+        const std::string name = "Ops" + std::to_string(++n);
+        source(name, "module " + name +
+                         "\n"
+                         "glb out$\nglb gout$\n"
+                         "glb ga#\nglb gb#\nglb gbig#\nglb gt?\nglb gf?\n"
+                         "proc start?\n" +
+                         kDeclarations + kGlobals + "  out := \"\" + (" + c.expression +
+                         ")\n"
+                         "  gout := \"\" + (" +
+                         onGlobals +
+                         ")\n"
+                         "  return true\n"
+                         "endproc\n"
+                         "endmodule\n");
+        ASSERT_TRUE(run(name.c_str())) << runtime->compiler->errorText;
+        EXPECT_EQ(strGlobal("OUT"), c.text);
+        EXPECT_EQ(strGlobal("GOUT"), c.text) << onGlobals;
+    }
+}
+
+TEST_F(Programs, DivisionByZeroOfLocalsStopsTheRun) {
+    int n = 0;
+    for (const char* expression : {"a / 0", "a mod 0", "a / z", "a mod z"}) {
+        SCOPED_TRACE(expression);
+        const std::string name = "Zero" + std::to_string(++n);
+        source(name, "module " + name + "\nglb out#\nproc start?\n  var a# := 7\n  var z# := 0\n" +
+                         "  out := " + expression + "\n  return true\nendproc\nendmodule\n");
+        EXPECT_FALSE(run(name.c_str()));
+        EXPECT_EQ(runtime->compiler->errorText, "");  // it compiled: the run refused
     }
 }
 
