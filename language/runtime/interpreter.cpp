@@ -30,8 +30,8 @@ bool integral(uintptr_t typ) { return typ - 1 <= 1; }
 // opi's operators on two integral operands, as operate computes them: a comparison gives a
 // boolean, any other operator a value of the left operand's type. False for an operator left
 // to operate (the one-operand ones) and for a division by zero, whose error operate raises.
-bool intOperator(int32_t code, const aVar& left, uint32_t right, uintptr_t& typ,
-                 uint32_t& result) {
+[[gnu::always_inline]] inline bool intOperator(int32_t code, const aVar& left, uint32_t right,
+                                               uintptr_t& typ, uint32_t& result) {
     const int64_t a = int32_t(uint32_t(left.val));
     const int64_t b = int32_t(right);
     typ = left.typ;
@@ -39,28 +39,18 @@ bool intOperator(int32_t code, const aVar& left, uint32_t right, uintptr_t& typ,
         case 2: result = uint32_t(uint64_t(a + b)); return true;
         case 3: result = uint32_t(uint64_t(a - b)); return true;
         case 4: result = uint32_t(uint64_t(a * b)); return true;
-        case 5:
-            if (b == 0) return false;
-            result = uint32_t(uint64_t(a / b));
-            return true;
-        case 6:
-            if (b == 0) return false;
-            result = uint32_t(uint64_t(a % b));
-            return true;
+        case 5: result = b ? uint32_t(uint64_t(a / b)) : 0; return b != 0;
+        case 6: result = b ? uint32_t(uint64_t(a % b)) : 0; return b != 0;
         case 8: result = uint32_t(a & b); return true;
         case 9: result = uint32_t(a | b); return true;
+        case 10: result = a == b, typ = tBool; return true;
+        case 11: result = a != b, typ = tBool; return true;
+        case 12: result = a < b, typ = tBool; return true;
+        case 13: result = a <= b, typ = tBool; return true;
+        case 14: result = a > b, typ = tBool; return true;
+        case 15: result = a >= b, typ = tBool; return true;
         case 17: result = a != 0 && b != 0; return true;
         case 18: result = a != 0 || b != 0; return true;
-        default: break;
-    }
-    typ = tBool;
-    switch (code) {
-        case 10: result = a == b; return true;
-        case 11: result = a != b; return true;
-        case 12: result = a < b; return true;
-        case 13: result = a <= b; return true;
-        case 14: result = a > b; return true;
-        case 15: result = a >= b; return true;
         default: return false;
     }
 }
