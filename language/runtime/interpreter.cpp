@@ -55,6 +55,29 @@ bool integral(uintptr_t typ) { return typ - 1 <= 1; }
     }
 }
 
+// The second operand of a fused integer operator, from the instruction at w: an integral
+// literal, an integral variable of the running procedure, or an integral parameter (caller
+// the calling frame, or null). The words the instruction takes; 0 when it is none of these.
+int fusedOperand(const uint32_t* w, const aVar* fp, uint32_t cells, const aFrame* caller,
+                 uint32_t& value) {
+    const anIR ir = anIR::Decode(*w);
+    if (ir.op == opLit && integral(ir.lvl >> 1)) {
+        const bool wide = ir.lvl & kLiteralLong;
+        value = wide ? w[1] : uint32_t(int32_t(ir.a));
+        return wide ? 2 : 1;
+    }
+    if (ir.op != opLod) return 0;
+    const aVar* cell = nullptr;
+    if (ir.lvl == 0 && uint16_t(ir.a) < cells) {
+        cell = fp + ir.a;
+    } else if (ir.lvl == kLevelParam && caller && ir.a <= 0 && caller->sp + ir.a > caller->fr) {
+        cell = caller->sp + ir.a;
+    }
+    if (!cell || !integral(cell->typ)) return 0;
+    value = uint32_t(cell->val);
+    return 1;
+}
+
 }  // namespace
 
 // The state of a run saved when a native call runs the interpreter again: on the way out
@@ -239,29 +262,33 @@ void anInterpreter::run() {
         } else {
             goto generic;
         }
-        // lod x; lod y / lit c; opi: the two operands are read where they are and only the
-        // result is pushed.
+        // lod x; lod y / lit c; opi: the operands are read where they are, and the result
+        // goes where the next instruction takes it: a conditional jump, a variable that holds
+        // no payload, or the stack.
         if (integral(cell->typ) && handlers == kHandlers) {
-            const anIR next = anIR::Decode(pc[0]);
-            bool operand = true;
             uint32_t right = 0;
-            if (next.op == opLit && !(next.lvl & kLiteralLong) && integral(next.lvl >> 1)) {
-                right = uint32_t(int32_t(next.a));
-            } else if (next.op == opLod && next.lvl == 0 && uint16_t(next.a) < cells &&
-                       integral(fp[next.a].typ)) {
-                right = uint32_t(fp[next.a].val);
-            } else {
-                operand = false;
-            }
-            // pc[0] is an instruction here, so pc[1] is at most the end word.
-            const anIR op = operand ? anIR::Decode(pc[1]) : anIR{};
+            const int taken = fusedOperand(pc, fp, cells, frame_->dnLnk, right);
+            // pc[taken] follows an instruction: at most the end word.
+            const anIR op = taken ? anIR::Decode(pc[taken]) : anIR{};
             uintptr_t typ = 0;
             uint32_t result = 0;
             if (op.op == opOpi && intOperator(op.a, *cell, right, typ, result)) {
+                pc += taken + 1;
+                const anIR after = anIR::Decode(*pc);
+                if (typ == tBool && (after.op == opJpz || after.op == opJpn)) {
+                    pc = (result != 0) == (after.op == opJpn) ? bod + after.a : pc + 1;
+                    TL_NEXT();
+                }
+                if (after.op == opSto && after.lvl == 0 && uint16_t(after.a) < cells &&
+                    fp[after.a].typ < tReal) {
+                    fp[after.a].typ = lastStored_.typ = typ;
+                    fp[after.a].val = lastStored_.val = result;
+                    ++pc;
+                    TL_NEXT();
+                }
                 ++sp;
                 sp->typ = typ;
                 sp->val = result;
-                pc += 2;
                 TL_NEXT();
             }
         }
@@ -331,11 +358,20 @@ void anInterpreter::run() {
         uintptr_t typ = 0;
         uint32_t result = 0;
         if (!intOperator(ir.a, *left, uint32_t(sp->val), typ, result)) goto generic;
-        left->typ = typ;
-        left->val = result;
         sp->typ = tUnknown;
         sp->val = 0;
         --sp;
+        // A comparison that a conditional jump tests is not pushed.
+        const anIR after = anIR::Decode(*pc);
+        if (typ == tBool && (after.op == opJpz || after.op == opJpn) && handlers == kHandlers) {
+            left->typ = tUnknown;
+            left->val = 0;
+            --sp;
+            pc = (result != 0) == (after.op == opJpn) ? bod + after.a : pc + 1;
+            TL_NEXT();
+        }
+        left->typ = typ;
+        left->val = result;
         TL_NEXT();
     }
     jmp:

@@ -270,6 +270,38 @@ TEST_F(Programs, IntegerOperatorsOnLocalsMatchTheSameOnGlobals) {
     }
 }
 
+// Loads and an operator whose result a conditional jump tests, or a variable takes, run as
+// one step: loops, conditions and stores on locals and parameters, short and long literals.
+TEST_F(Programs, ConditionsAndStoresOfOperatorsOnLocals) {
+    source("Steps",
+           "module Steps\n"
+           "glb out#\n"
+           "proc mix#(x#, y#)\n"
+           "  if x < y then return y - x endif\n"
+           "  return x * y\n"
+           "endproc\n"
+           "proc start?\n"
+           "  var i# := 0\n"
+           "  var n# := 0\n"
+           "  var k# := 0\n"
+           "  var b? := false\n"
+           "  while i < 10 do\n"
+           "    k := i * 3\n"
+           "    b := k > 12\n"
+           "    if b then n := n + k endif\n"
+           "    if i >= 8 then n := n + 100 endif\n"
+           "    if k = 100000 then n := 0 endif\n"
+           "    i := i + 1\n"
+           "  endwhile\n"
+           "  while i < 1000000 do i := i * 10 endwhile\n"
+           "  out := n + mix(3, 10) + mix(4, 2) + i / 1000\n"
+           "  return true\n"
+           "endproc\n"
+           "endmodule\n");
+    ASSERT_TRUE(run("Steps")) << runtime->compiler->errorText;
+    EXPECT_EQ(intGlobal("OUT"), 105 + 200 + 7 + 8 + 1000);
+}
+
 TEST_F(Programs, DivisionByZeroOfLocalsStopsTheRun) {
     int n = 0;
     for (const char* expression : {"a / 0", "a mod 0", "a / z", "a mod z"}) {
