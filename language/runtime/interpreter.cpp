@@ -342,6 +342,15 @@ void anInterpreter::run() {
             sp->typ = tUnknown;
             sp->val = 0;
         }
+        // pop; ldf: the result goes onto the stack in the same step.
+        if (anIR::Decode(*pc).op == opLdf && sp < limit && handlers == kHandlers) {
+            ++pc;
+            ++sp;
+            sp->typ = fr->typ;
+            sp->val = fr->val;
+            fr->typ = tUnknown;
+            fr->val = 0;
+        }
         TL_NEXT();
     }
     opi : {
@@ -404,12 +413,29 @@ void anInterpreter::run() {
         sp->typ = tUnknown;
         sp->val = 0;
         --sp;
+        // stf; return: the caller's code goes on in the same step.
+        const anIR after = anIR::Decode(*pc);
+        if (after.op == opOpi && after.a == 0 && sp == fr && !dump_ && handlers == kHandlers) {
+            pc = caller->pc;
+            bod = bod_ = caller->bod;
+        }
         TL_NEXT();
     }
-    lin:
+    lin : {
         if (debug_) goto generic;
         line = ir.a;
+        // lin; jmp, and the lin the jump lands on: the end of a loop's body is one step.
+        const anIR next = anIR::Decode(*pc);
+        if (next.op == opJmp && handlers == kHandlers) {
+            pc = bod + next.a;
+            const anIR target = anIR::Decode(*pc);
+            if (target.op == opLin) {
+                line = target.a;
+                ++pc;
+            }
+        }
         TL_NEXT();
+    }
     }
 generic:
     pc_ = pc;
