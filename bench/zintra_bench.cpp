@@ -253,7 +253,7 @@ public:
             const double ours = seconds_["Zintra" + what + args];
             const double lua = seconds_["Lua" + what];
             const double python = seconds_["Python" + what];
-            std::printf("%-10s %12.1f %12.1f %12.1f %10.2f %10.2f\n", what.c_str(), ours * 1e3,
+            std::printf("%-10s %12.1f %12.1f %12.1f %10.3f %10.3f\n", what.c_str(), ours * 1e3,
                         lua * 1e3, python * 1e3, lua > 0 ? ours / lua : 0.0,
                         python > 0 ? ours / python : 0.0);
         }
@@ -288,8 +288,8 @@ void registerProgram(const aProgram& program) {
             ->Iterations(1)
             ->Repetitions(kRepetitions);
     }
-    benchmark::RegisterBenchmark(("Lua" + name).c_str(), Peer,
-                                 "lua5.4 -e " + quoted(program.lua), program.result)
+    benchmark::RegisterBenchmark(("Lua" + name).c_str(), Peer, "lua5.4 -e " + quoted(program.lua),
+                                 program.result)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(1)

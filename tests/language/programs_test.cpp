@@ -224,14 +224,29 @@ TEST_F(Programs, IntegerOperatorsOnLocalsMatchTheSameOnGlobals) {
         const char* expression;
         const char* text;
     } cases[] = {
-        {"a + b", "4"},         {"a - b", "10"},        {"a * b", "-21"},
-        {"a / b", "-2"},        {"b / a", "0"},         {"a mod b", "1"},
-        {"b mod a", "-3"},      {"a mod 4", "3"},       {"a * 2", "14"},
-        {"a / 2", "3"},         {"b - 5", "-8"},        {"a = 7", "True"},
-        {"a <> b", "True"},     {"a < b", "False"},     {"b <= -3", "True"},
-        {"a > 6", "True"},      {"b >= a", "False"},    {"t and (a > b)", "True"},
-        {"f or (a < b)", "False"}, {"t and f", "False"}, {"t or f", "True"},
-        {"big + 1", "-2147483648"},  {"big * 2", "-2"},
+        {"a + b", "4"},
+        {"a - b", "10"},
+        {"a * b", "-21"},
+        {"a / b", "-2"},
+        {"b / a", "0"},
+        {"a mod b", "1"},
+        {"b mod a", "-3"},
+        {"a mod 4", "3"},
+        {"a * 2", "14"},
+        {"a / 2", "3"},
+        {"b - 5", "-8"},
+        {"a = 7", "True"},
+        {"a <> b", "True"},
+        {"a < b", "False"},
+        {"b <= -3", "True"},
+        {"a > 6", "True"},
+        {"b >= a", "False"},
+        {"t and (a > b)", "True"},
+        {"f or (a < b)", "False"},
+        {"t and f", "False"},
+        {"t or f", "True"},
+        {"big + 1", "-2147483648"},
+        {"big * 2", "-2"},
     };
     const char* const kDeclarations =
         "  var a# := 7\n  var b# := -3\n  var big# := 2147483647\n  var t? := true\n"
