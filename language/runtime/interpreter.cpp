@@ -238,17 +238,45 @@ void anInterpreter::run() {
     const uint32_t* bod;
     TL_FRAME();
     anIR ir;
+    // The result of an integer operator fused into the instruction before it, for topResult.
+    uintptr_t fusedTyp = 0;
+    uint32_t fusedResult = 0;
     TL_NEXT();
     {
     traced:
         traceLine(ir);
         goto* kHandlers[ir.op & 63];
-    lit:
+    lit : {
         if (sp >= limit) goto generic;
+        const uintptr_t typ = uintptr_t(ir.lvl >> 1);
+        const uint32_t value = ir.lvl & kLiteralLong ? *pc++ : uint32_t(int32_t(ir.a));
+        // lit c; opi: the top cell is operated on in place.
+        if (integral(typ) && sp > fr && integral(sp->typ) && handlers == kHandlers) {
+            const anIR op = anIR::Decode(*pc);
+            if (op.op == opOpi && intOperator(op.a, *sp, value, fusedTyp, fusedResult)) {
+                ++pc;
+                goto topResult;
+            }
+        }
         ++sp;
-        sp->typ = uintptr_t(ir.lvl >> 1);
-        sp->val = ir.lvl & kLiteralLong ? *pc++ : uint32_t(int32_t(ir.a));
+        sp->typ = typ;
+        sp->val = value;
         TL_NEXT();
+    }
+    topResult : {
+        // The fused operator's result replaces the top cell, unless a conditional jump takes it.
+        const anIR after = anIR::Decode(*pc);
+        if (fusedTyp == tBool && (after.op == opJpz || after.op == opJpn)) {
+            sp->typ = tUnknown;
+            sp->val = 0;
+            --sp;
+            pc = (fusedResult != 0) == (after.op == opJpn) ? bod + after.a : pc + 1;
+            TL_NEXT();
+        }
+        sp->typ = fusedTyp;
+        sp->val = fusedResult;
+        TL_NEXT();
+    }
     lod : {
         if (watched_ || sp >= limit) goto generic;
         const aVar* cell = nullptr;
@@ -290,6 +318,15 @@ void anInterpreter::run() {
                 sp->typ = typ;
                 sp->val = result;
                 TL_NEXT();
+            }
+        }
+        // lod x; opi: the top cell is operated on in place.
+        if (integral(cell->typ) && sp > fr && integral(sp->typ) && handlers == kHandlers) {
+            const anIR op = anIR::Decode(*pc);
+            if (op.op == opOpi &&
+                intOperator(op.a, *sp, uint32_t(cell->val), fusedTyp, fusedResult)) {
+                ++pc;
+                goto topResult;
             }
         }
         ++sp;

@@ -245,6 +245,11 @@ TEST_F(Programs, IntegerOperatorsOnLocalsMatchTheSameOnGlobals) {
         {"f or (a < b)", "False"},
         {"t and f", "False"},
         {"t or f", "True"},
+        {"a + b + a", "11"},
+        {"(a - b) - 1", "9"},
+        {"a * b * 2", "-42"},
+        {"(a + b) > 3", "True"},
+        {"(a + b) mod 3", "1"},
         {"big + 1", "-2147483648"},
         {"big * 2", "-2"},
     };
@@ -306,6 +311,7 @@ TEST_F(Programs, ConditionsAndStoresOfOperatorsOnLocals) {
            "    if b then n := n + k endif\n"
            "    if i >= 8 then n := n + 100 endif\n"
            "    if k = 100000 then n := 0 endif\n"
+           "    if (i + k) > 1000 then n := 0 endif\n"
            "    i := i + 1\n"
            "  endwhile\n"
            "  while i < 1000000 do i := i * 10 endwhile\n"
