@@ -44,15 +44,15 @@ void aFrame::link(CModDesc* module, aFrame* caller, int16_t level, int16_t proc)
     const modProc& entry = module->procs[size_t(proc)];
     bod = pc = entry.code;
     end = bod ? bod + entry.prcSz : nullptr;
-    dtaSz = uint16_t(entry.dtaSz);
+    dtaSz = procDtaSz = uint16_t(entry.dtaSz);
+    stkSz = uint16_t(entry.stkSz);
 }
 
 // Only the cells of the procedure the frame ran can hold anything: the rest were cleared when
 // the frame last served a larger one.
 void aFrame::Clear() {
-    const modProc* proc = pm ? &pm->procs[size_t(ip)] : nullptr;
-    const size_t used[2] = {proc ? std::min(cellRoom_, size_t(proc->dtaSz)) : cellRoom_,
-                            proc ? std::min(stackRoom_, size_t(proc->stkSz) + 2) : stackRoom_};
+    const size_t used[2] = {pm ? std::min(cellRoom_, size_t(procDtaSz)) : cellRoom_,
+                            pm ? std::min(stackRoom_, size_t(stkSz) + 2) : stackRoom_};
     aVar* const arrays[2] = {cells_.get(), stack_.get()};
     // Booleans and integers own nothing: only their words are cleared.
     for (int n = 0; n < 2; ++n) {

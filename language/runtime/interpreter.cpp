@@ -18,7 +18,7 @@
 namespace {
 
 // The highest cell of a frame's evaluation stack: cell 0 is the result, stkSz cells follow.
-aVar* stackLimit(const aFrame* f) { return f->fr + f->pm->procs[size_t(f->ip)].stkSz; }
+aVar* stackLimit(const aFrame* f) { return f->fr + f->stkSz; }
 
 bool owns(uintptr_t typ, uintptr_t val) {
     return typ == tReal || typ == tStr || (typ > tStr && val != 0);
@@ -674,7 +674,7 @@ void anInterpreter::unwind(aFrame* start) {
 void anInterpreter::resume(aFrame* caller) {
     caller->lvl = uint8_t(caller->savedLvl);
     caller->fp = caller->savedFp;
-    caller->dtaSz = uint16_t(caller->pm->procs[size_t(caller->ip)].dtaSz);
+    caller->dtaSz = caller->procDtaSz;
 }
 
 // ---- cells ----
