@@ -2,12 +2,12 @@
 // in globals and in the arguments and results of native bindings.
 //
 // typ says what val holds: 0 nothing (unknown), 1 a boolean (0 false), 2 a signed 32-bit
-// integer, 3 the address of a heap double, 4 the characters of a counted text (aTextBuffer,
-// zero-terminated; 0 a missing text), 8 an
-// object that a native or COM call gave and the next typ gives its class; any other typ is the
-// address of the CModDesc of the object's module and val the object or 0 (nil). Both words are
-// pointer-sized. An unknown cell holds nothing, and only those calls make a cell of type 8 with
-// an object: no instruction turns a number into an object.
+// integer, 3 the address of a heap double, 4 the zero-terminated characters of a counted text
+// (aTextBuffer; 0 a missing text), 8 an object that a native or COM call gave and the next typ
+// gives its class; any other typ is the address of the CModDesc of the object's module and val
+// the object or 0 (nil). Both words are pointer-sized. An unknown cell holds nothing, and only
+// those calls make a cell of type 8 with an object: no instruction turns a number into an
+// object.
 //
 // A cell owns its double, one reference on its text, and one reference on an object of a
 // built-in module (a descriptor with a negative size) or on an untyped object (type 8, which
