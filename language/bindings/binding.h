@@ -53,11 +53,16 @@ inline int32_t popInt(aVar*& sp) {
     return int32_t(uint32_t(popIf(sp, [](const aVar* c) { return c->typ <= tInt; })));
 }
 
-// A popped text, freed when the holder goes; never null.
+// A popped text, a copy of its own that the member may write into, freed when the holder
+// goes; never null. The cell's buffer may be shared with other cells, so it is never handed on.
 inline std::unique_ptr<char[]> popStr(aVar*& sp) {
-    const uintptr_t text = popIf(sp, [](const aVar* c) { return c->typ == tStr; });
-    if (text) return std::unique_ptr<char[]>(reinterpret_cast<char*>(text));
-    return std::unique_ptr<char[]>(new char[1]{});
+    const size_t length = sp->typ == tStr ? sp->StrLength() : 0;
+    std::unique_ptr<char[]> text(new char[length + 1]);
+    std::char_traits<char>::copy(text.get(), sp->Str(), length);
+    text[length] = '\0';
+    sp->Release();
+    --sp;
+    return text;
 }
 
 // A popped object: the cell's reference is dropped when the holder goes.
@@ -112,10 +117,10 @@ inline void pushInt(aVar*& sp, int32_t value) { push(sp, tInt, uint32_t(value));
 inline void pushBool(aVar*& sp, bool value) { push(sp, tBool, value ? 1 : 0); }
 // A new copy of the text, which the cell takes over.
 inline void pushStr(aVar*& sp, const char* text, size_t size) {
-    char* copy = new char[size + 1];
-    std::char_traits<char>::copy(copy, text, size);
-    copy[size] = '\0';
-    push(sp, tStr, reinterpret_cast<uintptr_t>(copy));
+    ++sp;
+    sp->typ = tUnknown;
+    sp->val = 0;
+    sp->SetStr(text, size);
 }
 inline void pushStr(aVar*& sp, const std::string& text) { pushStr(sp, text.data(), text.size()); }
 inline void pushStr(aVar*& sp, const char* text) {

@@ -1,13 +1,29 @@
 #include "language/runtime/cells.h"
 
 #include <cstring>
+#include <new>
 
 #include "base/core/atom.h"
 #include "language/runtime/moddesc.h"
 
+aTextBuffer* aTextBuffer::Make(const char* text, size_t length, size_t room) {
+    if (room < length) room = length;
+    void* memory = ::operator new(sizeof(aTextBuffer) + room + 1);
+    aTextBuffer* buffer = new (memory) aTextBuffer{{1}, length, room};
+    if (length) std::memcpy(buffer->Chars(), text, length);
+    buffer->Chars()[length] = '\0';
+    return buffer;
+}
+
+void aTextBuffer::Drop() {
+    if (refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    this->~aTextBuffer();
+    ::operator delete(this);
+}
+
 void bVar::Release() {
     if (typ == tReal) delete reinterpret_cast<double*>(val);
-    if (typ == tStr) delete[] reinterpret_cast<char*>(val);
+    if (typ == tStr && val) aTextBuffer::Of(val)->Drop();
     typ = tUnknown;
     val = 0;
 }
@@ -58,12 +74,38 @@ void aVar::SetReal(double value) {
     val = reinterpret_cast<uintptr_t>(new double(value));
 }
 
-void aVar::SetStr(const char* text) {
+void aVar::SetStr(const char* text) { SetStr(text, text ? std::strlen(text) : 0); }
+
+// The new text is made before the old is released: text may lie in this cell's buffer.
+void aVar::SetStr(const char* text, size_t length) {
+    aTextBuffer* buffer = aTextBuffer::Make(text, length, length);
     Release();
-    const size_t length = text ? std::strlen(text) : 0;
-    char* copy = new char[length + 1];
-    if (length) std::memcpy(copy, text, length);
-    copy[length] = '\0';
     typ = tStr;
-    val = reinterpret_cast<uintptr_t>(copy);
+    val = reinterpret_cast<uintptr_t>(buffer->Chars());
+}
+
+void aVar::AppendStr(const char* text, size_t length) {
+    if (!length) {
+        if (!val) SetStr("", 0);
+        return;
+    }
+    const size_t old = StrLength();
+    const bool owned = OwnsStr();
+    if (owned && aTextBuffer::Of(val)->room - old >= length) {
+        aTextBuffer* buffer = aTextBuffer::Of(val);
+        std::memmove(buffer->Chars() + old, text, length);
+        buffer->length = old + length;
+        buffer->Chars()[old + length] = '\0';
+        return;
+    }
+    // A text this cell alone holds is being grown: doubling its room keeps the copies in
+    // proportion to its final length. A shared text is copied to its new size.
+    const size_t room = owned ? 2 * (old + length) : old + length;
+    aTextBuffer* buffer = aTextBuffer::Make(Str(), old, room);
+    std::memcpy(buffer->Chars() + old, text, length);
+    buffer->length = old + length;
+    buffer->Chars()[old + length] = '\0';
+    Release();
+    typ = tStr;
+    val = reinterpret_cast<uintptr_t>(buffer->Chars());
 }

@@ -2,21 +2,42 @@
 // in globals and in the arguments and results of native bindings.
 //
 // typ says what val holds: 0 nothing (unknown), 1 a boolean (0 false), 2 a signed 32-bit
-// integer, 3 the address of a heap double, 4 the address of a heap zero-terminated text, 8 an
-// object that a native or COM call gave and the next typ gives its class; any other typ is the
-// address of the CModDesc of the object's module and val the object or 0 (nil). Both words are
-// pointer-sized. An unknown cell holds nothing, and only those calls make a cell of type 8 with
-// an object: no instruction turns a number into an object.
+// integer, 3 the address of a heap double, 4 the zero-terminated characters of a counted text
+// (aTextBuffer; 0 a missing text), 8 an object that a native or COM call gave and the next typ
+// gives its class; any other typ is the address of the CModDesc of the object's module and val
+// the object or 0 (nil). Both words are pointer-sized. An unknown cell holds nothing, and only
+// those calls make a cell of type 8 with an object: no instruction turns a number into an
+// object.
 //
-// A cell owns its double or text, and one reference on an object of a built-in module (a
-// descriptor with a negative size) or on an untyped object (type 8, which native and COM calls
-// give with that reference); a script object it does not own.
+// A cell owns its double, one reference on its text, and one reference on an object of a
+// built-in module (a descriptor with a negative size) or on an untyped object (type 8, which
+// native and COM calls give with that reference); a script object it does not own. Cells that
+// hold the same text share its buffer: a text is never written while another cell holds it.
 // Copying a cell copies both words and takes nothing: code that keeps both copies duplicates
 // the payload itself, or the payload is freed twice.
 #pragma once
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 class CModDesc;
+
+// The buffer of a text cell: a header, then the characters and their terminating zero. A cell's
+// val points at the characters, so that readers see a plain C string. The count is atomic
+// because a text may be handed from one session thread's runtime to another's.
+struct aTextBuffer {
+    std::atomic<uint32_t> refs;
+    size_t length;
+    size_t room;  // characters that fit, the terminating zero not counted
+
+    char* Chars() { return reinterpret_cast<char*>(this + 1); }
+    static aTextBuffer* Of(uintptr_t val) { return reinterpret_cast<aTextBuffer*>(val) - 1; }
+    // A buffer with one reference holding the length characters of text and room for at
+    // least room characters.
+    static aTextBuffer* Make(const char* text, size_t length, size_t room);
+    // One reference fewer; the last frees the buffer.
+    void Drop();
+};
 
 enum : uintptr_t { tUnknown = 0, tBool = 1, tInt = 2, tReal = 3, tStr = 4, tCom = 8 };
 
@@ -55,4 +76,20 @@ public:
     void SetInt(int32_t value);
     void SetReal(double value);
     void SetStr(const char* text);
+    void SetStr(const char* text, size_t length);
+    // The length of a text cell's text without reading it (0 for a missing text).
+    size_t StrLength() const { return val ? aTextBuffer::Of(val)->length : 0; }
+    // Another reference on a text cell's buffer, for a copy of the cell.
+    void ShareStr() const {
+        if (val) aTextBuffer::Of(val)->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    // Whether this cell holds the only reference on its text.
+    bool OwnsStr() const {
+        return val && aTextBuffer::Of(val)->refs.load(std::memory_order_acquire) == 1;
+    }
+    // Adds length characters to a text cell's text: in place when the cell holds the only
+    // reference and the buffer has room, otherwise into a new buffer with room to grow, so
+    // that a text grown step by step costs time in proportion to its length. text may lie in
+    // the cell's own buffer.
+    void AppendStr(const char* text, size_t length);
 };

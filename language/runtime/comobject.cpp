@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <memory>
 
 #include "base/core/strings.h"
 
@@ -150,10 +151,14 @@ bool CObject::Run(CZintra* runtime, TPtr<CRecord> call, aVar*& sp, int32_t line)
         case 1: sp->SetBool(result.value != 0); break;
         case 2: sp->SetInt(int32_t(uint32_t(result.value))); break;
         case 3:
-        case 4:
-            sp->typ = uintptr_t(result.type);
+            sp->typ = tReal;
             sp->val = result.value;
             break;
+        case 4: {
+            const std::unique_ptr<char[]> text(reinterpret_cast<char*>(result.value));
+            sp->SetStr(text.get());
+            break;
+        }
         case 5: {
             const std::string name = comName_ + "." + member;
             CObject* object = new CObject(runtime, name.c_str(), result.value, line);

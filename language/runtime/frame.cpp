@@ -1,5 +1,7 @@
 #include "language/runtime/frame.h"
 
+#include <algorithm>
+
 #include "base/core/assert.h"
 #include "language/runtime/moddesc.h"
 
@@ -42,14 +44,20 @@ void aFrame::link(CModDesc* module, aFrame* caller, int16_t level, int16_t proc)
     const modProc& entry = module->procs[size_t(proc)];
     bod = pc = entry.code;
     end = bod ? bod + entry.prcSz : nullptr;
-    dtaSz = uint16_t(entry.dtaSz);
+    dtaSz = procDtaSz = uint16_t(entry.dtaSz);
+    stkSz = uint16_t(entry.stkSz);
 }
 
+// Only the cells of the procedure the frame ran can hold anything: the rest were cleared when
+// the frame last served a larger one.
 void aFrame::Clear() {
+    const size_t used[2] = {pm ? std::min(cellRoom_, size_t(procDtaSz)) : cellRoom_,
+                            pm ? std::min(stackRoom_, size_t(stkSz) + 2) : stackRoom_};
+    aVar* const arrays[2] = {cells_.get(), stack_.get()};
     // Booleans and integers own nothing: only their words are cleared.
-    for (aVar* cells : {cells_.get(), stack_.get()}) {
-        const size_t room = cells == stack_.get() ? stackRoom_ : cellRoom_;
-        for (size_t i = 0; i < room; ++i) {
+    for (int n = 0; n < 2; ++n) {
+        aVar* cells = arrays[n];
+        for (size_t i = 0; i < used[n]; ++i) {
             if (cells[i].typ >= tReal) cells[i].Release();
             cells[i].typ = tUnknown;
             cells[i].val = 0;

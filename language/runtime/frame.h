@@ -41,6 +41,9 @@ public:
     aVar* fp = nullptr;  // variable cells (while calling a module, that module's)
     aVar* fr = nullptr;  // base of the evaluation stack
     uint16_t dtaSz = 0;
+    // The procedure's own cell and stack counts, kept here for the call path.
+    uint16_t procDtaSz = 0;
+    uint16_t stkSz = 0;
     uint16_t savedLvl = 0;
     aVar* savedFp = nullptr;
 

@@ -18,10 +18,64 @@
 namespace {
 
 // The highest cell of a frame's evaluation stack: cell 0 is the result, stkSz cells follow.
-aVar* stackLimit(const aFrame* f) { return f->fr + f->pm->procs[size_t(f->ip)].stkSz; }
+aVar* stackLimit(const aFrame* f) { return f->fr + f->stkSz; }
 
 bool owns(uintptr_t typ, uintptr_t val) {
     return typ == tReal || typ == tStr || (typ > tStr && val != 0);
+}
+
+// Whether the cell holds a boolean or an integer, the operands of opi's fast path.
+bool integral(uintptr_t typ) { return typ - 1 <= 1; }
+
+// opi's operators on two integral operands, as operate computes them: a comparison gives a
+// boolean, any other operator a value of the left operand's type. False for an operator left
+// to operate (the one-operand ones) and for a division by zero, whose error operate raises.
+[[gnu::always_inline]] inline bool intOperator(int32_t code, const aVar& left, uint32_t right,
+                                               uintptr_t& typ, uint32_t& result) {
+    const int64_t a = int32_t(uint32_t(left.val));
+    const int64_t b = int32_t(right);
+    typ = left.typ;
+    switch (code) {
+        case 2: result = uint32_t(uint64_t(a + b)); return true;
+        case 3: result = uint32_t(uint64_t(a - b)); return true;
+        case 4: result = uint32_t(uint64_t(a * b)); return true;
+        case 5: result = b ? uint32_t(uint64_t(a / b)) : 0; return b != 0;
+        case 6: result = b ? uint32_t(uint64_t(a % b)) : 0; return b != 0;
+        case 8: result = uint32_t(a & b); return true;
+        case 9: result = uint32_t(a | b); return true;
+        case 10: result = a == b, typ = tBool; return true;
+        case 11: result = a != b, typ = tBool; return true;
+        case 12: result = a < b, typ = tBool; return true;
+        case 13: result = a <= b, typ = tBool; return true;
+        case 14: result = a > b, typ = tBool; return true;
+        case 15: result = a >= b, typ = tBool; return true;
+        case 17: result = a != 0 && b != 0; return true;
+        case 18: result = a != 0 || b != 0; return true;
+        default: return false;
+    }
+}
+
+// The second operand of a fused integer operator, from the instruction at w: an integral
+// literal, an integral variable of the running procedure, or an integral parameter (caller
+// the calling frame, or null). The words the instruction takes; 0 when it is none of these.
+int fusedOperand(const uint32_t* w, const aVar* fp, uint32_t cells, const aFrame* caller,
+                 uint32_t& value) {
+    const anIR ir = anIR::Decode(*w);
+    if (ir.op == opLit && integral(ir.lvl >> 1)) {
+        const bool wide = ir.lvl & kLiteralLong;
+        value = wide ? w[1] : uint32_t(int32_t(ir.a));
+        return wide ? 2 : 1;
+    }
+    if (ir.op != opLod) return 0;
+    const aVar* cell = nullptr;
+    if (ir.lvl == 0 && uint16_t(ir.a) < cells) {
+        cell = fp + ir.a;
+    } else if (ir.lvl == kLevelParam && caller && ir.a <= 0 && caller->sp + ir.a > caller->fr) {
+        cell = caller->sp + ir.a;
+    }
+    if (!cell || !integral(cell->typ)) return 0;
+    value = uint32_t(cell->val);
+    return 1;
 }
 
 }  // namespace
@@ -184,17 +238,45 @@ void anInterpreter::run() {
     const uint32_t* bod;
     TL_FRAME();
     anIR ir;
+    // The result of an integer operator fused into the instruction before it, for topResult.
+    uintptr_t fusedTyp = 0;
+    uint32_t fusedResult = 0;
     TL_NEXT();
     {
     traced:
         traceLine(ir);
         goto* kHandlers[ir.op & 63];
-    lit:
+    lit : {
         if (sp >= limit) goto generic;
+        const uintptr_t typ = uintptr_t(ir.lvl >> 1);
+        const uint32_t value = ir.lvl & kLiteralLong ? *pc++ : uint32_t(int32_t(ir.a));
+        // lit c; opi: the top cell is operated on in place.
+        if (integral(typ) && sp > fr && integral(sp->typ) && handlers == kHandlers) {
+            const anIR op = anIR::Decode(*pc);
+            if (op.op == opOpi && intOperator(op.a, *sp, value, fusedTyp, fusedResult)) {
+                ++pc;
+                goto topResult;
+            }
+        }
         ++sp;
-        sp->typ = uintptr_t(ir.lvl >> 1);
-        sp->val = ir.lvl & kLiteralLong ? *pc++ : uint32_t(int32_t(ir.a));
+        sp->typ = typ;
+        sp->val = value;
         TL_NEXT();
+    }
+    topResult : {
+        // The fused operator's result replaces the top cell, unless a conditional jump takes it.
+        const anIR after = anIR::Decode(*pc);
+        if (fusedTyp == tBool && (after.op == opJpz || after.op == opJpn)) {
+            sp->typ = tUnknown;
+            sp->val = 0;
+            --sp;
+            pc = (fusedResult != 0) == (after.op == opJpn) ? bod + after.a : pc + 1;
+            TL_NEXT();
+        }
+        sp->typ = fusedTyp;
+        sp->val = fusedResult;
+        TL_NEXT();
+    }
     lod : {
         if (watched_ || sp >= limit) goto generic;
         const aVar* cell = nullptr;
@@ -207,6 +289,45 @@ void anInterpreter::run() {
             if (ir.a > 0 || cell <= caller->fr) goto generic;
         } else {
             goto generic;
+        }
+        // lod x; lod y / lit c; opi: the operands are read where they are, and the result
+        // goes where the next instruction takes it: a conditional jump, a variable that holds
+        // no payload, or the stack.
+        if (integral(cell->typ) && handlers == kHandlers) {
+            uint32_t right = 0;
+            const int taken = fusedOperand(pc, fp, cells, frame_->dnLnk, right);
+            // pc[taken] follows an instruction: at most the end word.
+            const anIR op = taken ? anIR::Decode(pc[taken]) : anIR{};
+            uintptr_t typ = 0;
+            uint32_t result = 0;
+            if (op.op == opOpi && intOperator(op.a, *cell, right, typ, result)) {
+                pc += taken + 1;
+                const anIR after = anIR::Decode(*pc);
+                if (typ == tBool && (after.op == opJpz || after.op == opJpn)) {
+                    pc = (result != 0) == (after.op == opJpn) ? bod + after.a : pc + 1;
+                    TL_NEXT();
+                }
+                if (after.op == opSto && after.lvl == 0 && uint16_t(after.a) < cells &&
+                    fp[after.a].typ < tReal) {
+                    fp[after.a].typ = lastStored_.typ = typ;
+                    fp[after.a].val = lastStored_.val = result;
+                    ++pc;
+                    TL_NEXT();
+                }
+                ++sp;
+                sp->typ = typ;
+                sp->val = result;
+                TL_NEXT();
+            }
+        }
+        // lod x; opi: the top cell is operated on in place.
+        if (integral(cell->typ) && sp > fr && integral(sp->typ) && handlers == kHandlers) {
+            const anIR op = anIR::Decode(*pc);
+            if (op.op == opOpi &&
+                intOperator(op.a, *sp, uint32_t(cell->val), fusedTyp, fusedResult)) {
+                ++pc;
+                goto topResult;
+            }
         }
         ++sp;
         if (cell->typ < tReal) {
@@ -258,6 +379,15 @@ void anInterpreter::run() {
             sp->typ = tUnknown;
             sp->val = 0;
         }
+        // pop; ldf: the result goes onto the stack in the same step.
+        if (anIR::Decode(*pc).op == opLdf && sp < limit && handlers == kHandlers) {
+            ++pc;
+            ++sp;
+            sp->typ = fr->typ;
+            sp->val = fr->val;
+            fr->typ = tUnknown;
+            fr->val = 0;
+        }
         TL_NEXT();
     }
     opi : {
@@ -270,27 +400,24 @@ void anInterpreter::run() {
         }
         if (sp - fr < 2) goto generic;
         aVar* left = sp - 1;
-        if (left->typ - 1 > 1 || sp->typ - 1 > 1) goto generic;
-        const uint32_t a = uint32_t(left->val);
-        const uint32_t b = uint32_t(sp->val);
+        if (!integral(left->typ) || !integral(sp->typ)) goto generic;
+        uintptr_t typ = 0;
         uint32_t result = 0;
-        bool compared = true;
-        switch (ir.a) {
-            case 2: result = a + b, compared = false; break;
-            case 3: result = a - b, compared = false; break;
-            case 10: result = a == b; break;
-            case 11: result = a != b; break;
-            case 12: result = int32_t(a) < int32_t(b); break;
-            case 13: result = int32_t(a) <= int32_t(b); break;
-            case 14: result = int32_t(a) > int32_t(b); break;
-            case 15: result = int32_t(a) >= int32_t(b); break;
-            default: goto generic;
-        }
-        if (compared) left->typ = tBool;
-        left->val = result;
+        if (!intOperator(ir.a, *left, uint32_t(sp->val), typ, result)) goto generic;
         sp->typ = tUnknown;
         sp->val = 0;
         --sp;
+        // A comparison that a conditional jump tests is not pushed.
+        const anIR after = anIR::Decode(*pc);
+        if (typ == tBool && (after.op == opJpz || after.op == opJpn) && handlers == kHandlers) {
+            left->typ = tUnknown;
+            left->val = 0;
+            --sp;
+            pc = (result != 0) == (after.op == opJpn) ? bod + after.a : pc + 1;
+            TL_NEXT();
+        }
+        left->typ = typ;
+        left->val = result;
         TL_NEXT();
     }
     jmp:
@@ -323,12 +450,29 @@ void anInterpreter::run() {
         sp->typ = tUnknown;
         sp->val = 0;
         --sp;
+        // stf; return: the caller's code goes on in the same step.
+        const anIR after = anIR::Decode(*pc);
+        if (after.op == opOpi && after.a == 0 && sp == fr && !dump_ && handlers == kHandlers) {
+            pc = caller->pc;
+            bod = bod_ = caller->bod;
+        }
         TL_NEXT();
     }
-    lin:
+    lin : {
         if (debug_) goto generic;
         line = ir.a;
+        // lin; jmp, and the lin the jump lands on: the end of a loop's body is one step.
+        const anIR next = anIR::Decode(*pc);
+        if (next.op == opJmp && handlers == kHandlers) {
+            pc = bod + next.a;
+            const anIR target = anIR::Decode(*pc);
+            if (target.op == opLin) {
+                line = target.a;
+                ++pc;
+            }
+        }
         TL_NEXT();
+    }
     }
 generic:
     pc_ = pc;
@@ -530,7 +674,7 @@ void anInterpreter::unwind(aFrame* start) {
 void anInterpreter::resume(aFrame* caller) {
     caller->lvl = uint8_t(caller->savedLvl);
     caller->fp = caller->savedFp;
-    caller->dtaSz = uint16_t(caller->pm->procs[size_t(caller->ip)].dtaSz);
+    caller->dtaSz = caller->procDtaSz;
 }
 
 // ---- cells ----
@@ -579,8 +723,7 @@ void anInterpreter::copyCell(aVar* to, const aVar* from) {
     if (to->typ == tReal) {
         to->val = reinterpret_cast<uintptr_t>(new double(from->Real()));
     } else if (to->typ == tStr) {
-        to->val = 0;
-        to->SetStr(from->Str());
+        to->ShareStr();
     } else if (to->val && to->HoldsAtom()) {
         // Only what a release drops is counted: objects of built-in modules, and untyped ones.
         reinterpret_cast<CAtom*>(to->val)->RegRef();

@@ -146,8 +146,8 @@ private:
 
     aVar* cellOf(aFrame* f, int32_t a);
     aVar* paramOf(aFrame* caller, int32_t a);
-    // Copies a cell onto the stack as lod does: a real or string is duplicated, an object of a
-    // built-in module gains a reference.
+    // Copies a cell onto the stack as lod does: a real is duplicated, a text gains a reference,
+    // an object of a built-in module gains a reference.
     static void copyCell(aVar* to, const aVar* from);
     // Moves the top cell into the cell and releases what it held.
     void storeCell(aVar* to);
@@ -185,6 +185,8 @@ private:
     void operate(int32_t code);
     void operater(int32_t code);
     void operates(int32_t code);
+    void join(aVar* left, size_t length);
+    aVar* storeTarget();
     // Standard procedures by group (stdprocs.cpp).
     void csys(int32_t code);
     void integerIn(int32_t index);

@@ -156,6 +156,32 @@ void anInterpreter::operater(int32_t code) {
     }
 }
 
+// The right operand is added to the left one's text. When the next instruction stores the
+// result into the variable the left operand was loaded from (s := s + t), the variable gives
+// up its reference first, so that a text held by nothing else grows in place.
+void anInterpreter::join(aVar* left, size_t length) {
+    if (left->typ != tStr) left->Release();
+    if (aVar* target = storeTarget(); target && target->typ == tStr && target->val == left->val) {
+        target->Release();
+        target->typ = tStr;
+    }
+    left->AppendStr(sp_->Str(), length);
+}
+
+// The cell the next instruction stores into when it is a sto into a variable of the running
+// procedure or of one it is nested in, outside the debug and validation hooks; null otherwise,
+// and for any cell sto itself would refuse.
+aVar* anInterpreter::storeTarget() {
+    if (watched_ || pc_ >= frame_->end) return nullptr;
+    const anIR next = anIR::Decode(*pc_);
+    if (next.op != opSto || next.lvl >= kLevelOuterParam) return nullptr;
+    const int target = frame_->lvl - next.lvl;
+    aFrame* f = frame_;
+    while (f && f->lvl != target) f = f->stLnk;
+    if (!f || !f->fp || next.a < 0 || next.a >= f->dtaSz) return nullptr;
+    return f->fp + next.a;
+}
+
 void anInterpreter::operates(int32_t code) {
     static const char kWhat[] = "ops";
     const bool binary = code == 2 || code == 3 || (code >= 10 && code <= 15);
@@ -168,8 +194,7 @@ void anInterpreter::operates(int32_t code) {
         const char* a = strOf(left, kWhat);
         const char* b = strOf(sp_, kWhat);
         if (code == 2) {
-            const std::string joined = std::string(a ? a : "") + (b ? b : "");
-            left->SetStr(joined.c_str());
+            join(left, b ? sp_->StrLength() : 0);
         } else if (code == 3) {
             if (a && b && *b) {
                 std::string cut = a;

@@ -92,6 +92,11 @@ uintptr_t CZintrel::GetGlobal(const char* name) { return Global(name)->val; }
 
 void CZintrel::SetGlb(const char* name, uintptr_t typ, uintptr_t val) {
     aVar* cell = Global(name);
+    // A text cell holds a counted buffer of its own, never the caller's characters.
+    if (typ == tStr) {
+        cell->SetStr(reinterpret_cast<const char*>(val));
+        return;
+    }
     cell->Release();
     if (typ > tStr && typ != tCom) {
         CModDesc* pm = reinterpret_cast<CModDesc*>(typ);

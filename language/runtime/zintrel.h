@@ -41,9 +41,10 @@ public:
     aVar* Global(const char* name);
     // The global's payload word (an object global: the object).
     uintptr_t GetGlobal(const char* name) override;
-    // Stores both words after releasing the cell. A typ above the scalars is a module descriptor;
-    // for a built-in module the global holds a reference on the object, and the descriptor gets one
-    // that is never given back.
+    // Stores both words after releasing the cell; a text (val its characters) is copied, the
+    // caller keeps its own. A typ above the scalars is a module descriptor; for a built-in
+    // module the global holds a reference on the object, and the descriptor gets one that is
+    // never given back.
     void SetGlb(const char* name, uintptr_t typ, uintptr_t val) override;
     // A host object as a global typed by the module named type (loaded, and left loaded); false
     // when the module cannot be had.

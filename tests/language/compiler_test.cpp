@@ -130,6 +130,20 @@ TEST_F(Compiler, ModulesCompileToTheirGoldenListings) {
     }
 }
 
+// The module file is the contract with stored modules: each module compiles to the very bytes
+// of its stored compiled form.
+TEST_F(Compiler, ModulesCompileToTheirStoredBytes) {
+    for (const char* name :
+         {"Loops", "Recursion", "Strings", "Nested", "Reals", "Overloads", "Globals"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(compileModule(name)) << runtime_->compiler->errorText;
+        const std::string got = ReadText(dir_ / (std::string(name) + ".kob"));
+        const std::string expected = ReadText(dataPath(std::string(name) + ".kob"));
+        ASSERT_FALSE(expected.empty());
+        EXPECT_TRUE(got == expected) << "the compiled module differs from the stored one";
+    }
+}
+
 // Each module calls the other: Pong is compiled against a first Ping that only declares ping,
 // then the whole Ping against Pong. A call names the callee's export number.
 TEST_F(Compiler, TwoModulesCallEachOther) {

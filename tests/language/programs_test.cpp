@@ -2,6 +2,8 @@
 // module, and Run executes it.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -172,6 +174,164 @@ TEST_F(Programs, PositionAndCountOperandsReachTheirProcedures) {
                          "endmodule\n");
         ASSERT_TRUE(run(name.c_str())) << runtime->compiler->errorText;
         EXPECT_EQ(strGlobal("OUT"), c.text);
+    }
+}
+
+// s := s + t grows the text in place when s alone holds it: every other holder of the text
+// (a variable, a global, a module variable, the text itself as the right operand) keeps what
+// it had.
+TEST_F(Programs, AppendingToATextLeavesItsOtherHoldersAlone) {
+    const struct {
+        const char* statements;
+        const char* text;
+    } cases[] = {
+        {"t := s\n s := s + \"b\"\n out := t + \"|\" + s", "a|ab"},
+        {"g := s\n s := s + \"b\"\n out := g + \"|\" + s", "a|ab"},
+        {"out := s\n s := s + \"b\"\n out := out + \"|\" + s", "a|ab"},
+        {"t := s + \"b\"\n out := s + \"|\" + t", "a|ab"},
+        {"s := s + s\n s := s + s\n out := s", "aaaa"},
+        {"m := s\n m := m + \"b\"\n out := s + \"|\" + m", "a|ab"},
+        {"m := \"x\"\n m := m + s\n t := m\n m := m + m\n out := t + \"|\" + m", "xa|xaxa"},
+        {"while length(s) < 5 do\n t := s\n s := s + \"b\"\n endwhile\n out := t + \"|\" + s",
+         "abbb|abbbb"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statements);
+        const std::string name = "Append" + std::to_string(++n);
+        source(name, "module " + name +
+                         "\n"
+                         "glb out$\n"
+                         "glb g$\n"
+                         "var m$\n"
+                         "proc start?\n"
+                         "  var s$ := \"a\"\n"
+                         "  var t$ := \"\"\n  " +
+                         c.statements +
+                         "\n"
+                         "  return true\n"
+                         "endproc\n"
+                         "endmodule\n");
+        ASSERT_TRUE(run(name.c_str())) << runtime->compiler->errorText;
+        EXPECT_EQ(strGlobal("OUT"), c.text);
+    }
+}
+
+// Integer operators on local variables and literals, which run without pushing their
+// operands, give what the same expression gives on globals, whose loads go the long way.
+TEST_F(Programs, IntegerOperatorsOnLocalsMatchTheSameOnGlobals) {
+    const struct {
+        const char* expression;
+        const char* text;
+    } cases[] = {
+        {"a + b", "4"},
+        {"a - b", "10"},
+        {"a * b", "-21"},
+        {"a / b", "-2"},
+        {"b / a", "0"},
+        {"a mod b", "1"},
+        {"b mod a", "-3"},
+        {"a mod 4", "3"},
+        {"a * 2", "14"},
+        {"a / 2", "3"},
+        {"b - 5", "-8"},
+        {"a = 7", "True"},
+        {"a <> b", "True"},
+        {"a < b", "False"},
+        {"b <= -3", "True"},
+        {"a > 6", "True"},
+        {"b >= a", "False"},
+        {"t and (a > b)", "True"},
+        {"f or (a < b)", "False"},
+        {"t and f", "False"},
+        {"t or f", "True"},
+        {"a + b + a", "11"},
+        {"(a - b) - 1", "9"},
+        {"a * b * 2", "-42"},
+        {"(a + b) > 3", "True"},
+        {"(a + b) mod 3", "1"},
+        {"big + 1", "-2147483648"},
+        {"big * 2", "-2"},
+    };
+    const char* const kDeclarations =
+        "  var a# := 7\n  var b# := -3\n  var big# := 2147483647\n  var t? := true\n"
+        "  var f? := false\n";
+    const char* const kGlobals =
+        "  ga := 7\n  gb := -3\n  gbig := 2147483647\n  gt := true\n  gf := false\n";
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        std::string onGlobals = c.expression;
+        for (const char* name : {"big", "a", "b", "t", "f"}) {
+            for (size_t at = 0; (at = onGlobals.find(name, at)) != std::string::npos; at += 2) {
+                const bool word = (at == 0 || !std::isalpha(onGlobals[at - 1])) &&
+                                  !std::isalpha(onGlobals[at + std::strlen(name)]);
+                if (word) onGlobals.insert(at, "g");
+                if (!word) ++at;
+            }
+        }
+        const std::string name = "Ops" + std::to_string(++n);
+        source(name, "module " + name +
+                         "\n"
+                         "glb out$\nglb gout$\n"
+                         "glb ga#\nglb gb#\nglb gbig#\nglb gt?\nglb gf?\n"
+                         "proc start?\n" +
+                         kDeclarations + kGlobals + "  out := \"\" + (" + c.expression +
+                         ")\n"
+                         "  gout := \"\" + (" +
+                         onGlobals +
+                         ")\n"
+                         "  return true\n"
+                         "endproc\n"
+                         "endmodule\n");
+        ASSERT_TRUE(run(name.c_str())) << runtime->compiler->errorText;
+        EXPECT_EQ(strGlobal("OUT"), c.text);
+        EXPECT_EQ(strGlobal("GOUT"), c.text) << onGlobals;
+    }
+}
+
+// Loads and an operator whose result a conditional jump tests, or a variable takes, run as
+// one step: loops, conditions and stores on locals and parameters, short and long literals.
+TEST_F(Programs, ConditionsAndStoresOfOperatorsOnLocals) {
+    source("Steps",
+           "module Steps\n"
+           "glb out#\n"
+           "proc mix#(x#, y#)\n"
+           "  if x < y then return y - x endif\n"
+           "  return x * y\n"
+           "endproc\n"
+           "proc start?\n"
+           "  var i# := 0\n"
+           "  var n# := 0\n"
+           "  var k# := 0\n"
+           "  var b? := false\n"
+           "  while i < 10 do\n"
+           "    k := i * 3\n"
+           "    b := k > 12\n"
+           "    if b then n := n + k endif\n"
+           "    if i >= 8 then n := n + 100 endif\n"
+           "    if k = 100000 then n := 0 endif\n"
+           "    if (i + k) > 1000 then n := 0 endif\n"
+           "    i := i + 1\n"
+           "  endwhile\n"
+           "  while i < 1000000 do i := i * 10 endwhile\n"
+           "  out := n + mix(3, 10) + mix(4, 2) + i / 1000\n"
+           "  return true\n"
+           "endproc\n"
+           "endmodule\n");
+    ASSERT_TRUE(run("Steps")) << runtime->compiler->errorText;
+    EXPECT_EQ(intGlobal("OUT"), 105 + 200 + 7 + 8 + 1000);
+}
+
+TEST_F(Programs, DivisionByZeroOfLocalsStopsTheRun) {
+    int n = 0;
+    for (const char* expression : {"a / 0", "a mod 0", "a / z", "a mod z"}) {
+        SCOPED_TRACE(expression);
+        const std::string name = "Zero" + std::to_string(++n);
+        source(name, "module " + name + "\nglb out#\nproc start?\n  var a# := 7\n  var z# := 0\n" +
+                         "  out := " + expression + "\n  return true\nendproc\nendmodule\n");
+        EXPECT_FALSE(run(name.c_str()));
+        EXPECT_EQ(runtime->compiler->errorText, "");  // it compiled: the run refused
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "language/runtime/cells.h"
@@ -70,6 +71,80 @@ TEST(Cells, ReleaseFreesWhatTheCellOwns) {
 
     // A pointer-sized payload.
     static_assert(sizeof(aVar::val) == sizeof(void*) && sizeof(aVar::typ) == sizeof(void*));
+}
+
+// A copy of a text cell shares its buffer; whichever copy is appended to gets a buffer of its
+// own, and the other keeps its text.
+TEST(Cells, CopiedTextsShareOneBufferUntilOneIsAppendedTo) {
+    for (const bool appendToCopy : {false, true}) {
+        SCOPED_TRACE(appendToCopy);
+        aVar first;
+        first.SetStr("abc");
+        aVar second;
+        second.typ = first.typ;
+        second.val = first.val;
+        second.ShareStr();
+        EXPECT_EQ(second.val, first.val);
+        EXPECT_FALSE(first.OwnsStr());
+        aVar& grown = appendToCopy ? second : first;
+        aVar& kept = appendToCopy ? first : second;
+        grown.AppendStr("de", 2);
+        EXPECT_STREQ(grown.Str(), "abcde");
+        EXPECT_EQ(grown.StrLength(), 5u);
+        EXPECT_STREQ(kept.Str(), "abc");
+        EXPECT_TRUE(grown.OwnsStr());
+        EXPECT_TRUE(kept.OwnsStr());
+    }
+}
+
+TEST(Cells, AppendsCoverEveryKindOfText) {
+    const struct {
+        const char* name;
+        const char* start;  // null: a missing text
+        const char* appended;
+        const char* text;
+    } cases[] = {
+        {"to a missing text", nullptr, "ab", "ab"},
+        {"nothing to a missing text", nullptr, "", ""},
+        {"nothing", "ab", "", "ab"},
+        {"to an empty text", "", "xy", "xy"},
+        {"to a text", "ab", "cd", "abcd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        aVar cell;
+        cell.typ = tStr;
+        if (c.start) cell.SetStr(c.start);
+        cell.AppendStr(c.appended, std::strlen(c.appended));
+        EXPECT_EQ(cell.typ, uintptr_t(tStr));
+        EXPECT_STREQ(cell.Str(), c.text);
+        EXPECT_EQ(cell.StrLength(), std::strlen(c.text));
+    }
+}
+
+// A text that only one cell holds grows in place, its room doubling when it runs out: 100,000
+// appends move it a few dozen times at most, so growing a text costs time in proportion to its
+// length. Its own text appended to it is read before it moves.
+TEST(Cells, ATextHeldOnceGrowsInPlace) {
+    aVar text;
+    text.SetStr("");
+    std::string expected;
+    int moves = 0;
+    for (int i = 0; i < 100000; ++i) {
+        const uintptr_t before = text.val;
+        text.AppendStr("ab", 2);
+        expected += "ab";
+        moves += text.val != before;
+    }
+    EXPECT_EQ(text.StrLength(), expected.size());
+    EXPECT_EQ(text.Str(), expected);
+    EXPECT_LE(moves, 20);
+
+    aVar twice;
+    twice.SetStr("xyz");
+    twice.AppendStr(twice.Str(), twice.StrLength());  // moves: no room yet
+    twice.AppendStr(twice.Str(), twice.StrLength());  // in place
+    EXPECT_STREQ(twice.Str(), "xyzxyzxyzxyz");
 }
 
 TEST(Cells, ObjectsOfBuiltInModulesAreCounted) {

@@ -97,6 +97,10 @@ TEST_F(HostGlobals, TextsAndValues) {
     EXPECT_STREQ(runtime.Global("GREETING")->Str(), "again");
     runtime.SetGlb("Count", tInt, 7);
     EXPECT_EQ(runtime.GetGlobal("count"), 7u);
+    char text[] = "given";
+    runtime.SetGlb("Given", tStr, reinterpret_cast<uintptr_t>(text));  // copied: text stays ours
+    text[0] = 'G';
+    EXPECT_STREQ(runtime.Global("GIVEN")->Str(), "given");
     EXPECT_EQ(runtime.GetGlobal("Unknown"), 0u);  // made by its first lookup
     aVar result;
     result.SetBool(true);
