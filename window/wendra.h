@@ -7,6 +7,7 @@
 #include "window/system/controls/dialog.h"
 #include "window/system/controls/dialogs.h"
 #include "window/system/controls/imgbutton.h"
+#include "window/system/controls/validate.h"
 #include "window/system/events/codes.h"
 #include "window/system/events/command.h"
 #include "window/system/events/event.h"

@@ -61,6 +61,7 @@ enum : int16_t {
     iTopic = 177,
     iTranslate = 179,
     iTreeNotify = 180,
+    iValidate = 183,
     iWidget = 197,
     iWindowCanvas = 203,
     iWindow = 204,
