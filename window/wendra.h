@@ -1,6 +1,7 @@
 // wendra: the windowing library. Including this header gives its whole public interface.
 #pragma once
 
+#include "window/editing/caret.h"
 #include "window/system/controls/checkbox.h"
 #include "window/system/controls/control.h"
 #include "window/system/controls/deck.h"

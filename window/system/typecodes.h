@@ -12,6 +12,7 @@ enum : int16_t {
     iBasicWindow = 107,
     iButton = 112,
     iCanvas = 113,
+    iCaret = 114,
     iCheckBox = 115,
     iClipboard = 116,
     iColor = 117,
