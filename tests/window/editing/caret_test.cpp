@@ -186,6 +186,17 @@ TEST_F(Clipboard, HeldElsewhereReadsAsNoText) {
     EXPECT_EQ(clipText(), "text");
 }
 
+TEST_F(Clipboard, SystemMakesOneOnFirstUse) {
+    CClipboard* made = system->Clipboard();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(system->Clipboard(), made);
+    EXPECT_TRUE(made->PutClipboard("made"));
+    EXPECT_EQ(clipText(), "made");
+    system->Clipboard(&clip);
+    EXPECT_EQ(system->Clipboard(), &clip);
+    system->Clipboard(nullptr);
+}
+
 TEST_F(Clipboard, MegabyteTextKeepsEveryByte) {
     std::string text;
     for (int32_t n = 0; text.size() < 1024 * 1024; ++n) text += "line " + std::to_string(n) + "\r\n";
