@@ -1,12 +1,14 @@
 // wendra: the windowing library. Including this header gives its whole public interface.
 #pragma once
 
+#include "window/editing/caret.h"
 #include "window/system/controls/checkbox.h"
 #include "window/system/controls/control.h"
 #include "window/system/controls/deck.h"
 #include "window/system/controls/dialog.h"
 #include "window/system/controls/dialogs.h"
 #include "window/system/controls/imgbutton.h"
+#include "window/system/controls/validate.h"
 #include "window/system/events/codes.h"
 #include "window/system/events/command.h"
 #include "window/system/events/event.h"

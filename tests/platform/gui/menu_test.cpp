@@ -10,6 +10,8 @@ namespace {
 
 using namespace guitest;
 
+using Codes = std::vector<uint32_t>;
+
 // Entry numbers as the windowing library makes them: bit 31, bit 30 for a popup of its own,
 // the menu number in bits 16-23 and the place in bits 0-15.
 constexpr uint32_t kOpen = 0x80020001;

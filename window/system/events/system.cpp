@@ -105,6 +105,15 @@ CAtom* CSystem::pointer(PointerSlot slot) const {
     return pointers_[slot];
 }
 
+CClipboard* CSystem::Clipboard() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!pointers_[ptrClipboard]) {
+        ownClipboard_ = new CClipboard();
+        pointers_[ptrClipboard] = ownClipboard_.Ptr();
+    }
+    return static_cast<CClipboard*>(pointers_[ptrClipboard]);
+}
+
 CSystem::Context& CSystem::context() const {
     if (threadContext.owner != serial_) {
         threadContext = Context();
@@ -175,3 +184,4 @@ TPtr<CDOMEvent> CSystem::NewEvent(const char* typeName) {
     if (EqualNoCase(typeName, "MutationNameEvent")) return new CMutationNameEvent;
     return TPtr<CDOMEvent>();
 }
+

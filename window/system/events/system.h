@@ -26,6 +26,7 @@
 #include "base/core/var.h"
 #include "base/core/zintra.h"
 #include "base/dom/events.h"
+#include "window/editing/caret.h"
 #include "window/system/events/command.h"
 #include "window/system/events/event.h"
 #include "window/system/events/notify.h"
@@ -164,7 +165,6 @@ public:
     TL_POINTER_PROPERTY(Book, CAtom, iBook)
     TL_POINTER_PROPERTY(BookSession, CReceiver, iReceiver)
     TL_POINTER_PROPERTY(Canvas, CAtom, iCanvas)
-    TL_POINTER_PROPERTY(Clipboard, CAtom, iClipboard)
     TL_POINTER_PROPERTY(Comm, CComm, iComm)
     TL_POINTER_PROPERTY(Console, CConsole, iConsole)
     TL_POINTER_PROPERTY(DropTopic, CAtom, iTopic)
@@ -177,6 +177,11 @@ public:
     TL_POINTER_PROPERTY(Widget, CAtom, iWidget)
     TL_POINTER_PROPERTY(Window, CReceiver, iReceiver)
 #undef TL_POINTER_PROPERTY
+
+    // The clipboard object that copy and paste use in every mode: one handed in is kept as a
+    // plain pointer; without one, the system makes its own on first use and owns it.
+    void Clipboard(CClipboard* clipboard) { setPointer(ptrClipboard, clipboard, iClipboard); }
+    CClipboard* Clipboard();
 
     // The request and the runtime of this thread (plain pointers, not counted).
     void Session(CAtom* session);
@@ -306,6 +311,7 @@ private:
     std::string texts_[txtCount];
     TPtr<CAtom> objects_[objCount];
     CAtom* pointers_[ptrCount] = {};
+    TPtr<CClipboard> ownClipboard_;
     // Tells the contexts of this object from those an earlier object left on a thread.
     const uint64_t serial_;
     const TPtr<CMetrics> metrics_;
