@@ -237,7 +237,8 @@ std::string rawRequest(const std::string& path, const std::string& request) {
     std::string wire(4, '\0');
     wire[0] = char(request.size());
     wire += request;
-    (void)!write(fd, wire.data(), wire.size());
+    // The server may have shut the connection already: no SIGPIPE for that.
+    (void)!send(fd, wire.data(), wire.size(), MSG_NOSIGNAL);
     char answer[8];
     const ssize_t n = read(fd, answer, sizeof answer);
     close(fd);
