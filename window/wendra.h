@@ -2,6 +2,7 @@
 #pragma once
 
 #include "window/editing/caret.h"
+#include "window/editing/commands.h"
 #include "window/system/controls/checkbox.h"
 #include "window/system/controls/control.h"
 #include "window/system/controls/deck.h"
