@@ -79,6 +79,14 @@ TEST_F(DropTargets, RegisteringTwiceOrRevokingAGoneWindowIsThrown) {
     EXPECT_NO_THROW(aDropTarget::Revoke(nullptr));
 }
 
+TEST_F(DropTargets, ClosingTheWindowRevokesATargetLeftRegistered) {
+    window->Close();
+    EXPECT_EQ(window->GetDropTarget(), nullptr);
+    ASSERT_TRUE(window->Open());
+    target = aDropTarget::Register(window, 12);
+    EXPECT_EQ(window->GetDropTarget(), target);
+}
+
 // Data dropped on the window from another program, as the layer delivers it.
 TEST_F(DropTargets, DroppedDataBecomesATagAndLines) {
     const std::string sixHundred =

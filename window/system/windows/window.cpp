@@ -17,6 +17,7 @@
 #include "window/system/graphics/canvas.h"
 #include "window/system/graphics/memcanvas.h"
 #include "window/system/windows/app.h"
+#include "window/system/windows/droptarget.h"
 
 namespace {
 
@@ -241,6 +242,8 @@ bool CWindow::Close() {
     if (active_) CEvent::Send(this, this, WDE_DEACTIVATE, nullptr, 0);
     canvas_ = nullptr;
     if (menus_) menus_->Close(WDM_PULLDOWN);
+    // A target left registered would outlive its window and never be freed.
+    if (dropTarget_) aDropTarget::Revoke(dropTarget_);
     if (!System::DeleteWindow(hwnd_)) os::DebugOutput("CWindow Close: DeleteWindow error\n");
     hwnd_ = 0;
     if (attributes_ & WDW_MODAL) windowApp()->EnableReceiver(Parent(), false);
