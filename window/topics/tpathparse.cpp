@@ -146,8 +146,8 @@ void TPathParser::getSymbol() {
 }
 
 bool TPathParser::operatorPlace() const {
-    return !prevOpToken_ && prevOp_ != TP_AT && prevOp_ != TP_COLONCOLON &&
-           prevOp_ != TP_LPAREN && prevOp_ != TP_LBOX && prevOp_ != TP_COMMA;
+    return !prevOpToken_ && prevOp_ != TP_AT && prevOp_ != TP_COLONCOLON && prevOp_ != TP_LPAREN &&
+           prevOp_ != TP_LBOX && prevOp_ != TP_COMMA;
 }
 
 // The argument is read raw from "(" to the ")" that closes it; quotes group, so a parenthesis

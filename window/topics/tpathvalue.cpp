@@ -182,4 +182,6 @@ CTPathItem* CTPathStack::PushFL(TPtr<CFindList> hits) {
     return PushX(new CTPathItem(std::move(hits)));
 }
 
-CTPathItem* CTPathStack::PushFI(TPtr<CFindItem> hit) { return PushX(new CTPathItem(std::move(hit))); }
+CTPathItem* CTPathStack::PushFI(TPtr<CFindItem> hit) {
+    return PushX(new CTPathItem(std::move(hit)));
+}

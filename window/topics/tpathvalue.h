@@ -14,6 +14,8 @@
 
 #include "base/book/findlist.h"
 #include "base/core/list.h"
+// The order in which a predicate numbers a list: one type with the XPath engine.
+#include "base/dom/xpathcode.h"
 #include "window/system/typecodes.h"
 #include "window/topics/topic.h"
 #include "window/topics/tpathcode.h"

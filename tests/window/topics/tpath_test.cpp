@@ -63,8 +63,8 @@ TEST(TPathParse, PostfixTexts) {
         {"a/b[2]", "132:child 161:a 159 132:child 161:b 145 2:2 163 169:1", 0},
         {"//c", "164 132:descendant-or-self 152:node() 159 132:child 161:c 169:2", 0},
         {"//", "164 132:descendant-or-self 152:node() 169:1", 0},
-        {"a//b",
-         "132:child 161:a 159 132:descendant-or-self 152:topic() 159 132:child 161:b 169:2", 0},
+        {"a//b", "132:child 161:a 159 132:descendant-or-self 152:topic() 159 132:child 161:b 169:2",
+         0},
         {"a//", "132:child 161:a 159 132:descendant-or-self 152:topic() 169:1", 0},
         {"../a", "132:parent 152:node() 159 132:child 161:a 169:1", 0},
         {"[x]", "132:self 152:node() 145 132:child 161:x 163", 0},
@@ -72,13 +72,11 @@ TEST(TPathParse, PostfixTexts) {
         {"TEXT()", "132:child 152:TEXT()", 0},
         {"p:q", "132:child 161:p:q", 0},
         {"p:*", "132:child 129:p", 0},
-        {"\xC3\xA6" "ble/b\xC3\xB8k", "132:child 161:\xC3\xA6" "ble 159 132:child 161:b\xC3\xB8k 169:1",
-         0},
+        {"æble/bøk", "132:child 161:æble 159 132:child 161:bøk 169:1", 0},
         // Filter expressions and their paths.
         {"(a)[1]", "132:child 161:a 145 2:1 163", 0},
         {"f()/a", "148 141:f 159 132:child 161:a 169:1", 0},
-        {"f()//a",
-         "148 141:f 159 132:descendant-or-self 152:node() 159 132:child 161:a 169:2", 0},
+        {"f()//a", "148 141:f 159 132:descendant-or-self 152:node() 159 132:child 161:a 169:2", 0},
         {"f(,)", "148 141:f", 0},
         {"f(a,,b)", "148 132:child 161:a 132:child 161:b 141:f", 0},
         // Operators.
@@ -154,9 +152,9 @@ TEST(TPathParse, ErrorCodeAcrossParses) {
 TEST(TPathParse, FieldsKeepLiteralsAsTyped) {
     CTPath path{TPtr<CBook>()};
     EXPECT_TRUE(path.parse("\"it's\" = a and 'x' = b"));
-    EXPECT_EQ(tpFields(path), (std::vector<std::string>{"162:it's", "132:child", "161:a", "140",
-                                                        "162:x", "132:child", "161:b", "140",
-                                                        "130"}));
+    EXPECT_EQ(tpFields(path),
+              (std::vector<std::string>{"162:it's", "132:child", "161:a", "140", "162:x",
+                                        "132:child", "161:b", "140", "130"}));
     // The blank mark's byte is the second byte of a UTF-8 letter; a literal keeps it, and its
     // blank stays a blank.
     EXPECT_TRUE(path.parse("'\xC3\xA6 x'"));
@@ -220,11 +218,13 @@ TEST(TPathParse, NestingLimit) {
 // failure is a syntax error whose field ends the postfix text.
 TEST(TPathParse, Fuzz) {
     static const char* const kTokens[] = {
-        "a", "b", "_x", "p:q", "p:*", "child::", "ancestor::", "@", ".", "..", "/", "//", "*",
-        "[", "]", "(", ")", ",", "|", "+", "-", "=", "!=", "~", "!~", "<", "<=", ">", ">=",
-        "and", "or", "div", "mod", "count(", "f(", "text()", "node()", "find(x y)", "find('(')",
-        "'lit'", "\"it's\"", "1", "2.5", ".5", "$v", "$", ":", "::", "!", "#", " ", "\xC3\xA6",
-        "'", "find(",
+        "a",        "b",      "_x",  "p:q",      "p:*",    "child::",   "ancestor::", "@",
+        ".",        "..",     "/",   "//",       "*",      "[",         "]",          "(",
+        ")",        ",",      "|",   "+",        "-",      "=",         "!=",         "~",
+        "!~",       "<",      "<=",  ">",        ">=",     "and",       "or",         "div",
+        "mod",      "count(", "f(",  "text()",   "node()", "find(x y)", "find('(')",  "'lit'",
+        "\"it's\"", "1",      "2.5", ".5",       "$v",     "$",         ":",          "::",
+        "!",        "#",      " ",   "\xC3\xA6", "'",      "find(",
     };
     const std::set<uint32_t> syntaxCodes = {2952, 2953, 2954, 2955, 2956, 2957,
                                             2958, 2960, 2961, 2962, 2963, 2964};
