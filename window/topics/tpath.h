@@ -26,15 +26,16 @@ public:
     // and leaves the error code as it was. After a syntax error the text holds the fields
     // written before it and then the error field, and Error() the code.
     std::string Parse(const char* path);
-    // Parses the path into Fields(); false after a syntax error. An empty or null path leaves
-    // no fields and the error code as it was.
-    bool parse(const char* path);
-    // The fields of the last parse.
+    // The fields of the last parse, which the evaluation runs.
     const TPathFields& Fields() const { return fields_; }
 
     TPtr<CBook> GetBook() const { return book_; }
 
 private:
+    // Parses the path into fields_; false after a syntax error. An empty or null path leaves
+    // no fields and the error code as it was.
+    bool parse(const char* path);
+
     TPtr<CBook> book_;
     // The top item is the node list that the next step starts from.
     TPtr<CTPathStack> contextStack_;

@@ -151,16 +151,19 @@ TEST(TPathParse, ErrorCodeAcrossParses) {
 // the other kind and its bytes, and the fields after it stay fields of their own.
 TEST(TPathParse, FieldsKeepLiteralsAsTyped) {
     CTPath path{TPtr<CBook>()};
-    EXPECT_TRUE(path.parse("\"it's\" = a and 'x' = b"));
+    path.Parse("\"it's\" = a and 'x' = b");
+    EXPECT_EQ(path.Error(), 0u);
     EXPECT_EQ(tpFields(path),
               (std::vector<std::string>{"162:it's", "132:child", "161:a", "140", "162:x",
                                         "132:child", "161:b", "140", "130"}));
     // The blank mark's byte is the second byte of a UTF-8 letter; a literal keeps it, and its
     // blank stays a blank.
-    EXPECT_TRUE(path.parse("'\xC3\xA6 x'"));
+    path.Parse("'\xC3\xA6 x'");
+    EXPECT_EQ(path.Error(), 0u);
     EXPECT_EQ(tpFields(path), std::vector<std::string>{"162:\xC3\xA6 x"});
     EXPECT_EQ(path.Parse("'\xC3\xA6 x'"), std::string(" \xA2\xC3\xA6\xA6x"));
-    EXPECT_TRUE(path.parse("find('x y')"));
+    path.Parse("find('x y')");
+    EXPECT_EQ(path.Error(), 0u);
     EXPECT_EQ(tpFields(path), std::vector<std::string>{"142:'x y'"});
 }
 
@@ -182,13 +185,14 @@ TEST(TPathParse, LongPaths) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CTPath path{TPtr<CBook>()};
-        EXPECT_TRUE(path.parse(c.path.c_str())) << path.Error();
+        path.Parse(c.path.c_str());
+        EXPECT_EQ(path.Error(), 0u);
         const std::vector<std::string> fields = tpFields(path);
         ASSERT_GE(fields.size(), 2u);
         EXPECT_EQ(std::vector<std::string>(fields.end() - 2, fields.end()), c.last);
     }
     CTPath path{TPtr<CBook>()};
-    path.parse((name + "[. = '" + literal + "']").c_str());
+    path.Parse((name + "[. = '" + literal + "']").c_str());
     EXPECT_EQ(path.Fields()[1].text, name);
     EXPECT_EQ(path.Fields()[5].text, literal);
 }
@@ -208,7 +212,7 @@ TEST(TPathParse, NestingLimit) {
             text += "1";
             for (uint16_t i = 0; i < depth; ++i) text += c.close;
             CTPath path{TPtr<CBook>()};
-            path.parse(text.c_str());
+            path.Parse(text.c_str());
             EXPECT_EQ(path.Error(), depth <= TP_MAXNESTING ? 0u : TPE_NORPAREN) << depth;
         }
     }
