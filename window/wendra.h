@@ -46,4 +46,7 @@
 #include "window/system/windows/wincanvas.h"
 #include "window/system/windows/window.h"
 #include "window/topics/topic.h"
+#include "window/topics/tpath.h"
+#include "window/topics/tpathcode.h"
+#include "window/topics/tpathvalue.h"
 #include "window/topics/trust.h"

@@ -60,12 +60,16 @@ enum : int16_t {
     iTimer = 173,
     iTimers = 174,
     iTopic = 177,
+    iTPath = 178,
     iTranslate = 179,
     iTreeNotify = 180,
     iValidate = 183,
     iWidget = 197,
     iWindowCanvas = 203,
     iWindow = 204,
+    // Small value classes share these codes.
     iHartbeatItem = 1000,
+    iTPathItem = 1000,
+    iTPathStack = 1001,
     iHartbeat = 1004,
 };
