@@ -7,6 +7,7 @@
 enum : int16_t {
     iAccelerator = 101,
     iAccels = 102,
+    iAcceptDialog = 103,
     iAnimationWindow = 104,
     iApplication = 105,
     iBasicWindow = 107,
@@ -64,6 +65,7 @@ enum : int16_t {
     iTranslate = 179,
     iTreeNotify = 180,
     iValidate = 183,
+    iWDesc = 193,
     iWidget = 197,
     iWindowCanvas = 203,
     iWindow = 204,
