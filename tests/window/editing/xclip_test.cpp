@@ -56,7 +56,9 @@ protected:
         if (std::string(gui::CurrentDriver().Name()) == "headless") {
             GTEST_SKIP() << "runs under a display (the xvfb-run entry)";
         }
-        if (std::system("command -v xclip > /dev/null") != 0) GTEST_SKIP() << "xclip is not installed";
+        if (std::system("command -v xclip > /dev/null") != 0) {
+            GTEST_SKIP() << "xclip is not installed";
+        }
     }
 
     // xclip takes the clipboard with the text and keeps it for one paste; the lines the
@@ -136,7 +138,9 @@ TEST_F(XClip, CopiedTextIsReadAsLines) {
 
 TEST_F(XClip, AMegabyteTravelsWholeBothWays) {
     std::string text;
-    for (int32_t n = 0; text.size() < 1024 * 1024; ++n) text += "line " + std::to_string(n) + "\r\n";
+    for (int32_t n = 0; text.size() < 1024 * 1024; ++n) {
+        text += "line " + std::to_string(n) + "\r\n";
+    }
     text.resize(text.size() - 2);
     ASSERT_TRUE(clip.PutClipboard(text.c_str()));
     const std::string pasted = xclipPasted();
