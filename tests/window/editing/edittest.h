@@ -3,8 +3,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "platform/gui/caret.h"
+#include "platform/gui/testdriver.h"
 #include "tests/window/system/apptest.h"
 #include "window/editing/caret.h"
 #include "window/editing/editwin.h"
@@ -25,6 +28,8 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         CCaret::CreateInstance();
+        // A steady caret, so that pixels read back do not depend on the clock.
+        gui::SetCaretBlinkTime(0);
         // Shown, so that the mouse reaches it.
         app->SetCmdShow(gui::SW_SHOW);
         host = new CWindow(app, new CRect(10, 10, 400, 80), WDW_POPUP, "host");
@@ -37,6 +42,7 @@ protected:
         host = nullptr;
         if (TPtr<CTranslate> t = app->Translator()) t->ClearTranslate();
         CCaret::DeleteInstance();
+        gui::SetCaretBlinkTime(530);
         AppTest::TearDown();
     }
 
@@ -64,6 +70,16 @@ protected:
             4 + field->GetFont()->GetTextWide(text.c_str(), int16_t(column)) + 1, 8);
         field->ClientToScreen(point);
         return point;
+    }
+
+    // The field's pixels, kept as a picture when the environment names a folder.
+    gui::test::Pixels shot(const char* name) {
+        pump();
+        gui::test::Pixels pixels = gui::test::ReadWindow(field->GetWindowPtr());
+        if (const char* folder = std::getenv("TOLVANE_TEST_SHOTS")) {
+            gui::test::SavePng(pixels, (std::string(folder) + "/" + name + ".png").c_str());
+        }
+        return pixels;
     }
 
     TPtr<CWindow> host;
