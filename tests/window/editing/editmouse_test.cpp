@@ -211,7 +211,10 @@ TEST_F(EditField, ClearingAScrolledFieldPutsTheCaretAtTheMargin) {
 // The right-button menu: its entries' states, and what choosing one does.
 class EditMenu : public EditField {
 protected:
-    void openMenu() {
+    // Without keys queued for it the menu is closed with Escape: under a display it would
+    // wait for the user.
+    void openMenu(bool keysQueued = false) {
+        if (!keysQueued) gui::test::Key(gui::VK_ESCAPE);
         CEvent::Send(field.Ptr(), field.Ptr(), WDE_RMBUP, nullptr, 0);
         ASSERT_TRUE(field->GetMenus());
         popup = field->GetMenus()->GetPopup();
@@ -268,7 +271,7 @@ TEST_F(EditMenu, AChosenEntryReachesTheField) {
     // Clear, Cut, Copy, Paste, Delete, Select All: separators are skipped.
     for (int32_t n = 0; n < 6; ++n) gui::test::Key(gui::VK_DOWN);
     gui::test::Key(gui::VK_RETURN);
-    openMenu();
+    openMenu(true);
     pump();
     EXPECT_EQ(field->GetMarkBegin(), 0);
     EXPECT_EQ(field->GetMarkEnd(), 3);

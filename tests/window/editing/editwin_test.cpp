@@ -310,3 +310,24 @@ TEST_F(EditField, TheFactoryMakesAFieldOfKind33) {
 }
 
 }  // namespace editwin_test
+
+namespace editwin_test {
+
+// Keys as a user types them: through the layer's input queue to the window with the focus.
+TEST_F(EditField, InjectedTypingReachesTheActiveField) {
+    ASSERT_TRUE(app->Translator()->AssignKeys("Left", "leftChar"));
+    ASSERT_TRUE(app->Translator()->AssignKeys("bs", "backSpace"));
+    make("");
+    activate();
+    pump();
+    gui::test::Type("x\xC3\xA9y");
+    pump();
+    EXPECT_EQ(field->GetText(), "x\xC3\xA9y");
+    gui::test::Key(gui::VK_LEFT);
+    gui::test::Key(gui::VK_BACK);
+    pump();
+    EXPECT_EQ(field->GetText(), "xy");
+    EXPECT_EQ(field->GetCursor(), 1);
+}
+
+}  // namespace editwin_test
