@@ -7,6 +7,7 @@
 enum : int16_t {
     iAccelerator = 101,
     iAccels = 102,
+    iAcceptDialog = 103,
     iAnimationWindow = 104,
     iApplication = 105,
     iBasicWindow = 107,
@@ -23,6 +24,7 @@ enum : int16_t {
     iDialog = 122,
     iDialogs = 123,
     iDragInfo = 124,
+    iEditWindow = 126,
     iEvent = 127,
     iEventGroup = 128,
     iEventInfo = 129,
@@ -64,6 +66,7 @@ enum : int16_t {
     iTranslate = 179,
     iTreeNotify = 180,
     iValidate = 183,
+    iWDesc = 193,
     iWidget = 197,
     iWindowCanvas = 203,
     iWindow = 204,
