@@ -67,5 +67,8 @@ enum : int16_t {
     iWindowCanvas = 203,
     iWindow = 204,
     iHartbeatItem = 1000,
+    iWrapCaret = 1000,
+    iWrapText = 1001,
+    iWrapItem = 1001,
     iHartbeat = 1004,
 };
