@@ -3,6 +3,7 @@
 
 #include "window/editing/caret.h"
 #include "window/editing/commands.h"
+#include "window/editing/editor.h"
 #include "window/editing/wrap.h"
 #include "window/system/controls/checkbox.h"
 #include "window/system/controls/control.h"
