@@ -5,6 +5,8 @@
 #include "window/editing/commands.h"
 #include "window/editing/editor.h"
 #include "window/editing/wrap.h"
+#include "window/editing/editwin.h"
+#include "window/system/controls/accept.h"
 #include "window/system/controls/checkbox.h"
 #include "window/system/controls/control.h"
 #include "window/system/controls/deck.h"

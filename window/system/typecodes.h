@@ -7,6 +7,7 @@
 enum : int16_t {
     iAccelerator = 101,
     iAccels = 102,
+    iAcceptDialog = 103,
     iAnimationWindow = 104,
     iApplication = 105,
     iBasicWindow = 107,
@@ -24,6 +25,7 @@ enum : int16_t {
     iDialogs = 123,
     iDragInfo = 124,
     iEditor = 125,
+    iEditWindow = 126,
     iEvent = 127,
     iEventGroup = 128,
     iEventInfo = 129,
@@ -65,6 +67,7 @@ enum : int16_t {
     iTreeNotify = 180,
     iUndoCmd = 182,
     iValidate = 183,
+    iWDesc = 193,
     iWidget = 197,
     iWindowCanvas = 203,
     iWindow = 204,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/gui/commdlg.h"
+#include "platform/gui/dc.h"
 #include "platform/gui/font.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/window.h"

@@ -38,7 +38,7 @@ std::array<gui::COLORREF, 16> customColors = [] {
 gui::HWND ownerWindow(CWindow* owner) { return owner ? owner->GetWindowPtr() : 0; }
 
 bool runFileDialog(CWindow* owner, const char* title, TPtr<CStrList> filters, char* file,
-                   int16_t size, bool save) {
+                   int16_t size, bool save, const char* folder = nullptr) {
     if (!file || size < 1) return false;
     const CDialogs::FilterText list = CDialogs::BuildFilters(filters);
     gui::OPENFILENAME dialog;
@@ -47,6 +47,7 @@ bool runFileDialog(CWindow* owner, const char* title, TPtr<CStrList> filters, ch
     dialog.nFilterIndex = list.index;
     dialog.lpstrFile = file;
     dialog.nMaxFile = uint32_t(size);
+    dialog.lpstrInitialDir = folder;
     dialog.lpstrTitle = title;
     dialog.Flags = save ? saveFlags : openFlags;
     dialog.lpfnHook = &CDialogs::centerHook;
@@ -55,11 +56,12 @@ bool runFileDialog(CWindow* owner, const char* title, TPtr<CStrList> filters, ch
 
 // The chosen path in a new text; null after Cancel.
 std::unique_ptr<char[]> chooseFile(CWindow* owner, const char* title, TPtr<CStrList> filters,
-                                   bool save) {
+                                   bool save, const char* folder = nullptr) {
     if (!filters) return nullptr;
     filters->GotoHead();
     std::unique_ptr<char[]> file(new char[CDialogs::fileBufferSize]());
-    if (!runFileDialog(owner, title, filters, file.get(), CDialogs::fileBufferSize, save)) {
+    if (!runFileDialog(owner, title, filters, file.get(), CDialogs::fileBufferSize, save,
+                       folder)) {
         return nullptr;
     }
     return file;
@@ -148,13 +150,13 @@ bool CDialogs::getSaveFileName(CWindow* owner, const char* title, TPtr<CStrList>
 }
 
 std::unique_ptr<char[]> CDialogs::GetOpenFileNameA(CWindow* owner, const char* title,
-                                                   TPtr<CStrList> filters) {
-    return chooseFile(owner, title, filters, false);
+                                                   TPtr<CStrList> filters, const char* folder) {
+    return chooseFile(owner, title, filters, false, folder);
 }
 
 std::unique_ptr<char[]> CDialogs::GetSaveFileNameA(CWindow* owner, const char* title,
-                                                   TPtr<CStrList> filters) {
-    return chooseFile(owner, title, filters, true);
+                                                   TPtr<CStrList> filters, const char* folder) {
+    return chooseFile(owner, title, filters, true, folder);
 }
 
 std::unique_ptr<char[]> CDialogs::GetOpenFileNameA(CWindow* owner, const char* title,

@@ -45,11 +45,14 @@ public:
     bool getSaveFileName(CWindow* owner, const char* title, TPtr<CStrList> filters, char* file,
                          int16_t size);
     // The first filter is shown first (the list's cursor goes to its head); the chosen path,
-    // null after Cancel or for a missing list.
+    // null after Cancel or for a missing list. A folder given is where the dialog starts
+    // (else the working folder); the working folder itself never changes.
     std::unique_ptr<char[]> GetOpenFileNameA(CWindow* owner, const char* title,
-                                             TPtr<CStrList> filters);
+                                             TPtr<CStrList> filters,
+                                             const char* folder = nullptr);
     std::unique_ptr<char[]> GetSaveFileNameA(CWindow* owner, const char* title,
-                                             TPtr<CStrList> filters);
+                                             TPtr<CStrList> filters,
+                                             const char* folder = nullptr);
     // The same with one filter record.
     std::unique_ptr<char[]> GetOpenFileNameA(CWindow* owner, const char* title,
                                              const char* filter);
