@@ -3,6 +3,8 @@
 
 #include "window/editing/caret.h"
 #include "window/editing/commands.h"
+#include "window/editing/editor.h"
+#include "window/editing/wrap.h"
 #include "window/editing/editwin.h"
 #include "window/system/controls/accept.h"
 #include "window/system/controls/checkbox.h"

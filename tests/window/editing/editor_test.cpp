@@ -1,0 +1,414 @@
+// The editing engine driven through Edit, on a text measured at one pixel a byte: typing,
+// moves, line and block editing, characters beyond ASCII, the line limit, block files with
+// queued answers, and printing.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/gui/commdlg.h"
+#include "platform/gui/msgbox.h"
+#include "platform/gui/print.h"
+#include "tests/support/child.h"
+#include "tests/support/scratch.h"
+#include "tests/support/syscallfault.h"
+#include "tests/window/system/apptest.h"
+#include "window/editing/commands.h"
+#include "window/editing/editor.h"
+
+namespace editor_test {
+
+int32_t onePixel(const char*, int32_t n) { return n; }
+
+std::string k(uint8_t code) { return std::string(1, char(code)); }
+
+const std::string Left = k(ED_LEFTCHAR);
+const std::string Right = k(ED_RIGHTCHAR);
+const std::string Up = k(ED_UPLINE);
+const std::string Down = k(ED_DOWNLINE);
+const std::string Split = k(ED_SPLIT);
+const std::string Over = k(ED_OVERWRITE);
+const std::string Begin = k(ED_MARKBLOCKBEGIN);
+const std::string End = k(ED_MARKBLOCKEND);
+const std::string E = "\xC3\xA9";             // é in UTF-8
+const std::string TypeE = "\xD8\xC3\xA9";    // é as the host hands it over
+
+struct Block {
+    int32_t begLine = 0, begCol = 0, endLine = 0, endCol = 0;
+    bool operator==(const Block&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Block& b) {
+    return out << "(" << b.begLine << "," << b.begCol << ")-(" << b.endLine << "," << b.endCol
+               << ")";
+}
+
+class Engine : public wdtest::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        gui::ClearMessageBoxAnswers();
+    }
+
+    // A text of the lines with the cursor at the display row and column of the first page.
+    void make(const std::vector<std::string>& lines, int32_t row = 0, int32_t col = 0,
+              bool wrap = false, int32_t wide = 0) {
+        text = new CWrapText;
+        text->SetMeasure(onePixel);
+        text->SetWide(wide);
+        TPtr<CStrList> list = new CStrList;
+        for (const std::string& line : lines) list->StrInsert(line.c_str(), atTail);
+        list->SetWrap(wrap);
+        text->SetList(list);
+        editor = new CEditor(nullptr, text, true);
+        editor->TopLine(1);
+        editor->Where(col, row);
+    }
+
+    bool edit(const std::string& input, int32_t page = 20) {
+        std::string buffer = input;
+        const bool changed = editor->Edit(buffer.data(), -1, page);
+        EXPECT_EQ(buffer[0], '\0') << "the input is consumed";
+        return changed;
+    }
+
+    std::vector<std::string> lines() const {
+        std::vector<std::string> out;
+        CStrList* list = text->TheList();
+        for (int32_t n = 1; n <= list->Number(); ++n) out.push_back(list->StrItem(n));
+        return out;
+    }
+
+    Block block() const {
+        Block b;
+        int16_t begCol = 0;
+        int16_t endCol = 0;
+        editor->GetBlock(b.begLine, begCol, b.endLine, endCol);
+        b.begCol = begCol;
+        b.endCol = endCol;
+        return b;
+    }
+
+    void expectCursor(int32_t row, int32_t col) {
+        EXPECT_EQ(editor->Where()->Y(), row) << "row";
+        EXPECT_EQ(editor->Where()->X(), col) << "column";
+    }
+
+    TPtr<CWrapText> text;
+    TPtr<CEditor> editor;
+};
+
+struct EngineCase {
+    const char* name;
+    std::vector<std::string> lines;
+    int32_t row, col;
+    std::string input;
+    std::vector<std::string> after;
+    int32_t rowAfter, colAfter;
+    Block block = {};
+    int32_t wide = 0;  // word wrap at this width when not 0
+};
+
+TEST_F(Engine, CommandTable) {
+    const std::string Join = k(ED_JOINLINES);
+    const std::string Copy = k(ED_COPYBLOCK);
+    const std::string Paste = k(ED_PASTEBLOCK);
+    const std::string Delete = k(ED_DELETEBLOCK);
+    const std::string Bs = k(ED_BACKSPACE);
+    const std::string Tab = k(ED_TABALIGN);
+    const std::string LeftTab = k(ED_LEFTTAB);
+    std::string noOps;
+    for (int c : {0x80, 0x88, 0x8A, 0x8D, 0xB8, 0xBC, 0xC1, 0xC3, 0xC4, 0xCD, 0xD1, 0xD2, 0xD5}) {
+        noOps += k(uint8_t(c));
+    }
+    const EngineCase cases[] = {
+        {"typing inserts", {"abc"}, 0, 1, "XY", {"aXYbc"}, 0, 3},
+        {"typing past the end pads", {"ab"}, 0, 5, "x", {"ab   x"}, 0, 6},
+        {"typing drops trailing blanks", {"ab   "}, 0, 2, "x", {"abx"}, 0, 3},
+        {"overwrite replaces", {"abc"}, 0, 1, Over + "XY", {"aXY"}, 0, 3},
+        {"overwrite at the end extends", {"ab"}, 0, 2, Over + "c", {"abc"}, 0, 3},
+        {"split keeps the indentation", {"  abcdef"}, 0, 5, Split, {"  abc", "  def"}, 1, 2},
+        {"split at column 0 of an indented line", {"  abc"}, 0, 0, Split, {"", "  abc"}, 1, 0},
+        {"split in overwrite on the last line", {"abc"}, 0, 1, Over + Split, {"abc", ""}, 1, 0},
+        {"split in overwrite moves down", {"abc", "  de"}, 0, 1, Over + Split, {"abc", "  de"},
+         1, 2},
+        {"split with fixed tabs", {"  abcdef"}, 0, 5, Tab + Split, {"  abc", "def"}, 1, 0},
+        {"join", {"ab  ", "  cd  "}, 0, 0, Join, {"ab cd"}, 0, 0},
+        {"join on the last line", {"ab"}, 0, 0, Join, {"ab"}, 0, 0},
+        {"delete a character", {"abc"}, 0, 1, k(ED_DELETECHAR), {"ac"}, 0, 1},
+        {"backspace", {"abc"}, 0, 2, Bs, {"ac"}, 0, 1},
+        {"backspace at column 0", {"ab", "cd"}, 1, 0, Bs, {"ab", "cd"}, 1, 0},
+        {"backspace joins at column 0", {"ab", "cd"}, 1, 0, k(ED_BACKSPACEJOIN), {"ab cd"}, 0,
+         3},
+        {"delete a word", {"abc  def"}, 0, 0, k(ED_DELETEWORD), {"def"}, 0, 0},
+        {"delete the word before", {"abc def"}, 0, 7, k(ED_DELETELEFTWORD), {"abc "}, 0, 4},
+        {"delete the rest of the line", {"abcdef"}, 0, 2, k(ED_DELETERESTOFLINE), {"ab"}, 0, 2},
+        {"delete a line", {"a", "b", "c"}, 1, 1, k(ED_DELETELINE), {"a", "c"}, 1, 0},
+        {"delete the last line", {"a", "b"}, 1, 0, k(ED_DELETELINE), {"a"}, 0, 0},
+        {"insert a line", {"a", "b"}, 1, 1, k(ED_INSERTLINE), {"a", "", "b"}, 1, 1},
+        {"right pads the line", {"ab"}, 0, 2, Right, {"ab "}, 0, 3},
+        {"up on the first row", {"a", "b"}, 0, 0, Up, {"a", "b"}, 0, 0},
+        {"down on the last line", {"a", "b"}, 1, 0, Down, {"a", "b"}, 1, 0},
+        {"top and bottom of the text", {"a", "b", "c"}, 1, 1, k(ED_BOTTOMOFBUFFER), {"a", "b", "c"},
+         2, 0},
+        {"top of the text", {"a", "b", "c"}, 2, 1, k(ED_TOPOFBUFFER), {"a", "b", "c"}, 0, 0},
+        {"right word", {"abc def"}, 0, 0, k(ED_RIGHTWORD), {"abc def"}, 0, 4},
+        {"right word at the end of the last line", {"ab"}, 0, 2, k(ED_RIGHTWORD), {"ab"}, 0, 0},
+        {"left word", {"ab  cd"}, 0, 5, k(ED_LEFTWORD), {"ab  cd"}, 0, 4},
+        {"fixed left tab from 7", {"abcdefghijkl"}, 0, 7, Tab + LeftTab, {"abcdefghijkl"}, 0, 5},
+        {"fixed left tab from 12", {"abcdefghijkl"}, 0, 12, Tab + LeftTab, {"abcdefghijkl"}, 0,
+         10},
+        {"fixed left tab from 3", {"abcdefghijkl"}, 0, 3, Tab + LeftTab, {"abcdefghijkl"}, 0, 1},
+        {"smart right tab", {"abc   def", "x"}, 1, 1, k(ED_RIGHTTAB), {"abc   def", "x"}, 1, 6},
+        {"end of the line's text", {"ab  "}, 0, 0, k(ED_LASTINLINE), {"ab  "}, 0, 2},
+        {"mark and delete a block on one line", {"abcdef"}, 0, 1,
+         Begin + Right + Right + End + Delete, {"adef"}, 0, 1},
+        {"delete a block over lines", {"abc", "def", "ghi"}, 0, 1,
+         Begin + Down + Right + End + Delete, {"af", "ghi"}, 0, 1},
+        {"copy and paste", {"abc", "def"}, 0, 0, Begin + Right + Right + End + Copy + Down + Paste,
+         {"abc", "deabf"}, 1, 2, {2, 2, 2, 4}},
+        {"paste three lines into a line", {"ab", "cd", "ef", "XY"}, 0, 1,
+         Begin + Down + Down + End + Copy + Down + Paste,
+         {"ab", "cd", "ef", "Xb", "cd", "eY"}, 3, 1, {4, 1, 6, 1}},
+        {"typing moves the block", {"abcd"}, 0, 1, Begin + Right + Right + End + Left + Left + "x",
+         {"axbcd"}, 0, 2, {1, 2, 1, 4}},
+        {"slide right", {"a", "b"}, 0, 0, Begin + Down + Right + End + k(ED_SLIDEBLOCKRIGHT),
+         {" a", " b"}, 1, 1, {1, 1, 2, 2}},
+        {"slide left", {" a", " b"}, 0, 0,
+         Begin + Down + Right + Right + End + k(ED_SLIDEBLOCKLEFT), {"a", "b"}, 1, 2,
+         {1, 0, 2, 1}},
+        {"the no-op codes", {"ab"}, 0, 1, noOps, {"ab"}, 0, 1},
+        {"ignored bytes", {"ab"}, 0, 1, "\x01\x1F\x7F\xD9\xFF", {"ab"}, 0, 1},
+        {"a lone character marker", {"ab"}, 0, 0, "\xD8x", {"xab"}, 0, 1},
+        {"a marker before half a character", {"ab"}, 0, 0, "\xD8\xC3z", {"zab"}, 0, 1},
+        {"typing beyond ASCII", {"ab"}, 0, 1, TypeE, {"a" + E + "b"}, 0, 3},
+        {"left over a character", {"a" + E + "b"}, 0, 3, Left, {"a" + E + "b"}, 0, 1},
+        {"right over a character", {"a" + E + "b"}, 0, 1, Right, {"a" + E + "b"}, 0, 3},
+        {"backspace takes the character", {"a" + E + "b"}, 0, 3, Bs, {"ab"}, 0, 1},
+        {"delete takes the character", {"a" + E + "b"}, 0, 1, k(ED_DELETECHAR), {"ab"}, 0, 1},
+        {"a column inside a character", {"a" + E + "b"}, 0, 2, "x", {"ax" + E + "b"}, 0, 2},
+        {"a character at the end survives typing", {E}, 0, 2, "x", {E + "x"}, 0, 3},
+        {"a character at the end survives a split", {"a" + E + "b"}, 0, 3, Split, {"a" + E, "b"},
+         1, 0},
+        {"a character at the end survives a join", {"a" + E, "b"}, 0, 0, Join, {"a" + E + " b"},
+         0, 0},
+        {"typing in wrapped text", {"aa bb cc"}, 1, 0, "X", {"aa Xbb cc"}, 1, 1, {}, 6},
+    };
+    for (const EngineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        make(c.lines, c.row, c.col, c.wide != 0, c.wide);
+        edit(c.input);
+        EXPECT_EQ(lines(), c.after);
+        expectCursor(c.rowAfter, c.colAfter);
+        EXPECT_EQ(block(), c.block);
+    }
+}
+
+TEST_F(Engine, EmptyInputDoesNothing) {
+    make({"ab"}, 0, 1);
+    EXPECT_FALSE(edit(""));
+    EXPECT_FALSE(edit(k(ED_LEFTCHAR)));
+    EXPECT_TRUE(edit("x"));
+    EXPECT_EQ(lines(), std::vector<std::string>{"xab"});
+}
+
+TEST_F(Engine, TypingIntoAnEmptyTextMakesALine) {
+    make({});
+    EXPECT_TRUE(edit("hi"));
+    EXPECT_EQ(lines(), std::vector<std::string>{"hi"});
+    expectCursor(0, 2);
+}
+
+// A line never grows past the longest line: the edit is refused and nothing changes.
+TEST_F(Engine, LongLinesAreRefused) {
+    const std::string full(CEditor::kLongestLine, 'a');
+    const std::string half(600, 'b');
+    struct LimitCase {
+        const char* name;
+        std::vector<std::string> lines;
+        int32_t row, col;
+        std::string input;
+    };
+    const LimitCase cases[] = {
+        {"typing", {full}, 0, CEditor::kLongestLine, "x"},
+        {"typing beyond ASCII", {full.substr(1)}, 0, CEditor::kLongestLine - 1, TypeE},
+        {"a join", {half, half}, 0, 0, k(ED_JOINLINES)},
+        {"a paste", {half, "c"}, 0, 0,
+         Begin + k(ED_LASTINLINE) + End + k(ED_COPYBLOCK) + k(ED_PASTEBLOCK)},
+        {"a block deletion", {half, "x", half}, 0, 600,
+         Begin + Down + Down + k(ED_FIRSTINLINE) + End + k(ED_DELETEBLOCK)},
+        {"a slide", {full}, 0, 0, Begin + k(ED_LASTINLINE) + End + k(ED_SLIDEBLOCKRIGHT)},
+        {"a split's indentation", {"          x", full}, 1, 0, Split},
+    };
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        make(c.lines, c.row, c.col);
+        edit(c.input);
+        EXPECT_EQ(lines(), c.lines);
+    }
+}
+
+TEST_F(Engine, RightCharStopsAtTheLongestLine) {
+    make({""}, 0, CEditor::kLongestLine);
+    edit(Right);
+    EXPECT_EQ(lines()[0].size(), size_t(CEditor::kLongestLine));
+    expectCursor(0, CEditor::kLongestLine);
+}
+
+// Moves by display line keep the cursor inside the border while lines remain beyond it.
+TEST_F(Engine, MovesScrollByTheBorder) {
+    std::vector<std::string> many;
+    for (int i = 1; i <= 40; ++i) many.push_back("line " + std::to_string(i));
+    make(many);
+    for (int i = 0; i < 10; ++i) edit(Down, 10);
+    EXPECT_EQ(editor->TopLine(), 5);
+    expectCursor(6, 0);
+    edit(k(ED_BOTTOMOFBUFFER), 10);
+    EXPECT_EQ(editor->TopLine(), 31);
+    expectCursor(9, 0);
+    edit(k(ED_TOPOFBUFFER), 10);
+    EXPECT_EQ(editor->TopLine(), 1);
+    expectCursor(0, 0);
+    edit(k(ED_DOWNPAGE), 10);
+    EXPECT_EQ(editor->TopLine(), 11);
+    edit(Up, 10);
+    EXPECT_EQ(editor->TopLine(), 7);
+    expectCursor(4, 0);
+}
+
+// Nothing reads the position records that moves leave: the list keeps only the newest.
+TEST_F(Engine, TheUndoListIsCapped) {
+    make({"a", "b"});
+    for (int i = 0; i < 3 * CEditor::kUndoDepth; ++i) edit(Down + Up);
+    EXPECT_EQ(editor->UndoDepth(), CEditor::kUndoDepth);
+    editor->Reset();
+    EXPECT_EQ(editor->UndoDepth(), 0);
+}
+
+TEST_F(Engine, ResetKeepsTheTopLineAndClearsTheBlock) {
+    std::vector<std::string> many(30, "x");
+    make(many);
+    edit(std::string(12, char(ED_DOWNLINE)) + Begin, 10);
+    const int32_t top = editor->TopLine();
+    EXPECT_GT(top, 1);
+    editor->Reset();
+    EXPECT_EQ(editor->TopLine(), top);
+    EXPECT_EQ(block(), Block{});
+    editor->SetBlock(0, 0, 0, 0);
+    int32_t begLine = 0;
+    int32_t endLine = 0;
+    int16_t begCol = 0;
+    int16_t endCol = 0;
+    EXPECT_FALSE(editor->GetBlock(begLine, begCol, endLine, endCol));
+    editor->SetBlock(0, 0, 2, 1);
+    EXPECT_TRUE(editor->GetBlock(begLine, begCol, endLine, endCol));
+}
+
+TEST_F(Engine, GoToLineWithWrapOnOnlyTells) {
+    make({"a", "b", "c"}, 0, 0, true, 10);
+    text->Wrap(true);
+    gui::QueueMessageBoxAnswer(gui::IDOK);
+    edit(k(ED_GOTOLINE));
+    expectCursor(0, 0);
+}
+
+// Block files: the name comes from the file dialog, an existing file asks what to do.
+class BlockFiles : public Engine {
+protected:
+    void SetUp() override {
+        Engine::SetUp();
+        make({"one", "two", "three"});
+        edit(Begin + Down + Right + Right + Right + End);
+    }
+    std::string file(const std::string& name) { return dir / name; }
+    tltest::ScratchDir dir;
+};
+
+TEST_F(BlockFiles, WriteAnswersCancelReplaceAppend) {
+    const std::string path = file("block.txt");
+    struct WriteCase {
+        const char* name;
+        int32_t answer;
+        std::string expected;
+    };
+    const WriteCase cases[] = {
+        {"Cancel leaves the file", gui::IDCANCEL, "old\n"},
+        {"Replace writes the block", gui::IDOK, "one\r\ntwo\r\n"},
+        {"Append adds the block", gui::IDYES, "old\none\r\ntwo\r\n"},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        tltest::WriteText(path, "old\n");
+        gui::QueueFileAnswer(path);
+        gui::QueueMessageBoxAnswer(c.answer);
+        edit(k(ED_WRITEBLOCK));
+        EXPECT_EQ(tltest::ReadText(path), c.expected);
+    }
+}
+
+TEST_F(BlockFiles, WriteMakesANewFile) {
+    const std::string path = file("new.txt");
+    gui::QueueFileAnswer(path);
+    edit(k(ED_WRITEBLOCK));
+    EXPECT_EQ(tltest::ReadText(path), "one\r\ntwo\r\n");
+}
+
+// A full disk is reported in a box; the text stays as it was.
+TEST_F(BlockFiles, AWriteFailureIsReported) {
+    const std::string path = file("full.txt");
+    gui::QueueFileAnswer(path);
+    gui::QueueMessageBoxAnswer(gui::IDCANCEL);
+    {
+        tltest::SyscallFault<&os::Syscalls::write> disk;
+        disk.FailFrom(1, ENOSPC);
+        edit(k(ED_WRITEBLOCK));
+    }
+    EXPECT_EQ(lines(), (std::vector<std::string>{"one", "two", "three"}));
+    // The report took the queued answer: the next box has its default.
+    EXPECT_EQ(gui::MessageBox(0, "next", "next", gui::MB_OKCANCEL), gui::IDOK);
+}
+
+TEST_F(BlockFiles, ReadInsertsAtTheCursorAndMarksTheBlock) {
+    const std::string path = file("in.txt");
+    tltest::WriteText(path, "X\nYY\n");
+    make({"abc", "def"}, 1, 5);
+    gui::QueueFileAnswer(path);
+    EXPECT_TRUE(edit(k(ED_READBLOCK)));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"abc", "def  X", "YY"}));
+    EXPECT_EQ(block(), (Block{2, 5, 3, 2}));
+    EXPECT_TRUE(editor->BlockCopied());
+}
+
+TEST_F(BlockFiles, ReadSplitsLongFileLines) {
+    const std::string path = file("long.txt");
+    tltest::WriteText(path, std::string(1500, 'q') + "\n");
+    make({""});
+    gui::QueueFileAnswer(path);
+    edit(k(ED_READBLOCK));
+    ASSERT_EQ(lines().size(), 2u);
+    EXPECT_EQ(lines()[0].size(), size_t(CEditor::kLongestLine));
+    EXPECT_EQ(lines()[1].size(), 1500u - CEditor::kLongestLine);
+}
+
+TEST_F(BlockFiles, ReadOfAMissingFileTells) {
+    gui::QueueFileAnswer(file("missing.txt"));
+    gui::QueueMessageBoxAnswer(gui::IDOK);
+    EXPECT_FALSE(edit(k(ED_READBLOCK)));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"one", "two", "three"}));
+}
+
+TEST_F(Engine, PrintListWritesEveryDisplayLine) {
+    tltest::ScratchDir dir;
+    setenv("TOLVANE_PRINT_FOLDER", dir.Path().c_str(), 1);
+    gui::ClearPrintAnswers();
+    gui::QueuePrintAnswer(gui::PrintAnswer{});
+    make({"first line", "second line", "third"});
+    edit(k(ED_PRINTLIST));
+    unsetenv("TOLVANE_PRINT_FOLDER");
+    const std::string out =
+        tltest::CommandOutput("pdftotext '" + (dir / "Printing the list.pdf") + "' -");
+    EXPECT_NE(out.find("first line\nsecond line\nthird"), std::string::npos) << out;
+}
+
+}  // namespace editor_test
