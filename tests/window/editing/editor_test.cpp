@@ -10,6 +10,8 @@
 #include "platform/gui/commdlg.h"
 #include "platform/gui/msgbox.h"
 #include "platform/gui/print.h"
+#include "platform/gui/testdriver.h"
+#include "base/config/prefs.h"
 #include "tests/support/child.h"
 #include "tests/support/scratch.h"
 #include "tests/support/syscallfault.h"
@@ -244,8 +246,10 @@ TEST_F(Engine, LongLinesAreRefused) {
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.name);
         make(c.lines, c.row, c.col);
+        const uint64_t beeps = gui::test::Beeps();
         edit(c.input);
         EXPECT_EQ(lines(), c.lines);
+        EXPECT_EQ(gui::test::Beeps(), beeps + 1);
     }
 }
 
@@ -303,6 +307,50 @@ TEST_F(Engine, ResetKeepsTheTopLineAndClearsTheBlock) {
     EXPECT_FALSE(editor->GetBlock(begLine, begCol, endLine, endCol));
     editor->SetBlock(0, 0, 2, 1);
     EXPECT_TRUE(editor->GetBlock(begLine, begCol, endLine, endCol));
+}
+
+// The dialog is answered where nobody can answer it: Ok, with the value the entry remembers.
+class GoToLine : public Engine {
+protected:
+    void SetUp() override {
+        Engine::SetUp();
+        const std::string file = dir / "prefs.kpf";
+        tltest::WriteText(file, "<?xml version=\"1.0\"?>\n<preferences></preferences>\n");
+        ASSERT_TRUE(CPreferences::CreateInstance());
+        ASSERT_TRUE(CPreferences::GetInstance()->Load(file.c_str()));
+    }
+    void TearDown() override {
+        CPreferences::DeleteInstance();
+        Engine::TearDown();
+    }
+    void answer(const char* line) {
+        TPtr<CRecall> recall = new CRecall(CEditor::kRecallKey);
+        recall->Value("Line number", line);
+    }
+    tltest::ScratchDir dir;
+};
+
+TEST_F(GoToLine, MovesOnlyToALineOfTheText) {
+    std::vector<std::string> many;
+    for (int i = 1; i <= 30; ++i) many.push_back("line " + std::to_string(i));
+    const struct {
+        const char* typed;
+        bool cancel;
+        int32_t top, row;
+    } cases[] = {
+        {"3", false, 1, 2},         {"25", false, 21, 4},     {"30", false, 26, 4},
+        {"0", false, 1, 1},         {"-4", false, 1, 1},      {"abc", false, 1, 1},
+        {"31", false, 1, 1},        {"3", true, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        make(many, 1, 2);
+        answer(c.typed);
+        if (c.cancel) gui::QueueMessageBoxAnswer(gui::IDCANCEL);
+        edit(k(ED_GOTOLINE), 10);
+        EXPECT_EQ(editor->TopLine(), c.top);
+        expectCursor(c.row, c.top == 1 && c.row == 1 ? 2 : 0);
+    }
 }
 
 TEST_F(Engine, GoToLineWithWrapOnOnlyTells) {
