@@ -228,24 +228,22 @@ bool CEditor::Edit(char* input, int32_t topLine, int32_t page) {
     return changed_;
 }
 
-// Pending input first, then the caller's. A pending input that runs past the budget is a
-// macro that keeps queueing itself: it is dropped.
+// Pending input first, then the caller's. A pending line is used up when its last byte has
+// been taken; it goes only then, so that a command still finds the rest of its own line. A
+// pending input that runs past the budget is a macro that keeps queueing itself: it is dropped.
 bool CEditor::nextByte(uint8_t& byte) {
     if (pendingTaken_ >= kPendingBudget && !pending_->IsEmpty()) {
         pending_->Flush();
         System::Beep(gui::MB_ICONHAND);
     }
+    while (pending_->GotoHead() && *pending_->StrItemPtr() == 0) pending_->Remove(atAfter, true);
     fromPending_ = pending_->GotoHead();
     if (fromPending_) {
         ++pendingTaken_;
-        const char* line = pending_->StrItemPtr();
+        const std::string line = pending_->StrItem();
         byte = uint8_t(line[0]);
-        if (byte == 0 || line[1] == 0) {
-            pending_->Remove(atAfter, true);
-        } else {
-            pending_->StrReplace(line + 1);
-        }
-        return byte != 0 || nextByte(byte);
+        pending_->StrReplace(line.c_str() + 1);
+        return true;
     }
     if (inputAt_ >= input_.size()) return false;
     byte = uint8_t(input_[inputAt_++]);
@@ -268,17 +266,12 @@ void CEditor::interpret(uint8_t byte) {
 std::string CEditor::takeCharacter() {
     if (fromPending_) {
         if (!pending_->GotoHead()) return std::string();
-        const char* line = pending_->StrItemPtr();
-        const size_t n = editorCharLength(reinterpret_cast<const unsigned char*>(line),
-                                          std::strlen(line));
+        const std::string line = pending_->StrItem();
+        const size_t n =
+            editorCharLength(reinterpret_cast<const unsigned char*>(line.data()), line.size());
         if (n == 0) return std::string();
-        std::string character(line, n);
-        if (line[n] == 0) {
-            pending_->Remove(atAfter, true);
-        } else {
-            pending_->StrReplace(line + n);
-        }
-        return character;
+        pending_->StrReplace(line.c_str() + n);
+        return line.substr(0, n);
     }
     const size_t n =
         editorCharLength(reinterpret_cast<const unsigned char*>(input_.data() + inputAt_),
@@ -292,7 +285,7 @@ std::string CEditor::takeArgument() {
     if (fromPending_) {
         if (!pending_->GotoHead()) return std::string();
         std::string rest = pending_->StrItem();
-        pending_->Remove(atAfter, true);
+        pending_->StrReplace("");
         return rest;
     }
     std::string rest = input_.substr(inputAt_);

@@ -196,6 +196,26 @@ TEST_F(Engine, CommandTable) {
         {"a character at the end survives a join", {"a" + E, "b"}, 0, 0, Join, {"a" + E + " b"},
          0, 0},
         {"typing in wrapped text", {"aa bb cc"}, 1, 0, "X", {"aa Xbb cc"}, 1, 1, {}, 6},
+        {"split in wrapped text does not indent", {"  aa bb"}, 0, 5, Split, {"  aa", "bb"}, 1, 0,
+         {}, 20},
+        {"no slide in wrapped text", {" a", " b"}, 0, 0,
+         Begin + Down + Right + End + k(ED_SLIDEBLOCKLEFT), {" a", " b"}, 1, 1, {1, 0, 2, 1},
+         20},
+        {"top of page on a short text", {"a", "b"}, 0, 0, k(ED_TOPOFPAGE), {"a", "b"}, 1, 0},
+        {"left at column 0", {"ab"}, 0, 0, Left, {"ab"}, 0, 0},
+        {"deleting the block's only line", {"abc", "def"}, 0, 1,
+         Begin + Right + End + k(ED_DELETELINE), {"def"}, 0, 0, {1, 0, 1, 0}},
+        {"a block above the cursor deleted", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},
+         2, 0, Begin + Down + Down + End + Down + Down + Down + Down + Delete,
+         {"1", "2", "5", "6", "7", "8", "9", "10"}, 6, 0},
+        {"center with margin 1", {"  ab  "}, 0, 0, k(ED_CENTERJUST), {"ab"}, 0, 0},
+        {"right-justify with margin 1", {"  ab  "}, 0, 0, k(ED_RIGHTJUST), {"  ab"}, 0, 0},
+        {"insert a line above the block", {"a", "b"}, 1, 0, Begin + Right + End + Up +
+         k(ED_INSERTLINE), {"", "a", "b"}, 0, 1, {3, 0, 3, 1}},
+        {"join moves the block up", {"ab", "  cd"}, 1, 2, Begin + Right + End + Up +
+         k(ED_JOINLINES), {"ab cd"}, 0, 3, {1, 3, 1, 4}},
+        {"column 0, then the first word", {"  ab cd"}, 0, 5, k(ED_FIRSTWORD) + k(ED_FIRSTWORD),
+         {"  ab cd"}, 0, 2},
     };
     for (const EngineCase& c : cases) {
         SCOPED_TRACE(c.name);
