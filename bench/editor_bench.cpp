@@ -1,8 +1,9 @@
-// The editing engine under typing: a 10 MB text of 200,000 lines, one character typed through
-// Edit at a line at the top, the middle and the end of the text (the cursor moved there once),
-// the model rewrapped and the 40 display lines of the page read, with wrap off and on (a
-// 13-pixel sans face, 600 pixels wide). Beside it the same keystroke on a plain vector of
-// lines. Also a block of 100,000 lines deleted and 10,000 lines pasted from the clipboard.
+// The editing engine under typing: a 10 MB text of 200,000 lines, 1,000 keystrokes typed
+// through Edit at a line at the top, the middle and the end of the text (the cursor moved
+// there once), each followed by the model's rewrap and a read of the page's 40 display lines,
+// with wrap off and on (a 13-pixel sans face, 600 pixels wide). Beside it the same keystrokes
+// on a plain vector of lines. Also a block of 100,000 lines deleted and 10,000 lines pasted
+// from the clipboard.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -70,13 +71,17 @@ void placeAt(CEditor& editor, CWrapText& text, int32_t raw) {
     editor.Where(0, caret->line - top);
 }
 
-// Arguments: where (0 top, 1 middle, 2 end), wrap (0 off, 1 on).
+// Arguments: where (0 top, 1 middle, 2 end), wrap (0 off, 1 on). Every 50th character goes
+// to the start of the next line, so that no line grows past the longest line.
 void EditorKeystroke(benchmark::State& state) {
     TPtr<CWrapText> text = model(state.range(1) != 0);
     TPtr<CEditor> editor = new CEditor(nullptr, text, true);
     placeAt(*editor, *text, lineAt(state.range(0)));
+    const std::string nextLine =
+        std::string(1, char(ED_DOWNLINE)) + std::string(1, char(ED_FIRSTINLINE)) + "k";
+    int32_t typed = 0;
     for (auto _ : state) {
-        edit(*editor, "k");
+        edit(*editor, ++typed % 50 == 0 ? nextLine : "k");
         int32_t offset = 0;
         int32_t length = 0;
         const int32_t top = editor->TopLine();
@@ -88,10 +93,14 @@ void EditorKeystroke(benchmark::State& state) {
 
 void VectorKeystroke(benchmark::State& state) {
     std::vector<std::string> text = lines();
-    const size_t r = size_t(lineAt(state.range(0)) - 1);
+    size_t r = size_t(lineAt(state.range(0)) - 1);
     size_t col = 0;
     for (auto _ : state) {
-        text[r].insert(text[r].begin() + long(col++), 'k');
+        if (++col % 50 == 0) {
+            r = std::min(r + 1, text.size() - 1);
+            col = 0;
+        }
+        text[r].insert(text[r].begin() + long(col), 'k');
         benchmark::DoNotOptimize(text[r].data());
     }
 }
