@@ -23,8 +23,8 @@ constexpr int64_t keystrokes = 900;
 
 const std::vector<std::string>& lines() {
     static const std::vector<std::string> made = [] {
-        static const char* const words[] = {"the", "quick", "brown", "fox", "jumps", "over",
-                                            "a", "lazy", "dog", "while", "editing", "text"};
+        static const char* const words[] = {"the", "quick", "brown", "fox",   "jumps",   "over",
+                                            "a",   "lazy",  "dog",   "while", "editing", "text"};
         std::mt19937 draw(11);
         std::vector<std::string> out;
         for (int32_t i = 0; i < lineCount; ++i) {
@@ -54,9 +54,7 @@ TPtr<CWrapText> model(bool wrap) {
     return text;
 }
 
-int32_t lineAt(int64_t where) {
-    return where == 0 ? 1 : where == 1 ? lineCount / 2 : lineCount;
-}
+int32_t lineAt(int64_t where) { return where == 0 ? 1 : where == 1 ? lineCount / 2 : lineCount; }
 
 // Arguments: where (0 top, 1 middle, 2 end), wrap (0 off, 1 on).
 void WrapKeystroke(benchmark::State& state) {
@@ -130,13 +128,11 @@ BENCHMARK(WrapWholeText)->Iterations(4)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int result = bench::RunWithRatios(argc, argv,
-                                            {{"WrapKeystroke/0/0/iterations:900",
-                                              "VectorKeystroke/0/iterations:900"},
-                                             {"WrapKeystroke/1/1/iterations:900",
-                                              "VectorKeystroke/1/iterations:900"},
-                                             {"WrapSplitAtTop/1/iterations:50",
-                                              "VectorSplitAtTop/iterations:50"}});
+    const int result = bench::RunWithRatios(
+        argc, argv,
+        {{"WrapKeystroke/0/0/iterations:900", "VectorKeystroke/0/iterations:900"},
+         {"WrapKeystroke/1/1/iterations:900", "VectorKeystroke/1/iterations:900"},
+         {"WrapSplitAtTop/1/iterations:50", "VectorSplitAtTop/iterations:50"}});
     gui::ShutdownDrawing();
     return result;
 }

@@ -179,10 +179,8 @@ public:
 
     // Searches of the raw list (CStrList's); a match puts the caret on it, of its kind on entry.
     bool FindString(const char* text, TPtr<CWrapCaret> caret, bool ignoreCase, matchPart mode);
-    bool FindFirstString(const char* text, TPtr<CWrapCaret> caret, bool ignoreCase,
-                         matchPart mode);
-    bool FindNextString(const char* text, TPtr<CWrapCaret> caret, bool ignoreCase,
-                        matchPart mode);
+    bool FindFirstString(const char* text, TPtr<CWrapCaret> caret, bool ignoreCase, matchPart mode);
+    bool FindNextString(const char* text, TPtr<CWrapCaret> caret, bool ignoreCase, matchPart mode);
     bool FindNextSubString(const char* text, TPtr<CWrapCaret> caret, bool ignoreCase,
                            matchPart mode);
 

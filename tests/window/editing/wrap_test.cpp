@@ -277,15 +277,18 @@ TEST(WrapText, RewrapAfterDirectEditsMatchesAFreshWrap) {
         void (*edit)(CStrList&);
     };
     const EditCase cases[] = {
-        {"a line grows a segment", 2, [](CStrList& l) {
+        {"a line grows a segment", 2,
+         [](CStrList& l) {
              l.GotoItem(2);
              l.StrReplace("aa bb cc dd");
          }},
-        {"a line keeps its segments", 2, [](CStrList& l) {
+        {"a line keeps its segments", 2,
+         [](CStrList& l) {
              l.GotoItem(2);
              l.StrReplace("xy");
          }},
-        {"a line loses segments", 1, [](CStrList& l) {
+        {"a line loses segments", 1,
+         [](CStrList& l) {
              l.GotoItem(1);
              l.StrReplace("q");
          }},
@@ -295,7 +298,8 @@ TEST(WrapText, RewrapAfterDirectEditsMatchesAFreshWrap) {
              l.Insert(new CWrapItem("new one here"), atAfter);
              l.Insert(new CWrapItem("and two"), atAfter);
          }},
-        {"a line goes", 2, [](CStrList& l) {
+        {"a line goes", 2,
+         [](CStrList& l) {
              l.GotoItem(2);
              l.Remove(atAfter, true);
          }},
@@ -306,7 +310,8 @@ TEST(WrapText, RewrapAfterDirectEditsMatchesAFreshWrap) {
              l.GotoItem(1);
              l.StrReplace("aa bb");
          }},
-        {"a line at the tail", 5, [](CStrList& l) { l.Insert(new CWrapItem("tail tail"), atTail); }},
+        {"a line at the tail", 5,
+         [](CStrList& l) { l.Insert(new CWrapItem("tail tail"), atTail); }},
     };
     const std::vector<std::string> start = {"one two", "ab", "three four five", "", "six"};
     for (const EditCase& c : cases) {
