@@ -6,15 +6,23 @@
 // from the clipboard.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "base/config/prefs.h"
 #include "bench/ratio.h"
 #include "platform/gui/dc.h"
 #include "window/editing/commands.h"
 #include "window/editing/editor.h"
+#include "window/system/events/event.h"
 #include "window/system/events/system.h"
+#include "window/system/windows/app.h"
 
 namespace {
 
@@ -146,6 +154,38 @@ void VectorPaste(benchmark::State& state) {
     }
 }
 
+// The replace dialog is answered at once with what it remembers: every "fox" of the text
+// becomes "cat", from the top.
+void EditorReplaceAll(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        TPtr<CWrapText> text = model(state.range(0) != 0);
+        TPtr<CEditor> editor = new CEditor(nullptr, text, true);
+        CRecall recall(CEditor::kRecallKey);
+        recall.Value("Find:", "fox");
+        recall.Value("New text:", "cat");
+        recall.Value("Replace all", "T");
+        state.ResumeTiming();
+        if (!edit(*editor, std::string(1, char(ED_REPLACESTRING)))) {
+            state.SkipWithError("nothing was replaced");
+            return;
+        }
+    }
+}
+
+void VectorReplaceAll(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::string> text = lines();
+        state.ResumeTiming();
+        for (std::string& line : text) {
+            for (size_t at = line.find("fox"); at != std::string::npos; at = line.find("fox", at + 3))
+                line.replace(at, 3, "cat");
+        }
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+
 BENCHMARK(EditorKeystroke)
     ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->Iterations(keystrokes)
@@ -156,18 +196,48 @@ BENCHMARK(EditorDeleteBlock)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMi
 BENCHMARK(VectorDeleteBlock)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(EditorPaste)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(VectorPaste)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(EditorReplaceAll)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(VectorReplaceAll)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// An application for the dialogs, without windows of its own.
+class BenchApplication : public CApplication {
+public:
+    CWindow* createMainWindow() override { return nullptr; }
+};
+
+// Preferences in a file of their own, for the dialogs' remembered values.
+std::string makePreferences() {
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("editor_bench_" + std::to_string(getpid()) + ".kpf"))
+                                 .string();
+    std::ofstream(file) << "<?xml version=\"1.0\"?>\n<preferences></preferences>\n";
+    CPreferences::CreateInstance();
+    CPreferences::GetInstance()->Load(file.c_str());
+    return file;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The dialogs must answer at once, never wait for someone at a display.
+    unsetenv("DISPLAY");
+    CEvent::Initialize();
     CSystem::CreateInstance();
+    TPtr<CApplication> app = new BenchApplication;
+    if (!app->InitInstance()) return 1;
+    const std::string preferences = makePreferences();
     const int result = bench::RunWithRatios(
         argc, argv,
         {{"EditorKeystroke/0/0/iterations:1000", "VectorKeystroke/0/iterations:1000"},
          {"EditorKeystroke/1/1/iterations:1000", "VectorKeystroke/1/iterations:1000"},
          {"EditorKeystroke/2/1/iterations:1000", "VectorKeystroke/2/iterations:1000"},
          {"EditorDeleteBlock/1/iterations:3", "VectorDeleteBlock/iterations:3"},
-         {"EditorPaste/1/iterations:3", "VectorPaste/iterations:3"}});
+         {"EditorPaste/1/iterations:3", "VectorPaste/iterations:3"},
+         {"EditorReplaceAll/1/iterations:2", "VectorReplaceAll/iterations:2"}});
+    CPreferences::DeleteInstance();
+    std::filesystem::remove(preferences);
+    app->TermInstance();
+    app = nullptr;
     CSystem::DeleteInstance();
     gui::ShutdownDrawing();
     return result;
