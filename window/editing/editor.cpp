@@ -215,7 +215,7 @@ bool CEditor::Edit(char* input, int32_t topLine, int32_t page) {
         toRaw();
         rewrapFrom_ = -1;
         if (!nextByte(byte)) break;
-        if (byte != ED_UTF8) recordByte(byte);
+        if (byte != ED_UTF8) recordBytes(std::string(1, char(byte)));
         interpret(byte);
         if (rewrapFrom_ >= 0) text_->WrapLines(rewrapFrom_);
         toDisplay();
@@ -257,8 +257,7 @@ void CEditor::interpret(uint8_t byte) {
         putChar(std::string(1, char(byte)));
     } else if (byte == ED_UTF8) {
         const std::string character = takeCharacter();
-        recordByte(ED_UTF8);
-        for (char c : character) recordByte(uint8_t(c));
+        recordBytes(char(ED_UTF8) + character);
         if (!character.empty()) putChar(character);
     }
 }
@@ -293,13 +292,14 @@ std::string CEditor::takeArgument() {
     return rest;
 }
 
-// The whole of a character beyond ASCII, or nothing of it, so that a record plays back whole.
-void CEditor::recordByte(uint8_t byte) {
+// All of the bytes or none: a character beyond ASCII is recorded whole, so that the record
+// plays back whole.
+void CEditor::recordBytes(const std::string& bytes) {
     if (!recording_) return;
     const size_t length = std::strlen(record_);
-    if (length + 1 < size_t(kRecordSize)) {
-        record_[length] = char(byte);
-        record_[length + 1] = 0;
+    if (length + bytes.size() < size_t(kRecordSize)) {
+        std::memcpy(record_ + length, bytes.data(), bytes.size());
+        record_[length + bytes.size()] = 0;
     }
 }
 

@@ -123,7 +123,7 @@ private:
     void toRaw();
     void rawPlace(TPtr<CWrapCaret> caret);
     void toDisplay();
-    void recordByte(uint8_t byte);
+    void recordBytes(const std::string& bytes);
     // After ED_UTF8: the whole character that follows in the same source, taken; empty when
     // none follows (the marker is then ignored).
     std::string takeCharacter();

@@ -195,6 +195,13 @@ TEST_F(Engine, CommandTable) {
          1, 0},
         {"a character at the end survives a join", {"a" + E, "b"}, 0, 0, Join, {"a" + E + " b"},
          0, 0},
+        {"a recorded character beyond ASCII plays back whole", {""}, 0, 0,
+         k(ED_RECORDMACRO) + TypeE + "x" + k(ED_RECORDMACRO) + k(ED_PLAYMACRO),
+         {E + "x" + E + "x"}, 0, 6},
+        {"a character that does not fit the record is left out whole", {""}, 0, 0,
+         k(ED_RECORDMACRO) + std::string(509, 'a') + TypeE + "b" + k(ED_RECORDMACRO) +
+             k(ED_PLAYMACRO),
+         {std::string(509, 'a') + E + "b" + std::string(509, 'a') + "b"}, 0, 1022},
         {"typing in wrapped text", {"aa bb cc"}, 1, 0, "X", {"aa Xbb cc"}, 1, 1, {}, 6},
         {"split in wrapped text does not indent", {"  aa bb"}, 0, 5, Split, {"  aa", "bb"}, 1, 0,
          {}, 20},
