@@ -280,6 +280,8 @@ bool XClipboard::Handle(XEvent& event) {
         case SelectionClear: {
             const XSelectionClearEvent& clear = event.xselectionclear;
             if (clear.window != owner_) return false;
+            // A loss read only after we took the selection again is no loss of what we hold.
+            if (XGetSelectionOwner(display_, clear.selection) == owner_) return true;
             if (clear.selection == atoms_.clipboard) {
                 holdsClipboard_ = false;
             } else if (clear.selection == XA_PRIMARY) {

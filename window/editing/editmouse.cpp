@@ -27,6 +27,12 @@ bool editIsPathPrefix(char c) {
            c != '\\';
 }
 
+// Events that come and go while a menu is up.
+bool editPassing(uint32_t code) {
+    return code == WDE_PAINT || code == WDE_MOUSEMOVE || code == WDE_MOUSEENTER ||
+           code == WDE_MOUSELEAVE || code == WDE_MOUSETIME;
+}
+
 }  // namespace
 
 bool CEditWindow::OnEvent(CEvent* event) {
@@ -42,8 +48,9 @@ bool CEditWindow::OnEvent(CEvent* event) {
         case WDE_MOUSETIME: handled = onMouseTime(event); break;
         default: own = false; break;
     }
-    // The right-button menu's set lives until the next event reaches the field.
-    SetMenus(TPtr<CMenus>());
+    // The right-button menu's set lives until the next event reaches the field after the
+    // menu closed; painting and pointer moves are no such event.
+    if (!menuTracking_ && !editPassing(event->What())) SetMenus(TPtr<CMenus>());
     if (own && handled) return true;
     return CWindow::OnEvent(event);
 }
@@ -158,7 +165,9 @@ bool CEditWindow::onRMBUp(CEvent* event) {
     TPtr<CMenus> menus = new CMenus();
     SetMenus(menus);
     TPtr<CPoint> place = event->GetPlace();
+    menuTracking_ = true;
     menus->Open(this, popup, int16_t(place->X()), int16_t(place->Y()));
+    menuTracking_ = false;
     return true;
 }
 
@@ -215,10 +224,14 @@ bool CEditWindow::onLMBDown(CEvent* event) {
     if (CCaret* caret = CCaret::GetInstance(); caret && caret->GetUser() == this) {
         caret->SetPos(uint16_t(caretX_), 4);
     }
-    begMarkChar_ = endMarkChar_ = -1;
+    clearMark();
+    // Marking starts where the press was, however far the pointer has gone by the first tick.
+    anchorSet_ = true;
+    anchorChar_ = curCol_;
     Invalidate(TPtr<CRect>(), true);
     // A press while a timer runs (its release was lost) re-arms it.
     stopMarking();
+    mouseDown_ = true;
     mouseTimer_ = new CTimer(this, WDE_MOUSETIME, 0, editMouseTick, timerEndless, 0, efEnabled);
     CApplication* app = CApplication::App();
     if (TPtr<CTimers> timers = app ? app->Timers() : TPtr<CTimers>()) timers->InsertTimer(mouseTimer_);

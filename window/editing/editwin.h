@@ -167,5 +167,6 @@ private:
     TPtr<CColor> markFore_;
     TPtr<CColor> markBack_;
     TPtr<CTimer> mouseTimer_;
+    bool menuTracking_ = false;
     TPtr<CValidate> validator_;
 };

@@ -397,6 +397,21 @@ TEST_F(X11ClipboardTest, OwnerRefusingUtf8IsAskedForString) {
     EXPECT_EQ(asked, (std::vector<std::string>{"UTF8_STRING", "STRING"}));
 }
 
+// Another program took both selections, and we took them back before reading of our loss: the
+// late loss is older than what we hold, which stays ours to give.
+TEST_F(X11ClipboardTest, ALossReadAfterOwningAgainKeepsTheText) {
+    ASSERT_TRUE(clipboard->Own("first"));
+    Connection other(server->display);
+    for (const char* name : {"PRIMARY", "CLIPBOARD"}) {
+        XSetSelectionOwner(other.display, XInternAtom(other.display, name, False), other.window,
+                           CurrentTime);
+    }
+    XSync(other.display, False);
+    ASSERT_TRUE(clipboard->Own("second"));
+    Serve(ours->display, *clipboard);
+    EXPECT_EQ(clipboard->Fetch(), "second");
+}
+
 // An owner that never reads its events: the paste gives up after its time, and the wait leaves
 // the events it did not ask for in the queue.
 TEST_F(X11ClipboardTest, SilentOwnerLeavesFetchEmptyAfterItsTime) {

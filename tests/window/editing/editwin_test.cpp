@@ -9,6 +9,7 @@
 #include "platform/gui/clipboard.h"
 #include "platform/gui/input.h"
 #include "platform/gui/testdriver.h"
+#include "tests/window/editing/edittest.h"
 #include "tests/window/system/apptest.h"
 #include "window/editing/caret.h"
 #include "window/editing/commands.h"
@@ -16,53 +17,9 @@
 
 namespace editwin_test {
 
-// The field with its command interpreter within reach.
-class Field : public CEditWindow {
-public:
-    using CEditWindow::CEditWindow;
-    void run(const std::string& commands) { runCommands(commands); }
-};
-
-std::string cmd(uint8_t command) { return std::string(1, char(command)); }
-
-class EditField : public wdtest::AppTest {
-protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        CCaret::CreateInstance();
-        host = new CWindow(app, new CRect(10, 10, 400, 80), WDW_POPUP, "host");
-        ASSERT_TRUE(host->Open());
-    }
-    void TearDown() override {
-        if (field) field->Close();
-        field = nullptr;
-        if (host) host->Close();
-        host = nullptr;
-        if (TPtr<CTranslate> t = app->Translator()) t->ClearTranslate();
-        CCaret::DeleteInstance();
-        AppTest::TearDown();
-    }
-
-    Field* make(const char* text, int32_t width = 300, uint32_t attributes = 0) {
-        field = new Field(host.Ptr(), new CRect(5, 5, width, 0), attributes, text);
-        EXPECT_TRUE(field->Open());
-        return field.Ptr();
-    }
-
-    void activate() { CEvent::Send(field.Ptr(), field.Ptr(), WDE_ACTIVATE, nullptr, 0); }
-
-    // A key event as the key translation delivers it.
-    void key(uint32_t what, uint32_t code, uint32_t mods = 0) {
-        CEvent::Send(field.Ptr(), field.Ptr(), 0, what, nullptr, 0, 0, code, mods, 0,
-                     TPtr<CRect>(new CRect(0, 0, 0, 0)));
-    }
-    void type(const std::string& text) {
-        for (char c : text) key(WDE_KEYDOWN, uint8_t(c));
-    }
-
-    TPtr<CWindow> host;
-    TPtr<Field> field;
-};
+using edittest::cmd;
+using edittest::EditField;
+using edittest::Field;
 
 TEST_F(EditField, CommandsTable) {
     struct Case {
@@ -350,6 +307,27 @@ TEST_F(EditField, TheFactoryMakesAFieldOfKind33) {
                                             "x");
     ASSERT_TRUE(made);
     EXPECT_TRUE(made->Isa(iEditWindow));
+}
+
+}  // namespace editwin_test
+
+namespace editwin_test {
+
+// Keys as a user types them: through the layer's input queue to the window with the focus.
+TEST_F(EditField, InjectedTypingReachesTheActiveField) {
+    ASSERT_TRUE(app->Translator()->AssignKeys("Left", "leftChar"));
+    ASSERT_TRUE(app->Translator()->AssignKeys("bs", "backSpace"));
+    make("");
+    activate();
+    pump();
+    gui::test::Type("x\xC3\xA9y");
+    pump();
+    EXPECT_EQ(field->GetText(), "x\xC3\xA9y");
+    gui::test::Key(gui::VK_LEFT);
+    gui::test::Key(gui::VK_BACK);
+    pump();
+    EXPECT_EQ(field->GetText(), "xy");
+    EXPECT_EQ(field->GetCursor(), 1);
 }
 
 }  // namespace editwin_test

@@ -45,7 +45,8 @@ CWDesc* entryAt(CAcceptDialog& dialog, int32_t n) {
 
 CButton* buttonOf(CWindow& dialog, const char* caption) {
     for (CItem* child = dialog.HeadRaw(); child; child = child->NextRaw()) {
-        if (child->Isa(iButton) && std::string(static_cast<CWindow*>(child)->GetTextPtr()) == caption) {
+        if (child->Isa(iButton) &&
+            std::string(static_cast<CWindow*>(child)->GetTextPtr()) == caption) {
             return static_cast<CButton*>(child);
         }
     }
@@ -430,6 +431,26 @@ TEST_F(AcceptDialogs, ListFormsPutTheValuesIntoTheLines) {
     }
     TPtr<CAcceptDialog> empty = new CAcceptDialog(app);
     EXPECT_FALSE(empty->Accept(linesOf({})));
+}
+
+// Typed text replaces the marked default of the field activated first, Tab moves to the next
+// field, and Return ends the dialog as Ok; a masked field keeps what was typed.
+TEST_F(AcceptDialogs, TypedInputBecomesTheValues) {
+    gui::test::RunDialogsForReal(true);
+    TPtr<ProbeAccept> dialog = new ProbeAccept(app);
+    dialog->SetEntry("Name", "Ada", "", 20, false);
+    dialog->SetEntry("Password", "", "~", 12, false);
+    dialog->SetEntry("Fixed", "as it was", "-", 20, false);
+    dialog->whenOpen = [&](ProbeAccept&) {
+        gui::test::Type("Grace");
+        gui::test::Key(gui::VK_TAB);
+        gui::test::Type("s\xC3\xA9same");
+        gui::test::Key(gui::VK_RETURN);
+    };
+    EXPECT_TRUE(dialog->Accept("Typed"));
+    EXPECT_STREQ(dialog->GetAcceptValuePtr("Name"), "Grace");
+    EXPECT_STREQ(dialog->GetAcceptValuePtr("Password"), "s\xC3\xA9same");
+    EXPECT_STREQ(dialog->GetAcceptValuePtr("Fixed"), "as it was");
 }
 
 // Cancel still copies the windows' contents into the entries, but Accept answers false.

@@ -54,9 +54,7 @@ std::string acceptTrim(std::string s) {
 
 bool acceptIsFile(char letter) { return letter == 'F' || letter == 'S'; }
 bool acceptIsBox(char letter) { return letter == 'C' || letter == 'R'; }
-bool acceptIsEdit(char letter) {
-    return letter != 'G' && letter != 'H' && !acceptIsBox(letter);
-}
+bool acceptIsEdit(char letter) { return letter != 'G' && letter != 'H' && !acceptIsBox(letter); }
 
 // The end of the modifiers of an F or S type: the filter starts there.
 size_t acceptFilterStart(const std::string& type) {
@@ -84,8 +82,8 @@ std::string acceptStartFolder(CRecord& filter) {
 
 }  // namespace
 
-CWDesc::CWDesc(const char* name, const char* value, const char* type, int16_t size,
-               const char* tip, bool recall)
+CWDesc::CWDesc(const char* name, const char* value, const char* type, int16_t size, const char* tip,
+               bool recall)
     : name_(name ? name : ""),
       value_(acceptCut(value, acceptLongest)),
       type_(acceptTrim(type ? type : "")),
@@ -108,13 +106,13 @@ CAcceptDialog::CAcceptDialog(CReceiver* parent)
 
 void CAcceptDialog::SetRecall(const char* key) { recall_ = new CRecall(key); }
 
-void CAcceptDialog::SetEntry(const char* name, const char* value, const char* type,
-                             int16_t size, bool recall) {
+void CAcceptDialog::SetEntry(const char* name, const char* value, const char* type, int16_t size,
+                             bool recall) {
     SetEntry(name, value, type, size, "", recall);
 }
 
-void CAcceptDialog::SetEntry(const char* name, const char* value, const char* type,
-                             int16_t size, const char* tip, bool recall) {
+void CAcceptDialog::SetEntry(const char* name, const char* value, const char* type, int16_t size,
+                             const char* tip, bool recall) {
     TPtr<CWDesc> entry = new CWDesc(name, value, type, size, tip, recall);
     if (entry->Value().empty() && recall && recall_) {
         entry->SetValue(acceptCut(recall_->Value(entry->Name().c_str()).c_str(), acceptLongest));
@@ -358,15 +356,15 @@ void CAcceptDialog::buildEdit(CWDesc& entry, int32_t labelWide) {
         attributes = acceptFile;
     }
     TPtr<CEditWindow> field = new CEditWindow(this, entry.GetPlace(), attributes,
-                                              entry.Value().c_str(), entry.Size(),
-                                              !entry.Has('-'));
+                                              entry.Value().c_str(), entry.Size(), !entry.Has('-'));
     field->SetBorderStyle(acceptSunkenBorder);
     entry.SetAtomType(iEditWindow);
     entry.SetWindowPtr(TPtr<CWindow>(field.Ptr()));
     if (!entry.Tip().empty()) field->SetToolTip(entry.Tip().c_str());
     if (acceptIsFile(letter)) {
         const std::string filter = acceptTrim(entry.Type().substr(acceptFilterStart(entry.Type())));
-        entry.SetFilterText(filter.empty() ? acceptAllFiles : acceptCut(filter.c_str(), acceptLongest));
+        entry.SetFilterText(filter.empty() ? acceptAllFiles
+                                           : acceptCut(filter.c_str(), acceptLongest));
     }
     if (entry.Has('+')) field->SelectAll();
 }
@@ -445,10 +443,8 @@ void CAcceptDialog::browse() {
     std::unique_ptr<char[]> path =
         fDesc_->Letter() == 'F' ? dialogs->GetOpenFileNameA(this, "Browse files", filters, start)
                                 : dialogs->GetSaveFileNameA(this, "Browse files", filters, start);
-    if (path && fDesc_->GetWindowPtr()) {
-        fDesc_->GetWindowPtr()->SetText(path.get());
-        fDesc_->GetWindowPtr()->Invalidate(TPtr<CRect>(), true);
-    }
+    // The field repaints itself whole with its new text.
+    if (path && fDesc_->GetWindowPtr()) fDesc_->GetWindowPtr()->SetText(path.get());
     SetBusy(false);
 }
 
@@ -458,8 +454,8 @@ void CAcceptDialog::addLines(TPtr<CStrList> lines, bool skipTitle) {
         const char* line = static_cast<CStrItem*>(item)->GetStringPtr();
         if (acceptTrim(line).empty()) continue;
         const CRecord record(line);
-        SetEntry(record.GetField(1).c_str(), record.GetField(2).c_str(),
-                 record.GetField(3).c_str(), record.GetIntField(4), true);
+        SetEntry(record.GetField(1).c_str(), record.GetField(2).c_str(), record.GetField(3).c_str(),
+                 record.GetIntField(4), true);
     }
 }
 

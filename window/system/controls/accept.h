@@ -121,8 +121,7 @@ public:
     void SetRecall(const char* key);
     // Appends an entry. An empty value of an entry with recall, once SetRecall was called,
     // becomes the value remembered under the entry's name.
-    void SetEntry(const char* name, const char* value, const char* type, int16_t size,
-                  bool recall);
+    void SetEntry(const char* name, const char* value, const char* type, int16_t size, bool recall);
     void SetEntry(const char* name, const char* value, const char* type, int16_t size,
                   const char* tip, bool recall);
 
