@@ -215,7 +215,7 @@ bool CEditor::Edit(char* input, int32_t topLine, int32_t page) {
         toRaw();
         rewrapFrom_ = -1;
         if (!nextByte(byte)) break;
-        if (byte != ED_UTF8) recordByte(byte);
+        if (byte != ED_UTF8) recordBytes(std::string(1, char(byte)));
         interpret(byte);
         if (rewrapFrom_ >= 0) text_->WrapLines(rewrapFrom_);
         toDisplay();
@@ -228,24 +228,22 @@ bool CEditor::Edit(char* input, int32_t topLine, int32_t page) {
     return changed_;
 }
 
-// Pending input first, then the caller's. A pending input that runs past the budget is a
-// macro that keeps queueing itself: it is dropped.
+// Pending input first, then the caller's. A pending line is used up when its last byte has
+// been taken; it goes only then, so that a command still finds the rest of its own line. A
+// pending input that runs past the budget is a macro that keeps queueing itself: it is dropped.
 bool CEditor::nextByte(uint8_t& byte) {
     if (pendingTaken_ >= kPendingBudget && !pending_->IsEmpty()) {
         pending_->Flush();
         System::Beep(gui::MB_ICONHAND);
     }
+    while (pending_->GotoHead() && *pending_->StrItemPtr() == 0) pending_->Remove(atAfter, true);
     fromPending_ = pending_->GotoHead();
     if (fromPending_) {
         ++pendingTaken_;
-        const char* line = pending_->StrItemPtr();
+        const std::string line = pending_->StrItem();
         byte = uint8_t(line[0]);
-        if (byte == 0 || line[1] == 0) {
-            pending_->Remove(atAfter, true);
-        } else {
-            pending_->StrReplace(line + 1);
-        }
-        return byte != 0 || nextByte(byte);
+        pending_->StrReplace(line.c_str() + 1);
+        return true;
     }
     if (inputAt_ >= input_.size()) return false;
     byte = uint8_t(input_[inputAt_++]);
@@ -259,8 +257,7 @@ void CEditor::interpret(uint8_t byte) {
         putChar(std::string(1, char(byte)));
     } else if (byte == ED_UTF8) {
         const std::string character = takeCharacter();
-        recordByte(ED_UTF8);
-        for (char c : character) recordByte(uint8_t(c));
+        recordBytes(char(ED_UTF8) + character);
         if (!character.empty()) putChar(character);
     }
 }
@@ -268,17 +265,12 @@ void CEditor::interpret(uint8_t byte) {
 std::string CEditor::takeCharacter() {
     if (fromPending_) {
         if (!pending_->GotoHead()) return std::string();
-        const char* line = pending_->StrItemPtr();
-        const size_t n = editorCharLength(reinterpret_cast<const unsigned char*>(line),
-                                          std::strlen(line));
+        const std::string line = pending_->StrItem();
+        const size_t n =
+            editorCharLength(reinterpret_cast<const unsigned char*>(line.data()), line.size());
         if (n == 0) return std::string();
-        std::string character(line, n);
-        if (line[n] == 0) {
-            pending_->Remove(atAfter, true);
-        } else {
-            pending_->StrReplace(line + n);
-        }
-        return character;
+        pending_->StrReplace(line.c_str() + n);
+        return line.substr(0, n);
     }
     const size_t n =
         editorCharLength(reinterpret_cast<const unsigned char*>(input_.data() + inputAt_),
@@ -292,7 +284,7 @@ std::string CEditor::takeArgument() {
     if (fromPending_) {
         if (!pending_->GotoHead()) return std::string();
         std::string rest = pending_->StrItem();
-        pending_->Remove(atAfter, true);
+        pending_->StrReplace("");
         return rest;
     }
     std::string rest = input_.substr(inputAt_);
@@ -300,13 +292,14 @@ std::string CEditor::takeArgument() {
     return rest;
 }
 
-// The whole of a character beyond ASCII, or nothing of it, so that a record plays back whole.
-void CEditor::recordByte(uint8_t byte) {
+// All of the bytes or none: a character beyond ASCII is recorded whole, so that the record
+// plays back whole.
+void CEditor::recordBytes(const std::string& bytes) {
     if (!recording_) return;
     const size_t length = std::strlen(record_);
-    if (length + 1 < size_t(kRecordSize)) {
-        record_[length] = char(byte);
-        record_[length + 1] = 0;
+    if (length + bytes.size() < size_t(kRecordSize)) {
+        std::memcpy(record_ + length, bytes.data(), bytes.size());
+        record_[length + bytes.size()] = 0;
     }
 }
 

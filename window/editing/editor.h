@@ -22,6 +22,7 @@
 #include "base/core/strlist.h"
 #include "window/editing/commands.h"
 #include "window/editing/wrap.h"
+#include "window/system/controls/accept.h"
 #include "window/system/typecodes.h"
 
 class CFile;
@@ -58,6 +59,8 @@ public:
     // is dropped there.
     static constexpr int32_t kPendingBudget = 65536;
 
+    // Where the editor's dialogs remember what was typed into them.
+    static constexpr const char* kRecallKey = "editor";
     // The event that asks the host to save the text: its Save menu command.
     static constexpr uint32_t kSaveCommand = 0x10021;
 
@@ -120,7 +123,7 @@ private:
     void toRaw();
     void rawPlace(TPtr<CWrapCaret> caret);
     void toDisplay();
-    void recordByte(uint8_t byte);
+    void recordBytes(const std::string& bytes);
     // After ED_UTF8: the whole character that follows in the same source, taken; empty when
     // none follows (the marker is then ignored).
     std::string takeCharacter();
@@ -236,6 +239,8 @@ private:
     bool storeBlock(CFile& file);
     bool verifyOverwrite(const char* name);
     std::string getFileName(bool open, const char* title, const char* filter);
+    // An entry dialog over the owner whose entries remember their values under kRecallKey.
+    TPtr<CAcceptDialog> newDialog();
     // The line number asked in the go-to-line dialog; false after Cancel.
     bool askLineNumber(std::string& value);
     // The answer to "exists": WDE_CANCEL, WDE_OK (replace) or WDE_YES (append).

@@ -1,13 +1,16 @@
 // The editor's block files, printing and the questions it asks the user.
 #include <cstdio>
 
+#include "base/config/prefs.h"
 #include "base/core/file.h"
 #include "window/editing/editor.h"
+#include "window/system/controls/accept.h"
 #include "window/system/controls/control.h"
 #include "window/system/controls/dialog.h"
 #include "window/system/controls/dialogs.h"
 #include "window/system/events/codes.h"
 #include "window/system/graphics/printer.h"
+#include "window/system/windows/app.h"
 #include "window/system/windows/window.h"
 
 namespace {
@@ -164,4 +167,19 @@ void CEditor::printList() {
     printer->Close();
 }
 
-bool CEditor::askLineNumber(std::string&) { return false; }
+TPtr<CAcceptDialog> CEditor::newDialog() {
+    CReceiver* parent = owner_ ? static_cast<CReceiver*>(owner_) : CApplication::App();
+    TPtr<CAcceptDialog> dialog = new CAcceptDialog(parent);
+    dialog->SetRecall(kRecallKey);
+    return dialog;
+}
+
+bool CEditor::askLineNumber(std::string& value) {
+    TPtr<CAcceptDialog> dialog = newDialog();
+    dialog->SetEntry("Line number", "", "N", 16, true);
+    if (!dialog->Accept("Go to Line")) return false;
+    char buffer[512] = {};
+    if (!dialog->GetAcceptValue("Line", buffer, int16_t(sizeof buffer))) return false;
+    value = buffer;
+    return true;
+}

@@ -252,7 +252,7 @@ void CEditor::deleteAndJoin() {
         return;
     }
     if (!gotoCursorLine()) return;
-    if (rawCol_ < int32_t(std::string(rawText()).size())) {
+    if (rawCol_ < int32_t(rawText().size())) {
         deleteAChar();
     } else {
         joinLines();
@@ -333,7 +333,7 @@ void CEditor::deleteALine() {
     }
     if (here == blkEndLine_ && !oneLine) {
         blkEndLine_ = std::max(blkEndLine_ - 1, blkBegLine_);
-        blkEndCol_ = lines_->StrSize() >= 0 ? int32_t(lines_->StrItem(blkEndLine_).size()) : 0;
+        blkEndCol_ = int32_t(lines_->StrItem(blkEndLine_).size());
     } else if (here < blkEndLine_) {
         --blkEndLine_;
     }

@@ -10,6 +10,8 @@
 #include "platform/gui/commdlg.h"
 #include "platform/gui/msgbox.h"
 #include "platform/gui/print.h"
+#include "platform/gui/testdriver.h"
+#include "base/config/prefs.h"
 #include "tests/support/child.h"
 #include "tests/support/scratch.h"
 #include "tests/support/syscallfault.h"
@@ -193,7 +195,34 @@ TEST_F(Engine, CommandTable) {
          1, 0},
         {"a character at the end survives a join", {"a" + E, "b"}, 0, 0, Join, {"a" + E + " b"},
          0, 0},
+        {"a recorded character beyond ASCII plays back whole", {""}, 0, 0,
+         k(ED_RECORDMACRO) + TypeE + "x" + k(ED_RECORDMACRO) + k(ED_PLAYMACRO),
+         {E + "x" + E + "x"}, 0, 6},
+        {"a character that does not fit the record is left out whole", {""}, 0, 0,
+         k(ED_RECORDMACRO) + std::string(509, 'a') + TypeE + "b" + k(ED_RECORDMACRO) +
+             k(ED_PLAYMACRO),
+         {std::string(509, 'a') + E + "b" + std::string(509, 'a') + "b"}, 0, 1022},
         {"typing in wrapped text", {"aa bb cc"}, 1, 0, "X", {"aa Xbb cc"}, 1, 1, {}, 6},
+        {"split in wrapped text does not indent", {"  aa bb"}, 0, 5, Split, {"  aa", "bb"}, 1, 0,
+         {}, 20},
+        {"no slide in wrapped text", {" a", " b"}, 0, 0,
+         Begin + Down + Right + End + k(ED_SLIDEBLOCKLEFT), {" a", " b"}, 1, 1, {1, 0, 2, 1},
+         20},
+        {"top of page on a short text", {"a", "b"}, 0, 0, k(ED_TOPOFPAGE), {"a", "b"}, 1, 0},
+        {"left at column 0", {"ab"}, 0, 0, Left, {"ab"}, 0, 0},
+        {"deleting the block's only line", {"abc", "def"}, 0, 1,
+         Begin + Right + End + k(ED_DELETELINE), {"def"}, 0, 0, {1, 0, 1, 0}},
+        {"a block above the cursor deleted", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},
+         2, 0, Begin + Down + Down + End + Down + Down + Down + Down + Delete,
+         {"1", "2", "5", "6", "7", "8", "9", "10"}, 6, 0},
+        {"center with margin 1", {"  ab  "}, 0, 0, k(ED_CENTERJUST), {"ab"}, 0, 0},
+        {"right-justify with margin 1", {"  ab  "}, 0, 0, k(ED_RIGHTJUST), {"  ab"}, 0, 0},
+        {"insert a line above the block", {"a", "b"}, 1, 0, Begin + Right + End + Up +
+         k(ED_INSERTLINE), {"", "a", "b"}, 0, 1, {3, 0, 3, 1}},
+        {"join moves the block up", {"ab", "  cd"}, 1, 2, Begin + Right + End + Up +
+         k(ED_JOINLINES), {"ab cd"}, 0, 3, {1, 3, 1, 4}},
+        {"column 0, then the first word", {"  ab cd"}, 0, 5, k(ED_FIRSTWORD) + k(ED_FIRSTWORD),
+         {"  ab cd"}, 0, 2},
     };
     for (const EngineCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,8 +273,10 @@ TEST_F(Engine, LongLinesAreRefused) {
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.name);
         make(c.lines, c.row, c.col);
+        const uint64_t beeps = gui::test::Beeps();
         edit(c.input);
         EXPECT_EQ(lines(), c.lines);
+        EXPECT_EQ(gui::test::Beeps(), beeps + 1);
     }
 }
 
@@ -303,6 +334,50 @@ TEST_F(Engine, ResetKeepsTheTopLineAndClearsTheBlock) {
     EXPECT_FALSE(editor->GetBlock(begLine, begCol, endLine, endCol));
     editor->SetBlock(0, 0, 2, 1);
     EXPECT_TRUE(editor->GetBlock(begLine, begCol, endLine, endCol));
+}
+
+// The dialog is answered where nobody can answer it: Ok, with the value the entry remembers.
+class GoToLine : public Engine {
+protected:
+    void SetUp() override {
+        Engine::SetUp();
+        const std::string file = dir / "prefs.kpf";
+        tltest::WriteText(file, "<?xml version=\"1.0\"?>\n<preferences></preferences>\n");
+        ASSERT_TRUE(CPreferences::CreateInstance());
+        ASSERT_TRUE(CPreferences::GetInstance()->Load(file.c_str()));
+    }
+    void TearDown() override {
+        CPreferences::DeleteInstance();
+        Engine::TearDown();
+    }
+    void answer(const char* line) {
+        TPtr<CRecall> recall = new CRecall(CEditor::kRecallKey);
+        recall->Value("Line number", line);
+    }
+    tltest::ScratchDir dir;
+};
+
+TEST_F(GoToLine, MovesOnlyToALineOfTheText) {
+    std::vector<std::string> many;
+    for (int i = 1; i <= 30; ++i) many.push_back("line " + std::to_string(i));
+    const struct {
+        const char* typed;
+        bool cancel;
+        int32_t top, row;
+    } cases[] = {
+        {"3", false, 1, 2},         {"25", false, 21, 4},     {"30", false, 26, 4},
+        {"0", false, 1, 1},         {"-4", false, 1, 1},      {"abc", false, 1, 1},
+        {"31", false, 1, 1},        {"3", true, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        make(many, 1, 2);
+        answer(c.typed);
+        if (c.cancel) gui::QueueMessageBoxAnswer(gui::IDCANCEL);
+        edit(k(ED_GOTOLINE), 10);
+        EXPECT_EQ(editor->TopLine(), c.top);
+        expectCursor(c.row, c.top == 1 && c.row == 1 ? 2 : 0);
+    }
 }
 
 TEST_F(Engine, GoToLineWithWrapOnOnlyTells) {
