@@ -350,16 +350,22 @@ void anInterpreter::run() {
         TL_NEXT();
     }
     cal : {
-        if (logCalls_ || dump_ || calls_ == kMaxCalls) goto generic;
+        // A spare frame serves the call: nothing is allocated, and the arguments stay where
+        // the caller pushed them.
+        if (logCalls_ || dump_ || calls_ == kMaxCalls || spare_.empty()) goto generic;
         aFrame* caller = frame_;
         caller->pc = pc;
         caller->sp = sp;
         caller->savedLvl = caller->lvl;
         caller->savedFp = caller->fp;
         ++calls_;
-        newFrame(caller->pm, caller, ir.lvl, ir.a);
-        pc = pc_;
-        sp = sp_;
+        aFrame* callee = spare_.back();
+        spare_.pop_back();
+        callee->Reuse(caller->pm, caller, ir.lvl, ir.a);
+        frame_ = callee;
+        pc = bod_ = callee->bod;
+        sp = callee->sp;
+        limit_ = stackLimit(callee);
         TL_FRAME();
         TL_NEXT();
     }
@@ -669,12 +675,6 @@ void anInterpreter::unwind(aFrame* start) {
         if (frame_) resume(frame_);
     }
     calls_ = 0;
-}
-
-void anInterpreter::resume(aFrame* caller) {
-    caller->lvl = uint8_t(caller->savedLvl);
-    caller->fp = caller->savedFp;
-    caller->dtaSz = caller->procDtaSz;
 }
 
 // ---- cells ----
@@ -1042,16 +1042,6 @@ void anInterpreter::popCall(int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
         sp_->Release();
         --sp_;
-    }
-}
-
-// The callee's cells are released now; the frame serves the next call.
-void anInterpreter::endFrame(aFrame* callee) {
-    callee->Clear();
-    if (spare_.size() < kSpareFrames) {
-        spare_.push_back(callee);
-    } else {
-        delete callee;
     }
 }
 
