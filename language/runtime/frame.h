@@ -49,9 +49,10 @@ public:
     const uint32_t* bod = nullptr;  // first instruction word
     const uint32_t* end = nullptr;  // bod + prcSz
     const uint32_t* pc = nullptr;
-    aVar* sp = nullptr;  // top of the evaluation stack
-    aVar* fp = nullptr;  // variable cells (while calling a module, that module's)
-    aVar* fr = nullptr;  // base of the evaluation stack
+    const aFused* fused = nullptr;  // the procedure's fused operations, one per word from bod
+    aVar* sp = nullptr;             // top of the evaluation stack
+    aVar* fp = nullptr;             // variable cells (while calling a module, that module's)
+    aVar* fr = nullptr;             // base of the evaluation stack
     uint16_t dtaSz = 0;
     // The procedure's own cell and stack counts, kept here for the call path.
     uint16_t procDtaSz = 0;
@@ -80,6 +81,9 @@ private:
         const modProc& entry = module->procs[size_t(proc)];
         bod = pc = entry.code;
         end = bod ? bod + entry.prcSz : nullptr;
+        const bool tabled = size_t(proc) < module->fused.size() && bod &&
+                            module->fused[size_t(proc)].size() > size_t(entry.prcSz);
+        fused = tabled ? module->fused[size_t(proc)].data() : nullptr;
         dtaSz = procDtaSz = uint16_t(entry.dtaSz);
         stkSz = uint16_t(entry.stkSz);
     }

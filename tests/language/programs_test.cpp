@@ -233,8 +233,8 @@ TEST_F(Programs, AppendingToAParameterOrAGlobalLeavesItsOtherHoldersAlone) {
         {"g := s\n g := g + \"b\"\n out := s + \"|\" + g", "a|ab", false},
         {"g := \"x\"\n t := g\n g := g + \"y\"\n out := t + \"|\" + g", "x|xy", false},
         {"g := \"x\"\n g := g + g\n g := g + \"y\"\n out := g", "xxy", true},
-        {"g := \"\"\n while length(g) < 9 do\n g := g + \"ab\"\n endwhile\n out := g",
-         "ababababab", true},
+        {"g := \"\"\n while length(g) < 9 do\n g := g + \"ab\"\n endwhile\n out := g", "ababababab",
+         true},
     };
     int n = 0;
     for (const auto& c : cases) {
