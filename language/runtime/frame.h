@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/core/assert.h"
 #include "language/runtime/cells.h"
-
-class CModDesc;
+#include "language/runtime/moddesc.h"
 
 class aFrame {
 public:
@@ -25,9 +25,21 @@ public:
     virtual ~aFrame();
 
     // Releases what the variable cells and the stack hold, so that the frame can serve another
-    // call: Reuse makes it anew, keeping its arrays where they are large enough.
-    void Clear();
-    void Reuse(CModDesc* pm, aFrame* caller, int16_t level, int16_t proc);
+    // call: Reuse makes it anew, keeping its arrays where they are large enough. Both run on
+    // every call, so they are inline and allocate only when a larger procedure comes.
+    void Clear() {
+        if (!pm) return;
+        // Only the cells of the procedure the frame ran can hold anything: the rest were
+        // cleared when the frame last served a larger one.
+        clearCells(cells_.get(), procDtaSz);
+        clearCells(stack_.get(), size_t(stkSz) + 2);
+    }
+    void Reuse(CModDesc* module, aFrame* caller, int16_t level, int16_t proc) {
+        link(module, caller, level, proc);
+        if (cellRoom_ < dtaSz || stackRoom_ < size_t(stkSz) + 2) grow();
+        fp = dtaSz ? cells_.get() : nullptr;
+        fr = sp = stack_.get();
+    }
 
     aFrame* dnLnk = nullptr;  // the calling frame
     aFrame* stLnk = nullptr;  // the frame of the enclosing static level
@@ -37,9 +49,10 @@ public:
     const uint32_t* bod = nullptr;  // first instruction word
     const uint32_t* end = nullptr;  // bod + prcSz
     const uint32_t* pc = nullptr;
-    aVar* sp = nullptr;  // top of the evaluation stack
-    aVar* fp = nullptr;  // variable cells (while calling a module, that module's)
-    aVar* fr = nullptr;  // base of the evaluation stack
+    const aFused* fused = nullptr;  // the procedure's fused operations, one per word from bod
+    aVar* sp = nullptr;             // top of the evaluation stack
+    aVar* fp = nullptr;             // variable cells (while calling a module, that module's)
+    aVar* fr = nullptr;             // base of the evaluation stack
     uint16_t dtaSz = 0;
     // The procedure's own cell and stack counts, kept here for the call path.
     uint16_t procDtaSz = 0;
@@ -48,7 +61,42 @@ public:
     aVar* savedFp = nullptr;
 
 private:
-    void link(CModDesc* pm, aFrame* caller, int16_t level, int16_t proc);
+    void link(CModDesc* module, aFrame* caller, int16_t level, int16_t proc) {
+        TL_ASSERT_AS(module && proc >= 0 && size_t(proc) < module->procs.size(), "false");
+        dnLnk = caller;
+        stLnk = nullptr;
+        pm = module;
+        ip = proc;
+        lvl = uint8_t(level);
+        savedLvl = 0;
+        savedFp = nullptr;
+        if (level > 0) {
+            for (aFrame* f = caller; f; f = f->stLnk) {
+                if (f->lvl + 1 == level) {
+                    stLnk = f;
+                    break;
+                }
+            }
+        }
+        const modProc& entry = module->procs[size_t(proc)];
+        bod = pc = entry.code;
+        end = bod ? bod + entry.prcSz : nullptr;
+        const bool tabled = size_t(proc) < module->fused.size() && bod &&
+                            module->fused[size_t(proc)].size() > size_t(entry.prcSz);
+        fused = tabled ? module->fused[size_t(proc)].data() : nullptr;
+        dtaSz = procDtaSz = uint16_t(entry.dtaSz);
+        stkSz = uint16_t(entry.stkSz);
+    }
+    // Larger arrays for the procedure just linked.
+    void grow();
+    // Booleans and integers own nothing: only their words are cleared.
+    static void clearCells(aVar* cells, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            if (cells[i].typ >= tReal) cells[i].Release();
+            cells[i].typ = tUnknown;
+            cells[i].val = 0;
+        }
+    }
 
     std::unique_ptr<aVar[]> cells_;
     std::unique_ptr<aVar[]> stack_;

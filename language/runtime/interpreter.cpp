@@ -55,27 +55,27 @@ bool integral(uintptr_t typ) { return typ - 1 <= 1; }
     }
 }
 
-// The second operand of a fused integer operator, from the instruction at w: an integral
-// literal, an integral variable of the running procedure, or an integral parameter (caller
-// the calling frame, or null). The words the instruction takes; 0 when it is none of these.
-int fusedOperand(const uint32_t* w, const aVar* fp, uint32_t cells, const aFrame* caller,
-                 uint32_t& value) {
-    const anIR ir = anIR::Decode(*w);
-    if (ir.op == opLit && integral(ir.lvl >> 1)) {
-        const bool wide = ir.lvl & kLiteralLong;
-        value = wide ? w[1] : uint32_t(int32_t(ir.a));
-        return wide ? 2 : 1;
-    }
-    if (ir.op != opLod) return 0;
+// The second operand of a fused operation: its literal, or an integral variable of the running
+// procedure, or an integral parameter (caller the calling frame, or null). False when there is
+// none, or when the cell lies outside its frame or holds no integral value.
+bool fusedOperand(const aFused& fused, const aVar* fp, uint32_t cells, const aFrame* caller,
+                  uint32_t& value) {
     const aVar* cell = nullptr;
-    if (ir.lvl == 0 && uint16_t(ir.a) < cells) {
-        cell = fp + ir.a;
-    } else if (ir.lvl == kLevelParam && caller && ir.a <= 0 && caller->sp + ir.a > caller->fr) {
-        cell = caller->sp + ir.a;
+    switch (fused.right) {
+        case aFused::rLiteral: value = fused.operand; return true;
+        case aFused::rVariable:
+            if (fused.operand >= cells) return false;
+            cell = fp + fused.operand;
+            break;
+        case aFused::rParameter:
+            if (!caller || caller->sp + int32_t(fused.operand) <= caller->fr) return false;
+            cell = caller->sp + int32_t(fused.operand);
+            break;
+        default: return false;
     }
-    if (!cell || !integral(cell->typ)) return 0;
+    if (!integral(cell->typ)) return false;
     value = uint32_t(cell->val);
-    return 1;
+    return true;
 }
 
 }  // namespace
@@ -290,27 +290,28 @@ void anInterpreter::run() {
         } else {
             goto generic;
         }
-        // lod x; lod y / lit c; opi: the operands are read where they are, and the result
-        // goes where the next instruction takes it: a conditional jump, a variable that holds
-        // no payload, or the stack.
-        if (integral(cell->typ) && handlers == kHandlers) {
+        // lod x; lod y / lit c; opi, as the loader found it: the operands are read where they
+        // are, and the result goes where the next instruction takes it: a conditional jump, a
+        // variable that holds no payload, or the stack.
+        const aFrame* running = frame_;
+        if (integral(cell->typ) && running->fused && pc > running->bod && pc <= running->end &&
+            handlers == kHandlers) {
+            const aFused& fused = running->fused[pc - 1 - running->bod];
             uint32_t right = 0;
-            const int taken = fusedOperand(pc, fp, cells, frame_->dnLnk, right);
-            // pc[taken] follows an instruction: at most the end word.
-            const anIR op = taken ? anIR::Decode(pc[taken]) : anIR{};
             uintptr_t typ = 0;
             uint32_t result = 0;
-            if (op.op == opOpi && intOperator(op.a, *cell, right, typ, result)) {
-                pc += taken + 1;
-                const anIR after = anIR::Decode(*pc);
-                if (typ == tBool && (after.op == opJpz || after.op == opJpn)) {
-                    pc = (result != 0) == (after.op == opJpn) ? bod + after.a : pc + 1;
+            if (fusedOperand(fused, fp, cells, running->dnLnk, right) &&
+                intOperator(fused.code, *cell, right, typ, result)) {
+                pc += fused.words - 1;
+                if (typ == tBool && (fused.then == aFused::tJpz || fused.then == aFused::tJpn)) {
+                    pc =
+                        (result != 0) == (fused.then == aFused::tJpn) ? bod + fused.target : pc + 1;
                     TL_NEXT();
                 }
-                if (after.op == opSto && after.lvl == 0 && uint16_t(after.a) < cells &&
-                    fp[after.a].typ < tReal) {
-                    fp[after.a].typ = lastStored_.typ = typ;
-                    fp[after.a].val = lastStored_.val = result;
+                if (fused.then == aFused::tStore && uint16_t(fused.target) < cells &&
+                    fp[fused.target].typ < tReal) {
+                    fp[fused.target].typ = lastStored_.typ = typ;
+                    fp[fused.target].val = lastStored_.val = result;
                     ++pc;
                     TL_NEXT();
                 }
@@ -350,16 +351,22 @@ void anInterpreter::run() {
         TL_NEXT();
     }
     cal : {
-        if (logCalls_ || dump_ || calls_ == kMaxCalls) goto generic;
+        // A spare frame serves the call: nothing is allocated, and the arguments stay where
+        // the caller pushed them.
+        if (logCalls_ || dump_ || calls_ == kMaxCalls || spare_.empty()) goto generic;
         aFrame* caller = frame_;
         caller->pc = pc;
         caller->sp = sp;
         caller->savedLvl = caller->lvl;
         caller->savedFp = caller->fp;
         ++calls_;
-        newFrame(caller->pm, caller, ir.lvl, ir.a);
-        pc = pc_;
-        sp = sp_;
+        aFrame* callee = spare_.back();
+        spare_.pop_back();
+        callee->Reuse(caller->pm, caller, ir.lvl, ir.a);
+        frame_ = callee;
+        pc = bod_ = callee->bod;
+        sp = callee->sp;
+        limit_ = stackLimit(callee);
         TL_FRAME();
         TL_NEXT();
     }
@@ -669,12 +676,6 @@ void anInterpreter::unwind(aFrame* start) {
         if (frame_) resume(frame_);
     }
     calls_ = 0;
-}
-
-void anInterpreter::resume(aFrame* caller) {
-    caller->lvl = uint8_t(caller->savedLvl);
-    caller->fp = caller->savedFp;
-    caller->dtaSz = caller->procDtaSz;
 }
 
 // ---- cells ----
@@ -1042,16 +1043,6 @@ void anInterpreter::popCall(int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
         sp_->Release();
         --sp_;
-    }
-}
-
-// The callee's cells are released now; the frame serves the next call.
-void anInterpreter::endFrame(aFrame* callee) {
-    callee->Clear();
-    if (spare_.size() < kSpareFrames) {
-        spare_.push_back(callee);
-    } else {
-        delete callee;
     }
 }
 

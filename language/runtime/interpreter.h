@@ -131,7 +131,11 @@ private:
     void traceLine(anIR ir);
     void unwind(aFrame* start);
     // A caller whose call has ended gets its own level and cells back.
-    static void resume(aFrame* caller);
+    static void resume(aFrame* caller) {
+        caller->lvl = uint8_t(caller->savedLvl);
+        caller->fp = caller->savedFp;
+        caller->dtaSz = caller->procDtaSz;
+    }
 
     // Stack bounds of the current frame.
     void push() {
@@ -176,7 +180,15 @@ private:
     void callBuiltIn(const aCallSite& site, int32_t count);
     void callNative(const CModDesc& holder, const modExport& method, const char* name);
     void popCall(int32_t n);
-    void endFrame(aFrame* callee);
+    // The callee's cells are released now; the frame serves the next call.
+    void endFrame(aFrame* callee) {
+        callee->Clear();
+        if (spare_.size() < kSpareFrames) {
+            spare_.push_back(callee);
+        } else {
+            delete callee;
+        }
+    }
     void doReturn();
     void check(uint8_t lvl);
     int32_t runMethod(CModDesc* module, const char* text);

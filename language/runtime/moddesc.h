@@ -12,6 +12,7 @@
 #include "base/core/riff.h"
 #include "base/core/strlist.h"
 #include "language/compiler/modfile.h"
+#include "language/runtime/fusion.h"
 #include "language/runtime/typecodes.h"
 
 class aFrame;
@@ -41,7 +42,7 @@ public:
     ~CModDesc() override;
 
     // Takes over the tables of a module read from its file; each procedure's code gets kCodeEnd
-    // after its last word.
+    // after its last word, and its table of fused operations.
     void Adopt(aModImage&& image);
 
     modName name;
@@ -57,6 +58,8 @@ public:
     std::vector<modImport> imports;
     TPtr<CRifList> chunks;
     std::vector<std::vector<uint32_t>> code;
+    // Per procedure, per code word: the integer operations run as one step (made at load).
+    std::vector<std::vector<aFused>> fused;
     // Per procedure, per code word: the method calls' last look-ups (made on first use).
     std::vector<std::vector<aCallSite>> sites;
 };

@@ -9,6 +9,7 @@
 #include "base/core/strings.h"
 #include "language/runtime/interpreter.h"
 #include "language/runtime/operand.h"
+#include "language/runtime/zintrel.h"
 
 namespace {
 
@@ -157,8 +158,8 @@ void anInterpreter::operater(int32_t code) {
 }
 
 // The right operand is added to the left one's text. When the next instruction stores the
-// result into the variable the left operand was loaded from (s := s + t), the variable gives
-// up its reference first, so that a text held by nothing else grows in place.
+// result into the cell the left operand was loaded from (s := s + t), the cell gives up its
+// reference first, so that a text held by nothing else grows in place.
 void anInterpreter::join(aVar* left, size_t length) {
     if (left->typ != tStr) left->Release();
     if (aVar* target = storeTarget(); target && target->typ == tStr && target->val == left->val) {
@@ -168,13 +169,30 @@ void anInterpreter::join(aVar* left, size_t length) {
     left->AppendStr(sp_->Str(), length);
 }
 
-// The cell the next instruction stores into when it is a sto into a variable of the running
-// procedure or of one it is nested in, outside the debug and validation hooks; null otherwise,
-// and for any cell sto itself would refuse.
+// The cell the next instruction stores into when it is a sto (into a variable or a parameter
+// of the running procedure or of one it is nested in) or a stg, outside the debug and
+// validation hooks; null otherwise, and for any cell sto itself would refuse.
 aVar* anInterpreter::storeTarget() {
     if (watched_ || pc_ >= frame_->end) return nullptr;
     const anIR next = anIR::Decode(*pc_);
-    if (next.op != opSto || next.lvl >= kLevelOuterParam) return nullptr;
+    if (next.op == opStg) {
+        if (next.a < 0 || next.a > kMaxInlineText || pc_ + InlineWords(next.a) >= frame_->end) {
+            return nullptr;
+        }
+        char name[kMaxInlineText + 1];
+        UnpackText(pc_ + 1, next.a, name);
+        name[next.a] = '\0';
+        return runtime_->Global(name);
+    }
+    if (next.op != opSto) return nullptr;
+    if (next.lvl >= kLevelOuterParam) {
+        const int target = (frame_->lvl + next.lvl + 1) % 256;
+        aFrame* f = frame_;
+        while (f && f->lvl != target) f = f->stLnk;
+        aFrame* caller = f ? f->dnLnk : nullptr;
+        if (!caller || next.a > 0 || caller->sp + next.a <= caller->fr) return nullptr;
+        return caller->sp + next.a;
+    }
     const int target = frame_->lvl - next.lvl;
     aFrame* f = frame_;
     while (f && f->lvl != target) f = f->stLnk;

@@ -217,6 +217,56 @@ TEST_F(Programs, AppendingToATextLeavesItsOtherHoldersAlone) {
     }
 }
 
+// s := s + t on a parameter or a global: the argument's variable and every other holder keep
+// what they had, and a text that the cell alone holds grows in place, so it has room to spare
+// where a copy would be cut to its length.
+TEST_F(Programs, AppendingToAParameterOrAGlobalLeavesItsOtherHoldersAlone) {
+    const struct {
+        const char* statements;
+        const char* text;
+        bool roomy;  // g ends holding a text grown in place
+    } cases[] = {
+        {"t := grown(s)\n out := s + \"|\" + t", "a|abc", false},
+        {"out := grown(s + \"z\")", "azbc", false},
+        {"g := grown(s + \"z\")\n out := s + \"|\" + g", "a|azbc", true},
+        {"g := s\n g := grown(g)\n out := s + \"|\" + g", "a|abc", true},
+        {"g := s\n g := g + \"b\"\n out := s + \"|\" + g", "a|ab", false},
+        {"g := \"x\"\n t := g\n g := g + \"y\"\n out := t + \"|\" + g", "x|xy", false},
+        {"g := \"x\"\n g := g + g\n g := g + \"y\"\n out := g", "xxy", true},
+        {"g := \"\"\n while length(g) < 9 do\n g := g + \"ab\"\n endwhile\n out := g", "ababababab",
+         true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statements);
+        const std::string name = "Grown" + std::to_string(++n);
+        source(name, "module " + name +
+                         "\n"
+                         "glb out$\n"
+                         "glb g$\n"
+                         "proc grown$(p$)\n"
+                         "  p := p + \"b\"\n"
+                         "  p := p + \"c\"\n"
+                         "  return p\n"
+                         "endproc\n"
+                         "proc start?\n"
+                         "  var s$ := \"a\"\n"
+                         "  var t$ := \"\"\n  " +
+                         c.statements +
+                         "\n"
+                         "  return true\n"
+                         "endproc\n"
+                         "endmodule\n");
+        ASSERT_TRUE(run(name.c_str())) << runtime->compiler->errorText;
+        EXPECT_EQ(strGlobal("OUT"), c.text);
+        if (c.roomy) {
+            const aVar* g = runtime->Global("G");
+            ASSERT_EQ(g->typ, tStr);
+            EXPECT_GT(aTextBuffer::Of(g->val)->room, g->StrLength());
+        }
+    }
+}
+
 // Integer operators on local variables and literals, which run without pushing their
 // operands, give what the same expression gives on globals, whose loads go the long way.
 TEST_F(Programs, IntegerOperatorsOnLocalsMatchTheSameOnGlobals) {

@@ -2,9 +2,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "language/compiler/opcodes.h"
 #include "language/runtime/cells.h"
 #include "language/runtime/frame.h"
+#include "language/runtime/fusion.h"
 #include "language/runtime/globals.h"
 #include "language/runtime/moddesc.h"
 
@@ -263,6 +266,52 @@ TEST(Frames, StaticLinksAndCells) {
 TEST(FramesDeath, ProcedureOutsideTheTable) {
     TPtr<CModDesc> desc = module("SHORT", 2, {2});
     EXPECT_DEATH(aFrame(desc, nullptr, 0, 1), "false");
+}
+
+uint32_t word(anOp op, uint8_t lvl, int16_t a) { return anIR{op, lvl, a}.Encode(); }
+
+// The loader finds the integer operations the loop runs as one step by walking instructions
+// from the first word: a text's inline words are never taken for code, and a sequence the code
+// ends in the middle of is none.
+TEST(Fusion, SequencesAreFoundAtInstructionsOnly) {
+    // The bytes of a text that read as lod 0 1; lit 3; opi 12 when taken for words.
+    const uint32_t look[3] = {word(opLod, 0, 1), word(opLit, 2 << 1, 3), word(opOpi, 0, 12)};
+    // clang-format off
+    const std::vector<uint32_t> code = {
+        word(opLod, 0, 1), word(opLit, 2 << 1, 3), word(opOpi, 0, 12), word(opJpz, 0, 9),
+        word(opLod, kLevelParam, 0), word(opLod, 0, 2), word(opOpi, 0, 2), word(opSto, 0, 4),
+        word(opLstr, 0, 12), look[0], look[1], look[2],
+        word(opLod, 0, 1), word(opLit, 2 << 1 | kLiteralLong, 0), 70000, word(opOpi, 0, 4),
+        word(opLod, 0, 1), word(opLit, 3 << 1, 0), word(opOpi, 0, 2),
+        word(opLod, 0, 1), word(opLod, 0, 2), word(opOpi, 0, 1),
+        word(opLod, 0, 1), word(opLit, 2 << 1, 3)};
+    // clang-format on
+    const std::vector<aFused> table = FuseCode(code.data(), code.size());
+    ASSERT_EQ(table.size(), code.size());
+
+    EXPECT_EQ(table[0].right, aFused::rLiteral);
+    EXPECT_EQ(table[0].operand, 3u);
+    EXPECT_EQ(table[0].code, 12);
+    EXPECT_EQ(table[0].words, 3);
+    EXPECT_EQ(table[0].then, aFused::tJpz);
+    EXPECT_EQ(table[0].target, 9);
+
+    EXPECT_EQ(table[4].right, aFused::rVariable);
+    EXPECT_EQ(table[4].operand, 2u);
+    EXPECT_EQ(table[4].then, aFused::tStore);
+    EXPECT_EQ(table[4].target, 4);
+
+    for (size_t n = 8; n < 12; ++n) EXPECT_EQ(table[n].right, aFused::rNone) << n;
+
+    EXPECT_EQ(table[12].right, aFused::rLiteral);
+    EXPECT_EQ(table[12].operand, 70000u);
+    EXPECT_EQ(table[12].words, 4);
+    EXPECT_EQ(table[12].then, aFused::tStack);
+
+    // A real literal, an operator of one operand, and code that ends after lit.
+    EXPECT_EQ(table[16].right, aFused::rNone);
+    EXPECT_EQ(table[19].right, aFused::rNone);
+    EXPECT_EQ(table[22].right, aFused::rNone);
 }
 
 }  // namespace
