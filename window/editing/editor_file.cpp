@@ -1,7 +1,6 @@
 // The editor's block files, printing and the questions it asks the user.
 #include <cstdio>
 
-#include "base/config/prefs.h"
 #include "base/core/file.h"
 #include "window/editing/editor.h"
 #include "window/system/controls/accept.h"

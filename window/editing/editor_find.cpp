@@ -7,7 +7,6 @@
 
 #include "base/core/regx.h"
 // The accept dialog holds its recall store by handle: its class must be complete here.
-#include "base/config/prefs.h"
 #include "window/editing/editor.h"
 #include "window/system/controls/accept.h"
 

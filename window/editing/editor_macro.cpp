@@ -12,7 +12,6 @@
 #include "base/core/args.h"
 #include "base/core/file.h"
 // The accept dialog holds its recall store by handle: its class must be complete here.
-#include "base/config/prefs.h"
 #include "window/editing/editor.h"
 #include "window/system/controls/accept.h"
 #include "window/system/events/system.h"

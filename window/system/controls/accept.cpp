@@ -104,6 +104,8 @@ CAcceptDialog::CAcceptDialog(CReceiver* parent)
     SetTypeCode(kType);
 }
 
+CAcceptDialog::~CAcceptDialog() = default;
+
 void CAcceptDialog::SetRecall(const char* key) { recall_ = new CRecall(key); }
 
 void CAcceptDialog::SetEntry(const char* name, const char* value, const char* type, int16_t size,

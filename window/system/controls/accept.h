@@ -116,6 +116,8 @@ class CAcceptDialog : public CDialog {
 public:
     // Modal and centred over the parent, with no entries and no recall store.
     explicit CAcceptDialog(CReceiver* parent);
+    // Out of line: the recall store's class is known only there.
+    ~CAcceptDialog() override;
 
     // Remembers values under /preferences/recall/<key>.
     void SetRecall(const char* key);
