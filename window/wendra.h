@@ -5,6 +5,7 @@
 #include "window/editing/commands.h"
 #include "window/editing/editor.h"
 #include "window/editing/editwin.h"
+#include "window/editing/treewind.h"
 #include "window/editing/wrap.h"
 #include "window/system/controls/accept.h"
 #include "window/system/controls/checkbox.h"

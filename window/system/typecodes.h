@@ -66,6 +66,7 @@ enum : int16_t {
     iTPath = 178,
     iTranslate = 179,
     iTreeNotify = 180,
+    iTreeWindow = 181,
     iUndoCmd = 182,
     iValidate = 183,
     iWDesc = 193,
