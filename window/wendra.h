@@ -4,6 +4,7 @@
 #include "window/editing/caret.h"
 #include "window/editing/commands.h"
 #include "window/editing/tabs.h"
+#include "window/editing/treewind.h"
 #include "window/system/controls/checkbox.h"
 #include "window/system/controls/control.h"
 #include "window/system/controls/deck.h"

@@ -67,6 +67,7 @@ enum : int16_t {
     iTopic = 177,
     iTranslate = 179,
     iTreeNotify = 180,
+    iTreeWindow = 181,
     iValidate = 183,
     iWidget = 197,
     iWindowCanvas = 203,
