@@ -3,6 +3,7 @@
 
 #include "window/editing/caret.h"
 #include "window/editing/commands.h"
+#include "window/editing/editwin.h"
 #include "window/editing/tabs.h"
 #include "window/editing/treewind.h"
 #include "window/system/controls/checkbox.h"

@@ -16,6 +16,7 @@
 #include "platform/gui/driver.h"
 #include "platform/gui/font.h"
 #include "platform/gui/syscolor.h"
+#include "platform/gui/testdriver.h"
 #include "platform/gui/utf8.h"
 #include "platform/gui/window.h"
 #include "platform/os/debugout.h"
@@ -316,7 +317,14 @@ void QueueMessageBoxAnswer(int32_t answer) { boxAnswers().Push(answer); }
 
 void ClearMessageBoxAnswers() { boxAnswers().Clear(); }
 
+namespace {
+std::atomic<uint64_t> beepsMade{0};
+}  // namespace
+
+uint64_t test::Beeps() { return beepsMade.load(std::memory_order_relaxed); }
+
 void MessageBeep(uint32_t type) {
+    beepsMade.fetch_add(1, std::memory_order_relaxed);
     char line[32];
     std::snprintf(line, sizeof line, "MessageBeep %u\n", type);
     os::DebugOutput(line);

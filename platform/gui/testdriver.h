@@ -69,6 +69,8 @@ bool SavePng(const Pixels& pixels, const char* path);
 // Pens and brushes made so far by the Create calls (dc.h), so that a test can see how many
 // objects a piece of drawing makes.
 uint64_t PensCreated();
+// Beeps made so far (MessageBeep), so that a test sees a refusal that only beeps.
+uint64_t Beeps();
 uint64_t BrushesCreated();
 // The pen selected in the context (all zero for a null context).
 struct PenLook {

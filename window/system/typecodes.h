@@ -23,6 +23,7 @@ enum : int16_t {
     iDialog = 122,
     iDialogs = 123,
     iDragInfo = 124,
+    iEditWindow = 126,
     iEvent = 127,
     iEventGroup = 128,
     iEventInfo = 129,

@@ -1,5 +1,6 @@
 // The windows scripts build by kind. Kinds whose classes are not in this build, and numbers
 // that name no kind (scripts pass any), give an empty handle.
+#include "window/editing/editwin.h"
 #include "window/editing/treewind.h"
 #include "window/system/controls/checkbox.h"
 #include "window/system/controls/control.h"
@@ -16,6 +17,7 @@ TPtr<CWindow> CWindow::NewWindow(CReceiver* parent, uint32_t kind, TPtr<CRect> p
         case wkRadioButton: return new CRadioButton(parent, place, attributes, title, "");
         case wkImageWindow: return new CImageWindow(parent, place, attributes, title);
         case wkStaticWindow: return new CStaticWindow(parent, place, attributes, title);
+        case wkEditWindow: return new CEditWindow(parent, place, attributes, title);
         case wkTreeWindow: return new CTreeWindow(parent, place, attributes, title);
         default: return TPtr<CWindow>();
     }
