@@ -5,6 +5,7 @@
 #include "window/editing/commands.h"
 #include "window/editing/editwin.h"
 #include "window/editing/tabs.h"
+#include "window/editing/treelabel.h"
 #include "window/editing/treewind.h"
 #include "window/system/controls/checkbox.h"
 #include "window/system/controls/control.h"

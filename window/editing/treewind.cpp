@@ -374,6 +374,7 @@ bool CTreeWindow::Open() {
 bool CTreeWindow::Close() {
     if (!GetWindowPtr()) return true;
     hideLongLabel();
+    stopLabelTimer();
     try {
         aDropTarget::Revoke(GetDropTarget());
     } catch (uint32_t error) {
