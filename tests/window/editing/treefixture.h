@@ -18,6 +18,8 @@ struct Seen {
     CTree* node = nullptr;
     void* data1 = nullptr;
     void* data2 = nullptr;
+    // The lines of a dropped string list.
+    std::vector<std::string> lines;
 };
 
 inline Seen seenOf(CEvent* event) {
@@ -28,6 +30,11 @@ inline Seen seenOf(CEvent* event) {
     if (item && item->Isa(iNotify)) {
         seen.data1 = static_cast<CNotify*>(item)->Data1();
         seen.data2 = static_cast<CNotify*>(item)->Data2();
+    }
+    auto* data = static_cast<CAtom*>(seen.data1);
+    if (seen.code == WDE_NDROPDATA && data && data->Isa(iStrList)) {
+        auto* list = static_cast<CStrList*>(data);
+        for (int32_t i = 1; i <= list->Number(); ++i) seen.lines.push_back(list->StrItem(i));
     }
     return seen;
 }

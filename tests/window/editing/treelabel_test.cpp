@@ -92,6 +92,7 @@ TEST_F(TreeLabels, TheEditorIsHalfAgainAsWideAsTheLabelAndAtLeast200) {
         EXPECT_EQ(tree->editor()->GetText(), c.node->GetText());
         EXPECT_EQ(tree->editor()->GetMarkEnd(), int16_t(c.node->GetText().size()));
         EXPECT_EQ(app->GetKeyFocus(), tree->editor());
+        if (c.node == shortNode) keep(shown(tree.Ptr()), "tree_edit");
         tree->EndLabelEdit();
         EXPECT_FALSE(tree->editor());
     }

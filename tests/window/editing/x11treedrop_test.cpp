@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/peerprocess.h"
 #include "tests/support/scratch.h"
@@ -29,16 +30,19 @@ TEST_F(X11TreeDrop, ADropFromAnotherProgramUnderX11) {
     tltest::ScratchDir folder;
     const std::string file = folder / "offer";
     std::ofstream(file, std::ios::binary) << "dropped\r\ntext";
-    const int32_t y = 2 * tree->GetRowHeight() + 3;
+    // The peer drops at a screen point: row 2's.
+    TPtr<CPoint> at = rowPoint(2, 60);
     tltest::PeerProcess peer(TL_XDND_PEER,
                              {"source", std::to_string(driver->XWindowOf(owner->GetWindowPtr())),
-                              "60", std::to_string(y), "drop", "text/plain;charset=utf-8", file},
+                              std::to_string(at->X()), std::to_string(at->Y()), "drop",
+                              "text/plain;charset=utf-8", file},
                              [this] { pump(); });
     EXPECT_EQ(peer.Exit(), 0);
     pump();
     const treefix::Seen* seen = owner->notes.find(WDE_NDROPDATA);
     ASSERT_TRUE(seen);
-    EXPECT_EQ(seen->data2, tree->PointToNode(new CPoint(60, y)).Ptr());
+    EXPECT_EQ(seen->data2, tree->GetRoot()->GetChild(2).Ptr());
+    EXPECT_EQ(seen->lines, (std::vector<std::string>{"T", "dropped", "text"}));
 }
 
 }  // namespace x11treedrop_test
