@@ -7,6 +7,7 @@
 #include "window/editing/treewind.h"
 #include "window/system/events/helpers.h"
 #include "window/system/windows/dragcursor.h"
+#include "window/system/windows/droptarget.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ bool CTreeWindow::Dragging(TPtr<CDragInfo> info, DragState state) {
     ScreenToClient(point);
     switch (state) {
         case dsBegin:
+            restoreDragSelection();
             scrollTicks = 0;
             hoverTicks = 0;
             return true;
@@ -127,9 +129,13 @@ void CTreeWindow::dragHover(TPtr<CDragInfo> info, TPtr<CTree> node) {
 }
 
 // The application tells the window of the last step first, also when the drag stays here:
-// only a drag that went elsewhere ends the counts and gives the selection back.
+// only a drag that went elsewhere ends the counts and gives the selection back. Another
+// program's drag is told only when it leaves.
 bool CTreeWindow::dragLeaveItem(TPtr<CDragInfo> info) {
-    if (System::GetWindowAtPoint(info->GetPoint()) == this) return true;
+    if (info->GetSender() != dragFromOutside) {
+        CAtom* under = System::GetWindowAtPoint(info->GetPoint());
+        if (under == this || myWindow(under)) return true;
+    }
     if (selection) {
         scrollTicks = 0;
         hoverTicks = 0;

@@ -99,8 +99,6 @@ bool CLabel::unEvent(CEvent* event) {
     return CBasicWindow::unEvent(event);
 }
 
-bool CLabel::paint(TPtr<CCanvas> canvas) { return CBasicWindow::paint(canvas); }
-
 // ---- label editing
 
 void CTreeWindow::EditLabel(TPtr<CTree> node) { BeginLabelEdit(node); }

@@ -40,7 +40,6 @@ public:
     ~CLabel() override;
 
     bool unEvent(CEvent* event) override;
-    bool paint(TPtr<CCanvas> canvas) override;
     bool onLMBDown(CEvent*) override { return false; }
     bool onRMBDown(CEvent*) override { return false; }
     bool onLMBUp(CEvent*) override { return false; }

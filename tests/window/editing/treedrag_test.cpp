@@ -227,6 +227,26 @@ TEST_F(TreeDrags, EmptySpaceAndBackGivesTheSelectionBack) {
     EXPECT_EQ(tree->GetSelection(), at(3));
 }
 
+// Another program's drag that leaves without a drop lends nothing to the next drag.
+TEST_F(TreeDrags, ADragFromOutsideThatLeavesGivesTheSelectionBack) {
+    showFamilies(1);
+    tree->SetSelection(at(1));
+    TPtr<CDragInfo> outside = new CDragInfo(dragFromOutside, new CStrList, iStrList, false, dsBegin,
+                                            TPtr<CImage>(), nullptr, TPtr<CFont>(), 0);
+    outside->SetPoint(rowPoint(2));
+    tree->Dragging(outside, dsBegin);
+    tree->Dragging(outside, dsOver);
+    tree->Dragging(outside, dsLeave);
+    EXPECT_EQ(tree->GetSelection(), at(1));
+    tree->SetSelection(at(3));
+    TPtr<CDragInfo> info = drag(new CStrList, iStrList);
+    EXPECT_TRUE(stepRow(info, 2));
+    info->SetPoint(new CPoint(2, 2));
+    tree->Dragging(info, dsLeave);
+    EXPECT_EQ(tree->GetSelection(), at(3));
+    info->GetCursor()->EndDrag();
+}
+
 TEST_F(TreeDrags, TextDroppedReachesTheOwnerWithTheNodeUnderIt) {
     showFamilies(1);
     TPtr<CStrList> text = new CStrList;
