@@ -96,7 +96,7 @@ CTree::~CTree() {
 void CTree::copyNode(const CTree& from) {
     text_ = from.text_;
     sort_ = copySort(from.sort_.get());
-    state_ = from.state_;
+    SetState(from.state_);
 }
 
 // ---- text and state ----
@@ -111,7 +111,19 @@ void CTree::SetSort(const char* sort) {
     sort_ = copySort(sort);
 }
 
-void CTree::SetVisible(bool visible) { state_ = visible ? state_ | kVisible : state_ & ~kVisible; }
+void CTree::SetVisible(bool visible) {
+    const uint32_t state = visible ? state_ | kVisible : state_ & ~kVisible;
+    if (state == state_) return;
+    state_ = state;
+    if (parent_) parent_->staleRows();
+}
+
+void CTree::SetState(uint32_t state) {
+    const uint32_t changed = state ^ state_;
+    state_ = state;
+    if (changed & kOpen) staleRows();
+    if ((changed & kVisible) && parent_) parent_->staleRows();
+}
 
 bool CTree::setField(uint32_t value, bool valid, uint32_t shift, uint32_t mask) {
     SetError(0);
@@ -137,9 +149,13 @@ bool CTree::SetStatusImage(uint32_t image) {
 // Both fields have the same limits, so the second cannot fail once the first succeeded.
 bool CTree::SetImage(uint32_t image) { return SetNormalImage(image) && SetSelectImage(image); }
 
+// The children's flags change without marking this node once per child.
 void CTree::SetOpen(bool open) {
     state_ = open ? state_ | kOpen : state_ & ~kOpen;
-    for (CTree* c = firstChild(); c; c = c->nextSibling()) c->SetVisible(open);
+    for (CTree* c = firstChild(); c; c = c->nextSibling()) {
+        c->state_ = open ? c->state_ | kVisible : c->state_ & ~kVisible;
+    }
+    staleRows();
 }
 
 // Each node's open bit and its children's visible bits depend on that node alone, so the
@@ -162,6 +178,7 @@ bool CTree::insertChild(CTree* child, AtWhere where) {
     TL_ASSERT_AS(child->IsRoot(), "_child->IsRoot()");
     if (where == atSorted && !IsEmpty()) where = sortedPlace(child);
     child->parent_ = this;
+    staleRows();
     return insertItem(child, where);
 }
 
@@ -177,7 +194,10 @@ TPtr<CItem> CTree::Remove(AtWhere where, bool discard) {
     TPtr<CItem> gone = Cur();
     const int32_t before = CList::Number();
     TPtr<CItem> result = CList::Remove(where, discard);
-    if (gone && CList::Number() < before) asTree(gone.Ptr())->parent_ = nullptr;
+    if (gone && CList::Number() < before) {
+        asTree(gone.Ptr())->parent_ = nullptr;
+        staleRows();
+    }
     return result;
 }
 
@@ -252,16 +272,52 @@ int32_t CTree::Number() {
     return n;
 }
 
-int32_t CTree::NumberVisible() {
-    if (!IsVisible()) return 0;
-    int32_t n = 0;
-    for (CTree* node = this; node;) {
-        const bool shown = node->IsVisible();
-        if (shown) ++n;
-        node = shown && node->IsOpen() && node->IsParent() ? node->firstChild()
-                                                           : node->skipWithin(this);
+int32_t CTree::NumberVisible() { return shownRows(); }
+
+void CTree::staleRows() {
+    for (CTree* node = this; node && node->rows_ >= 0; node = node->parent_) node->rows_ = -1;
+}
+
+// Only stale nodes are visited: their stale children are gathered top down, then counted
+// bottom up, each from its children's kept counts. No recursion, so any depth is safe.
+int32_t CTree::rowCount() {
+    if (rows_ >= 0) return rows_;
+    std::vector<CTree*> stale{this};
+    for (size_t i = 0; i < stale.size(); ++i) {
+        for (CTree* c = stale[i]->firstChild(); c; c = c->nextSibling()) {
+            if (c->rows_ < 0) stale.push_back(c);
+        }
     }
-    return n;
+    for (size_t i = stale.size(); i-- > 0;) {
+        CTree* node = stale[i];
+        int32_t rows = 1;
+        if (node->IsOpen()) {
+            for (CTree* c = node->firstChild(); c; c = c->nextSibling()) {
+                if (c->IsVisible()) rows += c->rows_;
+            }
+        }
+        node->rows_ = rows;
+    }
+    return rows_;
+}
+
+bool CTree::isRow(CTree*& root) {
+    if (!IsVisible()) return false;
+    for (CTree* p = parent_; p; p = p->parent_) {
+        if (!p->IsOpen() || (p->parent_ && !p->IsVisible())) return false;
+        root = p;
+    }
+    if (!parent_) root = this;
+    return true;
+}
+
+int32_t CTree::rowIndex() {
+    int32_t index = 0;
+    for (CTree* node = this; node->parent_; node = node->parent_) {
+        for (CTree* s = node->prevSibling(); s; s = s->prevSibling()) index += s->shownRows();
+        if (node->parent_->IsVisible()) ++index;
+    }
+    return index;
 }
 
 bool CTree::TargetOk(TPtr<CTree> node) const {
@@ -387,6 +443,12 @@ CTree* CTree::prevVisible() {
 }
 
 int32_t CTree::WhereVisible(TPtr<CTree> top) {
+    CTree* root = nullptr;
+    CTree* topRoot = nullptr;
+    if (top && isRow(root) && top->isRow(topRoot) && root == topRoot) {
+        const int32_t steps = rowIndex() - top->rowIndex();
+        return steps >= 0 ? steps : -1;
+    }
     int32_t steps = 0;
     for (CTree* node = this; node; node = node->prevVisible(), ++steps) {
         if (node == top.Ptr()) return steps;
@@ -516,7 +578,7 @@ bool CTree::readHeader(CFile& file, uint32_t& children) {
         return false;
     }
     text_ = line;
-    state_ = state;
+    SetState(state);
     return true;
 }
 

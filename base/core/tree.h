@@ -45,7 +45,7 @@ public:
 
     // The state word and its fields. A setter refuses a value outside its field with false and
     // errTreeState, leaving the word as it was.
-    void SetState(uint32_t state) { state_ = state; }
+    void SetState(uint32_t state);
     uint32_t GetState() const { return state_; }
     void SetVisible(bool visible);
     bool IsVisible() const { return state_ & kVisible; }
@@ -105,7 +105,8 @@ public:
 
     // The nodes of the subtree, this one included (CList::Number() counts the children).
     int32_t Number();
-    // 0 for a hidden node; else 1 plus, when open, the visible count of every child.
+    // 0 for a hidden node; else 1 plus, when open, the visible count of every child. Counts are
+    // kept per subtree and recounted only below a change, so asking again costs nothing.
     int32_t NumberVisible();
     // Whether the node may become this node's new parent by drag and drop: not empty, not the
     // current parent, not this node and not one of its descendants.
@@ -141,6 +142,7 @@ public:
     TPtr<CTree> GetNextVisSibling() { return nextVisSibling(); }
     TPtr<CTree> GetPrevVisSibling() { return prevVisSibling(); }
     // GetPrevVisible steps from this node back to top: 0 for top itself, -1 when never met.
+    // Between two rows of one tree it is their distance, found from the kept counts.
     int32_t WhereVisible(TPtr<CTree> top);
 
     // Called while the cursor is on a child: true when the node sorts before that child, by
@@ -193,6 +195,17 @@ private:
     // The stored forms walk the subtree in pre-order; a child of another class than CTree is
     // left to its own forms.
     CTree* nextStored(const CTree* top);
+    // Row counts. rows_ is 1 plus, when open, the rows of the visible children, whatever this
+    // node's own visible flag says; -1 when a change below has not been counted yet. A node
+    // whose count is stale has stale ancestors, so marking stops at the first stale one.
+    void staleRows();
+    int32_t rowCount();
+    int32_t shownRows() { return IsVisible() ? rowCount() : 0; }
+    // Whether the node is a row of its tree (each ancestor visible and open, the root open);
+    // the root is stored in root.
+    bool isRow(CTree*& root);
+    // The rows of the tree before this row.
+    int32_t rowIndex();
     bool fitsLine() const;
     bool fitsTags(int32_t depth) const;
     template <class Visit>
@@ -203,6 +216,7 @@ private:
 
     // First, in the room the list leaves after its last field.
     uint32_t state_ = 0;
+    int32_t rows_ = -1;
     CTree* parent_ = nullptr;
     std::string text_;
     // Most nodes have no sort text: a pointer keeps them small.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -393,6 +394,77 @@ TEST(Tree, FlushTakesSubtreesApart) {
     EXPECT_TRUE(root->IsEmpty());
     EXPECT_TRUE(a->IsRoot() && a->IsEmpty());  // a was held, but its subtree went with Flush
     EXPECT_TRUE(x->IsRoot());
+}
+
+// The kept row counts against a plain walk, after each kind of change: the count of the rows
+// below a node, and the distance of every row from every other.
+int32_t walkedRows(TPtr<CTree> top) {
+    if (!top->IsVisible()) return 0;
+    if (!top->IsOpen()) return 1;
+    int32_t rows = 0;
+    for (TPtr<CTree> n = top; n && (n == top || n->IsAncestor(top)); n = n->GetNextVisible()) {
+        ++rows;
+    }
+    return rows;
+}
+
+void expectRowsAsWalked(TPtr<CTree> root) {
+    EXPECT_EQ(root->NumberVisible(), walkedRows(root));
+    std::vector<TPtr<CTree>> rows;
+    for (TPtr<CTree> n = root; n; n = n->GetNextVisible()) rows.push_back(n);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        for (size_t j = 0; j < rows.size(); ++j) {
+            int32_t walked = -1;
+            int32_t steps = 0;
+            for (TPtr<CTree> n = rows[i]; n; n = n->GetPrevVisible(), ++steps) {
+                if (n == rows[j]) {
+                    walked = steps;
+                    break;
+                }
+            }
+            ASSERT_EQ(rows[i]->WhereVisible(rows[j]), walked) << i << " from " << j;
+        }
+    }
+}
+
+TEST(Tree, KeptRowCountsFollowEveryChange) {
+    constexpr uint32_t kShown = CTree::kVisible | CTree::kOpen;
+    TPtr<CTree> root = node("root", kShown);
+    TPtr<CTree> a = root->insertLine("a", kShown);
+    TPtr<CTree> b = root->insertLine("b", CTree::kVisible);
+    TPtr<CTree> a1 = a->insertLine("a1", kShown);
+    a1->insertLine("a1x", CTree::kVisible);
+    a->insertLine("a2", CTree::kVisible);
+    b->insertLine("b1", 0);
+    TPtr<CTree> spare = node("spare", kShown);
+    spare->insertLine("s1", CTree::kVisible);
+    spare->insertLine("s2", CTree::kVisible);
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    } changes[] = {
+        {"as built", [] {}},
+        {"open b", [&] { b->SetOpen(true); }},
+        {"close a1", [&] { a1->SetOpen(false); }},
+        {"hide a", [&] { a->SetVisible(false); }},
+        {"show a", [&] { a->SetVisible(true); }},
+        {"state word opens a1", [&] { a1->SetState(a1->GetState() | CTree::kOpen); }},
+        {"a subtree inserted", [&] { ASSERT_TRUE(b->InsertChild(spare, atHead)); }},
+        {"a child of it added", [&] { spare->insertLine("s3", CTree::kVisible); }},
+        {"the subtree removed", [&] { spare->RemoveThis(atHead); }},
+        {"close everything", [&] { root->CloseTree(); }},
+        {"open everything", [&] { root->OpenTree(); }},
+        {"hide the root", [&] { root->SetVisible(false); }},
+        {"show the root", [&] { root->SetVisible(true); }},
+        {"copy of a", [&] { b->InsertChild(new CTree(a), atTail); }},
+        {"flush b", [&] { b->Flush(); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        c.apply();
+        expectRowsAsWalked(root);
+        EXPECT_EQ(a->NumberVisible(), walkedRows(a));
+    }
 }
 
 TEST(Tree, DeepTreesNeedNoDeepStack) {

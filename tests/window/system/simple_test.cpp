@@ -411,10 +411,12 @@ TEST_F(AnimationWindows, AFrameAlwaysEndsItsDrawingAndPostsWhatTheScriptPainted)
 }
 
 TEST_F(SimpleWindows, ScriptsBuildTheWindowsOfThisBuildByKindAndNothingElse) {
+    // Each class adds its own attribute bits to those given (none here).
     struct Case {
         const char* name;
         uint32_t kind;
         int16_t type;
+        uint32_t added = WDW_CHILD;
     };
     const Case cases[] = {
         {"image window", wkImageWindow, iImageWindow},
@@ -424,7 +426,7 @@ TEST_F(SimpleWindows, ScriptsBuildTheWindowsOfThisBuildByKindAndNothingElse) {
         {"group box", wkGroupBox, iGroupBox},
         {"radio button", wkRadioButton, iRadioButton},
         {"edit window, not in this build", wkEditWindow, 0},
-        {"tree window, not in this build", wkTreeWindow, 0},
+        {"tree window", wkTreeWindow, iTreeWindow, WDW_VSCROLL},
         {"book session, not in this build", wkBookSession, 0},
         {"kind 0", 0, 0},
         {"unknown kind", 99, 0},
@@ -444,7 +446,7 @@ TEST_F(SimpleWindows, ScriptsBuildTheWindowsOfThisBuildByKindAndNothingElse) {
         EXPECT_EQ(window->Ima(), c.type);
         EXPECT_EQ(window->Parent(), parent.Ptr());
         EXPECT_FALSE(window->IsOpen());
-        EXPECT_TRUE(window->GetAttributes() & WDW_CHILD);
+        EXPECT_EQ(window->GetAttributes(), c.added);
         parent->RemoveChild(TPtr<CReceiver>(window.Ptr()));
     }
 }
