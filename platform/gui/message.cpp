@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/caret.h"
 #include "platform/gui/dcobject.h"
 #include "platform/gui/driver.h"
 #include "platform/gui/frame.h"
@@ -448,6 +449,7 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
     w->invalid = false;
     w->erase = false;
     w->update = {};
+    CaretPaintBegin(window);
     paint->hdc = OpenPaintDC(window, paint->rcPaint);
     paint->fErase =
         erase && Call(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) == 0;
@@ -456,6 +458,7 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
 
 bool EndPaint(HWND window, const PAINTSTRUCT* paint) {
     if (paint) ClosePaintDC(paint->hdc);
+    CaretPaintEnd();
     const Wnd* w = FindQuiet(window);
     const HWND top = GetAncestorTop(window);
     const Wnd* t = FindQuiet(top);

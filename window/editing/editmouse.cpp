@@ -23,8 +23,13 @@ constexpr uint32_t editMouseTick = 30;
 
 // A character in front of a path (a quote) that the conversion keeps in front.
 bool editIsPathPrefix(char c) {
-    return c && !std::isalnum(uint8_t(c)) && uint8_t(c) < 0x80 && c != ':' && c != '/' &&
-           c != '\\';
+    return c && !std::isalnum(uint8_t(c)) && uint8_t(c) < 0x80 && c != ':' && c != '/' && c != '\\';
+}
+
+// Events that come and go while a menu is up.
+bool editPassing(uint32_t code) {
+    return code == WDE_PAINT || code == WDE_MOUSEMOVE || code == WDE_MOUSEENTER ||
+           code == WDE_MOUSELEAVE || code == WDE_MOUSETIME;
 }
 
 }  // namespace
@@ -42,8 +47,9 @@ bool CEditWindow::OnEvent(CEvent* event) {
         case WDE_MOUSETIME: handled = onMouseTime(event); break;
         default: own = false; break;
     }
-    // The right-button menu's set lives until the next event reaches the field.
-    SetMenus(TPtr<CMenus>());
+    // The right-button menu's set lives until the next event reaches the field after the
+    // menu closed; painting and pointer moves are no such event.
+    if (!menuTracking_ && !editPassing(event->What())) SetMenus(TPtr<CMenus>());
     if (own && handled) return true;
     return CWindow::OnEvent(event);
 }
@@ -140,8 +146,8 @@ bool CEditWindow::onRMBUp(CEvent* event) {
     const bool clip = system && !system->Clipboard()->ClipboardEmpty();
     TPtr<CMenu> popup = new CMenu("RMBMenu", WDM_POPUP, 0);
     auto add = [&](const char* name, uint32_t code, bool enabled) {
-        popup->Append(new CMenuItem(this, code, name, 0, enabled ? efEnabled : efGrayed,
-                                    cfUnchecked));
+        popup->Append(
+            new CMenuItem(this, code, name, 0, enabled ? efEnabled : efGrayed, cfUnchecked));
     };
     add("Clear", WDE_EDITCLEAR, text);
     add("-", 0, true);
@@ -158,7 +164,9 @@ bool CEditWindow::onRMBUp(CEvent* event) {
     TPtr<CMenus> menus = new CMenus();
     SetMenus(menus);
     TPtr<CPoint> place = event->GetPlace();
+    menuTracking_ = true;
     menus->Open(this, popup, int16_t(place->X()), int16_t(place->Y()));
+    menuTracking_ = false;
     return true;
 }
 
@@ -215,13 +223,18 @@ bool CEditWindow::onLMBDown(CEvent* event) {
     if (CCaret* caret = CCaret::GetInstance(); caret && caret->GetUser() == this) {
         caret->SetPos(uint16_t(caretX_), 4);
     }
-    begMarkChar_ = endMarkChar_ = -1;
+    clearMark();
+    // Marking starts where the press was, however far the pointer has gone by the first tick.
+    anchorSet_ = true;
+    anchorChar_ = curCol_;
     Invalidate(TPtr<CRect>(), true);
     // A press while a timer runs (its release was lost) re-arms it.
     stopMarking();
+    mouseDown_ = true;
     mouseTimer_ = new CTimer(this, WDE_MOUSETIME, 0, editMouseTick, timerEndless, 0, efEnabled);
     CApplication* app = CApplication::App();
-    if (TPtr<CTimers> timers = app ? app->Timers() : TPtr<CTimers>()) timers->InsertTimer(mouseTimer_);
+    if (TPtr<CTimers> timers = app ? app->Timers() : TPtr<CTimers>())
+        timers->InsertTimer(mouseTimer_);
     if (app) SetOldMouseFocus(app->SetMouseFocus(this));
     return true;
 }
@@ -243,8 +256,7 @@ bool CEditWindow::onLMBUp(CEvent* event) {
     CWindow::onLMBUp(event);
     mouseDown_ = false;
     if (!mouseTimer_) return true;
-    SysLog::Log('W', "CEditWindow::onLMBUp: <%s> %d, %d", GetTextPtr(), begMarkChar_,
-                endMarkChar_);
+    SysLog::Log('W', "CEditWindow::onLMBUp: <%s> %d, %d", GetTextPtr(), begMarkChar_, endMarkChar_);
     if (begMarkChar_ == endMarkChar_) clearMark();
     stopMarking();
     return true;

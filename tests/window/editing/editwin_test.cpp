@@ -9,6 +9,7 @@
 #include "platform/gui/clipboard.h"
 #include "platform/gui/input.h"
 #include "platform/gui/testdriver.h"
+#include "tests/window/editing/edittest.h"
 #include "tests/window/system/apptest.h"
 #include "window/editing/caret.h"
 #include "window/editing/commands.h"
@@ -16,53 +17,9 @@
 
 namespace editwin_test {
 
-// The field with its command interpreter within reach.
-class Field : public CEditWindow {
-public:
-    using CEditWindow::CEditWindow;
-    void run(const std::string& commands) { runCommands(commands); }
-};
-
-std::string cmd(uint8_t command) { return std::string(1, char(command)); }
-
-class EditField : public wdtest::AppTest {
-protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        CCaret::CreateInstance();
-        host = new CWindow(app, new CRect(10, 10, 400, 80), WDW_POPUP, "host");
-        ASSERT_TRUE(host->Open());
-    }
-    void TearDown() override {
-        if (field) field->Close();
-        field = nullptr;
-        if (host) host->Close();
-        host = nullptr;
-        if (TPtr<CTranslate> t = app->Translator()) t->ClearTranslate();
-        CCaret::DeleteInstance();
-        AppTest::TearDown();
-    }
-
-    Field* make(const char* text, int32_t width = 300, uint32_t attributes = 0) {
-        field = new Field(host.Ptr(), new CRect(5, 5, width, 0), attributes, text);
-        EXPECT_TRUE(field->Open());
-        return field.Ptr();
-    }
-
-    void activate() { CEvent::Send(field.Ptr(), field.Ptr(), WDE_ACTIVATE, nullptr, 0); }
-
-    // A key event as the key translation delivers it.
-    void key(uint32_t what, uint32_t code, uint32_t mods = 0) {
-        CEvent::Send(field.Ptr(), field.Ptr(), 0, what, nullptr, 0, 0, code, mods, 0,
-                     TPtr<CRect>(new CRect(0, 0, 0, 0)));
-    }
-    void type(const std::string& text) {
-        for (char c : text) key(WDE_KEYDOWN, uint8_t(c));
-    }
-
-    TPtr<CWindow> host;
-    TPtr<Field> field;
-};
+using edittest::cmd;
+using edittest::EditField;
+using edittest::Field;
 
 TEST_F(EditField, CommandsTable) {
     struct Case {
@@ -77,32 +34,31 @@ TEST_F(EditField, CommandsTable) {
     } cases[] = {
         {"deleteBlock keeps the caret on its letter", "abcdefghij", 2, 5, 8, cmd(ED_DELETEBLOCK),
          "abfghij", 5, -1, -1},
-        {"deleteBlock with the caret inside", "abcdefghij", 2, 5, 3, cmd(ED_DELETEBLOCK),
-         "abfghij", 2, -1, -1},
+        {"deleteBlock with the caret inside", "abcdefghij", 2, 5, 3, cmd(ED_DELETEBLOCK), "abfghij",
+         2, -1, -1},
         {"rightWord joins at the underscore", "one_two three", 0, 0, 0, cmd(ED_RIGHTWORD),
          "one_two three", 8, -1, -1},
-        {"leftWord from the end", "one_two three", 0, 0, 13, cmd(ED_LEFTWORD), "one_two three",
-         8, -1, -1},
+        {"leftWord from the end", "one_two three", 0, 0, 13, cmd(ED_LEFTWORD), "one_two three", 8,
+         -1, -1},
         {"leftWord stops at the underscore", "one_two three", 0, 0, 8, cmd(ED_LEFTWORD),
          "one_two three", 4, -1, -1},
         {"markLeftChar at column 0", "abc", 0, 0, 0, cmd(ED_MARKLEFTCHAR), "abc", 0, 0, 0},
         {"three marks right", "abcdef", 0, 0, 0,
-         cmd(ED_MARKRIGHTCHAR) + cmd(ED_MARKRIGHTCHAR) + cmd(ED_MARKRIGHTCHAR), "abcdef", 3, 0,
-         3},
+         cmd(ED_MARKRIGHTCHAR) + cmd(ED_MARKRIGHTCHAR) + cmd(ED_MARKRIGHTCHAR), "abcdef", 3, 0, 3},
         {"typing over a block with the caret", "abcdef", 1, 4, 2, "X", "aXef", 2, -1, -1},
         {"typing beside a block shifts it", "abcdef", 3, 5, 1, "X", "aXbcdef", 2, 4, 6},
         {"backSpace removes the block", "abcdef", 1, 3, 3, cmd(ED_BACKSPACE), "adef", 1, -1, -1},
         {"deleteChar at the end", "abc", 0, 0, 3, cmd(ED_DELETECHAR), "abc", 3, -1, -1},
-        {"deleteWord takes the spaces behind", "one two", 0, 0, 0, cmd(ED_DELETEWORD), "two", 0,
-         -1, -1},
-        {"deleteRestOfLine cuts the block", "abcdef", 1, 5, 3, cmd(ED_DELETERESTOFLINE), "abc",
-         3, 1, 3},
+        {"deleteWord takes the spaces behind", "one two", 0, 0, 0, cmd(ED_DELETEWORD), "two", 0, -1,
+         -1},
+        {"deleteRestOfLine cuts the block", "abcdef", 1, 5, 3, cmd(ED_DELETERESTOFLINE), "abc", 3,
+         1, 3},
         {"deleteLeftWord", "one two", 0, 0, 7, cmd(ED_DELETELEFTWORD), "one ", 4, -1, -1},
         {"firstWord skips blanks only", "  \xC3\xA9t\xC3\xA9", 0, 0, 7, cmd(ED_FIRSTWORD),
          "  \xC3\xA9t\xC3\xA9", 2, -1, -1},
         {"jumpBlockEnd", "abcdef", 2, 4, 0, cmd(ED_JUMPBLOCKEND), "abcdef", 4, 2, 4},
-        {"jumpBlockBegin without a block", "abcdef", 0, 0, 5, cmd(ED_JUMPBLOCKBEGIN), "abcdef",
-         0, -1, -1},
+        {"jumpBlockBegin without a block", "abcdef", 0, 0, 5, cmd(ED_JUMPBLOCKBEGIN), "abcdef", 0,
+         -1, -1},
         {"overwrite", "abc", 0, 0, 1, cmd(ED_OVERWRITE) + "XYZ", "aXYZ", 4, -1, -1},
         {"unknown bytes are ignored", "abc", 0, 0, 1, cmd(ED_UNDODAMAGE) + "\x01", "abc", 1, -1,
          -1},
@@ -137,8 +93,9 @@ TEST_F(EditField, SelectSwapsAReversedRangeAndTakesANegativeBeginAsZero) {
         int32_t begin, end;
         int32_t markBegin, markEnd;
     } cases[] = {
-        {"in order", 1, 3, 1, 3},       {"reversed", 4, 2, 2, 4},  {"negative begin", -3, 2, 0, 2},
-        {"both at most 0", -1, 0, -1, -1}, {"cut to the text", 2, 99, 2, 6},
+        {"in order", 1, 3, 1, 3},         {"reversed", 4, 2, 2, 4},
+        {"negative begin", -3, 2, 0, 2},  {"both at most 0", -1, 0, -1, -1},
+        {"cut to the text", 2, 99, 2, 6},
     };
     make("abcdef");
     for (const Case& c : cases) {
@@ -211,7 +168,9 @@ TEST_F(EditField, ACharacterBeyondAsciiIsTypedCrossedAndDeletedWhole) {
     type("ab");
     key(WDE_KEYDOWN, 0xE9);  // é
     type("c");
-    EXPECT_EQ(field->GetText(), "ab\xC3\xA9" "c");
+    EXPECT_EQ(field->GetText(),
+              "ab\xC3\xA9"
+              "c");
     EXPECT_EQ(field->GetCursor(), 5);
     field->run(cmd(ED_LEFTCHAR) + cmd(ED_LEFTCHAR));
     EXPECT_EQ(field->GetCursor(), 2);
@@ -346,10 +305,31 @@ TEST_F(EditField, SizeComesFromTheFontWhenNotGiven) {
 }
 
 TEST_F(EditField, TheFactoryMakesAFieldOfKind33) {
-    TPtr<CWindow> made = CWindow::NewWindow(host.Ptr(), wkEditWindow, new CRect(0, 0, 80, 20), 0,
-                                            "x");
+    TPtr<CWindow> made =
+        CWindow::NewWindow(host.Ptr(), wkEditWindow, new CRect(0, 0, 80, 20), 0, "x");
     ASSERT_TRUE(made);
     EXPECT_TRUE(made->Isa(iEditWindow));
+}
+
+}  // namespace editwin_test
+
+namespace editwin_test {
+
+// Keys as a user types them: through the layer's input queue to the window with the focus.
+TEST_F(EditField, InjectedTypingReachesTheActiveField) {
+    ASSERT_TRUE(app->Translator()->AssignKeys("Left", "leftChar"));
+    ASSERT_TRUE(app->Translator()->AssignKeys("bs", "backSpace"));
+    make("");
+    activate();
+    pump();
+    gui::test::Type("x\xC3\xA9y");
+    pump();
+    EXPECT_EQ(field->GetText(), "x\xC3\xA9y");
+    gui::test::Key(gui::VK_LEFT);
+    gui::test::Key(gui::VK_BACK);
+    pump();
+    EXPECT_EQ(field->GetText(), "xy");
+    EXPECT_EQ(field->GetCursor(), 1);
 }
 
 }  // namespace editwin_test

@@ -425,7 +425,7 @@ TEST_F(SimpleWindows, ScriptsBuildTheWindowsOfThisBuildByKindAndNothingElse) {
         {"check box", wkCheckBox, iCheckBox},
         {"group box", wkGroupBox, iGroupBox},
         {"radio button", wkRadioButton, iRadioButton},
-        {"edit window, not in this build", wkEditWindow, 0},
+        {"edit window", wkEditWindow, iEditWindow},
         {"tree window", wkTreeWindow, iTreeWindow, WDW_VSCROLL},
         {"book session, not in this build", wkBookSession, 0},
         {"kind 0", 0, 0},
