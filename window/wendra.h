@@ -5,6 +5,8 @@
 #include "window/editing/commands.h"
 #include "window/editing/editor.h"
 #include "window/editing/editwin.h"
+#include "window/editing/tabs.h"
+#include "window/editing/treelabel.h"
 #include "window/editing/treewind.h"
 #include "window/editing/wrap.h"
 #include "window/system/controls/accept.h"

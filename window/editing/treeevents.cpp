@@ -40,6 +40,7 @@ bool treeMouseDragAllowed() {
 bool CTreeWindow::OnEvent(CEvent* event) {
     if (CSystem* system = CSystem::GetInstance()) system->Window(this);
     const uint32_t what = event->What();
+    if (what == WDE_MOUSEMOVE) trackLabel();
     if (what >= WDE_MOUSEENTER && what <= WDE_RMBDBLCLK && nodeMouse(event)) return true;
     if (what == WDE_LABELTIMER && onLabelTimer(event)) return true;
     if (what == WDE_ENDLABELEDIT) {

@@ -40,7 +40,8 @@ void CTreeWindow::construct() {
     if (CSystem* system = CSystem::GetInstance()) wheelLines = int16_t(system->WheelScroll());
 }
 
-CTreeWindow::~CTreeWindow() = default;
+// A window destroyed while open leaves no label timer behind to post to it.
+CTreeWindow::~CTreeWindow() { stopLabelTimer(); }
 
 void CTreeWindow::Flush() {
     if (theTree) theTree->Flush();
@@ -374,6 +375,7 @@ bool CTreeWindow::Open() {
 bool CTreeWindow::Close() {
     if (!GetWindowPtr()) return true;
     hideLongLabel();
+    stopLabelTimer();
     try {
         aDropTarget::Revoke(GetDropTarget());
     } catch (uint32_t error) {

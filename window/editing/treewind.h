@@ -146,6 +146,14 @@ protected:
     bool dragEnterItem(TPtr<CDragInfo> info, TPtr<CPoint> point);
     bool dragLeaveItem(TPtr<CDragInfo> info);
     bool dragEnd(TPtr<CDragInfo> info, TPtr<CPoint> point);
+    void dragScroll(TPtr<CDragInfo> info, TPtr<CTree> node, int32_t y);
+    bool dragAccepts(TPtr<CDragInfo> info, TPtr<CTree> node);
+    void dragHover(TPtr<CDragInfo> info, TPtr<CTree> node);
+    // The selection from before the drag came over the window comes back.
+    void restoreDragSelection();
+    // The label timer runs only while the pointer is over the window.
+    void trackLabel();
+    void stopLabelTimer();
 
     // Metrics and scrolling.
     void calcSize(int16_t index);
@@ -205,6 +213,10 @@ protected:
     TPtr<CPoint> downPoint;
     int16_t scrollTicks = 0;
     int16_t hoverTicks = 0;
+    TPtr<CTree> dragSaved;
+    bool dragBorrowed = false;
+    // The tick at which the pointer came to rest on labelNode; labelTicks counts milliseconds.
+    uint32_t labelSince = 0;
     bool rootShown = true;
 
 private:
