@@ -159,8 +159,10 @@ void CTreeWindow::adjustTop(TPtr<CTree> node, int32_t n) {
     TL_ASSERT_AS(node, "_node");
     TL_ASSERT_AS(delY, "delY");
     TL_ASSERT_AS(first, "first");
+    // A hidden root has no row: the page then starts at the first row under it.
     if (node == theTree) {
-        topNode = theTree;
+        topNode = GetFirstVisible();
+        topRow = 0;
         return;
     }
     TPtr<CTree> start = n ? GetPrevVisible(node, n) : node;
@@ -211,7 +213,7 @@ void CTreeWindow::EnsureVisible(TPtr<CTree> node, int16_t lines, bool centre) {
             ++count;
         }
         if (at != topNode.Ptr() || lines >= rows) {
-            topNode = node;
+            topNode = node == theTree ? GetFirstVisible() : node;
         } else if (rows < lines + count) {
             topNode = GetPrevVisible(node, rows - lines);
         }

@@ -507,6 +507,22 @@ TEST_F(TreeTest, NavigationKeys) {
     }
 }
 
+// A small tree fits the page: its first row, never the hidden root, stays the top row.
+TEST_F(TreeTest, AHiddenRootIsNeverTheTopRowOfATreeThatFits) {
+    TPtr<CTree> root = wideTree(3, 1);
+    show(root);
+    for (bool centre : {true, false}) {
+        tree->EnsureVisible(root, 0, centre);
+        EXPECT_EQ(tree->GetTopVisible(), root->GetChild(1));
+    }
+    TPtr<CRect> rect;
+    ASSERT_TRUE(tree->GetItemRect(root->GetChild(2), true, rect));
+    EXPECT_EQ(rect->Top(), 2 * tree->GetRowHeight());
+    mouseRow(WDE_LMBDOWN, 2);
+    mouseRow(WDE_LMBUP, 2);
+    EXPECT_EQ(tree->GetSelection(), root->GetChild(2));
+}
+
 TEST_F(TreeTest, BackSpaceAndLeftUnderAHiddenRoot) {
     TPtr<CTree> root = wideTree(3, 2);
     show(root);
