@@ -342,11 +342,17 @@ void CTPath::evalFind(const TPathField& field) {
     } else {
         throw TPE_NOSTEPCONTEXT;
     }
-    TPtr<CFindList> hits;
+    TPtr<CFindList> found;
     if (reference && reference->GetBook()) {
         TPtr<CSearch> search = new CSearch(reference->GetBook());
-        hits = search->Search(domain_.c_str(), field.text.c_str(), false);
+        found = search->Search(domain_.c_str(), field.text.c_str(), false);
     }
-    // A search that gives no list finds nothing.
-    valueStack_->PushFL(hits ? hits : TPtr<CFindList>(new CFindList));
+    // A search that gives no list finds nothing; a topic the user may not read is not found.
+    TPtr<CFindList> hits = new CFindList;
+    for (CItem* item = found ? found->HeadRaw() : nullptr; item; item = item->NextRaw()) {
+        TPtr<CFindItem> hit(static_cast<CFindItem*>(item));
+        if (hit->GetBook() == book_ && facts(hit->GetRef()->Loc()).mayRead)
+            hits->FindInsert(TPtr<CFindItem>(new CFindItem(hit)));
+    }
+    valueStack_->PushFL(hits);
 }

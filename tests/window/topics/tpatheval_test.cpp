@@ -491,6 +491,8 @@ TEST_F(TPathEval, ReadRights) {
         {"|secret", "chapter", "root", "c1,c2"},
         {"|secret", "//intro", "root", "i1,i2"},
         {"|secret", "..", "i2", "c2"},
+        {"", "find(Chapter)", "root", "c1"},
+        {"|secret", "find(Chapter)", "root", "c1,c2"},
     };
     for (const RightsCase& c : cases) {
         SCOPED_TRACE(std::string(c.keys) + " " + c.path);
