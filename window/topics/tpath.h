@@ -3,11 +3,22 @@
 //
 // A parse turns a path into fields (tpathcode.h), which the evaluation runs, and the postfix
 // text that scripts read. The error rule: inside the object errors are thrown as uint32_t TPE_
-// codes; the parse and the selections catch them and keep the code as the object's error code
-// (Error()). Every parse of a non-empty path starts by clearing it.
+// codes; the parse, the selections and Evaluate catch them and keep the code as the object's
+// error code (Error()). Every parse of a non-empty path starts by clearing it.
+//
+// Nodes are book hits (CFindItem); a node's name is its topic's title without blanks, its
+// string value that title (the hit's name for an attribute node, which has location 0), its
+// number value 0. The axes follow the book's relation keys "P" (parents) and "C" (children),
+// list a node once per way it is reached, stop at a node already on the chain they walk (a
+// cycle of keys ends) and leave out every topic the user's keys (CSystem::UserKeys) may not
+// read. One evaluation reads each topic's manifest and each relation key once: the facts are
+// kept until the evaluation ends, so a path sees the book as it was when the path began.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "base/book/book.h"
 #include "base/core/atom.h"
@@ -31,10 +42,143 @@ public:
 
     TPtr<CBook> GetBook() const { return book_; }
 
+    // ---- selections ----
+    // The path evaluated from the topic. A null topic gives 2901; a topic of another book than
+    // the object's 2919 (a null book is taken from the first topic). An empty path selects the
+    // topic itself and leaves the error code as it was. Every failure answers an empty handle
+    // with the code in Error().
+    // The first node selected; 2914 when there is none.
+    TPtr<CFindItem> SelectSingleTopic(TPtr<CTopic> topic, const char* path);
+    // Every node selected (possibly none); 2902 when the path's value is no node list.
+    TPtr<CFindList> SelectTopics(TPtr<CTopic> topic, const char* path);
+    // The value the path leaves, of whatever type.
+    TPtr<CTPathItem> Evaluate(TPtr<CTopic> topic, const char* path);
+
+    // The comparisons; > and < are the negations of <= and >=.
+    enum class Compare { EQ, NE, GTE, LTE };
+
+    // Reads of topics (manifests) and of relation keys made by evaluations so far.
+    uint64_t TopicReads() const { return topicReads_; }
+    uint64_t KeyReads() const { return keyReads_; }
+
 private:
+    // What one evaluation knows of a topic, read once.
+    struct Facts {
+        bool read = false;
+        // The manifest could be read.
+        bool readable = false;
+        // The user's keys open it.
+        bool mayRead = false;
+        std::string title;
+        // The title without blanks, for the name test.
+        std::string name;
+        // The topic's "Name", which its relation keys carry.
+        std::string keyName;
+        TPtr<CManifest> manifest;
+        bool parentsRead = false;
+        bool childrenRead = false;
+        std::vector<uint32_t> parents;
+        std::vector<uint32_t> children;
+    };
+    // A predicate's fields, [first, end) of fields_.
+    using Range = std::pair<size_t, size_t>;
+
     // Parses the path into fields_; false after a syntax error. An empty or null path leaves
     // no fields and the error code as it was.
     bool parse(const char* path);
+
+    // ---- evaluator (tpatheval.cpp) ----
+    // Checks the topic and the book, parses and runs the path; false with the error code set.
+    bool run(const TPtr<CTopic>& topic, const char* path);
+    // Runs fields_[first, end).
+    void eval(size_t first, size_t end);
+    void evalField(const TPathField& field);
+    void evalNmbr(const TPathField& field);
+    void evalArithmetic(uint8_t code);
+    void evalUnaryMinus();
+    void evalLogic(uint8_t code);
+    void evalNegate();
+    void evalCompare(uint8_t code);
+    void evalRoot();
+    void evalPath();
+    void evalUnwind(const TPathField& field);
+    void evalStep(const TPathField& axis);
+    void evalLBox();
+    void evalUnion();
+    void evalFind(const TPathField& field);
+    // The predicates that start at the current field; the field after them becomes current.
+    std::vector<Range> predicates();
+    // The hits of the list for which every predicate holds, in turn.
+    TPtr<CFindList> applyPredicates(TPtr<CFindList> hits, const std::vector<Range>& ranges);
+    TPtr<CFindList> evalPredicate(TPtr<CFindList> hits, const Range& range);
+    // Two values must be on the value stack (one for a unary operator).
+    void needValues(int32_t count) const;
+    double popNumber();
+    bool popBoolean();
+
+    // ---- comparisons (tpathcompare.cpp) ----
+    bool compare(Compare op, CTPathItem& a, CTPathItem& b);
+    bool compareLists(Compare op, CFindList& a, CFindList& b);
+    // A list against a scalar: whether some node satisfies the comparison, the list on its side.
+    bool compareList(Compare op, CFindList& list, CTPathItem& scalar, bool listLeft);
+
+    // ---- functions (tpathfunc.cpp) ----
+    void evalFunction(const TPathField& field);
+    // Pops up to and including the argument-list marker; the arguments in written order.
+    std::vector<TPtr<CTPathItem>> popArguments();
+    void evalBoolean();
+    void evalNot();
+    void evalTrue();
+    void evalFalse();
+    void evalNumber();
+    void evalSum();
+    void evalFloor();
+    void evalCeiling();
+    void evalRound();
+    void evalString();
+    void evalConcat();
+    void evalStarts_with();
+    void evalContains();
+    void evalSubstring_before();
+    void evalSubstring_after();
+    void evalSubstring();
+    void evalString_length();
+    void evalNormalize_space();
+    void evalTranslate();
+    void evalLast();
+    void evalPosition();
+    void evalCount();
+    // The context item converted to a string, for the functions that lack their argument.
+    std::string contextString();
+    // Whether the value reads as a string (a string, or a node list's first node).
+    bool asString(CTPathItem& value, std::string& text);
+    // Whether the value reads as a number (a number, or a node list's first node).
+    bool asNumber(CTPathItem& value, double& number);
+
+    // ---- values (tpathaxes.cpp), read during an evaluation ----
+    // New items; the given one is not changed. A node list converts as the string value of its
+    // first node (none: the empty string). An item of no type is a programmer's error; one of
+    // another type than 1 to 4 gives an empty handle.
+    TPtr<CTPathItem> convertToBoolean(TPtr<CTPathItem> value);
+    TPtr<CTPathItem> convertToNumber(TPtr<CTPathItem> value);
+    TPtr<CTPathItem> convertToString(TPtr<CTPathItem> value);
+    // The title of the node's topic; the name of a hit without location; empty when unreadable.
+    std::string stringValue(const CFindItem& node);
+
+    // ---- axes (tpathaxes.cpp) ----
+    // The nodes along the axis from the node that pass the test (texts without code bytes).
+    TPtr<CFindList> travelOnAxis(const TPtr<CFindItem>& node, const std::string& axis,
+                                 const TPathField& test);
+    // The facts of the topic at the location, read on first use; location 0 names none.
+    Facts& facts(uint32_t location);
+    // The readable parents or children of a location.
+    const std::vector<uint32_t>& related(uint32_t location, bool parents);
+    // Ancestors (up) or descendants, depth first, each before its own; a node already on the
+    // walked chain ends that branch.
+    void walk(uint32_t start, bool up, const TPathField& test, std::vector<uint32_t>& out);
+    bool passes(uint32_t location, const TPathField& test);
+    TPtr<CFindList> hitsOf(const std::vector<uint32_t>& locations);
+    TPtr<CFindList> attribute(uint32_t location, const std::string& field);
 
     TPtr<CBook> book_;
     // The top item is the node list that the next step starts from.
@@ -42,4 +186,16 @@ private:
     // Operands and results.
     TPtr<CTPathStack> valueStack_;
     TPathFields fields_;
+    // The field the evaluation reads next.
+    size_t at_ = 0;
+    size_t end_ = 0;
+    // Reads the book for the facts; cleared when an evaluation ends.
+    TPtr<CTopic> reader_;
+    std::unordered_map<uint32_t, Facts> facts_;
+    // The root topic's location once looked up; 0 before.
+    uint32_t rootLocation_ = 0;
+    std::string domain_;
+    std::string userKeys_;
+    uint64_t topicReads_ = 0;
+    uint64_t keyReads_ = 0;
 };

@@ -1,0 +1,205 @@
+// The path object's axes, name test and value conversions, over the facts of each topic that
+// one evaluation reads once.
+#include <cstdio>
+#include <unordered_set>
+
+#include "base/core/assert.h"
+#include "base/core/strings.h"
+#include "window/topics/tpath.h"
+
+namespace {
+
+std::string withoutBlanks(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c != ' ') out += c;
+    }
+    return out;
+}
+
+// "%G", but 0 (negative zero too) is "0".
+std::string numberText(double number) {
+    if (number == 0) return "0";
+    char text[32];
+    std::snprintf(text, sizeof text, "%G", number);
+    return text;
+}
+
+}  // namespace
+
+CTPath::Facts& CTPath::facts(uint32_t location) {
+    Facts& known = facts_[location];
+    if (known.read) return known;
+    known.read = true;
+    if (location == 0) return known;
+    ++topicReads_;
+    TPtr<CManifest> manifest = reader_->ReadManifest(book_, new CRef(location));
+    if (!manifest) return known;
+    known.readable = true;
+    known.manifest = manifest;
+    known.title = manifest->Title();
+    known.name = withoutBlanks(known.title);
+    known.keyName = manifest->GetManifestField("Name");
+    known.mayRead = manifest->CanRead(userKeys_.c_str());
+    return known;
+}
+
+const std::vector<uint32_t>& CTPath::related(uint32_t location, bool parents) {
+    Facts& known = facts(location);
+    bool& done = parents ? known.parentsRead : known.childrenRead;
+    std::vector<uint32_t>& list = parents ? known.parents : known.children;
+    if (done || !known.readable) return list;
+    done = true;
+    ++keyReads_;
+    reader_->SetName(known.keyName.c_str());
+    reader_->SetManifest(known.manifest);
+    TPtr<CFindList> found = new CFindList;
+    reader_->FindTargets(found, book_, domain_.c_str(), parents ? ParentType : ChildType);
+    // A topic the user may not read is not there for the path, as for the views.
+    for (const uint32_t target : found->Locations()) {
+        if (facts(target).mayRead) list.push_back(target);
+    }
+    return list;
+}
+
+bool CTPath::passes(uint32_t location, const TPathField& test) {
+    if (test.code == TP_STAR) return true;
+    if (test.code == TP_NODETYPE)
+        return EqualNoCase(test.text, "node()") || EqualNoCase(test.text, "topic()");
+    const Facts& known = facts(location);
+    return known.readable && !known.name.empty() && EqualNoCase(known.name, test.text);
+}
+
+void CTPath::walk(uint32_t start, bool up, const TPathField& test, std::vector<uint32_t>& out) {
+    struct Frame {
+        const std::vector<uint32_t>* next;
+        size_t at;
+    };
+    // Iterative, so that a deep book cannot run the evaluation off its stack.
+    std::vector<Frame> frames{{&related(start, up), 0}};
+    std::vector<uint32_t> chain{start};
+    std::unordered_set<uint32_t> onChain{start};
+    while (!frames.empty()) {
+        Frame& top = frames.back();
+        if (top.at == top.next->size()) {
+            frames.pop_back();
+            onChain.erase(chain.back());
+            chain.pop_back();
+            continue;
+        }
+        const uint32_t location = (*top.next)[top.at++];
+        // A cycle of keys: the node is its own ancestor on this way.
+        if (onChain.count(location)) continue;
+        if (passes(location, test)) out.push_back(location);
+        const std::vector<uint32_t>* next = &related(location, up);
+        chain.push_back(location);
+        onChain.insert(location);
+        frames.push_back({next, 0});
+    }
+}
+
+TPtr<CFindList> CTPath::hitsOf(const std::vector<uint32_t>& locations) {
+    TPtr<CFindList> hits = new CFindList;
+    hits->FindInsertNodes(book_, locations);
+    return hits;
+}
+
+TPtr<CFindList> CTPath::attribute(uint32_t location, const std::string& field) {
+    TPtr<CFindList> hits = new CFindList;
+    Facts& known = facts(location);
+    if (!known.readable) return hits;
+    const std::string value = known.manifest->GetManifestField(field.c_str());
+    hits->FindInsert(TPtr<CFindItem>(new CFindItem(book_, new CRef, value.c_str(), 0)));
+    return hits;
+}
+
+TPtr<CFindList> CTPath::travelOnAxis(const TPtr<CFindItem>& node, const std::string& axis,
+                                     const TPathField& test) {
+    const uint32_t location = node->GetRef()->Loc();
+    std::vector<uint32_t> found;
+    // The node itself goes in as a copy of its hit: an attribute node has no location to read.
+    const auto withSelf = [&](bool selfFirst) {
+        TPtr<CFindList> hits = new CFindList;
+        if (selfFirst) hits->FindInsert(TPtr<CFindItem>(new CFindItem(node)));
+        hits->FindInsertNodes(book_, found);
+        if (!selfFirst) hits->FindInsert(TPtr<CFindItem>(new CFindItem(node)));
+        return hits;
+    };
+    const auto filtered = [&](bool up) {
+        for (const uint32_t related : related(location, up)) {
+            if (passes(related, test)) found.push_back(related);
+        }
+        return hitsOf(found);
+    };
+    const char* name = axis.c_str();
+    if (EqualNoCase(name, "ancestor")) {
+        walk(location, true, test, found);
+        return hitsOf(found);
+    }
+    if (EqualNoCase(name, "ancestor-or-self")) {
+        walk(location, true, test, found);
+        return withSelf(false);
+    }
+    if (EqualNoCase(name, "attribute")) return attribute(location, test.text);
+    if (EqualNoCase(name, "child")) return filtered(false);
+    if (EqualNoCase(name, "descendant")) {
+        walk(location, false, test, found);
+        return hitsOf(found);
+    }
+    if (EqualNoCase(name, "descendant-or-self")) {
+        walk(location, false, test, found);
+        return withSelf(true);
+    }
+    if (EqualNoCase(name, "parent")) return filtered(true);
+    if (EqualNoCase(name, "self")) return withSelf(true);
+    throw TPE_BADAXIS;
+}
+
+std::string CTPath::stringValue(const CFindItem& node) {
+    const uint32_t location = node.GetRef()->Loc();
+    if (location == 0) return node.GetName();
+    return facts(location).title;
+}
+
+TPtr<CTPathItem> CTPath::convertToBoolean(TPtr<CTPathItem> value) {
+    switch (value->Type()) {
+        case TP_BOOLEAN: return new CTPathItem(value->Boolean());
+        case TP_NUMBER: return new CTPathItem(value->Number() != 0);
+        case TP_STRING: return new CTPathItem(!value->String().empty());
+        case TP_FINDLIST: return new CTPathItem(!value->FindList()->IsEmpty());
+        case TP_NOTYPE: TL_ASSERT_AS(false, "false"); break;
+        default: break;
+    }
+    return TPtr<CTPathItem>();
+}
+
+TPtr<CTPathItem> CTPath::convertToNumber(TPtr<CTPathItem> value) {
+    switch (value->Type()) {
+        case TP_BOOLEAN: return new CTPathItem(value->Boolean() ? 1.0 : 0.0);
+        case TP_NUMBER: return new CTPathItem(value->Number());
+        case TP_STRING: return new CTPathItem(StrToDouble(value->String().c_str()));
+        case TP_FINDLIST: {
+            TPtr<CFindItem> first = value->FindList()->FindItem(1);
+            return new CTPathItem(first ? StrToDouble(stringValue(*first).c_str()) : 0.0);
+        }
+        case TP_NOTYPE: TL_ASSERT_AS(false, "false"); break;
+        default: break;
+    }
+    return TPtr<CTPathItem>();
+}
+
+TPtr<CTPathItem> CTPath::convertToString(TPtr<CTPathItem> value) {
+    switch (value->Type()) {
+        case TP_BOOLEAN: return new CTPathItem(value->Boolean() ? "true" : "false");
+        case TP_NUMBER: return new CTPathItem(numberText(value->Number()).c_str());
+        case TP_STRING: return new CTPathItem(value->String().c_str());
+        case TP_FINDLIST: {
+            TPtr<CFindItem> first = value->FindList()->FindItem(1);
+            return new CTPathItem(first ? stringValue(*first).c_str() : "");
+        }
+        case TP_NOTYPE: TL_ASSERT_AS(false, "false"); break;
+        default: break;
+    }
+    return TPtr<CTPathItem>();
+}
