@@ -103,8 +103,8 @@ void CTreeWindow::startDrag(CEvent* event, TPtr<CTree> node, bool right) {
         image = imageList->ImgItem();
     }
     TPtr<CFont> font = renditions[node->GetRender()].GetFont();
-    app->BeginDrag(this, Parent(), event->GetPlace(), TPtr<CAtom>(node.Ptr()), dragKindTree,
-                   right, image, node->GetTextPtr(), font ? font : GetFont());
+    app->BeginDrag(this, Parent(), event->GetPlace(), TPtr<CAtom>(node.Ptr()), dragKindTree, right,
+                   image, node->GetTextPtr(), font ? font : GetFont());
 }
 
 void CTreeWindow::stopDragTracking() {
@@ -114,15 +114,22 @@ void CTreeWindow::stopDragTracking() {
     if (GetOldKeyFocus()) app->SetKeyFocus(GetOldKeyFocus());
 }
 
-bool CTreeWindow::onLMBDown(CEvent* event) {
-    CWindow::onLMBDown(event);
+// A press on a row takes the keys, remembers where it was and ends any label editing or tip.
+TPtr<CTree> CTreeWindow::pressedNode(CEvent* event) {
     TPtr<CPoint> point;
     TPtr<CTree> node = nodeAt(event, point);
-    if (!node) return true;
+    if (!node) return node;
     downPoint = new CPoint(point);
     if (CApplication* app = CApplication::App()) SetOldKeyFocus(app->SetKeyFocus(this));
     EndLabelEdit();
     hideLongLabel();
+    return node;
+}
+
+bool CTreeWindow::onLMBDown(CEvent* event) {
+    CWindow::onLMBDown(event);
+    TPtr<CTree> node = pressedNode(event);
+    if (!node) return true;
     CTreeNotify notice(this, event->GetPlace(), selection.Ptr(), node.Ptr(), 0);
     if (nodeFirst(node.Ptr(), WDE_NLMBDOWN, &notice)) return true;
     TPtr<CTree> old = selection;
@@ -136,13 +143,8 @@ bool CTreeWindow::onLMBDown(CEvent* event) {
 
 bool CTreeWindow::onRMBDown(CEvent* event) {
     CWindow::onRMBDown(event);
-    TPtr<CPoint> point;
-    TPtr<CTree> node = nodeAt(event, point);
+    TPtr<CTree> node = pressedNode(event);
     if (!node) return true;
-    downPoint = new CPoint(point);
-    if (CApplication* app = CApplication::App()) SetOldKeyFocus(app->SetKeyFocus(this));
-    EndLabelEdit();
-    hideLongLabel();
     selectNode(node, true);
     CTreeNotify notice(this, event->GetPlace(), selection.Ptr(), node.Ptr(), 0);
     if (nodeFirst(node.Ptr(), WDE_NRMBDOWN, &notice)) return true;
@@ -202,8 +204,7 @@ bool CTreeWindow::onLMBDblClk(CEvent* event) {
 
 bool CTreeWindow::onKeyDown(CEvent* event) {
     if (!first || !topNode || !selection) return true;
-    CKeyDownNotify notice(this, event->GetPlace(), event->Key(), event->GetMods(),
-                          selection.Ptr());
+    CKeyDownNotify notice(this, event->GetPlace(), event->Key(), event->GetMods(), selection.Ptr());
     sendOwner(WDE_NKEYDOWN, &notice);
     return true;
 }
@@ -311,8 +312,9 @@ void CTreeWindow::keyUp(int32_t selRow) {
     if (topNode != oldTop) {
         ScrollVertical(int16_t(delY), false);
         if (shown) {
-            Invalidate(new CRect(oldRect->Left(), 0, oldRect->Wide(), oldRect->Top() + 2 * delY + 1),
-                       false);
+            Invalidate(
+                new CRect(oldRect->Left(), 0, oldRect->Wide(), oldRect->Top() + 2 * delY + 1),
+                false);
         }
     } else {
         oldRect->Union(newRect);
@@ -332,8 +334,7 @@ void CTreeWindow::keyDown(int32_t selRow) {
     if (topNode != oldTop) {
         ScrollVertical(int16_t(-delY), false);
         GetItemRect(selection, false, newRect);
-        Invalidate(new CRect(newRect->Left(), newRect->Top() - 2 * delY, newRect->Wide(),
-                             7 * delY),
+        Invalidate(new CRect(newRect->Left(), newRect->Top() - 2 * delY, newRect->Wide(), 7 * delY),
                    false);
     } else {
         oldRect->Union(newRect);

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "base/core/assert.h"
+#include "base/core/syslog.h"
 #include "window/system/events/helpers.h"
 #include "window/system/events/system.h"
-#include "base/core/syslog.h"
 #include "window/system/windows/app.h"
 #include "window/system/windows/droptarget.h"
 
@@ -144,8 +144,8 @@ void CTreeWindow::calcSize(int16_t index) {
     if (imageList) delY = std::max(delY, h);
 }
 
-void CTreeWindow::setScrolls(int32_t vPos, int32_t vMin, int32_t vMax, int32_t, int32_t,
-                             int32_t, bool redraw) {
+void CTreeWindow::setScrolls(int32_t vPos, int32_t vMin, int32_t vMax, int32_t, int32_t, int32_t,
+                             bool redraw) {
     SetScrollRange(WDW_VSCROLL, vMin, vMax, int16_t(std::min(pageRows(), 32767)), redraw);
     SetScrollPos(WDW_VSCROLL, vPos, redraw);
 }

@@ -167,8 +167,7 @@ protected:
     int32_t pageRows() const { return delY ? clientHigh / delY : 0; }
 
     // Painting steps of one row.
-    void paintNode(TPtr<CCanvas> canvas, int32_t x, int32_t y, TPtr<CRect> clip,
-                   TPtr<CTree> node);
+    void paintNode(TPtr<CCanvas> canvas, int32_t x, int32_t y, TPtr<CRect> clip, TPtr<CTree> node);
     void paintLine(TPtr<CCanvas> canvas, int32_t x, int32_t step, int32_t k, int32_t y,
                    CTree* node);
     void paintBox(TPtr<CCanvas> canvas, int32_t x, int32_t y, CTree* node);
@@ -237,6 +236,7 @@ private:
     void startDrag(CEvent* event, TPtr<CTree> node, bool right);
     // The node under the event's point, and the point in client coordinates.
     TPtr<CTree> nodeAt(CEvent* event, TPtr<CPoint>& point);
+    TPtr<CTree> pressedNode(CEvent* event);
     bool nodeMouse(CEvent* event);
     void keyUp(int32_t selRow);
     void keyDown(int32_t selRow);

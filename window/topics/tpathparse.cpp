@@ -330,15 +330,7 @@ void TPathParser::pathExpr() {
         relativeLocationPath(1);
     } else if (op_ == TP_SLASHSLASH) {
         emit(TP_SLASH);
-        emit(TP_AXISNAME, "descendant-or-self");
-        emit(TP_NODETYPE, "node()");
-        getParseToken();
-        if (op_ == TP_END) {
-            relativeLocationPath(1);
-            return;
-        }
-        emit(TP_SLASH);
-        relativeLocationPath(2);
+        descendantPath();
     }
 }
 
@@ -386,6 +378,20 @@ void TPathParser::functionCall() {
     getParseToken();
 }
 
+// The "//" just read, after its root or slash: descendant-or-self::node(), then the steps
+// that follow, if any.
+void TPathParser::descendantPath() {
+    emit(TP_AXISNAME, "descendant-or-self");
+    emit(TP_NODETYPE, "node()");
+    getParseToken();
+    if (op_ == TP_END) {
+        relativeLocationPath(1);
+        return;
+    }
+    emit(TP_SLASH);
+    relativeLocationPath(2);
+}
+
 // A leading "//" stands for /descendant-or-self::node()/.
 void TPathParser::locationPath() {
     if (op_ == TP_SLASH) {
@@ -394,15 +400,7 @@ void TPathParser::locationPath() {
         relativeLocationPath(1);
     } else if (op_ == TP_SLASHSLASH) {
         emit(TP_ROOT);
-        emit(TP_AXISNAME, "descendant-or-self");
-        emit(TP_NODETYPE, "node()");
-        getParseToken();
-        if (op_ == TP_END) {
-            relativeLocationPath(1);
-            return;
-        }
-        emit(TP_SLASH);
-        relativeLocationPath(2);
+        descendantPath();
     } else {
         relativeLocationPath(0);
     }

@@ -56,6 +56,7 @@ private:
     bool primaryExpr();
     void functionCall();
     void locationPath();
+    void descendantPath();
     // count: the context entries the path has pushed so far.
     void relativeLocationPath(uint32_t count);
     void step();

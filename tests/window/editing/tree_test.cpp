@@ -124,8 +124,7 @@ protected:
     void SetUp() override {
         PaintingTest::SetUp();
         owner = new Owner(app);
-        owner->SetColors(simpletest::colorOf(simpletest::black), simpletest::colorOf(white),
-                         false);
+        owner->SetColors(simpletest::colorOf(simpletest::black), simpletest::colorOf(white), false);
         ASSERT_TRUE(owner->Open());
     }
 
@@ -140,8 +139,7 @@ protected:
     // A tree window filling the owner, black on white, selection white on red.
     void show(TPtr<CTree> root) {
         tree = new CTreeWindow(owner, new CRect(0, 0, 300, 200), WDW_CHILD, root, "tree");
-        tree->SetColors(simpletest::colorOf(simpletest::black), simpletest::colorOf(white),
-                        false);
+        tree->SetColors(simpletest::colorOf(simpletest::black), simpletest::colorOf(white), false);
         tree->SetMarkColors(simpletest::colorOf(white), simpletest::colorOf(red), false);
         ASSERT_TRUE(tree->Open());
         pump();
@@ -426,8 +424,8 @@ TEST_F(TreeTest, LeftPressSelectsQuietlyAndALabelClickNotifies) {
     owner->log.clear();
     mouseRow(WDE_LMBUP, 2);
     EXPECT_EQ(tree->GetSelection(), b);
-    EXPECT_EQ(owner->codes(), (std::vector<uint32_t>{WDE_NNODEMOUSE, WDE_NLMBUP,
-                                                     WDE_NSELCHANGING, WDE_NSELCHANGED}));
+    EXPECT_EQ(owner->codes(), (std::vector<uint32_t>{WDE_NNODEMOUSE, WDE_NLMBUP, WDE_NSELCHANGING,
+                                                     WDE_NSELCHANGED}));
     EXPECT_EQ(owner->log[2].node, a.Ptr());
     EXPECT_EQ(owner->log[2].node2, b.Ptr());
 
@@ -632,8 +630,8 @@ TEST_F(TreeTest, ADeepTreeNeedsNoRecursion) {
 }
 
 TEST_F(TreeTest, TheFactoryMakesATreeWindow) {
-    TPtr<CWindow> window = CWindow::NewWindow(owner, wkTreeWindow, new CRect(0, 0, 50, 50),
-                                              WDW_CHILD, "t");
+    TPtr<CWindow> window =
+        CWindow::NewWindow(owner, wkTreeWindow, new CRect(0, 0, 50, 50), WDW_CHILD, "t");
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->Isa(iTreeWindow));
     EXPECT_EQ(window->Ima(), 181);
