@@ -168,8 +168,8 @@ TEST_F(Application, ADragPayloadStartsWithoutTargetOrPlace) {
     info->SetPrevPoint(TPtr<CPoint>());
     EXPECT_EQ(info->GetPoint()->Y(), 4);
     EXPECT_EQ(info->GetPrevPoint()->X(), 0);
-    TPtr<CDragInfo> plain(new CDragInfo(sender, data, 49, false, dsNone, TPtr<CImage>(), nullptr,
-                                        TPtr<CFont>(), 0));
+    TPtr<CDragInfo> plain(
+        new CDragInfo(sender, data, 49, false, dsNone, TPtr<CImage>(), nullptr, TPtr<CFont>(), 0));
     EXPECT_EQ(plain->GetCursor(), nullptr);
 }
 
@@ -397,6 +397,20 @@ TEST_F(DragMachine, AFartherDragBeginsGoesOverAndLeavesAndDrops) {
     EXPECT_TRUE(journal.empty());
 }
 
+// The capture sits on the main window while the application drags; the button's release,
+// as the window system reports it, still ends the drag.
+TEST_F(DragMachine, TheReleaseReportedToTheCapturingWindowDrops) {
+    TPtr<CPoint> onTarget = inside(target);
+    tickAt(onTarget->X(), onTarget->Y());
+    tickAt(onTarget->X(), onTarget->Y());
+    ASSERT_TRUE(app->IsDragging());
+    ASSERT_EQ(gui::GetCapture(), source->GetWindowPtr());
+    gui::SendMessage(source->GetWindowPtr(), gui::WM_LBUTTONUP, 0, 0);
+    EXPECT_FALSE(app->IsDragging());
+    EXPECT_EQ(app->GetDragInfo()->GetState(), dsDrop);
+    EXPECT_EQ(entries({"drag-drop"}), std::vector<std::string>{"target:drag-drop"});
+}
+
 TEST_F(DragMachine, EscapeCancels) {
     TPtr<CPoint> onTarget = inside(target);
     tickAt(onTarget->X(), onTarget->Y());
@@ -425,8 +439,8 @@ TEST_F(DragMachine, TheDragPictureFollowsTheMouseUntilTheDragEnds) {
         SCOPED_TRACE(c.name);
         if (c.escape) {
             gui::SetCursorPos(start_->X(), start_->Y());
-            ASSERT_TRUE(app->BeginDrag(source, app, start_, new CStrList, 49, false,
-                                       TPtr<CImage>(), "label", TPtr<CFont>()));
+            ASSERT_TRUE(app->BeginDrag(source, app, start_, new CStrList, 49, false, TPtr<CImage>(),
+                                       "label", TPtr<CFont>()));
         }
         const int16_t cursorBefore = System::GetAppCursor();
         EXPECT_EQ(gui::DragImageWindow(), 0u);

@@ -276,6 +276,9 @@ bool CEvent::getMouseDown() {
 bool CEvent::getMouseUp() {
     setMouseMods();
     receiver_ = mouseReceiver(*this);
+    // A drag captures the mouse on the main window only because the application has no native
+    // window of its own: the release is the application's, and it ends the drag.
+    if (CApplication* app = CApplication::App(); app && app->IsDragging()) receiver_ = app;
     if (!receiver_) return false;
     what_ = WDE_LMBUP;
     return true;
