@@ -23,8 +23,7 @@ constexpr uint32_t editMouseTick = 30;
 
 // A character in front of a path (a quote) that the conversion keeps in front.
 bool editIsPathPrefix(char c) {
-    return c && !std::isalnum(uint8_t(c)) && uint8_t(c) < 0x80 && c != ':' && c != '/' &&
-           c != '\\';
+    return c && !std::isalnum(uint8_t(c)) && uint8_t(c) < 0x80 && c != ':' && c != '/' && c != '\\';
 }
 
 // Events that come and go while a menu is up.
@@ -147,8 +146,8 @@ bool CEditWindow::onRMBUp(CEvent* event) {
     const bool clip = system && !system->Clipboard()->ClipboardEmpty();
     TPtr<CMenu> popup = new CMenu("RMBMenu", WDM_POPUP, 0);
     auto add = [&](const char* name, uint32_t code, bool enabled) {
-        popup->Append(new CMenuItem(this, code, name, 0, enabled ? efEnabled : efGrayed,
-                                    cfUnchecked));
+        popup->Append(
+            new CMenuItem(this, code, name, 0, enabled ? efEnabled : efGrayed, cfUnchecked));
     };
     add("Clear", WDE_EDITCLEAR, text);
     add("-", 0, true);
@@ -234,7 +233,8 @@ bool CEditWindow::onLMBDown(CEvent* event) {
     mouseDown_ = true;
     mouseTimer_ = new CTimer(this, WDE_MOUSETIME, 0, editMouseTick, timerEndless, 0, efEnabled);
     CApplication* app = CApplication::App();
-    if (TPtr<CTimers> timers = app ? app->Timers() : TPtr<CTimers>()) timers->InsertTimer(mouseTimer_);
+    if (TPtr<CTimers> timers = app ? app->Timers() : TPtr<CTimers>())
+        timers->InsertTimer(mouseTimer_);
     if (app) SetOldMouseFocus(app->SetMouseFocus(this));
     return true;
 }
@@ -256,8 +256,7 @@ bool CEditWindow::onLMBUp(CEvent* event) {
     CWindow::onLMBUp(event);
     mouseDown_ = false;
     if (!mouseTimer_) return true;
-    SysLog::Log('W', "CEditWindow::onLMBUp: <%s> %d, %d", GetTextPtr(), begMarkChar_,
-                endMarkChar_);
+    SysLog::Log('W', "CEditWindow::onLMBUp: <%s> %d, %d", GetTextPtr(), begMarkChar_, endMarkChar_);
     if (begMarkChar_ == endMarkChar_) clearMark();
     stopMarking();
     return true;

@@ -71,6 +71,11 @@ int32_t editCharCount(const std::string& text, int32_t from, int32_t to) {
     return n;
 }
 
+// Masked entry: a star for each character.
+std::string editStars(const std::string& text) {
+    return std::string(size_t(editCharCount(text, 0, int32_t(text.size()))), '*');
+}
+
 // The text cut to the field's limit, never inside a character.
 std::string editLimited(const char* text) {
     std::string out = text ? text : "";
@@ -244,21 +249,15 @@ bool CEditWindow::markValid() const {
 
 // Painting.
 
-std::string CEditWindow::shownText() const {
-    std::string text = GetText();
-    if (!(GetAttributes() & WDW_CENTER)) return text;
-    return std::string(size_t(editCharCount(text, 0, int32_t(text.size()))), '*');
-}
-
 bool CEditWindow::paint(TPtr<CCanvas> canvas) {
     if (CWindow::paint(canvas)) return true;
     const std::string text = GetText();
     if (iChar_ <= int32_t(text.size())) {
         const bool right = GetAttributes() & WDW_RIGHT;
         std::string visible = text.substr(size_t(iChar_));
-        if (GetAttributes() & WDW_CENTER) visible = std::string(size_t(editCharCount(visible, 0, int32_t(visible.size()))), '*');
-        const int32_t x = right ? canvas->Wide() - editMargin - canvas->GetTextWide(visible.c_str())
-                                : editMargin;
+        if (GetAttributes() & WDW_CENTER) visible = editStars(visible);
+        const int32_t x =
+            right ? canvas->Wide() - editMargin - canvas->GetTextWide(visible.c_str()) : editMargin;
         paintRuns(canvas, text, x, right ? editMargin - 2 : editMargin);
     }
     if (editable_ && IsActive()) {
@@ -284,7 +283,7 @@ void CEditWindow::paintRuns(TPtr<CCanvas> canvas, const std::string& text, int32
     auto run = [&](int32_t from, int32_t to, bool marked) {
         if (from >= to) return;
         std::string part = text.substr(size_t(from), size_t(to - from));
-        if (masked) part = std::string(size_t(editCharCount(part, 0, int32_t(part.size()))), '*');
+        if (masked) part = editStars(part);
         if (marked) {
             canvas->PushStyles();
             canvas->SetForeColor(markFore_);
@@ -460,7 +459,7 @@ int16_t CEditWindow::widthBetween(int32_t from, int32_t to) {
     to = std::clamp<int32_t>(to, from, int32_t(text.size()));
     if (from == to) return 0;
     std::string part = text.substr(size_t(from), size_t(to - from));
-    if (GetAttributes() & WDW_CENTER) part = std::string(size_t(editCharCount(part, 0, int32_t(part.size()))), '*');
+    if (GetAttributes() & WDW_CENTER) part = editStars(part);
     return GetFont()->GetTextWide(part.c_str(), int16_t(part.size()));
 }
 
@@ -531,7 +530,8 @@ void CEditWindow::execute(uint8_t command) {
             // The whole character follows in keys.
             const std::string rest(keys_);
             const auto taken = size_t(charAfter(rest, 0));
-            if (taken > 1) putChars(rest.substr(0, taken));
+            if (taken < 2) return;
+            putChars(rest.substr(0, taken));
             std::memmove(keys_, keys_ + taken, sizeof keys_ - taken);
             std::memset(keys_ + sizeof keys_ - taken, 0, taken);
             return;
@@ -632,7 +632,8 @@ bool CEditWindow::pasteLine() {
     const std::string line = lines->StrItem(1);
     std::string text = GetText();
     const auto length = int32_t(text.size());
-    if (!markValid()) begMarkChar_ = endMarkChar_ = int16_t(std::clamp<int32_t>(curCol_, 0, length));
+    if (!markValid())
+        begMarkChar_ = endMarkChar_ = int16_t(std::clamp<int32_t>(curCol_, 0, length));
     const size_t newLength = text.size() - size_t(endMarkChar_ - begMarkChar_) + line.size();
     if (newLength > size_t(maxText)) {
         System::Beep(editBeep);

@@ -148,7 +148,6 @@ private:
     void deleteChar();
     void deleteLeftWord();
     void trimMarkTo(int32_t length);
-    std::string shownText() const;
     void paintRuns(TPtr<CCanvas> canvas, const std::string& shown, int32_t x, int32_t y);
 
     bool editable_ = true;

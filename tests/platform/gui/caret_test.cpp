@@ -54,8 +54,10 @@ TEST_F(Caret, AShownCaretIsAnInvertedBar) {
         int32_t x, y;
         COLORREF color;
     } cases[] = {
-        {"top left of the bar", 10, 5, kInverted},  {"bottom right", 11, 16, kInverted},
-        {"right of it", 12, 5, kBack},             {"below it", 10, 17, kBack},
+        {"top left of the bar", 10, 5, kInverted},
+        {"bottom right", 11, 16, kInverted},
+        {"right of it", 12, 5, kBack},
+        {"below it", 10, 17, kBack},
         {"left of it", 9, 10, kBack},
     };
     for (const Case& c : cases) {

@@ -220,9 +220,13 @@ protected:
         popup = field->GetMenus()->GetPopup();
         ASSERT_TRUE(popup);
     }
-    std::vector<EnableFlag> states(std::initializer_list<uint32_t> codes) {
-        std::vector<EnableFlag> out;
-        for (uint32_t code : codes) out.push_back(popup->GetEnable(code));
+    // E for each enabled entry, - for each disabled (grayed) one.
+    std::string states(std::initializer_list<uint32_t> codes) {
+        std::string out;
+        for (uint32_t code : codes) {
+            const EnableFlag flag = popup->GetEnable(code);
+            out += flag == efEnabled ? 'E' : flag == efGrayed ? '-' : '?';
+        }
         return out;
     }
 
@@ -235,14 +239,12 @@ TEST_F(EditMenu, EntriesFollowTextBlockAndClipboard) {
         const char* text;
         int32_t begin, end;
         bool clipboard;
-        std::vector<EnableFlag> expected;  // Clear, Cut, Copy, Paste, Delete, Select All
+        // Clear, Cut, Copy, Paste, Delete, Select All: E enabled, - disabled.
+        const char* states;
     } cases[] = {
-        {"empty field", "", 0, 0, false,
-         {efGrayed, efGrayed, efGrayed, efGrayed, efGrayed, efGrayed}},
-        {"text without a block", "abc", 0, 0, true,
-         {efEnabled, efGrayed, efGrayed, efEnabled, efGrayed, efEnabled}},
-        {"text with a block", "abc", 0, 2, false,
-         {efEnabled, efEnabled, efEnabled, efGrayed, efEnabled, efEnabled}},
+        {"empty field", "", 0, 0, false, "------"},
+        {"text without a block", "abc", 0, 0, true, "E--E-E"},
+        {"text with a block", "abc", 0, 2, false, "EEE-EE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,9 +253,9 @@ TEST_F(EditMenu, EntriesFollowTextBlockAndClipboard) {
         make(c.text);
         if (c.end) field->Select(c.begin, c.end);
         openMenu();
-        EXPECT_EQ(states({WDE_EDITCLEAR, WDE_EDITCUT, WDE_EDITCOPY, WDE_EDITPASTE,
-                          WDE_EDITDELETE, WDE_SELECTALL}),
-                  c.expected);
+        EXPECT_EQ(states({WDE_EDITCLEAR, WDE_EDITCUT, WDE_EDITCOPY, WDE_EDITPASTE, WDE_EDITDELETE,
+                          WDE_SELECTALL}),
+                  c.states);
         EXPECT_EQ(popup->GetName(), "RMBMenu");
         EXPECT_FALSE(popup->FindByCommand(WDE_VOL2DRIVE));
         // The set lives until the next event (not a paint or a pointer move) reaches the field.

@@ -14,8 +14,7 @@ using edittest::EditField;
 
 // The leftmost and rightmost columns of the row that hold a pixel of the colour; -1 when none
 // does. The top row of the text cell holds no glyph's ink, only its background.
-std::pair<int32_t, int32_t> spanOf(const gui::test::Pixels& p, gui::COLORREF color,
-                                   int32_t y = 4) {
+std::pair<int32_t, int32_t> spanOf(const gui::test::Pixels& p, gui::COLORREF color, int32_t y = 4) {
     int32_t first = -1;
     int32_t last = -1;
     for (int32_t x = 0; x < p.width; ++x) {

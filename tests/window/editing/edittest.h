@@ -66,8 +66,8 @@ protected:
     // A point one pixel into the character at the column, on the screen.
     TPtr<CPoint> atColumn(int32_t column) {
         const std::string text = field->GetText();
-        TPtr<CPoint> point = new CPoint(
-            4 + field->GetFont()->GetTextWide(text.c_str(), int16_t(column)) + 1, 8);
+        TPtr<CPoint> point =
+            new CPoint(4 + field->GetFont()->GetTextWide(text.c_str(), int16_t(column)) + 1, 8);
         field->ClientToScreen(point);
         return point;
     }

@@ -34,32 +34,31 @@ TEST_F(EditField, CommandsTable) {
     } cases[] = {
         {"deleteBlock keeps the caret on its letter", "abcdefghij", 2, 5, 8, cmd(ED_DELETEBLOCK),
          "abfghij", 5, -1, -1},
-        {"deleteBlock with the caret inside", "abcdefghij", 2, 5, 3, cmd(ED_DELETEBLOCK),
-         "abfghij", 2, -1, -1},
+        {"deleteBlock with the caret inside", "abcdefghij", 2, 5, 3, cmd(ED_DELETEBLOCK), "abfghij",
+         2, -1, -1},
         {"rightWord joins at the underscore", "one_two three", 0, 0, 0, cmd(ED_RIGHTWORD),
          "one_two three", 8, -1, -1},
-        {"leftWord from the end", "one_two three", 0, 0, 13, cmd(ED_LEFTWORD), "one_two three",
-         8, -1, -1},
+        {"leftWord from the end", "one_two three", 0, 0, 13, cmd(ED_LEFTWORD), "one_two three", 8,
+         -1, -1},
         {"leftWord stops at the underscore", "one_two three", 0, 0, 8, cmd(ED_LEFTWORD),
          "one_two three", 4, -1, -1},
         {"markLeftChar at column 0", "abc", 0, 0, 0, cmd(ED_MARKLEFTCHAR), "abc", 0, 0, 0},
         {"three marks right", "abcdef", 0, 0, 0,
-         cmd(ED_MARKRIGHTCHAR) + cmd(ED_MARKRIGHTCHAR) + cmd(ED_MARKRIGHTCHAR), "abcdef", 3, 0,
-         3},
+         cmd(ED_MARKRIGHTCHAR) + cmd(ED_MARKRIGHTCHAR) + cmd(ED_MARKRIGHTCHAR), "abcdef", 3, 0, 3},
         {"typing over a block with the caret", "abcdef", 1, 4, 2, "X", "aXef", 2, -1, -1},
         {"typing beside a block shifts it", "abcdef", 3, 5, 1, "X", "aXbcdef", 2, 4, 6},
         {"backSpace removes the block", "abcdef", 1, 3, 3, cmd(ED_BACKSPACE), "adef", 1, -1, -1},
         {"deleteChar at the end", "abc", 0, 0, 3, cmd(ED_DELETECHAR), "abc", 3, -1, -1},
-        {"deleteWord takes the spaces behind", "one two", 0, 0, 0, cmd(ED_DELETEWORD), "two", 0,
-         -1, -1},
-        {"deleteRestOfLine cuts the block", "abcdef", 1, 5, 3, cmd(ED_DELETERESTOFLINE), "abc",
-         3, 1, 3},
+        {"deleteWord takes the spaces behind", "one two", 0, 0, 0, cmd(ED_DELETEWORD), "two", 0, -1,
+         -1},
+        {"deleteRestOfLine cuts the block", "abcdef", 1, 5, 3, cmd(ED_DELETERESTOFLINE), "abc", 3,
+         1, 3},
         {"deleteLeftWord", "one two", 0, 0, 7, cmd(ED_DELETELEFTWORD), "one ", 4, -1, -1},
         {"firstWord skips blanks only", "  \xC3\xA9t\xC3\xA9", 0, 0, 7, cmd(ED_FIRSTWORD),
          "  \xC3\xA9t\xC3\xA9", 2, -1, -1},
         {"jumpBlockEnd", "abcdef", 2, 4, 0, cmd(ED_JUMPBLOCKEND), "abcdef", 4, 2, 4},
-        {"jumpBlockBegin without a block", "abcdef", 0, 0, 5, cmd(ED_JUMPBLOCKBEGIN), "abcdef",
-         0, -1, -1},
+        {"jumpBlockBegin without a block", "abcdef", 0, 0, 5, cmd(ED_JUMPBLOCKBEGIN), "abcdef", 0,
+         -1, -1},
         {"overwrite", "abc", 0, 0, 1, cmd(ED_OVERWRITE) + "XYZ", "aXYZ", 4, -1, -1},
         {"unknown bytes are ignored", "abc", 0, 0, 1, cmd(ED_UNDODAMAGE) + "\x01", "abc", 1, -1,
          -1},
@@ -94,8 +93,9 @@ TEST_F(EditField, SelectSwapsAReversedRangeAndTakesANegativeBeginAsZero) {
         int32_t begin, end;
         int32_t markBegin, markEnd;
     } cases[] = {
-        {"in order", 1, 3, 1, 3},       {"reversed", 4, 2, 2, 4},  {"negative begin", -3, 2, 0, 2},
-        {"both at most 0", -1, 0, -1, -1}, {"cut to the text", 2, 99, 2, 6},
+        {"in order", 1, 3, 1, 3},         {"reversed", 4, 2, 2, 4},
+        {"negative begin", -3, 2, 0, 2},  {"both at most 0", -1, 0, -1, -1},
+        {"cut to the text", 2, 99, 2, 6},
     };
     make("abcdef");
     for (const Case& c : cases) {
@@ -168,7 +168,9 @@ TEST_F(EditField, ACharacterBeyondAsciiIsTypedCrossedAndDeletedWhole) {
     type("ab");
     key(WDE_KEYDOWN, 0xE9);  // é
     type("c");
-    EXPECT_EQ(field->GetText(), "ab\xC3\xA9" "c");
+    EXPECT_EQ(field->GetText(),
+              "ab\xC3\xA9"
+              "c");
     EXPECT_EQ(field->GetCursor(), 5);
     field->run(cmd(ED_LEFTCHAR) + cmd(ED_LEFTCHAR));
     EXPECT_EQ(field->GetCursor(), 2);
@@ -303,8 +305,8 @@ TEST_F(EditField, SizeComesFromTheFontWhenNotGiven) {
 }
 
 TEST_F(EditField, TheFactoryMakesAFieldOfKind33) {
-    TPtr<CWindow> made = CWindow::NewWindow(host.Ptr(), wkEditWindow, new CRect(0, 0, 80, 20), 0,
-                                            "x");
+    TPtr<CWindow> made =
+        CWindow::NewWindow(host.Ptr(), wkEditWindow, new CRect(0, 0, 80, 20), 0, "x");
     ASSERT_TRUE(made);
     EXPECT_TRUE(made->Isa(iEditWindow));
 }
