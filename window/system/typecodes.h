@@ -60,6 +60,7 @@ enum : int16_t {
     iStatusWindow = 164,
     iSubscriber = 165,
     iSystem = 166,
+    iTextWindow = 172,
     iTimer = 173,
     iTimers = 174,
     iTopic = 177,
