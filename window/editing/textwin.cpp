@@ -77,7 +77,10 @@ void CTextWindow::construct() {
     if (CSystem* system = CSystem::GetInstance()) wheelLines = system->WheelScroll();
 }
 
-CTextWindow::~CTextWindow() { releaseCaret(); }
+CTextWindow::~CTextWindow() {
+    stopMouseTimer();
+    releaseCaret();
+}
 
 void CTextWindow::newEditor(bool editable) {
     theEditor = new CEditor(this, wrapText, editable);
@@ -183,6 +186,8 @@ bool CTextWindow::Open() {
 }
 
 bool CTextWindow::Close() {
+    lmbDown = rmbDown = false;
+    stopMouseTimer();
     if (!IsOpen()) return true;
     if (aDropTarget* target = GetDropTarget()) {
         try {

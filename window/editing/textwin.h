@@ -24,6 +24,19 @@
 // Attribute bits every text window has: both scroll bars and the backdrop.
 constexpr uint32_t WDW_TEXTWINDOW = WDW_VSCROLL | WDW_HSCROLL | WDW_BACKDROP;
 
+// Commands the text window handles itself: its mouse timer, the menu item of the mark type,
+// word wrap and the keystroke macros.
+constexpr uint32_t WDE_MARKTYPE = 0x900A;
+constexpr uint32_t WDE_TEXTMOUSETIME = 0x900B;
+constexpr uint32_t WDE_TOGGLEWRAP = 0x1001E;
+constexpr uint32_t WDE_CLEARMACROS = 0x10064;
+constexpr uint32_t WDE_DEFINEMACRO = 0x10065;
+constexpr uint32_t WDE_EXECMACRO = 0x10066;
+constexpr uint32_t WDE_LOADMACROS = 0x10067;
+constexpr uint32_t WDE_PLAYMACRO = 0x10068;
+constexpr uint32_t WDE_RECORDMACRO = 0x10069;
+constexpr uint32_t WDE_SAVEMACROS = 0x1006A;
+
 class CTextWindow : public CWindow {
     TL_TYPE(TextWindow, CWindow)
 public:
@@ -121,8 +134,51 @@ public:
     void scrollVertical(int32_t lines);
     void scrollHorizontal(int32_t columns);
 
+    // Mouse, marking and drag and drop. Hit tests take client pixels; a press outside the mark
+    // begins marking on a 30 ms timer that holds the mouse until the release (or Close).
+    bool OnEvent(CEvent* event) override;
+    bool Dragging(TPtr<CDragInfo> info, DragState state) override;
+    bool onMouseEnter(CEvent* event) override;
+    bool onMouseLeave(CEvent* event) override;
+    bool onLMBDown(CEvent* event) override;
+    bool onRMBDown(CEvent* event) override;
+    bool onLMBUp(CEvent* event) override;
+    bool onRMBUp(CEvent* event) override;
+    bool onLMBDblClk(CEvent* event) override;
+    virtual bool onMouseTime(CEvent* event);
+    // The display line under y, held within the top line and the last line.
+    int32_t whereMouseLine(int32_t y);
+    // The column before the character under x (after it on its right half).
+    int32_t whereMouseChar(int32_t line, int32_t x);
+    // The identifier under x as (begin, end); it becomes the highlight word.
+    TPtr<CPoint> whereMouseWord(int32_t line, int32_t x);
+    bool InBlock(int32_t line, int32_t column);
+    // Switches between marking by characters and by words; answers the new state.
+    bool CmMarkType();
+    void markBlock(TPtr<CPoint> point, bool byWord, bool start);
+    void doMarkedWord();
+
+    // Saving, find and macro commands.
+    virtual bool onSaveFile(CEvent* event);
+    virtual bool onFind(CEvent* event);
+    virtual bool onReplace(CEvent* event);
+    virtual bool onAgain(CEvent* event);
+    virtual bool onToggleWrap(CEvent* event);
+    virtual bool onClearMacros(CEvent* event);
+    virtual bool onDefineMacro(CEvent* event);
+    virtual bool onExecMacro(CEvent* event);
+    virtual bool onLoadMacros(CEvent* event);
+    virtual bool onPlayMacro(CEvent* event);
+    virtual bool onRecordMacro(CEvent* event);
+    virtual bool onSaveMacros(CEvent* event);
+    // The marked text's words, separated by single blanks, at most limit bytes: cut at a blank,
+    // or at the limit when the first word alone is longer.
+    std::string GetMarkedString(int32_t limit);
+
     // The left text margin in pixels.
     static constexpr int32_t kMargin = 4;
+    // The longest find argument taken from the mark.
+    static constexpr int32_t kFindLimit = 48;
     static constexpr int32_t kKeyBufferSize = 128;
 
 protected:
@@ -199,6 +255,10 @@ protected:
     std::string hiliteWord;
     int16_t hoverTicks = 0;
 
+    // Mouse and drags.
+    bool dragEnterItem(TPtr<CDragInfo> info, TPtr<CPoint> point, int32_t line, int32_t column);
+    bool dragEnd(TPtr<CDragInfo> info, TPtr<CPoint> point, int32_t line, int32_t column);
+
 private:
     void construct();
     void newEditor(bool editable);
@@ -224,4 +284,25 @@ private:
     void run(TPtr<CCanvas> canvas, const std::string& text, int32_t from, int32_t count,
              bool marked);
     void updateMenus(bool blockMarked);
+    // Mouse.
+    bool pressButton(CEvent* event, bool right);
+    bool releaseButton(CEvent* event, bool right);
+    bool beginDrag(CEvent* event, TPtr<CPoint> point, bool right);
+    std::string dragLabel();
+    void setMark(int32_t begLine, int32_t begChar, int32_t endLine, int32_t endChar);
+    // The timer goes into the application's list and the mouse is captured; a timer still
+    // running goes first.
+    void startMouseTimer();
+    // The timer leaves the list and the mouse goes back to whoever held it before.
+    void stopMouseTimer();
+    void dragScroll(TPtr<CDragInfo> info, int32_t y, int32_t line);
+    TPtr<CStrList> droppedLines(TPtr<CDragInfo> info);
+    int32_t caretX(int32_t line, int32_t column);
+    // Saving and commands.
+    bool findWith(uint8_t command);
+    bool macroCommand(uint8_t command);
+    // The answer to an existing file: WDE_OK replace, WDE_YES append, WDE_CANCEL.
+    uint32_t askReplaceOrAppend(const char* path);
+    // True only when every line was written and the file closed without error.
+    bool writeFile(const char* path, bool append);
 };
