@@ -135,6 +135,8 @@ protected:
                                      "text");
         window->SetColors(simpletest::colorOf(simpletest::black),
                           simpletest::colorOf(simpletest::white), false);
+        window->SetMarkColors(new CColorPair(simpletest::colorOf(simpletest::white),
+                                             simpletest::colorOf(kMarkBack)));
         window->SetList(listOf(lines));
         window->SetFont(lineFont, false);
         EXPECT_TRUE(window->Open());
@@ -218,6 +220,23 @@ protected:
     }
 
     static constexpr int16_t kLineHigh = 10;
+    // The background of marked text.
+    static constexpr gui::COLORREF kMarkBack = gui::RGB(0, 0, 128);
+
+    // The first and last x of line n's row (1 from the window's top) in the colour; -1 when
+    // the row has none.
+    static std::pair<int32_t, int32_t> spanOf(const gui::test::Pixels& p, int32_t row,
+                                              gui::COLORREF color) {
+        int32_t first = -1;
+        int32_t last = -1;
+        const int32_t y = (row - 1) * kLineHigh + 2;
+        for (int32_t x = 0; x < p.width; ++x) {
+            if ((p.ColorAt(x, y) & 0xFFFFFF) != (color & 0xFFFFFF)) continue;
+            if (first < 0) first = x;
+            last = x;
+        }
+        return {first, last};
+    }
 
     tltest::ScratchDir prefsDir;
 

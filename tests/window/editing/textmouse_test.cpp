@@ -76,6 +76,21 @@ TEST_F(TextMouse, MarkingJoinsTheAnchorAndThePointer) {
     }
 }
 
+// The mark shows in the mark colours from the press column to the pointer column.
+TEST_F(TextMouse, TheMouseMarkIsPaintedInTheMarkColours) {
+    make({"alpha beta gamma", "delta epsilon"});
+    press(at(1, 2));
+    dragTo(at(2, 5));
+    release();
+    const gui::test::Pixels p = shot("text_mousemark");
+    const std::string first = "alpha beta gamma";
+    const int32_t from = CTextWindow::kMargin + lineFont->GetTextWide(first.c_str(), 2);
+    EXPECT_EQ(spanOf(p, 1, kMarkBack).first, from);
+    EXPECT_EQ(spanOf(p, 2, kMarkBack).first, CTextWindow::kMargin);
+    EXPECT_EQ(spanOf(p, 2, kMarkBack).second,
+              CTextWindow::kMargin + lineFont->GetTextWide("delta", 5) - 1);
+}
+
 TEST_F(TextMouse, APressAndReleaseWithoutMovingMarksNothing) {
     make({"alpha beta"});
     press(at(1, 2));
@@ -134,6 +149,9 @@ TEST_F(TextMouse, ADoubleClickMarksTheIdentifierAndFindsItAgain) {
     EXPECT_EQ(text->mark(), (Mark{1, 5, 1, 13}));
     EXPECT_EQ(text->GetHiliteWord(), "my_name2");
     EXPECT_TRUE(owner->find(WDE_NDBLCLK));
+    const gui::test::Pixels p = shot("text_doubleclick");
+    EXPECT_EQ(spanOf(p, 1, kMarkBack).first,
+              CTextWindow::kMargin + lineFont->GetTextWide("call ", 5));
     // It became the find argument: finding again goes to the next one.
     text->Edit(char(ED_REPEATFIND));
     EXPECT_EQ(text->Where()->Y(), 3);
@@ -202,6 +220,7 @@ TEST_F(TextDrags, ADragWithinTheWindowMovesAndWithCtrlCopies) {
         gui::KeyUp(gui::VK_CONTROL);
         EXPECT_EQ(linesOf(text->GetList()), c.lines);
         EXPECT_TRUE(text->IsDirty());
+        keep(shown(text.Ptr()), (std::string("text_drag_") + c.name).c_str());
         text->Close();
         texts.clear();
         text = nullptr;
@@ -231,6 +250,8 @@ TEST_F(TextDrags, ADragIntoASecondWindowCopiesTheMarkedText) {
     EXPECT_EQ(linesOf(second->GetList()), (std::vector<std::string>{"one", "twobeta"}));
     EXPECT_EQ(linesOf(text->GetList()), (std::vector<std::string>{"alpha beta"}));
     EXPECT_EQ(second->mark(), (Mark{2, 3, 2, 7}));
+    EXPECT_EQ(text->mark(), (Mark{1, 6, 1, 10}));
+    keep(shown(owner.Ptr()), "text_drag_between");
 }
 
 // Wrapped text is dragged as its raw lines: the display lines would gain breaks.
