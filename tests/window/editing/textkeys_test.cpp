@@ -2,6 +2,8 @@
 // run through Edit, cutting and pasting marked text, and the edit menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/window/editing/textwintest.h"
 #include "window/editing/commands.h"
 #include "window/system/events/system.h"
@@ -39,6 +41,39 @@ TEST_F(TextWindow, ModifiersPutAPrefixBeforeTheFirstKey) {
         key(WDE_KEYDOWN, 'z');
         EXPECT_EQ(std::string(text->PendingKeys()), "");
     }
+}
+
+// Only the caret's line reaches the screen; the rest of the picture stays as it was. The first
+// change of a clean text adds "*" to the caption, which repaints the whole window once.
+TEST_F(TextWindow, APlainKeyRepaintsOnlyTheCaretsLine) {
+    make(numbered(12));
+    activate();
+    text->Edit(char(ED_DOWNLINE));
+    key(WDE_KEYDOWN, 'x');
+    pump();
+    const gui::test::Pixels before = shot("text_key_before");
+    text->updates.clear();
+    key(WDE_KEYDOWN, 'y');
+    pump();
+    EXPECT_EQ(textOf(text->GetList())[1], "xyline 2");
+    ASSERT_FALSE(text->updates.empty());
+    for (const auto& [top, high] : text->updates) {
+        EXPECT_EQ(top, text->lineHigh());
+        EXPECT_EQ(high, text->lineHigh());
+    }
+    const gui::test::Pixels after = shot("text_key_after");
+    ASSERT_EQ(after.argb.size(), before.argb.size());
+    int32_t changedFirst = after.height;
+    int32_t changedLast = -1;
+    for (int32_t y = 0; y < after.height; ++y) {
+        for (int32_t x = 0; x < after.width; ++x) {
+            if (after.At(x, y) == before.At(x, y)) continue;
+            changedFirst = std::min(changedFirst, y);
+            changedLast = std::max(changedLast, y);
+        }
+    }
+    EXPECT_GE(changedFirst, text->lineHigh());
+    EXPECT_LT(changedLast, 2 * text->lineHigh());
 }
 
 TEST_F(TextWindow, EscapeIsLeftToTheWindowSystem) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gui/caret.h"
+#include "platform/gui/message.h"
 #include "platform/gui/msgbox.h"
 #include "platform/gui/testdriver.h"
 #include "tests/window/system/apptest.h"
@@ -26,14 +27,20 @@ public:
     bool paint(TPtr<CCanvas> canvas) override {
         TPtr<CRect> clip = canvas->GetClipRect();
         clips.push_back({clip->Top(), clip->High()});
+        gui::RECT update{};
+        gui::GetUpdateRect(GetWindowPtr(), &update, false);
+        updates.push_back({update.top, update.bottom - update.top});
         return CTextWindow::paint(canvas);
     }
     int32_t lineHigh() const { return delY; }
     int32_t rows() const { return page(); }
     std::string caption() { return GetText(); }
 
-    // The top and height of the clip of every paint since the last clear.
+    // The top and height of the clip of every paint since the last clear. A window drawn
+    // through its own picture draws the whole picture each time: the part the paint shows on
+    // the screen is the update rectangle, kept beside it.
     std::vector<std::pair<int32_t, int32_t>> clips;
+    std::vector<std::pair<int32_t, int32_t>> updates;
 };
 
 // Lines "line 1" ... "line n".
@@ -95,6 +102,7 @@ protected:
         EXPECT_TRUE(text->Open());
         pump();
         text->clips.clear();
+        text->updates.clear();
         return text.Ptr();
     }
 
