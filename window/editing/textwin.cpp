@@ -207,7 +207,8 @@ void CTextWindow::setCaption(bool recording, bool dirty) {
     if (recording && theEditor && theEditor->IsRecording()) prefix += 'R';
     if (dirty && IsDirty()) prefix += '*';
     if (!prefix.empty()) prefix += ' ';
-    SetText((prefix + title).c_str());
+    // A new caption repaints the window: only a change is set.
+    if (prefix + title != GetText()) SetText((prefix + title).c_str());
 }
 
 // The top line is kept as the raw position of its first character.
