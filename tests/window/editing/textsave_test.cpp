@@ -279,6 +279,9 @@ TEST_F(TextBadInput, PastesThatAreLargeOrNotUtf8) {
         expected.front() = "a" + expected.front();
         expected.back() += "b";
         EXPECT_EQ(joined(linesOf(text->GetList())), joined(expected));
+        // Left marked, up to the end of the last pasted line.
+        EXPECT_EQ(text->mark(), (Text::Mark{1, 1, int32_t(c.pasted.size()),
+                                            int32_t(c.pasted.back().size())}));
         text->Close();
         texts.clear();
         text = nullptr;

@@ -153,6 +153,7 @@ TEST_F(X11TextUser, TypeMarkCopyPasteAndSave) {
     pump();
     EXPECT_EQ(textfix::linesOf(text->GetList()),
               (std::vector<std::string>{"Hello big world", "second linepasted"}));
+    EXPECT_EQ(text->mark(), (textfix::Text::Mark{2, 11, 2, 17}));
     keep(shown(text.Ptr()), "text_user_pasted");
 
     const std::string path = scratch / "saved.txt";
