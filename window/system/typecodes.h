@@ -65,6 +65,7 @@ enum : int16_t {
     iTabPanel = 169,
     iTabPanels = 170,
     iTabs = 171,
+    iTextWindow = 172,
     iTimer = 173,
     iTimers = 174,
     iTopic = 177,

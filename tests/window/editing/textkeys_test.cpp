@@ -1,0 +1,168 @@
+// Keys and editing in the text window: the key buffer's prefixes, what a key repaints, text
+// run through Edit, cutting and pasting marked text, and the edit menu.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/window/editing/textwintest.h"
+#include "window/editing/commands.h"
+#include "window/system/events/system.h"
+#include "window/system/graphics/keys.h"
+
+namespace textkeys_test {
+
+using textwintest::linesOf;
+using textwintest::numbered;
+using textwintest::TextWindow;
+using textwintest::textOf;
+
+TEST_F(TextWindow, ModifiersPutAPrefixBeforeTheFirstKey) {
+    // A binding that is never completed keeps what was typed in the buffer.
+    for (const char* keys : {"\x02KQ", "\x0AKQ"}) {
+        const int16_t n = app->Translator()->SetTranslateInput(keys, ntPlain);
+        ASSERT_GE(n, 0);
+        ASSERT_TRUE(app->Translator()->SetTranslateOutput(char(ED_FIRSTINLINE), n));
+    }
+    make(numbered(3));
+    struct Case {
+        const char* name;
+        uint32_t mods;
+        std::string pending;
+    };
+    const Case cases[] = {
+        {"ctrl", WDK_CTRL, "\x02K"},
+        {"ctrl and shift", WDK_CTRL | WDK_SHIFT, "\x0AK"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        key(WDE_KEYDOWN, 'k', c.mods);
+        EXPECT_EQ(std::string(text->PendingKeys()), c.pending);
+        // A key no binding can follow with clears the buffer.
+        key(WDE_KEYDOWN, 'z');
+        EXPECT_EQ(std::string(text->PendingKeys()), "");
+    }
+}
+
+// Only the caret's line reaches the screen; the rest of the picture stays as it was. The first
+// change of a clean text adds "*" to the caption, which repaints the whole window once.
+TEST_F(TextWindow, APlainKeyRepaintsOnlyTheCaretsLine) {
+    make(numbered(12));
+    activate();
+    text->Edit(char(ED_DOWNLINE));
+    key(WDE_KEYDOWN, 'x');
+    pump();
+    const gui::test::Pixels before = shot("text_key_before");
+    text->updates.clear();
+    key(WDE_KEYDOWN, 'y');
+    pump();
+    EXPECT_EQ(textOf(text->GetList())[1], "xyline 2");
+    ASSERT_FALSE(text->updates.empty());
+    for (const auto& [top, high] : text->updates) {
+        EXPECT_EQ(top, text->lineHigh());
+        EXPECT_EQ(high, text->lineHigh());
+    }
+    const gui::test::Pixels after = shot("text_key_after");
+    ASSERT_EQ(after.argb.size(), before.argb.size());
+    int32_t changedFirst = after.height;
+    int32_t changedLast = -1;
+    for (int32_t y = 0; y < after.height; ++y) {
+        for (int32_t x = 0; x < after.width; ++x) {
+            if (after.At(x, y) == before.At(x, y)) continue;
+            changedFirst = std::min(changedFirst, y);
+            changedLast = std::max(changedLast, y);
+        }
+    }
+    EXPECT_GE(changedFirst, text->lineHigh());
+    EXPECT_LT(changedLast, 2 * text->lineHigh());
+}
+
+TEST_F(TextWindow, EscapeIsLeftToTheWindowSystem) {
+    make(numbered(2));
+    EXPECT_FALSE(key(WDE_CMDKEY, WDE_ESCAPE));
+    EXPECT_EQ(textOf(text->GetList())[0], "line 1");
+}
+
+TEST_F(TextWindow, EditRunsEveryByteOfALongText) {
+    make(linesOf({""}));
+    const std::string typed(200, 'a');
+    text->Edit(typed.c_str());
+    EXPECT_EQ(textOf(text->GetList())[0], typed);
+    EXPECT_EQ(std::string(text->PendingKeys()), "");
+    // Split-line bytes break lines.
+    text->Edit((std::string("b") + CTextWindow::NewLine() + "c").c_str());
+    EXPECT_EQ(textOf(text->GetList()), (std::vector<std::string>{typed + "b", "c"}));
+}
+
+TEST_F(TextWindow, CuttingThreeLinesJoinsTheHeadAndTheTail) {
+    make(linesOf({"alpha", "bravo", "charlie", "delta", "echo"}));
+    // "ph" .. "char" marked; the caret two lines below the block.
+    text->Editor()->SetBlock(1, 2, 3, 4);
+    text->Where(new CPoint(1, 5));
+    TPtr<CStrList> cut = text->cutMarkedBlock();
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(textOf(cut), (std::vector<std::string>{"pha", "bravo", "char"}));
+    EXPECT_EQ(textOf(text->GetList()), (std::vector<std::string>{"allie", "delta", "echo"}));
+    EXPECT_EQ(text->Where()->Y(), 3);
+    EXPECT_EQ(text->Where()->X(), 1);
+}
+
+// The text's own dirty state is what the caption and a saving host read.
+TEST_F(TextWindow, CuttingWithinOneLineMarksTheTextChanged) {
+    make(linesOf({"one two three"}));
+    ASSERT_FALSE(text->IsDirty());
+    text->Editor()->SetBlock(1, 4, 1, 8);
+    CEvent::Send(text.Ptr(), text.Ptr(), WDE_EDITCUT, nullptr, 0);
+    EXPECT_EQ(textOf(text->GetList())[0], "one three");
+    EXPECT_TRUE(text->IsDirty());
+    EXPECT_EQ(textOf(CSystem::GetInstance()->Clipboard()->GetClipboard())[0], "two ");
+}
+
+TEST_F(TextWindow, PastingTwoLinesSplitsTheLineAndMarksThem) {
+    make(linesOf({"headtail", "next"}));
+    CSystem::GetInstance()->Clipboard()->PutClipboard(linesOf({"AB", "CD"}));
+    text->Editor()->Where(4, 0);
+    CEvent::Send(text.Ptr(), text.Ptr(), WDE_EDITPASTE, nullptr, 0);
+    EXPECT_EQ(textOf(text->GetList()), (std::vector<std::string>{"headAB", "CDtail", "next"}));
+    EXPECT_TRUE(text->MarkSelected());
+    int32_t begLine = 0, endLine = 0;
+    int16_t begCol = 0, endCol = 0;
+    text->Editor()->GetBlock(begLine, begCol, endLine, endCol);
+    EXPECT_EQ(begLine, 1);
+    EXPECT_EQ(begCol, 4);
+    EXPECT_EQ(endLine, 2);
+    EXPECT_EQ(endCol, 2);
+    EXPECT_EQ(text->Where()->Y(), 2);
+    EXPECT_EQ(text->Where()->X(), 2);
+    EXPECT_TRUE(text->IsDirty());
+}
+
+TEST_F(TextWindow, UndoOnlyShowsItsBox) {
+    make(linesOf({"keep"}));
+    gui::QueueMessageBoxAnswer(gui::IDCANCEL);
+    CEvent::Send(text.Ptr(), text.Ptr(), WDE_EDITUNDO, nullptr, 0);
+    // The box took the queued answer.
+    EXPECT_EQ(gui::MessageBox(0, "next", "next", gui::MB_OKCANCEL), gui::IDOK);
+    EXPECT_EQ(textOf(text->GetList())[0], "keep");
+    EXPECT_FALSE(text->IsDirty());
+}
+
+TEST_F(TextWindow, AFoundWordIsHighlightedATextWithABlankIsNot) {
+    make(linesOf({"abc x abc", "a b"}));
+    struct Case {
+        const char* name;
+        const char* find;
+        const char* highlight;
+    };
+    const Case cases[] = {
+        {"one word", "abc", "abc"},
+        {"with a blank", "a b", "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        text->Editor()->SetFindArg(c.find);
+        text->Edit(char(ED_REPEATFIND));
+        EXPECT_EQ(text->GetHiliteWord(), c.highlight);
+    }
+}
+
+}  // namespace textkeys_test

@@ -1,0 +1,161 @@
+// The text window's view: construction, the caption, scrolling by lines, columns and the wheel,
+// resizing and caret placement.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/gui/scroll.h"
+#include "tests/window/editing/textwintest.h"
+#include "window/editing/commands.h"
+
+namespace textwin_test {
+
+using textwintest::numbered;
+using textwintest::TextWindow;
+
+TEST_F(TextWindow, AWindowGivenItsLinesShowsThemFromTheTop) {
+    text = new textwintest::Text(host.Ptr(), new CRect(5, 5, 300, 100), WDW_CHILD, "late");
+    text->SetList(numbered(30));
+    text->SetFont(font, false);
+    ASSERT_TRUE(text->Open());
+    pump();
+    EXPECT_EQ(text->Ima(), 172);
+    EXPECT_TRUE(text->Isa(172));
+    EXPECT_EQ(text->lineHigh(), 10);
+    EXPECT_EQ(text->rows(), 10);
+    EXPECT_EQ(text->TopLine(), 1);
+    EXPECT_EQ(gui::GetScrollPos(text->GetWindowPtr(), gui::SB_VERT), 1);
+    EXPECT_EQ(gui::GetScrollPos(text->GetWindowPtr(), gui::SB_HORZ), 1);
+    EXPECT_EQ(textwintest::textOf(text->GetList()).front(), "line 1");
+}
+
+TEST_F(TextWindow, TheCaptionTellsWrapRecordingAndChanges) {
+    struct Case {
+        const char* name;
+        const char* title;
+        bool wrap;
+        bool dirty;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"plain", "notes", false, false, "notes"},
+        {"wrapped", "notes", true, false, "W notes"},
+        {"empty title", "", false, false, ""},
+        {"wrapped, no title", "", true, false, "W "},
+        // An editor command also tells that the text is changed.
+        {"changed", "notes", true, true, "W* notes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPtr<CStrList> lines = numbered(3);
+        lines->SetWrap(c.wrap);
+        make(lines, c.title);
+        EXPECT_EQ(text->caption(), c.wrap ? (std::string("W ") + c.title) : c.title);
+        if (c.dirty) text->Edit('x');
+        EXPECT_EQ(text->caption(), c.caption);
+        text->Close();
+    }
+}
+
+TEST_F(TextWindow, ScrollingStopsWithTheLastLineAboutMidWindow) {
+    struct Case {
+        const char* name;
+        int32_t from;
+        int32_t by;
+        int32_t top;
+    };
+    const Case cases[] = {
+        {"far down", 1, 1000, 95},
+        {"past the first line", 3, -5, 1},
+        {"one down", 1, 1, 2},
+        {"nothing", 7, 0, 7},
+        {"at the bottom already", 95, 3, 95},
+    };
+    make(numbered(100));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        text->TopLine(c.from);
+        text->scrollVertical(c.by);
+        EXPECT_EQ(text->TopLine(), c.top);
+    }
+}
+
+TEST_F(TextWindow, TheWheelScrollsByWholeNotches) {
+    make(numbered(100));
+    text->SetWheelScroll(3);
+    text->TopLine(20);
+    struct Step {
+        int16_t delta;
+        int32_t top;
+    };
+    // Half a notch waits; the second half scrolls towards the start; two notches the other way.
+    const Step steps[] = {{60, 20}, {60, 17}, {-240, 23}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.delta);
+        CEvent::Send(text.Ptr(), text.Ptr(), WDE_MOUSEWHEEL, nullptr, uintptr_t(uint16_t(s.delta)));
+        EXPECT_EQ(text->TopLine(), s.top);
+    }
+}
+
+TEST_F(TextWindow, HorizontalScrollingStaysWithinTwoWindowWidths) {
+    make(numbered(5));
+    const char* alphabet = "AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz";
+    const int32_t columns = text->GetClientRect()->Wide() * 2 / (font->GetTextWide(alphabet, 52) / 52);
+    text->scrollHorizontal(-5);
+    EXPECT_EQ(text->GetLeftCol(), 0);
+    text->scrollHorizontal(10);
+    EXPECT_EQ(text->GetLeftCol(), 10);
+    text->scrollHorizontal(100000);
+    EXPECT_EQ(text->GetLeftCol(), columns);
+    text->scrollHorizontal(-100000);
+    EXPECT_EQ(text->GetLeftCol(), 0);
+}
+
+TEST_F(TextWindow, ResizingPutsBothThumbsAtTheStartAndKeepsTheTopLine) {
+    make(numbered(100));
+    text->scrollVertical(30);
+    ASSERT_EQ(text->TopLine(), 31);
+    text->MoveWindow(new CRect(5, 5, 320, 120));
+    EXPECT_EQ(text->TopLine(), 31);
+    EXPECT_EQ(gui::GetScrollPos(text->GetWindowPtr(), gui::SB_VERT), 1);
+    EXPECT_EQ(gui::GetScrollPos(text->GetWindowPtr(), gui::SB_HORZ), 1);
+}
+
+TEST_F(TextWindow, TheCaretBeyondTheLineEndIsMeasuredInEms) {
+    make(textwintest::linesOf({"abc", "", "xy"}));
+    struct Case {
+        const char* name;
+        int32_t col;
+        int32_t row;
+        const char* measured;
+    };
+    const Case cases[] = {
+        {"in the line", 2, 0, "ab"},
+        {"past its end", 5, 0, "abcmm"},
+        // An empty line measures on the line above it.
+        {"on an empty line", 2, 1, "ab"},
+        {"at the start", 0, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        text->Editor()->Where(c.col, c.row);
+        text->PlaceCaret();
+        EXPECT_EQ(text->GetCaretPos()->X(), 4 + font->GetTextWide(c.measured, int16_t(std::strlen(c.measured))));
+        EXPECT_EQ(text->GetCaretPos()->Y(), c.row * 10);
+        EXPECT_EQ(text->Where()->Y(), c.row + 1);
+    }
+}
+
+TEST_F(TextWindow, AFarCaretScrollsTheViewSideways) {
+    make(textwintest::linesOf({std::string(200, 'a').c_str()}));
+    text->Editor()->Where(150, 0);
+    EXPECT_TRUE(text->PlaceCaret());
+    EXPECT_GT(text->GetLeftCol(), 0);
+    EXPECT_LT(text->GetCaretPos()->X(), text->GetWindowRect()->Wide());
+    // Back at the start the offset follows the caret.
+    text->Editor()->Where(0, 0);
+    EXPECT_TRUE(text->PlaceCaret());
+    EXPECT_EQ(text->GetLeftCol(), 0);
+}
+
+}  // namespace textwin_test

@@ -1,0 +1,544 @@
+#include "window/editing/textwin.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/core/assert.h"
+#include "base/core/syslog.h"
+#include "window/editing/caret.h"
+#include "window/system/events/codes.h"
+#include "window/system/events/helpers.h"
+#include "window/system/events/system.h"
+#include "window/system/windows/app.h"
+#include "window/system/windows/droptarget.h"
+
+namespace {
+
+// The text whose width, divided by its length, is the average character width.
+constexpr const char textAlphabet[] = "AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz";
+constexpr int32_t textAlphabetLength = sizeof textAlphabet - 1;
+// The value the window's drop target reports with its drops.
+constexpr int16_t textDropValue = 11;
+// Scroll-bar codes of the scroll events.
+constexpr uint32_t textLineUp = 0;
+constexpr uint32_t textLineDown = 1;
+constexpr uint32_t textPageUp = 2;
+constexpr uint32_t textPageDown = 3;
+constexpr uint32_t textThumbMoved = 4;
+constexpr uint32_t textThumbReleased = 5;
+// Columns one step of the horizontal bar scrolls.
+constexpr int32_t textColumnStep = 20;
+constexpr int32_t textColumnPage = 80;
+// One notch of the wheel.
+constexpr int32_t textWheelNotch = 120;
+
+bool textIsContinuation(char c) { return (uint8_t(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
+CTextWindow::CTextWindow(CReceiver* parent, TPtr<CRect> place, uint32_t attributes,
+                         const char* title)
+    : CWindow(parent, place, attributes | WDW_TEXTWINDOW, title) {
+    wrapText = new CWrapText();
+    construct();
+    this->title = title ? title : "";
+    newEditor(true);
+    ClearMark();
+}
+
+CTextWindow::CTextWindow(CReceiver* parent, TPtr<CRect> place, uint32_t attributes,
+                         TPtr<CStrList> lines, const char* title, bool editable)
+    : CWindow(parent, place, attributes | WDW_TEXTWINDOW, title) {
+    wrapText = new CWrapText();
+    construct();
+    this->title = title ? title : "";
+    lineList = lines;
+    if (lines) wrapText->SetList(lines);
+    newEditor(editable);
+    topPlace = new CWrapCaret(CWrapCaret::kDisplay, 1, 0);
+    measureLongest(lines);
+    ClearMark();
+}
+
+void CTextWindow::construct() {
+    SetTypeCode(kType);
+    SetCursorKind(System::cursorIBeam);
+    wrapText->SetFont(GetFont());
+    const TPtr<CColor> fore = GetForeground();
+    const TPtr<CColor> back = GetBackground();
+    findColors = new CColorPair(fore, back);
+    markColors = new CColorPair(fore, back);
+    slctColors = new CColorPair(fore, back);
+    hlitColors = new CColorPair(fore, back);
+    where = new CPoint(0, 1);
+    caretPos = new CPoint(kMargin, 0);
+    if (CSystem* system = CSystem::GetInstance()) wheelLines = system->WheelScroll();
+}
+
+CTextWindow::~CTextWindow() {
+    stopMouseTimer();
+    releaseCaret();
+}
+
+void CTextWindow::newEditor(bool editable) {
+    theEditor = new CEditor(this, wrapText, editable);
+    theEditor->Reset();
+}
+
+void CTextWindow::measureLongest(TPtr<CStrList> lines) {
+    maxLineLen = 1;
+    if (!lines || lines->GetWrap() || lines->Number() == 0) {
+        if (lines) lines->GotoHead();
+        return;
+    }
+    for (bool more = lines->GotoHead(); more; more = lines->GotoNext()) {
+        maxLineLen = std::max(maxLineLen, lines->StrSize());
+    }
+}
+
+// Identity and accessors.
+
+void CTextWindow::SetDirty(bool dirty, depth) { wrapText->SetDirty(dirty); }
+
+bool CTextWindow::IsDirty(depth) { return wrapText && wrapText->IsDirty(); }
+
+TPtr<CStrList> CTextWindow::GetList() { return wrapText->GetList(); }
+
+void CTextWindow::Where(TPtr<CPoint> place) {
+    if (place) where->SetPoint(place->X(), place->Y());
+}
+
+void CTextWindow::SetFindColors(TPtr<CColorPair> colors) {
+    if (colors) findColors = new CColorPair(colors);
+}
+
+void CTextWindow::SetMarkColors(TPtr<CColorPair> colors) {
+    if (colors) markColors = new CColorPair(colors);
+}
+
+void CTextWindow::SetSlctColors(TPtr<CColorPair> colors) {
+    if (colors) slctColors = new CColorPair(colors);
+}
+
+void CTextWindow::SetHlitColors(TPtr<CColorPair> colors) {
+    if (colors) hlitColors = new CColorPair(colors);
+}
+
+std::string CTextWindow::NewLine() { return std::string(1, char(ED_SPLIT)); }
+
+std::string CTextWindow::StatusText() {
+    const TPtr<CPoint> size = GetSize();
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "Line %d, Col %d (%d,%d)", wrapText->CurrentLine(),
+                  leftCol, size->X(), size->Y());
+    std::string text = buffer;
+    if (IsDirty()) text += "*";
+    return text;
+}
+
+// Text and view.
+
+void CTextWindow::SetList(TPtr<CStrList> lines) {
+    TL_ASSERT_AS(lines, "lines");
+    lineList = lines;
+    wrapText->SetList(lines);
+    setCaption(false, false);
+    topLine(1);
+    where->SetPoint(0, 1);
+    measureLongest(lines);
+    newEditor(true);
+    topLine(1);
+    leftCol = 0;
+    ClearMark();
+    if (delX != 0 && delY != 0) {
+        showScrolls(1, 1);
+        repaintAll();
+    }
+}
+
+void CTextWindow::SetFont(TPtr<CFont> font, bool repaint) {
+    if (!font) return;
+    CWindow::SetFont(font, repaint);
+    wrapText->SetFont(font);
+    measure();
+    if (!IsOpen()) return;
+    ResizeCaret();
+    if (lineList) PlaceCaret();
+    showScrolls(wrapText->CurrentLine(), leftCol + 1);
+    repaintAll();
+}
+
+bool CTextWindow::Open() {
+    if (!CWindow::Open()) return false;
+    measure();
+    if (clientWide > 0) wrapText->SetWide(clientWide);
+    showScrolls(topLine(), leftCol + 1);
+    try {
+        SetDropTarget(aDropTarget::Register(this, textDropValue));
+    } catch (uint32_t error) {
+        SysLog::Log('X', "CTextWindow::Open: error %ld", long(error));
+    }
+    setCaption(false, false);
+    repaintAll();
+    return true;
+}
+
+bool CTextWindow::Close() {
+    lmbDown = rmbDown = false;
+    stopMouseTimer();
+    if (!IsOpen()) return true;
+    if (aDropTarget* target = GetDropTarget()) {
+        try {
+            aDropTarget::Revoke(target);
+        } catch (uint32_t error) {
+            SysLog::Log('X', "CTextWindow::Close: error %ld", long(error));
+        }
+        SetDropTarget(nullptr);
+    }
+    releaseCaret();
+    return CWindow::Close();
+}
+
+void CTextWindow::setCaption(bool recording, bool dirty) {
+    std::string prefix;
+    if (Wrap()) prefix += 'W';
+    if (recording && theEditor && theEditor->IsRecording()) prefix += 'R';
+    if (dirty && IsDirty()) prefix += '*';
+    if (!prefix.empty()) prefix += ' ';
+    // A new caption repaints the window: only a change is set.
+    if (prefix + title != GetText()) SetText((prefix + title).c_str());
+}
+
+// The top line is kept as the raw position of its first character.
+void CTextWindow::topLine(int32_t line) { topPlace = wrapText->SetPlace(line, 0); }
+
+int32_t CTextWindow::topLine() {
+    if (!topPlace) return 1;
+    int32_t col = 0;
+    return wrapText->GetPlace(topPlace, col);
+}
+
+// Metrics and scroll bars.
+
+void CTextWindow::measure() {
+    if (TPtr<CFont> font = GetFont()) {
+        delX = font->GetTextWide(textAlphabet, textAlphabetLength) / textAlphabetLength;
+        delY = font->GetTextHigh();
+    }
+    if (!GetWindowPtr()) return;
+    const TPtr<CRect> client = GetClientRect();
+    clientWide = client->Wide();
+    clientHigh = client->High();
+}
+
+void CTextWindow::setScrolls(int32_t vPos, int32_t vMin, int32_t vMax, int32_t hPos,
+                             int32_t hMin, int32_t hMax, bool redraw) {
+    SetScrollRange(WDW_VSCROLL, vMin, vMax, int16_t(std::min(page(), 32767)), redraw);
+    SetScrollPos(WDW_VSCROLL, vPos, redraw);
+    SetScrollRange(WDW_HSCROLL, hMin, hMax, 0, redraw);
+    SetScrollPos(WDW_HSCROLL, hPos, redraw);
+}
+
+void CTextWindow::showScrolls(int32_t vPos, int32_t hPos) {
+    const int32_t count = wrapText->GetLineNr();
+    ShowVScroll(count >= page());
+    ShowHScroll(delX > 0 && maxLineLen >= clientWide / delX);
+    setScrolls(vPos, 1, count, hPos, 1, maxLineLen, true);
+}
+
+bool CTextWindow::resized(bool wrapWidth) {
+    measure();
+    if (wrapWidth && clientWide > 0) wrapText->SetWide(clientWide);
+    showScrolls(1, 1);
+    return true;
+}
+
+bool CTextWindow::onSize(CEvent* event) {
+    CWindow::onSize(event);
+    return resized(true);
+}
+
+bool CTextWindow::onMaximize(CEvent* event) {
+    CWindow::onMaximize(event);
+    resized(false);
+    return false;
+}
+
+bool CTextWindow::onRestore(CEvent* event) {
+    CWindow::onRestore(event);
+    resized(false);
+    return false;
+}
+
+// Scrolling.
+
+void CTextWindow::scrollVertical(int32_t lines) {
+    if (!wrapText || delY <= 0) return;
+    const int32_t top = topLine();
+    lines = std::max(lines, 1 - top);
+    const int32_t half = ((clientHigh + delY) / delY) / 2;
+    lines = std::min(lines, std::max(0, wrapText->GetLineNr() - top - half));
+    if (lines == 0) return;
+    topLine(top + lines);
+    // A scroll by a page or more repaints everything: nothing of the old picture stays.
+    const int32_t pixels = lines * delY;
+    if (std::abs(pixels) < clientHigh) {
+        ScrollVertical(int16_t(-pixels), true);
+    } else {
+        repaintNow();
+    }
+    setScrolls(topLine(), -1, -1, -1, -1, -1, true);
+}
+
+void CTextWindow::scrollHorizontal(int32_t columns) {
+    TL_ASSERT_AS(wrapText, "wrapText");
+    const int32_t most = delX > 0 ? clientWide * 2 / delX : 0;
+    columns = std::clamp(leftCol + columns, 0, std::max(most, 0)) - leftCol;
+    if (columns == 0) return;
+    leftCol += columns;
+    SetScrollPos(WDW_HSCROLL, leftCol + 1, true);
+    repaintAll();
+}
+
+bool CTextWindow::onVScroll(CEvent* event) {
+    const int32_t position = int32_t(event->GetArg());
+    switch (event->GetMods()) {
+        case textLineUp: scrollVertical(-1); break;
+        case textLineDown: scrollVertical(1); break;
+        case textPageUp: scrollVertical(-page()); break;
+        case textPageDown: scrollVertical(page()); break;
+        case textThumbMoved:
+        case textThumbReleased:
+            if (System::IdentProcessor() > 4) scrollVertical(position - topLine());
+            break;
+        default: break;
+    }
+    PlaceCaret();
+    return true;
+}
+
+bool CTextWindow::onHScroll(CEvent* event) {
+    const int32_t position = int32_t(event->GetArg());
+    switch (event->GetMods()) {
+        case textLineUp: scrollHorizontal(-textColumnStep); break;
+        case textLineDown: scrollHorizontal(textColumnStep); break;
+        case textPageUp: scrollHorizontal(-textColumnPage); break;
+        case textPageDown: scrollHorizontal(textColumnPage); break;
+        case textThumbMoved:
+        case textThumbReleased:
+            if (System::IdentProcessor() > 4) scrollHorizontal(position - leftCol - 1);
+            break;
+        default: break;
+    }
+    PlaceCaret();
+    return true;
+}
+
+// The wheel's delta is a signed 16-bit word; whole notches scroll, the rest waits.
+bool CTextWindow::onMouseWheel(CEvent* event) {
+    wheelDelta += int16_t(uint16_t(event->GetArg()));
+    if (wheelDelta < 0) {
+        while (wheelDelta < -(textWheelNotch - 1)) {
+            scrollVertical(wheelLines);
+            wheelDelta += textWheelNotch;
+        }
+    } else {
+        while (wheelDelta > textWheelNotch - 1) {
+            scrollVertical(-wheelLines);
+            wheelDelta -= textWheelNotch;
+        }
+    }
+    return true;
+}
+
+// The caret.
+
+void CTextWindow::takeCaret() {
+    CCaret* caret = CCaret::GetInstance();
+    // Made on first use where the program has not made it.
+    if (!caret) {
+        CCaret::CreateInstance();
+        caret = CCaret::GetInstance();
+    }
+    TL_ASSERT_AS(caret, "theCaret");
+    caret->CreateCaret(this, 3, uint16_t(std::max(delY, 1)));
+    caret->SetPos(uint16_t(caretPos->X()), uint16_t(caretPos->Y()));
+    caret->ShowCaret();
+}
+
+void CTextWindow::releaseCaret() {
+    CCaret* caret = CCaret::GetInstance();
+    if (!caret || caret->GetUser() != this) return;
+    caret->HideCaret();
+    caret->DestroyCaret();
+}
+
+void CTextWindow::ResizeCaret() {
+    if (!editable()) return;
+    releaseCaret();
+    takeCaret();
+}
+
+bool CTextWindow::onActivate(CEvent* event) {
+    if (CApplication* app = CApplication::App()) app->SetKeyFocus(this);
+    if (IsActive()) return true;
+    const bool answer = CWindow::onActivate(event);
+    if (IsOpen() && editable()) takeCaret();
+    return answer;
+}
+
+bool CTextWindow::onDeactivate(CEvent* event) {
+    if (!IsActive()) return true;
+    if (IsOpen() && editable()) releaseCaret();
+    return CWindow::onDeactivate(event);
+}
+
+// Finds, by halving, the smallest offset from which the text up to the caret's column fits in
+// the window, and places the caret's x after it. Never an offset inside a character.
+bool CTextWindow::fitCaretX(const std::string& padded) {
+    const int32_t column = std::min<int32_t>(where->X(), int32_t(padded.size()));
+    const int32_t limit = GetWindowRect()->Wide();
+    TPtr<CFont> font = GetFont();
+    auto xFrom = [&](int32_t k) {
+        int32_t wide = 0;
+        for (int32_t at = k; at < column; at += 32767) {
+            const int32_t n = std::min(column - at, 32767);
+            wide += font->GetTextWide(padded.c_str() + at, int16_t(n));
+        }
+        return wide + kMargin;
+    };
+    int32_t low = 0;
+    int32_t high = std::max(column - 1, 0);
+    while (low < high) {
+        const int32_t mid = (low + high) / 2;
+        if (xFrom(mid) < limit) {
+            high = mid;
+        } else {
+            low = mid + 1;
+        }
+    }
+    while (low > 0 && low < int32_t(padded.size()) && textIsContinuation(padded[size_t(low)])) {
+        ++low;
+    }
+    caretPos->SetPoint(xFrom(low), caretPos->Y());
+    if (low == leftCol) return false;
+    leftCol = low;
+    return true;
+}
+
+bool CTextWindow::PlaceCaret() {
+    if (!theEditor) return false;
+    where->SetPoint(theEditor->Where()->X(), theEditor->Where()->Y());
+    bool changed = false;
+    if (where->X() < leftCol) {
+        leftCol = where->X();
+        changed = true;
+        repaintAll();
+    }
+    caretPos->SetPoint(kMargin, caretPos->Y());
+    if (where->X() > 0 && GetFont()) {
+        // An empty line measures the caret's column on the nearest line above that has text.
+        std::string text;
+        for (int32_t line = topLine() + where->Y(); line >= 0 && text.empty(); --line) {
+            if (wrapText->GotoItem(line) && wrapText->Size() > 0) text = wrapText->StrItem();
+        }
+        if (!text.empty()) {
+            if (int32_t(text.size()) < where->X()) text.resize(size_t(where->X()), 'm');
+            if (fitCaretX(text)) {
+                changed = true;
+                repaintAll();
+            }
+        }
+    }
+    caretPos->SetPoint(caretPos->X(), where->Y() * delY);
+    where->SetPoint(where->X(), where->Y() + topLine());
+    if (IsOpen() && editable()) {
+        if (CCaret* caret = CCaret::GetInstance(); caret && caret->GetUser() == this) {
+            caret->SetPos(uint16_t(caretPos->X()), uint16_t(caretPos->Y()));
+        }
+    }
+    return changed;
+}
+
+// Lines of a file can be longer than the editor's limit: such a line is measured as it is.
+void CTextWindow::adjustCaret(const std::string& line) {
+    if (where->X() < leftCol) leftCol = where->X();
+    caretPos->SetPoint(kMargin, caretPos->Y());
+    if (where->X() > 0 && GetFont()) {
+        std::string padded = line;
+        if (padded.size() < size_t(CEditor::kLongestLine)) {
+            padded.resize(size_t(CEditor::kLongestLine), 'M');
+        }
+        where->SetPoint(std::min<int32_t>(where->X(), int32_t(padded.size())), where->Y());
+        fitCaretX(padded);
+    }
+    const int32_t rows = page() - theEditor->GetVerticalBorder();
+    if (topLine() + rows < where->Y()) topLine(where->Y() - rows);
+    caretPos->SetPoint(caretPos->X(), (where->Y() - topLine()) * delY);
+    if (IsOpen() && editable()) {
+        if (CCaret* caret = CCaret::GetInstance(); caret && caret->GetUser() == this) {
+            caret->SetPos(uint16_t(caretPos->X()), uint16_t(caretPos->Y()));
+        }
+    }
+}
+
+void CTextWindow::repaintNow() {
+    if (!IsOpen()) return;
+    repaintAll();
+    UpdateWindow();
+}
+
+// The mark.
+
+bool CTextWindow::readBlock() {
+    int32_t begLine = 0;
+    int16_t begCol = 0;
+    int32_t endLine = 0;
+    int16_t endCol = 0;
+    theEditor->GetBlock(begLine, begCol, endLine, endCol);
+    if (begLine <= 0 && endLine <= 0) {
+        begMarkLine = begMarkChar = endMarkLine = endMarkChar = 0;
+        return false;
+    }
+    TPtr<CWrapCaret> begin = new CWrapCaret(CWrapCaret::kRaw, begLine, begCol);
+    TPtr<CWrapCaret> end = new CWrapCaret(CWrapCaret::kRaw, endLine, endCol);
+    const int32_t current = wrapText->CurrentLine();
+    wrapText->RawToWrap(begin);
+    wrapText->RawToWrap(end);
+    wrapText->GotoItem(current);
+    begMarkLine = begin->line;
+    begMarkChar = begin->col;
+    endMarkLine = end->line;
+    endMarkChar = end->col;
+    return begMarkLine > 0 || endMarkLine > 0;
+}
+
+void CTextWindow::writeBlock() {
+    if (begMarkLine <= 0 && endMarkLine <= 0) {
+        theEditor->SetBlock(0, 0, 0, 0);
+        return;
+    }
+    TPtr<CWrapCaret> begin = new CWrapCaret(CWrapCaret::kDisplay, begMarkLine, begMarkChar);
+    TPtr<CWrapCaret> end = new CWrapCaret(CWrapCaret::kDisplay, endMarkLine, endMarkChar);
+    wrapText->WrapToRaw(begin);
+    wrapText->WrapToRaw(end);
+    theEditor->SetBlock(begin->line, begin->col, end->line, end->col);
+}
+
+bool CTextWindow::MarkSelected() {
+    TL_ASSERT_AS(theEditor, "theEditor");
+    return readBlock();
+}
+
+bool CTextWindow::ClearMark() {
+    const bool was = begMarkLine > 0 || begMarkChar > 0 || endMarkLine > 0 || endMarkChar > 0;
+    anchor = new CPoint(-1, -1);
+    dragStart = new CPoint(-1, -1);
+    anchorLine = anchorBegChar = anchorEndChar = 0;
+    begMarkLine = begMarkChar = endMarkLine = endMarkChar = 0;
+    lastLine = lastBegChar = lastEndChar = 0;
+    if (theEditor) theEditor->SetBlock(0, 0, 0, 0);
+    return was;
+}

@@ -1,0 +1,391 @@
+// Keys and editing in the text window: the key buffer and its translation into command bytes,
+// the editor run over it and the repaint of what changed, and the transfer of marked text in
+// and out (cut, copy, paste, insert).
+#include <algorithm>
+#include <cstring>
+
+#include "base/core/assert.h"
+#include "base/core/strings.h"
+#include "window/editing/caret.h"
+#include "window/editing/textwin.h"
+#include "window/system/controls/dialog.h"
+#include "window/system/events/codes.h"
+#include "window/system/events/notify.h"
+#include "window/system/events/system.h"
+#include "window/system/graphics/keys.h"
+#include "window/system/windows/app.h"
+
+namespace {
+
+// The prefix bit of function keys.
+constexpr uint8_t textFunctionKey = 16;
+
+// UTF-8 bytes of a code point.
+std::string textUtf8(uint32_t ch) {
+    std::string out;
+    if (ch < 0x800) {
+        out += char(0xC0 | (ch >> 6));
+    } else if (ch < 0x10000) {
+        out += char(0xE0 | (ch >> 12));
+        out += char(0x80 | ((ch >> 6) & 0x3F));
+    } else {
+        out += char(0xF0 | (ch >> 18));
+        out += char(0x80 | ((ch >> 12) & 0x3F));
+        out += char(0x80 | ((ch >> 6) & 0x3F));
+    }
+    out += char(0x80 | (ch & 0x3F));
+    return out;
+}
+
+}  // namespace
+
+uint8_t CTextWindow::prefixOf(uint32_t modifiers, bool shiftAlways) const {
+    uint8_t prefix = 0;
+    if (modifiers & WDK_ALT) prefix |= 1;
+    if (modifiers & WDK_CTRL) prefix |= 2;
+    if (modifiers & WDK_META) prefix |= 4;
+    if ((modifiers & WDK_SHIFT) && (prefix || shiftAlways)) prefix |= 8;
+    return prefix;
+}
+
+// The key-down notice to the window's scripts, else to the owner; true when one handled it.
+bool CTextWindow::notifyKey(CEvent* event, uint32_t scriptCode, uint32_t ownerCode) {
+    TPtr<CKeyDownNotify> notice =
+        new CKeyDownNotify(this, event->GetPlace(), event->Key(), event->GetMods(), nullptr);
+    const auto word = uintptr_t(notice.Ptr());
+    if (HasProcedures()) return CEvent::Send(this, this, scriptCode, notice.Ptr(), word);
+    return CEvent::Send(Owner(), this, ownerCode, notice.Ptr(), word);
+}
+
+void CTextWindow::clearKeys() { std::memset(keyBuffer, 0, sizeof keyBuffer); }
+
+// A sequence longer than the buffer can hold matches no binding: it is dropped.
+void CTextWindow::appendKey(uint8_t key, bool capital) {
+    size_t used = std::strlen(keyBuffer);
+    if (used + 1 >= sizeof keyBuffer) {
+        clearKeys();
+        used = 0;
+    }
+    char c = char(key);
+    if (capital && used > 0) CapChr(c);
+    keyBuffer[used] = c;
+}
+
+void CTextWindow::translateKeys() {
+    CApplication* app = CApplication::App();
+    TPtr<CTranslate> translator = app ? app->Translator() : TPtr<CTranslate>();
+    const int16_t result =
+        translator ? translator->TranslateString(keyBuffer, int16_t(sizeof keyBuffer)) : trNone;
+    if (result == trFound) {
+        onEdit();
+    } else if (result == trNone) {
+        clearKeys();
+    }
+}
+
+bool CTextWindow::onKeyDown(CEvent* event) {
+    if (!wrapText) return true;
+    if (notifyKey(event, WDS_KEYDOWN, WDE_NKEYDOWN)) return true;
+    const uint32_t key = event->Key();
+    if (key >= 0x80) {
+        // A character beyond ASCII binds to nothing: it is typed, ending any pending sequence.
+        if (key <= 0x10FFFF && (key < 0xD800 || key > 0xDFFF)) {
+            clearKeys();
+            keyBuffer[0] = char(ED_UTF8);
+            const std::string bytes = textUtf8(key);
+            std::memcpy(keyBuffer + 1, bytes.data(), bytes.size());
+            onEdit();
+        }
+        return true;
+    }
+    if (!keyBuffer[0]) {
+        if (const uint8_t prefix = prefixOf(event->GetMods(), false)) appendKey(prefix, false);
+    }
+    appendKey(uint8_t(key), true);
+    translateKeys();
+    return true;
+}
+
+bool CTextWindow::onCmdKey(CEvent* event) {
+    if (!wrapText) return true;
+    if (notifyKey(event, WDS_CMDKEY, WDE_NCMDKEY)) return true;
+    if (event->Key() == WDE_ESCAPE) return false;
+    const uint8_t code = CKey::TranslateCmdKey(event->Key());
+    if (!keyBuffer[0]) {
+        if (const uint8_t prefix = prefixOf(event->GetMods(), true)) appendKey(prefix, false);
+    }
+    appendKey(code, false);
+    translateKeys();
+    measure();
+    showScrolls(topLine(), 1);
+    return true;
+}
+
+bool CTextWindow::onFunKey(CEvent* event) {
+    if (!wrapText) return true;
+    const uint32_t number = CKey::TranslateFunKey(event->Key());
+    clearKeys();
+    keyBuffer[0] = char(textFunctionKey | prefixOf(event->GetMods(), true));
+    keyBuffer[1] = char(number);
+    translateKeys();
+    return true;
+}
+
+void CTextWindow::Edit(char command) {
+    clearKeys();
+    keyBuffer[0] = command;
+    onEdit();
+}
+
+// The editor takes input of any length; the key buffer is only its carrier for keys.
+void CTextWindow::Edit(const char* commands) {
+    if (!commands || !*commands || !wrapText || !theEditor) return;
+    std::string input = commands;
+    runEditor(input);
+    clearKeys();
+}
+
+void CTextWindow::onEdit() {
+    if (!wrapText || !keyBuffer[0]) return;
+    if (!theEditor) return clearKeys();
+    std::string input = keyBuffer;
+    runEditor(input);
+    clearKeys();
+}
+
+void CTextWindow::runEditor(std::string& input) {
+    const int32_t top = topLine();
+    const TPtr<CPoint> before = theEditor->Where();
+    const int32_t count = wrapText->GetLineNr();
+    theEditor->TopLine(top);
+    theEditor->Where(where->X(), where->Y() - top);
+    bool changed = theEditor->Edit(input.data(), top, page());
+    setCaption(true, true);
+    onBlock();
+    if (const char* found = theEditor->FoundText(); found && !std::strchr(found, ' ')) {
+        hiliteWord = found;
+        repaintAll();
+    }
+    if (theEditor->TopLine() != top) {
+        changed = true;
+        topLine(theEditor->TopLine());
+    }
+    if (PlaceCaret()) changed = true;
+    if (!changed) return;
+    if (theEditor->NeedsRepaint() || Wrap() || wrapText->GetLineNr() != count ||
+        topLine() != top || before->Y() + top != where->Y()) {
+        repaintAll();
+    } else {
+        Invalidate(new CRect(0, caretPos->Y(), clientWide, delY), true);
+        UpdateWindow();
+    }
+}
+
+bool CTextWindow::onBlock() {
+    const int32_t oldBeg = begMarkLine;
+    const int32_t oldBegChar = begMarkChar;
+    const int32_t oldEnd = endMarkLine;
+    const int32_t oldEndChar = endMarkChar;
+    if (!readBlock()) return false;
+    const int32_t newBeg = begMarkLine;
+    const int32_t newEnd = endMarkLine;
+    const bool same = newBeg == oldBeg && begMarkChar == oldBegChar && newEnd == oldEnd &&
+                      endMarkChar == oldEndChar;
+    // The fields are the painted mark: the next paint refreshes them.
+    begMarkLine = oldBeg;
+    begMarkChar = oldBegChar;
+    endMarkLine = oldEnd;
+    endMarkChar = oldEndChar;
+    if (same) return false;
+    int32_t first = std::min(oldBeg, newBeg) - topLine();
+    if (first > page()) return false;
+    first = std::max(first, 0);
+    const int32_t last = std::min(std::max(oldEnd, newEnd) - topLine(), page());
+    if (last < 0) return false;
+    Invalidate(new CRect(0, delY * first, clientWide, (last - first + 1) * delY + 1), true);
+    return true;
+}
+
+// Raw lines.
+
+std::string CTextWindow::rawItem(TPtr<CStrList> list) {
+    TPtr<CItem> item = list->Item();
+    TL_ASSERT_AS(item && item->Isa(iWrapItem), "WrapItem");
+    return list->StrItem();
+}
+
+void CTextWindow::rawReplace(TPtr<CStrList> list, const std::string& text) {
+    TPtr<CItem> item = list->Item();
+    TL_ASSERT_AS(item && item->Isa(iWrapItem), "WrapItem");
+    list->StrReplace(text.c_str());
+    // The model's dirty state is what the caption and the host's save read.
+    wrapText->SetDirty(true);
+    if (lineList) lineList->SetDirty(true);
+}
+
+// Marked text.
+
+TPtr<CStrList> CTextWindow::GetMarkedList() {
+    TL_ASSERT_AS(wrapText, "wrapText");
+    if (!MarkSelected()) return TPtr<CStrList>();
+    TPtr<CWrapCaret> begin = new CWrapCaret(CWrapCaret::kDisplay, begMarkLine, begMarkChar);
+    TPtr<CWrapCaret> end = new CWrapCaret(CWrapCaret::kDisplay, endMarkLine, endMarkChar);
+    wrapText->WrapToRaw(begin);
+    wrapText->WrapToRaw(end);
+    TPtr<CStrList> marked = new CStrList();
+    CStrList* raw = wrapText->TheList();
+    for (int32_t line = begin->line; line <= end->line; ++line) {
+        if (!raw->GotoItem(line)) break;
+        const std::string text = raw->StrItem();
+        const auto length = int32_t(text.size());
+        const int32_t from = line == begin->line ? std::clamp(begin->col, 0, length) : 0;
+        const int32_t to = line == end->line ? std::clamp(end->col, from, length) : length;
+        marked->StrInsert(text.substr(size_t(from), size_t(to - from)).c_str(), atTail);
+    }
+    return marked;
+}
+
+TPtr<CStrList> CTextWindow::copyMarkedBlock() {
+    TL_ASSERT_AS(wrapText, "wrapText");
+    return GetMarkedList();
+}
+
+TPtr<CBlock> CTextWindow::MarkedBlock() {
+    TPtr<CBlock> block = new CBlock();
+    if (TPtr<CStrList> marked = GetMarkedList()) marked->ToBlock(block);
+    return block;
+}
+
+TPtr<CStrList> CTextWindow::cutMarkedBlock() {
+    TL_ASSERT_AS(wrapText, "wrapText");
+    TPtr<CStrList> marked = GetMarkedList();
+    if (!marked) return marked;
+    TPtr<CWrapCaret> p = new CWrapCaret(CWrapCaret::kDisplay, begMarkLine, begMarkChar);
+    TPtr<CWrapCaret> q = new CWrapCaret(CWrapCaret::kDisplay, endMarkLine, endMarkChar);
+    wrapText->WrapToRaw(p);
+    wrapText->WrapToRaw(q);
+    TPtr<CStrList> raw = wrapText->TheList();
+    raw->GotoItem(p->line);
+    const std::string first = rawItem(raw);
+    const auto firstLength = int32_t(first.size());
+    const int32_t head = std::clamp(p->col, 0, firstLength);
+    if (p->line == q->line) {
+        const int32_t tail = std::clamp(q->col, head, firstLength);
+        rawReplace(raw, first.substr(0, size_t(head)) + first.substr(size_t(tail)));
+    } else {
+        for (int32_t line = p->line; line < q->line; ++line) raw->Remove(atAfter, true);
+        const std::string last = rawItem(raw);
+        const int32_t tail = std::clamp(q->col, 0, int32_t(last.size()));
+        rawReplace(raw, first.substr(0, size_t(head)) + last.substr(size_t(tail)));
+    }
+    wrapText->WrapLines(std::max(p->line - 1, 1));
+    const int32_t lines = endMarkLine - begMarkLine;
+    if (where->Y() > endMarkLine) {
+        where->SetPoint(where->X(), where->Y() - lines);
+    } else if (where->Y() > begMarkLine) {
+        where->SetPoint(begMarkChar, begMarkLine);
+    } else if (where->Y() == begMarkLine) {
+        if (lines == 0 && where->X() > endMarkChar) {
+            where->SetPoint(where->X() - (endMarkChar - begMarkChar), where->Y());
+        } else if (where->X() > begMarkChar) {
+            where->SetPoint(begMarkChar, where->Y());
+        }
+    }
+    wrapText->GotoItem(where->Y());
+    adjustCaret(wrapText->StrItem());
+    return marked;
+}
+
+void CTextWindow::insertList(CStrList& lines) {
+    const int32_t count = lines.Number();
+    if (count == 0) return;
+    TPtr<CWrapCaret> pos = new CWrapCaret(CWrapCaret::kDisplay, where->Y(), where->X());
+    wrapText->WrapToRaw(pos);
+    if (pos->kind != CWrapCaret::kRaw) pos = new CWrapCaret(CWrapCaret::kRaw, 1, 0);
+    TPtr<CWrapCaret> end = new CWrapCaret(CWrapCaret::kRaw, pos->line, pos->col);
+    CStrList* raw = wrapText->TheList();
+    std::string last;
+    if (raw->Number() > 0) {
+        raw->GotoItem(pos->line);
+        const std::string orig = raw->StrItem();
+        const auto cut = size_t(std::clamp<int32_t>(pos->col, 0, int32_t(orig.size())));
+        int32_t n = 0;
+        for (bool more = lines.GotoHead(); more; more = lines.GotoNext(), ++n) {
+            const std::string line = lines.StrItem();
+            if (n == 0 && count == 1) {
+                raw->StrReplace((orig.substr(0, cut) + line + orig.substr(cut)).c_str());
+                end->col = int32_t(cut + line.size());
+            } else if (n == 0) {
+                raw->StrReplace((orig.substr(0, cut) + line).c_str());
+            } else if (n < count - 1) {
+                raw->Insert(new CWrapItem(line.c_str()), atAfter);
+            } else {
+                raw->Insert(new CWrapItem((line + orig.substr(cut)).c_str()), atAfter);
+                end->line = pos->line + count - 1;
+                end->col = int32_t(line.size());
+            }
+            last = line;
+            wrapText->SetDirty(true);
+        }
+    } else {
+        for (bool more = lines.GotoHead(); more; more = lines.GotoNext()) {
+            last = lines.StrItem();
+            raw->Insert(new CWrapItem(last.c_str()), atTail);
+        }
+        end->line = pos->line + count - 1;
+        end->col = int32_t(last.size());
+        wrapText->SetDirty(true);
+    }
+    wrapText->WrapLines(std::max(pos->line - 1, 1));
+    wrapText->RawToWrap(pos);
+    wrapText->RawToWrap(end);
+    begMarkLine = pos->line;
+    begMarkChar = pos->col;
+    endMarkLine = end->line;
+    endMarkChar = end->col;
+    where->SetPoint(end->col, end->line);
+    adjustCaret(last);
+    theEditor->Where(where->X(), where->Y() - topLine());
+    writeBlock();
+}
+
+// The edit menu.
+
+bool CTextWindow::onEditClear(CEvent*) { return true; }
+
+bool CTextWindow::onEditUndo(CEvent*) {
+    if (wrapText && editable()) {
+        TPtr<CMessageBox> box = new CMessageBox("Text Edit", "This Function not yet Implemented");
+        box->Run();
+    }
+    return true;
+}
+
+bool CTextWindow::onEditCut(CEvent*) {
+    if (!wrapText || !editable() || !MarkSelected()) return true;
+    TPtr<CStrList> lines = cutMarkedBlock();
+    if (CSystem* system = CSystem::GetInstance(); system && lines) {
+        system->Clipboard()->PutClipboard(lines);
+    }
+    ClearMark();
+    repaintNow();
+    return true;
+}
+
+bool CTextWindow::onEditCopy(CEvent*) {
+    if (!wrapText || !MarkSelected()) return true;
+    if (CSystem* system = CSystem::GetInstance()) system->Clipboard()->PutClipboard(GetMarkedList());
+    return true;
+}
+
+bool CTextWindow::onEditPaste(CEvent*) {
+    if (!wrapText || !editable()) return true;
+    CSystem* system = CSystem::GetInstance();
+    if (!system) return true;
+    TPtr<CStrList> lines = system->Clipboard()->GetClipboard();
+    const TPtr<CPoint> at = theEditor->Where();
+    where->SetPoint(at->X(), at->Y() + topLine());
+    if (lines) insertList(*lines);
+    repaintNow();
+    return true;
+}

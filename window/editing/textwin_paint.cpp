@@ -1,0 +1,139 @@
+// Painting of the text window: the display lines that meet the clip rectangle, the marked
+// block in the mark colours, the highlight word's whole-word matches, then the scroll bars, the
+// edit menu items and the caret.
+#include <algorithm>
+
+#include "base/core/strings.h"
+#include "window/editing/caret.h"
+#include "window/editing/textwin.h"
+#include "window/system/events/codes.h"
+#include "window/system/events/system.h"
+#include "window/system/graphics/canvas.h"
+
+bool CTextWindow::paint(TPtr<CCanvas> canvas) {
+    if (CWindow::paint(canvas) || !wrapText) return true;
+    const TPtr<CRect> clip = canvas->GetClipRect();
+    const int32_t startY = std::max(clip->Top() - delY, 0);
+    const int32_t endY = clip->Top() + clip->High() - 1;
+    bool blockMarked = false;
+    int32_t caretLine = 0;
+    int32_t caretCol = -1;
+    if (theEditor) {
+        blockMarked = readBlock();
+        const TPtr<CPoint> at = theEditor->Where();
+        caretLine = at->Y() + theEditor->TopLine();
+        caretCol = at->X();
+    }
+    const int32_t current = wrapText->CurrentLine();
+    const int32_t count = wrapText->GetLineNr();
+    // Lines above the clip only advance y: the model is not touched for them.
+    int32_t y = 0;
+    for (int32_t line = topLine(); line <= count && delY > 0; ++line, y += delY) {
+        if (y < startY) continue;
+        if (y > endY) break;
+        paintLine(canvas, line, y, blockMarked, caretLine, caretCol);
+    }
+    wrapText->GotoItem(current);
+    setScrolls(topLine(), 1, count, leftCol + 1, -1, -1, true);
+    updateMenus(blockMarked);
+    if (IsOpen() && editable()) {
+        if (CCaret* caret = CCaret::GetInstance(); caret && caret->GetUser() == this) {
+            caret->SetPos(uint16_t(caretPos->X()), uint16_t(caretPos->Y()));
+            caret->ShowCaret();
+        }
+    }
+    return true;
+}
+
+void CTextWindow::updateMenus(bool blockMarked) {
+    TPtr<CMenus> menus = GetMenus();
+    if (!menus) return;
+    if (!blockMarked) {
+        menus->Enable(WDE_EDITCUT, efGrayed);
+    } else if (editable()) {
+        menus->Enable(WDE_EDITCUT, efEnabled);
+    }
+    menus->Enable(WDE_EDITCOPY, blockMarked ? efEnabled : efGrayed);
+    CSystem* system = CSystem::GetInstance();
+    const bool empty = !system || system->Clipboard()->ClipboardEmpty();
+    menus->Enable(WDE_EDITPASTE, empty || !editable() ? efGrayed : efEnabled);
+}
+
+void CTextWindow::paintLine(TPtr<CCanvas> canvas, int32_t line, int32_t y, bool blockMarked,
+                            int32_t caretLine, int32_t caretCol) {
+    if (!GetBackImage()) {
+        const TPtr<CColor> back = GetBackground();
+        canvas->SetForeColor(back);
+        canvas->SetBackColor(back);
+        canvas->SetLineStyle(0, 0);
+        canvas->Rectangle(0, y + 1, clientWide + 1, delY + 2, fillSolid);
+    }
+    canvas->MoveTo(kMargin, y);
+    wrapText->GotoItem(line);
+    std::string text = wrapText->StrItem();
+    // Only what can reach the window's right edge is drawn: every byte is at least a pixel
+    // wide, and a highlight match cut at the edge still needs its whole word.
+    const size_t shown = size_t(leftCol) + size_t(std::max(clientWide, 0)) * 2 + hiliteWord.size();
+    if (text.size() > shown) text.resize(shown);
+    drawFore = markColors->GetForeground();
+    drawBack = markColors->GetBackground();
+    if (hiliteWord.empty()) {
+        if (blockMarked) {
+            paintBlock(canvas, text, line);
+        } else {
+            run(canvas, text, leftCol, -1, false);
+        }
+    } else {
+        paintHighlights(canvas, text, line, blockMarked, caretLine, caretCol);
+    }
+}
+
+// The line's part of the block is [from, to); the runs before, in and after it are drawn from
+// leftCol on.
+void CTextWindow::paintBlock(TPtr<CCanvas> canvas, const std::string& text, int32_t line) {
+    const auto length = int32_t(text.size());
+    if (leftCol > length) return;
+    int32_t from = length;
+    int32_t to = length;
+    if (line >= begMarkLine && line <= endMarkLine) {
+        from = line == begMarkLine ? begMarkChar : 0;
+        to = line == endMarkLine ? endMarkChar : length;
+    }
+    from = std::clamp(from, leftCol, length);
+    to = std::clamp(to, from, length);
+    run(canvas, text, leftCol, from - leftCol, false);
+    run(canvas, text, from, to - from, true);
+    run(canvas, text, to, -1, false);
+}
+
+void CTextWindow::paintHighlights(TPtr<CCanvas> canvas, const std::string& text, int32_t line,
+                                  bool blockMarked, int32_t caretLine, int32_t caretCol) {
+    if (leftCol > int32_t(text.size())) return;
+    const auto n = int32_t(hiliteWord.size());
+    int32_t at = leftCol;
+    for (int32_t off = WrdPos(hiliteWord.c_str(), text.c_str() + at, true); off >= 0;
+         off = WrdPos(hiliteWord.c_str(), text.c_str() + at, true)) {
+        const int32_t col = at + off;
+        run(canvas, text, at, off, false);
+        const bool outside = !blockMarked || line < begMarkLine || line > endMarkLine ||
+                             endMarkChar < col || col + n < begMarkChar;
+        const bool touched = line == caretLine && col <= caretCol && caretCol <= col + n;
+        const TPtr<CColorPair> colors = !outside || touched ? markColors : hlitColors;
+        drawFore = colors->GetForeground();
+        drawBack = colors->GetBackground();
+        run(canvas, text, col, n, true);
+        at = col + n;
+    }
+    run(canvas, text, at, -1, false);
+}
+
+// count -1: to the end of the text.
+void CTextWindow::run(TPtr<CCanvas> canvas, const std::string& text, int32_t from, int32_t count,
+                      bool marked) {
+    const auto length = int32_t(text.size());
+    if (from >= length || count == 0) return;
+    const int32_t n = count < 0 ? length - from : std::min(count, length - from);
+    canvas->SetForeColor(marked ? drawFore : GetForeground());
+    canvas->SetBackColor(marked ? drawBack : GetBackground());
+    canvas->Text(text.c_str() + from, n, false);
+}
