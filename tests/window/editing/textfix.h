@@ -31,12 +31,6 @@ public:
         : CWindow(parent, new CRect(100, 100, 400, 300), WDW_POPUP, "owner") {}
     bool OnEvent(CEvent* event) override {
         const uint32_t code = event->What();
-        // As the main window it holds the mouse for the application while a drag runs, and
-        // hands the release on to end the drag, as a program's main window does.
-        CApplication* app = CApplication::App();
-        if (app && app->IsDragging() && (code == WDE_LMBUP || code == WDE_RMBUP)) {
-            return app->OnEvent(event);
-        }
         if (code < 0x8400 || code > 0x8440) return CWindow::OnEvent(event);
         Seen seen{code, nullptr, nullptr};
         if (CAtom* item = event->Item(); item && item->Isa(iNotify)) {
