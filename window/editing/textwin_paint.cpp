@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/core/strings.h"
+#include "platform/gui/gdi.h"
 #include "window/editing/caret.h"
 #include "window/editing/textwin.h"
 #include "window/system/events/codes.h"
@@ -65,8 +66,10 @@ void CTextWindow::paintLine(TPtr<CCanvas> canvas, int32_t line, int32_t y, bool 
         const TPtr<CColor> back = GetBackground();
         canvas->SetForeColor(back);
         canvas->SetBackColor(back);
-        canvas->SetLineStyle(0, 0);
-        canvas->Rectangle(0, y + 1, clientWide + 1, delY + 2, fillSolid);
+        // The outline would be drawn in the fill's colour: a rectangle one pixel larger
+        // without it gives the same pixels, at a fraction of the cost.
+        canvas->SetLineStyle(gui::PS_NULL, 0);
+        canvas->Rectangle(0, y + 1, clientWide + 2, delY + 3, fillSolid);
     }
     canvas->MoveTo(kMargin, y);
     wrapText->GotoItem(line);

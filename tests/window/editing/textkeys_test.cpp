@@ -106,7 +106,8 @@ TEST_F(TextWindow, CuttingThreeLinesJoinsTheHeadAndTheTail) {
     EXPECT_EQ(text->Where()->X(), 1);
 }
 
-// The text's own dirty state is what the caption and a saving host read.
+// The text's own dirty state is what the caption and a saving host read: the next command,
+// a mere caret move, shows the "*".
 TEST_F(TextWindow, CuttingWithinOneLineMarksTheTextChanged) {
     make(linesOf({"one two three"}));
     ASSERT_FALSE(text->IsDirty());
@@ -115,6 +116,8 @@ TEST_F(TextWindow, CuttingWithinOneLineMarksTheTextChanged) {
     EXPECT_EQ(textOf(text->GetList())[0], "one three");
     EXPECT_TRUE(text->IsDirty());
     EXPECT_EQ(textOf(CSystem::GetInstance()->Clipboard()->GetClipboard())[0], "two ");
+    text->Edit(char(ED_RIGHTCHAR));
+    EXPECT_EQ(text->caption(), "* T");
 }
 
 TEST_F(TextWindow, PastingTwoLinesSplitsTheLineAndMarksThem) {
