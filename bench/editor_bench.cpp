@@ -34,8 +34,8 @@ constexpr int64_t keystrokes = 1000;
 
 const std::vector<std::string>& lines() {
     static const std::vector<std::string> made = [] {
-        static const char* const words[] = {"the", "quick", "brown", "fox", "jumps", "over",
-                                            "a", "lazy", "dog", "while", "editing", "text"};
+        static const char* const words[] = {"the", "quick", "brown", "fox",   "jumps",   "over",
+                                            "a",   "lazy",  "dog",   "while", "editing", "text"};
         std::mt19937 draw(7);
         std::vector<std::string> out;
         for (int32_t i = 0; i < lineCount; ++i) {
@@ -179,7 +179,8 @@ void VectorReplaceAll(benchmark::State& state) {
         std::vector<std::string> text = lines();
         state.ResumeTiming();
         for (std::string& line : text) {
-            for (size_t at = line.find("fox"); at != std::string::npos; at = line.find("fox", at + 3))
+            for (size_t at = line.find("fox"); at != std::string::npos;
+                 at = line.find("fox", at + 3))
                 line.replace(at, 3, "cat");
         }
         benchmark::DoNotOptimize(text.data());
@@ -190,7 +191,11 @@ BENCHMARK(EditorKeystroke)
     ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->Iterations(keystrokes)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(VectorKeystroke)->Arg(0)->Arg(1)->Arg(2)->Iterations(keystrokes)
+BENCHMARK(VectorKeystroke)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(keystrokes)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(EditorDeleteBlock)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(VectorDeleteBlock)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -33,7 +33,8 @@ void pump() {
 
 std::string longLine() {
     std::string line;
-    while (int32_t(line.size()) < lineLength) line += "word" + std::to_string(line.size() % 10) + " ";
+    while (int32_t(line.size()) < lineLength)
+        line += "word" + std::to_string(line.size() % 10) + " ";
     line.resize(size_t(lineLength));
     return line;
 }

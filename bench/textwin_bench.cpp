@@ -135,8 +135,8 @@ const std::string& nextLine() {
 
 // Argument: 0 the full-screen window, 1 an 800 x 600 one. Word wrap on.
 void TextWindowKeystroke(benchmark::State& state) {
-    TPtr<CTextWindow> window = state.range(0) == 0 ? openWindow(screenWide, screenHigh, true)
-                                                   : openWindow(800, 600, true);
+    TPtr<CTextWindow> window =
+        state.range(0) == 0 ? openWindow(screenWide, screenHigh, true) : openWindow(800, 600, true);
     int32_t typed = 0;
     for (auto _ : state) {
         typeKey(window.Ptr());

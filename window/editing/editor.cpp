@@ -182,8 +182,7 @@ void CEditor::TopLine(int32_t line) {
     topCol_ = 0;
 }
 
-bool CEditor::GetBlock(int32_t& begLine, int16_t& begCol, int32_t& endLine,
-                       int16_t& endCol) const {
+bool CEditor::GetBlock(int32_t& begLine, int16_t& begCol, int32_t& endLine, int16_t& endCol) const {
     begLine = blkBegLine_;
     begCol = int16_t(blkBegCol_);
     endLine = blkEndLine_;
@@ -272,9 +271,8 @@ std::string CEditor::takeCharacter() {
         pending_->StrReplace(line.c_str() + n);
         return line.substr(0, n);
     }
-    const size_t n =
-        editorCharLength(reinterpret_cast<const unsigned char*>(input_.data() + inputAt_),
-                         input_.size() - inputAt_);
+    const size_t n = editorCharLength(
+        reinterpret_cast<const unsigned char*>(input_.data() + inputAt_), input_.size() - inputAt_);
     std::string character = input_.substr(inputAt_, n);
     inputAt_ += n;
     return character;

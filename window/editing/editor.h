@@ -157,7 +157,9 @@ private:
     int32_t rawCount() const;
     // Refuses a line longer than kLongestLine with a beep.
     bool fits(size_t length);
-    void rewrap(int32_t raw) { if (rewrapFrom_ < 0 || raw < rewrapFrom_) rewrapFrom_ = raw; }
+    void rewrap(int32_t raw) {
+        if (rewrapFrom_ < 0 || raw < rewrapFrom_) rewrapFrom_ = raw;
+    }
     void saveChange(int32_t a, int32_t b, int32_t c, int32_t d);
     void saveDelete(int32_t a, int32_t b, int32_t c, int32_t d);
     void pushUndo(TPtr<CUndoCmd> record);

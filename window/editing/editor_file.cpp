@@ -104,8 +104,7 @@ bool CEditor::storeBlock(CFile& file) {
 // A box with the three answers to an existing file.
 uint32_t CEditor::askReplaceOrAppend(const char* name) {
     TPtr<CMessageBox> box =
-        new CMessageBox("Writing Block", editorFormat("%s exists.", name).c_str(),
-                        editorExistsBox);
+        new CMessageBox("Writing Block", editorFormat("%s exists.", name).c_str(), editorExistsBox);
     TPtr<CRect> place = new CRect(-8, -8, 0, 0);
     TPtr<CButton> previous;
     const auto add = [&](const char* caption, uint32_t attributes, uint32_t code) {
@@ -120,10 +119,9 @@ uint32_t CEditor::askReplaceOrAppend(const char* name) {
 }
 
 bool CEditor::verifyOverwrite(const char* name) {
-    TPtr<CMessageBox> box =
-        new CMessageBox("Verify Overwrite",
-                        editorFormat("Do you want to overwrite %s?", name).c_str(),
-                        editorVerifyBox);
+    TPtr<CMessageBox> box = new CMessageBox(
+        "Verify Overwrite", editorFormat("Do you want to overwrite %s?", name).c_str(),
+        editorVerifyBox);
     return uint32_t(box->Run()) == WDE_YES;
 }
 
@@ -137,7 +135,8 @@ void CEditor::printBlock() {
     TPtr<CPrinter> printer =
         new CPrinter(owner_ ? owner_->GetWindowPtr() : 0, "Printing the marked block");
     if (printer->Cancelled()) return;
-    if (!printer->Open(new CStrList(), new CStrList(), owner_ ? owner_->GetFont() : TPtr<CFont>())) {
+    if (!printer->Open(new CStrList(), new CStrList(),
+                       owner_ ? owner_->GetFont() : TPtr<CFont>())) {
         message("Print Block", "Could not open the printer", editorFailBox);
         return;
     }
@@ -149,10 +148,10 @@ void CEditor::printBlock() {
 
 // Every display line is a printed line; wrapped text is wrapped at the page's width.
 void CEditor::printList() {
-    TPtr<CPrinter> printer =
-        new CPrinter(owner_ ? owner_->GetWindowPtr() : 0, "Printing the list");
+    TPtr<CPrinter> printer = new CPrinter(owner_ ? owner_->GetWindowPtr() : 0, "Printing the list");
     if (printer->Cancelled()) return;
-    if (!printer->Open(new CStrList(), new CStrList(), owner_ ? owner_->GetFont() : TPtr<CFont>())) {
+    if (!printer->Open(new CStrList(), new CStrList(),
+                       owner_ ? owner_->GetFont() : TPtr<CFont>())) {
         message("Print", "Could not open the printer", editorFailBox);
         return;
     }

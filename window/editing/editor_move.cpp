@@ -341,7 +341,9 @@ void CEditor::leftATab() {
         const int32_t first = firstChar(line.c_str());
         if (first < 0 || first >= rawCol_) continue;
         int32_t col = std::min(rawCol_, int32_t(line.size()) + 1);
-        const auto space = [&](int32_t at) { return at >= int32_t(line.size()) || line[size_t(at)] == ' '; };
+        const auto space = [&](int32_t at) {
+            return at >= int32_t(line.size()) || line[size_t(at)] == ' ';
+        };
         while (col > 1 && space(col - 1)) --col;
         while (col > 1 && !space(col - 1)) --col;
         rawCol_ = col;

@@ -233,8 +233,8 @@ void CTextWindow::measure() {
     clientHigh = client->High();
 }
 
-void CTextWindow::setScrolls(int32_t vPos, int32_t vMin, int32_t vMax, int32_t hPos,
-                             int32_t hMin, int32_t hMax, bool redraw) {
+void CTextWindow::setScrolls(int32_t vPos, int32_t vMin, int32_t vMax, int32_t hPos, int32_t hMin,
+                             int32_t hMax, bool redraw) {
     SetScrollRange(WDW_VSCROLL, vMin, vMax, int16_t(std::min(page(), 32767)), redraw);
     SetScrollPos(WDW_VSCROLL, vPos, redraw);
     SetScrollRange(WDW_HSCROLL, hMin, hMax, 0, redraw);

@@ -172,8 +172,8 @@ void CTextWindow::runEditor(std::string& input) {
     }
     if (PlaceCaret()) changed = true;
     if (!changed) return;
-    if (theEditor->NeedsRepaint() || Wrap() || wrapText->GetLineNr() != count ||
-        topLine() != top || before->Y() + top != where->Y()) {
+    if (theEditor->NeedsRepaint() || Wrap() || wrapText->GetLineNr() != count || topLine() != top ||
+        before->Y() + top != where->Y()) {
         repaintAll();
     } else {
         Invalidate(new CRect(0, caretPos->Y(), clientWide, delY), true);
@@ -374,7 +374,8 @@ bool CTextWindow::onEditCut(CEvent*) {
 
 bool CTextWindow::onEditCopy(CEvent*) {
     if (!wrapText || !MarkSelected()) return true;
-    if (CSystem* system = CSystem::GetInstance()) system->Clipboard()->PutClipboard(GetMarkedList());
+    if (CSystem* system = CSystem::GetInstance())
+        system->Clipboard()->PutClipboard(GetMarkedList());
     return true;
 }
 

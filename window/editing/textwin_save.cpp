@@ -85,9 +85,8 @@ std::string CTextWindow::GetMarkedString(int32_t limit) {
     while (int32_t(words.size()) > limit) {
         const size_t blank = words.rfind(' ');
         // A first word longer than the limit has no blank to cut at: it is cut at the limit.
-        words.resize(blank != std::string::npos && blank > 0
-                         ? blank
-                         : textCharStart(words, size_t(limit)));
+        words.resize(blank != std::string::npos && blank > 0 ? blank
+                                                             : textCharStart(words, size_t(limit)));
     }
     return words;
 }

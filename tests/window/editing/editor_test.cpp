@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "base/config/prefs.h"
 #include "platform/gui/commdlg.h"
 #include "platform/gui/msgbox.h"
 #include "platform/gui/print.h"
 #include "platform/gui/testdriver.h"
-#include "base/config/prefs.h"
 #include "tests/support/child.h"
 #include "tests/support/scratch.h"
 #include "tests/support/syscallfault.h"
@@ -33,8 +33,8 @@ const std::string Split = k(ED_SPLIT);
 const std::string Over = k(ED_OVERWRITE);
 const std::string Begin = k(ED_MARKBLOCKBEGIN);
 const std::string End = k(ED_MARKBLOCKEND);
-const std::string E = "\xC3\xA9";             // é in UTF-8
-const std::string TypeE = "\xD8\xC3\xA9";    // é as the host hands it over
+const std::string E = "\xC3\xA9";          // é in UTF-8
+const std::string TypeE = "\xD8\xC3\xA9";  // é as the host hands it over
 
 struct Block {
     int32_t begLine = 0, begCol = 0, endLine = 0, endCol = 0;
@@ -124,6 +124,7 @@ TEST_F(Engine, CommandTable) {
     for (int c : {0x80, 0x88, 0x8A, 0x8D, 0xB8, 0xBC, 0xC1, 0xC3, 0xC4, 0xCD, 0xD1, 0xD2, 0xD5}) {
         noOps += k(uint8_t(c));
     }
+    // clang-format off
     const EngineCase cases[] = {
         {"typing inserts", {"abc"}, 0, 1, "XY", {"aXYbc"}, 0, 3},
         {"typing past the end pads", {"ab"}, 0, 5, "x", {"ab   x"}, 0, 6},
@@ -224,6 +225,7 @@ TEST_F(Engine, CommandTable) {
         {"column 0, then the first word", {"  ab cd"}, 0, 5, k(ED_FIRSTWORD) + k(ED_FIRSTWORD),
          {"  ab cd"}, 0, 2},
     };
+    // clang-format on
     for (const EngineCase& c : cases) {
         SCOPED_TRACE(c.name);
         make(c.lines, c.row, c.col, c.wide != 0, c.wide);
@@ -263,9 +265,15 @@ TEST_F(Engine, LongLinesAreRefused) {
         {"typing", {full}, 0, CEditor::kLongestLine, "x"},
         {"typing beyond ASCII", {full.substr(1)}, 0, CEditor::kLongestLine - 1, TypeE},
         {"a join", {half, half}, 0, 0, k(ED_JOINLINES)},
-        {"a paste", {half, "c"}, 0, 0,
+        {"a paste",
+         {half, "c"},
+         0,
+         0,
          Begin + k(ED_LASTINLINE) + End + k(ED_COPYBLOCK) + k(ED_PASTEBLOCK)},
-        {"a block deletion", {half, "x", half}, 0, 600,
+        {"a block deletion",
+         {half, "x", half},
+         0,
+         600,
          Begin + Down + Down + k(ED_FIRSTINLINE) + End + k(ED_DELETEBLOCK)},
         {"a slide", {full}, 0, 0, Begin + k(ED_LASTINLINE) + End + k(ED_SLIDEBLOCKRIGHT)},
         {"a split's indentation", {"          x", full}, 1, 0, Split},
@@ -365,9 +373,8 @@ TEST_F(GoToLine, MovesOnlyToALineOfTheText) {
         bool cancel;
         int32_t top, row;
     } cases[] = {
-        {"3", false, 1, 2},         {"25", false, 21, 4},     {"30", false, 26, 4},
-        {"0", false, 1, 1},         {"-4", false, 1, 1},      {"abc", false, 1, 1},
-        {"31", false, 1, 1},        {"3", true, 1, 1},
+        {"3", false, 1, 2},  {"25", false, 21, 4}, {"30", false, 26, 4}, {"0", false, 1, 1},
+        {"-4", false, 1, 1}, {"abc", false, 1, 1}, {"31", false, 1, 1},  {"3", true, 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -85,7 +85,8 @@ inline TPtr<CStrList> listOf(const std::vector<std::string>& lines) {
 inline std::vector<std::string> linesOf(TPtr<CStrList> list) {
     std::vector<std::string> out;
     if (!list) return out;
-    for (bool more = list->GotoHead(); more; more = list->GotoNext()) out.push_back(list->StrItem());
+    for (bool more = list->GotoHead(); more; more = list->GotoNext())
+        out.push_back(list->StrItem());
     return out;
 }
 
@@ -125,12 +126,12 @@ protected:
     // `text`.
     Text* make(const std::vector<std::string>& lines, int32_t width = 300, int32_t height = 100,
                int32_t left = 0) {
-        TPtr<Text> window = new Text(owner.Ptr(), new CRect(left, 0, width, height), WDW_CHILD,
-                                     "text");
+        TPtr<Text> window =
+            new Text(owner.Ptr(), new CRect(left, 0, width, height), WDW_CHILD, "text");
         window->SetColors(simpletest::colorOf(simpletest::black),
                           simpletest::colorOf(simpletest::white), false);
-        window->SetMarkColors(new CColorPair(simpletest::colorOf(simpletest::white),
-                                             simpletest::colorOf(kMarkBack)));
+        window->SetMarkColors(
+            new CColorPair(simpletest::colorOf(simpletest::white), simpletest::colorOf(kMarkBack)));
         window->SetList(listOf(lines));
         window->SetFont(lineFont, false);
         EXPECT_TRUE(window->Open());

@@ -13,8 +13,8 @@ namespace textkeys_test {
 
 using textwintest::linesOf;
 using textwintest::numbered;
-using textwintest::TextWindow;
 using textwintest::textOf;
+using textwintest::TextWindow;
 
 TEST_F(TextWindow, ModifiersPutAPrefixBeforeTheFirstKey) {
     // A binding that is never completed keeps what was typed in the buffer.

@@ -59,7 +59,11 @@ TEST_F(TextMouse, MarkingJoinsTheAnchorAndThePointer) {
         {"words to the right", true, 1, 2, {{1, 13}}, {1, 0, 1, 16}},
         {"words to the left", true, 1, 13, {{1, 7}}, {1, 6, 1, 16}},
         {"words down a line", true, 1, 8, {{2, 2}}, {1, 6, 2, 5}},
-        {"back inside the anchor word keeps the mark", true, 1, 7, {{1, 13}, {1, 8}},
+        {"back inside the anchor word keeps the mark",
+         true,
+         1,
+         7,
+         {{1, 13}, {1, 8}},
          {1, 6, 1, 16}},
     };
     for (const Case& c : cases) {
@@ -265,9 +269,9 @@ TEST_F(TextDrags, DragDataHoldsTheRawLines) {
     press(at(1, 1));
     TPtr<CDragInfo> info = app->GetDragInfo();
     ASSERT_TRUE(info);
-    EXPECT_EQ(linesOf(TPtr<CStrList>(static_cast<CStrList*>(info->GetData().Ptr()))),
-              (std::vector<std::string>{"T", "the quick brown fox jumps over the lazy dog",
-                                        "end"}));
+    EXPECT_EQ(
+        linesOf(TPtr<CStrList>(static_cast<CStrList*>(info->GetData().Ptr()))),
+        (std::vector<std::string>{"T", "the quick brown fox jumps over the lazy dog", "end"}));
     release();
 }
 
@@ -290,9 +294,8 @@ TEST_F(TextDrags, DropsFromOutside) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         make({"abcd"});
-        TPtr<CDragInfo> info = new CDragInfo(dragFromOutside, c.data, aDropTarget::dropKind,
-                                             false, dsDrop, TPtr<CImage>(), nullptr, TPtr<CFont>(),
-                                             0);
+        TPtr<CDragInfo> info = new CDragInfo(dragFromOutside, c.data, aDropTarget::dropKind, false,
+                                             dsDrop, TPtr<CImage>(), nullptr, TPtr<CFont>(), 0);
         info->SetPoint(screen(at(1, 2)));
         info->SetTarget(text.Ptr());
         EXPECT_EQ(text->Dragging(info, dsDrop), c.taken);

@@ -65,8 +65,8 @@ void writeBmp(const std::string& path, int32_t wide, int32_t high, gui::COLORREF
             file[at + 2] = gui::GetRValue(color);
         }
     }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                std::streamsize(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 }
 
 // Black on white; the block white on blue, other highlight matches on yellow.

@@ -151,9 +151,15 @@ TEST_F(TextCommands, TheMarkAsASearchString) {
     const std::string accented = std::string(47, 'e') + "\xC3\xA9z";
     const Case cases[] = {
         {"words of two lines", {"Hello   wide", "world!"}, {1, 0, 2, 6}, 48, "Hello wide world"},
-        {"cut at a blank", {"aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk"},
-         {1, 0, 1, 54}, 48, "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii"},
-        {"a first word longer than the limit", {longWord + " tail"}, {1, 0, 1, 65}, 48,
+        {"cut at a blank",
+         {"aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk"},
+         {1, 0, 1, 54},
+         48,
+         "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii"},
+        {"a first word longer than the limit",
+         {longWord + " tail"},
+         {1, 0, 1, 65},
+         48,
          std::string(48, 'x')},
         {"never half a character", {accented}, {1, 0, 1, 50}, 48, std::string(47, 'e')},
         {"punctuation only", {"(--)"}, {1, 0, 1, 4}, 48, ""},
@@ -280,8 +286,8 @@ TEST_F(TextBadInput, PastesThatAreLargeOrNotUtf8) {
         expected.back() += "b";
         EXPECT_EQ(joined(linesOf(text->GetList())), joined(expected));
         // Left marked, up to the end of the last pasted line.
-        EXPECT_EQ(text->mark(), (Text::Mark{1, 1, int32_t(c.pasted.size()),
-                                            int32_t(c.pasted.back().size())}));
+        EXPECT_EQ(text->mark(),
+                  (Text::Mark{1, 1, int32_t(c.pasted.size()), int32_t(c.pasted.back().size())}));
         text->Close();
         texts.clear();
         text = nullptr;

@@ -65,11 +65,8 @@ TEST_F(TextWindow, ScrollingStopsWithTheLastLineAboutMidWindow) {
         int32_t top;
     };
     const Case cases[] = {
-        {"far down", 1, 1000, 95},
-        {"past the first line", 3, -5, 1},
-        {"one down", 1, 1, 2},
-        {"nothing", 7, 0, 7},
-        {"at the bottom already", 95, 3, 95},
+        {"far down", 1, 1000, 95}, {"past the first line", 3, -5, 1},    {"one down", 1, 1, 2},
+        {"nothing", 7, 0, 7},      {"at the bottom already", 95, 3, 95},
     };
     make(numbered(100));
     for (const Case& c : cases) {
@@ -100,7 +97,8 @@ TEST_F(TextWindow, TheWheelScrollsByWholeNotches) {
 TEST_F(TextWindow, HorizontalScrollingStaysWithinTwoWindowWidths) {
     make(numbered(5));
     const char* alphabet = "AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz";
-    const int32_t columns = text->GetClientRect()->Wide() * 2 / (font->GetTextWide(alphabet, 52) / 52);
+    const int32_t columns =
+        text->GetClientRect()->Wide() * 2 / (font->GetTextWide(alphabet, 52) / 52);
     text->scrollHorizontal(-5);
     EXPECT_EQ(text->GetLeftCol(), 0);
     text->scrollHorizontal(10);
@@ -140,7 +138,8 @@ TEST_F(TextWindow, TheCaretBeyondTheLineEndIsMeasuredInEms) {
         SCOPED_TRACE(c.name);
         text->Editor()->Where(c.col, c.row);
         text->PlaceCaret();
-        EXPECT_EQ(text->GetCaretPos()->X(), 4 + font->GetTextWide(c.measured, int16_t(std::strlen(c.measured))));
+        EXPECT_EQ(text->GetCaretPos()->X(),
+                  4 + font->GetTextWide(c.measured, int16_t(std::strlen(c.measured))));
         EXPECT_EQ(text->GetCaretPos()->Y(), c.row * 10);
         EXPECT_EQ(text->Where()->Y(), c.row + 1);
     }

@@ -20,8 +20,8 @@ namespace textwintest {
 
 class Text : public CTextWindow {
 public:
-    using CTextWindow::CTextWindow;
     using CTextWindow::adjustCaret;
+    using CTextWindow::CTextWindow;
     using CTextWindow::topLine;
 
     bool paint(TPtr<CCanvas> canvas) override {
@@ -46,7 +46,8 @@ public:
 // Lines "line 1" ... "line n".
 inline TPtr<CStrList> numbered(int32_t n) {
     TPtr<CStrList> lines = new CStrList();
-    for (int32_t i = 1; i <= n; ++i) lines->StrInsert(("line " + std::to_string(i)).c_str(), atTail);
+    for (int32_t i = 1; i <= n; ++i)
+        lines->StrInsert(("line " + std::to_string(i)).c_str(), atTail);
     return lines;
 }
 
@@ -58,7 +59,8 @@ inline TPtr<CStrList> linesOf(std::initializer_list<const char*> texts) {
 
 inline std::vector<std::string> textOf(TPtr<CStrList> list) {
     std::vector<std::string> out;
-    for (bool more = list->GotoHead(); more; more = list->GotoNext()) out.push_back(list->StrItem());
+    for (bool more = list->GotoHead(); more; more = list->GotoNext())
+        out.push_back(list->StrItem());
     return out;
 }
 
@@ -96,8 +98,7 @@ protected:
     // A window of ten rows of text (its client 100 pixels high) over the lines.
     Text* make(TPtr<CStrList> lines, const char* title = "T", bool editable = true,
                int32_t width = 300) {
-        text = new Text(host.Ptr(), new CRect(5, 5, width, 100), WDW_CHILD, lines, title,
-                        editable);
+        text = new Text(host.Ptr(), new CRect(5, 5, width, 100), WDW_CHILD, lines, title, editable);
         text->SetFont(font, false);
         EXPECT_TRUE(text->Open());
         pump();

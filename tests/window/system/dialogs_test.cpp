@@ -78,8 +78,11 @@ TEST_F(CommonDialogs, FilterTextFollowsTheBudgetAndTheCursor) {
          0},
         // A field that uses the last of the budget does not go in.
         {"a field that leaves nothing", {"|" + std::string(1021, 'x') + "|*.*"}, 1, "", 0},
-        {"a field that leaves one", {"|" + std::string(1020, 'x') + "|*"}, 1,
-         std::string(1020, 'x') + std::string(1, '\0'), 0},
+        {"a field that leaves one",
+         {"|" + std::string(1020, 'x') + "|*"},
+         1,
+         std::string(1020, 'x') + std::string(1, '\0'),
+         0},
     };
     for (const FilterCase& c : cases) {
         SCOPED_TRACE(c.name);

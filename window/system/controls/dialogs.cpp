@@ -12,9 +12,8 @@
 
 namespace {
 
-constexpr uint32_t openFlags = gui::OFN_HIDEREADONLY | gui::OFN_NOCHANGEDIR |
-                               gui::OFN_ENABLEHOOK | gui::OFN_PATHMUSTEXIST |
-                               gui::OFN_FILEMUSTEXIST;
+constexpr uint32_t openFlags = gui::OFN_HIDEREADONLY | gui::OFN_NOCHANGEDIR | gui::OFN_ENABLEHOOK |
+                               gui::OFN_PATHMUSTEXIST | gui::OFN_FILEMUSTEXIST;
 constexpr uint32_t saveFlags =
     gui::OFN_HIDEREADONLY | gui::OFN_NOCHANGEDIR | gui::OFN_ENABLEHOOK | gui::OFN_PATHMUSTEXIST;
 constexpr uint32_t fontFlags = gui::CF_SCREENFONTS | gui::CF_ENABLEHOOK |
@@ -60,8 +59,7 @@ std::unique_ptr<char[]> chooseFile(CWindow* owner, const char* title, TPtr<CStrL
     if (!filters) return nullptr;
     filters->GotoHead();
     std::unique_ptr<char[]> file(new char[CDialogs::fileBufferSize]());
-    if (!runFileDialog(owner, title, filters, file.get(), CDialogs::fileBufferSize, save,
-                       folder)) {
+    if (!runFileDialog(owner, title, filters, file.get(), CDialogs::fileBufferSize, save, folder)) {
         return nullptr;
     }
     return file;
@@ -92,7 +90,8 @@ void putLogFont(CRecord& font, const gui::LOGFONT& look) {
     uint32_t style = look.lfWeight == gui::FW_BOLD ? styleBold : 0;
     if (look.lfItalic) style |= styleItalic;
     if (look.lfUnderline) style |= styleUnderline;
-    font.PutField(1, std::string(look.lfFaceName, strnlen(look.lfFaceName, gui::LF_FACESIZE)).c_str());
+    font.PutField(1,
+                  std::string(look.lfFaceName, strnlen(look.lfFaceName, gui::LF_FACESIZE)).c_str());
     font.PutField(2, int32_t(style));
     font.PutField(3, look.lfWidth);
     font.PutField(4, -look.lfHeight);

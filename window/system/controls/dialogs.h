@@ -48,16 +48,12 @@ public:
     // null after Cancel or for a missing list. A folder given is where the dialog starts
     // (else the working folder); the working folder itself never changes.
     std::unique_ptr<char[]> GetOpenFileNameA(CWindow* owner, const char* title,
-                                             TPtr<CStrList> filters,
-                                             const char* folder = nullptr);
+                                             TPtr<CStrList> filters, const char* folder = nullptr);
     std::unique_ptr<char[]> GetSaveFileNameA(CWindow* owner, const char* title,
-                                             TPtr<CStrList> filters,
-                                             const char* folder = nullptr);
+                                             TPtr<CStrList> filters, const char* folder = nullptr);
     // The same with one filter record.
-    std::unique_ptr<char[]> GetOpenFileNameA(CWindow* owner, const char* title,
-                                             const char* filter);
-    std::unique_ptr<char[]> GetSaveFileNameA(CWindow* owner, const char* title,
-                                             const char* filter);
+    std::unique_ptr<char[]> GetOpenFileNameA(CWindow* owner, const char* title, const char* filter);
+    std::unique_ptr<char[]> GetSaveFileNameA(CWindow* owner, const char* title, const char* filter);
 
     // The font dialog from no font; the record becomes four empty fields and, once a font is
     // chosen and made, the choice. The font made, which the caller deletes; null otherwise.
