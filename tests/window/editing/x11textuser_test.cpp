@@ -4,7 +4,6 @@
 // with xclip installed; else it is skipped.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "platform/gui/commdlg.h"
 #include "platform/gui/message.h"
 #include "tests/support/scratch.h"
+#include "tests/support/xclip.h"
 #include "tests/window/editing/textfix.h"
 #include "window/system/events/system.h"
 
@@ -75,30 +75,6 @@ protected:
         }
     }
 
-    // What `xclip -o` prints, while the GUI thread keeps serving the display so that our
-    // clipboard can answer it.
-    std::string xclipOut() {
-        std::string out;
-        std::atomic<bool> done = false;
-        std::thread runner([&] {
-            if (FILE* pipe = popen("xclip -o -selection clipboard", "r")) {
-                char buffer[4096];
-                size_t n = 0;
-                while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-                pclose(pipe);
-            }
-            done = true;
-        });
-        gui::MSG msg;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done && std::chrono::steady_clock::now() < deadline) {
-            gui::PeekMessage(&msg, 0, 0, 0, gui::PM_NOREMOVE);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        runner.join();
-        return out;
-    }
-
     // xclip takes the clipboard with the text for two pastes; true once our clipboard has
     // read it (the first), so that the next paste (the second) finds it.
     bool xclipIn(const std::string& text) {
@@ -145,7 +121,7 @@ TEST_F(X11TextUser, TypeMarkCopyPasteAndSave) {
     keep(shown(text.Ptr()), "text_user_marked");
 
     EXPECT_TRUE(CEvent::Send(text.Ptr(), text.Ptr(), WDE_EDITCOPY, nullptr, 0));
-    EXPECT_EQ(xclipOut(), "big");
+    EXPECT_EQ(tltest::XclipPasted(), "big");
 
     ASSERT_TRUE(xclipIn("pasted"));
     click(at(2, 11));

@@ -3,7 +3,6 @@
 // xvfb-run entry (the X11 driver); headless, or without xclip, it is skipped.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include "platform/gui/driver.h"
 #include "platform/gui/message.h"
 #include "tests/support/scratch.h"
+#include "tests/support/xclip.h"
 #include "tests/window/system/wdtest.h"
 #include "window/editing/caret.h"
 
@@ -22,30 +22,6 @@ namespace xclip_test {
 std::vector<std::string> xclipLines(TPtr<CStrList> list) {
     std::vector<std::string> out;
     for (int32_t n = 1; n <= list->Number(); ++n) out.push_back(list->StrItem(n));
-    return out;
-}
-
-// What `xclip -o` prints while the GUI thread keeps serving the display, so that our
-// clipboard can answer it.
-std::string xclipPasted() {
-    std::string out;
-    std::atomic<bool> done = false;
-    std::thread runner([&] {
-        if (FILE* pipe = popen("xclip -o -selection clipboard", "r")) {
-            char buffer[65536];
-            size_t n = 0;
-            while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-            pclose(pipe);
-        }
-        done = true;
-    });
-    gui::MSG msg;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done && std::chrono::steady_clock::now() < deadline) {
-        gui::PeekMessage(&msg, 0, 0, 0, gui::PM_NOREMOVE);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    runner.join();
     return out;
 }
 
@@ -102,7 +78,7 @@ TEST_F(XClip, PutLinesArePastedJoined) {
         TPtr<CStrList> list = new CStrList;
         for (const std::string& line : c.lines) list->StrInsert(line.c_str(), atTail);
         ASSERT_TRUE(clip.PutClipboard(list));
-        EXPECT_EQ(xclipPasted(), c.text);
+        EXPECT_EQ(tltest::XclipPasted(), c.text);
     }
 }
 
@@ -111,7 +87,7 @@ TEST_F(XClip, EmptyPutsLeaveWhatWasPasted) {
     EXPECT_TRUE(clip.PutClipboard(static_cast<const char*>(nullptr)));
     EXPECT_TRUE(clip.PutClipboard(""));
     EXPECT_TRUE(clip.PutClipboard(TPtr<CStrList>(new CStrList())));
-    EXPECT_EQ(xclipPasted(), "kept");
+    EXPECT_EQ(tltest::XclipPasted(), "kept");
 }
 
 TEST_F(XClip, CopiedTextIsReadAsLines) {
@@ -143,7 +119,7 @@ TEST_F(XClip, AMegabyteTravelsWholeBothWays) {
     }
     text.resize(text.size() - 2);
     ASSERT_TRUE(clip.PutClipboard(text.c_str()));
-    const std::string pasted = xclipPasted();
+    const std::string pasted = tltest::XclipPasted();
     EXPECT_EQ(pasted.size(), text.size());
     EXPECT_TRUE(pasted == text) << pasted.substr(0, 80);
     const std::vector<std::string> lines = readFromXclip(text);
