@@ -20,7 +20,8 @@
 #include <cstdint>
 #include <vector>
 
-struct aFused {
+// A power of two in size: the interpreter finds an entry on almost every step.
+struct alignas(32) aFused {
     enum : uint8_t { kNone, kPair, kTop, kTest, kLine, kPopLoad, kReturn };
     enum : uint8_t { rNone, rLiteral, rVariable, rParameter };  // where y comes from (kPair)
     enum : uint8_t { tStack, tJpz, tJpn, tStore };              // what takes the result

@@ -56,22 +56,22 @@ bool integral(uintptr_t typ) { return typ - 1 <= 1; }
 }
 
 // The second operand of a fused operation: its literal, or an integral variable of the running
-// procedure, or an integral parameter (caller the calling frame, or null). False when there is
+// procedure, or an integral parameter (from the running frame's caller). False when there is
 // none, or when the cell lies outside its frame or holds no integral value.
-bool fusedOperand(const aFused& fused, const aVar* fp, uint32_t cells, const aFrame* caller,
+bool fusedOperand(const aFused& fused, const aVar* fp, uint32_t cells, const aFrame* running,
                   uint32_t& value) {
+    if (fused.right == aFused::rLiteral) {
+        value = fused.operand;
+        return true;
+    }
     const aVar* cell = nullptr;
-    switch (fused.right) {
-        case aFused::rLiteral: value = fused.operand; return true;
-        case aFused::rVariable:
-            if (fused.operand >= cells) return false;
-            cell = fp + fused.operand;
-            break;
-        case aFused::rParameter:
-            if (!caller || caller->sp + int32_t(fused.operand) <= caller->fr) return false;
-            cell = caller->sp + int32_t(fused.operand);
-            break;
-        default: return false;
+    if (fused.right == aFused::rVariable) {
+        if (fused.operand >= cells) return false;
+        cell = fp + fused.operand;
+    } else {
+        const aFrame* caller = running->dnLnk;
+        if (!caller || caller->sp + int32_t(fused.operand) <= caller->fr) return false;
+        cell = caller->sp + int32_t(fused.operand);
     }
     if (!integral(cell->typ)) return false;
     value = uint32_t(cell->val);
@@ -319,8 +319,7 @@ void anInterpreter::run() {
             uint32_t right = 0;
             uintptr_t typ = 0;
             uint32_t result = 0;
-            if (fused->kind == aFused::kPair &&
-                fusedOperand(*fused, fp, cells, frame_->dnLnk, right) &&
+            if (fused->kind == aFused::kPair && fusedOperand(*fused, fp, cells, frame_, right) &&
                 intOperator(fused->code, *cell, right, typ, result)) {
                 const uint8_t then = fused->then;
                 if (typ == tBool && (then == aFused::tJpz || then == aFused::tJpn)) {
