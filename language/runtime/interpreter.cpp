@@ -195,7 +195,7 @@ void anInterpreter::Interpret(aFrame* frame, CBitset breaks, bool debug, bool st
 // below 34, or the end word, which the file check and kCodeEnd guarantee; the mask keeps the
 // index inside the table whatever the word). A run that is traced, watched (switch V) or debugged
 // takes every instruction through step, one at a time, so that each hook sees each instruction;
-// the fast paths may then run several instructions as one, as the loader's table says.
+// otherwise the fast paths run several instructions as one where the loader's table says so.
 #define TL_NEXT()                   \
     do {                            \
         ir = anIR::Decode(*pc++);   \
