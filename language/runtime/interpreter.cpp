@@ -56,22 +56,22 @@ bool integral(uintptr_t typ) { return typ - 1 <= 1; }
 }
 
 // The second operand of a fused operation: its literal, or an integral variable of the running
-// procedure, or an integral parameter (caller the calling frame, or null). False when there is
+// procedure, or an integral parameter (from the running frame's caller). False when there is
 // none, or when the cell lies outside its frame or holds no integral value.
-bool fusedOperand(const aFused& fused, const aVar* fp, uint32_t cells, const aFrame* caller,
+bool fusedOperand(const aFused& fused, const aVar* fp, uint32_t cells, const aFrame* running,
                   uint32_t& value) {
+    if (fused.right == aFused::rLiteral) {
+        value = fused.operand;
+        return true;
+    }
     const aVar* cell = nullptr;
-    switch (fused.right) {
-        case aFused::rLiteral: value = fused.operand; return true;
-        case aFused::rVariable:
-            if (fused.operand >= cells) return false;
-            cell = fp + fused.operand;
-            break;
-        case aFused::rParameter:
-            if (!caller || caller->sp + int32_t(fused.operand) <= caller->fr) return false;
-            cell = caller->sp + int32_t(fused.operand);
-            break;
-        default: return false;
+    if (fused.right == aFused::rVariable) {
+        if (fused.operand >= cells) return false;
+        cell = fp + fused.operand;
+    } else {
+        const aFrame* caller = running->dnLnk;
+        if (!caller || caller->sp + int32_t(fused.operand) <= caller->fr) return false;
+        cell = caller->sp + int32_t(fused.operand);
     }
     if (!integral(cell->typ)) return false;
     value = uint32_t(cell->val);
@@ -189,46 +189,60 @@ void anInterpreter::Interpret(aFrame* frame, CBitset breaks, bool debug, bool st
 }
 
 // The instructions that loops and calls run most are done here on local copies of pc and sp;
-// every other instruction, and every case a fast path does not take (another type, a bound, a
-// debug hook), goes through step, which works on the members.
+// every other instruction, and every case a fast path does not take (another type, a bound),
+// goes through step, which works on the members.
 // Each instruction jumps to its handler itself, through a table indexed by its code (codes are
 // below 34, or the end word, which the file check and kCodeEnd guarantee; the mask keeps the
-// index inside the table whatever the word). Tracing goes through a table of its own.
+// index inside the table whatever the word). A run that is traced, watched (switch V) or debugged
+// takes every instruction through step, one at a time, so that each hook sees each instruction;
+// otherwise the fast paths run several instructions as one where the loader's table says so.
 #define TL_NEXT()                   \
     do {                            \
         ir = anIR::Decode(*pc++);   \
         goto* handlers[ir.op & 63]; \
     } while (0)
-// The current frame's fields the handlers use, copied again whenever the frame changes.
-#define TL_FRAME()             \
-    do {                       \
-        fp = frame_->fp;       \
-        cells = frame_->dtaSz; \
-        fr = frame_->fr;       \
-        limit = limit_;        \
-        bod = bod_;            \
+// The current frame's fields the handlers use, copied again whenever the frame changes. The
+// loader's table serves only while pc runs in the frame's own code (after a return, pc runs in
+// the caller's until pop).
+#define TL_FRAME()                                            \
+    do {                                                      \
+        fp = frame_->fp;                                      \
+        cells = frame_->dtaSz;                                \
+        fr = frame_->fr;                                      \
+        limit = limit_;                                       \
+        bod = bod_;                                           \
+        table = bod == frame_->bod ? frame_->fused : nullptr; \
+    } while (0)
+// Goes on at a word the table found, with the line its markers on the way set.
+#define TL_GOTO(word, marked)                             \
+    do {                                                  \
+        pc = bod + (word);                                \
+        if ((marked) != aFused::kNoLine) line = (marked); \
+        TL_NEXT();                                        \
     } while (0)
 
 void anInterpreter::run() {
 #define G &&generic
     static void* const kHandlers[64] = {
         G,     &&lin, G, G,     G, G, G, G, G, G,     &&lit, G, G,     G,     &&lod, G,
-        &&sto, G,     G, &&opi, G, G, G, G, G, &&cal, G,     G, &&ldf, &&stf, &&pop, &&jmp,
+        &&sto, G,     G, &&opi, G, G, G, G, G, &&cal, G,     G, &&ldf, &&stf, &&pop, &&lin,
         &&jpz, &&jpz, G, G,     G, G, G, G, G, G,     G,     G, G,     G,     G,     G,
         G,     G,     G, G,     G, G, G, G, G, G,     G,     G, G,     G,     G,     G,
     };
-    static void* const kTraced[64] = {
-        &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced,
-        &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced,
-        &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced,
-        &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced,
-        &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced,
-        &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced,
-        &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced,
-        &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced, &&traced,
+    static void* const kStepped[64] = {
+        G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G,
+        G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G,
+        G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G,
     };
 #undef G
-    void* const* const handlers = SysLog::Wanted('I') ? kTraced : kHandlers;
+#define T &&traced
+    static void* const kTraced[64] = {
+        T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T,
+        T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T,
+        T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T,
+    };
+#undef T
+    void* const* const handlers = SysLog::Wanted('I') ? kTraced : watched_ ? kStepped : kHandlers;
     const uint32_t* pc = pc_;
     aVar* sp = sp_;
     aVar* fp;
@@ -236,49 +250,56 @@ void anInterpreter::run() {
     aVar* fr;
     aVar* limit;
     const uint32_t* bod;
+    const aFused* table;
     TL_FRAME();
     anIR ir;
-    // The result of an integer operator fused into the instruction before it, for topResult.
+    // An integer operator on the top cell, fused into the instruction before it: the entry that
+    // says where its result goes, and the result, for topResult.
+    const aFused* fused = nullptr;
     uintptr_t fusedTyp = 0;
     uint32_t fusedResult = 0;
     TL_NEXT();
     {
     traced:
         traceLine(ir);
-        goto* kHandlers[ir.op & 63];
+        goto generic;
     lit : {
         if (sp >= limit) goto generic;
-        const uintptr_t typ = uintptr_t(ir.lvl >> 1);
-        const uint32_t value = ir.lvl & kLiteralLong ? *pc++ : uint32_t(int32_t(ir.a));
-        // lit c; opi: the top cell is operated on in place.
-        if (integral(typ) && sp > fr && integral(sp->typ) && handlers == kHandlers) {
-            const anIR op = anIR::Decode(*pc);
-            if (op.op == opOpi && intOperator(op.a, *sp, value, fusedTyp, fusedResult)) {
-                ++pc;
+        const uint32_t value = ir.lvl & kLiteralLong ? *pc : uint32_t(int32_t(ir.a));
+        // lit c; opi: the top cell is operated on in place (the loader took only an integral c).
+        if (table && sp > fr && integral(sp->typ)) {
+            fused = table + (pc - 1 - bod);
+            if (fused->kind == aFused::kTop &&
+                intOperator(fused->code, *sp, value, fusedTyp, fusedResult)) {
                 goto topResult;
             }
         }
+        if (ir.lvl & kLiteralLong) ++pc;
         ++sp;
-        sp->typ = typ;
+        sp->typ = uintptr_t(ir.lvl >> 1);
         sp->val = value;
         TL_NEXT();
     }
     topResult : {
         // The fused operator's result replaces the top cell, unless a conditional jump takes it.
-        const anIR after = anIR::Decode(*pc);
-        if (fusedTyp == tBool && (after.op == opJpz || after.op == opJpn)) {
+        if (fusedTyp == tBool && fused->then != aFused::tStack) {
             sp->typ = tUnknown;
             sp->val = 0;
             --sp;
-            pc = (fusedResult != 0) == (after.op == opJpn) ? bod + after.a : pc + 1;
-            TL_NEXT();
+            if ((fusedResult != 0) == (fused->then == aFused::tJpn)) {
+                TL_GOTO(fused->landing, fused->landingLine);
+            }
+            TL_GOTO(fused->next, fused->line);
         }
         sp->typ = fusedTyp;
         sp->val = fusedResult;
+        if (fused->then == aFused::tStack) TL_GOTO(fused->next, fused->line);
+        // The jump refuses what is not a boolean itself.
+        pc = bod + (fused - table) + fused->words;
         TL_NEXT();
     }
     lod : {
-        if (watched_ || sp >= limit) goto generic;
+        if (sp >= limit) goto generic;
         const aVar* cell = nullptr;
         if (ir.lvl == 0) {
             if (uint16_t(ir.a) >= cells) goto generic;
@@ -290,43 +311,39 @@ void anInterpreter::run() {
         } else {
             goto generic;
         }
-        // lod x; lod y / lit c; opi, as the loader found it: the operands are read where they
-        // are, and the result goes where the next instruction takes it: a conditional jump, a
-        // variable that holds no payload, or the stack.
-        const aFrame* running = frame_;
-        if (integral(cell->typ) && running->fused && pc > running->bod && pc <= running->end &&
-            handlers == kHandlers) {
-            const aFused& fused = running->fused[pc - 1 - running->bod];
+        if (table && integral(cell->typ)) {
+            fused = table + (pc - 1 - bod);
+            // lod x; lod y / lit c; opi: the operands are read where they are, and the result
+            // goes where the next instruction takes it: a conditional jump, a variable that
+            // holds no payload, or the stack.
             uint32_t right = 0;
             uintptr_t typ = 0;
             uint32_t result = 0;
-            if (fusedOperand(fused, fp, cells, running->dnLnk, right) &&
-                intOperator(fused.code, *cell, right, typ, result)) {
-                pc += fused.words - 1;
-                if (typ == tBool && (fused.then == aFused::tJpz || fused.then == aFused::tJpn)) {
-                    pc =
-                        (result != 0) == (fused.then == aFused::tJpn) ? bod + fused.target : pc + 1;
-                    TL_NEXT();
+            if (fused->kind == aFused::kPair && fusedOperand(*fused, fp, cells, frame_, right) &&
+                intOperator(fused->code, *cell, right, typ, result)) {
+                const uint8_t then = fused->then;
+                if (typ == tBool && (then == aFused::tJpz || then == aFused::tJpn)) {
+                    if ((result != 0) == (then == aFused::tJpn)) {
+                        TL_GOTO(fused->landing, fused->landingLine);
+                    }
+                    TL_GOTO(fused->next, fused->line);
                 }
-                if (fused.then == aFused::tStore && uint16_t(fused.target) < cells &&
-                    fp[fused.target].typ < tReal) {
-                    fp[fused.target].typ = lastStored_.typ = typ;
-                    fp[fused.target].val = lastStored_.val = result;
-                    ++pc;
-                    TL_NEXT();
+                if (then == aFused::tStore && uint16_t(fused->target) < cells &&
+                    fp[fused->target].typ < tReal) {
+                    fp[fused->target].typ = lastStored_.typ = typ;
+                    fp[fused->target].val = lastStored_.val = result;
+                    TL_GOTO(fused->next, fused->line);
                 }
                 ++sp;
                 sp->typ = typ;
                 sp->val = result;
+                if (then == aFused::tStack) TL_GOTO(fused->next, fused->line);
+                pc = bod + (fused - table) + fused->words;
                 TL_NEXT();
             }
-        }
-        // lod x; opi: the top cell is operated on in place.
-        if (integral(cell->typ) && sp > fr && integral(sp->typ) && handlers == kHandlers) {
-            const anIR op = anIR::Decode(*pc);
-            if (op.op == opOpi &&
-                intOperator(op.a, *sp, uint32_t(cell->val), fusedTyp, fusedResult)) {
-                ++pc;
+            // lod y; opi: the top cell is operated on in place.
+            if (fused->kind == aFused::kTop && sp > fr && integral(sp->typ) &&
+                intOperator(fused->code, *sp, uint32_t(cell->val), fusedTyp, fusedResult)) {
                 goto topResult;
             }
         }
@@ -340,7 +357,7 @@ void anInterpreter::run() {
         TL_NEXT();
     }
     sto : {
-        if (watched_ || ir.lvl != 0 || uint16_t(ir.a) >= cells || sp <= fr) goto generic;
+        if (ir.lvl != 0 || uint16_t(ir.a) >= cells || sp <= fr) goto generic;
         aVar* cell = fp + ir.a;
         if (cell->typ >= tReal) goto generic;
         cell->typ = lastStored_.typ = sp->typ;
@@ -387,13 +404,16 @@ void anInterpreter::run() {
             sp->val = 0;
         }
         // pop; ldf: the result goes onto the stack in the same step.
-        if (anIR::Decode(*pc).op == opLdf && sp < limit && handlers == kHandlers) {
-            ++pc;
-            ++sp;
-            sp->typ = fr->typ;
-            sp->val = fr->val;
-            fr->typ = tUnknown;
-            fr->val = 0;
+        if (table && sp < limit) {
+            fused = table + (pc - 1 - bod);
+            if (fused->kind == aFused::kPopLoad) {
+                ++sp;
+                sp->typ = fr->typ;
+                sp->val = fr->val;
+                fr->typ = tUnknown;
+                fr->val = 0;
+                TL_GOTO(fused->next, fused->line);
+            }
         }
         TL_NEXT();
     }
@@ -403,33 +423,25 @@ void anInterpreter::run() {
             if (!caller || sp != fr || dump_) goto generic;
             pc = caller->pc;
             bod = bod_ = caller->bod;
+            table = nullptr;
             TL_NEXT();
         }
         if (sp - fr < 2) goto generic;
         aVar* left = sp - 1;
         if (!integral(left->typ) || !integral(sp->typ)) goto generic;
-        uintptr_t typ = 0;
-        uint32_t result = 0;
-        if (!intOperator(ir.a, *left, uint32_t(sp->val), typ, result)) goto generic;
+        if (!intOperator(ir.a, *left, uint32_t(sp->val), fusedTyp, fusedResult)) goto generic;
         sp->typ = tUnknown;
         sp->val = 0;
         --sp;
-        // A comparison that a conditional jump tests is not pushed.
-        const anIR after = anIR::Decode(*pc);
-        if (typ == tBool && (after.op == opJpz || after.op == opJpn) && handlers == kHandlers) {
-            left->typ = tUnknown;
-            left->val = 0;
-            --sp;
-            pc = (result != 0) == (after.op == opJpn) ? bod + after.a : pc + 1;
-            TL_NEXT();
+        // opi; jpz / jpn: a comparison that the jump tests is not pushed.
+        if (table) {
+            fused = table + (pc - 1 - bod);
+            if (fused->kind == aFused::kTest) goto topResult;
         }
-        left->typ = typ;
-        left->val = result;
+        left->typ = fusedTyp;
+        left->val = fusedResult;
         TL_NEXT();
     }
-    jmp:
-        pc = bod + ir.a;
-        TL_NEXT();
     jpz : {
         if (sp <= fr || sp->typ != tBool) goto generic;
         const bool value = sp->val != 0;
@@ -458,25 +470,24 @@ void anInterpreter::run() {
         sp->val = 0;
         --sp;
         // stf; return: the caller's code goes on in the same step.
-        const anIR after = anIR::Decode(*pc);
-        if (after.op == opOpi && after.a == 0 && sp == fr && !dump_ && handlers == kHandlers) {
+        if (table && table[pc - 1 - bod].kind == aFused::kReturn && sp == fr && !dump_) {
             pc = caller->pc;
             bod = bod_ = caller->bod;
+            table = nullptr;
         }
         TL_NEXT();
     }
     lin : {
-        if (debug_) goto generic;
-        line = ir.a;
-        // lin; jmp, and the lin the jump lands on: the end of a loop's body is one step.
-        const anIR next = anIR::Decode(*pc);
-        if (next.op == opJmp && handlers == kHandlers) {
-            pc = bod + next.a;
-            const anIR target = anIR::Decode(*pc);
-            if (target.op == opLin) {
-                line = target.a;
-                ++pc;
-            }
+        // Line markers and jumps that follow each other are one step; the last marker on the
+        // way gives the line.
+        if (table) {
+            fused = table + (pc - 1 - bod);
+            if (fused->kind == aFused::kLine) TL_GOTO(fused->next, fused->line);
+        }
+        if (ir.op == opJmp) {
+            pc = bod + ir.a;
+        } else {
+            line = ir.a;
         }
         TL_NEXT();
     }
@@ -498,6 +509,7 @@ generic:
 }
 #undef TL_NEXT
 #undef TL_FRAME
+#undef TL_GOTO
 
 void anInterpreter::traceLine(anIR ir) {
     if (ir.op < opCount) {

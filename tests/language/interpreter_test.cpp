@@ -228,6 +228,60 @@ void recursive(aModule& m) {
     m.Finish(0);
 }
 
+// Line markers that follow a step of several instructions, or that a jump lands on, still give
+// the line: an error in a loop's body, and one after the loop, report their own lines.
+TEST_F(Interpreter, ErrorsInAndAfterLoopsReportTheirLines) {
+    aModule m("Lines");
+    for (int16_t nr = 1; nr <= 2; ++nr) {
+        // i := 0; while i < 3: i := i + 1; [6 / (i - 2)]; then 1 / (i - 3)
+        m.Begin(nr);
+        m.Line(10);
+        m.Op(opVar, tInt, 0);
+        const int16_t top = m.Here();
+        m.Line(11);
+        m.Op(opLod, 0, 0);
+        m.Op(opLit, tInt, 3);
+        m.Op(opOpi, 0, 12);
+        const int16_t exit = m.Here();
+        m.Op(opJpz, 0, 0);
+        m.Line(12);
+        m.Op(opLod, 0, 0);
+        m.Op(opLit, tInt, 1);
+        m.Op(opOpi, 0, 2);
+        m.Op(opSto, 0, 0);
+        if (nr == 1) {
+            m.Line(13);
+            m.Op(opLit, tInt, 6);
+            m.Op(opLod, 0, 0);
+            m.Op(opLit, tInt, 2);
+            m.Op(opOpi, 0, 3);
+            m.Op(opOpi, 0, 5);
+            m.Op(opDrop);
+        }
+        m.Line(14);
+        m.Op(opJmp, 0, top);
+        m.Patch(exit, m.Here());
+        m.Line(15);
+        m.Op(opLit, tInt, 1);
+        m.Op(opLod, 0, 0);
+        m.Op(opLit, tInt, 3);
+        m.Op(opOpi, 0, 3);
+        m.Op(opOpi, 0, 5);
+        m.Op(opDrop);
+        m.Op(opOpi, 0, 0);
+        m.Finish(nr, 1);
+    }
+    m.Begin(0);
+    m.Op(opOpi, 0, 0);
+    m.Finish(0);
+    ASSERT_TRUE(m.Save(dir.Path()));
+    for (const auto& [nr, line] : {std::pair{1, 13}, std::pair{2, 15}}) {
+        SCOPED_TRACE(nr);
+        EXPECT_EQ(runError("Lines", int16_t(nr)), zeDivide);
+        EXPECT_EQ(runtime->interpreter->line, line);
+    }
+}
+
 TEST_F(Interpreter, RecursionStopsAtTheCallLimit) {
     aModule m("Rec");
     recursive(m);

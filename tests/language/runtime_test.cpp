@@ -314,4 +314,47 @@ TEST(Fusion, SequencesAreFoundAtInstructionsOnly) {
     EXPECT_EQ(table[22].right, aFused::rNone);
 }
 
+// Where the code goes on after a sequence is found with it: line markers and unconditional jumps
+// are followed, the last marker giving the line, and a jump to itself is left to run.
+TEST(Fusion, MarkersAndJumpsAfterASequenceAreFollowed) {
+    // clang-format off
+    const std::vector<uint32_t> code = {
+        word(opLin, 0, 4), word(opLod, 0, 1), word(opLit, 2 << 1, 9), word(opOpi, 0, 12),
+        word(opJpz, 0, 12),
+        word(opLin, 0, 5), word(opLod, 0, 1), word(opLit, 2 << 1, 1), word(opOpi, 0, 2),
+        word(opSto, 0, 1),
+        word(opLin, 0, 6), word(opJmp, 0, 0),
+        word(opLin, 0, 7), word(opJmp, 0, 13),
+        word(opPop, 0, 2), word(opLdf, 0, 0), word(opLin, 0, 8),
+        word(opStf, 0, 0), word(opOpi, 0, 0)};
+    // clang-format on
+    const std::vector<aFused> table = FuseCode(code.data(), code.size());
+    ASSERT_EQ(table.size(), code.size());
+
+    // The test of the loop: on into the body past its marker, or out past the marker there.
+    EXPECT_EQ(table[1].kind, aFused::kPair);
+    EXPECT_EQ(table[1].next, 6);
+    EXPECT_EQ(table[1].line, 5);
+    EXPECT_EQ(table[1].landing, 13);
+    EXPECT_EQ(table[1].landingLine, 7);
+    // The body's store: its marker, the jump back and the marker there are one step.
+    EXPECT_EQ(table[6].then, aFused::tStore);
+    EXPECT_EQ(table[6].next, 1);
+    EXPECT_EQ(table[6].line, 4);
+    EXPECT_EQ(table[10].kind, aFused::kLine);
+    EXPECT_EQ(table[10].next, 1);
+    // A jump to itself ends the way there.
+    EXPECT_EQ(table[13].kind, aFused::kLine);
+    EXPECT_EQ(table[13].next, 13);
+    EXPECT_EQ(table[14].kind, aFused::kPopLoad);
+    EXPECT_EQ(table[14].next, 17);
+    EXPECT_EQ(table[14].line, 8);
+    EXPECT_EQ(table[17].kind, aFused::kReturn);
+    // The lit inside the pair starts an operation on the top cell of its own, for code that
+    // reaches it without the lod.
+    EXPECT_EQ(table[2].kind, aFused::kTop);
+    EXPECT_EQ(table[2].then, aFused::tJpz);
+    EXPECT_EQ(table[2].words, 2);
+}
+
 }  // namespace
