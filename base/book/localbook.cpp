@@ -2,6 +2,7 @@
 // descriptors as text. Nodes and parts are in localnode.cpp, keys in localkeys.cpp.
 #include "base/book/localbook.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -163,6 +164,7 @@ bool CLocalBook::Create(int32_t nrParts, int32_t nrRefs, int32_t nrHash, int32_t
 bool CLocalBook::Open() {
     SetError(0);
     if (file_->FileIsOpen()) return Fail(errBookOpen);
+    sizeSeen_ = 0;
     if (!file_->Open()) {
         SysLog::Log('D', "CLocalBook.Open: Could not open %s (%lu)", file_->NamePtr(),
                     static_cast<unsigned long>(file_->Error()));
@@ -250,7 +252,13 @@ bool CLocalBook::nodeInFile(uint32_t location) {
     const uint64_t homeEnd = uint64_t(file_->Reserve()) + aHashDesc::kDiskSize +
                              uint64_t(file_->NrBuckets()) * file_->BucketSize();
     const uint64_t end = uint64_t(location) + nodeHead() + Desc().DiskSize();
-    return location >= homeEnd && end <= file_->Size();
+    return location >= homeEnd && reaches(end);
+}
+
+bool CLocalBook::reaches(uint64_t end) {
+    if (end <= sizeSeen_) return true;
+    sizeSeen_ = std::max<uint64_t>(sizeSeen_, file_->Size());
+    return end <= sizeSeen_;
 }
 
 bool CLocalBook::GetDesc(uint32_t location, TPtr<CRecord> record) {

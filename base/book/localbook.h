@@ -133,6 +133,9 @@ private:
     uint32_t nodeHead() const { return Shared() ? 1 : 0; }
     // The node's descriptor lies inside the file.
     bool nodeInFile(uint32_t location);
+    // The file reaches the offset end. The file only grows, so a size seen once still bounds
+    // it: the system is asked again only for an offset beyond it.
+    bool reaches(uint64_t end);
 
     bool openNode(TPtr<CRef> ref, ABookAction action);
     bool closeNode();
@@ -157,4 +160,6 @@ private:
 
     TPtr<CRefs> file_;
     TPtr<CList> locks_;
+    // The largest size of the open file seen so far (0: not asked since it was opened).
+    uint64_t sizeSeen_ = 0;
 };

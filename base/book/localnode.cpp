@@ -102,7 +102,7 @@ TPtr<CAtom> CLocalBook::readPart(int16_t part, const char* fileName) {
     }
     // A part never written lies nowhere.
     const uint32_t where = Desc().Where(part);
-    if (StrEmpty(fileName) && (where <= NodeLoc() || where >= file_->Size())) {
+    if (StrEmpty(fileName) && (where <= NodeLoc() || !reaches(uint64_t(where) + 1))) {
         Fail(errBookLocation);
         return TPtr<CAtom>();
     }
@@ -113,7 +113,13 @@ TPtr<CAtom> CLocalBook::readPart(int16_t part, const char* fileName) {
         return TPtr<CAtom>();
     }
     if (StrEmpty(fileName)) {
-        if (file_->Seek(where, fromStart) && object->ReadFile(file_, true)) return object;
+        // A part stored right behind its descriptor was read ahead with it, under the node's
+        // lock that every writer of the part takes too: it is read on without a seek, which
+        // would drop those bytes and read them again.
+        const bool here = where == NodeLoc() + nodeHead() + Desc().DiskSize();
+        if ((here || file_->Seek(where, fromStart)) && object->ReadFile(file_, true)) {
+            return object;
+        }
         const uint32_t failed = object->CAtom::Error();
         failFile(failed ? failed : errFileRead);
         return TPtr<CAtom>();

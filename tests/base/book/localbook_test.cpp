@@ -195,6 +195,29 @@ TEST_F(PartTest, PartsGrowInPlaceWithinTheirReserveAndMoveBeyondIt) {
     EXPECT_EQ(Text(manifest), "[Manifest]\nName=n");
 }
 
+// A reader keeps the largest file size it has seen and reads a part behind its descriptor
+// from one read: what another handle appends, rewrites in place or moves must still show.
+TEST_F(PartTest, AnotherHandleSeesNodesAppendedAndPartsRewrittenOrMoved) {
+    TPtr<CLocalBook> reader = OpenBook(path);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(Text(reader->GetManifest(node)), "[Manifest]\nName=n");
+
+    TPtr<CRef> later = new CRef;
+    ASSERT_TRUE(book->CreateNode(later, Manifest("later"), StoredBlock(100, 'x'), ""));
+    EXPECT_EQ(Text(reader->GetManifest(later)), "[Manifest]\nName=later");
+    EXPECT_EQ(Text(reader->GetContent(later)), std::string(96, 'x'));
+
+    const uint32_t before = PartEntry(*book, node->Loc(), 0).where;
+    ASSERT_TRUE(book->WritePart(node, 0, Manifest("m"), ""));
+    EXPECT_EQ(PartEntry(*book, node->Loc(), 0).where, before);
+    EXPECT_EQ(Text(reader->GetManifest(node)), "[Manifest]\nName=m");
+
+    const std::string longName(400, 'y');
+    ASSERT_TRUE(book->WritePart(node, 0, Manifest(longName), ""));
+    EXPECT_GT(PartEntry(*book, node->Loc(), 0).where, before);
+    EXPECT_EQ(Text(reader->GetManifest(node)), "[Manifest]\nName=" + longName);
+}
+
 TEST_F(PartTest, ReserveRuleBySizeClass) {
     EXPECT_EQ(book->calcSize(100), 256u);
     EXPECT_EQ(book->calcSize(300), 375u);
