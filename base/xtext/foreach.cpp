@@ -216,8 +216,10 @@ void aForEach::get() {
         std::string prompt = written_;
         if (TPtr<CStrList> produced = x_.resolveString(written_.c_str(), false)) {
             prompt.clear();
-            for (int32_t i = 1; i <= produced->Number(); ++i)
-                prompt += (i > 1 ? "\n" : "") + produced->StrItem(i);
+            for (int32_t i = 1; i <= produced->Number(); ++i) {
+                if (i > 1) prompt += '\n';
+                prompt += produced->StrItem(i);
+            }
         }
         // What was typed before the prompt is dropped; what is typed once it shows is kept.
         console->FlushInput();
