@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/gui/dc.h"
 #include "platform/gui/dcobject.h"
@@ -396,6 +397,46 @@ bool pixelRectangle(DC& dc, const Box& b) {
     return true;
 }
 
+// A straight copy of whole pixels between two pixel-exact pictures of one format, the part
+// [l, r) x [t, b) of the destination surface from the source surface at (sx, sy) on, within the
+// destination's clip: the same pixels cairo gives, without its compositing. False when the
+// source part is not wholly inside the source picture, or both are one picture.
+bool copyPixels(DC& to, DC& from, int64_t l, int64_t t, int64_t r, int64_t b, int64_t sx,
+                int64_t sy) {
+    if (to.surface == from.surface || !PixelExact(to) || !PixelExact(from) ||
+        cairo_image_surface_get_format(to.surface) != cairo_image_surface_get_format(from.surface) ||
+        cairo_image_surface_get_format(to.surface) != CAIRO_FORMAT_ARGB32) {
+        return false;
+    }
+    const int64_t fromWide = cairo_image_surface_get_width(from.surface);
+    const int64_t fromHigh = cairo_image_surface_get_height(from.surface);
+    if (sx < 0 || sy < 0 || sx + (r - l) > fromWide || sy + (b - t) > fromHigh) return false;
+    if (l < INT32_MIN || t < INT32_MIN || r > INT32_MAX || b > INT32_MAX) return false;
+    pixman_region32_t part;
+    pixman_region32_init_rect(&part, int32_t(l), int32_t(t), unsigned(r - l), unsigned(b - t));
+    pixman_region32_intersect(&part, &part, const_cast<pixman_region32_t*>(&Effective(to)));
+    cairo_surface_flush(from.surface);
+    cairo_surface_flush(to.surface);
+    auto* out = cairo_image_surface_get_data(to.surface);
+    const auto* in = cairo_image_surface_get_data(from.surface);
+    const int64_t outStride = cairo_image_surface_get_stride(to.surface);
+    const int64_t inStride = cairo_image_surface_get_stride(from.surface);
+    int n = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(&part, &n);
+    for (int i = 0; i < n; ++i) {
+        const size_t bytes = size_t(boxes[i].x2 - boxes[i].x1) * 4;
+        for (int64_t y = boxes[i].y1; y < boxes[i].y2; ++y) {
+            const int64_t fromX = sx + (boxes[i].x1 - l);
+            const int64_t fromY = sy + (y - t);
+            std::memmove(out + y * outStride + int64_t(boxes[i].x1) * 4,
+                         in + fromY * inStride + fromX * 4, bytes);
+        }
+    }
+    pixman_region32_fini(&part);
+    cairo_surface_mark_dirty(to.surface);
+    return true;
+}
+
 void fillSurfaceBox(DC& dc, const Box& b, COLORREF color) {
     setColor(dc.cr, color);
     cairo_rectangle(dc.cr, b.l, b.t, b.r - b.l, b.b - b.t);
@@ -547,6 +588,10 @@ bool BitBlt(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, HDC sou
     const Box to =
         surfaceBox(*dc, to32(left + dx), to32(top + dy), to32(right + dx), to32(bottom + dy));
     const Transform from = TransformOf(*source);
+    if (copyPixels(*dc, *source, int64_t(to.l), int64_t(to.t), int64_t(to.r), int64_t(to.b),
+                   int64_t(from.X(double(left))), int64_t(from.Y(double(top))))) {
+        return true;
+    }
     cairo_save(dc->cr);
     cairo_translate(dc->cr, to.l, to.t);
     cairo_scale(dc->cr, dc->scale, dc->scale);

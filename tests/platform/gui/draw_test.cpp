@@ -258,6 +258,15 @@ const std::vector<ShapeCase> shapeCases = {
       {13, 13, kBlack},
       {14, 14, kWhite},
       {4, 4, kWhite}}},
+    {"a copy keeps to the clip region",
+     [](HDC dc) {
+         Context source = Memory(40, 40);
+         PatBlt(source.get(), 0, 0, 40, 40, BLACKNESS);
+         Object clip(CreateEllipticRgn(0, 0, 40, 40));
+         SelectClipRgn(dc, clip.get());
+         BitBlt(dc, 0, 0, 40, 40, source.get(), 0, 0, SRCCOPY);
+     },
+     {{20, 20, kBlack}, {20, 1, kBlack}, {1, 20, kBlack}, {1, 1, kWhite}, {38, 38, kWhite}}},
     {"clipped text keeps its cell inside the rectangle",
      [](HDC dc) {
          SetBkColor(dc, kRed);

@@ -93,6 +93,30 @@ TEST_F(MemoryCanvas, EachDrawingStartsWhiteAndKeepsTheCanvasStyles) {
     }
 }
 
+// The picture is kept between drawings of one size: a resized window gets a new one, white
+// and of the new size, posted whole.
+TEST_F(MemoryCanvas, AResizedWindowDrawsAndPostsAtItsNewSize) {
+    TPtr<CMemoryCanvas> canvas = new CMemoryCanvas(window, TPtr<CPalette>(), 32);
+    canvas->SetBackColor("#FF0000");
+    ASSERT_TRUE(canvas->BeginDraw(TPtr<CPalette>()));
+    ASSERT_TRUE(canvas->Rectangle(0, 0, 300, 200, fillSolid));
+    ASSERT_TRUE(canvas->EndDraw());
+    ASSERT_TRUE(gui::MoveWindow(window, 20, 30, 400, 250, false));
+    ASSERT_TRUE(pump());
+    ASSERT_TRUE(canvas->BeginDraw(TPtr<CPalette>()));
+    const gui::test::Pixels fresh = gui::test::ReadContext(canvas->GetHDC());
+    ASSERT_EQ(fresh.width, 400);
+    ASSERT_EQ(fresh.height, 250);
+    EXPECT_EQ(fresh.argb, std::vector<uint32_t>(400 * 250, 0xFFFFFFFF));
+    ASSERT_TRUE(canvas->Rectangle(350, 200, 100, 100, fillSolid));
+    paintWindow(kGreen);
+    gui::InvalidateRect(window, nullptr, false);
+    ASSERT_TRUE(canvas->Post());
+    ExpectPixels(gui::test::ReadWindow(window),
+                 {{0, 0, kWhite}, {349, 199, kWhite}, {399, 249, kRed}});
+    EXPECT_TRUE(canvas->EndDraw());
+}
+
 TEST_F(MemoryCanvas, ComposingDoesNothingAndAddingAnswersACopy) {
     TPtr<CMemoryCanvas> canvas = new CMemoryCanvas(window, TPtr<CPalette>(), 32);
     TPtr<CMemoryCanvas> other = new CMemoryCanvas(window, TPtr<CPalette>(), 32);

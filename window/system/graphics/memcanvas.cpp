@@ -23,7 +23,7 @@ CMemoryCanvas::CMemoryCanvas(gui::HWND window, TPtr<CPalette> palette, int32_t d
     SetTypeCode(kType);
 }
 
-CMemoryCanvas::~CMemoryCanvas() { closeContext(); }
+CMemoryCanvas::~CMemoryCanvas() { freePicture(); }
 
 TPtr<CRect> CMemoryCanvas::GetClipRect() { return new CRect(0, 0, Wide(), High()); }
 
@@ -37,26 +37,44 @@ bool CMemoryCanvas::openContext() {
         os::DebugOutput("CMemoryCanvas::BeginDraw: the palette is not of version 0x300\n");
         return false;
     }
-    picture_ = gui::CreateMemoryDC(Wide(), High());
-    if (!picture_) {
-        os::DebugOutput("CMemoryCanvas::BeginDraw: no picture of the window's size\n");
-        return false;
+    const int32_t wide = Wide();
+    const int32_t high = High();
+    if (picture_ && (wide != pictureWide_ || high != pictureHigh_)) freePicture();
+    if (picture_) {
+        gui::PatBlt(picture_, 0, 0, wide, high, gui::WHITENESS);
+    } else {
+        // A new picture comes white.
+        picture_ = gui::CreateMemoryDC(wide, high);
+        if (!picture_) {
+            os::DebugOutput("CMemoryCanvas::BeginDraw: no picture of the window's size\n");
+            return false;
+        }
+        pictureWide_ = wide;
+        pictureHigh_ = high;
     }
-    gui::PatBlt(picture_, 0, 0, Wide(), High(), gui::WHITENESS);
+    // Each drawing starts from the picture's first state, whatever the last one left set.
+    gui::SaveDC(picture_);
     dc_ = picture_;
+    open_ = true;
     return true;
 }
 
 void CMemoryCanvas::closeContext() {
+    if (open_) gui::RestoreDC(picture_, -1);
+    open_ = false;
+    dc_ = nullptr;
+}
+
+void CMemoryCanvas::freePicture() {
+    closeContext();
     if (picture_) gui::DeleteDC(picture_);
     picture_ = nullptr;
-    dc_ = nullptr;
 }
 
 bool CMemoryCanvas::BeginDraw(TPtr<CPalette> palette) {
     SetError(0);
     // Drawing again starts a new picture.
-    if (picture_) EndDraw();
+    if (open_) EndDraw();
     if (palette) SetPalette(palette);
     markDirty();
     return openContext();
@@ -64,7 +82,7 @@ bool CMemoryCanvas::BeginDraw(TPtr<CPalette> palette) {
 
 bool CMemoryCanvas::EndDraw() {
     SetError(0);
-    if (!picture_) return true;
+    if (!open_) return true;
     dc_ = picture_;
     CCanvas::EndDraw();
     closeContext();

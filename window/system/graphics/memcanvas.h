@@ -1,6 +1,7 @@
 // CMemoryCanvas: a canvas that draws off screen, into a 32-bit picture the size of its
 // window's client area, and copies the finished picture to the window in one go (Post). The
-// picture is made white at each BeginDraw and freed at EndDraw.
+// picture is made white at each BeginDraw and kept for the next drawing while the client
+// area keeps its size.
 //
 // Posting while not drawing fails with errNotDrawing. A palette, where one is given, must be
 // of version 0x300; a 32-bit picture needs none, so it is only checked and kept.
@@ -16,7 +17,7 @@ class CMemoryCanvas : public CCanvas {
     TL_TYPE(MemoryCanvas, CCanvas)
 public:
     CMemoryCanvas(gui::HWND window, TPtr<CPalette> palette, int32_t depth);
-    // Frees the picture when EndDraw did not.
+    // Frees the picture.
     ~CMemoryCanvas() override;
 
     // (0, 0, Wide(), High()).
@@ -28,7 +29,7 @@ public:
     bool EndDraw() override;
     // Copies (0, 0, Wide(), High()) to the window's part that is to be painted, at (0, 0),
     // through the window's paint cycle (BeginPaint, EndPaint). The canvas stops drawing into
-    // the picture, which lives on until EndDraw.
+    // the picture until EndDraw.
     bool Post() override;
     bool Clear() override;
     // The right and bottom of the window's client rectangle.
@@ -46,7 +47,12 @@ public:
 private:
     bool openContext();
     void closeContext();
+    void freePicture();
 
     gui::HDC picture_ = nullptr;
+    int32_t pictureWide_ = 0;
+    int32_t pictureHigh_ = 0;
+    // Between BeginDraw and EndDraw, Post or not.
+    bool open_ = false;
     int32_t depth_;
 };
