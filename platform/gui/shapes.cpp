@@ -404,7 +404,8 @@ bool pixelRectangle(DC& dc, const Box& b) {
 bool copyPixels(DC& to, DC& from, int64_t l, int64_t t, int64_t r, int64_t b, int64_t sx,
                 int64_t sy) {
     if (to.surface == from.surface || !PixelExact(to) || !PixelExact(from) ||
-        cairo_image_surface_get_format(to.surface) != cairo_image_surface_get_format(from.surface) ||
+        cairo_image_surface_get_format(to.surface) !=
+            cairo_image_surface_get_format(from.surface) ||
         cairo_image_surface_get_format(to.surface) != CAIRO_FORMAT_ARGB32) {
         return false;
     }

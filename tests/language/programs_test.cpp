@@ -37,6 +37,13 @@ protected:
     void source(const std::string& name, const std::string& text) {
         WriteText(dir / (name + ".kiv"), text);
     }
+    // A module of that name: its declarations, then a start procedure that runs the statements
+    // and answers true.
+    void startModule(const std::string& name, const std::string& declarations,
+                     const std::string& statements) {
+        source(name, "module " + name + "\n" + declarations + "proc start?\n" + statements +
+                         "\n  return true\nendproc\nendmodule\n");
+    }
     bool run(const char* module, const char* proc = "start") {
         return runtime->Run(module, proc, "", false, false, nullptr);
     }
@@ -161,17 +168,8 @@ TEST_F(Programs, PositionAndCountOperandsReachTheirProcedures) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expression);
         const std::string name = "Case" + std::to_string(++n);
-        source(name, "module " + name +
-                         "\n"
-                         "glb out$\n"
-                         "proc start?\n"
-                         "  var s$ := \"abcabc\"\n"
-                         "  out := \"\" + " +
-                         c.expression +
-                         "\n"
-                         "  return true\n"
-                         "endproc\n"
-                         "endmodule\n");
+        startModule(name, "glb out$\n",
+                    "  var s$ := \"abcabc\"\n  out := \"\" + " + std::string(c.expression));
         ASSERT_TRUE(run(name.c_str())) << runtime->compiler->errorText;
         EXPECT_EQ(strGlobal("OUT"), c.text);
     }
@@ -199,19 +197,8 @@ TEST_F(Programs, AppendingToATextLeavesItsOtherHoldersAlone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statements);
         const std::string name = "Append" + std::to_string(++n);
-        source(name, "module " + name +
-                         "\n"
-                         "glb out$\n"
-                         "glb g$\n"
-                         "var m$\n"
-                         "proc start?\n"
-                         "  var s$ := \"a\"\n"
-                         "  var t$ := \"\"\n  " +
-                         c.statements +
-                         "\n"
-                         "  return true\n"
-                         "endproc\n"
-                         "endmodule\n");
+        startModule(name, "glb out$\nglb g$\nvar m$\n",
+                    "  var s$ := \"a\"\n  var t$ := \"\"\n  " + std::string(c.statements));
         ASSERT_TRUE(run(name.c_str())) << runtime->compiler->errorText;
         EXPECT_EQ(strGlobal("OUT"), c.text);
     }
@@ -240,23 +227,10 @@ TEST_F(Programs, AppendingToAParameterOrAGlobalLeavesItsOtherHoldersAlone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statements);
         const std::string name = "Grown" + std::to_string(++n);
-        source(name, "module " + name +
-                         "\n"
-                         "glb out$\n"
-                         "glb g$\n"
-                         "proc grown$(p$)\n"
-                         "  p := p + \"b\"\n"
-                         "  p := p + \"c\"\n"
-                         "  return p\n"
-                         "endproc\n"
-                         "proc start?\n"
-                         "  var s$ := \"a\"\n"
-                         "  var t$ := \"\"\n  " +
-                         c.statements +
-                         "\n"
-                         "  return true\n"
-                         "endproc\n"
-                         "endmodule\n");
+        startModule(name,
+                    "glb out$\nglb g$\n"
+                    "proc grown$(p$)\n  p := p + \"b\"\n  p := p + \"c\"\n  return p\nendproc\n",
+                    "  var s$ := \"a\"\n  var t$ := \"\"\n  " + std::string(c.statements));
         ASSERT_TRUE(run(name.c_str())) << runtime->compiler->errorText;
         EXPECT_EQ(strGlobal("OUT"), c.text);
         if (c.roomy) {
@@ -321,19 +295,9 @@ TEST_F(Programs, IntegerOperatorsOnLocalsMatchTheSameOnGlobals) {
             }
         }
         const std::string name = "Ops" + std::to_string(++n);
-        source(name, "module " + name +
-                         "\n"
-                         "glb out$\nglb gout$\n"
-                         "glb ga#\nglb gb#\nglb gbig#\nglb gt?\nglb gf?\n"
-                         "proc start?\n" +
-                         kDeclarations + kGlobals + "  out := \"\" + (" + c.expression +
-                         ")\n"
-                         "  gout := \"\" + (" +
-                         onGlobals +
-                         ")\n"
-                         "  return true\n"
-                         "endproc\n"
-                         "endmodule\n");
+        startModule(name, "glb out$\nglb gout$\nglb ga#\nglb gb#\nglb gbig#\nglb gt?\nglb gf?\n",
+                    std::string(kDeclarations) + kGlobals + "  out := \"\" + (" + c.expression +
+                        ")\n  gout := \"\" + (" + onGlobals + ")");
         ASSERT_TRUE(run(name.c_str())) << runtime->compiler->errorText;
         EXPECT_EQ(strGlobal("OUT"), c.text);
         EXPECT_EQ(strGlobal("GOUT"), c.text) << onGlobals;
