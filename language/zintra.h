@@ -17,6 +17,7 @@
 #include "language/runtime/cells.h"
 #include "language/runtime/comobject.h"
 #include "language/runtime/frame.h"
+#include "language/runtime/fusion.h"
 #include "language/runtime/globals.h"
 #include "language/runtime/interpreter.h"
 #include "language/runtime/moddesc.h"

@@ -226,6 +226,11 @@ void copyResult(const char* work, char* buffer, int16_t size) {
 
 }  // namespace
 
+std::string Utf8Of(uint32_t codePoint) {
+    char bytes[4];
+    return std::string(bytes, putUtf8(codePoint, bytes));
+}
+
 int16_t StrPos(const char* what, const char* text, bool ignoreCase) {
     if (!what || !text) return -1;
     return position(findText(what, text, ignoreCase), text);

@@ -13,6 +13,9 @@
 // The text of a printf format and its arguments, of any length.
 std::string FormatV(const char* format, va_list args);
 
+// The UTF-8 bytes of a code point.
+std::string Utf8Of(uint32_t codePoint);
+
 // Searching: -1 when not found.
 int16_t StrPos(const char* what, const char* text, bool ignoreCase = false);
 int16_t WrdPos(const char* what, const char* text, bool ignoreCase = false);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/core/assert.h"
+#include "base/core/strings.h"
 #include "base/core/syslog.h"
 #include "window/editing/caret.h"
 #include "window/editing/commands.h"
@@ -42,27 +43,6 @@ bool editIsContinuation(char c) { return (uint8_t(c) & 0xC0) == 0x80; }
 
 // Character classes of moving left a word: blank, letter or digit, other.
 int32_t editClass(char c) { return editIsBlank(c) ? 0 : editIsAlnum(c) ? 1 : 2; }
-
-// UTF-8 bytes of a code point.
-std::string editUtf8(uint32_t ch) {
-    std::string out;
-    if (ch < 0x80) {
-        out += char(ch);
-    } else if (ch < 0x800) {
-        out += char(0xC0 | (ch >> 6));
-        out += char(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-        out += char(0xE0 | (ch >> 12));
-        out += char(0x80 | ((ch >> 6) & 0x3F));
-        out += char(0x80 | (ch & 0x3F));
-    } else {
-        out += char(0xF0 | (ch >> 18));
-        out += char(0x80 | ((ch >> 12) & 0x3F));
-        out += char(0x80 | ((ch >> 6) & 0x3F));
-        out += char(0x80 | (ch & 0x3F));
-    }
-    return out;
-}
 
 // Characters, not bytes, between two columns.
 int32_t editCharCount(const std::string& text, int32_t from, int32_t to) {
@@ -389,7 +369,7 @@ void CEditWindow::translateKeys() {
 void CEditWindow::typeCodePoint(uint32_t codePoint) {
     std::memset(keys_, 0, sizeof keys_);
     keys_[0] = char(ED_UTF8);
-    const std::string bytes = editUtf8(codePoint);
+    const std::string bytes = Utf8Of(codePoint);
     std::memcpy(keys_ + 1, bytes.data(), bytes.size());
     onEdit();
 }

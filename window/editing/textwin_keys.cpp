@@ -20,23 +20,6 @@ namespace {
 // The prefix bit of function keys.
 constexpr uint8_t textFunctionKey = 16;
 
-// UTF-8 bytes of a code point.
-std::string textUtf8(uint32_t ch) {
-    std::string out;
-    if (ch < 0x800) {
-        out += char(0xC0 | (ch >> 6));
-    } else if (ch < 0x10000) {
-        out += char(0xE0 | (ch >> 12));
-        out += char(0x80 | ((ch >> 6) & 0x3F));
-    } else {
-        out += char(0xF0 | (ch >> 18));
-        out += char(0x80 | ((ch >> 12) & 0x3F));
-        out += char(0x80 | ((ch >> 6) & 0x3F));
-    }
-    out += char(0x80 | (ch & 0x3F));
-    return out;
-}
-
 }  // namespace
 
 uint8_t CTextWindow::prefixOf(uint32_t modifiers, bool shiftAlways) const {
@@ -92,7 +75,7 @@ bool CTextWindow::onKeyDown(CEvent* event) {
         if (key <= 0x10FFFF && (key < 0xD800 || key > 0xDFFF)) {
             clearKeys();
             keyBuffer[0] = char(ED_UTF8);
-            const std::string bytes = textUtf8(key);
+            const std::string bytes = Utf8Of(key);
             std::memcpy(keyBuffer + 1, bytes.data(), bytes.size());
             onEdit();
         }
