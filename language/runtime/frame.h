@@ -24,17 +24,20 @@ public:
     aFrame& operator=(const aFrame&) = delete;
     virtual ~aFrame();
 
-    // Releases what the variable cells and the stack hold, so that the frame can serve another
-    // call: Reuse makes it anew, keeping its arrays where they are large enough. Both run on
-    // every call, so they are inline and allocate only when a larger procedure comes.
-    void Clear() {
+    // Releases what the variable cells and the result cell hold, so that the frame can serve
+    // another call: Reuse makes it anew, keeping its arrays where they are large enough. A call
+    // ends with its stack empty (the return checks it), and every pop clears the cell it pops,
+    // so the stack holds nothing else. Both run on every call, so they are inline and allocate
+    // only when a larger procedure comes.
+    [[gnu::always_inline]] void Clear() {
         if (!pm) return;
         // Only the cells of the procedure the frame ran can hold anything: the rest were
         // cleared when the frame last served a larger one.
         clearCells(cells_.get(), procDtaSz);
-        clearCells(stack_.get(), size_t(stkSz) + 2);
+        clearCells(stack_.get(), 1);
     }
-    void Reuse(CModDesc* module, aFrame* caller, int16_t level, int16_t proc) {
+    [[gnu::always_inline]] void Reuse(CModDesc* module, aFrame* caller, int16_t level,
+                                      int16_t proc) {
         link(module, caller, level, proc);
         if (cellRoom_ < dtaSz || stackRoom_ < size_t(stkSz) + 2) grow();
         fp = dtaSz ? cells_.get() : nullptr;
@@ -49,10 +52,10 @@ public:
     const uint32_t* bod = nullptr;  // first instruction word
     const uint32_t* end = nullptr;  // bod + prcSz
     const uint32_t* pc = nullptr;
-    const aFused* fused = nullptr;  // the procedure's fused operations, one per word from bod
-    aVar* sp = nullptr;             // top of the evaluation stack
-    aVar* fp = nullptr;             // variable cells (while calling a module, that module's)
-    aVar* fr = nullptr;             // base of the evaluation stack
+    const aStep* steps = nullptr;  // the procedure's steps, one per word from bod
+    aVar* sp = nullptr;            // top of the evaluation stack
+    aVar* fp = nullptr;            // variable cells (while calling a module, that module's)
+    aVar* fr = nullptr;            // base of the evaluation stack
     uint16_t dtaSz = 0;
     // The procedure's own cell and stack counts, kept here for the call path.
     uint16_t procDtaSz = 0;
@@ -61,7 +64,8 @@ public:
     aVar* savedFp = nullptr;
 
 private:
-    void link(CModDesc* module, aFrame* caller, int16_t level, int16_t proc) {
+    [[gnu::always_inline]] void link(CModDesc* module, aFrame* caller, int16_t level,
+                                     int16_t proc) {
         TL_ASSERT_AS(module && proc >= 0 && size_t(proc) < module->procs.size(), "false");
         dnLnk = caller;
         stLnk = nullptr;
@@ -81,16 +85,16 @@ private:
         const modProc& entry = module->procs[size_t(proc)];
         bod = pc = entry.code;
         end = bod ? bod + entry.prcSz : nullptr;
-        const bool tabled = size_t(proc) < module->fused.size() && bod &&
-                            module->fused[size_t(proc)].size() > size_t(entry.prcSz);
-        fused = tabled ? module->fused[size_t(proc)].data() : nullptr;
+        const bool tabled = size_t(proc) < module->steps.size() && bod &&
+                            module->steps[size_t(proc)].size() > size_t(entry.prcSz);
+        steps = tabled ? module->steps[size_t(proc)].data() : nullptr;
         dtaSz = procDtaSz = uint16_t(entry.dtaSz);
         stkSz = uint16_t(entry.stkSz);
     }
     // Larger arrays for the procedure just linked.
     void grow();
     // Booleans and integers own nothing: only their words are cleared.
-    static void clearCells(aVar* cells, size_t count) {
+    [[gnu::always_inline]] static void clearCells(aVar* cells, size_t count) {
         for (size_t i = 0; i < count; ++i) {
             if (cells[i].typ >= tReal) cells[i].Release();
             cells[i].typ = tUnknown;

@@ -4,153 +4,238 @@
 
 namespace {
 
-// The operators the interpreter computes on two integral operands without a call.
-bool fusable(int32_t code) {
-    return (code >= 2 && code <= 6) || (code >= 8 && code <= 15) || code == 17 || code == 18;
+// The operator of an opi code that the interpreter computes on two integral operands without a
+// call; oCount for any other.
+uint8_t operatorOf(int32_t code) {
+    static const uint8_t kSlots[19] = {
+        aStep::oCount, aStep::oCount, aStep::oAdd,   aStep::oSub,    aStep::oMul,
+        aStep::oDiv,   aStep::oMod,   aStep::oCount, aStep::oBitAnd, aStep::oBitOr,
+        aStep::oEq,    aStep::oNe,    aStep::oLt,    aStep::oLe,     aStep::oGt,
+        aStep::oGe,    aStep::oCount, aStep::oAnd,   aStep::oOr,
+    };
+    return code >= 0 && code < 19 ? kSlots[code] : uint8_t(aStep::oCount);
 }
 
-bool conditional(uint8_t op) { return op == opJpz || op == opJpn; }
+// The code's words and the procedure's cell count, for the walks below.
+struct aCode {
+    const uint32_t* words;
+    size_t size;
+    int32_t cells;
 
-// Follows line markers and unconditional jumps from word at: the first other instruction, and
-// the line the last marker on the way sets. A few steps at most, so that a jump to itself ends
+    anIR at(size_t n) const { return n < size ? anIR::Decode(words[n]) : anIR{0xFF, 0, 0}; }
+    bool ownCell(int32_t a) const { return a >= 0 && a < cells; }
+};
+
+// Follows line markers and unconditional jumps from word n: the first other instruction, and
+// the line the last marker on the way sets. A few hops at most, so that a jump to itself ends
 // where the interpreter will find it again. False when the way leaves the code.
-bool landAt(const uint32_t* code, size_t words, size_t at, uint16_t& word, int32_t& line) {
-    line = aFused::kNoLine;
-    for (int hops = 0; at < words && hops < 8; ++hops) {
-        const anIR ir = anIR::Decode(code[at]);
+bool landAt(const aCode& code, size_t n, uint16_t& word, int16_t& line, bool& marked) {
+    marked = false;
+    for (int hops = 0; n < code.size && hops < 8; ++hops) {
+        const anIR ir = code.at(n);
         if (ir.op == opLin) {
             line = ir.a;
-            ++at;
+            marked = true;
+            ++n;
         } else if (ir.op == opJmp && ir.a >= 0) {
-            at = size_t(ir.a);
+            n = size_t(ir.a);
         } else {
             break;
         }
     }
-    word = uint16_t(at);
-    return at < words;
+    word = uint16_t(n);
+    return n < code.size;
 }
 
-// The integral literal of the lit at word at, or y of a lod; false for anything else.
-bool secondOperand(const uint32_t* code, size_t at, size_t words, bool variable, aFused& entry) {
-    const anIR ir = anIR::Decode(code[at]);
-    if (ir.op == opLit) {
-        const uint32_t typ = ir.lvl >> 1;
-        if (typ != 1 && typ != 2) return false;
-        entry.right = aFused::rLiteral;
-        if (ir.lvl & kLiteralLong) {
-            if (at + 1 >= words) return false;
-            entry.operand = code[at + 1];
-            entry.words = 2;
-        } else {
-            entry.operand = uint32_t(int32_t(ir.a));
-            entry.words = 1;
-        }
-        return true;
-    }
-    if (!variable || ir.op != opLod) return false;
-    if (ir.lvl == 0 && ir.a >= 0) {
-        entry.right = aFused::rVariable;
-    } else if (ir.lvl == kLevelParam && ir.a <= 0) {
-        entry.right = aFused::rParameter;
-    } else {
-        return false;
-    }
-    entry.operand = uint32_t(int32_t(ir.a));
-    entry.words = 1;
+bool goOn(const aCode& code, size_t n, aStep& step) {
+    bool marked = false;
+    if (!landAt(code, n, step.next, step.line, marked)) return false;
+    if (marked) step.marks |= aStep::mNext;
     return true;
 }
 
-// The opi that ends a sequence at word at (from word start), and what takes its result; false
-// when there is none or the code ends before the way on is known.
-bool operation(const uint32_t* code, size_t words, size_t start, size_t at, bool store,
-               aFused& entry) {
-    if (at >= words) return false;
-    const anIR op = anIR::Decode(code[at]);
-    if (op.op != opOpi || !fusable(op.a)) return false;
-    entry.code = op.a;
-    entry.words = uint16_t(at + 1 - start);
-    size_t after = at + 1;
-    if (after < words) {
-        const anIR then = anIR::Decode(code[after]);
-        if (conditional(then.op)) {
-            entry.then = then.op == opJpz ? aFused::tJpz : aFused::tJpn;
-            entry.target = then.a;
-            if (then.a < 0 ||
-                !landAt(code, words, size_t(then.a), entry.landing, entry.landingLine)) {
-                return false;
-            }
-            ++after;
-        } else if (store && then.op == opSto && then.lvl == 0 && then.a >= 0) {
-            entry.then = aFused::tStore;
-            entry.target = then.a;
-            ++after;
+bool landing(const aCode& code, int32_t target, aStep& step) {
+    bool marked = false;
+    if (target < 0 || !landAt(code, size_t(target), step.landing, step.landingLine, marked)) {
+        return false;
+    }
+    if (marked) step.marks |= aStep::mLanding;
+    return true;
+}
+
+// Where an operand at word n comes from, and the words it takes.
+enum aSource : uint8_t { sNone, sVar, sParam, sLit };
+
+aSource sourceAt(const aCode& code, size_t n, int16_t& cell, uint32_t& value, size_t& length) {
+    const anIR ir = code.at(n);
+    length = 1;
+    if (ir.op == opLod) {
+        cell = ir.a;
+        if (ir.lvl == 0 && code.ownCell(ir.a)) return sVar;
+        if (ir.lvl == kLevelParam && ir.a <= 0) return sParam;
+        return sNone;
+    }
+    if (ir.op != opLit) return sNone;
+    const uint32_t typ = ir.lvl >> 1;
+    if (typ != 1 && typ != 2) return sNone;
+    if (ir.lvl & kLiteralLong) {
+        if (n + 1 >= code.size) return sNone;
+        value = code.words[n + 1];
+        length = 2;
+    } else {
+        value = uint32_t(int32_t(ir.a));
+    }
+    return sLit;
+}
+
+// The opi at word n, and what takes its result; false when there is none or the way on is
+// not known.
+bool operation(const aCode& code, size_t n, aStep& step) {
+    const anIR op = code.at(n);
+    if (op.op != opOpi) return false;
+    step.op = operatorOf(op.a);
+    if (step.op == aStep::oCount) return false;
+    size_t after = n + 1;
+    const anIR then = code.at(after);
+    if (then.op == opJpz || then.op == opJpn) {
+        step.then = then.op == opJpz ? aStep::tJpz : aStep::tJpn;
+        if (!landing(code, then.a, step)) return false;
+        ++after;
+    } else if (then.op == opSto && then.lvl == 0 && code.ownCell(then.a)) {
+        step.then = aStep::tStore;
+        step.target = then.a;
+        ++after;
+    }
+    return goOn(code, after, step);
+}
+
+// The kinds of the operations by where their operands come from.
+uint8_t pairKind(aSource left, aSource right) {
+    static const uint8_t kKinds[2][3] = {
+        {aStep::kVarVar, aStep::kVarParam, aStep::kVarLit},
+        {aStep::kParamVar, aStep::kParamParam, aStep::kParamLit},
+    };
+    return kKinds[left == sParam][right - sVar];
+}
+
+uint8_t topKind(aSource right) {
+    return right == sVar ? aStep::kTopVar : right == sParam ? aStep::kTopParam : aStep::kTopLit;
+}
+
+// A single instruction that goes on at the word after it.
+aStep single(const aCode& code, size_t n, uint8_t kind, size_t length = 1) {
+    aStep step;
+    step.kind = kind;
+    if (!goOn(code, n + length, step)) return aStep{};
+    return step;
+}
+
+// lod or lit: an operation that starts here, or the load alone.
+aStep load(const aCode& code, size_t n) {
+    aStep step;
+    size_t length = 0;
+    const aSource left = sourceAt(code, n, step.x, step.value, length);
+    if (left == sNone) return aStep{};
+    if (left != sLit) {
+        size_t second = 0;
+        const aSource right = sourceAt(code, n + 1, step.y, step.value, second);
+        if (right != sNone && operation(code, n + 1 + second, step)) {
+            step.kind = pairKind(left, right);
+            return step;
+        }
+        step = aStep{};
+        step.y = code.at(n).a;
+    } else {
+        const anIR next = code.at(n + length);
+        step.type = uint8_t(code.at(n).lvl >> 1);
+        if (next.op == opSto && next.lvl == 0 && code.ownCell(next.a)) {
+            step.kind = aStep::kLitSto;
+            step.x = next.a;
+            return goOn(code, n + length + 1, step) ? step : aStep{};
         }
     }
-    return landAt(code, words, after, entry.next, entry.line);
-}
-
-// lod x; lod y | lit c; opi k, or lod y | lit c; opi k on the top cell.
-aFused operands(const uint32_t* code, size_t at, size_t words) {
-    const anIR first = anIR::Decode(code[at]);
-    const bool lod = first.op == opLod && (first.lvl == 0 || first.lvl == kLevelParam);
-    aFused entry;
-    if (lod && at + 1 < words && secondOperand(code, at + 1, words, true, entry)) {
-        entry.kind = aFused::kPair;
-        if (operation(code, words, at, at + 1 + entry.words, true, entry)) return entry;
-        return aFused{};
+    // The load is the right operand of an operation on the top cell.
+    const uint32_t value = step.value;
+    const uint8_t type = step.type;
+    if (operation(code, n + length, step)) {
+        step.kind = topKind(left);
+        return step;
     }
-    entry = aFused{};
-    if (first.op == opLit && !secondOperand(code, at, words, false, entry)) return aFused{};
-    const size_t op = at + (first.op == opLit ? entry.words : 1);
-    entry = aFused{};
-    entry.kind = aFused::kTop;
-    if (operation(code, words, at, op, false, entry)) return entry;
-    return aFused{};
+    step = aStep{};
+    step.x = code.at(n).a;
+    step.value = value;
+    step.type = type;
+    const uint8_t kinds[4] = {aStep::kGeneric, aStep::kLodVar, aStep::kLodParam, aStep::kLit};
+    step.kind = kinds[left];
+    return goOn(code, n + length, step) ? step : aStep{};
 }
 
-aFused entryAt(const uint32_t* code, size_t at, size_t words) {
-    const anIR ir = anIR::Decode(code[at]);
-    aFused entry;
-    const anIR next = at + 1 < words ? anIR::Decode(code[at + 1]) : anIR{};
+aStep stepAt(const aCode& code, size_t n) {
+    const anIR ir = code.at(n);
+    const anIR next = code.at(n + 1);
+    aStep step;
     switch (ir.op) {
         case opLod:
-            if (ir.lvl != 0 && ir.lvl != kLevelParam) break;
-            return operands(code, at, words);
-        case opLit: return operands(code, at, words);
+        case opLit: return load(code, n);
+        case opSto:
+            if (ir.lvl != 0 || !code.ownCell(ir.a)) break;
+            step = single(code, n, aStep::kStoVar);
+            step.x = ir.a;
+            return step;
         case opOpi:
-            if (conditional(next.op) && operation(code, words, at, at, false, entry)) {
-                entry.kind = aFused::kTest;
-                return entry;
+            if (ir.a == 0) {
+                step.kind = aStep::kReturn;  // goes on in the caller's code
+                return step;
             }
-            break;
+            if (!operation(code, n, step)) break;
+            step.kind = aStep::kTopTop;
+            return step;
+        case opJpz:
+        case opJpn:
+            step.then = ir.op == opJpz ? aStep::tJpz : aStep::tJpn;
+            if (!landing(code, ir.a, step) || !goOn(code, n + 1, step)) break;
+            step.kind = aStep::kJump;
+            return step;
         case opLin:
         case opJmp:
-            if (landAt(code, words, at, entry.next, entry.line)) entry.kind = aFused::kLine;
-            return entry;
-        case opPop:
-            if (next.op == opLdf && landAt(code, words, at + 2, entry.next, entry.line)) {
-                entry.kind = aFused::kPopLoad;
-            }
-            return entry;
-        case opStf:
-            if (next.op == opOpi && next.a == 0) entry.kind = aFused::kReturn;
-            return entry;
+            if (!goOn(code, n, step)) break;
+            step.kind = aStep::kLine;
+            return step;
+        case opCal:
+            step = single(code, n, aStep::kCal);
+            step.x = ir.lvl;
+            step.y = ir.a;
+            return step;
+        case opPop: {
+            const bool load = next.op == opLdf;
+            step = single(code, n, aStep::kPop, load ? 2 : 1);
+            step.x = ir.a;
+            step.type = load;
+            return step;
+        }
+        case opLdf: return single(code, n, aStep::kLdf);
+        case opStf: {
+            const bool ends = next.op == opOpi && next.a == 0;
+            step = single(code, n, aStep::kStf);
+            step.type = ends;
+            return step;
+        }
         default: break;
     }
-    return aFused{};
+    return aStep{};
 }
 
 }  // namespace
 
 // Instructions are walked from the first word, so that no inline word is taken for one.
-std::vector<aFused> FuseCode(const uint32_t* code, size_t words) {
-    std::vector<aFused> table(words);
-    for (size_t at = 0; at < words;) {
-        const anIR ir = anIR::Decode(code[at]);
-        table[at] = entryAt(code, at, words);
+std::vector<aStep> FuseCode(const uint32_t* words, size_t size, int32_t cells) {
+    const aCode code{words, size, cells};
+    std::vector<aStep> table(size);
+    for (size_t n = 0; n < size;) {
+        const anIR ir = code.at(n);
+        table[n] = stepAt(code, n);
         const int inlined = InlineCount(ir);
-        at += 1 + size_t(inlined > 0 ? inlined : 0);
+        n += 1 + size_t(inlined > 0 ? inlined : 0);
     }
     return table;
 }

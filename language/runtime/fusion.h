@@ -1,44 +1,104 @@
-// aFused: what the interpreter runs as one step from an instruction, found once when a module is
-// loaded. A procedure's table has one entry per code word; only the entry of an instruction that
-// starts one of these holds one (kind other than kNone):
+// aStep: what the interpreter runs from one code word, made once when a module is loaded. A
+// procedure's table has one entry per code word, so that the word an instruction starts at and
+// its step share one index. The interpreter dispatches on the step's kind instead of decoding
+// the word: operands are decoded here, cells of the running procedure are bounded here against
+// its cell count, and the sequences below run as one step:
 //
-//     kPair     lod x;  lod y | lit c;  opi k;  [jpz t | jpn t | sto z]
-//     kTop      lod y | lit c;  opi k;  [jpz t | jpn t]        the top cell is the left operand
-//     kTest     opi k;  jpz t | jpn t
-//     kLine     lin or jmp: the markers and jumps that follow each other from here
-//     kPopLoad  pop n;  ldf
-//     kReturn   stf;  opi 0
+//     kLit           lit c                            c of type `type`
+//     kLodVar        lod 0 x
+//     kLodParam      lod 0xFF x
+//     kStoVar        sto 0 x
+//     kLitSto        lit c;  sto 0 x
+//     kJump          jpz t | jpn t
+//     kLine          lin | jmp: the markers and jumps that follow each other from here
+//     kCal           cal: x the callee's level, y the procedure
+//     kPop           pop x [; ldf]                     type 1 with the ldf
+//     kLdf           ldf
+//     kStf           stf [; opi 0]                     type 1 with the return
+//     kReturn        opi 0
+//     kVarVar ...    lod x;  lod y | lit c;  opi k;  [jpz t | jpn t | sto 0 z]
+//     kTopVar ...    lod y | lit c;  opi k;  ...       the top cell is the left operand
+//     kTopTop        opi k;  ...                       both operands on the stack
 //
-// x and y are variables of the running procedure (lod 0) or its parameters (lod 0xFF), c an
-// integral literal, k an operator with two operands. The entry says what the words are; whether
-// the cells hold integers, and whether they lie inside their frames, is for the interpreter to
-// check each time. Where the code goes on after a sequence is found here too: line markers and
-// unconditional jumps are followed, so that the interpreter sets the line the last marker on the
-// way sets and goes straight to the next other instruction (a conditional jump's target alike).
+// In the integer operations x and y are a variable (Var), a parameter (Param) or the literal c
+// (Lit); k is one of the operators of two operands that need no call. Whether the cells hold
+// integers, and whether a parameter lies inside the caller's stack, is for the interpreter to
+// check each time. Every other word is kGeneric: the interpreter's general path runs it.
+//
+// Where the code goes on is found here too: next after the step, landing after a taken jump.
+// Line markers and unconditional jumps on the way are followed, and marks says whether one set
+// the line on the way (line, landingLine), so that a loop dispatches no marker.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-// A power of two in size: the interpreter finds an entry on almost every step.
-struct alignas(32) aFused {
-    enum : uint8_t { kNone, kPair, kTop, kTest, kLine, kPopLoad, kReturn };
-    enum : uint8_t { rNone, rLiteral, rVariable, rParameter };  // where y comes from (kPair)
-    enum : uint8_t { tStack, tJpz, tJpn, tStore };              // what takes the result
-    static constexpr int32_t kNoLine = INT32_MIN;               // no marker on the way
+// A power of two in size: the interpreter finds an entry on every step.
+struct alignas(32) aStep {
+    enum : uint8_t {
+        kGeneric,
+        kLine,
+        kLit,
+        kLodVar,
+        kLodParam,
+        kStoVar,
+        kLitSto,
+        kJump,
+        kCal,
+        kPop,
+        kLdf,
+        kStf,
+        kReturn,
+        kVarVar,
+        kVarLit,
+        kVarParam,
+        kParamVar,
+        kParamLit,
+        kParamParam,
+        kTopVar,
+        kTopLit,
+        kTopParam,
+        kTopTop,
+        kKinds
+    };
+    // The operators, in the order of their codes (2-6, 8-15, 17, 18).
+    enum : uint8_t {
+        oAdd,
+        oSub,
+        oMul,
+        oDiv,
+        oMod,
+        oBitAnd,
+        oBitOr,
+        oEq,
+        oNe,
+        oLt,
+        oLe,
+        oGt,
+        oGe,
+        oAnd,
+        oOr,
+        oCount
+    };
+    // What takes an operation's result; kJump's type says which jump it is.
+    enum : uint8_t { tStack, tJpz, tJpn, tStore };
+    enum : uint8_t { mNext = 1, mLanding = 2 };  // which way sets the line
 
-    uint8_t kind = kNone;
-    uint8_t right = rNone;
-    uint8_t then = tStack;
-    int16_t code = 0;        // k
-    uint16_t words = 0;      // from the first instruction to the opi, both included
-    int16_t target = 0;      // t (a word) or z (a variable)
-    uint32_t operand = 0;    // c, or y's cell number (a parameter's as a signed 16-bit value)
-    uint16_t next = 0;       // the word the code goes on at after the whole sequence
-    uint16_t landing = 0;    // the word a taken conditional jump goes on at
-    int32_t line = kNoLine;  // the line set on the way to next
-    int32_t landingLine = kNoLine;  // the line set on the way to landing
+    uint8_t kind = kGeneric;
+    uint8_t op = 0;    // the operator
+    uint8_t then = 0;  // what takes the result (operations, kJump)
+    uint8_t type = 0;  // the literal's type (kLit, kLitSto); see above for kPop and kStf
+    uint8_t marks = 0;
+    int16_t x = 0;         // the left operand's cell; the stored cell (kStoVar, kLitSto)
+    int16_t y = 0;         // the right operand's cell
+    int16_t target = 0;    // the stored cell (tStore)
+    uint32_t value = 0;    // the literal
+    uint16_t next = 0;     // the word the code goes on at after the step
+    uint16_t landing = 0;  // the word a taken jump goes on at
+    int16_t line = 0;
+    int16_t landingLine = 0;
 };
 
-// The table of a procedure's words (the end word included).
-std::vector<aFused> FuseCode(const uint32_t* code, size_t words);
+// The table of a procedure's words (the end word included); cells is the procedure's count of
+// variable cells.
+std::vector<aStep> FuseCode(const uint32_t* code, size_t words, int32_t cells);

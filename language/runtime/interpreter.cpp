@@ -27,57 +27,6 @@ bool owns(uintptr_t typ, uintptr_t val) {
 // Whether the cell holds a boolean or an integer, the operands of opi's fast path.
 bool integral(uintptr_t typ) { return typ - 1 <= 1; }
 
-// opi's operators on two integral operands, as operate computes them: a comparison gives a
-// boolean, any other operator a value of the left operand's type. False for an operator left
-// to operate (the one-operand ones) and for a division by zero, whose error operate raises.
-[[gnu::always_inline]] inline bool intOperator(int32_t code, const aVar& left, uint32_t right,
-                                               uintptr_t& typ, uint32_t& result) {
-    const int64_t a = int32_t(uint32_t(left.val));
-    const int64_t b = int32_t(right);
-    typ = left.typ;
-    switch (code) {
-        case 2: result = uint32_t(uint64_t(a + b)); return true;
-        case 3: result = uint32_t(uint64_t(a - b)); return true;
-        case 4: result = uint32_t(uint64_t(a * b)); return true;
-        case 5: result = b ? uint32_t(uint64_t(a / b)) : 0; return b != 0;
-        case 6: result = b ? uint32_t(uint64_t(a % b)) : 0; return b != 0;
-        case 8: result = uint32_t(a & b); return true;
-        case 9: result = uint32_t(a | b); return true;
-        case 10: result = a == b, typ = tBool; return true;
-        case 11: result = a != b, typ = tBool; return true;
-        case 12: result = a < b, typ = tBool; return true;
-        case 13: result = a <= b, typ = tBool; return true;
-        case 14: result = a > b, typ = tBool; return true;
-        case 15: result = a >= b, typ = tBool; return true;
-        case 17: result = a != 0 && b != 0; return true;
-        case 18: result = a != 0 || b != 0; return true;
-        default: return false;
-    }
-}
-
-// The second operand of a fused operation: its literal, or an integral variable of the running
-// procedure, or an integral parameter (from the running frame's caller). False when there is
-// none, or when the cell lies outside its frame or holds no integral value.
-bool fusedOperand(const aFused& fused, const aVar* fp, uint32_t cells, const aFrame* running,
-                  uint32_t& value) {
-    if (fused.right == aFused::rLiteral) {
-        value = fused.operand;
-        return true;
-    }
-    const aVar* cell = nullptr;
-    if (fused.right == aFused::rVariable) {
-        if (fused.operand >= cells) return false;
-        cell = fp + fused.operand;
-    } else {
-        const aFrame* caller = running->dnLnk;
-        if (!caller || caller->sp + int32_t(fused.operand) <= caller->fr) return false;
-        cell = caller->sp + int32_t(fused.operand);
-    }
-    if (!integral(cell->typ)) return false;
-    value = uint32_t(cell->val);
-    return true;
-}
-
 }  // namespace
 
 // The state of a run saved when a native call runs the interpreter again: on the way out
@@ -169,7 +118,8 @@ void anInterpreter::Interpret(aFrame* frame, CBitset breaks, bool debug, bool st
     line = 0;
     calls_ = 0;
     stop_ = false;
-    pc_ = bod_ = frame->pc;
+    pc_ = frame->pc;
+    bod_ = frame->bod;
     sp_ = frame->sp;
     limit_ = stackLimit(frame);
     validate_ = CArgs::FArg('V');
@@ -188,183 +138,205 @@ void anInterpreter::Interpret(aFrame* frame, CBitset breaks, bool debug, bool st
     frame_ = nullptr;
 }
 
-// The instructions that loops and calls run most are done here on local copies of pc and sp;
-// every other instruction, and every case a fast path does not take (another type, a bound),
-// goes through step, which works on the members.
-// Each instruction jumps to its handler itself, through a table indexed by its code (codes are
-// below 34, or the end word, which the file check and kCodeEnd guarantee; the mask keeps the
-// index inside the table whatever the word). A run that is traced, watched (switch V) or debugged
-// takes every instruction through step, one at a time, so that each hook sees each instruction;
-// otherwise the fast paths run several instructions as one where the loader's table says so.
-#define TL_NEXT()                   \
-    do {                            \
-        ir = anIR::Decode(*pc++);   \
-        goto* handlers[ir.op & 63]; \
+// The loader's steps (fusion.h) run here, on local copies of the stack top and of the running
+// frame's fields. Every other instruction, and every case a step does not take (another type, a
+// bound, a full stack), goes through step, which works on the members, one instruction at a
+// time; so does every instruction of a run that is traced, watched (switch V) or debugged, so
+// that each hook sees each instruction. Steps serve only while the running frame runs its own
+// code: between a return and the caller's pop, and in a frame without steps, step runs every
+// instruction (settle).
+#define TL_DISPATCH() goto* kinds[s->kind]
+// Goes on where the step says, with the line a marker on the way sets.
+#define TL_NEXT()                                    \
+    do {                                             \
+        if (s->marks & aStep::mNext) line = s->line; \
+        s = steps + s->next;                         \
+        TL_DISPATCH();                               \
     } while (0)
-// The current frame's fields the handlers use, copied again whenever the frame changes. The
-// loader's table serves only while pc runs in the frame's own code (after a return, pc runs in
-// the caller's until pop).
-#define TL_FRAME()                                            \
-    do {                                                      \
-        fp = frame_->fp;                                      \
-        cells = frame_->dtaSz;                                \
-        fr = frame_->fr;                                      \
-        limit = limit_;                                       \
-        bod = bod_;                                           \
-        table = bod == frame_->bod ? frame_->fused : nullptr; \
+#define TL_LAND()                                              \
+    do {                                                       \
+        if (s->marks & aStep::mLanding) line = s->landingLine; \
+        s = steps + s->landing;                                \
+        TL_DISPATCH();                                         \
     } while (0)
-// Goes on at a word the table found, with the line its markers on the way set.
-#define TL_GOTO(word, marked)                             \
-    do {                                                  \
-        pc = bod + (word);                                \
-        if ((marked) != aFused::kNoLine) line = (marked); \
-        TL_NEXT();                                        \
+// The running frame's fields, copied again whenever the frame changes. Parameters lie on the
+// caller's stack, below its top.
+#define TL_FRAME()                                          \
+    do {                                                    \
+        fp = frame_->fp;                                    \
+        fr = frame_->fr;                                    \
+        limit = limit_;                                     \
+        bod = bod_;                                         \
+        steps = frame_->steps;                              \
+        const aFrame* link = frame_->dnLnk;                 \
+        args = link ? link->sp : nullptr;                   \
+        argCount = link ? int32_t(link->sp - link->fr) : 0; \
     } while (0)
+// A copy of the cell onto the stack; the caller checked for room.
+#define TL_PUSH(cell)              \
+    do {                           \
+        const aVar* from = (cell); \
+        ++sp;                      \
+        if (from->typ < tReal) {   \
+            sp->typ = from->typ;   \
+            sp->val = from->val;   \
+        } else {                   \
+            copyCell(sp, from);    \
+        }                          \
+    } while (0)
+// The top cell goes; only integral cells are dropped this way.
+#define TL_DROP()           \
+    do {                    \
+        sp->typ = tUnknown; \
+        sp->val = 0;        \
+        --sp;               \
+    } while (0)
+// The operands of an integer operation, for its operator's handler; a cell that holds no integral
+// value, or a parameter outside the caller's stack, leaves the operation to step.
+#define TL_OPERANDS(a, b, n)                    \
+    do {                                        \
+        const aVar* l = (a);                    \
+        if (!integral(l->typ)) goto generic;    \
+        leftType = l->typ;                      \
+        left = uint32_t(l->val);                \
+        right = (b);                            \
+        consumed = (n);                         \
+        goto* kOperators[s->op << 2 | s->then]; \
+    } while (0)
+#define TL_PARAM(cell)                         \
+    do {                                       \
+        if (-(cell) >= argCount) goto generic; \
+    } while (0)
+#define TL_INTEGRAL(cell)                    \
+    ({                                       \
+        const aVar* r = (cell);              \
+        if (!integral(r->typ)) goto generic; \
+        uint32_t(r->val);                    \
+    })
+
+// An operator's handlers, one per place its result goes: onto the stack, to a conditional jump
+// (which refuses what is not a boolean itself), or into a variable that holds no payload.
+#define TL_OPERATOR(name, compute)                  \
+    name##Stack : {                                 \
+        TL_COMPUTE(compute);                        \
+        aVar* to = sp - consumed + 1;               \
+        if (to > limit) goto generic;               \
+        if (consumed == 2) TL_DROP();               \
+        sp = to;                                    \
+        sp->typ = typ;                              \
+        sp->val = result;                           \
+        TL_NEXT();                                  \
+    }                                               \
+    name##Jpz : {                                   \
+        TL_COMPUTE(compute);                        \
+        TL_JUMP(result == 0);                       \
+    }                                               \
+    name##Jpn : {                                   \
+        TL_COMPUTE(compute);                        \
+        TL_JUMP(result != 0);                       \
+    }                                               \
+    name##Store : {                                 \
+        TL_COMPUTE(compute);                        \
+        aVar* cell = fp + s->target;                \
+        if (cell->typ >= tReal) goto generic;       \
+        for (; consumed > 0; --consumed) TL_DROP(); \
+        cell->typ = lastStored_.typ = typ;          \
+        cell->val = lastStored_.val = result;       \
+        TL_NEXT();                                  \
+    }
+#define TL_COMPUTE(compute)           \
+    const int64_t l = int32_t(left);  \
+    const int64_t r = int32_t(right); \
+    uintptr_t typ = leftType;         \
+    uint32_t result = 0;              \
+    compute
+#define TL_JUMP(taken)                              \
+    do {                                            \
+        if (typ != tBool) goto generic;             \
+        for (; consumed > 0; --consumed) TL_DROP(); \
+        if (taken) TL_LAND();                       \
+        TL_NEXT();                                  \
+    } while (0)
+#define TL_HANDLERS(name) &&name##Stack, &&name##Jpz, &&name##Jpn, &&name##Store
 
 void anInterpreter::run() {
 #define G &&generic
-    static void* const kHandlers[64] = {
-        G,     &&lin, G, G,     G, G, G, G, G, G,     &&lit, G, G,     G,     &&lod, G,
-        &&sto, G,     G, &&opi, G, G, G, G, G, &&cal, G,     G, &&ldf, &&stf, &&pop, &&lin,
-        &&jpz, &&jpz, G, G,     G, G, G, G, G, G,     G,     G, G,     G,     G,     G,
-        G,     G,     G, G,     G, G, G, G, G, G,     G,     G, G,     G,     G,     G,
+    static void* const kFast[aStep::kKinds] = {
+        G,          &&line,     &&lit,      &&lodVar,   &&lodParam,   &&stoVar, &&litSto,
+        &&jump,     &&cal,      G,          &&ldf,      &&stf,        &&ret,    &&varVar,
+        &&varLit,   &&varParam, &&paramVar, &&paramLit, &&paramParam, &&topVar, &&topLit,
+        &&topParam, &&topTop,
     };
-    static void* const kStepped[64] = {
-        G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G,
-        G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G,
-        G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G,
+    static void* const kSlow[aStep::kKinds] = {
+        G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G,
     };
 #undef G
-#define T &&traced
-    static void* const kTraced[64] = {
-        T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T,
-        T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T,
-        T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T, T,
+    static_assert(aStep::kKinds == 23, "a handler per kind");
+    // By operator (aStep::oAdd to oOr), then by place of the result (tStack to tStore).
+    static void* const kOperators[aStep::oCount * 4] = {
+        TL_HANDLERS(add), TL_HANDLERS(sub),        TL_HANDLERS(mul),       TL_HANDLERS(div),
+        TL_HANDLERS(mod), TL_HANDLERS(bitAnd),     TL_HANDLERS(bitOr),     TL_HANDLERS(eq),
+        TL_HANDLERS(ne),  TL_HANDLERS(lt),         TL_HANDLERS(le),        TL_HANDLERS(gt),
+        TL_HANDLERS(ge),  TL_HANDLERS(logicalAnd), TL_HANDLERS(logicalOr),
     };
-#undef T
-    void* const* const handlers = SysLog::Wanted('I') ? kTraced : watched_ ? kStepped : kHandlers;
-    const uint32_t* pc = pc_;
-    aVar* sp = sp_;
-    aVar* fp;
-    uint32_t cells;
-    aVar* fr;
-    aVar* limit;
-    const uint32_t* bod;
-    const aFused* table;
-    TL_FRAME();
-    anIR ir;
-    // An integer operator on the top cell, fused into the instruction before it: the entry that
-    // says where its result goes, and the result, for topResult.
-    const aFused* fused = nullptr;
-    uintptr_t fusedTyp = 0;
-    uint32_t fusedResult = 0;
-    TL_NEXT();
+    static_assert(aStep::oCount == 15 && aStep::tStore == 3, "a handler per operator and place");
+    const bool traced = SysLog::Wanted('I');
+    void* const* const kinds = traced || watched_ ? kSlow : kFast;
+    aVar* sp = nullptr;
+    aVar* fp = nullptr;
+    aVar* fr = nullptr;
+    aVar* limit = nullptr;
+    const uint32_t* bod = nullptr;
+    const aStep* steps = nullptr;
+    const aStep* s = nullptr;
+    aVar* args = nullptr;
+    int32_t argCount = 0;
+    uintptr_t leftType = 0;
+    uint32_t left = 0;
+    uint32_t right = 0;
+    int32_t consumed = 0;  // stack cells the operation takes: its operands there
+    goto settle;
     {
-    traced:
-        traceLine(ir);
-        goto generic;
+    line:
+        TL_NEXT();
     lit : {
         if (sp >= limit) goto generic;
-        const uint32_t value = ir.lvl & kLiteralLong ? *pc : uint32_t(int32_t(ir.a));
-        // lit c; opi: the top cell is operated on in place (the loader took only an integral c).
-        if (table && sp > fr && integral(sp->typ)) {
-            fused = table + (pc - 1 - bod);
-            if (fused->kind == aFused::kTop &&
-                intOperator(fused->code, *sp, value, fusedTyp, fusedResult)) {
-                goto topResult;
-            }
-        }
-        if (ir.lvl & kLiteralLong) ++pc;
         ++sp;
-        sp->typ = uintptr_t(ir.lvl >> 1);
-        sp->val = value;
+        sp->typ = s->type;
+        sp->val = s->value;
         TL_NEXT();
     }
-    topResult : {
-        // The fused operator's result replaces the top cell, unless a conditional jump takes it.
-        if (fusedTyp == tBool && fused->then != aFused::tStack) {
-            sp->typ = tUnknown;
-            sp->val = 0;
-            --sp;
-            if ((fusedResult != 0) == (fused->then == aFused::tJpn)) {
-                TL_GOTO(fused->landing, fused->landingLine);
-            }
-            TL_GOTO(fused->next, fused->line);
-        }
-        sp->typ = fusedTyp;
-        sp->val = fusedResult;
-        if (fused->then == aFused::tStack) TL_GOTO(fused->next, fused->line);
-        // The jump refuses what is not a boolean itself.
-        pc = bod + (fused - table) + fused->words;
-        TL_NEXT();
-    }
-    lod : {
+    lodVar : {
         if (sp >= limit) goto generic;
-        const aVar* cell = nullptr;
-        if (ir.lvl == 0) {
-            if (uint16_t(ir.a) >= cells) goto generic;
-            cell = fp + ir.a;
-        } else if (ir.lvl == kLevelParam && frame_->dnLnk) {
-            aFrame* caller = frame_->dnLnk;
-            cell = caller->sp + ir.a;
-            if (ir.a > 0 || cell <= caller->fr) goto generic;
-        } else {
-            goto generic;
-        }
-        if (table && integral(cell->typ)) {
-            fused = table + (pc - 1 - bod);
-            // lod x; lod y / lit c; opi: the operands are read where they are, and the result
-            // goes where the next instruction takes it: a conditional jump, a variable that
-            // holds no payload, or the stack.
-            uint32_t right = 0;
-            uintptr_t typ = 0;
-            uint32_t result = 0;
-            if (fused->kind == aFused::kPair && fusedOperand(*fused, fp, cells, frame_, right) &&
-                intOperator(fused->code, *cell, right, typ, result)) {
-                const uint8_t then = fused->then;
-                if (typ == tBool && (then == aFused::tJpz || then == aFused::tJpn)) {
-                    if ((result != 0) == (then == aFused::tJpn)) {
-                        TL_GOTO(fused->landing, fused->landingLine);
-                    }
-                    TL_GOTO(fused->next, fused->line);
-                }
-                if (then == aFused::tStore && uint16_t(fused->target) < cells &&
-                    fp[fused->target].typ < tReal) {
-                    fp[fused->target].typ = lastStored_.typ = typ;
-                    fp[fused->target].val = lastStored_.val = result;
-                    TL_GOTO(fused->next, fused->line);
-                }
-                ++sp;
-                sp->typ = typ;
-                sp->val = result;
-                if (then == aFused::tStack) TL_GOTO(fused->next, fused->line);
-                pc = bod + (fused - table) + fused->words;
-                TL_NEXT();
-            }
-            // lod y; opi: the top cell is operated on in place.
-            if (fused->kind == aFused::kTop && sp > fr && integral(sp->typ) &&
-                intOperator(fused->code, *sp, uint32_t(cell->val), fusedTyp, fusedResult)) {
-                goto topResult;
-            }
-        }
-        ++sp;
-        if (cell->typ < tReal) {
-            sp->typ = cell->typ;
-            sp->val = cell->val;
-        } else {
-            copyCell(sp, cell);
-        }
+        TL_PUSH(fp + s->x);
         TL_NEXT();
     }
-    sto : {
-        if (ir.lvl != 0 || uint16_t(ir.a) >= cells || sp <= fr) goto generic;
-        aVar* cell = fp + ir.a;
-        if (cell->typ >= tReal) goto generic;
+    lodParam : {
+        if (sp >= limit) goto generic;
+        TL_PARAM(s->x);
+        TL_PUSH(args + s->x);
+        TL_NEXT();
+    }
+    stoVar : {
+        aVar* cell = fp + s->x;
+        if (sp <= fr || cell->typ >= tReal) goto generic;
         cell->typ = lastStored_.typ = sp->typ;
         cell->val = lastStored_.val = sp->val;
-        sp->typ = tUnknown;
-        sp->val = 0;
-        --sp;
+        TL_DROP();
+        TL_NEXT();
+    }
+    litSto : {
+        aVar* cell = fp + s->x;
+        if (sp >= limit || cell->typ >= tReal) goto generic;
+        cell->typ = lastStored_.typ = s->type;
+        cell->val = lastStored_.val = s->value;
+        TL_NEXT();
+    }
+    jump : {
+        if (sp <= fr || sp->typ != tBool) goto generic;
+        const bool taken = (sp->val != 0) == (s->then == aStep::tJpn);
+        TL_DROP();
+        if (taken) TL_LAND();
         TL_NEXT();
     }
     cal : {
@@ -372,93 +344,34 @@ void anInterpreter::run() {
         // the caller pushed them.
         if (logCalls_ || dump_ || calls_ == kMaxCalls || spare_.empty()) goto generic;
         aFrame* caller = frame_;
-        caller->pc = pc;
+        caller->pc = bod + (s - steps) + 1;
         caller->sp = sp;
         caller->savedLvl = caller->lvl;
         caller->savedFp = caller->fp;
         ++calls_;
         aFrame* callee = spare_.back();
         spare_.pop_back();
-        callee->Reuse(caller->pm, caller, ir.lvl, ir.a);
+        callee->Reuse(caller->pm, caller, s->x, s->y);
         frame_ = callee;
-        pc = bod_ = callee->bod;
-        sp = callee->sp;
+        bod_ = callee->bod;
         limit_ = stackLimit(callee);
+        sp = callee->sp;
+        if (!callee->steps) {
+            pc_ = bod_;
+            sp_ = sp;
+            goto settle;
+        }
         TL_FRAME();
-        TL_NEXT();
-    }
-    pop : {
-        aFrame* callee = frame_;
-        aFrame* caller = callee->dnLnk;
-        if (calls_ <= 0 || !caller || ir.a < 0 || caller->sp - caller->fr < ir.a) goto generic;
-        --calls_;
-        frame_ = caller;
-        endFrame(callee);
-        resume(caller);
-        sp = caller->sp;
-        limit_ = stackLimit(caller);
-        TL_FRAME();
-        for (int32_t i = 0; i < ir.a; ++i, --sp) {
-            if (sp->typ >= tReal) sp->Release();
-            sp->typ = tUnknown;
-            sp->val = 0;
-        }
-        // pop; ldf: the result goes onto the stack in the same step.
-        if (table && sp < limit) {
-            fused = table + (pc - 1 - bod);
-            if (fused->kind == aFused::kPopLoad) {
-                ++sp;
-                sp->typ = fr->typ;
-                sp->val = fr->val;
-                fr->typ = tUnknown;
-                fr->val = 0;
-                TL_GOTO(fused->next, fused->line);
-            }
-        }
-        TL_NEXT();
-    }
-    opi : {
-        if (ir.a == 0) {
-            aFrame* caller = frame_->dnLnk;
-            if (!caller || sp != fr || dump_) goto generic;
-            pc = caller->pc;
-            bod = bod_ = caller->bod;
-            table = nullptr;
-            TL_NEXT();
-        }
-        if (sp - fr < 2) goto generic;
-        aVar* left = sp - 1;
-        if (!integral(left->typ) || !integral(sp->typ)) goto generic;
-        if (!intOperator(ir.a, *left, uint32_t(sp->val), fusedTyp, fusedResult)) goto generic;
-        sp->typ = tUnknown;
-        sp->val = 0;
-        --sp;
-        // opi; jpz / jpn: a comparison that the jump tests is not pushed.
-        if (table) {
-            fused = table + (pc - 1 - bod);
-            if (fused->kind == aFused::kTest) goto topResult;
-        }
-        left->typ = fusedTyp;
-        left->val = fusedResult;
-        TL_NEXT();
-    }
-    jpz : {
-        if (sp <= fr || sp->typ != tBool) goto generic;
-        const bool value = sp->val != 0;
-        sp->typ = tUnknown;
-        sp->val = 0;
-        --sp;
-        if (value == (ir.op == opJpn)) pc = bod + ir.a;
-        TL_NEXT();
+        s = steps;
+        TL_DISPATCH();
     }
     ldf : {
         if (sp >= limit) goto generic;
-        aVar* result = fr;
         ++sp;
-        sp->typ = result->typ;
-        sp->val = result->val;
-        result->typ = tUnknown;
-        result->val = 0;
+        sp->typ = fr->typ;
+        sp->val = fr->val;
+        fr->typ = tUnknown;
+        fr->val = 0;
         TL_NEXT();
     }
     stf : {
@@ -469,47 +382,142 @@ void anInterpreter::run() {
         sp->typ = tUnknown;
         sp->val = 0;
         --sp;
-        // stf; return: the caller's code goes on in the same step.
-        if (table && table[pc - 1 - bod].kind == aFused::kReturn && sp == fr && !dump_) {
-            pc = caller->pc;
-            bod = bod_ = caller->bod;
-            table = nullptr;
+        if (s->type && sp == fr && !dump_) goto returned;
+        TL_NEXT();
+    }
+    ret : {
+        if (sp != fr || dump_ || !frame_->dnLnk) goto generic;
+        goto returned;
+    }
+    returned : {
+        // The caller's pop ends the call in the same step.
+        aFrame* caller = frame_->dnLnk;
+        const aStep* at = caller->steps ? caller->steps + (caller->pc - caller->bod) : nullptr;
+        if (!at || at->kind != aStep::kPop) {
+            pc_ = caller->pc;
+            bod_ = caller->bod;
+            sp_ = sp;
+            goto settle;
+        }
+        s = at;
+        aFrame* callee = frame_;
+        if (calls_ <= 0 || s->x < 0 || caller->sp - caller->fr < s->x) {
+            pc_ = caller->pc;
+            bod_ = caller->bod;
+            sp_ = sp;
+            goto settle;
+        }
+        --calls_;
+        frame_ = caller;
+        endFrame(callee);
+        resume(caller);
+        bod_ = caller->bod;
+        limit_ = stackLimit(caller);
+        TL_FRAME();
+        sp = caller->sp;
+        for (int32_t i = 0; i < s->x; ++i, --sp) {
+            if (sp->typ >= tReal) sp->Release();
+            sp->typ = tUnknown;
+            sp->val = 0;
+        }
+        // pop; ldf: the result goes onto the stack in the same step.
+        if (s->type) {
+            if (sp >= limit) {
+                ++s;
+                TL_DISPATCH();
+            }
+            ++sp;
+            sp->typ = fr->typ;
+            sp->val = fr->val;
+            fr->typ = tUnknown;
+            fr->val = 0;
         }
         TL_NEXT();
     }
-    lin : {
-        // Line markers and jumps that follow each other are one step; the last marker on the
-        // way gives the line.
-        if (table) {
-            fused = table + (pc - 1 - bod);
-            if (fused->kind == aFused::kLine) TL_GOTO(fused->next, fused->line);
-        }
-        if (ir.op == opJmp) {
-            pc = bod + ir.a;
-        } else {
-            line = ir.a;
-        }
-        TL_NEXT();
-    }
+    varVar:
+        TL_OPERANDS(fp + s->x, TL_INTEGRAL(fp + s->y), 0);
+    varLit:
+        TL_OPERANDS(fp + s->x, s->value, 0);
+    varParam:
+        TL_PARAM(s->y);
+        TL_OPERANDS(fp + s->x, TL_INTEGRAL(args + s->y), 0);
+    paramVar:
+        TL_PARAM(s->x);
+        TL_OPERANDS(args + s->x, TL_INTEGRAL(fp + s->y), 0);
+    paramLit:
+        TL_PARAM(s->x);
+        TL_OPERANDS(args + s->x, s->value, 0);
+    paramParam:
+        TL_PARAM(s->x);
+        TL_PARAM(s->y);
+        TL_OPERANDS(args + s->x, TL_INTEGRAL(args + s->y), 0);
+    topVar:
+        if (sp <= fr) goto generic;
+        TL_OPERANDS(sp, TL_INTEGRAL(fp + s->y), 1);
+    topLit:
+        if (sp <= fr) goto generic;
+        TL_OPERANDS(sp, s->value, 1);
+    topParam:
+        if (sp <= fr) goto generic;
+        TL_PARAM(s->y);
+        TL_OPERANDS(sp, TL_INTEGRAL(args + s->y), 1);
+    topTop:
+        if (sp - fr < 2) goto generic;
+        TL_OPERANDS(sp - 1, TL_INTEGRAL(sp), 2);
+        // Each operator has a handler per place its result goes. A comparison gives a boolean, any
+        // other operator a value of the left operand's type; a division by zero is left to step,
+        // which reports it.
+        TL_OPERATOR(add, result = uint32_t(uint64_t(l + r)))
+        TL_OPERATOR(sub, result = uint32_t(uint64_t(l - r)))
+        TL_OPERATOR(mul, result = uint32_t(uint64_t(l * r)))
+        TL_OPERATOR(div, if (!r) goto generic; result = uint32_t(uint64_t(l / r)))
+        TL_OPERATOR(mod, if (!r) goto generic; result = uint32_t(uint64_t(l % r)))
+        TL_OPERATOR(bitAnd, result = uint32_t(l & r))
+        TL_OPERATOR(bitOr, result = uint32_t(l | r))
+        TL_OPERATOR(eq, result = l == r; typ = tBool)
+        TL_OPERATOR(ne, result = l != r; typ = tBool)
+        TL_OPERATOR(lt, result = l < r; typ = tBool)
+        TL_OPERATOR(le, result = l <= r; typ = tBool)
+        TL_OPERATOR(gt, result = l > r; typ = tBool)
+        TL_OPERATOR(ge, result = l >= r; typ = tBool)
+        TL_OPERATOR(logicalAnd, result = l != 0 && r != 0)
+        TL_OPERATOR(logicalOr, result = l != 0 || r != 0)
     }
 generic:
-    pc_ = pc;
+    pc_ = bod + (s - steps);
     sp_ = sp;
-    ir_ = ir;
+    ir_ = anIR::Decode(*pc_++);
+    if (traced) traceLine(ir_);
     step();
-    if (stop_) {
-        DumpStack(frame_);
-        breaker(aCodeState::csEnd, 0);
-        return;
+    if (stop_) goto stopped;
+settle:
+    while (bod_ != frame_->bod || !frame_->steps) {
+        ir_ = anIR::Decode(*pc_++);
+        if (traced) traceLine(ir_);
+        step();
+        if (stop_) goto stopped;
     }
-    pc = pc_;
     sp = sp_;
     TL_FRAME();
-    TL_NEXT();
+    s = steps + (pc_ - bod);
+    TL_DISPATCH();
+stopped:
+    DumpStack(frame_);
+    breaker(aCodeState::csEnd, 0);
 }
+#undef TL_DISPATCH
 #undef TL_NEXT
+#undef TL_LAND
 #undef TL_FRAME
-#undef TL_GOTO
+#undef TL_PUSH
+#undef TL_DROP
+#undef TL_OPERANDS
+#undef TL_PARAM
+#undef TL_INTEGRAL
+#undef TL_OPERATOR
+#undef TL_COMPUTE
+#undef TL_JUMP
+#undef TL_HANDLERS
 
 void anInterpreter::traceLine(anIR ir) {
     if (ir.op < opCount) {
@@ -561,6 +569,8 @@ void anInterpreter::step() {
         case opLnil:
             push();
             ++sp_;
+            sp_->typ = tUnknown;
+            sp_->val = 0;
             break;
         case opLit: {
             push();

@@ -181,7 +181,7 @@ private:
     void callNative(const CModDesc& holder, const modExport& method, const char* name);
     void popCall(int32_t n);
     // The callee's cells are released now; the frame serves the next call.
-    void endFrame(aFrame* callee) {
+    [[gnu::always_inline]] void endFrame(aFrame* callee) {
         callee->Clear();
         if (spare_.size() < kSpareFrames) {
             spare_.push_back(callee);

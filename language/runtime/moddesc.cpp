@@ -41,12 +41,12 @@ void CModDesc::Adopt(aModImage&& image) {
     exportVars = std::move(image.exportVars);
     procs = std::move(image.procs);
     code = std::move(image.code);
-    fused.resize(code.size());
+    steps.resize(code.size());
     for (size_t n = 0; n < procs.size() && n < code.size(); ++n) {
         if (!procs[n].code) continue;
         code[n].push_back(kCodeEnd);
         procs[n].code = code[n].data();
-        fused[n] = FuseCode(code[n].data(), code[n].size());
+        steps[n] = FuseCode(code[n].data(), code[n].size(), procs[n].dtaSz);
     }
 }
 

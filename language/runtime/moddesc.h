@@ -42,7 +42,7 @@ public:
     ~CModDesc() override;
 
     // Takes over the tables of a module read from its file; each procedure's code gets kCodeEnd
-    // after its last word, and its table of fused operations.
+    // after its last word, and its table of steps.
     void Adopt(aModImage&& image);
 
     modName name;
@@ -58,8 +58,8 @@ public:
     std::vector<modImport> imports;
     TPtr<CRifList> chunks;
     std::vector<std::vector<uint32_t>> code;
-    // Per procedure, per code word: the integer operations run as one step (made at load).
-    std::vector<std::vector<aFused>> fused;
+    // Per procedure, per code word: what the interpreter runs from the word (made at load).
+    std::vector<std::vector<aStep>> steps;
     // Per procedure, per code word: the method calls' last look-ups (made on first use).
     std::vector<std::vector<aCallSite>> sites;
 };

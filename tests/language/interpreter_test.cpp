@@ -282,6 +282,95 @@ TEST_F(Interpreter, ErrorsInAndAfterLoopsReportTheirLines) {
     }
 }
 
+// What a step cannot run as one (an operand of another type, a parameter the call did not pass,
+// a variable that holds a payload, a result that is no boolean, code after a call that is no
+// pop) runs one instruction at a time: with the same results, and the same errors and lines.
+TEST_F(Interpreter, StepsLeaveWhatTheyCannotRunToTheGeneralPath) {
+    aModule m("Fall");
+    // Cell 0 a text, cell 1 the integer 41.
+    const auto cells = [&m]() {
+        m.Op(opVar, tStr, 0);
+        m.Text(opLstr, 0, "abc");
+        m.Op(opSto, 0, 0);
+        m.Op(opLit, tInt, 41);
+        m.Op(opSto, 0, 1);
+    };
+    m.Begin(1);  // cell 0 := cell 1 + 1, over the text
+    cells();
+    m.Line(21);
+    m.Op(opLod, 0, 1);
+    m.Op(opLit, tInt, 1);
+    m.Op(opOpi, 0, 2);
+    m.Op(opSto, 0, 0);
+    m.Op(opLod, 0, 0);
+    m.Text(opStg, 0, "Stored");
+    m.Op(opOpi, 0, 0);
+    m.Finish(1, 2);
+    m.Begin(2);  // the text + 1
+    cells();
+    m.Line(22);
+    m.Op(opLod, 0, 0);
+    m.Op(opLit, tInt, 1);
+    m.Op(opOpi, 0, 2);
+    m.Op(opDrop);
+    m.Op(opOpi, 0, 0);
+    m.Finish(2, 2);
+    m.Begin(3);  // calls 4 with one argument
+    m.Op(opLit, tInt, 7);
+    m.Op(opCal, 1, 4);
+    m.Op(opPop, 0, 1);
+    m.Op(opOpi, 0, 0);
+    m.Finish(3);
+    m.Begin(4);  // reads a second parameter
+    m.Line(24);
+    m.Op(opLod, kLevelParam, -1);
+    m.Op(opLit, tInt, 1);
+    m.Op(opOpi, 0, 2);
+    m.Op(opDrop);
+    m.Op(opOpi, 0, 0);
+    m.Finish(4);
+    m.Begin(5);  // 41 and 3, an integer, tested by jpz
+    cells();
+    m.Line(25);
+    m.Op(opLod, 0, 1);
+    m.Op(opLit, tInt, 3);
+    m.Op(opOpi, 0, 17);
+    m.Op(opJpz, 0, 0);
+    m.Op(opOpi, 0, 0);
+    m.Finish(5, 2);
+    m.Begin(6);  // code between the return and the pop
+    m.Op(opCal, 1, 7);
+    m.Op(opLit, tInt, 5);
+    m.Text(opStg, 0, "After");
+    m.Op(opPop, 0, 0);
+    m.Op(opOpi, 0, 0);
+    m.Finish(6);
+    m.Begin(7);
+    m.Op(opLit, tInt, 1);
+    m.Op(opDrop);
+    m.Op(opOpi, 0, 0);
+    m.Finish(7);
+    m.Begin(0);
+    m.Op(opOpi, 0, 0);
+    m.Finish(0);
+    ASSERT_TRUE(m.Save(dir.Path()));
+
+    const struct {
+        int16_t proc;
+        int32_t code;
+        int32_t line;
+    } cases[] = {
+        {1, -1, 21}, {2, zeOperandType, 22}, {3, zeCellBounds, 24}, {5, zeJpzType, 25}, {6, -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.proc);
+        EXPECT_EQ(runError("Fall", c.proc), c.code);
+        EXPECT_EQ(runtime->interpreter->line, c.line);
+    }
+    EXPECT_EQ(intGlobal("Stored"), 42);
+    EXPECT_EQ(intGlobal("After"), 5);
+}
+
 TEST_F(Interpreter, RecursionStopsAtTheCallLimit) {
     aModule m("Rec");
     recursive(m);

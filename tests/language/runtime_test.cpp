@@ -270,10 +270,10 @@ TEST(FramesDeath, ProcedureOutsideTheTable) {
 
 uint32_t word(anOp op, uint8_t lvl, int16_t a) { return anIR{op, lvl, a}.Encode(); }
 
-// The loader finds the integer operations the loop runs as one step by walking instructions
-// from the first word: a text's inline words are never taken for code, and a sequence the code
-// ends in the middle of is none.
-TEST(Fusion, SequencesAreFoundAtInstructionsOnly) {
+// The loader makes a step of every instruction by walking instructions from the first word: a
+// text's inline words are never taken for code, a cell outside the procedure's cells is left to
+// the general path, and a sequence the code ends in the middle of is none.
+TEST(Fusion, StepsAreMadeAtInstructionsOnly) {
     // The bytes of a text that read as lod 0 1; lit 3; opi 12 when taken for words.
     const uint32_t look[3] = {word(opLod, 0, 1), word(opLit, 2 << 1, 3), word(opOpi, 0, 12)};
     // clang-format off
@@ -284,39 +284,53 @@ TEST(Fusion, SequencesAreFoundAtInstructionsOnly) {
         word(opLod, 0, 1), word(opLit, 2 << 1 | kLiteralLong, 0), 70000, word(opOpi, 0, 4),
         word(opLod, 0, 1), word(opLit, 3 << 1, 0), word(opOpi, 0, 2),
         word(opLod, 0, 1), word(opLod, 0, 2), word(opOpi, 0, 1),
+        word(opLod, 0, 8), word(opLit, 2 << 1, 1), word(opOpi, 0, 2),
+        word(opLit, 1 << 1, 1), word(opSto, 0, 3),
         word(opLod, 0, 1), word(opLit, 2 << 1, 3)};
     // clang-format on
-    const std::vector<aFused> table = FuseCode(code.data(), code.size());
+    const std::vector<aStep> table = FuseCode(code.data(), code.size(), 8);
     ASSERT_EQ(table.size(), code.size());
 
-    EXPECT_EQ(table[0].right, aFused::rLiteral);
-    EXPECT_EQ(table[0].operand, 3u);
-    EXPECT_EQ(table[0].code, 12);
-    EXPECT_EQ(table[0].words, 3);
-    EXPECT_EQ(table[0].then, aFused::tJpz);
-    EXPECT_EQ(table[0].target, 9);
+    const struct {
+        size_t word;
+        uint8_t kind;
+    } kinds[] = {
+        {0, aStep::kVarLit},   {1, aStep::kTopLit},  {2, aStep::kTopTop},   {3, aStep::kJump},
+        {4, aStep::kParamVar}, {8, aStep::kGeneric}, {9, aStep::kGeneric},  {10, aStep::kGeneric},
+        {11, aStep::kGeneric}, {12, aStep::kVarLit}, {16, aStep::kLodVar},  {17, aStep::kGeneric},
+        {19, aStep::kLodVar},  {20, aStep::kLodVar}, {21, aStep::kGeneric}, {22, aStep::kGeneric},
+        {23, aStep::kTopLit},  {25, aStep::kLitSto}, {27, aStep::kLodVar},  {28, aStep::kGeneric},
+    };
+    for (const auto& expected : kinds) {
+        EXPECT_EQ(table[expected.word].kind, expected.kind) << "word " << expected.word;
+    }
 
-    EXPECT_EQ(table[4].right, aFused::rVariable);
-    EXPECT_EQ(table[4].operand, 2u);
-    EXPECT_EQ(table[4].then, aFused::tStore);
+    EXPECT_EQ(table[0].x, 1);
+    EXPECT_EQ(table[0].value, 3u);
+    EXPECT_EQ(table[0].op, aStep::oLt);
+    EXPECT_EQ(table[0].then, aStep::tJpz);
+    EXPECT_EQ(table[0].landing, 9);
+    EXPECT_EQ(table[0].next, 4);
+
+    EXPECT_EQ(table[4].x, 0);
+    EXPECT_EQ(table[4].y, 2);
+    EXPECT_EQ(table[4].then, aStep::tStore);
     EXPECT_EQ(table[4].target, 4);
+    EXPECT_EQ(table[4].next, 8);
 
-    for (size_t n = 8; n < 12; ++n) EXPECT_EQ(table[n].right, aFused::rNone) << n;
+    EXPECT_EQ(table[12].value, 70000u);
+    EXPECT_EQ(table[12].op, aStep::oMul);
+    EXPECT_EQ(table[12].then, aStep::tStack);
+    EXPECT_EQ(table[12].next, 16);
 
-    EXPECT_EQ(table[12].right, aFused::rLiteral);
-    EXPECT_EQ(table[12].operand, 70000u);
-    EXPECT_EQ(table[12].words, 4);
-    EXPECT_EQ(table[12].then, aFused::tStack);
-
-    // A real literal, an operator of one operand, and code that ends after lit.
-    EXPECT_EQ(table[16].right, aFused::rNone);
-    EXPECT_EQ(table[19].right, aFused::rNone);
-    EXPECT_EQ(table[22].right, aFused::rNone);
+    EXPECT_EQ(table[25].type, 1);
+    EXPECT_EQ(table[25].value, 1u);
+    EXPECT_EQ(table[25].x, 3);
 }
 
-// Where the code goes on after a sequence is found with it: line markers and unconditional jumps
+// Where the code goes on after a step is found with it: line markers and unconditional jumps
 // are followed, the last marker giving the line, and a jump to itself is left to run.
-TEST(Fusion, MarkersAndJumpsAfterASequenceAreFollowed) {
+TEST(Fusion, MarkersAndJumpsAfterAStepAreFollowed) {
     // clang-format off
     const std::vector<uint32_t> code = {
         word(opLin, 0, 4), word(opLod, 0, 1), word(opLit, 2 << 1, 9), word(opOpi, 0, 12),
@@ -328,33 +342,40 @@ TEST(Fusion, MarkersAndJumpsAfterASequenceAreFollowed) {
         word(opPop, 0, 2), word(opLdf, 0, 0), word(opLin, 0, 8),
         word(opStf, 0, 0), word(opOpi, 0, 0)};
     // clang-format on
-    const std::vector<aFused> table = FuseCode(code.data(), code.size());
+    const std::vector<aStep> table = FuseCode(code.data(), code.size(), 2);
     ASSERT_EQ(table.size(), code.size());
 
     // The test of the loop: on into the body past its marker, or out past the marker there.
-    EXPECT_EQ(table[1].kind, aFused::kPair);
+    EXPECT_EQ(table[1].kind, aStep::kVarLit);
     EXPECT_EQ(table[1].next, 6);
     EXPECT_EQ(table[1].line, 5);
     EXPECT_EQ(table[1].landing, 13);
     EXPECT_EQ(table[1].landingLine, 7);
+    EXPECT_EQ(table[1].marks, aStep::mNext | aStep::mLanding);
     // The body's store: its marker, the jump back and the marker there are one step.
-    EXPECT_EQ(table[6].then, aFused::tStore);
+    EXPECT_EQ(table[6].then, aStep::tStore);
     EXPECT_EQ(table[6].next, 1);
     EXPECT_EQ(table[6].line, 4);
-    EXPECT_EQ(table[10].kind, aFused::kLine);
+    EXPECT_EQ(table[10].kind, aStep::kLine);
     EXPECT_EQ(table[10].next, 1);
     // A jump to itself ends the way there.
-    EXPECT_EQ(table[13].kind, aFused::kLine);
+    EXPECT_EQ(table[13].kind, aStep::kLine);
     EXPECT_EQ(table[13].next, 13);
-    EXPECT_EQ(table[14].kind, aFused::kPopLoad);
+    EXPECT_EQ(table[14].kind, aStep::kPop);
+    EXPECT_EQ(table[14].type, 1);
     EXPECT_EQ(table[14].next, 17);
     EXPECT_EQ(table[14].line, 8);
-    EXPECT_EQ(table[17].kind, aFused::kReturn);
+    EXPECT_EQ(table[17].kind, aStep::kStf);
+    EXPECT_EQ(table[17].type, 1);
+    EXPECT_EQ(table[18].kind, aStep::kReturn);
     // The lit inside the pair starts an operation on the top cell of its own, for code that
-    // reaches it without the lod.
-    EXPECT_EQ(table[2].kind, aFused::kTop);
-    EXPECT_EQ(table[2].then, aFused::tJpz);
-    EXPECT_EQ(table[2].words, 2);
+    // reaches it without the lod; a step with no marker on its way sets no line.
+    EXPECT_EQ(table[2].kind, aStep::kTopLit);
+    EXPECT_EQ(table[2].then, aStep::tJpz);
+    EXPECT_EQ(table[2].next, 6);
+    EXPECT_EQ(table[3].kind, aStep::kTopTop);
+    EXPECT_EQ(table[7].kind, aStep::kTopLit);
+    EXPECT_EQ(table[7].marks & aStep::mNext, aStep::mNext);
 }
 
 }  // namespace
