@@ -25,6 +25,7 @@
 class CBitset;
 class CModDesc;
 class aVar;
+struct aStep;
 
 constexpr uint32_t kFormModule = RiffID("MOD ");
 constexpr uint32_t kFormProc = RiffID("PROC");
@@ -81,7 +82,7 @@ struct modExportVar {
 };
 
 // A PRCS entry. The file's 4-byte code and watch-set fields are written 0; in memory their
-// pointers stand beside the entry.
+// pointers stand beside the entry, and so do the interpreter's steps once the module is loaded.
 struct modProc {
     int16_t myNam = 0;  // debug names entered before the procedure
     int16_t begLn = 0;
@@ -91,6 +92,7 @@ struct modProc {
     int16_t stkSz = 0;  // deepest evaluation stack
     const uint32_t* code = nullptr;
     CBitset* watch = nullptr;  // the debugger's watched cells, or null
+    const aStep* steps = nullptr;
 
     void Encode(uint8_t* out) const;  // kProcEntrySize bytes
     static modProc Decode(const uint8_t* in);

@@ -4,6 +4,7 @@
 #include "language/runtime/moddesc.h"
 
 aFrame::aFrame(CModDesc* module, aFrame* caller, int16_t level, int16_t proc, aVar* cells) {
+    TL_ASSERT_AS(module && proc >= 0 && size_t(proc) < module->procs.size(), "false");
     link(module, caller, level, proc);
     if (cells) {
         cells_.reset(cells);

@@ -66,7 +66,6 @@ public:
 private:
     [[gnu::always_inline]] void link(CModDesc* module, aFrame* caller, int16_t level,
                                      int16_t proc) {
-        TL_ASSERT_AS(module && proc >= 0 && size_t(proc) < module->procs.size(), "false");
         dnLnk = caller;
         stLnk = nullptr;
         pm = module;
@@ -85,9 +84,7 @@ private:
         const modProc& entry = module->procs[size_t(proc)];
         bod = pc = entry.code;
         end = bod ? bod + entry.prcSz : nullptr;
-        const bool tabled = size_t(proc) < module->steps.size() && bod &&
-                            module->steps[size_t(proc)].size() > size_t(entry.prcSz);
-        steps = tabled ? module->steps[size_t(proc)].data() : nullptr;
+        steps = entry.steps;
         dtaSz = procDtaSz = uint16_t(entry.dtaSz);
         stkSz = uint16_t(entry.stkSz);
     }

@@ -21,6 +21,7 @@ struct aCode {
     const uint32_t* words;
     size_t size;
     int32_t cells;
+    int32_t procs;
 
     anIR at(size_t n) const { return n < size ? anIR::Decode(words[n]) : anIR{0xFF, 0, 0}; }
     bool ownCell(int32_t a) const { return a >= 0 && a < cells; }
@@ -106,6 +107,7 @@ bool operation(const aCode& code, size_t n, aStep& step) {
         step.target = then.a;
         ++after;
     }
+    step.route = uint8_t(step.op << 2 | step.then);
     return goOn(code, after, step);
 }
 
@@ -202,6 +204,7 @@ aStep stepAt(const aCode& code, size_t n) {
             step.kind = aStep::kLine;
             return step;
         case opCal:
+            if (ir.a < 0 || ir.a >= code.procs) break;
             step = single(code, n, aStep::kCal);
             step.x = ir.lvl;
             step.y = ir.a;
@@ -228,8 +231,8 @@ aStep stepAt(const aCode& code, size_t n) {
 }  // namespace
 
 // Instructions are walked from the first word, so that no inline word is taken for one.
-std::vector<aStep> FuseCode(const uint32_t* words, size_t size, int32_t cells) {
-    const aCode code{words, size, cells};
+std::vector<aStep> FuseCode(const uint32_t* words, size_t size, int32_t cells, int32_t procs) {
+    const aCode code{words, size, cells, procs};
     std::vector<aStep> table(size);
     for (size_t n = 0; n < size;) {
         const anIR ir = code.at(n);

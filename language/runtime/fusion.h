@@ -11,7 +11,7 @@
 //     kLitSto        lit c;  sto 0 x
 //     kJump          jpz t | jpn t
 //     kLine          lin | jmp: the markers and jumps that follow each other from here
-//     kCal           cal: x the callee's level, y the procedure
+//     kCal           cal: x the callee's level, y the procedure (one of the module's)
 //     kPop           pop x [; ldf]                     type 1 with the ldf
 //     kLdf           ldf
 //     kStf           stf [; opi 0]                     type 1 with the return
@@ -89,6 +89,7 @@ struct alignas(32) aStep {
     uint8_t then = 0;  // what takes the result (operations, kJump)
     uint8_t type = 0;  // the literal's type (kLit, kLitSto); see above for kPop and kStf
     uint8_t marks = 0;
+    uint8_t route = 0;     // operations: op * 4 + then, the handler's index
     int16_t x = 0;         // the left operand's cell; the stored cell (kStoVar, kLitSto)
     int16_t y = 0;         // the right operand's cell
     int16_t target = 0;    // the stored cell (tStore)
@@ -100,5 +101,5 @@ struct alignas(32) aStep {
 };
 
 // The table of a procedure's words (the end word included); cells is the procedure's count of
-// variable cells.
-std::vector<aStep> FuseCode(const uint32_t* code, size_t words, int32_t cells);
+// variable cells, procs the module's count of procedures.
+std::vector<aStep> FuseCode(const uint32_t* code, size_t words, int32_t cells, int32_t procs);

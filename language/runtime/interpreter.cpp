@@ -96,7 +96,7 @@ anInterpreter::anInterpreter(CZintrel* runtime) : runtime_(runtime) {}
 
 // The last stored cell shares its payload with a variable: it is cleared, never released.
 anInterpreter::~anInterpreter() {
-    for (aFrame* f : spare_) delete f;
+    while (spare_) delete spareFrame();
     lastStored_.typ = tUnknown;
     lastStored_.val = 0;
 }
@@ -141,10 +141,10 @@ void anInterpreter::Interpret(aFrame* frame, CBitset breaks, bool debug, bool st
 // The loader's steps (fusion.h) run here, on local copies of the stack top and of the running
 // frame's fields. Every other instruction, and every case a step does not take (another type, a
 // bound, a full stack), goes through step, which works on the members, one instruction at a
-// time; so does every instruction of a run that is traced, watched (switch V) or debugged, so
-// that each hook sees each instruction. Steps serve only while the running frame runs its own
-// code: between a return and the caller's pop, and in a frame without steps, step runs every
-// instruction (settle).
+// time; so does every instruction of a run that is traced, watched (switch V), debugged, or that
+// logs its calls or dumps its frames (switches F and S), so that each hook sees each instruction.
+// Steps serve only while the running frame runs its own code: between a return and the caller's
+// pop, and in a frame without steps, step runs every instruction (settle).
 #define TL_DISPATCH() goto* kinds[s->kind]
 // Goes on where the step says, with the line a marker on the way sets.
 #define TL_NEXT()                                    \
@@ -193,15 +193,14 @@ void anInterpreter::Interpret(aFrame* frame, CBitset breaks, bool debug, bool st
     } while (0)
 // The operands of an integer operation, for its operator's handler; a cell that holds no integral
 // value, or a parameter outside the caller's stack, leaves the operation to step.
-#define TL_OPERANDS(a, b, n)                    \
-    do {                                        \
-        const aVar* l = (a);                    \
-        if (!integral(l->typ)) goto generic;    \
-        leftType = l->typ;                      \
-        left = uint32_t(l->val);                \
-        right = (b);                            \
-        consumed = (n);                         \
-        goto* kOperators[s->op << 2 | s->then]; \
+#define TL_OPERANDS(a, b, n)                 \
+    do {                                     \
+        const aVar* l = (a);                 \
+        if (!integral(l->typ)) goto generic; \
+        leftType = l->typ;                   \
+        left = uint32_t(l->val);             \
+        right = (b);                         \
+        goto* kOperators[n][s->route];       \
     } while (0)
 #define TL_PARAM(cell)                         \
     do {                                       \
@@ -215,34 +214,38 @@ void anInterpreter::Interpret(aFrame* frame, CBitset breaks, bool debug, bool st
     })
 
 // An operator's handlers, one per place its result goes: onto the stack, to a conditional jump
-// (which refuses what is not a boolean itself), or into a variable that holds no payload.
-#define TL_OPERATOR(name, compute)                  \
-    name##Stack : {                                 \
-        TL_COMPUTE(compute);                        \
-        aVar* to = sp - consumed + 1;               \
-        if (to > limit) goto generic;               \
-        if (consumed == 2) TL_DROP();               \
-        sp = to;                                    \
-        sp->typ = typ;                              \
-        sp->val = result;                           \
-        TL_NEXT();                                  \
-    }                                               \
-    name##Jpz : {                                   \
-        TL_COMPUTE(compute);                        \
-        TL_JUMP(result == 0);                       \
-    }                                               \
-    name##Jpn : {                                   \
-        TL_COMPUTE(compute);                        \
-        TL_JUMP(result != 0);                       \
-    }                                               \
-    name##Store : {                                 \
-        TL_COMPUTE(compute);                        \
-        aVar* cell = fp + s->target;                \
-        if (cell->typ >= tReal) goto generic;       \
-        for (; consumed > 0; --consumed) TL_DROP(); \
-        cell->typ = lastStored_.typ = typ;          \
-        cell->val = lastStored_.val = result;       \
-        TL_NEXT();                                  \
+// (which refuses what is not a boolean itself), or into a variable that holds no payload; and
+// one per count of its operands on the stack (n), which the operation takes from there.
+#define TL_OPERATOR(name, compute)   \
+    TL_OPERATOR_AT(name, 0, compute) \
+    TL_OPERATOR_AT(name, 1, compute) \
+    TL_OPERATOR_AT(name, 2, compute)
+#define TL_OPERATOR_AT(name, n, compute)         \
+    name##Stack##n : {                           \
+        TL_COMPUTE(compute);                     \
+        if (n == 0 && sp >= limit) goto generic; \
+        if (n == 2) TL_DROP();                   \
+        if (n == 0) ++sp;                        \
+        sp->typ = typ;                           \
+        sp->val = result;                        \
+        TL_NEXT();                               \
+    }                                            \
+    name##Jpz##n : {                             \
+        TL_COMPUTE(compute);                     \
+        TL_JUMP(n, result == 0);                 \
+    }                                            \
+    name##Jpn##n : {                             \
+        TL_COMPUTE(compute);                     \
+        TL_JUMP(n, result != 0);                 \
+    }                                            \
+    name##Store##n : {                           \
+        TL_COMPUTE(compute);                     \
+        aVar* cell = fp + s->target;             \
+        if (cell->typ >= tReal) goto generic;    \
+        TL_TAKE(n);                              \
+        cell->typ = lastStored_.typ = typ;       \
+        cell->val = lastStored_.val = result;    \
+        TL_NEXT();                               \
     }
 #define TL_COMPUTE(compute)           \
     const int64_t l = int32_t(left);  \
@@ -250,14 +253,27 @@ void anInterpreter::Interpret(aFrame* frame, CBitset breaks, bool debug, bool st
     uintptr_t typ = leftType;         \
     uint32_t result = 0;              \
     compute
-#define TL_JUMP(taken)                              \
-    do {                                            \
-        if (typ != tBool) goto generic;             \
-        for (; consumed > 0; --consumed) TL_DROP(); \
-        if (taken) TL_LAND();                       \
-        TL_NEXT();                                  \
+#define TL_TAKE(n)            \
+    do {                      \
+        if (n > 0) TL_DROP(); \
+        if (n > 1) TL_DROP(); \
     } while (0)
-#define TL_HANDLERS(name) &&name##Stack, &&name##Jpz, &&name##Jpn, &&name##Store
+#define TL_JUMP(n, taken)               \
+    do {                                \
+        if (typ != tBool) goto generic; \
+        TL_TAKE(n);                     \
+        if (taken) TL_LAND();           \
+        TL_NEXT();                      \
+    } while (0)
+#define TL_HANDLERS(name, n) &&name##Stack##n, &&name##Jpz##n, &&name##Jpn##n, &&name##Store##n
+#define TL_TABLE(n)                                                                         \
+    {                                                                                       \
+        TL_HANDLERS(add, n), TL_HANDLERS(sub, n), TL_HANDLERS(mul, n), TL_HANDLERS(div, n), \
+            TL_HANDLERS(mod, n), TL_HANDLERS(bitAnd, n), TL_HANDLERS(bitOr, n),             \
+            TL_HANDLERS(eq, n), TL_HANDLERS(ne, n), TL_HANDLERS(lt, n), TL_HANDLERS(le, n), \
+            TL_HANDLERS(gt, n), TL_HANDLERS(ge, n), TL_HANDLERS(logicalAnd, n),             \
+            TL_HANDLERS(logicalOr, n),                                                      \
+    }
 
 void anInterpreter::run() {
 #define G &&generic
@@ -272,16 +288,12 @@ void anInterpreter::run() {
     };
 #undef G
     static_assert(aStep::kKinds == 23, "a handler per kind");
-    // By operator (aStep::oAdd to oOr), then by place of the result (tStack to tStore).
-    static void* const kOperators[aStep::oCount * 4] = {
-        TL_HANDLERS(add), TL_HANDLERS(sub),        TL_HANDLERS(mul),       TL_HANDLERS(div),
-        TL_HANDLERS(mod), TL_HANDLERS(bitAnd),     TL_HANDLERS(bitOr),     TL_HANDLERS(eq),
-        TL_HANDLERS(ne),  TL_HANDLERS(lt),         TL_HANDLERS(le),        TL_HANDLERS(gt),
-        TL_HANDLERS(ge),  TL_HANDLERS(logicalAnd), TL_HANDLERS(logicalOr),
-    };
+    // By count of operands on the stack, then by operator (aStep::oAdd to oOr), then by place of
+    // the result (tStack to tStore).
+    static void* const kOperators[3][aStep::oCount * 4] = {TL_TABLE(0), TL_TABLE(1), TL_TABLE(2)};
     static_assert(aStep::oCount == 15 && aStep::tStore == 3, "a handler per operator and place");
     const bool traced = SysLog::Wanted('I');
-    void* const* const kinds = traced || watched_ ? kSlow : kFast;
+    void* const* const kinds = traced || watched_ || dump_ || logCalls_ ? kSlow : kFast;
     aVar* sp = nullptr;
     aVar* fp = nullptr;
     aVar* fr = nullptr;
@@ -294,7 +306,6 @@ void anInterpreter::run() {
     uintptr_t leftType = 0;
     uint32_t left = 0;
     uint32_t right = 0;
-    int32_t consumed = 0;  // stack cells the operation takes: its operands there
     goto settle;
     {
     line:
@@ -342,15 +353,14 @@ void anInterpreter::run() {
     cal : {
         // A spare frame serves the call: nothing is allocated, and the arguments stay where
         // the caller pushed them.
-        if (logCalls_ || dump_ || calls_ == kMaxCalls || spare_.empty()) goto generic;
+        if (calls_ == kMaxCalls || !spare_) goto generic;
         aFrame* caller = frame_;
         caller->pc = bod + (s - steps) + 1;
         caller->sp = sp;
         caller->savedLvl = caller->lvl;
         caller->savedFp = caller->fp;
         ++calls_;
-        aFrame* callee = spare_.back();
-        spare_.pop_back();
+        aFrame* callee = spareFrame();
         callee->Reuse(caller->pm, caller, s->x, s->y);
         frame_ = callee;
         bod_ = callee->bod;
@@ -382,11 +392,11 @@ void anInterpreter::run() {
         sp->typ = tUnknown;
         sp->val = 0;
         --sp;
-        if (s->type && sp == fr && !dump_) goto returned;
+        if (s->type && sp == fr) goto returned;
         TL_NEXT();
     }
     ret : {
-        if (sp != fr || dump_ || !frame_->dnLnk) goto generic;
+        if (sp != fr || !frame_->dnLnk) goto generic;
         goto returned;
     }
     returned : {
@@ -518,6 +528,9 @@ stopped:
 #undef TL_COMPUTE
 #undef TL_JUMP
 #undef TL_HANDLERS
+#undef TL_OPERATOR_AT
+#undef TL_TAKE
+#undef TL_TABLE
 
 void anInterpreter::traceLine(anIR ir) {
     if (ir.op < opCount) {
@@ -913,12 +926,12 @@ void anInterpreter::enterCall(int32_t code) {
 }
 
 aFrame* anInterpreter::newFrame(CModDesc* pm, aFrame* caller, int16_t level, int16_t proc) {
+    TL_ASSERT_AS(pm && proc >= 0 && size_t(proc) < pm->procs.size(), "false");
     aFrame* f = nullptr;
-    if (spare_.empty()) {
+    if (!spare_) {
         f = new aFrame(pm, caller, level, proc);
     } else {
-        f = spare_.back();
-        spare_.pop_back();
+        f = spareFrame();
         f->Reuse(pm, caller, level, proc);
     }
     frame_ = f;

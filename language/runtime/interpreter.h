@@ -180,14 +180,23 @@ private:
     void callBuiltIn(const aCallSite& site, int32_t count);
     void callNative(const CModDesc& holder, const modExport& method, const char* name);
     void popCall(int32_t n);
-    // The callee's cells are released now; the frame serves the next call.
+    // The callee's cells are released now; the frame serves the next call. Spare frames are
+    // chained through their call links.
     [[gnu::always_inline]] void endFrame(aFrame* callee) {
         callee->Clear();
-        if (spare_.size() < kSpareFrames) {
-            spare_.push_back(callee);
+        if (spareCount_ < kSpareFrames) {
+            callee->dnLnk = spare_;
+            spare_ = callee;
+            ++spareCount_;
         } else {
             delete callee;
         }
+    }
+    [[gnu::always_inline]] aFrame* spareFrame() {
+        aFrame* f = spare_;
+        spare_ = f->dnLnk;
+        --spareCount_;
+        return f;
     }
     void doReturn();
     void check(uint8_t lvl);
@@ -234,5 +243,6 @@ private:
     bVar lastStored_;
     // Frames of ended calls, kept for the next calls.
     static constexpr size_t kSpareFrames = 256;
-    std::vector<aFrame*> spare_;
+    aFrame* spare_ = nullptr;
+    size_t spareCount_ = 0;
 };

@@ -46,7 +46,8 @@ void CModDesc::Adopt(aModImage&& image) {
         if (!procs[n].code) continue;
         code[n].push_back(kCodeEnd);
         procs[n].code = code[n].data();
-        steps[n] = FuseCode(code[n].data(), code[n].size(), procs[n].dtaSz);
+        steps[n] = FuseCode(code[n].data(), code[n].size(), procs[n].dtaSz, int32_t(procs.size()));
+        procs[n].steps = steps[n].data();
     }
 }
 

@@ -288,7 +288,7 @@ TEST(Fusion, StepsAreMadeAtInstructionsOnly) {
         word(opLit, 1 << 1, 1), word(opSto, 0, 3),
         word(opLod, 0, 1), word(opLit, 2 << 1, 3)};
     // clang-format on
-    const std::vector<aStep> table = FuseCode(code.data(), code.size(), 8);
+    const std::vector<aStep> table = FuseCode(code.data(), code.size(), 8, 1);
     ASSERT_EQ(table.size(), code.size());
 
     const struct {
@@ -342,7 +342,7 @@ TEST(Fusion, MarkersAndJumpsAfterAStepAreFollowed) {
         word(opPop, 0, 2), word(opLdf, 0, 0), word(opLin, 0, 8),
         word(opStf, 0, 0), word(opOpi, 0, 0)};
     // clang-format on
-    const std::vector<aStep> table = FuseCode(code.data(), code.size(), 2);
+    const std::vector<aStep> table = FuseCode(code.data(), code.size(), 2, 1);
     ASSERT_EQ(table.size(), code.size());
 
     // The test of the loop: on into the body past its marker, or out past the marker there.
