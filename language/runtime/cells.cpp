@@ -1,5 +1,6 @@
 #include "language/runtime/cells.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -124,10 +125,13 @@ void aVar::AppendStr(const char* text, size_t length) {
 namespace {
 
 // Whether the text holds exactly the length characters packed four to a word, the first in
-// the lowest byte.
+// the lowest byte: on a little-endian machine the words are the characters in order.
 bool samePacked(const uint32_t* words, int32_t length, const aTextBuffer* text) {
     if (text->length != size_t(length)) return false;
     const char* chars = reinterpret_cast<const char*>(text + 1);
+    if constexpr (std::endian::native == std::endian::little) {
+        return std::memcmp(words, chars, size_t(length)) == 0;
+    }
     for (int32_t i = 0; i < length; ++i) {
         if (chars[i] != char(words[i / 4] >> (8 * (i % 4)) & 0xFF)) return false;
     }

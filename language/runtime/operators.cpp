@@ -177,12 +177,28 @@ void anInterpreter::operater(int32_t code) {
 
 // The right operand is added to the left one's text. When the next instruction stores the
 // result into the cell the left operand was loaded from (s := s + t), the cell gives up its
-// reference first, so that a text held by nothing else grows in place.
+// reference first, so that a text held by nothing else grows in place. A shared left text
+// before a right one that nothing else holds ("item" + i) goes in front of the right one in
+// its buffer when there is room, so the join allocates nothing.
 void anInterpreter::join(aVar* left, size_t length) {
     if (left->typ != tStr) left->Release();
     if (aVar* target = storeTarget(); target && target->typ == tStr && target->val == left->val) {
         target->Release();
         target->typ = tStr;
+    }
+    const size_t head = left->StrLength();
+    if (length && !left->OwnsStr() && sp_->OwnsStr() &&
+        aTextBuffer::Of(sp_->val)->room >= head + length) {
+        aTextBuffer* right = aTextBuffer::Of(sp_->val);
+        std::memmove(right->Chars() + head, right->Chars(), length + 1);
+        std::memcpy(right->Chars(), left->Str(), head);
+        right->length = head + length;
+        left->Release();
+        left->typ = tStr;
+        left->val = sp_->val;
+        sp_->typ = tUnknown;
+        sp_->val = 0;
+        return;
     }
     left->AppendStr(sp_->Str(), length);
 }

@@ -204,13 +204,13 @@ void anInterpreter::realIn(int32_t index) {
 void anInterpreter::stringIn(int32_t index) {
     static const char kWhat[] = "a string procedure";
     // Operands of each procedure: s first, then texts (t) or integers (#).
-    static const char* const kOperands[28] = {"t", "t", "",   "##", "##", "t#", "",  "", "",  "#",
-                                              "",  "#", "t#", "",   "#",  "",   "",  "", "#", "#",
-                                              "#", "#", "#",  "#",  "#",  "#",  "#", ""};
+    static constexpr std::string_view kOperands[28] = {
+        "t", "t", "", "##", "##", "t#", "", "", "", "#", "", "#", "t#", "",
+        "#", "",  "", "",   "#",  "#",  "#", "#", "#", "#", "#", "#", "#", ""};
     if (index < 0 || index > 27)
         error(zeStrProc, "String system function %d not recognized", index);
-    const char* kinds = kOperands[index];
-    const int32_t count = 1 + int32_t(std::strlen(kinds));
+    const std::string_view kinds = kOperands[index];
+    const int32_t count = 1 + int32_t(kinds.size());
     need(count);
     aVar* first = sp_ - (count - 1);
     const char* s = strOf(first, kWhat);

@@ -258,6 +258,9 @@ TEST_F(Programs, ChangingATextInPlaceLeavesLiteralsAndOtherHoldersAlone) {
         {"t := \"ab\"\n s := upcase(t) + t", "ABab"},
         {"t := copy(\"abc\", 1, 2)\n s := upcase(t) + t", "ABab"},
         {"s := upcase(copy(\"abc\", 1, 2)) + \"!\"", "AB!"},
+        {"s := \"ab\" + 7", "ab7"},
+        {"t := \"cd\"\n s := \"ab\" + t + t", "abcdcd"},
+        {"s := \"ab\" + copy(\"cd\", 1, 2) + \"ef\"", "abcdef"},
     };
     int n = 0;
     for (const auto& c : cases) {
