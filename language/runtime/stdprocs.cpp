@@ -337,7 +337,7 @@ void anInterpreter::stringIn(int32_t index) {
             result.SetBool(tests[index - 18](c) != 0);
         }
     }
-    while (sp_ > first) popCell();
+    for (; sp_ > first; --sp_) sp_->Release();
     first->Release();
     first->typ = result.typ;
     first->val = result.val;
