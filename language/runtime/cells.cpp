@@ -153,7 +153,7 @@ void aLiteralTexts::Load(aVar* cell, const uint32_t* words, int32_t length) {
         UnpackText(words, length, chars);
         chars[length] = '\0';
         cell->SetStr(chars);
-        // A text cut short by a zero byte is not kept: the match above could not see it.
+        // A text cut short by a zero byte would never match its instruction: it is not kept.
         if (cell->StrLength() != size_t(length)) return;
         if (entry.text) entry.text->Drop();
         entry.words = words;
