@@ -1,22 +1,26 @@
 #include "language/runtime/cells.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 
 #include "base/core/atom.h"
+#include "language/compiler/opcodes.h"
 #include "language/runtime/moddesc.h"
 
 aTextBuffer* aTextBuffer::Make(const char* text, size_t length, size_t room) {
     if (room < length) room = length;
-    void* memory = ::operator new(sizeof(aTextBuffer) + room + 1);
-    aTextBuffer* buffer = new (memory) aTextBuffer{{1}, length, room};
-    if (length) std::memcpy(buffer->Chars(), text, length);
+    // malloc hands out blocks in steps of 16 bytes, one 8-byte word of each its own: the
+    // buffer takes the whole block, and the spare room lets a short text grow in place.
+    const size_t size = (sizeof(aTextBuffer) + room + 1 + 8 + 15) / 16 * 16 - 8;
+    void* memory = ::operator new(size);
+    aTextBuffer* buffer = new (memory) aTextBuffer{{1}, length, size - sizeof(aTextBuffer) - 1};
+    if (length && text) std::memcpy(buffer->Chars(), text, length);
     buffer->Chars()[length] = '\0';
     return buffer;
 }
 
-void aTextBuffer::Drop() {
-    if (refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+void aTextBuffer::Free() {
     this->~aTextBuffer();
     ::operator delete(this);
 }
@@ -42,7 +46,7 @@ bool aVar::HoldsAtom() const {
     return typ == tCom || (IsObject() && reinterpret_cast<const CModDesc*>(typ)->size < 0);
 }
 
-void aVar::Release() {
+void aVar::releasePayload() {
     if (HoldsAtom() && val) {
         CAtom* object = reinterpret_cast<CAtom*>(val);
         if (object->DrgRef() == 0) delete object;
@@ -84,6 +88,14 @@ void aVar::SetStr(const char* text, size_t length) {
     val = reinterpret_cast<uintptr_t>(buffer->Chars());
 }
 
+char* aVar::MakeStr(size_t length) {
+    aTextBuffer* buffer = aTextBuffer::Make(nullptr, length, length);
+    Release();
+    typ = tStr;
+    val = reinterpret_cast<uintptr_t>(buffer->Chars());
+    return buffer->Chars();
+}
+
 void aVar::AppendStr(const char* text, size_t length) {
     if (!length) {
         if (!val) SetStr("", 0);
@@ -108,4 +120,49 @@ void aVar::AppendStr(const char* text, size_t length) {
     Release();
     typ = tStr;
     val = reinterpret_cast<uintptr_t>(buffer->Chars());
+}
+
+namespace {
+
+// Whether the text holds exactly the length characters packed four to a word, the first in
+// the lowest byte: on a little-endian machine the words are the characters in order.
+bool samePacked(const uint32_t* words, int32_t length, const aTextBuffer* text) {
+    if (text->length != size_t(length)) return false;
+    const char* chars = reinterpret_cast<const char*>(text + 1);
+    if constexpr (std::endian::native == std::endian::little) {
+        return std::memcmp(words, chars, size_t(length)) == 0;
+    }
+    for (int32_t i = 0; i < length; ++i) {
+        if (chars[i] != char(words[i / 4] >> (8 * (i % 4)) & 0xFF)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+aLiteralTexts::~aLiteralTexts() {
+    for (anEntry& entry : entries_) {
+        if (entry.text) entry.text->Drop();
+    }
+}
+
+void aLiteralTexts::Load(aVar* cell, const uint32_t* words, int32_t length) {
+    anEntry& entry = entries_[(reinterpret_cast<uintptr_t>(words) / sizeof(uint32_t)) % kEntries];
+    if (entry.words != words || !samePacked(words, length, entry.text)) {
+        char chars[kMaxInlineText + 1];
+        UnpackText(words, length, chars);
+        chars[length] = '\0';
+        cell->SetStr(chars);
+        // A text cut short by a zero byte would never match its instruction: it is not kept.
+        if (cell->StrLength() != size_t(length)) return;
+        if (entry.text) entry.text->Drop();
+        entry.words = words;
+        entry.text = aTextBuffer::Of(cell->val);
+        entry.text->refs.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    cell->Release();
+    cell->typ = tStr;
+    cell->val = reinterpret_cast<uintptr_t>(entry.text->Chars());
+    cell->ShareStr();
 }

@@ -32,11 +32,20 @@ struct aTextBuffer {
 
     char* Chars() { return reinterpret_cast<char*>(this + 1); }
     static aTextBuffer* Of(uintptr_t val) { return reinterpret_cast<aTextBuffer*>(val) - 1; }
-    // A buffer with one reference holding the length characters of text and room for at
-    // least room characters.
+    // A buffer with one reference holding the length characters of text (none copied when
+    // text is null) and room for at least room characters.
     static aTextBuffer* Make(const char* text, size_t length, size_t room);
-    // One reference fewer; the last frees the buffer.
-    void Drop();
+    // One reference fewer; the last frees the buffer. The holder of the only reference frees
+    // it without the locked decrement: no one else can take a reference from it meanwhile.
+    void Drop() {
+        if (refs.load(std::memory_order_acquire) == 1 ||
+            refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            Free();
+        }
+    }
+
+private:
+    void Free();
 };
 
 enum : uintptr_t { tUnknown = 0, tBool = 1, tInt = 2, tReal = 3, tStr = 4, tCom = 8 };
@@ -58,8 +67,16 @@ public:
     ~aVar() { Release(); }
 
     // Drops the reference on a built-in module's object (deleting it with the last one), then
-    // as bVar::Release.
-    void Release();
+    // as bVar::Release. Texts and scalars, the most of what cells hold, take the short way.
+    void Release() {
+        if (typ == tStr) {
+            if (val) aTextBuffer::Of(val)->Drop();
+        } else if (typ >= tReal) {
+            releasePayload();
+        }
+        typ = tUnknown;
+        val = 0;
+    }
     // The reference count of a built-in module's object held here; 0 for any other cell.
     uint32_t NrRefs() const;
 
@@ -77,6 +94,9 @@ public:
     void SetReal(double value);
     void SetStr(const char* text);
     void SetStr(const char* text, size_t length);
+    // Makes the cell a new text of length characters and answers them, for the caller to
+    // write: a result built straight into its own buffer.
+    char* MakeStr(size_t length);
     // The length of a text cell's text without reading it (0 for a missing text).
     size_t StrLength() const { return val ? aTextBuffer::Of(val)->length : 0; }
     // Another reference on a text cell's buffer, for a copy of the cell.
@@ -92,4 +112,30 @@ public:
     // that a text grown step by step costs time in proportion to its length. text may lie in
     // the cell's own buffer.
     void AppendStr(const char* text, size_t length);
+
+private:
+    void releasePayload();
+};
+
+// The texts of lstr instructions: each is made once and shared by every cell that loads it,
+// so a load neither unpacks nor allocates. A small table keyed by the instruction's address;
+// an entry serves only while its text matches the instruction's, so code loaded later at the
+// same address gets its own text. The table holds one reference on each text it keeps.
+class aLiteralTexts {
+public:
+    aLiteralTexts() = default;
+    aLiteralTexts(const aLiteralTexts&) = delete;
+    aLiteralTexts& operator=(const aLiteralTexts&) = delete;
+    ~aLiteralTexts();
+
+    // Sets the cell to the text of length characters packed in words, as SetStr would.
+    void Load(aVar* cell, const uint32_t* words, int32_t length);
+
+private:
+    struct anEntry {
+        const uint32_t* words = nullptr;
+        aTextBuffer* text = nullptr;
+    };
+    static constexpr size_t kEntries = 64;
+    anEntry entries_[kEntries];
 };

@@ -601,10 +601,10 @@ void anInterpreter::step() {
             break;
         }
         case opLstr: {
-            char chars[kMaxInlineText + 1];
-            text(ir_.a, chars);
+            const uint32_t* words = pc_;
+            pc_ += InlineWords(ir_.a);
             push();
-            (++sp_)->SetStr(chars);
+            literals_.Load(++sp_, words, ir_.a);
             break;
         }
         case opLbj: {

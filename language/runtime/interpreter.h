@@ -241,6 +241,7 @@ private:
     uint8_t flags_ = 0;
     int32_t calls_ = 0;
     bVar lastStored_;
+    aLiteralTexts literals_;
     // Frames of ended calls, kept for the next calls.
     static constexpr size_t kSpareFrames = 256;
     aFrame* spare_ = nullptr;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "base/core/strings.h"
 #include "language/runtime/interpreter.h"
@@ -30,6 +31,17 @@ bool compare(int32_t code, int order) {
 
 // Two's-complement arithmetic without undefined behaviour.
 int32_t wrap(int64_t value) { return int32_t(uint32_t(uint64_t(value))); }
+
+// The decimal text of value, written backwards so that it ends at end; answers its start.
+char* decimal(int64_t value, char* end) {
+    uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+    do {
+        *--end = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0) *--end = '-';
+    return end;
+}
 
 }  // namespace
 
@@ -113,7 +125,13 @@ void anInterpreter::operate(int32_t code) {
         case 19: sp_->SetBool(value != 0); break;
         case 20: sp_->typ = tInt; break;
         case 21: sp_->SetStr(value ? "True" : "False"); break;
-        case 22: sp_->SetStr(std::to_string(value).c_str()); break;
+        case 22: {
+            char digits[24];
+            char* const end = digits + sizeof digits;
+            const char* start = decimal(value, end);
+            sp_->SetStr(start, size_t(end - start));
+            break;
+        }
         case 23: sp_->SetReal(double(value)); break;
         default: error(zeIntOp, "Operate instruction not recognized");
     }
@@ -159,12 +177,28 @@ void anInterpreter::operater(int32_t code) {
 
 // The right operand is added to the left one's text. When the next instruction stores the
 // result into the cell the left operand was loaded from (s := s + t), the cell gives up its
-// reference first, so that a text held by nothing else grows in place.
+// reference first, so that a text held by nothing else grows in place. A shared left text
+// before a right one that nothing else holds ("item" + i) goes in front of the right one in
+// its buffer when there is room, so the join allocates nothing.
 void anInterpreter::join(aVar* left, size_t length) {
     if (left->typ != tStr) left->Release();
     if (aVar* target = storeTarget(); target && target->typ == tStr && target->val == left->val) {
         target->Release();
         target->typ = tStr;
+    }
+    const size_t head = left->StrLength();
+    if (length && !left->OwnsStr() && sp_->OwnsStr() &&
+        aTextBuffer::Of(sp_->val)->room >= head + length) {
+        aTextBuffer* right = aTextBuffer::Of(sp_->val);
+        std::memmove(right->Chars() + head, right->Chars(), length + 1);
+        std::memcpy(right->Chars(), left->Str(), head);
+        right->length = head + length;
+        left->Release();
+        left->typ = tStr;
+        left->val = sp_->val;
+        sp_->typ = tUnknown;
+        sp_->val = 0;
+        return;
     }
     left->AppendStr(sp_->Str(), length);
 }
@@ -214,13 +248,19 @@ void anInterpreter::operates(int32_t code) {
         if (code == 2) {
             join(left, b ? sp_->StrLength() : 0);
         } else if (code == 3) {
-            if (a && b && *b) {
-                std::string cut = a;
-                const size_t at = cut.find(b);
-                if (at != std::string::npos) {
-                    cut.erase(at, std::strlen(b));
-                    left->SetStr(cut.c_str());
-                }
+            const std::string_view whole = a ? a : "";
+            const size_t at = b && *b ? whole.find(b) : std::string_view::npos;
+            if (at != std::string_view::npos) {
+                const size_t cut = std::strlen(b);
+                aVar rest;
+                char* out = rest.MakeStr(whole.size() - cut);
+                std::memcpy(out, a, at);
+                std::memcpy(out + at, a + at + cut, whole.size() - at - cut);
+                left->Release();
+                left->typ = rest.typ;
+                left->val = rest.val;
+                rest.typ = tUnknown;
+                rest.val = 0;
             }
         } else {
             left->SetBool(a && b && compare(code, std::strcmp(a, b)));

@@ -1,7 +1,7 @@
 // The standard procedures (csys): four groups, integer, real, string and system. Operands lie
 // on the stack in order, the first deepest; a procedure leaves its result in the first
 // operand's cell and pops the others, one without operands pushes its result. Texts are built
-// in strings of their own size, never in fixed buffers.
+// straight into counted buffers of their own size, never in fixed buffers.
 #include <unistd.h>
 
 #include <cctype>
@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "base/config/fileset.h"
 #include "base/core/paths.h"
@@ -90,6 +91,21 @@ std::string xmlCoded(const char* text, bool encode) {
         return text;
     }
     return buffer.c_str();
+}
+
+// A text of the characters of the first operand, for a procedure to change in place: the
+// operand's own buffer, taken over, when the operand holds the only reference on it and the
+// buffer holds nothing past them, otherwise a copy. Either way result holds it.
+char* ownText(aVar* first, std::string_view text, aVar& result) {
+    if (first->OwnsStr() && first->StrLength() == text.size()) {
+        result.typ = tStr;
+        result.val = first->val;
+        first->typ = tUnknown;
+        first->val = 0;
+    } else {
+        result.SetStr(text.data(), text.size());
+    }
+    return reinterpret_cast<char*>(result.val);
 }
 
 }  // namespace
@@ -188,13 +204,13 @@ void anInterpreter::realIn(int32_t index) {
 void anInterpreter::stringIn(int32_t index) {
     static const char kWhat[] = "a string procedure";
     // Operands of each procedure: s first, then texts (t) or integers (#).
-    static const char* const kOperands[28] = {"t", "t", "",   "##", "##", "t#", "",  "", "",  "#",
-                                              "",  "#", "t#", "",   "#",  "",   "",  "", "#", "#",
-                                              "#", "#", "#",  "#",  "#",  "#",  "#", ""};
+    static constexpr std::string_view kOperands[28] = {
+        "t", "t", "", "##", "##", "t#", "", "", "", "#", "", "#", "t#", "",
+        "#", "",  "", "",   "#",  "#",  "#", "#", "#", "#", "#", "#", "#", ""};
     if (index < 0 || index > 27)
         error(zeStrProc, "String system function %d not recognized", index);
-    const char* kinds = kOperands[index];
-    const int32_t count = 1 + int32_t(std::strlen(kinds));
+    const std::string_view kinds = kOperands[index];
+    const int32_t count = 1 + int32_t(kinds.size());
     need(count);
     aVar* first = sp_ - (count - 1);
     const char* s = strOf(first, kWhat);
@@ -207,8 +223,8 @@ void anInterpreter::stringIn(int32_t index) {
             n[ints++] = intOf(first + i, kWhat);
         }
     }
-    const std::string text = s ? s : "";
-    const std::string other = t ? t : "";
+    const std::string_view text = s ? s : "";
+    const std::string_view other = t ? t : "";
     const int64_t length = int64_t(text.size());
     // The result goes into first once the other operands are gone.
     aVar result;
@@ -218,32 +234,34 @@ void anInterpreter::stringIn(int32_t index) {
             result.typ = tStr;  // empty operands give a missing string
             if (text.empty() || other.empty()) break;
             const size_t at = text.find(other);
-            const std::string part = at == std::string::npos ? ""
-                                     : index == 0            ? text.substr(at + other.size())
-                                                             : text.substr(0, at);
-            result.SetStr(part.c_str());
+            const std::string_view part = at == std::string_view::npos ? std::string_view()
+                                          : index == 0 ? text.substr(at + other.size())
+                                                       : text.substr(0, at);
+            result.SetStr(part.data(), part.size());
             break;
         }
-        case 2: {
-            std::string upper = text;
-            CapStr(upper.data());
-            result.SetBool(upper == "TRUE" || upper == "YES" || upper == "ON");
+        case 2:
+            result.SetBool(EqualNoCase(text, "TRUE") || EqualNoCase(text, "YES") ||
+                           EqualNoCase(text, "ON"));
             break;
-        }
         case 3: {
             const int64_t from = indexA(n[0], length);
             const int64_t to = std::min(length, from + n[1]);
-            result.SetStr(
-                from >= 0 && from < to ? text.substr(size_t(from), size_t(to - from)).c_str() : "");
+            if (from >= 0 && from < to) {
+                result.SetStr(s + from, size_t(to - from));
+            } else {
+                result.SetStr("", 0);
+            }
             break;
         }
         case 4: {
             const int64_t at = indexA(n[0], length);
-            std::string cut = text;
-            if (length > 0 && at >= 0 && n[1] > 0 && at + n[1] <= length) {
-                cut.erase(size_t(at), size_t(n[1]));
-            }
-            result.SetStr(cut.c_str());
+            const bool cut = length > 0 && at >= 0 && n[1] > 0 && at + n[1] <= length;
+            const size_t kept = size_t(cut ? at : length);
+            const size_t gone = size_t(cut ? n[1] : 0);
+            char* out = result.MakeStr(size_t(length) - gone);
+            std::memcpy(out, text.data(), kept);
+            std::memcpy(out + kept, text.data() + kept + gone, size_t(length) - kept - gone);
             break;
         }
         case 5: {
@@ -252,9 +270,11 @@ void anInterpreter::stringIn(int32_t index) {
                       "insert: resulting string size exceeds maximum string length (%d)",
                       int(sizeString));
             }
-            std::string joined = text;
-            joined.insert(size_t(std::min(indexB(n[0], length), length)), other);
-            result.SetStr(joined.c_str());
+            const size_t at = size_t(std::min(indexB(n[0], length), length));
+            char* out = result.MakeStr(text.size() + other.size());
+            std::memcpy(out, text.data(), at);
+            std::memcpy(out + at, other.data(), other.size());
+            std::memcpy(out + at + other.size(), text.data() + at, text.size() - at);
             break;
         }
         case 6: result.SetInt(s ? StrToLong(s) : 0); break;
@@ -262,11 +282,11 @@ void anInterpreter::stringIn(int32_t index) {
         case 8:
         case 15:
         case 10: {
-            std::string changed = text;
-            if (index == 8) LwrStr(changed.data());
-            if (index == 15) CapStr(changed.data());
-            if (index == 10) SqueezeWS(changed.data());
-            result.SetStr(changed.c_str());
+            char* changed = ownText(first, text, result);
+            if (index == 8) LwrStr(changed);
+            if (index == 15) CapStr(changed);
+            if (index == 10) SqueezeWS(changed);
+            aTextBuffer::Of(result.val)->length = std::strlen(changed);
             break;
         }
         case 9: {
@@ -277,9 +297,11 @@ void anInterpreter::stringIn(int32_t index) {
         }
         case 11: {
             const int64_t width = std::max<int64_t>(0, std::min<int64_t>(n[0], sizeString - 1));
-            std::string padded = text.substr(0, sizeString - 1);
-            if (int64_t(padded.size()) < width) padded.resize(size_t(width), ' ');
-            result.SetStr(padded.c_str());
+            const size_t kept = std::min(text.size(), size_t(sizeString - 1));
+            const size_t padded = std::max(kept, size_t(width));
+            char* out = result.MakeStr(padded);
+            std::memcpy(out, text.data(), kept);
+            std::memset(out + kept, ' ', padded - kept);
             break;
         }
         case 12: {
@@ -290,19 +312,18 @@ void anInterpreter::stringIn(int32_t index) {
                 break;
             }
             const size_t found = text.find(other, size_t(at));
-            result.SetInt(found == std::string::npos ? -1 : int32_t(int64_t(found) - at));
+            result.SetInt(found == std::string_view::npos ? -1 : int32_t(int64_t(found) - at));
             break;
         }
         case 13: result.SetReal(s ? StrToDouble(s) : 0.0); break;
         case 14: {
-            std::string trimmed = text;
-            const whichEnd end = n[0] == 0 ? weStart : n[0] == 2 ? weEnd : weBoth;
-            Trim(trimmed.data(), end);
-            result.SetStr(trimmed.c_str());
+            char* trimmed = ownText(first, text, result);
+            Trim(trimmed, n[0] == 0 ? weStart : n[0] == 2 ? weEnd : weBoth);
+            aTextBuffer::Of(result.val)->length = std::strlen(trimmed);
             break;
         }
         case 16:
-        case 17: result.SetStr(xmlCoded(text.c_str(), index == 17).c_str()); break;
+        case 17: result.SetStr(xmlCoded(text.data(), index == 17).c_str()); break;
         case 27: result.SetBool(text.empty()); break;
         default: {
             const int64_t at = indexB(n[0], length);
@@ -316,7 +337,7 @@ void anInterpreter::stringIn(int32_t index) {
             result.SetBool(tests[index - 18](c) != 0);
         }
     }
-    while (sp_ > first) popCell();
+    for (; sp_ > first; --sp_) sp_->Release();
     first->Release();
     first->typ = result.typ;
     first->val = result.val;

@@ -241,6 +241,42 @@ TEST_F(Programs, AppendingToAParameterOrAGlobalLeavesItsOtherHoldersAlone) {
     }
 }
 
+// A text that a standard procedure or a join changes in place is one its cell alone holds:
+// a literal, loaded again on the next round of the loop, and a variable that holds the same
+// text keep theirs.
+TEST_F(Programs, ChangingATextInPlaceLeavesLiteralsAndOtherHoldersAlone) {
+    const struct {
+        const char* statements;
+        const char* text;  // s after each round
+    } cases[] = {
+        {"s := \"ab\" + \"c\"", "abc"},
+        {"s := \"ab\"\n s := s + \"c\"", "abc"},
+        {"s := upcase(\"ab\")", "AB"},
+        {"s := locase(\"AB\")", "ab"},
+        {"s := trim(\"  ab  \", 1)", "ab"},
+        {"s := pack(\" a  b \")", " a b "},
+        {"t := \"ab\"\n s := upcase(t) + t", "ABab"},
+        {"t := copy(\"abc\", 1, 2)\n s := upcase(t) + t", "ABab"},
+        {"s := upcase(copy(\"abc\", 1, 2)) + \"!\"", "AB!"},
+        {"s := \"ab\" + 7", "ab7"},
+        {"t := \"cd\"\n s := \"ab\" + t + t", "abcdcd"},
+        {"s := \"ab\" + copy(\"cd\", 1, 2) + \"ef\"", "abcdef"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statements);
+        const std::string name = "InPlace" + std::to_string(++n);
+        startModule(name, "glb out$\n",
+                    "  var i# := 0\n  var s$ := \"\"\n  var t$ := \"\"\n  out := \"\"\n"
+                    "  while i < 3 do\n  " +
+                        std::string(c.statements) +
+                        "\n  out := out + s + \"|\"\n  i := i + 1\n  endwhile");
+        ASSERT_TRUE(run(name.c_str())) << runtime->compiler->errorText;
+        const std::string round = std::string(c.text) + "|";
+        EXPECT_EQ(strGlobal("OUT"), round + round + round);
+    }
+}
+
 // Integer operators on local variables and literals, which run without pushing their
 // operands, give what the same expression gives on globals, whose loads go the long way.
 TEST_F(Programs, IntegerOperatorsOnLocalsMatchTheSameOnGlobals) {
