@@ -53,6 +53,7 @@ public:
     const uint32_t* end = nullptr;  // bod + prcSz
     const uint32_t* pc = nullptr;
     const aStep* steps = nullptr;  // the procedure's steps, one per word from bod
+    const aStep* back = nullptr;   // the step the code goes on at when the frame's call returns
     aVar* sp = nullptr;            // top of the evaluation stack
     aVar* fp = nullptr;            // variable cells (while calling a module, that module's)
     aVar* fr = nullptr;            // base of the evaluation stack

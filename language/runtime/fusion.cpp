@@ -210,6 +210,7 @@ aStep stepAt(const aCode& code, size_t n) {
             step.y = ir.a;
             return step;
         case opPop: {
+            if (ir.a < 0) break;
             const bool load = next.op == opLdf;
             step = single(code, n, aStep::kPop, load ? 2 : 1);
             step.x = ir.a;

@@ -27,6 +27,11 @@ bool owns(uintptr_t typ, uintptr_t val) {
 // Whether the cell holds a boolean or an integer, the operands of opi's fast path.
 bool integral(uintptr_t typ) { return typ - 1 <= 1; }
 
+// A division of 32-bit operands in 32 bits, which costs far less than one in 64; only the
+// quotient of the lowest number by -1 does not fit, and wraps to itself.
+uint32_t quotient(int32_t a, int32_t b) { return b == -1 ? 0u - uint32_t(a) : uint32_t(a / b); }
+uint32_t remainder(int32_t a, int32_t b) { return b == -1 ? 0u : uint32_t(a % b); }
+
 }  // namespace
 
 // The state of a run saved when a native call runs the interpreter again: on the way out
@@ -356,6 +361,7 @@ void anInterpreter::run() {
         if (calls_ == kMaxCalls || !spare_) goto generic;
         aFrame* caller = frame_;
         caller->pc = bod + (s - steps) + 1;
+        caller->back = s + 1;
         caller->sp = sp;
         caller->savedLvl = caller->lvl;
         caller->savedFp = caller->fp;
@@ -402,8 +408,8 @@ void anInterpreter::run() {
     returned : {
         // The caller's pop ends the call in the same step.
         aFrame* caller = frame_->dnLnk;
-        const aStep* at = caller->steps ? caller->steps + (caller->pc - caller->bod) : nullptr;
-        if (!at || at->kind != aStep::kPop) {
+        const aStep* at = caller->back;
+        if (!at || at->kind != aStep::kPop || calls_ <= 0 || argCount < at->x) {
             pc_ = caller->pc;
             bod_ = caller->bod;
             sp_ = sp;
@@ -411,12 +417,6 @@ void anInterpreter::run() {
         }
         s = at;
         aFrame* callee = frame_;
-        if (calls_ <= 0 || s->x < 0 || caller->sp - caller->fr < s->x) {
-            pc_ = caller->pc;
-            bod_ = caller->bod;
-            sp_ = sp;
-            goto settle;
-        }
         --calls_;
         frame_ = caller;
         endFrame(callee);
@@ -480,8 +480,8 @@ void anInterpreter::run() {
         TL_OPERATOR(add, result = uint32_t(uint64_t(l + r)))
         TL_OPERATOR(sub, result = uint32_t(uint64_t(l - r)))
         TL_OPERATOR(mul, result = uint32_t(uint64_t(l * r)))
-        TL_OPERATOR(div, if (!r) goto generic; result = uint32_t(uint64_t(l / r)))
-        TL_OPERATOR(mod, if (!r) goto generic; result = uint32_t(uint64_t(l % r)))
+        TL_OPERATOR(div, if (!r) goto generic; result = quotient(int32_t(l), int32_t(r)))
+        TL_OPERATOR(mod, if (!r) goto generic; result = remainder(int32_t(l), int32_t(r)))
         TL_OPERATOR(bitAnd, result = uint32_t(l & r))
         TL_OPERATOR(bitOr, result = uint32_t(l | r))
         TL_OPERATOR(eq, result = l == r; typ = tBool)
@@ -918,6 +918,7 @@ void anInterpreter::wrongType(const char* what) {
 
 void anInterpreter::enterCall(int32_t code) {
     frame_->pc = pc_;
+    frame_->back = frame_->steps && bod_ == frame_->bod ? frame_->steps + (pc_ - bod_) : nullptr;
     frame_->sp = sp_;
     frame_->savedLvl = frame_->lvl;
     frame_->savedFp = frame_->fp;

@@ -371,6 +371,53 @@ TEST_F(Interpreter, StepsLeaveWhatTheyCannotRunToTheGeneralPath) {
     EXPECT_EQ(intGlobal("After"), 5);
 }
 
+// Every integer operator gives in a step what it gives one instruction at a time (switch V takes
+// every instruction through the general path), at the edges of the 32-bit range too.
+TEST_F(Interpreter, IntegerOperatorsGiveTheSameInStepsAndOneByOne) {
+    const int16_t kOperators[] = {2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 17, 18};
+    aModule m("Ops");
+    m.Begin(1);  // R<k> := A <k> B for every operator
+    m.Text(opLdg, 0, "A");
+    m.Op(opSto, 0, 0);
+    m.Text(opLdg, 0, "B");
+    m.Op(opSto, 0, 1);
+    for (int16_t k : kOperators) {
+        m.Op(opLod, 0, 0);
+        m.Op(opLod, 0, 1);
+        m.Op(opOpi, 0, k);
+        m.Text(opStg, 0, ("R" + std::to_string(k)).c_str());
+    }
+    m.Op(opOpi, 0, 0);
+    m.Finish(1, 2);
+    m.Begin(0);
+    m.Op(opOpi, 0, 0);
+    m.Finish(0);
+    ASSERT_TRUE(m.Save(dir.Path()));
+
+    const int32_t kValues[] = {INT32_MIN, -7, -1, 1, 3, INT32_MAX};
+    const auto results = [&](bool oneByOne) {
+        if (oneByOne) CArgs::SetFArg('V');
+        std::vector<int32_t> found;
+        for (int32_t a : kValues) {
+            for (int32_t b : kValues) {
+                runtime->Global("A")->SetInt(a);
+                runtime->Global("B")->SetInt(b);
+                EXPECT_EQ(runError("Ops", 1), -1);
+                for (int16_t k : kOperators)
+                    found.push_back(intGlobal(("R" + std::to_string(k)).c_str()));
+            }
+        }
+        CArgs::ClrFArg('V');
+        return found;
+    };
+    const std::vector<int32_t> steps = results(false);
+    EXPECT_EQ(steps, results(true));
+    // INT32_MIN / -1 and INT32_MIN mod -1.
+    const size_t minByMinusOne = 2 * std::size(kOperators);
+    EXPECT_EQ(steps[minByMinusOne + 3], INT32_MIN);
+    EXPECT_EQ(steps[minByMinusOne + 4], 0);
+}
+
 TEST_F(Interpreter, RecursionStopsAtTheCallLimit) {
     aModule m("Rec");
     recursive(m);
