@@ -93,6 +93,7 @@ struct modProc {
     const uint32_t* code = nullptr;
     CBitset* watch = nullptr;  // the debugger's watched cells, or null
     const aStep* steps = nullptr;
+    const uint16_t* stepAt = nullptr;  // the step of each code word
 
     void Encode(uint8_t* out) const;  // kProcEntrySize bytes
     static modProc Decode(const uint8_t* in);

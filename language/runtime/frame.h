@@ -52,11 +52,12 @@ public:
     const uint32_t* bod = nullptr;  // first instruction word
     const uint32_t* end = nullptr;  // bod + prcSz
     const uint32_t* pc = nullptr;
-    const aStep* steps = nullptr;  // the procedure's steps, one per word from bod
-    const aStep* back = nullptr;   // the step the code goes on at when the frame's call returns
-    aVar* sp = nullptr;            // top of the evaluation stack
-    aVar* fp = nullptr;            // variable cells (while calling a module, that module's)
-    aVar* fr = nullptr;            // base of the evaluation stack
+    const aStep* steps = nullptr;      // the procedure's steps
+    const uint16_t* stepAt = nullptr;  // the step of each word from bod
+    const aStep* back = nullptr;       // the step the code goes on at when the frame's call returns
+    aVar* sp = nullptr;                // top of the evaluation stack
+    aVar* fp = nullptr;                // variable cells (while calling a module, that module's)
+    aVar* fr = nullptr;                // base of the evaluation stack
     uint16_t dtaSz = 0;
     // The procedure's own cell and stack counts, kept here for the call path.
     uint16_t procDtaSz = 0;
@@ -86,6 +87,7 @@ private:
         bod = pc = entry.code;
         end = bod ? bod + entry.prcSz : nullptr;
         steps = entry.steps;
+        stepAt = entry.stepAt;
         dtaSz = procDtaSz = uint16_t(entry.dtaSz);
         stkSz = uint16_t(entry.stkSz);
     }

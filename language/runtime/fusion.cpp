@@ -49,6 +49,7 @@ bool landAt(const aCode& code, size_t n, uint16_t& word, int16_t& line, bool& ma
 }
 
 bool goOn(const aCode& code, size_t n, aStep& step) {
+    step.end = uint16_t(n);
     bool marked = false;
     if (!landAt(code, n, step.next, step.line, marked)) return false;
     if (marked) step.marks |= aStep::mNext;
@@ -229,17 +230,66 @@ aStep stepAt(const aCode& code, size_t n) {
     return aStep{};
 }
 
+// Where each instruction's step goes. The steps that start where the one before ends follow
+// each other in word order, so that most steps go on at the next one without reading where;
+// the steps inside another's instructions, markers and jumps (which every step follows), and
+// inline words (which no jump reaches) come after them.
+std::vector<uint16_t> layOut(const std::vector<aStep>& byWord, const std::vector<bool>& starts) {
+    std::vector<size_t> order;
+    std::vector<size_t> after;
+    size_t covered = 0;
+    for (size_t n = 0; n < byWord.size(); ++n) {
+        const aStep& step = byWord[n];
+        if (!starts[n] || n < covered || step.kind == aStep::kLine) {
+            after.push_back(n);
+            continue;
+        }
+        order.push_back(n);
+        covered = step.end;
+    }
+    order.insert(order.end(), after.begin(), after.end());
+    std::vector<uint16_t> index(byWord.size());
+    for (size_t i = 0; i < order.size(); ++i) index[order[i]] = uint16_t(i);
+    return index;
+}
+
 }  // namespace
 
 // Instructions are walked from the first word, so that no inline word is taken for one.
-std::vector<aStep> FuseCode(const uint32_t* words, size_t size, int32_t cells, int32_t procs) {
+aStepTable FuseCode(const uint32_t* words, size_t size, int32_t cells, int32_t procs) {
     const aCode code{words, size, cells, procs};
-    std::vector<aStep> table(size);
+    std::vector<aStep> byWord(size);
+    std::vector<bool> starts(size, false);
     for (size_t n = 0; n < size;) {
         const anIR ir = code.at(n);
-        table[n] = stepAt(code, n);
         const int inlined = InlineCount(ir);
-        n += 1 + size_t(inlined > 0 ? inlined : 0);
+        const size_t length = 1 + size_t(inlined > 0 ? inlined : 0);
+        byWord[n] = stepAt(code, n);
+        if (byWord[n].kind == aStep::kGeneric || byWord[n].kind == aStep::kReturn) {
+            byWord[n].end = uint16_t(n + length);
+        }
+        starts[n] = true;
+        n += length;
+    }
+    aStepTable table;
+    table.at = layOut(byWord, starts);
+    table.steps.resize(size);
+    for (size_t n = 0; n < size; ++n) {
+        const uint16_t i = table.at[n];
+        aStep step = byWord[n];
+        step.word = uint16_t(n);
+        if (step.kind != aStep::kGeneric && step.kind != aStep::kReturn) {
+            step.next = table.at[step.next];
+            if (step.next != i + 1) step.marks |= aStep::mJump;
+        }
+        if (step.marks & aStep::mLanding || step.then == aStep::tJpz || step.then == aStep::tJpn) {
+            step.landing = table.at[step.landing];
+        }
+        // A call goes back to the word after it; a pop with its ldf may need the ldf's own step.
+        if (step.kind == aStep::kCal || (step.kind == aStep::kPop && step.type)) {
+            step.landing = table.at[n + 1];
+        }
+        table.steps[i] = step;
     }
     return table;
 }

@@ -1,8 +1,7 @@
-// aStep: what the interpreter runs from one code word, made once when a module is loaded. A
-// procedure's table has one entry per code word, so that the word an instruction starts at and
-// its step share one index. The interpreter dispatches on the step's kind instead of decoding
-// the word: operands are decoded here, cells of the running procedure are bounded here against
-// its cell count, and the sequences below run as one step:
+// aStep: what the interpreter runs from one instruction, made once when a module is loaded. The
+// interpreter dispatches on the step's kind instead of decoding the word: operands are decoded
+// here, cells of the running procedure are bounded here against its cell count, and the
+// sequences below run as one step:
 //
 //     kLit           lit c                            c of type `type`
 //     kLodVar        lod 0 x
@@ -23,11 +22,13 @@
 // In the integer operations x and y are a variable (Var), a parameter (Param) or the literal c
 // (Lit); k is one of the operators of two operands that need no call. Whether the cells hold
 // integers, and whether a parameter lies inside the caller's stack, is for the interpreter to
-// check each time. Every other word is kGeneric: the interpreter's general path runs it.
+// check each time. Every other instruction is kGeneric: the interpreter's general path runs it.
 //
 // Where the code goes on is found here too: next after the step, landing after a taken jump.
 // Line markers and unconditional jumps on the way are followed, and marks says whether one set
-// the line on the way (line, landingLine), so that a loop dispatches no marker.
+// the line on the way (line, landingLine), so that a loop dispatches no marker. A procedure's
+// steps lie in the order its code runs when nothing jumps: a step goes on at the one after it
+// unless marks says mJump.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -82,24 +83,36 @@ struct alignas(32) aStep {
     };
     // What takes an operation's result; kJump's type says which jump it is.
     enum : uint8_t { tStack, tJpz, tJpn, tStore };
-    enum : uint8_t { mNext = 1, mLanding = 2 };  // which way sets the line
+    // Which way sets the line; whether the step goes on elsewhere than at the next one.
+    enum : uint8_t { mNext = 1, mLanding = 2, mJump = 4 };
 
     uint8_t kind = kGeneric;
     uint8_t op = 0;    // the operator
     uint8_t then = 0;  // what takes the result (operations, kJump)
     uint8_t type = 0;  // the literal's type (kLit, kLitSto); see above for kPop and kStf
     uint8_t marks = 0;
-    uint8_t route = 0;     // operations: op * 4 + then, the handler's index
-    int16_t x = 0;         // the left operand's cell; the stored cell (kStoVar, kLitSto)
-    int16_t y = 0;         // the right operand's cell
-    int16_t target = 0;    // the stored cell (tStore)
-    uint32_t value = 0;    // the literal
-    uint16_t next = 0;     // the word the code goes on at after the step
-    uint16_t landing = 0;  // the word a taken jump goes on at
+    uint8_t route = 0;   // operations: op * 4 + then, the handler's index
+    int16_t x = 0;       // the left operand's cell; the stored cell (kStoVar, kLitSto)
+    int16_t y = 0;       // the right operand's cell
+    int16_t target = 0;  // the stored cell (tStore)
+    uint32_t value = 0;  // the literal
+    uint16_t next = 0;   // the step the code goes on at after this one
+    // The step a taken jump goes on at; the step of the word after a call, where its return
+    // goes on (kCal), or of the ldf (kPop).
+    uint16_t landing = 0;
     int16_t line = 0;
     int16_t landingLine = 0;
+    uint16_t word = 0;  // the word the step's first instruction starts at
+    uint16_t end = 0;   // the word after the step's own instructions
 };
 
-// The table of a procedure's words (the end word included); cells is the procedure's count of
-// variable cells, procs the module's count of procedures.
-std::vector<aStep> FuseCode(const uint32_t* code, size_t words, int32_t cells, int32_t procs);
+// A procedure's steps, and the step of each code word (the end word included; a word inside an
+// instruction has a kGeneric step of its own, which no jump reaches).
+struct aStepTable {
+    std::vector<aStep> steps;
+    std::vector<uint16_t> at;
+};
+
+// The steps of a procedure's code of words words (the end word included); cells is the
+// procedure's count of variable cells, procs the module's count of procedures.
+aStepTable FuseCode(const uint32_t* code, size_t words, int32_t cells, int32_t procs);

@@ -152,11 +152,17 @@ void anInterpreter::Interpret(aFrame* frame, CBitset breaks, bool debug, bool st
 // pop, and in a frame without steps, step runs every instruction (settle).
 #define TL_DISPATCH() goto* kinds[s->kind]
 // Goes on where the step says, with the line a marker on the way sets.
-#define TL_NEXT()                                    \
-    do {                                             \
-        if (s->marks & aStep::mNext) line = s->line; \
-        s = steps + s->next;                         \
-        TL_DISPATCH();                               \
+#define TL_NEXT()                                        \
+    do {                                                 \
+        if (s->marks) {                                  \
+            if (s->marks & aStep::mNext) line = s->line; \
+            if (s->marks & aStep::mJump) {               \
+                s = steps + s->next;                     \
+                TL_DISPATCH();                           \
+            }                                            \
+        }                                                \
+        ++s;                                             \
+        TL_DISPATCH();                                   \
     } while (0)
 #define TL_LAND()                                              \
     do {                                                       \
@@ -360,8 +366,8 @@ void anInterpreter::run() {
         // the caller pushed them.
         if (calls_ == kMaxCalls || !spare_) goto generic;
         aFrame* caller = frame_;
-        caller->pc = bod + (s - steps) + 1;
-        caller->back = s + 1;
+        caller->pc = bod + s->word + 1;
+        caller->back = steps + s->landing;
         caller->sp = sp;
         caller->savedLvl = caller->lvl;
         caller->savedFp = caller->fp;
@@ -378,7 +384,7 @@ void anInterpreter::run() {
             goto settle;
         }
         TL_FRAME();
-        s = steps;
+        s = steps + callee->stepAt[0];
         TL_DISPATCH();
     }
     ldf : {
@@ -433,7 +439,7 @@ void anInterpreter::run() {
         // pop; ldf: the result goes onto the stack in the same step.
         if (s->type) {
             if (sp >= limit) {
-                ++s;
+                s = steps + s->landing;
                 TL_DISPATCH();
             }
             ++sp;
@@ -494,7 +500,7 @@ void anInterpreter::run() {
         TL_OPERATOR(logicalOr, result = l != 0 || r != 0)
     }
 generic:
-    pc_ = bod + (s - steps);
+    pc_ = bod + s->word;
     sp_ = sp;
     ir_ = anIR::Decode(*pc_++);
     if (traced) traceLine(ir_);
@@ -509,7 +515,7 @@ settle:
     }
     sp = sp_;
     TL_FRAME();
-    s = steps + (pc_ - bod);
+    s = steps + frame_->stepAt[pc_ - bod];
     TL_DISPATCH();
 stopped:
     DumpStack(frame_);
@@ -918,7 +924,8 @@ void anInterpreter::wrongType(const char* what) {
 
 void anInterpreter::enterCall(int32_t code) {
     frame_->pc = pc_;
-    frame_->back = frame_->steps && bod_ == frame_->bod ? frame_->steps + (pc_ - bod_) : nullptr;
+    frame_->back =
+        frame_->steps && bod_ == frame_->bod ? frame_->steps + frame_->stepAt[pc_ - bod_] : nullptr;
     frame_->sp = sp_;
     frame_->savedLvl = frame_->lvl;
     frame_->savedFp = frame_->fp;

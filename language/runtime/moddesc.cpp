@@ -47,7 +47,8 @@ void CModDesc::Adopt(aModImage&& image) {
         code[n].push_back(kCodeEnd);
         procs[n].code = code[n].data();
         steps[n] = FuseCode(code[n].data(), code[n].size(), procs[n].dtaSz, int32_t(procs.size()));
-        procs[n].steps = steps[n].data();
+        procs[n].steps = steps[n].steps.data();
+        procs[n].stepAt = steps[n].at.data();
     }
 }
 

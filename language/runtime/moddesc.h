@@ -59,7 +59,7 @@ public:
     TPtr<CRifList> chunks;
     std::vector<std::vector<uint32_t>> code;
     // Per procedure, per code word: what the interpreter runs from the word (made at load).
-    std::vector<std::vector<aStep>> steps;
+    std::vector<aStepTable> steps;
     // Per procedure, per code word: the method calls' last look-ups (made on first use).
     std::vector<std::vector<aCallSite>> sites;
 };

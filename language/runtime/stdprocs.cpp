@@ -205,8 +205,8 @@ void anInterpreter::stringIn(int32_t index) {
     static const char kWhat[] = "a string procedure";
     // Operands of each procedure: s first, then texts (t) or integers (#).
     static constexpr std::string_view kOperands[28] = {
-        "t", "t", "", "##", "##", "t#", "", "", "", "#", "", "#", "t#", "",
-        "#", "",  "", "",   "#",  "#",  "#", "#", "#", "#", "#", "#", "#", ""};
+        "t", "t", "", "##", "##", "t#", "",  "",  "",  "#", "",  "#", "t#", "",
+        "#", "",  "", "",   "#",  "#",  "#", "#", "#", "#", "#", "#", "#",  ""};
     if (index < 0 || index > 27)
         error(zeStrProc, "String system function %d not recognized", index);
     const std::string_view kinds = kOperands[index];

@@ -270,6 +270,12 @@ TEST(FramesDeath, ProcedureOutsideTheTable) {
 
 uint32_t word(anOp op, uint8_t lvl, int16_t a) { return anIR{op, lvl, a}.Encode(); }
 
+// The step of the instruction at a word, and the word where the step it goes on at starts.
+const aStep& stepOf(const aStepTable& table, size_t word) { return table.steps[table.at[word]]; }
+uint16_t wordAfter(const aStepTable& table, size_t word, uint16_t aStep::*way) {
+    return table.steps[stepOf(table, word).*way].word;
+}
+
 // The loader makes a step of every instruction by walking instructions from the first word: a
 // text's inline words are never taken for code, a cell outside the procedure's cells is left to
 // the general path, and a sequence the code ends in the middle of is none.
@@ -288,8 +294,9 @@ TEST(Fusion, StepsAreMadeAtInstructionsOnly) {
         word(opLit, 1 << 1, 1), word(opSto, 0, 3),
         word(opLod, 0, 1), word(opLit, 2 << 1, 3)};
     // clang-format on
-    const std::vector<aStep> table = FuseCode(code.data(), code.size(), 8, 1);
-    ASSERT_EQ(table.size(), code.size());
+    const aStepTable table = FuseCode(code.data(), code.size(), 8, 1);
+    ASSERT_EQ(table.steps.size(), code.size());
+    ASSERT_EQ(table.at.size(), code.size());
 
     const struct {
         size_t word;
@@ -302,30 +309,30 @@ TEST(Fusion, StepsAreMadeAtInstructionsOnly) {
         {23, aStep::kTopLit},  {25, aStep::kLitSto}, {27, aStep::kLodVar},  {28, aStep::kGeneric},
     };
     for (const auto& expected : kinds) {
-        EXPECT_EQ(table[expected.word].kind, expected.kind) << "word " << expected.word;
+        EXPECT_EQ(stepOf(table, expected.word).kind, expected.kind) << "word " << expected.word;
     }
 
-    EXPECT_EQ(table[0].x, 1);
-    EXPECT_EQ(table[0].value, 3u);
-    EXPECT_EQ(table[0].op, aStep::oLt);
-    EXPECT_EQ(table[0].then, aStep::tJpz);
-    EXPECT_EQ(table[0].landing, 9);
-    EXPECT_EQ(table[0].next, 4);
+    EXPECT_EQ(stepOf(table, 0).x, 1);
+    EXPECT_EQ(stepOf(table, 0).value, 3u);
+    EXPECT_EQ(stepOf(table, 0).op, aStep::oLt);
+    EXPECT_EQ(stepOf(table, 0).then, aStep::tJpz);
+    EXPECT_EQ(wordAfter(table, 0, &aStep::landing), 9);
+    EXPECT_EQ(wordAfter(table, 0, &aStep::next), 4);
 
-    EXPECT_EQ(table[4].x, 0);
-    EXPECT_EQ(table[4].y, 2);
-    EXPECT_EQ(table[4].then, aStep::tStore);
-    EXPECT_EQ(table[4].target, 4);
-    EXPECT_EQ(table[4].next, 8);
+    EXPECT_EQ(stepOf(table, 4).x, 0);
+    EXPECT_EQ(stepOf(table, 4).y, 2);
+    EXPECT_EQ(stepOf(table, 4).then, aStep::tStore);
+    EXPECT_EQ(stepOf(table, 4).target, 4);
+    EXPECT_EQ(wordAfter(table, 4, &aStep::next), 8);
 
-    EXPECT_EQ(table[12].value, 70000u);
-    EXPECT_EQ(table[12].op, aStep::oMul);
-    EXPECT_EQ(table[12].then, aStep::tStack);
-    EXPECT_EQ(table[12].next, 16);
+    EXPECT_EQ(stepOf(table, 12).value, 70000u);
+    EXPECT_EQ(stepOf(table, 12).op, aStep::oMul);
+    EXPECT_EQ(stepOf(table, 12).then, aStep::tStack);
+    EXPECT_EQ(wordAfter(table, 12, &aStep::next), 16);
 
-    EXPECT_EQ(table[25].type, 1);
-    EXPECT_EQ(table[25].value, 1u);
-    EXPECT_EQ(table[25].x, 3);
+    EXPECT_EQ(stepOf(table, 25).type, 1);
+    EXPECT_EQ(stepOf(table, 25).value, 1u);
+    EXPECT_EQ(stepOf(table, 25).x, 3);
 }
 
 // Where the code goes on after a step is found with it: line markers and unconditional jumps
@@ -342,40 +349,57 @@ TEST(Fusion, MarkersAndJumpsAfterAStepAreFollowed) {
         word(opPop, 0, 2), word(opLdf, 0, 0), word(opLin, 0, 8),
         word(opStf, 0, 0), word(opOpi, 0, 0)};
     // clang-format on
-    const std::vector<aStep> table = FuseCode(code.data(), code.size(), 2, 1);
-    ASSERT_EQ(table.size(), code.size());
+    const aStepTable table = FuseCode(code.data(), code.size(), 2, 1);
+    ASSERT_EQ(table.steps.size(), code.size());
+    ASSERT_EQ(table.at.size(), code.size());
 
     // The test of the loop: on into the body past its marker, or out past the marker there.
-    EXPECT_EQ(table[1].kind, aStep::kVarLit);
-    EXPECT_EQ(table[1].next, 6);
-    EXPECT_EQ(table[1].line, 5);
-    EXPECT_EQ(table[1].landing, 13);
-    EXPECT_EQ(table[1].landingLine, 7);
-    EXPECT_EQ(table[1].marks, aStep::mNext | aStep::mLanding);
+    EXPECT_EQ(stepOf(table, 1).kind, aStep::kVarLit);
+    EXPECT_EQ(wordAfter(table, 1, &aStep::next), 6);
+    EXPECT_EQ(stepOf(table, 1).line, 5);
+    EXPECT_EQ(wordAfter(table, 1, &aStep::landing), 13);
+    EXPECT_EQ(stepOf(table, 1).landingLine, 7);
+    EXPECT_EQ(stepOf(table, 1).marks, aStep::mNext | aStep::mLanding);
     // The body's store: its marker, the jump back and the marker there are one step.
-    EXPECT_EQ(table[6].then, aStep::tStore);
-    EXPECT_EQ(table[6].next, 1);
-    EXPECT_EQ(table[6].line, 4);
-    EXPECT_EQ(table[10].kind, aStep::kLine);
-    EXPECT_EQ(table[10].next, 1);
+    EXPECT_EQ(stepOf(table, 6).then, aStep::tStore);
+    EXPECT_EQ(wordAfter(table, 6, &aStep::next), 1);
+    EXPECT_EQ(stepOf(table, 6).line, 4);
+    EXPECT_EQ(stepOf(table, 10).kind, aStep::kLine);
+    EXPECT_EQ(wordAfter(table, 10, &aStep::next), 1);
     // A jump to itself ends the way there.
-    EXPECT_EQ(table[13].kind, aStep::kLine);
-    EXPECT_EQ(table[13].next, 13);
-    EXPECT_EQ(table[14].kind, aStep::kPop);
-    EXPECT_EQ(table[14].type, 1);
-    EXPECT_EQ(table[14].next, 17);
-    EXPECT_EQ(table[14].line, 8);
-    EXPECT_EQ(table[17].kind, aStep::kStf);
-    EXPECT_EQ(table[17].type, 1);
-    EXPECT_EQ(table[18].kind, aStep::kReturn);
+    EXPECT_EQ(stepOf(table, 13).kind, aStep::kLine);
+    EXPECT_EQ(wordAfter(table, 13, &aStep::next), 13);
+    EXPECT_EQ(stepOf(table, 14).kind, aStep::kPop);
+    EXPECT_EQ(stepOf(table, 14).type, 1);
+    EXPECT_EQ(wordAfter(table, 14, &aStep::next), 17);
+    EXPECT_EQ(stepOf(table, 14).line, 8);
+    EXPECT_EQ(stepOf(table, 17).kind, aStep::kStf);
+    EXPECT_EQ(stepOf(table, 17).type, 1);
+    EXPECT_EQ(stepOf(table, 18).kind, aStep::kReturn);
     // The lit inside the pair starts an operation on the top cell of its own, for code that
     // reaches it without the lod; a step with no marker on its way sets no line.
-    EXPECT_EQ(table[2].kind, aStep::kTopLit);
-    EXPECT_EQ(table[2].then, aStep::tJpz);
-    EXPECT_EQ(table[2].next, 6);
-    EXPECT_EQ(table[3].kind, aStep::kTopTop);
-    EXPECT_EQ(table[7].kind, aStep::kTopLit);
-    EXPECT_EQ(table[7].marks & aStep::mNext, aStep::mNext);
+    EXPECT_EQ(stepOf(table, 2).kind, aStep::kTopLit);
+    EXPECT_EQ(stepOf(table, 2).then, aStep::tJpz);
+    EXPECT_EQ(wordAfter(table, 2, &aStep::next), 6);
+    EXPECT_EQ(stepOf(table, 3).kind, aStep::kTopTop);
+    EXPECT_EQ(stepOf(table, 7).kind, aStep::kTopLit);
+    EXPECT_EQ(stepOf(table, 7).marks & aStep::mNext, aStep::mNext);
+    // The steps lie in the order the code runs without jumps: the loop's test, its body, the
+    // pop and the return follow each other; markers, jumps and the steps inside others come
+    // after them. Only a step that goes on elsewhere says so.
+    for (size_t word : {1, 6, 14, 17, 18}) {
+        SCOPED_TRACE(word);
+        EXPECT_LT(table.at[word], 5);
+    }
+    EXPECT_LT(table.at[1], table.at[6]);
+    EXPECT_EQ(table.at[6] + 1, table.at[14]);
+    for (size_t word : {0, 2, 5, 10, 11, 15}) EXPECT_GE(table.at[word], 5) << word;
+    EXPECT_EQ(stepOf(table, 1).marks & aStep::mJump, 0);
+    EXPECT_EQ(stepOf(table, 6).marks & aStep::mJump, aStep::mJump);
+    EXPECT_EQ(stepOf(table, 14).landing, table.at[15]);
+    for (size_t word = 0; word < code.size(); ++word) {
+        EXPECT_EQ(stepOf(table, word).word, word);
+    }
 }
 
 }  // namespace
