@@ -375,15 +375,19 @@ void anInterpreter::run() {
         aFrame* callee = spareFrame();
         callee->Reuse(caller->pm, caller, s->x, s->y);
         frame_ = callee;
-        bod_ = callee->bod;
-        limit_ = stackLimit(callee);
-        sp = callee->sp;
+        bod = bod_ = callee->bod;
+        limit = limit_ = stackLimit(callee);
         if (!callee->steps) {
             pc_ = bod_;
-            sp_ = sp;
+            sp_ = callee->sp;
             goto settle;
         }
-        TL_FRAME();
+        // The callee's parameters are what the caller pushed.
+        args = sp;
+        argCount = int32_t(sp - fr);
+        fp = callee->fp;
+        fr = sp = callee->fr;
+        steps = callee->steps;
         s = steps + callee->stepAt[0];
         TL_DISPATCH();
     }
