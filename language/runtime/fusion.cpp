@@ -219,6 +219,11 @@ aStep stepAt(const aCode& code, size_t n) {
             return step;
         }
         case opLdf: return single(code, n, aStep::kLdf);
+        case opLstr:
+            if (ir.a < 0 || ir.a > kMaxInlineText) break;
+            step = single(code, n, aStep::kLstr, 1 + size_t(InlineWords(ir.a)));
+            step.x = ir.a;
+            return step;
         case opStf: {
             const bool ends = next.op == opOpi && next.a == 0;
             step = single(code, n, aStep::kStf);

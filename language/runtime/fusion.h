@@ -4,6 +4,7 @@
 // sequences below run as one step:
 //
 //     kLit           lit c                            c of type `type`
+//     kLstr          lstr: x the text's length
 //     kLodVar        lod 0 x
 //     kLodParam      lod 0xFF x
 //     kStoVar        sto 0 x
@@ -40,6 +41,7 @@ struct alignas(32) aStep {
         kGeneric,
         kLine,
         kLit,
+        kLstr,
         kLodVar,
         kLodParam,
         kStoVar,

@@ -134,7 +134,11 @@ void anInterpreter::Interpret(aFrame* frame, CBitset breaks, bool debug, bool st
     if (!frame->bod) error(zeCodeBounds, "Procedure ran past its end");
     breaker(aCodeState::csStart, 0);
     try {
-        run();
+        if (SysLog::Wanted('I') || watched_ || dump_ || logCalls_) {
+            run<true>();
+        } else {
+            run<false>();
+        }
     } catch (...) {
         unwind(frame);
         frame_ = nullptr;
@@ -177,7 +181,6 @@ void anInterpreter::Interpret(aFrame* frame, CBitset breaks, bool debug, bool st
         fp = frame_->fp;                                    \
         fr = frame_->fr;                                    \
         limit = limit_;                                     \
-        bod = bod_;                                         \
         steps = frame_->steps;                              \
         const aFrame* link = frame_->dnLnk;                 \
         args = link ? link->sp : nullptr;                   \
@@ -286,30 +289,30 @@ void anInterpreter::Interpret(aFrame* frame, CBitset breaks, bool debug, bool st
             TL_HANDLERS(logicalOr, n),                                                      \
     }
 
+template <bool kStepped>
 void anInterpreter::run() {
 #define G &&generic
     static void* const kFast[aStep::kKinds] = {
-        G,          &&line,     &&lit,      &&lodVar,   &&lodParam,   &&stoVar, &&litSto,
-        &&jump,     &&cal,      G,          &&ldf,      &&stf,        &&ret,    &&varVar,
-        &&varLit,   &&varParam, &&paramVar, &&paramLit, &&paramParam, &&topVar, &&topLit,
-        &&topParam, &&topTop,
+        G,          &&line,       &&lit,    &&lstr,   &&lodVar,   &&lodParam,
+        &&stoVar,   &&litSto,     &&jump,   &&cal,    G,          &&ldf,
+        &&stf,      &&ret,        &&varVar, &&varLit, &&varParam, &&paramVar,
+        &&paramLit, &&paramParam, &&topVar, &&topLit, &&topParam, &&topTop,
     };
     static void* const kSlow[aStep::kKinds] = {
-        G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G,
+        G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G,
     };
 #undef G
-    static_assert(aStep::kKinds == 23, "a handler per kind");
+    static_assert(aStep::kKinds == 24, "a handler per kind");
     // By count of operands on the stack, then by operator (aStep::oAdd to oOr), then by place of
     // the result (tStack to tStore).
     static void* const kOperators[3][aStep::oCount * 4] = {TL_TABLE(0), TL_TABLE(1), TL_TABLE(2)};
     static_assert(aStep::oCount == 15 && aStep::tStore == 3, "a handler per operator and place");
     const bool traced = SysLog::Wanted('I');
-    void* const* const kinds = traced || watched_ || dump_ || logCalls_ ? kSlow : kFast;
+    void* const* const kinds = kStepped ? kSlow : kFast;
     aVar* sp = nullptr;
     aVar* fp = nullptr;
     aVar* fr = nullptr;
     aVar* limit = nullptr;
-    const uint32_t* bod = nullptr;
     const aStep* steps = nullptr;
     const aStep* s = nullptr;
     aVar* args = nullptr;
@@ -328,6 +331,11 @@ void anInterpreter::run() {
         sp->val = s->value;
         TL_NEXT();
     }
+    lstr : {
+        if (sp >= limit) goto generic;
+        literals_.Load(++sp, bod_ + s->word + 1, s->x);
+        TL_NEXT();
+    }
     lodVar : {
         if (sp >= limit) goto generic;
         TL_PUSH(fp + s->x);
@@ -340,11 +348,14 @@ void anInterpreter::run() {
         TL_NEXT();
     }
     stoVar : {
+        // A number or a text the cell held goes here; an object's release is left to step.
         aVar* cell = fp + s->x;
-        if (sp <= fr || cell->typ >= tReal) goto generic;
+        if (sp <= fr || cell->typ > tStr) goto generic;
+        bVar old = *cell;
         cell->typ = lastStored_.typ = sp->typ;
         cell->val = lastStored_.val = sp->val;
         TL_DROP();
+        if (old.typ >= tReal) old.Release();
         TL_NEXT();
     }
     litSto : {
@@ -366,7 +377,7 @@ void anInterpreter::run() {
         // the caller pushed them.
         if (calls_ == kMaxCalls || !spare_) goto generic;
         aFrame* caller = frame_;
-        caller->pc = bod + s->word + 1;
+        caller->pc = bod_ + s->word + 1;
         caller->back = steps + s->landing;
         caller->sp = sp;
         caller->savedLvl = caller->lvl;
@@ -375,7 +386,7 @@ void anInterpreter::run() {
         aFrame* callee = spareFrame();
         callee->Reuse(caller->pm, caller, s->x, s->y);
         frame_ = callee;
-        bod = bod_ = callee->bod;
+        bod_ = callee->bod;
         limit = limit_ = stackLimit(callee);
         if (!callee->steps) {
             pc_ = bod_;
@@ -503,13 +514,22 @@ void anInterpreter::run() {
         TL_OPERATOR(logicalAnd, result = l != 0 && r != 0)
         TL_OPERATOR(logicalOr, result = l != 0 || r != 0)
     }
-generic:
-    pc_ = bod + s->word;
+generic : {
+    // An instruction that leaves the frame and its code as they were goes on at once.
+    const aFrame* running = frame_;
+    const uint32_t* code = bod_;
+    pc_ = code + s->word;
     sp_ = sp;
     ir_ = anIR::Decode(*pc_++);
     if (traced) traceLine(ir_);
     step();
     if (stop_) goto stopped;
+    if (frame_ == running && bod_ == code) {
+        sp = sp_;
+        s = steps + frame_->stepAt[pc_ - code];
+        TL_DISPATCH();
+    }
+}
 settle:
     while (bod_ != frame_->bod || !frame_->steps) {
         ir_ = anIR::Decode(*pc_++);
@@ -519,7 +539,7 @@ settle:
     }
     sp = sp_;
     TL_FRAME();
-    s = steps + frame_->stepAt[pc_ - bod];
+    s = steps + frame_->stepAt[pc_ - bod_];
     TL_DISPATCH();
 stopped:
     DumpStack(frame_);

@@ -126,6 +126,9 @@ public:
 private:
     friend struct aNativeCall;
 
+    // Stepped: every instruction through step, for the hooks of a traced, watched or debugged
+    // run.
+    template <bool kStepped>
     void run();
     void step();
     void traceLine(anIR ir);

@@ -303,7 +303,7 @@ TEST(Fusion, StepsAreMadeAtInstructionsOnly) {
         uint8_t kind;
     } kinds[] = {
         {0, aStep::kVarLit},   {1, aStep::kTopLit},  {2, aStep::kTopTop},   {3, aStep::kJump},
-        {4, aStep::kParamVar}, {8, aStep::kGeneric}, {9, aStep::kGeneric},  {10, aStep::kGeneric},
+        {4, aStep::kParamVar}, {8, aStep::kLstr},    {9, aStep::kGeneric},  {10, aStep::kGeneric},
         {11, aStep::kGeneric}, {12, aStep::kVarLit}, {16, aStep::kLodVar},  {17, aStep::kGeneric},
         {19, aStep::kLodVar},  {20, aStep::kLodVar}, {21, aStep::kGeneric}, {22, aStep::kGeneric},
         {23, aStep::kTopLit},  {25, aStep::kLitSto}, {27, aStep::kLodVar},  {28, aStep::kGeneric},
