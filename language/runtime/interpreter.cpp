@@ -437,13 +437,7 @@ void anInterpreter::run() {
             goto settle;
         }
         s = at;
-        aFrame* callee = frame_;
-        --calls_;
-        frame_ = caller;
-        endFrame(callee);
-        resume(caller);
-        bod_ = caller->bod;
-        limit_ = stackLimit(caller);
+        bod_ = leaveCall()->bod;
         TL_FRAME();
         sp = caller->sp;
         for (int32_t i = 0; i < s->x; ++i, --sp) {
@@ -1097,15 +1091,8 @@ void anInterpreter::callNative(const CModDesc& holder, const modExport& method, 
 }
 
 void anInterpreter::popCall(int32_t n) {
-    aFrame* callee = frame_;
-    aFrame* caller = callee->dnLnk;
-    if (calls_ <= 0 || !caller) error(zeUnderflow, "Call stack underflow");
-    --calls_;
-    frame_ = caller;
-    endFrame(callee);
-    resume(caller);
-    sp_ = caller->sp;
-    limit_ = stackLimit(caller);
+    if (calls_ <= 0 || !frame_->dnLnk) error(zeUnderflow, "Call stack underflow");
+    sp_ = leaveCall()->sp;
     need(n);
     for (int32_t i = 0; i < n; ++i) {
         sp_->Release();

@@ -195,6 +195,18 @@ private:
             delete callee;
         }
     }
+    // The running frame's call ends: the frame is spare, and its caller runs again with its own
+    // level and cells. The code that runs is left to the caller of this.
+    [[gnu::always_inline]] aFrame* leaveCall() {
+        aFrame* callee = frame_;
+        aFrame* caller = callee->dnLnk;
+        --calls_;
+        frame_ = caller;
+        endFrame(callee);
+        resume(caller);
+        limit_ = caller->fr + caller->stkSz;
+        return caller;
+    }
     [[gnu::always_inline]] aFrame* spareFrame() {
         aFrame* f = spare_;
         spare_ = f->dnLnk;

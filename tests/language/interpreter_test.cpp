@@ -295,12 +295,16 @@ TEST_F(Interpreter, StepsLeaveWhatTheyCannotRunToTheGeneralPath) {
         m.Op(opLit, tInt, 41);
         m.Op(opSto, 0, 1);
     };
+    // The cell + 1: one step where the cell holds an integer.
+    const auto plusOne = [&m](uint8_t level, int16_t cell) {
+        m.Op(opLod, level, cell);
+        m.Op(opLit, tInt, 1);
+        m.Op(opOpi, 0, 2);
+    };
     m.Begin(1);  // cell 0 := cell 1 + 1, over the text
     cells();
     m.Line(21);
-    m.Op(opLod, 0, 1);
-    m.Op(opLit, tInt, 1);
-    m.Op(opOpi, 0, 2);
+    plusOne(0, 1);
     m.Op(opSto, 0, 0);
     m.Op(opLod, 0, 0);
     m.Text(opStg, 0, "Stored");
@@ -309,9 +313,7 @@ TEST_F(Interpreter, StepsLeaveWhatTheyCannotRunToTheGeneralPath) {
     m.Begin(2);  // the text + 1
     cells();
     m.Line(22);
-    m.Op(opLod, 0, 0);
-    m.Op(opLit, tInt, 1);
-    m.Op(opOpi, 0, 2);
+    plusOne(0, 0);
     m.Op(opDrop);
     m.Op(opOpi, 0, 0);
     m.Finish(2, 2);
@@ -323,9 +325,7 @@ TEST_F(Interpreter, StepsLeaveWhatTheyCannotRunToTheGeneralPath) {
     m.Finish(3);
     m.Begin(4);  // reads a second parameter
     m.Line(24);
-    m.Op(opLod, kLevelParam, -1);
-    m.Op(opLit, tInt, 1);
-    m.Op(opOpi, 0, 2);
+    plusOne(kLevelParam, -1);
     m.Op(opDrop);
     m.Op(opOpi, 0, 0);
     m.Finish(4);
