@@ -400,6 +400,11 @@ void anInterpreter::run() {
         fr = sp = callee->fr;
         steps = callee->steps;
         s = steps + callee->stepAt[0];
+        // The marker a procedure starts with is passed in the same step.
+        if (s->kind == aStep::kLine) {
+            if (s->marks & aStep::mNext) line = s->line;
+            s = steps + s->next;
+        }
         TL_DISPATCH();
     }
     ldf : {
