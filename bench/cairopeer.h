@@ -1,36 +1,12 @@
-// Shared pieces of the text benchmarks: lines of words in a fixed pseudo-random order, and the
-// face the drawing layer would pick, opened through fontconfig and cairo alone for the peers.
+// The face the drawing layer would pick, opened through fontconfig and cairo alone for the
+// peers of the text benchmarks; and the lines of words they draw.
 #pragma once
 #include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
 
-#include <cstdint>
-#include <random>
-#include <string>
-#include <vector>
+#include "bench/words.h"
 
 namespace bench {
-
-inline constexpr const char* const kWords[] = {
-    "the",  "book",  "topic", "window", "canvas", "Zintra", "script", "region",
-    "font", "print", "page",  "glyph",  "42",     "draw",   "text,",  "lines."};
-inline constexpr size_t kWordCount = sizeof kWords / sizeof kWords[0];
-
-// count texts: lines of words cut to length characters, or (length 0) single words.
-inline std::vector<std::string> WordTexts(int32_t count, size_t length) {
-    std::mt19937 draw(7);
-    std::vector<std::string> out;
-    for (int32_t i = 0; i < count; ++i) {
-        if (length == 0) {
-            out.emplace_back(kWords[draw() % kWordCount]);
-            continue;
-        }
-        std::string line;
-        while (line.size() < length) line += std::string(kWords[draw() % kWordCount]) + " ";
-        out.push_back(line.substr(0, length));
-    }
-    return out;
-}
 
 // The face fontconfig matches for the name, at size pixels, with whole-pixel metrics and grey
 // antialiasing, as the drawing layer opens it. The caller destroys it.

@@ -11,12 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "base/config/prefs.h"
 #include "bench/ratio.h"
+#include "bench/windowbench.h"
+#include "bench/words.h"
 #include "platform/gui/dc.h"
 #include "window/editing/commands.h"
 #include "window/editing/editor.h"
@@ -33,18 +34,7 @@ constexpr int32_t wide = 600;
 constexpr int64_t keystrokes = 1000;
 
 const std::vector<std::string>& lines() {
-    static const std::vector<std::string> made = [] {
-        static const char* const words[] = {"the", "quick", "brown", "fox",   "jumps",   "over",
-                                            "a",   "lazy",  "dog",   "while", "editing", "text"};
-        std::mt19937 draw(7);
-        std::vector<std::string> out;
-        for (int32_t i = 0; i < lineCount; ++i) {
-            std::string line;
-            while (line.size() < lineLength) line += std::string(words[draw() % 12]) + " ";
-            out.push_back(line.substr(0, lineLength));
-        }
-        return out;
-    }();
+    static const std::vector<std::string> made = bench::WordTexts(lineCount, lineLength);
     return made;
 }
 
@@ -205,11 +195,6 @@ BENCHMARK(EditorReplaceAll)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMil
 BENCHMARK(VectorReplaceAll)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // An application for the dialogs, without windows of its own.
-class BenchApplication : public CApplication {
-public:
-    CWindow* createMainWindow() override { return nullptr; }
-};
-
 // Preferences in a file of their own, for the dialogs' remembered values.
 std::string makePreferences() {
     const std::string file = (std::filesystem::temp_directory_path() /
@@ -228,7 +213,7 @@ int main(int argc, char** argv) {
     unsetenv("DISPLAY");
     CEvent::Initialize();
     CSystem::CreateInstance();
-    TPtr<CApplication> app = new BenchApplication;
+    TPtr<CApplication> app = new bench::anApplication;
     if (!app->InitInstance()) return 1;
     const std::string preferences = makePreferences();
     const int result = bench::RunWithRatios(

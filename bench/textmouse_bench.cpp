@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/ratio.h"
+#include "bench/windowbench.h"
 #include "platform/gui/dc.h"
 #include "platform/gui/driver.h"
 #include "platform/gui/message.h"
@@ -20,16 +21,6 @@ namespace {
 
 constexpr int32_t lineLength = 1023;
 constexpr int32_t column = 1000;
-
-class BenchApplication : public CApplication {
-public:
-    CWindow* createMainWindow() override { return nullptr; }
-};
-
-void pump() {
-    gui::MSG msg;
-    while (gui::PeekMessage(&msg, 0, 0, 0, gui::PM_REMOVE)) gui::DispatchMessage(&msg);
-}
 
 std::string longLine() {
     std::string line;
@@ -57,7 +48,7 @@ public:
         CEvent::Initialize();
         CSystem::CreateInstance();
         CCaret::CreateInstance();
-        app = new BenchApplication;
+        app = new bench::anApplication;
         font = lineFont();
         if (!app->InitInstance() || !font) return false;
         app->SetDefaultFont(font);
@@ -73,13 +64,13 @@ public:
         CEvent::Send(text.Ptr(), text.Ptr(), WDE_ACTIVATE, nullptr, 0);
         text->Where(new CPoint(column + 1, 2));
         text->Edit(char(ED_LEFTCHAR));
-        pump();
+        bench::Pump();
         return text->GetLeftCol() > 0;
     }
     void close() {
         text->Close();
         text = nullptr;
-        pump();
+        bench::Pump();
         app->TermInstance();
         app = nullptr;
         CCaret::DeleteInstance();
@@ -132,7 +123,7 @@ void TextMarkingTick(benchmark::State& state) {
     int32_t n = 0;
     for (auto _ : state) {
         bench.send(WDE_TEXTMOUSETIME, ends[n++ & 1]);
-        pump();
+        bench::Pump();
     }
     bench.send(WDE_LMBUP, ends[0]);
     bench.close();

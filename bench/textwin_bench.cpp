@@ -13,6 +13,7 @@
 
 #include "bench/cairopeer.h"
 #include "bench/ratio.h"
+#include "bench/windowbench.h"
 #include "platform/gui/dc.h"
 #include "platform/gui/message.h"
 #include "window/editing/caret.h"
@@ -39,16 +40,6 @@ const std::vector<std::string>& lines() {
     return made;
 }
 
-void pump() {
-    gui::MSG msg;
-    while (gui::PeekMessage(&msg, 0, 0, 0, gui::PM_REMOVE)) gui::DispatchMessage(&msg);
-}
-
-class BenchApplication : public CApplication {
-public:
-    CWindow* createMainWindow() override { return nullptr; }
-};
-
 TPtr<CApplication> app;
 TPtr<CFont> font;
 
@@ -66,7 +57,7 @@ TPtr<CTextWindow> openWindow(int32_t wide, int32_t high, bool wrap) {
     window->Editor()->TopLine(shownFrom);
     window->Editor()->Where(0, 0);
     window->PlaceCaret();
-    pump();
+    bench::Pump();
     return window;
 }
 
@@ -141,7 +132,7 @@ void TextWindowKeystroke(benchmark::State& state) {
     for (auto _ : state) {
         typeKey(window.Ptr());
         if (++typed % 50 == 0) window->Edit(nextLine().c_str());
-        pump();
+        bench::Pump();
     }
     window->Close();
 }
@@ -172,7 +163,7 @@ int main(int argc, char** argv) {
     CEvent::Initialize();
     CSystem::CreateInstance();
     CCaret::CreateInstance();
-    app = new BenchApplication;
+    app = new bench::anApplication;
     font = new CFont;
     if (!app->InitInstance() || !font->Open(nullptr, face, 0, 0, uint16_t(fontSize), false)) {
         return 1;

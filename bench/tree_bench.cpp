@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bench/windowbench.h"
 #include "platform/gui/driver.h"
 #include "platform/gui/message.h"
 #include "window/editing/treewind.h"
@@ -12,17 +13,6 @@
 #include "window/wendra.h"
 
 namespace {
-
-// Paints every window that waits to be painted.
-void pump() {
-    gui::MSG msg;
-    while (gui::PeekMessage(&msg, 0, 0, 0, gui::PM_REMOVE)) gui::DispatchMessage(&msg);
-}
-
-class BenchApplication : public CApplication {
-public:
-    CWindow* createMainWindow() override { return nullptr; }
-};
 
 TPtr<CTree> bigTree() {
     TPtr<CTree> root = new CTree("root", CTree::kVisible);
@@ -43,7 +33,7 @@ struct Scene {
     Scene() {
         CEvent::Initialize();
         CSystem::CreateInstance();
-        app = new BenchApplication;
+        app = new bench::anApplication;
         font = new CFont;
         ok = app->InitInstance() && font->Open(nullptr, "DejaVu Sans", 0, 0, 13, false);
         if (!ok) return;
@@ -55,7 +45,7 @@ struct Scene {
         TPtr<CTreeWindow> tree =
             new CTreeWindow(app, new CRect(0, 0, 400, 600), WDW_POPUP, root, "tree");
         tree->Open();
-        pump();
+        bench::Pump();
         return tree;
     }
     bool ok = false;
@@ -73,7 +63,7 @@ void key(CTreeWindow* tree, uint32_t code) {
     CEvent event(tree, tree, WDE_CMDKEY, nullptr, 0);
     event.SetKey(code);
     tree->onCmdKey(&event);
-    pump();
+    bench::Pump();
 }
 
 void TreeOpenToFirstPaint(benchmark::State& state) {
@@ -110,7 +100,7 @@ void TreeToggleTop(benchmark::State& state) {
     TPtr<CTree> top = scene().root->GetChild(1);
     for (auto _ : state) {
         tree->OpenNode(top, 0);
-        pump();
+        bench::Pump();
     }
     if (!top->IsOpen()) tree->OpenNode(top, 0);
     tree->Close();

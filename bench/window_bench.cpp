@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/ratio.h"
+#include "bench/windowbench.h"
 #include "platform/gui/dc.h"
 #include "platform/gui/driver.h"
 #include "platform/gui/input.h"
@@ -29,26 +30,15 @@ constexpr const char* plainClass = "PlainRepaint";
 
 std::string labelOf(int32_t i) { return "L" + std::to_string(i); }
 
-// Paints every window that waits to be painted.
-void pump() {
-    gui::MSG msg;
-    while (gui::PeekMessage(&msg, 0, 0, 0, gui::PM_REMOVE)) gui::DispatchMessage(&msg);
-}
-
 void invalidateAll(const std::vector<gui::HWND>& windows) {
     for (gui::HWND w : windows) gui::InvalidateRect(w, nullptr, true);
 }
 
 // An application whose windows the benchmark makes itself.
-class BenchApplication : public CApplication {
-public:
-    CWindow* createMainWindow() override { return nullptr; }
-};
-
 void WindowRepaint(benchmark::State& state) {
     CEvent::Initialize();
     CSystem::CreateInstance();
-    TPtr<CApplication> app = new BenchApplication;
+    TPtr<CApplication> app = new bench::anApplication;
     TPtr<CFont> font = new CFont;
     if (!app->InitInstance() || !font->Open(nullptr, "DejaVu Sans", 0, 0, 13, false)) {
         state.SkipWithError("no application or font");
@@ -64,14 +54,14 @@ void WindowRepaint(benchmark::State& state) {
             WDW_SUNKEN, labelOf(i).c_str());
     }
     parent->Open();
-    pump();
+    bench::Pump();
     std::vector<gui::HWND> windows{parent->GetWindowPtr()};
     for (TPtr<CItem> item = parent->GetHeadItem(); item; item = item->NextSibItem()) {
         windows.push_back(static_cast<CWindow*>(item.Ptr())->GetWindowPtr());
     }
     for (auto _ : state) {
         invalidateAll(windows);
-        pump();
+        bench::Pump();
     }
     state.SetItemsProcessed(state.iterations() * int64_t(windows.size()));
     parent = nullptr;
@@ -117,14 +107,14 @@ void PlainRepaint(benchmark::State& state) {
                                               i % columns * childWide, i / columns * childHigh,
                                               childWide, childHigh, parent, 0, 0, nullptr));
     }
-    pump();
+    bench::Pump();
     for (auto _ : state) {
         invalidateAll(windows);
-        pump();
+        bench::Pump();
     }
     state.SetItemsProcessed(state.iterations() * int64_t(windows.size()));
     gui::DestroyWindow(parent);
-    pump();
+    bench::Pump();
     gui::UnregisterClass(plainClass, 0);
 }
 

@@ -5,11 +5,11 @@
 // line split off at the top (every later line renumbered) and the whole text wrapped at once.
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
 #include "bench/ratio.h"
+#include "bench/words.h"
 #include "platform/gui/dc.h"
 #include "window/editing/wrap.h"
 
@@ -22,18 +22,7 @@ constexpr int32_t wide = 600;
 constexpr int64_t keystrokes = 900;
 
 const std::vector<std::string>& lines() {
-    static const std::vector<std::string> made = [] {
-        static const char* const words[] = {"the", "quick", "brown", "fox",   "jumps",   "over",
-                                            "a",   "lazy",  "dog",   "while", "editing", "text"};
-        std::mt19937 draw(11);
-        std::vector<std::string> out;
-        for (int32_t i = 0; i < lineCount; ++i) {
-            std::string line;
-            while (line.size() < lineLength) line += std::string(words[draw() % 12]) + " ";
-            out.push_back(line.substr(0, lineLength));
-        }
-        return out;
-    }();
+    static const std::vector<std::string> made = bench::WordTexts(lineCount, lineLength);
     return made;
 }
 
