@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "base/config/prefs.h"
 #include "base/core/assert.h"
 #include "base/core/console.h"
 #include "platform/gui/input.h"
@@ -18,6 +17,7 @@
 #include "window/system/events/notify.h"
 #include "window/system/windows/app.h"
 #include "window/system/windows/dragcursor.h"
+#include "window/system/windows/draginfo.h"
 #include "window/system/windows/droptarget.h"
 
 namespace {
@@ -61,15 +61,6 @@ int32_t textCharEnd(const std::string& text, int32_t at) {
 aDragCursor* textDragPicture(const TPtr<CDragInfo>& info) {
     aDragCursor* cursor = info->GetCursor();
     return cursor && cursor->IsShown() ? cursor : nullptr;
-}
-
-bool textMouseDragAllowed() {
-    CPreferences* prefs = CPreferences::GetInstance();
-    if (!prefs) return false;
-    prefs->Enter();
-    const bool allowed = prefs->GetBoolPref("interface", "mousedrag");
-    prefs->Leave();
-    return allowed;
 }
 
 void* textWord(uintptr_t value) { return reinterpret_cast<void*>(value); }
@@ -242,7 +233,7 @@ bool CTextWindow::pressButton(CEvent* event, bool right) {
     if (InBlock(line, column)) {
         // This press began no mark: its release clears the mark unless a drop happens.
         if (!right) marking = false;
-        if (!textMouseDragAllowed()) return true;
+        if (!MouseDragAllowed()) return true;
         return beginDrag(event, point, right || (event->GetMods() & WDK_RBUTTON));
     }
     if (MarkSelected()) {

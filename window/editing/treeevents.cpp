@@ -1,11 +1,11 @@
 // The tree window's answers to the user: mouse events over a node become that node's script
 // events, the notified selection change, the buttons and double clicks, and the keys.
-#include "base/config/prefs.h"
 #include "platform/os/debugout.h"
 #include "window/editing/treewind.h"
 #include "window/system/events/helpers.h"
 #include "window/system/events/system.h"
 #include "window/system/windows/app.h"
+#include "window/system/windows/draginfo.h"
 
 namespace {
 
@@ -24,15 +24,6 @@ uintptr_t treeScriptCode(uint32_t what) {
         case WDE_RMBDBLCLK: return WDS_LMBDBLCLK;
         default: return 0;
     }
-}
-
-bool treeMouseDragAllowed() {
-    CPreferences* prefs = CPreferences::GetInstance();
-    if (!prefs) return false;
-    prefs->Enter();
-    const bool allowed = prefs->GetBoolPref("interface", "mousedrag");
-    prefs->Leave();
-    return allowed;
 }
 
 }  // namespace
@@ -96,7 +87,7 @@ void CTreeWindow::repaintRow(TPtr<CTree> node) {
 
 void CTreeWindow::startDrag(CEvent* event, TPtr<CTree> node, bool right) {
     CApplication* app = CApplication::App();
-    if (!app || !treeMouseDragAllowed()) return;
+    if (!app || !MouseDragAllowed()) return;
     TPtr<CImage> image;
     const uint32_t n = node->GetNormalImage();
     if (imageList && n >= 1 && int32_t(n) <= imageList->Number() && imageList->GotoItem(n)) {

@@ -1,5 +1,6 @@
 #include "window/system/windows/draginfo.h"
 
+#include "base/config/prefs.h"
 #include "window/system/windows/dragcursor.h"
 
 CDragInfo::CDragInfo(CReceiver* sender, TPtr<CAtom> data, int16_t kind, bool flag, DragState state,
@@ -23,4 +24,13 @@ void CDragInfo::SetPoint(TPtr<CPoint> point) { point_ = point ? point : TPtr<CPo
 
 void CDragInfo::SetPrevPoint(TPtr<CPoint> point) {
     prevPoint_ = point ? point : TPtr<CPoint>(new CPoint);
+}
+
+bool MouseDragAllowed() {
+    CPreferences* prefs = CPreferences::GetInstance();
+    if (!prefs) return false;
+    prefs->Enter();
+    const bool allowed = prefs->GetBoolPref("interface", "mousedrag");
+    prefs->Leave();
+    return allowed;
 }

@@ -65,3 +65,7 @@ private:
     uint32_t word_;
     CReceiver* receiver_ = nullptr;
 };
+
+// Whether the user lets the mouse drag marked text and tree nodes: the preference "mousedrag"
+// of "interface", read with the preferences locked (other threads of the process share them).
+bool MouseDragAllowed();
