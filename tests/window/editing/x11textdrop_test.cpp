@@ -2,12 +2,10 @@
 // bytes as they came, and stays marked. Runs under the xvfb-run entry; headless it is skipped.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "tests/support/peerprocess.h"
-#include "tests/support/scratch.h"
+#include "tests/support/xdnddrop.h"
 #include "tests/window/editing/textfix.h"
 
 // Xlib's macros come last: they would rename words of the headers above.
@@ -24,16 +22,11 @@ TEST_F(X11TextDrop, ADropFromAnotherProgramUnderX11) {
     owner->Show();
     XSync(driver->XDisplay(), False);
     pump();
-    tltest::ScratchDir folder;
-    const std::string file = folder / "offer";
-    std::ofstream(file, std::ios::binary) << "dropped\r\ncaf\xC3\xA9 ";
     TPtr<CPoint> at = screen(this->at(2, 7));
-    tltest::PeerProcess peer(TL_XDND_PEER,
-                             {"source", std::to_string(driver->XWindowOf(owner->GetWindowPtr())),
-                              std::to_string(at->X()), std::to_string(at->Y()), "drop",
-                              "text/plain;charset=utf-8", file},
-                             [this] { pump(); });
-    EXPECT_EQ(peer.Exit(), 0);
+    EXPECT_EQ(tltest::DropFromPeer(driver->XWindowOf(owner->GetWindowPtr()), at->X(), at->Y(),
+                                   "text/plain;charset=utf-8", "dropped\r\ncaf\xC3\xA9 ",
+                                   [this] { pump(); }),
+              0);
     pump();
     EXPECT_EQ(textfix::linesOf(text->GetList()),
               (std::vector<std::string>{"first line", "second dropped", "caf\xC3\xA9 line"}));

@@ -2,12 +2,10 @@
 // under the drop point. Runs under the xvfb-run entry; headless it is skipped.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "tests/support/peerprocess.h"
-#include "tests/support/scratch.h"
+#include "tests/support/xdnddrop.h"
 #include "tests/window/editing/treefixture.h"
 
 // Xlib's macros come last: they would rename words of the headers above.
@@ -27,17 +25,12 @@ TEST_F(X11TreeDrop, ADropFromAnotherProgramUnderX11) {
     owner->Show();
     XSync(driver->XDisplay(), False);
     pump();
-    tltest::ScratchDir folder;
-    const std::string file = folder / "offer";
-    std::ofstream(file, std::ios::binary) << "dropped\r\ntext";
     // The peer drops at a screen point: row 2's.
     TPtr<CPoint> at = rowPoint(2, 60);
-    tltest::PeerProcess peer(TL_XDND_PEER,
-                             {"source", std::to_string(driver->XWindowOf(owner->GetWindowPtr())),
-                              std::to_string(at->X()), std::to_string(at->Y()), "drop",
-                              "text/plain;charset=utf-8", file},
-                             [this] { pump(); });
-    EXPECT_EQ(peer.Exit(), 0);
+    EXPECT_EQ(
+        tltest::DropFromPeer(driver->XWindowOf(owner->GetWindowPtr()), at->X(), at->Y(),
+                             "text/plain;charset=utf-8", "dropped\r\ntext", [this] { pump(); }),
+        0);
     pump();
     const treefix::Seen* seen = owner->notes.find(WDE_NDROPDATA);
     ASSERT_TRUE(seen);

@@ -2,12 +2,10 @@
 // of lines. Runs under the xvfb-run entry; headless it is skipped.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "tests/support/peerprocess.h"
-#include "tests/support/scratch.h"
+#include "tests/support/xdnddrop.h"
 #include "tests/window/system/apptest.h"
 #include "window/system/windows/droptarget.h"
 
@@ -54,7 +52,6 @@ protected:
     gui::X11Driver* driver = nullptr;
     TPtr<ListWindow> window;
     aDropTarget* target = nullptr;
-    tltest::ScratchDir folder;
 };
 
 TEST_F(X11Drop, TheDropTableFromAnotherProgram) {
@@ -77,18 +74,12 @@ TEST_F(X11Drop, TheDropTableFromAnotherProgram) {
         {"a long text kept whole", std::string(3000, 'x'), {"T", std::string(3000, 'x')}},
         {"files only", "file:///tmp/a.txt\r\n", {}, "text/uri-list"},
     };
-    int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         window->lines.clear();
-        const std::string file = folder / ("offer" + std::to_string(n++));
-        std::ofstream(file, std::ios::binary) << c.text;
-        tltest::PeerProcess peer(
-            TL_XDND_PEER,
-            {"source", std::to_string(driver->XWindowOf(window->GetWindowPtr())), "150", "160",
-             "drop", c.type, file},
-            [this] { pump(); });
-        EXPECT_EQ(peer.Exit(), 0);
+        EXPECT_EQ(tltest::DropFromPeer(driver->XWindowOf(window->GetWindowPtr()), 150, 160, c.type,
+                                       c.text, [this] { pump(); }),
+                  0);
         pump();
         EXPECT_EQ(window->lines, c.lines);
     }
