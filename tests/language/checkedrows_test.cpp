@@ -1,0 +1,289 @@
+// Rows that check what the script gave, or the object's state, before their member runs: what
+// each answers when it refuses, called on a stack of cells made by hand. The cell it pushes
+// (its type as well as its value) and the error code it leaves in the receiver are the row's
+// answer; the member never runs.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "base/book/bookinfo.h"
+#include "base/book/findlist.h"
+#include "base/book/hash.h"
+#include "base/book/ref.h"
+#include "base/book/refs.h"
+#include "base/book/search.h"
+#include "base/book/stem.h"
+#include "base/config/fileset.h"
+#include "base/config/prefs.h"
+#include "base/core/errors.h"
+#include "base/core/file.h"
+#include "base/core/list.h"
+#include "base/core/record.h"
+#include "base/core/var.h"
+#include "base/core/zintra.h"
+#include "base/dom/xpathvalue.h"
+#include "base/xtext/xmlfile.h"
+#include "tests/base/book/bookfiles.h"
+#include "tests/language/cellstack.h"
+#include "tests/language/vocabtest.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+using zintratest::aCellStack;
+
+// The module's row that scripts call by the export, "ReadChar,?".
+const aSlot* exportedRow(const char* module, const std::string& exported) {
+    const aBuiltIn* found = FindBuiltIn(module);
+    if (!found || !found->table) return nullptr;
+    for (int16_t k = 0; k < found->table->count; ++k) {
+        if (found->table->slots[k].Export() == exported) return &found->table->slots[k];
+    }
+    return nullptr;
+}
+
+// What the call left above cell 0: nothing, or one cell as its type and value.
+std::string pushedCell(const aCellStack& stack) {
+    if (stack.Depth() == 0) return "none";
+    if (stack.Depth() != 1) return "depth " + std::to_string(stack.Depth());
+    const aVar& cell = *stack.sp;
+    switch (cell.typ) {
+        case tBool: return "bool " + std::to_string(cell.Int());
+        case tInt: return "int " + std::to_string(cell.Int());
+        case tReal: return "real " + std::to_string(cell.Real());
+        case tStr: return cell.val ? "text '" + std::string(cell.Str()) + "'" : "text null";
+        case tCom: return cell.val ? "object" : "nil";
+        default: return "typ " + std::to_string(cell.typ);
+    }
+}
+
+struct aRefusal {
+    const char* name;
+    const char* module;
+    const char* row;
+    // Pushed first, and its error code read after the call; null for a constructor.
+    CAtom* receiver;
+    std::function<void(aCellStack&)> arguments;
+    const char* pushed;
+    uint32_t error;
+};
+
+class CheckedRows : public zintratest::SystemTest {
+protected:
+    std::string Path(const char* name) const { return dir.Path() + "/" + name; }
+
+    void Run(const aRefusal* cases, size_t n) {
+        for (size_t k = 0; k < n; ++k) {
+            const aRefusal& c = cases[k];
+            SCOPED_TRACE(c.name);
+            const aSlot* row = exportedRow(c.module, c.row);
+            ASSERT_NE(row, nullptr) << c.module << " " << c.row;
+            aCellStack stack;
+            if (c.receiver) stack.Object(c.receiver);
+            c.arguments(stack);
+            EXPECT_EQ(stack.Call(*row), 0);
+            EXPECT_EQ(pushedCell(stack), c.pushed);
+            if (c.receiver) {
+                EXPECT_EQ(c.receiver->Error(), c.error);
+            }
+            while (stack.Depth() > 0) (stack.sp--)->Release();
+        }
+    }
+
+    tltest::ScratchDir dir;
+};
+
+// Rows of the file, book and key-store modules: refusals that leave an error code, and
+// arguments the store's members would stop the process at.
+TEST_F(CheckedRows, FilesAndBooksRefuseWhatTheirStoreCannotServe) {
+    TPtr<CFile> closed = new CFile(Path("closed.txt").c_str());
+    TPtr<CFile> openHere = new CFile(Path("open.txt").c_str());
+    ASSERT_TRUE(openHere->OpenOutput());
+    TPtr<CFile> standardOut = new CFile("stdout");
+    TPtr<CLocalBook> book = booktest::MakeBook(Path("book.tov"));
+    // An error left in the book's key index: the next book call is refused and takes it over.
+    const auto indexFailed = [&] { book->GetFile()->SetError(errHashSizes); };
+    TPtr<CHash> closedHash = new CHash(0, Path("k.hsh").c_str());
+    TPtr<CRefs> closedIndex = new CRefs(512, Path("none.idx").c_str());
+    TPtr<CRefs> openIndex = new CRefs(512, Path("x.idx").c_str());
+    ASSERT_TRUE(openIndex->SetSizes(2, 4, 16, 10));
+    ASSERT_TRUE(openIndex->Create());
+    ASSERT_TRUE(openIndex->Open());
+    TPtr<CBookInfo> header = new CBookInfo(512);
+    const auto none = [](aCellStack&) {};
+
+    const aRefusal cases[] = {
+        {"a closed file is not closed", "CFILE", "Close", closed.Ptr(), none, "bool 0", errNotOpen},
+        {"a character from a closed file is the end of a line", "CFILE", "ReadChar,?", closed.Ptr(),
+         [](aCellStack& s) { s.Int(1); }, "int -1", errNotOpen},
+        {"a line from a closed file is empty", "CFILE", "ReadString", closed.Ptr(), none, "text ''",
+         errNotOpen},
+        {"a closed file has no size", "CFILE", "Size", closed.Ptr(), none, "int 0", errNotOpen},
+        {"no record is filled before the file is asked", "CFILE", "GetFileData,CRecord",
+         closed.Ptr(), [](aCellStack& s) { s.Object(nullptr); }, "none", 0},
+        {"a file open here is not opened again", "CFILE", "OpenInput", openHere.Ptr(), none,
+         "bool 0", errFileOpen},
+        {"a file open here is not deleted", "CFILE", "Delete", openHere.Ptr(), none, "bool 0",
+         errFileDelete},
+        {"a standard stream is not updated", "CFILE", "OpenUpdate", standardOut.Ptr(), none,
+         "bool 0", errFileNotForOutput},
+        {"a standard stream is not made", "CFILE", "Create", standardOut.Ptr(), none, "bool 0",
+         errFileCreate},
+        {"a copy of no file", "CFILE", "CFile,CFile", nullptr,
+         [](aCellStack& s) { s.Object(nullptr); }, "nil", 0},
+        {"a book's lock", "CBOOK", "Lock,CRef,#", book.Ptr(),
+         [&](aCellStack& s) {
+             indexFailed();
+             s.Object(new CRef(0)).Int(0);
+         },
+         "bool 0", errHashSizes},
+        {"a book's part", "CBOOK", "ReadPart,CRef,#,$", book.Ptr(),
+         [&](aCellStack& s) {
+             indexFailed();
+             s.Object(new CRef(4096)).Int(1).Text("");
+         },
+         "nil", errHashSizes},
+        {"a book's key, its kind a text", "CBOOK", "MakeBookKey,$,$,CRef,?", book.Ptr(),
+         [&](aCellStack& s) {
+             indexFailed();
+             s.Text("N").Text("x").Object(new CRef(1)).Int(0);
+         },
+         "bool 0", errHashSizes},
+        {"a local book's close", "CLOCALBOOK", "Close", book.Ptr(),
+         [&](aCellStack&) { indexFailed(); }, "bool 0", errHashSizes},
+        {"hits into a list that holds no hits", "CBOOK", "FindBookKey,$,$,CList,?", book.Ptr(),
+         [](aCellStack& s) { s.Text("N").Text("<Book>").Object(new CList).Int(0); }, "bool 0", 0},
+        {"a search into a list that holds no hits", "CBOOK", "Search,$,$,?,CList", book.Ptr(),
+         [](aCellStack& s) { s.Text("").Text("x").Int(1).Object(new CList); }, "bool 0", 0},
+        {"a descriptor into no record", "CLOCALBOOK", "GetDesc,#,CRecord", book.Ptr(),
+         [](aCellStack& s) { s.Int(1).Object(nullptr); }, "bool 0", 0},
+        {"a header field without a name", "CBOOK", "PutInfoField,$,$", book.Ptr(),
+         [](aCellStack& s) { s.Text("").Text("x"); }, "bool 0", 0},
+        {"a key looked up in a hash that is not open", "CHASH", "FindKey,$,CRef", closedHash.Ptr(),
+         [](aCellStack& s) { s.Text("a").Object(new CRef); }, "bool 0", errNotOpen},
+        {"a key updated without a reference", "CHASH", "UpdateKey,$,CRef", closedHash.Ptr(),
+         [](aCellStack& s) { s.Text("a").Object(nullptr); }, "bool 0", 0},
+        {"a chain's reference inserted in an index that is not open", "CREFS", "InsertRef,#,CRef",
+         closedIndex.Ptr(), [](aCellStack& s) { s.Int(0).Object(new CRef(5)); }, "int 0",
+         errNotOpen},
+        {"an index open here is not opened again", "CREFS", "Open", openIndex.Ptr(), none, "bool 0",
+         errFileOpen},
+        {"a header written to no file", "CBOOKINFO", "WriteFile,CAtom,?", header.Ptr(),
+         [](aCellStack& s) { s.Object(new CAtom).Int(1); }, "bool 0", 0},
+    };
+    Run(cases, std::size(cases));
+    EXPECT_TRUE(openHere->Close());
+    EXPECT_TRUE(openIndex->Close());
+    EXPECT_TRUE(book->Close());
+}
+
+// Rows of the value and container modules: an empty value of the result's own type, nil for
+// an object that cannot be made, or a value fitted to what the member takes.
+TEST_F(CheckedRows, ValuesAndContainersAnswerTheirEmptyValue) {
+    TPtr<CXPathItem> number = new CXPathItem(3.0);
+    TPtr<CXPathItem> boolean = new CXPathItem(true);
+    TPtr<CFindList> odd = new CFindList;
+    odd->FindInsert(new CBook("x"), new CRef(3), "three", 0);
+    odd->Insert(new CItem, atTail);
+    TPtr<CFindList> hits = new CFindList;
+    TPtr<CFindItem> hit = new CFindItem(nullptr, new CRef(1), "one", 0);
+    ASSERT_TRUE(hits->FindInsert(hit));
+    TPtr<CFileItem> entry = new CFileItem;
+    const std::string seconds = entry->GetModifySecs();
+    TPtr<CStem> stem = new CStem;
+    TPtr<CVars> vars = new CVars;
+    TPtr<CZintra> runtime = new CZintra;
+    TPtr<CList> list = new CList;
+    TPtr<CList> other = new CList;
+    TPtr<CItem> linked = new CItem;
+    ASSERT_TRUE(other->Insert(linked, atTail));
+    ASSERT_TRUE(other->Insert(new CItem, atTail));
+    TPtr<CRecord> record = new CRecord("a;b", ";");
+    const auto none = [](aCellStack&) {};
+    const auto nothing = [](aCellStack& s) { s.Object(nullptr); };
+
+    const aRefusal cases[] = {
+        {"a number's boolean", "CXPATHITEM", "Boolean", number.Ptr(), none, "bool 0", 0},
+        {"a boolean's number, a real", "CXPATHITEM", "Number", boolean.Ptr(), none, "real 0.000000",
+         0},
+        {"a number's text", "CXPATHITEM", "String", number.Ptr(), none, "text ''", 0},
+        {"a number's node set", "CXPATHITEM", "NodeSet", number.Ptr(), none, "nil", 0},
+        {"a copy of no item", "CXPATHITEM", "CXPathItem,CXPathItem", nullptr, nothing, "nil", 0},
+        {"the hit of a list holding something else", "CFINDLIST", "FindItem,#", odd.Ptr(),
+         [](aCellStack& s) { s.Int(1); }, "nil", 0},
+        {"a hit already in a list", "CFINDLIST", "FindInsert,CFindItem", hits.Ptr(),
+         [&](aCellStack& s) { s.Object(hit.Ptr()); }, "bool 0", 0},
+        {"a hit without a reference", "CFINDITEM", "CFindItem,CBook,CRef,$,#", nullptr,
+         [](aCellStack& s) { s.Object(nullptr).Object(nullptr).Text("x").Int(0); }, "nil", 0},
+        {"an entry's seconds longer than it holds", "CFILEITEM", "SetModifySecs,$", entry.Ptr(),
+         [](aCellStack& s) { s.Text("12345678901234567890"); }, "none", 0},
+        {"an entry with seconds longer than it holds", "CFILEITEM", "CFileItem,$,$,$,$,#,#",
+         nullptr,
+         [](aCellStack& s) {
+             s.Text("/a/").Text("n").Text("").Text("12345678901234567890").Int(1).Int(1);
+         },
+         "nil", 0},
+        {"a recall list without a name", "CRECALL", "CRecall,$", nullptr,
+         [](aCellStack& s) { s.Text(""); }, "nil", 0},
+        {"a search word that is empty", "CSEARCHITEM", "CSearchItem,$", nullptr,
+         [](aCellStack& s) { s.Text(""); }, "nil", 0},
+        {"lines stemmed from no list", "CSTEM", "Stem,CStrList,#", stem.Ptr(),
+         [](aCellStack& s) { s.Object(nullptr).Int(0); }, "bool 0", 0},
+        {"no variable to keep", "CVARS", "Variable,CVar", vars.Ptr(), nothing, "nil", 0},
+        {"a listing of no module", "CZINTRA", "Decompile,$,$,$", runtime.Ptr(),
+         [](aCellStack& s) { s.Text("").Text("").Text(""); }, "bool 0", 0},
+        {"an item of another list", "CLIST", "Insert,CItem,#", list.Ptr(),
+         [&](aCellStack& s) { s.Object(linked.Ptr()).Int(atTail); }, "bool 0", 0},
+        {"a removal from no place", "CLIST", "Remove,#,?", other.Ptr(),
+         [](aCellStack& s) { s.Int(99).Int(0); }, "nil", 0},
+        {"a list read from no file", "CLIST", "ReadFile,CAtom,?", list.Ptr(),
+         [](aCellStack& s) { s.Object(new CAtom).Int(1); }, "bool 0", 0},
+        {"field 0 is no field", "CRECORD", "GetField,#", record.Ptr(),
+         [](aCellStack& s) { s.Int(0); }, "text ''", 0},
+        {"a copy of no record is an empty record", "CRECORD", "CRecord,CRecord", nullptr, nothing,
+         "object", 0},
+        {"a record cut by no sizes", "CRECORD", "NewRecord,$,CRecord", record.Ptr(),
+         [](aCellStack& s) { s.Text("abc").Object(nullptr); }, "int -1", 0},
+        {"a chunk of an invented token", "CCHUNK", "CChunk,#,#,#", nullptr,
+         [](aCellStack& s) { s.Int(7).Int(123456789).Int(4); }, "nil", 0},
+    };
+    Run(cases, std::size(cases));
+    EXPECT_EQ(entry->GetModifySecs(), seconds);
+    EXPECT_EQ(list->Number(), 0);
+    EXPECT_EQ(other->Number(), 2);
+    EXPECT_EQ(record->Number(), 2);
+}
+
+// Rows of the runtime's own modules: calls refused under the preferences' lock, runtime calls
+// given numbers where the runtime wants addresses, and members that throw to a native caller.
+TEST_F(CheckedRows, RuntimeRowsRefuseOrCatch) {
+    TPtr<CPreferences> prefs = new CPreferences;
+    TPtr<CZintra> runtime = new CZintra;
+    TPtr<CVar> var = new CVar("a", "one");
+    TPtr<CXMLFile> reader = new CXMLFile(new CFile(Path("none.xml").c_str()));
+    const auto unaddressed = [](aCellStack& s) { s.Text("").Text(""); };
+
+    const aRefusal cases[] = {
+        {"a number of a setting addressed by nothing", "CPREFERENCES", "GetIntPref,$,$",
+         prefs.Ptr(), unaddressed, "int 0", 0},
+        {"a text of a setting addressed by nothing", "CPREFERENCES", "GetStringPref,$,$",
+         prefs.Ptr(), unaddressed, "text ''", 0},
+        {"a record of a setting addressed by nothing is empty", "CPREFERENCES", "GetRecPref,$,$",
+         prefs.Ptr(), unaddressed, "object", 0},
+        {"a preferences file without a name", "CPREFERENCES", "Load,$", prefs.Ptr(),
+         [](aCellStack& s) { s.Text(""); }, "bool 0", 0},
+        {"an object global given as a number", "CZINTRA", "SetGlobal,$,$,#", runtime.Ptr(),
+         [](aCellStack& s) { s.Text("g").Text("CTIME").Int(1234); }, "bool 0", 0},
+        {"a global of a type word that is no scalar", "CZINTRA", "SetGlb,$,#,#", runtime.Ptr(),
+         [](aCellStack& s) { s.Text("g").Int(9999).Int(1); }, "none", 0},
+        {"a variable never pushed is not popped", "CVAR", "Pop", var.Ptr(), [](aCellStack&) {},
+         "bool 0", 0},
+        {"an element from a reader whose file is not open", "CXMLFILE", "getXML,CBlock",
+         reader.Ptr(), [](aCellStack& s) { s.Object(nullptr); }, "bool 0", errReaderNotOpen},
+    };
+    Run(cases, std::size(cases));
+    EXPECT_EQ(var->ToString(), "one");
+}
+
+}  // namespace
