@@ -100,6 +100,8 @@ public:
     // reply; an empty text leaves the event unchanged.
     void SetReply(uintptr_t value);
     void SetReply(const char* text);
+    // Whether the text is the event's own copy of a reply (SetReply), which goes with the event.
+    bool IsOwnReply(const char* text) const { return !reply_.empty() && text == reply_.c_str(); }
 
     // The code of a named event: the same for every spelling of the name that differs only in
     // case, different for different names, at or above wdNamedBase. The table keeps the first
