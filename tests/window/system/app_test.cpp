@@ -383,16 +383,10 @@ TEST_F(AppWindows, ASleepingLoopWakesForWhatAnotherThreadPosts) {
         {"a window message", [&] { gui::PostMessage(window, gui::WM_MOVE, 0, 0); }, WDE_PENDING},
         {"input", [] { gui::InputKey(gui::VK_F1, true); }, WDE_PENDING},
     };
-    const auto postWhileAsleep = [](const Case& c) {
-        return std::thread([&c] {
-            while (!gui::test::GuiThreadAsleep()) std::this_thread::yield();
-            c.post();
-        });
-    };
     gui::MSG msg;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::thread poster = postWhileAsleep(c);
+        std::thread poster = wdtest::OnceAsleep(c.post);
         bool woken = true;
         while (woken && !CEvent::Pending() && !gui::PeekMessage(&msg, 0, 0, 0, gui::PM_NOREMOVE)) {
             woken = gui::WaitMessage(60000);
@@ -400,7 +394,7 @@ TEST_F(AppWindows, ASleepingLoopWakesForWhatAnotherThreadPosts) {
         poster.join();
         ASSERT_TRUE(woken);
         pump();
-        poster = postWhileAsleep(c);
+        poster = wdtest::OnceAsleep(c.post);
         ASSERT_TRUE(loop->GetEvent());
         poster.join();
         EXPECT_EQ(loop->What(), c.code);

@@ -95,12 +95,7 @@ TEST_F(X11Loop, AKeyReachesItsWindowBesideATimerThatIsAlwaysDue) {
 // The key is typed once the GUI thread sleeps: first in a bounded sleep, which fails rather
 // than hangs when no wake comes, then in the loop's own.
 TEST_F(X11Loop, AKeyWakesASleepingLoop) {
-    const auto typeWhileAsleep = [this] {
-        return std::thread([this] {
-            while (!gui::test::GuiThreadAsleep()) std::this_thread::yield();
-            type();
-        });
-    };
+    const auto typeWhileAsleep = [this] { return wdtest::OnceAsleep([this] { type(); }); };
     std::thread typist = typeWhileAsleep();
     gui::MSG msg;
     bool woken = true;
