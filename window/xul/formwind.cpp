@@ -53,7 +53,14 @@ TPtr<CElement> CFormDocument::CreateElement(const char* tagName) {
 
 TPtr<CElement> CFormDocument::CreateElementNS(const char* namespaceURI, const char* qualifiedName) {
     if (qualifiedName && std::strncmp(qualifiedName, "xul:", 4) == 0) {
-        return CreateElement(qualifiedName);
+        TPtr<CElement> widget = CreateElement(qualifiedName);
+        // The names keep their namespace, so that the document is written back as it was read.
+        if (widget && !StrEmpty(namespaceURI)) {
+            widget->SetNamespaceURI(namespaceURI);
+            widget->SetPrefix("xul");
+            widget->SetLocalName(qualifiedName + 4);
+        }
+        return widget;
     }
     return CDocument::CreateElementNS(namespaceURI, qualifiedName);
 }
