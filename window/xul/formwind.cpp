@@ -2,6 +2,7 @@
 // and the end of its script module.
 #include "window/xul/formwind.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -215,8 +216,10 @@ bool CFormWindow::openForm(const std::string& path) {
     const std::string title = rootWidget_->getTitleAttribute();
     if (!title.empty()) SetText(title.c_str());
     linkData(path);
-    formWide_ = rootWidget_->GetMinWide();
-    formHigh_ = rootWidget_->GetMinHigh();
+    // A form may ask for any size; the window takes no more than the screen, and the root
+    // scrolls what does not fit.
+    formWide_ = std::clamp(rootWidget_->GetMinWide(), 0, System::GetScreenWide());
+    formHigh_ = std::clamp(rootWidget_->GetMinHigh(), 0, System::GetScreenHigh());
     SetSize(new CRect(0, 0, formWide_, formHigh_));
     if (!CWindow::Open()) {
         message(kOpeningTitle, "Could not open the form window", kOpeningFlags);

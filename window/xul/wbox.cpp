@@ -50,21 +50,21 @@ void CWBox::ValidateForm() {
 
 // ---- minimum size ----
 
-void CWBox::addChildMinimum(CWidget* child, int32_t ml, int32_t mt, int32_t mr, int32_t mb) {
-    const int32_t cw = child->GetMinWide();
-    const int32_t ch = child->GetMinHigh();
+void CWBox::addChildMinimum(CWidget* child, int64_t ml, int64_t mt, int64_t mr, int64_t mb) {
+    const int64_t cw = child->GetMinWide();
+    const int64_t ch = child->GetMinHigh();
     switch (boxType) {
         case btStacked:
-            minWide = std::max(minWide, cw) + mr;
-            minHigh = std::max(minHigh, ch) + mb;
+            minWide = clampLength(std::max<int64_t>(minWide, cw) + mr);
+            minHigh = clampLength(std::max<int64_t>(minHigh, ch) + mb);
             break;
         case btVertical:
-            minWide = std::max(minWide, cw + ml + mr);
-            minHigh += ch + mb;
+            minWide = clampLength(std::max<int64_t>(minWide, cw + ml + mr));
+            minHigh = clampLength(minHigh + ch + mb);
             break;
         default:
-            minWide += cw + mr;
-            minHigh = std::max(minHigh, ch + mt + mb);
+            minWide = clampLength(minWide + cw + mr);
+            minHigh = clampLength(std::max<int64_t>(minHigh, ch + mt + mb));
             break;
     }
 }
@@ -72,21 +72,21 @@ void CWBox::addChildMinimum(CWidget* child, int32_t ml, int32_t mt, int32_t mr, 
 int32_t CWBox::SetMinSize() {
     if (const EBoxType orient = getBoxTypeAttribute()) boxType = orient;
     margins = getMarginsAttribute();
-    const int32_t ml = margins->Left();
-    const int32_t mt = margins->Top();
-    const int32_t mr = margins->Wide();
-    const int32_t mb = margins->High();
-    minWide = ml + mr;
-    minHigh = mt + mb;
+    const int64_t ml = margins->Left();
+    const int64_t mt = margins->Top();
+    const int64_t mr = margins->Wide();
+    const int64_t mb = margins->High();
+    minWide = clampLength(ml + mr);
+    minHigh = clampLength(mt + mb);
     subFlex = 0;
     eachChild([&](CWidget* child) {
         if (child->Hidden()) return true;
-        subFlex += child->SetMinSize();
+        subFlex = clampLength(int64_t(subFlex) + child->SetMinSize());
         if (!child->Isa(iWSpacer)) addChildMinimum(child, ml, mt, mr, mb);
         return true;
     });
-    minWide = std::max(minWide, getMinWide());
-    minHigh = std::max(minHigh, getMinHigh());
+    minWide = clampLength(std::max(minWide, getMinWide()));
+    minHigh = clampLength(std::max(minHigh, getMinHigh()));
     SysLog::Log('W', "WBox::SetMinSize: subflex=% 4d, wide=% 4d, high=% 4d, %s", subFlex, minWide,
                 minHigh, GetTextPtr());
     return getFlexAttribute();
@@ -100,17 +100,18 @@ void CWBox::layOut(int32_t w, int32_t h, int32_t scrollX, int32_t scrollY) {
     wide = w;
     high = h;
     margins = getMarginsAttribute();
-    const int32_t ml = margins->Left();
-    const int32_t mt = margins->Top();
-    const int32_t mr = margins->Wide();
-    const int32_t mb = margins->High();
-    const int32_t cornerX = left - scrollX;
-    const int32_t cornerY = top - scrollY;
-    int32_t x = cornerX + ml;
-    int32_t y = cornerY + mt + captionHigh / 2;
-    const int32_t availW = std::max(minWide, w) - ml - mr;
-    const int32_t availH = std::max(minHigh, h) - captionHigh / 2 - mt - mb;
-    int32_t extra = 0;
+    const int64_t ml = margins->Left();
+    const int64_t mt = margins->Top();
+    const int64_t mr = margins->Wide();
+    const int64_t mb = margins->High();
+    const int64_t halfCaption = captionHigh / 2;
+    const int64_t cornerX = int64_t(left) - scrollX;
+    const int64_t cornerY = int64_t(top) - scrollY;
+    int64_t x = cornerX + ml;
+    int64_t y = cornerY + mt + halfCaption;
+    const int64_t availW = std::max(minWide, w) - ml - mr;
+    const int64_t availH = std::max(minHigh, h) - halfCaption - mt - mb;
+    int64_t extra = 0;
     if (subFlex != 0) {
         if (boxType == btVertical) {
             extra = availH - (minHigh - captionHigh - mt - mb);
@@ -121,11 +122,11 @@ void CWBox::layOut(int32_t w, int32_t h, int32_t scrollX, int32_t scrollY) {
     const bool tabRow = Isa(iWTabs);
     eachChild([&](CWidget* child) {
         if (child->Isa(iWCaption)) return true;
-        const int32_t flex = child->getFlexAttribute();
-        const int32_t cw = child->GetMinWide();
-        const int32_t ch = child->GetMinHigh();
-        int32_t childWide = cw;
-        int32_t childHigh = ch;
+        const int64_t flex = child->getFlexAttribute();
+        const int64_t cw = child->GetMinWide();
+        const int64_t ch = child->GetMinHigh();
+        int64_t childWide = cw;
+        int64_t childHigh = ch;
         const bool fixed = flex == 0 || subFlex == 0;
         // A tab row gives every fixed child its minimum, as does a box of an unknown type.
         if (fixed && !tabRow && boxType == btStacked) {
@@ -141,7 +142,8 @@ void CWBox::layOut(int32_t w, int32_t h, int32_t scrollX, int32_t scrollY) {
         } else if (fixed && !tabRow && boxType == btHorizontal) {
             childHigh = std::max(availH, ch);
         } else if (!fixed) {
-            const int32_t share = std::max(0, int32_t(int64_t(extra) * flex / subFlex));
+            const int64_t share =
+                clampLength(std::max<__int128>(0, __int128(extra) * flex / subFlex));
             if (boxType == btStacked) {
                 childWide = availW;
                 childHigh = availH;
@@ -153,20 +155,21 @@ void CWBox::layOut(int32_t w, int32_t h, int32_t scrollX, int32_t scrollY) {
                 childHigh = availH;
             }
         }
-        child->Place(x, y, childWide, childHigh);
+        child->Place(clampLength(x), clampLength(y), clampLength(childWide),
+                     clampLength(childHigh));
         const bool spacer = child->Isa(iWSpacer);
         if (boxType == btStacked) {
             x = cornerX;
             y = cornerY;
         } else if (boxType == btVertical) {
-            y += childHigh + (spacer ? 0 : mb);
+            y = clampLength(y + child->High() + (spacer ? 0 : mb));
         } else {
-            x += childWide + (spacer ? 0 : mr);
+            x = clampLength(x + child->Wide() + (spacer ? 0 : mr));
         }
         SysLog::Log('W', "WBox::SetSize: % 4d, % 4d, % 4d, % 4d, % 4d, % 4d, % 3d, % 3d, %s",
-                    child->Left(), child->Top(), childWide, childHigh, x, y, availW, availH,
-                    child->GetTextPtr());
-        child->SetSize(childWide, childHigh);
+                    child->Left(), child->Top(), child->Wide(), child->High(), clampLength(x),
+                    clampLength(y), clampLength(availW), clampLength(availH), child->GetTextPtr());
+        child->SetSize(child->Wide(), child->High());
         return true;
     });
 }
@@ -219,8 +222,10 @@ void CWWindow::dropScroller() {
 
 void CWWindow::SetSize(int32_t w, int32_t h) {
     // A window grown past its content, or content that shrank, leaves nothing hidden above.
-    vScrollPos = std::clamp(vScrollPos, 0, std::max(0, minHigh - h));
-    hScrollPos = std::clamp(hScrollPos, 0, std::max(0, minWide - w));
+    vScrollPos =
+        clampLength(std::clamp<int64_t>(vScrollPos, 0, std::max<int64_t>(0, int64_t(minHigh) - h)));
+    hScrollPos =
+        clampLength(std::clamp<int64_t>(hScrollPos, 0, std::max<int64_t>(0, int64_t(minWide) - w)));
     layOut(w, h, hScrollPos, vScrollPos);
 }
 
@@ -290,37 +295,33 @@ int32_t CWGroupBox::SetMinSize() {
         captionHigh = shown->GetMinHigh();
     }
     margins = getMarginsAttribute();
-    const int32_t ml = margins->Left();
-    const int32_t mt = margins->Top();
-    const int32_t mr = margins->Wide();
-    const int32_t mb = margins->High();
-    minWide = ml + captionWide;
-    minHigh = mt + captionHigh;
+    const int64_t ml = margins->Left();
+    const int64_t mt = margins->Top();
+    const int64_t mr = margins->Wide();
+    const int64_t mb = margins->High();
+    minWide = clampLength(ml + captionWide);
+    minHigh = clampLength(mt + captionHigh);
     subFlex = 0;
     bool first = true;
     eachChild([&](CWidget* child) {
         if (child->Isa(iWCaption)) return true;
-        subFlex += child->SetMinSize();
+        subFlex = clampLength(int64_t(subFlex) + child->SetMinSize());
         if (child->Isa(iWSpacer)) return true;
-        const int32_t cw = child->GetMinWide();
-        const int32_t ch = child->GetMinHigh();
-        if (boxType == btStacked) {
-            minWide = std::max(minWide, cw) + mr;
-            minHigh = std::max(minHigh, ch) + mb;
-        } else if (boxType == btVertical) {
-            minWide = std::max(minWide, cw + ml + mr);
-            minHigh += ch + mb;
+        const int64_t cw = child->GetMinWide();
+        const int64_t ch = child->GetMinHigh();
+        if (boxType == btStacked || boxType == btVertical) {
+            addChildMinimum(child, ml, mt, mr, mb);
         } else {
             // A row starts over from the left margin.
-            if (first) minWide = ml;
-            minWide += cw + mr;
-            minHigh = std::max(minHigh, ch + mt + captionHigh + mb);
+            if (first) minWide = clampLength(ml);
+            minWide = clampLength(minWide + cw + mr);
+            minHigh = clampLength(std::max<int64_t>(minHigh, ch + mt + captionHigh + mb));
         }
         first = false;
         return true;
     });
-    minWide = std::max({minWide, captionWide, getMinWideAttribute()});
-    minHigh = std::max(minHigh, getMinHighAttribute());
+    minWide = clampLength(std::max({minWide, captionWide, getMinWideAttribute()}));
+    minHigh = clampLength(std::max(minHigh, getMinHighAttribute()));
     SysLog::Log('W', "WBox::SetMinSize: subflex=% 4d, wide=% 4d, high=% 4d, %s", subFlex, minWide,
                 minHigh, GetTextPtr());
     return getFlexAttribute();
@@ -335,21 +336,22 @@ bool CWGroupBox::paint(TPtr<CCanvas> canvas) {
         canvas->RoundRect(left, top, wide, high, 8, 8, fillSolid);
     } else {
         const int32_t half = captionHigh / 2;
-        canvas->RoundRect(left, top + half, wide, high - half, 8, 8, fillSolid);
+        canvas->RoundRect(left, clampLength(int64_t(top) + half), wide,
+                          clampLength(int64_t(high) - half), 8, 8, fillSolid);
         canvas->SetFont(shown->GetWidgetFont());
         const std::string label = shown->getLabelAttribute();
         if (!label.empty()) {
-            int32_t x = left + 8;
-            int32_t y = top;
-            const int32_t textWide = canvas->GetTextWide(label.c_str());
+            int64_t x = int64_t(left) + 8;
+            int64_t y = top;
+            const int64_t textWide = canvas->GetTextWide(label.c_str());
             if (align & alignCenter) {
                 x = std::max(x, left + (wide - textWide) / 2);
             } else if (align & alignRight) {
                 x = std::max(x, left + wide - textWide);
             }
-            if (align & alignBottom) y = top + high;
+            if (align & alignBottom) y = int64_t(top) + high;
             // Opaque, with a blank either side: the caption covers the frame line behind it.
-            canvas->Text(x, y, " ", -1, false);
+            canvas->Text(clampLength(x), clampLength(y), " ", -1, false);
             canvas->Text(label.c_str(), -1, false);
             canvas->Text(" ", -1, false);
         }

@@ -40,7 +40,7 @@ protected:
     // The layout pass with the children moved up and left by the scroll offsets.
     void layOut(int32_t wide, int32_t high, int32_t scrollX, int32_t scrollY);
     // Adds a child's minimum to the box's by the box type.
-    void addChildMinimum(CWidget* child, int32_t ml, int32_t mt, int32_t mr, int32_t mb);
+    void addChildMinimum(CWidget* child, int64_t ml, int64_t mt, int64_t mr, int64_t mb);
     // Paints the children (and the debug outline); false when a child's paint failed.
     bool paintBox(TPtr<CCanvas> canvas);
 

@@ -176,8 +176,8 @@ void CWidget::ValidateForm() {
 
 int32_t CWidget::SetMinSize() {
     margins = getMarginsAttribute();
-    minWide = getMinWide();
-    minHigh = getMinHigh();
+    minWide = clampLength(getMinWide());
+    minHigh = clampLength(getMinHigh());
     wide = minWide;
     high = minHigh;
     SysLog::Log('W', "Wdgt::SetMinSize: subflex=% 4d, wide=% 4d, high=% 4d, %s", subFlex, minWide,

@@ -234,6 +234,14 @@ protected:
     std::string ownText(const char* name) const;
     // The parent node as a widget; null when it is none.
     CWidget* parentWidget() const;
+    // Forms may ask for any size: lengths and positions of the layout are held within half the
+    // 32-bit range, so that a position and a length add up without wrapping.
+    static constexpr int64_t kLongestLength = (int64_t(1) << 30) - 1;
+    static int32_t clampLength(int64_t value) {
+        return int32_t(value < -kLongestLength  ? -kLongestLength
+                       : value > kLongestLength ? kLongestLength
+                                                : value);
+    }
 
     // Paint helpers of the drawing classes.
     void setColorsAndClear(TPtr<CCanvas> canvas);

@@ -3,6 +3,7 @@
 #include "window/xul/wscroll.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "platform/gui/scroll.h"
@@ -27,7 +28,9 @@ bool CWScrollBar::Open() {
 
 void CWScrollBar::showInfo(bool redraw) {
     if (!GetWindowPtr()) return;
-    gui::SetScrollRange(GetWindowPtr(), gui::SB_CTL, 0, std::max(0, range - page), redraw);
+    const int64_t most = std::max<int64_t>(0, int64_t(range) - page);
+    gui::SetScrollRange(GetWindowPtr(), gui::SB_CTL, 0, int32_t(std::min<int64_t>(most, INT32_MAX)),
+                        redraw);
     gui::SetScrollPos(GetWindowPtr(), gui::SB_CTL, position, redraw);
 }
 
@@ -52,16 +55,16 @@ void CWScrollBar::Move(TPtr<CRect> rect) {
     CWindow::MoveWindow(strip);
 }
 
-int32_t CWScrollBar::requestDelta(CEvent* event) const {
+int64_t CWScrollBar::requestDelta(CEvent* event) const {
     // Thumb positions come only from processors that report them (any this system runs on).
     const bool thumb = System::IdentProcessor() > 4;
     switch (event->GetMods()) {
         case gui::SB_LINEUP: return -1;
         case gui::SB_LINEDOWN: return 1;
-        case gui::SB_PAGEUP: return -page;
+        case gui::SB_PAGEUP: return -int64_t(page);
         case gui::SB_PAGEDOWN: return page;
         case gui::SB_THUMBPOSITION:
-        case gui::SB_THUMBTRACK: return thumb ? int32_t(event->GetArg()) - position : 0;
+        case gui::SB_THUMBTRACK: return thumb ? int64_t(int32_t(event->GetArg())) - position : 0;
         default: return 0;
     }
 }
@@ -76,13 +79,13 @@ bool CWScrollBar::onVScroll(CEvent* event) {
     return true;
 }
 
-void CWScrollBar::scrollH(int32_t delta) { scroll(delta, WDE_HSCROLL); }
+void CWScrollBar::scrollH(int64_t delta) { scroll(delta, WDE_HSCROLL); }
 
-void CWScrollBar::scrollV(int32_t delta) { scroll(delta, WDE_VSCROLL); }
+void CWScrollBar::scrollV(int64_t delta) { scroll(delta, WDE_VSCROLL); }
 
-void CWScrollBar::scroll(int32_t delta, uint32_t code) {
+void CWScrollBar::scroll(int64_t delta, uint32_t code) {
     if (delta == 0) return;
-    const int32_t most = range > page ? range - page : 0;
+    const int64_t most = range > page ? int64_t(range) - page : 0;
     position = int32_t(std::clamp<int64_t>(int64_t(position) + delta, 0, most));
     if (GetWindowPtr()) gui::SetScrollPos(GetWindowPtr(), gui::SB_CTL, position, true);
     char line[64];

@@ -31,8 +31,8 @@ public:
     // Lays the bar along the rectangle's bottom or right edge.
     void Move(TPtr<CRect> rect);
     // Moves the position by delta, clamped, and tells the widget; nothing for 0.
-    void scrollH(int32_t delta);
-    void scrollV(int32_t delta);
+    void scrollH(int64_t delta);
+    void scrollV(int64_t delta);
 
     int32_t GetRange() const { return range; }
     int32_t GetPage() const { return page; }
@@ -43,8 +43,8 @@ public:
 private:
     // The delta of a scroll request (the code in the event's modifiers, the thumb in its
     // argument).
-    int32_t requestDelta(CEvent* event) const;
-    void scroll(int32_t delta, uint32_t code);
+    int64_t requestDelta(CEvent* event) const;
+    void scroll(int64_t delta, uint32_t code);
     void showInfo(bool redraw);
 
     CWidget* widget;
