@@ -217,6 +217,10 @@ CWWindow::~CWWindow() { dropScroller(); }
 void CWWindow::dropScroller() {
     if (!vScroller) return;
     if (vScroller->IsOpen()) vScroller->Close();
+    // A bar that comes and goes must not pile up among the form window's children.
+    if (CReceiver* parent = vScroller->Parent()) {
+        parent->RemoveChild(TPtr<CReceiver>(vScroller.Ptr()));
+    }
     vScroller = nullptr;
 }
 

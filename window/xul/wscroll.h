@@ -38,7 +38,6 @@ public:
     int32_t GetPage() const { return page; }
     int32_t GetPosition() const { return position; }
     CWidget* GetWidget() const { return widget; }
-    bool IsVertical() const { return !(GetAttributes() & WDW_HSCROLL); }
 
 private:
     // The delta of a scroll request (the code in the event's modifiers, the thumb in its

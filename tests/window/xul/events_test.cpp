@@ -183,6 +183,34 @@ TEST_F(EventTest, HandlersTakeWholeNamesOfTheirOwnEventClass) {
     EXPECT_EQ(taken(), (Lines{"click a d1 b0 r-"}));
 }
 
+TEST_F(EventTest, MenuCommandsGoToTheWidgetWithMenuFocus) {
+    TPtr<CEvent> menu = new CEvent(window, nullptr, WDE_CONTROL, nullptr, 0);
+    EXPECT_TRUE(CEvent::Send(menu));
+    EXPECT_EQ(taken(), Lines{});
+    window->SetMenuFocus(widget("b"));
+    EXPECT_TRUE(CEvent::Send(menu));
+    EXPECT_EQ(taken(), Lines{"menuitem b"});
+}
+
+TEST_F(EventTest, AHandlerFindsItsEventAgainAfterANestedOne) {
+    std::vector<std::string> seen;
+    zintra->onRun = [&](const std::string&) {
+        auto* event = static_cast<CDOMEvent*>(window->Event());
+        seen.push_back(eventtest::describe(event));
+        if (event->Type() != "click") return;
+        TPtr<CUIEvent> focus = new CUIEvent;
+        focus->InitUIEvent("focus", false, false, 0);
+        widget("b")->DispatchEvent(focus.Ptr());
+        seen.push_back("after " + eventtest::describe(window->Event()));
+    };
+    TPtr<CMouseEvent> click = new CMouseEvent;
+    click->InitMouseEvent("click", true, true, 1, 0, 0, 0, 0, false, false, false, false, 0,
+                          TPtr<CNode>());
+    widget("a")->DispatchEvent(click.Ptr());
+    EXPECT_EQ(seen, (Lines{"click a d1 b0 r-", "focus b", "after click a d1 b0 r-"}));
+    EXPECT_FALSE(window->Event());
+}
+
 TEST_F(EventTest, TheSystemNamesNoWidgetOrWindowThatWent) {
     TPtr<CElement> made = CWidget::NewWidget(window, "xul:box");
     TPtr<CUIEvent> focus = new CUIEvent;

@@ -51,7 +51,8 @@ protected:
         FormTest::SetUp();
         const std::string report =
             "onmousedown=\"r()\" onmouseup=\"r()\" onclick=\"r()\" onmouseover=\"r()\" "
-            "onmouseout=\"r()\" onfocus=\"r()\" onblur=\"r()\" onkeydown=\"r()\"";
+            "onmouseout=\"r()\" onfocus=\"r()\" onblur=\"r()\" onkeydown=\"r()\" "
+            "onmenuitem=\"r()\"";
         Write(forms, "events.xul",
               xultest::Form("<xul:script>proc r?\nreturn true\nendproc</xul:script>"
                             "<xul:box id=\"a\" width=\"40\" height=\"30\" tabto=\"b\" " +

@@ -167,6 +167,29 @@ TEST_F(Opening, WidgetsBindToTheDataDocumentByTheirPaths) {
     EXPECT_FALSE(loose->GetData());
 }
 
+TEST_F(Opening, TheRootsAttributesApplyToTheWindowAgain) {
+    Write(forms, "looks.xul",
+          Form("<xul:box/>",
+               "color=\"#102030\" bgcolor=\"#405060\" debug=\"yes\" "
+               "title=\"Looks\" font-name=\"DejaVu Sans\" font-size=\"15\""));
+    TPtr<CFormWindow> window = Window("looks");
+    window->ValidateForm();
+    ASSERT_TRUE(window->Open());
+    EXPECT_FALSE(window->DebugOn());
+    window->SetText("other");
+    window->ValidateForm();
+    EXPECT_TRUE(window->DebugOn());
+    EXPECT_EQ(window->GetText(), "Looks");
+    EXPECT_EQ(*window->GetForeground(), CColor("#102030"));
+    EXPECT_EQ(*window->GetBackground(), CColor("#405060"));
+    EXPECT_STREQ(window->GetFont()->GetFace(), "DejaVu Sans");
+    // The topic is taken only when it is one.
+    TPtr<CTopic> topic = new CTopic;
+    window->SetTopic(topic);
+    window->SetTopic(window.Ptr());
+    EXPECT_EQ(window->Topic().Ptr(), topic.Ptr());
+}
+
 TEST_F(Opening, TheExpandedFormIsKeptOnlyWhenDebugging) {
     Write(forms, "kept.xul", Form(""));
     const std::string builder = cache / "builder.xml";

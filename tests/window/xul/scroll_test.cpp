@@ -82,6 +82,7 @@ TEST_F(ScrollBars, ABarLiesAlongTheEdgeOfItsRectangle) {
     TPtr<CMetrics> metrics = new CMetrics;
     TPtr<CWScrollBar> vertical =
         new CWScrollBar(owner, new CRect(10, 20, 200, 100), WDW_VSCROLL, probe);
+    EXPECT_EQ(vertical->GetWidget(), probe.Ptr());
     TPtr<CRect> v = vertical->GetWindowRect();
     EXPECT_EQ(v->Left(), 210 - metrics->SzXVScrollBar());
     EXPECT_EQ(v->Top(), 20);
@@ -126,6 +127,7 @@ TEST_F(RootScrolling, TheBarComesAndGoesWithTheContent) {
     open(200);
     pump();
     EXPECT_FALSE(root->GetVScroller());
+    const int32_t children = window->Children()->Number();
     resize(100, 80);
     ASSERT_TRUE(root->GetVScroller());
     TPtr<CWScrollBar> bar = root->GetVScroller();
@@ -139,6 +141,10 @@ TEST_F(RootScrolling, TheBarComesAndGoesWithTheContent) {
     resize(100, 300);
     EXPECT_FALSE(root->GetVScroller());
     EXPECT_FALSE(bar->IsOpen());
+    // The window does not keep the bars that went.
+    resize(100, 80);
+    resize(100, 300);
+    EXPECT_EQ(window->Children()->Number(), children);
 }
 
 TEST_F(RootScrolling, ContentMovesWithThePosition) {

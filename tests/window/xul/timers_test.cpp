@@ -108,6 +108,13 @@ TEST_F(Timers, TheTimersKeepTheirPaceAcrossTheTicksWrap) {
 
 TEST_F(Timers, TheListTakesAndGivesTimers) {
     EXPECT_FALSE(list->PostTicks());
+    EXPECT_EQ(CWTimer::TheTime(), GetTicks() - TimeBegan());
+    TPtr<CWCommand> command = new CWCommand(node, "go", 3, efGrayed);
+    TPtr<CWCommand> copy = new CWCommand(command.Ptr());
+    EXPECT_EQ(copy->GetReceiver(), node.Ptr());
+    EXPECT_STREQ(copy->GetCommand(), "go");
+    EXPECT_EQ(copy->GetArg(), 3u);
+    EXPECT_FALSE(copy->IsEnabled());
     EXPECT_EQ(CWTimers::TheWTimers(), list.Ptr());
     TPtr<CWTimer> timer = new CWTimer(node, "tick", "", 10, 5, 7, efEnabled);
     EXPECT_FALSE(list->RemoveTimer(timer, false));
