@@ -17,8 +17,7 @@
 #include <cstdint>
 
 #include "window/xul/widget.h"
-
-class CWScrollBar;
+#include "window/xul/wscroll.h"
 
 class CWBox : public CWidget {
     TL_TYPE(WBox, CWidget)

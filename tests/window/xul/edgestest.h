@@ -43,7 +43,7 @@ inline void expectEdges(const gui::test::Pixels& shot, CDocument* form) {
         ASSERT_TRUE(element);
         auto* w = static_cast<CWidget*>(element.Ptr());
         // The canvas gives the outline the inclusive corners of the rectangle, and the drawing
-        // layer leaves the far corner out, as the original platform's does.
+        // layer leaves the far corner out.
         const int32_t right = w->Left() + w->Wide() - 2;
         const int32_t bottom = w->Top() + w->High() - 2;
         ASSERT_LT(right, shot.width);
