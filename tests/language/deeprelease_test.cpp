@@ -13,18 +13,19 @@ class DeepRelease : public ScriptTest {};
 TEST_F(DeepRelease, NestedListsGoWhenAScriptDropsThem) {
     bool ran = false;
     ASSERT_TRUE(tltest::OnSmallStack([&] {
-        ran = Run("var l : CList := CList()\n"
-                  "var n : CList := CList()\n"
-                  "var i# := 0\n"
-                  "while i < 100000 do\n"
-                  "  n := CList()\n"
-                  "  n.Insert(l, 3)\n"
-                  "  l := n\n"
-                  "  i := i + 1\n"
-                  "endwhile\n"
-                  "n := CList()\n"
-                  "l := CList()\n"
-                  "out := 'dropped'");
+        ran =
+            Run("var l : CList := CList()\n"
+                "var n : CList := CList()\n"
+                "var i# := 0\n"
+                "while i < 100000 do\n"
+                "  n := CList()\n"
+                "  n.Insert(l, 3)\n"
+                "  l := n\n"
+                "  i := i + 1\n"
+                "endwhile\n"
+                "n := CList()\n"
+                "l := CList()\n"
+                "out := 'dropped'");
     }));
     ASSERT_TRUE(ran) << errorText;
     EXPECT_EQ(Out(), "dropped");
