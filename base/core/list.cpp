@@ -1,6 +1,8 @@
 #include "base/core/list.h"
 
 #include <climits>
+#include <typeinfo>
+#include <vector>
 
 #include "base/core/factory.h"
 #include "base/core/file.h"
@@ -13,17 +15,56 @@ CPtrItem::CPtrItem(void* p) : ptr_(p) { SetTypeCode(kType); }
 
 CList::CList() { SetTypeCode(kType); }
 
+namespace {
+
+// A list of the base class itself, not of a derived one: a derived list's destructor may need
+// its items (an ini list saves them). The type code turns the others away without a look at the
+// class.
+bool isPlainList(const CItem& item) {
+    return item.TypeCode() == iList && typeid(item) == typeid(CList);
+}
+
+}  // namespace
+
+// Unlinking every item breaks the neighbours' handle cycles so that the items are freed; an
+// item that only the list holds goes without counting its holds off. A plain list among them
+// that only the walk holds is taken apart by this same walk, and deleted once its items are
+// gone, so that lists nested to any depth never recurse; open holds the lists the walk went
+// down from, each with the rest of its chain.
 CList::~CList() {
     TL_ASSERT(!going_);
-    // Unlinking every item breaks the neighbours' handle cycles so that the items are freed; an
-    // item that only the list holds goes without counting its holds off.
+    struct Open {
+        CList* list;
+        TPtr<CItem> rest;
+    };
+    std::vector<Open> open;
+    CList* list = this;
     TPtr<CItem> item = releaseChain();
-    while (item) {
+    for (;;) {
+        if (!item) {
+            if (open.empty()) return;
+            delete list;
+            list = open.back().list;
+            item = std::move(open.back().rest);
+            open.pop_back();
+            continue;
+        }
         CItem* front = item.Ptr();
         const bool sole = front->HeldOnly(kChainHolds);
-        TPtr<CItem> rest = unchain(*front, sole);
-        if (sole) delete item.Detach();
-        item = std::move(rest);
+        TPtr<CItem> rest = list->unchain(*front, sole);
+        if (!sole) {
+            item = std::move(rest);
+            continue;
+        }
+        item.Detach();
+        if (isPlainList(*front) && !static_cast<CList*>(front)->IsEmpty()) {
+            open.push_back({list, std::move(rest)});
+            list = static_cast<CList*>(front);
+            item = list->releaseChain();
+        } else {
+            delete front;
+            item = std::move(rest);
+        }
     }
 }
 

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
+#include "base/core/inilist.h"
 #include "base/core/list.h"
+#include "tests/support/scratch.h"
+#include "tests/support/smallstack.h"
 
 namespace {
 
@@ -162,6 +166,50 @@ TEST(List, ItemsHeldPastTheListComeOutUnlinked) {
     other.Insert(head, atHead);
     other.Insert(tail, atTail);
     EXPECT_EQ(contents(other), (std::vector<int>{1, 3, 5}));
+}
+
+// An item that counts its own destruction.
+struct CountedItem : CItem {
+    explicit CountedItem(int32_t& gone) : gone(gone) {}
+    ~CountedItem() override { ++gone; }
+    int32_t& gone;
+};
+
+// Plain lists nested far deeper than a small stack allows one frame per level go without
+// recursion: each level holds an item, the level below and another item, so the walk comes
+// back to a list after the list nested in it. A level held elsewhere keeps its items and the
+// levels below it; a derived list among them still runs its own destructor with its items.
+TEST(List, NestedListsGoWithoutRecursion) {
+    constexpr int32_t kDepth = 100000;
+    constexpr int32_t kHeldAt = kDepth / 2;
+    tltest::ScratchDir dir;
+    const std::string saved = dir.Path() + "/nested.ini";
+    int32_t gone = 0;
+    TPtr<CList> held;
+    TPtr<CList> top;
+    ASSERT_TRUE(tltest::OnSmallStack([&] {
+        TPtr<CIniList> ini = new CIniList("=");
+        ini->SetFileName(saved.c_str());
+        ini->InsertSection("kept");
+        top = new CList;
+        top->Insert(TPtr<CItem>(ini.Ptr()), atTail);
+        for (int32_t level = 1; level <= kDepth; ++level) {
+            TPtr<CList> up = new CList;
+            up->Insert(new CountedItem(gone), atTail);
+            up->Insert(TPtr<CItem>(top.Ptr()), atTail);
+            up->Insert(new CountedItem(gone), atTail);
+            if (level == kHeldAt) held = up;
+            top = up;
+        }
+        top = nullptr;
+    }));
+    EXPECT_EQ(gone, 2 * (kDepth - kHeldAt));
+    ASSERT_EQ(held->Number(), 3);
+    EXPECT_TRUE(held->Item(2)->Isa(iList));
+    EXPECT_FALSE(std::filesystem::exists(saved));
+    ASSERT_TRUE(tltest::OnSmallStack([&] { held = nullptr; }));
+    EXPECT_EQ(gone, 2 * kDepth);
+    EXPECT_EQ(tltest::ReadText(saved), "[kept]\r\n");  // the ini list saved its lines as it went
 }
 
 TEST(List, GotoItemRules) {
