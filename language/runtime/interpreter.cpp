@@ -57,6 +57,7 @@ struct aNativeCall {
         i->context_ = saved.context_;
         i->flags_ = saved.flags_;
         i->calls_ = saved.calls_;
+        i->returned_ = saved.returned_;
         i->ir_ = saved.ir_;
     }
     struct State {
@@ -79,6 +80,7 @@ struct aNativeCall {
               context_(in.context_),
               flags_(in.flags_),
               calls_(in.calls_),
+              returned_(in.returned_),
               ir_(in.ir_) {}
         uint32_t lastCode;
         int32_t line;
@@ -91,6 +93,7 @@ struct aNativeCall {
         aFrame* context_;
         uint8_t flags_;
         int32_t calls_;
+        bool returned_;
         anIR ir_;
     };
     anInterpreter* i;
@@ -122,6 +125,7 @@ void anInterpreter::Interpret(aFrame* frame, CBitset breaks, bool debug, bool st
     debugContext_ = context;
     line = 0;
     calls_ = 0;
+    returned_ = false;
     stop_ = false;
     pc_ = frame->pc;
     bod_ = frame->bod;
@@ -439,6 +443,7 @@ void anInterpreter::run() {
             pc_ = caller->pc;
             bod_ = caller->bod;
             sp_ = sp;
+            returned_ = true;
             goto settle;
         }
         s = at;
@@ -523,14 +528,14 @@ generic : {
     if (traced) traceLine(ir_);
     step();
     if (stop_) goto stopped;
-    if (frame_ == running && bod_ == code) {
+    if (frame_ == running && bod_ == code && !returned_) {
         sp = sp_;
         s = steps + frame_->stepAt[pc_ - code];
         TL_DISPATCH();
     }
 }
 settle:
-    while (bod_ != frame_->bod || !frame_->steps) {
+    while (returned_ || bod_ != frame_->bod || !frame_->steps) {
         ir_ = anIR::Decode(*pc_++);
         if (traced) traceLine(ir_);
         step();
@@ -740,6 +745,7 @@ void anInterpreter::unwind(aFrame* start) {
         if (frame_) resume(frame_);
     }
     calls_ = 0;
+    returned_ = false;
 }
 
 // ---- cells ----
@@ -974,6 +980,7 @@ aFrame* anInterpreter::newFrame(CModDesc* pm, aFrame* caller, int16_t level, int
 }
 
 void anInterpreter::callProc(uint8_t lvl, int32_t a) {
+    notReturned();
     enterCall(zeCalDepth);
     CModDesc* pm = frame_->pm;
     if (logCalls_) {
@@ -985,6 +992,7 @@ void anInterpreter::callProc(uint8_t lvl, int32_t a) {
 }
 
 void anInterpreter::callModule(uint8_t lvl, int32_t a) {
+    notReturned();
     frame_->pc = pc_;
     frame_->sp = sp_;
     CModDesc* pm = import(lvl);
@@ -1002,6 +1010,7 @@ void anInterpreter::callModule(uint8_t lvl, int32_t a) {
 }
 
 void anInterpreter::callObject(uint8_t lvl, int32_t a) {
+    notReturned();
     const int32_t count = uint16_t(a) >> kMethodCountShift;
     const int32_t length = a & kMethodLengthMask;
     const uint32_t* name = pc_;
@@ -1097,6 +1106,9 @@ void anInterpreter::callNative(const CModDesc& holder, const modExport& method, 
 
 void anInterpreter::popCall(int32_t n) {
     if (calls_ <= 0 || !frame_->dnLnk) error(zeUnderflow, "Call stack underflow");
+    // Ending a frame whose code still runs would leave that code to the caller's frame.
+    if (!returned_) error(zeCallOrder, "Pop without a returned call");
+    returned_ = false;
     sp_ = leaveCall()->sp;
     need(n);
     for (int32_t i = 0; i < n; ++i) {
@@ -1106,6 +1118,7 @@ void anInterpreter::popCall(int32_t n) {
 }
 
 void anInterpreter::doReturn() {
+    notReturned();
     if (sp_ != frame_->fr) error(zeStackNotEmpty, "Stack should be empty");
     DumpStack(frame_);
     aFrame* caller = frame_->dnLnk;
@@ -1116,6 +1129,14 @@ void anInterpreter::doReturn() {
     // The caller's next instruction (pop) ends the call.
     pc_ = caller->pc;
     bod_ = caller->bod;
+    returned_ = true;
+}
+
+void anInterpreter::afterReturn() {
+    // The name without the blanks that pad it.
+    const char* name = kOpInfo[ir_.op].name;
+    error(zeCallOrder, "Instruction %.*s between a return and its pop",
+          int(std::strcspn(name, " ")), name);
 }
 
 void anInterpreter::check(uint8_t lvl) {

@@ -1059,6 +1059,105 @@ TEST_F(Interpreter, ForgedModulesAreRefused) {
     }
 }
 
+// Module bodies that call again between a call's return and its pop (a procedure, and a
+// native method): the code that runs there is the caller's, while the frame is still the
+// callee's. Each load ends in a run-time error, in steps and one instruction at a time
+// (switch V), and no position in one procedure's code indexes another's tables.
+TEST_F(Interpreter, CallsBetweenAReturnAndItsPopAreRefused) {
+    builtInAtom(dir.Path());
+    captureLog();
+    for (const bool oneByOne : {false, true}) {
+        if (oneByOne) CArgs::SetFArg('V');
+        for (const auto& [name, op] : {std::pair<std::string, const char*>{"Window", "cal"},
+                                       {"Window3", "cobj"}}) {
+            SCOPED_TRACE(name + (oneByOne ? " one by one" : " in steps"));
+            std::filesystem::copy_file(TL_TEST_DATA "/language/" + name + ".kob",
+                                       dir / (name + ".kob"),
+                                       std::filesystem::copy_options::overwrite_existing);
+            const size_t before = logSize();
+            // The body fails; the module still loads.
+            EXPECT_TRUE(runtime->LoadEx(name.c_str(), false, false, nullptr));
+            EXPECT_TRUE(loggedLine(
+                'D', "Instruction " + std::string(op) + " between a return and its pop"))
+                << logged().substr(before);
+            EXPECT_TRUE(runtime->Unload(name.c_str()));
+        }
+        CArgs::ClrFArg('V');
+    }
+    // The same code in a procedure, also after a recursive call (where the code that runs is the
+    // frame's own), a second return, and a pop in the callee's own code.
+    aModule m("Between");
+    m.Begin(1);
+    m.Op(opCal, 1, 2);
+    m.Op(opCal, 1, 2);
+    m.Op(opPop, 0, 0);
+    m.Op(opPop, 0, 0);
+    returnTrue(m);
+    m.Finish(1);
+    m.Begin(2);
+    m.Op(opOpi, 0, 0);
+    m.Finish(2);
+    m.Begin(3);  // Again: calls itself once, then calls 2 before its pop
+    m.Text(opLdg, 0, "Depth");
+    m.Op(opLit, tInt, 1);
+    m.Op(opOpi, 0, 2);
+    m.Op(opSto, 0, 0);
+    m.Op(opLod, 0, 0);
+    m.Text(opStg, 0, "Depth");
+    m.Op(opLod, 0, 0);
+    m.Op(opLit, tInt, 2);
+    m.Op(opOpi, 0, 12);
+    const int16_t skip = m.Here();
+    m.Op(opJpz, 0, 0);
+    m.Op(opCal, 1, 3);
+    m.Op(opCal, 1, 2);
+    m.Op(opPop, 0, 0);
+    m.Op(opPop, 0, 0);
+    m.Patch(skip, m.Here());
+    returnTrue(m);
+    m.Finish(3, 1);
+    m.Begin(4);  // returns twice
+    m.Op(opCal, 1, 2);
+    m.Op(opOpi, 0, 0);
+    m.Finish(4);
+    m.Begin(5);  // calls 6, which pops before it returns
+    m.Op(opCal, 1, 6);
+    m.Op(opPop, 0, 0);
+    m.Op(opOpi, 0, 0);
+    m.Finish(5);
+    m.Begin(6);
+    m.Op(opPop, 0, 0);
+    m.Op(opCal, 1, 2);
+    m.Op(opPop, 0, 0);
+    m.Op(opOpi, 0, 0);
+    m.Finish(6);
+    m.Begin(0);
+    m.Op(opOpi, 0, 0);
+    m.Finish(0);
+    ASSERT_TRUE(m.Save(dir.Path()));
+    for (const bool oneByOne : {false, true}) {
+        SCOPED_TRACE(oneByOne);
+        if (oneByOne) CArgs::SetFArg('V');
+        const struct {
+            int16_t proc;
+            const char* message;
+        } cases[] = {
+            {1, "Instruction cal between a return and its pop"},
+            {3, "Instruction cal between a return and its pop"},
+            {4, "Instruction opi between a return and its pop"},
+            {5, "Pop without a returned call"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.proc);
+            runtime->Global("Depth")->SetInt(0);
+            std::string message;
+            EXPECT_EQ(runError("Between", c.proc, &message), zeCallOrder);
+            EXPECT_EQ(message, c.message);
+        }
+        CArgs::ClrFArg('V');
+    }
+}
+
 // What typ may make of a cell: a scalar stays what it is, a number never becomes an object, and
 // what a native call gives is typed as it is. A native takes a number for no text and no object.
 TEST_F(Interpreter, NoNumberIsEverTakenForAnObject) {
