@@ -794,7 +794,12 @@ void anInterpreter::copyCell(aVar* to, const aVar* from) {
     if (to->typ == tReal) {
         to->val = reinterpret_cast<uintptr_t>(new double(from->Real()));
     } else if (to->typ == tStr) {
-        to->ShareStr();
+        // A missing text loads as the empty text, as a missing real loads as 0.0.
+        if (to->val) {
+            to->ShareStr();
+        } else {
+            to->SetStr("", 0);
+        }
     } else if (to->val && to->HoldsAtom()) {
         // Only what a release drops is counted: objects of built-in modules, and untyped ones.
         reinterpret_cast<CAtom*>(to->val)->RegRef();

@@ -155,8 +155,9 @@ private:
 
     aVar* cellOf(aFrame* f, int32_t a);
     aVar* paramOf(aFrame* caller, int32_t a);
-    // Copies a cell onto the stack as lod does: a real is duplicated, a text gains a reference,
-    // an object of a built-in module gains a reference.
+    // Copies a cell onto the stack as lod does: a real is duplicated, a text gains a reference
+    // (a missing real or text gives 0.0 or the empty text), an object of a built-in module
+    // gains a reference.
     static void copyCell(aVar* to, const aVar* from);
     // Moves the top cell into the cell and releases what it held.
     void storeCell(aVar* to);

@@ -371,11 +371,56 @@ TEST_F(Interpreter, StepsLeaveWhatTheyCannotRunToTheGeneralPath) {
     EXPECT_EQ(intGlobal("After"), 5);
 }
 
-// Every integer operator gives in a step what it gives one instruction at a time (switch V takes
-// every instruction through the general path), at the edges of the 32-bit range too.
-TEST_F(Interpreter, IntegerOperatorsGiveTheSameInStepsAndOneByOne) {
+// A missing text (what after gives for an empty operand) stored in a variable of the procedure
+// (2), of the module, of an enclosing procedure (3), in a global and in a parameter (3), then
+// loaded and compared with the empty text: L<n> := the load = ''.
+void missingTexts(aModule& m) {
+    const auto missing = [&m]() {
+        m.Text(opLstr, 0, "");
+        m.Text(opLstr, 0, "x");
+        m.Op(opCsys, 2, 0x40);
+        ++m.c.depth;  // the result, which the emitter does not count
+    };
+    int n = 0;
+    const auto isEmpty = [&m, &n](uint8_t op, uint8_t level, int16_t cell) {
+        if (op == opLdg) {
+            m.Text(opLdg, 0, "G");
+        } else {
+            m.Op(op, level, cell);
+        }
+        m.Text(opLstr, 0, "");
+        m.Op(opOps, 0, 10);
+        m.Text(opStg, 0, ("L" + std::to_string(n++)).c_str());
+    };
+    m.Begin(2);
+    missing();
+    m.Op(opSto, 0, 0);
+    missing();
+    m.Op(opSto, 1, 0);
+    missing();
+    m.Text(opStg, 0, "G");
+    isEmpty(opLod, 0, 0);
+    isEmpty(opLod, 1, 0);
+    isEmpty(opLdg, 0, 0);
+    missing();
+    m.Op(opCal, 2, 3);
+    m.Op(opPop, 0, 1);
+    m.Op(opOpi, 0, 0);
+    m.Finish(2, 1);
+    m.Begin(3);
+    isEmpty(opLod, kLevelParam, 0);
+    isEmpty(opLod, 1, 0);
+    m.Op(opOpi, 0, 0);
+    m.Finish(3);
+}
+
+// Every integer operator gives in a step what it gives one instruction at a time (switch S, which
+// dumps the frames, takes every instruction through the general path), at the edges of the
+// 32-bit range too; so does every load of a missing text, which gives the empty text.
+TEST_F(Interpreter, OperatorsAndLoadsGiveTheSameInStepsAndOneByOne) {
     const int16_t kOperators[] = {2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 17, 18};
-    aModule m("Ops");
+    aModule m("Ops", 1);
+    missingTexts(m);
     m.Begin(1);  // R<k> := A <k> B for every operator
     m.Text(opLdg, 0, "A");
     m.Op(opSto, 0, 0);
@@ -391,12 +436,12 @@ TEST_F(Interpreter, IntegerOperatorsGiveTheSameInStepsAndOneByOne) {
     m.Finish(1, 2);
     m.Begin(0);
     m.Op(opOpi, 0, 0);
-    m.Finish(0);
+    m.Finish(0, 1);
     ASSERT_TRUE(m.Save(dir.Path()));
 
     const int32_t kValues[] = {INT32_MIN, -7, -1, 1, 3, INT32_MAX};
     const auto results = [&](bool oneByOne) {
-        if (oneByOne) CArgs::SetFArg('V');
+        if (oneByOne) CArgs::SetFArg('S');
         std::vector<int32_t> found;
         for (int32_t a : kValues) {
             for (int32_t b : kValues) {
@@ -407,7 +452,13 @@ TEST_F(Interpreter, IntegerOperatorsGiveTheSameInStepsAndOneByOne) {
                     found.push_back(intGlobal(("R" + std::to_string(k)).c_str()));
             }
         }
-        CArgs::ClrFArg('V');
+        EXPECT_EQ(runError("Ops", 2), -1);
+        for (int n = 0; n < 5; ++n) {
+            const aVar* loaded = runtime->Global(("L" + std::to_string(n)).c_str());
+            EXPECT_EQ(loaded->typ, tBool) << n;
+            found.push_back(loaded->Int());
+        }
+        CArgs::ClrFArg('S');
         return found;
     };
     const std::vector<int32_t> steps = results(false);
@@ -416,6 +467,7 @@ TEST_F(Interpreter, IntegerOperatorsGiveTheSameInStepsAndOneByOne) {
     const size_t minByMinusOne = 2 * std::size(kOperators);
     EXPECT_EQ(steps[minByMinusOne + 3], INT32_MIN);
     EXPECT_EQ(steps[minByMinusOne + 4], 0);
+    EXPECT_EQ(std::vector<int32_t>(steps.end() - 5, steps.end()), std::vector<int32_t>(5, 1));
 }
 
 TEST_F(Interpreter, RecursionStopsAtTheCallLimit) {
