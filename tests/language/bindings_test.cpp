@@ -173,6 +173,24 @@ TEST_F(Bindings, RuntimesOnThreadsShareOneLoadOfABuiltInModule) {
     EXPECT_EQ(sharedCount("CPOINT"), 1);
 }
 
+// A static method called through an instance takes no receiver: the receiver is computed and
+// dropped, so that a loop of such calls keeps its stack, and a function's result is the operand
+// it would be through its class.
+TEST_F(Bindings, StaticMethodsCalledThroughAnInstanceDropTheReceiver) {
+    ASSERT_TRUE(
+        Run("var t : CTime := CTime(1, 0, 0)\nvar a : CAtom := CAtom()\nvar i# := 0\n"
+            "while i < 1000 do\n"
+            "  t.TimeBase(0)\n"
+            "  out := a.GetTypeName(2) + '/' + CAtom:GetTypeName(2) + '/' +\n"
+            "    CAtom().GetTypeName(2)\n"
+            "  i := i + 1\n"
+            "endwhile"))
+        << errorText;
+    const std::string name = CAtom::GetTypeName(2);
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(Out(), name + "/" + name + "/" + name);
+}
+
 // A nil receiver and a failed cast end the script with a runtime error, not the process.
 TEST_F(Bindings, NilReceiversAndFailedCastsAreRuntimeErrors) {
     const struct {
