@@ -10,11 +10,14 @@
 #include "language/runtime/interpreter.h"
 #include "language/runtime/registry.h"
 #include "tests/language/assembler.h"
+#include "tests/language/builtins.h"
 #include "tests/language/scripttest.h"
 
 namespace {
 
+using zintratest::forgetBuiltIn;
 using zintratest::ScriptTest;
+using zintratest::sharedCount;
 
 // Every generated interface module declares its table's procedures in slot order, names its
 // base and binds.
@@ -39,24 +42,6 @@ TEST(GeneratedModules, DeclareTheirTablesSlotForSlot) {
         EXPECT_TRUE(anInterpreter::kivAPIMatch(row.name, image.exports));
     }
     EXPECT_GE(bound, 10);
-}
-
-// Loaded built-in modules stay for the process: a test that must see one loaded from its
-// file takes it out of the shared list first.
-void forgetBuiltIn(const char* key) {
-    std::lock_guard<std::recursive_mutex> hold(CModDict::BuiltInLoads());
-    void* k = const_cast<char*>(key);
-    TPtr<CList> list = CModDict::SharedModules()->List(k);
-    while (list->FindFirst(k)) list->Remove(atAfter, true);
-}
-
-int sharedCount(const char* key) {
-    std::lock_guard<std::recursive_mutex> hold(CModDict::BuiltInLoads());
-    void* k = const_cast<char*>(key);
-    TPtr<CList> list = CModDict::SharedModules()->List(k);
-    int count = 0;
-    for (CItem* item = list->HeadRaw(); item; item = item->NextRaw()) count += item->match(k);
-    return count;
 }
 
 class Bindings : public ScriptTest {};

@@ -19,6 +19,7 @@
 #include "language/runtime/registry.h"
 #include "language/runtime/zintrel.h"
 #include "tests/language/assembler.h"
+#include "tests/language/builtins.h"
 #include "tests/language/vocabtest.h"
 #include "tests/support/lcg.h"
 #include "tests/support/scratch.h"
@@ -1041,7 +1042,10 @@ void useAtom(aModule& m) {
     m.Text(opStg, 0, "Made");
 }
 
+// The test loads CATOM from its own file, whatever earlier tests of the process loaded, and
+// counts only its own loads of it.
 TEST_F(Interpreter, NativeMethodsAndObjectReferences) {
+    zintratest::forgetBuiltIn("CATOM");
     builtInAtom(dir.Path());
     // The test module imports CATOM.
     {
@@ -1081,15 +1085,15 @@ TEST_F(Interpreter, NativeMethodsAndObjectReferences) {
     EXPECT_EQ(atom->RefCount(), 2u);
     runtime->ReleaseGlb("Obj");
     EXPECT_EQ(atom->RefCount(), 1u);
-    // A built-in module released to 0 stays and is found again. Its loads are counted for the
-    // whole process: runtimes of earlier tests may hold it too.
+    // The global's load keeps the module; released to 0 it stays and is found again.
     TPtr<CModDesc> pm = runtime->findMod("CATOM");
     ASSERT_TRUE(pm);
-    ASSERT_GE(pm->refs, 1);
-    while (pm->refs > 0) EXPECT_TRUE(runtime->Unload("CATOM"));
+    EXPECT_EQ(pm->refs, 1);
     EXPECT_TRUE(runtime->Unload("CATOM"));
     EXPECT_EQ(pm->refs, 0);
-    EXPECT_TRUE(runtime->findMod("CATOM"));
+    EXPECT_TRUE(runtime->Unload("CATOM"));
+    EXPECT_EQ(pm->refs, 0);
+    EXPECT_EQ(runtime->findMod("CATOM").Ptr(), pm.Ptr());
 }
 
 // Modules that give a number the type of a built-in class, by the routes a file can take: each
