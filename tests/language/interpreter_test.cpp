@@ -1443,7 +1443,7 @@ TEST_F(Interpreter, MutatedModulesLoadAndRunWithoutCrashing) {
     builtInAtom(dir.Path());
     fuzzSeeds(dir.Path());
     std::vector<std::pair<std::string, std::string>> seeds;  // module name and file bytes
-    for (const std::string name : {"Forge", "Forge2", "Forge3"}) {
+    for (const std::string name : {"Forge", "Forge2", "Forge3", "Window", "Window3"}) {
         seeds.emplace_back(name, tltest::ReadText(TL_TEST_DATA "/language/" + name + ".kob"));
     }
     for (const std::string name : {"FuzzUse", "FuzzStd"}) {
