@@ -1124,8 +1124,8 @@ TEST_F(Interpreter, CallsBetweenAReturnAndItsPopAreRefused) {
     captureLog();
     for (const bool oneByOne : {false, true}) {
         if (oneByOne) CArgs::SetFArg('V');
-        for (const auto& [name, op] : {std::pair<std::string, const char*>{"Window", "cal"},
-                                       {"Window3", "cobj"}}) {
+        for (const auto& [name, op] :
+             {std::pair<std::string, const char*>{"Window", "cal"}, {"Window3", "cobj"}}) {
             SCOPED_TRACE(name + (oneByOne ? " one by one" : " in steps"));
             std::filesystem::copy_file(TL_TEST_DATA "/language/" + name + ".kob",
                                        dir / (name + ".kob"),
@@ -1133,8 +1133,8 @@ TEST_F(Interpreter, CallsBetweenAReturnAndItsPopAreRefused) {
             const size_t before = logSize();
             // The body fails; the module still loads.
             EXPECT_TRUE(runtime->LoadEx(name.c_str(), false, false, nullptr));
-            EXPECT_TRUE(loggedLine(
-                'D', "Instruction " + std::string(op) + " between a return and its pop"))
+            EXPECT_TRUE(
+                loggedLine('D', "Instruction " + std::string(op) + " between a return and its pop"))
                 << logged().substr(before);
             EXPECT_TRUE(runtime->Unload(name.c_str()));
         }
