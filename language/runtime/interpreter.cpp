@@ -156,8 +156,8 @@ void anInterpreter::Interpret(aFrame* frame, CBitset breaks, bool debug, bool st
 // bound, a full stack), goes through step, which works on the members, one instruction at a
 // time; so does every instruction of a run that is traced, watched (switch V), debugged, or that
 // logs its calls or dumps its frames (switches F and S), so that each hook sees each instruction.
-// Steps serve only while the running frame runs its own code: between a return and the caller's
-// pop, and in a frame without steps, step runs every instruction (settle).
+// A return ends its frame at once, so the code that runs is always the running frame's own, and
+// its steps serve; in a frame without steps, step runs every instruction (settle).
 #define TL_DISPATCH() goto* kinds[s->kind]
 // Goes on where the step says, with the line a marker on the way sets.
 #define TL_NEXT()                                        \
@@ -436,18 +436,17 @@ void anInterpreter::run() {
         goto returned;
     }
     returned : {
-        // The caller's pop ends the call in the same step.
+        // The caller's pop, when it comes next, drops the arguments in the same step.
         aFrame* caller = frame_->dnLnk;
         const aStep* at = caller->back;
         if (!at || at->kind != aStep::kPop || calls_ <= 0 || argCount < at->x) {
-            pc_ = caller->pc;
-            bod_ = caller->bod;
             sp_ = sp;
-            returned_ = true;
+            doReturn();
             goto settle;
         }
         s = at;
         bod_ = leaveCall()->bod;
+        returned_ = false;
         TL_FRAME();
         sp = caller->sp;
         for (int32_t i = 0; i < s->x; ++i, --sp) {
@@ -519,7 +518,7 @@ void anInterpreter::run() {
         TL_OPERATOR(logicalOr, result = l != 0 || r != 0)
     }
 generic : {
-    // An instruction that leaves the frame and its code as they were goes on at once.
+    // An instruction that leaves the frame as it was goes on at once.
     const aFrame* running = frame_;
     const uint32_t* code = bod_;
     pc_ = code + s->word;
@@ -528,14 +527,14 @@ generic : {
     if (traced) traceLine(ir_);
     step();
     if (stop_) goto stopped;
-    if (frame_ == running && bod_ == code && !returned_) {
+    if (frame_ == running) {
         sp = sp_;
         s = steps + frame_->stepAt[pc_ - code];
         TL_DISPATCH();
     }
 }
 settle:
-    while (returned_ || bod_ != frame_->bod || !frame_->steps) {
+    while (!frame_->steps) {
         ir_ = anIR::Decode(*pc_++);
         if (traced) traceLine(ir_);
         step();
@@ -985,7 +984,6 @@ aFrame* anInterpreter::newFrame(CModDesc* pm, aFrame* caller, int16_t level, int
 }
 
 void anInterpreter::callProc(uint8_t lvl, int32_t a) {
-    notReturned();
     enterCall(zeCalDepth);
     CModDesc* pm = frame_->pm;
     if (logCalls_) {
@@ -997,7 +995,6 @@ void anInterpreter::callProc(uint8_t lvl, int32_t a) {
 }
 
 void anInterpreter::callModule(uint8_t lvl, int32_t a) {
-    notReturned();
     frame_->pc = pc_;
     frame_->sp = sp_;
     CModDesc* pm = import(lvl);
@@ -1015,7 +1012,6 @@ void anInterpreter::callModule(uint8_t lvl, int32_t a) {
 }
 
 void anInterpreter::callObject(uint8_t lvl, int32_t a) {
-    notReturned();
     const int32_t count = uint16_t(a) >> kMethodCountShift;
     const int32_t length = a & kMethodLengthMask;
     const uint32_t* name = pc_;
@@ -1109,12 +1105,10 @@ void anInterpreter::callNative(const CModDesc& holder, const modExport& method, 
     }
 }
 
+// The call ended at its return: its pop drops the arguments.
 void anInterpreter::popCall(int32_t n) {
-    if (calls_ <= 0 || !frame_->dnLnk) error(zeUnderflow, "Call stack underflow");
-    // Ending a frame whose code still runs would leave that code to the caller's frame.
-    if (!returned_) error(zeCallOrder, "Pop without a returned call");
+    if (!returned_) error(zeUnderflow, "Call stack underflow");
     returned_ = false;
-    sp_ = leaveCall()->sp;
     need(n);
     for (int32_t i = 0; i < n; ++i) {
         sp_->Release();
@@ -1122,26 +1116,21 @@ void anInterpreter::popCall(int32_t n) {
     }
 }
 
+// The callee's frame ends at its return, so that the code that runs is always the running
+// frame's own: a call made before the caller's pop is made from the caller's frame.
 void anInterpreter::doReturn() {
-    notReturned();
     if (sp_ != frame_->fr) error(zeStackNotEmpty, "Stack should be empty");
     DumpStack(frame_);
-    aFrame* caller = frame_->dnLnk;
-    if (!caller) {
+    if (!frame_->dnLnk) {
         stop_ = true;
         return;
     }
-    // The caller's next instruction (pop) ends the call.
+    if (calls_ <= 0) error(zeUnderflow, "Call stack underflow");
+    const aFrame* caller = leaveCall();
     pc_ = caller->pc;
     bod_ = caller->bod;
+    sp_ = caller->sp;
     returned_ = true;
-}
-
-void anInterpreter::afterReturn() {
-    // The name without the blanks that pad it.
-    const char* name = kOpInfo[ir_.op].name;
-    error(zeCallOrder, "Instruction %.*s between a return and its pop",
-          int(std::strcspn(name, " ")), name);
 }
 
 void anInterpreter::check(uint8_t lvl) {

@@ -63,8 +63,6 @@ enum : int32_t {
     zeNoBinding = 36,    // "Method %s has no native binding"
     zeNotOfClass = 37,   // "Value is not an object of class %s"
     zeNilObject = 38,    // "Method %s called on a nil object"
-    // "Instruction %s between a return and its pop" / "Pop without a returned call"
-    zeCallOrder = 39,
 };
 
 // The call limit of one run of Interpret.
@@ -177,13 +175,6 @@ private:
     void lineHook();
     void watchHook(int32_t state);
 
-    // Between a return and the caller's pop the caller's code runs in the callee's frame: a
-    // call or a return made there would keep a position in one procedure's code with another
-    // procedure's tables, and is refused.
-    void notReturned() {
-        if (returned_) afterReturn();
-    }
-    [[noreturn]] void afterReturn();
     void enterCall(int32_t code);
     void callProc(uint8_t lvl, int32_t a);
     void callModule(uint8_t lvl, int32_t a);
@@ -265,7 +256,7 @@ private:
     aFrame* context_ = nullptr;
     uint8_t flags_ = 0;
     int32_t calls_ = 0;
-    // The running frame has returned: its caller's code runs, up to the pop that ends the frame.
+    // A call has returned, and the pop that drops its arguments has not run yet.
     bool returned_ = false;
     bVar lastStored_;
     aLiteralTexts literals_;

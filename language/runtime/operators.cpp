@@ -205,10 +205,9 @@ void anInterpreter::join(aVar* left, size_t length) {
 
 // The cell the next instruction stores into when it is a sto (into a variable or a parameter
 // of the running procedure or of one it is nested in) or a stg, outside the debug and
-// validation hooks and while the frame runs its own code; null otherwise, and for any cell sto
-// itself would refuse.
+// validation hooks; null otherwise, and for any cell sto itself would refuse.
 aVar* anInterpreter::storeTarget() {
-    if (watched_ || returned_ || pc_ >= frame_->end) return nullptr;
+    if (watched_ || pc_ >= frame_->end) return nullptr;
     const anIR next = anIR::Decode(*pc_);
     if (next.op == opStg) {
         if (next.a < 0 || next.a > kMaxInlineText || pc_ + InlineWords(next.a) >= frame_->end) {

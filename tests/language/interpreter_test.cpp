@@ -1115,17 +1115,19 @@ TEST_F(Interpreter, ForgedModulesAreRefused) {
     }
 }
 
-// Module bodies that call again between a call's return and its pop (a procedure, and a
-// native method): the code that runs there is the caller's, while the frame is still the
-// callee's. Each load ends in a run-time error, in steps and one instruction at a time
-// (switch V), and no position in one procedure's code indexes another's tables.
-TEST_F(Interpreter, CallsBetweenAReturnAndItsPopAreRefused) {
+// A return ends its callee's frame at once, and the caller's pop drops the arguments: the code
+// that runs between the two is the caller's, in the caller's frame, so that no position in one
+// procedure's code meets another's tables. Module bodies that call again there (a procedure,
+// and a native method) end in a run-time error as they load, in steps and one instruction at a
+// time (switch V).
+TEST_F(Interpreter, CodeBetweenAReturnAndItsPopRunsInTheCallersFrame) {
     builtInAtom(dir.Path());
     captureLog();
     for (const bool oneByOne : {false, true}) {
         if (oneByOne) CArgs::SetFArg('V');
-        for (const auto& [name, op] :
-             {std::pair<std::string, const char*>{"Window", "cal"}, {"Window3", "cobj"}}) {
+        for (const auto& [name, error] :
+             {std::pair<std::string, const char*>{"Window", "Call stack underflow"},
+              {"Window3", "Evaluation stack overflow"}}) {
             SCOPED_TRACE(name + (oneByOne ? " one by one" : " in steps"));
             std::filesystem::copy_file(TL_TEST_DATA "/language/" + name + ".kob",
                                        dir / (name + ".kob"),
@@ -1133,17 +1135,13 @@ TEST_F(Interpreter, CallsBetweenAReturnAndItsPopAreRefused) {
             const size_t before = logSize();
             // The body fails; the module still loads.
             EXPECT_TRUE(runtime->LoadEx(name.c_str(), false, false, nullptr));
-            EXPECT_TRUE(
-                loggedLine('D', "Instruction " + std::string(op) + " between a return and its pop"))
-                << logged().substr(before);
+            EXPECT_TRUE(loggedLine('D', error)) << logged().substr(before);
             EXPECT_TRUE(runtime->Unload(name.c_str()));
         }
         CArgs::ClrFArg('V');
     }
-    // The same code in a procedure, also after a recursive call (where the code that runs is the
-    // frame's own), a second return, and a pop in the callee's own code.
     aModule m("Between");
-    m.Begin(1);
+    m.Begin(1);  // two calls, then two pops: one call awaits its pop
     m.Op(opCal, 1, 2);
     m.Op(opCal, 1, 2);
     m.Op(opPop, 0, 0);
@@ -1153,7 +1151,7 @@ TEST_F(Interpreter, CallsBetweenAReturnAndItsPopAreRefused) {
     m.Begin(2);
     m.Op(opOpi, 0, 0);
     m.Finish(2);
-    m.Begin(3);  // Again: calls itself once, then calls 2 before its pop
+    m.Begin(3);  // the same after a recursive call, whose code is the caller's too
     m.Text(opLdg, 0, "Depth");
     m.Op(opLit, tInt, 1);
     m.Op(opOpi, 0, 2);
@@ -1172,7 +1170,7 @@ TEST_F(Interpreter, CallsBetweenAReturnAndItsPopAreRefused) {
     m.Patch(skip, m.Here());
     returnTrue(m);
     m.Finish(3, 1);
-    m.Begin(4);  // returns twice
+    m.Begin(4);  // returns before its pop
     m.Op(opCal, 1, 2);
     m.Op(opOpi, 0, 0);
     m.Finish(4);
@@ -1187,6 +1185,15 @@ TEST_F(Interpreter, CallsBetweenAReturnAndItsPopAreRefused) {
     m.Op(opPop, 0, 0);
     m.Op(opOpi, 0, 0);
     m.Finish(6);
+    m.Begin(7);  // reads its own cell between a return and the pop
+    m.Op(opLit, tInt, 3);
+    m.Op(opSto, 0, 0);
+    m.Op(opCal, 1, 2);
+    m.Op(opLod, 0, 0);
+    m.Text(opStg, 0, "Seen");
+    m.Op(opPop, 0, 0);
+    returnTrue(m);
+    m.Finish(7, 1);
     m.Begin(0);
     m.Op(opOpi, 0, 0);
     m.Finish(0);
@@ -1196,20 +1203,17 @@ TEST_F(Interpreter, CallsBetweenAReturnAndItsPopAreRefused) {
         if (oneByOne) CArgs::SetFArg('V');
         const struct {
             int16_t proc;
-            const char* message;
+            int32_t code;
         } cases[] = {
-            {1, "Instruction cal between a return and its pop"},
-            {3, "Instruction cal between a return and its pop"},
-            {4, "Instruction opi between a return and its pop"},
-            {5, "Pop without a returned call"},
+            {1, zeUnderflow}, {3, zeUnderflow}, {4, -1}, {5, zeUnderflow}, {7, -1},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.proc);
             runtime->Global("Depth")->SetInt(0);
-            std::string message;
-            EXPECT_EQ(runError("Between", c.proc, &message), zeCallOrder);
-            EXPECT_EQ(message, c.message);
+            EXPECT_EQ(runError("Between", c.proc), c.code);
         }
+        EXPECT_EQ(intGlobal("Seen"), 3);
+        runtime->ReleaseGlb("Seen");
         CArgs::ClrFArg('V');
     }
 }
