@@ -957,8 +957,7 @@ void anInterpreter::wrongType(const char* what) {
 
 void anInterpreter::enterCall(int32_t code) {
     frame_->pc = pc_;
-    frame_->back =
-        frame_->steps && bod_ == frame_->bod ? frame_->steps + frame_->stepAt[pc_ - bod_] : nullptr;
+    frame_->back = frame_->steps ? frame_->steps + frame_->stepAt[pc_ - bod_] : nullptr;
     frame_->sp = sp_;
     frame_->savedLvl = frame_->lvl;
     frame_->savedFp = frame_->fp;

@@ -3,6 +3,8 @@
 // of an imported module, of a native method, of a COM object and of a standard procedure
 // happens inside that one loop. A native binding may re-enter Interpret on the same
 // interpreter: the state of the outer run is saved and restored around every native call.
+// A called procedure's frame ends at its return, and the caller's pop then drops the arguments:
+// the code that runs is always the running frame's own.
 //
 // A runtime error (the codes below) is logged under 'D', shown in a message box titled
 // "Zintra Interpreter" (without a display, or off the GUI thread, the box only logs and
