@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/core/block.h"
+#include "tests/support/smallstack.h"
 
 namespace {
 
@@ -144,6 +145,47 @@ TEST(Var, SavedValuesLiveAsLongAsNeeded) {
     }
     // The variable's end gives back what its stack held.
     EXPECT_TRUE(kept);
+}
+
+// A variable of a derived class, which still has its value when its own destructor runs.
+struct ValuedToTheEnd : CVar {
+    explicit ValuedToTheEnd(TPtr<CAtom> value, bool& valued) : CVar("d", value), valued(valued) {}
+    ~ValuedToTheEnd() override { valued = !IsEmpty(); }
+    bool& valued;
+};
+
+// Variables nested far deeper than a small stack allows one frame per level go without
+// recursion, down to the list at the bottom. A variable held elsewhere keeps its value and the
+// chain below it; one of a derived class goes whole, and the chain below it goes on.
+TEST(Var, ChainsOfVariablesGoWithoutRecursion) {
+    constexpr int32_t kDepth = 100000;
+    constexpr int32_t kHeldAt = kDepth / 2;
+    constexpr int32_t kDerivedAt = kDepth / 4;
+    bool bottomGone = false;
+    bool derivedValued = false;
+    TPtr<CVar> held;
+    ASSERT_TRUE(tltest::OnSmallStack([&] {
+        TPtr<CList> bottom = new CList;
+        bottom->Insert(new CVar("t", TPtr<CAtom>(new Tracked(bottomGone))), atTail);
+        TPtr<CVar> top = new CVar("v", TPtr<CAtom>(bottom.Ptr()));
+        bottom = nullptr;
+        for (int32_t level = 1; level <= kDepth; ++level) {
+            if (level == kDerivedAt) {
+                top = new ValuedToTheEnd(TPtr<CAtom>(top.Ptr()), derivedValued);
+            } else {
+                top = new CVar("v", TPtr<CAtom>(top.Ptr()));
+            }
+            if (level == kHeldAt) held = top;
+        }
+        top = nullptr;
+    }));
+    ASSERT_TRUE(held->Value());
+    EXPECT_TRUE(held->Value()->Isa(iVar));
+    EXPECT_FALSE(derivedValued);
+    EXPECT_FALSE(bottomGone);
+    ASSERT_TRUE(tltest::OnSmallStack([&] { held = nullptr; }));
+    EXPECT_TRUE(derivedValued);
+    EXPECT_TRUE(bottomGone);
 }
 
 // ---- a table of variables ----
