@@ -55,11 +55,13 @@ CVar::CVar(TPtr<CVar> other) : CVar() {
 // A variable whose value is a variable that only it holds, and so on down a chain, lets go of
 // the chain here one variable at a time: each is emptied before it goes, so that no depth of
 // nesting exhausts the stack. Variables of derived classes go whole, since their destructors
-// may need their value.
+// may need their value, and so do anchored ones: a value goes before the object it lives in.
 CVar::~CVar() {
     TPtr<CAtom> next = std::move(value_);
     while (soleBaseVar(next.Ptr())) {
-        TPtr<CAtom> inner = std::move(static_cast<CVar*>(next.Ptr())->value_);
+        auto* var = static_cast<CVar*>(next.Ptr());
+        if (var->anchor_) break;
+        TPtr<CAtom> inner = std::move(var->value_);
         next = std::move(inner);
     }
 }
