@@ -7,6 +7,9 @@
 #include "base/core/factory.h"
 #include "base/core/file.h"
 
+// The list mark lives in the atom's spare byte.
+static_assert(sizeof(CItem) == sizeof(CAtom) + 2 * sizeof(TPtr<CItem>));
+
 CItem::CItem() { SetTypeCode(kType); }
 
 CItem::~CItem() = default;
@@ -81,6 +84,7 @@ TPtr<CItem> CList::releaseChain() {
 // The head keeps its hold on the first item until the chain comes to it.
 TPtr<CItem> CList::unchain(CItem& item, bool sole) {
     TPtr<CItem> before = std::move(item.prev_);
+    item.setListed(false);
     TPtr<CItem>& link = before ? before->next_ : head_;
     if (sole) {
         link.Detach();
@@ -164,6 +168,7 @@ void CList::link(CItem* item, CItem* before, CItem* after) {
     TPtr<CItem>& backward = after ? after->prev_ : tail_;
     item->next_ = std::move(forward);
     item->prev_ = std::move(backward);
+    item->setListed(true);
     if (item->AddHoldsAlone(1, 2)) {
         forward.Adopt(item);
         backward.Adopt(item);
@@ -181,6 +186,7 @@ void CList::unlink(CItem* raw) {
     if (after) after->prev_ = before;
     item->next_ = nullptr;
     item->prev_ = nullptr;
+    item->setListed(false);
     SetDirty(true, depthSelf);
 }
 
@@ -190,6 +196,7 @@ bool CList::insertItem(CItem* item, AtWhere where) {
     TL_ASSERT(!going_);
     TL_ASSERT(item);
     TL_ASSERT(item->Isa(iItem));
+    TL_ASSERT(!item->InList());
     if (!count_) {
         link(item, nullptr, nullptr);
         index_ = 1;

@@ -31,4 +31,21 @@ TEST_F(DeepRelease, NestedListsGoWhenAScriptDropsThem) {
     EXPECT_EQ(Out(), "dropped");
 }
 
+TEST_F(DeepRelease, ChainedVariablesGoWhenAScriptDropsThem) {
+    bool ran = false;
+    ASSERT_TRUE(tltest::OnSmallStack([&] {
+        ran =
+            Run("var v : CVar := CVar('v', CList())\n"
+                "var i# := 0\n"
+                "while i < 100000 do\n"
+                "  v := CVar('v', v)\n"
+                "  i := i + 1\n"
+                "endwhile\n"
+                "v := CVar()\n"
+                "out := 'dropped'");
+    }));
+    ASSERT_TRUE(ran) << errorText;
+    EXPECT_EQ(Out(), "dropped");
+}
+
 }  // namespace
