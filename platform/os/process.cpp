@@ -112,4 +112,24 @@ std::string Environment(const char* name) {
     return value ? value : "";
 }
 
+bool SetEnvironment(const char* name, const char* value, int32_t& error) {
+    if (sys.setenv(name, value, 1) == 0) return true;
+    error = errno;
+    return false;
+}
+
+std::string ProgramPath() {
+    std::string path(256, '\0');
+    for (;;) {
+        const ssize_t length = sys.readlink("/proc/self/exe", path.data(), path.size());
+        if (length < 0) return "";
+        // A name that filled the buffer may have been cut: read it again into a larger one.
+        if (size_t(length) < path.size()) {
+            path.resize(size_t(length));
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
 }  // namespace os

@@ -24,6 +24,8 @@ int DeviceControl(int fd, unsigned long request) { return ::ioctl(fd, request); 
 
 pid_t ThreadId() { return ::gettid(); }
 
+int ThreadKill(pid_t thread, int signal) { return ::tgkill(::getpid(), thread, signal); }
+
 int ProcessFd(pid_t pid, unsigned int flags) { return int(::syscall(SYS_pidfd_open, pid, flags)); }
 int DeviceValue(int fd, unsigned long request, int* value) { return ::ioctl(fd, request, value); }
 
@@ -45,6 +47,7 @@ const Syscalls kSystemCalls = {
     .flock = ::flock,
     .stat = ::stat,
     .lstat = ::lstat,
+    .readlink = ::readlink,
     .futimens = ::futimens,
     .statx = ::statx,
     .unlink = ::unlink,
@@ -70,6 +73,7 @@ const Syscalls kSystemCalls = {
     .pthread_sigmask = ::pthread_sigmask,
     .sigpending = ::sigpending,
     .sigtimedwait = ::sigtimedwait,
+    .tgkill = ThreadKill,
     .gettid = ThreadId,
     .posix_spawnp = ::posix_spawnp,
     .waitpid = ::waitpid,
