@@ -15,6 +15,7 @@
 #include "base/book/search.h"
 #include "base/book/stem.h"
 #include "base/config/fileset.h"
+#include "base/config/prefs.h"
 #include "base/core/errors.h"
 #include "base/core/file.h"
 #include "base/core/list.h"
@@ -22,6 +23,8 @@
 #include "base/core/var.h"
 #include "base/core/zintra.h"
 #include "base/dom/xpathvalue.h"
+#include "base/xtext/eval.h"
+#include "base/xtext/xmlfile.h"
 #include "tests/base/book/bookfiles.h"
 #include "tests/language/cellstack.h"
 #include "tests/language/vocabtest.h"
@@ -251,6 +254,37 @@ TEST_F(CheckedRows, ValuesAndContainersAnswerTheirEmptyValue) {
     EXPECT_EQ(list->Number(), 0);
     EXPECT_EQ(other->Number(), 2);
     EXPECT_EQ(record->Number(), 2);
+}
+
+// Rows of the runtime's own modules: calls refused under the preferences' lock, runtime calls
+// given numbers where the runtime wants addresses, and members that throw to a native caller.
+TEST_F(CheckedRows, RuntimeRowsRefuseOrCatch) {
+    TPtr<CPreferences> prefs = new CPreferences;
+    TPtr<CZintra> runtime = new CZintra;
+    TPtr<CVar> var = new CVar("a", "one");
+    TPtr<CXMLFile> reader = new CXMLFile(new CFile(Path("none.xml").c_str()));
+    const auto unaddressed = [](aCellStack& s) { s.Text("").Text(""); };
+
+    const aRefusal cases[] = {
+        {"a number of a setting addressed by nothing", "CPREFERENCES", "GetIntPref,$,$",
+         prefs.Ptr(), unaddressed, "int 0", 0},
+        {"a text of a setting addressed by nothing", "CPREFERENCES", "GetStringPref,$,$",
+         prefs.Ptr(), unaddressed, "text ''", 0},
+        {"a record of a setting addressed by nothing is empty", "CPREFERENCES", "GetRecPref,$,$",
+         prefs.Ptr(), unaddressed, "object", 0},
+        {"a preferences file without a name", "CPREFERENCES", "Load,$", prefs.Ptr(),
+         [](aCellStack& s) { s.Text(""); }, "bool 0", 0},
+        {"an object global given as a number", "CZINTRA", "SetGlobal,$,$,#", runtime.Ptr(),
+         [](aCellStack& s) { s.Text("g").Text("CTIME").Int(1234); }, "bool 0", 0},
+        {"a global of a type word that is no scalar", "CZINTRA", "SetGlb,$,#,#", runtime.Ptr(),
+         [](aCellStack& s) { s.Text("g").Int(9999).Int(1); }, "none", 0},
+        {"a variable never pushed is not popped", "CVAR", "Pop", var.Ptr(), [](aCellStack&) {},
+         "bool 0", 0},
+        {"an element from a reader whose file is not open", "CXMLFILE", "getXML,CBlock",
+         reader.Ptr(), [](aCellStack& s) { s.Object(nullptr); }, "bool 0", errReaderNotOpen},
+    };
+    Run(cases, std::size(cases));
+    EXPECT_EQ(var->ToString(), "one");
 }
 
 }  // namespace
