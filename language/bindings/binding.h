@@ -10,8 +10,9 @@
 // receiver that is no object makes the binding answer kNoReceiver, one of another class
 // kWrongClass.
 //
-// Adapters below make a binding from a member's signature; the tables of the modules use them
-// through Bind<T> (table.h).
+// Adapters below make a binding from a member's signature, or from that of a shim standing in
+// for the member where the row must check or fit what the script gives (shims, below); the
+// tables of the modules use them through Bind<T> (table.h).
 #pragma once
 #include <algorithm>
 #include <array>
@@ -314,11 +315,15 @@ struct Arg<TPtr<T>&> : Arg<T*> {
 
 // A key kind where the member takes a char: the book modules pass kinds as texts, and the
 // member gets the text's first character (NUL for an empty text). Rows name it in place of the
-// member's first parameter (KindBinding below).
-struct aKindText {};
+// member's first parameter (KindBinding below); a shim takes it as a parameter and hands it on
+// as the char.
+struct aKindText {
+    char kind;
+    operator char() const { return kind; }  // NOLINT: handed on where the member takes a char
+};
 template <>
 struct Arg<aKindText> : aText {
-    char Get() const { return text[0]; }
+    aKindText Get() const { return {text[0]}; }
 };
 
 // ---- results: what the member gives, pushed ----
@@ -477,30 +482,11 @@ constexpr uint8_t ParamCount(aTypes<A...>) {
     return uint8_t(sizeof...(A));
 }
 
-// ---- checks ----
-
-// A member that a script's values or an object's state would make fail its assertion is bound
-// with a check: Check::Ready(receiver, arguments...) (constructors: the arguments alone) says
-// whether the member may be called. A refused call pushes Check::kRefused where the check has
-// one, else the result type's empty value (false, 0, an empty text, nil). Where an error code
-// says why, the check leaves it in the receiver.
-struct Unchecked {};
-
-template <typename Check, typename R>
-constexpr std::remove_cvref_t<R> Refused() {
-    if constexpr (requires { Check::kRefused; }) {
-        return Check::kRefused;
-    } else {
-        return {};
-    }
-}
-
 // ---- adapters ----
 
 // Calls M on the popped arguments (and receiver of class T when withReceiver), pushing what Out
 // says. A static function bound as an instance method still takes its receiver.
-template <typename T, auto M, typename Out, bool withReceiver, typename Check, typename... A,
-          size_t... I>
+template <typename T, auto M, typename Out, bool withReceiver, typename... A, size_t... I>
 int32_t Invoke(aVar*& sp, aTypes<A...>, std::index_sequence<I...>) {
     using S = aSig<decltype(M)>;
     using R = typename S::Result;
@@ -515,12 +501,6 @@ int32_t Invoke(aVar*& sp, aTypes<A...>, std::index_sequence<I...>) {
         if (const int32_t answer = popReceiver<T>(sp, self, p)) return answer;
     }
     constexpr bool pushes = !std::is_void_v<R> && !std::is_same_v<Push, Dropped>;
-    if constexpr (!std::is_same_v<Check, Unchecked>) {
-        if (!Check::Ready(p, std::get<I>(args).Get()...)) {
-            if constexpr (pushes) Push::Push(sp, Refused<Check, R>());
-            return 0;
-        }
-    }
     const auto call = [&]() -> decltype(auto) {
         if constexpr (S::kMember) {
             return (p->*M)(std::get<I>(args).Get()...);
@@ -536,11 +516,10 @@ int32_t Invoke(aVar*& sp, aTypes<A...>, std::index_sequence<I...>) {
     return 0;
 }
 
-template <typename T, auto M, typename Out, bool withReceiver, typename Check = Unchecked>
+template <typename T, auto M, typename Out, bool withReceiver>
 int32_t Binding(aVar*& sp) {
     using P = typename aSig<decltype(M)>::Params;
-    return Invoke<T, M, Out, withReceiver, Check>(sp, P{},
-                                                  std::make_index_sequence<ParamCount(P{})>{});
+    return Invoke<T, M, Out, withReceiver>(sp, P{}, std::make_index_sequence<ParamCount(P{})>{});
 }
 
 // A class with an allocator of its own (references, hits and DOM nodes carved from arenas)
@@ -554,29 +533,30 @@ T* MakeNew(P&&... arguments) {
     }
 }
 
-// A refused construction pushes nil.
-template <typename T, typename Check, typename... A, size_t... I>
+template <typename T, typename... A, size_t... I>
 int32_t Construct(aVar*& sp, std::index_sequence<I...>) {
     constexpr size_t n = sizeof...(A);
     std::tuple<Arg<A>...> args;
     (std::get<n - 1 - I>(args).Pop(sp), ...);
-    if constexpr (!std::is_same_v<Check, Unchecked>) {
-        if (!Check::Ready(std::get<I>(args).Get()...)) {
-            pushObj(sp, nullptr);
-            return 0;
-        }
-    }
     pushObj(sp, MakeNew<T>(std::get<I>(args).Get()...));
     return 0;
 }
-template <typename T, typename Check, typename... A>
+template <typename T, typename... A>
 int32_t Constructor(aVar*& sp) {
-    return Construct<T, Check, A...>(sp, std::index_sequence_for<A...>{});
+    return Construct<T, A...>(sp, std::index_sequence_for<A...>{});
 }
 
-// A shim F(receiver, arguments...) in place of a member: for a row that must refuse what its
-// member would assert on, or fit a script's values to the member's parameters, before calling
-// the member. The receiver is popped and checked as for a member.
+// ---- shims: the one form of a row that checks or fits before its member runs ----
+
+// A member that a script's values or its object's state would make fail an assertion, or that
+// takes values other than a script gives, is bound through a shim: a plain function
+// F(receiver&, parameters...) that checks, fits and calls the member, and gives what the script
+// gets. A refusal answers the member's failure value (false, 0, an empty text, nil; nothing for
+// a procedure) and, where an error code says why, leaves it in the receiver; the member does not
+// run. A constructor's shim takes the parameters alone and gives the new object (MakeNew), or
+// nil. The parameters are bound as a member's are, so a shim takes the member's own parameter
+// types; it moves a handle it takes by value on to the member, and then costs no more than the
+// member's own row. The receiver is popped and checked as for a member.
 template <typename F>
 struct aShimSig;
 template <typename R, typename C, typename... A>
@@ -624,10 +604,10 @@ template <typename... A>
 struct aKindFirst<aTypes<char, A...>> {
     using Params = aTypes<aKindText, A...>;
 };
-template <typename T, auto M, typename Out, typename Check = Unchecked>
+template <typename T, auto M, typename Out>
 int32_t KindBinding(aVar*& sp) {
     using P = typename aKindFirst<typename aSig<decltype(M)>::Params>::Params;
-    return Invoke<T, M, Out, true, Check>(sp, P{}, std::make_index_sequence<ParamCount(P{})>{});
+    return Invoke<T, M, Out, true>(sp, P{}, std::make_index_sequence<ParamCount(P{})>{});
 }
 
 }  // namespace binding

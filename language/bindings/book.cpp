@@ -10,6 +10,11 @@ namespace {
 
 using BookBind = Bind<CBook>;
 
+// A header field has a name.
+bool bookPutInfoField(CBook& book, const char* name, const char* value) {
+    return name[0] != '\0' && book.PutInfoField(name, value);
+}
+
 const aSlot kBookSlots[] = {
     BookBind::New<const char*>(),
     BookBind::Ima(),
@@ -24,29 +29,29 @@ const aSlot kBookSlots[] = {
     BookBind::Fn<&CBook::Slow>("Slow"),
     BookBind::Proc<Pick<bool(int16_t)>(&CBook::NrParts)>("NrParts"),
     BookBind::Fn<Pick<int16_t() const>(&CBook::NrParts)>("NrParts"),
-    BookBind::FnIf<&CBook::PutInfoField, BookFieldNamed>("PutInfoField"),
+    BookBind::Via<&bookPutInfoField>("PutInfoField"),
     BookBind::Fn<Pick<std::string(const char*) const>(&CBook::GetInfoField)>("GetInfoField"),
-    BookBind::FnIf<&CBook::UpdateInfo, BookReady>("UpdateInfo"),
-    BookBind::FnIf<&CBook::Create, BookReady>("Create"),
-    BookBind::FnIf<&CBook::Open, BookReady>("Open"),
-    BookBind::FnIf<&CBook::Close, BookReady>("Close"),
-    BookBind::FnIf<&CBook::Lock, BookReady>("Lock"),
-    BookBind::FnIf<&CBook::Unlock, BookReady>("Unlock"),
+    BookBind::Via<&BookUpdateInfo>("UpdateInfo"),
+    BookBind::Via<&BookCreate>("Create"),
+    BookBind::Via<&BookOpen>("Open"),
+    BookBind::Via<&BookClose>("Close"),
+    BookBind::Via<&BookLock>("Lock"),
+    BookBind::Via<&BookUnlock>("Unlock"),
     BookBind::Fn<&CBook::GetBookInfo>("GetBookInfo"),
     BookBind::Fn<&CBook::GetFile>("GetFile"),
-    BookBind::FnIf<&CBook::GetDesc, BookWithRecord>("GetDesc"),
-    BookBind::KindFn<&CBook::MakeBookKey, BookReady>("MakeBookKey"),
-    BookBind::KindFn<&CBook::IfBookKey, BookReady>("IfBookKey"),
-    BookBind::KindFn<&CBook::FindBookKey, BookKeyWithHits>("FindBookKey"),
-    BookBind::KindFn<&CBook::DeleteBookKey, BookReady>("DeleteBookKey"),
-    BookBind::FnIf<&CBook::RenameNode, BookReady>("RenameNode"),
-    BookBind::FnIf<&CBook::Search, BookSearchWithHits>("Search"),
-    BookBind::FnIf<&CBook::ReadPart, BookReady>("ReadPart"),
-    BookBind::FnIf<&CBook::WritePart, BookReady>("WritePart"),
-    BookBind::FnIf<&CBook::CreateNode, BookReady>("CreateNode"),
-    BookBind::FnIf<&CBook::GetManifest, BookReady>("GetManifest"),
-    BookBind::FnIf<&CBook::GetContent, BookReady>("GetContent"),
-    BookBind::KindFn<&CBook::HasTargets, BookReady>("HasTargets"),
+    BookBind::Via<&BookGetDesc>("GetDesc"),
+    BookBind::Via<&BookMakeKey>("MakeBookKey"),
+    BookBind::Via<&BookIfKey>("IfBookKey"),
+    BookBind::Via<&BookFindKey>("FindBookKey"),
+    BookBind::Via<&BookDeleteKey>("DeleteBookKey"),
+    BookBind::Via<&BookRenameNode>("RenameNode"),
+    BookBind::Via<&BookSearch>("Search"),
+    BookBind::Via<&BookReadPart>("ReadPart"),
+    BookBind::Via<&BookWritePart>("WritePart"),
+    BookBind::Via<&BookCreateNode>("CreateNode"),
+    BookBind::Via<&BookGetManifest>("GetManifest"),
+    BookBind::Via<&BookGetContent>("GetContent"),
+    BookBind::Via<&BookHasTargets>("HasTargets"),
 };
 
 }  // namespace

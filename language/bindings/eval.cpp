@@ -23,19 +23,9 @@ struct EvalTextOrEmpty {
 
 // The value of a name. The script's buffer and length stand for where the value goes; what the
 // evaluator gives goes nowhere the script sees, so only the answer is pushed.
-int32_t EvalGetValue(aVar*& sp) {
-    Arg<int32_t> length;
-    Arg<const char*> buffer;
-    Arg<const char*> name;
-    length.Pop(sp);
-    buffer.Pop(sp);
-    name.Pop(sp);
-    anObject self;
-    CEval* eval = nullptr;
-    if (const int32_t answer = popReceiver<CEval>(sp, self, eval)) return answer;
+bool evalGetValue(CEval& eval, const char* name, const char*, int32_t) {
     std::string value;
-    pushBool(sp, eval->GetValue(name.Get(), value));
-    return 0;
+    return eval.GetValue(name, value);
 }
 
 const aSlot kEvalSlots[] = {
@@ -51,8 +41,7 @@ const aSlot kEvalSlots[] = {
     EvalBind::Proc<&CEval::GetToken>("GetToken"),
     EvalBind::Fn<&CEval::EndOfText>("EndOfText"),
     EvalBind::Fn<&CEval::Error>("Error"),
-    EvalBind::Own<Ret<bool>, Arg<const char*>, Arg<const char*>, Arg<int32_t>>(EvalGetValue,
-                                                                               "GetValue"),
+    EvalBind::Via<&evalGetValue>("GetValue"),
 };
 
 }  // namespace

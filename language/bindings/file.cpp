@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/core/errors.h"
 #include "base/core/file.h"
@@ -26,123 +27,130 @@ struct aLineOrNone {
 
 // Scripts are outside input: a call that the file's state or the script's values would make
 // fail the file's assertions is refused, the file's error code saying why.
-bool FileRefused(CFile* file, uint32_t code) {
-    file->SetError(code);
+bool fileRefused(CFile& file, uint32_t code) {
+    file.SetError(code);
     return false;
 }
 
 // The file is open.
-struct FileOpened {
-    template <typename... A>
-    static bool Ready(CFile* file, const A&...) {
-        return file->IsOpen() || FileRefused(file, errNotOpen);
-    }
-};
-// A character read refused reads as the end of a line, as at the end of the file.
-struct FileOpenedForChar : FileOpened {
-    static constexpr int32_t kRefused = CFile::kEndOfLine;
-};
-// Open, with a record to fill.
-struct FileOpenedWithRecord {
-    static bool Ready(CFile* file, const TPtr<CRecord>& record) {
-        return record && FileOpened::Ready(file);
-    }
-};
+bool fileOpened(CFile& file) { return file.IsOpen() || fileRefused(file, errNotOpen); }
+
 // Not open: an open from another thread than the one that opened it waits for the Close; one
 // from the same thread could never be served.
-struct FileNotOpenHere {
-    template <typename... A>
-    static bool Ready(CFile* file, const A&...) {
-        return !file->OpenHere() || FileRefused(file, errFileOpen);
-    }
-};
-// A disk file (not a standard stream) not open here, for an update.
-struct FileForUpdate {
-    static bool Ready(CFile* file) {
-        if (file->StdInOut() != notStd) return FileRefused(file, errFileNotForOutput);
-        return FileNotOpenHere::Ready(file);
-    }
-};
-struct FileCreatable {
-    static bool Ready(CFile* file) {
-        return (file->StdInOut() == notStd && !file->OpenHere()) ||
-               FileRefused(file, errFileCreate);
-    }
-};
-struct FileDeletable {
-    static bool Ready(CFile* file) { return !file->IsOpen() || FileRefused(file, errFileDelete); }
-};
-// A delimiter the file can hold; a longer one is refused and the old one stays.
-struct FileDelimiterFits {
-    static bool Ready(CFile*, const char* delimiter) {
-        return std::char_traits<char>::length(delimiter) < sizeName;
-    }
-};
-// A copy of no file is no file.
-struct FileToCopy {
-    static bool Ready(const TPtr<CFile>& other) { return bool(other); }
-};
+bool fileNotOpenHere(CFile& file) { return !file.OpenHere() || fileRefused(file, errFileOpen); }
 
+template <bool (CFile::*Open)()>
+bool fileOpen(CFile& file) {
+    return fileNotOpenHere(file) && (file.*Open)();
+}
+
+// A disk file (not a standard stream) not open here, for an update.
+bool fileOpenUpdate(CFile& file) {
+    if (file.StdInOut() != notStd) return fileRefused(file, errFileNotForOutput);
+    return fileNotOpenHere(file) && file.OpenUpdate();
+}
+
+bool fileCreate(CFile& file) {
+    if (file.StdInOut() != notStd || file.OpenHere()) return fileRefused(file, errFileCreate);
+    return file.Create();
+}
+
+bool fileDelete(CFile& file) {
+    if (file.IsOpen()) return fileRefused(file, errFileDelete);
+    return file.Delete();
+}
+
+// A delimiter the file can hold; a longer one is refused and the old one stays.
+void fileSetEOLDelim(CFile& file, const char* delimiter) {
+    if (std::char_traits<char>::length(delimiter) < sizeName) file.SetEOLDelim(delimiter);
+}
+
+// A copy of no file is no file.
+CFile* newFileCopy(TPtr<CFile> other) { return other ? MakeNew<CFile>(std::move(other)) : nullptr; }
+
+bool fileClose(CFile& file) { return fileOpened(file) && file.Close(); }
+bool fileAtEOF(CFile& file) { return fileOpened(file) && file.atEOF(); }
+bool fileFlush(CFile& file) { return fileOpened(file) && file.Flush(); }
+bool fileLock(CFile& file, uint32_t offset, uint32_t length) {
+    return fileOpened(file) && file.Lock(offset, length);
+}
+bool fileUnlock(CFile& file, uint32_t offset, uint32_t length) {
+    return fileOpened(file) && file.Unlock(offset, length);
+}
+uint32_t fileSize(CFile& file) { return fileOpened(file) ? file.Size() : 0; }
+bool fileSeek(CFile& file, uint32_t offset, EBase base) {
+    return fileOpened(file) && file.Seek(offset, base);
+}
+uint32_t fileWhere(CFile& file) { return fileOpened(file) ? file.Where() : 0; }
+
+// Open, with a record to fill.
+void fileGetFileData(CFile& file, TPtr<CRecord> record) {
+    if (record && fileOpened(file)) file.GetFileData(std::move(record));
+}
+
+// A character read refused reads as the end of a line, as at the end of the file.
+int32_t fileReadChar(CFile& file, bool upper) {
+    return fileOpened(file) ? file.ReadChar(upper) : CFile::kEndOfLine;
+}
+std::optional<std::string> fileReadString(CFile& file) {
+    if (!fileOpened(file)) return std::nullopt;
+    return file.ReadString();
+}
+
+bool fileWriteChar(CFile& file, int32_t c) { return fileOpened(file) && file.WriteChar(c); }
+bool fileWriteString(CFile& file, const char* text) {
+    return fileOpened(file) && file.WriteString(text);
+}
+bool fileWriteSubStr(CFile& file, const char* text) {
+    return fileOpened(file) && file.WriteSubStr(text);
+}
 // The block is the script's text: the count is held to the text's length, so nothing past it
-// is written, and the text is freed after the call.
-int32_t FileWriteTextBlock(aVar*& sp) {
-    Arg<uint32_t> count;
-    Arg<const char*> text;
-    count.Pop(sp);
-    text.Pop(sp);
-    anObject self;
-    CFile* file = nullptr;
-    if (const int32_t answer = popReceiver<CFile>(sp, self, file)) return answer;
-    if (!FileOpened::Ready(file)) {
-        pushBool(sp, false);
-        return 0;
-    }
-    const size_t length = std::char_traits<char>::length(text.Get());
-    pushBool(sp, file->WriteBlock(text.Get(), uint32_t(std::min<size_t>(count.Get(), length))));
-    return 0;
+// is written.
+bool fileWriteBlock(CFile& file, const char* text, uint32_t count) {
+    const size_t length = std::char_traits<char>::length(text);
+    return fileOpened(file) && file.WriteBlock(text, uint32_t(std::min<size_t>(count, length)));
 }
 
 const aSlot kFileSlots[] = {
     BFile::New<>(),
     BFile::New<const char*>(),
     BFile::New<const char*, const char*, bool>(),
-    BFile::NewIf<FileToCopy, TPtr<CFile>>(),
+    BFile::Make<&newFileCopy>(),
     BFile::Ima(),
     BFile::IAm(),
     BFile::Isa(),
     BFile::Fn<&CFile::Path>("Path"),
     BFile::Fn<&CFile::Name>("Name"),
     BFile::Static<&CFile::GetDefaultDelim>("GetDefaultDelim"),
-    BFile::FnIf<&CFile::SetEOLDelim, FileDelimiterFits>("SetEOLDelim"),
+    BFile::Via<&fileSetEOLDelim>("SetEOLDelim"),
     BFile::Fn<&CFile::Exists>("Exists"),
     BFile::Fn<&CFile::Rename>("Rename"),
     BFile::Fn<&CFile::Backup>("Backup"),
-    BFile::FnIf<&CFile::Delete, FileDeletable>("Delete"),
-    BFile::FnIf<&CFile::Create, FileCreatable>("Create"),
+    BFile::Via<&fileDelete>("Delete"),
+    BFile::Via<&fileCreate>("Create"),
     BFile::Fn<&CFile::IsOpen>("IsOpen"),
-    BFile::FnIf<&CFile::OpenInput, FileNotOpenHere>("OpenInput"),
-    BFile::FnIf<&CFile::OpenOutput, FileNotOpenHere>("OpenOutput"),
-    BFile::FnIf<&CFile::OpenAppend, FileNotOpenHere>("OpenAppend"),
-    BFile::FnIf<&CFile::OpenUpdate, FileForUpdate>("OpenUpdate"),
-    BFile::FnIf<&CFile::Close, FileOpened>("Close"),
-    BFile::FnIf<&CFile::GetFileData, FileOpenedWithRecord>("GetFileData"),
-    BFile::FnIf<&CFile::atEOF, FileOpened>("atEOF"),
+    BFile::Via<&fileOpen<&CFile::OpenInput>>("OpenInput"),
+    BFile::Via<&fileOpen<&CFile::OpenOutput>>("OpenOutput"),
+    BFile::Via<&fileOpen<&CFile::OpenAppend>>("OpenAppend"),
+    BFile::Via<&fileOpenUpdate>("OpenUpdate"),
+    BFile::Via<&fileClose>("Close"),
+    BFile::Via<&fileGetFileData>("GetFileData"),
+    BFile::Via<&fileAtEOF>("atEOF"),
     BFile::Proc<&CFile::SetError>("SetError"),
     BFile::Proc<static_cast<uint32_t (CFile::*)(uint32_t)>(&CFile::Error)>("Error"),
     BFile::Fn<static_cast<uint32_t (CFile::*)()>(&CFile::Error)>("Error"),
-    BFile::FnIf<&CFile::Lock, FileOpened>("Lock"),
-    BFile::FnIf<&CFile::Unlock, FileOpened>("Unlock"),
-    BFile::FnIf<&CFile::Size, FileOpened>("Size"),
-    BFile::FnIf<&CFile::Seek, FileOpened>("Seek"),
-    BFile::FnIf<&CFile::Where, FileOpened>("Where"),
-    BFile::FnIf<&CFile::Flush, FileOpened>("Flush"),
-    BFile::FnIf<&CFile::ReadChar, FileOpenedForChar>("ReadChar"),
-    BFile::FnIf<static_cast<std::optional<std::string> (CFile::*)()>(&CFile::ReadString),
-                FileOpened, aLineOrNone>("ReadString"),
-    BFile::FnIf<&CFile::WriteChar, FileOpened>("WriteChar"),
-    BFile::FnIf<&CFile::WriteString, FileOpened>("WriteString"),
-    BFile::FnIf<&CFile::WriteSubStr, FileOpened>("WriteSubStr"),
-    BFile::Own<Ret<bool>, Arg<const char*>, Arg<uint32_t>>(FileWriteTextBlock, "WriteBlock"),
+    BFile::Via<&fileLock>("Lock"),
+    BFile::Via<&fileUnlock>("Unlock"),
+    BFile::Via<&fileSize>("Size"),
+    BFile::Via<&fileSeek>("Seek"),
+    BFile::Via<&fileWhere>("Where"),
+    BFile::Via<&fileFlush>("Flush"),
+    BFile::Via<&fileReadChar>("ReadChar"),
+    BFile::Via<&fileReadString, aLineOrNone>("ReadString"),
+    BFile::Via<&fileWriteChar>("WriteChar"),
+    BFile::Via<&fileWriteString>("WriteString"),
+    BFile::Via<&fileWriteSubStr>("WriteSubStr"),
+    BFile::Via<&fileWriteBlock>("WriteBlock"),
 };
 
 }  // namespace

@@ -13,26 +13,29 @@ using BFileItem = Bind<CFileItem>;
 
 // Scripts are outside input: texts the entry's assertions would stop at are refused. A
 // refused entry is nil; a refused setter leaves the field as it was.
-bool FileItemFits(const char* seconds) {
+bool fileItemFits(const char* seconds) {
     return std::char_traits<char>::length(seconds) <= CFileItem::kSecondsDigits;
 }
-struct FileItemSecondsFit {
-    static bool Ready(const char*, const char*, const char* created, const char* modified, uint32_t,
-                      FileType) {
-        return FileItemFits(created) && FileItemFits(modified);
-    }
-};
-struct FileItemSeconds {
-    static bool Ready(CFileItem*, const char* seconds) { return *seconds && FileItemFits(seconds); }
-};
-struct FileItemText {
-    static bool Ready(CFileItem*, const char* text) { return *text; }
-};
+
+CFileItem* newFileItem(const char* fromDir, const char* name, const char* createSecs,
+                       const char* modifySecs, uint32_t size, FileType type) {
+    if (!fileItemFits(createSecs) || !fileItemFits(modifySecs)) return nullptr;
+    return MakeNew<CFileItem>(fromDir, name, createSecs, modifySecs, size, type);
+}
+
+template <void (CFileItem::*Set)(const char*)>
+void setFileItemSeconds(CFileItem& entry, const char* seconds) {
+    if (*seconds && fileItemFits(seconds)) (entry.*Set)(seconds);
+}
+
+template <void (CFileItem::*Set)(const char*)>
+void setFileItemText(CFileItem& entry, const char* text) {
+    if (*text) (entry.*Set)(text);
+}
 
 const aSlot kFileItemSlots[] = {
     BFileItem::New<>(),
-    BFileItem::NewIf<FileItemSecondsFit, const char*, const char*, const char*, const char*,
-                     uint32_t, FileType>(),
+    BFileItem::Make<&newFileItem>(),
     BFileItem::Ima(),
     BFileItem::IAm(),
     BFileItem::Isa(),
@@ -41,15 +44,15 @@ const aSlot kFileItemSlots[] = {
     BFileItem::Fn<&CFileItem::SetToDir>("SetToDir"),
     BFileItem::Fn<&CFileItem::GetToDir>("GetToDir"),
     BFileItem::Fn<&CFileItem::GetName>("GetName"),
-    BFileItem::FnIf<&CFileItem::SetCreateSecs, FileItemSeconds>("SetCreateSecs"),
-    BFileItem::FnIf<&CFileItem::SetCreateTime, FileItemText>("SetCreateTime"),
-    BFileItem::FnIf<&CFileItem::SetCreateDate, FileItemText>("SetCreateDate"),
+    BFileItem::Via<&setFileItemSeconds<&CFileItem::SetCreateSecs>>("SetCreateSecs"),
+    BFileItem::Via<&setFileItemText<&CFileItem::SetCreateTime>>("SetCreateTime"),
+    BFileItem::Via<&setFileItemText<&CFileItem::SetCreateDate>>("SetCreateDate"),
     BFileItem::Fn<&CFileItem::GetCreateSecs>("GetCreateSecs"),
     BFileItem::Fn<&CFileItem::GetCreateTime>("GetCreateTime"),
     BFileItem::Fn<&CFileItem::GetCreateDate>("GetCreateDate"),
-    BFileItem::FnIf<&CFileItem::SetModifySecs, FileItemSeconds>("SetModifySecs"),
-    BFileItem::FnIf<&CFileItem::SetModifyTime, FileItemText>("SetModifyTime"),
-    BFileItem::FnIf<&CFileItem::SetModifyDate, FileItemText>("SetModifyDate"),
+    BFileItem::Via<&setFileItemSeconds<&CFileItem::SetModifySecs>>("SetModifySecs"),
+    BFileItem::Via<&setFileItemText<&CFileItem::SetModifyTime>>("SetModifyTime"),
+    BFileItem::Via<&setFileItemText<&CFileItem::SetModifyDate>>("SetModifyDate"),
     BFileItem::Fn<&CFileItem::GetModifySecs>("GetModifySecs"),
     BFileItem::Fn<&CFileItem::GetModifyTime>("GetModifyTime"),
     BFileItem::Fn<&CFileItem::GetModifyDate>("GetModifyDate"),

@@ -1,4 +1,6 @@
 // Module "CFINDITEM": one hit of a key search, CFindItem.
+#include <utility>
+
 #include "base/book/findlist.h"
 #include "language/bindings/modules.h"
 #include "language/bindings/table.h"
@@ -10,18 +12,16 @@ namespace {
 using FindItemBind = Bind<CFindItem>;
 
 // A hit always has a reference, and a copy needs a hit to copy: nil would stop the process.
-struct FindItemWithRef {
-    static bool Ready(const TPtr<CBook>&, const TPtr<CRef>& ref, const char*, uint32_t) {
-        return bool(ref);
-    }
-};
-struct FindItemToCopy {
-    static bool Ready(const TPtr<CFindItem>& other) { return bool(other); }
-};
+CFindItem* newFindItem(TPtr<CBook> book, TPtr<CRef> ref, const char* name, uint32_t position) {
+    return ref ? MakeNew<CFindItem>(std::move(book), std::move(ref), name, position) : nullptr;
+}
+CFindItem* newFindItemCopy(TPtr<CFindItem> other) {
+    return other ? MakeNew<CFindItem>(std::move(other)) : nullptr;
+}
 
 const aSlot kFindItemSlots[] = {
-    FindItemBind::NewIf<FindItemWithRef, TPtr<CBook>, TPtr<CRef>, const char*, uint32_t>(),
-    FindItemBind::NewIf<FindItemToCopy, TPtr<CFindItem>>(),
+    FindItemBind::Make<&newFindItem>(),
+    FindItemBind::Make<&newFindItemCopy>(),
     FindItemBind::Ima(),
     FindItemBind::IAm(),
     FindItemBind::Isa(),

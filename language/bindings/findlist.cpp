@@ -1,4 +1,6 @@
 // Module "CFINDLIST": a list of hits, CFindList.
+#include <utility>
+
 #include "base/book/findlist.h"
 #include "language/bindings/modules.h"
 #include "language/bindings/table.h"
@@ -11,62 +13,62 @@ using FindListBind = Bind<CFindList>;
 
 // The list's members take every item for a hit and stop the process at one that is not (the
 // list module can put any item in).
-bool FindListAllHits(const CFindList* list) {
-    for (const CItem* p = list->HeadRaw(); p; p = p->NextRaw()) {
+bool findListAllHits(const CFindList& list) {
+    for (const CItem* p = list.HeadRaw(); p; p = p->NextRaw()) {
         if (!p->Isa(iFindItem)) return false;
     }
     return true;
 }
-struct FindListOfHits {
-    template <typename... A>
-    static bool Ready(CFindList* list, const A&...) {
-        return FindListAllHits(list);
-    }
-};
-struct FindListToCopy {
-    static bool Ready(const TPtr<CFindList>& other) {
-        return !other || FindListAllHits(other.Ptr());
-    }
-};
+
+CFindList* newFindListCopy(TPtr<CFindList> other) {
+    if (other && !findListAllHits(*other)) return nullptr;
+    return MakeNew<CFindList>(std::move(other));
+}
+
+TPtr<CFindItem> findListItem(CFindList& list) {
+    return findListAllHits(list) ? list.FindItem() : TPtr<CFindItem>();
+}
+TPtr<CFindItem> findListItemAt(CFindList& list, int32_t n) {
+    return findListAllHits(list) ? list.FindItem(n) : TPtr<CFindItem>();
+}
+bool findListRef(CFindList& list, TPtr<CRef> ref) {
+    return findListAllHits(list) && list.FindRef(std::move(ref));
+}
+
 // A search and the naming need a book.
-struct FindListWithBook {
-    static bool Ready(CFindList*, const TPtr<CBook>& book, char, const char*, bool) {
-        return bool(book);
-    }
-    static bool Ready(CFindList* list, const TPtr<CBook>& book) {
-        return book && FindListAllHits(list);
-    }
-};
+bool findListKey(CFindList& list, TPtr<CBook> book, char kind, const char* key, bool cut) {
+    return book && list.FindKey(std::move(book), kind, key, cut);
+}
+bool findListNames(CFindList& list, TPtr<CBook> book) {
+    return book && findListAllHits(list) && list.GetNames(std::move(book));
+}
+
 // A hit is linked into a list once: linking it again would make this list a loop, or take over
 // its neighbours in another list.
-struct FindListLoneHit {
-    static bool Ready(CFindList* list, const TPtr<CFindItem>& hit) {
-        if (!hit || hit->PrevRaw() || hit->NextRaw()) return false;
-        for (const CItem* p = list->HeadRaw(); p; p = p->NextRaw()) {
-            if (p == hit.Ptr()) return false;
-        }
-        return true;
+bool findListInsert(CFindList& list, const TPtr<CFindItem>& hit) {
+    if (!hit || hit->PrevRaw() || hit->NextRaw()) return false;
+    for (const CItem* p = list.HeadRaw(); p; p = p->NextRaw()) {
+        if (p == hit.Ptr()) return false;
     }
-};
+    return list.FindInsert(hit);
+}
 
 const aSlot kFindListSlots[] = {
     FindListBind::New<>(),
-    FindListBind::NewIf<FindListToCopy, TPtr<CFindList>>(),
+    FindListBind::Make<&newFindListCopy>(),
     FindListBind::Ima(),
     FindListBind::IAm(),
     FindListBind::Isa(),
     FindListBind::Fn<Pick<uint32_t()>(&CFindList::Error)>("Error"),
     FindListBind::Fn<Pick<void(uint32_t)>(&CFindList::Error)>("Error"),
-    FindListBind::FnIf<Pick<TPtr<CFindItem>()>(&CFindList::FindItem), FindListOfHits>("FindItem"),
-    FindListBind::FnIf<Pick<TPtr<CFindItem>(int32_t)>(&CFindList::FindItem), FindListOfHits>(
-        "FindItem"),
-    FindListBind::FnIf<&CFindList::FindKey, FindListWithBook>("FindKey"),
-    FindListBind::FnIf<&CFindList::FindRef, FindListOfHits>("FindRef"),
-    FindListBind::FnIf<Pick<bool(const TPtr<CFindItem>&)>(&CFindList::FindInsert), FindListLoneHit>(
-        "FindInsert"),
+    FindListBind::Via<&findListItem>("FindItem"),
+    FindListBind::Via<&findListItemAt>("FindItem"),
+    FindListBind::Via<&findListKey>("FindKey"),
+    FindListBind::Via<&findListRef>("FindRef"),
+    FindListBind::Via<&findListInsert>("FindInsert"),
     FindListBind::Fn<Pick<bool(const TPtr<CBook>&, const TPtr<CRef>&, const char*, uint32_t)>(
         &CFindList::FindInsert)>("FindInsert"),
-    FindListBind::FnIf<&CFindList::GetNames, FindListWithBook>("GetNames"),
+    FindListBind::Via<&findListNames>("GetNames"),
 };
 
 }  // namespace

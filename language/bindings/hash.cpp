@@ -1,4 +1,6 @@
 // Module "CHASH": a key hash file, CHash.
+#include <utility>
+
 #include "base/book/hash.h"
 #include "base/book/ref.h"
 #include "base/core/errors.h"
@@ -14,40 +16,38 @@ using HashBind = Bind<CHash>;
 
 // Scripts are outside input: what would stop the process at the hash's or the file's assertions
 // is refused, the hash's error code saying why where one does.
-bool HashRefused(CHash* hash, uint32_t code) {
-    hash->SetError(code);
+bool hashRefused(CHash& hash, uint32_t code) {
+    hash.SetError(code);
     return false;
 }
 
 // Made and opened only where the file may be: not a standard stream, not open in this thread.
-struct HashClosedHere {
-    static bool Ready(CHash* hash) {
-        if (hash->StdInOut() != notStd) return HashRefused(hash, errFileCreate);
-        return !hash->OpenHere() || HashRefused(hash, errFileOpen);
-    }
-};
+template <bool (CHash::*Open)()>
+bool hashOpen(CHash& hash) {
+    if (hash.StdInOut() != notStd) return hashRefused(hash, errFileCreate);
+    if (hash.OpenHere()) return hashRefused(hash, errFileOpen);
+    return (hash.*Open)();
+}
 
 // Keys are looked up in an open table that has buckets.
-bool HashUsable(CHash* hash) {
-    if (!hash->FileIsOpen()) return HashRefused(hash, errNotOpen);
-    return hash->NrBuckets() > 0 || HashRefused(hash, errHashSizes);
+bool hashUsable(CHash& hash) {
+    if (!hash.FileIsOpen()) return hashRefused(hash, errNotOpen);
+    return hash.NrBuckets() > 0 || hashRefused(hash, errHashSizes);
 }
-struct HashKeyWithRef {
-    static bool Ready(CHash* hash, const char*, const TPtr<CRef>& ref) {
-        return ref && HashUsable(hash);
-    }
-};
-struct HashWalkStart {
-    static bool Ready(CHash* hash, const TPtr<CRecord>& record) {
-        return record && (hash->NrBuckets() == 0 || HashUsable(hash));
-    }
-};
+// A key's reference is filled or stored: there must be one.
+template <bool (CHash::*Key)(char*, TPtr<CRef>)>
+bool hashKey(CHash& hash, char* key, TPtr<CRef> ref) {
+    return ref && hashUsable(hash) && (hash.*Key)(key, std::move(ref));
+}
+
+bool hashFirstKey(CHash& hash, TPtr<CRecord> record) {
+    return record && (hash.NrBuckets() == 0 || hashUsable(hash)) &&
+           hash.GetFirstKey(std::move(record));
+}
 // A walk goes on only after GetFirstKey, and only while the file stays open.
-struct HashWalkGoesOn {
-    static bool Ready(CHash* hash, const TPtr<CRecord>& record) {
-        return record && hash->Walking() && HashUsable(hash);
-    }
-};
+bool hashNextKey(CHash& hash, TPtr<CRecord> record) {
+    return record && hash.Walking() && hashUsable(hash) && hash.GetNextKey(std::move(record));
+}
 
 const aSlot kHashSlots[] = {
     HashBind::New<uint32_t, const char*>(),
@@ -56,15 +56,15 @@ const aSlot kHashSlots[] = {
     HashBind::Isa(),
     HashBind::Proc<&CHash::SetSizes>("SetSizes"),
     HashBind::Fn<&CHash::SizeKey>("SizeKey"),
-    HashBind::FnIf<&CHash::Create, HashClosedHere>("Create"),
-    HashBind::FnIf<&CHash::Open, HashClosedHere>("Open"),
+    HashBind::Via<&hashOpen<&CHash::Create>>("Create"),
+    HashBind::Via<&hashOpen<&CHash::Open>>("Open"),
     HashBind::Fn<&CHash::myHash>("myHash"),
-    HashBind::FnIf<&CHash::FindKey, HashKeyWithRef>("FindKey"),
-    HashBind::FnIf<&CHash::UpdateKey, HashKeyWithRef>("UpdateKey"),
-    HashBind::FnIf<&CHash::InsertKey, HashKeyWithRef>("InsertKey"),
-    HashBind::FnIf<&CHash::DeleteKey, HashKeyWithRef>("DeleteKey"),
-    HashBind::FnIf<&CHash::GetFirstKey, HashWalkStart>("GetFirstKey"),
-    HashBind::FnIf<&CHash::GetNextKey, HashWalkGoesOn>("GetNextKey"),
+    HashBind::Via<&hashKey<&CHash::FindKey>>("FindKey"),
+    HashBind::Via<&hashKey<&CHash::UpdateKey>>("UpdateKey"),
+    HashBind::Via<&hashKey<&CHash::InsertKey>>("InsertKey"),
+    HashBind::Via<&hashKey<&CHash::DeleteKey>>("DeleteKey"),
+    HashBind::Via<&hashFirstKey>("GetFirstKey"),
+    HashBind::Via<&hashNextKey>("GetNextKey"),
 };
 
 }  // namespace

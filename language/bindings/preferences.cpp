@@ -1,5 +1,8 @@
 // Module "CPREFERENCES": the process's preferences document, CPreferences, which the host hands
 // to scripts as a global.
+#include <string>
+#include <utility>
+
 #include "base/config/prefs.h"
 #include "base/core/record.h"
 #include "base/core/strings.h"
@@ -13,15 +16,35 @@ namespace {
 using PreferencesBind = Bind<CPreferences>;
 
 // A setting is addressed by a path, a prefID or both; with neither there is nothing to find.
-struct PreferencesAddressed {
-    template <typename... A>
-    static bool Ready(CPreferences*, const char* path, const char* prefID, const A&...) {
-        return !StrEmpty(path) || !StrEmpty(prefID);
-    }
-};
-struct PreferencesFileNamed {
-    static bool Ready(CPreferences*, const char* fileName) { return !StrEmpty(fileName); }
-};
+bool prefsAddressed(const char* path, const char* prefID) {
+    return !StrEmpty(path) || !StrEmpty(prefID);
+}
+
+bool prefsLoad(CPreferences& prefs, const char* fileName) {
+    return !StrEmpty(fileName) && prefs.Load(fileName);
+}
+bool prefsGetBool(CPreferences& prefs, const char* path, const char* prefID) {
+    return prefsAddressed(path, prefID) && prefs.GetBoolPref(path, prefID);
+}
+int32_t prefsGetInt(CPreferences& prefs, const char* path, const char* prefID) {
+    return prefsAddressed(path, prefID) ? prefs.GetIntPref(path, prefID) : 0;
+}
+std::string prefsGetString(CPreferences& prefs, const char* path, const char* prefID) {
+    return prefsAddressed(path, prefID) ? prefs.GetStringPref(path, prefID) : std::string();
+}
+TPtr<CRecord> prefsGetRecord(CPreferences& prefs, const char* path, const char* prefID) {
+    return prefsAddressed(path, prefID) ? prefs.GetRecPref(path, prefID) : TPtr<CRecord>();
+}
+bool prefsGetNumber(CPreferences& prefs, const char* path, const char* prefID, int32_t& number) {
+    return prefsAddressed(path, prefID) && prefs.GetPreference(path, prefID, number);
+}
+bool prefsGetInto(CPreferences& prefs, const char* path, const char* prefID, TPtr<CRecord> record) {
+    return prefsAddressed(path, prefID) && prefs.GetPreference(path, prefID, std::move(record));
+}
+template <typename V>
+bool prefsSet(CPreferences& prefs, const char* path, const char* prefID, V value) {
+    return prefsAddressed(path, prefID) && prefs.SetPreference(path, prefID, std::move(value));
+}
 
 // A record for every call, empty when the setting has none.
 struct PreferencesRecordOrEmpty {
@@ -34,53 +57,46 @@ struct PreferencesRecordOrEmpty {
 
 // Session threads read the preferences under the document's own lock: every call from a script
 // runs under it too, so a load or a change never rebuilds the tree beneath them. The handle
-// keeps the document until it is left: the binding drops the receiver cell's reference.
-template <auto M, typename Check, typename Out>
+// keeps the document until it is left: the binding drops the receiver cell's reference. The
+// rows are shims (binding.h) bound under that lock.
+template <auto F, typename Out>
 int32_t PreferencesLocked(aVar*& sp) {
-    using P = typename aSig<decltype(M)>::Params;
+    using P = typename aShimSig<decltype(F)>::Params;
     const aVar* receiver = sp - ParamCount(P{});
     TPtr<CPreferences> prefs;
     if (receiver->HoldsAtom())
         prefs = asClass<CPreferences>(reinterpret_cast<CAtom*>(receiver->val));
     if (prefs) prefs->Enter();
-    const int32_t answer = Binding<CPreferences, M, Out, true, Check>(sp);
+    const int32_t answer = ShimBinding<CPreferences, F, Out>(sp);
     if (prefs) prefs->Leave();
     return answer;
 }
-template <auto M, typename Check = Unchecked, typename Out = AsDeclared>
+template <auto F, typename Out = AsDeclared>
 constexpr aSlot PreferencesRow(const char* name) {
-    using S = aSig<decltype(M)>;
+    using S = aShimSig<decltype(F)>;
     using P = typename S::Params;
-    return {PreferencesLocked<M, Check, Out>,      name, ParamTexts(P{}), ParamCount(P{}),
-            OutOf<Out, typename S::Result>::kText, false};
+    return {PreferencesLocked<F, Out>,
+            name,
+            ParamTexts(P{}),
+            ParamCount(P{}),
+            OutOf<Out, typename S::Result>::kText,
+            false};
 }
-
-using SetText = bool(const char*, const char*, const char*);
-using SetNumber = bool(const char*, const char*, int32_t);
-using SetRecord = bool(const char*, const char*, TPtr<CRecord>);
-using GetNumber = bool(const char*, const char*, int32_t&);
-using GetRecord = bool(const char*, const char*, TPtr<CRecord>);
 
 const aSlot kPreferencesSlots[] = {
     PreferencesBind::Ima(),
     PreferencesBind::IAm(),
     PreferencesBind::Isa(),
-    PreferencesRow<&CPreferences::Load, PreferencesFileNamed>("Load"),
-    PreferencesRow<&CPreferences::GetBoolPref, PreferencesAddressed>("GetBoolPref"),
-    PreferencesRow<Pick<GetNumber>(&CPreferences::GetPreference), PreferencesAddressed>(
-        "GetPreference"),
-    PreferencesRow<&CPreferences::GetIntPref, PreferencesAddressed>("GetIntPref"),
-    PreferencesRow<Pick<SetNumber>(&CPreferences::SetPreference), PreferencesAddressed>(
-        "SetPreference"),
-    PreferencesRow<&CPreferences::GetStringPref, PreferencesAddressed>("GetStringPref"),
-    PreferencesRow<Pick<SetText>(&CPreferences::SetPreference), PreferencesAddressed>(
-        "SetPreference"),
-    PreferencesRow<Pick<GetRecord>(&CPreferences::GetPreference), PreferencesAddressed>(
-        "GetPreference"),
-    PreferencesRow<&CPreferences::GetRecPref, PreferencesAddressed, PreferencesRecordOrEmpty>(
-        "GetRecPref"),
-    PreferencesRow<Pick<SetRecord>(&CPreferences::SetPreference), PreferencesAddressed>(
-        "SetPreference"),
+    PreferencesRow<&prefsLoad>("Load"),
+    PreferencesRow<&prefsGetBool>("GetBoolPref"),
+    PreferencesRow<&prefsGetNumber>("GetPreference"),
+    PreferencesRow<&prefsGetInt>("GetIntPref"),
+    PreferencesRow<&prefsSet<int32_t>>("SetPreference"),
+    PreferencesRow<&prefsGetString>("GetStringPref"),
+    PreferencesRow<&prefsSet<const char*>>("SetPreference"),
+    PreferencesRow<&prefsGetInto>("GetPreference"),
+    PreferencesRow<&prefsGetRecord, PreferencesRecordOrEmpty>("GetRecPref"),
+    PreferencesRow<&prefsSet<TPtr<CRecord>>>("SetPreference"),
 };
 
 }  // namespace

@@ -13,14 +13,14 @@ namespace {
 using RecallBind = Bind<CRecall>;
 
 // The dialog's name is part of a preferences path that must stay a short text.
-struct RecallNamed {
-    static constexpr size_t kRoom =
-        sizeString - std::char_traits<char>::length("/preferences/recall/");
-    static bool Ready(const char* name) { return !StrEmpty(name) && std::strlen(name) < kRoom; }
-};
+CRecall* newRecall(const char* name) {
+    constexpr size_t kRoom = sizeString - std::char_traits<char>::length("/preferences/recall/");
+    if (StrEmpty(name) || std::strlen(name) >= kRoom) return nullptr;
+    return MakeNew<CRecall>(name);
+}
 
 const aSlot kRecallSlots[] = {
-    RecallBind::NewIf<RecallNamed, const char*>(),
+    RecallBind::Make<&newRecall>(),
     RecallBind::Ima(),
     RecallBind::IAm(),
     RecallBind::Isa(),

@@ -1,7 +1,9 @@
 // Module "CSEARCH": the full-text search over a book, CSearch.
-#include "base/book/search.h"
+#include <utility>
+
 #include "base/book/book.h"
 #include "base/book/findlist.h"
+#include "base/book/search.h"
 #include "language/bindings/modules.h"
 #include "language/bindings/table.h"
 
@@ -11,12 +13,10 @@ namespace {
 
 using SearchBind = Bind<CSearch>;
 
-struct SearchBookGiven {
-    static bool Ready(const TPtr<CBook>& book) { return bool(book); }
-};
+CSearch* newSearch(TPtr<CBook> book) { return book ? MakeNew<CSearch>(std::move(book)) : nullptr; }
 
 const aSlot kSearchSlots[] = {
-    SearchBind::NewIf<SearchBookGiven, TPtr<CBook>>(),
+    SearchBind::Make<&newSearch>(),
     SearchBind::Ima(),
     SearchBind::IAm(),
     SearchBind::Isa(),

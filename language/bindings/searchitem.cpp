@@ -10,12 +10,12 @@ namespace {
 
 using SearchItemBind = Bind<CSearchItem>;
 
-struct SearchItemWord {
-    static bool Ready(const char* key) { return !StrEmpty(key); }
-};
+CSearchItem* newSearchItem(const char* key) {
+    return StrEmpty(key) ? nullptr : MakeNew<CSearchItem>(key);
+}
 
 const aSlot kSearchItemSlots[] = {
-    SearchItemBind::NewIf<SearchItemWord, const char*>(),
+    SearchItemBind::Make<&newSearchItem>(),
     SearchItemBind::Ima(),
     SearchItemBind::IAm(),
     SearchItemBind::Isa(),

@@ -1,4 +1,6 @@
 // Module "CSTEM": the word stemmer, CStem.
+#include <utility>
+
 #include "base/book/stem.h"
 #include "base/core/strlist.h"
 #include "language/bindings/modules.h"
@@ -10,9 +12,9 @@ namespace {
 
 using StemBind = Bind<CStem>;
 
-struct StemLinesGiven {
-    static bool Ready(CStem*, const TPtr<CStrList>& lines, int32_t) { return bool(lines); }
-};
+bool stemLines(CStem& stem, TPtr<CStrList> lines, int32_t field) {
+    return lines && stem.Stem(std::move(lines), field);
+}
 
 const aSlot kStemSlots[] = {
     StemBind::New<>(),
@@ -20,7 +22,7 @@ const aSlot kStemSlots[] = {
     StemBind::IAm(),
     StemBind::Isa(),
     StemBind::Fn<Pick<std::string(char*)>(&CStem::Stem)>("Stem"),
-    StemBind::FnIf<Pick<bool(TPtr<CStrList>, int32_t)>(&CStem::Stem), StemLinesGiven>("Stem"),
+    StemBind::Via<&stemLines>("Stem"),
     StemBind::Fn<Pick<bool(const char*, const char*, int32_t)>(&CStem::Stem)>("Stem"),
 };
 

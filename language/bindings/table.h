@@ -6,10 +6,20 @@
 //   const aTable kTimeTable = B::Table(kSlots);
 //
 // Fn pushes the member's result converted by its type (or by a policy of binding.h), Proc
-// drops it, Static calls without a receiver and New constructs; FnIf, ProcIf and NewIf call
-// only when a check passes. Via calls a shim with the receiver and Make a function that
-// constructs, where the member's own preconditions must be checked first. Own takes a
-// hand-written binding for what no adapter does.
+// drops it, Static calls without a receiver and New constructs. A row that must check what the
+// script gives, or the object's state, before its member runs (or fit the script's values to
+// the member) binds a shim (binding.h) in the member's place: Via a function of the receiver,
+// Make one that constructs.
+//
+//   // A closed file would stop the process at the file's assertions: fileOpened refuses it,
+//   // leaving errNotOpen in the file.
+//   uint32_t fileSize(CFile& file) { return fileOpened(file) ? file.Size() : 0; }
+//   CFile* newFileCopy(TPtr<CFile> other) {
+//       return other ? MakeNew<CFile>(std::move(other)) : nullptr;
+//   }
+//   ... BFile::Via<&fileSize>("Size"), BFile::Make<&newFileCopy>(), ...
+//
+// Own takes a hand-written binding for what neither a member nor a shim can be bound as.
 #pragma once
 #include <cstddef>
 
@@ -50,25 +60,17 @@ struct Bind {
     static constexpr aSlot Proc(const char* name) {
         return Fn<M, Dropped>(name);
     }
-    // Fn and Proc called only when the check passes (binding.h).
-    template <auto M, typename Check, typename Out = AsDeclared>
-    static constexpr aSlot FnIf(const char* name) {
-        using S = aSig<decltype(M)>;
-        using P = typename S::Params;
-        return {Binding<T, M, Out, true, Check>,       name, ParamTexts(P{}), ParamCount(P{}),
-                OutOf<Out, typename S::Result>::kText, false};
-    }
-    template <auto M, typename Check>
-    static constexpr aSlot ProcIf(const char* name) {
-        return FnIf<M, Check, Dropped>(name);
-    }
     // A member whose first parameter is a key kind, passed by scripts as a text (aKindText).
-    template <auto M, typename Check = Unchecked, typename Out = AsDeclared>
+    template <auto M, typename Out = AsDeclared>
     static constexpr aSlot KindFn(const char* name) {
         using S = aSig<decltype(M)>;
         using P = typename aKindFirst<typename S::Params>::Params;
-        return {KindBinding<T, M, Out, Check>,         name, ParamTexts(P{}), ParamCount(P{}),
-                OutOf<Out, typename S::Result>::kText, false};
+        return {KindBinding<T, M, Out>,
+                name,
+                ParamTexts(P{}),
+                ParamCount(P{}),
+                OutOf<Out, typename S::Result>::kText,
+                false};
     }
     template <auto F, typename Out = AsDeclared>
     static constexpr aSlot Static(const char* name) {
@@ -83,12 +85,8 @@ struct Bind {
     }
     template <typename... A>
     static constexpr aSlot New() {
-        return NewIf<Unchecked, A...>();
-    }
-    template <typename Check, typename... A>
-    static constexpr aSlot NewIf() {
-        return {Constructor<T, Check, A...>, aClassName<T>::Get(), aParamTexts<A...>::kTexts,
-                uint8_t(sizeof...(A)),       aClassName<T>::Get(), false};
+        return {Constructor<T, A...>,  aClassName<T>::Get(), aParamTexts<A...>::kTexts,
+                uint8_t(sizeof...(A)), aClassName<T>::Get(), false};
     }
     // A shim in place of the member (binding.h): F(T&, parameters...).
     template <auto F, typename Out = AsDeclared>
@@ -102,8 +100,8 @@ struct Bind {
                 OutOf<Out, typename S::Result>::kText,
                 false};
     }
-    // A constructor made by a function that checks its arguments first: F(parameters...)
-    // gives the new object.
+    // A constructor made by a shim that checks or fits its arguments first: F(parameters...)
+    // gives the new object, or nil.
     template <auto F>
     static constexpr aSlot Make() {
         using P = typename aSig<decltype(F)>::Params;

@@ -1,4 +1,6 @@
 // Module "CVAR": a named variable with a stack of saved values, CVar.
+#include <utility>
+
 #include "base/core/var.h"
 #include "language/bindings/modules.h"
 #include "language/bindings/table.h"
@@ -9,23 +11,15 @@ namespace {
 
 using VarBind = Bind<CVar>;
 
-struct VarToCopy {
-    static bool Ready(const TPtr<CVar>& other) { return bool(other); }
-};
+CVar* newVarCopy(TPtr<CVar> other) { return other ? MakeNew<CVar>(std::move(other)) : nullptr; }
 
 // A variable never pushed throws; the script gets false, as for a stack that is empty.
-int32_t VarPop(aVar*& sp) {
-    anObject self;
-    CVar* var = nullptr;
-    if (const int32_t answer = popReceiver<CVar>(sp, self, var)) return answer;
-    bool popped = false;
+bool varPop(CVar& var) {
     try {
-        popped = var->Pop();
+        return var.Pop();
     } catch (const char*) {
-        popped = false;
+        return false;
     }
-    pushBool(sp, popped);
-    return 0;
 }
 
 const aSlot kVarSlots[] = {
@@ -33,7 +27,7 @@ const aSlot kVarSlots[] = {
     VarBind::New<const char*>(),
     VarBind::New<const char*, const char*>(),
     VarBind::New<const char*, TPtr<CAtom>>(),
-    VarBind::NewIf<VarToCopy, TPtr<CVar>>(),
+    VarBind::Make<&newVarCopy>(),
     VarBind::Ima(),
     VarBind::IAm(),
     VarBind::Isa(),
@@ -45,7 +39,7 @@ const aSlot kVarSlots[] = {
     VarBind::Fn<Pick<TPtr<CAtom>() const>(&CVar::Value)>("Value"),
     VarBind::Fn<&CVar::ToString>("ToString"),
     VarBind::Proc<&CVar::Push>("Push"),
-    VarBind::Own<Ret<bool>>(VarPop, "Pop"),
+    VarBind::Via<&varPop>("Pop"),
     VarBind::Fn<&CVar::Itsa>("Itsa"),
 };
 

@@ -1,4 +1,6 @@
 // Module "CVARS": a table of variables by name, CVars.
+#include <utility>
+
 #include "base/core/var.h"
 #include "language/bindings/modules.h"
 #include "language/bindings/table.h"
@@ -9,9 +11,9 @@ namespace {
 
 using VarsBind = Bind<CVars>;
 
-struct VarsGiven {
-    static bool Ready(CVars*, const TPtr<CVar>& var) { return bool(var); }
-};
+TPtr<CVar> varsKeep(CVars& vars, TPtr<CVar> var) {
+    return var ? vars.Variable(std::move(var)) : TPtr<CVar>();
+}
 
 const aSlot kVarsSlots[] = {
     VarsBind::New<>(),
@@ -19,7 +21,7 @@ const aSlot kVarsSlots[] = {
     VarsBind::Ima(),
     VarsBind::IAm(),
     VarsBind::Isa(),
-    VarsBind::FnIf<Pick<TPtr<CVar>(TPtr<CVar>)>(&CVars::Variable), VarsGiven>("Variable"),
+    VarsBind::Via<&varsKeep>("Variable"),
     VarsBind::Fn<Pick<TPtr<CVar>(const char*, int32_t)>(&CVars::Variable)>("Variable"),
     VarsBind::Fn<Pick<TPtr<CVar>(const char*, const char*)>(&CVars::Variable)>("Variable"),
     VarsBind::Fn<Pick<TPtr<CVar>(const char*, TPtr<CAtom>)>(&CVars::Variable)>("Variable"),

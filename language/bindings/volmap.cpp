@@ -13,15 +13,14 @@ using VolMapBind = Bind<CVolMap>;
 
 // The map is made once per process: while one exists a script's construction gives nil. Made
 // under a lock, so that two scripts cannot both find none.
-int32_t VolMapNew(aVar*& sp) {
+CVolMap* newVolMap() {
     static std::mutex making;
     const std::lock_guard<std::mutex> lock(making);
-    pushObj(sp, TheVolMap() ? nullptr : new CVolMap);
-    return 0;
+    return TheVolMap() ? nullptr : new CVolMap;
 }
 
 const aSlot kVolMapSlots[] = {
-    VolMapBind::Own<Ret<CVolMap*>>(VolMapNew, "CVolMap"),
+    VolMapBind::Make<&newVolMap>(),
     VolMapBind::Fn<Pick<std::string(const char*)>(&CVolMap::Vol2Drive)>("Vol2Drive"),
     VolMapBind::Fn<Pick<std::string(const char*)>(&CVolMap::Drive2Vol)>("Drive2Vol"),
 };

@@ -1,5 +1,6 @@
 // Module "CXMLFILE": an XML file read one top-level element at a time, CXMLFile.
 #include <cstring>
+#include <utility>
 
 #include "base/core/block.h"
 #include "base/core/errors.h"
@@ -17,22 +18,15 @@ using XMLFileBind = Bind<CXMLFile>;
 
 // The reader raises its errors to a native caller; a script gets false and the error code that
 // GetXML leaves for the same error.
-int32_t XMLFileReadInto(aVar*& sp) {
-    Arg<TPtr<CBlock>> block;
-    block.Pop(sp);
-    anObject self;
-    CXMLFile* reader = nullptr;
-    if (const int32_t answer = popReceiver<CXMLFile>(sp, self, reader)) return answer;
-    bool read = false;
+bool xmlFileReadInto(CXMLFile& reader, TPtr<CBlock> block) {
     try {
-        read = reader->getXML(block.Get());
+        return reader.getXML(std::move(block));
     } catch (const char* message) {
-        reader->SetError(std::strcmp(message, CXMLFile::kNotOpen) == 0 ? errReaderNotOpen
-                                                                       : errXMLRead);
+        reader.SetError(std::strcmp(message, CXMLFile::kNotOpen) == 0 ? errReaderNotOpen
+                                                                      : errXMLRead);
         SysLog::Log('X', "XML File Read Error: %s", message);
+        return false;
     }
-    pushBool(sp, read);
-    return 0;
 }
 
 const aSlot kXMLFileSlots[] = {
@@ -42,7 +36,7 @@ const aSlot kXMLFileSlots[] = {
     XMLFileBind::IAm(),
     XMLFileBind::Isa(),
     XMLFileBind::Fn<&CXMLFile::GetXML>("GetXML"),
-    XMLFileBind::Own<Ret<bool>, Arg<TPtr<CBlock>>>(XMLFileReadInto, "getXML"),
+    XMLFileBind::Via<&xmlFileReadInto>("getXML"),
 };
 
 }  // namespace

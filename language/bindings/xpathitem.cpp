@@ -1,4 +1,7 @@
 // Module "CXPATHITEM": one XPath value, CXPathItem: a boolean, a number, a text or a node set.
+#include <string>
+#include <utility>
+
 #include "base/dom/nodelist.h"
 #include "base/dom/xpathvalue.h"
 #include "language/bindings/modules.h"
@@ -11,16 +14,20 @@ namespace {
 using XPathItemBind = Bind<CXPathItem>;
 
 // A copy needs an item to copy.
-struct XPathItemToCopy {
-    static bool Ready(const TPtr<CXPathItem>& other) { return bool(other); }
-};
+CXPathItem* newXPathItemCopy(TPtr<CXPathItem> other) {
+    return other ? MakeNew<CXPathItem>(std::move(other)) : nullptr;
+}
 
 // The typed getters read only the value of the item's own kind: the script asks Type first,
 // and any other kind answers the getter's empty value (false, 0.0, an empty text, nil).
-template <int16_t kind>
-struct XPathItemOfKind {
-    static bool Ready(CXPathItem* item) { return item->Type() == kind; }
-};
+bool xpathBoolean(CXPathItem& item) { return item.Type() == XP_BOOLEAN && item.Boolean(); }
+double xpathNumber(CXPathItem& item) { return item.Type() == XP_NUMBER ? item.Number() : 0.0; }
+std::string xpathString(CXPathItem& item) {
+    return item.Type() == XP_STRING ? item.String() : std::string();
+}
+TPtr<CNodeList> xpathNodeSet(CXPathItem& item) {
+    return item.Type() == XP_NODESET ? item.NodeSet() : TPtr<CNodeList>();
+}
 
 const aSlot kXPathItemSlots[] = {
     XPathItemBind::New<>(),
@@ -29,7 +36,7 @@ const aSlot kXPathItemSlots[] = {
     XPathItemBind::New<const char*>(),
     XPathItemBind::New<TPtr<CNodeList>>(),
     XPathItemBind::New<TPtr<CNode>>(),
-    XPathItemBind::NewIf<XPathItemToCopy, TPtr<CXPathItem>>(),
+    XPathItemBind::Make<&newXPathItemCopy>(),
     XPathItemBind::Ima(),
     XPathItemBind::IAm(),
     XPathItemBind::Isa(),
@@ -40,10 +47,10 @@ const aSlot kXPathItemSlots[] = {
     XPathItemBind::Proc<static_cast<void (CXPathItem::*)(TPtr<CNodeList>)>(&CXPathItem::Set)>(
         "Set"),
     XPathItemBind::Fn<&CXPathItem::Type>("Type"),
-    XPathItemBind::FnIf<&CXPathItem::Boolean, XPathItemOfKind<XP_BOOLEAN>>("Boolean"),
-    XPathItemBind::FnIf<&CXPathItem::Number, XPathItemOfKind<XP_NUMBER>, AsReal>("Number"),
-    XPathItemBind::FnIf<&CXPathItem::String, XPathItemOfKind<XP_STRING>>("String"),
-    XPathItemBind::FnIf<&CXPathItem::NodeSet, XPathItemOfKind<XP_NODESET>>("NodeSet"),
+    XPathItemBind::Via<&xpathBoolean>("Boolean"),
+    XPathItemBind::Via<&xpathNumber, AsReal>("Number"),
+    XPathItemBind::Via<&xpathString>("String"),
+    XPathItemBind::Via<&xpathNodeSet>("NodeSet"),
 };
 
 }  // namespace

@@ -6,9 +6,6 @@
 // nil object of a named class); a type word that would be a descriptor or an owned address is
 // refused.
 #include <cstdint>
-#include <tuple>
-#include <type_traits>
-#include <utility>
 
 #include "base/core/strings.h"
 #include "base/core/zintra.h"
@@ -21,32 +18,6 @@ using namespace binding;
 namespace {
 
 using ZintraBind = Bind<CZintra>;
-
-// Calls F(runtime, arguments...) on the popped arguments and receiver, pushing what Out says:
-// for the calls that hand the runtime something else than the script gave.
-template <auto F, typename Out, typename... A, size_t... I>
-int32_t ZintraCallOn(aVar*& sp, std::index_sequence<I...>) {
-    constexpr size_t n = sizeof...(A);
-    std::tuple<Arg<A>...> args;
-    (std::get<n - 1 - I>(args).Pop(sp), ...);
-    anObject self;
-    CZintra* runtime = nullptr;
-    if (const int32_t answer = popReceiver<CZintra>(sp, self, runtime)) return answer;
-    if constexpr (std::is_same_v<Out, Dropped>) {
-        F(*runtime, std::get<I>(args).Get()...);
-    } else {
-        Out::Push(sp, F(*runtime, std::get<I>(args).Get()...));
-    }
-    return 0;
-}
-template <auto F, typename Out, typename... A>
-int32_t ZintraCall(aVar*& sp) {
-    return ZintraCallOn<F, Out, A...>(sp, std::index_sequence_for<A...>{});
-}
-template <auto F, typename Out, typename... A>
-constexpr aSlot ZintraRow(const char* name) {
-    return ZintraBind::Own<Out, Arg<A>...>(ZintraCall<F, Out, A...>, name);
-}
 
 bool ZintraLoadEx(CZintra& runtime, const char* name, bool debug, bool step, int32_t) {
     return runtime.LoadEx(name, debug, step, nullptr);
@@ -100,11 +71,10 @@ void ZintraSetGlb(CZintra& runtime, const char* name, uint32_t typ, int32_t valu
 }
 
 // A listing needs a module file to read.
-struct ZintraCodeFileNamed {
-    static bool Ready(CZintra*, const char* codeFile, const char*, const char*) {
-        return !StrEmpty(codeFile);
-    }
-};
+bool ZintraDecompile(CZintra& runtime, const char* codeFile, const char* listFile,
+                     const char* sourceFile) {
+    return !StrEmpty(codeFile) && runtime.Decompile(codeFile, listFile, sourceFile);
+}
 
 const aSlot kZintraSlots[] = {
     ZintraBind::New<>(),
@@ -113,18 +83,17 @@ const aSlot kZintraSlots[] = {
     ZintraBind::Isa(),
     ZintraBind::Proc<&CZintra::AddRef>("AddRef"),
     ZintraBind::Proc<&CZintra::SubRef>("SubRef"),
-    ZintraRow<ZintraLoadEx, Ret<bool>, const char*, bool, bool, int32_t>("LoadEx"),
+    ZintraBind::Via<&ZintraLoadEx>("LoadEx"),
     ZintraBind::Fn<&CZintra::Unload>("Unload"),
-    ZintraRow<ZintraRunProc, Ret<bool>, const char*, const char*, const char*, bool, bool, int32_t>(
-        "Run"),
-    ZintraRow<ZintraRunExpression, Ret<bool>, const char*, const char*, bool, bool, int32_t>("Run"),
-    ZintraRow<ZintraCompile<kCompileZintra>, Ret<bool>, const char*, bool>("CompileZintra"),
-    ZintraRow<ZintraCompile<kCompileXUL>, Ret<bool>, const char*, bool>("CompileXUL"),
-    ZintraRow<ZintraCompile<kCompileModule>, Ret<bool>, const char*, bool>("CompileModule"),
-    ZintraBind::FnIf<&CZintra::Decompile, ZintraCodeFileNamed>("Decompile"),
-    ZintraRow<ZintraGetGlobal, Ret<int32_t>, const char*>("GetGlobal"),
-    ZintraRow<ZintraSetGlobal, Ret<bool>, const char*, const char*, int32_t>("SetGlobal"),
-    ZintraRow<ZintraSetGlb, Dropped, const char*, uint32_t, int32_t>("SetGlb"),
+    ZintraBind::Via<&ZintraRunProc>("Run"),
+    ZintraBind::Via<&ZintraRunExpression>("Run"),
+    ZintraBind::Via<&ZintraCompile<kCompileZintra>>("CompileZintra"),
+    ZintraBind::Via<&ZintraCompile<kCompileXUL>>("CompileXUL"),
+    ZintraBind::Via<&ZintraCompile<kCompileModule>>("CompileModule"),
+    ZintraBind::Via<&ZintraDecompile>("Decompile"),
+    ZintraBind::Via<&ZintraGetGlobal>("GetGlobal"),
+    ZintraBind::Via<&ZintraSetGlobal>("SetGlobal"),
+    ZintraBind::Via<&ZintraSetGlb>("SetGlb"),
     ZintraBind::Proc<&CZintra::SetStrGlb>("SetStrGlb"),
     ZintraBind::Proc<&CZintra::ReleaseGlb>("ReleaseGlb"),
     ZintraBind::Proc<&CZintra::ShowMessage>("ShowMessage"),
