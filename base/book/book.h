@@ -109,6 +109,12 @@ public:
     // The node's descriptor as text; the base clears the record.
     virtual bool GetDesc(uint32_t location, TPtr<CRecord> record);
     virtual bool MakeBookKey(char kind, const char* key, TPtr<CRef> node, bool cut);
+    // MakeBookKey for a node made just now, which the key cannot name yet (a new topic's title
+    // alias and child-of key): a book need not look through the key's nodes for it. The base
+    // calls MakeBookKey.
+    virtual bool MakeNewNodeKey(char kind, const char* key, TPtr<CRef> node, bool cut) {
+        return MakeBookKey(kind, key, node, cut);
+    }
     virtual bool IfBookKey(char kind, const char* key, bool cut);
     // Adds one hit per node the key names to the find list; true when the list holds any.
     virtual bool FindBookKey(char kind, const char* key, TPtr<CList> hits, bool cut);

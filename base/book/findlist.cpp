@@ -48,7 +48,7 @@ CFindItem::CFindItem(TPtr<CFindItem> other)
     : book_(other->book_),
       ref_(other->ref_),
       name_(other->name_),
-      hasName_(true),
+      hasName_(other->hasName_),
       carved_(BlockArena::JustCarved(this)),
       position_(other->position_) {
     SetTypeCode(kType);

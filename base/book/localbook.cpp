@@ -76,6 +76,7 @@ bool CLocalBook::Lock(TPtr<CRef> ref, AWaitKind wait) {
     }
     if (!takeLock(location, wait)) return false;
     locks_->Insert(new CLockItem(location), atTail);
+    if (location == 0) bookTaken();
     return true;
 }
 
@@ -92,7 +93,19 @@ bool CLocalBook::Unlock(TPtr<CRef> ref) {
     TL_ASSERT_AS(item, "LockItem");
     if (--item->count > 0) return true;
     locks_->Remove(atHead, true);
+    if (location == 0) {
+        sizeLeft_ = file_->Size();
+        file_->Error();
+    }
     return file_->Unlock(location, 1) || failFile(errFileUnlock);
+}
+
+// Other writers append only under the book lock: a file of another size than this book left it
+// with may hold chains changed behind what the key index knows of them.
+void CLocalBook::bookTaken() {
+    const uint32_t size = file_->Size();
+    file_->Error();
+    if (size == 0 || size != sizeLeft_) file_->Forget();
 }
 
 bool CLocalBook::bookLock(const char* operation) {
@@ -165,6 +178,7 @@ bool CLocalBook::Open() {
     SetError(0);
     if (file_->FileIsOpen()) return Fail(errBookOpen);
     sizeSeen_ = 0;
+    sizeLeft_ = 0;
     if (!file_->Open()) {
         SysLog::Log('D', "CLocalBook.Open: Could not open %s (%lu)", file_->NamePtr(),
                     static_cast<unsigned long>(file_->Error()));

@@ -97,6 +97,7 @@ public:
     // same order, for callers that want many of them and few hits (the full-text search).
     bool FindBookRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut);
     bool MakeBookKey(char kind, const char* key, TPtr<CRef> node, bool cut) override;
+    bool MakeNewNodeKey(char kind, const char* key, TPtr<CRef> node, bool cut) override;
     bool DeleteBookKey(char kind, const char* key, TPtr<CRef> node, bool cut) override;
     // errBookNoName when the old name names no node.
     bool RenameNode(const char* oldName, const char* newName, bool cut) override;
@@ -127,6 +128,9 @@ private:
     bool takeLock(uint32_t location, AWaitKind wait);
     bool bookLock(const char* operation);
     void bookUnlock();
+    // The book lock was taken afresh: the key index forgets its chains when another writer
+    // changed the file meanwhile.
+    void bookTaken();
     bool writeHeader();
     bool writeRootNode(const char* key);
     bool failCreate(uint32_t code);
@@ -150,10 +154,14 @@ private:
     void prepare(char& kind, const char* key, char* prepared);
     bool findKey(char* prepared, uint32_t& location);
     // The lookup that FindBookKey and FindBookRefs share; false on an error or when nothing was
-    // found.
-    bool findRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut);
+    // found. Without chains only node names are looked up (kind 'N', and 'N' for kind 'A').
+    bool findRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut, bool chains);
+    // The checks MakeBookKey makes before it looks the key up.
+    bool keyWanted(const char* key, TPtr<CRef> node);
+    // MakeBookKey after its lookup; fresh: the node is one just made.
+    bool makeKey(char kind, const char* key, TPtr<CRef> node, bool cut, bool fresh);
     bool makeName(char* prepared, uint32_t node);
-    bool makeChained(char* prepared, TPtr<CRef> node);
+    bool makeChained(char* prepared, TPtr<CRef> node, bool fresh);
     bool deleteName(char* prepared, TPtr<CRef> node);
     bool deleteChained(char* prepared, TPtr<CRef> node);
     bool rename(char* oldKey, char* newKey);
@@ -162,4 +170,6 @@ private:
     TPtr<CList> locks_;
     // The largest size of the open file seen so far (0: not asked since it was opened).
     uint64_t sizeSeen_ = 0;
+    // The file's size when this book last gave the book lock back (0: not yet).
+    uint32_t sizeLeft_ = 0;
 };

@@ -1,5 +1,6 @@
 // The local book's keys. A node name ('N') maps straight to its node; every other kind maps to
 // a reference chain listing its nodes. Changes hold the book lock; lookups take none.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -54,11 +55,13 @@ bool CLocalBook::IfBookKey(char kind, const char* key, bool cut) {
     return findKey(prepared, location);
 }
 
-bool CLocalBook::findRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut) {
+bool CLocalBook::findRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut,
+                          bool chains) {
     if (!keyUsable("FindBookKey", key, cut, true)) return false;
-    if (kind == 'A' && !findRefs('N', key, nodes, cut) && code() != 0) return false;
+    if (kind == 'A' && !findRefs('N', key, nodes, cut, chains) && code() != 0) return false;
     char prepared[kKeyBuffer];
     prepare(kind, key, prepared);
+    if (kind != 'N' && !chains) return false;
     uint32_t location = 0;
     if (!findKey(prepared, location)) return false;
     if (kind == 'N') {
@@ -72,7 +75,7 @@ bool CLocalBook::findRefs(char kind, const char* key, std::vector<uint32_t>& nod
 bool CLocalBook::FindBookRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut) {
     pending("FindBookKey");
     const size_t before = nodes.size();
-    findRefs(kind, key, nodes, cut);
+    findRefs(kind, key, nodes, cut, true);
     return code() == 0 && nodes.size() > before;
 }
 
@@ -81,7 +84,7 @@ bool CLocalBook::FindBookKey(char kind, const char* key, TPtr<CList> hits, bool 
     TPtr<CFindList> list = tlCast<CFindList>(hits);
     TL_ASSERT_AS(list, "FindList");
     std::vector<uint32_t> nodes;
-    findRefs(kind, key, nodes, cut);
+    findRefs(kind, key, nodes, cut, true);
     const TPtr<CBook> self(this);
     TPtr<CRef> node = new CRef;
     for (const uint32_t location : nodes) {
@@ -100,11 +103,12 @@ bool CLocalBook::makeName(char* prepared, uint32_t node) {
 
 // A new chain is written before its key: a stop in between leaves an unreachable bucket, never
 // a key without its chain.
-bool CLocalBook::makeChained(char* prepared, TPtr<CRef> node) {
+bool CLocalBook::makeChained(char* prepared, TPtr<CRef> node, bool fresh) {
     uint32_t chain = 0;
     const bool exists = findKey(prepared, chain);
     if (code() != 0) return false;
-    const uint32_t at = file_->InsertRef(exists ? chain : 0, node);
+    const uint32_t at = exists && fresh ? file_->InsertNewRef(chain, node)
+                                        : file_->InsertRef(exists ? chain : 0, node);
     if (at == 0 || file_->CAtom::Error() != 0) {
         SysLog::Log('D', "CLocalBook.MakeBookKey: Could not insert ref for %s key (%s)",
                     exists ? "existing" : "new", prepared);
@@ -114,16 +118,16 @@ bool CLocalBook::makeChained(char* prepared, TPtr<CRef> node) {
     return file_->InsertKey(prepared, new CRef(at)) || failFile(errBookKeyIndex);
 }
 
-bool CLocalBook::MakeBookKey(char kind, const char* key, TPtr<CRef> node, bool cut) {
-    pending("MakeBookKey");
+bool CLocalBook::keyWanted(const char* key, TPtr<CRef> node) {
     if (!file_->FileIsOpen()) return Fail(errBookOpen);
     if (StrEmpty(key)) {
         SysLog::Log('D', "CLocalBook.MakeBookKey: Key empty");
         return Fail(errBookKeyEmpty);
     }
-    if (!node || node->Loc() == 0) return Fail(errBookLocation);
-    TPtr<CFindList> found = new CFindList;
-    if (FindBookKey(kind, key, found, cut) && found->FindRef(node)) return true;
+    return (node && node->Loc() != 0) || Fail(errBookLocation);
+}
+
+bool CLocalBook::makeKey(char kind, const char* key, TPtr<CRef> node, bool cut, bool fresh) {
     if (!keyUsable("MakeBookKey", key, cut, true)) return false;
     char prepared[kKeyBuffer];
     prepare(kind, key, prepared);
@@ -132,10 +136,29 @@ bool CLocalBook::MakeBookKey(char kind, const char* key, TPtr<CRef> node, bool c
     if (kind == 'N') {
         makeName(prepared, node->Loc());
     } else {
-        makeChained(prepared, node);
+        makeChained(prepared, node, fresh);
     }
     bookUnlock();
     return code() == 0;
+}
+
+bool CLocalBook::MakeBookKey(char kind, const char* key, TPtr<CRef> node, bool cut) {
+    pending("MakeBookKey");
+    if (!keyWanted(key, node)) return false;
+    TPtr<CFindList> found = new CFindList;
+    if (FindBookKey(kind, key, found, cut) && found->FindRef(node)) return true;
+    return makeKey(kind, key, node, cut, false);
+}
+
+// Only a node name can name a node made just now: for kind 'A' the name of the same text is
+// looked up as MakeBookKey does, the chain is not read.
+bool CLocalBook::MakeNewNodeKey(char kind, const char* key, TPtr<CRef> node, bool cut) {
+    pending("MakeBookKey");
+    if (!keyWanted(key, node)) return false;
+    std::vector<uint32_t> named;
+    findRefs(kind, key, named, cut, false);
+    if (std::find(named.begin(), named.end(), node->Loc()) != named.end()) return true;
+    return makeKey(kind, key, node, cut, true);
 }
 
 bool CLocalBook::deleteName(char* prepared, TPtr<CRef> node) {

@@ -36,6 +36,7 @@ bool CRefs::SetSizes(int32_t nrRefs, int32_t nrSlots, int32_t sizeKey, int32_t e
 
 bool CRefs::Create() {
     TL_ASSERT_AS(nrRefs_ > 0, "nrSlots > 0");
+    Forget();
     if (!CHash::Create() || !OpenUpdate()) return false;
     char bytes[2];
     book::Put16(bytes, uint16_t(nrRefs_));
@@ -46,6 +47,7 @@ bool CRefs::Create() {
 bool CRefs::Open() {
     currentBucket_ = 0;
     currentSlot_ = -1;
+    Forget();
     if (!CHash::Open()) return false;
     char bytes[2];
     if (!Seek(Reserve() - 2, fromStart) || !ReadBlock(bytes, 2, nullptr)) return closeFailed();
@@ -154,46 +156,125 @@ uint32_t CRefs::appendRefs(uint32_t last, uint32_t node) {
     return fresh;
 }
 
-uint32_t CRefs::InsertRef(uint32_t chain, TPtr<CRef> node) {
-    CAtom::SetError(0);
-    TL_ASSERT_AS(node, "_ref");
-    if (chain == 0) return appendRefs(0, node->Loc());
-    if (!readRefs(chain)) return 0;
+int16_t CRefs::nodeSlot(uint32_t node) {
+    for (int16_t i = 0; i < nrRefs_; ++i) {
+        if (slotValue(i) == node) return i;
+    }
+    return -1;
+}
+
+int16_t CRefs::freeSlot() {
+    for (int16_t i = 0; i < nrRefs_; ++i) {
+        if (!holdsNode(slotValue(i))) return i;
+    }
+    return -1;
+}
+
+bool CRefs::fillSlot(aRef slot, uint32_t node) {
+    SysLog::Log('D', "refs::addToBucket 3");
+    book::Put32(aRefBucket::Slot(refBucket_.data(), slot.iSlot, nrRefs_), node);
+    if (!writeRefs(slot.location, refBucket_)) return false;
+    SysLog::Log('D', "refs::addToBucket 4");
+    SysLog::Log('D', "refs::addToBucket 5");
+    currentSlot_ = slot.iSlot;
+    return true;
+}
+
+// The whole chain is looked at: a node standing after a free slot is not added again. The walk
+// stops at the node; otherwise it ends with the last bucket in the buffer.
+bool CRefs::survey(uint32_t chain, uint32_t node, Survey& found) {
+    if (!readRefs(chain)) return false;
     steps_ = 0;
     stepBound_ = 0;
-    // The whole chain is looked at: a node standing after a free slot is not added again.
-    uint32_t freeBucket = 0;
-    int16_t freeSlot = -1;
     for (;;) {
         for (int16_t i = 0; i < nrRefs_; ++i) {
             const uint32_t value = slotValue(i);
-            if (value == node->Loc()) {
-                SysLog::Log('D', "refs::addToBucket 3");
-                SysLog::Log('D', "refs::addToBucket 5");
-                return currentBucket_;
+            if (value == node) {
+                found.holder = currentBucket_;
+                return true;
             }
-            if (!holdsNode(value) && freeSlot < 0) {
-                freeBucket = currentBucket_;
-                freeSlot = i;
-            }
+            if (holdsNode(value)) continue;
+            if (found.first.iSlot < 0) found.first = {currentBucket_, i};
+            found.end.free.push_back({currentBucket_, i});
         }
-        const uint32_t last = currentBucket_;
-        if (book::Get32(refBucket_.data()) == 0) {
-            if (freeSlot >= 0) break;
-            SysLog::Log('D', "refs::addToBucket 2");
-            return appendRefs(last, node->Loc());
-        }
+        if (book::Get32(refBucket_.data()) == 0) break;
         SysLog::Log('D', "refs::addToBucket 1");
-        if (!nextBucket()) return 0;
+        if (!nextBucket()) return false;
     }
-    SysLog::Log('D', "refs::addToBucket 3");
-    if (!readRefs(freeBucket)) return 0;
-    book::Put32(aRefBucket::Slot(refBucket_.data(), freeSlot, nrRefs_), node->Loc());
-    if (!writeRefs(freeBucket, refBucket_)) return 0;
-    SysLog::Log('D', "refs::addToBucket 4");
-    SysLog::Log('D', "refs::addToBucket 5");
-    currentSlot_ = freeSlot;
-    return freeBucket;
+    found.end.last = currentBucket_;
+    while (!found.end.free.empty() && found.end.free.back().location == currentBucket_) {
+        found.end.free.pop_back();
+    }
+    return true;
+}
+
+uint32_t CRefs::insertRef(uint32_t chain, uint32_t node, bool learn) {
+    if (chain == 0) return appendRefs(0, node);
+    Survey found;
+    if (!survey(chain, node, found)) return 0;
+    if (found.holder != 0) {
+        SysLog::Log('D', "refs::addToBucket 3");
+        SysLog::Log('D', "refs::addToBucket 5");
+        return found.holder;
+    }
+    ChainEnd& end = found.end;
+    uint32_t at = 0;
+    if (found.first.iSlot < 0) {
+        SysLog::Log('D', "refs::addToBucket 2");
+        at = end.last = appendRefs(end.last, node);
+    } else if ((found.first.location == currentBucket_ || readRefs(found.first.location)) &&
+               fillSlot(found.first, node)) {
+        at = found.first.location;
+        if (!end.free.empty()) end.free.pop_front();
+    }
+    if (at == 0 || end.last == chain) {
+        ends_.erase(chain);
+    } else if (learn || ends_.count(chain) != 0) {
+        ends_[chain] = std::move(end);
+    }
+    return at;
+}
+
+uint32_t CRefs::InsertRef(uint32_t chain, TPtr<CRef> node) {
+    CAtom::SetError(0);
+    TL_ASSERT_AS(node, "_ref");
+    return insertRef(chain, node->Loc(), false);
+}
+
+// Only the bucket written is read, afresh: what another writer did there is seen; a link past
+// the last bucket known or a known free slot taken sends the insertion back to a whole read.
+CRefs::Placed CRefs::place(ChainEnd& end, uint32_t node, uint32_t& at) {
+    const bool hole = !end.free.empty();
+    const uint32_t bucket = hole ? end.free.front().location : end.last;
+    if (!readRefs(bucket)) return Placed::failed;
+    at = bucket;
+    if (nodeSlot(node) >= 0) return Placed::yes;
+    const int16_t free = freeSlot();
+    if (hole) {
+        if (free != end.free.front().iSlot) return Placed::stale;
+        if (!fillSlot({bucket, free}, node)) return Placed::failed;
+        end.free.pop_front();
+        return Placed::yes;
+    }
+    if (book::Get32(refBucket_.data()) != 0) return Placed::stale;
+    if (free >= 0) return fillSlot({bucket, free}, node) ? Placed::yes : Placed::failed;
+    SysLog::Log('D', "refs::addToBucket 2");
+    at = appendRefs(bucket, node);
+    if (at == 0) return Placed::failed;
+    end.last = at;
+    return Placed::yes;
+}
+
+uint32_t CRefs::InsertNewRef(uint32_t chain, TPtr<CRef> node) {
+    CAtom::SetError(0);
+    TL_ASSERT_AS(node, "_ref");
+    const auto known = ends_.find(chain);
+    if (known == ends_.end()) return insertRef(chain, node->Loc(), true);
+    uint32_t at = 0;
+    const Placed placed = place(known->second, node->Loc(), at);
+    if (placed == Placed::yes) return at;
+    ends_.erase(known);
+    return placed == Placed::stale ? insertRef(chain, node->Loc(), true) : 0;
 }
 
 bool CRefs::chainEmpty(uint32_t chain) {
@@ -205,6 +286,8 @@ bool CRefs::chainEmpty(uint32_t chain) {
 bool CRefs::DeleteRef(uint32_t chain, TPtr<CRef> node) {
     CAtom::SetError(0);
     TL_ASSERT_AS(node, "_ref");
+    // The slot freed would be missed by what is known of the chain.
+    Forget();
     if (chain == 0 || !readRefs(chain)) return false;
     steps_ = 0;
     stepBound_ = 0;

@@ -15,8 +15,17 @@
 // - The walk position and the bucket buffer are shared by the walk, InsertRef and DeleteRef:
 //   finish a walk before changing a chain.
 // - Empty buckets stay in their chains and in the file.
+// - A node goes into the first free slot of its chain. InsertNewRef finds that slot without
+//   reading the chain: it keeps what it learned of a chain of several buckets (its last bucket
+//   and the free slots before it) when it read the chain whole, and its own insertions keep
+//   that up to date. A link past the last bucket known, or a known free slot found taken, shows
+//   another writer's change: the chain is read whole again. A slot that another writer frees
+//   before the last bucket is seen then, or after Forget, which the owner calls when the file
+//   grew under another writer. DeleteRef forgets every chain.
 #pragma once
 #include <cstdint>
+#include <deque>
+#include <unordered_map>
 #include <vector>
 
 #include "base/book/hash.h"
@@ -55,15 +64,37 @@ public:
     bool GetAllRefs(uint32_t chain, std::vector<uint32_t>& nodes);
     // Adds the node to the chain (0: a new chain) in its first free slot, or in a bucket
     // appended at its end. The answer is the location of the bucket that holds the node (of
-    // the new chain for chain 0), 0 when it could not be written.
+    // the new chain for chain 0), 0 when it could not be written. The chain is read whole to
+    // learn whether it holds the node already.
     uint32_t InsertRef(uint32_t chain, TPtr<CRef> node);
+    // InsertRef for a node the chain cannot hold yet (one just made): the same slot, at a cost
+    // that does not grow with the chain. Only the buckets it writes are looked at for the node.
+    uint32_t InsertNewRef(uint32_t chain, TPtr<CRef> node);
     // Takes the node out of the chain; true when the chain names no node afterwards, false
     // when it still does, when the node was not in it, or on a failure.
     bool DeleteRef(uint32_t chain, TPtr<CRef> node);
 
+    // Drops what is known of the chains: the owner calls it when another writer may have
+    // changed the file since this index last wrote it.
+    void Forget() { ends_.clear(); }
+
     int16_t NrRefs() const { return nrRefs_; }
 
 private:
+    // A chain's last bucket, and the free slots of the buckets before it in chain order.
+    struct ChainEnd {
+        uint32_t last = 0;
+        std::deque<aRef> free;
+    };
+    // A chain read whole: the bucket that holds the node (0: none), its first free slot
+    // (iSlot -1: none) and its end.
+    struct Survey {
+        uint32_t holder = 0;
+        aRef first;
+        ChainEnd end;
+    };
+    enum class Placed { yes, stale, failed };
+
     // The bucket's location is one a chain may hold: after the home buckets, inside the file.
     bool readRefs(uint32_t location);
     bool writeRefs(uint32_t location, const std::vector<char>& bucket);
@@ -72,6 +103,16 @@ private:
     bool nextBucket();
     bool chainEmpty(uint32_t chain);
     uint32_t appendRefs(uint32_t last, uint32_t node);
+    // The slot of the buffer's bucket that holds the node, and its first free slot; -1: none.
+    int16_t nodeSlot(uint32_t node);
+    int16_t freeSlot();
+    // Writes the node into the slot of the bucket in the buffer.
+    bool fillSlot(aRef slot, uint32_t node);
+    bool survey(uint32_t chain, uint32_t node, Survey& found);
+    uint32_t insertRef(uint32_t chain, uint32_t node, bool learn);
+    // Puts the node where the chain's end says; at gets the bucket. Stale when the chain is not
+    // as known.
+    Placed place(ChainEnd& end, uint32_t node, uint32_t& at);
 
     int16_t nrRefs_ = kDefaultRefs;
     uint32_t currentBucket_ = 0;
@@ -80,6 +121,8 @@ private:
     // The buckets the file held when the walk last asked its size (0: not asked yet).
     uint32_t stepBound_ = 0;
     std::vector<char> refBucket_;
+    // What is known of chains of more than one bucket, by their first bucket.
+    std::unordered_map<uint32_t, ChainEnd> ends_;
 };
 
 // A walk position over a reference chain with a bucket buffer of its own.

@@ -1,6 +1,8 @@
 #include "window/editing/editor.h"
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "base/core/assert.h"
 #include "base/core/console.h"
@@ -177,10 +179,7 @@ void CEditor::Where(int32_t x, int32_t y) {
     row_ = y;
 }
 
-void CEditor::TopLine(int32_t line) {
-    topLine_ = line;
-    topCol_ = 0;
-}
+void CEditor::TopLine(int32_t line) { topLine_ = line; }
 
 bool CEditor::GetBlock(int32_t& begLine, int16_t& begCol, int32_t& endLine, int16_t& endCol) const {
     begLine = blkBegLine_;
@@ -215,11 +214,19 @@ bool CEditor::Edit(char* input, int32_t topLine, int32_t page) {
         rewrapFrom_ = -1;
         if (!nextByte(byte)) break;
         if (byte != ED_UTF8) recordBytes(std::string(1, char(byte)));
-        interpret(byte);
+        try {
+            interpret(byte);
+        } catch (const std::exception&) {
+            // The host's key handling is no place for an exception: a command that fails part
+            // way beeps, and the lines it may have touched are rewrapped.
+            System::Beep(gui::MB_ICONHAND);
+            rewrap(1);
+        }
         if (rewrapFrom_ >= 0) text_->WrapLines(rewrapFrom_);
         toDisplay();
     }
     input_.clear();
+    snapMarks();
     if (CConsole* console = CConsole::GetInstance()) {
         const char* line = lines_->StrItemPtr(cursorLine());
         console->Printf("(%d,%d): %.1023s", row_, col_, line ? line : "");
@@ -301,12 +308,15 @@ void CEditor::recordBytes(const std::string& bytes) {
     }
 }
 
+// The first row shows display line topLine from its start; the cursor's column is a column of
+// its own display line. A column left of the text counts as its start.
 void CEditor::toRaw() {
     TPtr<CWrapCaret> top = new CWrapCaret(CWrapCaret::kDisplay, topLine_, 0);
     rawPlace(top);
     topRaw_ = top->line;
     topRawCol_ = top->col;
-    TPtr<CWrapCaret> cursor = new CWrapCaret(CWrapCaret::kDisplay, topLine_ + row_, col_);
+    TPtr<CWrapCaret> cursor =
+        new CWrapCaret(CWrapCaret::kDisplay, topLine_ + row_, std::max(col_, 0));
     rawPlace(cursor);
     rawRow_ = cursor->line - topRaw_;
     rawCol_ = cursor->col;
@@ -324,18 +334,48 @@ void CEditor::rawPlace(TPtr<CWrapCaret> caret) {
     }
 }
 
+// The top row becomes the whole display line that holds the top's raw position, so that the
+// conversion back to raw gives the same place. A raw line beyond the text stands for the last.
 void CEditor::toDisplay() {
-    const int32_t count = rawCount();
-    if (topRaw_ > count) topRaw_ = count;
-    if (topRaw_ < 1) topRaw_ = 1;
+    const int32_t last = std::max(rawCount(), 1);
+    topRaw_ = std::clamp(topRaw_, 1, last);
+    rawCol_ = std::max(rawCol_, 0);
     TPtr<CWrapCaret> top = new CWrapCaret(CWrapCaret::kRaw, topRaw_, topRawCol_);
     text_->RawToWrap(top);
     topLine_ = top->line;
-    topCol_ = top->col;
-    TPtr<CWrapCaret> cursor = new CWrapCaret(CWrapCaret::kRaw, cursorLine(), rawCol_);
+    TPtr<CWrapCaret> cursor =
+        new CWrapCaret(CWrapCaret::kRaw, std::clamp(cursorLine(), 1, last), rawCol_);
     text_->RawToWrap(cursor);
     row_ = cursor->line - topLine_;
-    col_ = cursor->col - topCol_;
+    col_ = cursor->col;
+    keepOnPage();
+}
+
+// The view scrolls the least that brings the cursor's row onto the page.
+void CEditor::keepOnPage() {
+    const int32_t rows = std::max(page_, 1);
+    if (row_ < 0) {
+        topLine_ += row_;
+        row_ = 0;
+    } else if (row_ >= rows) {
+        topLine_ += row_ - rows + 1;
+        row_ = rows - 1;
+    }
+}
+
+// Typing over text leaves the block where it was, which can be inside the new character: the
+// edges go to the starts of the characters they stand in before a command cuts or copies the
+// block, and before the host reads it.
+void CEditor::snapMarks() {
+    const auto snap = [&](int32_t line, int32_t& col) {
+        if (line < 1 || line > rawCount()) return;
+        const int32_t start = charStart(lines_->StrItemPtr(line), col);
+        if (start == col) return;
+        col = start;
+        blockChanged_ = true;
+    };
+    snap(blkBegLine_, blkBegCol_);
+    snap(blkEndLine_, blkEndCol_);
 }
 
 // Text access.

@@ -5,8 +5,11 @@
 // Input is a stream of bytes: 0x80 to 0xD7 are commands (window/editing/commands.h), 0x20 to
 // 0x7E are typed, ED_UTF8 followed by one whole UTF-8 character types that character, and
 // every other byte is ignored. Commands work on raw lines and raw byte columns; Edit converts
-// the host's display rows to raw before each byte and back after it. Columns never stand
-// inside a character: moves and deletions step over whole UTF-8 characters.
+// the host's display rows to raw before each byte and back after it. After each byte the
+// cursor's row is on the page (0 to page - 1): the view scrolls to keep it there. A command
+// that cannot act beeps; no exception leaves Edit. Columns never stand inside a character:
+// moves and deletions step over whole UTF-8 characters, and the block's edges are moved to
+// character starts before a command cuts or copies the block and when Edit returns.
 //
 // A raw line never grows beyond kLongestLine bytes: an edit that would make it longer is
 // refused with a beep and changes nothing. Bytes up to 32 are blanks; 0x80 and above are
@@ -123,6 +126,8 @@ private:
     void toRaw();
     void rawPlace(TPtr<CWrapCaret> caret);
     void toDisplay();
+    void keepOnPage();
+    void snapMarks();
     void recordBytes(const std::string& bytes);
     // After ED_UTF8: the whole character that follows in the same source, taken; empty when
     // none follows (the marker is then ignored).
@@ -220,6 +225,8 @@ private:
 
     // The marked block.
     bool okMarks();
+    // okMarks, the edges first moved to character starts: for the commands that cut or copy.
+    bool cutMarks();
     void markBlockBegin();
     void markBlockEnd();
     void jumpBlockBegin();
@@ -294,7 +301,6 @@ private:
     int32_t blkEndLine_ = 0;
     int32_t blkEndCol_ = 0;
     int32_t topLine_ = 1;
-    int32_t topCol_ = 0;
     int32_t rewrapFrom_ = -1;
     bool findActive_ = false;
     bool replaceActive_ = false;

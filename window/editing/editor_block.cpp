@@ -13,6 +13,11 @@ bool CEditor::okMarks() {
     return blkEndLine_ > blkBegLine_ && blkEndLine_ <= rawCount();
 }
 
+bool CEditor::cutMarks() {
+    snapMarks();
+    return okMarks();
+}
+
 // The part of a block line inside the block; columns beyond the line's end count as its end.
 std::string CEditor::blockPart(int32_t line) {
     const std::string text = lines_->StrItem(line);
@@ -101,7 +106,7 @@ TPtr<CStrList> CEditor::copyMarkedBlock() {
 }
 
 void CEditor::copyBlock() {
-    if (!okMarks()) return;
+    if (!cutMarks()) return;
     blockCopied_ = changed_ = true;
     if (CSystem* system = CSystem::GetInstance()) {
         system->Clipboard()->PutClipboard(copyMarkedBlock());
@@ -150,7 +155,7 @@ bool CEditor::spliceLines(TPtr<CStrList> added) {
 // Deletion.
 
 void CEditor::deleteBlock() {
-    if (!okMarks()) return;
+    if (!cutMarks()) return;
     const std::string headLine = lines_->StrItem(blkBegLine_);
     const std::string endLine = lines_->StrItem(blkEndLine_);
     const std::string head = headLine.substr(0, std::min(size_t(blkBegCol_), headLine.size()));

@@ -74,7 +74,7 @@ bool CEditor::loadBlock(const char* name) {
 }
 
 void CEditor::writeBlock() {
-    if (!okMarks()) return;
+    if (!cutMarks()) return;
     const std::string name = getFileName(false, "Write block to file", editorTextFilter);
     if (name.empty()) return;
     fileName_ = name;
@@ -128,7 +128,7 @@ bool CEditor::verifyOverwrite(const char* name) {
 // Printing.
 
 void CEditor::printBlock() {
-    if (!okMarks()) {
+    if (!cutMarks()) {
         message("Print Block", "No marked block to print", editorFailBox);
         return;
     }

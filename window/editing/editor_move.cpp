@@ -56,18 +56,15 @@ void CEditor::topOfBuffer() {
     lines_->SetOffset(0);
 }
 
+// The last display line at its start, on the page's last row when the text is longer than the
+// page; without word wrap that is column 0 of the last line.
 void CEditor::bottomOfBuffer() {
     pushPosition();
     const int32_t n = text_->GetLineNr();
-    if (topLine_ + page_ < n) {
-        topLine_ = n - page_ + 1;
-        const int32_t row = row_;
-        row_ = 0;
-        toRaw();
-        row_ = row;
-    }
-    rawRow_ = std::max(rawCount() - topRaw_, 0);
-    rawCol_ = 0;
+    if (topLine_ + page_ <= n) topLine_ = n - std::max(page_, 1) + 1;
+    row_ = std::max(n - topLine_, 0);
+    col_ = 0;
+    toRaw();
 }
 
 void CEditor::upAPage() {
@@ -79,6 +76,8 @@ void CEditor::upAPage() {
     }
 }
 
+// The cursor keeps its row and column, or goes to the start of the last line when the text
+// ends above its row.
 void CEditor::downAPage() {
     pushPosition();
     const int32_t n = text_->GetLineNr();
@@ -87,15 +86,11 @@ void CEditor::downAPage() {
         return;
     }
     topLine_ += page_;
-    const int32_t keptRow = rawRow_;
-    const int32_t keptCol = rawCol_;
-    toRaw();
-    rawRow_ = keptRow;
-    rawCol_ = keptCol;
     if (topLine_ + row_ >= n) {
-        rawRow_ = rawCount() - topRaw_;
-        rawCol_ = 0;
+        row_ = n - topLine_;
+        col_ = 0;
     }
+    toRaw();
 }
 
 void CEditor::scrollUp() {

@@ -237,6 +237,7 @@ private:
     bool duplicateFree(TPtr<CBook> book, const std::string& name, const char* format);
     bool writeNode(TPtr<CBook> book, CTopic& topic, const char* format);
     bool nameKey(TPtr<CBook> book, const std::string& name, TPtr<CRef> ref);
+    // The title alias and the child-of key name the node just made (MakeNewNodeKey).
     bool titleAlias(TPtr<CBook> book, const std::string& title, TPtr<CRef> ref, const char* domain);
     bool family(TPtr<CBook> book, const std::string& parentName, const std::string& childName,
                 TPtr<CRef> childRef, const char* domain);

@@ -53,14 +53,14 @@ bool CTopic::titleAlias(TPtr<CBook> book, const std::string& title, TPtr<CRef> r
                         const char* domain) {
     if (title.empty()) return true;
     const std::string key = RelationKey(domain, AliasType, title.c_str());
-    book->MakeBookKey('A', key.c_str(), ref, true);
+    book->MakeNewNodeKey('A', key.c_str(), ref, true);
     return checked(book, "Error %ld encountered while making the title alias", "Making a topic");
 }
 
 bool CTopic::family(TPtr<CBook> book, const std::string& parentName, const std::string& childName,
                     TPtr<CRef> childRef, const char* domain) {
     const std::string childOf = RelationKey(domain, ChildType, parentName.c_str());
-    book->MakeBookKey('A', childOf.c_str(), childRef, false);
+    book->MakeNewNodeKey('A', childOf.c_str(), childRef, false);
     if (!checked(book, "Error %ld encountered while making the child-of alias", "Making a topic"))
         return false;
     const std::string parentOf = RelationKey(domain, ParentType, childName.c_str());

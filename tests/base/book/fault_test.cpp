@@ -43,9 +43,11 @@ Step InsertStep(const std::string& key, uint32_t location) {
             [=](BookModel& m) { m.keys[key] = location; }};
 }
 
-Step NodeStep(uint32_t node) {
+// A node added to the chain; a new one (InsertNewRef) from what the index knows of the chain.
+Step NodeStep(uint32_t node, bool fresh = false) {
     return {[=](CRefs& r, uint32_t& chain) {
-                const uint32_t at = r.InsertRef(chain, new CRef(node));
+                const uint32_t at = fresh ? r.InsertNewRef(chain, new CRef(node))
+                                          : r.InsertRef(chain, new CRef(node));
                 if (chain == 0) chain = at;
                 return at != 0;
             },
@@ -65,12 +67,14 @@ std::vector<Step> Workload() {
     steps.push_back({[](CRefs& r, uint32_t& chain) { return chain && Insert(r, kChainKey, chain); },
                      [](BookModel& m) { m.keys[kChainKey] = 0; }});
     for (uint32_t node : {501u, 502u, 503u}) steps.push_back(NodeStep(node));
+    for (uint32_t node : {504u, 505u, 506u}) steps.push_back(NodeStep(node, true));
     steps.push_back({[](CRefs& r, uint32_t&) { return booktest::Delete(r, "Nk1"); },
                      [](BookModel& m) { m.keys.erase("Nk1"); },
                      [](BookModel& m) { m.keys.erase("Nk1"); }});
     steps.push_back({[](CRefs& r, uint32_t&) { return r.Close() && r.Open(); }, [](BookModel&) {}});
     for (uint32_t i = 6; i <= 8; ++i)
         steps.push_back(InsertStep("Nk" + std::to_string(i), 100 + i));
+    for (uint32_t node : {507u, 508u}) steps.push_back(NodeStep(node, true));
     return steps;
 }
 

@@ -61,14 +61,19 @@ TEST(FindListTest, HitsByPositionAndReference) {
     list->FindItem(2)->SetRef(new CRef(20));
     EXPECT_EQ(book->Zero(), 0);
 
+    // A copy of a hit without a name has none either.
     TPtr<CFindList> copy = new CFindList(list);
     ASSERT_EQ(copy->Number(), 3);
     for (int32_t i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(i);
         EXPECT_EQ(copy->FindItem(i)->GetRef(), list->FindItem(i)->GetRef());
         EXPECT_EQ(copy->FindItem(i)->GetBook(), book);
         EXPECT_EQ(copy->FindItem(i)->GetName(), list->FindItem(i)->GetName());
+        EXPECT_EQ(copy->FindItem(i)->HasName(), list->FindItem(i)->HasName());
         EXPECT_EQ(copy->FindItem(i)->GetPosition(), list->FindItem(i)->GetPosition());
     }
+    EXPECT_EQ(copy->FindItem(2)->GetName(false), nullptr);
+    EXPECT_STREQ(copy->FindItem(3)->GetName(false), "again");
     TPtr<CRef> fresh = new CRef;
     copy->FindItem(2)->GetRef(fresh);
     EXPECT_EQ(fresh->Loc(), 20u);

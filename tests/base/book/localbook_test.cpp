@@ -391,6 +391,87 @@ TEST_F(KeyTest, ChainsListTheirNodesInOrder) {
     EXPECT_EQ(Hits(*book, 'A', "alpha"), (std::vector<uint32_t>{loc(2), loc(0)}));
 }
 
+// MakeNewNodeKey answers as MakeBookKey does, on a book of its own made the same way: the same
+// refusals and codes, and a kind 'A' key of the text that names the node already makes nothing.
+TEST_F(KeyTest, NewNodeKeysKeepTheChecksOfMakeBookKey) {
+    TPtr<CLocalBook> other = MakeBook(dir / "other.tov");
+    for (int i = 0; i < 3; ++i) {
+        TPtr<CRef> node = new CRef;
+        ASSERT_TRUE(other->CreateNode(node, Manifest("x"), TPtr<CAtom>(), ""));
+        ASSERT_EQ(node->Loc(), loc(i));
+    }
+    struct Case {
+        const char* name;
+        char kind;
+        std::string key;
+        uint32_t node;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"a name", 'N', "alpha", loc(2), false},
+        {"a name taken", 'N', "alpha", loc(1), false},
+        {"the name's text as an alias", 'A', "alpha", loc(2), false},
+        {"an alias", 'A', "alpha", loc(0), false},
+        {"the same alias again", 'A', "alpha", loc(0), false},
+        {"a prepared key", '$', "KPREPARED", loc(0), false},
+        {"too long", 'K', std::string(47, 'k'), loc(0), false},
+        {"too long, cut", 'K', std::string(47, 'k'), loc(0), true},
+        {"empty", 'K', "", loc(0), false},
+        {"no node", 'K', "k", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool made = book->MakeBookKey(c.kind, c.key.c_str(), new CRef(c.node), c.cut);
+        EXPECT_EQ(other->MakeNewNodeKey(c.kind, c.key.c_str(), new CRef(c.node), c.cut), made);
+        EXPECT_EQ(other->Error(), book->Error());
+    }
+    for (const auto& [kind, key] : {std::pair{'A', "alpha"}, {'N', "alpha"}, {'$', "KPREPARED"}}) {
+        EXPECT_EQ(Hits(*other, kind, key), Hits(*book, kind, key)) << key;
+    }
+    EXPECT_EQ(Hits(*other, 'A', "alpha"), (std::vector<uint32_t>{loc(2), loc(0)}));
+}
+
+// New nodes keyed with MakeNewNodeKey leave the book that MakeBookKey leaves: the same hits in
+// the same order and the same bytes, through deletions, keys made again for old nodes, and
+// chains of many buckets.
+TEST_F(KeyTest, NewNodeKeysWriteWhatMakeBookKeyWrites) {
+    TPtr<CLocalBook> books[] = {MakeBook(dir / "old.tov"), MakeBook(dir / "new.tov")};
+    std::vector<uint32_t> made;
+    for (int i = 0; i < 60; ++i) {
+        SCOPED_TRACE(i);
+        const std::string name = "node " + std::to_string(i);
+        for (int b = 0; b < 2; ++b) {
+            CLocalBook& one = *books[b];
+            TPtr<CRef> node = new CRef;
+            ASSERT_TRUE(one.CreateNode(node, Manifest(name), TPtr<CAtom>(), ""));
+            ASSERT_TRUE(one.MakeBookKey('N', name.c_str(), node, false));
+            for (const char* key : {"Section", "Section two"}) {
+                ASSERT_TRUE(b == 0 ? one.MakeBookKey('A', key, node, true)
+                                   : one.MakeNewNodeKey('A', key, node, true));
+            }
+            if (b == 0) made.push_back(node->Loc());
+            if (i % 9 == 8) {
+                ASSERT_TRUE(one.DeleteBookKey('A', "Section", new CRef(made[size_t(i - 5)]), true));
+            }
+            if (i % 13 == 12) {
+                ASSERT_TRUE(one.MakeBookKey('A', "Section", new CRef(made[size_t(i - 9)]), true));
+            }
+        }
+        for (const char* key : {"Section", "Section two"}) {
+            ASSERT_EQ(Hits(*books[1], 'A', key), Hits(*books[0], 'A', key)) << key;
+        }
+    }
+    EXPECT_EQ(Hits(*books[1], 'A', "Section two"), made);
+    EXPECT_LT(Hits(*books[1], 'A', "Section").size(), made.size());
+    for (TPtr<CLocalBook>& one : books) ASSERT_TRUE(one->Close());
+    // The header area names each book's own file; everything after it is the same.
+    const std::string older = tltest::ReadText(dir / "old.tov");
+    const std::string newer = tltest::ReadText(dir / "new.tov");
+    ASSERT_EQ(newer.size(), older.size());
+    EXPECT_TRUE(newer.compare(CBookInfo::kBookHeaderSize, std::string::npos, older,
+                              CBookInfo::kBookHeaderSize) == 0);
+}
+
 TEST_F(KeyTest, KeyChecks) {
     const std::string long47(47, 'k');
     EXPECT_FALSE(book->MakeBookKey('K', long47.c_str(), nodes[0], false));

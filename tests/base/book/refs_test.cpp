@@ -101,6 +101,88 @@ TEST(Refs, ASlotMarkedNoNodeIsSkippedAndReused) {
     EXPECT_EQ(Chain(*refs, chain), (RefNodes{9, 8}));
 }
 
+// A chain made before this index opened it: buckets of four, slots freed by deletions in the
+// first two and one marked no node in the third. InsertNewRef continues it as InsertRef does:
+// the same answers, the same walk and the same bytes after every node, also after a deletion
+// in between.
+TEST(Refs, NewNodesGoWhereInsertRefPutsThem) {
+    booktest::ScratchDir dir;
+    uint32_t chain = 0;
+    {
+        TPtr<CRefs> made = MakeRefs(dir / "made", 4, 16, 48, 100);
+        chain = Add(*made, 0, 101);
+        for (uint32_t node = 102; node <= 112; ++node) ASSERT_NE(Add(*made, chain, node), 0u);
+        ASSERT_FALSE(Remove(*made, chain, 102));
+        ASSERT_FALSE(Remove(*made, chain, 106));
+        const uint32_t third = made->Size() - 20;
+        char none[4];
+        book::Put32(none, 0xFFFFFFFF);
+        ASSERT_TRUE(made->WriteBlockAt(third + 8, none, 4));
+        ASSERT_TRUE(made->Close());
+    }
+    const std::string bytes = tltest::ReadText(dir / "made");
+    tltest::WriteText(dir / "old", bytes);
+    tltest::WriteText(dir / "new", bytes);
+    TPtr<CRefs> old = new CRefs(512, (dir / "old").c_str());
+    TPtr<CRefs> fresh = new CRefs(512, (dir / "new").c_str());
+    ASSERT_TRUE(old->Open());
+    ASSERT_TRUE(fresh->Open());
+    EXPECT_EQ(Chain(*fresh, chain), (RefNodes{101, 103, 104, 105, 107, 108, 109, 111, 112}));
+
+    for (uint32_t node = 201; node <= 230; ++node) {
+        SCOPED_TRACE(node);
+        EXPECT_EQ(fresh->InsertNewRef(chain, new CRef(node)), Add(*old, chain, node));
+        if (node == 215) {
+            EXPECT_EQ(Remove(*fresh, chain, 107), Remove(*old, chain, 107));
+            EXPECT_EQ(Remove(*fresh, chain, 209), Remove(*old, chain, 209));
+        }
+        ASSERT_EQ(Chain(*fresh, chain), Chain(*old, chain));
+        ASSERT_TRUE(tltest::ReadText(dir / "new") == tltest::ReadText(dir / "old"));
+        if (node == 203) {
+            EXPECT_EQ(Chain(*fresh, chain),
+                      (RefNodes{101, 103, 104, 201, 105, 107, 108, 202, 109, 203, 111, 112}));
+        }
+    }
+    EXPECT_EQ(Chain(*fresh, chain).size(), 37u);
+}
+
+// A node standing in the bucket that InsertNewRef would write is not added again; a new chain
+// is made as InsertRef makes it.
+TEST(Refs, NewNodesAreNotAddedTwiceWhereTheyAreSeen) {
+    booktest::ScratchDir dir;
+    TPtr<CRefs> refs = MakeRefs(dir / "b", 4, 16, 48, 100);
+    const uint32_t size = refs->Size();
+    const uint32_t chain = refs->InsertNewRef(0, new CRef(1));
+    EXPECT_EQ(chain, size);
+    for (uint32_t node = 2; node <= 6; ++node) refs->InsertNewRef(chain, new CRef(node));
+    const uint32_t second = size + 20;
+    EXPECT_EQ(refs->InsertNewRef(chain, new CRef(5)), second);
+    EXPECT_EQ(Chain(*refs, chain), (RefNodes{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(refs->Size(), size + 40);
+}
+
+// Two indexes on one file: a free slot that one knows of and the other took is not written
+// over, and buckets the other appended are gone on after.
+TEST(Refs, NewNodesGoAfterWhatAnotherIndexAdded) {
+    booktest::ScratchDir dir;
+    TPtr<CRefs> first = MakeRefs(dir / "b", 4, 16, 48, 100);
+    const uint32_t chain = Add(*first, 0, 1);
+    for (uint32_t node = 2; node <= 10; ++node) first->InsertNewRef(chain, new CRef(node));
+    ASSERT_FALSE(Remove(*first, chain, 2));
+    ASSERT_FALSE(Remove(*first, chain, 6));
+    first->InsertNewRef(chain, new CRef(11));
+
+    TPtr<CRefs> second = new CRefs(512, (dir / "b").c_str());
+    ASSERT_TRUE(second->Open());
+    Add(*second, chain, 12);
+    first->InsertNewRef(chain, new CRef(13));
+    Add(*second, chain, 14);
+    Add(*second, chain, 15);
+    first->InsertNewRef(chain, new CRef(16));
+    EXPECT_EQ(Chain(*first, chain),
+              (RefNodes{1, 3, 4, 11, 5, 7, 8, 12, 9, 10, 13, 14, 15, 16}));
+}
+
 TEST(Refs, AChainOutsideTheFileIsRefused) {
     booktest::ScratchDir dir;
     TPtr<CRefs> refs = MakeRefs(dir / "b", 4, 16, 48, 100);
@@ -109,6 +191,7 @@ TEST(Refs, AChainOutsideTheFileIsRefused) {
         SCOPED_TRACE(chain);
         EXPECT_FALSE(refs->GetFirstRef(chain, ref));
         EXPECT_EQ(refs->InsertRef(chain ? chain : 1, ref), 0u);
+        EXPECT_EQ(refs->InsertNewRef(chain ? chain : 1, ref), 0u);
     }
     EXPECT_EQ(refs->Error(), errHashDamaged);
 }

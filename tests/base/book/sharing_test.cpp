@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <map>
@@ -233,6 +234,97 @@ TEST_F(SharingTest, TwoWritersShareChainsAndCollidingBuckets) {
     }
 }
 
+// A new node named and added to a chain with MakeNewNodeKey; its location.
+uint32_t AddNew(CLocalBook& book, const std::string& name, const char* chain) {
+    TPtr<CRef> node = new CRef;
+    if (!book.CreateNode(node, Manifest(name), TPtr<CAtom>(), "") ||
+        !book.MakeBookKey('N', name.c_str(), node, false) ||
+        !book.MakeNewNodeKey('K', chain, node, false)) {
+        return 0;
+    }
+    return node->Loc();
+}
+
+// Two book objects on one file take turns adding new nodes to one chain of many buckets. Each
+// goes on after the other's nodes; a slot the other freed in the last bucket is taken at once,
+// one freed further up once the other has written at the file's end.
+TEST_F(SharingTest, TwoBooksOnOneFileGoOnAfterEachOthersNewNodes) {
+    TPtr<CLocalBook> first = MakeBook(path);
+    TPtr<CLocalBook> second = OpenBook(path);
+    ASSERT_TRUE(second);
+    std::vector<uint32_t> order;
+    auto add = [&](CLocalBook& book, const std::string& name) {
+        const uint32_t node = AddNew(book, name, "shared");
+        ASSERT_NE(node, 0u) << name;
+        order.push_back(node);
+    };
+    for (int i = 0; i < 20; ++i) add(*first, "a" + std::to_string(i));
+    for (int i = 0; i < 5; ++i) add(*second, "b" + std::to_string(i));
+    for (int i = 20; i < 30; ++i) add(*first, "a" + std::to_string(i));
+    EXPECT_EQ(Hits(*first, 'K', "shared"), order);
+    EXPECT_EQ(Hits(*second, 'K', "shared"), order);
+
+    // The last bucket holds the last six nodes (30 = 3 x 8 + 6).
+    const uint32_t late = order[27];
+    ASSERT_TRUE(second->DeleteBookKey('K', "shared", new CRef(late), false));
+    order.erase(order.begin() + 27);
+    add(*first, "a30");
+    EXPECT_EQ(Hits(*first, 'K', "shared"), order);
+
+    const uint32_t early = order[3];
+    ASSERT_TRUE(second->DeleteBookKey('K', "shared", new CRef(early), false));
+    TPtr<CRef> elsewhere = new CRef;
+    ASSERT_TRUE(second->CreateNode(elsewhere, Manifest("elsewhere"), TPtr<CAtom>(), ""));
+    order.erase(order.begin() + 3);
+    add(*first, "a31");
+    std::rotate(order.begin() + 7, order.end() - 1, order.end());
+    EXPECT_EQ(Hits(*second, 'K', "shared"), order);
+}
+
+// Two processes add new nodes to the same chains at once: every node is in its chains once,
+// and each process's nodes stand in the order it made them.
+TEST_F(SharingTest, TwoWritersAddNewNodesToTheSameChains) {
+    constexpr int kNodes = 400;
+    constexpr int kChains = 3;
+    MakeBook(path, 4 * kNodes)->Close();
+    auto body = [&](int writer) {
+        return [&, writer](Child&) {
+            TPtr<CLocalBook> book = OpenBook(path);
+            if (!book) return 1;
+            for (int i = 0; i < kNodes; ++i) {
+                const std::string name = "w" + std::to_string(writer) + "n" + std::to_string(i);
+                const std::string chain = "chain" + std::to_string(i % kChains);
+                if (AddNew(*book, name, chain.c_str()) == 0) return 2;
+            }
+            return book->Close() ? 0 : 3;
+        };
+    };
+    Child first(body(1));
+    Child second(body(2));
+    ASSERT_EQ(first.Wait(), 0);
+    ASSERT_EQ(second.Wait(), 0);
+
+    TPtr<CLocalBook> book = OpenBook(path);
+    ASSERT_TRUE(book);
+    for (int c = 0; c < kChains; ++c) {
+        const std::string chain = "chain" + std::to_string(c);
+        SCOPED_TRACE(chain);
+        std::vector<std::string> made[2];
+        for (uint32_t node : Hits(*book, 'K', chain)) {
+            const std::string name = NameOf(*book, node);
+            ASSERT_FALSE(name.empty());
+            made[name[1] - '1'].push_back(name);
+        }
+        for (int writer = 1; writer <= 2; ++writer) {
+            std::vector<std::string> expected;
+            for (int i = c; i < kNodes; i += kChains) {
+                expected.push_back("w" + std::to_string(writer) + "n" + std::to_string(i));
+            }
+            EXPECT_EQ(made[writer - 1], expected) << writer;
+        }
+    }
+}
+
 // What a run has committed: names with their contents, and the members of one chain.
 struct Committed {
     std::map<std::string, std::string> contents;
@@ -257,6 +349,7 @@ void ExpectHolds(const std::string& path, const Committed& committed,
     for (const auto& [chain, names] : committed.chained) {
         const std::vector<uint32_t> members = Hits(*book, 'K', chain);
         const std::set<uint32_t> found(members.begin(), members.end());
+        EXPECT_EQ(found.size(), members.size()) << chain;
         for (const std::string& name : names) EXPECT_TRUE(found.count(nodes[name])) << name;
     }
     EXPECT_TRUE(book->Close());
@@ -269,8 +362,12 @@ std::string ChainOf(const std::string& name) {
     return round == std::string::npos ? "cf" : "c" + name.substr(0, round);
 }
 
+// The one long chain that every update also adds its new node to.
+constexpr char kAll[] = "all";
+
 // One node update: a node made, named, chained, then its content grown so that it moves.
-// Tells each step that is committed.
+// Tells each step that is committed: 'N' and 'G' with the content's size, 'K' and 'A' for the
+// chains.
 bool Update(CLocalBook& book, const std::string& name, const std::function<void(char, int)>& done) {
     TPtr<CRef> node = new CRef;
     if (!book.CreateNode(node, Manifest(name), StoredBlock(40), "") ||
@@ -280,12 +377,20 @@ bool Update(CLocalBook& book, const std::string& name, const std::function<void(
     done('N', 40);
     if (!book.MakeBookKey('K', ChainOf(name).c_str(), node, false)) return false;
     done('K', 0);
+    if (!book.MakeNewNodeKey('K', kAll, node, false)) return false;
+    done('A', 0);
     if (!book.WritePart(node, 1, StoredBlock(400, 'g'), "")) return false;
     done('G', 400);
     return true;
 }
 
 std::string Content(int size) { return std::string(size_t(size - 4), size == 40 ? 'b' : 'g'); }
+
+void Commit(Committed& committed, char step, const std::string& name, int size) {
+    if (step == 'K') committed.chained[ChainOf(name)].insert(name);
+    if (step == 'A') committed.chained[kAll].insert(name);
+    if (step == 'N' || step == 'G') committed.contents[name] = Content(size);
+}
 
 // A writer of two node updates that ends at the nth call of write or pwrite (never when
 // nth is 0), telling each step it has committed; a round's updates are named r<round>u<i>.
@@ -317,8 +422,7 @@ void Gather(Child& writer, Committed& committed, std::set<std::string>& fresh, u
         }
         const std::string name = line.substr(line.find(' ') + 1);
         fresh.insert(name);
-        if (line[0] == 'K') committed.chained[ChainOf(name)].insert(name);
-        if (line[0] != 'K') committed.contents[name] = Content(std::stoi(line.substr(1)));
+        Commit(committed, line[0], name, std::stoi(line.substr(1)));
     }
 }
 
@@ -392,8 +496,7 @@ TEST_F(SharingTest, EveryFailedWriteOfANodeUpdateLeavesTheBookWhole) {
             const std::string name = "f" + std::to_string(updates++);
             fault.Reset(nth);
             const bool done = Update(*book, name, [&](char step, int size) {
-                if (step == 'K') committed.chained[ChainOf(name)].insert(name);
-                if (step != 'K') committed.contents[name] = Content(size);
+                Commit(committed, step, name, size);
             });
             const uint32_t calls = fault.Calls();
             fault.Off();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,10 @@
 #include "tests/support/scratch.h"
 #include "tests/support/syscallfault.h"
 #include "tests/window/system/apptest.h"
+#include "window/editing/caret.h"
 #include "window/editing/commands.h"
 #include "window/editing/editor.h"
+#include "window/system/events/system.h"
 
 namespace editor_test {
 
@@ -316,6 +319,141 @@ TEST_F(Engine, MovesScrollByTheBorder) {
     expectCursor(4, 0);
 }
 
+// Moves by page and buffer, and edits that rewrap the top row, leave the cursor on the page;
+// the first row is a whole display line, so the conversions to raw and back give one place.
+TEST_F(Engine, TheCursorStaysOnThePage) {
+    const std::string Bottom = k(ED_BOTTOMOFBUFFER);
+    const std::string PageDown = k(ED_DOWNPAGE);
+    const std::string wrapped = "aa bb cc dd ee ff gg hh ii jj kk ll";
+    std::vector<std::string> eleven, fifteen, forty;
+    for (int i = 1; i <= 40; ++i) {
+        const std::string line = "line " + std::to_string(i);
+        if (i <= 11) eleven.push_back(line);
+        if (i <= 15) fifteen.push_back(line);
+        forty.push_back(line);
+    }
+    struct PageCase {
+        const char* name;
+        std::vector<std::string> lines;
+        int32_t wide;  // word wrap at this width when not 0
+        int32_t page, top, row, col;
+        std::string input;
+        int32_t topAfter, rowAfter, colAfter;
+        std::vector<std::string> after = {};  // empty: the lines as they were
+    };
+    // clang-format off
+    const PageCase cases[] = {
+        {"bottom of a text one line longer than the page", eleven, 0, 10, 1, 0, 0, Bottom,
+         2, 9, 0},
+        {"bottom of a text as long as the page", {eleven.begin(), eleven.end() - 1}, 0, 10, 1, 0,
+         0, Bottom, 1, 9, 0},
+        {"bottom of a long text", forty, 0, 10, 1, 0, 0, Bottom, 31, 9, 0},
+        {"bottom of a short text", {"a", "b", "c"}, 0, 10, 1, 1, 1, Bottom, 1, 2, 0},
+        {"page down onto a line one below the page", eleven, 0, 10, 1, 3, 0, PageDown, 2, 9, 0},
+        {"page down keeps the row and column", forty, 0, 10, 1, 3, 2, PageDown, 11, 3, 2},
+        {"page down past the end of the text", fifteen, 0, 10, 1, 7, 2, PageDown, 11, 4, 0},
+        {"bottom of wrapped text", {wrapped}, 3, 10, 1, 0, 0, Bottom, 3, 9, 0},
+        {"page down in wrapped text", {wrapped}, 3, 10, 1, 0, 0, PageDown, 11, 0, 0},
+        {"page down onto the last page of wrapped text", {wrapped}, 3, 10, 2, 0, 0, PageDown, 3, 9,
+         0},
+        {"bottom of wrapped text, then typing", {wrapped}, 3, 10, 1, 0, 0, Bottom + "XY", 4, 9, 0,
+         {"aa bb cc dd ee ff gg hh ii jj kk XYll"}},
+        {"page down keeps the display row in wrapped text",
+         {"aa bb cc dd ee ff", "gg hh ii jj kk ll", "mm nn oo pp qq rr"}, 3, 5, 1, 2, 1, PageDown,
+         6, 2, 1},
+        {"the top row's line rewraps", {"a bb cc"}, 4, 10, 2, 0, 0, k(ED_BACKSPACE) + "X", 1, 0, 2,
+         {"aXbb cc"}},
+        {"a row below the page", forty, 0, 10, 1, 14, 1, Right, 6, 9, 2},
+        {"a row above the page", forty, 0, 10, 20, -3, 1, Right, 17, 0, 2},
+    };
+    // clang-format on
+    for (const PageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        make(c.lines, c.row, c.col, c.wide != 0, c.wide);
+        editor->TopLine(c.top);
+        edit(c.input, c.page);
+        EXPECT_EQ(lines(), c.after.empty() ? c.lines : c.after);
+        EXPECT_EQ(editor->TopLine(), c.topAfter) << "top line";
+        expectCursor(c.rowAfter, c.colAfter);
+    }
+}
+
+// A host may place the cursor left of the text or off the page: commands then act at the
+// nearest place in the text instead of failing.
+TEST_F(Engine, APlaceOffTheTextIsTakenAsTheNearestPlace) {
+    struct PlaceCase {
+        const char* name;
+        int32_t row, col;
+        std::string input;
+        std::vector<std::string> after;
+        int32_t rowAfter, colAfter;
+    };
+    // clang-format off
+    const PlaceCase cases[] = {
+        {"typing left of the text", 0, -1, "x", {"xabc", "def"}, 0, 1},
+        {"deleting the rest of the line left of the text", 1, -4, k(ED_DELETERESTOFLINE),
+         {"abc", ""}, 1, 0},
+        {"typing above the text", -3, 1, "x", {"xabc", "def"}, 0, 1},
+        {"typing below the text", 7, 1, "x", {"abc", "dxef"}, 1, 2},
+    };
+    // clang-format on
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        make({"abc", "def"}, c.row, c.col);
+        edit(c.input);
+        EXPECT_EQ(lines(), c.after);
+        expectCursor(c.rowAfter, c.colAfter);
+    }
+}
+
+// Typing over text leaves the block where it was, inside the new character: its edges go to
+// character starts before a block command cuts or copies, so no character is cut in two.
+TEST_F(Engine, BlockEdgesStandOnCharacterStarts) {
+    const std::string TypeOverE = Left + Over + TypeE + Left;
+    const std::string Copy = k(ED_COPYBLOCK);
+    const std::string Delete = k(ED_DELETEBLOCK);
+    struct SnapCase {
+        const char* name;
+        std::string input;
+        std::vector<std::string> after;
+        Block block;
+        std::string copied;  // the clipboard's first line after the input
+    };
+    // clang-format off
+    const SnapCase cases[] = {
+        {"a deletion", End + TypeOverE + Begin + Delete, {E + "b"}, {}, "-"},
+        {"a copy", End + TypeOverE + Begin + Copy, {E + "b"}, {1, 0, 1, 0}, ""},
+        {"the end mark alone", End + TypeOverE, {E + "b"}, {0, 0, 1, 0}, "-"},
+        {"an edge on a character start stays", Right + End + Left + TypeOverE + Begin + Copy,
+         {E + "b"}, {1, 0, 1, 2}, E},
+        {"typing over ASCII leaves the block", End + Left + Over + "x" + Left + Begin + Copy,
+         {"xb"}, {1, 0, 1, 1}, "x"},
+    };
+    // clang-format on
+    for (const SnapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CClipboard* clip = CSystem::GetInstance()->Clipboard();
+        clip->PutClipboard("-");
+        make({"ab"}, 0, 1);
+        edit(c.input);
+        EXPECT_EQ(lines(), c.after);
+        EXPECT_EQ(block(), c.block);
+        TPtr<CStrList> copied = clip->GetClipboard();
+        EXPECT_EQ(copied->IsEmpty() ? std::string() : copied->StrItem(1), c.copied);
+    }
+}
+
+// A clipboard line longer than a line of the text is read in parts that end between
+// characters, so a paste keeps every character whole.
+TEST_F(Engine, APasteOfALongClipboardLineKeepsItsCharacters) {
+    const std::string head(CEditor::kLongestLine - 1, 'x');
+    CSystem::GetInstance()->Clipboard()->PutClipboard((head + E + "b").c_str());
+    make({""});
+    edit(k(ED_PASTEBLOCK));
+    EXPECT_EQ(lines(), (std::vector<std::string>{head, E + "b"}));
+    EXPECT_EQ(block(), (Block{1, 0, 2, 3}));
+}
+
 // Nothing reads the position records that moves leave: the list keeps only the newest.
 TEST_F(Engine, TheUndoListIsCapped) {
     make({"a", "b"});
@@ -342,6 +480,147 @@ TEST_F(Engine, ResetKeepsTheTopLineAndClearsTheBlock) {
     EXPECT_FALSE(editor->GetBlock(begLine, begCol, endLine, endCol));
     editor->SetBlock(0, 0, 2, 1);
     EXPECT_TRUE(editor->GetBlock(begLine, begCol, endLine, endCol));
+}
+
+// Random input with word wrap on. After every Edit call the engine's rules hold: no line
+// longer than the limit, whole UTF-8 characters (the input only types whole ones), segments
+// that tile every line on character starts, display lines numbered in order, the cursor on
+// the page and the block's edges on character starts. Fixed seeds: every run is the same.
+class RandomInput : public Engine {
+protected:
+    // A whole UTF-8 character at text[at], as the editor reads one; its length, 0 if none.
+    static size_t wholeAt(const std::string& text, size_t at) {
+        const auto byte = [&](size_t i) { return uint8_t(text[at + i]); };
+        const uint8_t lead = byte(0);
+        if (lead < 0x80) return 1;
+        size_t length = 0;
+        uint8_t low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return 0;
+        }
+        if (at + length > text.size() || byte(1) < low || byte(1) > high) return 0;
+        for (size_t i = 2; i < length; ++i) {
+            if ((byte(i) & 0xC0) != 0x80) return 0;
+        }
+        return length;
+    }
+    static bool inside(const std::string& text, int32_t col) {
+        return col > 0 && col < int32_t(text.size()) && (uint8_t(text[size_t(col)]) & 0xC0) == 0x80;
+    }
+
+    ::testing::AssertionResult lineHolds(const CWrapItem& item, int32_t number) {
+        const std::string line = item.GetStringPtr();
+        if (line.size() > size_t(CEditor::kLongestLine))
+            return ::testing::AssertionFailure() << "line " << number << " is too long";
+        for (size_t at = 0; at < line.size();) {
+            const size_t n = wholeAt(line, at);
+            if (n == 0) return ::testing::AssertionFailure() << "line " << number << " byte " << at;
+            at += n;
+        }
+        int32_t covered = 0;
+        for (int32_t k = 0; k <= item.LastSeg(); ++k) {
+            if (inside(line, covered))
+                return ::testing::AssertionFailure() << "segment " << k << " of line " << number;
+            covered += item.SegLen(k);
+        }
+        if (covered != int32_t(line.size()))
+            return ::testing::AssertionFailure() << "segments of line " << number << " cover "
+                                                 << covered << " of " << line.size();
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult rulesHold(int32_t page) {
+        CStrList* list = text->TheList();
+        int32_t display = 1;
+        int32_t number = 1;
+        for (CItem* p = list->HeadRaw(); p; p = p->NextRaw(), ++number) {
+            const auto& item = *static_cast<CWrapItem*>(p);
+            if (::testing::AssertionResult held = lineHolds(item, number); !held) return held;
+            if (item.LineNr() != display)
+                return ::testing::AssertionFailure()
+                       << "line " << number << " numbered " << item.LineNr() << ", not " << display;
+            display += item.LastSeg() + 1;
+        }
+        if (!list->IsEmpty() && text->GetLineNr() != display - 1)
+            return ::testing::AssertionFailure() << "display line count " << text->GetLineNr();
+        const int32_t row = editor->Where()->Y();
+        if (row < 0 || row >= page || editor->Where()->X() < 0)
+            return ::testing::AssertionFailure()
+                   << "cursor at row " << row << ", column " << editor->Where()->X();
+        const Block b = block();
+        for (const auto& [line, col] : {std::pair{b.begLine, b.begCol}, {b.endLine, b.endCol}}) {
+            if (line >= 1 && line <= list->Number() && inside(list->StrItem(line), col))
+                return ::testing::AssertionFailure() << "block edge inside a character";
+        }
+        return ::testing::AssertionSuccess();
+    }
+};
+
+TEST_F(RandomInput, WithWordWrapTheEngineKeepsItsRules) {
+    // clang-format off
+    const uint8_t commands[] = {
+        ED_TABALIGN,        ED_OVERWRITE,        ED_TOPOFBUFFER,      ED_BOTTOMOFBUFFER,
+        ED_UPPAGE,          ED_DOWNPAGE,         ED_TOPOFPAGE,        ED_BOTTOMOFPAGE,
+        ED_UPLINE,          ED_DOWNLINE,         ED_SCROLLUP,         ED_SCROLLDOWN,
+        ED_FIRSTINLINE,     ED_LASTINLINE,       ED_LEFTTAB,          ED_RIGHTTAB,
+        ED_LEFTWORD,        ED_RIGHTWORD,        ED_LEFTCHAR,         ED_RIGHTCHAR,
+        ED_MARKBLOCKBEGIN,  ED_MARKBLOCKEND,     ED_JUMPBLOCKBEGIN,   ED_JUMPBLOCKEND,
+        ED_COPYBLOCK,       ED_PASTEBLOCK,       ED_DELETEBLOCK,      ED_REPEATFIND,
+        ED_JOINLINES,       ED_DELETELINE,       ED_DELETERESTOFLINE, ED_DELETEWORD,
+        ED_BACKSPACE,       ED_DELETECHAR,       ED_INSERTLINE,       ED_SPLIT,
+        ED_LEFTJUST,        ED_CENTERJUST,       ED_RIGHTJUST,        ED_SAVELIST,
+        ED_FIRSTWORD,       ED_BACKSPACEJOIN,    ED_DELETEANDJOIN,    ED_DELETELEFTWORD,
+        ED_LEFTCHARWRAP,    ED_RIGHTCHARWRAP,    ED_RECORDMACRO,      ED_PLAYMACRO,
+        ED_SLIDEBLOCKLEFT,  ED_SLIDEBLOCKRIGHT,  0x01,                0xFF,
+    };
+    // clang-format on
+    const std::string characters[] = {E, "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};  // é € and a face
+    const std::string letters = "abcd     ";
+    // A line a few bytes short of the limit, so that edits meet it.
+    std::string nearlyFull;
+    while (nearlyFull.size() < size_t(CEditor::kLongestLine) - 12) nearlyFull += "word " + E + " ";
+    for (const int32_t wide : {3, 7, 12, 40}) {
+        for (const uint32_t seed : {1u, 2u}) {
+            SCOPED_TRACE("width " + std::to_string(wide) + ", seed " + std::to_string(seed));
+            std::mt19937 random(seed * 100 + uint32_t(wide));
+            const auto below = [&](size_t n) { return size_t(random() % n); };
+            const int32_t page = int32_t(1 + below(12));
+            CSystem::GetInstance()->Clipboard()->ClearClipboard();
+            make({"aa bb cc dd ee ff gg hh ii jj kk ll", nearlyFull, E + E + " " + E + "x", ""}, 0,
+                 0, true, wide);
+            editor->SetFindArg("b");
+            for (int32_t sent = 0; sent < 3000;) {
+                std::string input;
+                for (size_t units = 1 + below(12); units > 0; --units) {
+                    const size_t kind = below(100);
+                    if (kind < 50) {
+                        input += letters[below(letters.size())];
+                    } else if (kind < 62) {
+                        input += char(ED_UTF8) + characters[below(3)];
+                    } else {
+                        input += char(commands[below(sizeof commands)]);
+                    }
+                }
+                // Now and then the host places the cursor, as a click does.
+                if (below(20) == 0) {
+                    editor->Where(int32_t(below(30)) - 2, int32_t(below(size_t(page) + 4)) - 2);
+                }
+                sent += int32_t(input.size());
+                edit(input, page);
+                ASSERT_TRUE(rulesHold(page)) << "after " << sent << " bytes";
+            }
+        }
+    }
 }
 
 // The dialog is answered where nobody can answer it: Ok, with the value the entry remembers.

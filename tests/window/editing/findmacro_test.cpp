@@ -278,6 +278,21 @@ TEST_F(FindMacro, FindAndReplaceTable) {
     }
 }
 
+// The cursor never leaves the page: a match above it scrolls the view up to the match's line.
+TEST_F(FindMacro, AMatchAboveThePageScrollsTheViewUpToIt) {
+    std::vector<std::string> many;
+    for (int i = 1; i <= 30; ++i) many.push_back(i == 3 ? "a key" : "line " + std::to_string(i));
+    make(many, 5, 0);
+    editor->TopLine(11);
+    editor->SetFindArg("key");
+    remember({{"From the top", "True"}});
+    edit(Find);
+    EXPECT_EQ(editor->TopLine(), 3);
+    expectCursor(0, 5);
+    edit("Z");
+    EXPECT_EQ(lines()[2], "a keyZ");
+}
+
 TEST_F(FindMacro, CancelledDialogsChangeNothing) {
     make({"ab ab"}, 0, 1);
     editor->SetFindArg("ab");

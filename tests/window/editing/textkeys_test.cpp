@@ -93,6 +93,41 @@ TEST_F(TextWindow, EditRunsEveryByteOfALongText) {
     EXPECT_EQ(textOf(text->GetList()), (std::vector<std::string>{typed + "b", "c"}));
 }
 
+// The window runs the editing engine: with word wrap on, a move to the end of a text longer
+// than the page and typing there keep the caret on the page.
+TEST_F(TextWindow, WrappedTextKeepsTheCaretOnThePage) {
+    make(linesOf({"aa bb cc dd ee ff gg hh ii jj kk ll"}));
+    text->Wrap(true);
+    text->WrapText()->SetWide(3 * font->GetTextWide("a", 1));
+    ASSERT_EQ(text->WrapText()->GetLineNr(), 12);
+    ASSERT_EQ(text->rows(), 10);
+    text->Edit((std::string(1, char(ED_BOTTOMOFBUFFER)) + "XY").c_str());
+    EXPECT_EQ(textOf(text->GetList())[0], "aa bb cc dd ee ff gg hh ii jj kk XYll");
+    EXPECT_EQ(text->topLine(), 4);
+    EXPECT_EQ(text->Where()->Y() - text->topLine(), 9);
+    shot("text_wrap_bottom");
+}
+
+// Typing over text leaves the block where it was, inside the new character: neither the
+// engine's block deletion nor the edit menu's cut takes part of that character.
+TEST_F(TextWindow, ABlockTypedOverIsCutBetweenCharacters) {
+    const std::string e = "\xC3\xA9";
+    // Mark the end, left, overwrite, type "é", left, mark the beginning.
+    const std::string marked = "\xA1\x9E\x87\xD8" + e + "\x9E\xA0";
+    for (const bool menu : {false, true}) {
+        SCOPED_TRACE(menu ? "the edit menu's cut" : "the engine's block deletion");
+        make(linesOf({"ab"}));
+        CSystem::GetInstance()->Clipboard()->PutClipboard("-");
+        text->Where(new CPoint(1, 1));
+        text->Edit((marked + (menu ? "" : "\xA6")).c_str());
+        if (menu) CEvent::Send(text.Ptr(), text.Ptr(), WDE_EDITCUT, nullptr, 0);
+        EXPECT_EQ(textOf(text->GetList()), std::vector<std::string>{e + "b"});
+        // The cut block is empty: the clipboard holds no text after it.
+        EXPECT_EQ(textOf(CSystem::GetInstance()->Clipboard()->GetClipboard()),
+                  menu ? std::vector<std::string>{} : std::vector<std::string>{"-"});
+    }
+}
+
 TEST_F(TextWindow, CuttingThreeLinesJoinsTheHeadAndTheTail) {
     make(linesOf({"alpha", "bravo", "charlie", "delta", "echo"}));
     // "ph" .. "char" marked; the caret two lines below the block.

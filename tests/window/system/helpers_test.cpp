@@ -108,6 +108,12 @@ TEST_F(Helpers_, PutClipboardJoinsLinesWithCrLf) {
 TEST_F(Helpers_, GetClipboardSplitsLines) {
     const std::string word600(600, 'w');
     const std::string long2100(2100, 'z');
+    const std::string x1021(1021, 'x');
+    const std::string x1022(1022, 'x');
+    const std::string e = "\xC3\xA9";             // é
+    const std::string euro = "\xE2\x82\xAC";      // €
+    const std::string face = "\xF0\x9F\x98\x80";  // a face, four bytes
+    const std::string junk = "\x80\x80";          // continuation bytes without a lead
     const struct {
         const char* name;
         std::string text;
@@ -124,6 +130,16 @@ TEST_F(Helpers_, GetClipboardSplitsLines) {
          long2100.substr(0, 1023) + "\r\ny",
          {long2100.substr(0, 1023), "y"}},
         {"blank past 512 then a break", word600 + " \r\ny", {word600, "", "y"}},
+        {"a split, then a line",
+         long2100.substr(0, 1023) + "ab\r\ny",
+         {long2100.substr(0, 1023), "ab", "y"}},
+        // A part ends between characters: a character across the limit begins the next part.
+        {"a character across the limit", x1022 + e + "b", {x1022, e + "b"}},
+        {"a character up to the limit", x1021 + e + "b", {x1021 + e, "b"}},
+        {"a character up to the limit, then a break", x1021 + e + "\r\nb", {x1021 + e, "b"}},
+        {"three bytes across the limit", x1022 + euro + "\r\nb", {x1022, euro, "b"}},
+        {"four bytes across the limit", x1021 + face, {x1021, face}},
+        {"bytes that are no character", x1021 + junk + junk + "b", {x1021 + junk, junk + "b"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

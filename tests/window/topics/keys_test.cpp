@@ -1,4 +1,6 @@
 // Creation, aliases and links, read back as the exact keys of the book.
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -153,6 +155,45 @@ TEST_F(TopicKeys, ManifestFormsStoreTheGeneratedName) {
     EXPECT_FALSE(root->MakeTopic(TPtr<CBook>(), second, TPtr<CAtom>(new CRef), ""));
     EXPECT_EQ(root->Error(), errTopicBodyType);
     EXPECT_EQ(Keys(*book), keys);
+}
+
+// Children made under one title, by strings and by manifests, read back along the title alias
+// and the child-of key in the order they were made; a child made after a cut takes the freed
+// place under the parent, as every key made for an older node would.
+TEST_F(TopicKeys, ChildrenUnderOneTitleReadBackInTheOrderMade) {
+    TPtr<CTopic> maker = Maker();
+    ASSERT_TRUE(maker->MakeNamedTopic(TPtr<CBook>(), "Home", "Root", "", ""));
+    TPtr<CTopic> root = Named("Root");
+    std::vector<std::string> names;
+    auto make = [&](int i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "C%02d", i);
+        names.push_back(name);
+        if (i % 3 == 0) {
+            TPtr<CManifest> manifest = new CManifest;
+            manifest->NewManifest(topictest::Template());
+            manifest->PutManifestField("Name", name);
+            manifest->PutManifestField("Title", "Section");
+            return bool(root->MakeTopic(TPtr<CBook>(), manifest, TPtr<CAtom>(), ""));
+        }
+        return bool(root->MakeTopic(TPtr<CBook>(), "Section", name, "", ""));
+    };
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(make(i)) << i;
+    ASSERT_TRUE(root->CutLink(TPtr<CBook>(), Named("C05"), "", "C", "P"));
+    ASSERT_TRUE(make(40));
+
+    auto line = [](const char* key, const std::vector<std::string>& in) {
+        std::string text = std::string("A ") + key + ": ";
+        for (size_t i = 0; i < in.size(); ++i) text += (i ? "," : "") + in[i];
+        return text;
+    };
+    std::vector<std::string> children = names;
+    children.erase(children.begin() + 5);
+    std::rotate(children.begin() + 7, children.end() - 1, children.end());
+    const std::vector<std::string> keys = Keys(*book);
+    for (const std::string& expected : {line(":A.SECTION", names), line(":C.ROOT", children)}) {
+        EXPECT_NE(std::find(keys.begin(), keys.end(), expected), keys.end()) << expected;
+    }
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ constexpr std::array<uint32_t, 4> appCursorIds{gui::IDC_ARROW, gui::IDC_WAIT, gu
 constexpr size_t clipLineBreakAt = 512;
 constexpr size_t clipLineMax = 1023;
 
+bool clipFollows(char c) { return (uint8_t(c) & 0xC0) == 0x80; }
+
 using RectQuery = bool (*)(gui::HWND, gui::RECT*);
 
 TPtr<CRect> rectOf(gui::HWND window, RectQuery query) {
@@ -62,8 +64,9 @@ public:
                 finish();
             } else {
                 line_ += c;
-                split_ = line_.size() == clipLineMax;
-                if (split_) finish();
+                split_ = false;
+                if (line_.size() == clipLineMax)
+                    split(i + 1 < text.size() && clipFollows(text[i + 1]));
             }
         }
         if (!line_.empty())
@@ -76,6 +79,22 @@ private:
     void finish() {
         lines_.StrInsert(line_.c_str(), atAfter);
         line_.clear();
+    }
+
+    // A full line ends before a UTF-8 character that goes on past it (at most 4 bytes, so its
+    // lead is among the last 3): that character begins the next line.
+    void split(bool characterGoesOn) {
+        size_t cut = line_.size();
+        if (characterGoesOn) {
+            size_t lead = cut - 1;
+            while (lead > cut - 3 && clipFollows(line_[lead])) --lead;
+            if (uint8_t(line_[lead]) >= 0xC0) cut = lead;
+        }
+        std::string rest = line_.substr(cut);
+        line_.resize(cut);
+        finish();
+        line_ = std::move(rest);
+        split_ = line_.empty();
     }
 
     CStrList& lines_;
