@@ -32,6 +32,7 @@ CCompile::~CCompile() {
 bool CCompile::InitInstance() {
     if (!CApplication::InitInstance()) return false;
     paths_ = aBookPaths::FromCommandLine();
+    if (!paths_.CheckBookName()) return false;
     system_->BookName(paths_.bookName.c_str());
     system_->BookPath(paths_.bookPath.c_str());
     system_->ExecPath(paths_.execPath.c_str());

@@ -27,7 +27,8 @@ public:
     ~CCompile() override;
 
     // The base start-up, the paths published, the preferences loaded, the runtime made; false
-    // (after the message) when no preferences file is found or it cannot be loaded.
+    // (after the message) for a book name that is too long, or when no preferences file is
+    // found or it cannot be loaded.
     bool InitInstance() override;
     // Compiles the fixed module: 0 when its compiled module and listing are written, 1 when
     // its source cannot be opened or holds errors (nothing is written then).

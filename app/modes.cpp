@@ -29,6 +29,13 @@ aBookPaths aBookPaths::FromCommandLine() {
     return paths;
 }
 
+bool aBookPaths::CheckBookName() const {
+    if (bookName.size() <= kLongestBookName) return true;
+    ShowMessage("Tolvane", "The book name is longer than " + std::to_string(kLongestBookName) +
+                               " characters");
+    return false;
+}
+
 std::string aBookPaths::BareName() const {
     return CFileOps::CutExtension(CFileOps::CutFilePath(bookName.c_str()).c_str());
 }

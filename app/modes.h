@@ -3,11 +3,17 @@
 // messages of a mode, which go to a message box and, with no user to see one, to standard
 // error.
 #pragma once
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 
+#include "base/core/prefixb.h"
+
 // The book file and the folders the modes publish to the system object.
 struct aBookPaths {
+    // The longest book name (".tov" included) that the books, sessions and scripts take.
+    static constexpr size_t kLongestBookName = sizeLine - 1;
+
     // Positional argument 1, else "tolvane"; ".tov" added when the name has no extension.
     std::string bookName;
     // The book's folder (with its trailing "/"), else the current directory.
@@ -19,6 +25,8 @@ struct aBookPaths {
     std::string imagesPath;
 
     static aBookPaths FromCommandLine();
+    // False, after the message, when the book name is longer than kLongestBookName.
+    bool CheckBookName() const;
     // The book's name without folder and extension.
     std::string BareName() const;
 };

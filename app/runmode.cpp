@@ -92,7 +92,7 @@ bool CRun::initRun() {
     system_->Timers(timers);
     system_->Hartbeat(new CHartbeat(timers.Ptr()));
     paths_ = aBookPaths::FromCommandLine();
-    if (!loadPreferences()) return false;
+    if (!paths_.CheckBookName() || !loadPreferences()) return false;
     initComm();
     if (!initZintra()) return false;
     clearCache();

@@ -7,8 +7,8 @@
 //
 // The listener opens last, once the runtime and everything published to the system object
 // exist: a request that arrives at once finds them. Run answers 1 when the mode cannot start
-// (no preferences, a host module that does not load, a port that cannot be had), after a
-// message; 0 after the loop.
+// (a book name that is too long, no preferences, a host module that does not load, a port
+// that cannot be had), after a message; 0 after the loop.
 #pragma once
 #include <cstdint>
 #include <string>
