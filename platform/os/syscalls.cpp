@@ -45,6 +45,7 @@ const Syscalls kSystemCalls = {
     .flock = ::flock,
     .stat = ::stat,
     .lstat = ::lstat,
+    .realpath = ::realpath,
     .futimens = ::futimens,
     .statx = ::statx,
     .unlink = ::unlink,

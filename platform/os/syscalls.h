@@ -51,6 +51,8 @@ struct Syscalls {
     // Names in the file system.
     int (*stat)(const char* path, struct stat* status);
     int (*lstat)(const char* path, struct stat* status);
+    // With a null buffer: a new one, which the caller frees.
+    char* (*realpath)(const char* path, char* resolved);
     int (*futimens)(int fd, const struct timespec times[2]);
     int (*statx)(int dirFd, const char* path, int flags, unsigned int mask, struct statx* status);
     int (*unlink)(const char* path);
