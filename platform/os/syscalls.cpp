@@ -48,6 +48,7 @@ const Syscalls kSystemCalls = {
     .stat = ::stat,
     .lstat = ::lstat,
     .readlink = ::readlink,
+    .realpath = ::realpath,
     .futimens = ::futimens,
     .statx = ::statx,
     .unlink = ::unlink,
