@@ -103,7 +103,8 @@ aMode SelectMode() {
     static constexpr struct {
         const char* name;
         aMode mode;
-    } kModes[] = {{"Run", aMode::run}, {"Compile", aMode::compile}, {"Decompile", aMode::decompile}};
+    } kModes[] = {
+        {"Run", aMode::run}, {"Compile", aMode::compile}, {"Decompile", aMode::decompile}};
     for (const auto& entry : kModes) {
         if (!CArgs::VArg(entry.name, "").empty()) return entry.mode;
     }

@@ -16,7 +16,7 @@
 #include "app/modes.h"
 #include "window/system/windows/app.h"
 
-class CComm;
+class CCommA;
 class CSystem;
 class CZintrel;
 
@@ -36,13 +36,14 @@ private:
     // The book's preferences file, searched in the current directory, then the program's
     // folder; never in the book's folder.
     bool loadPreferences();
-    // The network preferences, and the listener made from them (not opened).
+    // The network preferences.
     void initComm();
     // The paths and host objects published, the runtime made, the host modules loaded.
     bool initZintra();
     bool loadHostModule(const char* name);
     // Deletes the files of the cache folder; its folders stay.
     void clearCache();
+    // The book server's listener on the port of the preferences (none for 0).
     bool openComm();
     void closeComm();
 
@@ -51,6 +52,6 @@ private:
     std::string userName_;
     int32_t port_ = 0;
     int16_t patience_ = 0;
-    TPtr<CComm> listener_;
+    TPtr<CCommA> listener_;
     TPtr<CZintrel> runtime_;
 };

@@ -95,8 +95,9 @@ public:
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, tree.errors.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawn(&pid_, tree.program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
-            pid_ = 0;
+        const int refused =
+            posix_spawn(&pid_, tree.program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        if (refused != 0) pid_ = 0;
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_GT(pid_, 0) << "the program did not start";
     }
