@@ -207,8 +207,9 @@ CComm::CComm(TPtr<CAtom> owner, const char* userName, const char* secondName, in
       listenerCapacity_(listenerCapacity),
       sessions_(new CSessionDict(dictSize)) {
     SetTypeCode(kType);
-    TL_ASSERT_AS(!StrEmpty(userName), "!StrEmpty(_userName)");
-    userName_ = userName;
+    // The name comes from the preferences, which may leave it empty: sessions then announce
+    // none.
+    userName_ = userName ? userName : "";
     secondName_ = secondName ? secondName : "";
     patience.store(patienceValue, std::memory_order_relaxed);
     CComm* none = nullptr;

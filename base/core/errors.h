@@ -200,6 +200,9 @@ constexpr uint32_t errRemoteClosed = 2412;
 // A request line that would not reach the server as one line of the wire: longer than a line
 // of the block reader (1,022 bytes) once escaped, or holding a line end or a NUL.
 constexpr uint32_t errRemoteRequest = 2413;
+// The book server refused an operation on a node that the session's keys may not read (a part
+// read) or edit (a part write, a key made or deleted, a rename).
+constexpr uint32_t errRemoteNoRight = 2414;
 
 // ---- String expressions ----
 // Syntax codes, raised by the tokenizer and the parser and answered by Evaluate as its result

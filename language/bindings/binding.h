@@ -184,11 +184,20 @@ struct anAncestry {
 template <typename P>
 struct Arg;
 
+// A script number is 32 bits wide. An unsigned parameter wider than that (a window or menu
+// handle, an argument word) takes it zero-extended: a handle whose generation reaches 0x8000
+// stays the handle. Signed parameters take it with its sign.
 template <typename P>
 requires(std::is_integral_v<P> && !std::is_same_v<P, bool>) || std::is_enum_v<P> struct Arg<P> {
     static constexpr const char* kText = "#";
     P value{};
-    void Pop(aVar*& sp) { value = static_cast<P>(popInt(sp)); }
+    void Pop(aVar*& sp) {
+        if constexpr (std::is_unsigned_v<P> && sizeof(P) > sizeof(uint32_t)) {
+            value = P(uint32_t(popInt(sp)));
+        } else {
+            value = static_cast<P>(popInt(sp));
+        }
+    }
     P Get() const { return value; }
 };
 
@@ -408,6 +417,20 @@ struct Ret<std::optional<std::string>> {
     static void Push(aVar*& sp, const std::optional<std::string>& value) {
         if (value) {
             pushStr(sp, *value);
+        } else {
+            push(sp, tStr, 0);
+        }
+    }
+};
+
+// A new array of text that may be null: null is pushed as a null text, as an absent
+// std::optional<std::string> is.
+template <>
+struct Ret<std::unique_ptr<char[]>> {
+    static constexpr const char* kText = "$";
+    static void Push(aVar*& sp, const std::unique_ptr<char[]>& value) {
+        if (value) {
+            pushStr(sp, value.get());
         } else {
             push(sp, tStr, 0);
         }

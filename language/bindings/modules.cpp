@@ -216,7 +216,7 @@ const aBuiltIn kBuiltIns[] = {
     {"CWLISTITEM", 7, nullptr},
     {"CWTEMPLATE", 12, nullptr},
     {"CWRULE", 11, nullptr},
-    {"CAPPLICATION", 49, nullptr},
+    {"CAPPLICATION", 49, &kApplicationTable},
     {"CBOOKMENUS", 10, nullptr},
     {"CBOOKSESSIONTEXTWINDOW", 8, nullptr},
     {"CBOOKSESSIONTREEWINDOW", 9, nullptr},
@@ -224,7 +224,7 @@ const aBuiltIn kBuiltIns[] = {
     {"CBOOKSESSION", 11, nullptr},
     {"CEVENTINFO", 13, nullptr},
     {"CNODEINFO", 16, nullptr},
-    {"CSYSTEM", 107, nullptr},
+    {"CSYSTEM", 107, &kSystemTable},
     {"CBUGGER", 5, nullptr},
 };
 static_assert(std::size(kBuiltIns) == 218);

@@ -100,3 +100,5 @@ extern const aTable kSessionDictTable;
 extern const aTable kSessionTable;
 extern const aTable kCommTable;
 extern const aTable kSerialTable;
+extern const aTable kApplicationTable;
+extern const aTable kSystemTable;

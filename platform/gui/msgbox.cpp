@@ -31,6 +31,7 @@ detail::AnswerQueue<int32_t>& boxAnswers() {
 }
 
 std::atomic<uintptr_t> cursor{0};
+std::atomic<bool> echoBoxes{false};
 
 // The buttons of each set, in their order on the box.
 struct Buttons {
@@ -310,12 +311,18 @@ int32_t MessageBox(uintptr_t window, const char* text, const char* caption, uint
     const std::string line = std::string("MessageBox \"") + (caption ? caption : "") +
                              "\": " + (text ? text : "") + " -> " + std::to_string(answer) + "\n";
     os::DebugOutput(line.c_str());
+    if (echoBoxes.load(std::memory_order_relaxed)) {
+        std::fprintf(stderr, "%s: %s\n", caption ? caption : "Error", text ? text : "");
+        std::fflush(stderr);
+    }
     return answer;
 }
 
 void QueueMessageBoxAnswer(int32_t answer) { boxAnswers().Push(answer); }
 
 void ClearMessageBoxAnswers() { boxAnswers().Clear(); }
+
+void EchoMessageBoxes(bool on) { echoBoxes.store(on, std::memory_order_relaxed); }
 
 namespace {
 std::atomic<uint64_t> beepsMade{0};

@@ -48,6 +48,10 @@ int32_t DefaultAnswer(uint32_t type);
 void QueueMessageBoxAnswer(int32_t answer);
 // Drops the queued answers.
 void ClearMessageBoxAnswers();
+// A program that runs without a user (the main program's headless modes) writes every message
+// box to standard error as well, as "caption: text", so that whoever started it reads why it
+// stopped.
+void EchoMessageBoxes(bool on);
 
 // Plays the system sound of a message-box icon type (MB_OK, MB_ICONHAND, ...). Without a sound
 // device it is written to the debugger output only.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/os/syscalls.h"
 
@@ -38,6 +39,8 @@ bool StatInto(int dirFd, const char* path, int flags, FileInfo& info, int32_t& e
     info.creationTime = ToFileTime((st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_ctime);
     info.writeTime = ToFileTime(st.stx_mtime);
     info.directory = S_ISDIR(st.stx_mode);
+    info.regular = S_ISREG(st.stx_mode);
+    info.link = S_ISLNK(st.stx_mode);
     info.device = (uint64_t(st.stx_dev_major) << 32) | st.stx_dev_minor;
     info.inode = st.stx_ino;
     return true;
@@ -95,8 +98,20 @@ bool GetFileInfo(const char* path, FileInfo& info, int32_t& error) {
     return StatInto(AT_FDCWD, path, 0, info, error);
 }
 
+bool GetEntryInfo(const char* path, FileInfo& info, int32_t& error) {
+    return StatInto(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, info, error);
+}
+
 bool GetDescriptorInfo(int32_t descriptor, FileInfo& info, int32_t& error) {
     return StatInto(descriptor, "", AT_EMPTY_PATH, info, error);
+}
+
+bool RealPath(const char* path, std::string& real, int32_t& error) {
+    char* found = sys.realpath(path, nullptr);
+    if (!Done(found != nullptr, error)) return false;
+    real = found;
+    std::free(found);
+    return true;
 }
 
 DirectoryList::~DirectoryList() { Close(); }

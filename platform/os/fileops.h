@@ -19,6 +19,9 @@ struct FileInfo {
     uint64_t creationTime = 0;
     uint64_t writeTime = 0;
     bool directory = false;
+    bool regular = false;
+    // Only from GetEntryInfo: the name is a symbolic link.
+    bool link = false;
     // Which file it is: the two stay the same while a name leads to the same file.
     uint64_t device = 0;
     uint64_t inode = 0;
@@ -40,8 +43,13 @@ bool Replace(const char* from, const char* to, int32_t& error);
 
 // Follows symbolic links, as opening the name would.
 bool GetFileInfo(const char* path, FileInfo& info, int32_t& error);
+// The directory entry itself: a symbolic link is described, not followed.
+bool GetEntryInfo(const char* path, FileInfo& info, int32_t& error);
 // The same for an open descriptor (File::Info).
 bool GetDescriptorInfo(int32_t descriptor, FileInfo& info, int32_t& error);
+// The absolute name of an existing file with every symbolic link, "." and ".." resolved: the
+// file that opening the name reaches.
+bool RealPath(const char* path, std::string& real, int32_t& error);
 
 // The entries of one directory, read one at a time in the system's order ("." and ".."
 // among them).

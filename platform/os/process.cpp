@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/os/fileops.h"
 #include "platform/os/syscalls.h"
 
 extern char** environ;
@@ -110,6 +111,18 @@ bool OpenDocument(const std::string& document) {
 std::string Environment(const char* name) {
     const char* value = sys.getenv(name);
     return value ? value : "";
+}
+
+bool SetEnvironment(const char* name, const char* value, int32_t& error) {
+    if (sys.setenv(name, value, 1) == 0) return true;
+    error = errno;
+    return false;
+}
+
+std::string ProgramPath() {
+    std::string path;
+    int32_t error = 0;
+    return RealPath("/proc/self/exe", path, error) ? path : "";
 }
 
 }  // namespace os

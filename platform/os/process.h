@@ -44,5 +44,11 @@ bool OpenDocument(const std::string& document);
 
 // The value of an environment variable; empty when it is not set.
 std::string Environment(const char* name);
+// Sets the variable for this process and the children it starts afterwards; false with the
+// errno value when it cannot be set. Only while no other thread reads the environment.
+bool SetEnvironment(const char* name, const char* value, int32_t& error);
+
+// The full name of the running program's file, links resolved; empty when it cannot be read.
+std::string ProgramPath();
 
 }  // namespace os

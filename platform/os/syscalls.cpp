@@ -25,6 +25,8 @@ int DeviceControl(int fd, unsigned long request) { return ::ioctl(fd, request); 
 
 pid_t ThreadId() { return ::gettid(); }
 
+int ThreadKill(pid_t thread, int signal) { return ::tgkill(::getpid(), thread, signal); }
+
 int ProcessFd(pid_t pid, unsigned int flags) { return int(::syscall(SYS_pidfd_open, pid, flags)); }
 int DeviceValue(int fd, unsigned long request, int* value) { return ::ioctl(fd, request, value); }
 
@@ -48,6 +50,7 @@ const Syscalls kSystemCalls = {
     .flock = ::flock,
     .stat = ::stat,
     .lstat = ::lstat,
+    .realpath = ::realpath,
     .futimens = ::futimens,
     .statx = ::statx,
     .unlink = ::unlink,
@@ -73,6 +76,7 @@ const Syscalls kSystemCalls = {
     .pthread_sigmask = ::pthread_sigmask,
     .sigpending = ::sigpending,
     .sigtimedwait = ::sigtimedwait,
+    .tgkill = ThreadKill,
     .gettid = ThreadId,
     .posix_spawnp = ::posix_spawnp,
     .waitpid = ::waitpid,

@@ -54,6 +54,8 @@ struct Syscalls {
     // Names in the file system.
     int (*stat)(const char* path, struct stat* status);
     int (*lstat)(const char* path, struct stat* status);
+    // With a null buffer: a new one, which the caller frees.
+    char* (*realpath)(const char* path, char* resolved);
     int (*futimens)(int fd, const struct timespec times[2]);
     int (*statx)(int dirFd, const char* path, int flags, unsigned int mask, struct statx* status);
     int (*unlink)(const char* path);
@@ -88,6 +90,8 @@ struct Syscalls {
     int (*pthread_sigmask)(int how, const sigset_t* set, sigset_t* old);
     int (*sigpending)(sigset_t* set);
     int (*sigtimedwait)(const sigset_t* set, siginfo_t* info, const struct timespec* timeout);
+    // The signal to one thread of this process, named by its kernel id.
+    int (*tgkill)(pid_t thread, int signal);
     pid_t (*gettid)();
 
     // Child processes. posix_spawnp answers an error number instead of setting errno.

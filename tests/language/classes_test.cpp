@@ -299,8 +299,9 @@ TEST_F(LibrarySymbolFile, ReadOnceBeforeTheFirstCompile) {
     EXPECT_TRUE(runtime.libSymbols());
     EXPECT_TRUE(runtime.symbolsLoaded);
     EXPECT_TRUE(runtime.classes->FindClass("CObject"));
+    // The system object's class is a bound class like the others, not a module.
     EXPECT_TRUE(runtime.classes->FindClass("CSystem"));
-    EXPECT_TRUE(runtime.classes->IsModule());
+    EXPECT_FALSE(runtime.classes->IsModule());
     // And a class per bound module.
     ASSERT_TRUE(runtime.classes->FindClass("CAtom"));
     EXPECT_EQ(runtime.classes->Current()->Methods()->Number(), FindBuiltIn("CATOM")->count);

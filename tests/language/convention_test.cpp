@@ -3,6 +3,8 @@
 // texts and objects it takes are freed.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,12 +32,21 @@ public:
     int32_t TakeTime(TPtr<CProbe> other) { return other ? int32_t(other->RefCount()) : -1; }
     bool TakeObject(CProbe* other) { return other && other->alive; }
     void Bump(int32_t& value) { value += 1; }
+    uintptr_t TakeWord(uintptr_t value) { return word = value; }
+    int64_t TakeLong(int64_t value) { return int64_t(word = uintptr_t(value)); }
 
     char CharResult() const { return char(233); }
     uint16_t UShortResult() const { return 65535; }
     int16_t ShortResult() const { return -1; }
     double RealResult(int32_t tenths) const { return tenths / 10.0; }
     static int32_t Twice(int32_t n) { return 2 * n; }
+    // A new text, or none for an empty one.
+    std::unique_ptr<char[]> MaybeText(const char* value) const {
+        if (!*value) return nullptr;
+        std::unique_ptr<char[]> copy(new char[std::strlen(value) + 1]);
+        std::strcpy(copy.get(), value);
+        return copy;
+    }
     static void Nothing(int32_t) {}
 
     bool alive = true;
@@ -44,6 +55,7 @@ public:
     int16_t shortValue = 0;
     double real = 0;
     std::string text;
+    uintptr_t word = 0;
 };
 
 // Counts the probes deleted, to see when a binding lets an object go.
@@ -119,6 +131,55 @@ TEST(Convention, ResultsWidenByTheirTypes) {
         stack.Call(c.slot);
         ASSERT_EQ(stack.Depth(), 1);
         EXPECT_EQ(stack.sp->Int(), c.pushed);
+    }
+}
+
+// A script number is 32 bits: a wider unsigned parameter takes it zero-extended, so that a
+// handle or word with the top bit set arrives as itself; a signed one keeps its sign.
+TEST(Convention, WideParametersTakeTheScriptsThirtyTwoBits) {
+    const aSlot takeWord = ProbeBind::Fn<&CProbe::TakeWord>("TakeWord");
+    const aSlot takeLong = ProbeBind::Fn<&CProbe::TakeLong>("TakeLong");
+    const struct {
+        const aSlot* slot;
+        int32_t argument;
+        uintptr_t received;
+    } cases[] = {
+        {&takeWord, int32_t(0x80000000u), 0x80000000u},
+        {&takeWord, -1, 0xFFFFFFFFu},
+        {&takeWord, 7, 7},
+        {&takeLong, -1, ~uintptr_t(0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slot->name + std::to_string(c.argument));
+        TPtr<CProbe> probe = new CProbe;
+        aCellStack stack;
+        stack.Object(probe.Ptr());
+        stack.Int(c.argument);
+        stack.Call(*c.slot);
+        EXPECT_EQ(probe->word, c.received);
+        EXPECT_EQ(stack.sp->Int(), c.argument);  // pushed back as its low 32 bits
+    }
+}
+
+// A new array of text that may be none: none is a null text, which is not the empty text.
+TEST(Convention, AnAbsentTextResultIsANullText) {
+    const aSlot slot = ProbeBind::Fn<&CProbe::MaybeText>("MaybeText");
+    EXPECT_STREQ(slot.result, "$");
+    for (const char* given : {"words", ""}) {
+        SCOPED_TRACE(given);
+        TPtr<CProbe> probe = new CProbe;
+        aCellStack stack;
+        stack.Object(probe.Ptr());
+        stack.Text(given);
+        stack.Call(slot);
+        ASSERT_EQ(stack.Depth(), 1);
+        ASSERT_EQ(stack.sp->typ, uintptr_t(tStr));
+        if (*given) {
+            EXPECT_STREQ(stack.sp->Str(), given);
+        } else {
+            EXPECT_EQ(stack.sp->val, 0u);
+        }
+        stack.sp->Release();
     }
 }
 

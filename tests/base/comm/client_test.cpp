@@ -185,6 +185,15 @@ TEST(Client, EndpointsStartAndStopIndependently) {
     EXPECT_FALSE(clash->IsOpen());
 }
 
+// The preferences may leave the user name empty: such an endpoint still opens and closes.
+TEST(Client, AnEndpointWithoutAUserNameOpensAndCloses) {
+    TPtr<CComm> anonymous = new CComm(TPtr<CAtom>(), "", "", 0, 100, 8);
+    EXPECT_STREQ(anonymous->UserName(), "");
+    EXPECT_TRUE(anonymous->OpenComm(new CCommResult(false)));
+    EXPECT_TRUE(anonymous->IsOpen());
+    EXPECT_TRUE(anonymous->CloseComm(new CCommResult(false)));
+}
+
 // ---- The session's command loop, without an endpoint ----
 
 // A session of its own, started by the test once it has queued what it wants.

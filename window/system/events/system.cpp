@@ -185,3 +185,10 @@ TPtr<CDOMEvent> CSystem::NewEvent(const char* typeName) {
     return TPtr<CDOMEvent>();
 }
 
+bool CSystem::PullWindowToTop(TPtr<CWindow> window) {
+    return window && System::PullWindowToTop(window->GetWindowPtr());
+}
+
+void CSystem::AcceptDropFiles(TPtr<CWindow> window, bool accept) {
+    if (window) System::AcceptDropFiles(window->GetWindowPtr(), accept);
+}

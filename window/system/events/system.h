@@ -29,6 +29,7 @@
 #include "window/editing/caret.h"
 #include "window/system/events/command.h"
 #include "window/system/events/event.h"
+#include "window/system/events/helpers.h"
 #include "window/system/events/notify.h"
 #include "window/system/events/receiver.h"
 #include "window/system/graphics/keys.h"
@@ -231,6 +232,22 @@ public:
     // A DOM event for "UIEvent", "MouseEvent", "KeyboardEvent", "TextEvent", "MutationEvent"
     // or "MutationNameEvent" (ignoring case); an empty handle for any other name.
     TPtr<CDOMEvent> NewEvent(const char* typeName);
+
+    // The window-system helpers (System) under the names scripts call them by. The clipboard
+    // is opened without an owner window; a window given as an empty handle does nothing
+    // (false).
+    static int32_t ScreenWide() { return System::GetScreenWide(); }
+    static int32_t ScreenHigh() { return System::GetScreenHigh(); }
+    static void InitAppCursor() { System::InitAppCursor(); }
+    static int16_t SetAppCursor(int16_t kind) { return System::SetAppCursor(kind); }
+    static int16_t GetAppCursor() { return System::GetAppCursor(); }
+    static bool PullWindowToTop(TPtr<CWindow> window);
+    static void AcceptDropFiles(TPtr<CWindow> window, bool accept);
+    static bool ClearClipboard() { return System::ClearClipboard(0); }
+    static bool PutClipboard(TPtr<CStrList> lines) { return System::PutClipboard(0, lines); }
+    static void GetClipboard(TPtr<CStrList> lines) { System::GetClipboard(0, lines); }
+    static bool ClipboardEmpty() { return System::ClipboardEmpty(0); }
+    static void Beep(uint32_t type) { System::Beep(type); }
 
     // The per-thread context; kept per object so that a new system object starts clean.
     struct Context;

@@ -111,6 +111,8 @@ public:
     virtual void endDrag();
     void StopDrag(DragState state);
     bool IsDragging() const { return dragging_; }
+    // Whether a drag is armed or under way: from BeginDrag until it stops.
+    bool DragArmed() const { return bool(dragTimer_); }
     TPtr<CDragInfo> GetDragInfo() const { return dragInfo_; }
 
 private:

@@ -1,0 +1,399 @@
+// The book commands: OB opens a book of the preferences for a user, CB closes it and ends the
+// session, the others act on it. A failure of the book operation is no refusal: the reply
+// carries the book's error code and the session goes on.
+//
+// Rights: a node's manifest says which keys may read and edit it, and the session has its
+// user's keys. Node lists (SB, FK) show only the nodes the keys may read; RP needs the read
+// right, WP, MK, DK and RN the edit right of the node they change (errRemoteNoRight otherwise).
+#include <cstdint>
+#include <string>
+
+#include "app/server/servedfile.h"
+#include "app/server/server.h"
+#include "base/book/findlist.h"
+#include "base/book/localbook.h"
+#include "base/book/manifest.h"
+#include "base/book/remotelink.h"
+#include "base/book/search.h"
+#include "base/config/prefs.h"
+#include "base/core/factory.h"
+#include "base/core/strings.h"
+#include "base/dom/xpath.h"
+
+namespace {
+
+// Under a book's entry of the preferences: the keys of a user who has no entry of his own, and
+// the remote search permission.
+constexpr const char* kAnyone = "anyone";
+constexpr const char* kRemoteSearch = "remotesearch";
+// The longest manifest name looked at for child targets.
+constexpr size_t kLongestName = 511;
+
+std::string trimmed(const std::string& text) { return RemoteLink::Trimmed(text); }
+
+// The preferences step that selects the child element of exactly that name.
+std::string entryOf(const std::string& name) { return "*[name()=" + XPathLiteral(name) + "]"; }
+
+// A node location: the number, 0 for a text that is no number of 32 bits.
+uint32_t locationOf(const std::string& text) {
+    const std::string number = trimmed(text);
+    if (number.empty() || number.size() > 10 ||
+        number.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    const uint64_t value = std::stoull(number);
+    return value > UINT32_MAX ? 0 : uint32_t(value);
+}
+
+int16_t numberOf(const std::string& text) { return int16_t(StrToLong(text.c_str())); }
+
+// A new empty string list of the type; empty for a type that makes none.
+TPtr<CStrList> listOf(int16_t type) {
+    CFactory* factory = CFactory::GetInstance();
+    TPtr<CAtom> made = factory ? factory->MakeAtom(type) : TPtr<CAtom>();
+    return made && made->Isa(iStrList) ? tlCast<CStrList>(made) : TPtr<CStrList>();
+}
+
+// The lines after the first line that holds the opening tag (any case), up to the first that
+// holds the closing tag (exact), as the XML text they travel as; false without the opening tag.
+bool section(const std::vector<std::string>& lines, const char* open, const char* close,
+             CStrList& into) {
+    size_t at = 0;
+    while (at < lines.size() && FindNoCase(lines[at], open) == std::string::npos) ++at;
+    if (at == lines.size()) return false;
+    for (++at; at < lines.size() && lines[at].find(close) == std::string::npos; ++at) {
+        std::string line = lines[at];
+        line.push_back('\0');
+        DecodeXML(line.data(), uint16_t(line.size()));
+        into.StrInsert(line.c_str(), atTail);
+    }
+    return true;
+}
+
+// The first line of a node list.
+std::string listHead(const char* element, uint32_t err) {
+    return std::string("<") + element + " err='" + std::to_string(err) + "'>";
+}
+
+std::string partHead(int16_t type, uint32_t err) {
+    return "<rpr type='" + std::to_string(type) + "' err='" + std::to_string(err) + "'/>";
+}
+
+}  // namespace
+
+// ---- opening and closing ----
+
+int32_t CServer::openBook(Request& request) {
+    std::string name;
+    std::string user;
+    if (!need(request, "book", "400 Bad Request - Missing Book Name", name, true) ||
+        !need(request, "user", "400 Bad Request - Missing User Name", user, true) ||
+        !needId(request))
+        return failed(request);
+    userName_ = user;
+    std::string file;
+    std::string keys;
+    std::string search;
+    // Names from the request select entries by exact name only.
+    if (CPreferences* preferences = CPreferences::GetInstance()) {
+        const std::string book = entryOf(name);
+        preferences->Enter();
+        file = trimmed(preferences->GetStringPref("books", book.c_str()));
+        keys = preferences->GetStringPref(book.c_str(), entryOf(user).c_str());
+        if (keys.empty()) keys = preferences->GetStringPref(book.c_str(), kAnyone);
+        search = trimmed(preferences->GetStringPref(book.c_str(), kRemoteSearch));
+        preferences->Leave();
+    }
+    if (file.empty()) return refuse(request, "400 Bad Request - Book Name Not Recognized");
+    if (keys.empty()) return refuse(request, "400 Bad Request - User name Not Recognized");
+    userKeys_ = keys;
+    const char mode = search.empty() ? '\0' : AsciiUpper(search[0]);
+    searchMode_ = mode == 'K' ? 1 : mode == 'F' ? 2 : 0;
+    // A book opened before is closed; one that does not open is not kept.
+    releaseBook();
+    TPtr<CBook> book = new CLocalBook(file.c_str());
+    const bool opened = book->Open();
+    const uint32_t err = book->Error();
+    book->SetError(0);
+    if (opened) {
+        book_ = book;
+        if (TPtr<CHartbeat> beat = hartbeat())
+            beat->Insert(CommIDPtr(), TPtr<CAtom>(this), 0, beatOnce, kTouchBeats);
+    }
+    return answer({okLine("obr", err, opened)});
+}
+
+int32_t CServer::closeBook(Request& request) {
+    if (!needId(request)) return failed(request);
+    const bool closed = book_->Close();
+    const uint32_t err = bookError();
+    releaseBook();
+    send({okLine("cbr", err, closed)});
+    endSession();
+    return resultDone;
+}
+
+int32_t CServer::touch(Request& request) {
+    if (!needId(request)) return failed(request);
+    if (TPtr<CHartbeat> beat = hartbeat()) beat->Touch(CommIDPtr());
+    awaitNext();
+    return resultDone;
+}
+
+// ---- searches and node lists ----
+
+void CServer::nodeBlocks(TPtr<CList> hits, std::vector<std::string>& lines) {
+    for (CItem* item = hits->HeadRaw(); item; item = item->NextRaw()) {
+        const TPtr<CRef>& ref = static_cast<CFindItem*>(item)->GetRef();
+        TPtr<CAtom> part = book_->GetManifest(ref);
+        if (!part || !part->Isa(iManifest)) continue;
+        CManifest* manifest = static_cast<CManifest*>(part.Ptr());
+        if (!manifest->CanRead(userKeys_.c_str())) continue;
+        lines.push_back("<node loc='" + std::to_string(ref->Loc()) + "'>");
+        const std::string name = manifest->GetManifestField("Name").substr(0, kLongestName);
+        char key[sizeString];
+        MakeKey(key, "", "C", name.c_str(), sizeof key);
+        if (book_->IfBookKey('A', key, false)) lines.push_back("childTargets=yes");
+        // Manifest lines are the text of the node element: nothing in them can end it.
+        for (CItem* line = manifest->HeadRaw(); line; line = line->NextRaw())
+            lines.push_back(RemoteLink::AttributeText(static_cast<CStrItem*>(line)->GetString()));
+        lines.push_back("</node>");
+    }
+    bookError();
+}
+
+int32_t CServer::searchBook(Request& request) {
+    std::string domain;
+    std::string expression;
+    if (!needId(request) || !need(request, "dom", "400 Bad Request - Missing Domain", domain) ||
+        !need(request, "exp", "400 Bad Request - Missing Expression", expression))
+        return failed(request);
+    uint32_t err = errRemoteNoSearch;
+    TPtr<CFindList> hits;
+    if (searchMode_ != 0) {
+        TPtr<CSearch> search = new CSearch(book_);
+        hits = search->Search(domain.c_str(), expression.c_str(), searchMode_ == 2);
+        err = search->Error();
+        const uint32_t fromBook = bookError();
+        if (err == 0) err = fromBook;
+    }
+    std::vector<std::string> lines = {listHead("sbr", err)};
+    if (err == 0 && hits) nodeBlocks(TPtr<CList>(hits), lines);
+    lines.push_back("</sbr>");
+    return answer(lines);
+}
+
+// ---- locks ----
+
+int32_t CServer::lockRegion(Request& request) {
+    std::string loc;
+    std::string wait;
+    if (!needId(request) ||
+        !need(request, "loc", "400 Bad Request - Missing Lock Location", loc) ||
+        !need(request, "wait", "400 Bad Request - Missing Lock Wait", wait))
+        return failed(request);
+    const bool locked =
+        book_->Lock(new CRef(locationOf(loc)), wait.starts_with('0') ? noWait : doWait);
+    return answer({okLine("llr", bookError(), locked)});
+}
+
+int32_t CServer::unlockRegion(Request& request) {
+    std::string loc;
+    if (!needId(request) ||
+        !need(request, "loc", "400 Bad Request - Missing Unlock Location", loc))
+        return failed(request);
+    const bool unlocked = book_->Unlock(new CRef(locationOf(loc)));
+    return answer({okLine("ulr", bookError(), unlocked)});
+}
+
+// ---- keys ----
+
+// A key needs a kind: an empty mark counts as missing.
+bool CServer::needKey(Request& request, char& mark, std::string& key) {
+    std::string text;
+    if (!need(request, "mark", "400 Bad Request - Missing Mark", text)) return false;
+    if (text.empty()) {
+        ackError("400 Bad Request - Missing Mark");
+        return false;
+    }
+    mark = text[0];
+    return need(request, "key", "400 Bad Request - Missing Key", key);
+}
+
+int32_t CServer::makeBookKey(Request& request) {
+    char mark = 0;
+    std::string key;
+    std::string loc;
+    if (!needId(request) || !needKey(request, mark, key) ||
+        !need(request, "loc", "400 Bad Request - Missing Location", loc))
+        return failed(request);
+    const uint32_t location = locationOf(loc);
+    uint32_t err = 0;
+    bool made = false;
+    if (mayUse(location, true, err)) {
+        made = book_->MakeBookKey(mark, key.c_str(), new CRef(location), false);
+        err = bookError();
+    }
+    return answer({okLine("mkr", err, made)});
+}
+
+int32_t CServer::ifBookKey(Request& request) {
+    char mark = 0;
+    std::string key;
+    if (!needId(request) || !needKey(request, mark, key)) return failed(request);
+    const bool found = book_->IfBookKey(mark, key.c_str(), false);
+    return answer({okLine("ikr", bookError(), found)});
+}
+
+int32_t CServer::findBookKey(Request& request) {
+    char mark = 0;
+    std::string key;
+    if (!needId(request) || !needKey(request, mark, key)) return failed(request);
+    TPtr<CFindList> hits = new CFindList;
+    hits->FindKey(book_, mark, key.c_str(), false);
+    const uint32_t err = hits->Error();
+    bookError();
+    std::vector<std::string> lines = {listHead("fkr", err)};
+    if (err == 0) nodeBlocks(TPtr<CList>(hits), lines);
+    lines.push_back("</fkr>");
+    return answer(lines);
+}
+
+int32_t CServer::deleteBookKey(Request& request) {
+    char mark = 0;
+    std::string key;
+    std::string loc;
+    if (!needId(request) || !needKey(request, mark, key) ||
+        !need(request, "loc", "400 Bad Request - Location", loc))
+        return failed(request);
+    // A name deleted for location 0 goes whatever node it names: that node is the one changed.
+    uint32_t location = locationOf(loc);
+    if (location == 0 && mark == 'N') {
+        TPtr<CFindList> named = new CFindList;
+        named->FindKey(book_, mark, key.c_str(), false);
+        if (TPtr<CFindItem> hit = named->FindItem(1)) location = hit->GetRef()->Loc();
+        bookError();
+    }
+    uint32_t err = 0;
+    bool deleted = false;
+    if (location == 0 || mayUse(location, true, err)) {
+        deleted = book_->DeleteBookKey(mark, key.c_str(), new CRef(locationOf(loc)), false);
+        err = bookError();
+    }
+    return answer({okLine("dkr", err, deleted)});
+}
+
+int32_t CServer::renameNode(Request& request) {
+    std::string oldName;
+    std::string newName;
+    if (!needId(request) || !need(request, "old", "400 Bad Request - Missing Old Name", oldName) ||
+        !need(request, "new", "400 Bad Request - Missing New Name", newName))
+        return failed(request);
+    uint32_t err = 0;
+    bool renamed = false;
+    TPtr<CFindList> named = new CFindList;
+    if (!oldName.empty()) named->FindKey(book_, 'N', oldName.c_str(), false);
+    bookError();
+    TPtr<CFindItem> hit = named->FindItem(1);
+    if (!hit || mayUse(hit->GetRef()->Loc(), true, err)) {
+        renamed = book_->RenameNode(oldName.c_str(), newName.c_str(), false);
+        err = bookError();
+    }
+    return answer({okLine("rnr", err, renamed)});
+}
+
+// ---- parts and nodes ----
+
+int32_t CServer::readPart(Request& request) {
+    std::string partText;
+    std::string name;
+    std::string loc;
+    if (!needId(request) || !need(request, "part", "400 Bad Request - Missing Part Id", partText))
+        return failed(request);
+    request.attributes.Get("name", name);
+    if (!need(request, "loc", "400 Bad Request - Missing Lock Location", loc))
+        return failed(request);
+    const uint32_t location = locationOf(loc);
+    uint32_t err = errBookPartName;
+    TPtr<CAtom> part;
+    if (ServedPartName(name) && mayUse(location, false, err)) {
+        part = book_->ReadPart(new CRef(location), numberOf(partText), name.c_str());
+        err = bookError();
+    }
+    // The reply is a list of its own: the part may be an object the book keeps.
+    if (part && !part->Isa(iStrList)) err = errRemotePartType;
+    std::vector<std::string> lines = {partHead(part ? part->Ima() : 0, err)};
+    if (err == 0 && part) {
+        CStrList* list = static_cast<CStrList*>(part.Ptr());
+        for (CItem* item = list->HeadRaw(); item; item = item->NextRaw())
+            lines.push_back(static_cast<CStrItem*>(item)->GetString());
+    }
+    return answer(lines);
+}
+
+int32_t CServer::writePart(Request& request) {
+    std::string loc;
+    std::string type;
+    std::string partText;
+    std::string name;
+    if (!needId(request) ||
+        !need(request, "loc", "400 Bad Request - Missing Lock Location", loc) ||
+        !need(request, "type", "400 Bad Request - Missing Type Number", type, true))
+        return failed(request);
+    if (numberOf(type) == 0) return refuse(request, "400 Bad Request - Missing Type Number");
+    if (!need(request, "part", "400 Bad Request - Missing Part ID", partText, true))
+        return failed(request);
+    request.attributes.Get("name", name);
+    const uint32_t location = locationOf(loc);
+    TPtr<CStrList> part = listOf(numberOf(type));
+    uint32_t err = errRemotePartType;
+    bool written = false;
+    if (part) {
+        for (size_t i = request.element + 1; i < request.lines.size(); ++i)
+            part->StrInsert(request.lines[i].c_str(), atTail);
+        err = errBookPartName;
+        if (ServedPartName(name) && mayUse(location, true, err)) {
+            written = book_->WritePart(new CRef(location), numberOf(partText), TPtr<CAtom>(part),
+                                       name.c_str());
+            err = bookError();
+        }
+    }
+    return answer({okLine("wpr", err, written)});
+}
+
+int32_t CServer::createNode(Request& request) {
+    std::string type;
+    std::string name;
+    if (!needId(request) ||
+        !need(request, "type", "400 Bad Request - Missing Type Number", type, true))
+        return failed(request);
+    if (numberOf(type) == 0) return refuse(request, "400 Bad Request - Missing Type Number");
+    request.attributes.Get("name", name);
+    TPtr<CManifest> manifest = new CManifest;
+    if (!section(request.lines, "<manifest>", "</manifest>", *manifest))
+        return refuse(request, "400 Bad Request - Missing Manifest");
+    if (manifest->GetManifestField("Name").empty()) {
+        char id[40];
+        GetID(id, int16_t(sizeof id));
+        manifest->PutManifestField("Name", id);
+        manifest->SetError(0);
+    }
+    TPtr<CRef> ref = new CRef;
+    bool created = false;
+    uint32_t err = 0;
+    const bool taken = book_->IfBookKey('N', manifest->GetManifestField("Name").c_str(), false);
+    if (bookError() != 0 || taken) {
+        err = errBookKeyIndex;
+    } else {
+        TPtr<CStrList> content = listOf(numberOf(type));
+        if (content && !section(request.lines, "<body>", "</body>", *content))
+            return refuse(request, "400 Bad Request - Missing Manifest");
+        err = !content ? errRemotePartType : errBookPartName;
+        if (content && ServedPartName(name)) {
+            created = book_->CreateNode(ref, TPtr<CAtom>(manifest), TPtr<CAtom>(content),
+                                        name.c_str());
+            err = bookError();
+        }
+    }
+    return answer({"<crr loc='" + std::to_string(created ? ref->Loc() : 0) + "' err='" +
+                   std::to_string(err) + "' ok='" + (created ? "1" : "0") + "'/>"});
+}

@@ -1,0 +1,178 @@
+// The book server: other machines work on this installation's books, and move files to and from
+// it, over TCP. Its listener CCommA makes one CServer session per accepted connection; each runs
+// on its own session thread and serves the requests of its connection one after another.
+//
+// A request whose line is "KIV TOLVANE?XX HTTP/1.0" or "KIV /XX HTTP/1.0" is a command (see
+// CommandLine, app/server/request.h): one of the book commands OB CB SB LL UL TC MK IK FK DK RN
+// RP WP CR, the file transfers SF and RF, or the script commands FP and TE. Every other request
+// is an HTTP request. The book and file commands read the request element of the body, act on
+// the session's book or file and answer "200 OK" with a short "text/xml" element (a block of
+// bytes for SF), re-arming the receive so that the connection serves the next request; a
+// refused request is answered with an HTTP-style status line and ends the session. Script
+// requests (FP, TE and HTTP) are answered "501 Not Implemented" for now (scripts.cpp).
+//
+// A session that opens a book registers itself, under its own id, with the heartbeat: a session
+// whose client stops touching it (TC) for 30 beats is closed. Whatever way a session ends, its
+// book is closed on its own thread, which frees the node locks it held.
+//
+// Peer input never ends the process: every request a peer can send is answered, refused or
+// dropped with the session.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/server/request.h"
+#include "base/book/book.h"
+#include "base/comm/comm.h"
+#include "base/core/file.h"
+#include "window/system/graphics/hartbeat.h"
+
+class CServer;
+
+// The book server's listener; its sessions are CServers.
+class CCommA : public CComm {
+public:
+    // As CComm's: owner object, user name (not empty), second name, listening port (0: no
+    // listener thread), receive patience and message-port capacity.
+    CCommA(TPtr<CAtom> owner, const char* userName, const char* secondName, int32_t port,
+           int16_t patience, int16_t capacity);
+
+    TPtr<CSession> newSession(const char* sessionID, const char* hostIP, int32_t hostPort,
+                              const char* userName) override;
+
+    // Both are set before OpenComm and read by the sessions.
+    // The folder that file transfers reach (app/server/servedfile.h); empty: the current one.
+    void FileFolder(const char* folder) { fileFolder_ = folder ? folder : ""; }
+    const std::string& FileFolder() const { return fileFolder_; }
+    // The heartbeat that watches the sessions with an open book: this one when given, else
+    // the process's (CSystem's); without either, a session ends only when its reads time out.
+    void Hartbeat(TPtr<CHartbeat> hartbeat) { hartbeat_ = std::move(hartbeat); }
+    TPtr<CHartbeat> Hartbeat() const;
+
+private:
+    std::string fileFolder_;
+    TPtr<CHartbeat> hartbeat_;
+};
+
+// For the program's Run mode, which opens the server last: the listener made with an empty
+// owner and second name, the user name (not empty), the port (0: no listener thread, the
+// endpoint then serves client sessions only) and the patience, reaching files in the folder,
+// and opened. The handle is answered also when the port cannot be had: IsListening() says so.
+TPtr<CCommA> OpenBookServer(const char* userName, int32_t port, int16_t patience,
+                            const char* fileFolder);
+// Ends every session and the listener; the handle is emptied.
+void CloseBookServer(TPtr<CCommA>& server);
+
+class CServer : public CSession {
+public:
+    // What a handler answers, and what then happens to the session.
+    enum Result : int32_t {
+        resultEnd = 1,        // the session ends
+        resultCloseBook = 2,  // the book is closed and the session ends
+        resultFailed = 3,     // refused: the session ends after its reply
+        resultDone = 4,       // served: the next request is awaited, or the handler ended it
+    };
+    // The most bytes of a file that one SF reply carries.
+    static constexpr uint32_t kFileBlock = 64000;
+    // Beats of the heartbeat (2 seconds each) without a touch before the session closes.
+    static constexpr int16_t kTouchBeats = 30;
+
+    CServer(CCommA* comm, TPtr<CAtom> owner, const char* userName, const char* secondName,
+            const char* sessionID, const char* hostIP, int32_t hostPort, int16_t capacity);
+    ~CServer() override;
+
+    // The session's life, then its book closed and its heartbeat item removed.
+    void Run() override;
+    // The heartbeat's call for a session whose client stopped touching it: the session is
+    // woken and closed. Safe from any thread.
+    uint32_t CallBack(uint32_t) override;
+    bool doRequest(TPtr<CStrList> headers, TPtr<CAtom> body) override;
+
+private:
+    struct Command;
+    // One command request being served.
+    struct Request {
+        const Command* command = nullptr;
+        TPtr<CStrList> headers;
+        TPtr<CAtom> body;
+        std::vector<std::string> lines;
+        // The line of the request element among the lines.
+        size_t element = 0;
+        RequestElement attributes;
+        std::string text;
+    };
+    using Handler = int32_t (CServer::*)(Request&);
+    static const Command kCommands[];
+    static const Command* find(const std::string& code);
+
+    int32_t serve(const Command& command, TPtr<CStrList> headers, TPtr<CAtom> body,
+                  const std::string& text);
+    bool finish(int32_t result);
+    // Refuses the request with the status line; the handler's result for a refusal.
+    int32_t refuse(const Request& request, const char* status);
+    static int32_t failed(const Request& request);
+    // The attribute's value, trimmed when asked; false, after the status line, when missing.
+    bool need(Request& request, const char* name, const char* status, std::string& value,
+              bool trim = false);
+    bool needId(Request& request);
+    // Queues "200 OK" with the lines as a "text/xml" body, to go out once the handler
+    // returns.
+    void send(const std::vector<std::string>& lines);
+    // send, then the next request awaited on the connection.
+    int32_t answer(const std::vector<std::string>& lines);
+    void awaitNext();
+    // The session ends once what is queued has gone out.
+    void endSession();
+    // "<name err='E' ok='K'/>".
+    static std::string okLine(const char* element, uint32_t err, bool ok);
+    // The book's error code, which is then reset.
+    uint32_t bookError();
+    // Whether the session's keys may read (or edit) the node; false with the book's error, or
+    // errRemoteNoRight, in err.
+    bool mayUse(uint32_t location, bool edit, uint32_t& err);
+    // The node blocks of the hits whose nodes the session's keys may read.
+    void nodeBlocks(TPtr<CList> hits, std::vector<std::string>& lines);
+    // Closes the book and takes it off the heartbeat.
+    void releaseBook();
+    TPtr<CHartbeat> hartbeat() const { return server_->Hartbeat(); }
+
+    // Book commands (bookcmds.cpp).
+    int32_t openBook(Request& request);
+    int32_t closeBook(Request& request);
+    int32_t searchBook(Request& request);
+    int32_t lockRegion(Request& request);
+    int32_t unlockRegion(Request& request);
+    int32_t touch(Request& request);
+    int32_t makeBookKey(Request& request);
+    int32_t ifBookKey(Request& request);
+    int32_t findBookKey(Request& request);
+    int32_t deleteBookKey(Request& request);
+    int32_t renameNode(Request& request);
+    int32_t readPart(Request& request);
+    int32_t writePart(Request& request);
+    int32_t createNode(Request& request);
+    // A mark and a key; false after the status line.
+    bool needKey(Request& request, char& mark, std::string& key);
+
+    // File transfers (filecmds.cpp).
+    int32_t sendFile(Request& request);
+    int32_t receiveFile(Request& request);
+    // The file and user of a transfer, checked against the one under way; false after the
+    // status line.
+    bool transferNames(Request& request, const char* wrongUser, std::string& file);
+    void endTransfer();
+
+    // Script requests (scripts.cpp).
+    int32_t doHTTP(TPtr<CStrList> headers, TPtr<CAtom> body);
+    int32_t doProc(Request& request);
+    int32_t doEvent(Request& request);
+
+    CCommA* server_;
+    std::string userName_;
+    std::string userKeys_;
+    TPtr<CBook> book_;
+    int32_t searchMode_ = 0;
+    std::string fileName_;
+    TPtr<CFile> file_;
+};

@@ -1,0 +1,259 @@
+// Run mode: the module named by Run runs, the cache folder is emptied, the log "kivrun.log"
+// records the run, and the event loop serves until SIGINT or SIGTERM ends the program with
+// status 0, its preferences written back.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/app/apptest.h"
+
+namespace {
+
+using apptest::Program;
+using apptest::ProgramTree;
+using apptest::RunProgram;
+using apptest::WaitFor;
+using tltest::ReadText;
+using tltest::WriteText;
+
+std::string runPreferences(const std::string& listen = "<active>no</active>") {
+    return "<preferences><comm><listen>" + listen + "</listen></comm></preferences>\n";
+}
+
+// A listening socket on every address; its port, 0 when none can be had.
+class TakenPort {
+public:
+    TakenPort() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(fd_, 1) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+    }
+    ~TakenPort() {
+        if (fd_ >= 0) close(fd_);
+    }
+    TakenPort(const TakenPort&) = delete;
+    TakenPort& operator=(const TakenPort&) = delete;
+
+    uint16_t Port() const { return port_; }
+    // Lets the port go, for a program that is to have it.
+    uint16_t Free() {
+        close(fd_);
+        fd_ = -1;
+        return port_;
+    }
+
+private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+};
+
+// The reply of the server on the port to one request, read until the server closes the
+// connection; empty when no connection is made.
+std::string askServer(uint16_t port, const std::string& request) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string reply;
+    const timeval patience{apptest::kPatienceMs / 1000, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
+        char buffer[1024];
+        for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            reply.append(buffer, size_t(n));
+    }
+    close(fd);
+    return reply;
+}
+
+// The text with each "WORK/" naming the tree's work folder.
+std::string inWork(const ProgramTree& tree, std::string text) {
+    const std::string folder = tree.work + "/";
+    for (size_t at = text.find("WORK/"); at != std::string::npos;
+         at = text.find("WORK/", at + folder.size())) {
+        text.replace(at, 5, folder);
+    }
+    return text;
+}
+
+// The module "boot" of a tree: its initialisation writes init.txt into the work folder, its
+// procedure main a file named by the parameter.
+void writeBoot(const ProgramTree& tree) {
+    WriteText(tree.kivs + "/boot.kiv",
+              inWork(tree,
+                     "module boot\n"
+                     "glb System : CSystem\n"
+                     "var f : CFile := CFile('WORK/init.txt')\n"
+                     "f.OpenOutput\nf.WriteString('init')\nf.Close\n"
+                     "proc main?\n"
+                     "  var g : CFile := CFile('WORK/' + System.Parameter + '.txt')\n"
+                     "  g.OpenOutput\n  g.WriteString('main')\n  g.Close\n"
+                     "  return true\n"
+                     "endproc\n"
+                     "endmodule\n"));
+}
+
+class RunMode : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteText(tree.work + "/demo.kpf", runPreferences());
+        writeBoot(tree);
+    }
+    bool WaitForFile(const std::string& name) const {
+        return WaitFor([&] { return tree.Exists(tree.work + "/" + name); });
+    }
+    std::string Log() const { return ReadText(tree.work + "/kivrun.log"); }
+    static bool Holds(const std::string& text, const std::string& what) {
+        return text.find(what) != std::string::npos;
+    }
+
+    ProgramTree tree;
+};
+
+TEST_F(RunMode, TheProcedureRunsTheCacheIsEmptiedAndSigtermEndsTheLoopWithStatusZero) {
+    std::filesystem::create_directories(tree.cache + "/keep");
+    WriteText(tree.cache + "/page.html", "old");
+    WriteText(tree.cache + "/.hidden", "old");
+    WriteText(tree.cache + "/keep/inner.txt", "kept");
+    Program program(tree, {"-XYZ", "demo", "Run=|boot|main|x"});
+    ASSERT_TRUE(WaitForFile("x.txt")) << program.Errors();
+    EXPECT_EQ(ReadText(tree.work + "/x.txt"), "main\r\n");
+    EXPECT_EQ(ReadText(tree.work + "/init.txt"), "init\r\n");
+    EXPECT_FALSE(tree.Exists(tree.cache + "/page.html"));
+    EXPECT_FALSE(tree.Exists(tree.cache + "/.hidden"));
+    EXPECT_EQ(ReadText(tree.cache + "/keep/inner.txt"), "kept");
+    EXPECT_TRUE(Holds(Log(), "Run: Running |boot|main|x"));
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_EQ(program.Errors(), "");
+    // The preferences were written back, their old text kept.
+    EXPECT_EQ(ReadText(tree.work + "/demo.kpf.bak"), runPreferences());
+    EXPECT_TRUE(Holds(Log(), "Tolvane terminates"));
+}
+
+// A bare module name runs only the module's initialisation; the lines the log still buffers
+// (switch Y without Z) are written when the program ends.
+TEST_F(RunMode, ABareModuleRunsItsInitialisationAndSigintEndsTheLoop) {
+    Program program(tree, {"-XY", "demo", "Run=boot"});
+    ASSERT_TRUE(WaitForFile("init.txt")) << program.Errors();
+    program.Signal(SIGINT);
+    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_FALSE(tree.Exists(tree.work + "/.txt"));
+    EXPECT_FALSE(tree.Exists(tree.work + "/x.txt"));
+    const std::string log = Log();
+    EXPECT_TRUE(Holds(log, "LoadMod: Initializing boot"));
+    EXPECT_TRUE(Holds(log, "Tolvane terminates"));
+}
+
+TEST_F(RunMode, AModuleCompiledByCompileModeRuns) {
+    WriteText(tree.kivs + "/index.kiv",
+              inWork(tree,
+                     "module index\n"
+                     "proc main?\n"
+                     "  var g : CFile := CFile('WORK/compiled.txt')\n"
+                     "  g.OpenOutput\n  g.WriteString('compiled')\n  g.Close\n"
+                     "  return true\n"
+                     "endproc\n"
+                     "endmodule\n"));
+    ASSERT_EQ(RunProgram(tree, {"demo", "Compile=1"}), 0) << ReadText(tree.errors);
+    ASSERT_TRUE(tree.Exists(tree.kivs + "/index.kob"));
+    Program program(tree, {"demo", "Run=|index|main|"});
+    ASSERT_TRUE(WaitForFile("compiled.txt")) << program.Errors();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+// The preferences file: the book's bare name with ".kpf" in the current directory, then in
+// the program's folder, then "tolvane.kpf" in each; the book's own folder is not searched.
+// The file found is the one written back beside its ".kpf.bak".
+TEST_F(RunMode, ThePreferencesAreLookedForInTheCurrentDirectoryThenTheProgramsFolder) {
+    const struct {
+        const char* name;
+        std::vector<std::string> files;
+        const char* chosen;  // none found when null
+    } cases[] = {
+        {"the book's name here",
+         {"work/demo.kpf", "exe/demo.kpf", "work/tolvane.kpf", "exe/tolvane.kpf"},
+         "work/demo.kpf"},
+        {"the book's name in the program's folder",
+         {"exe/demo.kpf", "work/tolvane.kpf", "exe/tolvane.kpf", "work/books/demo.kpf"},
+         "exe/demo.kpf"},
+        {"tolvane.kpf here",
+         {"work/tolvane.kpf", "exe/tolvane.kpf", "work/books/demo.kpf"},
+         "work/tolvane.kpf"},
+        {"tolvane.kpf in the program's folder",
+         {"exe/tolvane.kpf", "work/books/demo.kpf", "work/books/tolvane.kpf"},
+         "exe/tolvane.kpf"},
+        {"only in the book's folder", {"work/books/demo.kpf", "work/books/tolvane.kpf"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramTree each;
+        writeBoot(each);
+        std::filesystem::create_directories(each.work + "/books");
+        for (const std::string& file : c.files) WriteText(each.dir / file, runPreferences());
+        Program program(each, {"books/demo", "Run=boot"});
+        if (c.chosen) {
+            ASSERT_TRUE(WaitFor([&] { return each.Exists(each.work + "/init.txt"); }))
+                << program.Errors();
+            program.Signal(SIGTERM);
+            EXPECT_EQ(program.Wait(), 0);
+        } else {
+            EXPECT_EQ(program.Wait(), 1);
+            EXPECT_TRUE(
+                Holds(program.Errors(), "Opening Preferences: Couldn't find the preferences file"));
+            EXPECT_FALSE(each.Exists(each.work + "/init.txt"));
+        }
+        for (const std::string& file : c.files) {
+            EXPECT_EQ(each.Exists(each.dir / (file + ".bak")), c.chosen && file == c.chosen)
+                << file;
+        }
+    }
+}
+
+// The book server listens on the port the preferences name, once the runtime stands, and
+// closes with the loop; a port that cannot be had stops the mode.
+TEST_F(RunMode, TheListenerOpensOnItsPortAndAPortThatCannotBeHadStopsTheMode) {
+    TakenPort taken;
+    ASSERT_NE(taken.Port(), 0);
+    const std::string port = std::to_string(taken.Port());
+    WriteText(tree.work + "/demo.kpf",
+              runPreferences("<active>Yes</active><port>" + port + "</port>"));
+    EXPECT_EQ(RunProgram(tree, {"demo", "Run=|boot|main|x"}), 1);
+    EXPECT_TRUE(Holds(ReadText(tree.errors), "Tolvane: Cannot listen on port " + port));
+    EXPECT_FALSE(tree.Exists(tree.work + "/x.txt"));
+
+    taken.Free();
+    Program program(tree, {"demo", "Run=|boot|main|x"});
+    ASSERT_TRUE(WaitForFile("x.txt")) << program.Errors();
+    // The book server answers: a book command without its body is refused.
+    EXPECT_TRUE(Holds(askServer(taken.Port(), "KIV /OB HTTP/1.0\r\n\r\n"), "415"));
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+// Every host module must load: one that does not stops the mode with its name.
+TEST_F(RunMode, AHostModuleThatDoesNotLoadStopsTheMode) {
+    std::filesystem::remove(tree.kivs + "/CARGS.kob");
+    EXPECT_EQ(RunProgram(tree, {"demo", "Run=boot"}), 1);
+    EXPECT_TRUE(Holds(ReadText(tree.errors), "Tolvane: The module CArgs cannot be loaded"));
+    EXPECT_FALSE(tree.Exists(tree.work + "/init.txt"));
+}
+
+}  // namespace

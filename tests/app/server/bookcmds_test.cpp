@@ -1,0 +1,295 @@
+// The book commands, through the remote book that other instances use and as the bytes on the
+// wire, each scenario on one connection.
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "base/book/findlist.h"
+#include "base/book/remotebook.h"
+#include "tests/app/server/servertest.h"
+
+namespace {
+
+using servertest::Body;
+using servertest::Connection;
+using servertest::Kiv;
+using servertest::ServerTest;
+using servertest::Status;
+
+std::vector<std::string> linesOfPart(TPtr<CAtom> part) {
+    std::vector<std::string> lines;
+    if (!part || !part->Isa(iStrList)) return {"(no list)"};
+    CStrList* list = static_cast<CStrList*>(part.Ptr());
+    for (CItem* item = list->HeadRaw(); item; item = item->NextRaw())
+        lines.push_back(static_cast<CStrItem*>(item)->GetString());
+    return lines;
+}
+
+TPtr<CStrList> listOf(const std::vector<std::string>& lines) {
+    TPtr<CStrList> list = new CStrList;
+    for (const std::string& line : lines) list->StrInsert(line.c_str(), atTail);
+    return list;
+}
+
+TPtr<CManifest> manifestOf(const std::vector<std::string>& lines) {
+    TPtr<CManifest> manifest = new CManifest;
+    for (const std::string& line : lines) manifest->StrInsert(line.c_str(), atTail);
+    return manifest;
+}
+
+std::vector<uint32_t> locationsOf(TPtr<CFindList> hits) {
+    std::vector<uint32_t> found;
+    for (int32_t i = 1; i <= hits->Number(); ++i) found.push_back(hits->FindItem(i)->GetRef()->Loc());
+    return found;
+}
+
+class BookCommands : public ServerTest {
+protected:
+    TPtr<CRemoteBook> opened(const char* user = "ann", const std::string& book = "demo") {
+        TPtr<CRemoteBook> remote = new CRemoteBook(client, user, address(book).c_str());
+        EXPECT_TRUE(remote->Open()) << remote->Error();
+        return remote;
+    }
+};
+
+TEST_F(BookCommands, ARemoteBookWorksOnOneConnection) {
+    TPtr<CRemoteBook> remote = opened();
+
+    TPtr<CFindList> hits = new CFindList;
+    ASSERT_TRUE(remote->Search("", "cats", true, hits)) << remote->Error();
+    EXPECT_EQ(locationsOf(hits), (std::vector<uint32_t>{nodes["Home"], nodes["Staff"]}));
+    EXPECT_TRUE(remote->HasTargets('A', ":C.Home", false));
+    EXPECT_FALSE(remote->HasTargets('A', ":C.Staff", false));
+    EXPECT_EQ(linesOfPart(remote->GetManifest(new CRef(nodes["Staff"]))),
+              (std::vector<std::string>{"[Manifest]", "Name=Staff", "ReadKeys=|staff",
+                                        "EditKeys=|staff"}));
+
+    // Markup in a manifest and a body is text on the wire: it comes back as it went.
+    const std::vector<std::string> fields = {"[Manifest]", "Name=Fresh",
+                                             "Note=a & b < c </node> </manifest> &amp;"};
+    const std::vector<std::string> content = {"x & y", "</body> stays", "<body>"};
+    TPtr<CRef> fresh = new CRef;
+    ASSERT_TRUE(remote->CreateNode(fresh, TPtr<CAtom>(manifestOf(fields)),
+                                   TPtr<CAtom>(listOf(content)), ""))
+        << remote->Error();
+    ASSERT_NE(fresh->Loc(), 0u);
+    ASSERT_TRUE(remote->MakeBookKey('N', "Fresh", fresh, false)) << remote->Error();
+    TPtr<CRef> again = new CRef;
+    EXPECT_FALSE(remote->CreateNode(again, TPtr<CAtom>(manifestOf(fields)),
+                                    TPtr<CAtom>(listOf(content)), ""));
+    EXPECT_EQ(remote->Error(), errBookKeyIndex);
+
+    TPtr<CFindList> found = new CFindList;
+    ASSERT_TRUE(remote->FindBookKey('N', "Fresh", found, false)) << remote->Error();
+    EXPECT_EQ(locationsOf(found), std::vector<uint32_t>{fresh->Loc()});
+    EXPECT_EQ(linesOfPart(remote->GetManifest(fresh)), fields);
+    EXPECT_EQ(linesOfPart(remote->ReadPart(fresh, 1, "")), content);
+    ASSERT_TRUE(remote->WritePart(fresh, 1, TPtr<CAtom>(listOf({"rewritten"})), ""))
+        << remote->Error();
+    EXPECT_EQ(linesOfPart(remote->ReadPart(fresh, 1, "")), std::vector<std::string>{"rewritten"});
+
+    EXPECT_TRUE(remote->IfBookKey('N', "Fresh", false));
+    ASSERT_TRUE(remote->RenameNode("Fresh", "Renamed", false)) << remote->Error();
+    EXPECT_FALSE(remote->IfBookKey('N', "Fresh", false));
+    EXPECT_TRUE(remote->IfBookKey('N', "Renamed", false));
+    EXPECT_TRUE(remote->DeleteBookKey('N', "Renamed", fresh, false)) << remote->Error();
+    EXPECT_FALSE(remote->IfBookKey('N', "Renamed", false));
+
+    EXPECT_TRUE(remote->Lock(fresh, noWait)) << remote->Error();
+    EXPECT_TRUE(remote->Unlock(fresh)) << remote->Error();
+    EXPECT_TRUE(remote->Touch());
+    EXPECT_TRUE(remote->IfBookKey('N', "Home", false));
+    EXPECT_EQ(server->made.load(), 1);
+    EXPECT_EQ(hartbeat->Count(), 1);
+
+    // Closing ends the session, and with it the connection.
+    ASSERT_TRUE(remote->Close()) << remote->Error();
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(hartbeat->Count(), 0);
+    EXPECT_EQ(server->made.load(), 1);
+}
+
+TEST_F(BookCommands, SearchesAsThePreferencesAllow) {
+    const struct {
+        const char* book;
+        bool text;
+        uint32_t error;
+    } cases[] = {
+        {"demo", true, 0},
+        {"keyed", false, 0},
+        {"plain", true, errRemoteNoSearch},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.book);
+        TPtr<CRemoteBook> remote = opened("ann", c.book);
+        TPtr<CFindList> hits = new CFindList;
+        EXPECT_EQ(remote->Search("", "cats", c.text, hits), c.error == 0);
+        EXPECT_EQ(remote->Error(), c.error);
+        EXPECT_EQ(hits->Number(), c.error == 0 ? 2 : 0);
+        // A query the search refuses answers its code and no nodes.
+        if (c.error == 0) {
+            EXPECT_FALSE(remote->Search("", "(cats", c.text, hits));
+            EXPECT_EQ(remote->Error(), errEvalNoClose);
+        }
+        EXPECT_TRUE(remote->Close());
+    }
+}
+
+// Only SB and FK used to look at node rights: every command that reads or changes a node does.
+TEST_F(BookCommands, TheSessionsKeysDecideWhatANodeAllows) {
+    TPtr<CRemoteBook> bob = opened("bob");
+    TPtr<CRef> home = new CRef(nodes["Home"]);
+    TPtr<CRef> staff = new CRef(nodes["Staff"]);
+    TPtr<CRef> notice = new CRef(nodes["Notice"]);
+
+    TPtr<CFindList> hits = new CFindList;
+    ASSERT_TRUE(bob->Search("", "cats", true, hits));
+    EXPECT_EQ(locationsOf(hits), std::vector<uint32_t>{nodes["Home"]});
+    TPtr<CFindList> found = new CFindList;
+    EXPECT_FALSE(bob->FindBookKey('N', "Staff", found, false));
+    EXPECT_EQ(bob->Error(), 0u);
+    EXPECT_TRUE(bob->IfBookKey('N', "Staff", false));
+
+    const struct {
+        const char* name;
+        std::function<bool()> act;
+        bool allowed;
+    } cases[] = {
+        {"read a part anyone reads", [&] { return !!bob->ReadPart(notice, 1, ""); }, true},
+        {"read a staff part", [&] { return !!bob->ReadPart(staff, 1, ""); }, false},
+        {"write a part anyone edits",
+         [&] { return bob->WritePart(home, 1, TPtr<CAtom>(listOf({"new"})), ""); }, true},
+        {"write a part the boss edits",
+         [&] { return bob->WritePart(notice, 1, TPtr<CAtom>(listOf({"new"})), ""); }, false},
+        {"make a key to a node anyone edits",
+         [&] { return bob->MakeBookKey('K', "TAG", home, false); }, true},
+        {"make a key to a staff node", [&] { return bob->MakeBookKey('K', "TAG", staff, false); },
+         false},
+        {"delete a key of a staff node",
+         [&] { return bob->DeleteBookKey('A', ":A.CATS", staff, false); }, false},
+        {"delete the name of the boss's node by name",
+         [&] { return bob->DeleteBookKey('N', "Notice", TPtr<CRef>(), false); }, false},
+        {"rename the boss's node", [&] { return bob->RenameNode("Notice", "Mine", false); },
+         false},
+        {"rename a node anyone edits", [&] { return bob->RenameNode("Home", "House", false); },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.act(), c.allowed);
+        EXPECT_EQ(bob->Error(), c.allowed ? 0u : errRemoteNoRight);
+    }
+    EXPECT_TRUE(bob->IfBookKey('N', "Notice", false));
+    EXPECT_TRUE(bob->IfBookKey('N', "House", false));
+
+    // The staff's keys open what the public's do not.
+    TPtr<CRemoteBook> ann = opened("ann");
+    EXPECT_EQ(linesOfPart(ann->ReadPart(staff, 1, "")),
+              std::vector<std::string>{"The Staff page."});
+    EXPECT_TRUE(ann->MakeBookKey('K', "TAG", staff, false)) << ann->Error();
+}
+
+// Book and user names used to become part of a preferences path: "/" or "[" reached other
+// entries, and the "*" entry matched a book's first user.
+TEST_F(BookCommands, NamesSelectOnlyTheirOwnEntries) {
+    const struct {
+        const char* book;
+        const char* user;
+        const char* status;
+    } cases[] = {
+        {"demo", "ann", "200 OK"},
+        {"demo", "someone", "200 OK"},
+        {"keyed", "ann", "200 OK"},
+        {"keyed", "*", "400 Bad Request - User name Not Recognized"},
+        {"keyed", "bob", "400 Bad Request - User name Not Recognized"},
+        {"keyed", "ann/..", "400 Bad Request - User name Not Recognized"},
+        {"keyed", "*[1]", "400 Bad Request - User name Not Recognized"},
+        {"*", "ann", "400 Bad Request - Book Name Not Recognized"},
+        {"demo/..", "ann", "400 Bad Request - Book Name Not Recognized"},
+        {"demo|//keyed", "ann", "400 Bad Request - Book Name Not Recognized"},
+        {"demo]|books/*[1", "ann", "400 Bad Request - Book Name Not Recognized"},
+        {"it's \"x\"", "ann", "400 Bad Request - Book Name Not Recognized"},
+        {"", "ann", "400 Bad Request - Book Name Not Recognized"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.book) + " / " + c.user);
+        Connection connection(port);
+        ASSERT_TRUE(connection.Send(Kiv("OB", {"<request op='ob' book='" +
+                                               RemoteLink::AttributeText(c.book) + "' user='" +
+                                               RemoteLink::AttributeText(c.user) + "' id='i'/>"})));
+        EXPECT_EQ(Status(connection.Reply()), std::string("HTTP/1.0 ") + c.status);
+    }
+}
+
+TEST_F(BookCommands, TheWireFormOfEachCommand) {
+    Connection wire(port);
+    ASSERT_TRUE(wire.Connected());
+    const auto ask = [&](const std::string& code, const std::vector<std::string>& lines) {
+        EXPECT_TRUE(wire.Send(Kiv(code, lines)));
+        const std::string reply = wire.Reply();
+        EXPECT_EQ(Status(reply), "HTTP/1.0 200 OK") << reply;
+        EXPECT_EQ(servertest::Field(reply, "Content-Type"), "text/xml");
+        EXPECT_EQ(servertest::Field(reply, "Connection"), "keep-alive");
+        return Body(reply);
+    };
+    const std::string home = std::to_string(nodes["Home"]);
+    EXPECT_EQ(ask("OB", {"<request op='ob' book='demo' user='ann' id='w'/>"}),
+              "<obr err='0' ok='1'/>");
+
+    const std::string created =
+        ask("CR", {"<request op='cr' type='49' name='' id='w'>", "<manifest>", "[Manifest]",
+                   "Name=Wire", "Note=&lt;/node&gt; &amp; &lt;", "</manifest>", "<body>",
+                   "line one", "</body>", "</request>"});
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(created, match, std::regex("<crr loc='(\\d+)' err='0' ok='1'/>")))
+        << created;
+    const std::string wireLoc = match[1];
+    EXPECT_EQ(ask("MK", {"<request op='mk' mark='N' key='Wire' loc='" + wireLoc + "' id='w'/>"}),
+              "<mkr err='0' ok='1'/>");
+    EXPECT_EQ(ask("CR", {"<request op='cr' type='49' name='' id='w'>", "<manifest>", "[Manifest]",
+                         "Name=Wire", "</manifest>", "<body>", "</body>", "</request>"}),
+              "<crr loc='0' err='2308' ok='0'/>");
+    // TC sends nothing back: the next reply on the connection is the next request's.
+    EXPECT_TRUE(wire.Send(Kiv("TC", {"<request op='tc' id='w'/>"})));
+    EXPECT_EQ(ask("IK", {"<request op='ik' mark='N' key='Wire' id='w'/>"}),
+              "<ikr err='0' ok='1'/>");
+    EXPECT_EQ(ask("SB", {"<request op='sb' dom='' exp='cats' txt='T' id='w'/>"}),
+              "<sbr err='0'>\n<node loc='" + home +
+                  "'>\nchildTargets=yes\n[Manifest]\nName=Home\n</node>\n<node loc='" +
+                  std::to_string(nodes["Staff"]) +
+                  "'>\n[Manifest]\nName=Staff\nReadKeys=|staff\nEditKeys=|staff\n</node>\n</sbr>");
+    EXPECT_EQ(ask("FK", {"<request op='fk' mark='N' key='Wire' id='w'/>"}),
+              "<fkr err='0'>\n<node loc='" + wireLoc +
+                  "'>\n[Manifest]\nName=Wire\nNote=&lt;/node&gt; &amp; &lt;\n</node>\n</fkr>");
+    EXPECT_EQ(ask("RP", {"<request op='rp' loc='" + wireLoc + "' part='1' name='' id='w'/>"}),
+              "<rpr type='49' err='0'/>\nline one");
+    EXPECT_EQ(ask("WP", {"<request op='wp' loc='" + wireLoc +
+                             "' part='1' type='49' name='' id='w'/>",
+                         "first", "<second>"}),
+              "<wpr err='0' ok='1'/>");
+    EXPECT_EQ(ask("RP", {"<request op='rp' loc='" + wireLoc + "' part='1' name='' id='w'/>"}),
+              "<rpr type='49' err='0'/>\nfirst\n<second>");
+    EXPECT_EQ(ask("RN", {"<request op='rn' old='Wire' new='Cable' id='w'/>"}),
+              "<rnr err='0' ok='1'/>");
+    EXPECT_EQ(ask("LL", {"<request op='ll' loc='" + home + "'  wait='0' id='w'/>"}),
+              "<llr err='0' ok='1'/>");
+    EXPECT_EQ(ask("UL", {"<request op ='ul' loc='" + home + "' id='w'/>"}),
+              "<ulr err='0' ok='1'/>");
+    EXPECT_EQ(ask("UL", {"<request op ='ul' loc='" + home + "' id='w'/>"}),
+              "<ulr err='2325' ok='0'/>");
+    EXPECT_EQ(ask("DK", {"<request op='dk' mark='N' key='Cable' loc='" + wireLoc + "' id='w'/>"}),
+              "<dkr err='0' ok='1'/>");
+    EXPECT_EQ(ask("IK", {"<request op='ik' mark='N' key='Cable' id='w'/>"}),
+              "<ikr err='0' ok='0'/>");
+    // The target may also be written "TOLVANE?" and the code, in any case.
+    std::string tolvane = Kiv("IK", {"<request op='ik' mark='N' key='Home' id='w'/>"});
+    tolvane.replace(0, tolvane.find(' ', 4), "KIV TOLVANE?ik/x");
+    EXPECT_TRUE(wire.Send(tolvane));
+    EXPECT_EQ(Body(wire.Reply()), "<ikr err='0' ok='1'/>");
+    EXPECT_EQ(ask("CB", {"<request op='cb' id='w'/>"}), "<cbr err='0' ok='1'/>");
+    EXPECT_TRUE(wire.Closed());
+    EXPECT_EQ(server->made.load(), 1);
+}
+
+}  // namespace

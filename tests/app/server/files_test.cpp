@@ -1,0 +1,241 @@
+// The file transfers, through the remote file that other instances use and as the bytes on the
+// wire, and the names a peer may not reach.
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/book/remotefile.h"
+#include "base/core/args.h"
+#include "tests/app/server/servertest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using servertest::Body;
+using servertest::Connection;
+using servertest::Kiv;
+using servertest::ServerTest;
+using servertest::Status;
+using tltest::ReadText;
+using tltest::WriteText;
+
+// Bytes of every value, in an order of their own.
+std::string bytesOf(size_t size, uint32_t seed) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 16);
+    }
+    return bytes;
+}
+
+// An RF request of the body's bytes.
+std::string rfBody(const std::string& body, const std::string& connection = "keep-alive") {
+    return "KIV /RF HTTP/1.0\r\nConnection: " + connection +
+           "\r\nContent-Type: APPLICATION/BINARY\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// An RF request as the remote file makes it: the request element, a zero byte and the data.
+std::string rfRequest(const std::string& element, const std::string& data,
+                      const std::string& connection = "keep-alive") {
+    return rfBody(element + std::string(1, '\0') + data, connection);
+}
+
+class FileTransfers : public ServerTest {
+protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        fs::create_directories(dir / "client/bin");
+        const std::string program = dir / "client/bin/tolvane";
+        const char* argv[] = {program.c_str()};
+        ASSERT_TRUE(CArgs::CreateInstance(1, argv));
+    }
+    void TearDown() override {
+        CArgs::DeleteInstance();
+        ServerTest::TearDown();
+    }
+    TPtr<CRemoteFile> remote(const std::string& name, const char* user = "ann") {
+        return new CRemoteFile(client, user, fileUrl(name).c_str());
+    }
+};
+
+TEST_F(FileTransfers, SentAndReceivedByteIdentical) {
+    for (size_t size : {size_t(0), size_t(64000), size_t(150000)}) {
+        SCOPED_TRACE(size);
+        const std::string name = "file" + std::to_string(size) + ".bin";
+        const std::string bytes = bytesOf(size, uint32_t(size));
+        WriteText(dir / name, bytes);
+        TPtr<CRemoteFile> down = remote(name);
+        ASSERT_TRUE(down->ReceiveFile(("copy" + name).c_str(), (dir / "client").c_str()))
+            << down->Error();
+        EXPECT_EQ(ReadText(dir / ("client/copy" + name)), bytes);
+
+        // Up again under another name, over a file of that name, which becomes its ".bak".
+        const std::string back = "back" + std::to_string(size) + ".dat";
+        WriteText(dir / back, "old");
+        TPtr<CRemoteFile> up = remote(back);
+        ASSERT_TRUE(up->SendFile(("copy" + name).c_str(), (dir / "client").c_str()))
+            << up->Error();
+        EXPECT_EQ(ReadText(dir / back), bytes);
+        EXPECT_EQ(ReadText(dir / ("back" + std::to_string(size) + ".bak")), "old");
+    }
+    EXPECT_TRUE(idle());
+}
+
+TEST_F(FileTransfers, OneBlockPerRequestOnOneConnection) {
+    const std::string bytes = bytesOf(150000, 3);
+    WriteText(dir / "big.bin", bytes);
+    WriteText(dir / "even.bin", bytes.substr(0, 64000));
+    const struct {
+        const char* name;
+        std::vector<size_t> blocks;
+    } cases[] = {{"big.bin", {64000, 64000, 22000}}, {"even.bin", {64000}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection connection(port);
+        std::string got;
+        for (size_t i = 0; i < c.blocks.size(); ++i) {
+            ASSERT_TRUE(connection.Send(Kiv(
+                "SF", {std::string("<request  op='sf' file='") + c.name + "' user='ann'/>"})));
+            const std::string reply = connection.Reply();
+            EXPECT_EQ(Status(reply), "HTTP/1.0 200 OK");
+            EXPECT_EQ(servertest::Field(reply, "Content-Type"), "application/binary");
+            EXPECT_EQ(servertest::Field(reply, "Connection"),
+                      i + 1 < c.blocks.size() ? "keep-alive" : "close");
+            EXPECT_EQ(Body(reply).size(), c.blocks[i]);
+            got += Body(reply);
+        }
+        EXPECT_EQ(got, bytes.substr(0, got.size()));
+        EXPECT_TRUE(connection.Closed());
+    }
+
+    // Blocks written one by one; the last one ("Connection: close") ends the session.
+    Connection upload(port);
+    const std::string element = "<request op='rf' file='up.bin' user='ann'/>";
+    const std::vector<std::pair<std::string, std::string>> blocks = {
+        {"hel", "keep-alive"}, {"", "keep-alive"}, {"lo", "close"}};
+    for (const auto& [data, connection] : blocks) {
+        ASSERT_TRUE(upload.Send(rfRequest(element, data, connection)));
+        const std::string reply = upload.Reply();
+        EXPECT_EQ(Status(reply), "HTTP/1.0 200 OK");
+        EXPECT_EQ(servertest::Field(reply, "Connection"), connection);
+        EXPECT_EQ(Body(reply), "");
+    }
+    EXPECT_TRUE(upload.Closed());
+    EXPECT_EQ(ReadText(dir / "up.bin"), "hello");
+}
+
+// A peer used to reach any path: absolute names, "..", links out of the folder, and the files
+// that hold the preferences, the books and the scripts.
+TEST_F(FileTransfers, NamesOutsideTheFolderOrOfGuardedFilesAreRefused) {
+    tltest::ScratchDir outside;
+    WriteText(outside / "secret.txt", "secret");
+    WriteText(dir / "m.kiv", "source");
+    WriteText(dir / "m.kob", "module");
+    fs::create_directory(dir / "sub");
+    fs::create_symlink(outside / "secret.txt", dir / "out.txt");
+    fs::create_symlink(outside.Path(), dir / "away");
+    fs::create_symlink(dir / "tolvane.kpf", dir / "prefs.txt");
+    fs::create_symlink(outside / "new.txt", dir / "dangling.txt");
+    const std::vector<std::string> names = {
+        "../x",         "/etc/passwd",       "a/../../x",        "sub/../../x",
+        "sub\\..\\..\\x", "C:x",              "out.txt",          "away/secret.txt",
+        "prefs.txt",    "dangling.txt",      "demo.tov",         "tolvane.kpf",
+        "TOLVANE.KPF",  "m.kiv",             "m.kob",            "sub",
+        "",             "nothere/x.txt",
+    };
+    const std::string before = ReadText(dir / "tolvane.kpf");
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string element =
+            "<request op='sf' file='" + RemoteLink::AttributeText(name) + "' user='ann'/>";
+        const std::string expected = "HTTP/1.0 400 Bad Request - Couldn't Open the File";
+        Connection sf(port);
+        ASSERT_TRUE(sf.Send(Kiv("SF", {element})));
+        EXPECT_EQ(Status(sf.Reply()), expected);
+        EXPECT_TRUE(sf.Closed());
+        Connection rf(port);
+        ASSERT_TRUE(rf.Send(rfRequest(element, "written", "close")));
+        EXPECT_EQ(Status(rf.Reply()), expected);
+        EXPECT_TRUE(rf.Closed());
+    }
+    EXPECT_EQ(ReadText(outside / "secret.txt"), "secret");
+    EXPECT_FALSE(fs::exists(outside / "new.txt"));
+    EXPECT_FALSE(fs::exists(outside / "x"));
+    EXPECT_EQ(ReadText(dir / "tolvane.kpf"), before);
+    EXPECT_EQ(ReadText(dir / "m.kiv"), "source");
+
+    // Names inside the folder, also through a link that stays inside, are served.
+    fs::create_symlink(dir / "sub/in.txt", dir / "inside.txt");
+    WriteText(dir / "sub/in.txt", "inner");
+    for (const char* name : {"sub/in.txt", "./sub//in.txt", "inside.txt"}) {
+        SCOPED_TRACE(name);
+        Connection sf(port);
+        ASSERT_TRUE(sf.Send(Kiv("SF", {std::string("<request file='") + name + "' user='ann'/>"})));
+        EXPECT_EQ(Body(sf.Reply()), "inner");
+    }
+}
+
+TEST_F(FileTransfers, RefusedRequests) {
+    WriteText(dir / "a.txt", "aaa");
+    WriteText(dir / "b.txt", "bbb");
+    const struct {
+        const char* name;
+        std::vector<std::string> requests;  // all but the last answered "200 OK"
+        const char* status;
+    } cases[] = {
+        {"SF without file", {Kiv("SF", {"<request user='ann'/>"})},
+         "400 Bad Request - Missing File Name"},
+        {"SF without user", {Kiv("SF", {"<request file='a.txt'/>"})},
+         "400 Bad Request - Missing User Name"},
+        {"SF of another file while one goes",
+         {Kiv("SF", {"<request file='big.bin' user='ann'/>"}),
+          Kiv("SF", {"<request file='a.txt' user='ann'/>"})},
+         "400 Bad Request - Incorrect File Name"},
+        {"SF by another user", {Kiv("SF", {"<request file='big.bin' user='ann'/>"}),
+                                Kiv("SF", {"<request file='big.bin' user='bob'/>"})},
+         "400 Bad Request - Incorrect User Na.me"},
+        {"SF after a book opened by another user",
+         {Kiv("OB", {"<request book='demo' user='ann' id='1'/>"}),
+          Kiv("SF", {"<request file='a.txt' user='bob'/>"})},
+         "400 Bad Request - Incorrect User Na.me"},
+        {"RF by another user",
+         {rfRequest("<request file='c.txt' user='ann'/>", "x"),
+          rfRequest("<request file='c.txt' user='bob'/>", "y")},
+         "400 Bad Request - Incorrect User Name"},
+        {"RF of a block that is no request", {rfRequest("<req file='c.txt' user='ann'/>", "x")},
+         "400 Bad Request - Missing Command Element"},
+        {"RF whose first '>' has no zero byte after it",
+         {rfBody("<request file='c.txt' user='ann'/>data")},
+         "400 Bad Request - Missing Command Element"},
+        // Used to write -1 bytes.
+        {"RF whose body ends at its '>'",
+         {rfBody("<request file='c.txt' user='ann'/>")},
+         "400 Bad Request - Missing Command Element"},
+        {"RF with an element of 1,024 characters",
+         {rfRequest("<request file='c.txt' user='ann' note='" + std::string(982, 'n') + "'/>", "x")},
+         "400 Bad Request - Missing Command Element"},
+        {"RF of lines", {Kiv("RF", {"<request file='c.txt' user='ann'/>"})},
+         "400 Bad Request - Missing Command Element"},
+        {"RF without a body", {"KIV /RF HTTP/1.0\r\n\r\n"}, "415 Unsupported Media Type"},
+    };
+    WriteText(dir / "big.bin", bytesOf(100000, 1));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection connection(port);
+        for (size_t i = 0; i + 1 < c.requests.size(); ++i) {
+            ASSERT_TRUE(connection.Send(c.requests[i]));
+            EXPECT_EQ(Status(connection.Reply()), "HTTP/1.0 200 OK");
+        }
+        ASSERT_TRUE(connection.Send(c.requests.back()));
+        EXPECT_EQ(connection.Reply(), std::string("HTTP/1.0 ") + c.status + "\r\n\r\n");
+        EXPECT_TRUE(connection.Closed());
+    }
+    EXPECT_FALSE(fs::exists(dir / "c.bak"));
+    EXPECT_EQ(ReadText(dir / "c.txt"), "x");
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// The fixture of the window modules' tests: scripts run as the modes run them, with the system
+// object registered under the global "System" (a script declares "glb System : CSystem"), the
+// event queue made as at start-up, and a clock the test moves.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/language/scripttest.h"
+#include "tests/support/syscallfault.h"
+#include "window/system/events/event.h"
+#include "window/system/events/system.h"
+
+namespace zintratest {
+
+struct aWindowScript {
+    const char* name;
+    const char* body;
+    const char* out;
+};
+
+class WindowScriptTest : public ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        CEvent::Initialize();
+        ASSERT_TRUE(runtime->SetGlobal("System", "CSystem", reinterpret_cast<uintptr_t>(system)));
+    }
+    void TearDown() override {
+        while (CEvent::TakeQueued()) {}
+        runtime->ReleaseGlb("SYSTEM");
+        ScriptTest::TearDown();
+    }
+
+    // Runs the body with the system global and the given globals declared.
+    bool RunWith(const std::string& body, const std::string& globals = "") {
+        return Run(body, "glb System : CSystem\n" + globals);
+    }
+    // Each script in turn, with what it leaves in OUT.
+    void RunAll(const aWindowScript* scripts, size_t n, const std::string& globals = "") {
+        for (size_t k = 0; k < n; ++k) {
+            SCOPED_TRACE(scripts[k].name);
+            ASSERT_TRUE(RunWith(scripts[k].body, globals)) << errorText;
+            EXPECT_EQ(Out(), scripts[k].out);
+        }
+    }
+
+    tltest::TestClock clock{0};
+};
+
+}  // namespace zintratest
