@@ -93,15 +93,14 @@ int32_t CServer::openBook(Request& request) {
     std::string file;
     std::string keys;
     std::string search;
-    // Names from the request select entries by exact name only.
+    // Names from the request select entries by exact name only. Each read takes the
+    // preferences' shared lock: sessions opening books at once do not wait for each other.
     if (CPreferences* preferences = CPreferences::GetInstance()) {
         const std::string book = entryOf(name);
-        preferences->Enter();
         file = trimmed(preferences->GetStringPref("books", book.c_str()));
         keys = preferences->GetStringPref(book.c_str(), entryOf(user).c_str());
         if (keys.empty()) keys = preferences->GetStringPref(book.c_str(), kAnyone);
         search = trimmed(preferences->GetStringPref(book.c_str(), kRemoteSearch));
-        preferences->Leave();
     }
     if (file.empty()) return refuse(request, "400 Bad Request - Book Name Not Recognized");
     if (keys.empty()) return refuse(request, "400 Bad Request - User name Not Recognized");
