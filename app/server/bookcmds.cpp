@@ -206,15 +206,11 @@ int32_t CServer::unlockRegion(Request& request) {
 
 // ---- keys ----
 
-// A key needs a kind: an empty mark counts as missing.
+// The mark is the first character of its value (none of an empty one).
 bool CServer::needKey(Request& request, char& mark, std::string& key) {
     std::string text;
     if (!need(request, "mark", "400 Bad Request - Missing Mark", text)) return false;
-    if (text.empty()) {
-        ackError("400 Bad Request - Missing Mark");
-        return false;
-    }
-    mark = text[0];
+    mark = text.empty() ? '\0' : text[0];
     return need(request, "key", "400 Bad Request - Missing Key", key);
 }
 
