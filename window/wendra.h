@@ -63,6 +63,7 @@
 #include "window/xul/widget.h"
 #include "window/xul/wscript.h"
 #include "window/xul/wscroll.h"
+#include "window/xul/wtextbox.h"
 #include "window/xul/wtimers.h"
 #include "window/xul/xulcodes.h"
 #include "window/xul/zhndler.h"

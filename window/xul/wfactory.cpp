@@ -4,6 +4,7 @@
 #include "window/xul/wbox.h"
 #include "window/xul/widget.h"
 #include "window/xul/wscript.h"
+#include "window/xul/wtextbox.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ const aWidgetRow kWidgetRows[] = {
     {"xul:radiogroup", &makeWidget<CWRadioGroup>},
     {"xul:deck", &makeWidget<CWDeck>},
     {"xul:script", &makeWidget<CWScript>},
+    {"xul:textbox", &makeWidget<CWTextBox>},
     {"xul:window", &makeWidget<CWWindow>},
 };
 

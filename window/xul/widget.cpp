@@ -116,20 +116,21 @@ void CWidget::leavingDocument(CDocument* document) {
 
 // ---- open and close ----
 
+void CWidget::listenFor(const char* type, bool add) {
+    if (add) {
+        AddEventListener(type, listener_, false);
+    } else {
+        RemoveEventListener(type, listener_, false);
+    }
+}
+
 void CWidget::listen(bool add) {
-    const auto registration = [&](const char* type) {
-        if (add) {
-            AddEventListener(type, listener_, false);
-        } else {
-            RemoveEventListener(type, listener_, false);
-        }
-    };
-    for (const char* type : kWidgetTypes) registration(type);
+    for (const char* type : kWidgetTypes) listenFor(type, add);
     for (uint32_t i = 0;; ++i) {
         TPtr<CAttr> attribute = GetAttributeNodeByNdx(i);
         if (!attribute) break;
         const char* name = attribute->NodeNamePtr();
-        if (eventAttribute(name)) registration(name + 2);
+        if (eventAttribute(name)) listenFor(name + 2, add);
     }
 }
 

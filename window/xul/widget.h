@@ -234,6 +234,9 @@ protected:
     std::string ownText(const char* name) const;
     // The parent node as a widget; null when it is none.
     CWidget* parentWidget() const;
+    // Registers (or removes) the widget as a listener of its element for one more event type
+    // than Open registers; the widget's Close removes what it added.
+    void listenFor(const char* type, bool add);
     // Forms may ask for any size: lengths and positions of the layout are held within half the
     // 32-bit range, so that a position and a length add up without wrapping.
     static constexpr int64_t kLongestLength = (int64_t(1) << 30) - 1;
