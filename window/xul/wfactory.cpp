@@ -2,6 +2,7 @@
 #include "base/core/assert.h"
 #include "base/core/strings.h"
 #include "window/xul/wbox.h"
+#include "window/xul/weditor.h"
 #include "window/xul/widget.h"
 #include "window/xul/wscript.h"
 #include "window/xul/wtextbox.h"
@@ -35,6 +36,7 @@ const aWidgetRow kWidgetRows[] = {
     {"xul:deck", &makeWidget<CWDeck>},
     {"xul:script", &makeWidget<CWScript>},
     {"xul:textbox", &makeWidget<CWTextBox>},
+    {"xul:editor", &makeWidget<CWEditor>},
     {"xul:window", &makeWidget<CWWindow>},
 };
 
