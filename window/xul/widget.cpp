@@ -11,6 +11,7 @@
 #include "base/core/syslog.h"
 #include "base/dom/document.h"
 #include "base/dom/xpath.h"
+#include "platform/gui/gdi.h"
 #include "window/system/events/helpers.h"
 #include "window/system/events/system.h"
 #include "window/xul/formwind.h"
@@ -331,7 +332,15 @@ void CWidget::setColorsAndClear(TPtr<CCanvas> canvas) {
     TPtr<CColor> fore = getColorAttribute();
     paintRect = GetRect();
     canvas->SetForeColor(back);
-    canvas->Rectangle(paintRect, fillSolid);
+    // The outline would be drawn in the fill's colour: a rectangle one pixel larger without it
+    // gives the same pixels, at a fraction of the cost.
+    LineStyle style = gui::PS_SOLID;
+    int32_t width = 1;
+    canvas->GetLineStyle(style, width);
+    canvas->SetLineStyle(gui::PS_NULL, 0);
+    canvas->Rectangle(paintRect->Left(), paintRect->Top(), paintRect->Wide() + 1,
+                      paintRect->High() + 1, fillSolid);
+    canvas->SetLineStyle(style, width);
     canvas->SetForeColor(fore);
 }
 

@@ -148,10 +148,10 @@ private:
     void notifyParent(CDOMEvent* event);
     void typeWide(const std::string& character);
     bool password();
-    // What the field shows of the value: the value, or one "*" per character.
-    std::string shown(const std::string& value);
+    // What the field shows of the value: the value, or (hidden) one "*" per character.
+    static std::string shown(const std::string& value, bool hide);
     // A column of the value as a column of what is shown.
-    int32_t shownColumn(const std::string& value, int32_t column);
+    static int32_t shownColumn(const std::string& value, int32_t column, bool hide);
     // The rectangle the text is drawn in: inside the edge, one pixel in on both sides.
     TPtr<CRect> textRect();
     void invalidateText(bool now);
@@ -160,5 +160,6 @@ private:
     void startTimer();
     void stopTimer();
     // The first visible character and the caret's x for what is shown, the caret in sight.
-    int32_t scrollToCaret(const std::string& value, const std::string& text, int32_t wide);
+    int32_t scrollToCaret(const std::string& value, const std::string& text, bool hide,
+                          int32_t wide);
 };

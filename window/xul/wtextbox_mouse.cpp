@@ -1,8 +1,10 @@
 // The text box's painting, sizes and colours, mouse marking, focus and caret.
 #include <algorithm>
+#include <cstdint>
 
 #include "base/config/prefs.h"
 #include "base/core/strings.h"
+#include "platform/gui/gdi.h"
 #include "window/editing/caret.h"
 #include "window/system/events/helpers.h"
 #include "window/system/windows/app.h"
@@ -70,14 +72,13 @@ void CWTextBox::ValidateForm() {
 
 // ---- painting ----
 
-std::string CWTextBox::shown(const std::string& value) {
-    if (!password()) return value;
+std::string CWTextBox::shown(const std::string& value, bool hide) {
+    if (!hide) return value;
     return std::string(size_t(wmeasure::CharCount(value, 0, int32_t(value.size()))), '*');
 }
 
-int32_t CWTextBox::shownColumn(const std::string& value, int32_t column) {
-    if (!password()) return column;
-    return wmeasure::CharCount(value, 0, column);
+int32_t CWTextBox::shownColumn(const std::string& value, int32_t column, bool hide) {
+    return hide ? wmeasure::CharCount(value, 0, column) : column;
 }
 
 TPtr<CRect> CWTextBox::textRect() {
@@ -95,7 +96,8 @@ void CWTextBox::invalidateText(bool now) {
 // A caret left of the first shown character scrolls back 10 characters at a time; one past the
 // right edge makes the first shown character the first from which the caret fits, found by
 // halving. Answers the caret's offset from the text's left.
-int32_t CWTextBox::scrollToCaret(const std::string& value, const std::string& text, int32_t wide) {
+int32_t CWTextBox::scrollToCaret(const std::string& value, const std::string& text, bool hide,
+                                 int32_t wide) {
     const auto length = int32_t(value.size());
     caretChar = std::max(caretChar, 0);
     while (caretChar < firstChar) {
@@ -106,43 +108,46 @@ int32_t CWTextBox::scrollToCaret(const std::string& value, const std::string& te
     firstChar = wmeasure::CharStart(value, std::min(firstChar, length));
     const int32_t caret = std::min(caretChar, length);
     if (caret <= firstChar) return 0;
-    const int32_t caretShown = shownColumn(value, caret);
+    const int32_t caretShown = shownColumn(value, caret, hide);
+    const int32_t offset =
+        wmeasure::Width(font, text, shownColumn(value, firstChar, hide), caretShown);
+    if (offset <= wide) return offset;
     const std::vector<int32_t> starts = wmeasure::CharStarts(value, firstChar, caret);
     const size_t k = wmeasure::FirstPassing(starts.size(), [&](size_t i) {
-        return wmeasure::Width(font, text, shownColumn(value, starts[i]), caretShown) <= wide;
+        return wmeasure::Width(font, text, shownColumn(value, starts[i], hide), caretShown) <= wide;
     });
     firstChar = k < starts.size() ? starts[k] : caret;
-    return wmeasure::Width(font, text, shownColumn(value, firstChar), caretShown);
+    return wmeasure::Width(font, text, shownColumn(value, firstChar, hide), caretShown);
 }
 
 bool CWTextBox::paint(TPtr<CCanvas> canvas) {
     if (hidden) return true;
     canvas->PushStyles();
-    drawEdge(canvas, getEdgeAttribute());
-    TPtr<CRect> inside = GetRect();
-    inside->Inset(System::EdgeWide(int32_t(edge)), System::EdgeHigh(int32_t(edge)));
+    // The field in its own background, then its edge: the outline would be drawn in the
+    // fill's colour, so a rectangle one pixel larger without it gives the same pixels, at a
+    // fraction of the cost.
+    edge = getEdgeAttribute();
+    paintRect = GetRect();
     canvas->SetForeColor(background);
     canvas->SetBackColor(background);
-    canvas->Rectangle(inside, fillSolid);
+    canvas->SetLineStyle(gui::PS_NULL, 0);
+    canvas->Rectangle(paintRect->Left(), paintRect->Top(), paintRect->Wide() + 1,
+                      paintRect->High() + 1, fillSolid);
+    if (edge) {
+        canvas->DrawEdge(paintRect, edge, 15);
+        paintRect->Inset(System::EdgeWide(int32_t(edge)), System::EdgeHigh(int32_t(edge)));
+    }
     const TPtr<CRect> rect = textRect();
     canvas->SetFont(font);
     const std::string value = getValueAttribute();
     text = value;
-    const std::string all = shown(value);
-    const int32_t offset = scrollToCaret(value, all, rect->Wide());
+    const bool hide = password();
+    const std::string all = shown(value, hide);
+    const int32_t offset = scrollToCaret(value, all, hide, rect->Wide());
     // Only what fits the field is drawn.
-    const int32_t from = shownColumn(value, firstChar);
-    const std::vector<int32_t> ends = [&] {
-        std::vector<int32_t> after;
-        for (int32_t start : wmeasure::CharStarts(all, from, int32_t(all.size()))) {
-            after.push_back(wmeasure::CharAfter(all, start));
-        }
-        return after;
-    }();
-    const size_t fitting = wmeasure::FirstPassing(ends.size(), [&](size_t i) {
-        return wmeasure::Width(font, all, from, ends[i]) > rect->Wide();
-    });
-    const int32_t to = fitting == 0 ? from : ends[fitting - 1];
+    const int32_t from = shownColumn(value, firstChar, hide);
+    const int32_t to = from + font->GetTextCol(all.c_str() + from,
+                                               int16_t(std::clamp(rect->Wide(), 0, INT16_MAX)));
     int32_t x = rect->Left();
     const auto run = [&](int32_t a, int32_t b, bool marked) {
         a = std::clamp(a, from, to);
@@ -154,8 +159,8 @@ bool CWTextBox::paint(TPtr<CCanvas> canvas) {
         x += wmeasure::Width(font, all, a, b);
     };
     if (markValid(value) && begMarkChar < endMarkChar) {
-        const int32_t b = shownColumn(value, begMarkChar);
-        const int32_t e = shownColumn(value, endMarkChar);
+        const int32_t b = shownColumn(value, begMarkChar, hide);
+        const int32_t e = shownColumn(value, endMarkChar, hide);
         run(from, b, false);
         run(b, e, active);
         run(e, to, false);
@@ -218,12 +223,13 @@ int32_t CWTextBox::whereMouseChar(int32_t x) {
     const auto length = int32_t(value.size());
     if (x < 0 || value.empty()) return 0;
     const int32_t first = wmeasure::CharStart(value, std::min(firstChar, length));
-    const std::string all = shown(value);
-    const int32_t from = shownColumn(value, first);
+    const bool hide = password();
+    const std::string all = shown(value, hide);
+    const int32_t from = shownColumn(value, first, hide);
     const int32_t origin = textRect()->Left();
     const std::vector<int32_t> starts = wmeasure::CharStarts(value, first, length);
     const size_t k = wmeasure::FirstPassing(starts.size(), [&](size_t i) {
-        const int32_t end = shownColumn(value, wmeasure::CharAfter(value, starts[i]));
+        const int32_t end = shownColumn(value, wmeasure::CharAfter(value, starts[i]), hide);
         return wmeasure::Width(font, all, from, end) + origin >= x;
     });
     return k < starts.size() ? starts[k] : length;
