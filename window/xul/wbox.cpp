@@ -331,6 +331,21 @@ int32_t CWGroupBox::SetMinSize() {
     return getFlexAttribute();
 }
 
+void CWGroupBox::SetSize(int32_t w, int32_t h) {
+    CWBox::SetSize(w, h);
+    CWidget* shown = GetCaption();
+    if (!shown) return;
+    // Where paint draws the caption's label, at the caption's own size.
+    int64_t x = int64_t(left) + 8;
+    if (align & alignCenter) {
+        x = std::max<int64_t>(x, left + (int64_t(wide) - captionWide) / 2);
+    } else if (align & alignRight) {
+        x = std::max<int64_t>(x, int64_t(left) + wide - captionWide);
+    }
+    const int64_t y = align & alignBottom ? int64_t(top) + high : int64_t(top);
+    shown->Place(clampLength(x), clampLength(y), captionWide, captionHigh);
+}
+
 bool CWGroupBox::paint(TPtr<CCanvas> canvas) {
     if (hidden) return true;
     canvas->PushStyles();

@@ -3,6 +3,8 @@
 #include "base/core/strings.h"
 #include "window/xul/wbox.h"
 #include "window/xul/widget.h"
+#include "window/xul/wimage.h"
+#include "window/xul/wlabel.h"
 #include "window/xul/wscript.h"
 
 namespace {
@@ -34,6 +36,12 @@ const aWidgetRow kWidgetRows[] = {
     {"xul:deck", &makeWidget<CWDeck>},
     {"xul:script", &makeWidget<CWScript>},
     {"xul:window", &makeWidget<CWWindow>},
+    // Labels, captions, images, spacers and rules.
+    {"xul:label", &makeWidget<CWText>},
+    {"xul:caption", &makeWidget<CWCaption>},
+    {"xul:image", &makeWidget<CWImage>},
+    {"xul:spacer", &makeWidget<CWSpacer>},
+    {"xul:hrule", &makeWidget<CWHRule>},
 };
 
 }  // namespace

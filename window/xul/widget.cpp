@@ -14,6 +14,7 @@
 #include "window/system/events/helpers.h"
 #include "window/system/events/system.h"
 #include "window/xul/formwind.h"
+#include "window/xul/wdebug.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ CWidget::CWidget(CWindow* window, const char* tag) : CElement(tag), window(windo
 }
 
 CWidget::~CWidget() {
+    if (debugWindow) debugWindow->Close();
     // The system publishes the widget of the event in hand to scripts: never a freed one.
     CSystem* system = CSystem::GetInstance();
     if (system && system->Widget() == this) system->Widget(nullptr);
@@ -254,8 +256,21 @@ void CWidget::onLMBDown(CMouseEvent*) {
     if (CFormWindow* form = FormWindow()) form->SetCursor(System::cursorArrow);
 }
 
-void CWidget::onRMBDown(CMouseEvent*) {
-    if (CFormWindow* form = FormWindow()) form->SetCursor(System::cursorArrow);
+void CWidget::onRMBDown(CMouseEvent* event) {
+    CFormWindow* form = FormWindow();
+    if (form) form->SetCursor(System::cursorArrow);
+    if (event->EventPhase() != phaseAtTarget || !debugOn() || debugWindow) return;
+    if (form) form->SetMouseFocus(this);
+    debugWindow = new CWDebug(nullptr, new CRect(0, 0, 320, 240),
+                              WDW_TOTOP | WDW_BORDER | WDW_POPUP | WDW_ATMOUSE, id.c_str(), this);
+    debugWindow->Open();
+}
+
+void CWidget::onRMBUp(CMouseEvent*) {
+    if (!debugWindow) return;
+    if (CFormWindow* form = FormWindow()) form->SetMouseFocus(nullptr);
+    debugWindow->Close();
+    debugWindow = nullptr;
 }
 
 void CWidget::onScroll(CDOMEvent* event) {

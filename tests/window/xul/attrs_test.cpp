@@ -47,7 +47,11 @@ TEST_F(Attributes, TheFactoryMakesTheClassOfTheTagWholeAndIgnoringCase) {
         {"xul:window", iWWindow, btHorizontal},
         {"vbox", iWidget, btNone},
         {"xul:vboxes", iWidget, btNone},
-        {"xul:label", iWidget, btNone},
+        {"xul:label", iWText, btNone},
+        {"xul:caption", iWCaption, btNone},
+        {"xul:image", iWImage, btHorizontal},
+        {"xul:spacer", iWSpacer, btNone},
+        {"xul:hrule", iWHRule, btNone},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);

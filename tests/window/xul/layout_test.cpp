@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/window/system/canvastest.h"
 #include "tests/window/xul/xultest.h"
 
 namespace layout_test {
@@ -27,7 +28,11 @@ protected:
     void SetUp() override {
         FormTest::SetUp();
         window = Window("layout");
+        system->ImagesPath(images.Path().c_str());
+        canvastest::WriteImage(images / "pic.bmp", 32, 20,
+                               [](int32_t, int32_t) { return gui::RGB(200, 0, 0); });
     }
+    tltest::ScratchDir images;
     TPtr<CFormWindow> window;
 };
 
@@ -112,6 +117,55 @@ TEST_F(Layout, TheTableOfBoxes) {
          46,
          20,
          {{"a", 3, 0, 40, 20}, {"b", 0, 0, 0, 0}}},
+        {"a spacer takes the room between its fixed neighbours",
+         Markup("hbox", "id=\"root\" margins=\"0,0,4\"",
+                fixed("a", 50, 10) + "<xul:spacer id=\"s\" flex=\"1\"/>" + fixed("b", 50, 10)),
+         300,
+         10,
+         112,
+         10,
+         {{"a", 0, 0, 50, 10}, {"s", 54, 0, 188, 10}, {"b", 242, 0, 50, 10}}},
+        {"a spacer with flex gets all the surplus",
+         Markup("hbox", "id=\"root\"",
+                fixed("a", 50, 10) + "<xul:spacer id=\"s\" flex=\"1\"/>" + fixed("b", 50, 10)),
+         300,
+         10,
+         100,
+         10,
+         {{"s", 50, 0, 200, 10}, {"b", 250, 0, 50, 10}}},
+        // The caption stands where its group box draws it: centred on the box's width.
+        {"a centred group-box caption",
+         Markup("hbox", "id=\"root\"",
+                fixed("a", 100, 10) +
+                    "<xul:groupbox id=\"g\" flex=\"1\" align=\"center\">"
+                    "<xul:caption id=\"c\" width=\"40\" height=\"10\"/>" +
+                    fixed("in", 30, 8) + "</xul:groupbox>"),
+         300,
+         0,
+         140,
+         18,
+         {{"g", 100, 0, 200, 18}, {"c", 180, 0, 40, 10}, {"in", 100, 5, 200, 8}}},
+        {"a sunken image over a 32 x 20 bitmap",
+         Markup("hbox", "id=\"root\"", "<xul:image id=\"i\" src=\"pic\" edge=\"sunken\"/>"),
+         0,
+         0,
+         36,
+         24,
+         {{"i", 0, 0, 36, 24}}},
+        {"an image asks for its width and height when larger",
+         Markup("hbox", "id=\"root\"", "<xul:image id=\"i\" src=\"pic\" size=\"50,10\"/>"),
+         0,
+         0,
+         50,
+         20,
+         {{"i", 0, 0, 50, 20}}},
+        {"a rule with margins 2,3",
+         Markup("vbox", "id=\"root\"", "<xul:hrule id=\"r\" margins=\"2,3\"/>" + fixed("a", 40, 5)),
+         0,
+         0,
+         40,
+         11,
+         {{"r", 0, 0, 40, 6}, {"a", 0, 6, 40, 5}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
