@@ -60,6 +60,7 @@
 #include "window/topics/trust.h"
 #include "window/xul/formwind.h"
 #include "window/xul/wbox.h"
+#include "window/xul/wbutton.h"
 #include "window/xul/wdebug.h"
 #include "window/xul/widget.h"
 #include "window/xul/wimage.h"

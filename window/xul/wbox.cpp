@@ -9,6 +9,7 @@
 #include "window/system/events/codes.h"
 #include "window/system/windows/window.h"
 #include "window/xul/formwind.h"
+#include "window/xul/wbutton.h"
 #include "window/xul/wscroll.h"
 
 CWBox::CWBox(CWindow* window, const char* tag, EBoxType type) : CWidget(window, tag) {
@@ -389,6 +390,31 @@ CWRadioGroup::CWRadioGroup(CWindow* window, const char* tag) : CWGroupBox(window
 void CWRadioGroup::selectRadio(CWidget* radio, bool select) {
     radio->SetAttribute("selected", select ? "true" : "false");
     if (TPtr<CRect> shown = radio->GetPaintRect()) window->Invalidate(shown, true);
+}
+
+namespace {
+
+// The first radio at or below the widget whose "selected" is set; null when there is none.
+CWidget* selectedBelow(CWidget* widget) {
+    CWidget* found = nullptr;
+    widget->eachChild([&](CWidget* child) {
+        if (child->Isa(iWRadio) && static_cast<CWRadio*>(child)->getCheckedAttribute()) {
+            found = child;
+        } else {
+            found = selectedBelow(child);
+        }
+        return !found;
+    });
+    return found;
+}
+
+}  // namespace
+
+bool CWRadioGroup::Open() {
+    if (!CWGroupBox::Open()) return false;
+    // Without this the group would leave a radio chosen in the form when another is clicked.
+    if (!selectedRadio) selectedRadio = selectedBelow(this);
+    return true;
 }
 
 void CWRadioGroup::onClick(CDOMEvent* event) {

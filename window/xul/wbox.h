@@ -96,6 +96,8 @@ class CWRadioGroup : public CWGroupBox {
 public:
     CWRadioGroup(CWindow* window, const char* tag);
 
+    // Takes the first of its radios that the form marks "selected" as its choice.
+    bool Open() override;
     // A single click on one of its radios selects that one alone.
     void onClick(CDOMEvent* event) override;
     CWidget* GetSelectedRadio() const { return selectedRadio.Ptr(); }

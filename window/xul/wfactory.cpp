@@ -2,6 +2,7 @@
 #include "base/core/assert.h"
 #include "base/core/strings.h"
 #include "window/xul/wbox.h"
+#include "window/xul/wbutton.h"
 #include "window/xul/widget.h"
 #include "window/xul/wimage.h"
 #include "window/xul/wlabel.h"
@@ -42,6 +43,11 @@ const aWidgetRow kWidgetRows[] = {
     {"xul:image", &makeWidget<CWImage>},
     {"xul:spacer", &makeWidget<CWSpacer>},
     {"xul:hrule", &makeWidget<CWHRule>},
+    // Buttons, check boxes, radios and canvases.
+    {"xul:button", &makeWidget<CWButton>},
+    {"xul:checkbox", &makeWidget<CWCheckBox>},
+    {"xul:radio", &makeWidget<CWRadio>},
+    {"xul:canvas", &makeWidget<CWCanvas>},
 };
 
 }  // namespace

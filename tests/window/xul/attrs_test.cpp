@@ -52,6 +52,10 @@ TEST_F(Attributes, TheFactoryMakesTheClassOfTheTagWholeAndIgnoringCase) {
         {"xul:image", iWImage, btHorizontal},
         {"xul:spacer", iWSpacer, btNone},
         {"xul:hrule", iWHRule, btNone},
+        {"xul:button", iWButton, btHorizontal},
+        {"xul:checkbox", iWCheckBox, btHorizontal},
+        {"xul:radio", iWRadio, btHorizontal},
+        {"xul:canvas", iWCanvas, btNone},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui/input.h"
 #include "tests/window/xul/widgettest.h"
 
 namespace images_test {
@@ -87,12 +86,7 @@ protected:
         app->SetDebug(false);
         WidgetTest::TearDown();
     }
-    void rightButton(bool down) {
-        // Presses a second apart: never a double click.
-        if (down) clock.Advance(1000);
-        gui::InputButton(gui::Button::Right, down);
-        pump();
-    }
+    void rightButton(bool down) { Press(down, gui::Button::Right); }
 };
 
 TEST_F(DebugWindow, ARightPressOnAWidgetShowsItInDebugMode) {
@@ -103,8 +97,7 @@ TEST_F(DebugWindow, ARightPressOnAWidgetShowsItInDebugMode) {
     CWidget* outer = W(form, "outer");
     CWidget* inner = W(form, "inner");
     // Outside debug mode nothing opens.
-    gui::test::MouseMove(50 + 10, 50 + 10);
-    pump();
+    PointAt(form, 10, 10);
     rightButton(true);
     EXPECT_FALSE(inner->GetDebugWindow());
     rightButton(false);

@@ -1,11 +1,13 @@
 // Shared pieces of the widget tests: a fixture with a folder of images on the images path,
-// forms opened from their inner markup over a white background with black text, what the
-// window shows, and where the dark pixels of a band of it lie.
+// forms opened from their inner markup over a white background with black text, the mouse
+// moved and pressed at a point of a form, what the window shows, and where the dark pixels of a
+// band of it lie.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/gui/driver.h"
 #include "platform/gui/testdriver.h"
 #include "tests/window/system/canvastest.h"
 #include "tests/window/xul/edgestest.h"
@@ -78,6 +80,25 @@ protected:
         return shot;
     }
     CWidget* W(CFormWindow* form, const char* id) { return ById(form->Document(), id); }
+
+    // The mouse to the client point of the form.
+    void PointAt(CWindow* form, int32_t x, int32_t y) {
+        TPtr<CPoint> place = new CPoint(x, y);
+        form->ClientToScreen(place);
+        gui::test::MouseMove(place->X(), place->Y());
+        pump();
+    }
+    // Presses a second apart: never a double click.
+    void Press(bool down, gui::Button which = gui::Button::Left) {
+        if (down) clock.Advance(1000);
+        gui::InputButton(which, down);
+        pump();
+    }
+    void ClickAt(CWindow* form, int32_t x, int32_t y) {
+        PointAt(form, x, y);
+        Press(true);
+        Press(false);
+    }
 
     tltest::ScratchDir images;
 };
