@@ -65,6 +65,7 @@
 #include "window/xul/widget.h"
 #include "window/xul/wimage.h"
 #include "window/xul/wlabel.h"
+#include "window/xul/wlistbox.h"
 #include "window/xul/wscript.h"
 #include "window/xul/wscroll.h"
 #include "window/xul/wtimers.h"

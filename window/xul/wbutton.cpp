@@ -79,13 +79,12 @@ int32_t CWButton::getTextHigh(const std::string& label) {
     return clampLength(lineCount(label) * font->GetTextHigh());
 }
 
-// The edge used is the one the idle button shows, which its painting keeps until the mouse
-// comes: the room asked for holds the label inside the edge from the first paint on.
+// The room asked for holds the label inside the edge drawn, from the first paint on.
 int32_t CWButton::getMinWide() {
     if (HasChildNodes()) return CWBox::getMinWide();
     margins = getMarginsAttribute();
     const int64_t content = int64_t(getTextWide(getLabelAttribute())) + margins->Left() +
-                            margins->Wide() + 2 * System::EdgeWide(int32_t(StateEdge(kind, state)));
+                            margins->Wide() + 2 * System::EdgeWide(int32_t(drawnEdge()));
     return clampLength(
         std::max({int64_t(getSizeWideAttribute()), content, int64_t(getMinWideAttribute())}));
 }
@@ -94,7 +93,7 @@ int32_t CWButton::getMinHigh() {
     if (HasChildNodes()) return CWBox::getMinHigh();
     margins = getMarginsAttribute();
     const int64_t content = int64_t(getTextHigh(getLabelAttribute())) + margins->Top() +
-                            margins->High() + 2 * System::EdgeWide(int32_t(StateEdge(kind, state)));
+                            margins->High() + 2 * System::EdgeWide(int32_t(drawnEdge()));
     return clampLength(
         std::max({int64_t(getSizeHighAttribute()), content, int64_t(getMinHighAttribute())}));
 }

@@ -69,6 +69,8 @@ public:
     static EdgeStyle StateEdge(EButtonKind kind, int32_t state);
 
 protected:
+    // The edge the button draws now, which its size makes room for: the one of its state.
+    virtual EdgeStyle drawnEdge() { return StateEdge(kind, state); }
     // Marks the whole button for painting again.
     void repaint();
     // Leaves the pressed state and repaints.

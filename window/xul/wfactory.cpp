@@ -6,6 +6,7 @@
 #include "window/xul/widget.h"
 #include "window/xul/wimage.h"
 #include "window/xul/wlabel.h"
+#include "window/xul/wlistbox.h"
 #include "window/xul/wscript.h"
 
 namespace {
@@ -48,6 +49,10 @@ const aWidgetRow kWidgetRows[] = {
     {"xul:checkbox", &makeWidget<CWCheckBox>},
     {"xul:radio", &makeWidget<CWRadio>},
     {"xul:canvas", &makeWidget<CWCanvas>},
+    // List boxes, their items and the popup button.
+    {"xul:listbox", &makeWidget<CWListBox>},
+    {"xul:listitem", &makeWidget<CWListItem>},
+    {"xul:popupbutton", &makeWidget<CWPopupButton>},
 };
 
 }  // namespace

@@ -56,6 +56,9 @@ TEST_F(Attributes, TheFactoryMakesTheClassOfTheTagWholeAndIgnoringCase) {
         {"xul:checkbox", iWCheckBox, btHorizontal},
         {"xul:radio", iWRadio, btHorizontal},
         {"xul:canvas", iWCanvas, btNone},
+        {"xul:listbox", iWListBox, btVertical},
+        {"xul:listitem", iWListItem, btHorizontal},
+        {"xul:popupbutton", iWPopupButton, btHorizontal},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);

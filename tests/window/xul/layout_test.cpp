@@ -18,6 +18,12 @@ std::string fixed(const char* id, int32_t w, int32_t h, const std::string& more 
            std::to_string(h) + "\" " + more + "/>";
 }
 
+// A list item holding a box of a fixed size.
+std::string item(const char* id, int32_t w, int32_t h) {
+    return "<xul:listitem id=\"" + std::string(id) + "\"><xul:box width=\"" + std::to_string(w) +
+           "\" height=\"" + std::to_string(h) + "\"/></xul:listitem>";
+}
+
 struct Place {
     const char* id;
     int32_t left, top, wide, high;
@@ -37,6 +43,8 @@ protected:
 };
 
 TEST_F(Layout, TheTableOfBoxes) {
+    // The list boxes keep room for a scroll bar.
+    const int32_t bar = TPtr<CMetrics>(new CMetrics)->SzYHScrollBar();
     const struct {
         const char* name;
         std::string markup;  // the root's id is "root"
@@ -166,6 +174,24 @@ TEST_F(Layout, TheTableOfBoxes) {
          40,
          11,
          {{"r", 0, 0, 40, 6}, {"a", 0, 6, 40, 5}}},
+        // Three rows of the largest item; the items stand in a column as in any box until
+        // the list paints them into their cells.
+        {"a list box of 5 items with rows 3",
+         Markup("listbox", "id=\"root\" rows=\"3\"",
+                item("i0", 50, 10) + item("i1", 40, 10) + item("i2", 50, 8) + item("i3", 30, 10) +
+                    item("i4", 50, 10)),
+         0,
+         0,
+         50 + bar,
+         30,
+         {{"i0", 0, 0, 50 + bar, 10}, {"i1", 0, 10, 50 + bar, 10}, {"i2", 0, 20, 50 + bar, 8}}},
+        {"cells are 20 x 20 when the items ask for nothing",
+         Markup("listbox", "id=\"root\"", item("i0", 0, 0) + item("i1", 0, 0)),
+         0,
+         0,
+         20 + bar,
+         20,
+         {{"i0", 0, 0, 20 + bar, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
