@@ -68,6 +68,7 @@
 #include "window/xul/wlistbox.h"
 #include "window/xul/wscript.h"
 #include "window/xul/wscroll.h"
+#include "window/xul/wtabs.h"
 #include "window/xul/wtimers.h"
 #include "window/xul/xulcodes.h"
 #include "window/xul/zhndler.h"

@@ -8,6 +8,7 @@
 #include "window/xul/wlabel.h"
 #include "window/xul/wlistbox.h"
 #include "window/xul/wscript.h"
+#include "window/xul/wtabs.h"
 
 namespace {
 
@@ -53,6 +54,12 @@ const aWidgetRow kWidgetRows[] = {
     {"xul:listbox", &makeWidget<CWListBox>},
     {"xul:listitem", &makeWidget<CWListItem>},
     {"xul:popupbutton", &makeWidget<CWPopupButton>},
+    // Tab boxes and their parts.
+    {"xul:tab", &makeWidget<CWTab>},
+    {"xul:tabbox", &makeWidget<CWTabBox>},
+    {"xul:tabpanel", &makeWidget<CWTabPanel>},
+    {"xul:tabpanels", &makeWidget<CWTabPanels>},
+    {"xul:tabs", &makeWidget<CWTabs>},
 };
 
 }  // namespace

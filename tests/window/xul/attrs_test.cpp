@@ -59,6 +59,11 @@ TEST_F(Attributes, TheFactoryMakesTheClassOfTheTagWholeAndIgnoringCase) {
         {"xul:listbox", iWListBox, btVertical},
         {"xul:listitem", iWListItem, btHorizontal},
         {"xul:popupbutton", iWPopupButton, btHorizontal},
+        {"xul:tab", iWTab, btHorizontal},
+        {"xul:tabbox", iWTabBox, btVertical},
+        {"xul:tabpanel", iWTabPanel, btVertical},
+        {"xul:tabpanels", iWTabPanels, btStacked},
+        {"xul:tabs", iWTabs, btHorizontal},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);
