@@ -67,8 +67,8 @@ TPtr<CFormWindow> openForm(const char* name, const std::string& widget) {
     std::fprintf(file, "<?xml version=\"1.0\"?>\n<xul:window xmlns:xul=\"%s\">%s</xul:window>\n",
                  CFormWindow::XULNamespaceURI(), widget.c_str());
     std::fclose(file);
-    TPtr<CFormWindow> form =
-        new CFormWindow(app.Ptr(), new CRect(0, 0, editorWide, editorHigh), WDW_POPUP, "form", name);
+    TPtr<CFormWindow> form = new CFormWindow(app.Ptr(), new CRect(0, 0, editorWide, editorHigh),
+                                             WDW_POPUP, "form", name);
     if (!form->Open()) return TPtr<CFormWindow>();
     bench::Pump();
     return form;
@@ -236,9 +236,9 @@ const std::string& boxText() {
 
 void TextBoxPaint(benchmark::State& state) {
     // The field's font is the edit window's.
-    TPtr<CFormWindow> form = openForm(
-        "box", std::string("<xul:textbox id=\"t\" width=\"400\" font-name=\"") + face +
-                   "\" font-size=\"" + std::to_string(font->GetPitch()) + "\"/>");
+    TPtr<CFormWindow> form =
+        openForm("box", std::string("<xul:textbox id=\"t\" width=\"400\" font-name=\"") + face +
+                            "\" font-size=\"" + std::to_string(font->GetPitch()) + "\"/>");
     if (!form) return state.SkipWithError("no form");
     auto* box = static_cast<CWTextBox*>(byId(form, "t"));
     box->SetAttribute("value", boxText().c_str());
@@ -320,12 +320,12 @@ int main(int argc, char** argv) {
     if (!app->InitInstance()) return 1;
     app->SetDefaultFont(font);
     app->SetCmdShow(gui::SW_SHOW);
-    const int result = bench::RunWithRatios(
-        argc, argv,
-        {{"EditorMoves", "TextWindowMoves"},
-         {"EditorMarkingTick", "TextWindowMarkingTick"},
-         {"EditorPasteAndCut", "TextWindowPasteAndCut"},
-         {"TextBoxPaint/iterations:1000", "EditWindowPaint/iterations:1000"}});
+    const int result =
+        bench::RunWithRatios(argc, argv,
+                             {{"EditorMoves", "TextWindowMoves"},
+                              {"EditorMarkingTick", "TextWindowMarkingTick"},
+                              {"EditorPasteAndCut", "TextWindowPasteAndCut"},
+                              {"TextBoxPaint/iterations:1000", "EditWindowPaint/iterations:1000"}});
     font = nullptr;
     app->TermInstance();
     app = nullptr;

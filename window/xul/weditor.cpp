@@ -68,8 +68,8 @@ bool CWEditor::Open() {
     SetFont(font, false);
     ClearMark();
     if (CSystem* system = CSystem::GetInstance()) wheelScroll = int16_t(system->WheelScroll());
-    listenFor(evtWidgetTimer, true);
-    listenFor(evtWidgetMouseTime, true);
+    AddEventListener(evtWidgetTimer, listener(), false);
+    AddEventListener(evtWidgetMouseTime, listener(), false);
     return true;
 }
 
@@ -79,8 +79,8 @@ bool CWEditor::Close() {
     if (CFormWindow* form = FormWindow()) form->ReleaseMouse(this);
     releaseCaret();
     active = false;
-    listenFor(evtWidgetTimer, false);
-    listenFor(evtWidgetMouseTime, false);
+    RemoveEventListener(evtWidgetTimer, listener(), false);
+    RemoveEventListener(evtWidgetMouseTime, listener(), false);
     return CWidget::Close();
 }
 
@@ -266,8 +266,8 @@ bool CWEditor::fitCaretX(const std::string& padded) {
     const auto xFrom = [&](int32_t from) {
         return wmeasure::Width(font, padded, from, column) + kMargin;
     };
-    const size_t k = wmeasure::FirstPassing(starts.size(),
-                                            [&](size_t i) { return xFrom(starts[i]) < wide; });
+    const size_t k =
+        wmeasure::FirstPassing(starts.size(), [&](size_t i) { return xFrom(starts[i]) < wide; });
     const int32_t first = k < starts.size() ? starts[k] : column;
     caretPixel->SetPoint(xFrom(first), caretPixel->Y());
     if (first == firstChar) return false;

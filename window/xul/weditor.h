@@ -259,8 +259,7 @@ private:
     // Painting.
     void paintLine(TPtr<CCanvas> canvas, int32_t line, int32_t y, bool blockMarked,
                    int32_t caretLine, int32_t caretCol);
-    void paintBlock(TPtr<CCanvas> canvas, const std::string& text, int32_t line,
-                    TPtr<CRect> rect);
+    void paintBlock(TPtr<CCanvas> canvas, const std::string& text, int32_t line, TPtr<CRect> rect);
     void paintHighlights(TPtr<CCanvas> canvas, const std::string& text, int32_t line,
                          bool blockMarked, int32_t caretLine, int32_t caretCol, TPtr<CRect> rect);
     void run(TPtr<CCanvas> canvas, const std::string& text, int32_t from, int32_t count,

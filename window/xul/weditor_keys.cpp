@@ -219,9 +219,9 @@ void CWEditor::onBlock() {
     if (first > page()) return;
     const int32_t last = std::min(std::max(oldEnd, newEnd) - topLine(), page());
     if (last < 0) return;
-    window->Invalidate(new CRect(left, top + kTopMargin + first * delY, pageWide,
-                                 (last - first + 1) * delY + 1),
-                       true);
+    window->Invalidate(
+        new CRect(left, top + kTopMargin + first * delY, pageWide, (last - first + 1) * delY + 1),
+        true);
 }
 
 // ---- find, wrap and macros ----
@@ -324,8 +324,8 @@ bool CWEditor::onSaveFile(CDOMEvent*) {
     if (FileExists(path.get(), error)) action = askReplaceOrAppend(path.get());
     if (action != WDE_OK && action != WDE_YES) return false;
     if (!writeFile(path.get(), action == WDE_YES)) {
-        TPtr<CMessageBox> box = new CMessageBox(
-            weBoxTitle, weFormat("Can't write %s.", path.get()).c_str(), weFailBox);
+        TPtr<CMessageBox> box =
+            new CMessageBox(weBoxTitle, weFormat("Can't write %s.", path.get()).c_str(), weFailBox);
         box->Run();
         return false;
     }

@@ -15,6 +15,7 @@
 #include "window/system/events/helpers.h"
 #include "window/system/events/system.h"
 #include "window/xul/formwind.h"
+#include "window/xul/wdebug.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ CWidget::CWidget(CWindow* window, const char* tag) : CElement(tag), window(windo
 }
 
 CWidget::~CWidget() {
+    if (debugWindow) debugWindow->Close();
     // The system publishes the widget of the event in hand to scripts: never a freed one.
     CSystem* system = CSystem::GetInstance();
     if (system && system->Widget() == this) system->Widget(nullptr);
@@ -117,21 +119,20 @@ void CWidget::leavingDocument(CDocument* document) {
 
 // ---- open and close ----
 
-void CWidget::listenFor(const char* type, bool add) {
-    if (add) {
-        AddEventListener(type, listener_, false);
-    } else {
-        RemoveEventListener(type, listener_, false);
-    }
-}
-
 void CWidget::listen(bool add) {
-    for (const char* type : kWidgetTypes) listenFor(type, add);
+    const auto registration = [&](const char* type) {
+        if (add) {
+            AddEventListener(type, listener_, false);
+        } else {
+            RemoveEventListener(type, listener_, false);
+        }
+    };
+    for (const char* type : kWidgetTypes) registration(type);
     for (uint32_t i = 0;; ++i) {
         TPtr<CAttr> attribute = GetAttributeNodeByNdx(i);
         if (!attribute) break;
         const char* name = attribute->NodeNamePtr();
-        if (eventAttribute(name)) listenFor(name + 2, add);
+        if (eventAttribute(name)) registration(name + 2);
     }
 }
 
@@ -256,8 +257,21 @@ void CWidget::onLMBDown(CMouseEvent*) {
     if (CFormWindow* form = FormWindow()) form->SetCursor(System::cursorArrow);
 }
 
-void CWidget::onRMBDown(CMouseEvent*) {
-    if (CFormWindow* form = FormWindow()) form->SetCursor(System::cursorArrow);
+void CWidget::onRMBDown(CMouseEvent* event) {
+    CFormWindow* form = FormWindow();
+    if (form) form->SetCursor(System::cursorArrow);
+    if (event->EventPhase() != phaseAtTarget || !debugOn() || debugWindow) return;
+    if (form) form->SetMouseFocus(this);
+    debugWindow = new CWDebug(nullptr, new CRect(0, 0, 320, 240),
+                              WDW_TOTOP | WDW_BORDER | WDW_POPUP | WDW_ATMOUSE, id.c_str(), this);
+    debugWindow->Open();
+}
+
+void CWidget::onRMBUp(CMouseEvent*) {
+    if (!debugWindow) return;
+    if (CFormWindow* form = FormWindow()) form->SetMouseFocus(nullptr);
+    debugWindow->Close();
+    debugWindow = nullptr;
 }
 
 void CWidget::onScroll(CDOMEvent* event) {

@@ -104,8 +104,9 @@ void CWTextBox::removeMark(std::string& value, int32_t& caret) {
 
 bool CWTextBox::Open() {
     if (!CWidget::Open()) return false;
-    for (const aTextBoxRoute& route : kTextBoxRoutes) listenFor(route.type, true);
-    listenFor(evtWidgetTimer, true);
+    for (const aTextBoxRoute& route : kTextBoxRoutes)
+        AddEventListener(route.type, listener(), false);
+    AddEventListener(evtWidgetTimer, listener(), false);
     return true;
 }
 
@@ -114,8 +115,9 @@ bool CWTextBox::Close() {
     selecting = false;
     releaseCaret();
     active = false;
-    for (const aTextBoxRoute& route : kTextBoxRoutes) listenFor(route.type, false);
-    listenFor(evtWidgetTimer, false);
+    for (const aTextBoxRoute& route : kTextBoxRoutes)
+        RemoveEventListener(route.type, listener(), false);
+    RemoveEventListener(evtWidgetTimer, listener(), false);
     return CWidget::Close();
 }
 
@@ -273,7 +275,8 @@ void CWTextBox::lastInLine() {
 
 void CWTextBox::leftAChar() {
     const std::string value = getValueAttribute();
-    newCaretChar = caretChar > tbLength(value) ? caretChar - 1 : wmeasure::CharBefore(value, caretChar);
+    newCaretChar =
+        caretChar > tbLength(value) ? caretChar - 1 : wmeasure::CharBefore(value, caretChar);
     if (begMarkChar < endMarkChar) clearMark();
 }
 

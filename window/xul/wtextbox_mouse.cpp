@@ -239,7 +239,8 @@ void CWTextBox::startTimer() {
     stopTimer();
     CWTimers* timers = CWTimers::TheWTimers();
     if (!timers) return;
-    mouseTimer = new CWTimer(this, evtWidgetTimer, nullptr, tbMouseTick, wtimerEndless, 0, efEnabled);
+    mouseTimer =
+        new CWTimer(this, evtWidgetTimer, nullptr, tbMouseTick, wtimerEndless, 0, efEnabled);
     timers->InsertTimer(mouseTimer);
 }
 
@@ -340,7 +341,7 @@ void CWTextBox::onClick(CDOMEvent* event) {
 }
 
 void CWTextBox::onRMBDown(CMouseEvent* event) {
-    if (debugOn()) return CWidget::onRMBDown(event);
+    if (debugWindow || debugOn()) return CWidget::onRMBDown(event);
     if (CFormWindow* form = FormWindow()) {
         form->SetCursor(System::cursorIBeam);
         if (editable && !active) form->SetKeyFocus(this);
@@ -348,7 +349,7 @@ void CWTextBox::onRMBDown(CMouseEvent* event) {
 }
 
 void CWTextBox::onRMBUp(CMouseEvent* event) {
-    if (debugOn()) CWidget::onRMBUp(event);
+    if (debugWindow) CWidget::onRMBUp(event);
 }
 
 void CWTextBox::onMouseMove(CDOMEvent*) {

@@ -85,10 +85,24 @@ TEST_F(EditorTest, TheMarkAsASearchString) {
         {"lines joined by blanks", {"Hello   wide", "world!"}, 1, 0, 2, 6, "Hello wide world"},
         {"cut at the last blank",
          {"aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk"},
-         1, 0, 1, 54, "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii"},
-        {"a first word longer than the limit", {longWord + " tail"}, 1, 0, 1, 65,
+         1,
+         0,
+         1,
+         54,
+         "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii"},
+        {"a first word longer than the limit",
+         {longWord + " tail"},
+         1,
+         0,
+         1,
+         65,
          std::string(48, 'x')},
-        {"never half a character", {std::string(47, 'e') + "\xC3\xA9z"}, 1, 0, 1, 50,
+        {"never half a character",
+         {std::string(47, 'e') + "\xC3\xA9z"},
+         1,
+         0,
+         1,
+         50,
          std::string(47, 'e')},
         {"nothing marked", {"abc"}, 0, 0, 0, 0, ""},
     };
@@ -164,9 +178,9 @@ TEST_F(EditorTest, EditTakesCommandsOfAnyLength) {
 // state is no drag.
 TEST_F(EditorTest, DropsInsertTheirLines) {
     fill(linesOf({"first", "second"}));
-    TPtr<CDragInfo> outside = new CDragInfo(dragFromOutside, TPtr<CAtom>(linesOf({"T", "new"}).Ptr()),
-                                            49, false, dsOver, TPtr<CImage>(), nullptr,
-                                            TPtr<CFont>(), 0);
+    TPtr<CDragInfo> outside =
+        new CDragInfo(dragFromOutside, TPtr<CAtom>(linesOf({"T", "new"}).Ptr()), 49, false, dsOver,
+                      TPtr<CImage>(), nullptr, TPtr<CFont>(), 0);
     outside->SetPoint(at(1, 2));
     EXPECT_TRUE(editor->Dragging(outside, dsBegin));
     EXPECT_FALSE(editor->Dragging(outside, DragState(6)));

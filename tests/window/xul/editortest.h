@@ -22,7 +22,8 @@ inline TPtr<CStrList> linesOf(std::initializer_list<std::string> texts) {
 // Lines "line 1" ... "line n".
 inline TPtr<CStrList> numbered(int32_t n) {
     TPtr<CStrList> lines = new CStrList();
-    for (int32_t i = 1; i <= n; ++i) lines->StrInsert(("line " + std::to_string(i)).c_str(), atTail);
+    for (int32_t i = 1; i <= n; ++i)
+        lines->StrInsert(("line " + std::to_string(i)).c_str(), atTail);
     return lines;
 }
 
@@ -45,8 +46,9 @@ protected:
             if (mono->GetTextHigh() == 10) break;
         }
         ASSERT_EQ(mono->GetTextHigh(), 10);
-        form = open("<xul:editor id=\"e\" width=\"300\" height=\"104\"/>"
-                    "<xul:box id=\"b\" width=\"60\" height=\"104\"/>");
+        form = open(
+            "<xul:editor id=\"e\" width=\"300\" height=\"104\"/>"
+            "<xul:box id=\"b\" width=\"60\" height=\"104\"/>");
         editor = widget<CWEditor>(form, "e");
         ASSERT_TRUE(editor);
         editor->SetFont(mono, false);

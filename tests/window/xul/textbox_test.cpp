@@ -17,13 +17,16 @@ class TextBox : public texttest::TextWidgetTest {
 protected:
     void SetUp() override {
         TextWidgetTest::SetUp();
-        form = open("<xul:textbox id=\"t\" width=\"200\" edge=\"sunken\"/>"
-                    "<xul:textbox id=\"p\" width=\"200\" edge=\"sunken\" type=\"PassWord\"/>");
+        form = open(
+            "<xul:textbox id=\"t\" width=\"200\" edge=\"sunken\"/>"
+            "<xul:textbox id=\"p\" width=\"200\" edge=\"sunken\" type=\"PassWord\"/>");
         box = widget<CWTextBox>(form, "t");
         ASSERT_TRUE(box);
         form->SetKeyFocus(box);
     }
-    std::string value() { return box->GetAttributePtr("value") ? box->GetAttributePtr("value") : ""; }
+    std::string value() {
+        return box->GetAttributePtr("value") ? box->GetAttributePtr("value") : "";
+    }
     // The caret to the column by keys.
     std::string to(int32_t column) {
         std::string keys = cmd(ED_FIRSTINLINE);
@@ -94,10 +97,9 @@ TEST_F(TextBox, TypingAndTheCommands) {
         {"deleteChar at the end", "abc", to(3) + cmd(ED_DELETECHAR), "abc", 3, -1, -1},
         {"typing over the mark replaces it", "abcdef", mark(1, 4) + "X", "aXef", 2, -1, -1},
         {"a character beyond ASCII", "ab", to(1) + e, "a" + e + "b", 3, -1, -1},
-        {"moves step over whole characters", e + e, to(2) + cmd(ED_LEFTCHAR) + "X",
-         e + "X" + e, 3, -1, -1},
-        {"backSpace removes a whole character", "a" + e, to(2) + cmd(ED_BACKSPACE), "a", 1, -1,
-         -1},
+        {"moves step over whole characters", e + e, to(2) + cmd(ED_LEFTCHAR) + "X", e + "X" + e, 3,
+         -1, -1},
+        {"backSpace removes a whole character", "a" + e, to(2) + cmd(ED_BACKSPACE), "a", 1, -1, -1},
         {"deleteChar removes a whole character", e + "a", to(0) + cmd(ED_DELETECHAR), "a", 0, -1,
          -1},
         {"overwrite replaces a whole character", e + "a",
@@ -232,7 +234,9 @@ TEST_F(TextBox, ADoubleClickMarksAllAndAgainUnmarks) {
 TEST_F(TextBox, APasswordFieldShowsStarsAndRefusesCopy) {
     auto* secret = widget<CWTextBox>(form, "p");
     ASSERT_TRUE(secret);
-    secret->SetAttribute("value", "s\xC3\xA9" "cret");
+    secret->SetAttribute("value",
+                         "s\xC3\xA9"
+                         "cret");
     box->SetAttribute("value", "******");
     form->SetKeyFocus(nullptr);
     form->Invalidate(TPtr<CRect>(), true);
@@ -261,7 +265,9 @@ TEST_F(TextBox, APasswordFieldShowsStarsAndRefusesCopy) {
     type(secret, cmd(ED_COPYBLOCK));
     EXPECT_EQ(gui::test::Beeps(), beeps + 3);
     EXPECT_EQ(clipboard(), "before");
-    EXPECT_STREQ(secret->GetAttributePtr("value"), "s\xC3\xA9" "cret");
+    EXPECT_STREQ(secret->GetAttributePtr("value"),
+                 "s\xC3\xA9"
+                 "cret");
     custom(secret, evtWidgetPaste);
     EXPECT_STREQ(secret->GetAttributePtr("value"), "before");
 }

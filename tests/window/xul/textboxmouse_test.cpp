@@ -18,8 +18,9 @@ class TextBoxMouse : public texttest::TextWidgetTest {
 protected:
     void SetUp() override {
         TextWidgetTest::SetUp();
-        form = open("<xul:textbox id=\"t\" width=\"120\" edge=\"sunken\"/>"
-                    "<xul:box id=\"b\" width=\"200\" height=\"30\"/>");
+        form = open(
+            "<xul:textbox id=\"t\" width=\"120\" edge=\"sunken\"/>"
+            "<xul:box id=\"b\" width=\"200\" height=\"30\"/>");
         box = widget<CWTextBox>(form, "t");
         ASSERT_TRUE(box);
         box->SetAttribute("value", kValue);
@@ -34,7 +35,8 @@ protected:
     TPtr<CPoint> atChar(int32_t column, int32_t first = 0) {
         CFont* font = box->GetWidgetFont().Ptr();
         const std::string value = kValue;
-        const int32_t x = box->Left() + 3 + font->GetTextWide(value.c_str() + first, int16_t(column - first)) +
+        const int32_t x = box->Left() + 3 +
+                          font->GetTextWide(value.c_str() + first, int16_t(column - first)) +
                           font->GetTextWide(value.c_str() + column, 1) / 2;
         TPtr<CPoint> point = new CPoint(x, box->Top() + 6);
         form->ClientToScreen(point);

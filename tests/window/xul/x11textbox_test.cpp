@@ -49,8 +49,9 @@ protected:
 
 TEST_F(X11TextBox, TypedKeysReachTheBoundDataNode) {
     const std::string name = "bound";
-    Write(forms, name + ".xul",
-          xultest::Form("<xul:textbox id=\"t\" width=\"160\" edge=\"sunken\" path=\"/data/name\"/>"));
+    Write(
+        forms, name + ".xul",
+        xultest::Form("<xul:textbox id=\"t\" width=\"160\" edge=\"sunken\" path=\"/data/name\"/>"));
     TPtr<CDocument> data = new CDocument;
     TPtr<CStrList> lines = new CStrList;
     lines->StrInsert("<data><name>old</name></data>", atTail);
