@@ -67,6 +67,7 @@
 #include "window/xul/wimage.h"
 #include "window/xul/wlabel.h"
 #include "window/xul/wlistbox.h"
+#include "window/xul/wmenulist.h"
 #include "window/xul/wscript.h"
 #include "window/xul/wscroll.h"
 #include "window/xul/wtabs.h"

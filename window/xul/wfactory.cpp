@@ -8,6 +8,7 @@
 #include "window/xul/wimage.h"
 #include "window/xul/wlabel.h"
 #include "window/xul/wlistbox.h"
+#include "window/xul/wmenulist.h"
 #include "window/xul/wscript.h"
 #include "window/xul/wtabs.h"
 #include "window/xul/wtextbox.h"
@@ -42,6 +43,10 @@ const aWidgetRow kWidgetRows[] = {
     {"xul:script", &makeWidget<CWScript>},
     {"xul:textbox", &makeWidget<CWTextBox>},
     {"xul:editor", &makeWidget<CWEditor>},
+    {"xul:menulist", &makeWidget<CWMenuList>},
+    {"xul:menupopup", &makeWidget<CWMenuPopup>},
+    {"xul:menuitem", &makeWidget<CWMenuItem>},
+    {"xul:menuseparator", &makeWidget<CWMenuSeparator>},
     {"xul:window", &makeWidget<CWWindow>},
     // Labels, captions, images, spacers and rules.
     {"xul:label", &makeWidget<CWText>},
