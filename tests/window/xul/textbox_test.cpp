@@ -168,6 +168,13 @@ TEST_F(TextBox, AValueOfAnyLengthIsShownAndEdited) {
     EXPECT_GT(box->GetFirstChar(), 4000);
     type(box, cmd(ED_DELETECHAR));
     EXPECT_EQ(value().size(), longer.size() - 1);
+    // A mark reaching far past 1,024 characters is drawn too.
+    custom(box, evtWidgetSelectAll);
+    EXPECT_EQ(box->GetMarkEnd(), int32_t(longer.size()) - 1);
+    form->Invalidate(TPtr<CRect>(), true);
+    pump();
+    const gui::test::Pixels shot = gui::test::ReadWindow(form->GetWindowPtr());
+    EXPECT_EQ(shot.ColorAt(box->Left() + 10, box->Top() + 4), gui::RGB(192, 192, 192));
 }
 
 TEST_F(TextBox, AVariableValueEditsTheVariable) {

@@ -11,6 +11,7 @@
 #include "platform/gui/driver.h"
 #include "tests/support/scratch.h"
 #include "tests/support/xclip.h"
+#include "tests/window/xul/edgestest.h"
 #include "tests/window/xul/editortest.h"
 
 namespace x11editor_test {
@@ -62,6 +63,9 @@ TEST_F(X11Editor, CutTextIsReadByAnotherClientAndItsTextIsPasted) {
     EXPECT_TRUE(editor->onEditPaste(nullptr));
     EXPECT_EQ(lines(), (Lines{"alpha  deltaone", "two \xC3\xA9"}));
     EXPECT_EQ(mark(), "1,12-2,6");
+    form->Invalidate(TPtr<CRect>(), true);
+    pump();
+    edgestest::keep(gui::test::ReadWindow(form->GetWindowPtr()), "editor_x11_pasted");
 }
 
 }  // namespace x11editor_test
