@@ -11,6 +11,7 @@
 #include "window/system/graphics/keys.h"
 #include "window/system/windows/app.h"
 #include "window/xul/formwind.h"
+#include "window/xul/wtimers.h"
 
 namespace {
 
@@ -32,6 +33,9 @@ std::string modifierList(uint32_t modifiers) {
     return list;
 }
 
+// How often the widget timers are polled while a widget holds the mouse.
+constexpr uint32_t kWidgetPoll = 30;
+
 bool samePoint(const TPtr<CPoint>& a, const TPtr<CPoint>& b) {
     return a && b && a->X() == b->X() && a->Y() == b->Y();
 }
@@ -52,6 +56,7 @@ bool CFormWindow::OnEvent(CEvent* event) {
         case WDE_LMBDBLCLK: handled = mouseLMBDBLCLKEvent(event); break;
         case WDE_CONTROL: handled = menuItemEvent(event); break;
         case WDE_CMDKEY: handled = onCmdKey(event); break;
+        case WDE_WIDGETPOLL: handled = pollWidgetTimers(); break;
         default: break;
     }
     // The base offers the event to a bound script procedure first; none is bound to the
@@ -81,6 +86,7 @@ TPtr<CWidget> CFormWindow::inBounds(TPtr<CPoint> point) {
 }
 
 void CFormWindow::ForgetWidget(CWidget* widget) {
+    if (mouseHolder_ == widget) ReleaseMouse(widget);
     if (mouseWidget_ == widget) {
         mouseWidget_ = nullptr;
         CApplication* app = CApplication::App();
@@ -152,7 +158,7 @@ bool CFormWindow::buttonDown(CEvent* event, uint16_t button) {
 }
 
 bool CFormWindow::buttonUp(CEvent* event, uint16_t button) {
-    TPtr<CWidget> under = inBounds(event->GetPlace());
+    TPtr<CWidget> under = mouseHolder_ ? TPtr<CWidget>(mouseHolder_) : inBounds(event->GetPlace());
     if (!under) return false;
     TPtr<CPoint> place = event->GetPlace();
     const uint32_t mods = event->GetMods();
@@ -185,6 +191,37 @@ bool CFormWindow::mouseLMBDBLCLKEvent(CEvent* event) {
     TPtr<CWidget> under = inBounds(event->GetPlace());
     if (!under) return false;
     sendMouse(under, event, "click", 2, TPtr<CPoint>(), 0, under);
+    return true;
+}
+
+// ---- a widget that holds the mouse ----
+
+void CFormWindow::HoldMouse(CWidget* widget) {
+    if (!asWidget(widget)) return;
+    if (mouseHolder_) ReleaseMouse(mouseHolder_);
+    mouseHolder_ = widget;
+    CApplication* app = CApplication::App();
+    if (!app) return;
+    SetOldMouseFocus(app->SetMouseFocus(this));
+    pollTimer_ = new CTimer(this, WDE_WIDGETPOLL, 0, kWidgetPoll, timerEndless, 0, efEnabled);
+    if (TPtr<CTimers> timers = app->Timers()) timers->InsertTimer(pollTimer_);
+}
+
+void CFormWindow::ReleaseMouse(CWidget* widget) {
+    if (!widget || widget != mouseHolder_) return;
+    mouseHolder_ = nullptr;
+    CApplication* app = CApplication::App();
+    if (pollTimer_) {
+        if (TPtr<CTimers> timers = app ? app->Timers() : TPtr<CTimers>()) {
+            timers->RemoveTimer(pollTimer_, true);
+        }
+        pollTimer_ = nullptr;
+    }
+    if (app && app->GetMouseFocus() == this) app->SetMouseFocus(GetOldMouseFocus());
+}
+
+bool CFormWindow::pollWidgetTimers() {
+    if (CWTimers* timers = CWTimers::TheWTimers()) timers->PostTicks();
     return true;
 }
 

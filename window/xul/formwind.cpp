@@ -378,6 +378,7 @@ void CFormWindow::unloadScript() {
 }
 
 void CFormWindow::release() {
+    if (mouseHolder_) ReleaseMouse(mouseHolder_);
     if (rootWidget_) rootWidget_->Close();
     unloadScript();
     mouseWidget_ = nullptr;

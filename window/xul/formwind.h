@@ -22,6 +22,7 @@
 #include "base/dom/domimpl.h"
 #include "base/dom/namespace.h"
 #include "window/system/windows/window.h"
+#include "window/system/events/command.h"
 #include "window/topics/topic.h"
 #include "window/xul/widget.h"
 #include "window/xul/xulcodes.h"
@@ -43,6 +44,9 @@ public:
 private:
     CWindow* window_;
 };
+
+// The form window's own timer: it polls the widget timers while a widget holds the mouse.
+constexpr uint32_t WDE_WIDGETPOLL = 0x900C;
 
 class CFormWindow : public CWindow {
     TL_TYPE(FormWindow, CWindow)
@@ -129,6 +133,14 @@ public:
     CAtom* Event() const { return domEvent_; }
     // The widget closed or left the document: no pointer of the window names it any more.
     void ForgetWidget(CWidget* widget);
+    // A widget that follows the mouse while a button is held (marking in a text box or an
+    // editor): the window captures the mouse, polls the widget timers every 30 ms, so that
+    // the widget's "widget.timer" ticks come while the mouse rests, and hands the button's
+    // release to that widget wherever it happens. ReleaseMouse of the holder ends it and gives
+    // the capture back to whoever had it.
+    void HoldMouse(CWidget* widget);
+    void ReleaseMouse(CWidget* widget);
+    CWidget* GetMouseHolder() const { return mouseHolder_; }
 
 private:
     // The steps of Open; each failure shows its message and answers false.
@@ -149,6 +161,7 @@ private:
                    TPtr<CPoint> client, uint16_t button, CWidget* related);
     bool buttonDown(CEvent* event, uint16_t button);
     bool buttonUp(CEvent* event, uint16_t button);
+    bool pollWidgetTimers();
     void sendFocus(CWidget* widget, const char* type);
     void sendKey(CEvent* event, const std::string& identifier);
     // Whether the node is in the form document's tree.
@@ -172,6 +185,8 @@ private:
     CWidget* hoverWidget_ = nullptr;
     CWidget* menuWidget_ = nullptr;
     CWidget* keyWidget_ = nullptr;
+    CWidget* mouseHolder_ = nullptr;
+    TPtr<CTimer> pollTimer_;
     TPtr<CPoint> mouseDown_;
     int32_t formWide_ = 0;
     int32_t formHigh_ = 0;

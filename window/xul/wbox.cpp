@@ -9,6 +9,7 @@
 #include "window/system/events/codes.h"
 #include "window/system/windows/window.h"
 #include "window/xul/formwind.h"
+#include "window/xul/wbutton.h"
 #include "window/xul/wscroll.h"
 
 CWBox::CWBox(CWindow* window, const char* tag, EBoxType type) : CWidget(window, tag) {
@@ -331,6 +332,21 @@ int32_t CWGroupBox::SetMinSize() {
     return getFlexAttribute();
 }
 
+void CWGroupBox::SetSize(int32_t w, int32_t h) {
+    CWBox::SetSize(w, h);
+    CWidget* shown = GetCaption();
+    if (!shown) return;
+    // Where paint draws the caption's label, at the caption's own size.
+    int64_t x = int64_t(left) + 8;
+    if (align & alignCenter) {
+        x = std::max<int64_t>(x, left + (int64_t(wide) - captionWide) / 2);
+    } else if (align & alignRight) {
+        x = std::max<int64_t>(x, int64_t(left) + wide - captionWide);
+    }
+    const int64_t y = align & alignBottom ? int64_t(top) + high : int64_t(top);
+    shown->Place(clampLength(x), clampLength(y), captionWide, captionHigh);
+}
+
 bool CWGroupBox::paint(TPtr<CCanvas> canvas) {
     if (hidden) return true;
     canvas->PushStyles();
@@ -374,6 +390,31 @@ CWRadioGroup::CWRadioGroup(CWindow* window, const char* tag) : CWGroupBox(window
 void CWRadioGroup::selectRadio(CWidget* radio, bool select) {
     radio->SetAttribute("selected", select ? "true" : "false");
     if (TPtr<CRect> shown = radio->GetPaintRect()) window->Invalidate(shown, true);
+}
+
+namespace {
+
+// The first radio at or below the widget whose "selected" is set; null when there is none.
+CWidget* selectedBelow(CWidget* widget) {
+    CWidget* found = nullptr;
+    widget->eachChild([&](CWidget* child) {
+        if (child->Isa(iWRadio) && static_cast<CWRadio*>(child)->getCheckedAttribute()) {
+            found = child;
+        } else {
+            found = selectedBelow(child);
+        }
+        return !found;
+    });
+    return found;
+}
+
+}  // namespace
+
+bool CWRadioGroup::Open() {
+    if (!CWGroupBox::Open()) return false;
+    // Without this the group would leave a radio chosen in the form when another is clicked.
+    if (!selectedRadio) selectedRadio = selectedBelow(this);
+    return true;
 }
 
 void CWRadioGroup::onClick(CDOMEvent* event) {

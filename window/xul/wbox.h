@@ -10,7 +10,7 @@
 //   content is taller than it, and lays its content out shifted by the scroll position, so that
 //   painting and hit tests follow it;
 // - CWGroupBox: a framed column whose caption, when one registers, is drawn over the frame's
-//   top line;
+//   top line and placed where it is drawn;
 // - CWRadioGroup: a group box that keeps at most one of its radios selected;
 // - CWDeck: a stack that shows only the child its "selectedIndex" (from 0) names.
 #pragma once
@@ -81,6 +81,7 @@ public:
     CWGroupBox(CWindow* window, const char* tag);
 
     int32_t SetMinSize() override;
+    void SetSize(int32_t wide, int32_t high) override;
     bool paint(TPtr<CCanvas> canvas) override;
     // The caption child registers itself; it counts while it is a child of the group box.
     void SetCaption(CWidget* widget) { caption = widget; }
@@ -95,6 +96,8 @@ class CWRadioGroup : public CWGroupBox {
 public:
     CWRadioGroup(CWindow* window, const char* tag);
 
+    // Takes the first of its radios that the form marks "selected" as its choice.
+    bool Open() override;
     // A single click on one of its radios selects that one alone.
     void onClick(CDOMEvent* event) override;
     CWidget* GetSelectedRadio() const { return selectedRadio.Ptr(); }

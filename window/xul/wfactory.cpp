@@ -2,8 +2,16 @@
 #include "base/core/assert.h"
 #include "base/core/strings.h"
 #include "window/xul/wbox.h"
+#include "window/xul/wbutton.h"
+#include "window/xul/weditor.h"
 #include "window/xul/widget.h"
+#include "window/xul/wimage.h"
+#include "window/xul/wlabel.h"
+#include "window/xul/wlistbox.h"
+#include "window/xul/wmenulist.h"
 #include "window/xul/wscript.h"
+#include "window/xul/wtabs.h"
+#include "window/xul/wtextbox.h"
 
 namespace {
 
@@ -33,7 +41,34 @@ const aWidgetRow kWidgetRows[] = {
     {"xul:radiogroup", &makeWidget<CWRadioGroup>},
     {"xul:deck", &makeWidget<CWDeck>},
     {"xul:script", &makeWidget<CWScript>},
+    {"xul:textbox", &makeWidget<CWTextBox>},
+    {"xul:editor", &makeWidget<CWEditor>},
+    {"xul:menulist", &makeWidget<CWMenuList>},
+    {"xul:menupopup", &makeWidget<CWMenuPopup>},
+    {"xul:menuitem", &makeWidget<CWMenuItem>},
+    {"xul:menuseparator", &makeWidget<CWMenuSeparator>},
     {"xul:window", &makeWidget<CWWindow>},
+    // Labels, captions, images, spacers and rules.
+    {"xul:label", &makeWidget<CWText>},
+    {"xul:caption", &makeWidget<CWCaption>},
+    {"xul:image", &makeWidget<CWImage>},
+    {"xul:spacer", &makeWidget<CWSpacer>},
+    {"xul:hrule", &makeWidget<CWHRule>},
+    // Buttons, check boxes, radios and canvases.
+    {"xul:button", &makeWidget<CWButton>},
+    {"xul:checkbox", &makeWidget<CWCheckBox>},
+    {"xul:radio", &makeWidget<CWRadio>},
+    {"xul:canvas", &makeWidget<CWCanvas>},
+    // List boxes, their items and the popup button.
+    {"xul:listbox", &makeWidget<CWListBox>},
+    {"xul:listitem", &makeWidget<CWListItem>},
+    {"xul:popupbutton", &makeWidget<CWPopupButton>},
+    // Tab boxes and their parts.
+    {"xul:tab", &makeWidget<CWTab>},
+    {"xul:tabbox", &makeWidget<CWTabBox>},
+    {"xul:tabpanel", &makeWidget<CWTabPanel>},
+    {"xul:tabpanels", &makeWidget<CWTabPanels>},
+    {"xul:tabs", &makeWidget<CWTabs>},
 };
 
 }  // namespace

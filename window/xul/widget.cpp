@@ -11,9 +11,11 @@
 #include "base/core/syslog.h"
 #include "base/dom/document.h"
 #include "base/dom/xpath.h"
+#include "platform/gui/gdi.h"
 #include "window/system/events/helpers.h"
 #include "window/system/events/system.h"
 #include "window/xul/formwind.h"
+#include "window/xul/wdebug.h"
 
 namespace {
 
@@ -76,6 +78,7 @@ CWidget::CWidget(CWindow* window, const char* tag) : CElement(tag), window(windo
 }
 
 CWidget::~CWidget() {
+    if (debugWindow) debugWindow->Close();
     // The system publishes the widget of the event in hand to scripts: never a freed one.
     CSystem* system = CSystem::GetInstance();
     if (system && system->Widget() == this) system->Widget(nullptr);
@@ -254,8 +257,21 @@ void CWidget::onLMBDown(CMouseEvent*) {
     if (CFormWindow* form = FormWindow()) form->SetCursor(System::cursorArrow);
 }
 
-void CWidget::onRMBDown(CMouseEvent*) {
-    if (CFormWindow* form = FormWindow()) form->SetCursor(System::cursorArrow);
+void CWidget::onRMBDown(CMouseEvent* event) {
+    CFormWindow* form = FormWindow();
+    if (form) form->SetCursor(System::cursorArrow);
+    if (event->EventPhase() != phaseAtTarget || !debugOn() || debugWindow) return;
+    if (form) form->SetMouseFocus(this);
+    debugWindow = new CWDebug(nullptr, new CRect(0, 0, 320, 240),
+                              WDW_TOTOP | WDW_BORDER | WDW_POPUP | WDW_ATMOUSE, id.c_str(), this);
+    debugWindow->Open();
+}
+
+void CWidget::onRMBUp(CMouseEvent*) {
+    if (!debugWindow) return;
+    if (CFormWindow* form = FormWindow()) form->SetMouseFocus(nullptr);
+    debugWindow->Close();
+    debugWindow = nullptr;
 }
 
 void CWidget::onScroll(CDOMEvent* event) {
@@ -330,7 +346,15 @@ void CWidget::setColorsAndClear(TPtr<CCanvas> canvas) {
     TPtr<CColor> fore = getColorAttribute();
     paintRect = GetRect();
     canvas->SetForeColor(back);
-    canvas->Rectangle(paintRect, fillSolid);
+    // The outline would be drawn in the fill's colour: a rectangle one pixel larger without it
+    // gives the same pixels, at a fraction of the cost.
+    LineStyle style = gui::PS_SOLID;
+    int32_t width = 1;
+    canvas->GetLineStyle(style, width);
+    canvas->SetLineStyle(gui::PS_NULL, 0);
+    canvas->Rectangle(paintRect->Left(), paintRect->Top(), paintRect->Wide() + 1,
+                      paintRect->High() + 1, fillSolid);
+    canvas->SetLineStyle(style, width);
     canvas->SetForeColor(fore);
 }
 

@@ -28,6 +28,7 @@
 #include "window/xul/xulcodes.h"
 
 class CFormWindow;
+class CWDebug;
 class CWindow;
 
 // The event types the widget classes exchange beside the DOM's own.
@@ -115,10 +116,12 @@ public:
     virtual void onMouseUp(CDOMEvent* event);
     virtual void onLMBDown(CMouseEvent* event);
     virtual void onMMBDown(CMouseEvent*) {}
+    // In debug mode a press aimed at this widget opens its debug window, and the release
+    // closes it.
     virtual void onRMBDown(CMouseEvent* event);
     virtual void onLMBUp(CMouseEvent*) {}
     virtual void onMMBUp(CMouseEvent*) {}
-    virtual void onRMBUp(CMouseEvent*) {}
+    virtual void onRMBUp(CMouseEvent* event);
     virtual void onClick(CDOMEvent*) {}
     // Routes by the window scroll code in the upper half of the detail.
     virtual void onScroll(CDOMEvent* event);
@@ -161,6 +164,10 @@ public:
     uint32_t GetAlign() const { return align; }
     EdgeStyle GetEdge() const { return edge; }
     const std::optional<std::string>& GetTextValue() const { return text; }
+    // Set on the widgets a template generated, which the next build of their box removes.
+    void SetGenerated(bool made) { generated = made; }
+    bool IsGenerated() const { return generated; }
+    CWDebug* GetDebugWindow() const { return debugWindow.Ptr(); }
     TPtr<CFont> GetWidgetFont() const { return font; }
     TPtr<CColor> GetWidgetForeground() const { return foreground; }
     TPtr<CColor> GetWidgetBackground() const { return background; }
@@ -234,6 +241,8 @@ protected:
     std::string ownText(const char* name) const;
     // The parent node as a widget; null when it is none.
     CWidget* parentWidget() const;
+    // What the element's listener lists hold for this widget, for classes that listen to more.
+    TPtr<CItem> listener() const { return listener_; }
     // Forms may ask for any size: lengths and positions of the layout are held within half the
     // 32-bit range, so that a position and a length add up without wrapping.
     static constexpr int64_t kLongestLength = (int64_t(1) << 30) - 1;
@@ -252,6 +261,7 @@ protected:
     TPtr<CElement> defaults;
     CWindow* window;
     TPtr<CNode> dataNode;
+    TPtr<CWDebug> debugWindow;
     EBoxType boxType = btNone;
     bool imOpen = false;
     bool hidden = false;

@@ -52,4 +52,5 @@ enum : int16_t {
     iTimerEvent = iInternal,
     iFormDOMImp = iInternal,
     iWListener = iInternal,
+    iWTabIdent = iInternal,
 };

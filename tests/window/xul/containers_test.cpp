@@ -1,6 +1,5 @@
 // The containers that add to a box: a group box makes room for its caption, and a radio group
-// keeps one of its radios selected. The caption and radio classes come from elsewhere: stand-ins
-// of their type codes do here.
+// keeps one of its radios selected.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,21 +9,6 @@
 namespace containers_test {
 
 using xultest::Markup;
-
-// A caption 40 x 10.
-class Caption : public CWidget {
-    TL_TYPE(WCaption, CWidget)
-public:
-    Caption(CWindow* window, const char* tag) : CWidget(window, tag) { SetTypeCode(kType); }
-    int32_t getMinWide() override { return 40; }
-    int32_t getMinHigh() override { return 10; }
-};
-
-class Radio : public CWidget {
-    TL_TYPE(WRadio, CWidget)
-public:
-    Radio(CWindow* window, const char* tag) : CWidget(window, tag) { SetTypeCode(kType); }
-};
 
 class Containers : public xultest::FormTest {
 protected:
@@ -40,7 +24,10 @@ TEST_F(Containers, AGroupBoxMakesRoomForHalfItsCaption) {
         Document(window, Markup("groupbox", "id=\"g\" margins=\"3\"",
                                 "<xul:box id=\"a\" width=\"50\" height=\"20\"/>"));
     auto* group = static_cast<CWGroupBox*>(ById(document, "g"));
-    TPtr<Caption> caption = new Caption(window, "xul:caption");
+    // A caption 40 x 10.
+    TPtr<CElement> made = CWidget::NewWidget(window, "xul:caption");
+    made->SetAttribute("size", "40,10");
+    TPtr<CWidget> caption = static_cast<CWidget*>(made.Ptr());
     group->AppendChild(TPtr<CNode>(caption.Ptr()));
     group->SetCaption(caption);
     EXPECT_EQ(group->GetCaption(), caption.Ptr());
@@ -63,18 +50,18 @@ TEST_F(Containers, AGroupBoxMakesRoomForHalfItsCaption) {
 TEST_F(Containers, ARadioGroupKeepsOneRadioSelected) {
     TPtr<CFormDocument> document = Document(window, Markup("radiogroup", "id=\"g\"", ""));
     auto* group = static_cast<CWRadioGroup*>(ById(document, "g"));
-    TPtr<Radio> first = new Radio(window, "xul:radio");
-    TPtr<Radio> second = new Radio(window, "xul:radio");
+    TPtr<CElement> first = CWidget::NewWidget(window, "xul:radio");
+    TPtr<CElement> second = CWidget::NewWidget(window, "xul:radio");
     group->AppendChild(TPtr<CNode>(first.Ptr()));
     group->AppendChild(TPtr<CNode>(second.Ptr()));
     ASSERT_TRUE(group->Open());
-    const auto click = [](CWidget* target, int32_t detail) {
+    const auto click = [](CNode* target, int32_t detail) {
         TPtr<CMouseEvent> event = new CMouseEvent;
         event->InitMouseEvent("click", true, true, detail, 0, 0, 0, 0, false, false, false, false,
                               0, TPtr<CNode>());
         target->DispatchEvent(event.Ptr());
     };
-    const auto selected = [](CWidget* radio) {
+    const auto selected = [](CElement* radio) {
         const char* value = radio->GetAttributePtr("selected");
         return std::string(value ? value : "-");
     };

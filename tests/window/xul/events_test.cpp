@@ -207,6 +207,8 @@ TEST_F(EventTest, AHandlerFindsItsEventAgainAfterANestedOne) {
     click->InitMouseEvent("click", true, true, 1, 0, 0, 0, 0, false, false, false, false, 0,
                           TPtr<CNode>());
     widget("a")->DispatchEvent(click.Ptr());
+    // The handler writes into this test's list: the events of the tear-down must not reach it.
+    zintra->onRun = nullptr;
     EXPECT_EQ(seen, (Lines{"click a d1 b0 r-", "focus b", "after click a d1 b0 r-"}));
     EXPECT_FALSE(window->Event());
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/window/system/canvastest.h"
 #include "tests/window/xul/xultest.h"
 
 namespace layout_test {
@@ -17,6 +18,12 @@ std::string fixed(const char* id, int32_t w, int32_t h, const std::string& more 
            std::to_string(h) + "\" " + more + "/>";
 }
 
+// A list item holding a box of a fixed size.
+std::string item(const char* id, int32_t w, int32_t h) {
+    return "<xul:listitem id=\"" + std::string(id) + "\"><xul:box width=\"" + std::to_string(w) +
+           "\" height=\"" + std::to_string(h) + "\"/></xul:listitem>";
+}
+
 struct Place {
     const char* id;
     int32_t left, top, wide, high;
@@ -27,11 +34,17 @@ protected:
     void SetUp() override {
         FormTest::SetUp();
         window = Window("layout");
+        system->ImagesPath(images.Path().c_str());
+        canvastest::WriteImage(images / "pic.bmp", 32, 20,
+                               [](int32_t, int32_t) { return gui::RGB(200, 0, 0); });
     }
+    tltest::ScratchDir images;
     TPtr<CFormWindow> window;
 };
 
 TEST_F(Layout, TheTableOfBoxes) {
+    // The list boxes keep room for a scroll bar.
+    const int32_t bar = TPtr<CMetrics>(new CMetrics)->SzYHScrollBar();
     const struct {
         const char* name;
         std::string markup;  // the root's id is "root"
@@ -112,6 +125,73 @@ TEST_F(Layout, TheTableOfBoxes) {
          46,
          20,
          {{"a", 3, 0, 40, 20}, {"b", 0, 0, 0, 0}}},
+        {"a spacer takes the room between its fixed neighbours",
+         Markup("hbox", "id=\"root\" margins=\"0,0,4\"",
+                fixed("a", 50, 10) + "<xul:spacer id=\"s\" flex=\"1\"/>" + fixed("b", 50, 10)),
+         300,
+         10,
+         112,
+         10,
+         {{"a", 0, 0, 50, 10}, {"s", 54, 0, 188, 10}, {"b", 242, 0, 50, 10}}},
+        {"a spacer with flex gets all the surplus",
+         Markup("hbox", "id=\"root\"",
+                fixed("a", 50, 10) + "<xul:spacer id=\"s\" flex=\"1\"/>" + fixed("b", 50, 10)),
+         300,
+         10,
+         100,
+         10,
+         {{"s", 50, 0, 200, 10}, {"b", 250, 0, 50, 10}}},
+        // The caption stands where its group box draws it: centred on the box's width.
+        {"a centred group-box caption",
+         Markup("hbox", "id=\"root\"",
+                fixed("a", 100, 10) +
+                    "<xul:groupbox id=\"g\" flex=\"1\" align=\"center\">"
+                    "<xul:caption id=\"c\" width=\"40\" height=\"10\"/>" +
+                    fixed("in", 30, 8) + "</xul:groupbox>"),
+         300,
+         0,
+         140,
+         18,
+         {{"g", 100, 0, 200, 18}, {"c", 180, 0, 40, 10}, {"in", 100, 5, 200, 8}}},
+        {"a sunken image over a 32 x 20 bitmap",
+         Markup("hbox", "id=\"root\"", "<xul:image id=\"i\" src=\"pic\" edge=\"sunken\"/>"),
+         0,
+         0,
+         36,
+         24,
+         {{"i", 0, 0, 36, 24}}},
+        {"an image asks for its width and height when larger",
+         Markup("hbox", "id=\"root\"", "<xul:image id=\"i\" src=\"pic\" size=\"50,10\"/>"),
+         0,
+         0,
+         50,
+         20,
+         {{"i", 0, 0, 50, 20}}},
+        {"a rule with margins 2,3",
+         Markup("vbox", "id=\"root\"", "<xul:hrule id=\"r\" margins=\"2,3\"/>" + fixed("a", 40, 5)),
+         0,
+         0,
+         40,
+         11,
+         {{"r", 0, 0, 40, 6}, {"a", 0, 6, 40, 5}}},
+        // Three rows of the largest item; the items stand in a column as in any box until
+        // the list paints them into their cells.
+        {"a list box of 5 items with rows 3",
+         Markup("listbox", "id=\"root\" rows=\"3\"",
+                item("i0", 50, 10) + item("i1", 40, 10) + item("i2", 50, 8) + item("i3", 30, 10) +
+                    item("i4", 50, 10)),
+         0,
+         0,
+         50 + bar,
+         30,
+         {{"i0", 0, 0, 50 + bar, 10}, {"i1", 0, 10, 50 + bar, 10}, {"i2", 0, 20, 50 + bar, 8}}},
+        {"cells are 20 x 20 when the items ask for nothing",
+         Markup("listbox", "id=\"root\"", item("i0", 0, 0) + item("i1", 0, 0)),
+         0,
+         0,
+         20 + bar,
+         20,
+         {{"i0", 0, 0, 20 + bar, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

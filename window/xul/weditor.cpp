@@ -1,0 +1,459 @@
+// The editor widget's life, set-up, caret and scrolling arithmetic, and painting.
+#include "window/xul/weditor.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/config/prefs.h"
+#include "base/core/strings.h"
+#include "platform/gui/gdi.h"
+#include "window/editing/caret.h"
+#include "window/system/events/helpers.h"
+#include "window/system/events/system.h"
+#include "window/xul/formwind.h"
+#include "window/xul/wmeasure.h"
+
+namespace {
+
+// The text whose width, divided by its length, is the average character width.
+constexpr const char weAlphabet[] = "AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz";
+constexpr int32_t weAlphabetLength = sizeof weAlphabet - 1;
+// System colours of an editable editor: window and window text.
+constexpr uint32_t weWindowColor = 0x80000005;
+constexpr uint32_t weWindowText = 0x80000008;
+
+}  // namespace
+
+CWEditor::CWEditor(CWindow* window, const char* tag) : CWidget(window, tag) {
+    SetTypeCode(kType);
+    wrapText = new CWrapText();
+    caretPlace = new CPoint(0, 1);
+    caretPixel = new CPoint(kMargin, 0);
+    markAnchor = new CPoint(-1, -1);
+}
+
+CWEditor::~CWEditor() {
+    stopMouseTimer();
+    releaseCaret();
+}
+
+void CWEditor::newEditor() {
+    theEditor = new CEditor(window, wrapText, true);
+    theEditor->Reset();
+}
+
+// ---- life ----
+
+bool CWEditor::Open() {
+    if (!CWidget::Open()) return false;
+    statusTitle.clear();
+    pageHigh = pageWide = delY = charWide = 0;
+    wheelScroll = 6;
+    lmbDown = rmbDown = markStarted = markByWord = focusPress = false;
+    firstChar = 0;
+    hlitWord.clear();
+    dragOverCount = 0;
+    newEditor();
+    std::memset(theCmd, 0, sizeof theCmd);
+    const TPtr<CColor> fore = window->GetForeground();
+    const TPtr<CColor> back = window->GetBackground();
+    // Inverse video until other pairs are set.
+    findColors = new CColorPair(back, fore);
+    markColors = new CColorPair(back, fore);
+    slctColors = new CColorPair(back, fore);
+    hlitColors = new CColorPair(back, fore);
+    scrollBand = 8;
+    caretPlace = new CPoint(0, 1);
+    caretPixel = new CPoint(kMargin, 0);
+    SetFont(font, false);
+    ClearMark();
+    if (CSystem* system = CSystem::GetInstance()) wheelScroll = int16_t(system->WheelScroll());
+    AddEventListener(evtWidgetTimer, listener(), false);
+    AddEventListener(evtWidgetMouseTime, listener(), false);
+    return true;
+}
+
+bool CWEditor::Close() {
+    lmbDown = rmbDown = false;
+    stopMouseTimer();
+    if (CFormWindow* form = FormWindow()) form->ReleaseMouse(this);
+    releaseCaret();
+    active = false;
+    RemoveEventListener(evtWidgetTimer, listener(), false);
+    RemoveEventListener(evtWidgetMouseTime, listener(), false);
+    return CWidget::Close();
+}
+
+void CWEditor::ValidateForm() {
+    CWidget::ValidateForm();
+    editable = getEditableAttribute();
+    if (editable) {
+        background = new CColor(weWindowColor);
+        foreground = new CColor(weWindowText);
+    } else {
+        background = window->GetBackground();
+        foreground = window->GetForeground();
+    }
+}
+
+int32_t CWEditor::getMinWide() {
+    if (const int32_t wide = getSizeWideAttribute(); wide > 0) return wide;
+    CPreferences* preferences = CPreferences::GetInstance();
+    if (preferences) preferences->Enter();
+    const int32_t wide = getMinWideAttribute();
+    if (preferences) preferences->Leave();
+    return wide;
+}
+
+int32_t CWEditor::getMinHigh() {
+    edge = getEdgeAttribute();
+    const int32_t h = font->GetTextHigh();
+    const int32_t e = System::EdgeHigh(int32_t(edge));
+    const int32_t sized = getSizeHighAttribute();
+    const char* rows = GetAttributePtr("rows");
+    if (StrEmpty(rows)) return std::max(sized, h * 5 / 4 + 2 * e);
+    return std::max(sized, (h * 5 / 4) * StrToLong(rows) + 2 * e);
+}
+
+void CWEditor::SetDirty(bool dirty, depth) {
+    if (wrapText) wrapText->SetDirty(dirty);
+}
+
+bool CWEditor::IsDirty(depth) { return wrapText && wrapText->IsDirty(); }
+
+void CWEditor::HandleEvent(CAtom* atom) {
+    if (atom && atom->Isa(iDOMEvent)) {
+        const char* type = static_cast<CDOMEvent*>(atom)->TypePtr();
+        // The mouse timer's own ticks mark too; a script may still answer them.
+        if (type && (EqualNoCase(type, evtWidgetTimer) || EqualNoCase(type, evtWidgetMouseTime))) {
+            onMouseTime(static_cast<CDOMEvent*>(atom));
+        }
+    }
+    CWidget::HandleEvent(atom);
+}
+
+// ---- set-up ----
+
+void CWEditor::SetFont(TPtr<CFont> newFont, bool) {
+    if (!newFont) return;
+    font = newFont;
+    wrapText->SetFont(font);
+    charWide = font->GetTextWide(weAlphabet, weAlphabetLength) / weAlphabetLength;
+    delY = font->GetTextHigh();
+    if (!imOpen) return;
+    ResizeCaret();
+    pageWide = wide;
+    pageHigh = high;
+    wrapText->SetWide(wide);
+    if (theList) PlaceCaret();
+    invalidate(true);
+}
+
+void CWEditor::SetFindColors(TPtr<CColorPair> colors) {
+    if (colors) findColors = new CColorPair(colors);
+}
+
+void CWEditor::SetMarkColors(TPtr<CColorPair> colors) {
+    if (colors) markColors = new CColorPair(colors);
+}
+
+void CWEditor::SetSlctColors(TPtr<CColorPair> colors) {
+    if (colors) slctColors = new CColorPair(colors);
+}
+
+void CWEditor::SetHlitColors(TPtr<CColorPair> colors) {
+    if (colors) hlitColors = new CColorPair(colors);
+}
+
+void CWEditor::SetList(TPtr<CStrList> lines) {
+    if (!lines) return;
+    theList = lines;
+    wrapText->SetList(lines);
+    topLine(1);
+    caretPlace->SetPoint(0, 1);
+    caretPixel->SetPoint(kMargin, 0);
+    newEditor();
+    topLine(1);
+    firstChar = 0;
+    ClearMark();
+    if (charWide != 0 && delY != 0) invalidate(true);
+}
+
+TPtr<CStrList> CWEditor::GetList() { return wrapText->GetList(); }
+
+void CWEditor::Where(TPtr<CPoint> place) {
+    if (place) caretPlace->SetPoint(place->X(), place->Y());
+}
+
+bool CWEditor::Wrap(bool wrap) {
+    wrapText->Wrap(wrap);
+    return wrapText->GetWrap();
+}
+
+// The top line is kept as the raw position of its first character.
+void CWEditor::topLine(int32_t line) { topPlace = wrapText->SetPlace(line, 0); }
+
+int32_t CWEditor::topLine() {
+    if (!topPlace) topLine(1);
+    int32_t col = 0;
+    return wrapText->GetPlace(topPlace, col);
+}
+
+void CWEditor::invalidate(bool now) {
+    if (!imOpen) return;
+    window->Invalidate(GetRect(), true);
+    if (now) window->UpdateWindow();
+}
+
+// ---- the caret ----
+
+bool CWEditor::ownsCaret() const {
+    CCaret* caret = CCaret::GetInstance();
+    return active && caret && caret->GetUser() == window;
+}
+
+void CWEditor::takeCaret(uint16_t width) {
+    CCaret* caret = CCaret::GetInstance();
+    // Made on first use where the program has not made it.
+    if (!caret) {
+        CCaret::CreateInstance();
+        caret = CCaret::GetInstance();
+    }
+    caret->CreateCaret(window, width, uint16_t(std::max(delY, 1)));
+}
+
+void CWEditor::releaseCaret() {
+    if (!ownsCaret()) return;
+    CCaret* caret = CCaret::GetInstance();
+    caret->HideCaret();
+    caret->DestroyCaret();
+}
+
+void CWEditor::moveCaret() {
+    if (!imOpen || !editOk() || !ownsCaret()) return;
+    CCaret::GetInstance()->SetPos(uint16_t(std::max(left + caretPixel->X(), 0)),
+                                  uint16_t(std::max(top + kTopMargin + caretPixel->Y(), 0)));
+}
+
+// The caret of another widget stays where it is: only an active editor takes it anew.
+void CWEditor::ResizeCaret() {
+    if (!editOk() || !active) return;
+    releaseCaret();
+    takeCaret(3);
+    moveCaret();
+    if (ownsCaret()) CCaret::GetInstance()->ShowCaret();
+}
+
+void CWEditor::onFocus(CDOMEvent*) {
+    if (active) return;
+    active = true;
+    if (!editable) return;
+    takeCaret(1);
+    invalidate(true);
+}
+
+void CWEditor::onBlur(CDOMEvent*) {
+    if (!active) return;
+    if (editable) releaseCaret();
+    active = false;
+}
+
+// Finds, by halving, the smallest first column from which the text up to the caret's column
+// fits in the widget, and places the caret's x after it. Never a column inside a character.
+bool CWEditor::fitCaretX(const std::string& padded) {
+    const int32_t column = std::min<int32_t>(caretPlace->X(), int32_t(padded.size()));
+    const std::vector<int32_t> starts = wmeasure::CharStarts(padded, 0, column);
+    const auto xFrom = [&](int32_t from) {
+        return wmeasure::Width(font, padded, from, column) + kMargin;
+    };
+    const size_t k =
+        wmeasure::FirstPassing(starts.size(), [&](size_t i) { return xFrom(starts[i]) < wide; });
+    const int32_t first = k < starts.size() ? starts[k] : column;
+    caretPixel->SetPoint(xFrom(first), caretPixel->Y());
+    if (first == firstChar) return false;
+    firstChar = first;
+    return true;
+}
+
+bool CWEditor::PlaceCaret() {
+    if (!theEditor) return false;
+    const TPtr<CPoint> at = theEditor->Where();
+    caretPlace->SetPoint(at->X(), at->Y());
+    bool scrolled = false;
+    if (caretPlace->X() < firstChar) {
+        firstChar = caretPlace->X();
+        scrolled = true;
+    }
+    caretPixel->SetPoint(kMargin, caretPixel->Y());
+    if (caretPlace->X() > 0) {
+        // An empty line measures the caret's column on the nearest line above that has text.
+        std::string text;
+        const int32_t current = wrapText->CurrentLine();
+        for (int32_t line = topLine() + caretPlace->Y(); line >= 0 && text.empty(); --line) {
+            if (wrapText->GotoItem(line) && wrapText->Size() > 0) text = wrapText->StrItem();
+        }
+        wrapText->GotoItem(current);
+        if (!text.empty()) {
+            if (int32_t(text.size()) < caretPlace->X()) text.resize(size_t(caretPlace->X()), 'm');
+            if (fitCaretX(text)) scrolled = true;
+        }
+    }
+    if (scrolled) invalidate(false);
+    caretPixel->SetPoint(caretPixel->X(), caretPlace->Y() * delY);
+    caretPlace->SetPoint(caretPlace->X(), caretPlace->Y() + topLine());
+    moveCaret();
+    return scrolled;
+}
+
+// Lines of a file can be longer than the engine's limit: such a line is measured as it is.
+void CWEditor::adjustCaret(const std::string& line) {
+    if (caretPlace->X() < firstChar) firstChar = caretPlace->X();
+    caretPixel->SetPoint(kMargin, caretPixel->Y());
+    if (caretPlace->X() > 0) {
+        std::string padded = line;
+        if (padded.size() < size_t(CEditor::kLongestLine)) {
+            padded.resize(size_t(CEditor::kLongestLine), 'M');
+        }
+        caretPlace->SetPoint(std::min<int32_t>(caretPlace->X(), int32_t(padded.size())),
+                             caretPlace->Y());
+        fitCaretX(padded);
+    }
+    const int32_t rows = page() - (theEditor ? theEditor->GetVerticalBorder() : 0);
+    if (topLine() + rows < caretPlace->Y()) topLine(caretPlace->Y() - rows);
+    caretPixel->SetPoint(caretPixel->X(), (caretPlace->Y() - topLine()) * delY);
+    moveCaret();
+}
+
+// ---- painting ----
+
+bool CWEditor::paint(TPtr<CCanvas> canvas) {
+    if (hidden) return true;
+    canvas->PushStyles();
+    if (debugOn()) {
+        canvas->PushStyles();
+        canvas->SetForeColor(uint16_t(0), uint16_t(0), uint16_t(255));
+        canvas->Rectangle(GetRect(), fillHollow);
+        canvas->PopStyles();
+    } else {
+        drawEdge(canvas, getEdgeAttribute());
+    }
+    canvas->SetFont(font);
+    // A form laid out anew gives the editor another size: the text wraps at the new width.
+    if (imOpen && (pageWide != wide || pageHigh != high)) {
+        pageWide = wide;
+        pageHigh = high;
+        wrapText->SetWide(wide);
+    }
+    bool blockMarked = false;
+    int32_t caretLine = 0;
+    int32_t caretCol = -1;
+    if (theEditor) {
+        blockMarked = readBlock();
+        const TPtr<CPoint> at = theEditor->Where();
+        caretLine = at->Y() + theEditor->TopLine();
+        caretCol = at->X();
+    }
+    const int32_t current = wrapText->CurrentLine();
+    const int32_t count = wrapText->GetLineNr();
+    // Lines outside the paint's clip only advance y: the model is not touched for them.
+    const TPtr<CRect> clip = canvas->GetClipRect();
+    const int32_t first = std::max(clip->Top() - delY - kTopMargin, top - delY);
+    const int32_t bottom = std::min(top + high - 1, clip->Top() + clip->High());
+    int32_t y = top;
+    for (int32_t line = topLine(); line <= count && delY > 0 && y <= bottom; ++line, y += delY) {
+        if (y >= first) paintLine(canvas, line, y, blockMarked, caretLine, caretCol);
+    }
+    wrapText->GotoItem(current);
+    if (imOpen && editOk() && ownsCaret()) {
+        moveCaret();
+        CCaret::GetInstance()->ShowCaret();
+    }
+    CWidget::paint(canvas);
+    canvas->PopStyles();
+    return true;
+}
+
+// The line's rectangle is cut at the widget's bottom edge: a line shown in part is clipped.
+void CWEditor::paintLine(TPtr<CCanvas> canvas, int32_t line, int32_t y, bool blockMarked,
+                         int32_t caretLine, int32_t caretCol) {
+    const int32_t lineTop = y + kTopMargin;
+    const int32_t lineHigh = std::min(delY + 1, top + high - lineTop);
+    if (lineHigh <= 0) return;
+    TPtr<CRect> rect = new CRect(left + kMargin, lineTop, std::max(wide - 7, 0), lineHigh);
+    const TPtr<CColor> back = window->GetBackground();
+    canvas->SetForeColor(back);
+    canvas->SetBackColor(back);
+    canvas->SetLineStyle(gui::PS_NULL, 0);
+    canvas->Rectangle(new CRect(rect->Left(), rect->Top(), rect->Wide() + 1, rect->High() + 1),
+                      fillSolid);
+    canvas->MoveTo(left + kMargin, lineTop);
+    wrapText->GotoItem(line);
+    std::string text = wrapText->StrItem();
+    // Only what can reach the right edge is drawn: every byte is at least a pixel wide, and a
+    // highlight match cut at the edge still needs its whole word.
+    const size_t shown = size_t(firstChar) + size_t(std::max(wide, 0)) * 2 + hlitWord.size();
+    if (text.size() > shown) text.resize(shown);
+    markFore = markColors->GetForeground();
+    markBack = markColors->GetBackground();
+    if (!hlitWord.empty()) {
+        paintHighlights(canvas, text, line, blockMarked, caretLine, caretCol, rect);
+    } else if (blockMarked) {
+        paintBlock(canvas, text, line, rect);
+    } else {
+        run(canvas, text, firstChar, -1, false, rect);
+    }
+}
+
+// The line's part of the block is [from, to); the runs before, in and after it are drawn from
+// the first shown column on.
+void CWEditor::paintBlock(TPtr<CCanvas> canvas, const std::string& text, int32_t line,
+                          TPtr<CRect> rect) {
+    const auto length = int32_t(text.size());
+    if (firstChar > length) return;
+    int32_t from = length;
+    int32_t to = length;
+    if (line >= begMarkLine && line <= endMarkLine) {
+        from = line == begMarkLine ? begMarkChar : 0;
+        to = line == endMarkLine ? endMarkChar : length;
+    }
+    from = std::clamp(from, firstChar, length);
+    to = std::clamp(to, from, length);
+    run(canvas, text, firstChar, from - firstChar, false, rect);
+    run(canvas, text, from, to - from, true, rect);
+    run(canvas, text, to, -1, false, rect);
+}
+
+// Every whole-word occurrence of the highlight word in the highlight colours, or in the mark's
+// when it lies in the block or the caret touches it.
+void CWEditor::paintHighlights(TPtr<CCanvas> canvas, const std::string& text, int32_t line,
+                               bool blockMarked, int32_t caretLine, int32_t caretCol,
+                               TPtr<CRect> rect) {
+    if (firstChar > int32_t(text.size())) return;
+    const auto n = int32_t(hlitWord.size());
+    int32_t at = firstChar;
+    for (int32_t off = WrdPos(hlitWord.c_str(), text.c_str() + at, true); off >= 0;
+         off = WrdPos(hlitWord.c_str(), text.c_str() + at, true)) {
+        const int32_t col = at + off;
+        run(canvas, text, at, off, false, rect);
+        const bool inBlock = blockMarked && line >= begMarkLine && line <= endMarkLine &&
+                             col <= endMarkChar && col + n - 1 >= begMarkChar;
+        const bool touched = line == caretLine && col <= caretCol && caretCol <= col + n;
+        const TPtr<CColorPair> colors = inBlock || touched ? markColors : hlitColors;
+        markFore = colors->GetForeground();
+        markBack = colors->GetBackground();
+        run(canvas, text, col, n, true, rect);
+        at = col + n;
+    }
+    run(canvas, text, at, -1, false, rect);
+}
+
+// count -1: to the end of the text. Plain text takes the host window's colours.
+void CWEditor::run(TPtr<CCanvas> canvas, const std::string& text, int32_t from, int32_t count,
+                   bool marked, TPtr<CRect> rect) {
+    const auto length = int32_t(text.size());
+    if (from >= length || count == 0) return;
+    const int32_t n = count < 0 ? length - from : std::min(count, length - from);
+    canvas->SetForeColor(marked ? markFore : window->GetForeground());
+    canvas->SetBackColor(marked ? markBack : window->GetBackground());
+    canvas->ClippedText(text.c_str() + from, n, rect, false);
+}

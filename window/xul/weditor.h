@@ -1,0 +1,292 @@
+// CWEditor: the "xul:editor" widget, a multi-line text editor drawn by the widget itself in its
+// form window. The lines live in the widget's own word-wrap model (CWrapText) at the widget's
+// width and font; the editing engine (CEditor) interprets the command bytes over them. The
+// widget adds the mapping between text positions and pixels, the shared caret, horizontal
+// scrolling, painting with the marked block and the highlight word, mouse marking, drag and
+// drop, the clipboard, key input, the command cycle, find and saving.
+//
+// Positions: display lines are numbered from 1, columns are byte offsets on character starts.
+// The mark fields hold display positions; the engine keeps its block in raw positions and the
+// two are converted wherever one is set from the other. The top line is held as a raw position,
+// so that rewrapping keeps the same text at the top. Line k of the view (0 for the top line)
+// is drawn from (left + 4, top + 2 + k * delY) in the form window's client coordinates, and the
+// caret stands on the boundary of its character there.
+//
+// The first click into an editor only focuses it. A press outside the block starts marking:
+// while the button is held the form window polls the widget timers, whose "widget.timer"
+// ticks (like "widget.mouseTime") extend the mark once the mouse has left a band of
+// scrollBand pixels around the press, and scroll by a line while the mouse rests above or
+// below the text. A press in the block drags the marked text when the "mousedrag" preference
+// allows it. GUI thread.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "base/core/block.h"
+#include "base/core/point.h"
+#include "base/core/strlist.h"
+#include "window/editing/editor.h"
+#include "window/editing/wrap.h"
+#include "window/system/graphics/color.h"
+#include "window/system/windows/draginfo.h"
+#include "window/xul/widget.h"
+#include "window/xul/wtimers.h"
+
+class CEvent;
+
+class CWEditor : public CWidget {
+    TL_TYPE(WEditor, CWidget)
+public:
+    static constexpr size_t kKeyBufferSize = 128;
+    // The left text margin and the top of the first line, in pixels from the widget's corner.
+    static constexpr int32_t kMargin = 4;
+    static constexpr int32_t kTopMargin = 2;
+    // The longest find argument taken from the mark.
+    static constexpr int32_t kFindLimit = 48;
+
+    CWEditor(CWindow* window, const char* tag);
+    // Gives the caret back when the editor holds it.
+    ~CWEditor() override;
+
+    // The wrap model's dirty state; the depth is not passed on.
+    void SetDirty(bool dirty, depth scope = depthSelf) override;
+    bool IsDirty(depth scope = depthSelf) override;
+    // "widget.timer" and "widget.mouseTime" go to onMouseTime, then the widget's routing.
+    void HandleEvent(CAtom* event) override;
+    bool Open() override;
+    bool Close() override;
+    void ValidateForm() override;
+    bool paint(TPtr<CCanvas> canvas) override;
+    int32_t getMinWide() override;
+    int32_t getMinHigh() override;
+    void onFocus(CDOMEvent* event) override;
+    void onBlur(CDOMEvent* event) override;
+    void onKeyDown(CDOMEvent* event) override;
+    void onCmdKey(CDOMEvent* event) override;
+    void onFunKey(CDOMEvent* event) override;
+    void onMouseMove(CDOMEvent* event) override;
+    void onMouseOver(CDOMEvent* event) override;
+    void onLMBDown(CMouseEvent* event) override;
+    void onRMBDown(CMouseEvent* event) override;
+    void onLMBUp(CMouseEvent* event) override;
+    void onRMBUp(CMouseEvent* event) override;
+    void onClick(CDOMEvent* event) override;
+
+    // An empty handle changes nothing.
+    virtual void SetFont(TPtr<CFont> font, bool repaint);
+    // Each takes a copy of the pair; an empty handle changes nothing. Nothing is repainted.
+    virtual void SetFindColors(TPtr<CColorPair> colors);
+    // A drag over, into or from the editor. False for an empty handle and an unknown state.
+    virtual bool Dragging(TPtr<CDragInfo> info, DragState state);
+
+    // ---- set-up and queries ----
+    void SetMarkColors(TPtr<CColorPair> colors);
+    void SetSlctColors(TPtr<CColorPair> colors);
+    void SetHlitColors(TPtr<CColorPair> colors);
+    int32_t SetScrollBand(int32_t band) { return scrollBand = band; }
+    int32_t GetScrollBand() const { return scrollBand; }
+    int16_t SetWheelScroll(int16_t lines) { return wheelScroll = lines; }
+    // The editor has no scroll bars.
+    void setScrolls(int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, bool) {}
+    // Replaces the text, the engine (with its find, macro and undo state) and the view.
+    void SetList(TPtr<CStrList> lines);
+    // A new list of copies of the raw lines.
+    TPtr<CStrList> GetList();
+    TPtr<CEditor> Editor() const { return theEditor; }
+    TPtr<CWrapText> WrapText() const { return wrapText; }
+    // The caret's text position, shared: x the column, y the display line.
+    void Where(TPtr<CPoint> place);
+    TPtr<CPoint> Where() const { return caretPlace; }
+    void TopLine(int32_t line) { topLine(line); }
+    int32_t TopLine() { return topLine(); }
+    bool Wrap(bool wrap);
+    bool Wrap() const { return wrapText->GetWrap(); }
+    void ResizeCaret();
+    // The caret from the engine's position; true when the horizontal scroll changed.
+    bool PlaceCaret();
+    // "W" wrapping, "R" recording, "*" changed, then a blank and the title; empty before the
+    // first command.
+    const std::string& StatusText() const { return statusText; }
+    int32_t GetFirstChar() const { return firstChar; }
+    // The caret's offset in the text area: x from the widget's left, y from the first line.
+    TPtr<CPoint> GetCaretPixel() const { return caretPixel; }
+    const std::string& GetHiliteWord() const { return hlitWord; }
+    const char* PendingKeys() const { return theCmd; }
+    bool MarkByWord() const { return markByWord; }
+    bool Active() const { return active; }
+
+    // ---- mouse and the marked block (text coordinates: x from the widget's left, y from the
+    // top of the first line) ----
+    // The display line under y, held within the top line and the last line.
+    int32_t whereMouseLine(int32_t y);
+    // The column before the character whose right half holds x, the text shown from the first
+    // shown column.
+    int32_t whereMouseChar(int32_t line, int32_t x);
+    // The word under x as (begin, end); it becomes the highlight word.
+    TPtr<CPoint> whereMouseWord(int32_t line, int32_t x);
+    // Whether x stands on a blank (or past the text, or below the last line).
+    bool mouseInOpen(int32_t line, int32_t x);
+    // The mark from the engine's block; true when something is marked.
+    bool MarkSelected();
+    bool InBlock(int32_t line, int32_t column);
+    // True when something was marked; the mark, the anchor and the engine's block cleared.
+    bool ClearMark();
+    CWEditor* CmMarkType();
+    // The marked text as raw lines; an empty handle when nothing is marked.
+    TPtr<CStrList> GetMarkedList();
+    // The marked text's letters and digits as words, separated by single blanks, at most max
+    // bytes: cut at a blank, or at the limit when the first word alone is longer.
+    std::string GetMarkedString(int32_t max);
+    TPtr<CBlock> MarkedBlock();
+    TPtr<CStrList> copyMarkedBlock();
+    // Removes the marked text and answers it; the mark stays for the caller to clear.
+    TPtr<CStrList> cutMarkedBlock();
+    // Inserts the lines at the caret; they are left marked with the caret after them.
+    void insertList(CStrList& lines);
+    void markBlock(TPtr<CPoint> point, bool byWord, bool fresh);
+    void doMarkedWord();
+    // One marking step while a button is held.
+    virtual void onMouseTime(CDOMEvent* event);
+    void onLMBDblClk(CDOMEvent* event);
+
+    // ---- the clipboard ----
+    bool onEditCut(CEvent* event);
+    bool onEditCopy(CEvent* event);
+    bool onEditPaste(CEvent* event);
+    bool onEditClear(CEvent* event);
+    bool onEditUndo(CEvent* event);
+
+    // ---- commands ----
+    // Runs one command byte or character, or a text of them of any length, as typed keys.
+    void Edit(char command);
+    void Edit(const char* commands);
+    // The split-line command as a text, for scripts to pass to Edit.
+    static std::string NewLine();
+    bool onFind(CDOMEvent* event);
+    bool onReplace(CDOMEvent* event);
+    bool onAgain(CDOMEvent* event);
+    bool onToggleWrap(CDOMEvent* event);
+    // Writes the lines to a file the user names; an existing file is replaced or appended to
+    // after asking, and a file that cannot be written is reported.
+    bool onSaveFile(CDOMEvent* event);
+    bool onClearMacros(CEvent* event);
+    bool onDefineMacro(CEvent* event);
+    bool onLoadMacros(CEvent* event);
+    bool onSaveMacros(CEvent* event);
+    bool onExecMacro(CEvent* event);
+    bool onRecordMacro(CEvent* event);
+    bool onPlayMacro(CEvent* event);
+
+protected:
+    int32_t topLine();
+    void topLine(int32_t line);
+    // The caret after a block was cut or inserted, with caretPlace already absolute.
+    void adjustCaret(const std::string& line);
+    // Runs theCmd through the engine.
+    void onEdit();
+    // Repaints the strip of lines that the last command's block change touched.
+    void onBlock();
+    // The cursor item's text of a raw list, and its replacement (the text marked dirty).
+    std::string rawItem(TPtr<CStrList> list);
+    void rawReplace(TPtr<CStrList> list, const std::string& text);
+
+    TPtr<CStrList> theList;
+    TPtr<CWrapText> wrapText;
+    TPtr<CEditor> theEditor;
+    bool active = false;
+    std::string statusTitle;
+    std::string statusText;
+    char theCmd[kKeyBufferSize] = {};
+    TPtr<CColorPair> findColors;
+    TPtr<CColorPair> markColors;
+    TPtr<CColorPair> slctColors;
+    TPtr<CColorPair> hlitColors;
+    TPtr<CColor> markFore;
+    TPtr<CColor> markBack;
+    int32_t scrollBand = 8;
+    TPtr<CPoint> caretPlace;
+    TPtr<CPoint> caretPixel;
+    int32_t pageHigh = 0;
+    int32_t pageWide = 0;
+    int32_t delY = 0;
+    int32_t charWide = 0;
+    TPtr<CWrapCaret> topPlace;
+    int16_t wheelScroll = 6;
+    bool lmbDown = false;
+    bool rmbDown = false;
+    TPtr<CWTimer> mouseTimer;
+    // Columns are 32-bit: a line read from a file can be far longer than 32767 bytes.
+    int32_t firstChar = 0;
+    bool markStarted = false;
+    bool markByWord = false;
+    TPtr<CPoint> markAnchor;
+    int32_t anchorLine = 0;
+    int32_t anchorBegChar = 0;
+    int32_t anchorEndChar = 0;
+    int32_t begMarkLine = 0;
+    int32_t begMarkChar = 0;
+    int32_t endMarkLine = 0;
+    int32_t endMarkChar = 0;
+    int32_t lastMouseLine = 0;
+    int32_t lastMouseBegChar = 0;
+    int32_t lastMouseEndChar = 0;
+    std::string hlitWord;
+    int16_t dragOverCount = 0;
+
+    bool dragEnterItem(TPtr<CDragInfo> info, TPtr<CPoint> point, int32_t line, int32_t column);
+    bool dragEnd(TPtr<CDragInfo> info, TPtr<CPoint> point, int32_t line, int32_t column);
+
+private:
+    void newEditor();
+    bool editOk() const { return theEditor && theEditor->EditOk(); }
+    // The caret is this editor's: it is active and the host window holds the caret.
+    bool ownsCaret() const;
+    void takeCaret(uint16_t width);
+    void releaseCaret();
+    void moveCaret();
+    // Rows of the page.
+    int32_t page() const { return delY > 0 ? pageHigh / delY : 0; }
+    void invalidate(bool now);
+    // The smallest first column from which the text up to the caret's column fits the
+    // widget; the caret's x after it. True when the first shown column changed.
+    bool fitCaretX(const std::string& padded);
+    // The event's place, or the mouse's, in text coordinates.
+    TPtr<CPoint> textPoint(TPtr<CPoint> screen);
+    // The engine's block as display positions into the mark fields; true when one is marked.
+    bool readBlock();
+    void writeBlock();
+    void setMark(int32_t begLine, int32_t begChar, int32_t endLine, int32_t endChar);
+    // Painting.
+    void paintLine(TPtr<CCanvas> canvas, int32_t line, int32_t y, bool blockMarked,
+                   int32_t caretLine, int32_t caretCol);
+    void paintBlock(TPtr<CCanvas> canvas, const std::string& text, int32_t line, TPtr<CRect> rect);
+    void paintHighlights(TPtr<CCanvas> canvas, const std::string& text, int32_t line,
+                         bool blockMarked, int32_t caretLine, int32_t caretCol, TPtr<CRect> rect);
+    void run(TPtr<CCanvas> canvas, const std::string& text, int32_t from, int32_t count,
+             bool marked, TPtr<CRect> rect);
+    // Mouse.
+    bool pressButton(CMouseEvent* event, bool right);
+    void releaseButton(CMouseEvent* event, bool right);
+    void beginDrag(CMouseEvent* event, bool right);
+    std::string dragLabel();
+    void startMouseTimer();
+    void stopMouseTimer();
+    void scrollLines(int32_t lines);
+    TPtr<CStrList> droppedLines(TPtr<CDragInfo> info);
+    int32_t caretX(int32_t line, int32_t column);
+    // Keys.
+    void appendKey(const std::string& key, uint8_t modifiers);
+    void translateKeys();
+    void notifyParent(CDOMEvent* event);
+    void runEditor(std::string& input);
+    void setStatus(bool dirty);
+    bool findWith(uint8_t command);
+    // The answer to an existing file: WDE_OK replace, WDE_YES append, WDE_CANCEL.
+    uint32_t askReplaceOrAppend(const char* path);
+    bool writeFile(const char* path, bool append);
+
+    // The lines of the editor's own drag, to know its drop again.
+    TPtr<CAtom> dragData;
+    // The press only focused the editor: its release places no caret.
+    bool focusPress = false;
+};
