@@ -9,6 +9,7 @@
 #include "window/xul/wlistbox.h"
 #include "window/xul/wscript.h"
 #include "window/xul/wtabs.h"
+#include "window/xul/wtemplate.h"
 
 namespace {
 
@@ -60,6 +61,9 @@ const aWidgetRow kWidgetRows[] = {
     {"xul:tabpanel", &makeWidget<CWTabPanel>},
     {"xul:tabpanels", &makeWidget<CWTabPanels>},
     {"xul:tabs", &makeWidget<CWTabs>},
+    // The patterns of the template builder.
+    {"xul:template", &makeWidget<CWTemplate>},
+    {"xul:rule", &makeWidget<CWRule>},
 };
 
 }  // namespace
