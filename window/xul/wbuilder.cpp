@@ -204,9 +204,10 @@ void CWBuilder::addUpdateAttrs(CElement* to) {
 }
 
 void CWBuilder::apply(CWBox* box, std::vector<TPtr<CElement>>& made) {
-    // Last to first: the generated widgets of the last build go, closed when open.
-    for (CNode* child = box->LastChildPtr(); child;) {
-        CNode* before = child->PreviousSiblingPtr();
+    // The generated widgets of the last build go, closed when open. First to last: the list
+    // finds a child from its head, so each is found at once.
+    for (CNode* child = box->FirstChildPtr(); child;) {
+        CNode* after = child->NextSiblingPtr();
         if (child->Isa(iWidget) && !child->Isa(iWTemplate) &&
             static_cast<CWidget*>(child)->IsGenerated()) {
             TPtr<CNode> gone = child;
@@ -214,7 +215,7 @@ void CWBuilder::apply(CWBox* box, std::vector<TPtr<CElement>>& made) {
             if (widget->Opened()) widget->Close();
             box->RemoveChild(gone);
         }
-        child = before;
+        child = after;
     }
     for (TPtr<CElement>& element : made) {
         box->AppendChild(TPtr<CNode>(element.Ptr()));
@@ -274,9 +275,14 @@ void CWBuilder::evalXML(const std::string& rest, std::string& result) {
 }
 
 bool CWBuilder::evalRegX(const std::string& rest, std::string& result) {
-    TPtr<CRegX> pattern = new CRegX;
-    if (!pattern->compile(rest.c_str(), 0)) {
-        return fail(errBuildPattern, "The pattern (" + rest + ") does not compile");
+    TPtr<CRegX>& pattern = patterns_[rest];
+    if (!pattern) {
+        TPtr<CRegX> compiled = new CRegX;
+        if (!compiled->compile(rest.c_str(), 0)) {
+            patterns_.erase(rest);
+            return fail(errBuildPattern, "The pattern (" + rest + ") does not compile");
+        }
+        pattern = compiled;
     }
     const std::string& line = line_ ? *line_ : std::string();
     if (!line_ || !pattern->Match(line.c_str(), 0)) return true;

@@ -29,11 +29,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/book/book.h"
 #include "base/book/findlist.h"
 #include "base/book/manifest.h"
+#include "base/core/regx.h"
 #include "base/core/strlist.h"
 #include "base/dom/document.h"
 #include "base/dom/nodelist.h"
@@ -153,4 +155,6 @@ private:
     TPtr<CFindList> topics_;
     int32_t topicIndex_ = 1;
     TPtr<CBook> book_;
+    // The patterns compiled so far: every datum evaluates the same few.
+    std::unordered_map<std::string, TPtr<CRegX>> patterns_;
 };
