@@ -284,8 +284,8 @@ bool CWBuilder::evalRegX(const std::string& rest, std::string& result) {
         }
         pattern = compiled;
     }
-    const std::string& line = line_ ? *line_ : std::string();
-    if (!line_ || !pattern->Match(line.c_str(), 0)) return true;
+    if (!line_ || !pattern->Match(line_->c_str(), 0)) return true;
+    const std::string& line = *line_;
     for (int32_t i = 0; i < pattern->Number(); ++i) {
         const int32_t from = pattern->LeftChar(uint32_t(i));
         const int32_t to = pattern->NextChar(uint32_t(i));
