@@ -5,7 +5,8 @@
 // - TemplateRebuild: on the open form, a new "expr": the labels closed and removed, built again,
 //   opened, validated and the form laid out from its root;
 // - TemplateCycle: both, as one user of the form meets them.
-// The reference does one pass over 10,000 widgets; the cycle does two.
+// Every form is closed and let go within its figure. The reference does one pass over 10,000
+// widgets; the cycle does two.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -80,6 +81,14 @@ public:
     TPtr<CFormWindow> NewWindow(const std::string& path) {
         return new CFormWindow(app_, new CRect(0, 0, 800, 600), WDW_POPUP, "bench", path.c_str());
     }
+    // Closes the window and lets it go with its widgets, within the figure: each form is paid
+    // for whole, and the heap does not grow from one iteration to the next.
+    void Drop(TPtr<CFormWindow>& window) {
+        window->Close();
+        bench::Pump();
+        app_->RemoveChild(TPtr<CReceiver>(window.Ptr()));
+        window = nullptr;
+    }
 
 private:
     TPtr<CApplication> app_;
@@ -104,8 +113,7 @@ void TemplateOpen(benchmark::State& state) {
     for (auto _ : state) {
         TPtr<CFormWindow> window = bench.NewWindow(files.templated);
         if (!window->Open() || !built(window)) return state.SkipWithError("no labels");
-        window->Close();
-        bench::Pump();
+        bench.Drop(window);
     }
     state.SetItemsProcessed(state.iterations() * kLines);
 }
@@ -118,7 +126,7 @@ void TemplateRebuild(benchmark::State& state) {
     if (!window->Open()) return state.SkipWithError("the form did not open");
     for (auto _ : state) rebuild(window);
     if (!built(window)) state.SkipWithError("no labels");
-    window->Close();
+    bench.Drop(window);
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 
@@ -131,8 +139,7 @@ void TemplateCycle(benchmark::State& state) {
         if (!window->Open()) return state.SkipWithError("the form did not open");
         rebuild(window);
         if (!built(window)) return state.SkipWithError("no labels");
-        window->Close();
-        bench::Pump();
+        bench.Drop(window);
     }
     state.SetItemsProcessed(state.iterations() * kLines);
 }
@@ -144,8 +151,7 @@ void WrittenForm(benchmark::State& state) {
     for (auto _ : state) {
         TPtr<CFormWindow> window = bench.NewWindow(files.written);
         if (!window->Open()) return state.SkipWithError("the form did not open");
-        window->Close();
-        bench::Pump();
+        bench.Drop(window);
     }
     state.SetItemsProcessed(state.iterations() * kLines);
 }
