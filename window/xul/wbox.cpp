@@ -9,6 +9,7 @@
 #include "window/system/events/codes.h"
 #include "window/system/windows/window.h"
 #include "window/xul/formwind.h"
+#include "window/xul/wbuilder.h"
 #include "window/xul/wbutton.h"
 #include "window/xul/wscroll.h"
 
@@ -35,6 +36,9 @@ void CWBox::HideScrollers() {
 }
 
 void CWBox::InitTemplates() {
+    // A failed build reports itself and leaves the box as it was.
+    CWBuilder builder;
+    builder.Build(window, this);
     eachChild([](CWidget* child) {
         child->InitTemplates();
         return true;

@@ -11,6 +11,7 @@
 #include "window/xul/wmenulist.h"
 #include "window/xul/wscript.h"
 #include "window/xul/wtabs.h"
+#include "window/xul/wtemplate.h"
 #include "window/xul/wtextbox.h"
 
 namespace {
@@ -69,6 +70,9 @@ const aWidgetRow kWidgetRows[] = {
     {"xul:tabpanel", &makeWidget<CWTabPanel>},
     {"xul:tabpanels", &makeWidget<CWTabPanels>},
     {"xul:tabs", &makeWidget<CWTabs>},
+    // The patterns of the template builder.
+    {"xul:template", &makeWidget<CWTemplate>},
+    {"xul:rule", &makeWidget<CWRule>},
 };
 
 }  // namespace

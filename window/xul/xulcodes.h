@@ -14,6 +14,7 @@ enum : int16_t {
     iZHandler = 136,
     iWCommand = 184,
     iWBox = 185,
+    iWBuilder = 186,
     iWButton = 187,
     iWCanvas = 188,
     iWCaption = 189,

@@ -64,6 +64,8 @@ TEST_F(Attributes, TheFactoryMakesTheClassOfTheTagWholeAndIgnoringCase) {
         {"xul:tabpanel", iWTabPanel, btVertical},
         {"xul:tabpanels", iWTabPanels, btStacked},
         {"xul:tabs", iWTabs, btHorizontal},
+        {"xul:template", iWTemplate, btHorizontal},
+        {"xul:rule", iWRule, btHorizontal},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);

@@ -3,7 +3,6 @@
 // turns over, the one choice of a radio group, and what a canvas hands its script.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,26 +17,7 @@ using xultest::Markup;
 // The script that the event attributes of the forms call.
 const char* kScript = "<xul:script>proc hit?\nreturn true\nendproc</xul:script>";
 
-class Buttons : public widgettest::WidgetTest {
-protected:
-    // The number of code runs whose text is the code.
-    int32_t runs(const std::string& code) {
-        return int32_t(
-            std::count_if(zintra->codes.begin(), zintra->codes.end(), [&](const std::string& run) {
-                return run.size() >= code.size() &&
-                       run.compare(run.size() - code.size(), code.size(), code) == 0;
-            }));
-    }
-    // The edge a widget shows. The drawing layer leaves the far corner of a rectangle out: the
-    // right rim stands at left + wide - 2. A raised edge is dark at the right rim and light
-    // at the left; a sunken one dark just inside its left rim; a flat one neither.
-    static std::string edgeOf(const gui::test::Pixels& shot, CWidget* w) {
-        const int32_t middle = w->Top() + w->High() / 2;
-        if (Dark(shot.ColorAt(w->Left() + 1, middle))) return "sunken";
-        if (Dark(shot.ColorAt(w->Left() + w->Wide() - 2, middle))) return "raised";
-        return "flat";
-    }
-};
+class Buttons : public widgettest::WidgetTest {};
 
 TEST_F(Buttons, TheEdgeFollowsTheStateAndTheClass) {
     TPtr<CFormWindow> form =
@@ -51,41 +31,41 @@ TEST_F(Buttons, TheEdgeFollowsTheStateAndTheClass) {
     CWidget* plain = W(form, "plain");
     CWidget* menu = W(form, "menu");
     EXPECT_EQ(tool->getClassAttribute(), bkToolbar);
-    EXPECT_EQ(edgeOf(Shown(form, "buttons_idle"), tool), "flat");
-    EXPECT_EQ(edgeOf(Shown(form, "buttons_idle"), plain), "raised");
-    EXPECT_EQ(edgeOf(Shown(form, "buttons_idle"), menu), "flat");
+    EXPECT_EQ(widgettest::EdgeOf(Shown(form, "buttons_idle"), tool), "flat");
+    EXPECT_EQ(widgettest::EdgeOf(Shown(form, "buttons_idle"), plain), "raised");
+    EXPECT_EQ(widgettest::EdgeOf(Shown(form, "buttons_idle"), menu), "flat");
     // Under the mouse a flat button rises at once.
     PointAt(form, 30, 12);
     EXPECT_EQ(tool->GetState(), CWButton::stOver);
-    EXPECT_EQ(edgeOf(Shown(form, "buttons_hover"), tool), "raised");
+    EXPECT_EQ(widgettest::EdgeOf(Shown(form, "buttons_hover"), tool), "raised");
     Press(true);
     EXPECT_EQ(tool->GetState(), CWButton::stPressed);
-    EXPECT_EQ(edgeOf(Shown(form, "buttons_pressed"), tool), "sunken");
-    EXPECT_EQ(runs("hit()"), 0);
+    EXPECT_EQ(widgettest::EdgeOf(Shown(form, "buttons_pressed"), tool), "sunken");
+    EXPECT_EQ(Runs("hit()"), 0);
     // Pressed, out and back: 3, 5, 4.
     PointAt(form, 30, 40);
     PointAt(form, 30, 12);
     EXPECT_EQ(tool->GetState(), CWButton::stPressedOver);
     PointAt(form, 190, 12);
     EXPECT_EQ(tool->GetState(), CWButton::stPressedOut);
-    EXPECT_EQ(edgeOf(Shown(form, "buttons_pressed_out"), tool), "raised");
+    EXPECT_EQ(widgettest::EdgeOf(Shown(form, "buttons_pressed_out"), tool), "raised");
     PointAt(form, 30, 12);
     EXPECT_EQ(tool->GetState(), CWButton::stPressedOver);
-    EXPECT_EQ(edgeOf(Shown(form, "buttons_pressed_back"), tool), "sunken");
+    EXPECT_EQ(widgettest::EdgeOf(Shown(form, "buttons_pressed_back"), tool), "sunken");
     Press(false);
     EXPECT_EQ(tool->GetState(), CWButton::stIdle);
-    EXPECT_EQ(runs("hit()"), 1);
+    EXPECT_EQ(Runs("hit()"), 1);
     // The release leaves the button idle until the mouse moves over it again.
-    EXPECT_EQ(edgeOf(Shown(form, "buttons_released"), tool), "flat");
+    EXPECT_EQ(widgettest::EdgeOf(Shown(form, "buttons_released"), tool), "flat");
     PointAt(form, 31, 12);
-    EXPECT_EQ(edgeOf(Shown(form, "buttons_over_again"), tool), "raised");
+    EXPECT_EQ(widgettest::EdgeOf(Shown(form, "buttons_over_again"), tool), "raised");
     PointAt(form, 190, 12);
-    EXPECT_EQ(edgeOf(Shown(form, "buttons_left"), tool), "flat");
+    EXPECT_EQ(widgettest::EdgeOf(Shown(form, "buttons_left"), tool), "flat");
     // A plain button is raised under the mouse too, and sunken only while pressed.
     PointAt(form, 90, 12);
-    EXPECT_EQ(edgeOf(Shown(form, "buttons_plain_hover"), plain), "raised");
+    EXPECT_EQ(widgettest::EdgeOf(Shown(form, "buttons_plain_hover"), plain), "raised");
     Press(true);
-    EXPECT_EQ(edgeOf(Shown(form, "buttons_plain_pressed"), plain), "sunken");
+    EXPECT_EQ(widgettest::EdgeOf(Shown(form, "buttons_plain_pressed"), plain), "sunken");
     Press(false);
 }
 
@@ -102,7 +82,7 @@ TEST_F(Buttons, AReleaseSendsCommandWhereverThePointerIs) {
     };
     send("mousedown", 1, 1);
     send("mouseup", 500, 500);
-    EXPECT_EQ(runs("hit()"), 1);
+    EXPECT_EQ(Runs("hit()"), 1);
     EXPECT_EQ(static_cast<CWButton*>(button)->GetState(), CWButton::stIdle);
 }
 
@@ -158,13 +138,7 @@ TEST_F(Buttons, LongAttributeValuesAreTakenWhole) {
     EXPECT_FALSE(static_cast<CWButton*>(ById(document, "b"))->getDefaultAttribute());
 }
 
-class CheckBoxes : public Buttons {
-protected:
-    // Whether the mark box at the widget's corner holds dark pixels inside its rim.
-    static bool marked(const gui::test::Pixels& shot, CWidget* w) {
-        return !DarkColumns(shot, w->Left() + 4, w->Top() + 4, 11, 11).Empty();
-    }
-};
+class CheckBoxes : public Buttons {};
 
 TEST_F(CheckBoxes, ACheckedBoxShowsItsMarkAndAClickTurnsItOver) {
     TPtr<CFormWindow> form = Open(
@@ -174,20 +148,20 @@ TEST_F(CheckBoxes, ACheckedBoxShowsItsMarkAndAClickTurnsItOver) {
     CWidget* yes = W(form, "yes");
     CWidget* no = W(form, "no");
     gui::test::Pixels shot = Shown(form, "checkbox_checked");
-    EXPECT_TRUE(marked(shot, yes));
-    EXPECT_FALSE(marked(shot, no));
+    EXPECT_TRUE(widgettest::Marked(shot, yes));
+    EXPECT_FALSE(widgettest::Marked(shot, no));
     // The label stands right of the mark box.
     const int32_t labelLeft = yes->Left() + yes->GetWidgetFont()->GetTextHigh() + 2;
     EXPECT_GE(DarkColumns(shot, yes->Left() + 18, yes->Top(), yes->Wide(), yes->High()).first,
               labelLeft);
     ClickAt(form, yes->Left() + 8, yes->Top() + 8);
     EXPECT_STREQ(yes->GetAttributePtr("checked"), "false");
-    EXPECT_EQ(runs("hit()"), 1);
-    EXPECT_FALSE(marked(Shown(form, "checkbox_unchecked"), yes));
+    EXPECT_EQ(Runs("hit()"), 1);
+    EXPECT_FALSE(widgettest::Marked(Shown(form, "checkbox_unchecked"), yes));
     ClickAt(form, yes->Left() + 8, yes->Top() + 8);
     EXPECT_STREQ(yes->GetAttributePtr("checked"), "true");
-    EXPECT_EQ(runs("hit()"), 2);
-    EXPECT_TRUE(marked(Shown(form, "checkbox_again"), yes));
+    EXPECT_EQ(Runs("hit()"), 2);
+    EXPECT_TRUE(widgettest::Marked(Shown(form, "checkbox_again"), yes));
 }
 
 TEST_F(CheckBoxes, AReleaseElsewhereLeavesTheMarkButSendsCommand) {
@@ -200,7 +174,7 @@ TEST_F(CheckBoxes, AReleaseElsewhereLeavesTheMarkButSendsCommand) {
                        TPtr<CNode>(box));
     box->DispatchEvent(up.Ptr());
     EXPECT_STREQ(box->GetAttributePtr("checked"), "true");
-    EXPECT_EQ(runs("hit()"), 1);
+    EXPECT_EQ(Runs("hit()"), 1);
 }
 
 TEST_F(CheckBoxes, ARadioGroupKeepsOneChoice) {

@@ -44,7 +44,9 @@ protected:
 
 TEST_F(Layout, TheTableOfBoxes) {
     // The list boxes keep room for a scroll bar.
-    const int32_t bar = TPtr<CMetrics>(new CMetrics)->SzYHScrollBar();
+    TPtr<CMetrics> metrics = new CMetrics;
+    const int32_t bar = metrics->SzYHScrollBar();
+    const int32_t across = metrics->SzXHScrollBar();
     const struct {
         const char* name;
         std::string markup;  // the root's id is "root"
@@ -185,6 +187,14 @@ TEST_F(Layout, TheTableOfBoxes) {
          50 + bar,
          30,
          {{"i0", 0, 0, 50 + bar, 10}, {"i1", 0, 10, 50 + bar, 10}, {"i2", 0, 20, 50 + bar, 8}}},
+        {"a row of 3 items with rows 2",
+         Markup("listbox", "id=\"root\" orient=\"horizontal\" rows=\"2\"",
+                item("i0", 30, 10) + item("i1", 40, 12) + item("i2", 20, 5)),
+         0,
+         0,
+         80,
+         12 + across,
+         {{"i0", 0, 0, 30, 12 + across}, {"i1", 30, 0, 40, 12 + across}}},
         {"cells are 20 x 20 when the items ask for nothing",
          Markup("listbox", "id=\"root\"", item("i0", 0, 0) + item("i1", 0, 0)),
          0,

@@ -75,6 +75,9 @@ TEST_F(Tabs, TheSecondTabShowsTheSecondPanel) {
     ASSERT_FALSE(second.Empty());
     // The second panel's longer label, where the first one's was.
     EXPECT_GT(second.last, first.last + 10);
+    // A tab has room for its label inside its edge, 4 pixels in, and for the 8 pixels away from
+    // the panels.
+    EXPECT_GE(W(form, "t2")->High(), W(form, "t2")->GetWidgetFont()->GetTextHigh() + 2 * 4 + 8);
     // The tabs keep their widths whichever is selected.
     CWidget* root = form->RootWidget();
     root->SetMinSize();

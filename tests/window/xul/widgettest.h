@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/gui/driver.h"
@@ -53,6 +54,21 @@ inline Extent DarkRows(const gui::test::Pixels& shot, int32_t x, int32_t y, int3
     return found;
 }
 
+// The edge a widget shows. The drawing layer leaves the far corner of a rectangle out: the right
+// rim stands at left + wide - 2. A raised edge is dark at the right rim and light at the left; a
+// sunken one dark just inside its left rim; a flat one neither.
+inline std::string EdgeOf(const gui::test::Pixels& shot, CWidget* w) {
+    const int32_t middle = w->Top() + w->High() / 2;
+    if (Dark(shot.ColorAt(w->Left() + 1, middle))) return "sunken";
+    if (Dark(shot.ColorAt(w->Left() + w->Wide() - 2, middle))) return "raised";
+    return "flat";
+}
+
+// Whether the mark box at a check box's corner holds dark pixels inside its rim.
+inline bool Marked(const gui::test::Pixels& shot, CWidget* box) {
+    return !DarkColumns(shot, box->Left() + 4, box->Top() + 4, 11, 11).Empty();
+}
+
 class WidgetTest : public xultest::FormTest {
 protected:
     void SetUp() override {
@@ -80,6 +96,14 @@ protected:
         return shot;
     }
     CWidget* W(CFormWindow* form, const char* id) { return ById(form->Document(), id); }
+    // The number of code runs whose text ends with the code.
+    int32_t Runs(const std::string& code) {
+        return int32_t(
+            std::count_if(zintra->codes.begin(), zintra->codes.end(), [&](const std::string& run) {
+                return run.size() >= code.size() &&
+                       run.compare(run.size() - code.size(), code.size(), code) == 0;
+            }));
+    }
 
     // The mouse to the client point of the form.
     void PointAt(CWindow* form, int32_t x, int32_t y) {

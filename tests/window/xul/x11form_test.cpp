@@ -13,6 +13,7 @@
 
 // Xlib's macros come last: they would rename words of the headers above.
 #include "platform/gui/x11driver.h"
+#include "tests/window/xul/x11shot.h"
 
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -144,32 +145,6 @@ TEST_F(X11Form, ClickingWhereAFocusedWidgetWasRemovedIsClean) {
     EXPECT_EQ(taken(), Lines{});
 }
 
-// The window as the server shows it, in its client coordinates.
-gui::test::Pixels onScreen(gui::X11Driver* driver, CWindow* window) {
-    ::Display* d = driver->XDisplay();
-    TPtr<CRect> client = window->GetClientRect();
-    TPtr<CPoint> origin = new CPoint(0, 0);
-    window->ClientToScreen(origin);
-    int x = 0;
-    int y = 0;
-    ::Window child = 0;
-    const ::Window shown = driver->XWindowOf(window->GetWindowPtr());
-    XTranslateCoordinates(d, DefaultRootWindow(d), shown, origin->X(), origin->Y(), &x, &y, &child);
-    gui::test::Pixels out;
-    XImage* image = XGetImage(d, shown, x, y, unsigned(client->Wide()), unsigned(client->High()),
-                              AllPlanes, ZPixmap);
-    if (!image) return out;
-    out.width = client->Wide();
-    out.height = client->High();
-    for (int32_t row = 0; row < out.height; ++row) {
-        for (int32_t column = 0; column < out.width; ++column) {
-            out.argb.push_back(0xFF000000u | uint32_t(XGetPixel(image, column, row) & 0xFFFFFF));
-        }
-    }
-    XDestroyImage(image);
-    return out;
-}
-
 TEST_F(X11Form, TheServerShowsTheBoxEdgesWhereTheLayoutPutThem) {
     app->SetDebug(true);
     Write(forms, "edges.xul", edgestest::kEdgesForm);
@@ -177,7 +152,7 @@ TEST_F(X11Form, TheServerShowsTheBoxEdgesWhereTheLayoutPutThem) {
     ASSERT_TRUE(form->Open());
     form->Invalidate(TPtr<CRect>(), true);
     settle();
-    const gui::test::Pixels shot = onScreen(driver, form);
+    const gui::test::Pixels shot = x11shot::OnScreen(driver, form);
     edgestest::keep(shot, "form_edges_x11");
     edgestest::expectEdges(shot, form->Document());
     app->SetDebug(false);

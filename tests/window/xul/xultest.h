@@ -87,6 +87,9 @@ protected:
         system->Zintra(zintra);
     }
     void TearDown() override {
+        // A test's script stand-in may hold what the test body made: the handlers that closing
+        // the windows runs (a blur, say) must not reach it.
+        zintra->onRun = nullptr;
         for (TPtr<CFormWindow>& window : windows) window = nullptr;
         AppTest::TearDown();
     }
