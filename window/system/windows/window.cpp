@@ -103,8 +103,11 @@ CWindow::~CWindow() {
     if (childBrush_) gui::DeleteObject(childBrush_);
 }
 
-// The application keeps plain pointers to windows: none may outlive the window.
+// The application and the system object keep plain pointers to windows: none may outlive the
+// window.
 void CWindow::forget() {
+    CSystem* system = CSystem::GetInstance();
+    if (system && system->Window() == this) system->Window(nullptr);
     CApplication* app = CApplication::App();
     if (!app) return;
     if (app->GetMainWindow() == this) app->SetMainWindow(nullptr);
