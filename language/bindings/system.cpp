@@ -1,8 +1,8 @@
 // Module "CSYSTEM": the process-wide system object, CSystem, as the host registers it under the
 // global "System". It has no constructor. The objects it holds as atoms of a type code (images,
 // fonts, colours, topics, the book, the canvas, the heartbeat, the menu, the preferences, the
-// session) are handed out as the class the procedure names, and nil when the object held is of
-// another class.
+// session, the widget) are handed out as the class the procedure names, and nil when the object
+// held is of another class.
 #include "base/book/book.h"
 #include "base/comm/comm.h"
 #include "base/config/prefs.h"
@@ -20,6 +20,7 @@
 #include "window/system/windows/app.h"
 #include "window/system/windows/window.h"
 #include "window/topics/topic.h"
+#include "window/xul/widget.h"
 
 using namespace binding;
 
@@ -72,11 +73,11 @@ TPtr<CWindow> systemNewWindow(CSystem& system, CReceiver* parent, uint32_t kind,
     return system.NewWindow(parent, kind, std::move(place), attributes, title);
 }
 
-// The class CWidget and the book menus are not built yet: scripts see their procedures, and a
-// call is a run-time error.
-struct aWidgetText {
-    static constexpr const char* kText = "CWidget";
-};
+// The current widget is not counted: the widget clears it when it goes, so a script never reads
+// one that is gone.
+void systemSetWidget(CSystem& system, CWidget* widget) { system.Widget(widget); }
+
+// The book menus are not built yet: scripts see their procedure, and a call is a run-time error.
 struct aBookMenusText {
     static constexpr const char* kText = "CBookMenus";
 };
@@ -105,7 +106,7 @@ const aSlot kSystemSlots[] = {
     SystemBind::Via<&systemSetHeld<CFont, &CSystem::TreeFont>>("TreeFont"),
     SystemBind::Via<&systemSetHeld<CColorPair, &CSystem::TreeSlctColor>>("TreeSlctColor"),
     SystemBind::Fn<Pick<void(int32_t)>(&CSystem::WheelScroll)>("WheelScroll"),
-    SystemBind::Own<Ret<void>, aWidgetText>(nullptr, "Widget"),
+    SystemBind::Via<&systemSetWidget>("Widget"),
     SystemBind::Via<&systemSetHeld<CFont, &CSystem::WindowFont>>("WindowFont"),
     SystemBind::Fn<Pick<void(const char*)>(&CSystem::XULPath)>("XULPath"),
     SystemBind::Fn<Pick<CReceiver*() const>(&CSystem::App)>("App"),
@@ -169,7 +170,7 @@ const aSlot kSystemSlots[] = {
     SystemBind::Fn<Pick<std::string() const>(&CSystem::UserName)>("UserName"),
     SystemBind::Fn<Pick<TPtr<CVars>() const>(&CSystem::Variables)>("Variables"),
     SystemBind::Fn<Pick<int32_t() const>(&CSystem::WheelScroll)>("WheelScroll"),
-    SystemBind::Own<aWidgetText>(nullptr, "Widget"),
+    SystemBind::Via<&systemPointer<CWidget, &CSystem::Widget>>("Widget"),
     SystemBind::Fn<Pick<CReceiver*() const>(&CSystem::Window)>("Window"),
     SystemBind::Via<&systemHeld<CFont, &CSystem::WindowFont>>("WindowFont"),
     SystemBind::Fn<Pick<std::string() const>(&CSystem::XULPath)>("XULPath"),

@@ -11,6 +11,7 @@
 #include "tests/language/windowtest.h"
 #include "window/system/events/codes.h"
 #include "window/system/graphics/hartbeat.h"
+#include "window/xul/widget.h"
 
 namespace {
 
@@ -222,6 +223,40 @@ TEST_F(WindowRows, TheProcessSurvivesEveryFaultScript) {
         }
     }
     EXPECT_FALSE(CEvent::Pending());
+}
+
+// The current widget (procedures 24 and 88) is held without a reference: what 88 reads is the
+// widget set while it lives, and nil once it went behind the system object or when what was
+// set is no widget. Scripts cannot name a widget yet (CWidget has no module), so the cells are
+// made by hand.
+TEST_F(WindowRows, TheCurrentWidgetIsNeverOneThatWent) {
+    const auto read = [&]() -> const CAtom* {
+        aCellStack stack;
+        stack.Object(system).Run("CSYSTEM", 88);
+        return stack.Take<CAtom>().Ptr();
+    };
+    const auto set = [&](CAtom* object) {
+        aCellStack stack;
+        stack.Object(system).Object(object).Run("CSYSTEM", 24);
+        EXPECT_EQ(stack.Pushed(), "none");
+    };
+    EXPECT_EQ(read(), nullptr) << "before anything is set";
+    TPtr<CWindow> form = new CWindow(app, TPtr<CRect>(), 0, "form");
+    TPtr<CElement> widget = CWidget::NewWidget(form, "xul:box");
+    const uint32_t references = widget->RefCount();
+    set(widget.Ptr());
+    EXPECT_EQ(widget->RefCount(), references) << "not counted";
+    EXPECT_EQ(read(), widget.Ptr());
+    TPtr<CElement> plain = new CElement("plain");
+    set(plain.Ptr());
+    EXPECT_EQ(read(), nullptr) << "an element that is no widget";
+    set(widget.Ptr());
+    set(nullptr);
+    EXPECT_EQ(read(), nullptr) << "cleared";
+    set(widget.Ptr());
+    widget = nullptr;
+    EXPECT_EQ(system->Widget(), nullptr);
+    EXPECT_EQ(read(), nullptr) << "deleted behind the system object";
 }
 
 }  // namespace
