@@ -85,13 +85,19 @@ inline std::string PreferencesText(const std::string& libraryFile) {
            "<windows><treewindow><place>40,30</place><size>300,400</size></treewindow>"
            "<textwindow><place>360,30</place><size>400,300</size>"
            "<colors><text color=\"black\" bgcolor=\"white\"/></colors></textwindow></windows>"
-           "<interface><editor scrollband=\"3\"/></interface>"
+           "<interface><editor scrollband=\"3\"/><discard>hide</discard></interface>"
            "<sourcetypes><type open=\"OPEN\">kiv:*</type>"
            "<type open=\"EDIT\">*.txt</type></sourcetypes>"
            "<books><book><name>lib</name><filename>" +
            libraryFile +
            "</filename></book></books>"
-           "<remote><trusted></trusted></remote>"
+           "<remote><trusted> </trusted></remote>"
+           "<menus><menubar name=\"treemenu\"><menu label=\"File\"><menupopup>"
+           "<menuitem label=\"Discards\" command=\"Discards\"/>"
+           "<menuitem label=\"Debug\" command=\"Debug\"/>"
+           "</menupopup></menu></menubar>"
+           "<menupopup name=\"treepopup\"><menuitem label=\"Properties\" command=\"EditNode\"/>"
+           "</menupopup></menus>"
            "</preferences>";
 }
 
@@ -104,6 +110,7 @@ protected:
         tltest::WriteText(prefsFile, PreferencesText(dir / "lib.tov"));
         ASSERT_TRUE(CPreferences::CreateInstance());
         ASSERT_TRUE(CPreferences::GetInstance()->Load(prefsFile.c_str()));
+        system->Preferences(CPreferences::GetInstance());
         book = MakeBook(dir / "book.tov");
         root = MakeRoot(book);
         Child(root, "Beta");
@@ -128,6 +135,7 @@ protected:
         book->Close();
         book = nullptr;
         library = nullptr;
+        system->Preferences(nullptr);
         CPreferences::DeleteInstance();
         CBookSession::FirstSession(true);
         PaintingTest::TearDown();
