@@ -33,7 +33,6 @@ bool CBookSessionTextWindow::Close() {
         System::SetAppCursor(1);
         return true;
     }
-    const bool manifestChanged = setManifest(manifest.Ptr());
     bool body = false;
     if (GetList()->IsDirty()) {
         const uint32_t answer =
@@ -44,6 +43,9 @@ bool CBookSessionTextWindow::Close() {
         }
         body = answer == WDE_YES;
     }
+    // After the question: a cancelled close leaves the manifest as it was, and the next close
+    // finds the same changes to write.
+    const bool manifestChanged = setManifest(manifest.Ptr());
     // What could not be written stays in the window, which stays open.
     if (!save(manifest.Ptr(), body, manifestChanged)) {
         System::SetAppCursor(1);
@@ -84,7 +86,8 @@ bool CBookSessionTextWindow::save(CManifest* manifest, bool body, bool manifestC
         if (!written) return false;
         SetDirty(false, depthDeep);
     }
-    if (manifestChanged) {
+    // A topic without a book has nowhere to keep its manifest.
+    if (manifestChanged && topic_->GetBook()) {
         const bool written = topic_->WriteManifest(topic_->GetBook());
         topicError(topic_.Ptr(), "", "");
         if (!written) return false;
