@@ -108,13 +108,14 @@ bool CBookSessionTextWindow::Open() {
                    "Warning: Your changes will be ignored.\nSomeone else got here first.",
                    kSessionOkBox);
     }
+    // Wrap before the menus: their wrap item shows the window's state.
+    applyWrap(manifest.Ptr());
     readMenus();
     applyFont(manifest.Ptr());
     if (TPtr<CAtom> image = system->Background()) {
         SetBackImage(TPtr<CImage>(static_cast<CImage*>(image.Ptr())), true);
     }
     applyScrollBand();
-    applyWrap(manifest.Ptr());
     applyColors();
     applyWhere(manifest.Ptr());
     const bool opened = CTextWindow::Open();

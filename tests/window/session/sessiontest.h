@@ -96,6 +96,12 @@ inline std::string PreferencesText(const std::string& libraryFile) {
            "<menuitem label=\"Discards\" command=\"Discards\"/>"
            "<menuitem label=\"Debug\" command=\"Debug\"/>"
            "</menupopup></menu></menubar>"
+           "<menubar name=\"textmenu\"><menu label=\"Edit\"><menupopup>"
+           "<menuitem label=\"Cut\" command=\"Cut\"/><menuitem label=\"Copy\" command=\"Copy\"/>"
+           "<menuitem label=\"Paste\" command=\"Paste\"/>"
+           "<menuitem label=\"Wrap\" command=\"ToggleWrap\"/>"
+           "<menuitem label=\"Make object\" command=\"MakeNode\"/>"
+           "</menupopup></menu></menubar>"
            "<menupopup name=\"treepopup\"><menuitem label=\"Properties\" command=\"EditNode\"/>"
            "</menupopup></menus>"
            "</preferences>";
