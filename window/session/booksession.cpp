@@ -168,8 +168,6 @@ void CBookSession::addAccelerators() {
 void CBookSession::openTree(bool first) {
     treeWindow_ = new CBookSessionTreeWindow(this, new CRect(treePlace_), WDW_FRAME, rootTopic_,
                                              bookName_.c_str());
-    // The first session's own window is hidden, and its windows would be hidden with it.
-    treeWindow_->SetAttributes(treeWindow_->GetAttributes() & ~WDW_HIDDEN);
     treeWindow_->Open();
     treeWindow_->Activate();
     if (application_) application_->SetKeyFocus(treeWindow_.Ptr());
@@ -198,6 +196,12 @@ bool CBookSession::OnEvent(CEvent* event) {
         case WDE_CLOSINGWINDOW: return onClosingWindow(event);
         default: return CReceiver::OnEvent(event);
     }
+}
+
+void CBookSession::ShowChild(CWindow& window) {
+    CReceiver* parent = window.Parent();
+    if (parent && parent->Isa(iBookSession))
+        window.SetAttributes(window.GetAttributes() & ~WDW_HIDDEN);
 }
 
 // ---- the window table ----
@@ -238,7 +242,6 @@ CBookSessionTreeWindow* CBookSession::openWindow(CTopic* topic, int16_t x, int16
     copy->SetOpen(false);
     TPtr<CBookSessionTreeWindow> window = new CBookSessionTreeWindow(
         this, new CRect(x + 20, y + 20, w, h), WDW_FRAME, copy, copy->GetTextPtr());
-    window->SetAttributes(window->GetAttributes() & ~WDW_HIDDEN);
     window->Open();
     window->ExpandTopic(copy.Ptr(), copy->GetBook(), 0);
     if (application_) application_->SetKeyFocus(window.Ptr());

@@ -126,6 +126,9 @@ public:
     CBookSessionTreeWindow* openWindow(CTopic* topic, int16_t x, int16_t y, int16_t w, int16_t h);
 
     // ---- helpers of the handlers ----
+    // A window made under a session is shown although the first session's own window never
+    // is (a window under a hidden parent is made hidden); called by the session's windows.
+    static void ShowChild(CWindow& window);
     // Moves a proposed place one step towards the middle of the screen and keeps it inside:
     // x at most W - w - 20, y at most H - h - 50, neither below 0.
     static void getPlace(int16_t step, int16_t& x, int16_t& y, int16_t w, int16_t h);

@@ -9,6 +9,7 @@
 #include "base/core/assert.h"
 #include "base/core/strings.h"
 #include "base/dom/xpath.h"
+#include "window/session/booksession.h"
 #include "window/system/events/helpers.h"
 #include "window/system/events/system.h"
 
@@ -71,6 +72,7 @@ CBookSessionTextWindow::CBookSessionTextWindow(CReceiver* parent, TPtr<CRect> pl
     : CTextWindow(parent, place, attributes, name), topic_(topic) {
     SetTypeCode(kType);
     TL_ASSERT_AS(topic_, "topic");
+    CBookSession::ShowChild(*this);
 }
 
 CBookSessionTextWindow::~CBookSessionTextWindow() { releaseLock(); }
@@ -119,6 +121,8 @@ bool CBookSessionTextWindow::Open() {
     applyColors();
     applyWhere(manifest.Ptr());
     const bool opened = CTextWindow::Open();
+    // The caret goes where the manifest put it, not to the text's start.
+    PlaceCaret();
     System::AcceptDropFiles(GetWindowPtr(), true);
     return opened;
 }
@@ -236,7 +240,9 @@ void CBookSessionTextWindow::applyWhere(CManifest* manifest) {
     TopLine(top);
     Where(where);
     // The editing engine counts lines from the top one.
-    if (Editor()) Editor()->Where(where->X(), where->Y() - top);
+    if (!Editor()) return;
+    Editor()->TopLine(top);
+    Editor()->Where(where->X(), where->Y() - top);
 }
 
 bool CBookSessionTextWindow::OnEvent(CEvent* event) {

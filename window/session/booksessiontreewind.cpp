@@ -5,6 +5,7 @@
 #include "base/config/prefs.h"
 #include "base/core/assert.h"
 #include "base/core/strings.h"
+#include "window/session/booksession.h"
 #include "window/system/events/helpers.h"
 #include "window/system/events/system.h"
 #include "window/system/windows/app.h"
@@ -44,6 +45,7 @@ CBookSessionTreeWindow::CBookSessionTreeWindow(CReceiver* parent, TPtr<CRect> pl
     TL_ASSERT_AS(rootTopic_->GetBook(), "rootTopic->GetBook()");
     SetTree(TPtr<CTree>(rootTopic_));
     SetOwner(this);
+    CBookSession::ShowChild(*this);
 }
 
 bool CBookSessionTreeWindow::Open() {

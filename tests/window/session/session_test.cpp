@@ -49,7 +49,7 @@ TEST_F(SessionTest, OpensOnTheRootTopicAndShowsItsChildrenInSortOrder) {
     EXPECT_TRUE(tree->GetQuitOnClose());
     EXPECT_FALSE(CBookSession::FirstSession());
     EXPECT_EQ(acceleratorKeys(*app->Accels()), (Texts{"&Q", "&W", "&U"}));
-    keep(shown(tree), "session_tree_closed");
+    Shot(tree, "session_tree_closed");
 
     Toggle(*session, top);
     EXPECT_TRUE(top->IsOpen());
@@ -57,12 +57,12 @@ TEST_F(SessionTest, OpensOnTheRootTopicAndShowsItsChildrenInSortOrder) {
     CTopic* gamma = ChildNamed(top, "Gamma");
     EXPECT_EQ(ChildTexts(gamma), Texts{"*"});
     EXPECT_TRUE(ChildTexts(ChildNamed(top, "Beta")).empty());
-    keep(shown(tree), "session_tree_root");
+    Shot(tree, "session_tree_root");
 
     Toggle(*session, gamma);
     EXPECT_EQ(ChildTexts(gamma), Texts{"Delta"});
     EXPECT_EQ(gamma->GetExpand(), kExpandChildren);
-    keep(shown(tree), "session_tree_gamma");
+    Shot(tree, "session_tree_gamma");
     Toggle(*session, gamma);
     EXPECT_FALSE(gamma->IsOpen());
     EXPECT_EQ(ChildTexts(gamma), Texts{"*"});

@@ -82,7 +82,8 @@ inline CTopic* ChildNamed(CTree* node, const std::string& text) {
 // The preferences every test starts from; tests add to them with SetPreference.
 inline std::string PreferencesText(const std::string& libraryFile) {
     return "<preferences>"
-           "<windows><treewindow><place>40,30</place><size>300,400</size></treewindow>"
+           "<windows><treewindow><place>40,30</place><size>300,400</size>"
+           "<showbox>yes</showbox><showlines>yes</showlines></treewindow>"
            "<textwindow><place>360,30</place><size>400,300</size>"
            "<colors><text color=\"black\" bgcolor=\"white\"/></colors></textwindow></windows>"
            "<interface><editor scrollband=\"3\"/><discard>hide</discard></interface>"
@@ -200,6 +201,13 @@ protected:
     }
 
     CTopic* Tree(CBookSession& of) { return of.GetRootTopic().Ptr(); }
+
+    // Keeps a picture of the whole window, frame and menu bar too, when the environment names
+    // a folder (TOLVANE_TEST_SHOTS).
+    void Shot(CWindow* window, const char* name) {
+        pump();
+        keep(gui::test::ReadOuter(window->GetWindowPtr()), name);
+    }
 
     booktest::ScratchDir dir;
     std::string prefsFile = dir / "prefs.kpf";

@@ -90,7 +90,13 @@ TEST_F(SessionText, ABodyOpensWithTheManifestsFontAndPlaceAndTheColoursOfThePref
     EXPECT_TRUE(text->HoldsLock());
     EXPECT_FALSE(NodeFree("Notes"));
     EXPECT_FALSE(text->IsDirty());
-    keep(shown(text.Ptr()), "session_text_notes");
+    // Shown, though the session's own window is not, with the caret where the manifest says.
+    EXPECT_TRUE(text->IsWindowVisible());
+    text->Activate();
+    pump();
+    EXPECT_EQ(text->GetCaretPos()->Y(), 2 * mono->GetTextHigh());
+    EXPECT_EQ(text->GetCaretPos()->X(), CTextWindow::kMargin + mono->GetTextWide("ten", 3));
+    Shot(text.Ptr(), "session_text_notes");
 }
 
 TEST_F(SessionText, WhereAndTheScrollBandAreTakenWithinTheirLimits) {

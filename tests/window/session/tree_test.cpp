@@ -54,7 +54,7 @@ TEST_F(SessionTree, ATopicWhoseSourceOpensABookMountsItUntilCollapsed) {
     ASSERT_TRUE(mount->GetBook());
     EXPECT_NE(mount->GetBook().Ptr(), book.Ptr());
     EXPECT_EQ(ChildTexts(mount), (Texts{"Drawer", "Shelf"}));
-    keep(shown(session->GetTreeWindow()), "session_tree_mounted");
+    Shot(session->GetTreeWindow(), "session_tree_mounted");
 
     // A text window on a topic of the mounted book closes with it.
     TPtr<CBookSessionTextWindow> text = new CBookSessionTextWindow(
@@ -149,7 +149,7 @@ TEST_F(SessionTree, DiscardingAChildAsksAndMovesItUnderDiscards) {
     CTopic* discards = ChildNamed(top, "Discards");
     EXPECT_FALSE(discards->IsOpen());
     EXPECT_EQ(ChildTexts(discards), Texts{"*"});
-    keep(shown(session->GetTreeWindow()), "session_tree_discards");
+    Shot(session->GetTreeWindow(), "session_tree_discards");
     // Neither the Discards node nor what it holds is discarded again; nor is the root.
     Toggle(*session, discards);
     EXPECT_EQ(ChildTexts(discards), Texts{"Beta"});
