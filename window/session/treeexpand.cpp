@@ -244,7 +244,14 @@ void CBookSessionTreeWindow::openBook(const std::string& source, bool remote,
 
 void CBookSessionTreeWindow::closeTopic(CTopic* topic) {
     if (!topic) return;
-    for (const TPtr<CTopic>& child : childTopics(topic)) closeTopic(child.Ptr());
+    // Books are mounted only at open nodes: a closed child holds at most a placeholder.
+    std::vector<TPtr<CTopic>> open;
+    for (CItem* item = topic->HeadRaw(); item; item = item->NextRaw()) {
+        TL_ASSERT_AS(item->Isa(iTopic), "Topic");
+        auto* child = static_cast<CTopic*>(item);
+        if (child->IsOpen() || child->IsBookOwner()) open.emplace_back(child);
+    }
+    for (const TPtr<CTopic>& child : open) closeTopic(child.Ptr());
     if (!topic->IsBookOwner()) return;
     TPtr<CBook> mounted = topic->GetBook();
     closeWindows(mounted);
