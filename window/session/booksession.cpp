@@ -38,7 +38,7 @@ CTopicRef::CTopicRef(TPtr<CWindow> window, TPtr<CList> list, TPtr<CTopic> topic,
       list_(list),
       topic_(topic),
       book_(book),
-      ref_(new CRef(ref ? ref->Loc() : 0)),
+      ref_(new CRef(ref)),
       full_(true) {
     SetTypeCode(kType);
     TL_ASSERT_AS(window, "Window");

@@ -273,6 +273,55 @@ TEST_F(SessionText, AScriptMayTakeTheEditingOver) {
     system->DoEvents(true);
 }
 
+// A receiver that stands for the session: it records the commands the text window passes on,
+// makes a topic for "AddChild" and frees a search text.
+class CommandTaker : public CReceiver {
+public:
+    explicit CommandTaker(CReceiver* parent) : CReceiver(parent, true) {}
+    bool OnEvent(CEvent* event) override {
+        if (event->What() >= wdCommandBase) codes.push_back(event->What());
+        CAtom* item = event->Item();
+        if (event->What() == WDE_ADDCHILD && item && item->Isa(iNotify)) {
+            auto* notice = static_cast<CNotify*>(item);
+            lines = LinesOf(TPtr<CStrList>(static_cast<CStrList*>(notice->Data2())));
+            notice->Object(TPtr<CAtom>(made));
+        }
+        if (event->What() == WDE_EDITBODY) editing = CSystem::GetInstance()->Topic();
+        if (event->What() == WDE_ADDALIASTEXT) argument = event->GetArg();
+        if (event->What() == WDE_SEARCHBOOK && event->GetArg()) {
+            char* text = reinterpret_cast<char*>(event->GetArg());
+            searched = text;
+            delete[] text;
+        }
+        return true;
+    }
+    std::vector<uint32_t> codes;
+    Texts lines;
+    TPtr<CTopic> made = new CTopic(nullptr, "Made", "Made", new CRef, nullptr);
+    CReceiver* editing = nullptr;
+    uintptr_t argument = 0;
+    std::string searched;
+};
+
+TEST_F(SessionText, CommandsOfTheSessionGoOnToIt) {
+    TPtr<CommandTaker> taker = new CommandTaker(app);
+    text = new CBookSessionTextWindow(taker.Ptr(), new CRect(380, 60, 400, 240), WDW_FRAME,
+                                      Named("Notes"), "Notes");
+    ASSERT_TRUE(text->Open());
+    text->Editor()->SetBlock(2, 0, 3, 5);
+    CEvent::Send(text.Ptr(), nullptr, WDE_MAKENODE, nullptr, 0);
+    EXPECT_EQ(taker->lines, (Texts{"two", "three"}));
+    EXPECT_EQ(taker->editing, taker->made.Ptr());
+    CEvent::Send(text.Ptr(), nullptr, WDE_ADDALIASTEXT, nullptr, 0);
+    EXPECT_EQ(taker->argument, uintptr_t(text.Ptr()));
+    CEvent::Send(text.Ptr(), nullptr, WDE_SEARCHBOOK, nullptr, 0);
+    EXPECT_EQ(taker->searched, "two three");
+    EXPECT_EQ(taker->codes, (std::vector<uint32_t>{WDE_ADDCHILD, WDE_EDITBODY, WDE_ADDALIASTEXT,
+                                                   WDE_SEARCHBOOK}));
+    EXPECT_TRUE(text->Close());
+    app->RemoveChild(taker);
+}
+
 // A topic without a book keeps its body in the file its Source names, locked by its first byte.
 TEST_F(SessionText, ATopicWithoutABookEditsItsFile) {
     const std::string file = dir / "loose.txt";

@@ -81,6 +81,38 @@ TEST_F(SessionTree, ATopicWhoseSourceOpensABookMountsItUntilCollapsed) {
     host->Close();
 }
 
+// The right button over a topic publishes it with the preferences' popup; over empty space
+// nothing is shown.
+TEST_F(SessionTree, TheRightButtonShowsATopicsPopup) {
+    CTopic* top = Expanded();
+    CTopic* gamma = ChildNamed(top, "Gamma");
+    CBookSessionTreeWindow* tree = session->GetTreeWindow();
+    pump();
+    TPtr<CRect> row;
+    ASSERT_TRUE(tree->GetItemRect(TPtr<CTree>(gamma), true, row));
+    TPtr<CPoint> at = new CPoint(row->Left() + 5, row->Top() + row->High() / 2);
+    tree->ClientToScreen(at);
+    system->Menu(nullptr);
+    gui::test::Click(at->X(), at->Y(), gui::Button::Right);
+    // The popup, tracked for real under a display, is left with Escape.
+    gui::test::Key(gui::VK_ESCAPE);
+    pump();
+    ASSERT_TRUE(tree->GetNotify());
+    EXPECT_EQ(tree->GetNotify()->Data1(), gamma);
+    EXPECT_EQ(tree->GetNotify()->Sender(), tree);
+    EXPECT_EQ(system->Topic(), gamma);
+    ASSERT_TRUE(system->Menu());
+    EXPECT_EQ(static_cast<CMenu*>(system->Menu())->GetType(), WDM_POPUP);
+
+    // Below the last row.
+    TPtr<CPoint> below = new CPoint(20, tree->GetRect()->High() - 10);
+    tree->ClientToScreen(below);
+    const TPtr<CNotify> before = tree->GetNotify();
+    gui::test::Click(below->X(), below->Y(), gui::Button::Right);
+    pump();
+    EXPECT_EQ(tree->GetNotify().Ptr(), before.Ptr());
+}
+
 TEST_F(SessionTree, ABookThatCannotBeOpenedIsReportedAndTheTopicStays) {
     Child(root, "Missing", {{"Source", "kiv:///missing"}});
     CTopic* top = Expanded();
