@@ -33,7 +33,8 @@ void addSeparator(CMenu& menu) { addItem(menu, 0, separator, 0, true); }
 
 TPtr<CMenu> pulldown(const char* name, std::initializer_list<MenuEntry> entries) {
     TPtr<CMenu> menu = new CMenu(name, WDM_PULLDOWN, 0);
-    for (const MenuEntry& entry : entries) addItem(*menu, entry.command, entry.text, entry.arg, true);
+    for (const MenuEntry& entry : entries)
+        addItem(*menu, entry.command, entry.text, entry.arg, true);
     return menu;
 }
 
@@ -185,8 +186,10 @@ TPtr<CMenu> CBookMenus::TextPopup(CWindow* window) {
     addItem(*popup, WDE_EDITPASTE, "Paste", 0, !System::ClipboardEmpty(window->GetWindowPtr()),
             window);
     addSeparator(*popup);
-    for (const MenuEntry& entry : {MenuEntry{WDE_FIND, "Find", 0}, {WDE_REPLACE, "Replace", 0},
-                                   {WDE_AGAIN, "Find again", 0}, {WDE_SEARCHBOOK, "Search", 0}}) {
+    for (const MenuEntry& entry : {MenuEntry{WDE_FIND, "Find", 0},
+                                   {WDE_REPLACE, "Replace", 0},
+                                   {WDE_AGAIN, "Find again", 0},
+                                   {WDE_SEARCHBOOK, "Search", 0}}) {
         addItem(*popup, entry.command, entry.text, self, true);
     }
     addSeparator(*popup);

@@ -32,14 +32,9 @@ constexpr int32_t outOfSight = 32000;
 
 // ---- the window table's entries ----
 
-CTopicRef::CTopicRef(TPtr<CWindow> window, TPtr<CList> list, TPtr<CTopic> topic,
-                     TPtr<CBook> book, TPtr<CRef> ref)
-    : window_(window),
-      list_(list),
-      topic_(topic),
-      book_(book),
-      ref_(new CRef(ref)),
-      full_(true) {
+CTopicRef::CTopicRef(TPtr<CWindow> window, TPtr<CList> list, TPtr<CTopic> topic, TPtr<CBook> book,
+                     TPtr<CRef> ref)
+    : window_(window), list_(list), topic_(topic), book_(book), ref_(new CRef(ref)), full_(true) {
     SetTypeCode(kType);
     TL_ASSERT_AS(window, "Window");
 }
@@ -74,14 +69,28 @@ CBookSession::CBookSession(CReceiver* parent, TPtr<CRect> place, uint32_t style,
 CBookSession::~CBookSession() {
     if (opened_) Close();
     windowTable_->Flush();
-    // The system's plain pointers must not outlive what they name.
-    if (CSystem* system = CSystem::GetInstance()) {
-        if (system->BookSession() == this) system->BookSession(nullptr);
-        CAtom* root = rootTopic_.Ptr();
-        if (root && system->RootTopic() == root) system->RootTopic(nullptr);
-        if (root && system->SelectedTopic() == root) system->SelectedTopic(nullptr);
-        if (root && system->Topic() == root) system->Topic(nullptr);
-    }
+    // The system's plain pointers must not outlive what they name: this session, and the
+    // topics of its tree, which go with it.
+    Forget(this);
+    ForgetTree(rootTopic_.Ptr());
+}
+
+void CBookSession::Forget(CAtom* object) {
+    CSystem* system = CSystem::GetInstance();
+    if (!system || !object) return;
+    if (system->BookSession() == object) system->BookSession(nullptr);
+    if (system->Window() == object) system->Window(nullptr);
+    if (system->Topic() == object) system->Topic(nullptr);
+    if (system->RootTopic() == object) system->RootTopic(nullptr);
+    if (system->SelectedTopic() == object) system->SelectedTopic(nullptr);
+    if (system->DropTopic() == object) system->DropTopic(nullptr);
+    if (system->ParentTopic() == object) system->ParentTopic(nullptr);
+    if (system->Menu() == object) system->Menu(nullptr);
+    if (system->Notify() == object) system->Notify(nullptr);
+}
+
+void CBookSession::ForgetTree(CTree* root) {
+    for (TPtr<CTree> node(root); node; node = node->GetNextItem()) Forget(node.Ptr());
 }
 
 bool& CBookSession::firstSession() {
@@ -107,8 +116,8 @@ bool CBookSession::Open() {
     if (topicName_.empty()) topicName_ = "root";
     if (!openRoot() || !loadTopicModule()) return false;
     System::SetAppCursor(2);
-    const bool children = rootTopic_->HasTargets(book_, CSystem::GetInstance()->Domain().c_str(),
-                                                 ChildType);
+    const bool children =
+        rootTopic_->HasTargets(book_, CSystem::GetInstance()->Domain().c_str(), ChildType);
     topicError(rootTopic_.Ptr(), "", "");
     if (children) {
         rootTopic_->SetImage(uint32_t(rootTopic_->ImageID(1)));
@@ -255,7 +264,7 @@ CBookSessionTreeWindow* CBookSession::openWindow(CTopic* topic, int16_t x, int16
 bool CBookSession::onClosingWindow(CEvent* event) {
     CAtom* item = event->Item();
     CAtom* closing = item && item->Isa(iNotify) ? static_cast<CNotify*>(item)->Sender()
-                                                 : CSystem::GetInstance()->Window();
+                                                : CSystem::GetInstance()->Window();
     if (!closing || !closing->Isa(iWindow)) return true;
     auto* window = static_cast<CWindow*>(closing);
     if (window == treeWindow_.Ptr()) savePlace(window);

@@ -126,6 +126,10 @@ public:
     CBookSessionTreeWindow* openWindow(CTopic* topic, int16_t x, int16_t y, int16_t w, int16_t h);
 
     // ---- helpers of the handlers ----
+    // The system object's plain pointers (window, topics, menu, payload) let go of an object
+    // that goes, or of every node of a tree that goes.
+    static void Forget(CAtom* object);
+    static void ForgetTree(CTree* root);
     // A window made under a session is shown although the first session's own window never
     // is (a window under a hidden parent is made hidden); called by the session's windows.
     static void ShowChild(CWindow& window);

@@ -48,9 +48,7 @@ TPtr<CColorPair> colorPair(CPreferences* prefs, const char* foreID, const char* 
     return new CColorPair(new CColor(foreName.c_str()), new CColor(backName.c_str()));
 }
 
-bool startsWithY(const std::string& text) {
-    return !text.empty() && AsciiUpper(text[0]) == 'Y';
-}
+bool startsWithY(const std::string& text) { return !text.empty() && AsciiUpper(text[0]) == 'Y'; }
 
 // The items of a menu set or a popup that follow the window's state.
 template <class Menu>
@@ -75,7 +73,12 @@ CBookSessionTextWindow::CBookSessionTextWindow(CReceiver* parent, TPtr<CRect> pl
     CBookSession::ShowChild(*this);
 }
 
-CBookSessionTextWindow::~CBookSessionTextWindow() { releaseLock(); }
+CBookSessionTextWindow::~CBookSessionTextWindow() {
+    releaseLock();
+    CBookSession::Forget(this);
+    CBookSession::Forget(topic_.Ptr());
+    if (TPtr<CMenus> menus = GetMenus()) CBookSession::Forget(menus->GetPopup().Ptr());
+}
 
 bool CBookSessionTextWindow::Open() {
     TPtr<CManifest> manifest = topic_->GetManifest();
@@ -278,7 +281,11 @@ bool CBookSessionTextWindow::onRMBUp(CEvent* event) {
     if (system->DoEvents() && CEvent::Send(topic_.Ptr(), this, textPopupScript, nullptr, 0))
         return true;
     const TPtr<CPoint> at = event->GetPlace();
-    if (TPtr<CMenus> menus = GetMenus()) menus->Open(this, popup, int16_t(at->X()), int16_t(at->Y()));
+    TPtr<CMenus> menus = GetMenus();
+    if (menus) menus->Open(this, popup, int16_t(at->X()), int16_t(at->Y()));
+    // Without a menu set nothing keeps the popup.
+    else
+        system->Menu(nullptr);
     return true;
 }
 

@@ -30,7 +30,7 @@ public:
     // The name is the window's title; the topic must be given (asserted).
     CBookSessionTextWindow(CReceiver* parent, TPtr<CRect> place, uint32_t attributes,
                            TPtr<CTopic> topic, const char* name);
-    // A lock still held goes with the window.
+    // A lock still held goes with the window; the system object forgets the window.
     ~CBookSessionTextWindow() override;
 
     // True without opening when the topic has no manifest, its body cannot be read, or a script

@@ -48,6 +48,13 @@ CBookSessionTreeWindow::CBookSessionTreeWindow(CReceiver* parent, TPtr<CRect> pl
     CBookSession::ShowChild(*this);
 }
 
+CBookSessionTreeWindow::~CBookSessionTreeWindow() {
+    CBookSession::Forget(this);
+    CBookSession::Forget(notify_.Ptr());
+    if (TPtr<CMenus> menus = GetMenus()) CBookSession::Forget(menus->GetPopup().Ptr());
+    CBookSession::ForgetTree(rootTopic_.Ptr());
+}
+
 bool CBookSessionTreeWindow::Open() {
     readPreferences();
     if (CSystem* system = CSystem::GetInstance()) {
@@ -156,6 +163,9 @@ bool CBookSessionTreeWindow::onRMBUp(CEvent* event) {
     TPtr<CMenus> menus = GetMenus();
     const TPtr<CPoint> at = event->GetPlace();
     if (menus) menus->Open(this, popup, int16_t(at->X()), int16_t(at->Y()));
+    // Without a menu set nothing keeps the popup.
+    else if (system)
+        system->Menu(nullptr);
     return true;
 }
 

@@ -30,6 +30,8 @@ public:
     // The root topic must be given and have a book (asserted); it becomes the view's tree.
     CBookSessionTreeWindow(CReceiver* parent, TPtr<CRect> place, uint32_t attributes,
                            TPtr<CTopic> root, const char* name);
+    // The system object forgets the window, its popup and payload, and the topics it shows.
+    ~CBookSessionTreeWindow() override;
 
     // Set by the first session for its main tree: closing it ends the application.
     void SetQuitOnClose(bool quit) { quitOnClose_ = quit; }

@@ -35,8 +35,8 @@ bool CBookSessionTextWindow::Close() {
     }
     bool body = false;
     if (GetList()->IsDirty()) {
-        const uint32_t answer =
-            SessionBox("Closing Text Window", closingQuestion(GetText()).c_str(), kSessionYesNoCancel);
+        const uint32_t answer = SessionBox("Closing Text Window",
+                                           closingQuestion(GetText()).c_str(), kSessionYesNoCancel);
         if (answer == WDE_CANCEL) {
             System::SetAppCursor(1);
             return true;
@@ -125,7 +125,8 @@ TPtr<CAtom> CBookSessionTextWindow::readBody(const std::string& source) {
     TPtr<CBook> book = topic_->GetBook();
     if (!book) {
         TPtr<CStrList> lines = new CStrList;
-        if (source.empty() || (!lines->Load(source.c_str()) && lines->CAtom::Error() != errEndOfFile)) {
+        if (source.empty() ||
+            (!lines->Load(source.c_str()) && lines->CAtom::Error() != errEndOfFile)) {
             topic_->Error(source.empty() ? errSessionNoFile : lines->CAtom::Error());
             return TPtr<CAtom>();
         }
@@ -149,7 +150,8 @@ bool CBookSessionTextWindow::writeBody(TPtr<CStrList> lines) {
         return false;
     }
     if (!source.empty() && book->Isa(iRemoteBook)) {
-        const bool written = book->WritePart(topic_->GetRef(), 1, TPtr<CAtom>(lines), source.c_str());
+        const bool written =
+            book->WritePart(topic_->GetRef(), 1, TPtr<CAtom>(lines), source.c_str());
         topic_->Error(book->Error());
         return written && book->Error() == 0;
     }

@@ -80,7 +80,8 @@ bool CBookSessionTreeWindow::onExpanding(CEvent* event) {
     if (!topic) return !notTopic;
     TPtr<CBook> book = bookOf(topic);
     if (!book) return true;
-    const uintptr_t asked = reinterpret_cast<uintptr_t>(static_cast<CNotify*>(event->Item())->Data1());
+    const uintptr_t asked =
+        reinterpret_cast<uintptr_t>(static_cast<CNotify*>(event->Item())->Data1());
     const uint32_t kind = asked ? uint32_t(asked) : kExpandChildren;
     CSystem* system = CSystem::GetInstance();
     system->Topic(topic);
@@ -216,8 +217,8 @@ void CBookSessionTreeWindow::openBook(const std::string& source, bool remote,
         address = url + source.substr(scheme);
     }
     CSystem* system = CSystem::GetInstance();
-    TPtr<CBook> book = CBook::NewBook(TPtr<CComm>(system->Comm()), system->UserName().c_str(),
-                                      address.c_str());
+    TPtr<CBook> book =
+        CBook::NewBook(TPtr<CComm>(system->Comm()), system->UserName().c_str(), address.c_str());
     TPtr<CTopic> root;
     if (book && book->Open()) {
         TPtr<CTopic> reader = new CTopic;
@@ -259,8 +260,8 @@ void CBookSessionTreeWindow::closeTopic(CTopic* topic) {
     mounted->Close();
     bookError(mounted, "", "");
     CTree* parent = topic->ParentRaw();
-    TPtr<CBook> host = parent && parent->Isa(iTopic) ? static_cast<CTopic*>(parent)->GetBook()
-                                                     : TPtr<CBook>();
+    TPtr<CBook> host =
+        parent && parent->Isa(iTopic) ? static_cast<CTopic*>(parent)->GetBook() : TPtr<CBook>();
     topic->SetBook(host);
     topic->RestoreRef();
     topic->SetBookOwner(false);

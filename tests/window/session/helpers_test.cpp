@@ -38,8 +38,8 @@ TEST_F(SessionHelpers, ReportersShowAnErrorAndAnswerWhetherThereWasOne) {
          "Error 2600 encountered"},
         {"a topic's error", [&] { return CSessionReports::topicError(failing.Ptr(), "", "x"); },
          true, "Tolvane", "x (2412)"},
-        {"a topic's error is told once", [&] { return CSessionReports::topicError(failing.Ptr(), "", ""); },
-         false, "", ""},
+        {"a topic's error is told once",
+         [&] { return CSessionReports::topicError(failing.Ptr(), "", ""); }, false, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,8 +70,7 @@ TEST_F(SessionHelpers, WindowPlacesAreReadAndKeptInsideTheScreen) {
         {"a header place without a size", "10,20", nullptr, "40,30", "300,400", {10, 20, 0, 0}},
         {"past the right edge", nullptr, nullptr, "900,30", "300,400", {716, 30, 300, 400}},
         {"past the bottom", nullptr, nullptr, "40,600", "300,400", {40, 360, 300, 400}},
-        {"above and left of the screen", nullptr, nullptr, "-50,-20", "300,400",
-         {0, 0, 300, 400}},
+        {"above and left of the screen", nullptr, nullptr, "-50,-20", "300,400", {0, 0, 300, 400}},
         {"wider than the screen", nullptr, nullptr, "40,30", "1500,400", {0, 30, 1500, 400}},
         {"texts of any length", nullptr, nullptr, padded, "300,400", {40, 30, 300, 400}},
     };

@@ -53,7 +53,8 @@ private:
     void accept() {
         while (readable(listener_)) {
             const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection >= 0) connections_.emplace_back([this, connection] { serve(connection); });
+            if (connection >= 0)
+                connections_.emplace_back([this, connection] { serve(connection); });
         }
     }
 

@@ -68,14 +68,17 @@ KivReply farBook(const KivRequest& request) {
         std::regex_search(request.body, found, std::regex("mark='(.)' key='([^']*)'"));
         std::string nodes;
         if (found[1] == "N" && upper(found[2]) == "ROOT") nodes = nodeText(1);
-        if (found[1] == "A" && found[2] == ":C.ROOT") nodes = nodeText(2) + nodeText(3) + nodeText(4);
+        if (found[1] == "A" && found[2] == ":C.ROOT")
+            nodes = nodeText(2) + nodeText(3) + nodeText(4);
         return xmlReply("<fkr err='0'>\n" + nodes + "</fkr>");
     }
     if (command == "RP") {
         std::regex_search(request.body, found, std::regex("loc='([0-9]+)' part='([0-9]+)'"));
         // Location 9's manifest comes back as a plain list of lines.
-        if (found[2] == "0" && found[1] == "9") return xmlReply("<rpr type='49' err='0'/>\n[Manifest]");
-        if (found[2] == "0") return xmlReply("<rpr type='3' err='0'/>\n" + manifestText(std::stoi(found[1])));
+        if (found[2] == "0" && found[1] == "9")
+            return xmlReply("<rpr type='49' err='0'/>\n[Manifest]");
+        if (found[2] == "0")
+            return xmlReply("<rpr type='3' err='0'/>\n" + manifestText(std::stoi(found[1])));
         return xmlReply("<rpr type='49' err='0'/>\nremote body");
     }
     std::string tag;
@@ -196,9 +199,8 @@ TEST_F(RemoteSession, ARemoteSourceNamesTheServersFileNeverALocalOne) {
     CTopic* far = ChildNamed(top, "Far");
     Toggle(*session, far);
     TPtr<CTopic> two(ChildNamed(far, "Far Two"));
-    TPtr<CBookSessionTextWindow> text =
-        new CBookSessionTextWindow(session.Ptr(), new CRect(400, 40, 300, 200), WDW_FRAME, two,
-                                   "Far Two");
+    TPtr<CBookSessionTextWindow> text = new CBookSessionTextWindow(
+        session.Ptr(), new CRect(400, 40, 300, 200), WDW_FRAME, two, "Far Two");
     ASSERT_TRUE(text->Open());
     ASSERT_TRUE(text->IsOpen());
     EXPECT_EQ(sessiontest::LinesOf(text->GetList()), Texts{"remote body"});

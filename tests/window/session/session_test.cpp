@@ -94,6 +94,9 @@ TEST_F(SessionTest, ALaterSessionBorrowsNothingAndLeavesNothingBehind) {
     EXPECT_NE(later->GetWindowPtr(), session->GetWindowPtr());
     EXPECT_EQ(acceleratorKeys(*app->Accels()), (Texts{"&Q", "&W", "&U"}));
 
+    // A topic of its tree is the current one when it goes.
+    Toggle(*later, Tree(*later));
+    system->Topic(ChildNamed(Tree(*later), "Gamma"));
     TPtr<CBookSessionTreeWindow> tree = later->GetTreeWindow();
     EXPECT_TRUE(later->Close());
     EXPECT_FALSE(later->IsOpened());
@@ -102,6 +105,7 @@ TEST_F(SessionTest, ALaterSessionBorrowsNothingAndLeavesNothingBehind) {
     app->RemoveChild(later);
     later = nullptr;
     EXPECT_EQ(system->BookSession(), nullptr);
+    EXPECT_EQ(system->Topic(), nullptr);
     // The first session is untouched.
     EXPECT_TRUE(session->GetTreeWindow()->IsOpen());
 }
@@ -113,7 +117,7 @@ TEST_F(SessionTest, AnOpenThatCannotFinishAnswersFalseAndReports) {
         bool loads;
         const char* reported;
     } cases[] = {
-        {"a root topic the book lacks", "Nowhere",  true,
+        {"a root topic the book lacks", "Nowhere", true,
          "The topic \"Nowhere\" is not in the book (2600)"},
         {"no topic module", "", false, "The script module \"CTopic\" could not be loaded (2620)"},
     };

@@ -17,8 +17,8 @@ using sessiontest::LinesOf;
 using sessiontest::SessionTest;
 using Texts = std::vector<std::string>;
 
-const Texts notesBody = {"one", "two",   "three", "four",   "five",  "six",
-                         "seven", "eight", "nine",  "ten", "eleven", "twelve"};
+const Texts notesBody = {"one",   "two",   "three", "four", "five",   "six",
+                         "seven", "eight", "nine",  "ten",  "eleven", "twelve"};
 
 class SessionText : public SessionTest {
 protected:
@@ -231,7 +231,8 @@ TEST_F(SessionText, ABodyLockedElsewhereOpensReadOnlyAndIsNeverSaved) {
     const auto boxes = BoxesOf([&] { Open("Notes"); });
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "Editing Topic Body");
-    EXPECT_EQ(boxes[0].text, "Warning: Your changes will be ignored.\nSomeone else got here first.");
+    EXPECT_EQ(boxes[0].text,
+              "Warning: Your changes will be ignored.\nSomeone else got here first.");
     EXPECT_TRUE(text->IsOpen());
     EXPECT_FALSE(text->IsEditable());
     EXPECT_FALSE(text->HoldsLock());

@@ -36,9 +36,8 @@ protected:
     // The discard command as the popup sends it, on the topic.
     std::vector<sessiontest::Box> Discard(CTopic* topic) {
         system->Topic(topic);
-        return BoxesOf([&] {
-            CEvent::Send(session->GetTreeWindow(), nullptr, WDE_DISCARDTOPIC, nullptr, 0);
-        });
+        return BoxesOf(
+            [&] { CEvent::Send(session->GetTreeWindow(), nullptr, WDE_DISCARDTOPIC, nullptr, 0); });
     }
 };
 
@@ -57,15 +56,15 @@ TEST_F(SessionTree, ATopicWhoseSourceOpensABookMountsItUntilCollapsed) {
     Shot(session->GetTreeWindow(), "session_tree_mounted");
 
     // A text window on a topic of the mounted book closes with it.
-    TPtr<CBookSessionTextWindow> text = new CBookSessionTextWindow(
-        session.Ptr(), new CRect(400, 40, 300, 200), WDW_FRAME,
-        TPtr<CTopic>(ChildNamed(mount, "Shelf")), "Shelf");
+    TPtr<CBookSessionTextWindow> text =
+        new CBookSessionTextWindow(session.Ptr(), new CRect(400, 40, 300, 200), WDW_FRAME,
+                                   TPtr<CTopic>(ChildNamed(mount, "Shelf")), "Shelf");
     ASSERT_TRUE(text->Open());
     ASSERT_TRUE(text->IsOpen());
     EXPECT_TRUE(text->HoldsLock());
-    TPtr<CBookSessionTextWindow> host = new CBookSessionTextWindow(
-        session.Ptr(), new CRect(400, 300, 300, 200), WDW_FRAME,
-        TPtr<CTopic>(ChildNamed(top, "Beta")), "Beta");
+    TPtr<CBookSessionTextWindow> host =
+        new CBookSessionTextWindow(session.Ptr(), new CRect(400, 300, 300, 200), WDW_FRAME,
+                                   TPtr<CTopic>(ChildNamed(top, "Beta")), "Beta");
     ASSERT_TRUE(host->Open());
 
     Toggle(*session, mount);
