@@ -120,7 +120,8 @@ bool CBookSessionTextWindow::setManifest(CManifest* manifest) {
     return changed;
 }
 
-// A remote book's server reads its own files: its Source never names one of this machine.
+// A topic without a book reads and writes the file its Source names; a book's topic goes through
+// the topic's own body operations.
 TPtr<CAtom> CBookSessionTextWindow::readBody(const std::string& source) {
     TPtr<CBook> book = topic_->GetBook();
     if (!book) {
@@ -131,11 +132,6 @@ TPtr<CAtom> CBookSessionTextWindow::readBody(const std::string& source) {
             return TPtr<CAtom>();
         }
         return lines;
-    }
-    if (!source.empty() && book->Isa(iRemoteBook)) {
-        TPtr<CAtom> read = book->ReadPart(topic_->GetRef(), 1, source.c_str());
-        topic_->Error(book->Error());
-        return read;
     }
     return topic_->ReadBody(book, source.c_str());
 }
@@ -148,12 +144,6 @@ bool CBookSessionTextWindow::writeBody(TPtr<CStrList> lines) {
         if (lines->Save(source.c_str())) return true;
         topic_->Error(lines->CAtom::Error());
         return false;
-    }
-    if (!source.empty() && book->Isa(iRemoteBook)) {
-        const bool written =
-            book->WritePart(topic_->GetRef(), 1, TPtr<CAtom>(lines), source.c_str());
-        topic_->Error(book->Error());
-        return written && book->Error() == 0;
     }
     return topic_->WriteBody(book, source.c_str(), TPtr<CAtom>(lines));
 }

@@ -66,6 +66,12 @@ bool CTopic::bodyFile(TPtr<CBook> book, const std::string& name, std::string& pa
         SysLog::Log('D', "CTopic.bodyFile: refused the body file name %s", name.c_str());
         return false;
     }
+    // A remote book's server keeps its own files: its Source never names one of this machine.
+    if (book->Isa(iRemoteBook)) {
+        path = name;
+        inBook = true;
+        return true;
+    }
     const std::string own = book->Path();
     inBook = fileExists(own + name);
     if (inBook) {

@@ -53,6 +53,8 @@ TEST_F(SessionTree, ATopicWhoseSourceOpensABookMountsItUntilCollapsed) {
     ASSERT_TRUE(mount->GetBook());
     EXPECT_NE(mount->GetBook().Ptr(), book.Ptr());
     EXPECT_EQ(ChildTexts(mount), (Texts{"Drawer", "Shelf"}));
+    // Its manifest is the mounted Root's: what is written through the mount point stays there.
+    EXPECT_EQ(mount->GetManifest()->GetManifestField("Name"), "Root");
     Shot(session->GetTreeWindow(), "session_tree_mounted");
 
     // A text window on a topic of the mounted book closes with it.
