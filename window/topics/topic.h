@@ -229,8 +229,8 @@ private:
     // The substitute of a manifest that is missing.
     TPtr<CManifest> corruptManifest(TPtr<CBook> book);
     // Where a body file lies: the book's folder (read and written through the book) or the
-    // process-wide book folder (read and written there). False when in neither, or when the
-    // name is not a plain file name.
+    // process-wide book folder (read and written there); a remote book's always with its
+    // server. False when in neither, or when the name is not a plain file name.
     bool bodyFile(TPtr<CBook> book, const std::string& name, std::string& path, bool& inBook);
     TPtr<CTopic> newChild(TPtr<CManifest> manifest);
     // Steps of creation; each true when it went well.

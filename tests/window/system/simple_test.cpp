@@ -456,7 +456,7 @@ TEST_F(SimpleWindows, ScriptsBuildTheWindowsOfThisBuildByKindAndNothingElse) {
         {"radio button", wkRadioButton, iRadioButton},
         {"edit window", wkEditWindow, iEditWindow},
         {"tree window", wkTreeWindow, iTreeWindow, WDW_VSCROLL},
-        {"book session, not in this build", wkBookSession, 0},
+        {"book session", wkBookSession, iBookSession, 0},
         {"kind 0", 0, 0},
         {"unknown kind", 99, 0},
         {"largest number", 0xFFFFFFFF, 0},

@@ -1,5 +1,9 @@
 // The windows scripts build by kind. Kinds whose classes are not in this build, and numbers
 // that name no kind (scripts pass any), give an empty handle.
+#include <array>
+#include <cstddef>
+
+#include "base/core/assert.h"
 #include "window/editing/editwin.h"
 #include "window/editing/treewind.h"
 #include "window/system/controls/checkbox.h"
@@ -7,6 +11,37 @@
 #include "window/system/windows/picture.h"
 #include "window/system/windows/simple.h"
 #include "window/system/windows/window.h"
+
+namespace {
+
+struct AddedWindowKind {
+    uint32_t kind;
+    CWindow::Maker maker;
+};
+
+// A handful at most. Plain data, set before any code runs: the folders add their kinds from
+// load-time start functions, in whatever order the loader runs those.
+struct AddedWindowKinds {
+    std::array<AddedWindowKind, 4> kinds;
+    size_t count;
+};
+constinit AddedWindowKinds addedWindows{};
+
+CWindow::Maker addedMaker(uint32_t kind) {
+    for (size_t i = 0; i < addedWindows.count; ++i) {
+        if (addedWindows.kinds[i].kind == kind) return addedWindows.kinds[i].maker;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void CWindow::AddKind(uint32_t kind, Maker maker) {
+    TL_ASSERT(maker);
+    TL_ASSERT(!addedMaker(kind));
+    TL_ASSERT(addedWindows.count < addedWindows.kinds.size());
+    addedWindows.kinds[addedWindows.count++] = {kind, maker};
+}
 
 TPtr<CWindow> CWindow::NewWindow(CReceiver* parent, uint32_t kind, TPtr<CRect> place,
                                  uint32_t attributes, const char* title) {
@@ -22,6 +57,8 @@ TPtr<CWindow> CWindow::NewWindow(CReceiver* parent, uint32_t kind, TPtr<CRect> p
         case wkStaticWindow: return new CStaticWindow(parent, place, attributes, title);
         case wkEditWindow: return new CEditWindow(parent, place, attributes, title);
         case wkTreeWindow: return new CTreeWindow(parent, place, attributes, title);
-        default: return TPtr<CWindow>();
+        default: break;
     }
+    const Maker maker = addedMaker(kind);
+    return maker ? maker(parent, place, attributes, title) : TPtr<CWindow>();
 }

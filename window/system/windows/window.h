@@ -91,6 +91,13 @@ public:
     // parent gives an empty handle.
     static TPtr<CWindow> NewWindow(CReceiver* parent, uint32_t kind, TPtr<CRect> place,
                                    uint32_t attributes, const char* title);
+    // A new window of one kind, made from NewWindow's arguments.
+    using Maker = TPtr<CWindow> (*)(CReceiver* parent, TPtr<CRect> place, uint32_t attributes,
+                                    const char* title);
+    // Teaches NewWindow a kind whose class lives in a folder above the window system (the book
+    // session adds kind 36), while the library loads: added kinds are read without a lock. A
+    // kind is added once; NewWindow's own kinds come first.
+    static void AddKind(uint32_t kind, Maker maker);
 
     // Receiver operations.
     void SetText(const char* text) override;
@@ -246,6 +253,9 @@ public:
     void SetRelative(TPtr<CWindow> window);
     void SetBorderStyle(uint32_t style) { borderStyle_ = style; }
     uint32_t GetBorderStyle() const { return borderStyle_; }
+    // The receiver of the window's notifications: its parent unless set (a window may own
+    // itself, to see its notifications before they climb to its parent).
+    void SetOwner(CReceiver* owner) { owner_ = owner; }
     void SetCursorKind(int16_t kind) { cursorKind_ = kind; }
     int16_t GetCursorKind() const { return cursorKind_; }
     void SetOldMouseFocus(CReceiver* receiver) { oldMouseFocus_ = receiver; }

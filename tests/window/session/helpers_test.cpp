@@ -1,0 +1,155 @@
+// The session's helpers: the error reporters, the window places read at opening, the cascade
+// of new windows and the search text's operators.
+#include <string>
+#include <vector>
+
+#include "tests/window/session/sessiontest.h"
+
+namespace {
+
+using sessiontest::BoxesOf;
+using sessiontest::SessionTest;
+
+class SessionHelpers : public SessionTest {};
+
+TEST_F(SessionHelpers, ReportersShowAnErrorAndAnswerWhetherThereWasOne) {
+    TPtr<CTopic> failing = new CTopic;
+    failing->Error(2412);
+    TPtr<CFile> file = new CFile("nowhere");
+    const struct {
+        const char* name;
+        std::function<bool()> report;
+        bool shown;
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {"code 0", [] { return CSessionReports::error(0, "Title", "Text"); }, false, "", ""},
+        {"no title, no text", [] { return CSessionReports::error(7, "", ""); }, true, "Tolvane",
+         "Error 7 encountered"},
+        {"title and text", [] { return CSessionReports::error(7, "Saving", "It failed"); }, true,
+         "Saving", "It failed (7)"},
+        {"no file", [] { return CSessionReports::fileError(TPtr<CFile>(), "", ""); }, true,
+         "Tolvane", "Error 2000 encountered"},
+        {"a file without error", [&] { return CSessionReports::fileError(file, "", ""); }, false,
+         "", ""},
+        {"no book", [] { return CSessionReports::bookError(TPtr<CBook>(), "", ""); }, true,
+         "Tolvane", "Error 2300 encountered"},
+        {"no topic", [] { return CSessionReports::topicError(nullptr, "", ""); }, true, "Tolvane",
+         "Error 2600 encountered"},
+        {"a topic's error", [&] { return CSessionReports::topicError(failing.Ptr(), "", "x"); },
+         true, "Tolvane", "x (2412)"},
+        {"a topic's error is told once",
+         [&] { return CSessionReports::topicError(failing.Ptr(), "", ""); }, false, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool answer = !c.shown;
+        const auto boxes = BoxesOf([&] { answer = c.report(); });
+        EXPECT_EQ(answer, c.shown);
+        ASSERT_EQ(boxes.size(), c.shown ? 1u : 0u);
+        if (!c.shown) continue;
+        EXPECT_EQ(boxes[0].title, c.title);
+        EXPECT_EQ(boxes[0].text, c.text);
+    }
+}
+
+// Places come from the book's header when it has "tocPlace", else from the preferences, and
+// stay inside the 1024 x 768 screen.
+TEST_F(SessionHelpers, WindowPlacesAreReadAndKeptInsideTheScreen) {
+    const std::string padded = "40,30" + std::string(700, ' ');
+    const struct {
+        const char* name;
+        const char* tocPlace;  // null: no such header field
+        const char* tocSize;
+        std::string place;
+        const char* size;
+        std::vector<int32_t> tree;
+    } cases[] = {
+        {"the preferences", nullptr, nullptr, "40,30", "300,400", {40, 30, 300, 400}},
+        {"the header", "10,20", "200,250", "40,30", "300,400", {10, 20, 200, 250}},
+        {"a header place without a size", "10,20", nullptr, "40,30", "300,400", {10, 20, 0, 0}},
+        {"past the right edge", nullptr, nullptr, "900,30", "300,400", {716, 30, 300, 400}},
+        {"past the bottom", nullptr, nullptr, "40,600", "300,400", {40, 360, 300, 400}},
+        {"above and left of the screen", nullptr, nullptr, "-50,-20", "300,400", {0, 0, 300, 400}},
+        {"wider than the screen", nullptr, nullptr, "40,30", "1500,400", {0, 30, 1500, 400}},
+        {"texts of any length", nullptr, nullptr, padded, "300,400", {40, 30, 300, 400}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPtr<CLocalBook> made = MakeBook(dir / (std::string(c.name) + ".tov"));
+        if (c.tocPlace) made->PutInfoField("tocPlace", c.tocPlace);
+        if (c.tocSize) made->PutInfoField("tocSize", c.tocSize);
+        ASSERT_TRUE(CPreferences::GetInstance()->SetPreference("windows/treewindow", "place",
+                                                               c.place.c_str()));
+        ASSERT_TRUE(
+            CPreferences::GetInstance()->SetPreference("windows/treewindow", "size", c.size));
+        TPtr<CBookSession> placed = new CBookSession(app, new CRect, WDW_FRAME, "Places");
+        placed->SetBook(made);
+        placed->initGUI();
+        const TPtr<CRect> tree = placed->GetTreePlace();
+        EXPECT_EQ((std::vector<int32_t>{tree->Left(), tree->Top(), tree->Wide(), tree->High()}),
+                  c.tree);
+        const CBookSession::Place kept = CBookSession::TreeWindowPlace();
+        EXPECT_EQ((std::vector<int32_t>{kept.x, kept.y, kept.w, kept.h}), c.tree);
+        app->RemoveChild(placed);
+        made->Close();
+    }
+}
+
+TEST_F(SessionHelpers, TheTextPlaceBecomesTheApplicationsDefault) {
+    TPtr<CBookSession> placed = new CBookSession(app, new CRect, WDW_FRAME, "Places");
+    placed->SetBook(book);
+    placed->initGUI();
+    const TPtr<CRect> text = placed->GetTextPlace();
+    EXPECT_EQ(text->GetRect(), ",360,30,400,300");
+    EXPECT_EQ(app->GetDefaultRect()->GetRect(), ",360,30,400,300");
+    const CBookSession::Place kept = CBookSession::TextWindowPlace();
+    EXPECT_EQ((std::vector<int32_t>{kept.x, kept.y, kept.w, kept.h}),
+              (std::vector<int32_t>{360, 30, 400, 300}));
+}
+
+// A cascade step moves towards the middle of the screen (W = 1024, H = 768) and stays inside:
+// x at most W - w - 20, y at most H - h - 50.
+TEST_F(SessionHelpers, GetPlaceStepsTowardsTheMiddleWithinTheScreen) {
+    const struct {
+        const char* name;
+        int16_t x, y, w, h;
+        int16_t xAfter, yAfter;
+    } cases[] = {
+        {"upper left", 100, 100, 200, 300, 120, 120},
+        {"lower right", 700, 500, 200, 100, 680, 480},
+        {"exactly the middle moves right and down", 512, 384, 100, 100, 532, 404},
+        {"pulled back from the far edges", 900, 700, 200, 100, 804, 618},
+        {"negative", -40, -40, 200, 100, 0, 0},
+        {"larger than the screen", 10, 10, 1100, 800, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int16_t x = c.x;
+        int16_t y = c.y;
+        CBookSession::getPlace(20, x, y, c.w, c.h);
+        EXPECT_EQ(x, c.xAfter);
+        EXPECT_EQ(y, c.yAfter);
+    }
+}
+
+TEST_F(SessionHelpers, InsertOpJoinsTheWordsOutsideQuotes) {
+    const struct {
+        const char* text;
+        char op;
+        const char* joined;
+    } cases[] = {
+        {"cats dogs", '|', "cats|dogs"},
+        {"cats \"big dogs\" mice", '&', "cats&\"big dogs\"&mice"},
+        {"'a b' `c d` e", '|', "'a b'|`c d`|e"},
+        {"\"open quote runs on", '|', "\"open quote runs on"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string text = c.text;
+        CBookSession::insertOp(text, c.op);
+        EXPECT_EQ(text, c.joined);
+    }
+}
+
+}  // namespace

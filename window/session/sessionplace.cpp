@@ -1,0 +1,120 @@
+// Where the session's windows go: the places read at opening, the main tree's place saved when
+// it closes, the cascade of new windows, and the search text's operators.
+#include <algorithm>
+#include <string>
+
+#include "base/config/prefs.h"
+#include "base/core/strings.h"
+#include "window/session/booksession.h"
+#include "window/system/events/helpers.h"
+#include "window/system/events/system.h"
+#include "window/system/windows/app.h"
+
+namespace {
+
+// The preferences' paths of the two kinds of window, and the header's fields of the tree's.
+constexpr const char* treePlacePrefs = "windows/treewindow";
+constexpr const char* textPlacePrefs = "windows/textwindow";
+constexpr const char* tocPlace = "tocPlace";
+constexpr const char* tocSize = "tocSize";
+
+// Place and size texts ("left,top" and "width,height") as one place inside the screen: past
+// the right or bottom edge it moves back to 8 pixels from it, and never above or left of 0.
+// The texts come from the preferences or another machine's book: any length is read.
+TPtr<CRect> placeInside(const std::string& place, const std::string& size,
+                        CBookSession::Place& kept) {
+    TPtr<CRect> rect = new CRect((place + "," + size).c_str());
+    const int32_t wide = System::GetScreenWide();
+    const int32_t high = System::GetScreenHigh();
+    if (rect->Left() + rect->Wide() > wide) rect->SetLeft(wide - rect->Wide() - 8);
+    if (rect->Top() + rect->High() > high) rect->SetTop(high - rect->High() - 8);
+    if (rect->Left() < 0) rect->SetLeft(0);
+    if (rect->Top() < 0) rect->SetTop(0);
+    kept = {int16_t(rect->Left()), int16_t(rect->Top()), int16_t(rect->Wide()),
+            int16_t(rect->High())};
+    return rect;
+}
+
+std::string preference(CPreferences* prefs, const char* path, const char* id) {
+    return prefs ? prefs->GetStringPref(path, id) : std::string();
+}
+
+// Cascading one coordinate: towards the middle by step, then within 0 and the far limit.
+int16_t cascaded(int16_t at, int16_t step, int32_t screen, int16_t size, int32_t margin) {
+    int32_t moved = at > screen / 2 ? at - step : at + step;
+    moved = std::max(moved, 0);
+    moved = std::min(moved, screen - size - margin);
+    return int16_t(std::max(moved, 0));
+}
+
+}  // namespace
+
+CBookSession::Place& CBookSession::TreeWindowPlace() {
+    static Place place{20, 20, 250, 500};
+    return place;
+}
+
+CBookSession::Place& CBookSession::TextWindowPlace() {
+    static Place place{0, 0, 640, 480};
+    return place;
+}
+
+void CBookSession::initGUI() {
+    CPreferences* prefs = CPreferences::GetInstance();
+    if (prefs) prefs->Enter();
+    std::string place;
+    std::string size;
+    if (book_ && book_->GetBookInfo()->GetFieldNr(tocPlace) != 0) {
+        place = book_->GetInfoField(tocPlace);
+        size = book_->GetInfoField(tocSize);
+    } else {
+        place = preference(prefs, treePlacePrefs, "place");
+        size = preference(prefs, treePlacePrefs, "size");
+    }
+    treePlace_ = placeInside(place, size, TreeWindowPlace());
+    textPlace_ = placeInside(preference(prefs, textPlacePrefs, "place"),
+                             preference(prefs, textPlacePrefs, "size"), TextWindowPlace());
+    if (prefs) prefs->Leave();
+    if (application_) application_->SetDefaultRect(new CRect(textPlace_));
+}
+
+TPtr<CRect> CBookSession::placeOf(CWindow& window) {
+    const TPtr<CRect> outer = System::GetWindowRect(window.GetWindowPtr());
+    if (!outer) return TPtr<CRect>();
+    const TPtr<CRect> client = window.GetRect();
+    return new CRect(outer->Left(), outer->Top(), client->Wide(), client->High());
+}
+
+void CBookSession::savePlace(CWindow* tree) {
+    CPreferences* prefs = CPreferences::GetInstance();
+    const TPtr<CRect> rect = placeOf(*tree);
+    if (!prefs || !rect) return;
+    const std::string place = std::to_string(rect->Left()) + "," + std::to_string(rect->Top());
+    const std::string size = std::to_string(rect->Wide()) + "," + std::to_string(rect->High());
+    prefs->Enter();
+    prefs->SetPreference(treePlacePrefs, "place", place.c_str());
+    prefs->SetPreference(treePlacePrefs, "size", size.c_str());
+    if (book_) {
+        book_->PutInfoField(tocPlace, place.c_str());
+        book_->PutInfoField(tocSize, size.c_str());
+    }
+    prefs->Leave();
+}
+
+void CBookSession::getPlace(int16_t step, int16_t& x, int16_t& y, int16_t w, int16_t h) {
+    x = cascaded(x, step, System::GetScreenWide(), w, 20);
+    y = cascaded(y, step, System::GetScreenHigh(), h, 50);
+}
+
+void CBookSession::insertOp(std::string& text, char op) {
+    char quote = 0;
+    for (char& c : text) {
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'' || c == '`') {
+            quote = c;
+        } else if (IsBlank(c)) {
+            c = op;
+        }
+    }
+}

@@ -1,0 +1,149 @@
+// The session text window's saving: closing (after asking), "UpdateBody", the manifest fields
+// that follow the window, and where a body named by its Source is read and written.
+#include <string>
+
+#include "base/core/strings.h"
+#include "platform/os/debugout.h"
+#include "window/session/booksession.h"
+#include "window/session/booksessiontextwind.h"
+#include "window/system/events/helpers.h"
+#include "window/system/events/system.h"
+
+namespace {
+
+std::string closingQuestion(const std::string& title) {
+    return "Content of \"" + title + "\" has changed.\nDo you want to save?";
+}
+
+}  // namespace
+
+bool CBookSessionTextWindow::Close() {
+    if (!CanClose() || !IsOpen()) return true;
+    os::DebugOutput("CBookSessionTextWindow::Close\n");
+    if (!editable_) {
+        System::AcceptDropFiles(GetWindowPtr(), false);
+        return CTextWindow::Close();
+    }
+    System::SetAppCursor(2);
+    TPtr<CManifest> manifest = topic_->GetManifest();
+    topicError(topic_.Ptr(), "", "");
+    const std::string keys = CSystem::GetInstance()->UserKeys();
+    // Without the manifest nothing can be saved: the window stays, editable, with its lock.
+    if (!manifest || manifest->CantEdit(keys.c_str())) {
+        System::SetAppCursor(1);
+        return true;
+    }
+    bool body = false;
+    if (GetList()->IsDirty()) {
+        const uint32_t answer = SessionBox("Closing Text Window",
+                                           closingQuestion(GetText()).c_str(), kSessionYesNoCancel);
+        if (answer == WDE_CANCEL) {
+            System::SetAppCursor(1);
+            return true;
+        }
+        body = answer == WDE_YES;
+    }
+    // After the question: a cancelled close leaves the manifest as it was, and the next close
+    // finds the same changes to write.
+    const bool manifestChanged = setManifest(manifest.Ptr());
+    // What could not be written stays in the window, which stays open.
+    if (!save(manifest.Ptr(), body, manifestChanged)) {
+        System::SetAppCursor(1);
+        return true;
+    }
+    releaseLock();
+    System::AcceptDropFiles(GetWindowPtr(), false);
+    System::SetAppCursor(1);
+    return CTextWindow::Close();
+}
+
+bool CBookSessionTextWindow::onUpdtBody(CEvent*) {
+    if (!editable_) return true;
+    TPtr<CManifest> manifest = topic_->GetManifest();
+    topicError(topic_.Ptr(), "", "");
+    if (!manifest) return true;
+    System::SetAppCursor(2);
+    const bool body = GetList()->IsDirty();
+    if (save(manifest.Ptr(), body, setManifest(manifest.Ptr())) && body) {
+        std::string title = GetText();
+        const size_t star = title.find('*');
+        if (star != std::string::npos) {
+            title.erase(star, 1);
+            const size_t first = title.find_first_not_of(" \t");
+            const size_t last = title.find_last_not_of(" \t");
+            title = first == std::string::npos ? "" : title.substr(first, last - first + 1);
+            SetText(title.c_str());
+        }
+    }
+    System::SetAppCursor(1);
+    return true;
+}
+
+bool CBookSessionTextWindow::save(CManifest* manifest, bool body, bool manifestChanged) {
+    if (body) {
+        const bool written = writeBody(GetList());
+        topicError(topic_.Ptr(), "", "");
+        if (!written) return false;
+        SetDirty(false, depthDeep);
+    }
+    // A topic without a book has nowhere to keep its manifest.
+    if (manifestChanged && topic_->GetBook()) {
+        const bool written = topic_->WriteManifest(topic_->GetBook());
+        topicError(topic_.Ptr(), "", "");
+        if (!written) return false;
+        manifest->SetDirty(false);
+    }
+    return true;
+}
+
+bool CBookSessionTextWindow::setManifest(CManifest* manifest) {
+    bool changed = false;
+    const TPtr<CFont> font = GetFont();
+    const std::string info = font ? font->GetFontInfo() : "";
+    if (manifest->GetManifestField("Font") != info) {
+        manifest->PutManifestField("Font", info.c_str());
+        changed = true;
+    }
+    std::string wrap = manifest->GetManifestField("Wrap");
+    if (wrap.empty()) wrap = "No";
+    const char* state = Wrap() ? "Yes" : "No";
+    if (AsciiUpper(wrap[0]) != state[0]) {
+        manifest->PutManifestField("Wrap", state);
+        changed = true;
+    }
+    const TPtr<CRect> place = CBookSession::placeOf(*this);
+    const std::string rect = place ? place->GetRect().substr(1) : std::string();
+    if (!rect.empty() && manifest->GetManifestField("Rect") != rect) {
+        manifest->PutManifestField("Rect", rect.c_str());
+        changed = true;
+    }
+    return changed;
+}
+
+// A topic without a book reads and writes the file its Source names; a book's topic goes through
+// the topic's own body operations.
+TPtr<CAtom> CBookSessionTextWindow::readBody(const std::string& source) {
+    TPtr<CBook> book = topic_->GetBook();
+    if (!book) {
+        TPtr<CStrList> lines = new CStrList;
+        if (source.empty() ||
+            (!lines->Load(source.c_str()) && lines->CAtom::Error() != errEndOfFile)) {
+            topic_->Error(source.empty() ? errSessionNoFile : lines->CAtom::Error());
+            return TPtr<CAtom>();
+        }
+        return lines;
+    }
+    return topic_->ReadBody(book, source.c_str());
+}
+
+// The body goes back where it was read from.
+bool CBookSessionTextWindow::writeBody(TPtr<CStrList> lines) {
+    const std::string& source = bodyName_;
+    TPtr<CBook> book = topic_->GetBook();
+    if (!book) {
+        if (lines->Save(source.c_str())) return true;
+        topic_->Error(lines->CAtom::Error());
+        return false;
+    }
+    return topic_->WriteBody(book, source.c_str(), TPtr<CAtom>(lines));
+}
