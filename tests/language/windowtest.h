@@ -1,12 +1,14 @@
 // The fixture of the window modules' tests: scripts run as the modes run them, with the system
 // object registered under the global "System" (a script declares "glb System : CSystem"), the
-// event queue made as at start-up, and a clock the test moves.
+// event queue made as at start-up, and a clock the test moves. The drawing layer's caches are
+// freed at exit (drawtest.h), as applications open fonts.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "tests/language/scripttest.h"
+#include "tests/platform/gui/drawtest.h"
 #include "tests/support/syscallfault.h"
 #include "window/system/events/event.h"
 #include "window/system/events/system.h"
