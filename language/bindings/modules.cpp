@@ -170,7 +170,7 @@ const aBuiltIn kBuiltIns[] = {
     {"CTEXTWINDOW", 39, nullptr},
     {"CTREEWINDOW", 56, nullptr},
     {"CZRECEIVER", 7, nullptr},
-    {"CTOPIC", 72, nullptr},
+    {"CTOPIC", 72, &kTopicTable},
     {"CTPATHITEM", 23, nullptr},
     {"CTPATH", 9, nullptr},
     {"CFORMDOCUMENT", 7, nullptr},

@@ -23,7 +23,8 @@ bool fileExists(const std::string& path) {
 
 TPtr<CManifest> CTopic::corruptManifest(TPtr<CBook> book) {
     TPtr<CManifest> manifest = new CManifest;
-    manifest->NewManifest(book->GetManifestTemplate());
+    // A remote book has no template of its own unless one was given.
+    if (TPtr<CStrList> lines = book->GetManifestTemplate()) manifest->NewManifest(lines);
     if (!manifest->FindSection(CManifest::kSection)) manifest->InsertSection(CManifest::kSection);
     manifest->PutManifestField("Name", kCorrupt);
     manifest->PutManifestField("Title", kCorrupt);
@@ -36,8 +37,8 @@ TPtr<CManifest> CTopic::ReadManifest(TPtr<CBook> book, TPtr<CRef> ref) {
     TPtr<CAtom> read = book->GetManifest(ref);
     if (!checked(book, "Error %ld encountered while reading the manifest", "Reading manifest"))
         return TPtr<CManifest>();
-    if (!read) return corruptManifest(book);
-    TL_ASSERT_AS(read->Isa(iManifest), "CTopic.ReadManifest: manifest->Isa(iManifest)");
+    // A remote book's server may send another kind of part: that is no manifest either.
+    if (!read || !read->Isa(iManifest)) return corruptManifest(book);
     return TPtr<CManifest>(static_cast<CManifest*>(read.Ptr()));
 }
 

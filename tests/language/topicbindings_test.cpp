@@ -1,0 +1,166 @@
+// The topic, topic path and script receiver modules through scripts, run as a mode runs them
+// over a local test book: topics made, read, written, linked and run; paths selecting topics and
+// evaluating to values; receivers running a module's procedures for a window's events.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/language/windowtest.h"
+#include "tests/window/topics/topictest.h"
+#include "window/topics/topic.h"
+
+namespace {
+
+using zintratest::aWindowScript;
+
+class TopicBindings : public zintratest::WindowScriptTest {
+protected:
+    void SetUp() override {
+        WindowScriptTest::SetUp();
+        book = booktest::MakeBook(dir.Path() + "/topics.tov", 500);
+        book->SetManifestTemplate(topictest::Template());
+        ASSERT_TRUE(runtime->SetGlobal("B", "CLocalBook", reinterpret_cast<uintptr_t>(book.Ptr())));
+        // Topic fields run through the system's runtime, which the modes hold counted.
+        runtime->RegRef();
+        system->Zintra(runtime.get());
+    }
+    void TearDown() override {
+        runtime->ReleaseGlb("B");
+        book->Close();
+        system->Zintra(nullptr);
+        runtime->DrgRef();
+        WindowScriptTest::TearDown();
+    }
+
+    // Root with the children Notes and Web, under the titles "My Notes" and "Web Site".
+    void MakeTopics() {
+        ASSERT_TRUE(
+            RunWith("var maker : CTopic := CTopic()\nmaker.SetBook(B)\n"
+                    "maker.MakeNamedTopic(nil, 'Home', 'Root', '', '')\n"
+                    "var root : CTopic := maker.ReadNamedTopic(nil, '', 'Root')\n"
+                    "root.MakeTopic(nil, 'My Notes', 'Notes', '', '')\n"
+                    "root.MakeTopic(nil, 'Web Site', 'Web', '', '')",
+                    kBook))
+            << errorText;
+    }
+
+    static constexpr const char* kBook = "glb B : CLocalBook\n";
+    TPtr<CLocalBook> book;
+};
+
+// Topics made and read again from the book, their manifests and bodies written and read back,
+// linked to each other, and a manifest field run as a script call.
+TEST_F(TopicBindings, TopicsAreMadeReadWrittenLinkedAndRun) {
+    tltest::WriteText(dir / "Handler.kiv",
+                      "module Handler\nglb System : CSystem\n"
+                      "proc ran?\nvar t : CTopic := System.Topic : CTopic\n"
+                      "t.SetName('ran ' + t.GetTitle)\nreturn true\nendproc\nendmodule\n");
+    const aWindowScript scripts[] = {
+        {"made",
+         "var maker : CTopic := CTopic()\nmaker.SetBook(B)\n"
+         "out := string(maker.MakeNamedTopic(nil, 'Home', 'Root', '', '')) + "
+         "string(maker.MakeNamedTopic(nil, 'Again', 'Root', '', '')) + ' ' + maker.Error + ' '\n"
+         "var root : CTopic := maker.ReadNamedTopic(nil, '', 'Root')\n"
+         "var notes : CTopic := root.MakeTopic(nil, 'My Notes', 'Notes', '', '')\n"
+         "var web : CTopic := root.MakeTopic(B, 'Web Site', 'Web', '', '')\n"
+         "out := out + root.GetTitle + ' ' + notes.GetName + ' ' + web.GetTitle + ' ' + "
+         "string(root.HasTargets(nil, '', 'C')) + string(notes.HasTargets(nil, '', 'C')) + ' ' "
+         "+ root.Ima + string(root.Isa(156)) + ' ' + string(valid(notes.GetRef))",
+         "TrueFalse 2607 Home Notes Web Site TrueFalse 177True True"},
+        {"the manifest written and read again",
+         "var maker : CTopic := CTopic()\nmaker.SetBook(B)\n"
+         "var notes : CTopic := maker.ReadNamedTopic(nil, '', 'Notes')\n"
+         "var m : CManifest := notes.GetManifest\n"
+         "m.PutManifestField('Note', 'a note')\nm.PutManifestField('Run', 'Handler|ran')\n"
+         "out := string(notes.WriteManifest(nil)) + ' '\n"
+         "var again : CTopic := maker.ReadNamedTopic(nil, '', 'Notes')\n"
+         "out := out + again.GetNote + ' ' + again.GetManifest.GetManifestField('Run') + ' ' + "
+         "string(again.Manifest = again.GetManifest) + ' ' + again.ReadManifest(B).Title",
+         "True a note Handler|ran True My Notes"},
+        {"a body written and read again",
+         "var maker : CTopic := CTopic()\nmaker.SetBook(B)\n"
+         "var notes : CTopic := maker.ReadNamedTopic(nil, '', 'Notes')\n"
+         "var lines : CStrList := CStrList()\nlines.StrInsert('first line', 3)\n"
+         "lines.StrInsert('second line', 3)\n"
+         "out := string(notes.WriteBody(nil, '', lines)) + ' '\n"
+         "var again : CTopic := maker.ReadNamedTopic(nil, '', 'Notes')\n"
+         "var body : CStrList := again.GetBody(true)\n"
+         "var read : CStrList := again.ReadBody(nil, '') : CStrList\n"
+         "out := out + body.Number + ' ' + read.Number + ' ' + "
+         "string(again.Body(false) = body) + ' ' + again.GetXML.Number\n"
+         "again.SetBody(nil)\nout := out + ' ' + again.Body(false).Number",
+         "True 2 2 False 14 0"},
+        {"linked, and the links read back",
+         "var maker : CTopic := CTopic()\nmaker.SetBook(B)\n"
+         "var notes : CTopic := maker.ReadNamedTopic(nil, '', 'Notes')\n"
+         "var web : CTopic := maker.ReadNamedTopic(nil, '', 'Web')\n"
+         "out := string(notes.AddLink(nil, web, '', 'L', 'I')) + "
+         "string(web.IsTarget(nil, '', 'L', notes)) + string(notes.IsTarget(nil, '', 'I', web)) "
+         "+ ' '\n"
+         "var hits : CFindList := CFindList()\n"
+         "out := out + string(notes.FindTargets(hits, nil, '', 'L', 'user', 'keys')) + "
+         "hits.Number + string(hits.FindItem(1).GetRef.Loc = web.GetRef.Loc) + ' '\n"
+         "var root : CTopic := maker.ReadRootTopic(B)\n"
+         "out := out + string(valid(root)) + string(root.ReadTargets(nil, '', 'C', '', '')) + "
+         "root.Children.Number + ' ' + root.FindFirstTopic('Web').GetTitle + ' '\n"
+         "out := out + string(notes.CutLink(nil, web, '', 'L', 'I')) + "
+         "string(web.IsTarget(nil, '', 'L', notes))",
+         "TrueTrueTrue True1True TrueTrue2 Web Site TrueFalse"},
+        {"a field run as a script call",
+         "var maker : CTopic := CTopic()\nmaker.SetBook(B)\n"
+         "var notes : CTopic := maker.ReadNamedTopic(nil, '', 'Notes')\n"
+         "out := string(notes.RunZintra('Run')) + ' ' + notes.GetName + ' ' + "
+         "string(notes.RunZintra('Title'))",
+         "True ran My Notes False"},
+    };
+    RunAll(scripts, std::size(scripts), kBook);
+}
+
+// The handles a topic keeps: its book, its node reference with the one before, its expansion
+// code and whether it owns its book.
+TEST_F(TopicBindings, TheHandlesATopicKeeps) {
+    MakeTopics();
+    const aWindowScript scripts[] = {
+        {"a new topic holds nothing",
+         "var t : CTopic := CTopic()\n"
+         "out := string(valid(t.GetBook)) + string(valid(t.GetRef)) + "
+         "string(valid(t.GetManifest)) + ' ' + t.GetExpand + string(t.IsBookOwner) + ' ' + "
+         "t.GetBodyName + '|' + string(t.GetFormA = '') + ' ' + t.MimeType",
+         "FalseFalseFalse 0False |False 1"},
+        {"a copied reference is another object for the same node; a set one is the same",
+         "var maker : CTopic := CTopic()\nmaker.SetBook(B)\n"
+         "var r : CRef := maker.ReadNamedTopic(nil, '', 'Notes').GetRef\n"
+         "var w : CRef := maker.ReadNamedTopic(nil, '', 'Web').GetRef\n"
+         "var t : CTopic := CTopic()\nt.CopyRef(r)\n"
+         "out := string(t.GetRef = r) + string(t.GetRef.Loc = r.Loc) + ' '\n"
+         "t.SetRef(w)\nout := out + string(t.GetRef = w) + ' '\n"
+         "t.RestoreRef\nout := out + string(t.GetRef.Loc = r.Loc) + ' '\n"
+         "t.CopyRef(w)\nt.RestoreRef\nout := out + string(t.GetRef.Loc = r.Loc) + ' '\n"
+         "t.CopyRef(nil)\nout := out + string(valid(t.GetRef))",
+         "FalseTrue True True True False"},
+        {"the expansion code and the owned book",
+         "var t : CTopic := CTopic()\nt.SetExpand(-5)\nout := '' + t.GetExpand + ' '\n"
+         "t.SetBook(B)\nt.SetBookOwner(true)\nout := out + string(t.IsBookOwner) + ' '\n"
+         "t.SetBookOwner(false)\nt.SetExpand(7)\nout := out + string(t.IsBookOwner) + t.GetExpand",
+         "-5 True False7"},
+        {"constructors: under a parent, a copy, a found node",
+         "var maker : CTopic := CTopic()\nmaker.SetBook(B)\n"
+         "var notes : CTopic := maker.ReadNamedTopic(nil, '', 'Notes')\n"
+         "var child : CTopic := CTopic(maker)\nvar copy : CTopic := CTopic(nil, notes)\n"
+         "var found : CTopic := CTopic(maker, 'Text', 'Name', notes.GetRef, 'sort')\n"
+         "out := string(child.GetBook.Id = B.Id) + string(maker.IsChild(child)) + ' ' + "
+         "copy.GetName + string(copy.GetRef = notes.GetRef) + ' ' + found.GetName + "
+         "found.GetTitle + string(found.GetBook.Id = B.Id) + ' ' + maker.Children.Number",
+         "TrueTrue NotesTrue NameTextTrue 2"},
+        {"a form and a source type",
+         "var maker : CTopic := CTopic()\nmaker.SetBook(B)\n"
+         "var notes : CTopic := maker.ReadNamedTopic(nil, '', 'Notes')\n"
+         "notes.SetFormA('form.xul')\nnotes.SetTitle('Renamed')\n"
+         "out := notes.GetFormA + ' ' + notes.GetTitle + ' ' + string(notes.SourceType('open') = "
+         "'') + ' ' + notes.ImageID(1)",
+         "form.xul Renamed False 1"},
+    };
+    RunAll(scripts, std::size(scripts), kBook);
+}
+
+}  // namespace
