@@ -103,6 +103,8 @@ extern const aTable kSerialTable;
 extern const aTable kApplicationTable;
 extern const aTable kSystemTable;
 extern const aTable kTopicTable;
+extern const aTable kTPathItemTable;
+extern const aTable kTPathTable;
 extern const aTable kEventTable;
 extern const aTable kReceiverTable;
 extern const aTable kSubscriberTable;

@@ -163,4 +163,77 @@ TEST_F(TopicBindings, TheHandlesATopicKeeps) {
     RunAll(scripts, std::size(scripts), kBook);
 }
 
+// A path from a topic selects topics of its book and evaluates to a value of any type; a number
+// reaches the script as a real.
+TEST_F(TopicBindings, APathSelectsTopicsAndEvaluatesToARealNumber) {
+    MakeTopics();
+    const std::string topics =
+        "var root : CTopic := CTopic().ReadNamedTopic(B, '', 'Root')\n"
+        "var web : CTopic := CTopic().ReadNamedTopic(B, '', 'Web')\n"
+        "var p : CTPath := CTPath(B)\n";
+    // The postfix text has code bytes of its own: the script's is the host's.
+    const std::string postfix = CTPath(TPtr<CBook>()).Parse("chapter[2]");
+    const struct {
+        const char* name;
+        const char* body;
+        std::string out;
+    } scripts[] = {
+        {"selections",
+         "var hits : CFindList := p.SelectTopics(root, '*')\n"
+         "var one : CFindItem := p.SelectSingleTopic(root, 'WebSite')\n"
+         "out := '' + hits.Number + ' ' + string(one.GetRef.Loc = web.GetRef.Loc) + ' ' + "
+         "p.SelectTopics(web, '..').Number + ' ' + p.Error + ' ' + p.Ima + ' ' + "
+         "p.Parse('chapter[2]')",
+         "2 True 1 0 178 " + postfix},
+        {"a real number",
+         "var v : CTPathItem := p.Evaluate(root, 'count(*) div 4')\n"
+         "var half% := v.Number\n"
+         "out := '' + v.Type + ' ' + half + ' ' + string(half = 0.5) + "
+         "string(v.Number = v.Number) + ' ' + p.Evaluate(root, 'count(*) * 3 - 7').Number",
+         "2 0.5 TrueTrue -1"},
+        {"other types",
+         "out := string(p.Evaluate(root, 'count(*) = 2').Boolean) + ' ' + "
+         "p.Evaluate(root, \"concat('a', 'b')\").String + ' ' + "
+         "p.Evaluate(root, '*').FindList.Number + ' ' + p.Evaluate(root, '*').Type",
+         "True ab 2 4"},
+        {"errors: no topic, nothing found, a syntax error",
+         "out := string(valid(p.Evaluate(nil, '*'))) + ' ' + p.Error + ' ' + "
+         "string(valid(p.SelectSingleTopic(root, 'Nothing'))) + ' ' + p.Error + ' ' + "
+         "string(valid(p.SelectTopics(root, '*['))) + ' ' + string(p.Error > 2849)",
+         "False 2901 False 2914 False True"},
+    };
+    for (const auto& script : scripts) {
+        SCOPED_TRACE(script.name);
+        ASSERT_TRUE(RunWith(topics + script.body, kBook)) << errorText;
+        EXPECT_EQ(Out(), script.out);
+    }
+}
+
+// Values made and changed by scripts, of each type.
+TEST_F(TopicBindings, PathValuesOfEachType) {
+    MakeTopics();
+    const aWindowScript scripts[] = {
+        {"made",
+         "var none : CFindItem\n"
+         "out := '' + CTPathItem().Type + CTPathItem(true).Type + CTPathItem(7).Type + "
+         "CTPathItem('t').Type + CTPathItem(CFindList()).Type + CTPathItem(none).Type + ' ' + "
+         "CTPathItem(7).Number + ' ' + CTPathItem(-1).Number + ' ' + "
+         "CTPathItem('text').String + string(CTPathItem(true).Boolean) + ' ' + CTPathItem(7).Ima",
+         "012344 7 -1 textTrue 1000"},
+        {"changed, and copied",
+         "var root : CTopic := CTopic().ReadNamedTopic(B, '', 'Root')\n"
+         "var hits : CFindList := CTPath(B).SelectTopics(root, '*')\n"
+         "var v : CTPathItem := CTPathItem()\n"
+         "v.Set(hits)\nout := '' + v.Type + v.FindList.Number + ' '\n"
+         "v.Set(hits.FindItem(1))\nout := out + v.Type + string(valid(v.FindItem)) + ' '\n"
+         "v.Set(root)\nout := out + v.Type + v.Topic.GetTitle + ' '\n"
+         "var c : CTPathItem := CTPathItem(v)\nv.Set(5)\n"
+         "out := out + c.Type + c.Topic.GetName + ' ' + v.Type + v.Number + ' ' + "
+         "CTPathItem(hits.FindItem(1)).Type + CTPathItem(hits.FindItem(1)).FindList.Number\n"
+         "v.Set('x')\nv.Set(false)\nout := out + ' ' + v.Type + string(v.Boolean)",
+         "42 5True 6Home 6Root 25 41 1False"},
+    };
+    RunAll(scripts, std::size(scripts), kBook);
+}
+
 }  // namespace
