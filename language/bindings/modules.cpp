@@ -169,7 +169,7 @@ const aBuiltIn kBuiltIns[] = {
     {"CEDITOR", 25, nullptr},
     {"CTEXTWINDOW", 39, nullptr},
     {"CTREEWINDOW", 56, nullptr},
-    {"CZRECEIVER", 7, nullptr},
+    {"CZRECEIVER", 7, &kZReceiverTable},
     {"CTOPIC", 72, &kTopicTable},
     {"CTPATHITEM", 23, &kTPathItemTable},
     {"CTPATH", 9, &kTPathTable},

@@ -102,6 +102,7 @@ extern const aTable kCommTable;
 extern const aTable kSerialTable;
 extern const aTable kApplicationTable;
 extern const aTable kSystemTable;
+extern const aTable kZReceiverTable;
 extern const aTable kTopicTable;
 extern const aTable kTPathItemTable;
 extern const aTable kTPathTable;

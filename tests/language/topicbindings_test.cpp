@@ -4,32 +4,46 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
+#include "tests/language/cellstack.h"
 #include "tests/language/windowtest.h"
 #include "tests/window/topics/topictest.h"
+#include "window/system/windows/app.h"
 #include "window/topics/topic.h"
 
 namespace {
 
 using zintratest::aWindowScript;
 
-class TopicBindings : public zintratest::WindowScriptTest {
+// The system's runtime, as the modes publish it and hold it counted: topic fields run through
+// it, and scripts hand it to receivers.
+class HeldRuntimeTest : public zintratest::WindowScriptTest {
 protected:
     void SetUp() override {
         WindowScriptTest::SetUp();
-        book = booktest::MakeBook(dir.Path() + "/topics.tov", 500);
-        book->SetManifestTemplate(topictest::Template());
-        ASSERT_TRUE(runtime->SetGlobal("B", "CLocalBook", reinterpret_cast<uintptr_t>(book.Ptr())));
-        // Topic fields run through the system's runtime, which the modes hold counted.
         runtime->RegRef();
         system->Zintra(runtime.get());
     }
     void TearDown() override {
-        runtime->ReleaseGlb("B");
-        book->Close();
         system->Zintra(nullptr);
         runtime->DrgRef();
         WindowScriptTest::TearDown();
+    }
+};
+
+class TopicBindings : public HeldRuntimeTest {
+protected:
+    void SetUp() override {
+        HeldRuntimeTest::SetUp();
+        book = booktest::MakeBook(dir.Path() + "/topics.tov", 500);
+        book->SetManifestTemplate(topictest::Template());
+        ASSERT_TRUE(runtime->SetGlobal("B", "CLocalBook", reinterpret_cast<uintptr_t>(book.Ptr())));
+    }
+    void TearDown() override {
+        runtime->ReleaseGlb("B");
+        book->Close();
+        HeldRuntimeTest::TearDown();
     }
 
     // Root with the children Notes and Web, under the titles "My Notes" and "Web Site".
@@ -234,6 +248,91 @@ TEST_F(TopicBindings, PathValuesOfEachType) {
          "42 5True 6Home 6Root 25 41 1False"},
     };
     RunAll(scripts, std::size(scripts), kBook);
+}
+
+// Receivers over the application's windows and the runtime. Scripts cannot hand a window to a
+// built-in procedure until the window module is bound: the bindings are called on a stack of
+// cells, the receivers' procedures run in the real runtime.
+class ZReceiverBindings : public HeldRuntimeTest {
+protected:
+    void SetUp() override {
+        HeldRuntimeTest::SetUp();
+        app = new CApplication;
+        ASSERT_TRUE(app->InitInstance());
+        // The event a procedure runs for is published as "Event": a click is answered, a
+        // refusal goes on to the window.
+        tltest::WriteText(dir / "Handlers.kiv",
+                          "module Handlers\nglb Event : CEvent\n"
+                          "proc clicked?\nEvent.SetReply(42)\nreturn true\nendproc\n"
+                          "proc refused?\nreturn false\nendproc\nendmodule\n");
+    }
+    void TearDown() override {
+        app->TermInstance();
+        app = nullptr;
+        HeldRuntimeTest::TearDown();
+    }
+
+    // A receiver of the module "Handlers" made by the constructor row.
+    TPtr<CZReceiver> Make(CWindow* window) {
+        return stack.Text("Handlers")
+            .Object(runtime.get())
+            .Object(window)
+            .Run("CZRECEIVER", 1)
+            .Take<CZReceiver>();
+    }
+    // What the receiver answers for an event of the code, and the event's argument word.
+    std::pair<int32_t, uintptr_t> Deliver(const TPtr<CZReceiver>& receiver, uint32_t code) {
+        TPtr<CEvent> event = new CEvent(receiver.Ptr(), nullptr, code, nullptr, 0);
+        const int32_t handled =
+            stack.Object(receiver.Ptr()).Object(event.Ptr()).Run("CZRECEIVER", kOnEvent).Result();
+        return {handled, event->GetArg()};
+    }
+    int32_t Named(const TPtr<CZReceiver>& receiver, int n, uint32_t code, const char* name) {
+        return stack.Object(receiver.Ptr())
+            .Int(int32_t(code))
+            .Text(name)
+            .Run("CZRECEIVER", n)
+            .Result();
+    }
+
+    static constexpr int kRegister = 5;
+    static constexpr int kUnRegister = 6;
+    static constexpr int kOnEvent = 7;
+    static constexpr uint32_t kClick = 34058;
+    static constexpr uint32_t kRefusal = 34059;
+    zintratest::aCellStack stack;
+    TPtr<CApplication> app;
+};
+
+// Procedures registered for codes run for the events that reach the receiver, with the event
+// published; what none handles goes to the window.
+TEST_F(ZReceiverBindings, RegisteredProceduresRunForTheirCodes) {
+    TPtr<CWindow> window = new CWindow(app, TPtr<CRect>(), 0, "target");
+    TPtr<CZReceiver> receiver = Make(window.Ptr());
+    ASSERT_TRUE(receiver);
+    EXPECT_EQ(receiver->Ima(), 135);
+    EXPECT_EQ(Named(receiver, kRegister, kClick, "clicked"), 1);
+    EXPECT_EQ(Named(receiver, kRegister, kClick, "CLICKED"), 0);
+    EXPECT_EQ(Named(receiver, kRegister, kRefusal, "refused"), 1);
+    EXPECT_EQ(Deliver(receiver, kClick), (std::pair<int32_t, uintptr_t>(1, 42)));
+    EXPECT_EQ(Deliver(receiver, kRefusal).first, 0);
+    EXPECT_EQ(Named(receiver, kUnRegister, kClick, "Clicked"), 1);
+    EXPECT_EQ(Named(receiver, kUnRegister, kClick, "clicked"), 0);
+    EXPECT_EQ(Deliver(receiver, kClick), (std::pair<int32_t, uintptr_t>(0, 0)));
+    EXPECT_EQ(stack.Depth(), 0);
+}
+
+// A receiver works on after the cells that gave it its window and its runtime let them go: it
+// holds them, and lets them go when it goes.
+TEST_F(ZReceiverBindings, AReceiverHoldsItsWindowAndRuntime) {
+    const uint32_t references = runtime->RefCount();
+    TPtr<CZReceiver> receiver = Make(new CWindow(nullptr, TPtr<CRect>(), 0, "alone"));
+    ASSERT_TRUE(receiver);
+    EXPECT_EQ(runtime->RefCount(), references + 1);
+    EXPECT_EQ(Named(receiver, kRegister, kRefusal, "refused"), 1);
+    EXPECT_EQ(Deliver(receiver, kRefusal).first, 0);
+    receiver = nullptr;
+    EXPECT_EQ(runtime->RefCount(), references);
 }
 
 }  // namespace
