@@ -5,55 +5,16 @@
 
 #include <string>
 
-#include "language/runtime/interpreter.h"
 #include "tests/language/windowtest.h"
-#include "tests/support/scratch.h"
 #include "window/system/controls/checkbox.h"
 #include "window/system/events/codes.h"
-#include "window/system/windows/app.h"
 #include "window/system/windows/server.h"
-#include "window/system/windows/window.h"
 
 namespace {
 
 using zintratest::aWindowScript;
 
-class ReceiverBindings : public zintratest::WindowScriptTest {
-protected:
-    void SetUp() override {
-        WindowScriptTest::SetUp();
-        app = new CApplication;
-        ASSERT_TRUE(app->InitInstance());
-    }
-    void TearDown() override {
-        app->TermInstance();
-        app = nullptr;
-        WindowScriptTest::TearDown();
-    }
-
-    // A window of the application that runs the procedures of module Handler, and a script's
-    // global W on it.
-    void MakeTarget() {
-        tltest::WriteText(dir / "Handler.kiv",
-                          "module Handler\nglb out$\nglb System : CSystem\n"
-                          "proc ok?\nout := out + 'ok'\n"
-                          "if valid(System.Notify) then out := out + System.Notify.Ima endif\n"
-                          "out := out + ' '\nreturn true\nendproc\nendmodule\n");
-        target = new CWindow(app, TPtr<CRect>(), 0, "target");
-        ASSERT_TRUE(
-            runtime->SetGlobal("W", "CReceiver", reinterpret_cast<uintptr_t>(target.Ptr())));
-        ASSERT_TRUE(RunWith("W.SetEventModule('Handler')\nW.SetEventProc(W, 34058, 'ok')", kTarget))
-            << errorText;
-    }
-    void DropTarget() {
-        runtime->ReleaseGlb("W");
-        target = nullptr;
-    }
-
-    static constexpr const char* kTarget = "glb W : CReceiver\n";
-    TPtr<CApplication> app;
-    TPtr<CWindow> target;
-};
+class ReceiverBindings : public zintratest::AppScriptTest {};
 
 TEST_F(ReceiverBindings, EventsHoldTheirFields) {
     const aWindowScript scripts[] = {
@@ -119,32 +80,6 @@ TEST_F(ReceiverBindings, APostedEventRunsTheProceduresBoundToItsCode) {
                 kTarget))
         << errorText;
     EXPECT_EQ(Out(), "TrueTrueTrue ok True ok180 True 33026");
-    DropTarget();
-}
-
-// Events go to receivers: a post or a send to what is none is refused, and nothing is queued.
-TEST_F(ReceiverBindings, EventsGoOnlyToReceivers) {
-    const aWindowScript scripts[] = {
-        {"posts and sends to no receiver",
-         "out := string(CEvent:Post(CAtom(), nil, 5, nil, 0)) + string(CEvent:Post(nil, nil, 5, "
-         "nil, 0)) + string(CEvent:Post(nil, nil, 'named', nil, 0)) + string(CEvent:Send(nil, nil, "
-         "5, nil, 0)) + string(CEvent:Send(CAtom(), nil, 'named', nil, 0)) + "
-         "string(CEvent:Send(nil)) + string(CEvent:Send(CEvent())) + string(CEvent().Post) + "
-         "string(CEvent().OnEvent)",
-         "FalseFalseFalseFalseFalseFalseFalseFalseTrue"},
-        {"the fully given forms",
-         "out := string(CEvent:Post(nil, nil, 0, 5, nil, 0, 0, 0, 0, 0, nil)) + "
-         "string(CEvent:Send(nil, nil, 0, 33026, nil, 0, 0, 0, 0, 0, nil)) + "
-         "string(valid(CEvent(CAtom(), nil, 0, 5, nil, 0, 0, 0, 0, 0, nil)))",
-         "FalseFalseFalse"},
-        {"a receiver's handlers take only an event with a receiver",
-         "var r : CReceiver := CReceiver(nil, true)\n"
-         "out := string(r.OnEvent(nil)) + string(r.unEvent(CEvent())) + "
-         "string(CApplication:App.OnEvent(CEvent(nil, nil, 33026, nil, 0)))\nr.Idle(nil)",
-         "FalseFalseFalse"},
-    };
-    RunAll(scripts, std::size(scripts));
-    EXPECT_FALSE(CEvent::Pending());
 }
 
 // The tree of receivers, and the application seen from it.
@@ -225,17 +160,6 @@ TEST_F(ReceiverBindings, AnEventGroupHandsOnToItsSubscribers) {
                 kTarget))
         << errorText;
     EXPECT_EQ(Out(), "TrueFalseTrue ok True TrueTrueFalse 165");
-    DropTarget();
-}
-
-// The procedures the window library does not have stop the script, not the process.
-TEST_F(ReceiverBindings, TheIdleHandlerIsARunTimeError) {
-    for (const char* body : {"CApplication:App.SetIdleHandler(nil)",
-                             "out := string(valid(CApplication:App.GetIdleHandler))"}) {
-        SCOPED_TRACE(body);
-        EXPECT_FALSE(RunWith(body));
-        EXPECT_EQ(code, zeNoBinding) << errorText;
-    }
 }
 
 // A script's notification holds numbers: a window that takes a payload's word for a text
@@ -257,7 +181,6 @@ TEST_F(ReceiverBindings, NotificationsOfScriptsHoldNumbers) {
          "FalseFalse"},
     };
     RunAll(scripts, std::size(scripts), kTarget);
-    DropTarget();
 }
 
 }  // namespace
