@@ -26,24 +26,21 @@ namespace {
 
 using zintratest::aCellStack;
 
-// What a call left above cell 0: nothing, or one cell as its type and value; an object as its
-// type code, a manifest as its title.
-std::string topicRowPushed(const aCellStack& stack) {
-    if (stack.Depth() == 0) return "none";
-    if (stack.Depth() != 1) return "depth " + std::to_string(stack.Depth());
-    const aVar& cell = *stack.sp;
-    switch (cell.typ) {
-        case tBool: return "bool " + std::to_string(cell.Int());
-        case tInt: return "int " + std::to_string(cell.Int());
-        case tReal: return "real " + std::to_string(cell.Real());
-        case tStr: return cell.val ? "text '" + std::string(cell.Str()) + "'" : "text null";
-        case tCom: break;
-        default: return "typ " + std::to_string(cell.typ);
-    }
-    auto* object = reinterpret_cast<CAtom*>(cell.val);
-    if (!object) return "nil";
-    if (auto* manifest = dynamic_cast<CManifest*>(object)) return "manifest " + manifest->Title();
-    return "object " + std::to_string(object->Ima());
+// The title of the manifest a call pushed; empty for anything else.
+std::string topicRowTitle(const aCellStack& stack) {
+    auto* manifest = stack.sp->HoldsAtom()
+                         ? dynamic_cast<CManifest*>(reinterpret_cast<CAtom*>(stack.sp->val))
+                         : nullptr;
+    return manifest ? manifest->Title() : std::string();
+}
+
+// The row of a registered module by its export; one without a binding, and a failure, when the
+// module has none.
+const aSlot& topicRow(const char* module, const char* exported) {
+    static const aSlot none{};
+    const aSlot* row = aCellStack::Exported(module, exported);
+    EXPECT_NE(row, nullptr) << module << " " << exported;
+    return row ? *row : none;
 }
 
 class TopicRows : public zintratest::WindowScriptTest {
@@ -100,7 +97,7 @@ TEST_F(TopicRows, OneRowOfEachKind) {
     const struct {
         const char* kind;
         const char* module;
-        int slot;
+        const char* row;
         // Pushed first, nil for a constructor.
         CAtom* self;
         std::function<void(aCellStack&)> arguments;
@@ -108,53 +105,58 @@ TEST_F(TopicRows, OneRowOfEachKind) {
         CAtom* watched;
         const char* pushed;
     } rows[] = {
-        {"new, texts and objects", "CTOPIC", 4, nullptr,
+        {"new, texts and objects", "CTOPIC", "CTopic,CReceiver,$,$,CRef,$", nullptr,
          [&](aCellStack& s) {
              s.Object(nullptr).Text("text").Text("name").Object(ref.Ptr()).Text("sort");
          },
-         ref.Ptr(), "object 177"},
-        {"new, a number as a real", "CTPATHITEM", 3, nullptr, [](aCellStack& s) { s.Int(-7); },
-         nullptr, "object 1000"},
-        {"new, a book", "CTPATH", 1, nullptr, [&](aCellStack& s) { s.Object(book.Ptr()); },
-         book.Ptr(), "object 178"},
-        {"new, a runtime and a window", "CZRECEIVER", 1, nullptr,
+         ref.Ptr(), "object"},
+        {"new, a number as a real", "CTPATHITEM", "CTPathItem,#", nullptr,
+         [](aCellStack& s) { s.Int(-7); }, nullptr, "object"},
+        {"new, a book", "CTPATH", "CTPath,CBook", nullptr,
+         [&](aCellStack& s) { s.Object(book.Ptr()); }, book.Ptr(), "object"},
+        {"new, a runtime and a window", "CZRECEIVER", "CZReceiver,$,CZintra,CWindow", nullptr,
          [&](aCellStack& s) { s.Text("Rows").Object(runtime.Ptr()).Object(window.Ptr()); }, nullptr,
-         "object 135"},
-        {"virtual, the type code", "CTOPIC", 5, topic.Ptr(), [](aCellStack&) {}, nullptr,
+         "object"},
+        {"virtual, the type code", "CTOPIC", "Ima", topic.Ptr(), [](aCellStack&) {}, nullptr,
          "int 177"},
-        {"virtual, the error code", "CTPATH", 8, path.Ptr(), [](aCellStack&) {}, nullptr, "int 0"},
-        {"virtual, a handler", "CZRECEIVER", 7, receiver.Ptr(),
+        {"virtual, the error code", "CTPATH", "Error", path.Ptr(), [](aCellStack&) {}, nullptr,
+         "int 0"},
+        {"virtual, a handler", "CZRECEIVER", "OnEvent,CEvent", receiver.Ptr(),
          [&](aCellStack& s) { s.Object(new CEvent(receiver.Ptr(), nullptr, 1, nullptr, 0)); },
          nullptr, "bool 0"},
-        {"call, a text", "CTOPIC", 12, root.Ptr(), [](aCellStack&) {}, nullptr, "text 'Root'"},
-        {"call, the one real", "CTPATHITEM", 19, number.Ptr(), [](aCellStack&) {}, nullptr,
+        {"call, a text", "CTOPIC", "GetName", root.Ptr(), [](aCellStack&) {}, nullptr,
+         "text 'Root'"},
+        {"call, the one real", "CTPATHITEM", "Number", number.Ptr(), [](aCellStack&) {}, nullptr,
          "real 2.500000"},
-        {"call, a number and a text", "CZRECEIVER", 5, receiver.Ptr(),
+        {"call, a number and a text", "CZRECEIVER", "Register,#,$", receiver.Ptr(),
          [](aCellStack& s) { s.Int(5).Text("five"); }, nullptr, "bool 1"},
-        {"call, a topic and a path", "CTPATH", 7, path.Ptr(),
-         [&](aCellStack& s) { s.Object(root.Ptr()).Text("1 + 1"); }, root.Ptr(), "object 1000"},
-        {"inline, a reference copied", "CTOPIC", 22, topic.Ptr(),
+        {"call, a topic and a path", "CTPATH", "Evaluate,CTopic,$", path.Ptr(),
+         [&](aCellStack& s) { s.Object(root.Ptr()).Text("1 + 1"); }, root.Ptr(), "object"},
+        {"inline, a reference copied", "CTOPIC", "CopyRef,CRef", topic.Ptr(),
          [&](aCellStack& s) { s.Object(ref.Ptr()); }, ref.Ptr(), "none"},
-        {"inline, a word stored", "CTOPIC", 26, topic.Ptr(), [](aCellStack& s) { s.Int(-1); },
-         nullptr, "none"},
-        {"inline, the word", "CTOPIC", 27, topic.Ptr(), [](aCellStack&) {}, nullptr, "int -1"},
-        {"inline, a handle", "CTOPIC", 21, topic.Ptr(), [](aCellStack&) {}, book.Ptr(),
-         "object 80"},
+        {"inline, a word stored", "CTOPIC", "SetExpand,#", topic.Ptr(),
+         [](aCellStack& s) { s.Int(-1); }, nullptr, "none"},
+        {"inline, the word", "CTOPIC", "GetExpand", topic.Ptr(), [](aCellStack&) {}, nullptr,
+         "int -1"},
+        {"inline, a handle", "CTOPIC", "GetBook", topic.Ptr(), [](aCellStack&) {}, book.Ptr(),
+         "object"},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(std::string(row.kind) + ": " + row.module + " " + std::to_string(row.slot));
+        SCOPED_TRACE(std::string(row.kind) + ": " + row.module + " " + row.row);
         const uint32_t selfBefore = row.self ? row.self->RefCount() : 0;
         const uint32_t watchedBefore = row.watched ? row.watched->RefCount() : 0;
         aCellStack stack;
+        stack.Text("under");
         if (row.self) stack.Object(row.self);
         row.arguments(stack);
-        EXPECT_EQ(stack.Call(row.module, row.slot), 0);
-        EXPECT_EQ(topicRowPushed(stack), row.pushed);
+        EXPECT_EQ(stack.Call(topicRow(row.module, row.row)), 0);
+        EXPECT_EQ(stack.Pushed(1), row.pushed);
+        EXPECT_STREQ(stack.cells[1].Str(), "under");
         if (!row.self) {
             EXPECT_EQ(reinterpret_cast<CAtom*>(stack.sp->val)->RefCount(), 1u);
         }
         EXPECT_EQ(row.self ? row.self->RefCount() : 0, selfBefore);
-        while (stack.Depth() > 0) (stack.sp--)->Release();
+        while (stack.Depth() > 1) (stack.sp--)->Release();
         EXPECT_EQ(row.watched ? row.watched->RefCount() : 0, watchedBefore);
     }
     // The reference was copied, the word stored as it came.
@@ -203,140 +205,144 @@ TEST_F(TopicRows, FaultsAnswerInsteadOfStopping) {
     const struct {
         const char* name;
         const char* module;
-        // The slot called; 0 runs the type check given below on the top cell instead.
-        int slot;
+        // The row called; null to run the type check below on the top cell instead.
+        const char* row;
         CAtom* self;
         std::function<void(aCellStack&)> arguments;
         int32_t answer;
         const char* pushed;
-        // What holds afterwards; null when the pushed cell says it all.
-        std::function<bool()> after;
+        // What holds afterwards, the pushed cell still there; null when the cell says it all.
+        std::function<bool(const aCellStack&)> after;
         aTypeCheck check = nullptr;
     } rows[] = {
         // Typed getters of a path value asked for another type.
-        {"a number's boolean", "CTPATHITEM", 18, number.Ptr(), none, 0, "bool 0", nullptr},
-        {"a boolean's number is a real 0", "CTPATHITEM", 19, boolean.Ptr(), none, 0,
+        {"a number's boolean", "CTPATHITEM", "Boolean", number.Ptr(), none, 0, "bool 0", nullptr},
+        {"a boolean's number is a real 0", "CTPATHITEM", "Number", boolean.Ptr(), none, 0,
          "real 0.000000", nullptr},
-        {"a number's text", "CTPATHITEM", 20, number.Ptr(), none, 0, "text ''", nullptr},
-        {"a text's list", "CTPATHITEM", 21, text.Ptr(), none, 0, "nil", nullptr},
-        {"a list's hit", "CTPATHITEM", 22, list.Ptr(), none, 0, "nil", nullptr},
-        {"an untyped value's topic", "CTPATHITEM", 23, untyped.Ptr(), none, 0, "nil", nullptr},
-        {"a copy of no value", "CTPATHITEM", 7, nullptr, [](aCellStack& s) { s.Object(nullptr); },
-         0, "nil", nullptr},
+        {"a number's text", "CTPATHITEM", "String", number.Ptr(), none, 0, "text ''", nullptr},
+        {"a text's list", "CTPATHITEM", "FindList", text.Ptr(), none, 0, "nil", nullptr},
+        {"a list's hit", "CTPATHITEM", "FindItem", list.Ptr(), none, 0, "nil", nullptr},
+        {"an untyped value's topic", "CTPATHITEM", "Topic", untyped.Ptr(), none, 0, "nil", nullptr},
+        {"a copy of no value", "CTPATHITEM", "CTPathItem,CTPathItem", nullptr,
+         [](aCellStack& s) { s.Object(nullptr); }, 0, "nil", nullptr},
         // Topics.
-        {"a copy of no reference is none", "CTOPIC", 22, copied.Ptr(),
-         [](aCellStack& s) { s.Object(nullptr); }, 0, "none", [&] { return !copied->GetRef(); }},
-        {"a body that is no string list", "CTOPIC", 38, bound.Ptr(),
+        {"a copy of no reference is none", "CTOPIC", "CopyRef,CRef", copied.Ptr(),
+         [](aCellStack& s) { s.Object(nullptr); }, 0, "none",
+         [&](const aCellStack&) { return !copied->GetRef(); }},
+        {"a body that is no string list", "CTOPIC", "SetBody,CAtom", bound.Ptr(),
          [](aCellStack& s) { s.Object(new CAtom); }, 0, "none",
-         [&] { return bound->GetBody(false).Ptr() == lines.Ptr(); }},
-        {"the body name without a manifest", "CTOPIC", 15, plain.Ptr(), none, 0, "text ''",
-         nullptr},
-        {"a new manifest without a book", "CTOPIC", 28, plain.Ptr(),
+         [&](const aCellStack&) { return bound->GetBody(false).Ptr() == lines.Ptr(); }},
+        {"the body name without a manifest", "CTOPIC", "GetBodyName", plain.Ptr(), none, 0,
+         "text ''", nullptr},
+        {"a new manifest without a book", "CTOPIC", "NewManifest,CBook,$,$,$", plain.Ptr(),
          [](aCellStack& s) { s.Object(nullptr).Text("t").Text("n").Text(""); }, 0, "none",
-         [&] { return !plain->GetManifest(); }},
-        {"a new manifest without a template", "CTOPIC", 28, plain.Ptr(),
+         [&](const aCellStack&) { return !plain->GetManifest(); }},
+        {"a new manifest without a template", "CTOPIC", "NewManifest,CBook,$,$,$", plain.Ptr(),
          [&](aCellStack& s) { s.Object(bare.Ptr()).Text("t").Text("n").Text(""); }, 0, "none",
-         [&] { return !plain->GetManifest(); }},
-        {"a topic made of texts in a book without a template", "CTOPIC", 58, plain.Ptr(),
+         [&](const aCellStack&) { return !plain->GetManifest(); }},
+        {"a topic made of texts in a book without a template", "CTOPIC", "MakeTopic,CBook,$,$,$,$",
+         plain.Ptr(),
          [&](aCellStack& s) { s.Object(bare.Ptr()).Text("t").Text("n").Text("").Text(""); }, 0,
          "nil", nullptr},
-        {"a named topic made the same way", "CTOPIC", 56, plain.Ptr(),
+        {"a named topic made the same way", "CTOPIC", "MakeNamedTopic,CBook,$,$,$,$", plain.Ptr(),
          [&](aCellStack& s) { s.Object(bare.Ptr()).Text("t").Text("n").Text("").Text(""); }, 0,
          "bool 0", nullptr},
-        {"the manifest of no node in a book without a template", "CTOPIC", 34, plain.Ptr(),
-         [&](aCellStack& s) { s.Object(bare.Ptr()).Object(nullptr); }, 0,
-         "manifest *** Corrupt ***", nullptr},
-        {"a manifest part that is no manifest", "CTOPIC", 34, plain.Ptr(),
-         [&](aCellStack& s) { s.Object(book.Ptr()).Object(overwritten.Ptr()); }, 0,
-         "manifest *** Corrupt ***", nullptr},
-        {"a topic named by an empty name", "CTOPIC", 55, bound.Ptr(),
+        {"the manifest of no node in a book without a template", "CTOPIC",
+         "ReadManifest,CBook,CRef", plain.Ptr(),
+         [&](aCellStack& s) { s.Object(bare.Ptr()).Object(nullptr); }, 0, "object",
+         [](const aCellStack& s) { return topicRowTitle(s) == CTopic::kCorrupt; }},
+        {"a manifest part that is no manifest", "CTOPIC", "ReadManifest,CBook,CRef", plain.Ptr(),
+         [&](aCellStack& s) { s.Object(book.Ptr()).Object(overwritten.Ptr()); }, 0, "object",
+         [](const aCellStack& s) { return topicRowTitle(s) == CTopic::kCorrupt; }},
+        {"a topic named by an empty name", "CTOPIC", "ReadNamedTopic,CBook,$,$", bound.Ptr(),
          [](aCellStack& s) { s.Object(nullptr).Text("").Text(""); }, 0, "nil", nullptr},
-        {"a topic read from no hit", "CTOPIC", 51, bound.Ptr(),
+        {"a topic read from no hit", "CTOPIC", "ReadTopic,CFindItem", bound.Ptr(),
          [](aCellStack& s) { s.Object(nullptr); }, 0, "nil", nullptr},
-        {"a search of no list", "CTOPIC", 49, bound.Ptr(),
+        {"a search of no list", "CTOPIC", "ReadSearch,CFindList,$,$,$", bound.Ptr(),
          [](aCellStack& s) { s.Object(nullptr).Text("").Text("").Text(""); }, 0, "bool 0", nullptr},
-        {"a search of a list that holds no hit", "CTOPIC", 49, bound.Ptr(),
-         [&](aCellStack& s) { s.Object(odd.Ptr()).Text("").Text("").Text(""); }, 0, "bool 0",
-         nullptr},
-        {"owning no book", "CTOPIC", 65, plain.Ptr(), [](aCellStack& s) { s.Int(1); }, 0, "none",
-         [&] { return !plain->IsBookOwner(); }},
-        {"an owned book is kept", "CTOPIC", 20, owner.Ptr(),
+        {"a search of a list that holds no hit", "CTOPIC", "ReadSearch,CFindList,$,$,$",
+         bound.Ptr(), [&](aCellStack& s) { s.Object(odd.Ptr()).Text("").Text("").Text(""); }, 0,
+         "bool 0", nullptr},
+        {"owning no book", "CTOPIC", "SetBookOwner,?", plain.Ptr(), [](aCellStack& s) { s.Int(1); },
+         0, "none", [&](const aCellStack&) { return !plain->IsBookOwner(); }},
+        {"an owned book is kept", "CTOPIC", "SetBook,CBook", owner.Ptr(),
          [&](aCellStack& s) {
              owner->SetBookOwner(true);
              s.Object(nullptr);
          },
          0, "none",
-         [&] {
+         [&](const aCellStack&) {
              const bool kept = owner->GetBook().Ptr() == book.Ptr();
              owner->SetBookOwner(false);
              return kept;
          }},
-        {"an event without a receiver", "CTOPIC", 8, root.Ptr(),
+        {"an event without a receiver", "CTOPIC", "OnEvent,CEvent", root.Ptr(),
          [](aCellStack& s) { s.Object(new CEvent); }, 0, "bool 0", nullptr},
-        {"no event", "CTOPIC", 8, root.Ptr(), [](aCellStack& s) { s.Object(nullptr); }, 0, "bool 0",
-         nullptr},
-        {"a book whose index holds an error", "CTOPIC", 31, failing.Ptr(),
+        {"no event", "CTOPIC", "OnEvent,CEvent", root.Ptr(),
+         [](aCellStack& s) { s.Object(nullptr); }, 0, "bool 0", nullptr},
+        {"a book whose index holds an error", "CTOPIC", "GetManifest", failing.Ptr(),
          [&](aCellStack&) { IndexFailed(); }, 0, "nil",
-         [&] { return book->GetFile()->CAtom::Error() == 0; }},
-        {"the error goes into the topic", "CTOPIC", 72, bound.Ptr(),
+         [&](const aCellStack&) { return book->GetFile()->CAtom::Error() == 0; }},
+        {"the error goes into the topic", "CTOPIC", "GetXML", bound.Ptr(),
          [&](aCellStack&) { IndexFailed(); }, 0, "nil",
-         [&] { return bound->Error() == errHashSizes; }},
-        {"a path over a book whose index holds an error", "CTPATH", 7, path.Ptr(),
+         [&](const aCellStack&) { return bound->Error() == errHashSizes; }},
+        {"a path over a book whose index holds an error", "CTPATH", "Evaluate,CTopic,$", path.Ptr(),
          [&](aCellStack& s) {
              IndexFailed();
              s.Object(root.Ptr()).Text("*");
          },
-         0, "nil", [&] { return path->Error() == errHashSizes; }},
+         0, "nil", [&](const aCellStack&) { return path->Error() == errHashSizes; }},
         // Script receivers.
-        {"a receiver without a module name", "CZRECEIVER", 1, nullptr,
+        {"a receiver without a module name", "CZRECEIVER", "CZReceiver,$,CZintra,CWindow", nullptr,
          [&](aCellStack& s) { s.Text("").Object(runtime.Ptr()).Object(window.Ptr()); }, 0, "nil",
          nullptr},
-        {"a receiver without a runtime", "CZRECEIVER", 1, nullptr,
+        {"a receiver without a runtime", "CZRECEIVER", "CZReceiver,$,CZintra,CWindow", nullptr,
          [&](aCellStack& s) { s.Text("Rows").Object(nullptr).Object(window.Ptr()); }, 0, "nil",
          nullptr},
-        {"a receiver without a window", "CZRECEIVER", 1, nullptr,
+        {"a receiver without a window", "CZRECEIVER", "CZReceiver,$,CZintra,CWindow", nullptr,
          [&](aCellStack& s) { s.Text("Rows").Object(runtime.Ptr()).Object(nullptr); }, 0, "nil",
          nullptr},
-        {"a receiver given no event", "CZRECEIVER", 7, receiver.Ptr(),
+        {"a receiver given no event", "CZRECEIVER", "OnEvent,CEvent", receiver.Ptr(),
          [](aCellStack& s) { s.Object(nullptr); }, 0, "bool 0", nullptr},
         // The shared codes: 1000.
-        {"a wrap caret is no path value", "CTPATHITEM", 17, caret.Ptr(), none, kWrongClass, "none",
-         nullptr},
-        {"a heartbeat item is no path value", "CTPATHITEM", 17, beat.Ptr(), none, kWrongClass,
+        {"a wrap caret is no path value", "CTPATHITEM", "Type", caret.Ptr(), none, kWrongClass,
          "none", nullptr},
-        {"a timer event is no path value", "CTPATHITEM", 17, timerEvent.Ptr(), none, kWrongClass,
+        {"a heartbeat item is no path value", "CTPATHITEM", "Type", beat.Ptr(), none, kWrongClass,
          "none", nullptr},
-        {"a copy of a wrap caret", "CTPATHITEM", 7, nullptr,
+        {"a timer event is no path value", "CTPATHITEM", "Type", timerEvent.Ptr(), none,
+         kWrongClass, "none", nullptr},
+        {"a copy of a wrap caret", "CTPATHITEM", "CTPathItem,CTPathItem", nullptr,
          [&](aCellStack& s) { s.Object(caret.Ptr()); }, 0, "nil", nullptr},
-        {"the path value's check refuses a heartbeat item", "CTPATHITEM", 0, beat.Ptr(), none, 0,
-         "refused", nullptr},
-        {"a wrap caret's check refuses a path value", "", 0, untyped.Ptr(), none, 0, "refused",
-         nullptr, binding::TypeCheck<CWrapCaret>},
-        {"a timer event's check refuses a path value", "", 0, untyped.Ptr(), none, 0, "refused",
-         nullptr, binding::TypeCheck<CTimerEvent>},
+        {"the path value's check refuses a heartbeat item", "", nullptr, beat.Ptr(), none, 0,
+         "refused", nullptr, FindBuiltIn("CTPATHITEM")->table->check},
+        {"a wrap caret's check refuses a path value", "", nullptr, untyped.Ptr(), none, 0,
+         "refused", nullptr, binding::TypeCheck<CWrapCaret>},
+        {"a timer event's check refuses a path value", "", nullptr, untyped.Ptr(), none, 0,
+         "refused", nullptr, binding::TypeCheck<CTimerEvent>},
         // 1001.
-        {"a wrap text's check refuses a path stack", "", 0, pathStack.Ptr(), none, 0, "refused",
-         nullptr, binding::TypeCheck<CWrapText>},
-        {"a wrap item's check refuses a path stack", "", 0, pathStack.Ptr(), none, 0, "refused",
-         nullptr, binding::TypeCheck<CWrapItem>},
-        {"a path stack is no path value", "CTPATHITEM", 17, pathStack.Ptr(), none, kWrongClass,
+        {"a wrap text's check refuses a path stack", "", nullptr, pathStack.Ptr(), none, 0,
+         "refused", nullptr, binding::TypeCheck<CWrapText>},
+        {"a wrap item's check refuses a path stack", "", nullptr, pathStack.Ptr(), none, 0,
+         "refused", nullptr, binding::TypeCheck<CWrapItem>},
+        {"a path stack is no path value", "CTPATHITEM", "Type", pathStack.Ptr(), none, kWrongClass,
          "none", nullptr},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         aCellStack stack;
+        stack.Text("under");
         if (row.self) stack.Object(row.self);
         row.arguments(stack);
-        if (row.slot == 0) {
-            const aTypeCheck check = row.check ? row.check : FindBuiltIn(row.module)->table->check;
-            EXPECT_FALSE(check(stack.sp));
+        if (!row.row) {
+            EXPECT_FALSE(row.check(stack.sp));
             EXPECT_STREQ(row.pushed, "refused");
         } else {
-            EXPECT_EQ(stack.Call(row.module, row.slot), row.answer);
-            EXPECT_EQ(topicRowPushed(stack), row.pushed);
+            EXPECT_EQ(stack.Call(topicRow(row.module, row.row)), row.answer);
+            EXPECT_EQ(stack.Pushed(1), row.pushed);
         }
-        EXPECT_TRUE(!row.after || row.after());
-        while (stack.Depth() > 0) (stack.sp--)->Release();
+        EXPECT_STREQ(stack.cells[1].Str(), "under");
+        EXPECT_TRUE(!row.after || row.after(stack));
+        while (stack.Depth() > 1) (stack.sp--)->Release();
     }
 }
 
