@@ -149,7 +149,7 @@ TPtr<CStrList> CTopic::GetBody(bool force) {
 }
 
 std::string CTopic::GetBodyName() {
-    TL_ASSERT_AS(manifest_, "CTopic.GetBodyName: manifest");
+    if (!manifest_) return std::string();
     std::string source = manifest_->Source();
     size_t first = 0;
     while (first < source.size() && !isalnum(static_cast<unsigned char>(source[first]))) ++first;

@@ -124,7 +124,8 @@ public:
     // null.
     TPtr<CStrList> GetBody(bool force);
     // The "Source" field's plain file name, upper-cased, after leading punctuation; empty when
-    // it names no plain file (it holds a separator or is "." or ".."). Needs a cached manifest.
+    // it names no plain file (it holds a separator or is "." or "..") and without a cached
+    // manifest.
     std::string GetBodyName();
 
     // ---- reading and writing ----
@@ -209,6 +210,9 @@ public:
     TPtr<CBook> GetBook() const { return book_; }
     void SetBook(TPtr<CBook> book) { book_ = book; }
     TPtr<CRef> GetRef() const { return ref_; }
+    // The node reference becomes a reference of its own to the given one's node, none for
+    // none; the previous reference stays as it was.
+    void CopyRef(TPtr<CRef> ref) { ref_ = ref ? TPtr<CRef>(new CRef(ref)) : TPtr<CRef>(); }
     void SetRef(TPtr<CRef> ref) {
         outerRef_ = ref_;
         ref_ = ref;

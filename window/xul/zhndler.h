@@ -5,10 +5,12 @@
 // handles goes to the window, once. A command key (WDE_CMDKEY) runs the procedures bound to
 // its key first (WDE_TAB for Tab), then those bound to every command key.
 //
-// The receiver counts neither its runtime nor its window: both outlive it.
+// The receiver counts neither its runtime nor its window: both outlive it, or whoever makes it
+// over objects that nothing else holds (a script) has it hold them (Hold).
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "base/core/list.h"
 #include "base/core/zintra.h"
@@ -45,6 +47,9 @@ public:
     bool UnRegister(uint32_t code, const char* procedure);
     bool OnEvent(CEvent* event) override;
 
+    // Objects the receiver keeps alive for as long as it lives.
+    void Hold(TPtr<CAtom> objects) { hold_ = std::move(objects); }
+
 private:
     // Runs every procedure bound to the event's code; whether one answered true. The global
     // "Event" is released afterwards whatever happened.
@@ -56,4 +61,5 @@ private:
     CZintra* runtime_;
     CWindow* window_;
     TPtr<CList> handlers_;
+    TPtr<CAtom> hold_;
 };
