@@ -41,6 +41,7 @@ protected:
         WindowTest::SetUp();
         gui::SetScreenSize(1024, 768);
         gui::ClearInput();
+        forgetLastMessagePlace();
         start();
     }
 
@@ -56,6 +57,16 @@ protected:
         while (gui::PeekMessage(&msg, 0, 0, 0, gui::PM_REMOVE)) {}
         gui::ResetKeys();
         WindowTest::TearDown();
+    }
+
+    // A message sent while nothing is pumped (the activation of a window as it opens) carries
+    // the place of the last message taken, which a form reads as where the mouse is: take one
+    // at the cursor the fixture set, so that the previous test's last mouse place does not
+    // carry over.
+    static void forgetLastMessagePlace() {
+        gui::PostMessage(0, gui::WM_NULL, 0, 0);
+        gui::MSG msg;
+        while (gui::PeekMessage(&msg, 0, 0, 0, gui::PM_REMOVE)) {}
     }
 
     // Ends the application there is and starts one of kind A; there is one at a time.
