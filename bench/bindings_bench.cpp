@@ -10,9 +10,9 @@
 #include <lua.hpp>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
+#include "bench/ratio.h"
 #include "bench/scriptbench.h"
 
 namespace {
@@ -142,17 +142,12 @@ void Lua(benchmark::State& state, const char* function) {
 
 // ---- the report ----
 
+constexpr int64_t kIterations = 5;
+
 // After the usual report: nanoseconds per iteration of each loop, per call net of the empty
-// loop, and the ratio of the net figures (CPU time).
-class aCallReporter : public benchmark::ConsoleReporter {
+// loop, and the ratio of the net figures (CPU time; with repetitions, their medians).
+class aCallReporter : public bench::FigureReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-            nanoseconds_[run.run_name.function_name] = run.GetAdjustedCPUTime() * 1e6;  // ms
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
         const double zintraLoop = perIteration("ZintraLoop", kCalls);
@@ -168,9 +163,10 @@ public:
     }
 
 private:
-    double perIteration(const std::string& name, double count) {
-        const auto found = nanoseconds_.find(name);
-        return found == nanoseconds_.end() ? 0.0 : found->second / count;
+    double perIteration(const std::string& name, double count) const {
+        double seconds = 0;
+        if (!Seconds(name + "/iterations:" + std::to_string(kIterations), seconds)) return 0.0;
+        return seconds * 1e9 / count;
     }
     static void line(const char* what, double zintra, double zintraLoop, double lua,
                      double luaLoop) {
@@ -179,12 +175,12 @@ private:
         std::printf("%-14s %14.2f %14.2f %14.2f %14.2f %8.2f\n", what, zintra, zintraNet, lua,
                     luaNet, luaNet > 0 ? zintraNet / luaNet : 0.0);
     }
-
-    std::map<std::string, double> nanoseconds_;
 };
 
 void Register(const char* name, void (*run)(benchmark::State&, const char*), const char* what) {
-    benchmark::RegisterBenchmark(name, run, what)->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark(name, run, what)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(kIterations);
 }
 
 }  // namespace

@@ -8,18 +8,16 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "language/runtime/zintrel.h"
+#include "tests/support/scratch.h"
 
 extern char** environ;
 
@@ -75,20 +73,6 @@ const Sources& sources() {
     return made;
 }
 
-// The Lua program in a file of its own, removed at exit.
-const std::string& luaFile() {
-    static const std::string path = [] {
-        const std::string name = (std::filesystem::temp_directory_path() /
-                                  ("tolvane-bench-" + std::to_string(getpid()) + ".lua"))
-                                     .string();
-        std::ofstream out(name);
-        for (const std::string& line : sources().lua) out << line << '\n';
-        std::atexit([] { std::filesystem::remove(luaFile()); });
-        return name;
-    }();
-    return path;
-}
-
 // Runs the command and answers whether it exited with 0.
 bool run(std::vector<std::string> arguments) {
     std::vector<char*> argv;
@@ -123,12 +107,11 @@ void zintra(benchmark::State& state) {
     state.SetLabel(std::to_string(sources().zintra.size()) + " lines");
 }
 
-void luac(benchmark::State& state, bool compile) {
-    const std::string& file = luaFile();
+// Arguments: the command line of luac5.4.
+void luac(benchmark::State& state, const std::vector<std::string>& arguments) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const bool done = compile ? run({"luac5.4", "-p", file}) : run({"luac5.4", "-v"});
-        if (!done) {
+        if (!run(arguments)) {
             state.SkipWithError("luac5.4 failed (is the lua5.4 package installed?)");
             break;
         }
@@ -140,13 +123,21 @@ void luac(benchmark::State& state, bool compile) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The Lua program in a file of its own, in a folder removed when the benchmarks end.
+    const tltest::ScratchDir folder;
+    const std::string luaFile = folder / "big.lua";
+    {
+        std::ofstream out(luaFile);
+        for (const std::string& line : sources().lua) out << line << '\n';
+    }
     benchmark::RegisterBenchmark("zintra compile", zintra)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("luac compile", luac, true)
+    benchmark::RegisterBenchmark("luac compile", luac,
+                                 std::vector<std::string>{"luac5.4", "-p", luaFile})
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("luac startup", luac, false)
+    benchmark::RegisterBenchmark("luac startup", luac, std::vector<std::string>{"luac5.4", "-v"})
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);

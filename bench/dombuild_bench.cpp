@@ -1,13 +1,13 @@
 // A document of 10,000 elements built by a script through the DOM modules and queried through
 // the XPath modules (a count as a real, one element by its id, every element), beside Python 3
 // doing the same with xml.etree.ElementTree in the same run. Python times itself with its own
-// CPU clock, so that starting it is not counted; ours is the CPU time of the run.
+// CPU clock, so that starting it is not counted; ours is the CPU time of the run. Each side
+// builds the document it queries.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
-#include <string>
 
+#include "bench/ratio.h"
 #include "bench/scriptbench.h"
 
 namespace {
@@ -49,8 +49,10 @@ aScriptBench& zintra() {
     return z;
 }
 
-// The query runs over the document that the last build left.
-void Zintra(benchmark::State& state, const char* proc) { zintra().Run(state, proc); }
+void ZintraBuild(benchmark::State& state) { zintra().Run(state, "build"); }
+
+// The queries run over a document built for them first, untimed.
+void ZintraQuery(benchmark::State& state) { zintra().Run(state, "query", "build"); }
 
 // Prints the CPU seconds of the build, then of the queries.
 const char* const kPython =
@@ -89,40 +91,13 @@ void Python(benchmark::State& state, bool queries) {
     }
 }
 
-// Ours in CPU time, Python's in the CPU time it reports.
-class aPeerReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-            const bool manual = run.run_name.str().find("manual_time") != std::string::npos;
-            const double t = manual ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
-            ms_[run.run_name.function_name] = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-8s %12s %12s %10s\n", "part", "zintra (ms)", "python (ms)", "vs python");
-        for (const char* what : {"Build", "Query"}) {
-            const double ours = ms_["Zintra" + std::string(what)];
-            const double python = ms_["Python" + std::string(what)];
-            std::printf("%-8s %12.2f %12.2f %10.2f\n", what, ours, python,
-                        python > 0 ? ours / python : 0.0);
-        }
-    }
-
-private:
-    std::map<std::string, double> ms_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::RegisterBenchmark("ZintraBuild", Zintra, "build")
+    benchmark::RegisterBenchmark("ZintraBuild", ZintraBuild)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5);
-    benchmark::RegisterBenchmark("ZintraQuery", Zintra, "query")
+    benchmark::RegisterBenchmark("ZintraQuery", ZintraQuery)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5);
     benchmark::RegisterBenchmark("PythonBuild", Python, false)
@@ -133,9 +108,9 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(3);
-    benchmark::Initialize(&argc, argv);
-    aPeerReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    // Ours in CPU time, Python's in the CPU time it reports.
+    return bench::RunWithRatios(
+        argc, argv,
+        {{"ZintraBuild/iterations:5", "PythonBuild/iterations:3/manual_time"},
+         {"ZintraQuery/iterations:5", "PythonQuery/iterations:3/manual_time"}});
 }

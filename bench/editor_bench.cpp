@@ -2,14 +2,11 @@
 // through Edit at a line at the top, the middle and the end of the text (the cursor moved
 // there once), each followed by the model's rewrap and a read of the page's 40 display lines,
 // with wrap off and on (a 13-pixel sans face, 600 pixels wide). Beside it the same keystrokes
-// on a plain vector of lines. Also a block of 100,000 lines deleted and 10,000 lines pasted
-// from the clipboard.
+// on a plain vector of lines. Also a block of 100,000 lines deleted, 10,000 lines pasted
+// from the clipboard, and every "fox" of a text replaced by "cat".
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -19,6 +16,7 @@
 #include "bench/windowbench.h"
 #include "bench/words.h"
 #include "platform/gui/dc.h"
+#include "tests/support/scratch.h"
 #include "window/editing/commands.h"
 #include "window/editing/editor.h"
 #include "window/system/events/event.h"
@@ -38,14 +36,37 @@ const std::vector<std::string>& lines() {
     return made;
 }
 
-TPtr<CWrapText> model(bool wrap) {
+// The text that the replacements work on: the lines with every "book" made "fox", a word the
+// generator never gives otherwise.
+const std::vector<std::string>& foxLines() {
+    static const std::vector<std::string> made = [] {
+        std::vector<std::string> out = lines();
+        for (std::string& line : out) {
+            for (size_t at = line.find("book"); at != std::string::npos; at = line.find("book", at))
+                line.replace(at, 4, "fox");
+        }
+        return out;
+    }();
+    return made;
+}
+
+int64_t foxCount() {
+    static const int64_t count = [] {
+        int64_t n = 0;
+        for (const std::string& line : foxLines()) n += int64_t(tltest::CountOf(line, "fox"));
+        return n;
+    }();
+    return count;
+}
+
+TPtr<CWrapText> model(bool wrap, const std::vector<std::string>& source = lines()) {
     TPtr<CFont> font = new CFont;
     font->Open(nullptr, "DejaVu Sans", 0, 0, 13, false);
     TPtr<CWrapText> text = new CWrapText;
     text->SetFont(font);
     text->SetWide(wide);
     TPtr<CStrList> list = new CStrList;
-    for (const std::string& line : lines()) list->StrInsert(line.c_str(), atTail);
+    for (const std::string& line : source) list->StrInsert(line.c_str(), atTail);
     text->SetList(list);
     text->Wrap(wrap);
     return text;
@@ -145,35 +166,49 @@ void VectorPaste(benchmark::State& state) {
 }
 
 // The replace dialog is answered at once with what it remembers: every "fox" of the text
-// becomes "cat", from the top.
+// becomes "cat", from the top. Each side checks, untimed, that it replaced every one.
 void EditorReplaceAll(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        TPtr<CWrapText> text = model(state.range(0) != 0);
+        TPtr<CWrapText> text = model(state.range(0) != 0, foxLines());
         TPtr<CEditor> editor = new CEditor(nullptr, text, true);
         CRecall recall(CEditor::kRecallKey);
         recall.Value("Find:", "fox");
         recall.Value("New text:", "cat");
         recall.Value("Replace all", "T");
         state.ResumeTiming();
-        if (!edit(*editor, std::string(1, char(ED_REPLACESTRING)))) {
-            state.SkipWithError("nothing was replaced");
+        edit(*editor, std::string(1, char(ED_REPLACESTRING)));
+        state.PauseTiming();
+        int64_t cats = 0;
+        TPtr<CStrList> list = text->GetList();
+        for (int32_t n = 1; n <= list->Number(); ++n)
+            cats += int64_t(tltest::CountOf(list->StrItem(n), "cat"));
+        if (cats != foxCount()) {
+            state.SkipWithError("not every fox was replaced");
             return;
         }
+        state.ResumeTiming();
     }
 }
 
 void VectorReplaceAll(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<std::string> text = lines();
+        std::vector<std::string> text = foxLines();
         state.ResumeTiming();
+        int64_t cats = 0;
         for (std::string& line : text) {
             for (size_t at = line.find("fox"); at != std::string::npos;
-                 at = line.find("fox", at + 3))
+                 at = line.find("fox", at + 3)) {
                 line.replace(at, 3, "cat");
+                ++cats;
+            }
         }
         benchmark::DoNotOptimize(text.data());
+        if (cats != foxCount()) {
+            state.SkipWithError("not every fox was replaced");
+            return;
+        }
     }
 }
 
@@ -194,16 +229,13 @@ BENCHMARK(VectorPaste)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(EditorReplaceAll)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(VectorReplaceAll)->Iterations(2)->Unit(benchmark::kMillisecond);
 
-// An application for the dialogs, without windows of its own.
-// Preferences in a file of their own, for the dialogs' remembered values.
-std::string makePreferences() {
-    const std::string file = (std::filesystem::temp_directory_path() /
-                              ("editor_bench_" + std::to_string(getpid()) + ".kpf"))
-                                 .string();
+// Preferences in a file of their own, for the dialogs' remembered values (the preferences keep
+// a backup beside the file when they save, so the folder goes whole).
+void makePreferences(const tltest::ScratchDir& folder) {
+    const std::string file = folder / "editor_bench.kpf";
     std::ofstream(file) << "<?xml version=\"1.0\"?>\n<preferences></preferences>\n";
     CPreferences::CreateInstance();
     CPreferences::GetInstance()->Load(file.c_str());
-    return file;
 }
 
 }  // namespace
@@ -213,9 +245,11 @@ int main(int argc, char** argv) {
     unsetenv("DISPLAY");
     CEvent::Initialize();
     CSystem::CreateInstance();
+    // An application for the dialogs, without windows of its own.
     TPtr<CApplication> app = new bench::anApplication;
     if (!app->InitInstance()) return 1;
-    const std::string preferences = makePreferences();
+    const tltest::ScratchDir folder;
+    makePreferences(folder);
     const int result = bench::RunWithRatios(
         argc, argv,
         {{"EditorKeystroke/0/0/iterations:1000", "VectorKeystroke/0/iterations:1000"},
@@ -225,7 +259,6 @@ int main(int argc, char** argv) {
          {"EditorPaste/1/iterations:3", "VectorPaste/iterations:3"},
          {"EditorReplaceAll/1/iterations:2", "VectorReplaceAll/iterations:2"}});
     CPreferences::DeleteInstance();
-    std::filesystem::remove(preferences);
     app->TermInstance();
     app = nullptr;
     CSystem::DeleteInstance();

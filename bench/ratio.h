@@ -22,43 +22,41 @@ struct Pair {
 
 enum class Clock { Cpu, Wall };
 
-class RatioReporter : public benchmark::ConsoleReporter {
+// The usual report, keeping one figure per benchmark (by name with its arguments): with
+// repetitions their median, else the one run. A figure is its CPU or wall time as the clock
+// says, or, for a benchmark that times itself (UseManualTime), the time it gave.
+class FigureReporter : public benchmark::ConsoleReporter {
 public:
-    explicit RatioReporter(std::vector<Pair> pairs, Clock clock = Clock::Cpu)
-        : pairs_(std::move(pairs)), clock_(clock) {}
+    explicit FigureReporter(Clock clock = Clock::Cpu) : clock_(clock) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
-        // With repetitions the median stands for the figure.
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
-            const double time =
-                clock_ == Clock::Cpu ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
-            const double seconds = time / unitsPerSecond(run);
-            if (run.run_type == Run::RT_Iteration && !medians_.count(run.run_name.str())) {
-                seconds_[run.run_name.str()] = seconds;
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Iteration && !medians_.count(name)) {
+                seconds_[name] = seconds(run);
             } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians_.insert(run.run_name.str());
-                seconds_[run.run_name.str()] = seconds;
+                medians_.insert(name);
+                seconds_[name] = seconds(run);
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-32s %12s %-28s %12s %8s\n", "figure", "ours (ms)", "reference", "ref (ms)",
-                    "ratio");
-        for (const Pair& pair : pairs_) {
-            const auto ours = seconds_.find(pair.ours);
-            const auto reference = seconds_.find(pair.reference);
-            if (ours == seconds_.end() || reference == seconds_.end()) continue;
-            std::printf("%-32s %12.2f %-28s %12.2f %8.2f\n", pair.ours.c_str(), ours->second * 1e3,
-                        pair.reference.c_str(), reference->second * 1e3,
-                        ours->second / reference->second);
-        }
+    // The figure in seconds; false when the benchmark did not run or failed.
+    bool Seconds(const std::string& name, double& seconds) const {
+        const auto found = seconds_.find(name);
+        if (found == seconds_.end()) return false;
+        seconds = found->second;
+        return true;
     }
 
 private:
+    double seconds(const Run& run) const {
+        const bool wall = clock_ == Clock::Wall || run.run_name.time_type == "manual_time";
+        const double time = wall ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
+        return time / unitsPerSecond(run);
+    }
     static double unitsPerSecond(const Run& run) {
         switch (run.time_unit) {
             case benchmark::kNanosecond: return 1e9;
@@ -68,10 +66,31 @@ private:
         }
     }
 
-    std::vector<Pair> pairs_;
     Clock clock_;
     std::map<std::string, double> seconds_;
     std::set<std::string> medians_;
+};
+
+class RatioReporter : public FigureReporter {
+public:
+    explicit RatioReporter(std::vector<Pair> pairs, Clock clock = Clock::Cpu)
+        : FigureReporter(clock), pairs_(std::move(pairs)) {}
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-32s %12s %-28s %12s %8s\n", "figure", "ours (ms)", "reference", "ref (ms)",
+                    "ratio");
+        for (const Pair& pair : pairs_) {
+            double ours = 0;
+            double reference = 0;
+            if (!Seconds(pair.ours, ours) || !Seconds(pair.reference, reference)) continue;
+            std::printf("%-32s %12.2f %-28s %12.2f %8.2f\n", pair.ours.c_str(), ours * 1e3,
+                        pair.reference.c_str(), reference * 1e3, ours / reference);
+        }
+    }
+
+private:
+    std::vector<Pair> pairs_;
 };
 
 inline int RunWithRatios(int argc, char** argv, std::vector<Pair> pairs, Clock clock = Clock::Cpu) {

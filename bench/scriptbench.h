@@ -26,10 +26,15 @@ struct aScriptBench {
         if (!loaded) std::fprintf(stderr, "%s\n", runtime->compiler->errorText.c_str());
     }
 
-    // Runs the module's procedure once per iteration.
-    void Run(benchmark::State& state, const char* proc) {
+    // Runs the module's procedure once per iteration, after the procedure first (when given)
+    // once, untimed, to make what the measured one works on.
+    void Run(benchmark::State& state, const char* proc, const char* first = nullptr) {
         if (!loaded) {
             state.SkipWithError("the module did not load");
+            return;
+        }
+        if (first && !runtime->Run("Bench", first, "", false, false, nullptr)) {
+            state.SkipWithError(first);
             return;
         }
         for (auto _ : state) {

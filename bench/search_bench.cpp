@@ -7,7 +7,8 @@
 // makes when first asked for them.
 // Before timing, every query's hits are checked to be the same nodes in both.
 //
-// The files go to the folder named by TOLVANE_BENCH_DIR, /dev/shm by default.
+// The files go to the folder named by TOLVANE_BENCH_DIR, /dev/shm by default, and are removed
+// when the benchmarks end.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -42,8 +43,16 @@ std::string folder() {
     return named && *named ? named : "/dev/shm";
 }
 
+// The benchmark's files: the book ("tov"), its word index ("ndx") and the SQLite database ("db").
+std::string fileOf(const char* kind) { return folder() + "/tolvane-bench-search." + kind; }
+
+void removeFiles() {
+    for (const char* kind : {"tov", "ndx", "db"}) std::filesystem::remove(fileOf(kind));
+}
+
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "search_bench: %s\n", what.c_str());
+    removeFiles();
     std::abort();
 }
 
@@ -112,8 +121,8 @@ struct Stores {
 // are written straight into the index's key file: entering 400,000 keys one by one through the
 // book would test whether each node is already listed, and cost minutes.
 void buildBook(Stores& s) {
-    const std::string path = folder() + "/tolvane-bench-search.tov";
-    const std::string indexPath = folder() + "/tolvane-bench-search.ndx";
+    const std::string path = fileOf("tov");
+    const std::string indexPath = fileOf("ndx");
     std::filesystem::remove(path);
     std::filesystem::remove(indexPath);
     CFactory::CreateInstance();
@@ -160,7 +169,7 @@ void buildBook(Stores& s) {
 }
 
 void buildFts(Stores& s) {
-    const std::string path = folder() + "/tolvane-bench-search.db";
+    const std::string path = fileOf("db");
     std::filesystem::remove(path);
     if (sqlite3_open(path.c_str(), &s.db) != SQLITE_OK) fail("database not opened");
     if (!sqlite3_compileoption_used("ENABLE_FTS5")) fail("SQLite without FTS5");
@@ -328,9 +337,11 @@ BENCHMARK(BM_FTS5)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(argc, argv,
-                                {{"BM_Search/1", "BM_FTS5/1"},
-                                 {"BM_Search/2", "BM_FTS5/2"},
-                                 {"BM_Search/3", "BM_FTS5/3"},
-                                 {"BM_SearchItems/1", "BM_FTS5/1"}});
+    const int result = bench::RunWithRatios(argc, argv,
+                                            {{"BM_Search/1", "BM_FTS5/1"},
+                                             {"BM_Search/2", "BM_FTS5/2"},
+                                             {"BM_Search/3", "BM_FTS5/3"},
+                                             {"BM_SearchItems/1", "BM_FTS5/1"}});
+    removeFiles();
+    return result;
 }

@@ -5,7 +5,7 @@
 // on a document parsed once, and parsing the export at each query, as a path reads the book
 // at each evaluation. The counter reads/topic is the manifests read per topic of the book;
 // //chapter = //intro compares 1,000 x 1,000 nodes. The book goes to the folder named by
-// TOLVANE_BENCH_DIR, /dev/shm by default, and is made once.
+// TOLVANE_BENCH_DIR, /dev/shm by default, made once and removed when the benchmarks end.
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 
@@ -44,6 +44,14 @@ std::string folder() {
     return named && *named ? named : "/dev/shm";
 }
 
+std::string bookFile() { return folder() + "/tolvane-bench-tpath.tov"; }
+
+// A book that could not be made ends the program, its file removed.
+[[noreturn]] void fail() {
+    std::filesystem::remove(bookFile());
+    std::abort();
+}
+
 struct Fixture {
     TPtr<CLocalBook> book;
     TPtr<CTopic> root;
@@ -70,22 +78,22 @@ Fixture& fixture() {
         Fixture f;
         CFactory::CreateInstance();
         CSystem::CreateInstance();
-        const std::string path = folder() + "/tolvane-bench-tpath.tov";
+        const std::string path = bookFile();
         std::filesystem::remove(path);
         f.book = new CLocalBook(path.c_str());
-        if (!f.book->Create(2, 8, 16, 48, 60000) || !f.book->Open()) std::abort();
+        if (!f.book->Create(2, 8, 16, 48, 60000) || !f.book->Open()) fail();
         TPtr<CStrList> lines = new CStrList;
         for (const char* line : {"[Manifest]", "Name=", "Title=", "Source=", "ReadKeys="})
             lines->StrInsert(line, atTail);
         f.book->SetManifestTemplate(lines);
         TPtr<CTopic> maker = new CTopic;
         maker->SetBook(f.book);
-        if (!maker->MakeNamedTopic(TPtr<CBook>(), "Home", "root", "", "")) std::abort();
+        if (!maker->MakeNamedTopic(TPtr<CBook>(), "Home", "root", "", "")) fail();
         f.root = maker->ReadNamedTopic(TPtr<CBook>(), "", "root");
         f.topics = 1;
         for (int32_t c = 0; c < kChapters; ++c) {
             const std::string name = "c" + std::to_string(c);
-            if (!f.root->MakeTopic(TPtr<CBook>(), "Chapter", name.c_str(), "", "")) std::abort();
+            if (!f.root->MakeTopic(TPtr<CBook>(), "Chapter", name.c_str(), "", "")) fail();
             TPtr<CTopic> chapter = maker->ReadNamedTopic(TPtr<CBook>(), "", name.c_str());
             const int32_t children = 2 + c % 15;
             for (int32_t k = 0; k < children; ++k) {
@@ -93,7 +101,7 @@ Fixture& fixture() {
                 std::string child = name;
                 child += '.';
                 child += std::to_string(k);
-                if (!chapter->MakeTopic(TPtr<CBook>(), title, child.c_str(), "", "")) std::abort();
+                if (!chapter->MakeTopic(TPtr<CBook>(), title, child.c_str(), "", "")) fail();
             }
             f.topics += 1 + children;
         }
@@ -158,5 +166,7 @@ int main(int argc, char** argv) {
         pairs.push_back({"ours/" + name, "libxml2/" + name});
         pairs.push_back({"ours/" + name, "libxml2+parse/" + name});
     }
-    return bench::RunWithRatios(argc, argv, pairs);
+    const int result = bench::RunWithRatios(argc, argv, pairs);
+    std::filesystem::remove(bookFile());
+    return result;
 }

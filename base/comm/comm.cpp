@@ -65,13 +65,22 @@ TPtr<CSession> CSessionDict::RemoveSession(const char* id) {
     TPtr<CItem> found;
     {
         CLock hold(section_);
-        if (GetFirstItem(const_cast<char*>(id))) {
-            found = Remove(atAfter, false);
-            count_.fetch_sub(1, std::memory_order_relaxed);
-        }
+        if (GetFirstItem(const_cast<char*>(id))) found = Remove(atAfter, false);
     }
     return tlCast<CSession>(found);
 }
+
+TPtr<CItem> CSessionDict::Remove(AtWhere where, bool discard) {
+    TPtr<CItem> removed;
+    {
+        CLock hold(section_);
+        removed = CHshList::Remove(where, false);
+        if (removed) count_.fetch_sub(1, std::memory_order_relaxed);
+    }
+    return discard ? TPtr<CItem>() : removed;
+}
+
+void CSessionDict::Flush() { TakeAll(); }
 
 std::vector<TPtr<CSession>> CSessionDict::TakeAll() {
     std::vector<TPtr<CSession>> taken;
@@ -82,7 +91,7 @@ std::vector<TPtr<CSession>> CSessionDict::TakeAll() {
         while (bucket->GotoHead())
             taken.push_back(tlCast<CSession>(bucket->Remove(atAfter, false)));
     }
-    Flush();
+    CHshList::Flush();
     count_.store(0, std::memory_order_relaxed);
     return taken;
 }

@@ -27,7 +27,8 @@
 class CComm;
 
 // Sessions by id: a hash table of session lists with a lock of its own. Each operation holds
-// the lock for the table work only.
+// the lock for the table work only, and sessions it takes out are let go of after it: a
+// session's last handle joins its thread, which takes the lock to leave the table.
 class CSessionDict : public CHshList {
     TL_TYPE(SessionDict, CHshList)
 public:
@@ -38,6 +39,10 @@ public:
     TPtr<CSession> RemoveSession(const char* id);
     // Empties the table and hands its sessions over.
     std::vector<TPtr<CSession>> TakeAll();
+    // The hash list's own removal of the cursor item of the last find, and its emptying, which
+    // scripts reach through the hash list's module: under the lock too.
+    TPtr<CItem> Remove(AtWhere where, bool discard) override;
+    void Flush() override;
     int32_t Count() const { return count_.load(std::memory_order_relaxed); }
     // h = h * 43 + MapChar(c) over the id (classes other than 0), modulo the table size.
     int16_t hash(void* key) override;
@@ -64,6 +69,7 @@ public:
     TPtr<CSession> getSession(TPtr<CSocket> accepted);
     // Wakes the blocked accept so that the thread ends; the socket closes on its own thread.
     void Disconnect();
+    void Interrupt() override { Disconnect(); }
 
 private:
     CComm* comm_;
@@ -80,6 +86,7 @@ public:
     void Run() override;
     // Ends the wait at once (the thread then checks its state).
     void Wake() { wake_->Release(); }
+    void Interrupt() override { Wake(); }
 
 private:
     CComm* comm_;

@@ -43,6 +43,8 @@ void CSession::Socket(TPtr<CSocket> socket) {
 }
 
 TPtr<CSocket> CSession::GetSocket() {
+    const int32_t state = GetState();
+    if (state != THREAD_READY && state != THREAD_STOPPED && !onOwnThread()) return TPtr<CSocket>();
     const std::lock_guard<std::mutex> hold(socketLock_);
     return socket_;
 }
@@ -79,6 +81,11 @@ bool CSession::Post(TPtr<CCommCmmd> command) {
 void CSession::Close() {
     SysLog::Log('K', "CSession.Close:       * Entry");
     Post(new CCommCmmd(cmdCloseSession, new CItem, new CCommResult(false)));
+}
+
+void CSession::Interrupt() {
+    Abort();
+    Close();
 }
 
 void CSession::Run() {

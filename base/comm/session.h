@@ -5,7 +5,9 @@
 //
 // A server session (one that received a request) ends by itself once the request is answered
 // and no command waits; every session leaves its endpoint's dictionary when it ends, and a
-// command that reaches a session that has ended is answered errCommNoSession at once.
+// command that reaches a session that has ended is answered errCommNoSession at once. A
+// running session whose last handle goes (a script's, dropped without Close) is closed as Close
+// would close it, its socket shut down first, and its thread joined before it goes.
 //
 // Whatever a peer sends, the session answers with at most one error reply per request and never
 // answers a reply; lines, headers and bodies are bounded.
@@ -36,7 +38,8 @@ public:
 
     void Socket(TPtr<CSocket> socket);
     TPtr<CSocket> Socket() const { return socket_; }
-    // For other threads: the socket, or null while there is none.
+    // The socket, or null while there is none. While the session's thread runs, the socket is
+    // that thread's alone: any other thread gets null.
     TPtr<CSocket> GetSocket();
     // For other threads: the result of the command being carried out, or null between
     // commands.
@@ -67,6 +70,8 @@ public:
     // Posts a close command to the session's own port.
     virtual void Close();
     void Run() override;
+    // Shuts the socket down (a blocked read or send returns) and posts a close command.
+    void Interrupt() override;
     // Called outside the command loop (by a script, on a session whose thread does not run),
     // these leave their outcome in a result of their own, which GetResult gives.
     virtual bool Send(TPtr<CSendMessage> message);

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 
 #include "base/core/strings.h"
@@ -14,10 +15,12 @@ namespace {
 // A command-line element longer than this is cut.
 constexpr size_t kMaxElement = sizeString - 1;
 
+// Everything below the lock is read and written only while it is held; the helpers of this file
+// expect their caller to hold it.
 struct ArgState {
+    std::mutex lock;
     int32_t parentSignature = 0;
     int16_t argc = 0;
-    int32_t value = 0;
     std::string parms;
     bool hasParms = false;
     std::string slots[CArgs::maxArgs];
@@ -70,7 +73,7 @@ void reset() {
     ArgState& s = state();
     s.parentSignature = 0;
     s.argc = 0;
-    s.value = 0;
+    CArgs::SetIArg(0);
     for (char c = 'A'; c <= 'Z'; ++c) CArgs::ClrFArg(c);
     s.parms.clear();
     s.hasParms = false;
@@ -85,7 +88,7 @@ void reset() {
 void takeSwitch(std::string text) {
     CapStr(text.data());
     if (IsNumber(text.c_str())) {
-        state().value = toLong(text.c_str());
+        CArgs::SetIArg(toLong(text.c_str()));
         return;
     }
     for (char c : text) CArgs::SetFArg(c);
@@ -99,6 +102,48 @@ bool takePositional(const std::string& text) {
     s.slotSet[s.argc] = true;
     ++s.argc;
     return true;
+}
+
+CArgs::aNamedParm* findName(const char* name) {
+    for (CArgs::aNamedParm& entry : state().names) {
+        if (entry.AtEnd()) return nullptr;
+        if (entry.Match(name)) return &entry;
+    }
+    return nullptr;
+}
+
+bool addName(const char* name) {
+    for (CArgs::aNamedParm& entry : state().names) {
+        if (entry.Match(name)) return false;
+        if (entry.AtEnd()) {
+            entry.SetName(name);
+            return true;
+        }
+    }
+    SysLog::Log('X', "%s: %s", "named parameter table filled", name);
+    return false;
+}
+
+bool setValue(const char* name, const char* value) {
+    CArgs::aNamedParm* entry = findName(name);
+    if (!entry) return false;
+    entry->SetValue(value);
+    return true;
+}
+
+// The entry's value, the default stored first when it has none; null for a name not there.
+const char* valueOr(const char* name, const char* dflt) {
+    CArgs::aNamedParm* entry = findName(name);
+    if (!entry) return nullptr;
+    if (!entry->GetValue()) entry->SetValue(dflt);
+    return entry->GetValue();
+}
+
+const char* argText(int16_t n) {
+    const ArgState& s = state();
+    if (n == -1) return s.hasParms ? s.parms.c_str() : nullptr;
+    if (n < 0 || n >= s.argc || !s.slotSet[n]) return nullptr;
+    return s.slots[n].c_str();
 }
 
 // name=value: the value ends at a second "=" outside double quotes.
@@ -117,8 +162,8 @@ void takeNamed(const std::string& field) {
     rest = rest.substr(0, end);
     if (!rest.empty() && rest.front() == '"') rest.remove_prefix(1);
     if (name.empty()) return;
-    CArgs::addVName(name.c_str());
-    CArgs::setVVal(name.c_str(), trimmedArg(rest).c_str());
+    addName(name.c_str());
+    setValue(name.c_str(), trimmedArg(rest).c_str());
 }
 
 // One blank-separated field of a command line text; false ends the parse.
@@ -208,13 +253,7 @@ std::string ownCommandLine() {
     return line;
 }
 
-CArgs::aNamedParm* findName(const char* name) {
-    for (CArgs::aNamedParm& entry : state().names) {
-        if (entry.AtEnd()) return nullptr;
-        if (entry.Match(name)) return &entry;
-    }
-    return nullptr;
-}
+std::unique_lock<std::mutex> held() { return std::unique_lock<std::mutex>(state().lock); }
 
 }  // namespace
 
@@ -240,18 +279,24 @@ void CArgs::aNamedParm::Clear() {
     hasValue_ = false;
 }
 
+CArgs::CArgs() { SetTypeCode(kType); }
+
 CArgs::CArgs(const char* commandLine) {
     SetTypeCode(kType);
-    parseText(commandLine ? std::string(commandLine) : ownCommandLine());
+    const std::string text = commandLine ? std::string(commandLine) : ownCommandLine();
+    const auto hold = held();
+    parseText(text);
 }
 
 CArgs::CArgs(int32_t argc, const char* const* argv) {
     SetTypeCode(kType);
+    const auto hold = held();
     parseVector(argc, argv);
 }
 
 // The texts go; the counts and switches stay as they were.
 CArgs::~CArgs() {
+    const auto hold = held();
     ArgState& s = state();
     for (int16_t i = 0; i < maxArgs; ++i) {
         s.slots[i].clear();
@@ -262,39 +307,50 @@ CArgs::~CArgs() {
 }
 
 bool CArgs::CreateInstance(const char* commandLine) {
+    const std::string text = commandLine ? std::string(commandLine) : ownCommandLine();
+    const auto hold = held();
     ArgState& s = state();
     if (s.theArgs) return false;
-    s.theArgs = new CArgs(commandLine);
+    s.theArgs = new CArgs;
+    parseText(text);
     return true;
 }
 
 bool CArgs::CreateInstance(int32_t argc, const char* const* argv) {
+    const auto hold = held();
     ArgState& s = state();
     if (s.theArgs) return false;
-    s.theArgs = new CArgs(argc, argv);
+    s.theArgs = new CArgs;
+    parseVector(argc, argv);
     return true;
 }
 
-CArgs* CArgs::GetInstance() { return state().theArgs.Ptr(); }
+CArgs* CArgs::GetInstance() {
+    const auto hold = held();
+    return state().theArgs.Ptr();
+}
 
-void CArgs::DeleteInstance() { state().theArgs = nullptr; }
+// The instance goes outside the lock: its destructor takes it.
+void CArgs::DeleteInstance() {
+    TPtr<CArgs> gone;
+    const auto hold = held();
+    gone = std::move(state().theArgs);
+}
 
-int16_t CArgs::Number() { return int16_t(state().argc - 1); }
-
-const char* CArgs::ArgPtr(int16_t n) {
-    const ArgState& s = state();
-    if (n == -1) return s.hasParms ? s.parms.c_str() : nullptr;
-    if (n < 0 || n >= s.argc || !s.slotSet[n]) return nullptr;
-    return s.slots[n].c_str();
+int16_t CArgs::Number() {
+    const auto hold = held();
+    return int16_t(state().argc - 1);
 }
 
 std::string CArgs::Arg(int16_t n) {
-    const char* text = ArgPtr(n);
+    const auto hold = held();
+    const char* text = argText(n);
     return text ? text : "";
 }
 
 void CArgs::SetArg(int16_t n, const char* text) {
     if (n < 0 || n >= maxArgs) return;
+    const auto hold = held();
     ArgState& s = state();
     s.slots[n] = text ? text : "";
     s.slotSet[n] = true;
@@ -311,68 +367,62 @@ void CArgs::ClrFArg(char letter) {
     myFlags.fetch_and(~SwitchBit(letter), std::memory_order_relaxed);
 }
 
-int32_t CArgs::IArg() { return state().value; }
-
-void CArgs::SetIArg(int32_t value) { state().value = value; }
-
 std::string CArgs::VArg(const char* name, const char* dflt) {
     TL_ASSERT_AS(name, "_name");
-    aNamedParm* entry = findName(name);
-    if (!entry) return "";
-    if (!entry->GetValue()) entry->SetValue(dflt);
-    return entry->GetValue();
+    const auto hold = held();
+    const char* value = valueOr(name, dflt);
+    return value ? value : "";
 }
 
 bool CArgs::VArg(const char* name, char* value, uint16_t size, const char* dflt) {
     TL_ASSERT_AS(!StrEmpty(name), "!StrEmpty(_name)");
     TL_ASSERT_AS(value, "_value");
     if (size > 0) value[0] = '\0';
-    aNamedParm* entry = findName(name);
-    if (!entry) return false;
-    if (!entry->GetValue()) entry->SetValue(dflt);
+    const auto hold = held();
+    const char* found = valueOr(name, dflt);
+    if (!found) return false;
     if (size > 0) {
-        std::strncpy(value, entry->GetValue(), size - 1);
+        std::strncpy(value, found, size - 1);
         value[size - 1] = '\0';
     }
     return true;
 }
 
 bool CArgs::addVName(const char* name) {
-    for (aNamedParm& entry : state().names) {
-        if (entry.Match(name)) return false;
-        if (entry.AtEnd()) {
-            entry.SetName(name);
-            return true;
-        }
-    }
-    SysLog::Log('X', "%s: %s", "named parameter table filled", name);
-    return false;
+    const auto hold = held();
+    return addName(name);
 }
 
 bool CArgs::setVVal(const char* name, const char* value) {
-    aNamedParm* entry = findName(name);
-    if (!entry) return false;
-    entry->SetValue(value);
-    return true;
+    const auto hold = held();
+    return setValue(name, value);
 }
 
-const char* CArgs::getVVal(const char* name) {
+std::optional<std::string> CArgs::getVVal(const char* name) {
+    const auto hold = held();
     const aNamedParm* entry = findName(name);
-    return entry ? entry->GetValue() : nullptr;
+    if (!entry || !entry->GetValue()) return std::nullopt;
+    return std::string(entry->GetValue());
 }
 
 bool CArgs::NewArgs(int32_t argc, const char* const* argv) {
+    const auto hold = held();
     parseVector(argc, argv);
     return true;
 }
 
 bool CArgs::NewArgs(const char* tail) {
+    const auto hold = held();
+    const char* program = argText(0);
     std::string text(1, '"');
-    text += Arg(0);
+    text += program ? program : "";
     text += "\" ";
     if (tail) text += tail;
     parseText(text);
     return true;
 }
 
-int32_t CArgs::ParentSignature() { return state().parentSignature; }
+int32_t CArgs::ParentSignature() {
+    const auto hold = held();
+    return state().parentSignature;
+}

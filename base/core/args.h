@@ -2,12 +2,14 @@
 // (argument 0 is the program's path), switches (letters A to Z after "-" or "/", or one number)
 // and named parameters written name=value.
 //
-// The state is class-wide: the queries work whether or not the one instance exists. It is
-// written at start-up on the main thread; the switch set is one atomic word, so the log and
-// the scripts may read and change switches from any thread.
+// The state is class-wide: the queries work whether or not the one instance exists. Any thread
+// may read and change it (scripts and sessions do): the switch set and the numeric switch are
+// atomic words, which the log reads on every line without a lock; the texts are kept under one
+// lock and handed out as copies, never as pointers that another thread's change could free.
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/core/atom.h"
@@ -57,10 +59,9 @@ public:
 
     // Positional arguments after the program's path.
     static int16_t Number();
-    // Argument n (0 = the program's path), or for -1 the command line text. The copy form gives
-    // an empty text where the pointer form gives null.
+    // Argument n (0 = the program's path), or for -1 the command line text; an empty text for
+    // an n out of range or a text not there.
     static std::string Arg(int16_t n);
-    static const char* ArgPtr(int16_t n);
     // Replaces positional slot n (0 to 15); the number of arguments does not change.
     static void SetArg(int16_t n, const char* text);
 
@@ -75,8 +76,8 @@ public:
         return (up >= 'A' && up <= 'Z') ? uint32_t(1) << (up - 'A') : 0;
     }
     // The numeric switch; 0 when none was given.
-    static int32_t IArg();
-    static void SetIArg(int32_t value);
+    static int32_t IArg() { return myValue.load(std::memory_order_relaxed); }
+    static void SetIArg(int32_t value) { myValue.store(value, std::memory_order_relaxed); }
 
     // Named parameters. A name given without value takes the default. The copy form gives an
     // empty text for a name not given; the buffer form gives false and cuts the value to fit.
@@ -85,8 +86,8 @@ public:
     // False when the name is there already; a full table refuses the name and logs it.
     static bool addVName(const char* name);
     static bool setVVal(const char* name, const char* value);
-    // Null when the name is not in the table.
-    static const char* getVVal(const char* name);
+    // Nothing when the name is not in the table or has no value yet.
+    static std::optional<std::string> getVVal(const char* name);
 
     // Parse again from a clean state: an argument vector, or a command tail put after the
     // current program path.
@@ -98,5 +99,9 @@ public:
     static int32_t GetParentSignature() { return ParentSignature(); }
 
 private:
+    // The instance that CreateInstance makes: the caller parses, under the lock it holds.
+    CArgs();
+
     static inline std::atomic<uint32_t> myFlags{0};
+    static inline std::atomic<int32_t> myValue{0};
 };

@@ -106,6 +106,9 @@ protected:
     void SetKind(uint16_t kind) { kind_ = kind; }
 
 private:
+    // Keeps listed_, its own mark.
+    friend class CItem;
+
     os::RecursiveLock* lock();
     // The guard's failure, out of line: RegRef or DrgRef met a destroyed object.
     [[noreturn]] static void usedAfterDestruction();
@@ -115,6 +118,9 @@ private:
     uint32_t error_ = 0;
     uint32_t id2_;
     bool dirty_ = false;
+    // Whether the object, an item, is linked into a list: here, in a byte the layout leaves
+    // free, so that no item pays memory for the mark.
+    bool listed_ = false;
     uint16_t kind_ = 0;
     std::atomic<uint32_t> refs_{0};
     // Made on first use: most objects are never locked.

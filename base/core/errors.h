@@ -234,6 +234,7 @@ constexpr uint32_t errDocEmpty = 2700;    // nothing to load: a block without me
 constexpr uint32_t errDocTooDeep = 2701;  // elements nested deeper than the loader's stack
 constexpr uint32_t errDocRefused = 2702;  // a parsed node that the document refused unexplained
 constexpr uint32_t errEventType = 2703;   // an event initialised without a type
+constexpr uint32_t errDocNotText = 2704;  // a list to load holding an item that is no line
 
 // ---- XPath ----
 // Thrown as uint32_t inside the engine and kept as the evaluator's error. 2803-2805 and 2810

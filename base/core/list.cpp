@@ -1,9 +1,14 @@
 #include "base/core/list.h"
 
 #include <climits>
+#include <typeinfo>
+#include <vector>
 
 #include "base/core/factory.h"
 #include "base/core/file.h"
+
+// The list mark lives in the atom's spare byte.
+static_assert(sizeof(CItem) == sizeof(CAtom) + 2 * sizeof(TPtr<CItem>));
 
 CItem::CItem() { SetTypeCode(kType); }
 
@@ -13,17 +18,56 @@ CPtrItem::CPtrItem(void* p) : ptr_(p) { SetTypeCode(kType); }
 
 CList::CList() { SetTypeCode(kType); }
 
+namespace {
+
+// A list of the base class itself, not of a derived one: a derived list's destructor may need
+// its items (an ini list saves them). The type code turns the others away without a look at the
+// class.
+bool isPlainList(const CItem& item) {
+    return item.TypeCode() == iList && typeid(item) == typeid(CList);
+}
+
+}  // namespace
+
+// Unlinking every item breaks the neighbours' handle cycles so that the items are freed; an
+// item that only the list holds goes without counting its holds off. A plain list among them
+// that only the walk holds is taken apart by this same walk, and deleted once its items are
+// gone, so that lists nested to any depth never recurse; open holds the lists the walk went
+// down from, each with the rest of its chain.
 CList::~CList() {
     TL_ASSERT(!going_);
-    // Unlinking every item breaks the neighbours' handle cycles so that the items are freed; an
-    // item that only the list holds goes without counting its holds off.
+    struct Open {
+        CList* list;
+        TPtr<CItem> rest;
+    };
+    std::vector<Open> open;
+    CList* list = this;
     TPtr<CItem> item = releaseChain();
-    while (item) {
+    for (;;) {
+        if (!item) {
+            if (open.empty()) return;
+            delete list;
+            list = open.back().list;
+            item = std::move(open.back().rest);
+            open.pop_back();
+            continue;
+        }
         CItem* front = item.Ptr();
         const bool sole = front->HeldOnly(kChainHolds);
-        TPtr<CItem> rest = unchain(*front, sole);
-        if (sole) delete item.Detach();
-        item = std::move(rest);
+        TPtr<CItem> rest = list->unchain(*front, sole);
+        if (!sole) {
+            item = std::move(rest);
+            continue;
+        }
+        item.Detach();
+        if (isPlainList(*front) && !static_cast<CList*>(front)->IsEmpty()) {
+            open.push_back({list, std::move(rest)});
+            list = static_cast<CList*>(front);
+            item = list->releaseChain();
+        } else {
+            delete front;
+            item = std::move(rest);
+        }
     }
 }
 
@@ -40,6 +84,7 @@ TPtr<CItem> CList::releaseChain() {
 // The head keeps its hold on the first item until the chain comes to it.
 TPtr<CItem> CList::unchain(CItem& item, bool sole) {
     TPtr<CItem> before = std::move(item.prev_);
+    item.setListed(false);
     TPtr<CItem>& link = before ? before->next_ : head_;
     if (sole) {
         link.Detach();
@@ -123,6 +168,7 @@ void CList::link(CItem* item, CItem* before, CItem* after) {
     TPtr<CItem>& backward = after ? after->prev_ : tail_;
     item->next_ = std::move(forward);
     item->prev_ = std::move(backward);
+    item->setListed(true);
     if (item->AddHoldsAlone(1, 2)) {
         forward.Adopt(item);
         backward.Adopt(item);
@@ -140,6 +186,7 @@ void CList::unlink(CItem* raw) {
     if (after) after->prev_ = before;
     item->next_ = nullptr;
     item->prev_ = nullptr;
+    item->setListed(false);
     SetDirty(true, depthSelf);
 }
 
@@ -149,6 +196,7 @@ bool CList::insertItem(CItem* item, AtWhere where) {
     TL_ASSERT(!going_);
     TL_ASSERT(item);
     TL_ASSERT(item->Isa(iItem));
+    TL_ASSERT(!item->InList());
     if (!count_) {
         link(item, nullptr, nullptr);
         index_ = 1;

@@ -23,9 +23,13 @@ public:
     virtual void HandleEvent(CAtom*) {}
     // Whether the item answers to a key; every item matches every key by default.
     virtual bool match(void*) { return true; }
+    // Whether the item is linked into a list, even as its only item, which has no neighbours.
+    // An item belongs to one list at a time: it is removed before it goes into another.
+    bool InList() const { return listed_; }
 
 private:
     friend class CList;
+    void setListed(bool listed) { listed_ = listed; }
     TPtr<CItem> next_;
     TPtr<CItem> prev_;
 };
@@ -182,6 +186,7 @@ void CList::releaseItems(Take take) {
     while (item) {
         TPtr<CItem> next = std::move(item->next_);
         if (next) next->prev_ = nullptr;
+        item->setListed(false);
         take(std::move(item));
         item = std::move(next);
     }

@@ -80,13 +80,6 @@ bool CThread::Start(uint32_t stackSize) {
     return false;
 }
 
-bool CThread::StartHeld(uint32_t stackSize) {
-    held_ = this;
-    if (Start(stackSize)) return true;
-    held_ = nullptr;
-    return false;
-}
-
 bool CThread::Start(os::ThreadPool& pool) {
     const int32_t previous = GetState();
     TL_ASSERT_AS(previous == THREAD_READY || previous == THREAD_STOPPED,
@@ -107,11 +100,46 @@ void CThread::Run() { tlAssert("false", __FILE_NAME__, __LINE__); }
 void CThread::entry() {
     ownThread = this;
     finishing_ = false;
+    orphaned_ = false;
     Run();
     finishing_ = true;
-    // Let go after the stop: the last reference may end the object here, on its own thread.
-    const TPtr<CThread> held = std::move(held_);
+    // Read before the stop: from then on only an orphan's run may touch the object.
+    const bool orphaned = orphaned_;
     Stop();
+    if (orphaned) {
+        DrgRef();
+        destroy(this);
+    }
+}
+
+void CThread::operator delete(CThread* thread, std::destroying_delete_t) {
+    // A hold of the teardown's own: handles that the run makes and drops meanwhile do not bring
+    // the count to 0 a second time. The object goes whatever its count then (a list deletes the
+    // items only it holds without counting their holds off).
+    thread->RegRef();
+    if (thread->onOwnThread()) {
+        thread->requestEnd();
+        thread->orphaned_ = true;
+        return;
+    }
+    thread->finishRun();
+    thread->DrgRef();
+    destroy(thread);
+}
+
+void CThread::finishRun() {
+    const int32_t state = GetState();
+    if (state == THREAD_RUNNING || state == THREAD_ENDING) {
+        requestEnd();
+        Interrupt();
+    }
+    Join();
+}
+
+void CThread::destroy(CThread* thread) {
+    void* block = dynamic_cast<void*>(thread);
+    thread->~CThread();
+    ::operator delete(block);
 }
 
 bool CThread::onOwnThread() const { return ownThread == this; }

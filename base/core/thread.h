@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <mutex>
+#include <new>
 
 #include "base/core/list.h"
 #include "base/core/sync.h"
@@ -47,7 +48,9 @@ constexpr int32_t THREAD_ENDING = 2;
 constexpr int32_t THREAD_STOPPED = 3;
 
 // A worker thread; subclasses supply Run. A Run that loops checks Running() and returns when
-// it turns false. The owner keeps a handle to the object until Join has returned.
+// it turns false. The run holds no handle to its object: when the last handle goes while the
+// thread runs, the run is asked to end, woken (Interrupt) and joined before the object goes, on
+// the thread that let go of it. Let go of by its own run, the object goes once Run returns.
 class CThread : public CItem {
     TL_TYPE(Thread, CItem)
 public:
@@ -59,22 +62,30 @@ public:
     // does not wait for it. Only a ready or stopped thread may start. False, with the state
     // as it was, when the system refuses the thread.
     bool Start(uint32_t stackSize);
-    // The same, and the run keeps the object alive until it has stopped: for owners that may
-    // let go of it before they join it (scripts).
-    bool StartHeld(uint32_t stackSize);
     // The same on a thread of the pool: Run may run on a thread that ran others before it.
     // The pool must outlive the run.
     bool Start(os::ThreadPool& pool);
     virtual void Run();
     // The thread's last step, taken on its own thread when Run has returned: from the moment
-    // the state is stopped the thread no longer touches the object. Called from Run or from
-    // another thread, it asks a running thread to end as Join does, without waiting, and
+    // the state is stopped the thread no longer touches the object, unless its run let go of
+    // the last handle (nothing else holds it then, and the thread frees it). Called from Run or
+    // from another thread, it asks a running thread to end as Join does, without waiting, and
     // leaves a thread in any other state as it is.
     void Stop();
     // Asks a running thread to end and waits until its system thread has ended; at once for a
     // thread never started. From the thread's own Run it only asks.
     void Join();
     bool Running() const { return GetState() == THREAD_RUNNING; }
+    // Wakes a Run that waits for something other than its state (its port, a socket), so that
+    // it sees that it is to end; called from another thread once the end has been asked for.
+    // The base wakes nothing: a class whose Run waits overrides it.
+    virtual void Interrupt() {}
+
+    // The last handle's delete (see above), and the room it gives back; only a constructor
+    // that failed gives its room back through the plain delete.
+    static void* operator new(size_t size) { return ::operator new(size); }
+    void operator delete(CThread* thread, std::destroying_delete_t);
+    static void operator delete(void* p) { ::operator delete(p); }
 
     // Writes "(number: ticks) text" to the system log at the given level; the text is cut to
     // the log's line length, and an empty format writes nothing.
@@ -87,21 +98,27 @@ public:
     int32_t GetNumber() const { return number_; }
     int32_t GetState() const { return state_.load(std::memory_order_acquire); }
 
+protected:
+    // The calling thread runs this object's Run.
+    bool onOwnThread() const;
+
 private:
     void entry();
-    bool onOwnThread() const;
     void requestEnd();
+    // Ends a run that is going on, and joins the system thread.
+    void finishRun();
+    static void destroy(CThread* thread);
 
     int32_t number_;
     TPtr<CPort> port_;
     std::atomic<int32_t> state_{THREAD_READY};
     // Set on the thread itself once Run has returned, and read only there.
     bool finishing_ = false;
+    // Set on the thread itself when its run let go of the last handle: the run frees the object.
+    bool orphaned_ = false;
     // Serialises Start and Join, which both wait for the system thread.
     std::mutex control_;
     // The last start went to a pool: Join waits for the stopped state, not for a thread.
     bool pooled_ = false;
-    // The run's own reference while StartHeld's run lasts; taken over by the thread.
-    TPtr<CThread> held_;
     os::Thread thread_;
 };

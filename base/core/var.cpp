@@ -1,6 +1,7 @@
 #include "base/core/var.h"
 
 #include <cstdio>
+#include <typeinfo>
 #include <utility>
 
 #include "base/core/block.h"
@@ -20,6 +21,12 @@ public:
     TPtr<CAtom> value;
     TPtr<CAtom> anchor;
 };
+
+// A variable of the base class that the caller's handle alone holds, whose value can therefore
+// be taken from it before it goes.
+bool soleBaseVar(const CAtom* atom) {
+    return atom && atom->TypeCode() == iVar && atom->HeldOnly(1) && typeid(*atom) == typeid(CVar);
+}
 
 }  // namespace
 
@@ -43,6 +50,20 @@ CVar::CVar(TPtr<CVar> other) : CVar() {
     type_ = other->type_;
     value_ = other->value_;
     anchor_ = other->anchor_;
+}
+
+// A variable whose value is a variable that only it holds, and so on down a chain, lets go of
+// the chain here one variable at a time: each is emptied before it goes, so that no depth of
+// nesting exhausts the stack. Variables of derived classes go whole, since their destructors
+// may need their value, and so do anchored ones: a value goes before the object it lives in.
+CVar::~CVar() {
+    TPtr<CAtom> next = std::move(value_);
+    while (soleBaseVar(next.Ptr())) {
+        auto* var = static_cast<CVar*>(next.Ptr());
+        if (var->anchor_) break;
+        TPtr<CAtom> inner = std::move(var->value_);
+        next = std::move(inner);
+    }
 }
 
 bool CVar::match(void* key) { return named_ && key && name_ == static_cast<const char*>(key); }

@@ -23,6 +23,7 @@ public:
     CVar(const char* name, TPtr<CAtom> value);
     // Same name, type and (shared) value; the saved values are not copied.
     explicit CVar(TPtr<CVar> other);
+    ~CVar() override;
 
     // Null for a variable without a name.
     const char* GetName() const { return named_ ? name_.c_str() : nullptr; }

@@ -434,7 +434,10 @@ bool CDocument::LoadEx(TPtr<CStrList> list) {
         std::string text;
         uint64_t fed = 0;
         for (CItem* item = list->HeadRaw(); item; item = item->NextRaw()) {
-            TL_ASSERT_AS(item->Isa(iStrItem), "StrItem");
+            if (!item->Isa(iStrItem)) {
+                failLoad(errDocNotText, "an item of the list is not a line");
+                return false;
+            }
             const auto* line = static_cast<CStrItem*>(item);
             text.append(line->GetStringPtr(), size_t(line->StrSize()));
             text += '\n';

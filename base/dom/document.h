@@ -91,9 +91,9 @@ public:
 
     // ---- loading ----
     // Each adds the parsed nodes to what the document holds and answers true on success. On
-    // failure Error() tells why: a file's code, errDocEmpty, errDocTooDeep, a refusal's code,
-    // or a parse error (expat's code plus kParseErrorBase), which GetError() also holds with
-    // expat's message and the line. Nodes built before the failure stay. Every parse is
+    // failure Error() tells why: a file's code, errDocEmpty, errDocTooDeep, errDocNotText, a
+    // refusal's code, or a parse error (expat's code plus kParseErrorBase), which GetError() also
+    // holds with expat's message and the line. Nodes built before the failure stay. Every parse is
     // finished, so a truncated text is an error.
     // The file is opened for input here and read in pieces.
     bool LoadEx(TPtr<CFile> file);
@@ -101,7 +101,7 @@ public:
     // The block's text up to and including its last '>'; a text without one is false with
     // no error code.
     bool LoadEx(TPtr<CBlock> block);
-    // The lines, each followed by a line feed.
+    // The lines, each followed by a line feed; an item that is not a line is errDocNotText.
     bool LoadEx(TPtr<CStrList> list);
     // The endpoint and the first text are not used: the file of that name is loaded.
     bool LoadEx(TPtr<CComm> comm, const char* unused, const char* name);

@@ -109,9 +109,12 @@ public:
     static std::string toString(TPtr<CVar> var);
     // The named variable's text, or the environment variable's when the table has none.
     std::string toString(const char* name);
-    TPtr<CVar> resolveExp(const std::string& expression, bool wantText);
+    // Without text wanted, objects come back as they are, texts and line lists as text; with
+    // keepLines a line list comes back as the list too, for truth tests, where two lines are true
+    // whatever they hold.
+    TPtr<CVar> resolveExp(const std::string& expression, bool wantText, bool keepLines = false);
     TPtr<CVar> resolvePath(const std::string& path, bool wantText);
-    TPtr<CVar> resolveArg(const char* arg, bool wantText);
+    TPtr<CVar> resolveArg(const char* arg, bool wantText, bool keepLines = false);
     // The argument as a command line: its expressions replaced by their values' text, then
     // split into arguments by the blanks and quotes of the template's own text, so that a value
     // always stays inside one argument, whatever it holds.
@@ -123,6 +126,8 @@ public:
     static std::string getField(const std::string& text, int32_t n);
     // Lines ended by CR, LF, CR LF or LF CR; trailing empty lines dropped.
     static std::vector<std::string> splitLines(const std::string& text);
+    // The truth of an argument, which every command that reads one (IF and its kin, CONSOLE,
+    // DEBUG, TRACE) tests by this one rule.
     bool isTrue(const char* arg);
     static bool isFalse(const char* text);
     bool match(const char* subject, const char* pattern);
@@ -147,8 +152,6 @@ public:
     // The argument as text (trimmed when asked), and as a value (objects kept).
     std::string argText(const char* arg, bool trimmed);
     TPtr<CVar> argValue(const char* arg);
-    // Whether the argument, as a switch, is on.
-    bool switchOn(const char* arg);
     static TPtr<CDocument> getDoc(TPtr<CAtom> value);
     // A thrown failure with a formatted message.
     [[noreturn]] static void fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -257,7 +260,7 @@ private:
     bool expandText(const std::string& text, std::string& result, bool asLines);
     // The lines that a text line produces; false when it holds no expression.
     bool expandLine(const std::string& line, std::vector<std::string>& produced);
-    TPtr<CVar> resolveVariable(const std::string& name, int32_t n, bool wantText);
+    TPtr<CVar> resolveVariable(const std::string& name, int32_t n, bool wantText, bool keepLines);
 
     TPtr<CVars> vars;
     TPtr<CDocument> tags;

@@ -77,7 +77,7 @@ bool CXText::controlCommand(const std::string& word, const std::string& name,
 }
 
 void CXText::cConsole(const std::string& arg) {
-    if (switchOn(arg.c_str())) {
+    if (isTrue(arg.c_str())) {
         CConsole::CreateInstance();
     } else if (CConsole::GetInstance()) {
         CConsole::DeleteInstance();
@@ -85,7 +85,7 @@ void CXText::cConsole(const std::string& arg) {
 }
 
 void CXText::cDebug(const std::string& arg) {
-    if (switchOn(arg.c_str())) {
+    if (isTrue(arg.c_str())) {
         CArgs::SetFArg('Z');
     } else {
         CArgs::ClrFArg('Z');
@@ -93,7 +93,7 @@ void CXText::cDebug(const std::string& arg) {
 }
 
 void CXText::cTrace(const std::string& arg) {
-    if (!switchOn(arg.c_str())) {
+    if (!isTrue(arg.c_str())) {
         if (traceFile) traceFile->Close();
         traceFile = nullptr;
         return;

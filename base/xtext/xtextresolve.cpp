@@ -232,7 +232,8 @@ void CXText::getPart(TPtr<CVar> var, int32_t n) {
     }
 }
 
-TPtr<CVar> CXText::resolveVariable(const std::string& name, int32_t n, bool wantText) {
+TPtr<CVar> CXText::resolveVariable(const std::string& name, int32_t n, bool wantText,
+                                   bool keepLines) {
     if (name.empty()) fail("Name required to identify variable");
     if (EqualNoCase(name.c_str(), "random")) return textVar(std::to_string(std::rand() & 0x7fff));
     if (EqualNoCase(name.c_str(), "uniqueID")) {
@@ -249,15 +250,17 @@ TPtr<CVar> CXText::resolveVariable(const std::string& name, int32_t n, bool want
         return textVar(std::string(value).substr(0, kLine));
     }
     if (isSecretName(name.c_str())) remember(toString(var));
-    if (!wantText && !var->Itsa(iBlock) && !var->Itsa(iStrList) && var->Value())
-        return TPtr<CVar>(new CPPVar(var));
+    // Objects pass as they are; a line list only where keepLines asks and no subscript picks
+    // from its text.
+    const bool passed = var->Itsa(iStrList) ? keepLines && n == 0 : !var->Itsa(iBlock);
+    if (!wantText && passed && var->Value()) return TPtr<CVar>(new CPPVar(var));
     std::string text;
     if (!toString(var, text)) return emptyVar();
     if (isDeferred(name, var)) text = expandDeferred(text);
     return textVar(getField(text, n));
 }
 
-TPtr<CVar> CXText::resolveExp(const std::string& expression, bool wantText) {
+TPtr<CVar> CXText::resolveExp(const std::string& expression, bool wantText, bool keepLines) {
     if (expression.empty()) return emptyVar();
     const char kind = expression[0];
     std::string body = expression.substr(1);
@@ -274,7 +277,7 @@ TPtr<CVar> CXText::resolveExp(const std::string& expression, bool wantText) {
         getPart(result, n);
         return result;
     }
-    if (kind == '?') return resolveVariable(body, n, wantText);
+    if (kind == '?') return resolveVariable(body, n, wantText, keepLines);
     fail("Unknown expression type");
 }
 
@@ -313,19 +316,21 @@ TPtr<CVar> CXText::resolvePath(const std::string& path, bool wantText) {
     return textVar(text);
 }
 
-TPtr<CVar> CXText::resolveArg(const char* arg, bool wantText) {
+TPtr<CVar> CXText::resolveArg(const char* arg, bool wantText, bool keepLines) {
     if (!arg || !*arg) return emptyVar();
     MarkedText work(arg);
     TPtr<CVar> v;
     size_t open = 0, close = 0;
     while (work.find(open, close)) {
-        v = resolveExp(work.expression(open, close), false);
+        v = resolveExp(work.expression(open, close), false, keepLines);
         const bool alone = open == 0 && close + 2 == work.text.size();
         if (alone && !wantText) return v;
         work.replace(open, close, toString(v));
         const size_t more = work.closer();
         if (more != std::string::npos && more > 0) continue;
-        if (v->Itsa(iBlock) || !v->Value() || wantText) return textVar(work.text);
+        // A line list among other text is text, as it is without keepLines.
+        if (v->Itsa(iBlock) || v->Itsa(iStrList) || !v->Value() || wantText)
+            return textVar(work.text);
         return v;
     }
     return textVar(work.text);
@@ -399,7 +404,7 @@ bool CXText::isFalse(const char* text) {
 }
 
 bool CXText::isTrue(const char* arg) {
-    TPtr<CVar> v = resolveArg(arg, false);
+    TPtr<CVar> v = resolveArg(arg, false, true);
     if (!v || !v->Value()) return false;
     CAtom* value = v->Value().Ptr();
     if (value->Isa(iBlock)) return !isFalse(switchForm(value->ToString()).c_str());

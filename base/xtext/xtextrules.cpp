@@ -82,13 +82,6 @@ std::string CXText::argText(const char* arg, bool trimmed) {
 
 TPtr<CVar> CXText::argValue(const char* arg) { return resolveArg(arg, false); }
 
-bool CXText::switchOn(const char* arg) {
-    std::string form;
-    for (char c : argText(arg, true))
-        if (c != '0' || form.empty() || form.back() != '0') form += c;
-    return !isFalse(form.c_str());
-}
-
 TPtr<CDocument> CXText::getDoc(TPtr<CAtom> value) {
     if (!value) return TPtr<CDocument>();
     if (value->Isa(iNodeList)) {

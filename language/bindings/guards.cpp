@@ -16,15 +16,14 @@ bool TakesAnyItem(const CList& list) { return typeid(list) == typeid(CList); }
 bool KeepsItsItems(const CList& list) { return dynamic_cast<const CNode*>(&list) != nullptr; }
 
 bool Admits(CList& list, CItem* item) {
-    if (!item || item == &list || item->NextRaw() || item->PrevRaw()) return false;
+    // An item alone in its list has no neighbours, so the list's own mark tells.
+    if (!item || item == &list || item->InList()) return false;
     if (KeepsItsItems(list)) return false;
     if (auto* joining = dynamic_cast<CList*>(item); joining && KeepsItsItems(*joining)) {
         return false;
     }
-    // A node's only child has no neighbours, but it has its parent.
-    auto* node = dynamic_cast<CTree*>(item);
-    if (node && !node->IsRoot()) return false;
     if (TakesAnyItem(list)) return true;
+    auto* node = dynamic_cast<CTree*>(item);
     // A tree walks its children as nodes of its own class (a window's are windows, a document
     // node's are document nodes).
     if (auto* tree = dynamic_cast<CTree*>(&list)) {

@@ -15,13 +15,13 @@ using ThreadBind = Bind<CThread>;
 CThread* newThread(int16_t capacity) { return capacity > 0 ? new CThread(capacity) : nullptr; }
 
 // Start(stack size): the thread's number stands for its identifier. -1 when nothing starts: a
-// thread that runs already, or one of the base class, whose Run is only a placeholder. The run
-// keeps the object alive, since a script may drop it before the thread ends.
+// thread that runs already, or one of the base class, whose Run is only a placeholder. A script
+// that drops the thread's last handle ends its run.
 int32_t threadStart(CThread& thread, uint32_t stackSize) {
     const int32_t state = thread.GetState();
     const bool startable =
         typeid(thread) != typeid(CThread) && (state == THREAD_READY || state == THREAD_STOPPED);
-    return startable && thread.StartHeld(stackSize) ? thread.GetNumber() : -1;
+    return startable && thread.Start(stackSize) ? thread.GetNumber() : -1;
 }
 
 const aSlot kThreadSlots[] = {

@@ -181,7 +181,10 @@ public:
     // One name of a chain: the first (member false) or a member of the value of type.
     void identifier(int16_t& type, anObj& kind, CBitset fsys, bool member);
     int16_t parseCall(int index);
-    int16_t parseTypeCall(int16_t type, anObj& kind, const char* name, const char* longName);
+    // A method of the class of type called on the receiver and the arguments on the stack; the
+    // arguments' code starts at word args.
+    int16_t parseTypeCall(int16_t type, anObj& kind, const char* name, const char* longName,
+                          int16_t args);
     int16_t parseStaticCall(const char* className, anObj& kind, CBitset fsys);
     // A native class's method called on the receiver and arguments on the stack (an automation
     // call through CObject answers a dynamic value); objFnc or objPrc.
@@ -339,7 +342,10 @@ private:
     int16_t resolvedType(const std::string& result);
     void storeTo(const anIdent& target);
 
-    void trace(uint8_t op, int16_t lvl, int16_t a, int32_t value);
+    // A drop in front of the words from at on, the code of a call's arguments (which holds no
+    // jump): they move up a word, and the value under them goes before they are computed.
+    void dropBefore(int16_t at);
+    void trace(int16_t at, uint8_t op, int16_t lvl, int16_t a, int32_t value);
     void track(uint8_t op, int16_t lvl, int16_t a);
     void store(uint32_t word);
     void shipList(uint32_t id, CStrList& lines);

@@ -45,15 +45,15 @@ void aCompiler::beginCode() {
     maxDepth = 0;
 }
 
-void aCompiler::trace(uint8_t op, int16_t lvl, int16_t a, int32_t value) {
+void aCompiler::trace(int16_t at, uint8_t op, int16_t lvl, int16_t a, int32_t value) {
     if (!SysLog::Wanted('G')) return;
     const char* mnemonic = op < opCount ? kOpInfo[op].mnemonic : " ??? ";
     if (op == opLrel || op == opLstr) {
-        SysLog::Log('G', "inst: % 3d %s % 3d % 4d %s", codeCount, mnemonic, lvl, a, strWk);
+        SysLog::Log('G', "inst: % 3d %s % 3d % 4d %s", at, mnemonic, lvl, a, strWk);
     } else if (op == opLit) {
-        SysLog::Log('G', "inst: % 3d %s % 3d % 4d %08d", codeCount, mnemonic, lvl, a, value);
+        SysLog::Log('G', "inst: % 3d %s % 3d % 4d %08d", at, mnemonic, lvl, a, value);
     } else {
-        SysLog::Log('G', "inst: % 3d %s % 3d % 4d", codeCount, mnemonic, lvl, a);
+        SysLog::Log('G', "inst: % 3d %s % 3d % 4d", at, mnemonic, lvl, a);
     }
 }
 
@@ -77,13 +77,24 @@ void aCompiler::track(uint8_t op, int16_t lvl, int16_t a) {
 
 void aCompiler::store(uint32_t word) { procBlk[size_t(codeCount++)] = word; }
 
+void aCompiler::dropBefore(int16_t at) {
+    TL_ASSERT(procBlk && at >= 0 && at <= codeCount);
+    if (codeCount + 1 > kMaxCodeWords) error("Procedure is too long");
+    trace(at, opDrop, 0, 0, 0);
+    track(opDrop, 0, 0);
+    uint32_t* words = procBlk.get();
+    std::memmove(words + at + 1, words + at, size_t(codeCount - at) * sizeof(uint32_t));
+    words[at] = anIR{opDrop, 0, 0}.Encode();
+    ++codeCount;
+}
+
 void aCompiler::emit(uint8_t op, int16_t lvl, int16_t a, int32_t value) {
     TL_ASSERT(procBlk);
     if (debug && newLine && op != opLin) {
         newLine = false;
         emit(opLin, 0, lineNo);
     }
-    trace(op, lvl, a, value);
+    trace(codeCount, op, lvl, a, value);
     track(op, lvl, a);
     anIR ir{op, uint8_t(lvl), a};
     int extra = 0;

@@ -187,10 +187,11 @@ void aCompiler::identifier(int16_t& type, anObj& kind, CBitset fsys, bool member
     std::string name = plain;
     const char suffix = char(typeChar);
     getSym();
+    const int16_t args = codeCount;
     if (sym == symLparen) parseTypeParms(fsys, name);
     if (member) {
         const int16_t receiver = kind == objModule ? kModuleType : type;
-        type = parseTypeCall(receiver, kind, plain.c_str(), name.c_str());
+        type = parseTypeCall(receiver, kind, plain.c_str(), name.c_str(), args);
     } else if (const int i = findIdent(name.c_str()); i > 0) {
         const anIdent found = entry(i);
         type = found.typ;
@@ -326,8 +327,8 @@ int16_t aCompiler::resolvedType(const std::string& result) {
     return int16_t(resolved);
 }
 
-int16_t aCompiler::parseTypeCall(int16_t type, anObj& kind, const char* name,
-                                 const char* longName) {
+int16_t aCompiler::parseTypeCall(int16_t type, anObj& kind, const char* name, const char* longName,
+                                 int16_t args) {
     CClasses& classes = *sl->classes;
     std::string className = type == kModuleType ? moduleName_ : typeName(type);
     if (className.empty() || !classes.FindClass(className.c_str())) {
@@ -379,6 +380,11 @@ int16_t aCompiler::parseTypeCall(int16_t type, anObj& kind, const char* name,
                 kind = objFnc;
                 emit(opLdf, 0, 0);
             }
+        } else if (!automation && classes.IsStatic()) {
+            // A static method takes no receiver: the one computed goes before the arguments,
+            // and the call is the one through the class.
+            dropBefore(args);
+            kind = emitNativeCall(imp, s - 1, function, false, result, true);
         } else {
             kind = emitNativeCall(imp, s, function, automation, result);
         }

@@ -130,10 +130,12 @@ void aCompiler::parseIdent(CBitset fsys) {
         suffix = char(typeChar);
         std::string longName = member;
         getSym();
+        const int16_t args = codeCount;
         if (sym == symLparen) parseTypeParms(fsys, longName);
         anObj kind = objPrc;
         const int16_t receiver = info.knd == objModule ? kModuleType : info.typ;
-        const int16_t result = parseTypeCall(receiver, kind, member.c_str(), longName.c_str());
+        const int16_t result =
+            parseTypeCall(receiver, kind, member.c_str(), longName.c_str(), args);
         info = cpIdent();
         std::strncpy(info.name, member.c_str(), kMaxWord);
         info.knd = kind;

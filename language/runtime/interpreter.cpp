@@ -57,6 +57,7 @@ struct aNativeCall {
         i->context_ = saved.context_;
         i->flags_ = saved.flags_;
         i->calls_ = saved.calls_;
+        i->returned_ = saved.returned_;
         i->ir_ = saved.ir_;
     }
     struct State {
@@ -79,6 +80,7 @@ struct aNativeCall {
               context_(in.context_),
               flags_(in.flags_),
               calls_(in.calls_),
+              returned_(in.returned_),
               ir_(in.ir_) {}
         uint32_t lastCode;
         int32_t line;
@@ -91,6 +93,7 @@ struct aNativeCall {
         aFrame* context_;
         uint8_t flags_;
         int32_t calls_;
+        bool returned_;
         anIR ir_;
     };
     anInterpreter* i;
@@ -122,6 +125,7 @@ void anInterpreter::Interpret(aFrame* frame, CBitset breaks, bool debug, bool st
     debugContext_ = context;
     line = 0;
     calls_ = 0;
+    returned_ = false;
     stop_ = false;
     pc_ = frame->pc;
     bod_ = frame->bod;
@@ -152,8 +156,8 @@ void anInterpreter::Interpret(aFrame* frame, CBitset breaks, bool debug, bool st
 // bound, a full stack), goes through step, which works on the members, one instruction at a
 // time; so does every instruction of a run that is traced, watched (switch V), debugged, or that
 // logs its calls or dumps its frames (switches F and S), so that each hook sees each instruction.
-// Steps serve only while the running frame runs its own code: between a return and the caller's
-// pop, and in a frame without steps, step runs every instruction (settle).
+// A return ends its frame at once, so the code that runs is always the running frame's own, and
+// its steps serve; in a frame without steps, step runs every instruction (settle).
 #define TL_DISPATCH() goto* kinds[s->kind]
 // Goes on where the step says, with the line a marker on the way sets.
 #define TL_NEXT()                                        \
@@ -432,17 +436,17 @@ void anInterpreter::run() {
         goto returned;
     }
     returned : {
-        // The caller's pop ends the call in the same step.
+        // The caller's pop, when it comes next, drops the arguments in the same step.
         aFrame* caller = frame_->dnLnk;
         const aStep* at = caller->back;
         if (!at || at->kind != aStep::kPop || calls_ <= 0 || argCount < at->x) {
-            pc_ = caller->pc;
-            bod_ = caller->bod;
             sp_ = sp;
+            doReturn();
             goto settle;
         }
         s = at;
         bod_ = leaveCall()->bod;
+        returned_ = false;
         TL_FRAME();
         sp = caller->sp;
         for (int32_t i = 0; i < s->x; ++i, --sp) {
@@ -514,7 +518,7 @@ void anInterpreter::run() {
         TL_OPERATOR(logicalOr, result = l != 0 || r != 0)
     }
 generic : {
-    // An instruction that leaves the frame and its code as they were goes on at once.
+    // An instruction that leaves the frame as it was goes on at once.
     const aFrame* running = frame_;
     const uint32_t* code = bod_;
     pc_ = code + s->word;
@@ -523,14 +527,14 @@ generic : {
     if (traced) traceLine(ir_);
     step();
     if (stop_) goto stopped;
-    if (frame_ == running && bod_ == code) {
+    if (frame_ == running) {
         sp = sp_;
         s = steps + frame_->stepAt[pc_ - code];
         TL_DISPATCH();
     }
 }
 settle:
-    while (bod_ != frame_->bod || !frame_->steps) {
+    while (!frame_->steps) {
         ir_ = anIR::Decode(*pc_++);
         if (traced) traceLine(ir_);
         step();
@@ -740,6 +744,7 @@ void anInterpreter::unwind(aFrame* start) {
         if (frame_) resume(frame_);
     }
     calls_ = 0;
+    returned_ = false;
 }
 
 // ---- cells ----
@@ -788,7 +793,12 @@ void anInterpreter::copyCell(aVar* to, const aVar* from) {
     if (to->typ == tReal) {
         to->val = reinterpret_cast<uintptr_t>(new double(from->Real()));
     } else if (to->typ == tStr) {
-        to->ShareStr();
+        // A missing text loads as the empty text, as a missing real loads as 0.0.
+        if (to->val) {
+            to->ShareStr();
+        } else {
+            to->SetStr("", 0);
+        }
     } else if (to->val && to->HoldsAtom()) {
         // Only what a release drops is counted: objects of built-in modules, and untyped ones.
         reinterpret_cast<CAtom*>(to->val)->RegRef();
@@ -947,8 +957,7 @@ void anInterpreter::wrongType(const char* what) {
 
 void anInterpreter::enterCall(int32_t code) {
     frame_->pc = pc_;
-    frame_->back =
-        frame_->steps && bod_ == frame_->bod ? frame_->steps + frame_->stepAt[pc_ - bod_] : nullptr;
+    frame_->back = frame_->steps ? frame_->steps + frame_->stepAt[pc_ - bod_] : nullptr;
     frame_->sp = sp_;
     frame_->savedLvl = frame_->lvl;
     frame_->savedFp = frame_->fp;
@@ -1095,9 +1104,10 @@ void anInterpreter::callNative(const CModDesc& holder, const modExport& method, 
     }
 }
 
+// The call ended at its return: its pop drops the arguments.
 void anInterpreter::popCall(int32_t n) {
-    if (calls_ <= 0 || !frame_->dnLnk) error(zeUnderflow, "Call stack underflow");
-    sp_ = leaveCall()->sp;
+    if (!returned_) error(zeUnderflow, "Call stack underflow");
+    returned_ = false;
     need(n);
     for (int32_t i = 0; i < n; ++i) {
         sp_->Release();
@@ -1105,17 +1115,21 @@ void anInterpreter::popCall(int32_t n) {
     }
 }
 
+// The callee's frame ends at its return, so that the code that runs is always the running
+// frame's own: a call made before the caller's pop is made from the caller's frame.
 void anInterpreter::doReturn() {
     if (sp_ != frame_->fr) error(zeStackNotEmpty, "Stack should be empty");
     DumpStack(frame_);
-    aFrame* caller = frame_->dnLnk;
-    if (!caller) {
+    if (!frame_->dnLnk) {
         stop_ = true;
         return;
     }
-    // The caller's next instruction (pop) ends the call.
+    if (calls_ <= 0) error(zeUnderflow, "Call stack underflow");
+    const aFrame* caller = leaveCall();
     pc_ = caller->pc;
     bod_ = caller->bod;
+    sp_ = caller->sp;
+    returned_ = true;
 }
 
 void anInterpreter::check(uint8_t lvl) {

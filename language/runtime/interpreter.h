@@ -3,6 +3,8 @@
 // of an imported module, of a native method, of a COM object and of a standard procedure
 // happens inside that one loop. A native binding may re-enter Interpret on the same
 // interpreter: the state of the outer run is saved and restored around every native call.
+// A called procedure's frame ends at its return, and the caller's pop then drops the arguments:
+// the code that runs is always the running frame's own.
 //
 // A runtime error (the codes below) is logged under 'D', shown in a message box titled
 // "Zintra Interpreter" (without a display, or off the GUI thread, the box only logs and
@@ -153,8 +155,9 @@ private:
 
     aVar* cellOf(aFrame* f, int32_t a);
     aVar* paramOf(aFrame* caller, int32_t a);
-    // Copies a cell onto the stack as lod does: a real is duplicated, a text gains a reference,
-    // an object of a built-in module gains a reference.
+    // Copies a cell onto the stack as lod does: a real is duplicated, a text gains a reference
+    // (a missing real or text gives 0.0 or the empty text), an object of a built-in module
+    // gains a reference.
     static void copyCell(aVar* to, const aVar* from);
     // Moves the top cell into the cell and releases what it held.
     void storeCell(aVar* to);
@@ -255,6 +258,8 @@ private:
     aFrame* context_ = nullptr;
     uint8_t flags_ = 0;
     int32_t calls_ = 0;
+    // A call has returned, and the pop that drops its arguments has not run yet.
+    bool returned_ = false;
     bVar lastStored_;
     aLiteralTexts literals_;
     // Frames of ended calls, kept for the next calls.

@@ -1,10 +1,8 @@
 #include "platform/gui/dialog.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "platform/gui/controls.h"
@@ -23,9 +21,6 @@ namespace {
 // How a test asked dialogs to behave: as the driver says, for real, or answered at once.
 enum class DialogMode : uint8_t { ByDriver, Real, Answered };
 DialogMode dialogMode = DialogMode::ByDriver;
-
-// How long the loop rests when a display's input has run dry.
-constexpr auto dialogIdleRest = std::chrono::milliseconds(5);
 
 // The record of a running modal loop; EndDialog and the dialog's end write it.
 struct DialogLoop {
@@ -345,7 +340,7 @@ intptr_t RunModalDialog(HWND dialog) {
         } else if (!dialogWaitsForUser()) {
             dialogEndDry(dialog, loop);
         } else {
-            std::this_thread::sleep_for(dialogIdleRest);
+            WaitMessage(INFINITE);
         }
     }
     if (DialogState* still = dialogOf(dialog)) still->loop = nullptr;

@@ -1,10 +1,8 @@
 #include "platform/gui/dragdrop.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <map>
-#include <thread>
 #include <unordered_map>
 
 #include "platform/gui/clipboard.h"
@@ -279,7 +277,7 @@ uint32_t DoDragDrop(DataObject& data, DropSource& source, uint32_t allowed, uint
                 DispatchMessage(&msg);
             }
         } else if (CurrentDriver().BringsInput()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            WaitMessage(INFINITE);
         } else {
             return DRAGDROP_S_CANCEL;
         }

@@ -40,6 +40,12 @@ public:
     // Moves what the display has brought into the input queue; called whenever the GUI thread
     // looks at its queue. Never waits.
     virtual void Poll() {}
+    // What the GUI thread's sleep watches (message.h: WaitMessage), asked just before it
+    // sleeps: the descriptor that turns readable when the display brings something (-1: none),
+    // and whether the display has brought something already that Poll has not taken (then the
+    // thread does not sleep). The second sends what the program asked of the display on its way.
+    virtual int InputHandle() const { return -1; }
+    virtual bool InputPending() { return false; }
     // The program put text on its clipboard: other programs may paste it from now on.
     virtual void ClipboardSet(const std::string&) {}
     // The text another program holds on the clipboard, in text; false when the program's own

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/gui/message.h"
 #include "platform/gui/wintable.h"
 #include "platform/os/clock.h"
 
@@ -35,6 +36,15 @@ void StopLayerTimer(uintptr_t key) {
     timers.erase(std::remove_if(timers.begin(), timers.end(),
                                 [key](const LayerTimer& t) { return t.key == key; }),
                  timers.end());
+}
+
+uint32_t LayerTimerWait() {
+    const uint32_t now = os::TickCount();
+    uint32_t wait = INFINITE;
+    for (const LayerTimer& t : layerTimers()) {
+        wait = std::min(wait, timerDue(t.due, now) ? 0 : t.due - now);
+    }
+    return wait;
 }
 
 void RunLayerTimers() {

@@ -11,7 +11,6 @@
 #include "platform/gui/menutable.h"
 #include "platform/gui/message.h"
 #include "platform/gui/window.h"
-#include "platform/os/clock.h"
 
 namespace gui {
 
@@ -356,7 +355,7 @@ void menuRun(MenuTracker& t) {
         MSG msg;
         if (!PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
             if (headless) break;
-            os::SleepMs(1);
+            WaitMessage(INFINITE);
             continue;
         }
         if (msg.message == WM_QUIT) {

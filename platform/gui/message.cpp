@@ -253,8 +253,11 @@ NameTable& atoms() {
 
 void detail::Enqueue(const MSG& msg) {
     Queue& q = queue();
-    std::lock_guard<std::mutex> hold(q.lock);
-    q.posted.push_back(msg);
+    {
+        std::lock_guard<std::mutex> hold(q.lock);
+        q.posted.push_back(msg);
+    }
+    WakeGuiThread();
 }
 
 bool PostMessage(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam) {
@@ -268,9 +271,12 @@ bool PostMessage(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam) {
 
 void PostQuitMessage(int32_t exitCode) {
     Queue& q = queue();
-    std::lock_guard<std::mutex> hold(q.lock);
-    q.quit = true;
-    q.quitCode = exitCode;
+    {
+        std::lock_guard<std::mutex> hold(q.lock);
+        q.quit = true;
+        q.quitCode = exitCode;
+    }
+    WakeGuiThread();
 }
 
 LRESULT SendMessage(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam) {
@@ -297,6 +303,7 @@ bool SendMessageTimeout(HWND window, uint32_t message, WPARAM wParam, LPARAM lPa
     auto s = std::make_shared<Sent>(Sent{window, message, wParam, lParam});
     std::unique_lock<std::mutex> hold(q.lock);
     q.sent.push_back(s);
+    WakeGuiThread();
     const bool done =
         q.answered.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] { return s->done; });
     if (!done) {
@@ -353,8 +360,11 @@ bool TranslateMessage(const MSG* msg) {
     typed.message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     typed.wParam = ch;
     Queue& q = queue();
-    std::lock_guard<std::mutex> hold(q.lock);
-    q.posted.push_front(typed);
+    {
+        std::lock_guard<std::mutex> hold(q.lock);
+        q.posted.push_front(typed);
+    }
+    WakeGuiThread();
     return true;
 }
 
@@ -412,6 +422,7 @@ bool InvalidateRect(HWND window, const RECT* rect, bool erase) {
     }
     w->invalid = true;
     w->erase = w->erase || erase;
+    WakeGuiThread();
     return true;
 }
 

@@ -52,6 +52,20 @@ bool InSendMessage();
 // Looks for a message of the window (0: any) with a number in min..max (both 0: any); with
 // PM_REMOVE it is taken. False when none waits. Paint stays until the window is validated.
 bool PeekMessage(MSG* msg, HWND window, uint32_t min, uint32_t max, uint32_t remove);
+
+// No time-out.
+constexpr uint32_t INFINITE = 0xFFFFFFFF;
+// The GUI thread's sleep once its loop has found nothing to do: it ends when something may be
+// waiting (a message posted or sent from any thread, input, the quit message, the display's
+// connection readable, WakeGuiThread), when the layer's next timer is due, or after the
+// time-out in milliseconds; false for the time-out alone. Whatever the GUI thread queued itself
+// since its last wait ends the wait at once, since the loop may have looked at that queue
+// before. A wake-up may find nothing: the caller looks at its queues again either way.
+bool WaitMessage(uint32_t timeoutMs);
+// Ends the GUI thread's WaitMessage, or the next one when it is not waiting; any thread. The
+// layer's own queues call it; a queue of the program's own that the loop reads calls it after
+// each addition.
+void WakeGuiThread();
 // Makes WM_CHAR (WM_SYSCHAR with Alt) from a key-down message of a key that types a character;
 // the character is queued ahead of anything posted later. Answers whether it did.
 bool TranslateMessage(const MSG* msg);

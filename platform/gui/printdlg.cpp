@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -56,7 +55,7 @@ bool lpstatRead(int fd, std::string& out) {
 // The output of `lpstat OPTION`, empty when it cannot be run or fails.
 std::string lpstatOutput(const char* option) {
     int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return {};
+    if (os::sys.pipe2(pipeEnds, O_CLOEXEC) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
@@ -78,7 +77,7 @@ std::string lpstatOutput(const char* option) {
     os::sys.close(pipeEnds[0]);
     if (failed) return {};
     // A child that outlived its time is stopped; either way it is reaped here.
-    if (!ended) kill(child, SIGKILL);
+    if (!ended) os::sys.kill(child, SIGKILL);
     int status = 0;
     while (os::sys.waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : std::string();

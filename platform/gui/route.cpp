@@ -45,15 +45,18 @@ InputQueue& inputs() {
 
 void push(Raw raw) {
     InputQueue& q = inputs();
-    std::lock_guard<std::mutex> hold(q.lock);
-    if (!q.cursorKnown) {
-        GetCursorPos(q.cursor.x, q.cursor.y);
-        q.cursorKnown = true;
+    {
+        std::lock_guard<std::mutex> hold(q.lock);
+        if (!q.cursorKnown) {
+            GetCursorPos(q.cursor.x, q.cursor.y);
+            q.cursorKnown = true;
+        }
+        if (raw.kind == Kind::Move) q.cursor = raw.at;
+        raw.at = q.cursor;
+        raw.time = os::TickCount();
+        q.raw.push_back(raw);
     }
-    if (raw.kind == Kind::Move) q.cursor = raw.at;
-    raw.at = q.cursor;
-    raw.time = os::TickCount();
-    q.raw.push_back(raw);
+    WakeGuiThread();
 }
 
 bool pop(Raw& raw) {

@@ -83,5 +83,8 @@ PenLook SelectedPen(HDC dc);
 // The messages sent from other threads that wait for the GUI thread to take them, so that a
 // test can act at that moment.
 uint32_t SendsWaiting();
+// Whether the GUI thread sleeps in WaitMessage (message.h) now, so that another thread of a
+// test can wake it there.
+bool GuiThreadAsleep();
 
 }  // namespace gui::test

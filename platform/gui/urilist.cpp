@@ -15,10 +15,11 @@ int HexValue(char c) {
     return -1;
 }
 
-// False for a broken escape or a decoded zero byte.
+// False for a broken escape or a zero byte, written as it is or escaped: a path cannot hold one.
 bool PercentDecode(std::string_view text, std::string& out) {
     out.clear();
     for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '\0') return false;
         if (text[at] != '%') {
             out += text[at];
             continue;

@@ -81,7 +81,9 @@ void InvalidateFrame(HWND window) {
     Wnd* w = FindQuiet(window);
     if (!w) return;
     const RECT f = FrameOf(*w);
-    if (f.left || f.top || f.right || f.bottom) w->frameInvalid = true;
+    if (!f.left && !f.top && !f.right && !f.bottom) return;
+    w->frameInvalid = true;
+    WakeGuiThread();
 }
 
 int32_t ClientWidth(const Wnd& w) {

@@ -143,6 +143,8 @@ void BeginGrab(Grab grab);
 void StartLayerTimer(uintptr_t key, uint32_t delayMs, std::function<void()> fire);
 void StopLayerTimer(uintptr_t key);
 void RunLayerTimers();
+// Milliseconds until the first layer timer is due: 0 when one is, INFINITE when none runs.
+uint32_t LayerTimerWait();
 // The MK_ bits of the buttons and modifier keys down now.
 uint32_t MouseKeys();
 // The character a key types with the modifier state of now, or 0.

@@ -276,6 +276,11 @@ void X11Driver::Poll() {
     }
 }
 
+int X11Driver::InputHandle() const { return ConnectionNumber(display_); }
+
+// Flushes what is buffered for the server and reads what has arrived, without waiting.
+bool X11Driver::InputPending() { return XPending(display_) > 0; }
+
 void X11Driver::ClipboardSet(const std::string& text) { clipboard_->Own(text); }
 
 bool X11Driver::ClipboardGet(std::string& text) {

@@ -47,6 +47,8 @@ public:
     void CursorChanged(uintptr_t cursor) override;
     void PointerHeld(HWND window) override;
     void Poll() override;
+    int InputHandle() const override;
+    bool InputPending() override;
     void ClipboardSet(const std::string& text) override;
     bool ClipboardGet(std::string& text) override;
     DragPlace DragPlaceAt(POINT point) override;

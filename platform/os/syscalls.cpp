@@ -1,6 +1,7 @@
 #include "platform/os/syscalls.h"
 
 #include <fcntl.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
@@ -42,6 +43,8 @@ const Syscalls kSystemCalls = {
     .fcntl = Control,
     .posix_fadvise = ::posix_fadvise,
     .poll = ::poll,
+    .pipe2 = ::pipe2,
+    .eventfd = ::eventfd,
     .flock = ::flock,
     .stat = ::stat,
     .lstat = ::lstat,
@@ -74,6 +77,7 @@ const Syscalls kSystemCalls = {
     .posix_spawnp = ::posix_spawnp,
     .waitpid = ::waitpid,
     .pidfd_open = ProcessFd,
+    .kill = ::kill,
     .socket = ::socket,
     .bind = ::bind,
     .listen = ::listen,

@@ -45,6 +45,9 @@ struct Syscalls {
     int (*fcntl)(int fd, int command, struct flock* lock);
     int (*posix_fadvise)(int fd, off_t offset, off_t length, int advice);
     int (*poll)(struct pollfd* fds, nfds_t count, int timeoutMs);
+    int (*pipe2)(int ends[2], int flags);
+    // A counter that polls readable while it is not 0 (a thread's wake-up call).
+    int (*eventfd)(unsigned int initial, int flags);
     // Whole-file advisory locks (LOCK_EX | LOCK_NB), which serial devices take.
     int (*flock)(int fd, int operation);
 
@@ -94,6 +97,7 @@ struct Syscalls {
     pid_t (*waitpid)(pid_t pid, int* status, int options);
     // A descriptor that polls readable once the process has ended.
     int (*pidfd_open)(pid_t pid, unsigned int flags);
+    int (*kill)(pid_t pid, int signal);
     // TCP sockets and the resolver; ioctl_value is ioctl with an int argument (FIONREAD).
     int (*socket)(int domain, int type, int protocol);
     int (*bind)(int fd, const struct sockaddr* address, socklen_t length);

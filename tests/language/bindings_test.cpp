@@ -10,11 +10,14 @@
 #include "language/runtime/interpreter.h"
 #include "language/runtime/registry.h"
 #include "tests/language/assembler.h"
+#include "tests/language/builtins.h"
 #include "tests/language/scripttest.h"
 
 namespace {
 
+using zintratest::forgetBuiltIn;
 using zintratest::ScriptTest;
+using zintratest::sharedCount;
 
 // Every generated interface module declares its table's procedures in slot order, names its
 // base and binds.
@@ -39,24 +42,6 @@ TEST(GeneratedModules, DeclareTheirTablesSlotForSlot) {
         EXPECT_TRUE(anInterpreter::kivAPIMatch(row.name, image.exports));
     }
     EXPECT_GE(bound, 10);
-}
-
-// Loaded built-in modules stay for the process: a test that must see one loaded from its
-// file takes it out of the shared list first.
-void forgetBuiltIn(const char* key) {
-    std::lock_guard<std::recursive_mutex> hold(CModDict::BuiltInLoads());
-    void* k = const_cast<char*>(key);
-    TPtr<CList> list = CModDict::SharedModules()->List(k);
-    while (list->FindFirst(k)) list->Remove(atAfter, true);
-}
-
-int sharedCount(const char* key) {
-    std::lock_guard<std::recursive_mutex> hold(CModDict::BuiltInLoads());
-    void* k = const_cast<char*>(key);
-    TPtr<CList> list = CModDict::SharedModules()->List(k);
-    int count = 0;
-    for (CItem* item = list->HeadRaw(); item; item = item->NextRaw()) count += item->match(k);
-    return count;
 }
 
 class Bindings : public ScriptTest {};
@@ -171,6 +156,24 @@ TEST_F(Bindings, RuntimesOnThreadsShareOneLoadOfABuiltInModule) {
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(sharedCount("CPOINT"), 1);
+}
+
+// A static method called through an instance takes no receiver: the receiver is computed and
+// dropped, so that a loop of such calls keeps its stack, and a function's result is the operand
+// it would be through its class.
+TEST_F(Bindings, StaticMethodsCalledThroughAnInstanceDropTheReceiver) {
+    ASSERT_TRUE(
+        Run("var t : CTime := CTime(1, 0, 0)\nvar a : CAtom := CAtom()\nvar i# := 0\n"
+            "while i < 1000 do\n"
+            "  t.TimeBase(0)\n"
+            "  out := a.GetTypeName(2) + '/' + CAtom:GetTypeName(2) + '/' +\n"
+            "    CAtom().GetTypeName(2)\n"
+            "  i := i + 1\n"
+            "endwhile"))
+        << errorText;
+    const std::string name = CAtom::GetTypeName(2);
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(Out(), name + "/" + name + "/" + name);
 }
 
 // A nil receiver and a failed cast end the script with a runtime error, not the process.

@@ -23,7 +23,6 @@
 #include "base/core/var.h"
 #include "base/core/zintra.h"
 #include "base/dom/xpathvalue.h"
-#include "base/xtext/eval.h"
 #include "base/xtext/xmlfile.h"
 #include "tests/base/book/bookfiles.h"
 #include "tests/language/cellstack.h"
@@ -63,8 +62,8 @@ struct aRefusal {
     const char* name;
     const char* module;
     const char* row;
-    CAtom*
-        receiver;  // pushed first, and its error code read after the call; null for a constructor
+    // Pushed first, and its error code read after the call; null for a constructor.
+    CAtom* receiver;
     std::function<void(aCellStack&)> arguments;
     const char* pushed;
     uint32_t error;

@@ -136,6 +136,19 @@ TEST_F(ContainerBindings, ListAndTreeFaultsAnswerFailureValues) {
          "out := '' + m.Insert(a, 3) + l.Insert(a, 3) + l.Insert(l, 3) + l.Insert(nil, 3) + "
          "l.Replace(a) + ' ' + l.Number + m.Number",
          "FalseFalseFalseFalseFalse 20"},
+        {"an item alone in its list, which has no neighbours to tell it",
+         "var l : CList := CList()\nvar m : CList := CList()\nvar a : CItem := CItem()\n"
+         "var c : CTree := CTree('c', 0)\nvar t : CTree := CTree('t', 0)\n"
+         "l.Insert(a, 3)\nm.Insert(c, 3)\n"
+         "out := '' + m.Insert(a, 3) + l.Insert(a, 3) + m.Replace(a) + t.AddChild(c, 3) + ' ' + "
+         "l.Number + m.Number + t.GetList.Number",
+         "FalseFalseFalseFalse 110"},
+        {"an item removed from its list, or in none yet, goes into another",
+         "var l : CList := CList()\nvar m : CList := CList()\nvar a : CItem := CItem()\n"
+         "l.Insert(a, 3)\nl.Remove(0, false)\n"
+         "out := '' + m.Insert(a, 3) + m.Insert(CItem(), 3) + ' ' + l.Number + m.Number + ' ' + "
+         "(m.Item(1) = a)",
+         "TrueTrue 02 True"},
         {"a node in a tree, the tree's own root, or a plain item",
          "var r : CTree := CTree('r', 0)\nvar a : CTree := CTree('a', 0)\nvar b : CTree := "
          "CTree('b', 0)\nr.AddChild(a, 3)\na.AddChild(b, 3)\n"

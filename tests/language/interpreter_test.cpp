@@ -19,6 +19,7 @@
 #include "language/runtime/registry.h"
 #include "language/runtime/zintrel.h"
 #include "tests/language/assembler.h"
+#include "tests/language/builtins.h"
 #include "tests/language/vocabtest.h"
 #include "tests/support/lcg.h"
 #include "tests/support/scratch.h"
@@ -371,11 +372,56 @@ TEST_F(Interpreter, StepsLeaveWhatTheyCannotRunToTheGeneralPath) {
     EXPECT_EQ(intGlobal("After"), 5);
 }
 
-// Every integer operator gives in a step what it gives one instruction at a time (switch V takes
-// every instruction through the general path), at the edges of the 32-bit range too.
-TEST_F(Interpreter, IntegerOperatorsGiveTheSameInStepsAndOneByOne) {
+// A missing text (what after gives for an empty operand) stored in a variable of the procedure
+// (2), of the module, of an enclosing procedure (3), in a global and in a parameter (3), then
+// loaded and compared with the empty text: L<n> := the load = ''.
+void missingTexts(aModule& m) {
+    const auto missing = [&m]() {
+        m.Text(opLstr, 0, "");
+        m.Text(opLstr, 0, "x");
+        m.Op(opCsys, 2, 0x40);
+        ++m.c.depth;  // the result, which the emitter does not count
+    };
+    int n = 0;
+    const auto isEmpty = [&m, &n](uint8_t op, uint8_t level, int16_t cell) {
+        if (op == opLdg) {
+            m.Text(opLdg, 0, "G");
+        } else {
+            m.Op(op, level, cell);
+        }
+        m.Text(opLstr, 0, "");
+        m.Op(opOps, 0, 10);
+        m.Text(opStg, 0, ("L" + std::to_string(n++)).c_str());
+    };
+    m.Begin(2);
+    missing();
+    m.Op(opSto, 0, 0);
+    missing();
+    m.Op(opSto, 1, 0);
+    missing();
+    m.Text(opStg, 0, "G");
+    isEmpty(opLod, 0, 0);
+    isEmpty(opLod, 1, 0);
+    isEmpty(opLdg, 0, 0);
+    missing();
+    m.Op(opCal, 2, 3);
+    m.Op(opPop, 0, 1);
+    m.Op(opOpi, 0, 0);
+    m.Finish(2, 1);
+    m.Begin(3);
+    isEmpty(opLod, kLevelParam, 0);
+    isEmpty(opLod, 1, 0);
+    m.Op(opOpi, 0, 0);
+    m.Finish(3);
+}
+
+// Every integer operator gives in a step what it gives one instruction at a time (switch S, which
+// dumps the frames, takes every instruction through the general path), at the edges of the
+// 32-bit range too; so does every load of a missing text, which gives the empty text.
+TEST_F(Interpreter, OperatorsAndLoadsGiveTheSameInStepsAndOneByOne) {
     const int16_t kOperators[] = {2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 17, 18};
-    aModule m("Ops");
+    aModule m("Ops", 1);
+    missingTexts(m);
     m.Begin(1);  // R<k> := A <k> B for every operator
     m.Text(opLdg, 0, "A");
     m.Op(opSto, 0, 0);
@@ -391,12 +437,12 @@ TEST_F(Interpreter, IntegerOperatorsGiveTheSameInStepsAndOneByOne) {
     m.Finish(1, 2);
     m.Begin(0);
     m.Op(opOpi, 0, 0);
-    m.Finish(0);
+    m.Finish(0, 1);
     ASSERT_TRUE(m.Save(dir.Path()));
 
     const int32_t kValues[] = {INT32_MIN, -7, -1, 1, 3, INT32_MAX};
     const auto results = [&](bool oneByOne) {
-        if (oneByOne) CArgs::SetFArg('V');
+        if (oneByOne) CArgs::SetFArg('S');
         std::vector<int32_t> found;
         for (int32_t a : kValues) {
             for (int32_t b : kValues) {
@@ -407,7 +453,13 @@ TEST_F(Interpreter, IntegerOperatorsGiveTheSameInStepsAndOneByOne) {
                     found.push_back(intGlobal(("R" + std::to_string(k)).c_str()));
             }
         }
-        CArgs::ClrFArg('V');
+        EXPECT_EQ(runError("Ops", 2), -1);
+        for (int n = 0; n < 5; ++n) {
+            const aVar* loaded = runtime->Global(("L" + std::to_string(n)).c_str());
+            EXPECT_EQ(loaded->typ, tBool) << n;
+            found.push_back(loaded->Int());
+        }
+        CArgs::ClrFArg('S');
         return found;
     };
     const std::vector<int32_t> steps = results(false);
@@ -416,6 +468,7 @@ TEST_F(Interpreter, IntegerOperatorsGiveTheSameInStepsAndOneByOne) {
     const size_t minByMinusOne = 2 * std::size(kOperators);
     EXPECT_EQ(steps[minByMinusOne + 3], INT32_MIN);
     EXPECT_EQ(steps[minByMinusOne + 4], 0);
+    EXPECT_EQ(std::vector<int32_t>(steps.end() - 5, steps.end()), std::vector<int32_t>(5, 1));
 }
 
 TEST_F(Interpreter, RecursionStopsAtTheCallLimit) {
@@ -989,7 +1042,10 @@ void useAtom(aModule& m) {
     m.Text(opStg, 0, "Made");
 }
 
+// The test loads CATOM from its own file, whatever earlier tests of the process loaded, and
+// counts only its own loads of it.
 TEST_F(Interpreter, NativeMethodsAndObjectReferences) {
+    zintratest::forgetBuiltIn("CATOM");
     builtInAtom(dir.Path());
     // The test module imports CATOM.
     {
@@ -1029,15 +1085,15 @@ TEST_F(Interpreter, NativeMethodsAndObjectReferences) {
     EXPECT_EQ(atom->RefCount(), 2u);
     runtime->ReleaseGlb("Obj");
     EXPECT_EQ(atom->RefCount(), 1u);
-    // A built-in module released to 0 stays and is found again. Its loads are counted for the
-    // whole process: runtimes of earlier tests may hold it too.
+    // The global's load keeps the module; released to 0 it stays and is found again.
     TPtr<CModDesc> pm = runtime->findMod("CATOM");
     ASSERT_TRUE(pm);
-    ASSERT_GE(pm->refs, 1);
-    while (pm->refs > 0) EXPECT_TRUE(runtime->Unload("CATOM"));
+    EXPECT_EQ(pm->refs, 1);
     EXPECT_TRUE(runtime->Unload("CATOM"));
     EXPECT_EQ(pm->refs, 0);
-    EXPECT_TRUE(runtime->findMod("CATOM"));
+    EXPECT_TRUE(runtime->Unload("CATOM"));
+    EXPECT_EQ(pm->refs, 0);
+    EXPECT_EQ(runtime->findMod("CATOM").Ptr(), pm.Ptr());
 }
 
 // Modules that give a number the type of a built-in class, by the routes a file can take: each
@@ -1056,6 +1112,109 @@ TEST_F(Interpreter, ForgedModulesAreRefused) {
         }
         EXPECT_TRUE(errorSince(before)) << logged().substr(before);
         EXPECT_FALSE(runtime->findMod(name.c_str()));
+    }
+}
+
+// A return ends its callee's frame at once, and the caller's pop drops the arguments: the code
+// that runs between the two is the caller's, in the caller's frame, so that no position in one
+// procedure's code meets another's tables. Module bodies that call again there (a procedure,
+// and a native method) end in a run-time error as they load, in steps and one instruction at a
+// time (switch V).
+TEST_F(Interpreter, CodeBetweenAReturnAndItsPopRunsInTheCallersFrame) {
+    builtInAtom(dir.Path());
+    captureLog();
+    for (const bool oneByOne : {false, true}) {
+        if (oneByOne) CArgs::SetFArg('V');
+        for (const auto& [name, error] :
+             {std::pair<std::string, const char*>{"Window", "Call stack underflow"},
+              {"Window3", "Evaluation stack overflow"}}) {
+            SCOPED_TRACE(name + (oneByOne ? " one by one" : " in steps"));
+            std::filesystem::copy_file(TL_TEST_DATA "/language/" + name + ".kob",
+                                       dir / (name + ".kob"),
+                                       std::filesystem::copy_options::overwrite_existing);
+            const size_t before = logSize();
+            // The body fails; the module still loads.
+            EXPECT_TRUE(runtime->LoadEx(name.c_str(), false, false, nullptr));
+            EXPECT_TRUE(loggedLine('D', error)) << logged().substr(before);
+            EXPECT_TRUE(runtime->Unload(name.c_str()));
+        }
+        CArgs::ClrFArg('V');
+    }
+    aModule m("Between");
+    m.Begin(1);  // two calls, then two pops: one call awaits its pop
+    m.Op(opCal, 1, 2);
+    m.Op(opCal, 1, 2);
+    m.Op(opPop, 0, 0);
+    m.Op(opPop, 0, 0);
+    returnTrue(m);
+    m.Finish(1);
+    m.Begin(2);
+    m.Op(opOpi, 0, 0);
+    m.Finish(2);
+    m.Begin(3);  // the same after a recursive call, whose code is the caller's too
+    m.Text(opLdg, 0, "Depth");
+    m.Op(opLit, tInt, 1);
+    m.Op(opOpi, 0, 2);
+    m.Op(opSto, 0, 0);
+    m.Op(opLod, 0, 0);
+    m.Text(opStg, 0, "Depth");
+    m.Op(opLod, 0, 0);
+    m.Op(opLit, tInt, 2);
+    m.Op(opOpi, 0, 12);
+    const int16_t skip = m.Here();
+    m.Op(opJpz, 0, 0);
+    m.Op(opCal, 1, 3);
+    m.Op(opCal, 1, 2);
+    m.Op(opPop, 0, 0);
+    m.Op(opPop, 0, 0);
+    m.Patch(skip, m.Here());
+    returnTrue(m);
+    m.Finish(3, 1);
+    m.Begin(4);  // returns before its pop
+    m.Op(opCal, 1, 2);
+    m.Op(opOpi, 0, 0);
+    m.Finish(4);
+    m.Begin(5);  // calls 6, which pops before it returns
+    m.Op(opCal, 1, 6);
+    m.Op(opPop, 0, 0);
+    m.Op(opOpi, 0, 0);
+    m.Finish(5);
+    m.Begin(6);
+    m.Op(opPop, 0, 0);
+    m.Op(opCal, 1, 2);
+    m.Op(opPop, 0, 0);
+    m.Op(opOpi, 0, 0);
+    m.Finish(6);
+    m.Begin(7);  // reads its own cell between a return and the pop
+    m.Op(opLit, tInt, 3);
+    m.Op(opSto, 0, 0);
+    m.Op(opCal, 1, 2);
+    m.Op(opLod, 0, 0);
+    m.Text(opStg, 0, "Seen");
+    m.Op(opPop, 0, 0);
+    returnTrue(m);
+    m.Finish(7, 1);
+    m.Begin(0);
+    m.Op(opOpi, 0, 0);
+    m.Finish(0);
+    ASSERT_TRUE(m.Save(dir.Path()));
+    for (const bool oneByOne : {false, true}) {
+        SCOPED_TRACE(oneByOne);
+        if (oneByOne) CArgs::SetFArg('V');
+        const struct {
+            int16_t proc;
+            int32_t code;
+        } cases[] = {
+            {1, zeUnderflow}, {3, zeUnderflow}, {4, -1}, {5, zeUnderflow}, {7, -1},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.proc);
+            runtime->Global("Depth")->SetInt(0);
+            EXPECT_EQ(runError("Between", c.proc), c.code);
+        }
+        EXPECT_EQ(intGlobal("Seen"), 3);
+        runtime->ReleaseGlb("Seen");
+        CArgs::ClrFArg('V');
     }
 }
 
@@ -1288,7 +1447,7 @@ TEST_F(Interpreter, MutatedModulesLoadAndRunWithoutCrashing) {
     builtInAtom(dir.Path());
     fuzzSeeds(dir.Path());
     std::vector<std::pair<std::string, std::string>> seeds;  // module name and file bytes
-    for (const std::string name : {"Forge", "Forge2", "Forge3"}) {
+    for (const std::string name : {"Forge", "Forge2", "Forge3", "Window", "Window3"}) {
         seeds.emplace_back(name, tltest::ReadText(TL_TEST_DATA "/language/" + name + ".kob"));
     }
     for (const std::string name : {"FuzzUse", "FuzzStd"}) {

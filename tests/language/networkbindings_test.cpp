@@ -1,6 +1,7 @@
 // Sockets, session commands, sessions and endpoints through scripts, against a peer of plain
 // sockets that the test runs on 127.0.0.1.
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -231,6 +233,41 @@ TEST_F(NetworkBindings, ScriptsCannotStopTheProcessThroughTheNetworkClasses) {
     }
     // Standard input is still open.
     EXPECT_NE(fcntl(0, F_GETFD), -1);
+}
+
+// The threads of the process.
+int threadsOfProcess() {
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+        closedir(dir);
+    }
+    return count;
+}
+
+// A script that starts fifty sessions and lets go of each, closed or not, leaves no thread
+// behind: the last handle ends the session's thread. (A thread is started and joined first:
+// ThreadSanitizer starts one of its own, which stays, with the process's first.)
+TEST_F(NetworkBindings, SessionsAScriptLetsGoOfLeaveNoThreads) {
+    std::thread([] {}).join();
+    const int before = threadsOfProcess();
+    ASSERT_TRUE(
+        Run("var i# := 0\n"
+            "var started# := 0\n"
+            "var s : CSession := CSession(nil, nil, 'u', '', 'D', '127.0.0.1', 1, 0, 4)\n"
+            "while i < 50 do\n"
+            "  s := CSession(nil, nil, 'u', '', 'D' + i, '127.0.0.1', 1, 0, 4)\n"
+            "  if s.Start(0) > 0 then started := started + 1 endif\n"
+            "  if odd(i) then s.Close endif\n"
+            "  i := i + 1\n"
+            "endwhile\n"
+            "out := '' + started"))
+        << errorText;
+    EXPECT_EQ(Out(), "50");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    while (threadsOfProcess() > before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(threadsOfProcess(), before);
 }
 
 TEST_F(NetworkBindings, ADictionaryRefusesNilAndFindsSessionsById) {

@@ -10,6 +10,7 @@
 #include "language/runtime/fusion.h"
 #include "language/runtime/globals.h"
 #include "language/runtime/moddesc.h"
+#include "tests/language/builtins.h"
 
 namespace {
 
@@ -211,6 +212,7 @@ TEST(Globals, ImportListKeepsOneLinePerName) {
 }
 
 TEST(ModDict, BuiltInModulesServeEveryRuntime) {
+    zintratest::forgetBuiltIn("FILEIO");
     TPtr<CModDict> first = new CModDict(32);
     TPtr<CModDict> second = new CModDict(32);
     TPtr<CModDesc> native = module("FILEIO", -1, {});

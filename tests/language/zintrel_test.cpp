@@ -8,6 +8,7 @@
 #include "base/config/prefs.h"
 #include "language/compiler/conditional.h"
 #include "language/runtime/zintrel.h"
+#include "tests/language/builtins.h"
 #include "tests/language/vocabtest.h"
 #include "tests/support/scratch.h"
 
@@ -58,10 +59,12 @@ TEST(Zintrel, ModuleAndProcedureExpressions) {
     EXPECT_TRUE(CZintrel::ParseModProcExp(buffer, 14, nullptr));
 }
 
-// A built-in module in the process-wide list, and an object of its class.
+// A built-in module in the process-wide list, in place of any an earlier test put there, and
+// an object of its class.
 class HostGlobals : public ::testing::Test {
 protected:
     static TPtr<CModDesc> builtIn(const char* key) {
+        zintratest::forgetBuiltIn(key);
         TPtr<CModDesc> desc = new CModDesc(key);
         desc->name.name = key;
         desc->size = -1;

@@ -2,11 +2,15 @@
 // the session commands.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "platform/os/semaphore.h"
 #include "tests/base/comm/commtest.h"
 #include "tests/support/scratch.h"
 
@@ -357,8 +361,9 @@ TEST(Session, SessionsOfOneBucketAreFoundByTheirIds) {
     EXPECT_EQ(dict->Count(), 1);
 }
 
-// What a script's thread can ask of an endpoint, a session and a command while the threads run.
-TEST(Session, OtherThreadsSeeTheListenerTheSocketAndTheCurrentResult) {
+// What a script's thread can ask of an endpoint, a session and a command while the threads run:
+// not the socket, which is the session thread's alone.
+TEST(Session, OtherThreadsSeeTheListenerAndTheCurrentResult) {
     EchoServer server;
     ASSERT_TRUE(server.Comm());
     EXPECT_TRUE(server.Comm()->IsListening());
@@ -369,10 +374,7 @@ TEST(Session, OtherThreadsSeeTheListenerTheSocketAndTheCurrentResult) {
     ASSERT_EQ(result->GetResult(), 0u);
     TPtr<CSession> session = client->Sessions()->GetFirstSession("G");
     ASSERT_TRUE(session);
-    TPtr<CSocket> socket = session->GetSocket();
-    ASSERT_TRUE(socket);
-    EXPECT_TRUE(socket->IsConnected());
-    EXPECT_EQ(socket->GetPeerPort(), server.Port());
+    EXPECT_FALSE(session->GetSocket());
     // Between commands the session still holds the result of the last one.
     TPtr<CCommResult> mine = new CCommResult();
     ASSERT_TRUE(session->Post(new CCommCmmd(4242, new CItem, mine)));
@@ -390,6 +392,153 @@ TEST(Session, OtherThreadsSeeTheListenerTheSocketAndTheCurrentResult) {
     EXPECT_EQ(command->GetResult(), closed);
     const TPtr<CCommCmmd> bare = new CCommCmmd(cmdOpenConnect, new CItem, TPtr<CCommResult>());
     EXPECT_FALSE(bare->GetResult());
+}
+
+// ---- A session's life and its last handle ----
+
+// A session that counts its runs that have ended, and whether a receive it carried out saw its
+// socket on its own thread.
+class CountedSession : public CSession {
+public:
+    CountedSession(const char* id, int32_t port, std::atomic<int32_t>& ended)
+        : CSession(nullptr, TPtr<CAtom>(), "u", "", id, "127.0.0.1", port, 0, 8), ended_(ended) {}
+    void Run() override {
+        CSession::Run();
+        ended_.fetch_add(1);
+    }
+    bool Receive(TPtr<CReceiveMessage> message) override {
+        ownSocket.store(bool(GetSocket()));
+        return CSession::Receive(message);
+    }
+    std::atomic<bool> ownSocket{false};
+
+private:
+    std::atomic<int32_t>& ended_;
+};
+
+// Fifty sessions started and let go of, with and without Close first, as a script does: the
+// last handle ends each thread and joins it before it returns, so that no thread is left
+// waiting on its port.
+TEST(Session, LettingGoOfAStartedSessionEndsAndJoinsItsThread) {
+    constexpr int32_t kSessions = 50;
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed first" : "let go of");
+        const int32_t before = TaskCountBefore();
+        std::atomic<int32_t> ended{0};
+        std::vector<TPtr<CSession>> sessions;
+        for (int32_t i = 0; i < kSessions; ++i) {
+            sessions.push_back(new CountedSession(("D" + std::to_string(i)).c_str(), 1, ended));
+            ASSERT_TRUE(sessions.back()->Start(0));
+        }
+        EXPECT_EQ(TaskCount(), before + kSessions);
+        for (int32_t i = 0; i < kSessions; ++i) {
+            if (closed) sessions[size_t(i)]->Close();
+            sessions[size_t(i)] = nullptr;
+            EXPECT_EQ(ended.load(), i + 1) << "the last handle went before the run had ended";
+        }
+        // A joined thread leaves the process's task list a moment after the join.
+        EXPECT_TRUE(WaitFor([&] { return TaskCount() == before; }))
+            << TaskCount() - before << " threads left";
+    }
+}
+
+// A session connected to a peer that never answers, with a receive under way: its thread waits
+// in a read of the socket (for up to the wait limit, a minute).
+class ReadingSession {
+public:
+    ReadingSession() {
+        if (!listener_.Create() || !listener_.Bind(0) || !listener_.Listen(1)) return;
+        session_ = new CountedSession("R", listener_.LocalPort(), ended_);
+        if (!session_->Start(0)) return;
+        TPtr<CCommResult> opened = new CCommResult();
+        if (!session_->Post(new CCommCmmd(cmdOpenConnect, new COpenConnect("R"), opened)) ||
+            !opened->Wait() || opened->GetResult() != 0)
+            return;
+        reading_ = new CCommResult();
+        reading_ok_ = session_->Post(
+            new CCommCmmd(cmdReceiveMessage, new CReceiveMessage("R", false), reading_));
+        reading_ok_ = reading_ok_ && WaitFor([&] { return session_->ownSocket.load(); });
+    }
+    bool Reading() const { return reading_ok_; }
+
+    os::Socket listener_;
+    std::atomic<int32_t> ended_{0};
+    TPtr<CountedSession> session_;
+    TPtr<CCommResult> reading_;
+    bool reading_ok_ = false;
+};
+
+// While its thread runs, a session's socket is that thread's alone: another thread (a script's)
+// gets none, and so cannot read or write beside the session (ThreadSanitizer saw the script's
+// call and the session's read at once).
+TEST(Session, ARunningSessionKeepsItsSocketToItsOwnThread) {
+    ReadingSession reading;
+    ASSERT_TRUE(reading.Reading());
+    EXPECT_TRUE(reading.session_->ownSocket.load());
+    const TPtr<CSocket> socket = reading.session_->GetSocket();
+    if (socket) socket->Printf("beside the session");
+    EXPECT_FALSE(socket);
+    // One that does not run hands its socket over.
+    TPtr<CSession> idle = new CSession(nullptr, TPtr<CAtom>(), "u", "", "I", "127.0.0.1", 1, 0, 8);
+    const TPtr<CSocket> given = new CSocket(-1, true);
+    idle->Socket(given);
+    EXPECT_EQ(idle->GetSocket(), given);
+}
+
+// Let go of while it waits in a read, a session's socket is shut down, so that the read returns
+// at once: the last handle's release comes back, the receive's result is handed back (a thread
+// waiting for it wakes), and the thread is gone.
+TEST(Session, LettingGoOfASessionBlockedInAReadWakesTheRead) {
+    const int32_t before = TaskCountBefore();
+    ReadingSession reading;
+    ASSERT_TRUE(reading.Reading());
+    TPtr<CCommResult> result = reading.reading_;
+    os::Semaphore released(0, 1);
+    std::thread owner([&] {
+        reading.session_ = nullptr;
+        released.Release();
+    });
+    const bool woken = released.Wait(kPatienceMs);
+    EXPECT_TRUE(woken) << "the read was not woken";
+    // Closing the listener resets the connection, so that the thread ends either way.
+    if (!woken) reading.listener_.Close();
+    owner.join();
+    EXPECT_EQ(reading.ended_.load(), 1);
+    EXPECT_TRUE(result->Wait(0));
+    EXPECT_NE(result->GetResult(), errCommPending);
+    EXPECT_TRUE(WaitFor([&] { return TaskCount() == before; }));
+}
+
+// Scripts reach a dictionary's Flush and Remove through the hash list's module while session
+// threads insert, find and remove: both take the dictionary's lock (ThreadSanitizer saw the
+// buckets changed by two threads at once), and the count of sessions stays true.
+TEST(Session, ADictionaryIsFlushedAndRemovedFromUnderItsLock) {
+    TPtr<CSessionDict> dict = new CSessionDict(4);
+    constexpr int32_t kRounds = 400;
+    std::thread sessions([&] {
+        for (int32_t i = 0; i < kRounds; ++i) {
+            const std::string id = "W" + std::to_string(i % 16);
+            dict->InsertSession(id.c_str(), new CSession(nullptr, TPtr<CAtom>(), "u", "",
+                                                         id.c_str(), "127.0.0.1", 1, 0, 1));
+            dict->GetFirstSession(id.c_str());
+            if (i % 3 == 0) dict->RemoveSession(id.c_str());
+        }
+    });
+    for (int32_t i = 0; i < kRounds; ++i) {
+        if (i % 8 == 0) dict->Flush();
+        // The cursor of whichever find came last, this thread's or the other's.
+        dict->GetFirstSession("W1");
+        dict->Remove(atAfter, i % 2 == 0);
+    }
+    sessions.join();
+    int32_t held = 0;
+    for (int16_t i = 0; i < dict->Size(); ++i) {
+        if (TPtr<CList> bucket = dict->GetList(i)) held += bucket->Number();
+    }
+    EXPECT_EQ(dict->Count(), held);
+    dict->Flush();
+    EXPECT_EQ(dict->Count(), 0);
+    EXPECT_FALSE(dict->GetFirstSession("W1"));
 }
 
 }  // namespace

@@ -59,6 +59,23 @@ inline int32_t OpenDescriptors() {
     return count;
 }
 
+// The threads of the process.
+inline int32_t TaskCount() {
+    int32_t count = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+        closedir(dir);
+    }
+    return count;
+}
+
+// The threads of the process before a test starts its own. The first thread a process starts
+// brings a thread of ThreadSanitizer's with it, which stays: one is started and joined first.
+inline int32_t TaskCountBefore() {
+    std::thread([] {}).join();
+    return TaskCount();
+}
+
 // A server session of the tests' own: it answers every request "200 OK" with a text/plain body
 // "<request line>|<body type code>|<body bytes>".
 class EchoSession : public CSession {

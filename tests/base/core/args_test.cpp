@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/core/syslog.h"
@@ -43,10 +45,9 @@ TEST_F(Args, SwitchesPositionalAndNamedArguments) {
     EXPECT_EQ(CArgs::VArg("RUN", "other"), "main");  // names ignore case
     EXPECT_EQ(CArgs::Arg(-1), line);
 
-    // Out of range: null, or an empty copy.
-    EXPECT_EQ(CArgs::ArgPtr(2), nullptr);
-    EXPECT_EQ(CArgs::ArgPtr(-2), nullptr);
+    // Out of range: an empty text.
     EXPECT_EQ(CArgs::Arg(2), "");
+    EXPECT_EQ(CArgs::Arg(-2), "");
 
     // The command line is parsed once.
     EXPECT_FALSE(CArgs::CreateInstance("prog other.txt"));
@@ -88,14 +89,14 @@ TEST_F(Args, NamedParameters) {
 
     // A name not given: an empty text, not the default; nothing is added.
     EXPECT_EQ(CArgs::VArg("missing", "dflt"), "");
-    EXPECT_EQ(CArgs::getVVal("missing"), nullptr);
+    EXPECT_EQ(CArgs::getVVal("missing"), std::nullopt);
 
     // A name without a value takes the default once asked.
     EXPECT_TRUE(CArgs::addVName("flag"));
     EXPECT_FALSE(CArgs::addVName("FLAG"));
-    EXPECT_EQ(CArgs::getVVal("flag"), nullptr);
+    EXPECT_EQ(CArgs::getVVal("flag"), std::nullopt);
     EXPECT_EQ(CArgs::VArg("flag", "dflt"), "dflt");
-    EXPECT_STREQ(CArgs::getVVal("Flag"), "dflt");
+    EXPECT_EQ(CArgs::getVVal("Flag"), "dflt");
     EXPECT_TRUE(CArgs::setVVal("flag", "set"));
     EXPECT_FALSE(CArgs::setVVal("other", "set"));
 
@@ -129,14 +130,14 @@ TEST_F(Args, SeventeenPositionalArgumentsKeepSixteen) {
     CArgs::CreateInstance(line.c_str());
     EXPECT_EQ(CArgs::Number(), 15);
     EXPECT_EQ(CArgs::Arg(15), "a15");
-    EXPECT_EQ(CArgs::ArgPtr(16), nullptr);
+    EXPECT_EQ(CArgs::Arg(16), "");
     EXPECT_FALSE(CArgs::FArg('q'));  // after the seventeenth: ignored
 }
 
 TEST_F(Args, SetArgChangesOnlyExistingArguments) {
     CArgs::CreateInstance("prog a b");
     CArgs::SetArg(3, "three");
-    EXPECT_EQ(CArgs::ArgPtr(3), nullptr);
+    EXPECT_EQ(CArgs::Arg(3), "");
     CArgs::SetArg(2, nullptr);
     EXPECT_EQ(CArgs::Arg(2), "");
     CArgs::SetArg(1, "one");
@@ -169,7 +170,7 @@ TEST_F(Args, ArgumentVector) {
     EXPECT_EQ(CArgs::Arg(1), "padded");
     EXPECT_EQ(CArgs::Arg(2), "Run=main");  // no named parameters in this form
     EXPECT_EQ(CArgs::Arg(3), "/home/u/book.tov");
-    EXPECT_EQ(CArgs::getVVal("Run"), nullptr);
+    EXPECT_EQ(CArgs::getVVal("Run"), std::nullopt);
     EXPECT_EQ(CArgs::Arg(-1),
               "/usr/bin/tolvane -x /Y padded Run=main  \"-quoted\" /home/u/book.tov ");
 }
@@ -183,7 +184,7 @@ TEST_F(Args, ParsingAgainStartsClean) {
     EXPECT_FALSE(CArgs::FArg('x'));
     EXPECT_TRUE(CArgs::FArg('y'));
     EXPECT_EQ(CArgs::IArg(), 0);
-    EXPECT_EQ(CArgs::getVVal("k"), nullptr);
+    EXPECT_EQ(CArgs::getVVal("k"), std::nullopt);
     EXPECT_EQ(CArgs::Arg(-1), "\"/opt/my apps/prog\" -y b.txt");
 
     const char* argv[] = {"prog2", "-z"};
@@ -199,8 +200,8 @@ TEST_F(Args, DeletingTheInstanceFreesTheTextsOnly) {
     EXPECT_EQ(CArgs::GetInstance(), nullptr);
     EXPECT_EQ(CArgs::Number(), 1);
     EXPECT_TRUE(CArgs::FArg('x'));
-    EXPECT_EQ(CArgs::ArgPtr(0), nullptr);
-    EXPECT_EQ(CArgs::ArgPtr(-1), nullptr);
+    EXPECT_EQ(CArgs::Arg(0), "");
+    EXPECT_EQ(CArgs::Arg(-1), "");
     EXPECT_EQ(CArgs::Arg(1), "");
     EXPECT_TRUE(CArgs::CreateInstance("prog b.txt"));
     EXPECT_EQ(CArgs::Arg(1), "b.txt");
@@ -227,7 +228,7 @@ TEST_F(Args, TheSeventeenthNameIsLoggedAndIgnored) {
         line += " after.txt n1=again -q";
         CArgs::CreateInstance(line.c_str());
         EXPECT_EQ(CArgs::VArg("n16", ""), "16");
-        EXPECT_EQ(CArgs::getVVal("n17"), nullptr);
+        EXPECT_EQ(CArgs::getVVal("n17"), std::nullopt);
         EXPECT_EQ(CArgs::VArg("n1", ""), "again");
         EXPECT_EQ(CArgs::Arg(1), "after.txt");
         EXPECT_TRUE(CArgs::FArg('q'));
@@ -236,6 +237,55 @@ TEST_F(Args, TheSeventeenthNameIsLoggedAndIgnored) {
     const std::string text = tltest::ReadText(dir + "/args.log");
     EXPECT_NE(text.find(" named parameter table filled: n17\n"), std::string::npos) << text;
     EXPECT_NE(text.find(" named parameter table filled: more\n"), std::string::npos) << text;
+}
+
+// Scripts and sessions read and change the command line from their own threads: each read
+// gives one whole value that a thread wrote (ThreadSanitizer sees no race, AddressSanitizer no
+// text freed under a reader).
+TEST_F(Args, ThreadsReadAndChangeTheArgumentsAtOnce) {
+    ASSERT_TRUE(CArgs::CreateInstance("prog first k=v"));
+    // Texts longer than a string keeps in place, so that a change frees what a reader copies.
+    const std::string texts[] = {std::string(100, 'a'), std::string(200, 'b')};
+    const auto known = [&](const std::string& text) {
+        return text == texts[0] || text == texts[1];
+    };
+    constexpr int32_t kRounds = 3000;
+    std::atomic<int32_t> strange{0};
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        for (int32_t i = 0; i < kRounds; ++i) {
+            CArgs::SetArg(1, texts[i % 2].c_str());
+            CArgs::setVVal("k", texts[i % 2].c_str());
+            CArgs::SetIArg(i % 2 ? -1 : 1);
+            (i % 2 ? CArgs::SetFArg : CArgs::ClrFArg)('q');
+        }
+    });
+    threads.emplace_back([&] {
+        for (int32_t i = 0; i < kRounds; ++i) {
+            CArgs::SetArg(1, texts[(i + 1) % 2].c_str());
+            CArgs::addVName(("n" + std::to_string(i % 8)).c_str());
+            CArgs::VArg(("n" + std::to_string(i % 8)).c_str(), texts[i % 2].c_str());
+        }
+    });
+    threads.emplace_back([&] {
+        char buffer[sizeString];
+        for (int32_t i = 0; i < kRounds; ++i) {
+            const std::string arg = CArgs::Arg(1);
+            const std::string named = CArgs::VArg("k", "");
+            const std::optional<std::string> value = CArgs::getVVal("k");
+            const bool copied = CArgs::VArg("k", buffer, sizeof buffer, "");
+            const int32_t number = CArgs::IArg();
+            const bool ok = (arg == "first" || known(arg)) && (named == "v" || known(named)) &&
+                            value && (*value == "v" || known(*value)) && copied &&
+                            (buffer == std::string("v") || known(buffer)) &&
+                            (number == 0 || number == 1 || number == -1) && CArgs::Number() == 1;
+            if (!ok) strange.fetch_add(1);
+        }
+    });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(strange.load(), 0);
+    EXPECT_TRUE(known(CArgs::Arg(1)));
+    EXPECT_TRUE(known(CArgs::VArg("n0", "")));
 }
 
 }  // namespace

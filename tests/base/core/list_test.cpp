@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
+#include "base/core/inilist.h"
 #include "base/core/list.h"
+#include "tests/support/scratch.h"
+#include "tests/support/smallstack.h"
 
 namespace {
 
@@ -152,6 +157,7 @@ TEST(List, ItemsHeldPastTheListComeOutUnlinked) {
         tail = list.Item(5);
     }
     for (CItem* item : {head.Ptr(), middle.Ptr(), tail.Ptr()}) {
+        EXPECT_FALSE(item->InList());
         EXPECT_FALSE(item->NextSibItem());
         EXPECT_FALSE(item->PrevSibItem());
         EXPECT_EQ(item->RefCount(), 1u);  // nothing but this handle holds it
@@ -162,6 +168,116 @@ TEST(List, ItemsHeldPastTheListComeOutUnlinked) {
     other.Insert(head, atHead);
     other.Insert(tail, atTail);
     EXPECT_EQ(contents(other), (std::vector<int>{1, 3, 5}));
+}
+
+// A list that tests can empty as a table moving items between its buckets does.
+struct ReleasingList : CList {
+    using CList::releaseItems;
+};
+
+// A list marks its items, an only item too (which has no neighbours to tell it), and every way
+// out clears the mark, so that an item is in one list at a time and a removed one can go in again.
+TEST(List, MarksItsItemsOnEveryWayInAndOut) {
+    using Way = void (*)(TPtr<ReleasingList>&, CItem*);
+    const struct {
+        const char* name;
+        Way out;
+    } ways[] = {
+        {"removed and kept",
+         [](TPtr<ReleasingList>& list, CItem* item) {
+             list->FindWhere(item);
+             list->Remove(atAfter, false);
+         }},
+        {"removed and discarded",
+         [](TPtr<ReleasingList>& list, CItem* item) {
+             list->FindWhere(item);
+             list->Remove(atBefore, true);
+         }},
+        {"replaced",
+         [](TPtr<ReleasingList>& list, CItem* item) {
+             list->FindWhere(item);
+             list->Replace(new NumItem(9));
+         }},
+        {"flushed", [](TPtr<ReleasingList>& list, CItem*) { list->Flush(); }},
+        {"released",
+         [](TPtr<ReleasingList>& list, CItem*) { list->releaseItems([](TPtr<CItem>) {}); }},
+        {"with its list", [](TPtr<ReleasingList>& list, CItem*) { list = nullptr; }},
+    };
+    for (const auto& way : ways) {
+        for (const bool alone : {true, false}) {
+            SCOPED_TRACE(std::string(way.name) + (alone ? ", alone" : ", between two"));
+            TPtr<ReleasingList> list = new ReleasingList;
+            TPtr<CItem> item = new NumItem(5);
+            EXPECT_FALSE(item->InList());
+            if (!alone) list->Insert(new NumItem(1), atTail);
+            list->Insert(item, atTail);
+            if (!alone) list->Insert(new NumItem(3), atTail);
+            EXPECT_TRUE(item->InList());
+            way.out(list, item.Ptr());
+            EXPECT_FALSE(item->InList());
+            EXPECT_TRUE(!item->NextRaw() && !item->PrevRaw());
+            CList other;
+            other.Insert(item, atTail);
+            EXPECT_TRUE(item->InList());
+            EXPECT_EQ(contents(other), (std::vector<int>{5}));
+        }
+    }
+}
+
+// The mark is what refuses an item of another list, its only item included.
+TEST(ListDeath, AnItemJoinsOneListAtATime) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CList list;
+    TPtr<CItem> lone = new CItem;
+    list.Insert(lone, atTail);
+    CList other;
+    EXPECT_DEATH(other.Insert(lone, atTail), "InList");
+    EXPECT_DEATH(list.Insert(lone, atTail), "InList");
+}
+
+// An item that counts its own destruction.
+struct CountedItem : CItem {
+    explicit CountedItem(int32_t& gone) : gone(gone) {}
+    ~CountedItem() override { ++gone; }
+    int32_t& gone;
+};
+
+// Plain lists nested far deeper than a small stack allows one frame per level go without
+// recursion: each level holds an item, the level below and another item, so the walk comes
+// back to a list after the list nested in it. A level held elsewhere keeps its items and the
+// levels below it; a derived list among them still runs its own destructor with its items.
+TEST(List, NestedListsGoWithoutRecursion) {
+    constexpr int32_t kDepth = 100000;
+    constexpr int32_t kHeldAt = kDepth / 2;
+    tltest::ScratchDir dir;
+    const std::string saved = dir.Path() + "/nested.ini";
+    int32_t gone = 0;
+    TPtr<CList> held;
+    TPtr<CList> top;
+    ASSERT_TRUE(tltest::OnSmallStack([&] {
+        TPtr<CIniList> ini = new CIniList("=");
+        ini->SetFileName(saved.c_str());
+        ini->InsertSection("kept");
+        top = new CList;
+        top->Insert(TPtr<CItem>(ini.Ptr()), atTail);
+        for (int32_t level = 1; level <= kDepth; ++level) {
+            TPtr<CList> up = new CList;
+            up->Insert(new CountedItem(gone), atTail);
+            up->Insert(TPtr<CItem>(top.Ptr()), atTail);
+            up->Insert(new CountedItem(gone), atTail);
+            if (level == kHeldAt) held = up;
+            top = up;
+        }
+        top = nullptr;
+    }));
+    EXPECT_EQ(gone, 2 * (kDepth - kHeldAt));
+    EXPECT_FALSE(held->InList());
+    ASSERT_EQ(held->Number(), 3);
+    EXPECT_TRUE(held->Item(2)->Isa(iList));
+    EXPECT_FALSE(std::filesystem::exists(saved));
+    ASSERT_TRUE(tltest::OnSmallStack([&] { held = nullptr; }));
+    EXPECT_EQ(gone, 2 * kDepth);
+    EXPECT_EQ(tltest::ReadText(saved), "[kept]\r\n");  // the ini list saved its lines as it went
 }
 
 TEST(List, GotoItemRules) {

@@ -503,28 +503,85 @@ TEST(Thread, StopFromAnotherThreadLeavesAThreadThatDoesNotRunAsItIs) {
     EXPECT_EQ(stopped->GetState(), THREAD_STOPPED);
 }
 
-// Runs until an item arrives, and says when it is gone.
-class Held : public CThread {
+// Waits for items on its port until it is to end; Interrupt wakes it with one. Says whether
+// its run had ended when the object went.
+class Waiter : public CThread {
 public:
-    explicit Held(os::Semaphore& gone) : CThread(1), gone_(gone) {}
-    ~Held() override { gone_.Release(); }
-    void Run() override { GetPort()->Receive(); }
+    Waiter(os::Semaphore& gone, std::atomic<bool>& ranOut)
+        : CThread(2), gone_(gone), ranOut_(ranOut) {}
+    ~Waiter() override {
+        ranOut_.store(ended_.load());
+        gone_.Release();
+    }
+    void Run() override {
+        while (Running()) GetPort()->Receive();
+        ended_.store(true);
+    }
+    void Interrupt() override {
+        TPtr<CItem> wake = new CItem;
+        GetPort()->TryPost(wake);
+    }
 
 private:
     os::Semaphore& gone_;
+    std::atomic<bool>& ranOut_;
+    std::atomic<bool> ended_{false};
 };
 
-TEST(Thread, AHeldRunKeepsItsObjectUntilItHasStopped) {
+TEST(Thread, TheLastHandleEndsWakesAndJoinsTheRun) {
     os::Semaphore gone(0, 1);
-    TPtr<CPort> port;
-    {
-        TPtr<Held> thread = new Held(gone);
-        ASSERT_TRUE(thread->StartHeld(0));
-        port = thread->GetPort();
+    std::atomic<bool> ranOut{false};
+    TPtr<Waiter> thread = new Waiter(gone, ranOut);
+    ASSERT_TRUE(thread->Start(0));
+    thread = nullptr;
+    // Gone by the time the release returned, and only after its run.
+    EXPECT_TRUE(gone.Wait(0));
+    EXPECT_TRUE(ranOut.load());
+    // Never started, or started and stopped: it simply goes.
+    thread = new Waiter(gone, ranOut);
+    thread = nullptr;
+    EXPECT_TRUE(gone.Wait(0));
+}
+
+// An item that holds a thread.
+class Holder : public CItem {
+public:
+    explicit Holder(TPtr<CThread> thread) : thread_(std::move(thread)) {}
+    TPtr<CThread> thread_;
+};
+
+// Lets go of the handle it receives, which may be its own object's last, and works on after.
+class SelfRelease : public CThread {
+public:
+    SelfRelease(os::Semaphore& gone, std::atomic<int32_t>& seen)
+        : CThread(1), gone_(gone), seen_(seen) {}
+    ~SelfRelease() override { gone_.Release(); }
+    void Run() override {
+        TPtr<CItem> holder = GetPort()->Receive();
+        holder = nullptr;
+        // Still the object's: it goes once the run has returned.
+        after_ = GetState();
+        seen_.store(after_);
     }
-    EXPECT_FALSE(gone.Wait(kHeldMs)) << "the object went while its thread ran";
-    port->Post(new CItem);
+
+private:
+    os::Semaphore& gone_;
+    std::atomic<int32_t>& seen_;
+    int32_t after_ = -1;
+};
+
+TEST(Thread, ARunThatLetsGoOfTheLastHandleEndsAndFreesItsObjectOnReturn) {
+    os::Semaphore gone(0, 1);
+    std::atomic<int32_t> seen{-1};
+    TPtr<SelfRelease> thread = new SelfRelease(gone, seen);
+    ASSERT_TRUE(thread->Start(0));
+    // The holder's handle becomes the last before the run receives it.
+    const TPtr<CPort> port = thread->GetPort();
+    TPtr<CItem> holder = new Holder(TPtr<CThread>(thread.Ptr()));
+    thread = nullptr;
+    port->Post(std::move(holder));
     EXPECT_TRUE(gone.Wait());
+    EXPECT_EQ(seen.load(), THREAD_ENDING);
 }
 
 // Caps the address space a little above what the process uses, for a scope, so that a large

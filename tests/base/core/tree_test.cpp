@@ -328,9 +328,11 @@ TEST(Tree, OpenAndCloseWholeSubtrees) {
 TEST(Tree, RemovedNodeForgetsItsParent) {
     TPtr<CTree> root = books();
     TPtr<CTree> a = root->GetChild();
+    EXPECT_TRUE(a->InList());
     TPtr<CTree> removed = a->RemoveThis(atAfter);
     ASSERT_EQ(removed.Ptr(), a.Ptr());
     EXPECT_TRUE(a->IsRoot());
+    EXPECT_FALSE(a->InList());
     EXPECT_FALSE(a->GetParent());
     EXPECT_EQ(a->Level(0), 0);
     EXPECT_FALSE(a->GetNextSibling());
@@ -340,6 +342,7 @@ TEST(Tree, RemovedNodeForgetsItsParent) {
     // The node can go elsewhere, and the old parent's end does not touch it.
     TPtr<CTree> other = node("other");
     EXPECT_TRUE(other->InsertChild(a, atTail));
+    EXPECT_TRUE(a->InList());
     root = nullptr;
     EXPECT_EQ(a->GetRoot().Ptr(), other.Ptr());
     EXPECT_EQ(shape(*other), "other(a(x))");
@@ -351,6 +354,8 @@ TEST(Tree, ChildrenHeldElsewhereOutliveTheirParent) {
     TPtr<CTree> x = a->GetChild();
     root = nullptr;
     EXPECT_TRUE(a->IsRoot());
+    EXPECT_FALSE(a->InList());
+    EXPECT_TRUE(x->InList());
     EXPECT_FALSE(a->NextRaw());  // no link is left to the freed sibling
     EXPECT_EQ(a->RefCount(), 1u);
     EXPECT_EQ(shape(*a), "a(x)");
@@ -360,6 +365,7 @@ TEST(Tree, ChildrenHeldElsewhereOutliveTheirParent) {
     a->GotoHead();
     a->Remove(atAfter, false);
     EXPECT_TRUE(x->IsRoot());
+    EXPECT_FALSE(x->InList());
 }
 
 // Held nodes between and below nodes that only the tree holds: the others go, the held ones
@@ -377,6 +383,7 @@ TEST(Tree, HeldNodesAmidFreedOnesKeepTheirSubtrees) {
     root = nullptr;
     for (CTree* held : {q.Ptr(), s.Ptr(), d.Ptr()}) {
         EXPECT_TRUE(held->IsRoot());
+        EXPECT_FALSE(held->InList());
         EXPECT_FALSE(held->NextRaw());
         EXPECT_FALSE(held->PrevRaw());
         EXPECT_EQ(held->RefCount(), 1u);

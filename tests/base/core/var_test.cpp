@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/core/block.h"
+#include "tests/support/smallstack.h"
 
 namespace {
 
@@ -144,6 +145,57 @@ TEST(Var, SavedValuesLiveAsLongAsNeeded) {
     }
     // The variable's end gives back what its stack held.
     EXPECT_TRUE(kept);
+}
+
+// Objects that note when they go, in the order they went.
+using Endings = std::vector<std::string>;
+
+struct NotedAtom : CAtom {
+    NotedAtom(Endings& endings, const char* name) : endings(endings), name(name) {}
+    ~NotedAtom() override { endings.emplace_back(name); }
+    Endings& endings;
+    const char* name;
+};
+
+// A variable of a derived class notes whether it still has its value when its own destructor
+// runs.
+struct NotedVar : CVar {
+    NotedVar(TPtr<CAtom> value, Endings& endings) : CVar("d", value), endings(endings) {}
+    ~NotedVar() override { endings.emplace_back(IsEmpty() ? "derived, empty" : "derived"); }
+    Endings& endings;
+};
+
+// Variables nested far deeper than a small stack allows one frame per level go without
+// recursion, down to the list at the bottom. A variable held elsewhere keeps its value and the
+// chain below it; one of a derived class goes whole, and so does an anchored one, whose value
+// goes before its anchor; the chain below either goes on.
+TEST(Var, ChainsOfVariablesGoWithoutRecursion) {
+    constexpr int32_t kDepth = 100000;
+    constexpr int32_t kHeldAt = kDepth / 2;
+    constexpr int32_t kDerivedAt = kDepth / 4;
+    Endings endings;
+    TPtr<CVar> held;
+    ASSERT_TRUE(tltest::OnSmallStack([&] {
+        TPtr<CList> bottom = new CList;
+        bottom->Insert(new CVar("t", TPtr<CAtom>(new NotedAtom(endings, "bottom"))), atTail);
+        TPtr<CVar> top = new CVar("v", TPtr<CAtom>(bottom.Ptr()));
+        bottom = nullptr;
+        for (int32_t level = 1; level <= kDepth; ++level) {
+            if (level == kDerivedAt) {
+                top = new NotedVar(TPtr<CAtom>(top.Ptr()), endings);
+            } else {
+                top = new CVar("v", TPtr<CAtom>(top.Ptr()));
+            }
+            if (level == kDerivedAt + 1) top->Anchor(new NotedAtom(endings, "anchor"));
+            if (level == kHeldAt) held = top;
+        }
+        top = nullptr;
+    }));
+    EXPECT_TRUE(endings.empty());
+    ASSERT_TRUE(held->Value());
+    EXPECT_TRUE(held->Value()->Isa(iVar));
+    ASSERT_TRUE(tltest::OnSmallStack([&] { held = nullptr; }));
+    EXPECT_EQ(endings, (Endings{"derived", "bottom", "anchor"}));
 }
 
 // ---- a table of variables ----

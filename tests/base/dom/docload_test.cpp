@@ -362,6 +362,28 @@ TEST(LoadForms, NothingToLoad) {
     EXPECT_FALSE(doc->DocumentElementPtr());
 }
 
+// A list whose items are not all lines (a script can make one) is refused with a code wherever
+// the odd item stands; without it the same list loads.
+TEST(LoadForms, AListItemThatIsNoLineIsRefused) {
+    for (const int32_t at : {1, 2, 4}) {
+        SCOPED_TRACE(at);
+        TPtr<CStrList> list = new CStrList;
+        for (const char* line : {"<a>", "<b/>", "</a>"}) list->StrInsert(line, atTail);
+        list->GotoItem(at - 1);
+        list->CList::Insert(new CItem, at == 1 ? atHead : atAfter);
+        TPtr<CDocument> doc = new CDocument;
+        EXPECT_FALSE(doc->LoadEx(list));
+        EXPECT_EQ(doc->Error(), errDocNotText);
+        EXPECT_EQ(doc->GetError()->Code(), errDocNotText);
+        EXPECT_FALSE(doc->Loading());
+        TPtr<CDocument> clean = new CDocument;
+        list->GotoItem(at);
+        list->Remove(atAfter, true);
+        EXPECT_TRUE(clean->LoadEx(list));
+        EXPECT_EQ(dump(clean), "9 #document\n  1 a\n    1 b\n");
+    }
+}
+
 // ---- HTML ----
 
 TEST(LoadHTML, PagesAreCleanedIntoATree) {

@@ -1,6 +1,7 @@
 #include <functional>
 
 #include "tests/support/domtest.h"
+#include "tests/support/smallstack.h"
 
 namespace {
 
@@ -456,6 +457,35 @@ TEST_F(NodeTree, NodesOutliveTheirDocument) {
     EXPECT_TRUE(kept->AppendChild(floating.Ptr()));
     EXPECT_TRUE(kept->SetAttribute("id", "x"));
     EXPECT_EQ(kept->GetError()->Code(), 0u);
+}
+
+// A document far deeper than a small stack allows one frame per level goes without recursion,
+// attributes and text with it; an element held elsewhere keeps its subtree and loses its parent.
+TEST_F(NodeTree, DeepDocumentsGoWithoutRecursion) {
+    constexpr int32_t kDepth = 50000;
+    TPtr<CElement> held;
+    ASSERT_TRUE(tltest::OnSmallStack([&] {
+        // Built from the bottom up: each new element takes the chain made so far as a child.
+        TPtr<CElement> top;
+        for (int32_t level = 1; level <= kDepth; ++level) {
+            TPtr<CElement> element = doc->CreateElement("e");
+            element->SetAttribute("n", "v");
+            element->AppendChild(doc->CreateTextNode("t").Ptr());
+            if (top) element->AppendChild(top.Ptr());
+            if (level == kDepth / 2) held = element;
+            top = element;
+        }
+        b->AppendChild(top.Ptr());
+        top = nullptr;
+        root = nullptr;
+        a = nullptr;
+        b = nullptr;
+        doc = nullptr;
+    }));
+    EXPECT_FALSE(held->ParentPtr());
+    EXPECT_EQ(children(held.Ptr()), "#text e");
+    EXPECT_EQ(held->GetAttribute("n"), "v");
+    ASSERT_TRUE(tltest::OnSmallStack([&] { held = nullptr; }));
 }
 
 TEST_F(NodeTree, DeepCloneCopiesTheSubtree) {

@@ -239,7 +239,7 @@ TEST_F(XTextTest, CommandRules) {
     };
     for (const Switch& s : switches) {
         SCOPED_TRACE(s.arg);
-        EXPECT_EQ(xtext->switchOn(s.arg), s.on);
+        EXPECT_EQ(xtext->isTrue(s.arg), s.on);
     }
     EXPECT_EQ(xtext->resolveName("plain"), "plain");
     EXPECT_EQ(xtext->resolveName("v_$?list{2}$$"), "v_b");
@@ -321,6 +321,8 @@ TEST_F(XTextTest, ConditionsTestTheTrimmedValue) {
         {"no lines", listOf({}), false},
         {"one line of one", listOf({" 1 "}), true},
         {"two lines of zeros", listOf({"0", "0"}), true},
+        {"two empty lines", listOf({"", ""}), true},
+        {"text of two line ends", TPtr<CAtom>(new CBlock("\r\n\r\n", 0)), false},
     };
     for (const Value& c : cases) {
         SCOPED_TRACE(c.name);

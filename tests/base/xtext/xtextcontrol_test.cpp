@@ -99,6 +99,53 @@ TEST_F(CommandTest, ConsoleSwitches) {
     EXPECT_EQ(shown.code, 0);
 }
 
+TPtr<CAtom> lineList(std::initializer_list<const char*> lines) {
+    TPtr<CStrList> list(new CStrList);
+    for (const char* line : lines) list->StrInsert(line, atTail);
+    return TPtr<CAtom>(list.Ptr());
+}
+
+// IF, CONSOLE, DEBUG and TRACE read the truth of a value by one rule.
+TEST_F(CommandTest, ConditionsAndSwitchesReadOneTruth) {
+    const struct {
+        const char* name;
+        TPtr<CAtom> value;
+        bool on;
+    } cases[] = {
+        {"text of one", TPtr<CAtom>(new CBlock(" 1 ", 0)), true},
+        {"text of zeros", TPtr<CAtom>(new CBlock(" 00 ", 0)), false},
+        {"text off with a line end", TPtr<CAtom>(new CBlock("\tOff\r\n", 0)), false},
+        {"text of two line ends", TPtr<CAtom>(new CBlock("\r\n\r\n", 0)), false},
+        {"one line of zeros", lineList({" 00 "}), false},
+        {"one line no", lineList({"no"}), false},
+        {"one line of one", lineList({"1"}), true},
+        {"one empty line", lineList({""}), false},
+        {"no lines", lineList({}), false},
+        {"two empty lines", lineList({"", ""}), true},
+        {"two lines of zeros", lineList({"0", "0"}), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vars->Variable("v", c.value);
+        EXPECT_EQ(Run("$#IF ($?v$$)\nyes\n$#ELSE\nno\n$#END").output, c.on ? "yes\n" : "no\n");
+        EXPECT_TRUE(Run("$#DEBUG ($?v$$)").ok);
+        EXPECT_EQ(CArgs::FArg('Z'), c.on);
+        EXPECT_TRUE(Run("$#TRACE ($?v$$)").ok);
+        xtext = nullptr;  // closes the trace
+        EXPECT_EQ(std::filesystem::remove("xtext.trace"), c.on);
+    }
+    const PipedRun shown = RunWithPipes("", [this, &cases] {
+        int failures = 0;
+        for (const auto& c : cases) {
+            vars->Variable("v", c.value);
+            Run("$#CONSOLE ($?v$$)");
+            failures += (CConsole::GetInstance() != nullptr) != c.on;
+        }
+        return failures;
+    });
+    EXPECT_EQ(shown.code, 0);
+}
+
 TEST_F(CommandTest, ControlCommands) {
     struct Case {
         const char* name;

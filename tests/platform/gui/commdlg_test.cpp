@@ -499,12 +499,15 @@ TEST_F(CommonDialogTest, CustomColoursSurviveASecondCall) {
     EXPECT_EQ(CommDlgExtendedError(), CDERR_INITIALIZATION);
 }
 
-// A fake lpstat first on PATH, answering -a and -p with the texts given.
+// A fake lpstat first on PATH, answering -a and -p with the texts given (after the first
+// command, when there is one).
 class FakeLpstat {
 public:
-    FakeLpstat(const std::string& accepting, const std::string& printers, int code = 0) {
+    FakeLpstat(const std::string& accepting, const std::string& printers, int code = 0,
+               const std::string& first = "") {
         const std::string script = dir / "lpstat";
-        tltest::WriteText(script, "#!/bin/sh\ncase \"$1\" in\n-a) printf '%s' '" + accepting +
+        tltest::WriteText(script, "#!/bin/sh\n" + first + "\ncase \"$1\" in\n-a) printf '%s' '" +
+                                      accepting +
                                       "';;\n-p) printf '%s' '" + printers + "';;\nesac\nexit " +
                                       std::to_string(code) + "\n");
         chmod(script.c_str(), 0755);
@@ -559,6 +562,24 @@ TEST(PrintQueues, ListedByLpstat) {
     setenv("PATH", empty.Path().c_str(), 1);
     EXPECT_TRUE(ListPrintQueues().empty());
     setenv("PATH", saved.c_str(), 1);
+}
+
+// The pipe to lpstat and the stop of an lpstat that outlived its read go through the system-call
+// table, so a fault there reaches them.
+TEST(PrintQueues, LpstatRunsThroughTheSystemCallTable) {
+    {
+        FakeLpstat lpstat("office accepting requests since Mon 01 Jan 2024\n", "");
+        tltest::SyscallFault<&os::Syscalls::pipe2> pipes;
+        pipes.FailFrom(1, EMFILE);
+        EXPECT_TRUE(ListPrintQueues().empty());
+        EXPECT_EQ(pipes.Calls(), 2u) << "-a, then -p";
+    }
+    FakeLpstat silent("", "", 0, "exec sleep 60");
+    tltest::SyscallFault<&os::Syscalls::poll> reads;
+    reads.FailFrom(1, EINTR);
+    tltest::SyscallFault<&os::Syscalls::kill> kills;
+    EXPECT_TRUE(ListPrintQueues().empty());
+    EXPECT_EQ(kills.Calls(), 2u) << "each lpstat stopped once its read gave up";
 }
 
 // Dialogs run for real, driven by input queued before the call (or by the hook, which knows

@@ -12,6 +12,7 @@
 #include "platform/gui/dragimage.h"
 #include "platform/gui/urilist.h"
 #include "tests/platform/gui/guitest.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -248,6 +249,15 @@ TEST(UriList, LocalPathsAreDecodedAndTheRestSkipped) {
               (std::vector<std::string>{"/tmp/a.txt", "/tmp/c d.txt", "/srv/\xC3\xA6", "/home/x",
                                         "/etc/hosts", "/upper"}));
     EXPECT_TRUE(LocalPathsOf("").empty());
+}
+
+// A line holding a zero byte names no path: it is skipped, not cut at the zero byte.
+TEST(UriList, ALineWithAZeroByteIsSkipped) {
+    const std::string found = tltest::ReadText(std::string(TL_TEST_DATA) + "/gui/urilist-zero.bin");
+    ASSERT_EQ(found, std::string("file:///a\0b\n", 12));
+    EXPECT_TRUE(LocalPathsOf(found).empty());
+    EXPECT_EQ(LocalPathsOf("file:///x\n" + found + "file:///y\n"),
+              (std::vector<std::string>{"/x", "/y"}));
 }
 
 }  // namespace

@@ -163,13 +163,17 @@ TEST_F(X11Dnd, FileListsBecomeDroppedFiles) {
     DragFinish(drop);
     seen.clear();
 
-    // A list without one local file is refused at the drop, and the window hears nothing.
-    EXPECT_EQ(dragFromPeer("drop", {{"text/uri-list",
-                                     "http://example.com/a\r\n"
-                                     "file:///bad%zz\r\nnonsense\r\n"}}),
-              (std::vector<std::string>{"status 1", "finished 0", "exit 0"}));
-    ASSERT_TRUE(pump());
-    EXPECT_TRUE(of(window, {WM_DROPFILES}).empty());
+    // A list without one local file is refused at the drop, and the window hears nothing; a
+    // path with a zero byte in it is none.
+    const std::string zeroByte =
+        tltest::ReadText(std::string(TL_TEST_DATA) + "/gui/urilist-zero.bin");
+    for (const std::string& list :
+         {std::string("http://example.com/a\r\nfile:///bad%zz\r\nnonsense\r\n"), zeroByte}) {
+        EXPECT_EQ(dragFromPeer("drop", {{"text/uri-list", list}}),
+                  (std::vector<std::string>{"status 1", "finished 0", "exit 0"}));
+        ASSERT_TRUE(pump());
+        EXPECT_TRUE(of(window, {WM_DROPFILES}).empty());
+    }
 }
 
 TEST_F(X11Dnd, SourceThatVanishesMidDragEndsItsDrag) {

@@ -1,5 +1,9 @@
 // The application object and the main loop.
 #include "window/system/windows/app.h"
+
+#include <functional>
+#include <thread>
+
 #include "platform/gui/dragimage.h"
 #include "platform/gui/driver.h"
 #include "platform/gui/message.h"
@@ -200,6 +204,7 @@ public:
     bool onMouseMove(CEvent* e) override { return note("move-mouse", CWindow::onMouseMove(e)); }
     bool onMouseEnter(CEvent* e) override { return note("enter", CWindow::onMouseEnter(e)); }
     bool onMouseLeave(CEvent* e) override { return note("leave", CWindow::onMouseLeave(e)); }
+    bool onKeyDown(CEvent* e) override { return note("key", CWindow::onKeyDown(e)); }
     void Idle(CEvent*) override { note("idle", true); }
     bool Close() override {
         note("close", true);
@@ -332,6 +337,72 @@ TEST_F(AppWindows, TheApplicationAsFocusStandsForItsMainWindow) {
     EXPECT_EQ(gui::GetCapture(), main->GetWindowPtr());
     EXPECT_EQ(app->SetMouseFocus(nullptr), main.Ptr());
     EXPECT_EQ(gui::GetCapture(), 0u);
+    app->SetKeyFocus(nullptr);
+}
+
+// A timer that is always due leaves the loop a turn for the window system's messages: typed
+// keys reach their window while it ticks.
+TEST_F(AppWindows, TypingReachesItsWindowBesideATimerThatIsAlwaysDue) {
+    TPtr<Logged> typed = open("typed", 100, 100);
+    app->SetKeyFocus(typed);
+    pump();
+    TPtr<Recorder> ticked(new Recorder);
+    ticked->takes = {0x7003};
+    TPtr<CTimer> timer(new CTimer(ticked, 0x7003, 0, 0));
+    app->Timers()->InsertTimer(timer);
+    journal.clear();
+    gui::test::Type("ab");
+    for (int32_t pass = 0; pass < 1000 && entries({"key"}).size() < 2; ++pass) {
+        ASSERT_TRUE(loop->GetEvent());
+        loop->OnEvent();
+    }
+    EXPECT_EQ(entries({"key"}), (std::vector<std::string>{"typed:key", "typed:key"}));
+    EXPECT_GT(ticked->seen.size(), 2u) << "the timer kept ticking";
+    app->Timers()->RemoveTimer(timer, true);
+    pump();
+    app->SetKeyFocus(nullptr);
+}
+
+// With nothing to do the loop sleeps; what another thread posts wakes it: an event for the
+// loop's queue, a message for a window, input. Each is posted once the GUI thread sleeps: first
+// in a bounded sleep, which fails rather than hangs when no wake comes, then in the loop's own.
+TEST_F(AppWindows, ASleepingLoopWakesForWhatAnotherThreadPosts) {
+    TPtr<Logged> w = open("posted", 100, 100);
+    app->SetKeyFocus(w);
+    pump();
+    TPtr<Recorder> r(new Recorder);
+    r->takes = {0x7004};
+    const gui::HWND window = w->GetWindowPtr();
+    struct Case {
+        const char* name;
+        std::function<void()> post;
+        uint32_t code;
+    };
+    const Case cases[] = {
+        {"an event for the loop", [&] { CEvent::Post(r, nullptr, 0x7004, nullptr, 0); }, 0x7004},
+        {"a window message", [&] { gui::PostMessage(window, gui::WM_MOVE, 0, 0); }, WDE_PENDING},
+        {"input", [] { gui::InputKey(gui::VK_F1, true); }, WDE_PENDING},
+    };
+    gui::MSG msg;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::thread poster = wdtest::OnceAsleep(c.post);
+        bool woken = true;
+        while (woken && !CEvent::Pending() && !gui::PeekMessage(&msg, 0, 0, 0, gui::PM_NOREMOVE)) {
+            woken = gui::WaitMessage(60000);
+        }
+        poster.join();
+        ASSERT_TRUE(woken);
+        pump();
+        poster = wdtest::OnceAsleep(c.post);
+        ASSERT_TRUE(loop->GetEvent());
+        poster.join();
+        EXPECT_EQ(loop->What(), c.code);
+        loop->OnEvent();
+        pump();
+    }
+    gui::InputKey(gui::VK_F1, false);
+    pump();
     app->SetKeyFocus(nullptr);
 }
 

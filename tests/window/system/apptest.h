@@ -3,14 +3,31 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "platform/gui/driver.h"
 #include "platform/gui/input.h"
 #include "platform/gui/message.h"
+#include "platform/gui/testdriver.h"
 #include "tests/window/system/wdtest.h"
 #include "window/system/windows/app.h"
 #include "window/system/windows/window.h"
 
 namespace wdtest {
+
+// Runs the step on a thread of its own once the GUI thread sleeps (message.h: WaitMessage), or
+// after half a minute, so that a loop that never sleeps fails its test rather than hangs it.
+inline std::thread OnceAsleep(std::function<void()> step) {
+    return std::thread([step = std::move(step)] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!gui::test::GuiThreadAsleep() && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::yield();
+        }
+        step();
+    });
+}
 
 // An application whose windows the test makes itself.
 class BareApplication : public CApplication {

@@ -320,6 +320,24 @@ TEST_F(Controls, ClosedControlLeavesNoNativeWindowBehind) {
     EXPECT_EQ(owner->count(buttonCommand), 0);
 }
 
+// A control without children leaves its painting to the native control, whatever type the call
+// names it by; one with children is invalidated as any window.
+TEST_F(Controls, InvalidateThroughAWindowReachesTheControls) {
+    TPtr<OwnerWindow> owner = openOwner();
+    TPtr<CButton> button = new CButton(owner, new CRect(10, 10, 0, 0), 0, "B", buttonCommand, 1);
+    ASSERT_TRUE(button->Open());
+    pump();
+    CWindow* window = button.Ptr();
+    const gui::HWND native = button->GetWindowPtr();
+    ASSERT_FALSE(gui::GetUpdateRect(native, nullptr, false));
+    window->Invalidate(TPtr<CRect>(), true);
+    EXPECT_FALSE(gui::GetUpdateRect(native, nullptr, false));
+    TPtr<CWindow> child = new CWindow(button, new CRect(0, 0, 5, 5), WDW_CHILD, "child");
+    window->Invalidate(TPtr<CRect>(), true);
+    EXPECT_TRUE(gui::GetUpdateRect(native, nullptr, false));
+    pump();
+}
+
 TEST_F(Controls, DeckShowsTheSelectedChild) {
     struct Case {
         const char* name;

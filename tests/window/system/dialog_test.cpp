@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -376,6 +377,36 @@ TEST_F(Dialogs, MessageBoxesAnswerAtOnceWhereNobodyCanAnswer) {
     session.join();
     EXPECT_EQ(uint32_t(answer), WDE_YES);
     EXPECT_FALSE(box->IsOpen());
+}
+
+// A message box built on a session thread, while the GUI thread adds children to the
+// application and takes them out again: the box stays out of the application's child list
+// (ThreadSanitizer saw the two threads change the list at once). On the GUI thread a box is the
+// application's child as before.
+TEST_F(Dialogs, AMessageBoxOfASessionThreadStaysOutOfTheApplicationsChildren) {
+    const int32_t children = app->Number();
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> parented{0};
+    std::atomic<int32_t> answered{0};
+    std::thread session([&] {
+        for (int32_t i = 0; i < 100; ++i) {
+            TPtr<CMessageBox> box = new CMessageBox("Session", "From a session thread.");
+            parented.fetch_add(box->Parent() != nullptr);
+            answered.fetch_add(uint32_t(box->Run()) == WDE_OK);
+        }
+        done.store(true);
+    });
+    while (!done.load()) {
+        TPtr<CWindow> child = new CWindow(app, new CRect(0, 0, 10, 10), WDW_POPUP, "child");
+        app->RemoveChild(TPtr<CReceiver>(child.Ptr()));
+    }
+    session.join();
+    EXPECT_EQ(parented.load(), 0);
+    EXPECT_EQ(answered.load(), 100);
+    EXPECT_EQ(app->Number(), children);
+    TPtr<CMessageBox> box = new CMessageBox("GUI", "From the GUI thread.");
+    EXPECT_EQ(box->Parent(), static_cast<CReceiver*>(app.Ptr()));
+    EXPECT_EQ(app->Number(), children + 1);
 }
 
 // A message box that keeps what it showed before it closes.

@@ -31,8 +31,7 @@ public:
         requests.push_back(request);
         if (request == "|open" || request.rfind("|ask", 0) == 0) {
             reply = "reply to " + request;
-            event->SetMods(event->GetMods() | WDK_REPLYTEXT);
-            event->SetArg(uintptr_t(reply.c_str()));
+            event->SetReply(reply.c_str());
         }
         return true;
     }

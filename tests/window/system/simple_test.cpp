@@ -141,6 +141,25 @@ TEST_F(SimpleWindows, LinesArePaintedByTheirAlignment) {
     }
 }
 
+// A window with no font at all (none of its own, its parent's or the application's) measures
+// and draws its text in the system font.
+TEST_F(SimpleWindows, AWindowWithoutAnyFontUsesTheSystemFont) {
+    app->SetDefaultFont(TPtr<CFont>());
+    TPtr<CFont> systemFont = new CFont;
+    TPtr<CBasicWindow> window =
+        new CBasicWindow(app, new CRect(100, 100, 0, 0), WDW_POPUP, "MM\\nMM");
+    ASSERT_FALSE(window->GetFont());
+    EXPECT_EQ(window->GetWidest(), systemFont->GetTextWide("MM", -1));
+    EXPECT_EQ(window->GetMinSize()->Y(), 2 * systemFont->GetTextHigh() + 8);
+    window->SetColors(simpletest::colorOf(black), simpletest::colorOf(white), false);
+    ASSERT_TRUE(window->Open());
+    const gui::test::Pixels pixels = shown(window);
+    keep(pixels, "basic-window-no-font");
+    EXPECT_EQ(simpletest::inkBands(pixels, 2).size(), 2u);
+    window->Close();
+    app->RemoveChild(TPtr<CReceiver>(window.Ptr()));
+}
+
 class StatusBars : public simpletest::PaintingTest {
 protected:
     // The panes' left edges and widths.

@@ -112,6 +112,29 @@ TEST_F(Timers, TimersKeepTheirPaceAcrossTheTickWrap) {
     EXPECT_EQ(posted().size(), 1u);
 }
 
+// The main loop sleeps until the first enabled timer has something to do.
+TEST_F(Timers, TheTimeToTheNextTimerIsTheLoopsLongestSleep) {
+    EXPECT_EQ(timers->TimeToNext(), UINT32_MAX) << "no timer";
+    TPtr<CTimer> slow(new CTimer(r, 0x9001, 500, 0));
+    TPtr<CTimer> fast(new CTimer(r, 0x9002, 0, 30, timerEndless, 0, efDisabled));
+    timers->InsertTimer(slow);
+    timers->InsertTimer(fast);
+    EXPECT_EQ(timers->TimeToNext(), 500u) << "a disabled timer waits for nothing";
+    fast->SetEnable(efEnabled);
+    EXPECT_EQ(timers->TimeToNext(), 30u);
+    tickTo(GetTicks() + 40);
+    EXPECT_EQ(timers->TimeToNext(), 0u) << "overdue";
+    timers->PostTicks();
+    EXPECT_EQ(timers->TimeToNext(), 30u) << "fired: one interval again";
+    TPtr<CTimer> spent(new CTimer(r, 0x9003, 0x9004, 1000, 0, 0, efEnabled));
+    timers->InsertTimer(spent);
+    EXPECT_EQ(timers->TimeToNext(), 0u) << "a spent count posts its final code at once";
+    tickTo(0xFFFFFFF0u);
+    TPtr<CTimer> across(new CTimer(r, 0x9005, 0x20, 0));
+    EXPECT_EQ(across->TimeToDue(GetTicks()), 0x20u) << "across the tick wrap";
+    drain();
+}
+
 TEST_F(Timers, RemovingAndDestroyingTimersLeavesTheList) {
     TPtr<CTimer> kept(new CTimer(r, 0x9001, 10, 0));
     TPtr<CTimer> gone(new CTimer(r, 0x9002, 10, 0));

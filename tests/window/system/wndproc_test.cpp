@@ -1,5 +1,7 @@
 // The window procedure: window-system messages become events for the receiver attached to the
 // window, and the same-machine request channel within one process.
+#include <cstring>
+
 #include "platform/gui/driver.h"
 #include "platform/gui/message.h"
 #include "platform/gui/testdriver.h"
@@ -33,6 +35,12 @@ public:
         }
         if (replyValue) event->SetReply(*replyValue);
         if (!replyText.empty()) event->SetReply(replyText.c_str());
+        if (!allocatedReply.empty()) {
+            char* text = new char[allocatedReply.size() + 1];
+            std::memcpy(text, allocatedReply.c_str(), allocatedReply.size() + 1);
+            event->SetMods(event->GetMods() | WDK_REPLYTEXT);
+            event->SetArg(uintptr_t(text));
+        }
         for (uint32_t code : takes) {
             if (code == event->What()) return true;
         }
@@ -49,6 +57,8 @@ public:
     std::vector<uint32_t> takes;
     std::optional<uintptr_t> replyValue;
     std::string replyText;
+    // Left in arg as a text of its own (new char[]), for the window procedure to free.
+    std::string allocatedReply;
     std::string requestText;
 };
 
@@ -332,8 +342,20 @@ TEST_F(WndProc, TheFirstServerTakesARequestAndAnswersWithAText) {
     EXPECT_STREQ(reply, "done");
     gui::GlobalDeleteAtom(uint16_t(answer));
 
-    // A handler that answers nothing, or a value, gives the client 0.
+    // A text the handler allocated reaches the client and is freed (the leak check sees one
+    // left behind).
     first->replyText.clear();
+    first->allocatedReply = "made";
+    for (int32_t i = 0; i < 3; ++i) {
+        const gui::LRESULT made = gui::SendMessage(w, message, comm, ask);
+        ASSERT_NE(made, 0);
+        gui::GlobalGetAtomName(uint16_t(made), reply, sizeof reply);
+        EXPECT_STREQ(reply, "made");
+        gui::GlobalDeleteAtom(uint16_t(made));
+    }
+
+    // A handler that answers nothing, or a value, gives the client 0.
+    first->allocatedReply.clear();
     EXPECT_EQ(gui::SendMessage(w, message, comm, ask), 0);
     first->replyValue = 5;
     EXPECT_EQ(gui::SendMessage(w, message, comm, ask), 0);

@@ -41,7 +41,7 @@ public:
     bool onSize(CEvent* event) override;
 
     // The native control repaints itself: only a control with child windows invalidates.
-    void Invalidate(TPtr<CRect> rect, bool erase);
+    void Invalidate(TPtr<CRect> rect, bool erase) override;
     // A notification of the native control; true when it was taken.
     virtual bool onCommand(CEvent* event);
 

@@ -4,6 +4,7 @@
 
 #include "platform/gui/dialog.h"
 #include "platform/gui/icons.h"
+#include "platform/gui/input.h"
 #include "platform/gui/message.h"
 #include "platform/gui/msgbox.h"
 #include "window/system/controls/control.h"
@@ -75,6 +76,13 @@ bool inputDry() {
     if (TPtr<CTimers> timers = app ? app->Timers() : TPtr<CTimers>()) timers->PostTicks();
     gui::MSG msg;
     return !CEvent::Pending() && !gui::PeekMessage(&msg, 0, 0, 0, gui::PM_NOREMOVE);
+}
+
+// The application, for a box built on its thread. A box built on another thread (a session's)
+// answers without a user and never shows: it stays out of the application's child list, which
+// that thread walks and changes without a lock.
+CReceiver* boxParent() {
+    return gui::IsGuiThread() || !gui::HasGuiThread() ? CApplication::App() : nullptr;
 }
 
 CWindow* asDialogChild(CItem* item) {
@@ -283,7 +291,7 @@ CMessageBox::CMessageBox(const char* title, const char* text)
     : CMessageBox(title, text, messageBoxAttributes) {}
 
 CMessageBox::CMessageBox(const char* title, const char* text, uint32_t attributes)
-    : CDialog(CApplication::App(), TPtr<CRect>(), attributes, nullptr), text_(text ? text : "") {
+    : CDialog(boxParent(), TPtr<CRect>(), attributes, nullptr), text_(text ? text : "") {
     SetTypeCode(kType);
     GetPlaceRect()->SetRect(0, 0, 400, 100);
     calcRects();

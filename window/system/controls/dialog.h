@@ -4,7 +4,8 @@
 // activation between its tabbable children.
 //
 // CMessageBox: a dialog over the application that shows one text, an icon chosen by its
-// attribute bits and the button set of its attributes.
+// attribute bits and the button set of its attributes. Built on a thread other than the GUI
+// thread, it has no parent: the application's child list is the GUI thread's alone.
 //
 // A dialog ends through its own flag, never through the application's quit event: a quit that
 // arrives while it runs ends it too (unless CanClose refuses) and is posted again for the outer

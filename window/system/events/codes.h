@@ -16,7 +16,8 @@ constexpr uint32_t WDK_CAPS = 0x0400;  // set by key translation only
 constexpr uint32_t WDK_ALT = 0x0800;   // set by key translation only
 constexpr uint32_t WDK_CTRL = 0x1000;
 // Reply flags, in the top byte of the modifiers: the handler's answer to the window system is
-// in arg, or arg holds a reply text the handler allocated.
+// in arg, or arg holds a reply text: the event's own copy (CEvent::SetReply), or one the handler
+// allocated with new char[], which the request channel frees once it has sent it.
 constexpr uint32_t WDK_REPLYVALUE = 0x40000000;
 constexpr uint32_t WDK_REPLYTEXT = 0x80000000;
 

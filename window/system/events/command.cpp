@@ -1,5 +1,6 @@
 #include "window/system/events/command.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -126,6 +127,12 @@ bool CTimer::PostTick(uint32_t now) {
     return true;
 }
 
+uint32_t CTimer::TimeToDue(uint32_t now) const {
+    if (!IsEnabled()) return UINT32_MAX;
+    if (count_ == 0 || !TickBefore(now, due_)) return 0;
+    return due_ - now;
+}
+
 void CTimer::Restart() {
     if (GetEnable() == efEnabled) due_ = GetTicks() + interval_;
 }
@@ -140,6 +147,15 @@ bool CTimers::PostTicks() {
         if (static_cast<CTimer*>(item)->PostTick(now)) any = true;
     }
     return any;
+}
+
+uint32_t CTimers::TimeToNext() const {
+    uint32_t next = UINT32_MAX;
+    const uint32_t now = GetTicks();
+    for (CItem* item = HeadRaw(); item && next > 0; item = item->NextRaw()) {
+        next = std::min(next, static_cast<const CTimer*>(item)->TimeToDue(now));
+    }
+    return next;
 }
 
 TPtr<CTimer> CTimers::InsertTimer(TPtr<CTimer> timer) {

@@ -73,6 +73,9 @@ public:
     bool PostTick();
     // The same at the given tick: a list of timers reads the clock once for all of them.
     bool PostTick(uint32_t now);
+    // Milliseconds from the tick until PostTick has something to do: 0 when it has now,
+    // UINT32_MAX for a disabled timer.
+    uint32_t TimeToDue(uint32_t now) const;
 
     uint32_t GetFinal() const { return final_; }
     uint32_t GetInterval() const { return interval_; }
@@ -103,6 +106,9 @@ public:
 
     // PostTick of every timer in list order; whether any did something.
     bool PostTicks();
+    // Milliseconds until the first timer has something to do (the main loop sleeps that
+    // long at most): 0 when one has now, UINT32_MAX when every timer is disabled.
+    uint32_t TimeToNext() const;
     // Appends the timer at the tail; answers it.
     TPtr<CTimer> InsertTimer(TPtr<CTimer> timer);
     // Unlinks the timer (keeping it unless discard says otherwise); false for an empty handle

@@ -6,6 +6,7 @@
 
 #include "base/core/strings.h"
 #include "platform/gui/input.h"
+#include "platform/gui/message.h"
 #include "window/system/events/helpers.h"
 #include "window/system/events/receiver.h"
 #include "window/system/events/ticks.h"
@@ -155,11 +156,14 @@ bool CEvent::deliver() {
 void CEvent::queue(TPtr<CEvent> event) {
     TL_ASSERT_AS(eventQ, "event: eventQ");
     TPtr<CItem> item(std::move(event));
-    if (!gui::IsGuiThread()) return eventQ->Post(std::move(item));
-    // Waiting here would wait for the loop that this very thread runs. Once one event is
-    // held back, the later ones queue behind it, so the thread's events keep their order.
-    if (overflow.empty() && eventQ->TryPost(item)) return;
-    overflow.push_back(std::move(item));
+    if (!gui::IsGuiThread()) {
+        eventQ->Post(std::move(item));
+    } else if (!overflow.empty() || !eventQ->TryPost(item)) {
+        // Waiting here would wait for the loop that this very thread runs. Once one event is
+        // held back, the later ones queue behind it, so the thread's events keep their order.
+        overflow.push_back(std::move(item));
+    }
+    gui::WakeGuiThread();
 }
 
 bool CEvent::Post() {

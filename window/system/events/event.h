@@ -108,6 +108,8 @@ public:
     // reply; an empty text leaves the event unchanged.
     void SetReply(uintptr_t value);
     void SetReply(const char* text);
+    // Whether the text is the event's own copy of a reply (SetReply), which goes with the event.
+    bool IsOwnReply(const char* text) const { return !reply_.empty() && text == reply_.c_str(); }
 
     // The code of a named event: the same for every spelling of the name that differs only in
     // case, different for different names, at or above wdNamedBase. The table keeps the first
@@ -155,9 +157,12 @@ public:
     // The main loop's two steps, on the loop's own event. GetEvent fills the event with the
     // next one to deliver: an event a due timer posted, else the oldest queued event (with the
     // key and button state of now), else, when a window-system message waits, WDE_QUIT for the
-    // quit message or WDE_PENDING for any other; with nothing at all it sleeps 1 ms and looks
-    // again. False exactly when the code is WDE_QUIT. OnEvent delivers the event; the answer
-    // is the receiver's, true for the codes the loop handles itself or an event without one.
+    // quit message or WDE_PENDING for any other. After a queued event the next call looks at
+    // the window-system messages first, so that a timer that is always due cannot keep input
+    // out. With nothing at all it sleeps until something is posted or queued from any thread,
+    // input comes, or the next timer falls due. False exactly when the code is WDE_QUIT.
+    // OnEvent delivers the event; the answer is the receiver's, true for the codes the loop
+    // handles itself or an event without one.
     bool GetEvent();
     bool OnEvent();
 
@@ -200,6 +205,8 @@ public:
 private:
     // The loop event takes a queued event's fields.
     void takeQueued(const CEvent& queued);
+    // The loop event becomes WDE_QUIT or WDE_PENDING when a window-system message waits.
+    bool takeMessage();
     // Takes the waiting window-system message and hands it to its window procedure.
     void dispatchPending();
     // getWinEvent's table: the event for the message.
@@ -222,6 +229,8 @@ private:
     uint32_t key_ = 0;
     uint32_t modifiers_ = 0;
     int16_t clicks_ = 0;
+    // A loop event's turn for the window-system messages (GetEvent).
+    bool messageTurn_ = false;
     TPtr<CRect> where_;
     std::string reply_;
     TPtr<CAtom> hold_;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <thread>
+#include <utility>
 
 #include "base/core/args.h"
 #include "base/core/strings.h"
@@ -390,29 +391,35 @@ void CApplication::StopDrag(DragState state) {
     }
 }
 
+// The loop sleeps rather than polling: an open window with nothing to do costs no time.
 bool CEvent::GetEvent() {
     for (;;) {
         CSystem* system = CSystem::GetInstance();
-        if (TPtr<CTimers> timers = system ? system->Timers() : TPtr<CTimers>()) {
-            timers->PostTicks();
-        }
+        TPtr<CTimers> timers = system ? system->Timers() : TPtr<CTimers>();
+        if (timers) timers->PostTicks();
+        const bool messageTurn = std::exchange(messageTurn_, false);
+        if (messageTurn && takeMessage()) break;
         if (TPtr<CEvent> queued = TakeQueued()) {
             takeQueued(*queued);
+            messageTurn_ = true;
             break;
         }
-        gui::MSG msg;
-        if (gui::PeekMessage(&msg, 0, 0, 0, gui::PM_NOREMOVE)) {
-            if (msg.message == gui::WM_QUIT) {
-                gui::PeekMessage(&msg, 0, gui::WM_QUIT, gui::WM_QUIT, gui::PM_REMOVE);
-                what_ = WDE_QUIT;
-            } else {
-                what_ = WDE_PENDING;
-            }
-            break;
-        }
-        Pause(1);
+        if (!messageTurn && takeMessage()) break;
+        gui::WaitMessage(timers ? timers->TimeToNext() : gui::INFINITE);
     }
     return what_ != WDE_QUIT;
+}
+
+bool CEvent::takeMessage() {
+    gui::MSG msg;
+    if (!gui::PeekMessage(&msg, 0, 0, 0, gui::PM_NOREMOVE)) return false;
+    if (msg.message == gui::WM_QUIT) {
+        gui::PeekMessage(&msg, 0, gui::WM_QUIT, gui::WM_QUIT, gui::PM_REMOVE);
+        what_ = WDE_QUIT;
+    } else {
+        what_ = WDE_PENDING;
+    }
+    return true;
 }
 
 // The rectangle is shared; the modifiers are the key and button state of the moment the event

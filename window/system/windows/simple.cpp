@@ -70,6 +70,13 @@ int32_t lineCount(const std::string& text) {
     return text.back() == '\n' ? feeds : feeds + 1;
 }
 
+// The window font; a window without any (none of its own, its parent's or the application's)
+// measures with the system font, which its canvas then draws with.
+TPtr<CFont> measuringFont(const CWindow& window) {
+    TPtr<CFont> font = window.GetFont();
+    return font ? font : TPtr<CFont>(new CFont);
+}
+
 CWindow* statusParent(CReceiver* parent) {
     TL_ASSERT_AS(parent, "simple: _parent");
     TL_ASSERT_AS(parent->Isa(iWindow), "simple: _parent->Isa(iWindow)");
@@ -123,8 +130,7 @@ void CBasicWindow::SetText(const char* text) {
 }
 
 int32_t CBasicWindow::getTextWide(const char* text) {
-    TPtr<CFont> font = GetFont();
-    TL_ASSERT_AS(font, "simple: mWindowFont");
+    TPtr<CFont> font = measuringFont(*this);
     int32_t widest = 1;
     for (const std::string& line : splitLines(text, false)) {
         const auto length = int16_t(std::min<size_t>(line.size(), INT16_MAX));
@@ -134,14 +140,11 @@ int32_t CBasicWindow::getTextWide(const char* text) {
 }
 
 int32_t CBasicWindow::getTextHigh(const char* text) {
-    TPtr<CFont> font = GetFont();
-    TL_ASSERT_AS(font, "simple: mWindowFont");
-    return int32_t(splitLines(text, false).size()) * font->GetTextHigh();
+    return int32_t(splitLines(text, false).size()) * measuringFont(*this)->GetTextHigh();
 }
 
 TPtr<CPoint> CBasicWindow::GetSize() {
     if (IsOpen()) return CWindow::GetSize();
-    TL_ASSERT_AS(GetFont(), "simple: mWindowFont");
     TPtr<CRect> own = GetPlaceRect();
     const int32_t wide = own->Wide() < 1 ? widest_ + margin() : own->Wide();
     const int32_t high = own->High() < 1 ? getTextHigh(GetTextPtr()) + margin() : own->High();
@@ -149,7 +152,6 @@ TPtr<CPoint> CBasicWindow::GetSize() {
 }
 
 TPtr<CPoint> CBasicWindow::GetMinSize() {
-    TL_ASSERT_AS(GetFont(), "simple: mWindowFont");
     return new CPoint(widest_ + margin(), getTextHigh(GetTextPtr()) + margin());
 }
 

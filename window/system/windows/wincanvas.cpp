@@ -36,7 +36,6 @@ bool CWindowCanvas::BeginDraw(TPtr<CPalette>) {
         os::DebugOutput("CWindowCanvas::BeginDraw: drawing already\n");
         return false;
     }
-    TL_ASSERT_AS(target_->GetFont(), "wincanvas: font");
     SetFont(target_->GetFont());
     dc_ = gui::BeginPaint(window_, &paint_);
     if (!dc_) {

@@ -23,8 +23,9 @@ public:
     // Ends a paint request still open.
     ~CWindowCanvas() override;
 
-    // Begins the window's paint cycle in the window's font; the palette is not used. False
-    // while drawing already, or when the window cannot be painted.
+    // Begins the window's paint cycle in the window's font (the system font for a window that
+    // has none); the palette is not used. False while drawing already, or when the window
+    // cannot be painted.
     bool BeginDraw(TPtr<CPalette> palette) override;
     // False when not drawing.
     bool EndDraw() override;

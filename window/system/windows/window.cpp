@@ -9,6 +9,7 @@
 #include "base/book/manifest.h"
 #include "base/core/assert.h"
 #include "base/core/syslog.h"
+#include "platform/gui/input.h"
 #include "platform/gui/msgbox.h"
 #include "platform/gui/window.h"
 #include "platform/os/debugout.h"
@@ -109,7 +110,9 @@ void CWindow::forget() {
     CSystem* system = CSystem::GetInstance();
     if (system && system->Window() == this) system->Window(nullptr);
     CApplication* app = CApplication::App();
-    if (!app) return;
+    // The application's windows and its child list are the GUI thread's: a window that goes on
+    // another thread (a session's message box) was never one of them, and leaves them alone.
+    if (!app || (gui::HasGuiThread() && !gui::IsGuiThread())) return;
     if (app->GetMainWindow() == this) app->SetMainWindow(nullptr);
     if (app->GetActiveWindow() == this) app->SetActiveWindow(nullptr);
     if (app->GetMouseWindow() == this) app->SetMouseWindow(nullptr);

@@ -283,7 +283,8 @@ public:
     // New copies.
     TPtr<CColor> GetForeground() const;
     TPtr<CColor> GetBackground() const;
-    void Invalidate(TPtr<CRect> rect, bool erase);
+    // Controls that paint themselves have their own.
+    virtual void Invalidate(TPtr<CRect> rect, bool erase);
     void UpdateWindow();
     // The own canvas: a memory canvas kept by the window, or the window canvas while painting.
     TPtr<CCanvas> GetCanvas() const;

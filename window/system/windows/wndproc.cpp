@@ -144,11 +144,13 @@ bool request(CEvent& event, gui::LPARAM lParam) {
         static_cast<CReceiver*>(server)->unEvent(&event);
     }
     event.SetWhat(WDE_CONSUMED);
-    const bool textReply = (event.GetMods() & WDK_REPLYTEXT) && event.GetArg() &&
-                           event.GetArg() != uintptr_t(text.c_str());
+    const auto* reply = reinterpret_cast<const char*>(event.GetArg());
+    const bool textReply =
+        (event.GetMods() & WDK_REPLYTEXT) && reply && reply != text.c_str();
     if (textReply) {
-        event.SetArg(gui::GlobalAddAtom(reinterpret_cast<const char*>(event.GetArg())));
+        event.SetArg(gui::GlobalAddAtom(reply));
         event.SetMods(event.GetMods() & ~WDK_REPLYVALUE);
+        if (!event.IsOwnReply(reply)) delete[] reply;
     } else {
         event.SetArg(0);
         event.SetMods(event.GetMods() & ~(WDK_REPLYVALUE | WDK_REPLYTEXT));
