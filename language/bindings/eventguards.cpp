@@ -30,6 +30,10 @@ void HoldFields(CEvent& event) {
         new anEventHold(other(event.Receiver()), other(event.Sender()), other(event.Item())));
 }
 
+void HoldReceiver(CCommand& command) {
+    command.Hold(TPtr<CAtom>(static_cast<CAtom*>(command.GetReceiver())));
+}
+
 bool CanReceive(CAtom* receiver, uint32_t what) {
     return receiver ? dynamic_cast<CReceiver*>(receiver) != nullptr : what == WDE_QUIT;
 }

@@ -109,3 +109,8 @@ extern const aTable kEventGroupTable;
 extern const aTable kNotifyTable;
 extern const aTable kKeyDownNotifyTable;
 extern const aTable kTreeNotifyTable;
+extern const aTable kSoundTable;
+extern const aTable kCommandTable;
+extern const aTable kTimerTable;
+extern const aTable kTimersTable;
+extern const aTable kHartbeatTable;

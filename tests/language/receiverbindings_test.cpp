@@ -7,53 +7,15 @@
 
 #include "language/runtime/interpreter.h"
 #include "tests/language/windowtest.h"
-#include "tests/support/scratch.h"
 #include "window/system/controls/checkbox.h"
 #include "window/system/events/codes.h"
-#include "window/system/windows/app.h"
 #include "window/system/windows/server.h"
-#include "window/system/windows/window.h"
 
 namespace {
 
 using zintratest::aWindowScript;
 
-class ReceiverBindings : public zintratest::WindowScriptTest {
-protected:
-    void SetUp() override {
-        WindowScriptTest::SetUp();
-        app = new CApplication;
-        ASSERT_TRUE(app->InitInstance());
-    }
-    void TearDown() override {
-        app->TermInstance();
-        app = nullptr;
-        WindowScriptTest::TearDown();
-    }
-
-    // A window of the application that runs the procedures of module Handler, and a script's
-    // global W on it.
-    void MakeTarget() {
-        tltest::WriteText(dir / "Handler.kiv",
-                          "module Handler\nglb out$\nglb System : CSystem\n"
-                          "proc ok?\nout := out + 'ok'\n"
-                          "if valid(System.Notify) then out := out + System.Notify.Ima endif\n"
-                          "out := out + ' '\nreturn true\nendproc\nendmodule\n");
-        target = new CWindow(app, TPtr<CRect>(), 0, "target");
-        ASSERT_TRUE(
-            runtime->SetGlobal("W", "CReceiver", reinterpret_cast<uintptr_t>(target.Ptr())));
-        ASSERT_TRUE(RunWith("W.SetEventModule('Handler')\nW.SetEventProc(W, 34058, 'ok')", kTarget))
-            << errorText;
-    }
-    void DropTarget() {
-        runtime->ReleaseGlb("W");
-        target = nullptr;
-    }
-
-    static constexpr const char* kTarget = "glb W : CReceiver\n";
-    TPtr<CApplication> app;
-    TPtr<CWindow> target;
-};
+class ReceiverBindings : public zintratest::AppScriptTest {};
 
 TEST_F(ReceiverBindings, EventsHoldTheirFields) {
     const aWindowScript scripts[] = {
@@ -119,7 +81,6 @@ TEST_F(ReceiverBindings, APostedEventRunsTheProceduresBoundToItsCode) {
                 kTarget))
         << errorText;
     EXPECT_EQ(Out(), "TrueTrueTrue ok True ok180 True 33026");
-    DropTarget();
 }
 
 // Events go to receivers: a post or a send to what is none is refused, and nothing is queued.
@@ -225,7 +186,6 @@ TEST_F(ReceiverBindings, AnEventGroupHandsOnToItsSubscribers) {
                 kTarget))
         << errorText;
     EXPECT_EQ(Out(), "TrueFalseTrue ok True TrueTrueFalse 165");
-    DropTarget();
 }
 
 // The procedures the window library does not have stop the script, not the process.
@@ -257,7 +217,6 @@ TEST_F(ReceiverBindings, NotificationsOfScriptsHoldNumbers) {
          "FalseFalse"},
     };
     RunAll(scripts, std::size(scripts), kTarget);
-    DropTarget();
 }
 
 }  // namespace

@@ -116,12 +116,12 @@ bool CTimer::PostTick() { return PostTick(GetTicks()); }
 bool CTimer::PostTick(uint32_t now) {
     if (!IsEnabled()) return false;
     if (count_ == 0) {
-        if (final_) CEvent::Post(GetReceiver(), this, final_, nullptr, GetArg());
+        if (final_) post(final_);
         CCommand::SetEnable(efDisabled);
         return true;
     }
     if (TickBefore(now, due_)) return false;
-    CEvent::Post(GetReceiver(), this, GetCommand(), nullptr, GetArg());
+    post(GetCommand());
     if (count_ != timerEndless) --count_;
     due_ = now + interval_;
     return true;
@@ -131,6 +131,11 @@ uint32_t CTimer::TimeToDue(uint32_t now) const {
     if (!IsEnabled()) return UINT32_MAX;
     if (count_ == 0 || !TickBefore(now, due_)) return 0;
     return due_ - now;
+}
+
+void CTimer::post(uint32_t code) {
+    if (GetReceiver() || code == WDE_QUIT)
+        CEvent::Post(GetReceiver(), this, code, nullptr, GetArg());
 }
 
 void CTimer::Restart() {
