@@ -199,8 +199,8 @@ bool CInterCom::Connect(const char* windowName, const char* windowClass) {
 
 bool CInterCom::exchange(const char* first, const char* second, uint32_t& answer,
                          std::string& text) {
-    TL_ASSERT_AS(!server_.empty(), "intercom: intercomHwnd");
-    TL_ASSERT_AS(message_ != 0, "intercom: clientIntercomMsg");
+    // Scripts may send before they connect, or after a connection failed: nothing goes.
+    if (server_.empty() || message_ == 0) return false;
     const std::string request = requestText(first, second);
     if (request.size() > maxRequest) {
         SysLog::Log('C', "CInterCom: a request of %zu characters is too long", request.size());

@@ -36,7 +36,8 @@ public:
     // Knows the channel message (by the application's name for it) and the server's socket;
     // true when both are known and the server is there.
     bool Connect(const char* windowName, const char* windowClass);
-    // The request from the two optional parts; true when the server answered 0.
+    // The request from the two optional parts; true when the server answered 0. Without a
+    // connection nothing is sent: false with result 4011, as for no reply.
     bool Send(const char* first, const char* second);
     // The same, copying the reply text into the buffer (cut to it); false with result 4011
     // when no reply text came.

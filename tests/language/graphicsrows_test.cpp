@@ -1,0 +1,213 @@
+// The window modules' rows on a stack of cells made by hand, one slot of each kind: what each
+// pops, pushes and leaves; and the rows whose members the scripts' values once drove past what
+// they may do, as one table of scripts that the process survives.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "tests/language/cellstack.h"
+#include "tests/language/windowtest.h"
+#include "tests/support/scratch.h"
+#include "tests/support/setenv.h"
+#include "window/system/graphics/intercom.h"
+#include "window/system/graphics/keys.h"
+#include "window/system/graphics/rect.h"
+#include "window/system/graphics/region.h"
+
+namespace {
+
+using zintratest::aCellStack;
+using zintratest::aWindowScript;
+
+// The module's row that scripts call by the export, "Search,$,#".
+const aSlot* graphicsRow(const char* module, const std::string& exported) {
+    const aBuiltIn* found = FindBuiltIn(module);
+    if (!found || !found->table) return nullptr;
+    for (int16_t k = 0; k < found->table->count; ++k) {
+        if (found->table->slots[k].Export() == exported) return &found->table->slots[k];
+    }
+    return nullptr;
+}
+
+// What the call left above the cells it found under its operands: nothing, or one cell as
+// its type and value.
+std::string graphicsPushedAbove(const aCellStack& stack, int under) {
+    const int depth = stack.Depth() - under;
+    if (depth == 0) return "none";
+    if (depth != 1) return "depth " + std::to_string(depth);
+    const aVar& cell = *stack.sp;
+    switch (cell.typ) {
+        case tBool: return "bool " + std::to_string(cell.Int());
+        case tInt: return "int " + std::to_string(cell.Int());
+        case tStr: return cell.val ? "text '" + std::string(cell.Str()) + "'" : "text null";
+        case tCom: return cell.val ? "object" : "nil";
+        default: return "typ " + std::to_string(cell.typ);
+    }
+}
+
+struct aGraphicsKindRow {
+    const char* name;
+    const char* module;
+    const char* row;
+    // Pushed under the arguments: the receiver, or for a static row what lies under its call;
+    // null for a constructor.
+    CAtom* receiver;
+    std::function<void(aCellStack&)> arguments;
+    const char* pushed;
+    // What else the call left, looked at after it: the popped cells, the receiver.
+    std::function<void(aCellStack&)> after;
+};
+
+TEST(GraphicsRows, OneSlotOfEachKind) {
+    TPtr<CRect> rect = new CRect(1, 2, 30, 40);
+    TPtr<CTranslate> keys = new CTranslate;
+    keys->SetTranslateOutput("xyz", keys->SetTranslateInput("AB", ntPlain));
+    TPtr<CInterCom> channel = new CInterCom;
+    TPtr<CRegion> region = new CRegion(0, 0, 10, 10, CRegion::kRectangle);
+    const auto none = [](aCellStack&) {};
+
+    const aGraphicsKindRow rows[] = {
+        {"new: a rectangle of four values", "CRECT", "CRect,#,#,#,#", nullptr,
+         [](aCellStack& s) { s.Int(5).Int(6).Int(7).Int(8); }, "object",
+         [](aCellStack& s) { EXPECT_EQ(s.Take<CRect>()->Bottom(), 14); }},
+        {"virtual: the identity", "CRECT", "Ima", rect.Ptr(), none, "int 157", nullptr},
+        {"inline: a field", "CRECT", "Wide", rect.Ptr(), none, "int 30", nullptr},
+        {"call: an object argument", "CRECT", "Union,CRect", rect.Ptr(),
+         [](aCellStack& s) { s.Object(new CRect(0, 0, 5, 5)); }, "bool 1",
+         [&](aCellStack&) { EXPECT_EQ(rect->Left(), 0); }},
+        {"call without a result", "CRECT", "Inset,#,#", rect.Ptr(),
+         [](aCellStack& s) { s.Int(1).Int(1); }, "none",
+         [&](aCellStack&) { EXPECT_EQ(rect->Wide(), 29); }},
+        {"a result the row drops", "CRECT", "Difference,CRect", rect.Ptr(),
+         [](aCellStack& s) { s.Object(new CRect); }, "none", nullptr},
+        {"a new object as the result", "CREGION", "BoundingBox", region.Ptr(), none, "object",
+         [](aCellStack& s) { EXPECT_EQ(s.Take<CRect>()->Wide(), 10); }},
+        {"a reference parameter written back into its cell", "CTRANSLATE", "Search,$,#", keys.Ptr(),
+         [](aCellStack& s) { s.Text("AB").Int(-3); }, "int 2",
+         [](aCellStack& s) { EXPECT_EQ(int32_t(s.cells[3].val), 0); }},
+        {"a kept text that may be absent: a null text", "CTRANSLATE", "GetTranslate,$", keys.Ptr(),
+         [](aCellStack& s) { s.Text("none"); }, "text null", nullptr},
+        {"a kept text pushed as a copy", "CTRANSLATE", "GetTranslate,$", keys.Ptr(),
+         [](aCellStack& s) { s.Text("xyz"); }, "text 'AB'", nullptr},
+        {"own: a text written in place stays with the row", "CTRANSLATE", "TranslateString,$,#",
+         keys.Ptr(), [](aCellStack& s) { s.Text("AB").Int(64); }, "int 2",
+         [](aCellStack& s) { EXPECT_EQ(s.cells[2].typ, uintptr_t(tUnknown)); }},
+        {"own: a reply without a connection", "CINTERCOM", "Receive,$,$,$,#", channel.Ptr(),
+         [](aCellStack& s) { s.Text("a").Text("b").Text("").Int(16); }, "bool 0",
+         [&](aCellStack&) { EXPECT_EQ(channel->Result(), errNoReply); }},
+    };
+    for (const aGraphicsKindRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        const aSlot* row = graphicsRow(r.module, r.row);
+        ASSERT_NE(row, nullptr) << r.module << " " << r.row;
+        aCellStack stack;
+        if (r.receiver) stack.Object(r.receiver);
+        r.arguments(stack);
+        EXPECT_EQ(stack.Call(*row), 0);
+        EXPECT_EQ(graphicsPushedAbove(stack, 0), r.pushed);
+        if (r.after) r.after(stack);
+        while (stack.Depth() > 0) (stack.sp--)->Release();
+    }
+    EXPECT_EQ(rect->RefCount(), 1u);
+    EXPECT_EQ(keys->RefCount(), 1u);
+}
+
+// A receiver that is no object, or one of another class, reaches no member.
+TEST(GraphicsRows, ReceiversOfAnotherKind) {
+    const aSlot* wide = graphicsRow("CRECT", "Wide");
+    ASSERT_NE(wide, nullptr);
+    aCellStack numbers;
+    numbers.Int(7);
+    EXPECT_EQ(numbers.Call(*wide), kNoReceiver);
+    TPtr<CRegion> region = new CRegion;
+    aCellStack other;
+    other.Object(region.Ptr());
+    EXPECT_EQ(other.Call(*wide), kWrongClass);
+    EXPECT_EQ(region->RefCount(), 1u);
+}
+
+// A channel server that takes one request and answers it with a reply longer than any text
+// the script gives for it.
+class aTalkativeGraphicsServer {
+public:
+    explicit aTalkativeGraphicsServer(const std::string& path) {
+        listener_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        bound_ = bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                 listen(listener_, 1) == 0;
+        if (bound_) thread_ = std::thread([this] { serve(); });
+    }
+    ~aTalkativeGraphicsServer() {
+        if (thread_.joinable()) thread_.join();
+        close(listener_);
+    }
+    aTalkativeGraphicsServer(const aTalkativeGraphicsServer&) = delete;
+    aTalkativeGraphicsServer& operator=(const aTalkativeGraphicsServer&) = delete;
+    bool Bound() const { return bound_; }
+
+private:
+    void serve() {
+        const int fd = accept(listener_, nullptr, nullptr);
+        if (fd < 0) return;
+        uint32_t length = 0;
+        char request[256];
+        if (read(fd, &length, 4) == 4 && length < sizeof request &&
+            read(fd, request, length) == ssize_t(length)) {
+            const std::string reply(200, 'r');
+            const uint32_t head[] = {1, uint32_t(reply.size())};
+            (void)!write(fd, head, sizeof head);
+            (void)!write(fd, reply.data(), reply.size());
+        }
+        close(fd);
+    }
+
+    int listener_ = -1;
+    bool bound_ = false;
+    std::thread thread_;
+};
+
+class GraphicsFaults : public zintratest::AppScriptTest {};
+
+// Each row once stopped the process, or let a member write or read where it may not; each now
+// runs to its end with the answer shown.
+TEST_F(GraphicsFaults, TheProcessSurvivesEveryRow) {
+    tltest::ScratchDir runtimeDir;
+    tltest::Setenv xdg("XDG_RUNTIME_DIR", runtimeDir.Path().c_str());
+    aTalkativeGraphicsServer server(ChannelPath(app->GetAppName(), "Talkative"));
+    ASSERT_TRUE(server.Bound());
+    const std::string windowClass = app->GetAppName();
+    const aWindowScript scripts[] = {
+        {"a command longer than the size the script names for it",
+         "var t : CTranslate := CTranslate()\n"
+         "t.SetTranslateOutput('abcdefg', t.SetTranslateInput('AB', 0))\n"
+         "out := '' + t.TranslateCommand('AB', 1) + t.TranslateCommand('AB', 0)",
+         "22"},
+        {"a translation longer than the script's text",
+         "var t : CTranslate := CTranslate()\n"
+         "t.SetTranslateOutput('abcdefg', t.SetTranslateInput('AB', 0))\n"
+         "var s$ := 'AB'\nout := '' + t.TranslateString(s, 100) + ' ' + s",
+         "2 AB"},
+        {"a request before any connection",
+         "var c : CInterCom := CInterCom()\n"
+         "out := string(c.Send('a', 'b')) + string(c.Receive('a', '', '', 8)) + c.Result",
+         "FalseFalse4011"},
+    };
+    RunAll(scripts, std::size(scripts));
+    // Last, as the server answers once.
+    ASSERT_TRUE(
+        RunWith("var c : CInterCom := CInterCom()\nvar r$ := 'xy'\n"
+                "out := string(c.Connect('Talkative', '" +
+                windowClass + "')) + string(c.Receive('ask', '', r, 150)) + ' ' + r"))
+        << errorText;
+    EXPECT_EQ(Out(), "TrueTrue xy");
+}
+
+}  // namespace
