@@ -25,7 +25,9 @@ class CSocket : public CAtom {
 public:
     // Port 3490 is taken where no port (a negative one) is given.
     static constexpr int16_t defaultPort = 3490;
-    static constexpr int32_t listenBacklog = 10;
+    // The system's largest queue of connections not yet accepted (the kernel cuts a request
+    // to its own setting): with a short queue a burst of clients is turned away unserved.
+    static constexpr int32_t listenBacklog = os::maxBacklog;
     // A line has at most this many bytes before its line end.
     static constexpr uint16_t longestLine = 1023;
 

@@ -12,6 +12,8 @@
 
 namespace os {
 
+static_assert(maxBacklog == SOMAXCONN);
+
 namespace {
 
 struct ErrnoNumber {

@@ -18,6 +18,10 @@ constexpr int32_t sockTimedOut = 10060;
 constexpr int32_t sockDisconnected = 10101;
 constexpr int32_t sockHostNotFound = 11001;
 
+// The largest backlog a listener can ask for, the system's SOMAXCONN; the kernel cuts it
+// further to its own setting (net.core.somaxconn).
+constexpr int32_t maxBacklog = 4096;
+
 // The original platform's number for an errno value (10000 + the old BSD number where one
 // exists); an errno without one keeps its own value.
 int32_t SocketErrorNumber(int errnoValue);

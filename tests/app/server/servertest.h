@@ -201,13 +201,15 @@ protected:
             hartbeat->OnEvent(&event);
         }
     }
-    // Waits until the server has no session left.
-    bool idle() {
+    // Waits until the server has this many sessions left (their threads ended, their books
+    // closed).
+    bool sessionsLeft(int32_t count) {
         return commtest::WaitFor([&] {
             server->reap();
-            return server->LiveSessions() == 0;
+            return server->LiveSessions() == count;
         });
     }
+    bool idle() { return sessionsLeft(0); }
 
     std::map<std::string, uint32_t> nodes;
     tltest::ScratchDir dir{tltest::ScratchPlace::memory};

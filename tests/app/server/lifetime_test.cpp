@@ -1,0 +1,164 @@
+// How long sessions live: a session that opens a book is watched by the heartbeat under its own
+// id, a silent one is closed and its node locks freed, a book opened again replaces the first;
+// and the listener's queue of connections not yet accepted.
+#include <fcntl.h>
+#include <poll.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "base/comm/socket.h"
+#include "tests/app/server/servertest.h"
+
+namespace {
+
+using servertest::Body;
+using servertest::Connection;
+using servertest::Kiv;
+using servertest::ServerTest;
+using servertest::Status;
+
+class Lifetimes : public ServerTest {
+protected:
+    // A request on the connection and the body of its reply.
+    std::string ask(Connection& connection, const std::string& code, const std::string& element) {
+        EXPECT_TRUE(connection.Send(Kiv(code, {element})));
+        return Body(connection.Reply());
+    }
+    std::string open(Connection& connection, const std::string& book = "demo") {
+        return ask(connection, "OB", "<request book='" + book + "' user='ann' id='same'/>");
+    }
+    std::string lock(Connection& connection, const char* wait) {
+        return ask(connection, "LL",
+                   "<request loc='" + std::to_string(nodes["Home"]) + "' wait='" + wait +
+                       "' id='same'/>");
+    }
+};
+
+// Items used to be named by the client's id: a second session of the same id got none, and
+// nothing closed a session whose client went silent, so its locks stayed.
+TEST_F(Lifetimes, ASilentClientIsClosedAndItsLocksFreed) {
+    Connection silent(port);
+    Connection other(port);
+    ASSERT_EQ(open(silent), "<obr err='0' ok='1'/>");
+    ASSERT_EQ(open(other), "<obr err='0' ok='1'/>");
+    EXPECT_EQ(hartbeat->Count(), 2);
+    ASSERT_EQ(lock(silent, "1"), "<llr err='0' ok='1'/>");
+    EXPECT_EQ(lock(other, "0"), "<llr err='2325' ok='0'/>");
+
+    beat(CServer::kTouchBeats - 1);
+    EXPECT_TRUE(other.Send(Kiv("TC", {"<request id='same'/>"})));
+    EXPECT_EQ(ask(other, "IK", "<request mark='N' key='Home' id='same'/>"),
+              "<ikr err='0' ok='1'/>");
+    beat(1);
+    EXPECT_TRUE(silent.Closed());
+    EXPECT_TRUE(sessionsLeft(1));
+    EXPECT_EQ(hartbeat->Count(), 1);
+    EXPECT_EQ(lock(other, "0"), "<llr err='0' ok='1'/>");
+
+    // A touch gives the session its full count again.
+    beat(CServer::kTouchBeats - 2);
+    EXPECT_TRUE(other.Send(Kiv("TC", {"<request id='same'/>"})));
+    EXPECT_EQ(ask(other, "IK", "<request mark='N' key='Home' id='same'/>"),
+              "<ikr err='0' ok='1'/>");
+    beat(CServer::kTouchBeats - 1);
+    EXPECT_EQ(ask(other, "UL", "<request loc='" + std::to_string(nodes["Home"]) + "' id='x'/>"),
+              "<ulr err='0' ok='1'/>");
+    beat(1);
+    EXPECT_TRUE(other.Closed());
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(hartbeat->Count(), 0);
+}
+
+// CB used to remove the item of its id, whichever session had made it.
+TEST_F(Lifetimes, CloseTakesOnlyItsOwnSessionOffTheHeartbeat) {
+    Connection first(port);
+    Connection second(port);
+    ASSERT_EQ(open(first), "<obr err='0' ok='1'/>");
+    ASSERT_EQ(open(second), "<obr err='0' ok='1'/>");
+    EXPECT_EQ(ask(first, "CB", "<request id='same'/>"), "<cbr err='0' ok='1'/>");
+    EXPECT_TRUE(first.Closed());
+    EXPECT_EQ(hartbeat->Count(), 1);
+    beat(CServer::kTouchBeats);
+    EXPECT_TRUE(second.Closed());
+    EXPECT_TRUE(idle());
+}
+
+// A kept-alive session whose client sends nothing more is closed when its read times out.
+TEST_F(Lifetimes, AnIdleSessionEndsWithItsRead) {
+    struct Limit {
+        Limit() { CSocket::SetWaitLimit(300); }
+        ~Limit() { CSocket::SetWaitLimit(60000); }
+    } limit;
+    Connection idleClient(port);
+    Connection mute(port);
+    ASSERT_EQ(open(idleClient), "<obr err='0' ok='1'/>");
+    ASSERT_EQ(lock(idleClient, "1"), "<llr err='0' ok='1'/>");
+    EXPECT_TRUE(idleClient.Closed());
+    EXPECT_TRUE(mute.Closed());
+    EXPECT_TRUE(idle());
+    Connection other(port);
+    ASSERT_EQ(open(other), "<obr err='0' ok='1'/>");
+    EXPECT_EQ(lock(other, "0"), "<llr err='0' ok='1'/>");
+}
+
+// OB used to keep a book that failed to open, and to replace an open one without closing it.
+TEST_F(Lifetimes, OpeningAgainClosesTheBookFirst) {
+    Connection first(port);
+    Connection second(port);
+    ASSERT_EQ(open(first), "<obr err='0' ok='1'/>");
+    ASSERT_EQ(lock(first, "1"), "<llr err='0' ok='1'/>");
+    ASSERT_EQ(open(first), "<obr err='0' ok='1'/>");
+    ASSERT_EQ(open(second), "<obr err='0' ok='1'/>");
+    EXPECT_EQ(lock(second, "0"), "<llr err='0' ok='1'/>");
+    EXPECT_EQ(hartbeat->Count(), 2);
+
+    ASSERT_EQ(open(first, "missing"), "<obr err='2303' ok='0'/>");
+    EXPECT_EQ(hartbeat->Count(), 1);
+    EXPECT_TRUE(first.Send(Kiv("IK", {"<request mark='N' key='Home' id='same'/>"})));
+    EXPECT_EQ(Status(first.Reply()), "HTTP/1.0 400 Bad Request - Book Not Open");
+    EXPECT_TRUE(first.Closed());
+}
+
+// With a queue of ten, a burst of clients found it full and the system dropped their attempts.
+TEST(Listener, ItsQueueHoldsABurstOfConnections) {
+    TPtr<CSocket> listener = new CSocket(-1, true);
+    ASSERT_TRUE(listener->ServerConnect(commtest::FreePort()));
+    constexpr int32_t kBurst = 200;
+    std::vector<int> clients;
+    for (int32_t i = 0; i < kBurst; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(listener->LocalPort());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        clients.push_back(fd);
+    }
+    // Nothing accepts: an attempt is done once the system has queued it.
+    std::vector<pollfd> pending;
+    for (int fd : clients) pending.push_back({fd, POLLOUT, 0});
+    int32_t connected = 0;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(commtest::kPatienceMs);
+    while (!pending.empty() && std::chrono::steady_clock::now() < deadline) {
+        if (poll(pending.data(), pending.size(), 100) <= 0) continue;
+        std::vector<pollfd> still;
+        for (const pollfd& entry : pending) {
+            int error = 0;
+            socklen_t size = sizeof error;
+            if (entry.revents == 0) {
+                still.push_back({entry.fd, POLLOUT, 0});
+            } else if (getsockopt(entry.fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
+                       error == 0) {
+                ++connected;
+            }
+        }
+        pending.swap(still);
+    }
+    for (int fd : clients) close(fd);
+    EXPECT_EQ(connected, kBurst);
+}
+
+}  // namespace
