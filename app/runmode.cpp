@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/server/server.h"
 #include "base/comm/comm.h"
 #include "base/config/prefs.h"
 #include "base/core/args.h"
@@ -123,9 +124,9 @@ void CRun::initComm() {
     const char first = active.empty() ? '\0' : AsciiUpper(active[0]);
     port_ = (first == 'Y' || first == 'T') ? numberPreference(preferences, "comm", "listen/port")
                                            : 0;
-    // The listener's owner, the book its TE command reads, is empty in this mode.
-    listener_ = new CComm(TPtr<CAtom>(), userName_.c_str(), "", port_, patience_,
-                          kListenerCapacity);
+    // The book server; its owner is empty in this mode.
+    listener_ =
+        new CCommA(TPtr<CAtom>(), userName_.c_str(), "", port_, patience_, kListenerCapacity);
 }
 
 bool CRun::initZintra() {

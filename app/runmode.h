@@ -1,7 +1,7 @@
 // CRun: Run mode, the headless way of starting the program. It shows no window and opens no
 // book: it loads the book's preferences, publishes the paths and the host objects that scripts
 // reach through the "System" global, creates the language runtime, empties the cache folder,
-// opens the network listener when the preferences ask for one, runs the script module named
+// opens the book server's listener when the preferences ask for one, runs the script module named
 // by the named value Run, and then serves events (network requests, timers, script events)
 // until the quit event ends the loop.
 //
@@ -16,7 +16,7 @@
 #include "app/modes.h"
 #include "window/system/windows/app.h"
 
-class CComm;
+class CCommA;
 class CSystem;
 class CZintrel;
 
@@ -51,6 +51,6 @@ private:
     std::string userName_;
     int32_t port_ = 0;
     int16_t patience_ = 0;
-    TPtr<CComm> listener_;
+    TPtr<CCommA> listener_;
     TPtr<CZintrel> runtime_;
 };
