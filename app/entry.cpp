@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/compilemode.h"
 #include "app/runmode.h"
@@ -75,7 +76,9 @@ int32_t runMode(aMode mode, CSystem* system) {
 }
 
 // The process-wide objects every mode uses, made in this order and taken down in the reverse.
-int32_t runWithSingletons(aMode mode, os::StopSignals* stopSignals) {
+// The signal waiter ends with the mode: a late signal is then dropped rather than posted into
+// a queue nobody takes from.
+int32_t runWithSingletons(aMode mode, std::optional<os::StopSignals>& stopSignals) {
     if (!CSystem::CreateInstance()) return kFailed;
     CSystem* system = CSystem::GetInstance();
     const TPtr<CWTimers> widgetTimers = new CWTimers;
@@ -87,8 +90,14 @@ int32_t runWithSingletons(aMode mode, os::StopSignals* stopSignals) {
     }
     CEvent::Initialize();
     CCaret::CreateInstance();
-    if (stopSignals) stopSignals->Start([] { CEvent::Quit(); });
+    // One quit is enough however often the user asks. Without a waiter the signals end the
+    // process as they otherwise would.
+    auto quitOnce = [posted = false]() mutable {
+        if (!std::exchange(posted, true)) CEvent::Quit();
+    };
+    if (stopSignals && !stopSignals->Start(quitOnce)) stopSignals.reset();
     const int32_t status = runMode(mode, system);
+    stopSignals.reset();
     if (CConsole* console = CConsole::GetInstance()) console->Close();
     CConsole::DeleteInstance();
     CArgs::DeleteInstance();
@@ -103,7 +112,8 @@ aMode SelectMode() {
     static constexpr struct {
         const char* name;
         aMode mode;
-    } kModes[] = {{"Run", aMode::run}, {"Compile", aMode::compile}, {"Decompile", aMode::decompile}};
+    } kModes[] = {
+        {"Run", aMode::run}, {"Compile", aMode::compile}, {"Decompile", aMode::decompile}};
     for (const auto& entry : kModes) {
         if (!CArgs::VArg(entry.name, "").empty()) return entry.mode;
     }
@@ -120,8 +130,7 @@ int32_t TolvaneMain() {
     std::optional<os::StopSignals> stopSignals;
     if (mode == aMode::run) stopSignals.emplace();
     if (mode != aMode::environment) runWithoutUser();
-    const int32_t status = runWithSingletons(mode, stopSignals ? &*stopSignals : nullptr);
-    stopSignals.reset();
+    const int32_t status = runWithSingletons(mode, stopSignals);
     gui::ShutdownDrawing();
     return status;
 }

@@ -31,8 +31,8 @@ aBookPaths aBookPaths::FromCommandLine() {
 
 bool aBookPaths::CheckBookName() const {
     if (bookName.size() <= kLongestBookName) return true;
-    ShowMessage("Tolvane", "The book name is longer than " + std::to_string(kLongestBookName) +
-                               " characters");
+    ShowMessage("Tolvane",
+                "The book name is longer than " + std::to_string(kLongestBookName) + " characters");
     return false;
 }
 

@@ -40,7 +40,8 @@ std::string InFolder(const std::string& folder, const std::string& name);
 // The preferences file: the book's bare name with ".kpf" in the first folder that holds it,
 // else "tolvane.kpf" in the first that holds that. An empty folder is the current directory;
 // empty when no candidate exists.
-std::string FindPreferences(const std::string& bareName, std::initializer_list<std::string> folders);
+std::string FindPreferences(const std::string& bareName,
+                            std::initializer_list<std::string> folders);
 
 // The mode's message: a modal box with an OK button, centred.
 void ShowMessage(const char* caption, const std::string& text);

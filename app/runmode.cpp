@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "app/server/server.h"
-#include "base/comm/comm.h"
 #include "base/config/prefs.h"
 #include "base/core/args.h"
 #include "base/core/console.h"
@@ -21,8 +20,6 @@ namespace {
 
 // The receive patience when the preferences give none.
 constexpr int16_t kDefaultPatience = 100;
-// The message-port capacity of the listener's and the watcher's threads.
-constexpr int16_t kListenerCapacity = 8;
 constexpr const char* kCaption = "Tolvane";
 
 // Each read holds the preferences' own lock.
@@ -56,7 +53,6 @@ CRun::CRun(CSystem* system) : system_(system) {
 
 CRun::~CRun() {
     closeComm();
-    system_->Comm(nullptr);
     if (runtime_) runtime_->ReleaseGlb("System");
     system_->Zintra(nullptr);
     system_->Console(nullptr);
@@ -67,7 +63,6 @@ CRun::~CRun() {
     system_->Hartbeat(nullptr);
     SysLog::Log('D', "Tolvane terminates");
     runtime_ = nullptr;
-    listener_ = nullptr;
 }
 
 int32_t CRun::Run() {
@@ -122,11 +117,8 @@ void CRun::initComm() {
     userName_ = trimmed(textPreference(preferences, "comm", "username"));
     std::string active = textPreference(preferences, "comm", "listen/active");
     const char first = active.empty() ? '\0' : AsciiUpper(active[0]);
-    port_ = (first == 'Y' || first == 'T') ? numberPreference(preferences, "comm", "listen/port")
-                                           : 0;
-    // The book server; its owner is empty in this mode.
-    listener_ =
-        new CCommA(TPtr<CAtom>(), userName_.c_str(), "", port_, patience_, kListenerCapacity);
+    port_ =
+        (first == 'Y' || first == 'T') ? numberPreference(preferences, "comm", "listen/port") : 0;
 }
 
 bool CRun::initZintra() {
@@ -150,8 +142,8 @@ bool CRun::initZintra() {
     system_->App(this);
     if (!loadHostModule("CArgs")) return false;
     system_->Args(TPtr<CArgs>(CArgs::GetInstance()));
+    // The listener is published when it opens, last.
     if (!loadHostModule("CComm")) return false;
-    system_->Comm(listener_.Ptr());
     if (!loadHostModule("CConsole")) return false;
     system_->Console(CConsole::GetInstance());
     if (!loadHostModule("CPreferences")) return false;
@@ -181,12 +173,18 @@ void CRun::clearCache() {
     for (const std::string& file : files) RemoveFile(file.c_str(), error);
 }
 
+// Files that peers send and fetch are named from the current directory.
 bool CRun::openComm() {
-    if (listener_->OpenComm(new CCommResult(true))) return true;
-    ShowMessage(kCaption, "Cannot listen on port " + std::to_string(port_));
-    return false;
+    listener_ = OpenBookServer(userName_.c_str(), port_, patience_, "");
+    if (!listener_->IsOpen()) {
+        ShowMessage(kCaption, "Cannot listen on port " + std::to_string(port_));
+        return false;
+    }
+    system_->Comm(listener_.Ptr());
+    return true;
 }
 
 void CRun::closeComm() {
-    if (listener_ && listener_->IsOpen()) listener_->CloseComm(new CCommResult(true));
+    system_->Comm(nullptr);
+    CloseBookServer(listener_);
 }

@@ -1,7 +1,7 @@
 // CRun: Run mode, the headless way of starting the program. It shows no window and opens no
 // book: it loads the book's preferences, publishes the paths and the host objects that scripts
 // reach through the "System" global, creates the language runtime, empties the cache folder,
-// opens the book server's listener when the preferences ask for one, runs the script module named
+// opens the network listener when the preferences ask for one, runs the script module named
 // by the named value Run, and then serves events (network requests, timers, script events)
 // until the quit event ends the loop.
 //
@@ -36,13 +36,14 @@ private:
     // The book's preferences file, searched in the current directory, then the program's
     // folder; never in the book's folder.
     bool loadPreferences();
-    // The network preferences, and the listener made from them (not opened).
+    // The network preferences.
     void initComm();
     // The paths and host objects published, the runtime made, the host modules loaded.
     bool initZintra();
     bool loadHostModule(const char* name);
     // Deletes the files of the cache folder; its folders stay.
     void clearCache();
+    // The book server's listener on the port of the preferences (none for 0).
     bool openComm();
     void closeComm();
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/os/fileops.h"
 #include "platform/os/syscalls.h"
 
 extern char** environ;
@@ -119,17 +120,9 @@ bool SetEnvironment(const char* name, const char* value, int32_t& error) {
 }
 
 std::string ProgramPath() {
-    std::string path(256, '\0');
-    for (;;) {
-        const ssize_t length = sys.readlink("/proc/self/exe", path.data(), path.size());
-        if (length < 0) return "";
-        // A name that filled the buffer may have been cut: read it again into a larger one.
-        if (size_t(length) < path.size()) {
-            path.resize(size_t(length));
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
+    std::string path;
+    int32_t error = 0;
+    return RealPath("/proc/self/exe", path, error) ? path : "";
 }
 
 }  // namespace os

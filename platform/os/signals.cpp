@@ -17,12 +17,16 @@ StopSignals::StopSignals() {
     sigemptyset(&signals_);
     sigaddset(&signals_, SIGINT);
     sigaddset(&signals_, SIGTERM);
-    sys.pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+    sys.pthread_sigmask(SIG_BLOCK, &signals_, &before_);
 }
 
 // The waiter is woken by a signal of its set sent to it alone, which it then takes as the
 // word to end.
 StopSignals::~StopSignals() {
+    if (!started_) {
+        sys.pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+        return;
+    }
     if (!waiter_.Running()) return;
     ending_.store(true);
     sys.tgkill(pid_t(waiter_.Id()), SIGTERM);
@@ -31,7 +35,8 @@ StopSignals::~StopSignals() {
 
 bool StopSignals::Start(std::function<void()> onSignal) {
     onSignal_ = std::move(onSignal);
-    return waiter_.Start([this] { wait(); }, kWaiterStack);
+    started_ = waiter_.Start([this] { wait(); }, kWaiterStack);
+    return started_;
 }
 
 void StopSignals::wait() {

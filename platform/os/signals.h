@@ -10,7 +10,6 @@
 #include <signal.h>
 
 #include <atomic>
-#include <cstdint>
 #include <functional>
 
 #include "platform/os/thread.h"
@@ -20,21 +19,22 @@ namespace os {
 class StopSignals {
 public:
     StopSignals();
-    // Ends the waiter. The signals stay blocked: one that comes later is dropped.
+    // Ends the waiter; the signals stay blocked, so that one that comes later is dropped. Without
+    // a waiter ever started, the thread's mask is put back: the signals then act as before.
     ~StopSignals();
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
     // Starts the waiter: onSignal runs on its thread for every signal taken, also for one
-    // that came before the start. False when the waiter cannot be started (its error in
-    // Error()).
+    // that came before the start. False when no thread can be had.
     bool Start(std::function<void()> onSignal);
-    int32_t Error() const { return waiter_.Error(); }
 
 private:
     void wait();
 
     sigset_t signals_;
+    sigset_t before_;
+    bool started_ = false;
     std::atomic<bool> ending_{false};
     std::function<void()> onSignal_;
     Thread waiter_;

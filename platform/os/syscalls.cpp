@@ -47,7 +47,6 @@ const Syscalls kSystemCalls = {
     .flock = ::flock,
     .stat = ::stat,
     .lstat = ::lstat,
-    .readlink = ::readlink,
     .realpath = ::realpath,
     .futimens = ::futimens,
     .statx = ::statx,

@@ -51,7 +51,6 @@ struct Syscalls {
     // Names in the file system.
     int (*stat)(const char* path, struct stat* status);
     int (*lstat)(const char* path, struct stat* status);
-    ssize_t (*readlink)(const char* path, char* buffer, size_t size);
     // With a null buffer: a new one, which the caller frees.
     char* (*realpath)(const char* path, char* resolved);
     int (*futimens)(int fd, const struct timespec times[2]);

@@ -68,22 +68,21 @@ public:
 };
 
 // One run of the program: started in the tree's work folder with the arguments after the
-// program's name, its standard output and error into the tree's files. A child still running
+// program's name, its standard output and error into the tree's files, and the test's
+// environment changed by the settings ("NAME=value" sets, a bare "NAME" removes). By default
+// it has no display: a box that waited for a user would stall the test. A child still running
 // when the object goes is killed.
 class Program {
 public:
-    Program(const ProgramTree& tree, const std::vector<std::string>& arguments) : tree_(tree) {
+    Program(const ProgramTree& tree, const std::vector<std::string>& arguments,
+            const std::vector<std::string>& settings = {"TOLVANE_HEADLESS=1"})
+        : tree_(tree) {
         std::vector<std::string> line{tree.program};
         line.insert(line.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (std::string& text : line) argv.push_back(text.data());
         argv.push_back(nullptr);
-        // Never a display: a box that waits for a user would stall the test.
-        std::vector<std::string> variables{"TOLVANE_HEADLESS=1"};
-        for (char** variable = environ; *variable; ++variable) {
-            if (std::string_view(*variable).substr(0, 17) != "TOLVANE_HEADLESS=")
-                variables.emplace_back(*variable);
-        }
+        std::vector<std::string> variables = environment(settings);
         std::vector<char*> envp;
         for (std::string& text : variables) envp.push_back(text.data());
         envp.push_back(nullptr);
@@ -95,8 +94,9 @@ public:
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, tree.errors.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawn(&pid_, tree.program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
-            pid_ = 0;
+        const int refused =
+            posix_spawn(&pid_, tree.program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        if (refused != 0) pid_ = 0;
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_GT(pid_, 0) << "the program did not start";
     }
@@ -129,6 +129,23 @@ public:
     std::string Errors() const { return tltest::ReadText(tree_.errors); }
 
 private:
+    static std::string nameOf(std::string_view setting) {
+        return std::string(setting.substr(0, setting.find('=')));
+    }
+    static std::vector<std::string> environment(const std::vector<std::string>& settings) {
+        std::vector<std::string> variables;
+        for (char** variable = environ; *variable; ++variable) {
+            bool replaced = false;
+            for (const std::string& setting : settings)
+                replaced = replaced || nameOf(*variable) == nameOf(setting);
+            if (!replaced) variables.emplace_back(*variable);
+        }
+        for (const std::string& setting : settings) {
+            if (setting.find('=') != std::string::npos) variables.push_back(setting);
+        }
+        return variables;
+    }
+
     const ProgramTree& tree_;
     pid_t pid_ = 0;
 };

@@ -16,8 +16,9 @@ using apptest::RunProgram;
 using tltest::ReadText;
 using tltest::WriteText;
 
-const char* const kPreferences = "<preferences><interface><mousewheel>3</mousewheel>"
-                                 "</interface></preferences>\n";
+const char* const kPreferences =
+    "<preferences><interface><mousewheel>3</mousewheel>"
+    "</interface></preferences>\n";
 const char* const kIndex =
     "module index\n"
     "glb total#\n"

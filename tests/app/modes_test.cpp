@@ -9,6 +9,7 @@
 
 namespace {
 
+using apptest::Program;
 using apptest::ProgramTree;
 using apptest::RunProgram;
 
@@ -46,6 +47,31 @@ TEST(Modes, TheFirstNonEmptyNamedValueInTheOrderRunCompileDecompileSelects) {
         EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
         EXPECT_FALSE(tree.Exists(tree.kivs + "/index.kob"));
         EXPECT_FALSE(tree.Exists(tree.kivs + "/index.lst"));
+    }
+}
+
+// The modes that run without a user never reach for a display, even where one is named, so
+// that no message box of theirs waits for an answer; the integrated environment does (the
+// display named here cannot be had, and the program says so).
+TEST(Modes, OnlyTheIntegratedEnvironmentReachesForTheDisplay) {
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool display;
+    } cases[] = {
+        {"Run", {"Run=x"}, false},
+        {"Compile", {"Compile=x"}, false},
+        {"Decompile", {"Decompile=index"}, false},
+        {"the integrated environment", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramTree tree;
+        Program program(tree, c.arguments, {"TOLVANE_HEADLESS", "DISPLAY=:65000"});
+        EXPECT_EQ(program.Wait(), 1);
+        const std::string errors = program.Errors();
+        EXPECT_EQ(errors.find("running without a display") != std::string::npos, c.display)
+            << errors;
     }
 }
 

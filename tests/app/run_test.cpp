@@ -61,31 +61,52 @@ private:
     uint16_t port_ = 0;
 };
 
-bool accepts(uint16_t port) {
+// The reply of the server on the port to one request, read until the server closes the
+// connection; empty when no connection is made.
+std::string askServer(uint16_t port, const std::string& request) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    std::string reply;
+    const timeval patience{apptest::kPatienceMs / 1000, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
+        char buffer[1024];
+        for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            reply.append(buffer, size_t(n));
+    }
     close(fd);
-    return connected;
+    return reply;
+}
+
+// The text with each "WORK/" naming the tree's work folder.
+std::string inWork(const ProgramTree& tree, std::string text) {
+    const std::string folder = tree.work + "/";
+    for (size_t at = text.find("WORK/"); at != std::string::npos;
+         at = text.find("WORK/", at + folder.size())) {
+        text.replace(at, 5, folder);
+    }
+    return text;
 }
 
 // The module "boot" of a tree: its initialisation writes init.txt into the work folder, its
 // procedure main a file named by the parameter.
 void writeBoot(const ProgramTree& tree) {
     WriteText(tree.kivs + "/boot.kiv",
-              "module boot\n"
-              "glb System : CSystem\n"
-              "var f : CFile := CFile('" + tree.work + "/init.txt')\n"
-              "f.OpenOutput\nf.WriteString('init')\nf.Close\n"
-              "proc main?\n"
-              "  var g : CFile := CFile('" + tree.work + "/' + System.Parameter + '.txt')\n"
-              "  g.OpenOutput\n  g.WriteString('main')\n  g.Close\n"
-              "  return true\n"
-              "endproc\n"
-              "endmodule\n");
+              inWork(tree,
+                     "module boot\n"
+                     "glb System : CSystem\n"
+                     "var f : CFile := CFile('WORK/init.txt')\n"
+                     "f.OpenOutput\nf.WriteString('init')\nf.Close\n"
+                     "proc main?\n"
+                     "  var g : CFile := CFile('WORK/' + System.Parameter + '.txt')\n"
+                     "  g.OpenOutput\n  g.WriteString('main')\n  g.Close\n"
+                     "  return true\n"
+                     "endproc\n"
+                     "endmodule\n"));
 }
 
 class RunMode : public ::testing::Test {
@@ -142,13 +163,14 @@ TEST_F(RunMode, ABareModuleRunsItsInitialisationAndSigintEndsTheLoop) {
 
 TEST_F(RunMode, AModuleCompiledByCompileModeRuns) {
     WriteText(tree.kivs + "/index.kiv",
-              "module index\n"
-              "proc main?\n"
-              "  var g : CFile := CFile('" + tree.work + "/compiled.txt')\n"
-              "  g.OpenOutput\n  g.WriteString('compiled')\n  g.Close\n"
-              "  return true\n"
-              "endproc\n"
-              "endmodule\n");
+              inWork(tree,
+                     "module index\n"
+                     "proc main?\n"
+                     "  var g : CFile := CFile('WORK/compiled.txt')\n"
+                     "  g.OpenOutput\n  g.WriteString('compiled')\n  g.Close\n"
+                     "  return true\n"
+                     "endproc\n"
+                     "endmodule\n"));
     ASSERT_EQ(RunProgram(tree, {"demo", "Compile=1"}), 0) << ReadText(tree.errors);
     ASSERT_TRUE(tree.Exists(tree.kivs + "/index.kob"));
     Program program(tree, {"demo", "Run=|index|main|"});
@@ -194,8 +216,8 @@ TEST_F(RunMode, ThePreferencesAreLookedForInTheCurrentDirectoryThenTheProgramsFo
             EXPECT_EQ(program.Wait(), 0);
         } else {
             EXPECT_EQ(program.Wait(), 1);
-            EXPECT_TRUE(Holds(program.Errors(),
-                              "Opening Preferences: Couldn't find the preferences file"));
+            EXPECT_TRUE(
+                Holds(program.Errors(), "Opening Preferences: Couldn't find the preferences file"));
             EXPECT_FALSE(each.Exists(each.work + "/init.txt"));
         }
         for (const std::string& file : c.files) {
@@ -205,8 +227,8 @@ TEST_F(RunMode, ThePreferencesAreLookedForInTheCurrentDirectoryThenTheProgramsFo
     }
 }
 
-// The listener opens on the port the preferences name, once the runtime stands, and closes
-// with the loop; a port that cannot be had stops the mode.
+// The book server listens on the port the preferences name, once the runtime stands, and
+// closes with the loop; a port that cannot be had stops the mode.
 TEST_F(RunMode, TheListenerOpensOnItsPortAndAPortThatCannotBeHadStopsTheMode) {
     TakenPort taken;
     ASSERT_NE(taken.Port(), 0);
@@ -220,7 +242,8 @@ TEST_F(RunMode, TheListenerOpensOnItsPortAndAPortThatCannotBeHadStopsTheMode) {
     taken.Free();
     Program program(tree, {"demo", "Run=|boot|main|x"});
     ASSERT_TRUE(WaitForFile("x.txt")) << program.Errors();
-    EXPECT_TRUE(WaitFor([&] { return accepts(taken.Port()); }));
+    // The book server answers: a book command without its body is refused.
+    EXPECT_TRUE(Holds(askServer(taken.Port(), "KIV /OB HTTP/1.0\r\n\r\n"), "415"));
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(), 0);
 }

@@ -55,4 +55,13 @@ TEST(StopSignals, EverySignalRunsTheAnswerOnTheWaiterInsteadOfEndingTheProcess) 
     EXPECT_EQ(code, 0);
 }
 
+TEST(StopSignals, WithoutAWaiterTheSignalsActAsBefore) {
+    const int code = tltest::RunInChild([] {
+        { os::StopSignals signals; }
+        kill(getpid(), SIGINT);
+        return 0;
+    });
+    EXPECT_EQ(code, -1);  // ended by the signal
+}
+
 }  // namespace
