@@ -93,15 +93,14 @@ int32_t CServer::openBook(Request& request) {
     std::string file;
     std::string keys;
     std::string search;
-    // Names from the request select entries by exact name only.
+    // Names from the request select entries by exact name only. Each read takes the
+    // preferences' shared lock: sessions opening books at once do not wait for each other.
     if (CPreferences* preferences = CPreferences::GetInstance()) {
         const std::string book = entryOf(name);
-        preferences->Enter();
         file = trimmed(preferences->GetStringPref("books", book.c_str()));
         keys = preferences->GetStringPref(book.c_str(), entryOf(user).c_str());
         if (keys.empty()) keys = preferences->GetStringPref(book.c_str(), kAnyone);
         search = trimmed(preferences->GetStringPref(book.c_str(), kRemoteSearch));
-        preferences->Leave();
     }
     if (file.empty()) return refuse(request, "400 Bad Request - Book Name Not Recognized");
     if (keys.empty()) return refuse(request, "400 Bad Request - User name Not Recognized");
@@ -207,15 +206,11 @@ int32_t CServer::unlockRegion(Request& request) {
 
 // ---- keys ----
 
-// A key needs a kind: an empty mark counts as missing.
+// The mark is the first character of its value (none of an empty one).
 bool CServer::needKey(Request& request, char& mark, std::string& key) {
     std::string text;
     if (!need(request, "mark", "400 Bad Request - Missing Mark", text)) return false;
-    if (text.empty()) {
-        ackError("400 Bad Request - Missing Mark");
-        return false;
-    }
-    mark = text[0];
+    mark = text.empty() ? '\0' : text[0];
     return need(request, "key", "400 Bad Request - Missing Key", key);
 }
 

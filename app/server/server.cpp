@@ -188,7 +188,8 @@ bool CServer::doRequest(TPtr<CStrList> headers, TPtr<CAtom> body) {
 
 int32_t CServer::serve(const Command& command, TPtr<CStrList> headers, TPtr<CAtom> body,
                        const std::string& text) {
-    Log('K', "%-23s* Entry", (std::string("CServer.") + command.name + ":").c_str());
+    if (SysLog::Wanted('K'))
+        Log('K', "%-23s* Entry", (std::string("CServer.") + command.name + ":").c_str());
     Request request;
     request.command = &command;
     request.headers = std::move(headers);

@@ -31,11 +31,10 @@ CBook::CBook(const char* path)
     info_->PutField("nrParts", int32_t(desc_.NrParts()));
     for (const char* name : {"nrRefs", "nrHash", "szKey", "nrKeys"}) info_->PutField(name, "0");
     info_->PutField("shared", 1);
-    if (CPreferences* preferences = CPreferences::GetInstance()) {
-        preferences->Enter();
+    // One read, under the preferences' shared lock: books opened on many threads at once do not
+    // wait for each other.
+    if (CPreferences* preferences = CPreferences::GetInstance())
         preferences->GetPreference("books", "config/sizes", sizes_);
-        preferences->Leave();
-    }
 }
 
 std::string CBook::Path() const {

@@ -290,6 +290,13 @@ TEST_F(BookCommands, TheWireFormOfEachCommand) {
     EXPECT_EQ(ask("CB", {"<request op='cb' id='w'/>"}), "<cbr err='0' ok='1'/>");
     EXPECT_TRUE(wire.Closed());
     EXPECT_EQ(server->made.load(), 1);
+
+    // A book without remote searches answers every SB with no nodes.
+    Connection plain(port);
+    EXPECT_TRUE(plain.Send(Kiv("OB", {"<request op='ob' book='plain' user='ann' id='p'/>"})));
+    EXPECT_EQ(Body(plain.Reply()), "<obr err='0' ok='1'/>");
+    EXPECT_TRUE(plain.Send(Kiv("SB", {"<request op='sb' dom='' exp='cats' txt='T' id='p'/>"})));
+    EXPECT_EQ(Body(plain.Reply()), "<sbr err='2407'>\n</sbr>");
 }
 
 }  // namespace

@@ -172,6 +172,36 @@ TEST(FileOps, InfoGivesSizeKindAndFileTimes) {
     EXPECT_EQ(error, ENOENT);
 }
 
+// A symbolic link as an entry and as the file it leads to, and the names that reach it.
+TEST(FileOps, LinksAreFollowedOrDescribed) {
+    ScratchDir dir;
+    WriteText(dir / "f", "x");
+    ASSERT_EQ(mkdir((dir / "d").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((dir / "f").c_str(), (dir / "d/to-f").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "gone").c_str(), (dir / "dangling").c_str()), 0);
+    os::FileInfo info;
+    int32_t error = -1;
+    ASSERT_TRUE(os::GetFileInfo((dir / "d/to-f").c_str(), info, error));
+    EXPECT_TRUE(info.regular);
+    EXPECT_FALSE(info.link);
+    ASSERT_TRUE(os::GetEntryInfo((dir / "d/to-f").c_str(), info, error));
+    EXPECT_TRUE(info.link);
+    EXPECT_FALSE(info.regular);
+    ASSERT_TRUE(os::GetEntryInfo((dir / "dangling").c_str(), info, error));
+    EXPECT_TRUE(info.link);
+    ASSERT_TRUE(os::GetEntryInfo(dir.Path().c_str(), info, error));
+    EXPECT_TRUE(info.directory);
+    EXPECT_FALSE(info.regular);
+
+    std::string real;
+    ASSERT_TRUE(os::RealPath((dir / "d/../d/./to-f").c_str(), real, error));
+    std::string folder;
+    ASSERT_TRUE(os::RealPath(dir.Path().c_str(), folder, error));
+    EXPECT_EQ(real, folder + "/f");
+    EXPECT_FALSE(os::RealPath((dir / "dangling").c_str(), real, error));
+    EXPECT_EQ(error, ENOENT);
+}
+
 TEST(FileOps, LocalTimesFollowTheTimeZone) {
     const char* saved = getenv("TZ");
     const std::string previous = saved ? saved : "";

@@ -1,0 +1,658 @@
+// The book server on loopback beside nginx (package nginx, when installed), in the same run:
+//
+// - Throughput: IK requests on 1, 16 and 64 keep-alive connections, each in a loop of its own,
+//   beside nginx answering GETs of a small page on as many keep-alive connections.
+// - Transfers: SF and RF of a 100 MB file by a client that speaks the protocol (64,000 bytes a
+//   request), beside curl getting and putting the same file through nginx.
+// - Load: 1,000 connections held open and 50 clients that send a byte a second, while 950 fast
+//   clients each connect, ask once (OB; a GET of nginx) and close, again and again, for ten
+//   seconds: how many fast requests were answered, their latencies, and the server's memory and
+//   threads at their peak.
+//
+// Files lie in the folder named by TOLVANE_BENCH_DIR, /dev/shm by default, for both servers.
+// At the end every figure of the book server is printed beside nginx's and the ratio of the two.
+#include <fcntl.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/server/server.h"
+#include "base/book/localbook.h"
+#include "base/book/manifest.h"
+#include "base/config/prefs.h"
+#include "base/core/factory.h"
+#include "bench/nginxpeer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::string kPage = "<html><body>Hello from the book server.</body></html>\n";
+constexpr uint32_t kBigFile = 100u << 20;
+constexpr int32_t kHeld = 1000;
+constexpr int32_t kSlow = 50;
+constexpr int32_t kFast = 950;
+constexpr auto kLoadTime = std::chrono::seconds(10);
+// A fast request not answered within this long counts as unanswered.
+constexpr auto kAnswerLimit = std::chrono::seconds(5);
+
+// ---- connections ----
+
+int Connect(uint16_t port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return fd;
+}
+
+bool SendAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+bool SendAll(int fd, const std::string& bytes) { return SendAll(fd, bytes.data(), bytes.size()); }
+
+// The length a reply's head announces; 0 without one.
+size_t ContentLength(const std::string& head) {
+    const size_t field = head.find("Content-Length: ");
+    return field == std::string::npos ? 0 : std::strtoul(head.c_str() + field + 16, nullptr, 10);
+}
+
+// Whole replies read from one connection: the head, then as many body bytes as it announces.
+class Replies {
+public:
+    // False when the connection ends first; the reply's head and the size of its body.
+    bool Next(int fd, std::string& head, size_t& body) {
+        size_t end;
+        while ((end = pending_.find("\r\n\r\n")) == std::string::npos) {
+            if (!more(fd)) return false;
+        }
+        head = pending_.substr(0, end + 4);
+        body = ContentLength(head);
+        pending_.erase(0, end + 4);
+        // Large bodies are counted as they pass rather than kept.
+        size_t left = body;
+        while (left > 0) {
+            if (pending_.empty() && !more(fd)) return false;
+            const size_t taken = std::min(left, pending_.size());
+            pending_.erase(0, taken);
+            left -= taken;
+        }
+        return true;
+    }
+
+private:
+    bool more(int fd) {
+        char buffer[65536];
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return false;
+        pending_.append(buffer, size_t(n));
+        return true;
+    }
+    std::string pending_;
+};
+
+std::string Kiv(const std::string& code, const std::string& body,
+                const std::string& type = "text/xml", const std::string& connection = "keep-alive") {
+    return "KIV /" + code + " HTTP/1.0\r\nConnection: " + connection + "\r\nContent-Type: " + type +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+const std::string kOpen = Kiv("OB", "<request op='ob' book='demo' user='ann' id='bench'/>");
+const std::string kAskKey = Kiv("IK", "<request op='ik' mark='N' key='Home' id='bench'/>");
+const std::string kGetPage = "GET /page.html HTTP/1.1\r\nHost: bench\r\n\r\n";
+const std::string kGetPageOnce = "GET /page.html HTTP/1.0\r\n\r\n";
+
+// ---- the two servers ----
+
+struct Sites {
+    fs::path dir;
+    TPtr<CCommA> server;
+    uint16_t port = 0;
+    bench::NginxPeer nginx;
+    bool nginxUp = false;
+};
+Sites sites;
+
+std::string benchFolder() {
+    const char* named = std::getenv("TOLVANE_BENCH_DIR");
+    return named && *named ? named : "/dev/shm";
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string BigBytes() {
+    std::string bytes(kBigFile, '\0');
+    uint32_t seed = 7;
+    for (char& c : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 16);
+    }
+    return bytes;
+}
+
+bool MakeBook(const fs::path& path) {
+    TPtr<CLocalBook> book = new CLocalBook(path.c_str());
+    if (!book->Create(2, 8, 16, 48, 100) || !book->Open()) return false;
+    TPtr<CManifest> manifest = new CManifest;
+    manifest->StrInsert("[Manifest]", atTail);
+    manifest->StrInsert("Name=Home", atTail);
+    TPtr<CStrList> body = new CStrList;
+    body->StrInsert("The home page.", atTail);
+    TPtr<CRef> ref = new CRef;
+    const bool made = book->CreateNode(ref, TPtr<CAtom>(manifest), TPtr<CAtom>(body), "") &&
+                      book->MakeBookKey('N', "Home", ref, false);
+    return book->Close() && made;
+}
+
+void Start() {
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+
+    std::string pattern = (fs::path(benchFolder()) / "tolvane-server-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return;
+    sites.dir = pattern;
+    CFactory::CreateInstance();
+    if (!MakeBook(sites.dir / "demo.tov")) return;
+    WriteFile(sites.dir / "tolvane.kpf", "<preferences><books><demo>" +
+                                             (sites.dir / "demo.tov").string() +
+                                             "</demo></books><demo><ann>|staff</ann></demo>"
+                                             "</preferences>\n");
+    CPreferences::CreateInstance();
+    CPreferences::GetInstance()->Load((sites.dir / "tolvane.kpf").c_str());
+    const std::string big = BigBytes();
+    WriteFile(sites.dir / "big.bin", big);
+    for (int32_t attempt = 0; attempt < 10 && !sites.server; ++attempt) {
+        sites.port = bench::FreePort();
+        TPtr<CCommA> server = new CCommA(TPtr<CAtom>(), "bench", "", sites.port, 100, 8);
+        server->FileFolder(sites.dir.c_str());
+        server->SetSessionLimit(2 * (kHeld + kSlow + kFast));
+        if (server->OpenComm(new CCommResult(false))) sites.server = server;
+    }
+    sites.nginxUp = sites.nginx.Start(
+        "    client_max_body_size 200m;\n"
+        "    location /up/ { dav_methods PUT; create_full_put_path on; }\n",
+        4 * (kHeld + kSlow + kFast));
+    if (sites.nginxUp) {
+        WriteFile(sites.nginx.Root() / "page.html", kPage);
+        WriteFile(sites.nginx.Root() / "big.bin", big);
+    }
+}
+
+void Stop() {
+    sites.nginx.Stop();
+    if (sites.server) sites.server->CloseComm(new CCommResult(false));
+    sites.server = nullptr;
+    CPreferences::DeleteInstance();
+    CFactory::DeleteInstance();
+    std::error_code ignored;
+    if (!sites.dir.empty()) fs::remove_all(sites.dir, ignored);
+}
+
+// ---- throughput ----
+
+// Each thread's connection: opened, and for the book server the book opened, before its loop.
+void Requests(benchmark::State& state, uint16_t port, const std::string& first,
+              const std::string& request) {
+    const int fd = Connect(port);
+    Replies replies;
+    std::string head;
+    size_t body = 0;
+    if (fd < 0 || (!first.empty() && (!SendAll(fd, first) || !replies.Next(fd, head, body)))) {
+        if (fd >= 0) close(fd);
+        return state.SkipWithError("no connection");
+    }
+    int64_t failed = 0;
+    for (auto _ : state) {
+        if (!SendAll(fd, request) || !replies.Next(fd, head, body) ||
+            head.compare(9, 6, "200 OK") != 0)
+            ++failed;
+    }
+    close(fd);
+    state.SetItemsProcessed(state.iterations());
+    state.counters["failed"] = benchmark::Counter(double(failed), benchmark::Counter::kAvgThreads);
+}
+
+void BM_ServerIK(benchmark::State& state) {
+    if (!sites.server) return state.SkipWithError("the book server did not open");
+    Requests(state, sites.port, kOpen, kAskKey);
+}
+
+void BM_NginxPage(benchmark::State& state) {
+    if (!sites.nginxUp) return state.SkipWithError("nginx is not there");
+    Requests(state, sites.nginx.Port(), "", kGetPage);
+}
+
+// ---- transfers ----
+
+void BM_ServerSF(benchmark::State& state) {
+    if (!sites.server) return state.SkipWithError("the book server did not open");
+    const std::string request = Kiv("SF", "<request  op='sf' file='big.bin' user='ann'/>");
+    for (auto _ : state) {
+        const int fd = Connect(sites.port);
+        Replies replies;
+        std::string head;
+        size_t body = 0;
+        size_t total = 0;
+        do {
+            if (!SendAll(fd, request) || !replies.Next(fd, head, body)) break;
+            total += body;
+        } while (head.find("Connection: close") == std::string::npos);
+        close(fd);
+        if (total != kBigFile) state.SkipWithError("SF did not send the whole file");
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kBigFile));
+}
+
+// Blocks as the remote file sends them: the request element, a zero byte and the data, 64,000
+// bytes in all.
+void BM_ServerRF(benchmark::State& state) {
+    if (!sites.server) return state.SkipWithError("the book server did not open");
+    const std::string big = BigBytes();
+    const std::string element = "<request op='rf' file='up.bin' user='ann'/>";
+    const size_t room = CServer::kFileBlock - element.size() - 1;
+    for (auto _ : state) {
+        const int fd = Connect(sites.port);
+        Replies replies;
+        std::string head;
+        size_t body = 0;
+        bool whole = true;
+        for (size_t at = 0; whole;) {
+            const size_t n = std::min(room, big.size() - at);
+            const bool last = at + n == big.size();
+            const std::string request =
+                Kiv("RF", element + std::string(1, '\0') + big.substr(at, n), "APPLICATION/BINARY",
+                    last ? "close" : "keep-alive");
+            whole = SendAll(fd, request) && replies.Next(fd, head, body) &&
+                    head.compare(0, 15, "HTTP/1.0 200 OK") == 0;
+            at += n;
+            if (last) break;
+        }
+        close(fd);
+        if (!whole || fs::file_size(sites.dir / "up.bin") != kBigFile)
+            state.SkipWithError("RF did not write the whole file");
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kBigFile));
+}
+
+bool Curl(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string NginxUrl(const std::string& path) {
+    return "http://127.0.0.1:" + std::to_string(sites.nginx.Port()) + path;
+}
+
+void BM_CurlGet(benchmark::State& state) {
+    if (!sites.nginxUp) return state.SkipWithError("nginx is not there");
+    for (auto _ : state) {
+        if (!Curl({"curl", "-sf", "-o", "/dev/null", NginxUrl("/big.bin")}))
+            state.SkipWithError("curl failed");
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kBigFile));
+}
+
+void BM_CurlPut(benchmark::State& state) {
+    if (!sites.nginxUp) return state.SkipWithError("nginx is not there");
+    for (auto _ : state) {
+        if (!Curl({"curl", "-sf", "-o", "/dev/null", "-T", (sites.dir / "big.bin").string(),
+                   NginxUrl("/up/big.bin")}) ||
+            fs::file_size(sites.nginx.Root() / "up/big.bin") != kBigFile)
+            state.SkipWithError("curl failed");
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kBigFile));
+}
+
+// ---- load ----
+
+// Memory (resident, MiB) and threads of processes, from /proc.
+struct Usage {
+    double megabytes = 0;
+    int32_t threads = 0;
+};
+
+Usage UsageOf(const std::vector<pid_t>& pids) {
+    Usage usage;
+    for (pid_t pid : pids) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.starts_with("VmRSS:")) usage.megabytes += std::atof(line.c_str() + 6) / 1024;
+            if (line.starts_with("Threads:")) usage.threads += std::atoi(line.c_str() + 8);
+        }
+    }
+    return usage;
+}
+
+struct LoadFigures {
+    int64_t answered = 0;
+    int64_t unanswered = 0;
+    double p50 = 0;
+    double p99 = 0;
+    double worst = 0;
+    Usage peak;
+    Usage before;
+};
+
+// The fast clients of the load, driven by one thread: each connects, sends its request, reads
+// the whole reply, closes and starts again, until the run's time is up.
+class FastClients {
+public:
+    FastClients(uint16_t port, std::string request) : port_(port), request_(std::move(request)) {}
+
+    void Run(LoadFigures& figures) {
+        figures_ = &figures;
+        poller_ = epoll_create1(EPOLL_CLOEXEC);
+        clients_.assign(kFast, Client{});
+        end_ = Clock::now() + kLoadTime;
+        for (size_t i = 0; i < clients_.size(); ++i) begin(i);
+        std::vector<epoll_event> events(kFast);
+        while (active_ > 0) {
+            const int n = epoll_wait(poller_, events.data(), int(events.size()), 50);
+            for (int k = 0; k < n; ++k) {
+                const size_t i = events[size_t(k)].data.u64;
+                if (clients_[i].fd < 0) continue;
+                if (clients_[i].sent < request_.size()) {
+                    writable(i, events[size_t(k)].events);
+                } else {
+                    readable(i);
+                }
+            }
+            // A request that waits too long counts as unanswered.
+            const Clock::time_point now = Clock::now();
+            for (size_t i = 0; i < clients_.size(); ++i) {
+                if (clients_[i].fd >= 0 && now - clients_[i].start > kAnswerLimit) finish(i, false);
+            }
+        }
+        close(poller_);
+        std::sort(latencies_.begin(), latencies_.end());
+        const auto at = [&](double share) {
+            return latencies_.empty() ? 0.0
+                                      : latencies_[size_t(share * double(latencies_.size() - 1))];
+        };
+        figures.p50 = at(0.50);
+        figures.p99 = at(0.99);
+        figures.worst = latencies_.empty() ? 0.0 : latencies_.back();
+    }
+
+private:
+    struct Client {
+        int fd = -1;
+        Clock::time_point start;
+        size_t sent = 0;
+        std::string got;
+    };
+
+    void watch(size_t i, uint32_t events, int operation) {
+        epoll_event event{};
+        event.events = events;
+        event.data.u64 = i;
+        epoll_ctl(poller_, operation, clients_[i].fd, &event);
+    }
+
+    void begin(size_t i) {
+        Client& c = clients_[i];
+        c = Client{};
+        c.start = Clock::now();
+        c.fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port_);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connect(c.fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        watch(i, EPOLLOUT, EPOLL_CTL_ADD);
+        ++active_;
+    }
+
+    void finish(size_t i, bool answered) {
+        Client& c = clients_[i];
+        epoll_ctl(poller_, EPOLL_CTL_DEL, c.fd, nullptr);
+        close(c.fd);
+        c.fd = -1;
+        --active_;
+        if (answered) {
+            ++figures_->answered;
+            latencies_.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - c.start).count());
+        } else {
+            ++figures_->unanswered;
+        }
+        if (Clock::now() < end_) begin(i);
+    }
+
+    void writable(size_t i, uint32_t events) {
+        Client& c = clients_[i];
+        if (events & (EPOLLERR | EPOLLHUP)) return finish(i, false);
+        const ssize_t n =
+            send(c.fd, request_.data() + c.sent, request_.size() - c.sent, MSG_NOSIGNAL);
+        if (n < 0 && errno != EAGAIN) return finish(i, false);
+        if (n > 0) c.sent += size_t(n);
+        if (c.sent == request_.size()) watch(i, EPOLLIN, EPOLL_CTL_MOD);
+    }
+
+    // Answered: a whole reply with status 200 (a refusal such as "503" is no answer).
+    void readable(size_t i) {
+        Client& c = clients_[i];
+        char buffer[4096];
+        const ssize_t n = recv(c.fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EAGAIN) return;
+        if (n > 0) c.got.append(buffer, size_t(n));
+        const size_t end = c.got.find("\r\n\r\n");
+        const bool whole = end != std::string::npos &&
+                           c.got.size() >= end + 4 + ContentLength(c.got.substr(0, end + 4));
+        if (whole) return finish(i, c.got.find(" 200 ") < end);
+        if (n <= 0) finish(i, false);
+    }
+
+    uint16_t port_;
+    std::string request_;
+    LoadFigures* figures_ = nullptr;
+    int poller_ = -1;
+    std::vector<Client> clients_;
+    std::vector<double> latencies_;
+    Clock::time_point end_;
+    int32_t active_ = 0;
+};
+
+// The connections held open and the slow clients around a run of the fast ones.
+LoadFigures RunLoad(uint16_t port, const std::string& request,
+                    const std::function<Usage()>& usage) {
+    LoadFigures figures;
+    figures.before = usage();
+    figures.peak = figures.before;
+    std::vector<int> held;
+    for (int32_t i = 0; i < kHeld; ++i) held.push_back(Connect(port));
+    std::vector<int> slow;
+    for (int32_t i = 0; i < kSlow; ++i) slow.push_back(Connect(port));
+    std::atomic<bool> done{false};
+    std::mutex peakLock;
+    // A byte a second of a request that takes longer than the run to arrive.
+    std::thread trickle([&] {
+        const std::string request = Kiv("IK", std::string(60, 'x'));
+        for (size_t at = 0; !done && at < request.size(); ++at) {
+            for (int fd : slow) send(fd, &request[at], 1, MSG_NOSIGNAL);
+            for (int32_t i = 0; i < 10 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    std::thread sample([&] {
+        while (!done) {
+            const Usage now = usage();
+            {
+                const std::lock_guard<std::mutex> hold(peakLock);
+                figures.peak.megabytes = std::max(figures.peak.megabytes, now.megabytes);
+                figures.peak.threads = std::max(figures.peak.threads, now.threads);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    FastClients(port, request).Run(figures);
+    done = true;
+    trickle.join();
+    sample.join();
+    for (int fd : held) close(fd);
+    for (int fd : slow) close(fd);
+    return figures;
+}
+
+void Report(benchmark::State& state, const LoadFigures& figures) {
+    state.counters["answered"] = double(figures.answered);
+    state.counters["unanswered"] = double(figures.unanswered);
+    state.counters["p50_ms"] = figures.p50;
+    state.counters["p99_ms"] = figures.p99;
+    state.counters["max_ms"] = figures.worst;
+    state.counters["MiB"] = figures.peak.megabytes;
+    state.counters["MiB_before"] = figures.before.megabytes;
+    state.counters["threads"] = figures.peak.threads;
+    state.counters["threads_before"] = figures.before.threads;
+}
+
+void BM_ServerLoad(benchmark::State& state) {
+    if (!sites.server) return state.SkipWithError("the book server did not open");
+    for (auto _ : state) {
+        Report(state, RunLoad(sites.port, Kiv("OB", "<request op='ob' book='demo' user='ann' "
+                                                    "id='fast'/>"),
+                              [] { return UsageOf({getpid()}); }));
+    }
+}
+
+void BM_NginxLoad(benchmark::State& state) {
+    if (!sites.nginxUp) return state.SkipWithError("nginx is not there");
+    for (auto _ : state) {
+        Report(state, RunLoad(sites.nginx.Port(), kGetPageOnce,
+                              [] { return UsageOf(sites.nginx.Processes()); }));
+    }
+}
+
+// ---- the run ----
+
+void Setup(const benchmark::State&) {
+    if (!sites.server && sites.dir.empty()) Start();
+}
+
+#define SERVER_BENCH(name) BENCHMARK(name)->Setup(Setup)->UseRealTime()
+SERVER_BENCH(BM_ServerIK)->Threads(1)->Threads(16)->Threads(64)->MinTime(2.0);
+SERVER_BENCH(BM_NginxPage)->Threads(1)->Threads(16)->Threads(64)->MinTime(2.0);
+SERVER_BENCH(BM_ServerSF)->Iterations(5)->Unit(benchmark::kMillisecond);
+SERVER_BENCH(BM_CurlGet)->Iterations(5)->Unit(benchmark::kMillisecond);
+SERVER_BENCH(BM_ServerRF)->Iterations(5)->Unit(benchmark::kMillisecond);
+SERVER_BENCH(BM_CurlPut)->Iterations(5)->Unit(benchmark::kMillisecond);
+SERVER_BENCH(BM_ServerLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
+SERVER_BENCH(BM_NginxLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Prints the usual report, then each figure of the book server beside nginx's.
+class PeerReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            for (const auto& [name, counter] : run.counters) figures_[run.benchmark_name()][name] = counter.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        struct Pair {
+            const char* ours;
+            const char* peer;
+            const char* figure;
+        };
+        const Pair pairs[] = {
+            {"BM_ServerIK/min_time:2.000/real_time/threads:1",
+             "BM_NginxPage/min_time:2.000/real_time/threads:1", "items_per_second"},
+            {"BM_ServerIK/min_time:2.000/real_time/threads:16",
+             "BM_NginxPage/min_time:2.000/real_time/threads:16", "items_per_second"},
+            {"BM_ServerIK/min_time:2.000/real_time/threads:64",
+             "BM_NginxPage/min_time:2.000/real_time/threads:64", "items_per_second"},
+            {"BM_ServerSF/iterations:5/real_time", "BM_CurlGet/iterations:5/real_time",
+             "bytes_per_second"},
+            {"BM_ServerRF/iterations:5/real_time", "BM_CurlPut/iterations:5/real_time",
+             "bytes_per_second"},
+            {"BM_ServerLoad/iterations:1/real_time", "BM_NginxLoad/iterations:1/real_time",
+             "answered"},
+            {"BM_ServerLoad/iterations:1/real_time", "BM_NginxLoad/iterations:1/real_time",
+             "unanswered"},
+            {"BM_ServerLoad/iterations:1/real_time", "BM_NginxLoad/iterations:1/real_time",
+             "p99_ms"},
+            {"BM_ServerLoad/iterations:1/real_time", "BM_NginxLoad/iterations:1/real_time",
+             "MiB"},
+            {"BM_ServerLoad/iterations:1/real_time", "BM_NginxLoad/iterations:1/real_time",
+             "threads"},
+        };
+        std::printf("\n%-54s %-18s %14s %14s %8s\n", "book server", "figure", "ours", "nginx",
+                    "ratio");
+        for (const Pair& pair : pairs) {
+            const auto ours = find(pair.ours, pair.figure);
+            const auto peer = find(pair.peer, pair.figure);
+            if (!ours || !peer) continue;
+            std::printf("%-54s %-18s %14.1f %14.1f %8.2f\n", pair.ours, pair.figure, *ours, *peer,
+                        *peer != 0 ? *ours / *peer : 0.0);
+        }
+    }
+
+private:
+    std::optional<double> find(const std::string& run, const std::string& figure) const {
+        const auto named = figures_.find(run);
+        if (named == figures_.end()) return std::nullopt;
+        const auto value = named->second.find(figure);
+        if (value == named->second.end()) return std::nullopt;
+        return value->second;
+    }
+
+    std::map<std::string, std::map<std::string, double>> figures_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    PeerReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    Stop();
+    return 0;
+}
