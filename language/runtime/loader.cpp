@@ -10,6 +10,7 @@
 #include "language/runtime/frame.h"
 #include "language/runtime/registry.h"
 #include "language/runtime/zintrel.h"
+#include "platform/os/fileops.h"
 #include "window/system/events/system.h"
 
 namespace {
@@ -85,6 +86,20 @@ uint64_t writeTime(const std::string& name) {
     TPtr<CRecord> time = new CRecord(info ? info->GetField(7).c_str() : "|0|0");
     return uint64_t(uint32_t(StrToLong(time->GetField(1).c_str()))) |
            uint64_t(uint32_t(StrToLong(time->GetField(2).c_str()))) << 32;
+}
+
+// A failed save is not reported: the module in memory is used. The file is written under a
+// name of its own and then moved over the module's name in one step, so that another runtime
+// (a book-server session loading the same module at that moment) reads the old file or the new
+// one, never a part of it.
+void saveCompiled(CRifList& rif, const std::string& name) {
+    char id[sizeName];
+    GetID(id, int16_t(sizeof id));
+    const std::string written = name + "." + id;
+    int32_t error = 0;
+    if (rif.Save(written.c_str()) && os::Replace(written.c_str(), name.c_str(), error)) return;
+    uint32_t ignored = 0;
+    RemoveFile(written.c_str(), ignored);
 }
 
 }  // namespace
@@ -218,8 +233,7 @@ bool CZintrel::readModule(const std::string& key, const char* name, const std::s
         error("Module %s contains errors", name);
         return false;
     }
-    // A failed save is not reported: the module in memory is used.
-    rif->Save((CFileOps::GetFilePath(source.c_str()) + key + ".kob").c_str());
+    saveCompiled(*rif, CFileOps::GetFilePath(source.c_str()) + key + ".kob");
     return true;
 }
 

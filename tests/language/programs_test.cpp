@@ -1,15 +1,21 @@
 // Zintra programs from source to result: the loader compiles a source newer than its compiled
 // module, and Run executes it.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "language/compiler/compiler.h"
 #include "language/runtime/zintrel.h"
+#include "platform/os/syscalls.h"
 #include "tests/language/vocabtest.h"
 #include "tests/support/scratch.h"
 
@@ -383,6 +389,80 @@ TEST_F(Programs, DivisionByZeroOfLocalsStopsTheRun) {
         EXPECT_FALSE(run(name.c_str()));
         EXPECT_EQ(runtime->compiler->errorText, "");  // it compiled: the run refused
     }
+}
+
+// A write into a compiled module's file that stops half-way until another runtime has loaded
+// the module: the other runtime reads whatever stands under the module's name meanwhile.
+class HalfWrittenModule {
+public:
+    HalfWrittenModule() {
+        real = os::sys.write;
+        stage = kArmed;
+        os::sys.write = write;
+    }
+    ~HalfWrittenModule() {
+        stage = kLoaded;
+        os::sys.write = real;
+    }
+    HalfWrittenModule(const HalfWrittenModule&) = delete;
+    HalfWrittenModule& operator=(const HalfWrittenModule&) = delete;
+
+    bool WaitUntilHalfWritten() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (stage.load() != kHalfWritten) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::yield();
+        }
+        return true;
+    }
+    void Loaded() { stage = kLoaded; }
+
+private:
+    enum Stage { kArmed, kHalfWritten, kLoaded };
+
+    static bool moduleFile(int fd) {
+        char target[512] = {};
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        return readlink(link.c_str(), target, sizeof target - 1) > 0 &&
+               std::strstr(target, ".kob") != nullptr;
+    }
+    static ssize_t write(int fd, const void* data, size_t count) {
+        int expected = kArmed;
+        if (count < 2 || !moduleFile(fd) || !stage.compare_exchange_strong(expected, kHalfWritten))
+            return real(fd, data, count);
+        const ssize_t half = real(fd, data, count / 2);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (stage.load() != kLoaded && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return half;
+    }
+
+    static inline ssize_t (*real)(int, const void*, size_t) = nullptr;
+    static inline std::atomic<int> stage{kLoaded};
+};
+
+// Book-server sessions load modules into runtimes of their own at once: a compiled module that
+// one of them is writing is never read half-written by another.
+TEST_F(Programs, ARuntimeNeverReadsAModuleAnotherIsWriting) {
+    startModule("Shared", "glb total#\n", "  total := 7");
+    std::filesystem::last_write_time(
+        dir / "Shared.kiv", std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    bool first = false;
+    {
+        HalfWrittenModule pause;
+        std::thread compiling([&] {
+            CZintrel own;
+            first = bool(own.loadMod("Shared", false, false, nullptr));
+        });
+        ASSERT_TRUE(pause.WaitUntilHalfWritten());
+        EXPECT_TRUE(runtime->loadMod("Shared", false, false, nullptr));
+        pause.Loaded();
+        compiling.join();
+    }
+    EXPECT_TRUE(first);
+    // What stands under the module's name at the end is whole.
+    CZintrel later;
+    EXPECT_TRUE(later.loadMod("Shared", false, false, nullptr));
 }
 
 TEST_F(Programs, ASourceWithErrorsIsNotLoaded) {

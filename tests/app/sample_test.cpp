@@ -1,0 +1,88 @@
+// The sample book as scripts/run.sh serves it: the program in Run mode in a copy of the build's
+// sample folder, its port written into the copied preferences. Remote books open it, find its
+// topics and search its text, and may not write it; SIGINT ends it.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "base/book/findlist.h"
+#include "base/book/remotebook.h"
+#include "base/comm/comm.h"
+#include "base/config/prefs.h"
+#include "base/core/factory.h"
+#include "tests/app/apptest.h"
+#include "tests/base/comm/commtest.h"
+
+namespace {
+
+using apptest::Program;
+using apptest::ProgramTree;
+using apptest::WaitFor;
+
+std::vector<std::string> namesOf(TPtr<CBook> book, TPtr<CFindList> hits) {
+    hits->GetNames(book);
+    std::vector<std::string> names;
+    for (int32_t i = 1; i <= hits->Number(); ++i) names.push_back(hits->FindItem(i)->GetName());
+    return names;
+}
+
+class Sample : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::copy(TL_SAMPLE, tree.work, std::filesystem::copy_options::recursive);
+        port = commtest::FreePort();
+        // As run.sh does: the build's copy may hold the port of an earlier run.
+        const std::string kpf = tree.work + "/sample.kpf";
+        const std::string text = tltest::ReadText(kpf);
+        ASSERT_NE(text.find("<port>"), std::string::npos);
+        tltest::WriteText(kpf, std::regex_replace(text, std::regex("<port>[0-9]*</port>"),
+                                                  "<port>" + std::to_string(port) + "</port>"));
+        CFactory::CreateInstance();
+        ASSERT_TRUE(client->OpenComm(new CCommResult(false)));
+    }
+    void TearDown() override {
+        client->CloseComm(new CCommResult(false));
+        CFactory::DeleteInstance();
+    }
+
+    bool answers() const {
+        return WaitFor([&] { return commtest::RawClient(port).Connected(); });
+    }
+
+    ProgramTree tree;
+    uint16_t port = 0;
+    TPtr<CComm> client = new CComm(TPtr<CAtom>(), "client", "", 0, 100, 8);
+};
+
+TEST_F(Sample, ItsBookIsServedUntilSigint) {
+    Program program(tree, {"sample", "Run=start"});
+    ASSERT_TRUE(answers()) << program.Errors();
+
+    TPtr<CBook> book = CBook::NewBook(
+        client, "guest", ("kiv://127.0.0.1:" + std::to_string(port) + "/sample").c_str());
+    ASSERT_TRUE(book);
+    ASSERT_TRUE(book->Open()) << book->Error();
+    TPtr<CFindList> named = new CFindList;
+    ASSERT_TRUE(book->FindBookKey('N', "Books", named, false)) << book->Error();
+    ASSERT_EQ(named->Number(), 1);
+    TPtr<CRef> books = named->FindItem(1)->GetRef();
+    TPtr<CFindList> hits = new CFindList;
+    ASSERT_TRUE(book->Search("", "server & sessions", true, hits)) << book->Error();
+    EXPECT_EQ(namesOf(book, hits), (std::vector<std::string>{"Server", "Search"}));
+    // An unnamed user reads and searches, and does not write.
+    TPtr<CStrList> text = new CStrList;
+    text->StrInsert("rewritten", atTail);
+    EXPECT_FALSE(book->WritePart(books, 1, TPtr<CAtom>(text), ""));
+    EXPECT_NE(book->Error(), 0u);
+    EXPECT_TRUE(book->Close());
+
+    program.Signal(SIGINT);
+    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_EQ(program.Errors(), "");
+}
+
+}  // namespace
