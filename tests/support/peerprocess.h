@@ -32,7 +32,8 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        if (posix_spawn(&pid_, program, &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+        std::vector<char*> env = unsharded();
+        if (posix_spawn(&pid_, program, &actions, nullptr, argv.data(), env.data()) != 0) pid_ = 0;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         out_ = fds[0];
@@ -78,6 +79,20 @@ public:
     }
 
 private:
+    // The environment without CTest's shard of the test binary: a peer that is the test binary
+    // itself runs the one test its filter names, whatever shard started it.
+    static std::vector<char*> unsharded() {
+        std::vector<char*> env;
+        for (char** v = environ; *v; ++v) {
+            const std::string entry(*v);
+            if (entry.rfind("GTEST_SHARD_INDEX=", 0) == 0) continue;
+            if (entry.rfind("GTEST_TOTAL_SHARDS=", 0) == 0) continue;
+            env.push_back(*v);
+        }
+        env.push_back(nullptr);
+        return env;
+    }
+
     std::function<void()> pump_;
     pid_t pid_ = 0;
     int out_ = -1;
