@@ -74,6 +74,7 @@
 #include "window/xul/wimage.h"
 #include "window/xul/wlabel.h"
 #include "window/xul/wlistbox.h"
+#include "window/xul/wmeasure.h"
 #include "window/xul/wmenulist.h"
 #include "window/xul/wscript.h"
 #include "window/xul/wscroll.h"
