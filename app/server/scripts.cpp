@@ -1,5 +1,6 @@
-// Requests that scripts answer: HTTP requests (every request that is no command), FP (a
-// procedure named by an action) and TE (an event sent to a topic). Each gets a fresh runtime on
+// Requests that scripts answer: HTTP requests (every request that is no command) and FP (a
+// procedure named by an action); TE (an event sent to a topic) waits for the topics' script
+// bindings and is answered "501 Not Implemented" meanwhile. Each gets a fresh runtime on
 // the session's thread, with the request published to that thread through the system object and
 // the global "System"; the scripts answer through the session (CCOMM's SendMessageA on
 // System.Comm), which carries out what they queued once the request's run is over.

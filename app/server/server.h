@@ -9,8 +9,8 @@
 // the session's book or file and answer "200 OK" with a short "text/xml" element (a block of
 // bytes for SF), re-arming the receive so that the connection serves the next request; a
 // refused request is answered with an HTTP-style status line and ends the session. Script
-// requests (FP, TE and HTTP) run the modules the preferences name, which answer through the
-// session (scripts.cpp).
+// requests (FP and HTTP) run the modules the preferences name, which answer through the
+// session; TE is answered "501 Not Implemented" for now (scripts.cpp).
 //
 // A session that opens a book registers itself, under its own id, with the heartbeat: a session
 // whose client stops touching it (TC) for 30 beats is closed. Whatever way a session ends, its
