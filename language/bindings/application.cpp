@@ -4,7 +4,6 @@
 #include "language/bindings/eventguards.h"
 #include "language/bindings/modules.h"
 #include "language/bindings/table.h"
-#include "platform/gui/input.h"
 #include "window/system/windows/app.h"
 #include "window/system/windows/window.h"
 
@@ -19,11 +18,7 @@ CApplication* newApplication() {
     return CApplication::App() ? nullptr : MakeNew<CApplication>();
 }
 
-// The loop takes its events from the queue, which only the GUI thread takes from and which
-// the start-up makes (CEvent::Initialize).
-int32_t appRun(CApplication& app) {
-    return CEvent::eventQ && gui::IsGuiThread() ? app.Run() : 0;
-}
+int32_t appRun(CApplication& app) { return LoopThread() ? app.Run() : 0; }
 
 bool appOnEvent(CApplication& app, CEvent* event) {
     return Deliverable(event) && app.OnEvent(event);

@@ -1,12 +1,37 @@
-// Checks shared by the shims of the window modules that take events (internal to the
-// bindings).
+// Events and commands as scripts make and hand them on (internal to the bindings). An event
+// keeps its receiver, sender and item as plain pointers, and a command (a timer) its receiver,
+// while a script's cell lets its object go after the call: every event a script makes or
+// changes holds the objects it names (CEvent::Hold), and so do its copies, the copies it posts
+// and the loop event that takes one of them; a command whose receiver a script sets holds it
+// (CCommand::Hold). Nothing an event or a command names is gone before it is.
 #pragma once
+#include <cstdint>
+
+#include "window/system/events/command.h"
 #include "window/system/events/event.h"
 
 namespace binding {
 
+// The event holds its receiver, sender and item as they are now.
+void HoldFields(CEvent& event);
+
+// The command holds its receiver as it is now.
+void HoldReceiver(CCommand& command);
+
+// Whether an event may go to a receiver with the object as its receiver: the object is a
+// receiver, or there is none and the event is the loop's quit, which is never delivered.
+bool CanReceive(CAtom* receiver, uint32_t what);
+
 // Whether a handler may be given the event: there is one, and its receiver is a receiver, as
 // the handlers that look script procedures up on it need.
 bool Deliverable(const CEvent* event);
+
+// Whether the calling thread may take events and run a loop: the GUI thread, once the
+// start-up made the queue (CEvent::Initialize).
+bool LoopThread();
+
+// A script's modifier word without the reply bits, which only SetReply sets: with them a
+// number in the argument word could be taken for the address of a text.
+uint32_t ScriptMods(uint32_t modifiers);
 
 }  // namespace binding

@@ -23,9 +23,11 @@ TEST_F(SystemBindings, PropertiesBeforeAndAfterTheyAreSet) {
          "System.Parameter + System.XULPath + ']' + string(valid(System.Book)) + "
          "string(valid(System.Comm)) + string(valid(System.Args)) + string(valid(System.Session)) "
          "+ string(valid(System.CommHeaders)) + string(valid(System.Preferences)) + ' ' + "
-         "System.ServerPort + System.LeftMargin + System.RightMargin + ' ' + System.WheelScroll + "
-         "string(System.Debug) + string(System.DoEvents)",
-         "[]FalseFalseFalseFalseFalseFalse 000 6FalseTrue"},
+         "string(valid(System.App)) + string(valid(System.Window)) + string(valid(System.Topic)) "
+         "+ string(valid(System.Notify)) + ' ' + System.ServerPort + System.LeftMargin + "
+         "System.RightMargin + ' ' + System.WheelScroll + string(System.Debug) + "
+         "string(System.DoEvents)",
+         "[]FalseFalseFalseFalseFalseFalse FalseFalseFalseFalse 000 6FalseTrue"},
         {"a margin set from -1 reads back as -1",
          "System.LeftMargin(-1)\nSystem.RightMargin(25)\n"
          "out := '' + System.LeftMargin + ' ' + System.RightMargin",
@@ -49,7 +51,8 @@ TEST_F(SystemBindings, TheWindowSystemHelpers) {
         {"the screen is at least 640 by 480",
          "out := string(System.ScreenWide >= 640) + string(System.ScreenHigh >= 480)", "TrueTrue"},
         {"a cursor kind out of range is refused and the kind stays",
-         "out := '' + System.SetAppCursor(2) + System.GetAppCursor + ' ' + System.SetAppCursor(9) + "
+         "out := '' + System.SetAppCursor(2) + System.GetAppCursor + ' ' + System.SetAppCursor(9) "
+         "+ "
          "System.GetAppCursor + ' ' + System.SetAppCursor(1)",
          "22 02 1"},
         {"lines go to the clipboard and come back",
@@ -68,7 +71,8 @@ TEST_F(SystemBindings, TheWindowSystemHelpers) {
          "string(valid(System.NewEvent('CustomEvent'))) + string(valid(System.NewEvent('')))",
          "TrueTrue108 FalseFalse"},
         {"each new file is one of its own, not open",
-         "var a : CFile := System.NewFile('DIR/x.txt')\nvar b : CFile := System.NewFile('DIR/x.txt')\n"
+         "var a : CFile := System.NewFile('DIR/x.txt')\nvar b : CFile := "
+         "System.NewFile('DIR/x.txt')\n"
          "out := string(a = b) + string(a.IsOpen)",
          "FalseFalse"},
     };

@@ -43,6 +43,9 @@ CTopic::CTopic(CReceiver* parent, const char* text, const char* name, TPtr<CRef>
 }
 
 CTopic::~CTopic() {
+    // The system object shows scripts the topic whose script runs, without counting it.
+    CSystem* system = CSystem::GetInstance();
+    if (system && system->Topic() == this) system->Topic(nullptr);
     if (ownsBook_) {
         TL_ASSERT_AS(book_, "CTopic: book");
         book_->Close();

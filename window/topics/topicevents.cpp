@@ -105,9 +105,12 @@ bool CTopic::onEvent(CEvent* event) {
     if (!system || !system->Window()) return false;
     CAtom* item = event->Item();
     system->Topic(this);
+    // The payload lives only as long as its sender's call: the one before comes back after.
+    CNotify* outer = system->Notify();
     system->Notify(item && item->Isa(iNotify) ? static_cast<CNotify*>(item) : nullptr);
     CEvent::Send(system->Window(), this, WDE_RUNCMD, nullptr,
                  reinterpret_cast<uintptr_t>(script.c_str()));
+    system->Notify(outer);
     return false;
 }
 

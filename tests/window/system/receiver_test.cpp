@@ -198,6 +198,27 @@ TEST_F(Receivers, AnEventGroupOffersEveryEventToAllSubscribers) {
     EXPECT_EQ(third->seen.size(), 3u);
 }
 
+// An event that comes back to a group while the group hands it on goes no further: a group
+// subscribed to itself, or two subscribed to each other, hand it to each receiver once.
+TEST_F(Receivers, AnEventGroupInACycleHandsAnEventOnOnce) {
+    TPtr<CEventGroup> a(new CEventGroup(nullptr));
+    TPtr<CEventGroup> b(new CEventGroup(nullptr));
+    TPtr<Recorder> last(new Recorder);
+    last->takes = {WDE_OPEN};
+    for (const auto& [group, subscriber] :
+         {std::pair{a, TPtr<CReceiver>(a)}, {a, b}, {b, a}, {b, TPtr<CReceiver>(last)}}) {
+        ASSERT_TRUE(group->Subscribe(subscriber));
+    }
+    EXPECT_TRUE(CEvent::Send(a, nullptr, WDE_OPEN, nullptr, 0));
+    EXPECT_EQ(last->seen.size(), 1u);
+    EXPECT_FALSE(CEvent::Send(b, nullptr, WDE_CLOSE, nullptr, 0));
+    EXPECT_EQ(last->seen.size(), 2u);
+    // The groups hold each other: the cycle is broken for them to go.
+    a->UnSubscribe(a);
+    a->UnSubscribe(b);
+    b->UnSubscribe(a);
+}
+
 TEST_F(Receivers, ANamedEventFromASessionThreadRunsThereWithItsOwnContext) {
     TPtr<Recorder> topic(new Recorder);
     topic->scripts = true;

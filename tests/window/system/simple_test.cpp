@@ -238,7 +238,8 @@ TEST_F(StatusBars, ShowTextGoesToItsPaneOrElseTheFirst) {
         TPtr<CNotify> notify = new CNotify(parent, TPtr<CPoint>(), reinterpret_cast<void*>(c.pane),
                                            const_cast<char*>(c.name), 0);
         // The parent hands the event to its status bar.
-        EXPECT_TRUE(CEvent::Send(parent, parent, WDE_NSHOWTEXT, nullptr, uintptr_t(notify.Ptr())));
+        EXPECT_TRUE(
+            CEvent::Send(parent, parent, WDE_NSHOWTEXT, notify.Ptr(), uintptr_t(notify.Ptr())));
         int32_t pane = 1;
         for (TPtr<CItem> item = bar->GetHeadItem(); item; item = item->NextSibItem(), ++pane) {
             auto* label = static_cast<CStaticWindow*>(item.Ptr());
@@ -246,6 +247,15 @@ TEST_F(StatusBars, ShowTextGoesToItsPaneOrElseTheFirst) {
             label->SetText("");
         }
     }
+    // The argument word is the payload only when it is the event's item: a number, or a payload
+    // whose words are numbers, shows nothing and is never read through.
+    TPtr<CNotify> numbers = new CNotify(parent, TPtr<CPoint>(), reinterpret_cast<void*>(1),
+                                        reinterpret_cast<void*>(0x1234), 0);
+    numbers->SetNumberWords();
+    EXPECT_FALSE(CEvent::Send(parent, parent, WDE_NSHOWTEXT, nullptr, 0x1234));
+    EXPECT_FALSE(CEvent::Send(parent, parent, WDE_NSHOWTEXT, numbers.Ptr(), 0x1234));
+    EXPECT_FALSE(
+        CEvent::Send(parent, parent, WDE_NSHOWTEXT, numbers.Ptr(), uintptr_t(numbers.Ptr())));
 }
 
 class ImageWindows : public simpletest::PaintingTest {

@@ -317,6 +317,8 @@ TEST_F(WndProc, TheFirstServerTakesARequestAndAnswersWithAText) {
     ASSERT_TRUE(CEvent::InitServer(first, 0, 0));
     ASSERT_TRUE(CEvent::InitServer(second, 0, 0));
     EXPECT_EQ(CEvent::clientServerMsg, message);
+    // Scripts reach the list: an item of theirs before the servers is passed over.
+    CApplication::App()->GetServers()->Insert(TPtr<CItem>(new CItem), atHead);
 
     first->replyText = "done";
     const gui::LRESULT answer = gui::SendMessage(w, message, comm, ask);

@@ -115,15 +115,20 @@ bool CTimer::PostTick() { return PostTick(GetTicks()); }
 bool CTimer::PostTick(uint32_t now) {
     if (!IsEnabled()) return false;
     if (count_ == 0) {
-        if (final_) CEvent::Post(GetReceiver(), this, final_, nullptr, GetArg());
+        if (final_) post(final_);
         CCommand::SetEnable(efDisabled);
         return true;
     }
     if (TickBefore(now, due_)) return false;
-    CEvent::Post(GetReceiver(), this, GetCommand(), nullptr, GetArg());
+    post(GetCommand());
     if (count_ != timerEndless) --count_;
     due_ = now + interval_;
     return true;
+}
+
+void CTimer::post(uint32_t code) {
+    if (GetReceiver() || code == WDE_QUIT)
+        CEvent::Post(GetReceiver(), this, code, nullptr, GetArg());
 }
 
 void CTimer::Restart() {

@@ -6,6 +6,7 @@
 // difference, so they keep working when the 32-bit tick counter wraps.
 #pragma once
 #include <cstdint>
+#include <utility>
 
 #include "base/core/list.h"
 #include "base/core/ptr.h"
@@ -43,11 +44,16 @@ public:
     // end; 0 for an empty or unknown name.
     static uint32_t Translate(const char* name);
 
+    // An object the command keeps alive while it lives: one who sets a receiver that nothing
+    // else holds (a script) holds it here.
+    void Hold(TPtr<CAtom> object) { hold_ = std::move(object); }
+
 private:
     CReceiver* receiver_;
     uint32_t command_;
     uintptr_t arg_;
     EnableFlag enable_;
+    TPtr<CAtom> hold_;
 };
 
 // Remaining count that never runs out.
@@ -69,7 +75,8 @@ public:
     EnableFlag SetEnable(EnableFlag enable) override;
 
     // When due, posts the command (while the count lasts) or, once the count is spent, the
-    // final code (when not 0) and disables itself. Whether it did anything.
+    // final code (when not 0) and disables itself. Whether it did anything. A timer without a
+    // receiver posts nothing but the quit, which needs none.
     bool PostTick();
     // The same at the given tick: a list of timers reads the clock once for all of them.
     bool PostTick(uint32_t now);
@@ -90,6 +97,8 @@ public:
     static uint32_t TheTime();
 
 private:
+    void post(uint32_t code);
+
     uint32_t final_;
     uint32_t interval_;
     uint32_t count_;

@@ -46,6 +46,7 @@ CEvent::CEvent(TPtr<CEvent> other) : CEvent() {
     clicks_ = other->clicks_;
     where_->SetRect(other->where_);
     keepReply(*other);
+    hold_ = other->hold_;
 }
 
 void CEvent::keepReply(const CEvent& other) {
@@ -165,6 +166,7 @@ bool CEvent::Post() {
     TPtr<CEvent> copy(new CEvent(receiver_, sender_, message_, what_, item_, arg_, when_, key_,
                                  modifiers_, clicks_, where_));
     copy->keepReply(*this);
+    copy->hold_ = hold_;
     checkReceiver(receiver_, what_);
     copy->stamp();
     queue(std::move(copy));
@@ -195,9 +197,13 @@ bool CEvent::Post(CAtom* receiver, CAtom* sender, const char* name, CAtom* item,
 bool CEvent::Post(CAtom* receiver, CAtom* sender, uintptr_t message, uint32_t what, CAtom* item,
                   uintptr_t arg, uint32_t when, uint32_t key, uint32_t modifiers, int16_t clicks,
                   TPtr<CRect> where) {
-    TL_ASSERT_AS(receiver, "event: _receiver");
-    queue(new CEvent(receiver, sender, message, what, item, arg, when, key, modifiers, clicks,
-                     where));
+    return Queue(new CEvent(receiver, sender, message, what, item, arg, when, key, modifiers,
+                            clicks, where));
+}
+
+bool CEvent::Queue(TPtr<CEvent> event) {
+    TL_ASSERT_AS(event && event->receiver_, "event: _receiver");
+    queue(std::move(event));
     return true;
 }
 

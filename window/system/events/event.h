@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "base/core/list.h"
 #include "base/core/point.h"
@@ -95,6 +96,13 @@ public:
     void SetWhere(TPtr<CPoint> point) { where_->SetPlace(point); }
     void SetWhere(int16_t left, int16_t top) { where_->SetPlace(left, top); }
 
+    // Objects the event keeps alive, for as long as it or a copy of it lives: whoever puts
+    // objects into an event that nothing else holds (a script) holds them here. Copies, queued
+    // copies and the loop event that takes a queued one carry the hold along; the loop lets it
+    // go when it takes the next event.
+    void Hold(TPtr<CAtom> objects) { hold_ = std::move(objects); }
+    TPtr<CAtom> Hold() const { return hold_; }
+
     // A handler's answer to the window system: a number in the argument word, or a text the
     // event keeps a copy of, the argument word pointing to it. Either replaces an earlier
     // reply; an empty text leaves the event unchanged.
@@ -118,6 +126,8 @@ public:
     static bool Post(CAtom* receiver, CAtom* sender, uintptr_t message, uint32_t what, CAtom* item,
                      uintptr_t arg, uint32_t when, uint32_t key, uint32_t modifiers, int16_t clicks,
                      TPtr<CRect> where);
+    // Queues the event itself, not stamped. It needs a receiver, as the fully specified Post.
+    static bool Queue(TPtr<CEvent> event);
 
     // Stamps the event and delivers it to its receiver: the receiver's answer. WDE_QUIT is
     // queued instead and answers false.
@@ -214,4 +224,5 @@ private:
     int16_t clicks_ = 0;
     TPtr<CRect> where_;
     std::string reply_;
+    TPtr<CAtom> hold_;
 };

@@ -18,12 +18,22 @@ void CNotify::Assign(TPtr<CNotify> other) {
     data1_ = other->data1_;
     data2_ = other->data2_;
     value_ = other->value_;
+    numberWords_ = other->numberWords_;
     object_ = other->object_;
 }
 
 CKeyDownNotify::CKeyDownNotify(CReceiver* sender, TPtr<CPoint> point, uint32_t key,
                                uint32_t modifiers, CTree* node)
     : CNotify(sender, point, node, nullptr, 0), key_(key), modifiers_(modifiers) {
+    SetTypeCode(kType);
+    SetKind(kindKeyDown);
+}
+
+CKeyDownNotify::CKeyDownNotify(CReceiver* sender, TPtr<CPoint> point, uint32_t key,
+                               uint32_t modifiers, uintptr_t word)
+    : CNotify(sender, point, reinterpret_cast<void*>(word), nullptr, 0),
+      key_(key),
+      modifiers_(modifiers) {
     SetTypeCode(kType);
     SetKind(kindKeyDown);
 }

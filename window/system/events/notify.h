@@ -24,9 +24,15 @@ public:
     // The point is copied; (0, 0) when none is given.
     CNotify(CReceiver* sender, TPtr<CPoint> point, void* data1, void* data2, int32_t value);
 
-    // Takes the other payload's sender, point coordinates, data words and value and shares its
-    // object; this payload keeps its own kind. Nothing for an empty handle.
+    // Takes the other payload's sender, point coordinates, data words (and whether they are
+    // numbers) and value and shares its object; this payload keeps its own kind. Nothing for an
+    // empty handle.
     void Assign(TPtr<CNotify> other);
+
+    // Whether the data words hold plain numbers (a script's) rather than addresses its sender
+    // handed on: a reader takes them as addresses only when they are not numbers.
+    bool NumberWords() const { return numberWords_; }
+    void SetNumberWords() { numberWords_ = true; }
 
     CReceiver* Sender() const { return sender_; }
     TPtr<CPoint> Point() const { return point_; }
@@ -47,6 +53,7 @@ private:
     void* data2_;
     int32_t value_;
     int16_t kind_ = kindPlain;
+    bool numberWords_ = false;
     TPtr<CAtom> object_;
 };
 
@@ -56,6 +63,9 @@ class CKeyDownNotify : public CNotify {
 public:
     CKeyDownNotify(CReceiver* sender, TPtr<CPoint> point, uint32_t key, uint32_t modifiers,
                    CTree* node);
+    // The same with a number as the first data word.
+    CKeyDownNotify(CReceiver* sender, TPtr<CPoint> point, uint32_t key, uint32_t modifiers,
+                   uintptr_t word);
 
     uint32_t Key() const { return key_; }
     uint32_t Modifiers() const { return modifiers_; }

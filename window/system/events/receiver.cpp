@@ -243,6 +243,9 @@ CEventGroup::CEventGroup(CReceiver* parent) : CReceiver(parent, true), subscribe
 }
 
 bool CEventGroup::OnEvent(CEvent* event) {
+    if (event == passing_) return false;
+    const CEvent* outer = passing_;
+    passing_ = event;
     std::vector<TPtr<CReceiver>> receivers;
     for (CItem* item = subscribers_->HeadRaw(); item; item = item->NextRaw()) {
         receivers.emplace_back(static_cast<CSubscriber*>(item)->Receiver());
@@ -251,6 +254,7 @@ bool CEventGroup::OnEvent(CEvent* event) {
     for (const TPtr<CReceiver>& receiver : receivers) {
         if (receiver->OnEvent(event)) any = true;
     }
+    passing_ = outer;
     return any;
 }
 

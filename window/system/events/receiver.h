@@ -145,7 +145,9 @@ class CEventGroup : public CReceiver {
 public:
     explicit CEventGroup(CReceiver* parent);
 
-    // Every subscriber's OnEvent in order, all of them; true when any answered true.
+    // Every subscriber's OnEvent in order, all of them; true when any answered true. An event
+    // that comes back to the group while it hands it on (the group subscribed to itself, or
+    // to a group subscribed to it) goes no further: false.
     bool OnEvent(CEvent* event) override;
     // False when r is subscribed already.
     virtual bool Subscribe(TPtr<CReceiver> r);
@@ -155,6 +157,8 @@ public:
 private:
     // Subscribers live in a list of their own: the child list holds receivers only.
     TPtr<CList> subscribers_;
+    // The event the group is handing on, while it does.
+    const CEvent* passing_ = nullptr;
 };
 
 // The rectangle dialogs pass when they have none: always empty.

@@ -431,6 +431,7 @@ void CEvent::takeQueued(const CEvent& queued) {
     where_ = queued.where_;
     reply_.clear();
     keepReply(queued);
+    hold_ = queued.hold_;
     modifiers_ = System::GetKeyModifiers();
 }
 

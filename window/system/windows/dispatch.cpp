@@ -335,11 +335,13 @@ bool CWindow::onNRMBUp(CEvent*) { return false; }
 bool CWindow::onNReturn(CEvent*) { return false; }
 
 // Check boxes come with the controls: until then no child is linked to another.
-// The other check boxes of the same link name go off; the event goes on to the parent.
+// The other check boxes of the same link name go off; the event goes on to the parent. A
+// payload whose words are numbers names no link.
 bool CWindow::onNSetToOn(CEvent* event) {
     CAtom* item = event->Item();
     if (!item || !item->Isa(iNotify)) return false;
     auto* payload = static_cast<CNotify*>(item);
+    if (payload->NumberWords()) return false;
     const auto* link = static_cast<const char*>(payload->Data1());
     for (CItem* child = HeadRaw(); child; child = child->NextRaw()) {
         if (child == payload->Sender() || !child->Isa(iCheckBox)) continue;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/core/list.h"
+#include "base/core/ptr.h"
 #include "window/system/typecodes.h"
 
 class CServerInfo : public CItem {
@@ -17,9 +18,13 @@ public:
     CAtom* Server() const { return server_; }
     uint32_t First() const { return first_; }
     uint32_t Second() const { return second_; }
+    // From now on the entry holds its server, for one who registers a server that nothing else
+    // keeps (a script). Never the application, whose list holds the entry.
+    void KeepServer() { kept_ = server_; }
 
 private:
     CAtom* server_;
     uint32_t first_;
     uint32_t second_;
+    TPtr<CAtom> kept_;
 };

@@ -226,9 +226,9 @@ bool CStatusWindow::OnEvent(CEvent* event) {
         case WDE_MOVE:
             if (onMove(event)) return true;
             break;
-        case WDE_NSHOWTEXT:
-            if (onShowText(event)) return true;
-            break;
+        // The parent hands its show-text events over: one the bar cannot show goes no further,
+        // or it would come back to the bar.
+        case WDE_NSHOWTEXT: return onShowText(event);
         // The bar's own size and paint: handed to the parent, they would resize and paint it.
         case WDE_SIZE: return onSize(event);
         case WDE_PAINT: onPaint(event); return true;
@@ -253,9 +253,13 @@ bool CStatusWindow::onMove(CEvent*) {
     return true;
 }
 
+// The argument word is taken as the payload only when it is the event's item, a payload that
+// names its text: a number is never read as an address.
 bool CStatusWindow::onShowText(CEvent* event) {
-    auto* notify = reinterpret_cast<CNotify*>(event->GetArg());
-    if (!notify || !notify->Isa(iNotify) || CList::Number() == 0) return false;
+    CAtom* payload = event->Item();
+    if (!payload || event->GetArg() != uintptr_t(payload) || !payload->Isa(iNotify)) return false;
+    auto* notify = static_cast<CNotify*>(payload);
+    if (notify->NumberWords() || CList::Number() == 0) return false;
     auto pane = int32_t(reinterpret_cast<intptr_t>(notify->Data1()));
     if (pane < 1 || pane > CList::Number()) pane = 1;
     TPtr<CItem> item = GetHeadItem();

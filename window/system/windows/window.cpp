@@ -104,8 +104,11 @@ CWindow::~CWindow() {
     if (childBrush_) gui::DeleteObject(childBrush_);
 }
 
-// The application keeps plain pointers to windows: none may outlive the window.
+// The application and the system object keep plain pointers to windows: none may outlive the
+// window.
 void CWindow::forget() {
+    CSystem* system = CSystem::GetInstance();
+    if (system && system->Window() == this) system->Window(nullptr);
     CApplication* app = CApplication::App();
     // The application's windows and its child list are the GUI thread's: a window that goes on
     // another thread (a session's message box) was never one of them, and leaves them alone.

@@ -134,9 +134,10 @@ bool request(CEvent& event, gui::LPARAM lParam) {
     event.SetArg(uintptr_t(text.c_str()));
     CApplication* app = CApplication::App();
     TPtr<CList> servers = app ? app->GetServers() : TPtr<CList>();
+    // Scripts reach the list: an item of theirs in it is no server.
     CItem* first = servers ? servers->HeadRaw() : nullptr;
+    while (first && !first->Isa(iServerInfo)) first = first->NextRaw();
     if (first) {
-        TL_ASSERT_AS(first->Isa(iServerInfo), "event: Isa(iServerInfo)");
         CAtom* server = static_cast<CServerInfo*>(first)->Server();
         TL_ASSERT_AS(server && server->Isa(iReceiver), "event: server->Isa(iReceiver)");
         event.SetReceiver(server);

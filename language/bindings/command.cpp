@@ -1,0 +1,53 @@
+// Module "CCOMMAND": a command code and argument bound to a receiver, CCommand. The procedures
+// from SetReceiver on are virtual: on a timer, a menu item or an accelerator they run that
+// class's own. A receiver a script gives the command is held by it.
+#include "language/bindings/eventguards.h"
+#include "language/bindings/modules.h"
+#include "language/bindings/table.h"
+#include "window/system/events/receiver.h"
+
+using namespace binding;
+
+namespace {
+
+using CommandBind = Bind<CCommand>;
+
+CCommand* newCommand(CReceiver* receiver, uint32_t command, uintptr_t arg, EnableFlag enable) {
+    CCommand* made = MakeNew<CCommand>(receiver, command, arg, enable);
+    if (made) HoldReceiver(*made);
+    return made;
+}
+
+CCommand* newCommandCopy(TPtr<CCommand> other) {
+    CCommand* made = other ? MakeNew<CCommand>(std::move(other)) : nullptr;
+    if (made) HoldReceiver(*made);
+    return made;
+}
+
+void commandSetReceiver(CCommand& command, CReceiver* receiver) {
+    command.SetReceiver(receiver);
+    HoldReceiver(command);
+}
+
+const aSlot kCommandSlots[] = {
+    CommandBind::New<>(),
+    CommandBind::Make<&newCommand>(),
+    CommandBind::Make<&newCommandCopy>(),
+    CommandBind::Ima(),
+    CommandBind::IAm(),
+    CommandBind::Isa(),
+    CommandBind::Static<&CCommand::Translate>("Translate"),
+    CommandBind::Via<&commandSetReceiver>("SetReceiver"),
+    CommandBind::Fn<&CCommand::GetReceiver>("GetReceiver"),
+    CommandBind::Proc<&CCommand::SetCommand>("SetCommand"),
+    CommandBind::Fn<&CCommand::GetCommand>("GetCommand"),
+    CommandBind::Proc<&CCommand::SetArg>("SetArg"),
+    CommandBind::Fn<&CCommand::GetArg>("GetArg"),
+    CommandBind::Proc<&CCommand::SetEnable>("SetEnable"),
+    CommandBind::Fn<&CCommand::GetEnable>("GetEnable"),
+    CommandBind::Fn<&CCommand::IsEnabled>("IsEnabled"),
+};
+
+}  // namespace
+
+const aTable kCommandTable = CommandBind::Table(kCommandSlots);
