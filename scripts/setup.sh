@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpcre3-dev libexpat1-dev uuid-dev
   unixodbc-dev odbcinst libsqliteodbc sqlite3 libsqlite3-dev
-  python3 libxml2-dev libxml2-utils curl lua5.4 liblua5.4-dev nginx
+  python3 libxml2-dev libxml2-utils curl lua5.4 liblua5.4-dev nginx wrk apache2-utils
   libcairo2-dev libpixman-1-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core
   libfreeimage-dev poppler-utils cups-client
   libx11-dev libxtst-dev xvfb xauth xclip

@@ -1,26 +1,231 @@
-// Requests that scripts answer: HTTP requests (every request that is no command), FP (a
-// procedure named by an action) and TE (an event sent to a topic). The script runtime does not
-// serve them yet: each is answered "501 Not Implemented", and the session ends after it.
+// Requests that scripts answer: HTTP requests (every request that is no command) and FP (a
+// procedure named by an action); TE (an event sent to a topic) waits for the topics' script
+// bindings and is answered "501 Not Implemented" meanwhile. Each gets a fresh runtime on
+// the session's thread, with the request published to that thread through the system object and
+// the global "System"; the scripts answer through the session (CCOMM's SendMessageA on
+// System.Comm), which carries out what they queued once the request's run is over.
+//
+// HTTP: the preferences name a handler module for each method word ("comm/http", the word) and
+// filter modules that run before it, in document order. The connection stays for the next
+// request as the client asks (HTTP/1.1 unless it says close, HTTP/1.0 only with keep-alive) and
+// unless a script read on or closed it itself. Refusals are replies of that kind too, with an
+// empty body, so that a client that keeps its connection learns where they end.
+//
+// Whatever a request's scripts do, its client is answered: when they queued no reply (a module
+// that does not load, a run that fails) the server answers "500 Internal Server Error".
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "app/server/server.h"
+#include "base/config/prefs.h"
+#include "base/core/record.h"
+#include "base/core/strings.h"
+#include "base/dom/chardata.h"
+#include "base/dom/domrules.h"
+#include "base/dom/nodelist.h"
+#include "base/dom/xpath.h"
+#include "language/runtime/zintrel.h"
+#include "window/system/events/system.h"
 
 namespace {
 
-constexpr const char* kNotServed = "501 Not Implemented";
+constexpr const char* kNoReply = "500 Internal Server Error";
+// The longest handler, filter and arguments texts; the longest action and module equivalent.
+constexpr size_t kLongestText = 511;
+constexpr size_t kLongestAction = 1023;
+constexpr size_t kLongestProcedure = 127;
+
+// The method words in the order they are tried: a request line that begins (in capitals) with
+// the first of the pair takes the second; any other takes "unknown".
+constexpr const char* kMethods[][2] = {
+    {"CONNECT", "connect"}, {"DELETE", "delete"}, {"GET", "get"},     {"HEAD", "head"},
+    {"POST", "post"},       {"PUT", "put"},       {"TRACE", "trace"},
+};
+
+std::string trimmedText(std::string text) {
+    Trim(text.data(), weBoth);
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+std::string cut(std::string text, size_t longest) {
+    if (text.size() > longest) text.resize(longest);
+    return text;
+}
+
+// The first header line as the method word is read from it: cut, trimmed, blanks squeezed.
+std::string requestLine(const TPtr<CStrList>& headers) {
+    std::string line = cut(headers->GotoHead() ? headers->StrItem() : std::string(), kLongestText);
+    Trim(line.data(), weBoth);
+    Squeeze(line.data(), ' ');
+    line.resize(std::strlen(line.c_str()));
+    return line;
+}
+
+const char* methodWord(const std::string& line) {
+    for (const auto& method : kMethods) {
+        if (line.starts_with(method[0])) return method[1];
+    }
+    return "unknown";
+}
+
+// One setting, read under the preferences' lock; empty without preferences.
+std::string preference(const char* path, const std::string& prefID) {
+    CPreferences* preferences = CPreferences::GetInstance();
+    if (!preferences) return std::string();
+    preferences->Enter();
+    std::string text = preferences->GetStringPref(path, prefID.c_str());
+    preferences->Leave();
+    return text;
+}
+
+// The filter modules, in document order; the texts are copied while the preferences are held.
+std::vector<std::string> filterModules(CPreferences* preferences) {
+    std::vector<std::string> filters;
+    TPtr<CXPath> xpath = new CXPath;
+    preferences->Enter();
+    TPtr<CNodeList> nodes =
+        xpath->SelectNodes(preferences, "/preferences/comm/http/filters/filter/text()");
+    for (uint32_t i = 0; nodes && i < nodes->Length(); ++i) {
+        TPtr<CNode> node = nodes->Item(i);
+        if (!node || node->NodeType() != TEXT_NODE) continue;
+        const std::string text = static_cast<CCharacterData*>(node.Ptr())->Data().value_or("");
+        if (!text.empty()) filters.push_back(cut(text, kLongestText));
+    }
+    preferences->Leave();
+    return filters;
+}
 
 }  // namespace
 
-int32_t CServer::doHTTP(TPtr<CStrList>, TPtr<CAtom>) {
+// ---- the script environment ----
+
+bool CServer::initEnv(const TPtr<CStrList>& headers, const TPtr<CAtom>& body) {
+    CSystem* system = CSystem::GetInstance();
+    if (!system || !runtime_) return false;
+    system->CommHeaders(headers.Ptr());
+    system->CommBody(body.Ptr());
+    system->Session(this);
+    system->Zintra(runtime_.Ptr());
+    return runtime_->SetGlobal("System", "CSystem", reinterpret_cast<uintptr_t>(system));
+}
+
+void CServer::termEnv() {
+    if (runtime_) runtime_->ReleaseGlb("System");
+    CSystem* system = CSystem::GetInstance();
+    if (!system) return;
+    system->CommHeaders(nullptr);
+    system->CommBody(nullptr);
+    system->Session(nullptr);
+    system->Zintra(nullptr);
+}
+
+void CServer::runScript(const char* who, const char* what, const std::string& module,
+                        const std::string& procedure, const std::string& arguments) {
+    Log('K', "%-23sRunning %s %s", who, module.c_str(), what);
+    runtime_->Run(module.c_str(), procedure.c_str(), arguments.c_str(), false, false, nullptr);
+    Log('K', "%-23sRan %s", who, what);
+}
+
+bool CServer::unanswered(const aPosted& before) const { return Posted().sends == before.sends; }
+
+bool CServer::leftConnection(const aPosted& before) const {
+    const aPosted now = Posted();
+    return now.receives == before.receives && now.closes == before.closes;
+}
+
+// ---- HTTP ----
+
+int32_t CServer::httpReply(const char* status) {
+    Comm()->SendMessageA(CommIDPtr(), "ACK", "", status, "", TPtr<CAtom>(), dispKeepAlive,
+                         current());
+    if (RequestKeepsConnection()) awaitNext();
+    return resultFailed;
+}
+
+int32_t CServer::doHTTP(TPtr<CStrList> headers, TPtr<CAtom> body) {
     Log('K', "CServer.doHTTP:        * Entry");
-    ackError("%s", kNotServed);
-    return resultFailed;
+    CPreferences* preferences = CPreferences::GetInstance();
+    if (!preferences) {
+        Log('D', "CServer.doHTTP:        * No preferences");
+        return httpReply("500 Internal Server Error - No Preferences");
+    }
+    runtime_ = new CZintrel;
+    const std::string handler =
+        cut(preference("comm/http", methodWord(requestLine(headers))), kLongestText);
+    if (handler.empty()) {
+        Log('D', "CServer.doHTTP:        * No HTTP Handler");
+        return httpReply("500 Internal Server Error - No HTTP Handler");
+    }
+    const aPosted before = Posted();
+    if (!initEnv(headers, body)) {
+        termEnv();
+        Log('D', "CServer.doHTTP:        * Failed to initialize the Zintra environment");
+        return httpReply(kNoReply);
+    }
+    for (const std::string& filter : filterModules(preferences))
+        runScript("CServer.doHTTP:", "HTTP filter", filter, "", "");
+    runScript("CServer.doHTTP:", "HTTP handler", handler, "", "");
+    termEnv();
+    if (unanswered(before)) {
+        Log('D', "CServer.doHTTP:        * No reply from the scripts");
+        Comm()->SendMessageA(CommIDPtr(), "ACK", "", kNoReply, "", TPtr<CAtom>(), dispKeepAlive,
+                             current());
+    }
+    if (leftConnection(before) && RequestKeepsConnection()) awaitNext();
+    return resultDone;
 }
 
-int32_t CServer::doProc(Request&) {
-    ackError("%s", kNotServed);
-    return resultFailed;
+// ---- FP ----
+
+int32_t CServer::doProc(Request& request) {
+    runtime_ = new CZintrel;
+    const std::string text = trimmedText(request.text);
+    if (text.empty()) {
+        Log('D', "CServer.doProc:        * Misformed header - no action");
+        return refuse(request, "400 Bad Request - Misformed header - no action");
+    }
+    TPtr<CRecord> record = new CRecord(text.c_str());
+    const std::string action = trimmedText(cut(record->GetField(1), kLongestAction));
+    if (action.empty()) {
+        Log('D', "CServer.doProc:        * Missing action name");
+        return refuse(request, "400 Bad Request - Missing action name");
+    }
+    record->DeleteField(1);
+    const std::string arguments = trimmedText(cut(record->GetDelimStr(), kLongestText));
+    // The action comes from the peer: it selects a setting by its exact name only.
+    const std::string equivalent =
+        cut(preference("comm", "*[name()=" + XPathLiteral(action) + "]"), kLongestAction);
+    TPtr<CRecord> named = new CRecord(equivalent.c_str());
+    const std::string module = equivalent.empty() ? "" : trimmedText(named->GetField(1));
+    if (module.empty()) {
+        Log('D', "CServer.doProc:        * Missing module equivalent");
+        return refuse(request, "400 Bad Request - No user-specified module equivalent");
+    }
+    const std::string procedure = trimmedText(cut(named->GetField(2), kLongestProcedure));
+    const aPosted before = Posted();
+    if (!initEnv(request.headers, request.body)) {
+        termEnv();
+        Log('D', "CServer.doProc:        * Failed to initialize the Zintra environment");
+        return refuse(request, kNoReply);
+    }
+    Log('K', "CServer.doProc:        Running %s.%s with <%s>", module.c_str(), procedure.c_str(),
+        arguments.c_str());
+    runtime_->Run(module.c_str(), procedure.c_str(), arguments.c_str(), false, false, nullptr);
+    termEnv();
+    Log('K', "CServer.doProc:        Ran module");
+    if (unanswered(before)) {
+        Log('D', "CServer.doProc:        * No reply from the procedure");
+        return refuse(request, kNoReply);
+    }
+    return resultDone;
 }
 
-int32_t CServer::doEvent(Request&) {
-    ackError("%s", kNotServed);
-    return resultFailed;
+// ---- TE ----
+
+int32_t CServer::doEvent(Request& request) {
+    ackError("%s", "501 Not Implemented");
+    return failed(request);
 }

@@ -9,7 +9,8 @@
 // the session's book or file and answer "200 OK" with a short "text/xml" element (a block of
 // bytes for SF), re-arming the receive so that the connection serves the next request; a
 // refused request is answered with an HTTP-style status line and ends the session. Script
-// requests (FP, TE and HTTP) are answered "501 Not Implemented" for now (scripts.cpp).
+// requests (FP and HTTP) run the modules the preferences name, which answer through the
+// session; TE is answered "501 Not Implemented" for now (scripts.cpp).
 //
 // A session that opens a book registers itself, under its own id, with the heartbeat: a session
 // whose client stops touching it (TC) for 30 beats is closed. Whatever way a session ends, its
@@ -26,6 +27,7 @@
 #include "base/book/book.h"
 #include "base/comm/comm.h"
 #include "base/core/file.h"
+#include "base/core/zintra.h"
 #include "window/system/graphics/hartbeat.h"
 
 class CServer;
@@ -167,6 +169,18 @@ private:
     int32_t doHTTP(TPtr<CStrList> headers, TPtr<CAtom> body);
     int32_t doProc(Request& request);
     int32_t doEvent(Request& request);
+    // Publishes the request to this thread's scripts and makes the runtime's global "System";
+    // false when the runtime refuses it. termEnv takes both back.
+    bool initEnv(const TPtr<CStrList>& headers, const TPtr<CAtom>& body);
+    void termEnv();
+    void runScript(const char* who, const char* what, const std::string& module,
+                   const std::string& procedure, const std::string& arguments);
+    // Since the count was taken, the scripts queued no reply; queued no read and no close.
+    bool unanswered(const aPosted& before) const;
+    bool leftConnection(const aPosted& before) const;
+    // Answers an HTTP request with the status and an empty body, the connection kept as the
+    // client asks.
+    int32_t httpReply(const char* status);
 
     CCommA* server_;
     std::string userName_;
@@ -175,4 +189,6 @@ private:
     int32_t searchMode_ = 0;
     std::string fileName_;
     TPtr<CFile> file_;
+    // The runtime of the last script request, kept until the next one replaces it.
+    TPtr<CZintra> runtime_;
 };

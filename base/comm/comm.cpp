@@ -26,6 +26,13 @@ bool noResult(const char* operation) {
     return false;
 }
 
+// Waits until the session has handed the result back from the command before. On the session's
+// own thread (a script answering the request the session serves) nothing is carried out until
+// the caller returns, so that wait could only run out: the commands queue in order instead.
+bool handedBack(const CSession& session, CCommResult& result) {
+    return session.OnSessionThread() || result.Wait();
+}
+
 }  // namespace
 
 // ---- CSessionDict ----
@@ -433,7 +440,7 @@ bool CComm::SendMessageA(const char* sessionID, const char* type, const char* co
     log('K', "CComm.SendMessage:       Found session");
     TPtr<CSendMessage> message =
         new CSendMessage(sessionID, type, command, argument, bodyType, TPtr<CBlock>(), body, disp);
-    if (!result->Wait()) {
+    if (!handedBack(*session, *result)) {
         log('D', "CComm.SendMessage:     * The session did not hand the result back");
         result->SetResult(errCommTimeOut);
         return false;
@@ -461,7 +468,7 @@ bool CComm::ReceiveMessage(const char* sessionID, TPtr<CCommResult> result, bool
     }
     log('K', "CComm.ReceiveMessage:    Found session");
     TPtr<CReceiveMessage> message = new CReceiveMessage(sessionID, request);
-    if (!result->Wait()) {
+    if (!handedBack(*session, *result)) {
         log('D', "CComm.ReceiveMessage:  * The session did not hand the result back");
         result->SetResult(errCommTimeOut);
         return false;

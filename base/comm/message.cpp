@@ -62,10 +62,29 @@ std::vector<std::string> Words(const char* line) {
     return words;
 }
 
+// A method is a token of HTTP: letters in either case, digits and a few marks. The server, not
+// this layer, decides what a method it does not know gets.
 bool IsMethod(const std::string& word) {
     return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               std::strchr("!#$%&'*+-.^_`|~", c);
     });
+}
+
+// Whether a Connection field's value names the option (a comma-separated list, any case).
+bool HasOption(const std::string& value, const char* option) {
+    size_t start = 0;
+    while (start <= value.size()) {
+        size_t end = value.find(',', start);
+        if (end == std::string::npos) end = value.size();
+        std::string item = value.substr(start, end - start);
+        const size_t first = item.find_first_not_of(" \t");
+        const size_t last = item.find_last_not_of(" \t");
+        if (first != std::string::npos && EqualNoCase(item.substr(first, last - first + 1), option))
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 // A header line that goes out as exactly one line.
@@ -161,20 +180,26 @@ bool CSession::sendKIV(TPtr<CSendMessage> message) {
     first += " HTTP/1.0";
     TPtr<CStrList> headers = new CStrList;
     headers->StrInsert(first.c_str(), atTail);
-    makeComm(headers, message);
+    makeComm(headers, message->Disposition());
     TPtr<CBlock> body = makeBody(headers, message);
     return sent(sendMessage(headers, message->Signature(), body), "sendKIV:       ", first, body);
 }
 
 bool CSession::sendACK(TPtr<CSendMessage> message) {
-    const std::string first = std::string("HTTP/1.0 ") + message->Argument();
+    const std::string first =
+        std::string(http11_ ? "HTTP/1.1 " : "HTTP/1.0 ") + message->Argument();
+    const disposition disp = message->Disposition() == dispKeepAlive && RequestKeepsConnection()
+                                 ? dispKeepAlive
+                                 : dispClose;
     TPtr<CStrList> headers = new CStrList;
     headers->StrInsert(first.c_str(), atTail);
     headers->StrInsert("Server: Tolvane/3.x", atTail);
-    makeComm(headers, message);
+    makeComm(headers, disp);
     TPtr<CBlock> body = makeBody(headers, message);
+    // The length says where the reply ends, also on a connection that stays open.
+    if (!body) headers->StrInsert("Content-Length: 0", atTail);
     const bool ok = sendMessage(headers, message->Signature(), body);
-    if (message->Disposition() != dispKeepAlive && socket_) socket_->Disconnect();
+    if (disp != dispKeepAlive && socket_) socket_->Disconnect();
     return sent(ok, "sendACK:       ", first, body);
 }
 
@@ -205,16 +230,15 @@ bool CSession::sendHTTP(TPtr<CSendMessage> message) {
     return sent(sendMessage(headers, message->Signature(), body), "sendHTTP:      ", first, body);
 }
 
-void CSession::makeComm(TPtr<CStrList> headers, TPtr<CSendMessage> message) {
+void CSession::makeComm(TPtr<CStrList> headers, disposition disp) {
     char date[sizeWord + 8];
     GetGMT(date, int16_t(sizeof date));
     headers->StrInsert((std::string("Date: ") + date).c_str(), atTail);
     if (announcedPort_ != 0)
         headers->StrInsert(("Port: " + std::to_string(announcedPort_)).c_str(), atTail);
     if (!userName_.empty()) headers->StrInsert(("From: " + userName_).c_str(), atTail);
-    headers->StrInsert(
-        message->Disposition() == dispKeepAlive ? "Connection: keep-alive" : "Connection: close",
-        atTail);
+    headers->StrInsert(disp == dispKeepAlive ? "Connection: keep-alive" : "Connection: close",
+                       atTail);
 }
 
 TPtr<CBlock> CSession::makeBody(TPtr<CStrList> headers, TPtr<CSendMessage> message) {
@@ -420,6 +444,18 @@ bool CSession::Receive(TPtr<CReceiveMessage> message) {
             Log('D', "CSession.Receive:      * Header <%s> invalid", first);
             return receiveFailed(errCommInvalid);
         }
+        kivRequest_ = words[0] == "KIV";
+        http11_ = words[2] == "HTTP/1.1";
+        const std::string connection = getHeaderStrValue(headers, "Connection:");
+        keepOpen_ = http11_ ? !HasOption(connection, "close") : HasOption(connection, "keep-alive");
+        // Only a length says where a request's body ends: a coded body would be read as the
+        // next request of the connection.
+        const std::string coding = getHeaderStrValue(headers, "Transfer-Encoding:");
+        if (!coding.empty() && !EqualNoCase(coding, "identity")) {
+            refuse("411 Length Required");
+            Log('D', "CSession.Receive:      * Transfer-Encoding <%.128s> refused", coding.c_str());
+            return receiveFailed(errCommInvalid);
+        }
     }
     current_->SetHead(headers);
     TPtr<CAtom> body;
@@ -508,14 +544,18 @@ TPtr<CAtom> CSession::receiveBody(int32_t length, TPtr<CStrList> headers) {
     block->Unlock();
     doDecrypt(headers, block);
     const std::string type = getHeaderStrValue(headers, "Content-Type:");
-    if (type.empty()) {
+    // The body of an HTTP request is the script's to read, whatever its type (a form, or none
+    // given): a block of its bytes. KIV bodies are of the types the book server knows.
+    const bool httpRequest = request_ && !kivRequest_;
+    if (type.empty() && !httpRequest) {
         refuse("400 Bad Request - Content-Type Missing");
         Log('D', "CSession.receiveBody:     * Could not find the Content-Type header");
         current_->SetResult(400);
         return TPtr<CAtom>();
     }
     current_->SetType(type.c_str());
-    const int16_t code = getTLType(type.c_str());
+    const int16_t known = type.empty() ? int16_t(0) : getTLType(type.c_str());
+    const int16_t code = known == 0 && httpRequest ? int16_t(iBlock) : known;
     if (code == 0) {
         refuse("400 Bad Request - MIME Type Not Recognized");
         Log('D', "CSession.receiveBody:     * MIME Type %.128s not recognized", type.c_str());

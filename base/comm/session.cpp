@@ -72,10 +72,37 @@ bool CSession::portEmpty() const {
 bool CSession::match(void* key) { return key && sessionID_ == static_cast<const char*>(key); }
 
 bool CSession::Post(TPtr<CCommCmmd> command) {
+    const uint32_t code = command ? command->Code() : 0;
     const std::lock_guard<std::mutex> hold(posting_);
     if (!Accepting()) return false;
+    if (onOwnThread()) {
+        TPtr<CItem> item(std::move(command));
+        if (!GetPort()->TryPost(item)) return false;
+        count(code);
+        return true;
+    }
+    // Counted before the session can take it: a count read on the session's thread then
+    // holds every command it has been handed.
+    count(code);
     GetPort()->Post(std::move(command));
     return true;
+}
+
+void CSession::count(uint32_t code) {
+    switch (code) {
+        case cmdSendMessage: postedSends_.fetch_add(1, std::memory_order_relaxed); break;
+        case cmdReceiveMessage: postedReceives_.fetch_add(1, std::memory_order_relaxed); break;
+        case cmdCloseSession: postedCloses_.fetch_add(1, std::memory_order_relaxed); break;
+        default: break;
+    }
+}
+
+CSession::aPosted CSession::Posted() const {
+    aPosted posted;
+    posted.sends = postedSends_.load(std::memory_order_relaxed);
+    posted.receives = postedReceives_.load(std::memory_order_relaxed);
+    posted.closes = postedCloses_.load(std::memory_order_relaxed);
+    return posted;
 }
 
 void CSession::Close() {

@@ -58,7 +58,19 @@ public:
     const char* SecondName() const { return secondName_.c_str(); }
 
     // Posts a command; false, with nothing posted, once the session has ended or is ending.
+    // Posted from the session's own thread (a script answering the request it serves), it
+    // never waits for room: that thread alone empties the port, so a full port is false.
     bool Post(TPtr<CCommCmmd> command);
+    // The calling thread is the session's own, which carries out its commands.
+    bool OnSessionThread() const { return onOwnThread(); }
+    // How many commands were posted so far, by kind: a server compares the counts around a
+    // script run to learn whether the script answered, read on or closed.
+    struct aPosted {
+        uint32_t sends = 0;
+        uint32_t receives = 0;
+        uint32_t closes = 0;
+    };
+    aPosted Posted() const;
     // Whether the session still takes commands.
     bool Accepting() const { return accepting_.load(std::memory_order_acquire); }
 
@@ -83,8 +95,17 @@ public:
     virtual bool doDecrypt(TPtr<CStrList> headers, TPtr<CBlock> body);
     virtual bool doRequest(TPtr<CStrList> headers, TPtr<CAtom> body);
 
-    // Sends the one-line reply "HTTP/1.0 <text>" followed by an empty line.
+    // Sends the one-line reply "HTTP/1.0 <text>" followed by an empty line; the connection
+    // ends after it.
     void ackError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // Of the request being served (received last): its protocol was HTTP/1.1, and whether the
+    // client lets the connection stay for another request. A KIV request stays as its reply's
+    // disposition says; an HTTP/1.1 request stays unless it says "Connection: close", an
+    // HTTP/1.0 request only when it says "Connection: keep-alive". An ACK reply is written in
+    // the request's version, and its connection closes after it unless both sides keep it.
+    bool RequestIsHTTP11() const { return http11_; }
+    bool RequestKeepsConnection() const { return kivRequest_ || keepOpen_; }
 
     // The value of the header field of that name (given with its colon, case ignored), taken
     // from the first header line that begins with it (the request or status line is never
@@ -106,7 +127,7 @@ protected:
     bool sendKIV(TPtr<CSendMessage> message);
     bool sendACK(TPtr<CSendMessage> message);
     bool sendHTTP(TPtr<CSendMessage> message);
-    void makeComm(TPtr<CStrList> headers, TPtr<CSendMessage> message);
+    void makeComm(TPtr<CStrList> headers, disposition disp);
     TPtr<CBlock> makeBody(TPtr<CStrList> headers, TPtr<CSendMessage> message);
     bool sendMessage(TPtr<CStrList> headers, TPtr<CBlock> signature, TPtr<CBlock> body);
     TPtr<CStrList> receiveHeaders();
@@ -119,6 +140,8 @@ private:
     void openConnect();
     // Ends the session's life: no more commands, the queued ones answered, the endpoint told.
     void retire();
+    // Counts a command posted.
+    void count(uint32_t code);
     // Sends an error reply for a received request, once per request.
     void refuse(const char* text);
     // Finishes a message that failed before any reply: the result, and the connection of a
@@ -146,6 +169,13 @@ private:
     bool refused_ = false;
     // The header block broke the line or line-count bound.
     bool overflow_ = false;
+    // The request being served (see RequestIsHTTP11): set by each request received.
+    bool kivRequest_ = true;
+    bool http11_ = false;
+    bool keepOpen_ = false;
+    std::atomic<uint32_t> postedSends_{0};
+    std::atomic<uint32_t> postedReceives_{0};
+    std::atomic<uint32_t> postedCloses_{0};
     std::atomic<bool> accepting_{true};
     // Held by a poster while it checks accepting_ and posts, so that retire() can wait for
     // every post already begun.

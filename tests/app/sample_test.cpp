@@ -1,6 +1,6 @@
 // The sample book as scripts/run.sh serves it: the program in Run mode in a copy of the build's
-// sample folder, its port written into the copied preferences. Remote books open it, find its
-// topics and search its text, and may not write it; SIGINT ends it.
+// sample folder, its port written into the copied preferences. Its pages answer curl, remote
+// books open it, find its topics and search its text, and may not write it; SIGINT ends it.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -22,6 +22,7 @@ namespace {
 using apptest::Program;
 using apptest::ProgramTree;
 using apptest::WaitFor;
+using commtest::Shell;
 
 std::vector<std::string> namesOf(TPtr<CBook> book, TPtr<CFindList> hits) {
     hits->GetNames(book);
@@ -49,6 +50,9 @@ protected:
         CFactory::DeleteInstance();
     }
 
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port) + path;
+    }
     bool answers() const {
         return WaitFor([&] { return commtest::RawClient(port).Connected(); });
     }
@@ -58,9 +62,17 @@ protected:
     TPtr<CComm> client = new CComm(TPtr<CAtom>(), "client", "", 0, 100, 8);
 };
 
-TEST_F(Sample, ItsBookIsServedUntilSigint) {
+TEST_F(Sample, ItsPagesAndItsBookAreServedUntilSigint) {
     Program program(tree, {"sample", "Run=start"});
     ASSERT_TRUE(answers()) << program.Errors();
+
+    const std::string home = Shell("curl -s " + url("/"));
+    EXPECT_NE(home.find("<h1>Home</h1>"), std::string::npos) << home;
+    EXPECT_NE(home.find("<a href=\"/Server\">The book server</a>"), std::string::npos) << home;
+    EXPECT_EQ(Shell("curl -s -o /dev/null -w '%{http_code}' " + url("/Nothing")), "404");
+    // The word index is stemmed: "sessions" finds the topics that say session.
+    const std::string found = Shell("curl -s '" + url("/search?q=server+%26+sessions") + "'");
+    EXPECT_NE(found.find("2 topics match server &amp; sessions."), std::string::npos) << found;
 
     TPtr<CBook> book = CBook::NewBook(
         client, "guest", ("kiv://127.0.0.1:" + std::to_string(port) + "/sample").c_str());

@@ -29,10 +29,8 @@ TEST_F(Refusals, EveryStatusAndWhetherTheSessionEnds) {
         // The request line.
         {"an unknown command", false, Kiv("XY", {"<request id='1'/>"}),
          "400 Bad Request - Command Not Recognized", ""},
-        {"an HTTP request", false, "GET /index.html HTTP/1.0\r\n\r\n", "501 Not Implemented", ""},
-        {"a target that is no command", false, Kiv("TOLVANE?OB", {"<request id='1'/>"}),
-         "501 Not Implemented", ""},
-        {"FP", false, Kiv("FP/|report|2024", {}), "501 Not Implemented", ""},
+        {"FP of an action without a setting", false, Kiv("FP/|report|2024", {}),
+         "400 Bad Request - No user-specified module equivalent", ""},
         {"TE", false, "KIV TOLVANE?TE/Home.onRefresh HTTP/1.0\r\n\r\n", "501 Not Implemented", ""},
         // Opening a book.
         {"a book command without a book", false, Kiv("IK", {"<request mark='N' key='x' id='1'/>"}),

@@ -1,0 +1,209 @@
+// HTTP GETs answered by a handler script of the book server beside nginx (package nginx)
+// serving a static page of the same bytes, in the same run, both on loopback:
+//
+// - wrk (package wrk) on 16 and 64 keep-alive connections, for five seconds each;
+// - ab (package apache2-utils) on 16 connections, each request on a connection of its own.
+//
+// The book server is the program's listener in this process with the preferences naming the
+// module "hello" as the handler of GET; each request gets a fresh runtime that loads the
+// module, whose body sends the page. A peer that is not installed is left out (the figure is
+// reported as an error). At the end each figure of the book server is printed beside nginx's
+// and the ratio of the two.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/server/server.h"
+#include "base/config/prefs.h"
+#include "base/core/factory.h"
+#include "bench/nginxpeer.h"
+#include "window/system/events/system.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPage = "<html><body>Hello from a handler script.</body></html>\n";
+
+const char* const kHandler =
+    "module hello\n"
+    "glb System : CSystem\n"
+    "var page$ := '<html><body>Hello from a handler script.</body></html>\\n'\n"
+    "var session : CSession := System.Session\n"
+    "System.Comm.SendMessageA(session.CommID, 'ACK', '', '200 OK', 'text/html', "
+    "CBlock(page, length(page)), 1, session.GetResult)\n"
+    "endmodule\n";
+
+// The book server and nginx, started once for the whole run.
+struct Sites {
+    fs::path dir;
+    TPtr<CCommA> server;
+    uint16_t port = 0;
+    bench::NginxPeer nginx;
+    bool nginxUp = false;
+};
+Sites sites;
+
+void Start() {
+    std::string pattern = (fs::temp_directory_path() / "tolvane-http-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return;
+    sites.dir = pattern;
+    std::ofstream(sites.dir / "hello.kiv") << kHandler;
+    std::ofstream(sites.dir / "bench.kpf")
+        << "<preferences><comm><http><get>hello</get></http></comm></preferences>\n";
+    CFactory::CreateInstance();
+    CPreferences::CreateInstance();
+    CPreferences::GetInstance()->Load((sites.dir / "bench.kpf").c_str());
+    CSystem::CreateInstance();
+    CSystem* system = CSystem::GetInstance();
+    system->KivsPath(TL_KIVS);
+    system->BookPath((sites.dir.string() + "/").c_str());
+    for (int32_t attempt = 0; attempt < 20 && !(sites.server && sites.server->IsListening());
+         ++attempt) {
+        sites.port = bench::FreePort();
+        sites.server = OpenBookServer("bench", sites.port, 100, sites.dir.c_str());
+    }
+    system->Comm(sites.server.Ptr());
+    sites.nginxUp = sites.nginx.Start();
+    if (sites.nginxUp) std::ofstream(sites.nginx.Root() / "index.html") << kPage;
+}
+
+void Stop() {
+    if (CSystem* system = CSystem::GetInstance()) system->Comm(nullptr);
+    CloseBookServer(sites.server);
+    sites.nginx.Stop();
+    CSystem::DeleteInstance();
+    CPreferences::DeleteInstance();
+    CFactory::DeleteInstance();
+    std::error_code ignored;
+    if (!sites.dir.empty()) fs::remove_all(sites.dir, ignored);
+}
+
+// The output of a command line.
+std::string Output(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// The number after the label in a tool's report; nothing when the report lacks it.
+std::optional<double> Figure(const std::string& report, const std::string& label) {
+    const size_t at = report.find(label);
+    if (at == std::string::npos) return std::nullopt;
+    return std::strtod(report.c_str() + at + label.size(), nullptr);
+}
+
+// wrk: keep-alive connections for five seconds. ab: 20,000 requests, a connection each.
+std::string Wrk(uint16_t port, int64_t connections) {
+    return "wrk -t 4 -c " + std::to_string(connections) +
+           " -d 5s http://127.0.0.1:" + std::to_string(port) + "/index.html 2>&1";
+}
+std::string Ab(uint16_t port, int64_t connections) {
+    return "ab -q -n 20000 -c " + std::to_string(connections) +
+           " http://127.0.0.1:" + std::to_string(port) + "/index.html 2>&1";
+}
+
+void Measure(benchmark::State& state, const char* tool, bool nginx,
+             std::string (*command)(uint16_t, int64_t), const char* label, const char* errors) {
+    if (Output(std::string("command -v ") + tool).empty())
+        return state.SkipWithError((std::string(tool) + " is not there").c_str());
+    if (nginx && !sites.nginxUp) return state.SkipWithError("nginx is not there");
+    if (!nginx && !sites.server) return state.SkipWithError("the book server does not listen");
+    const uint16_t port = nginx ? sites.nginx.Port() : sites.port;
+    for (auto _ : state) {
+        const std::string report = Output(command(port, state.range(0)));
+        const std::optional<double> rate = Figure(report, label);
+        if (!rate) return state.SkipWithError(("no figure: " + report).c_str());
+        state.counters["requests_per_second"] = *rate;
+        state.counters["failed"] = Figure(report, errors).value_or(0);
+    }
+}
+
+void BM_ScriptWrk(benchmark::State& state) {
+    Measure(state, "wrk", false, Wrk, "Requests/sec:", "Non-2xx or 3xx responses:");
+}
+void BM_NginxWrk(benchmark::State& state) {
+    Measure(state, "wrk", true, Wrk, "Requests/sec:", "Non-2xx or 3xx responses:");
+}
+void BM_ScriptAb(benchmark::State& state) {
+    Measure(state, "ab", false, Ab, "Requests per second:", "Failed requests:");
+}
+void BM_NginxAb(benchmark::State& state) {
+    Measure(state, "ab", true, Ab, "Requests per second:", "Failed requests:");
+}
+
+void Setup(const benchmark::State&) {
+    if (sites.dir.empty()) Start();
+}
+
+#define HTTP_BENCH(name) \
+    BENCHMARK(name)->Setup(Setup)->UseRealTime()->Iterations(1)->Unit(benchmark::kMillisecond)
+HTTP_BENCH(BM_ScriptWrk)->Arg(16)->Arg(64);
+HTTP_BENCH(BM_NginxWrk)->Arg(16)->Arg(64);
+HTTP_BENCH(BM_ScriptAb)->Arg(16);
+HTTP_BENCH(BM_NginxAb)->Arg(16);
+
+// Prints the usual report, then each figure of the book server beside nginx's.
+class PeerReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            for (const auto& [name, counter] : run.counters)
+                figures_[run.benchmark_name()][name] = counter.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const char* const pairs[][2] = {
+            {"BM_ScriptWrk/16/iterations:1/real_time", "BM_NginxWrk/16/iterations:1/real_time"},
+            {"BM_ScriptWrk/64/iterations:1/real_time", "BM_NginxWrk/64/iterations:1/real_time"},
+            {"BM_ScriptAb/16/iterations:1/real_time", "BM_NginxAb/16/iterations:1/real_time"},
+        };
+        std::printf("\n%-42s %16s %16s %8s\n", "handler script", "requests/s", "nginx", "ratio");
+        for (const auto& pair : pairs) {
+            const std::optional<double> ours = find(pair[0]);
+            const std::optional<double> peer = find(pair[1]);
+            if (!ours || !peer) continue;
+            std::printf("%-42s %16.0f %16.0f %8.2f\n", pair[0], *ours, *peer,
+                        *peer != 0 ? *ours / *peer : 0.0);
+        }
+    }
+
+private:
+    std::optional<double> find(const std::string& run) const {
+        const auto named = figures_.find(run);
+        if (named == figures_.end()) return std::nullopt;
+        const auto value = named->second.find("requests_per_second");
+        if (value == named->second.end()) return std::nullopt;
+        return value->second;
+    }
+
+    std::map<std::string, std::map<std::string, double>> figures_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    PeerReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    Stop();
+    return 0;
+}

@@ -1,0 +1,262 @@
+// Requests that scripts answer, with the real runtime: HTTP handlers and filters named in the
+// preferences, served to curl, Python and raw connections, and the FP command.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/app/server/servertest.h"
+#include "window/system/events/system.h"
+
+namespace {
+
+using commtest::Shell;
+using servertest::Body;
+using servertest::Connection;
+using servertest::Field;
+using servertest::Kiv;
+using servertest::ServerTest;
+using servertest::Status;
+
+// The modules the requests run, written into the book's folder, where the runtime finds them.
+// "echo" answers "<request line>|<X-Id, read before and after a pause>|<body>"; the filters
+// f1 and f2 and echo write their names into order.txt for a request of "/order".
+const char* const kModules[][2] = {
+    {"echo",
+     "module echo\n"
+     "glb System : CSystem\n"
+     "proc header$(name$)\n"
+     "  var headers : CStrList := System.CommHeaders\n"
+     "  var value$ := ''\n"
+     "  if headers.GotoHead then\n"
+     "    loop\n"
+     "      exitif not headers.GotoNext\n"
+     "      if pos(headers.StrItem, name + ': ', 1) = 0 then\n"
+     "        value := after(headers.StrItem, name + ': ')\n"
+     "      endif\n"
+     "    endloop\n"
+     "  endif\n"
+     "  return value\n"
+     "endproc\n"
+     "var headers : CStrList := System.CommHeaders\n"
+     "headers.GotoHead\n"
+     "var line$ := headers.StrItem\n"
+     "if pos(line, '/order', 1) >= 0 then\n"
+     "  var f : CFile := CFile(System.BookPath + 'order.txt')\n"
+     "  f.SetEOLDelim('\\n')\n"
+     "  f.OpenAppend\n"
+     "  f.WriteString('h')\n"
+     "  f.Close\n"
+     "endif\n"
+     "var id$ := header('X-Id')\n"
+     "if not isempty(id) then\n"
+     "  sleep(20)\n"
+     "endif\n"
+     "var text$ := line + '|' + id + ',' + header('X-Id') + '|'\n"
+     "var sent : CAtom := System.CommBody\n"
+     "if valid(sent) then\n"
+     "  text := text + sent.ToString\n"
+     "endif\n"
+     "var session : CSession := System.Session\n"
+     "var comm : CComm := System.Comm\n"
+     "comm.SendMessageA(session.CommID, 'ACK', '', '200 OK', 'text/plain', "
+     "CBlock(text, length(text)), 1, CCommResult())\n"
+     "endmodule\n"},
+    {"other",
+     "module other\n"
+     "glb System : CSystem\n"
+     "var headers : CStrList := System.CommHeaders\n"
+     "headers.GotoHead\n"
+     "var text$ := 'other ' + headers.StrItem\n"
+     "var session : CSession := System.Session\n"
+     "System.Comm.SendMessageA(session.CommID, 'ACK', '', '202 Accepted', 'text/plain', "
+     "CBlock(text, length(text)), 1, session.GetResult)\n"
+     "endmodule\n"},
+    {"f1",
+     "module f1\n"
+     "glb System : CSystem\n"
+     "var headers : CStrList := System.CommHeaders\n"
+     "headers.GotoHead\n"
+     "if pos(headers.StrItem, '/order', 1) >= 0 then\n"
+     "  var f : CFile := CFile(System.BookPath + 'order.txt')\n"
+     "  f.SetEOLDelim('\\n')\n"
+     "  f.OpenAppend\n"
+     "  f.WriteString('f1')\n"
+     "  f.Close\n"
+     "endif\n"
+     "endmodule\n"},
+    {"broken", "module broken\nvar x# := 'text'\nendmodule\n"},
+    {"silent", "module silent\nvar x# := 1\nendmodule\n"},
+    {"reports",
+     "module reports\n"
+     "glb System : CSystem\n"
+     "proc monthly\n"
+     "  var text$ := 'monthly ' + System.Parameter\n"
+     "  var session : CSession := System.Session\n"
+     "  System.Comm.SendMessageA(session.CommID, 'ACK', '', '200 OK', 'text/plain', "
+     "CBlock(text, length(text)), 1, session.GetResult)\n"
+     "endproc\n"
+     "endmodule\n"},
+};
+
+// f2 is f1 under another name.
+std::string filterTwo() {
+    std::string text = kModules[2][1];
+    for (size_t at = text.find("f1"); at != std::string::npos; at = text.find("f1", at))
+        text.replace(at, 2, "f2");
+    return text;
+}
+
+class ScriptRequests : public ServerTest {
+protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        ASSERT_TRUE(CSystem::CreateInstance());
+        CSystem* system = CSystem::GetInstance();
+        system->KivsPath(TL_KIVS);
+        system->BookPath((dir.Path() + "/").c_str());
+        system->Comm(server.Ptr());
+        for (const auto& module : kModules)
+            tltest::WriteText(dir / (std::string(module[0]) + ".kiv"), module[1]);
+        tltest::WriteText(dir / "f2.kiv", filterTwo());
+        tltest::WriteText(dir / "scripts.kpf",
+                          "<preferences><comm>"
+                          "<http><get>echo</get><post>echo</post><unknown>other</unknown>"
+                          "<put>broken</put><trace>missing</trace><connect>silent</connect>"
+                          "<filters><filter>f1</filter><filter>f2</filter></filters></http>"
+                          "<report>|reports|monthly</report><blank>|  |monthly</blank>"
+                          "<quiet>|silent</quiet>"
+                          "</comm></preferences>\n");
+        ASSERT_TRUE(CPreferences::GetInstance()->Load((dir / "scripts.kpf").c_str()));
+    }
+    void TearDown() override {
+        ServerTest::TearDown();
+        if (CSystem* system = CSystem::GetInstance()) system->Comm(nullptr);
+        CSystem::DeleteInstance();
+    }
+
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port) + path;
+    }
+};
+
+// The filters run in document order, then the handler, whose reply each client gets.
+TEST_F(ScriptRequests, CurlAndPythonGetTheHandlersReplyAfterTheFilters) {
+    EXPECT_EQ(Shell("curl -s -0 " + url("/order")), "GET /order HTTP/1.0|,|");
+    EXPECT_EQ(tltest::ReadText(dir / "order.txt"), "f1\nf2\nh\n");
+    // Two URLs on one connection.
+    EXPECT_EQ(Shell("curl -s -w '|%{num_connects}\\n' " + url("/a") + " " + url("/b")),
+              "GET /a HTTP/1.1|,||1\nGET /b HTTP/1.1|,||0\n");
+    EXPECT_EQ(Shell("curl -s -d 'a=1&b=2' " + url("/form")),
+              std::string("POST /form HTTP/1.1|,|a=1&b=2"));
+    const std::string python = COMMTEST_PYTHON
+                               " -c \"import http.client as h\n"
+                               "c = h.HTTPConnection('127.0.0.1', " +
+                               std::to_string(port) +
+                               ")\nfor path in ['/p', '/q']:\n"
+                               "  c.request('GET', path, headers={'X-Id': path}); "
+                               "r = c.getresponse(); print(r.status, r.read())\"";
+    EXPECT_EQ(Shell(python), "200 b'GET /p HTTP/1.1|/p,/p|'\n200 b'GET /q HTTP/1.1|/q,/q|'\n");
+}
+
+// What each request line gets, and that the connection goes on after it (HTTP/1.1).
+TEST_F(ScriptRequests, EveryRequestIsAnsweredAndTheConnectionGoesOn) {
+    const struct {
+        const char* name;
+        const char* line;
+        const char* status;
+        const char* body;
+    } cases[] = {
+        {"a handler", "GET /x HTTP/1.1", "200 OK", "GET /x HTTP/1.1|,|"},
+        {"OPTIONS", "OPTIONS * HTTP/1.1", "202 Accepted", "other OPTIONS * HTTP/1.1"},
+        {"get in lower case", "get /x HTTP/1.1", "202 Accepted", "other get /x HTTP/1.1"},
+        {"a method word only at the start", "X-GET /x HTTP/1.1", "202 Accepted",
+         "other X-GET /x HTTP/1.1"},
+        {"a method without a handler", "DELETE /x HTTP/1.1",
+         "500 Internal Server Error - No HTTP Handler", ""},
+        {"a handler that does not compile", "PUT /x HTTP/1.1", "500 Internal Server Error", ""},
+        {"a handler that is not there", "TRACE /x HTTP/1.1", "500 Internal Server Error", ""},
+        {"a handler that sends nothing", "CONNECT x:1 HTTP/1.1", "500 Internal Server Error", ""},
+        // The system's own client's form of a command that is none.
+        {"a KIV request", "KIV /XYZ HTTP/1.0", "202 Accepted", "other KIV /XYZ HTTP/1.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection connection(port);
+        ASSERT_TRUE(connection.Send(std::string(c.line) + "\r\n\r\n"));
+        const std::string reply = connection.Reply();
+        EXPECT_EQ(Status(reply), std::string(c.line).ends_with("1.0")
+                                     ? std::string("HTTP/1.0 ") + c.status
+                                     : std::string("HTTP/1.1 ") + c.status);
+        EXPECT_EQ(Body(reply), c.body);
+        EXPECT_EQ(Field(reply, "Content-Length"), std::to_string(std::string(c.body).size()));
+        ASSERT_TRUE(connection.Send("GET /next HTTP/1.1\r\nConnection: close\r\n\r\n"));
+        EXPECT_EQ(Body(connection.Reply()), "GET /next HTTP/1.1|,|");
+        EXPECT_TRUE(connection.Closed());
+    }
+}
+
+// Each script sees the request of its own session, however many run at once.
+TEST_F(ScriptRequests, TwentyConcurrentGetsEachSeeOnlyTheirOwnHeaders) {
+    constexpr int32_t kClients = 20;
+    std::vector<std::string> replies(kClients);
+    std::vector<std::thread> clients;
+    for (int32_t i = 0; i < kClients; ++i) {
+        clients.emplace_back([&, i] {
+            Connection connection(port);
+            if (connection.Send("GET /c HTTP/1.1\r\nX-Id: " + std::to_string(i) +
+                                "\r\nConnection: close\r\n\r\n"))
+                replies[size_t(i)] = connection.Reply();
+        });
+    }
+    for (std::thread& client : clients) client.join();
+    for (int32_t i = 0; i < kClients; ++i) {
+        SCOPED_TRACE(i);
+        const std::string id = std::to_string(i);
+        EXPECT_EQ(Body(replies[size_t(i)]), "GET /c HTTP/1.1|" + id + "," + id + "|");
+    }
+    EXPECT_TRUE(idle());
+}
+
+// FP: the action of the request line names a setting under "comm", a record of module and
+// procedure; the rest of the text is the procedure's parameter.
+TEST_F(ScriptRequests, FpRunsTheProcedureOfTheActionOrSaysWhyNot) {
+    const struct {
+        const char* name;
+        std::string line;
+        std::string reply;
+    } cases[] = {
+        {"an action", "KIV /FP/|report|2024|x HTTP/1.0", "monthly |2024|x"},
+        {"the other form of the line", "KIV TOLVANE?fp/|report HTTP/1.0", "monthly "},
+        {"no text", "KIV /FP HTTP/1.0", "400 Bad Request - Misformed header - no action"},
+        {"an empty text", "KIV /FP/ HTTP/1.0", "400 Bad Request - Misformed header - no action"},
+        {"no action name", "KIV /FP/|| HTTP/1.0", "400 Bad Request - Missing action name"},
+        {"an action without a setting", "KIV /FP/|other|1 HTTP/1.0",
+         "400 Bad Request - No user-specified module equivalent"},
+        {"a setting without a module", "KIV /FP/|blank HTTP/1.0",
+         "400 Bad Request - No user-specified module equivalent"},
+        // The action is a name, never a part of a path: "*" would select any setting.
+        {"an action that is a path", "KIV /FP/|* HTTP/1.0",
+         "400 Bad Request - No user-specified module equivalent"},
+        {"an action with quotes", "KIV /FP/|a'\"b HTTP/1.0",
+         "400 Bad Request - No user-specified module equivalent"},
+        {"a procedure that sends nothing", "KIV /FP/|quiet HTTP/1.0", "500 Internal Server Error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection connection(port);
+        ASSERT_TRUE(connection.Send(c.line + "\r\n\r\n"));
+        const std::string reply = connection.Reply();
+        if (Status(reply) == "HTTP/1.0 200 OK") {
+            EXPECT_EQ(Body(reply), c.reply);
+        } else {
+            // A refusal is the status line alone, and the session ends.
+            EXPECT_EQ(reply, "HTTP/1.0 " + c.reply + "\r\n\r\n");
+        }
+        EXPECT_TRUE(connection.Closed());
+    }
+    EXPECT_TRUE(idle());
+}
+
+}  // namespace
