@@ -282,6 +282,9 @@ TEST_F(ChannelBindings, TwoProcessesExchangeAMessage) {
     const std::string out = runtimeDir.Path() + "/client.out";
     tltest::Setenv client("TOLVANE_SCRIPT_CHANNEL", out.c_str());
     tltest::Setenv klass("TOLVANE_SCRIPT_CHANNEL_CLASS", window->GetClassName().c_str());
+    // The other process runs its one test whole, whatever shard this run is.
+    tltest::Setenv shards("GTEST_TOTAL_SHARDS", "1");
+    tltest::Setenv shard("GTEST_SHARD_INDEX", "0");
     tltest::PeerProcess peer("/proc/self/exe",
                              {"--gtest_filter=ChannelBindings.TheOtherProcess", "--gtest_brief=1"},
                              [this] { Pump(); });

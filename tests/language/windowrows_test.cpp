@@ -19,6 +19,7 @@
 #include "window/system/graphics/keys.h"
 #include "window/system/graphics/rect.h"
 #include "window/system/graphics/region.h"
+#include "window/system/menus/menus.h"
 
 namespace {
 
@@ -62,6 +63,8 @@ struct aKindRow {
     const char* pushed;
     // What else the call left, looked at after it: the popped cells, the receiver.
     std::function<void(aCellStack&)> after;
+    // Cells a static row leaves under its result: what lay under its arguments.
+    int under = 0;
 };
 
 TEST(WindowRows, OneSlotOfEachKind) {
@@ -70,6 +73,9 @@ TEST(WindowRows, OneSlotOfEachKind) {
     keys->SetTranslateOutput("xyz", keys->SetTranslateInput("AB", ntPlain));
     TPtr<CInterCom> channel = new CInterCom;
     TPtr<CRegion> region = new CRegion(0, 0, 10, 10, CRegion::kRectangle);
+    TPtr<CAtom> under = new CAtom;
+    TPtr<CMenu> popup = new CMenu("Pop", WDM_POPUP, 0);
+    TPtr<CMenu> stored = new CMenu("Stored", WDM_POPUP, CMenus::StoreValue("a value"));
     const auto none = [](aCellStack&) {};
 
     const aKindRow rows[] = {
@@ -101,6 +107,25 @@ TEST(WindowRows, OneSlotOfEachKind) {
         {"own: a reply without a connection", "CINTERCOM", "Receive,$,$,$,#", channel.Ptr(),
          [](aCellStack& s) { s.Text("a").Text("b").Text("").Int(16); }, "bool 0",
          [&](aCellStack&) { EXPECT_EQ(channel->Result(), errNoReply); }},
+        {"static: what lies under the arguments stays", "CMENUS", "TextMenuItems,CMenu,$",
+         under.Ptr(), [&](aCellStack& s) { s.Object(popup.Ptr()).Text("One(CO=Copy)"); }, "bool 1",
+         [&](aCellStack& s) {
+             EXPECT_EQ(s.cells[1].typ, uintptr_t(tCom));
+             EXPECT_EQ(s.cells[1].val, reinterpret_cast<uintptr_t>(under.Ptr()));
+             EXPECT_EQ(popup->Number(), 1);
+         },
+         1},
+        {"static: a new object above what lies under", "CMENU", "SubMenu,$,#,#", under.Ptr(),
+         [](aCellStack& s) { s.Text("File").Int(2).Int(9); }, "object",
+         [](aCellStack& s) {
+             EXPECT_EQ(s.Take<CMenu>()->GetArg(), 9u);
+             EXPECT_EQ(s.cells[1].typ, uintptr_t(tCom));
+         },
+         1},
+        {"new through a shim: a kind of none is nil", "CMENU", "CMenu,$,#,#", nullptr,
+         [](aCellStack& s) { s.Text("x").Int(WDM_SUBMENU).Int(0); }, "nil", nullptr},
+        {"an address in an argument word reads as 0", "CMENU", "GetArg", stored.Ptr(), none,
+         "int 0", nullptr},
     };
     for (const aKindRow& r : rows) {
         SCOPED_TRACE(r.name);
@@ -110,12 +135,13 @@ TEST(WindowRows, OneSlotOfEachKind) {
         if (r.receiver) stack.Object(r.receiver);
         r.arguments(stack);
         EXPECT_EQ(stack.Call(*row), 0);
-        EXPECT_EQ(pushedAbove(stack, 0), r.pushed);
+        EXPECT_EQ(pushedAbove(stack, r.under), r.pushed);
         if (r.after) r.after(stack);
         while (stack.Depth() > 0) (stack.sp--)->Release();
     }
     EXPECT_EQ(rect->RefCount(), 1u);
     EXPECT_EQ(keys->RefCount(), 1u);
+    EXPECT_EQ(under->RefCount(), 1u);
 }
 
 // A receiver that is no object, or one of another class, reaches no member.
@@ -195,6 +221,22 @@ TEST_F(WindowFaults, TheProcessSurvivesEveryRow) {
          "t.SetTranslateOutput('abcdefg', t.SetTranslateInput('AB', 0))\n"
          "var s$ := 'AB'\nout := '' + t.TranslateString(s, 100) + ' ' + s",
          "2 AB"},
+        {"receivers a menu and its entry name, gone before them",
+         "var m : CMenu := CMenu(CReceiver(nil, true), 'File', 1, 0)\n"
+         "m.MenuInsert(CMenuItem(CReceiver(nil, true), 5, 'x', 0, 1, 2), 3)\n"
+         "out := string(valid(m.GetReceiver)) + string(valid(m.GetReceiver(5)))",
+         "FalseFalse"},
+        {"submenu entries with no submenu and with a pulldown, opened and searched",
+         "var m : CMenu := CMenu('Pop', 3, 0)\n"
+         "m.MenuInsert(CMenuItem(33029, 'pull', CMenu('P', 1, 0), 1, 2), 3)\n"
+         "m.MenuInsert(CMenuItem(33029, 'none', 0, 1, 2), 3)\nvar n# := 1\n"
+         "out := string(m.Open(true, n)) + string(valid(m.FindByCommand(7)))",
+         "TrueFalse"},
+        {"a menu made as a submenu, or shown where it cannot be",
+         "var p : CMenu := CMenu('Pop', 3, 0)\np.MenuInsert(CMenuItem(5, 'x', 0, 1, 2), 3)\n"
+         "var n# := 1\nout := string(valid(CMenu('x', 2, 0))) + string(p.Open(0, n)) + "
+         "string(p.Open(CReceiver(nil, true), 1, 1, n)) + string(CMenus().Open(nil, nil, 1, 1))",
+         "FalseFalseFalseFalse"},
         {"a request before any connection",
          "var c : CInterCom := CInterCom()\n"
          "out := string(c.Send('a', 'b')) + string(c.Receive('a', '', '', 8)) + c.Result",

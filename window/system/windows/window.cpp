@@ -101,6 +101,8 @@ CWindow::~CWindow() {
     SysLog::Log('W', "Destructor. this=%p, title=%s ", static_cast<void*>(this), GetTextPtr());
     if (open_) Close();
     forget();
+    // Its members go next, and their destructors may read links to it (its menus, its own).
+    ClearLinks();
     if (childBrush_) gui::DeleteObject(childBrush_);
 }
 

@@ -344,8 +344,9 @@ private:
     bool open_ = false;
     gui::HWND hwnd_ = 0;
     bool active_ = false;
-    CWindow* toolWindow_ = nullptr;
-    CWindow* statusWindow_ = nullptr;
+    // Links to windows and receivers this window does not hold (link.h).
+    TLink<CWindow> toolWindow_;
+    TLink<CWindow> statusWindow_;
     TPtr<CCanvas> canvas_;
     TPtr<CRect> place_;
     TPtr<CRect> windowRect_;
@@ -361,11 +362,11 @@ private:
     TPtr<CColor> background_;
     TPtr<CImage> backImage_;
     TPtr<CMenus> menus_;
-    CReceiver* owner_ = nullptr;
+    TLink<CReceiver> owner_;
     uint32_t identifier_ = 0;
     bool tabbable_ = false;
-    CWindow* relativeTo_ = nullptr;
-    CReceiver* oldMouseFocus_ = nullptr;
+    TLink<CWindow> relativeTo_;
+    TLink<CReceiver> oldMouseFocus_;
     CReceiver* oldKeyFocus_ = nullptr;
     aDropTarget* dropTarget_ = nullptr;
     std::string toolTip_;
