@@ -6,7 +6,10 @@
 #include <string>
 
 #include "base/config/prefs.h"
-#include "tests/language/windowtest.h"
+#include "platform/gui/input.h"
+#include "platform/gui/testdriver.h"
+#include "platform/gui/window.h"
+#include "tests/language/apploop.h"
 #include "tests/support/scratch.h"
 #include "window/system/menus/menus.h"
 
@@ -14,7 +17,7 @@ namespace {
 
 using zintratest::aWindowScript;
 
-class MenuBindings : public zintratest::AppScriptTest {
+class MenuBindings : public zintratest::AppLoopTest {
 protected:
     // An open framed window, as the global F.
     void OpenFrame() {
@@ -28,7 +31,7 @@ protected:
             frame->Close();
             frame = nullptr;
         }
-        AppScriptTest::TearDown();
+        AppLoopTest::TearDown();
     }
 
     static constexpr const char* kFrame = "glb F : CReceiver\n";
@@ -196,6 +199,68 @@ TEST_F(MenuBindings, MenusFromTextAndFromThePreferences) {
          "FalseFalse"},
     };
     RunAll(scripts, std::size(scripts));
+    system->Preferences(nullptr);
+}
+
+// A script's window with a bar of its entries, a popup from the preferences and an accelerator:
+// the test driver picks an entry of each and presses the key, and each command reaches the
+// script's receiver, which runs its procedure. Scripts bind command codes from 0x10000 on.
+TEST_F(MenuBindings, PickedEntriesAndKeysReachTheScriptsReceiver) {
+    tltest::ScratchDir prefsDir;
+    tltest::WriteText(prefsDir / "menus.kpf",
+                      "<?xml version=\"1.0\"?>\n<preferences><menus>\n"
+                      "  <menupopup name=\"context\">\n"
+                      "    <menuitem label=\"Compile\" command=\"Compile\"/>\n"
+                      "    <menuitem label=\"Cross\" command=\"CrossNode\"/>\n"
+                      "  </menupopup>\n</menus></preferences>\n");
+    TPtr<CPreferences> prefs = new CPreferences;
+    ASSERT_TRUE(prefs->Load((prefsDir / "menus.kpf").c_str()));
+    system->Preferences(prefs.Ptr());
+    tltest::WriteText(dir / "Picked.kiv",
+                      "module Picked\nglb out$\n"
+                      "proc save?\nout := out + 'save '\nreturn true\nendproc\n"
+                      "proc copy?\nout := out + 'copy '\nreturn true\nendproc\n"
+                      "proc cross?\nout := out + 'cross '\nreturn true\nendproc\nendmodule\n");
+    const char* globals = "glb W : CWindow\nglb T : CWindow\nglb P : CMenu\n";
+    ASSERT_TRUE(
+        RunWith("T := CWindow(System.App, CRect(0, 0, 10, 10), 1152, 'receiver')\n"
+                "T.SetEventModule('Picked')\nT.SetEventProc(T, 65601, 'save')\n"
+                "T.SetEventProc(T, 65602, 'copy')\nT.SetEventProc(T, 65576, 'cross')\n"
+                "var file : CMenu := CMenu('File', 1, 0)\n"
+                "file.MenuInsert(CMenuItem(T, 65601, 'Save', 0, 1, 2), 3)\n"
+                "file.MenuInsert(CMenuItem(T, 65602, 'Copy', 0, 1, 2), 3)\n"
+                "var bar : CMenus := CMenus()\nbar.MenuInsert(file, 3)\n"
+                "P := CMenus:XULMenuPopup('context')\nP.SetReceiver(T)\n"
+                "W := CWindow(System.App, CRect(100, 100, 400, 300), 512, 'Menus')\n"
+                "W.SetMenus(bar)\n"
+                "CApplication:App.Accels.AccelInsert(CAccelerator(T, 65601, '^s', 0, 1), 3)\n"
+                "out := string(W.Open) + string(T.Open) + ' '",
+                globals))
+        << errorText;
+    EXPECT_EQ(Out(), "TrueTrue ");
+    CWindow* window = Held<CWindow>("W");
+    ASSERT_NE(window, nullptr);
+    gui::SetFocus(window->GetWindowPtr());
+    app->SetKeyFocus(window);
+    Pump();
+    // The bar opens on File with Save chosen; Down moves to Copy.
+    for (uint32_t vk : {gui::VK_MENU, gui::VK_DOWN, gui::VK_DOWN, gui::VK_RETURN}) {
+        gui::test::Key(vk);
+    }
+    Pump();
+    EXPECT_EQ(Out(), "TrueTrue copy ");
+    gui::test::KeyWith('S', false, true, false);
+    Pump();
+    EXPECT_EQ(Out(), "TrueTrue copy save ");
+    // The popup takes the keys queued before it shows: Down to its second entry.
+    for (uint32_t vk : {gui::VK_DOWN, gui::VK_DOWN, gui::VK_RETURN}) gui::test::Key(vk);
+    ASSERT_TRUE(RunWith("out := string(W.GetMenus.Open(W, P, 200, 200)) + ' '", globals))
+        << errorText;
+    Pump();
+    EXPECT_EQ(Out(), "True cross ");
+    ASSERT_TRUE(RunWith("out := ''\nW.Close\nT.Close", globals)) << errorText;
+    app->SetKeyFocus(nullptr);
+    for (const char* name : {"W", "T", "P"}) runtime->ReleaseGlb(name);
     system->Preferences(nullptr);
 }
 

@@ -7,8 +7,7 @@
 #include <string>
 
 #include "base/core/block.h"
-#include "platform/gui/message.h"
-#include "tests/language/windowtest.h"
+#include "tests/language/apploop.h"
 #include "tests/support/peerprocess.h"
 #include "tests/support/scratch.h"
 #include "tests/support/setenv.h"
@@ -244,19 +243,7 @@ public:
     std::string reply;
 };
 
-class ChannelBindings : public zintratest::AppScriptTest {
-protected:
-    // Delivers what waits, as the loop does.
-    void Pump() {
-        gui::MSG msg;
-        while (CEvent::Pending() || gui::PeekMessage(&msg, 0, 0, 0, gui::PM_NOREMOVE)) {
-            if (!loop->GetEvent()) return;
-            loop->OnEvent();
-        }
-    }
-
-    TPtr<CEvent> loop{new CEvent};
-};
+class ChannelBindings : public zintratest::AppLoopTest {};
 
 // The script of the other process, given the server window's class: what it leaves in OUT goes
 // to the file the test names.

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "base/core/record.h"
+#include "platform/gui/print.h"
 #include "tests/language/cellstack.h"
 #include "tests/language/windowtest.h"
 #include "tests/support/scratch.h"
@@ -122,6 +124,17 @@ TEST(WindowRows, OneSlotOfEachKind) {
              EXPECT_EQ(s.cells[1].typ, uintptr_t(tCom));
          },
          1},
+        {"static without a result: the cell under its arguments stays", "CFONT",
+         "GetFontInfoFromPref,$,CRecord", under.Ptr(),
+         [](aCellStack& s) { s.Text("/preferences/none").Object(new CRecord); }, "none",
+         [&](aCellStack& s) {
+             EXPECT_EQ(s.cells[1].val, reinterpret_cast<uintptr_t>(under.Ptr()));
+         },
+         1},
+        {"static: a window without the application is nil", "CWINDOW",
+         "NewWindow,CReceiver,#,CRect,#,$", under.Ptr(),
+         [](aCellStack& s) { s.Object(nullptr).Int(32).Object(nullptr).Int(0).Text("x"); }, "nil",
+         nullptr, 1},
         {"new through a shim: a kind of none is nil", "CMENU", "CMenu,$,#,#", nullptr,
          [](aCellStack& s) { s.Text("x").Int(WDM_SUBMENU).Int(0); }, "nil", nullptr},
         {"an address in an argument word reads as 0", "CMENU", "GetArg", stored.Ptr(), none,
@@ -210,6 +223,10 @@ TEST_F(WindowFaults, TheProcessSurvivesEveryRow) {
     aTalkativeServer server(ChannelPath(app->GetAppName(), "Talkative"));
     ASSERT_TRUE(server.Bound());
     const std::string windowClass = app->GetAppName();
+    tltest::ScratchDir printed;
+    tltest::Setenv printFolder("TOLVANE_PRINT_FOLDER", printed.Path().c_str());
+    gui::ClearPrintAnswers();
+    gui::QueuePrintAnswer(gui::PrintAnswer{});
     const aWindowScript scripts[] = {
         {"a command longer than the size the script names for it",
          "var t : CTranslate := CTranslate()\n"
@@ -241,6 +258,48 @@ TEST_F(WindowFaults, TheProcessSurvivesEveryRow) {
          "var c : CInterCom := CInterCom()\n"
          "out := string(c.Send('a', 'b')) + string(c.Receive('a', '', '', 8)) + c.Result",
          "FalseFalse4011"},
+        {"a printed text holding directives is printed as it stands",
+         "var p : CPrinter := CPrinter(0, 'Faults')\n"
+         "out := string(p.Open(CStrList(), CStrList(), CFont())) + string(p.Printf('%s%n%s %d')) + "
+         "string(p.Close)",
+         "TrueTrueTrue"},
+        {"empty handles where members read through them",
+         "var noPair : CColorPair\nvar noRect : CRect\nvar r : CRect := CRect(1, 2, 3, 4)\n"
+         "r.SetRect(noRect)\nr.SetPlace(noRect)\nr.SetSize(noRect)\n"
+         "out := string(valid(CColorPair(noPair).GetForeground)) + CPalette(nil).Ima + "
+         "CPalette(CAtom()).Ima + ' ' + CImage(100, 100, false).Wide + ' ' + "
+         "string(valid(CWindow:NewWindow(System.App, 77, nil, 0, 'none'))) + ' ' + r.Left + r.Top "
+         "+ r.Wide + r.High",
+         "False153153 0 False 1234"},
+        {"what a window names, gone before it",
+         "var w : CWindow := CWindow(System.App, CRect(10, 10, 60, 60), 132, 'links')\n"
+         "w.SetOwner(CReceiver(nil, true))\nw.SetToolWindow(CWindow(nil, CRect(0, 0, 5, 5), 128, "
+         "'tool'))\nw.SetStatusWindow(CWindow(nil, CRect(0, 0, 5, 5), 128, 'status'))\n"
+         "w.SetRelative(CWindow(nil, CRect(0, 0, 5, 5), 128, 'reference'))\n"
+         "w.SetOldMouseFocus(CReceiver(nil, true))\n"
+         "out := string(valid(w.GetToolWindow)) + string(valid(w.GetStatusWindow)) + "
+         "string(valid(w.GetOldMouseFocus)) + string(w.Open) + string(CEvent:Send(w, nil, 33284, "
+         "nil, 0))\nw.Close",
+         "FalseFalseFalseTrueTrue"},
+        {"a window canvas whose window went",
+         "var w : CWindow := CWindow(nil, CRect(10, 10, 60, 60), 128, 'painted')\n"
+         "var shown? := w.Open\nvar c : CWindowCanvas := CWindowCanvas(w, nil)\nw.Close\n"
+         "w := CWindow(nil, CRect(0, 0, 5, 5), 128, 'other')\n"
+         "out := '' + c.Wide + string(c.BeginDraw(nil)) + string(c.EndDraw)",
+         "0FalseFalse"},
+        {"kept texts, pushed as copies",
+         "var f : CFont := CFont()\nf.Open(nil, 'DejaVu Sans', 0, 0, 12, false)\n"
+         "var i : CMenuItem := CMenuItem(1, 'kept', 0, 1, 2)\n"
+         "out := f.GetFace + ' ' + f.GetFontInfo + ' ' + i.GetName(false) + i.GetName(true)",
+         "DejaVu Sans DejaVu Sans,0,0,12 keptkept"},
+        {"a window placed by itself, a child without its parent, a deck or stack of others",
+         "var noRect : CRect\nvar w : CWindow := CWindow(System.App, CRect(10, 10, 60, 60), 128, "
+         "'self')\nw.SetRelative(w)\nvar d : CDeck := CDeck(w, CRect(0, 0, 10, 10), 0)\n"
+         "var r : CReceiver := CReceiver(d, true)\n"
+         "out := '' + w.GetAttributes + string(valid(CWindow(nil, noRect, 64, 'orphan'))) + "
+         "string(valid(CDeck(nil, noRect, 0))) + string(valid(CWindow:NewWindow(nil, 32, noRect, "
+         "0, 'static'))) + string(w.Open) + string(d.IsOpen)\nw.Close",
+         "128FalseFalseFalseTrueTrue"},
     };
     RunAll(scripts, std::size(scripts));
     // Last, as the server answers once.
