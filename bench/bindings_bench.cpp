@@ -1,10 +1,13 @@
 // The native-call path of the script interpreter: 10 million calls of a one-line member
-// (CAtom's Id) through its binding, and 1 million constructions of a CAtom, each releasing the
-// one before; beside Lua 5.4, embedded, making as many calls of a C function that this program
-// registers: one that returns an integer, and one that makes a full userdata with a __gc
-// metamethod (a heap object with a finaliser, as a constructed and released CAtom is). The
-// empty loops are measured alone on both sides, so that the cost of a call is given net of
-// the loop around it. Both sides run in this process and are timed by its CPU clock.
+// (CAtom's Id) through its binding, 1 million constructions of a CAtom, each releasing the one
+// before, and 1 million calls of a text getter of the system object (the global System's
+// BookName, a new copy each time); beside Lua 5.4, embedded, making as many calls of a C
+// function that this program registers: one that returns an integer, one that makes a full
+// userdata with a __gc metamethod (a heap object with a finaliser, as a constructed and
+// released CAtom is), and one that returns a new string (longer than Lua interns, so that each
+// call makes one, as the getter does). The empty loops are measured alone on both sides, so
+// that the cost of a call is given net of the loop around it. Both sides run in this process
+// and are timed by its CPU clock.
 //
 // The same for a window-library class: 10 million calls of a rectangle's Wide and 1 million
 // rectangles made and released, beside the same native C++ loop over the class and beside
@@ -18,16 +21,22 @@
 
 #include "bench/ratio.h"
 #include "bench/scriptbench.h"
+#include "window/system/events/system.h"
 #include "window/system/graphics/rect.h"
 
 namespace {
 
 constexpr double kCalls = 1e7;
 constexpr double kNews = 1e6;
+constexpr double kTexts = 1e6;
+
+// The text both getters give: 48 bytes, past the 40 up to which Lua keeps one copy of a string.
+constexpr const char* kBookName = "/books/library/shelf-seven/the-book-of-names.tov";
 
 // The loop bodies are kept alike on both sides: a counter, a compare and an assignment.
 const char* const kZintraSource =
     "module Bench\n"
+    "glb System : CSystem\n"
     "proc empty?\n"
     "  var i# := 0\n"
     "  while i < 10000000 do\n"
@@ -73,6 +82,16 @@ const char* const kZintraSource =
     "  endwhile\n"
     "  return true\n"
     "endproc\n"
+    "proc texts?\n"
+    "  var sys : CSystem := System\n"
+    "  var s$ := ''\n"
+    "  var i# := 0\n"
+    "  while i < 1000000 do\n"
+    "    s := sys.BookName\n"
+    "    i := i + 1\n"
+    "  endwhile\n"
+    "  return true\n"
+    "endproc\n"
     "endmodule\n";
 
 // The last collection runs inside the measured call, so that every finaliser is counted.
@@ -93,10 +112,26 @@ const char* const kLuaSource =
     "  while i < 1000000 do a = new() i = i + 1 end\n"
     "  a = nil\n"
     "  collectgarbage()\n"
+    "end\n"
+    "function texts()\n"
+    "  local name = name\n"
+    "  local s = ''\n"
+    "  local i = 0\n"
+    "  while i < 1000000 do s = name() i = i + 1 end\n"
+    "  return s\n"
     "end\n";
+
+// The system object as the modes register it, under the global System, with a book name.
+bool registerSystem(aScriptBench& z) {
+    CSystem* system = CSystem::GetInstance();
+    system->BookName(kBookName);
+    return z.runtime->SetGlobal("System", "CSystem", reinterpret_cast<uintptr_t>(system));
+}
 
 aScriptBench& zintra() {
     static aScriptBench z(kZintraSource);
+    static const bool registered = registerSystem(z);
+    z.loaded = z.loaded && registered;
     return z;
 }
 
@@ -119,6 +154,11 @@ int luaCollect(lua_State* L) {
     return 0;
 }
 
+int luaName(lua_State* L) {
+    lua_pushstring(L, kBookName);
+    return 1;
+}
+
 int luaNew(lua_State* L) {
     auto* data = static_cast<aUserData*>(lua_newuserdatauv(L, sizeof(aUserData), 0));
     data->id = 1;
@@ -135,6 +175,7 @@ struct aLua {
         lua_pop(L, 1);
         lua_register(L, "id", luaId);
         lua_register(L, "new", luaNew);
+        lua_register(L, "name", luaName);
         loaded = luaL_dostring(L, kLuaSource) == LUA_OK;
     }
     ~aLua() { lua_close(L); }
@@ -208,6 +249,8 @@ public:
              perIteration("LuaCalls", kCalls), luaLoop);
         line("construction", perIteration("ZintraNews", kNews), zintraLoop,
              perIteration("LuaNews", kNews), luaLoop);
+        line("text getter", perIteration("ZintraTexts", kTexts), zintraLoop,
+             perIteration("LuaTexts", kTexts), luaLoop);
         line("rect Wide", perIteration("ZintraRectCalls", kCalls), zintraLoop,
              perIteration("LuaCalls", kCalls), luaLoop);
         line("rect new", perIteration("ZintraRectNews", kNews), zintraLoop,
@@ -247,6 +290,8 @@ int main(int argc, char** argv) {
     Register("LuaCalls", Lua, "calls");
     Register("ZintraNews", Zintra, "news");
     Register("LuaNews", Lua, "news");
+    Register("ZintraTexts", Zintra, "texts");
+    Register("LuaTexts", Lua, "texts");
     Register("ZintraRectCalls", Zintra, "rectCalls");
     Register("ZintraRectNews", Zintra, "rectNews");
     Register("NativeRectCalls", NativeRectCalls, "");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "base/core/atom.h"
 #include "language/runtime/cells.h"
@@ -45,6 +46,16 @@ public:
         return *this;
     }
 
+    // The row of a registered module that scripts call by the export, "ReadChar,?".
+    static const aSlot* Exported(const char* module, const std::string& exported) {
+        const aBuiltIn* found = FindBuiltIn(module);
+        if (!found || !found->table) return nullptr;
+        for (int16_t k = 0; k < found->table->count; ++k) {
+            if (found->table->slots[k].Export() == exported) return &found->table->slots[k];
+        }
+        return nullptr;
+    }
+
     // The integer on top, taken off.
     int32_t Result() {
         const int32_t value = sp->Int();
@@ -62,6 +73,21 @@ public:
         return object;
     }
     int Depth() const { return int(sp - cells); }
+    // What the call left above the cell under its operands: nothing, or one cell as its type
+    // and value.
+    std::string Pushed(int under = 0) const {
+        if (Depth() == under) return "none";
+        if (Depth() != under + 1) return "depth " + std::to_string(Depth() - under);
+        const aVar& cell = *sp;
+        switch (cell.typ) {
+            case tBool: return "bool " + std::to_string(cell.Int());
+            case tInt: return "int " + std::to_string(cell.Int());
+            case tReal: return "real " + std::to_string(cell.Real());
+            case tStr: return cell.val ? "text '" + std::string(cell.Str()) + "'" : "text null";
+            case tCom: return cell.val ? "object" : "nil";
+            default: return "typ " + std::to_string(cell.typ);
+        }
+    }
 
     aVar cells[20];
     aVar* sp;

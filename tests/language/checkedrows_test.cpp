@@ -33,31 +33,6 @@ namespace {
 
 using zintratest::aCellStack;
 
-// The module's row that scripts call by the export, "ReadChar,?".
-const aSlot* exportedRow(const char* module, const std::string& exported) {
-    const aBuiltIn* found = FindBuiltIn(module);
-    if (!found || !found->table) return nullptr;
-    for (int16_t k = 0; k < found->table->count; ++k) {
-        if (found->table->slots[k].Export() == exported) return &found->table->slots[k];
-    }
-    return nullptr;
-}
-
-// What the call left above cell 0: nothing, or one cell as its type and value.
-std::string pushedCell(const aCellStack& stack) {
-    if (stack.Depth() == 0) return "none";
-    if (stack.Depth() != 1) return "depth " + std::to_string(stack.Depth());
-    const aVar& cell = *stack.sp;
-    switch (cell.typ) {
-        case tBool: return "bool " + std::to_string(cell.Int());
-        case tInt: return "int " + std::to_string(cell.Int());
-        case tReal: return "real " + std::to_string(cell.Real());
-        case tStr: return cell.val ? "text '" + std::string(cell.Str()) + "'" : "text null";
-        case tCom: return cell.val ? "object" : "nil";
-        default: return "typ " + std::to_string(cell.typ);
-    }
-}
-
 struct aRefusal {
     const char* name;
     const char* module;
@@ -77,13 +52,13 @@ protected:
         for (size_t k = 0; k < n; ++k) {
             const aRefusal& c = cases[k];
             SCOPED_TRACE(c.name);
-            const aSlot* row = exportedRow(c.module, c.row);
+            const aSlot* row = aCellStack::Exported(c.module, c.row);
             ASSERT_NE(row, nullptr) << c.module << " " << c.row;
             aCellStack stack;
             if (c.receiver) stack.Object(c.receiver);
             c.arguments(stack);
             EXPECT_EQ(stack.Call(*row), 0);
-            EXPECT_EQ(pushedCell(stack), c.pushed);
+            EXPECT_EQ(stack.Pushed(), c.pushed);
             if (c.receiver) {
                 EXPECT_EQ(c.receiver->Error(), c.error);
             }

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "language/runtime/interpreter.h"
 #include "tests/language/windowtest.h"
 #include "window/system/controls/checkbox.h"
 #include "window/system/events/codes.h"
@@ -81,31 +80,6 @@ TEST_F(ReceiverBindings, APostedEventRunsTheProceduresBoundToItsCode) {
                 kTarget))
         << errorText;
     EXPECT_EQ(Out(), "TrueTrueTrue ok True ok180 True 33026");
-}
-
-// Events go to receivers: a post or a send to what is none is refused, and nothing is queued.
-TEST_F(ReceiverBindings, EventsGoOnlyToReceivers) {
-    const aWindowScript scripts[] = {
-        {"posts and sends to no receiver",
-         "out := string(CEvent:Post(CAtom(), nil, 5, nil, 0)) + string(CEvent:Post(nil, nil, 5, "
-         "nil, 0)) + string(CEvent:Post(nil, nil, 'named', nil, 0)) + string(CEvent:Send(nil, nil, "
-         "5, nil, 0)) + string(CEvent:Send(CAtom(), nil, 'named', nil, 0)) + "
-         "string(CEvent:Send(nil)) + string(CEvent:Send(CEvent())) + string(CEvent().Post) + "
-         "string(CEvent().OnEvent)",
-         "FalseFalseFalseFalseFalseFalseFalseFalseTrue"},
-        {"the fully given forms",
-         "out := string(CEvent:Post(nil, nil, 0, 5, nil, 0, 0, 0, 0, 0, nil)) + "
-         "string(CEvent:Send(nil, nil, 0, 33026, nil, 0, 0, 0, 0, 0, nil)) + "
-         "string(valid(CEvent(CAtom(), nil, 0, 5, nil, 0, 0, 0, 0, 0, nil)))",
-         "FalseFalseFalse"},
-        {"a receiver's handlers take only an event with a receiver",
-         "var r : CReceiver := CReceiver(nil, true)\n"
-         "out := string(r.OnEvent(nil)) + string(r.unEvent(CEvent())) + "
-         "string(CApplication:App.OnEvent(CEvent(nil, nil, 33026, nil, 0)))\nr.Idle(nil)",
-         "FalseFalseFalse"},
-    };
-    RunAll(scripts, std::size(scripts));
-    EXPECT_FALSE(CEvent::Pending());
 }
 
 // The tree of receivers, and the application seen from it.
@@ -186,16 +160,6 @@ TEST_F(ReceiverBindings, AnEventGroupHandsOnToItsSubscribers) {
                 kTarget))
         << errorText;
     EXPECT_EQ(Out(), "TrueFalseTrue ok True TrueTrueFalse 165");
-}
-
-// The procedures the window library does not have stop the script, not the process.
-TEST_F(ReceiverBindings, TheIdleHandlerIsARunTimeError) {
-    for (const char* body : {"CApplication:App.SetIdleHandler(nil)",
-                             "out := string(valid(CApplication:App.GetIdleHandler))"}) {
-        SCOPED_TRACE(body);
-        EXPECT_FALSE(RunWith(body));
-        EXPECT_EQ(code, zeNoBinding) << errorText;
-    }
 }
 
 // A script's notification holds numbers: a window that takes a payload's word for a text

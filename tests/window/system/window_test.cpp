@@ -532,6 +532,11 @@ TEST_F(Windows, HitTestsFindTheDeepestEnabledWindow) {
 TEST_F(Windows, TheSystemObjectMakesWindowsAndBooks) {
     EXPECT_FALSE(system->NewWindow(app, 99, new CRect(0, 0, 10, 10), 0, "x"));
     EXPECT_TRUE(system->NewWindow(app, wkStaticWindow, new CRect(0, 0, 10, 10), 0, "x"));
+    // A child window needs a parent as it is made; a tree window can be a top-level one.
+    EXPECT_FALSE(system->NewWindow(nullptr, wkStaticWindow, TPtr<CRect>(), 0, "x"));
+    EXPECT_FALSE(system->NewWindow(nullptr, wkButton, TPtr<CRect>(), 0, "x"));
+    EXPECT_FALSE(system->NewWindow(nullptr, wkTreeWindow, TPtr<CRect>(), WDW_CHILD, "x"));
+    EXPECT_TRUE(system->NewWindow(nullptr, wkTreeWindow, TPtr<CRect>(), 0, "x"));
     // No network object: a remote book cannot be had.
     EXPECT_FALSE(system->NewBook("kiv://example.org/book"));
 }

@@ -10,6 +10,9 @@
 
 TPtr<CWindow> CWindow::NewWindow(CReceiver* parent, uint32_t kind, TPtr<CRect> place,
                                  uint32_t attributes, const char* title) {
+    // A child window needs its parent as it is made, and every kind but the tree window is one:
+    // scripts may ask for one without.
+    if (!parent && (kind != wkTreeWindow || (attributes & WDW_CHILD))) return TPtr<CWindow>();
     switch (kind) {
         case wkButton: return new CButton(parent, place, attributes, title);
         case wkCheckBox: return new CCheckBox(parent, place, attributes, title, "");

@@ -87,7 +87,8 @@ public:
     ~CWindow() override;
 
     // Built for scripts by kind, with the same parent, place, attributes and title; not opened.
-    // An unknown kind, or a kind whose class is not in this build, gives an empty handle.
+    // An unknown kind, a kind whose class is not in this build, or a child window without a
+    // parent gives an empty handle.
     static TPtr<CWindow> NewWindow(CReceiver* parent, uint32_t kind, TPtr<CRect> place,
                                    uint32_t attributes, const char* title);
 
