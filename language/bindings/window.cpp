@@ -20,8 +20,7 @@ using WindowBind = Bind<CWindow>;
 
 TPtr<CWindow> windowNew(CReceiver* parent, uint32_t kind, TPtr<CRect> place, uint32_t attributes,
                         const char* title) {
-    // Every kind is a control or pane, a child of the window it is made in.
-    if (!CApplication::App() || !parent) return TPtr<CWindow>();
+    if (!CApplication::App()) return TPtr<CWindow>();
     return CWindow::NewWindow(parent, kind, std::move(place), attributes, title);
 }
 
