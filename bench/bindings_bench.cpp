@@ -8,6 +8,10 @@
 // call makes one, as the getter does). The empty loops are measured alone on both sides, so
 // that the cost of a call is given net of the loop around it. Both sides run in this process
 // and are timed by its CPU clock.
+//
+// The same for a window-library class: 10 million calls of a rectangle's Wide and 1 million
+// rectangles made and released, beside the same native C++ loop over the class and beside
+// Lua's calls of the same C functions.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -18,6 +22,7 @@
 #include "bench/ratio.h"
 #include "bench/scriptbench.h"
 #include "window/system/events/system.h"
+#include "window/system/graphics/rect.h"
 
 namespace {
 
@@ -54,6 +59,25 @@ const char* const kZintraSource =
     "  var i# := 0\n"
     "  while i < 1000000 do\n"
     "    a := CAtom()\n"
+    "    i := i + 1\n"
+    "  endwhile\n"
+    "  return true\n"
+    "endproc\n"
+    "proc rectCalls?\n"
+    "  var r : CRect := CRect(1, 2, 3, 4)\n"
+    "  var n# := 0\n"
+    "  var i# := 0\n"
+    "  while i < 10000000 do\n"
+    "    n := r.Wide\n"
+    "    i := i + 1\n"
+    "  endwhile\n"
+    "  return true\n"
+    "endproc\n"
+    "proc rectNews?\n"
+    "  var r : CRect := CRect()\n"
+    "  var i# := 0\n"
+    "  while i < 1000000 do\n"
+    "    r := CRect(1, 2, 3, 4)\n"
     "    i := i + 1\n"
     "  endwhile\n"
     "  return true\n"
@@ -181,6 +205,30 @@ void Lua(benchmark::State& state, const char* function) {
     }
 }
 
+// ---- the same in C++ ----
+
+void NativeRectCalls(benchmark::State& state, const char*) {
+    for (auto _ : state) {
+        TPtr<CRect> r = new CRect(1, 2, 3, 4);
+        int32_t n = 0;
+        for (int32_t i = 0; i < int32_t(kCalls); ++i) {
+            benchmark::DoNotOptimize(r);
+            n = r->Wide();
+            benchmark::DoNotOptimize(n);
+        }
+    }
+}
+
+void NativeRectNews(benchmark::State& state, const char*) {
+    for (auto _ : state) {
+        TPtr<CRect> r = new CRect;
+        for (int32_t i = 0; i < int32_t(kNews); ++i) {
+            r = new CRect(1, 2, 3, 4);
+            benchmark::DoNotOptimize(r);
+        }
+    }
+}
+
 // ---- the report ----
 
 constexpr int64_t kIterations = 5;
@@ -203,6 +251,13 @@ public:
              perIteration("LuaNews", kNews), luaLoop);
         line("text getter", perIteration("ZintraTexts", kTexts), zintraLoop,
              perIteration("LuaTexts", kTexts), luaLoop);
+        line("rect Wide", perIteration("ZintraRectCalls", kCalls), zintraLoop,
+             perIteration("LuaCalls", kCalls), luaLoop);
+        line("rect new", perIteration("ZintraRectNews", kNews), zintraLoop,
+             perIteration("LuaNews", kNews), luaLoop);
+        // The native loops, whole: their loop turns are a few cycles.
+        std::printf("%-14s %14.2f\n", "C++ rect Wide", perIteration("NativeRectCalls", kCalls));
+        std::printf("%-14s %14.2f\n", "C++ rect new", perIteration("NativeRectNews", kNews));
     }
 
 private:
@@ -237,6 +292,10 @@ int main(int argc, char** argv) {
     Register("LuaNews", Lua, "news");
     Register("ZintraTexts", Zintra, "texts");
     Register("LuaTexts", Lua, "texts");
+    Register("ZintraRectCalls", Zintra, "rectCalls");
+    Register("ZintraRectNews", Zintra, "rectNews");
+    Register("NativeRectCalls", NativeRectCalls, "");
+    Register("NativeRectNews", NativeRectNews, "");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     aCallReporter reporter;

@@ -28,6 +28,7 @@
 #include "window/system/events/command.h"
 #include "window/system/events/event.h"
 #include "window/system/events/helpers.h"
+#include "window/system/events/link.h"
 #include "window/system/events/notify.h"
 #include "window/system/events/receiver.h"
 #include "window/system/events/system.h"

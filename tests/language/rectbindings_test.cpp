@@ -7,8 +7,7 @@
 #include <string>
 
 #include "base/core/block.h"
-#include "platform/gui/message.h"
-#include "tests/language/windowtest.h"
+#include "tests/language/apploop.h"
 #include "tests/support/peerprocess.h"
 #include "tests/support/scratch.h"
 #include "tests/support/setenv.h"
@@ -244,19 +243,7 @@ public:
     std::string reply;
 };
 
-class ChannelBindings : public zintratest::AppScriptTest {
-protected:
-    // Delivers what waits, as the loop does.
-    void Pump() {
-        gui::MSG msg;
-        while (CEvent::Pending() || gui::PeekMessage(&msg, 0, 0, 0, gui::PM_NOREMOVE)) {
-            if (!loop->GetEvent()) return;
-            loop->OnEvent();
-        }
-    }
-
-    TPtr<CEvent> loop{new CEvent};
-};
+class ChannelBindings : public zintratest::AppLoopTest {};
 
 // The script of the other process, given the server window's class: what it leaves in OUT goes
 // to the file the test names.
@@ -282,6 +269,9 @@ TEST_F(ChannelBindings, TwoProcessesExchangeAMessage) {
     const std::string out = runtimeDir.Path() + "/client.out";
     tltest::Setenv client("TOLVANE_SCRIPT_CHANNEL", out.c_str());
     tltest::Setenv klass("TOLVANE_SCRIPT_CHANNEL_CLASS", window->GetClassName().c_str());
+    // The other process runs its one test whole, whatever shard this run is.
+    tltest::Setenv shards("GTEST_TOTAL_SHARDS", "1");
+    tltest::Setenv shard("GTEST_SHARD_INDEX", "0");
     tltest::PeerProcess peer("/proc/self/exe",
                              {"--gtest_filter=ChannelBindings.TheOtherProcess", "--gtest_brief=1"},
                              [this] { Pump(); });

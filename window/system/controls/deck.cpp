@@ -1,12 +1,10 @@
 #include "window/system/controls/deck.h"
 
-#include "base/core/assert.h"
-
 namespace {
 
+// Scripts may put other receivers under a deck: only windows are stacked, shown and hidden.
 CWindow* deckChild(CItem* item) {
-    TL_ASSERT_AS(item->Isa(iWindow), "deck: Window");
-    return static_cast<CWindow*>(item);
+    return item->Isa(iWindow) ? static_cast<CWindow*>(item) : nullptr;
 }
 
 }  // namespace
@@ -25,6 +23,7 @@ bool CDeck::Open() {
     int32_t index = 0;
     for (CItem* item = HeadRaw(); item; item = item->NextRaw(), ++index) {
         CWindow* child = deckChild(item);
+        if (!child) continue;
         child->SetSize(area);
         child->SetAttributes(child->GetAttributes() | WDW_CHILD);
         if (index == selected_)

@@ -1,5 +1,6 @@
 // CDeck: a plain child window that stacks its children on its own client area and shows one
-// of them, chosen by its 0-based index in the child list.
+// of them, chosen by its 0-based index in the child list; children that are not windows are
+// left alone.
 #pragma once
 #include <cstdint>
 

@@ -10,6 +10,7 @@
 
 #include "base/core/list.h"
 #include "base/core/ptr.h"
+#include "window/system/events/link.h"
 #include "window/system/typecodes.h"
 
 class CReceiver;
@@ -49,7 +50,7 @@ public:
     void Hold(TPtr<CAtom> object) { hold_ = std::move(object); }
 
 private:
-    CReceiver* receiver_;
+    TLink<CReceiver> receiver_;
     uint32_t command_;
     uintptr_t arg_;
     EnableFlag enable_;

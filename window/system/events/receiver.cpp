@@ -1,6 +1,7 @@
 #include "window/system/events/receiver.h"
 
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "base/core/args.h"
@@ -67,6 +68,43 @@ CReceiver::~CReceiver() {
     }
     procs_ = nullptr;
     rect_ = nullptr;
+    ClearLinks();
+}
+
+namespace {
+
+// Windows of session threads (their message boxes) link to the application as the GUI thread's
+// do: the lists of links change under one lock. Links are set far less often than read.
+std::mutex& linksLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+}  // namespace
+
+void CReceiver::ClearLinks() {
+    std::lock_guard<std::mutex> hold(linksLock());
+    while (aLink* link = links_.head) {
+        links_.head = link->next_;
+        link->target_ = nullptr;
+        link->prev_ = link->next_ = nullptr;
+    }
+}
+
+void aLink::attach(CReceiver* target) {
+    std::lock_guard<std::mutex> hold(linksLock());
+    if (target == target_) return;
+    if (target_) {
+        (prev_ ? prev_->next_ : target_->links_.head) = next_;
+        if (next_) next_->prev_ = prev_;
+        prev_ = next_ = nullptr;
+    }
+    target_ = target;
+    if (target) {
+        next_ = target->links_.head;
+        if (next_) next_->prev_ = this;
+        target->links_.head = this;
+    }
 }
 
 template <class Visit>

@@ -17,6 +17,7 @@
 #include "base/core/tree.h"
 #include "base/core/zintra.h"
 #include "window/system/events/event.h"
+#include "window/system/events/link.h"
 #include "window/system/graphics/rect.h"
 #include "window/system/typecodes.h"
 
@@ -43,7 +44,8 @@ public:
     CReceiver();
     // Enabled or not; inserted as the parent's last child when a parent is given.
     CReceiver(CReceiver* parent, bool enabled);
-    // Leaves the parent, unloads the module and unlinks the children.
+    // Leaves the parent, unloads the module, unlinks the children and clears the links that
+    // name it.
     ~CReceiver() override;
 
     virtual int32_t Run() { return 0; }
@@ -108,8 +110,13 @@ public:
 protected:
     // The application is a root made before it is known: it names itself.
     void SetApplication(CReceiver* application) { application_ = application; }
+    // Every link that names this receiver reads null from now on; a class whose own
+    // destructor hands itself to others clears them first.
+    void ClearLinks();
 
 private:
+    friend class aLink;
+
     // The child receivers, through a copy of the list: handlers may change it.
     template <class Visit>
     bool eachChild(Visit visit);
@@ -124,6 +131,8 @@ private:
     CZintra* runtime_ = nullptr;
     std::string module_;
     TPtr<CList> procs_;
+    // The links that name this receiver (link.h).
+    aLinkList links_;
 };
 
 // A subscriber of an event group: holds its receiver.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/gui/dc.h"
 #include "platform/gui/region.h"
@@ -416,6 +417,11 @@ bool CCanvas::Rectangle(int32_t x, int32_t y, int32_t w, int32_t h, FillStyle fi
     return gui::Rectangle(dc_, x, y, x + w - 1, y + h - 1);
 }
 
+bool CCanvas::Arc(TPtr<CRect> rect, int32_t xStart, int32_t yStart, int32_t xEnd, int32_t yEnd) {
+    return rect && Arc(rect->Left(), rect->Top(), rect->Wide(), rect->High(), xStart, yStart, xEnd,
+                       yEnd);
+}
+
 bool CCanvas::Rectangle(TPtr<CRect> rect, FillStyle fill) {
     return rect && Rectangle(rect->Left(), rect->Top(), rect->Wide(), rect->High(), fill);
 }
@@ -431,6 +437,12 @@ bool CCanvas::Ellipse(int32_t x, int32_t y, int32_t w, int32_t h, FillStyle fill
     if (!drawing("Ellipse")) return false;
     selectShape(fill);
     return gui::Ellipse(dc_, x, y, x + w - 1, y + h - 1);
+}
+
+bool CCanvas::RoundRect(TPtr<CRect> rect, int32_t ellipseWidth, int32_t ellipseHeight,
+                        FillStyle fill) {
+    return rect && RoundRect(rect->Left(), rect->Top(), rect->Wide(), rect->High(), ellipseWidth,
+                             ellipseHeight, fill);
 }
 
 bool CCanvas::Ellipse(TPtr<CRect> rect, FillStyle fill) {
@@ -452,6 +464,12 @@ bool CCanvas::PieSlice(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int
     selectDrawMode();
     selectPen();
     return true;
+}
+
+bool CCanvas::PieSlice(TPtr<CRect> rect, int32_t xStart, int32_t yStart, int32_t xEnd,
+                       int32_t yEnd) {
+    return rect && PieSlice(rect->Left(), rect->Top(), rect->Wide(), rect->High(), xStart, yStart,
+                            xEnd, yEnd);
 }
 
 bool CCanvas::Clear() {
@@ -518,6 +536,12 @@ bool CCanvas::Image(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t xSource
     const int64_t yFrom = ySource + int64_t(dest->Top()) - y;
     image->draw(dc_, dest, int32_t(xFrom), int32_t(yFrom), transparent);
     return true;
+}
+
+bool CCanvas::Image(TPtr<CRect> rect, uint32_t xSource, uint32_t ySource, TPtr<CImage> image,
+                    TPtr<CRect> clip, bool transparent) {
+    return rect && Image(rect->Left(), rect->Top(), rect->Wide(), rect->High(), xSource, ySource,
+                         std::move(image), std::move(clip), transparent);
 }
 
 bool CCanvas::Tile(TPtr<CImage> image, TPtr<CRect> clip) {

@@ -131,6 +131,8 @@ public:
     // brings the last saved back.
     bool PushStyles();
     bool PopStyles();
+    // Empties the style stack; the styles in use stay.
+    void ResetStyles() { stackDepth_ = 0; }
 
     // Makes the rectangle the viewport: drawing at (0, 0) lands on its top-left corner. With
     // no region it clips to the rectangle and answers the clip region it made; given that
@@ -160,10 +162,13 @@ public:
     // through the end point.
     bool Arc(int32_t x, int32_t y, int32_t w, int32_t h, int32_t xStart, int32_t yStart,
              int32_t xEnd, int32_t yEnd);
+    // The shapes of a rectangle's place and size; false for an empty handle.
+    bool Arc(TPtr<CRect> rect, int32_t xStart, int32_t yStart, int32_t xEnd, int32_t yEnd);
     bool Rectangle(int32_t x, int32_t y, int32_t w, int32_t h, FillStyle fill);
     bool Rectangle(TPtr<CRect> rect, FillStyle fill);
     bool RoundRect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t ellipseWidth,
                    int32_t ellipseHeight, FillStyle fill);
+    bool RoundRect(TPtr<CRect> rect, int32_t ellipseWidth, int32_t ellipseHeight, FillStyle fill);
     bool Ellipse(int32_t x, int32_t y, int32_t w, int32_t h, FillStyle fill);
     bool Ellipse(TPtr<CRect> rect, FillStyle fill);
     bool Circle(int32_t x, int32_t y, int32_t radius, FillStyle fill);
@@ -179,6 +184,8 @@ public:
     // is not drawn, and the rest stays where it was. False when nothing is drawn.
     bool Image(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t xSource, uint32_t ySource,
                TPtr<CImage> image, TPtr<CRect> clip, bool transparent);
+    bool Image(TPtr<CRect> rect, uint32_t xSource, uint32_t ySource, TPtr<CImage> image,
+               TPtr<CRect> clip, bool transparent);
     // The image repeated over the canvas, column by column from (0, 0).
     bool Tile(TPtr<CImage> image, TPtr<CRect> clip);
     bool Text(int32_t x, int32_t y, const char* text, int32_t length, bool transparent);
@@ -190,6 +197,7 @@ public:
     bool Region(TPtr<CRegion> region, FillStyle fill);
     bool PieSlice(int32_t x, int32_t y, int32_t w, int32_t h, int32_t xStart, int32_t yStart,
                   int32_t xEnd, int32_t yEnd);
+    bool PieSlice(TPtr<CRect> rect, int32_t xStart, int32_t yStart, int32_t xEnd, int32_t yEnd);
 
 protected:
     // Whether the canvas is drawing; if not, writes "CCanvas::<operation>: not drawing".

@@ -6,6 +6,7 @@
 // when their words are: a marker and the RGB value it resolves to now are different colours.
 #pragma once
 #include <cstdint>
+#include <utility>
 
 #include "base/core/atom.h"
 #include "base/core/ptr.h"
@@ -53,10 +54,17 @@ private:
 class CColorPair : public CAtom {
     TL_TYPE(ColorPair, CAtom)
 public:
+    // Both colours empty.
+    CColorPair() : CColorPair(TPtr<CColor>(), TPtr<CColor>()) {}
     CColorPair(TPtr<CColor> foreground, TPtr<CColor> background);
     // Shares the other pair's colours; empty handles for an empty pair.
     explicit CColorPair(TPtr<CColorPair> other);
 
+    // The pair shares the colour given; null empties its place.
+    void SetForeground(TPtr<CColor> color) { foreground_ = std::move(color); }
+    void SetForeground(CColor* color) { foreground_ = color; }
+    void SetBackground(TPtr<CColor> color) { background_ = std::move(color); }
+    void SetBackground(CColor* color) { background_ = color; }
     TPtr<CColor> GetForeground() const { return foreground_; }
     TPtr<CColor> GetBackground() const { return background_; }
 

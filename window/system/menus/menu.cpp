@@ -69,6 +69,8 @@ bool CMenuItem::appendEntry(gui::HMENU menu, int16_t menuID, bool popup, int16_t
     position_ = int16_t(gui::GetMenuItemCount(menu) + 1);
     if (IsSeparator()) return gui::AppendMenu(menu, gui::MF_SEPARATOR, 0, nullptr);
     if (GetCommand() == WDE_MENU) {
+        // Only a popup nests; scripts may give an entry none, or a pulldown.
+        if (!submenu_ || submenu_->GetType() != WDM_POPUP) return false;
         CMenu* submenu = asSubMenu(submenu_);
         if (!submenu->Open(popup, nextID)) return false;
         return gui::AppendMenu(menu, gui::MF_POPUP, submenu->GetHandle(), name_.c_str());
@@ -199,7 +201,7 @@ TPtr<CMenuItem> CMenu::FindByItem(int16_t menuID, int16_t position) {
     for (CItem* raw = HeadRaw(); raw; raw = raw->NextRaw()) {
         CMenuItem* item = asMenuItem(raw);
         if (menuID_ == menuID && item->GetPosition() == position) return item;
-        if (item->GetCommand() != WDE_MENU) continue;
+        if (item->GetCommand() != WDE_MENU || !item->GetSubMenu()) continue;
         if (TPtr<CMenuItem> found = asSubMenu(item->GetSubMenu())->FindByItem(menuID, position)) {
             return found;
         }
@@ -219,7 +221,7 @@ TPtr<CMenuItem> CMenu::findCommand(uint32_t command, CMenu*& holder) {
             holder = this;
             return item;
         }
-        if (item->GetCommand() != WDE_MENU) continue;
+        if (item->GetCommand() != WDE_MENU || !item->GetSubMenu()) continue;
         if (TPtr<CMenuItem> found = asSubMenu(item->GetSubMenu())->findCommand(command, holder)) {
             return found;
         }

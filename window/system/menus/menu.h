@@ -1,5 +1,7 @@
 // CMenuItem: one entry of a menu, a command with a name, a check state and, for the command
-// WDE_MENU, a submenu. A name beginning with "-" makes the entry a separator.
+// WDE_MENU, a submenu. A name beginning with "-" makes the entry a separator. An entry with the
+// command WDE_MENU and no submenu is left out of the native menu and holds nothing to search; a
+// submenu that is no popup is left out as well.
 // CMenu: a list of entries, shown as a pulldown of a menu bar or as a popup; it is closed (no
 // native menu) until opened, and opening an open menu closes it first.
 //
@@ -15,6 +17,7 @@
 #include "base/core/ptr.h"
 #include "platform/gui/menu.h"
 #include "window/system/events/command.h"
+#include "window/system/events/link.h"
 #include "window/system/typecodes.h"
 
 class CReceiver;
@@ -138,6 +141,7 @@ public:
     const std::string& GetName() const { return name_; }
     void SetReceiver(CReceiver* receiver) { receiver_ = receiver; }
     CReceiver* GetReceiver() const { return receiver_; }
+    void SetArg(uintptr_t arg) { arg_ = arg; }
     uintptr_t GetArg() const { return arg_; }
 
 private:
@@ -153,7 +157,7 @@ private:
     gui::HMENU handle_ = 0;
     MenuType type_;
     std::string name_;
-    CReceiver* receiver_;
+    TLink<CReceiver> receiver_;
     std::string parentName_;
     int16_t itemNr_ = 0;
     uintptr_t arg_;

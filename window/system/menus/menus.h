@@ -30,6 +30,7 @@
 #include "base/core/list.h"
 #include "base/core/ptr.h"
 #include "platform/gui/menu.h"
+#include "window/system/events/link.h"
 #include "window/system/menus/menu.h"
 #include "window/system/typecodes.h"
 
@@ -100,7 +101,7 @@ private:
     TPtr<CMenuItem> findEntry(uint32_t number, CMenu*& holder);
 
     bool open_ = false;
-    CReceiver* window_ = nullptr;
+    TLink<CReceiver> window_;
     TPtr<CList> items_;
     gui::HMENU bar_ = 0;
     TPtr<CMenu> popup_;

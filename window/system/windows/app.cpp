@@ -298,7 +298,8 @@ bool CApplication::onDragTimer(CEvent* event) {
     TPtr<CDragInfo> info = dragInfo_;
     if (aDragCursor* cursor = info->GetCursor()) cursor->BeginDrag(System::GetMousePos());
     info->SetState(dsBegin);
-    asWindow(info->GetSender())->Dragging(info, dsBegin);
+    // A source that went before the drag began is told nothing.
+    if (CReceiver* sender = info->GetSender()) asWindow(sender)->Dragging(info, dsBegin);
     return true;
 }
 

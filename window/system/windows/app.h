@@ -143,7 +143,8 @@ private:
     TPtr<CPoint> dragStart_;
     TPtr<CTimer> dragTimer_;
     TPtr<CDragInfo> dragInfo_;
-    CReceiver* savedMouseFocus_ = nullptr;
-    CReceiver* savedKeyFocus_ = nullptr;
+    // Links the receivers clear when they go: a script may let a window go while it drags.
+    TLink<CReceiver> savedMouseFocus_;
+    TLink<CReceiver> savedKeyFocus_;
     bool debug_ = false;
 };

@@ -134,7 +134,7 @@ bool CWindow::notify(uint32_t scriptCode, uint32_t ownerCode, void* data1, void*
     if (HasProcedures()) {
         CEvent::Send(this, this, scriptCode, payload.Ptr(), uintptr_t(payload.Ptr()));
     }
-    return CEvent::Send(owner_, this, ownerCode, payload.Ptr(), uintptr_t(payload.Ptr()));
+    return CEvent::Send(Owner(), this, ownerCode, payload.Ptr(), uintptr_t(payload.Ptr()));
 }
 
 // Key events reach the script as full copies (time, key, modifiers, clicks, rectangle), so
@@ -147,7 +147,7 @@ void CWindow::notifyKey(CEvent* event, uint32_t scriptCode, uint32_t ownerCode) 
                      event->When(), event->Key(), event->GetMods(), event->Clicks(),
                      TPtr<CRect>(new CRect(event->GetRect())));
     }
-    CEvent::Send(owner_, this, ownerCode, payload.Ptr(), uintptr_t(payload.Ptr()));
+    CEvent::Send(Owner(), this, ownerCode, payload.Ptr(), uintptr_t(payload.Ptr()));
 }
 
 // The event's window word is taken only when it names this window's native window: an event

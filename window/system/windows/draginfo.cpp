@@ -2,10 +2,12 @@
 
 #include "base/config/prefs.h"
 #include "window/system/windows/dragcursor.h"
+#include "window/system/windows/droptarget.h"
 
 CDragInfo::CDragInfo(CReceiver* sender, TPtr<CAtom> data, int16_t kind, bool flag, DragState state,
                      TPtr<CImage> image, const char* text, TPtr<CFont> font, uint32_t word)
-    : sender_(sender),
+    : sender_(sender == dragFromOutside ? nullptr : sender),
+      outside_(sender == dragFromOutside),
       point_(new CPoint),
       prevPoint_(new CPoint),
       flag_(flag),
@@ -19,6 +21,10 @@ CDragInfo::CDragInfo(CReceiver* sender, TPtr<CAtom> data, int16_t kind, bool fla
 }
 
 CDragInfo::~CDragInfo() { delete cursor_; }
+
+CReceiver* CDragInfo::GetSender() const {
+    return outside_ ? dragFromOutside : static_cast<CReceiver*>(sender_);
+}
 
 void CDragInfo::SetPoint(TPtr<CPoint> point) { point_ = point ? point : TPtr<CPoint>(new CPoint); }
 

@@ -7,6 +7,7 @@
 #include "base/core/atom.h"
 #include "base/core/point.h"
 #include "base/core/ptr.h"
+#include "window/system/events/link.h"
 #include "window/system/graphics/font.h"
 #include "window/system/graphics/image.h"
 #include "window/system/typecodes.h"
@@ -32,7 +33,8 @@ public:
               TPtr<CImage> image, const char* text, TPtr<CFont> font, uint32_t word);
     ~CDragInfo() override;
 
-    CReceiver* GetSender() const { return sender_; }
+    // The sender, dragFromOutside for a drag from another program, or null once it has gone.
+    CReceiver* GetSender() const;
     CReceiver* GetTarget() const { return target_; }
     void SetTarget(CReceiver* target) { target_ = target; }
     // Screen coordinates.
@@ -53,8 +55,10 @@ public:
     CReceiver* GetReceiver() const { return receiver_; }
 
 private:
-    CReceiver* sender_;
-    CReceiver* target_ = nullptr;
+    // Links the receivers clear when they go (link.h).
+    TLink<CReceiver> sender_;
+    bool outside_;
+    TLink<CReceiver> target_;
     TPtr<CPoint> point_;
     TPtr<CPoint> prevPoint_;
     aDragCursor* cursor_ = nullptr;
@@ -63,7 +67,7 @@ private:
     int16_t kind_;
     DragState state_;
     uint32_t word_;
-    CReceiver* receiver_ = nullptr;
+    TLink<CReceiver> receiver_;
 };
 
 // Whether the user lets the mouse drag marked text and tree nodes: the preference "mousedrag"

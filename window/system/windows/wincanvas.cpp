@@ -36,6 +36,10 @@ bool CWindowCanvas::BeginDraw(TPtr<CPalette>) {
         os::DebugOutput("CWindowCanvas::BeginDraw: drawing already\n");
         return false;
     }
+    if (!target_) {
+        os::DebugOutput("CWindowCanvas::BeginDraw: the window has gone\n");
+        return false;
+    }
     SetFont(target_->GetFont());
     dc_ = gui::BeginPaint(window_, &paint_);
     if (!dc_) {
@@ -59,9 +63,9 @@ bool CWindowCanvas::EndDraw() {
     return true;
 }
 
-int32_t CWindowCanvas::Wide() { return target_->GetRect()->Wide(); }
+int32_t CWindowCanvas::Wide() { return target_ ? target_->GetRect()->Wide() : 0; }
 
-int32_t CWindowCanvas::High() { return target_->GetRect()->High(); }
+int32_t CWindowCanvas::High() { return target_ ? target_->GetRect()->High() : 0; }
 
 CRender::CRender()
     : foreground_(new CColor(renderTextColor)), background_(new CColor(renderBackColor)) {}

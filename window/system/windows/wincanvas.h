@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/core/ptr.h"
+#include "window/system/events/link.h"
 #include "window/system/graphics/canvas.h"
 #include "window/system/graphics/color.h"
 #include "window/system/graphics/font.h"
@@ -38,7 +39,8 @@ public:
     int32_t High() override;
 
 private:
-    CWindow* target_;
+    // The window goes first when a script lets it go: then nothing is painted.
+    TLink<CWindow> target_;
 };
 
 class CRender {

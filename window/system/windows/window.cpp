@@ -101,6 +101,8 @@ CWindow::~CWindow() {
     SysLog::Log('W', "Destructor. this=%p, title=%s ", static_cast<void*>(this), GetTextPtr());
     if (open_) Close();
     forget();
+    // Its members go next, and their destructors may read links to it (its menus, its own).
+    ClearLinks();
     if (childBrush_) gui::DeleteObject(childBrush_);
 }
 
@@ -328,7 +330,16 @@ CWindow* CWindow::GetStatusWindow() const {
     return parent ? parent->GetStatusWindow() : nullptr;
 }
 
+CReceiver* CWindow::Owner() const {
+    return owner_ ? static_cast<CReceiver*>(owner_) : CApplication::App();
+}
+
 void CWindow::SetRelative(TPtr<CWindow> window) {
+    // A window is placed by the one it names, which is placed first: a chain of references
+    // that came back to it would never end.
+    for (CWindow* other = window.Ptr(); other; other = other->relativeTo_) {
+        if (other == this) return;
+    }
     attributes_ |= WDW_RELATIVE;
     relativeTo_ = window.Ptr();
     calcRects();

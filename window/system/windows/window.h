@@ -250,6 +250,8 @@ public:
     // This window's own, else the nearest parent window's; null when none has one.
     CWindow* GetToolWindow() const;
     CWindow* GetStatusWindow() const;
+    // Places the window by the other; refused (nothing changes) for a window that is placed by
+    // this one, directly or through others.
     void SetRelative(TPtr<CWindow> window);
     void SetBorderStyle(uint32_t style) { borderStyle_ = style; }
     uint32_t GetBorderStyle() const { return borderStyle_; }
@@ -271,6 +273,8 @@ public:
     void SetTabbable(bool tabbable) { tabbable_ = tabbable; }
     void SetUserWord(uint32_t word) { userWord_ = word; }
     uint32_t GetUserWord() const { return userWord_; }
+    // The receiver told of the window's events (its owner codes).
+    void SetOwner(CReceiver* owner) { owner_ = owner; }
     const std::string& GetClassName() const { return className_; }
     void SetDropTarget(aDropTarget* target) { dropTarget_ = target; }
     aDropTarget* GetDropTarget() const { return dropTarget_; }
@@ -315,7 +319,9 @@ protected:
     // The notification pattern of the default handlers: the script code to this window when
     // it has script bindings, then the owner code to the owner.
     bool notify(uint32_t scriptCode, uint32_t ownerCode, void* data1, void* data2);
-    CReceiver* Owner() const { return owner_; }
+    // The owner given, else the application: the one that went, or none given, leaves the
+    // application to hear of the window's events.
+    CReceiver* Owner() const;
     void SetClassName(const char* name) { className_ = name ? name : ""; }
     void SetWindowPtr(gui::HWND hwnd) { hwnd_ = hwnd; }
     // Takes the event's window word as the native window while there is none, when that
@@ -355,8 +361,9 @@ private:
     bool open_ = false;
     gui::HWND hwnd_ = 0;
     bool active_ = false;
-    CWindow* toolWindow_ = nullptr;
-    CWindow* statusWindow_ = nullptr;
+    // Links to windows and receivers this window does not hold (link.h).
+    TLink<CWindow> toolWindow_;
+    TLink<CWindow> statusWindow_;
     TPtr<CCanvas> canvas_;
     TPtr<CRect> place_;
     TPtr<CRect> windowRect_;
@@ -372,11 +379,11 @@ private:
     TPtr<CColor> background_;
     TPtr<CImage> backImage_;
     TPtr<CMenus> menus_;
-    CReceiver* owner_ = nullptr;
+    TLink<CReceiver> owner_;
     uint32_t identifier_ = 0;
     bool tabbable_ = false;
-    CWindow* relativeTo_ = nullptr;
-    CReceiver* oldMouseFocus_ = nullptr;
+    TLink<CWindow> relativeTo_;
+    TLink<CReceiver> oldMouseFocus_;
     CReceiver* oldKeyFocus_ = nullptr;
     aDropTarget* dropTarget_ = nullptr;
     std::string toolTip_;
