@@ -130,6 +130,24 @@ TEST_F(XulForms, ScriptsMakeTheWidgetsOfEveryModule) {
               "185 186 1000 212 False");
 }
 
+// A script builds a column of its own, runs the layout steps on it and paints it on the form
+// window's canvas; opening twice leaves it as it was opened.
+TEST_F(XulForms, AScriptLaysOutAndPaintsWidgetsItBuilt) {
+    OpenForm("");
+    const std::string body =
+        "var b : CWBox := CWBox(F, 'xul:vbox', 2)\n"
+        "b.SetAttribute('margins', '3,4,5,6')\n"
+        "var t : CWText := CWText(F, 'xul:label')\nt.SetAttribute('value', 'Hello')\n"
+        "var n : CNode := b.AppendChild(t)\n"
+        "var h : CWHRule := CWHRule(F, 'xul:hrule')\nn := b.AppendChild(h)\n"
+        "b.ValidateForm\nout := '' + b.SetMinSize + ' ' + "
+        "string(b.GetMinWide > 28) + ' ' + string(b.GetMinHigh > 10)\n"
+        "b.SetSize(200, 100)\nout := out + ' ' + string(b.Open) + string(b.Open)\n"
+        "out := out + ' ' + string(b.paint(F.GetCanvas)) + string(h.paint(F.GetCanvas))\n"
+        "b.HideScrollers\nb.InitTemplates\n";
+    EXPECT_EQ(Script(body), "0 True True TrueFalse TrueTrue");
+}
+
 // The done-when of the list box: a click on an item, injected as the user's, selects it, and
 // the script reads the count, the index and the item.
 TEST_F(XulForms, AClickOnAListItemChangesTheIndexTheScriptReads) {
