@@ -98,7 +98,7 @@ const aSlot kBoxSlots[] = {
     BoxBind::IAm(),
     BoxBind::Isa(),
     BoxBind::Fn<&CWBox::SetMinSize>("SetMinSize"),
-    BoxBind::Fn<&CWBox::SetSize>("SetSize"),
+    BoxBind::Via<&SizeWidget<CWBox>>("SetSize"),
     BoxBind::Fn<&CWBox::GetMinWide>("GetMinWide"),
     BoxBind::Fn<&CWBox::GetMinHigh>("GetMinHigh"),
     BoxBind::Fn<&CWBox::Open>("Open"),

@@ -54,7 +54,7 @@ const aSlot kWButtonSlots[] = {
     WButtonBind::Isa(),
     WButtonBind::Fn<&CWButton::ValidateForm>("ValidateForm"),
     WButtonBind::Fn<&CWButton::SetMinSize>("SetMinSize"),
-    WButtonBind::Fn<&CWButton::SetSize>("SetSize"),
+    WButtonBind::Via<&SizeWidget<CWButton>>("SetSize"),
 };
 
 const aSlot kWCheckBoxSlots[] = {
@@ -64,7 +64,7 @@ const aSlot kWCheckBoxSlots[] = {
     WCheckBoxBind::Isa(),
     WCheckBoxBind::Fn<&CWCheckBox::ValidateForm>("ValidateForm"),
     WCheckBoxBind::Fn<&CWCheckBox::SetMinSize>("SetMinSize"),
-    WCheckBoxBind::Fn<&CWCheckBox::SetSize>("SetSize"),
+    WCheckBoxBind::Via<&SizeWidget<CWCheckBox>>("SetSize"),
     WCheckBoxBind::Fn<&CWCheckBox::GetMinWide>("GetMinWide"),
     WCheckBoxBind::Fn<&CWCheckBox::GetMinHigh>("GetMinHigh"),
 };
@@ -133,7 +133,7 @@ const aSlot kListBoxSlots[] = {
     ListBoxBind::Fn<&CWListBox::Open>("Open"),
     ListBoxBind::Fn<&CWListBox::HideScrollers>("HideScrollers"),
     ListBoxBind::Fn<&CWListBox::SetMinSize>("SetMinSize"),
-    ListBoxBind::Fn<&CWListBox::SetSize>("SetSize"),
+    ListBoxBind::Via<&SizeWidget<CWListBox>>("SetSize"),
     ListBoxBind::Fn<&CWListBox::GetChanged>("GetChanged"),
     ListBoxBind::Fn<&CWListBox::GetHitIndex>("GetHitIndex"),
     ListBoxBind::Fn<&CWListBox::GetSelected>("GetSelected"),

@@ -148,6 +148,62 @@ TEST_F(XulForms, AScriptLaysOutAndPaintsWidgetsItBuilt) {
     EXPECT_EQ(Script(body), "0 True True TrueFalse TrueTrue");
 }
 
+// Widgets a script made outside the form's document, opened, given places, sizes and positions
+// no form would give them, painted and closed: the process goes on and each script ends.
+TEST_F(XulForms, WidgetsOutsideTheDocumentTakeWhatScriptsGive) {
+    OpenForm("");
+    // The steps of the boxes, and of the text widgets, which have no layout steps of their own
+    // yet and close.
+    const std::string box =
+        "out := out + string(w.Open)\nw.ValidateForm\nvar flex# := w.SetMinSize\n"
+        "w.SetSize(-100, 2147483647)\nout := out + string(w.paint(F.GetCanvas))\n"
+        "w.HideScrollers\nw.SetSize(100, 50)\nout := out + string(w.paint(F.GetCanvas))";
+    const std::string text =
+        "out := out + string(w.Open)\nw.ValidateForm\n"
+        "out := out + string(w.paint(F.GetCanvas)) + string(w.Close)";
+    const struct {
+        std::string script;
+        const char* out;
+    } widgets[] = {
+        {"var w : CWBox := CWBox(F, 'xul:hbox', 3)\n" + box, "TrueTrueTrue"},
+        {"var w : CWListBox := CWListBox(F, 'xul:listbox')\n"
+         "var n : CNode := w.AppendChild(CWListItem(F, 'xul:listitem'))\n" + box,
+         "TrueTrueTrue"},
+        {"var w : CWTabBox := CWTabBox(F, 'xul:tabbox')\nvar t : CWTabs := CWTabs(F, 'xul:tabs')\n"
+         "var n : CNode := w.AppendChild(t)\nn := t.AppendChild(CWTab(F, 'xul:tab'))\n"
+         "n := w.AppendChild(CWTabPanels(F, 'xul:tabpanels'))\n" + box +
+             "\nout := out + string(w.Close)",
+         "TrueTrueTrueTrue"},
+        {"var w : CWTabs := CWTabs(F, 'xul:tabs')\nvar n : CNode := w.AppendChild(CWTab(F, "
+         "'xul:tab'))\nvar s# := w.SelectTab(1)\nw.SetAbove\n" + box,
+         "TrueTrueTrue"},
+        {"var w : CWTabPanels := CWTabPanels(F, 'xul:tabpanels')\n"
+         "var n : CNode := w.AppendChild(CWTabPanel(F, 'xul:tabpanel'))\nw.SelectTab(1)\n"
+         "w.SetAbove\n" + box,
+         "TrueTrueTrue"},
+        {"var w : CWRadioGroup := CWRadioGroup(F, 'xul:radiogroup')\n"
+         "var n : CNode := w.AppendChild(CWRadio(F, 'xul:radio'))\n" + box,
+         "TrueTrueTrue"},
+        {"var w : CWTextBox := CWTextBox(F, 'xul:textbox')\n" + text, "TrueTrueTrue"},
+        {"var w : CWMenuList := CWMenuList(F, 'xul:menulist')\n"
+         "var p : CWMenuPopup := CWMenuPopup(F, 'xul:menupopup')\nvar n : CNode := "
+         "w.AppendChild(p)\nn := p.AppendChild(CWMenuItem(F, 'xul:menuitem'))\n"
+         "n := p.AppendChild(CWMenuSeparator(F, 'xul:menuseparator'))\nw.SetMenuPopup(p)\n"
+         "p.ValidateForm\n" + text,
+         "TrueTrueTrue"},
+        {"var w : CWEditor := CWEditor(F, 'xul:editor')\nvar l : CStrList := CStrList()\n"
+         "l.StrInsert('one', 4)\nl.StrInsert('two', 4)\nw.SetList(l)\n"
+         "w.Where(CPoint(-50, 99999))\nvar p? := w.PlaceCaret\nw.TopLine(99999)\nw.TopLine(-3)\n"
+         "p := w.InBlock(-1, -1)\nw.Edit('abc')\nw.Edit(w.NewLine)\nw.Wrap(true)\n"
+         "out := w.GetMarkedString(-5)\n" + text,
+         "TrueTrueTrue"},
+    };
+    for (const auto& widget : widgets) {
+        SCOPED_TRACE(widget.script);
+        EXPECT_EQ(Script(widget.script), widget.out);
+    }
+}
+
 // The done-when of the list box: a click on an item, injected as the user's, selects it, and
 // the script reads the count, the index and the item.
 TEST_F(XulForms, AClickOnAListItemChangesTheIndexTheScriptReads) {
