@@ -7,11 +7,15 @@
 
 #include "platform/gui/driver.h"
 #include "platform/gui/input.h"
+#include "platform/gui/scroll.h"
 #include "platform/gui/testdriver.h"
 #include "tests/language/apploop.h"
 #include "tests/language/cellstack.h"
 #include "tests/support/scratch.h"
 #include "window/xul/formwind.h"
+#include "window/xul/wbox.h"
+#include "window/xul/weditor.h"
+#include "window/xul/wscroll.h"
 #include "window/xul/wlistbox.h"
 #include "window/xul/wmenulist.h"
 #include "window/xul/wtabs.h"
@@ -60,10 +64,11 @@ protected:
     }
     std::string Declared() const {
         return "glb F : CWindow\nglb L : CWListBox\nglb M : CWMenuList\nglb P : CWMenuPopup\n"
-               "glb T : CWTabs\nglb Q : CWTabPanels\nglb B : CWTabBox\nglb X : CWTemplate\n";
+               "glb T : CWTabs\nglb Q : CWTabPanels\nglb B : CWTabBox\nglb X : CWTemplate\n"
+               "glb D : CWDeck\nglb E : CWEditor\n";
     }
-    std::string Script(const std::string& body) {
-        EXPECT_TRUE(RunWith(body, Declared())) << errorText << " " << code;
+    std::string Script(const std::string& body, const std::string& more = "") {
+        EXPECT_TRUE(RunWith(body, Declared() + more)) << errorText << " " << code;
         return Out();
     }
     // The mouse to the client point of the form, the button pressed there a second after the
@@ -202,6 +207,36 @@ TEST_F(XulForms, WidgetsOutsideTheDocumentTakeWhatScriptsGive) {
         SCOPED_TRACE(widget.script);
         EXPECT_EQ(Script(widget.script), widget.out);
     }
+}
+
+// A scroll bar a script opens shows the range and position it was given; a deck shows the child
+// a new "selectedIndex" names; the editor takes its command codes from the low 8 bits of a
+// number, 436 splitting the line as 180 does, and hands back the font it was given.
+TEST_F(XulForms, ScrollBarsDecksAndEditorsTakeWhatTheScriptSets) {
+    OpenForm(
+        "<xul:deck id=\"d\"><xul:label id=\"one\" value=\"One\"/><xul:label id=\"two\" "
+        "value=\"Two\"/></xul:deck><xul:editor id=\"e\" width=\"200\" height=\"60\"/>");
+    auto* deck = Widget<CWDeck>("d");
+    ASSERT_NE(deck, nullptr);
+    Publish("D", "CWDeck", deck);
+    Publish("E", "CWEditor", Widget<CWEditor>("e"));
+    EXPECT_EQ(Script("S := CWScrollBar(F, CRect(10, 10, 20, 100), 0, nil)\nS.SetInfo(10, 2, 3)\n"
+                     "out := string(S.Open) + string(S.Open)\nD.SetAttribute('selectedIndex', '1')",
+                     "glb S : CWScrollBar\n"),
+              "TrueFalse");
+    Pump();
+    auto* bar = Held<CWScrollBar>("S");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->GetWindowPtr(), 0u);
+    EXPECT_EQ(gui::GetScrollPos(bar->GetWindowPtr(), gui::SB_CTL), 3);
+    EXPECT_TRUE(Widget<CWidget>("one")->IsHidden());
+    EXPECT_FALSE(Widget<CWidget>("two")->IsHidden());
+    runtime->ReleaseGlb("S");
+    EXPECT_EQ(Script("var l : CStrList := CStrList()\nl.StrInsert('abcd', 4)\nE.SetList(l)\n"
+                     "E.Edit(436)\nout := '' + E.GetList.Number\n"
+                     "var g : CFont := CFont()\nE.SetFont(g, true)\nE.SetFont(nil, true)\n"
+                     "out := out + ' ' + string(E.GetFont = g) + ' ' + string(E.paint(F.GetCanvas))"),
+              "2 True True");
 }
 
 // The done-when of the list box: a click on an item, injected as the user's, selects it, and
