@@ -278,6 +278,20 @@ TEST_F(XulRows, TheProcessSurvivesEveryFaultScript) {
          "var l : CWListBox := CWListBox(W, 'xul:listbox')\n"
          "out := '' + l.GetChanged + l.GetHitIndex + string(valid(l.GetSelected))",
          "00False"},
+        {"a rule answers its constants",
+         "var r : CWRule := CWRule(W, 'xul:rule')\nr.SetAttribute('width', '500')\nr.ValidateForm\n"
+         "out := '' + r.SetMinSize + r.GetMinWide + r.GetMinHigh + string(r.Open) + "
+         "string(r.Close) + string(r.paint(nil)) + r.Ima",
+         "000TrueTrueTrue210"},
+        {"a caption counts once it is the group box's child and registered",
+         "var g : CWGroupBox := CWGroupBox(W, 'xul:groupbox')\n"
+         "var c : CWCaption := CWCaption(W, 'xul:caption')\n"
+         "c.SetAttribute('label', 'A caption of some length')\ng.SetCaption(c)\n"
+         "var flex# := g.SetMinSize\nvar alone# := g.GetMinWide\n"
+         "var n : CNode := g.AppendChild(c)\nflex := g.SetMinSize\n"
+         "out := string(g.GetMinWide = alone)\ng.SetCaption(c)\nflex := g.SetMinSize\n"
+         "out := out + string(g.GetMinWide > alone + 20)",
+         "TrueTrue"},
         {"a menu list never opened",
          "var m : CWMenuList := CWMenuList(W, 'xul:menulist')\n"
          "out := '' + m.GetSelectedIndex + string(valid(m.GetSelectedItem))",
