@@ -23,19 +23,19 @@ using namespace binding;
 
 namespace {
 
-using SpacerBind = Bind<CWSpacer>;
-using HRuleBind = Bind<CWHRule>;
-using ScrollBarBind = Bind<CWScrollBar>;
-using ScriptBind = Bind<CWScript>;
-using BoxBind = Bind<CWBox>;
+using WSpacerBind = Bind<CWSpacer>;
+using WHRuleBind = Bind<CWHRule>;
+using WScrollBarBind = Bind<CWScrollBar>;
+using WScriptBind = Bind<CWScript>;
+using WBoxBind = Bind<CWBox>;
 using WWindowBind = Bind<CWWindow>;
-using GroupBoxBind = Bind<CWGroupBox>;
-using RadioGroupBind = Bind<CWRadioGroup>;
+using WGroupBoxBind = Bind<CWGroupBox>;
+using WRadioGroupBind = Bind<CWRadioGroup>;
 using WDeckBind = Bind<CWDeck>;
-using BuilderBind = Bind<CWBuilder>;
+using WBuilderBind = Bind<CWBuilder>;
 using WTextBind = Bind<CWText>;
-using CaptionBind = Bind<CWCaption>;
-using TextBoxBind = Bind<CWTextBox>;
+using WCaptionBind = Bind<CWCaption>;
+using WTextBoxBind = Bind<CWTextBox>;
 
 // The bar is a child window: nil without the application or a parent.
 CWScrollBar* newWidgetScrollBar(CReceiver* parent, TPtr<CRect> place, uint32_t style,
@@ -47,65 +47,65 @@ CWScrollBar* newWidgetScrollBar(CReceiver* parent, TPtr<CRect> place, uint32_t s
 }
 
 // A caption the group box holds and that holds the group box in turn would keep both for ever.
-void groupBoxSetCaption(CWGroupBox& box, CWCaption* caption) {
+void widgetGroupSetCaption(CWGroupBox& box, CWCaption* caption) {
     if (!caption || caption->ParentPtr() == &box) box.SetCaption(caption);
 }
 
-void builderBuild(CWBuilder& builder, CWindow* window, CWBox* box) {
+void widgetBuilderBuild(CWBuilder& builder, CWindow* window, CWBox* box) {
     if (window) builder.Build(window, box);
 }
 
-const aSlot kSpacerSlots[] = {
-    SpacerBind::Make<&NewWidgetOf<CWSpacer>>(),
-    SpacerBind::Ima(),
-    SpacerBind::IAm(),
-    SpacerBind::Isa(),
+const aSlot kWSpacerSlots[] = {
+    WSpacerBind::Make<&NewWidgetOf<CWSpacer>>(),
+    WSpacerBind::Ima(),
+    WSpacerBind::IAm(),
+    WSpacerBind::Isa(),
 };
 
-const aSlot kHRuleSlots[] = {
-    HRuleBind::Make<&NewWidgetOf<CWHRule>>(),
-    HRuleBind::Ima(),
-    HRuleBind::IAm(),
-    HRuleBind::Isa(),
-    HRuleBind::Via<&PaintWidget<CWHRule>>("paint"),
+const aSlot kWHRuleSlots[] = {
+    WHRuleBind::Make<&NewWidgetOf<CWHRule>>(),
+    WHRuleBind::Ima(),
+    WHRuleBind::IAm(),
+    WHRuleBind::Isa(),
+    WHRuleBind::Via<&PaintWidget<CWHRule>>("paint"),
 };
 
-const aSlot kScrollBarSlots[] = {
-    ScrollBarBind::Make<&newWidgetScrollBar>(),
-    ScrollBarBind::Ima(),
-    ScrollBarBind::IAm(),
-    ScrollBarBind::Isa(),
-    ScrollBarBind::Fn<&CWScrollBar::SetInfo>("SetInfo"),
-    ScrollBarBind::Fn<&CWScrollBar::Move>("Move"),
-    ScrollBarBind::Via<&OpenWindow>("Open"),
+const aSlot kWScrollBarSlots[] = {
+    WScrollBarBind::Make<&newWidgetScrollBar>(),
+    WScrollBarBind::Ima(),
+    WScrollBarBind::IAm(),
+    WScrollBarBind::Isa(),
+    WScrollBarBind::Fn<&CWScrollBar::SetInfo>("SetInfo"),
+    WScrollBarBind::Fn<&CWScrollBar::Move>("Move"),
+    WScrollBarBind::Via<&OpenWindow>("Open"),
 };
 
 // A script element takes no room and draws nothing: it needs no canvas.
-const aSlot kScriptSlots[] = {
-    ScriptBind::Make<&NewWidgetOf<CWScript>>(),
-    ScriptBind::Ima(),
-    ScriptBind::IAm(),
-    ScriptBind::Isa(),
-    ScriptBind::Fn<&CWScript::Open>("Open"),
-    ScriptBind::Fn<&CWScript::GetMinWide>("GetMinWide"),
-    ScriptBind::Fn<&CWScript::GetMinHigh>("GetMinHigh"),
-    ScriptBind::Fn<&CWScript::paint>("paint"),
+const aSlot kWScriptSlots[] = {
+    WScriptBind::Make<&NewWidgetOf<CWScript>>(),
+    WScriptBind::Ima(),
+    WScriptBind::IAm(),
+    WScriptBind::Isa(),
+    WScriptBind::Fn<&CWScript::Open>("Open"),
+    WScriptBind::Fn<&CWScript::GetMinWide>("GetMinWide"),
+    WScriptBind::Fn<&CWScript::GetMinHigh>("GetMinHigh"),
+    WScriptBind::Fn<&CWScript::paint>("paint"),
 };
 
-const aSlot kBoxSlots[] = {
-    BoxBind::Make<&NewWidgetOf<CWBox, EBoxType>>(),
-    BoxBind::Ima(),
-    BoxBind::IAm(),
-    BoxBind::Isa(),
-    BoxBind::Fn<&CWBox::SetMinSize>("SetMinSize"),
-    BoxBind::Via<&SizeWidget<CWBox>>("SetSize"),
-    BoxBind::Fn<&CWBox::GetMinWide>("GetMinWide"),
-    BoxBind::Fn<&CWBox::GetMinHigh>("GetMinHigh"),
-    BoxBind::Fn<&CWBox::Open>("Open"),
-    BoxBind::Fn<&CWBox::HideScrollers>("HideScrollers"),
-    BoxBind::Fn<&CWBox::InitTemplates>("InitTemplates"),
-    BoxBind::Fn<&CWBox::ValidateForm>("ValidateForm"),
-    BoxBind::Via<&PaintWidget<CWBox>>("paint"),
+const aSlot kWBoxSlots[] = {
+    WBoxBind::Make<&NewWidgetOf<CWBox, EBoxType>>(),
+    WBoxBind::Ima(),
+    WBoxBind::IAm(),
+    WBoxBind::Isa(),
+    WBoxBind::Fn<&CWBox::SetMinSize>("SetMinSize"),
+    WBoxBind::Via<&SizeWidget<CWBox>>("SetSize"),
+    WBoxBind::Fn<&CWBox::GetMinWide>("GetMinWide"),
+    WBoxBind::Fn<&CWBox::GetMinHigh>("GetMinHigh"),
+    WBoxBind::Fn<&CWBox::Open>("Open"),
+    WBoxBind::Fn<&CWBox::HideScrollers>("HideScrollers"),
+    WBoxBind::Fn<&CWBox::InitTemplates>("InitTemplates"),
+    WBoxBind::Fn<&CWBox::ValidateForm>("ValidateForm"),
+    WBoxBind::Via<&PaintWidget<CWBox>>("paint"),
 };
 
 const aSlot kWWindowSlots[] = {
@@ -116,22 +116,22 @@ const aSlot kWWindowSlots[] = {
     WWindowBind::Via<&PaintWidget<CWWindow>>("paint"),
 };
 
-const aSlot kGroupBoxSlots[] = {
-    GroupBoxBind::Make<&NewWidgetOf<CWGroupBox>>(),
-    GroupBoxBind::Ima(),
-    GroupBoxBind::IAm(),
-    GroupBoxBind::Isa(),
-    GroupBoxBind::Via<&groupBoxSetCaption>("SetCaption"),
-    GroupBoxBind::Fn<&CWGroupBox::SetMinSize>("SetMinSize"),
-    GroupBoxBind::Via<&PaintWidget<CWGroupBox>>("paint"),
+const aSlot kWGroupBoxSlots[] = {
+    WGroupBoxBind::Make<&NewWidgetOf<CWGroupBox>>(),
+    WGroupBoxBind::Ima(),
+    WGroupBoxBind::IAm(),
+    WGroupBoxBind::Isa(),
+    WGroupBoxBind::Via<&widgetGroupSetCaption>("SetCaption"),
+    WGroupBoxBind::Fn<&CWGroupBox::SetMinSize>("SetMinSize"),
+    WGroupBoxBind::Via<&PaintWidget<CWGroupBox>>("paint"),
 };
 
-const aSlot kRadioGroupSlots[] = {
-    RadioGroupBind::Make<&NewWidgetOf<CWRadioGroup>>(),
-    RadioGroupBind::Ima(),
-    RadioGroupBind::IAm(),
-    RadioGroupBind::Isa(),
-    RadioGroupBind::Fn<&CWRadioGroup::Open>("Open"),
+const aSlot kWRadioGroupSlots[] = {
+    WRadioGroupBind::Make<&NewWidgetOf<CWRadioGroup>>(),
+    WRadioGroupBind::Ima(),
+    WRadioGroupBind::IAm(),
+    WRadioGroupBind::Isa(),
+    WRadioGroupBind::Fn<&CWRadioGroup::Open>("Open"),
 };
 
 // The deck's SetAttribute answers whether the attribute was set, which the procedure drops.
@@ -145,12 +145,12 @@ const aSlot kWDeckSlots[] = {
     WDeckBind::Via<&PaintWidget<CWDeck>>("paint"),
 };
 
-const aSlot kBuilderSlots[] = {
-    BuilderBind::New<>(),
-    BuilderBind::Ima(),
-    BuilderBind::IAm(),
-    BuilderBind::Isa(),
-    BuilderBind::Via<&builderBuild>("Build"),
+const aSlot kWBuilderSlots[] = {
+    WBuilderBind::New<>(),
+    WBuilderBind::Ima(),
+    WBuilderBind::IAm(),
+    WBuilderBind::Isa(),
+    WBuilderBind::Via<&widgetBuilderBuild>("Build"),
 };
 
 const aSlot kWTextSlots[] = {
@@ -161,39 +161,39 @@ const aSlot kWTextSlots[] = {
     WTextBind::Via<&PaintWidget<CWText>>("paint"),
 };
 
-const aSlot kCaptionSlots[] = {
-    CaptionBind::Make<&NewWidgetOf<CWCaption>>(),
-    CaptionBind::Ima(),
-    CaptionBind::IAm(),
-    CaptionBind::Isa(),
-    CaptionBind::Fn<&CWCaption::ValidateForm>("ValidateForm"),
-    CaptionBind::Via<&PaintWidget<CWCaption>>("paint"),
+const aSlot kWCaptionSlots[] = {
+    WCaptionBind::Make<&NewWidgetOf<CWCaption>>(),
+    WCaptionBind::Ima(),
+    WCaptionBind::IAm(),
+    WCaptionBind::Isa(),
+    WCaptionBind::Fn<&CWCaption::ValidateForm>("ValidateForm"),
+    WCaptionBind::Via<&PaintWidget<CWCaption>>("paint"),
 };
 
-const aSlot kTextBoxSlots[] = {
-    TextBoxBind::Make<&NewWidgetOf<CWTextBox>>(),
-    TextBoxBind::Ima(),
-    TextBoxBind::IAm(),
-    TextBoxBind::Isa(),
-    TextBoxBind::Fn<&CWTextBox::Open>("Open"),
-    TextBoxBind::Fn<&CWTextBox::Close>("Close"),
-    TextBoxBind::Fn<&CWTextBox::ValidateForm>("ValidateForm"),
-    TextBoxBind::Fn<&CWTextBox::HandleEvent>("HandleEvent"),
-    TextBoxBind::Via<&PaintWidget<CWTextBox>>("paint"),
+const aSlot kWTextBoxSlots[] = {
+    WTextBoxBind::Make<&NewWidgetOf<CWTextBox>>(),
+    WTextBoxBind::Ima(),
+    WTextBoxBind::IAm(),
+    WTextBoxBind::Isa(),
+    WTextBoxBind::Fn<&CWTextBox::Open>("Open"),
+    WTextBoxBind::Fn<&CWTextBox::Close>("Close"),
+    WTextBoxBind::Fn<&CWTextBox::ValidateForm>("ValidateForm"),
+    WTextBoxBind::Fn<&CWTextBox::HandleEvent>("HandleEvent"),
+    WTextBoxBind::Via<&PaintWidget<CWTextBox>>("paint"),
 };
 
 }  // namespace
 
-const aTable kWSpacerTable = SpacerBind::Table(kSpacerSlots);
-const aTable kWHRuleTable = HRuleBind::Table(kHRuleSlots);
-const aTable kWScrollBarTable = ScrollBarBind::Table(kScrollBarSlots);
-const aTable kWScriptTable = ScriptBind::Table(kScriptSlots);
-const aTable kWBoxTable = BoxBind::Table(kBoxSlots);
+const aTable kWSpacerTable = WSpacerBind::Table(kWSpacerSlots);
+const aTable kWHRuleTable = WHRuleBind::Table(kWHRuleSlots);
+const aTable kWScrollBarTable = WScrollBarBind::Table(kWScrollBarSlots);
+const aTable kWScriptTable = WScriptBind::Table(kWScriptSlots);
+const aTable kWBoxTable = WBoxBind::Table(kWBoxSlots);
 const aTable kWWindowTable = WWindowBind::Table(kWWindowSlots);
-const aTable kWGroupBoxTable = GroupBoxBind::Table(kGroupBoxSlots);
-const aTable kWRadioGroupTable = RadioGroupBind::Table(kRadioGroupSlots);
+const aTable kWGroupBoxTable = WGroupBoxBind::Table(kWGroupBoxSlots);
+const aTable kWRadioGroupTable = WRadioGroupBind::Table(kWRadioGroupSlots);
 const aTable kWDeckTable = WDeckBind::Table(kWDeckSlots);
-const aTable kWBuilderTable = BuilderBind::Table(kBuilderSlots);
+const aTable kWBuilderTable = WBuilderBind::Table(kWBuilderSlots);
 const aTable kWTextTable = WTextBind::Table(kWTextSlots);
-const aTable kWCaptionTable = CaptionBind::Table(kCaptionSlots);
-const aTable kWTextBoxTable = TextBoxBind::Table(kTextBoxSlots);
+const aTable kWCaptionTable = WCaptionBind::Table(kWCaptionSlots);
+const aTable kWTextBoxTable = WTextBoxBind::Table(kWTextBoxSlots);

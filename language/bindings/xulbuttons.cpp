@@ -20,19 +20,19 @@ namespace {
 using WButtonBind = Bind<CWButton>;
 using WCheckBoxBind = Bind<CWCheckBox>;
 using WRadioBind = Bind<CWRadio>;
-using PopupButtonBind = Bind<CWPopupButton>;
-using MenuListBind = Bind<CWMenuList>;
-using MenuPopupBind = Bind<CWMenuPopup>;
+using WPopupButtonBind = Bind<CWPopupButton>;
+using WMenuListBind = Bind<CWMenuList>;
+using WMenuPopupBind = Bind<CWMenuPopup>;
 using WMenuItemBind = Bind<CWMenuItem>;
-using MenuSeparatorBind = Bind<CWMenuSeparator>;
-using ListBoxBind = Bind<CWListBox>;
-using ListItemBind = Bind<CWListItem>;
+using WMenuSeparatorBind = Bind<CWMenuSeparator>;
+using WListBoxBind = Bind<CWListBox>;
+using WListItemBind = Bind<CWListItem>;
 
-void menuListSetPopup(CWMenuList& list, TPtr<CNode> popup) {
+void widgetMenuListSetPopup(CWMenuList& list, TPtr<CNode> popup) {
     if (!popup || popup->ParentPtr() == &list) list.SetMenuPopup(std::move(popup));
 }
 
-int32_t MenuPopupItemLabel(aVar*& sp) {
+int32_t WidgetMenuItemLabel(aVar*& sp) {
     Arg<uint16_t> size;
     anOutBuffer label;
     Arg<int32_t> item;
@@ -76,39 +76,39 @@ const aSlot kWRadioSlots[] = {
     WRadioBind::Isa(),
 };
 
-const aSlot kPopupButtonSlots[] = {
-    PopupButtonBind::Make<&NewWidgetOf<CWPopupButton>>(),
-    PopupButtonBind::Ima(),
-    PopupButtonBind::IAm(),
-    PopupButtonBind::Isa(),
-    PopupButtonBind::Via<&PaintWidget<CWPopupButton>>("paint"),
+const aSlot kWPopupButtonSlots[] = {
+    WPopupButtonBind::Make<&NewWidgetOf<CWPopupButton>>(),
+    WPopupButtonBind::Ima(),
+    WPopupButtonBind::IAm(),
+    WPopupButtonBind::Isa(),
+    WPopupButtonBind::Via<&PaintWidget<CWPopupButton>>("paint"),
 };
 
-const aSlot kMenuListSlots[] = {
-    MenuListBind::Make<&NewWidgetOf<CWMenuList>>(),
-    MenuListBind::Ima(),
-    MenuListBind::IAm(),
-    MenuListBind::Isa(),
-    MenuListBind::Fn<&CWMenuList::Open>("Open"),
-    MenuListBind::Fn<&CWMenuList::Close>("Close"),
-    MenuListBind::Fn<&CWMenuList::ValidateForm>("ValidateForm"),
-    MenuListBind::Via<&menuListSetPopup>("SetMenuPopup"),
-    MenuListBind::Fn<&CWMenuList::HandleEvent>("HandleEvent"),
-    MenuListBind::Fn<&CWMenuList::GetSelectedIndex>("GetSelectedIndex"),
-    MenuListBind::Fn<&CWMenuList::GetSelectedItem>("GetSelectedItem"),
-    MenuListBind::Via<&PaintWidget<CWMenuList>>("paint"),
+const aSlot kWMenuListSlots[] = {
+    WMenuListBind::Make<&NewWidgetOf<CWMenuList>>(),
+    WMenuListBind::Ima(),
+    WMenuListBind::IAm(),
+    WMenuListBind::Isa(),
+    WMenuListBind::Fn<&CWMenuList::Open>("Open"),
+    WMenuListBind::Fn<&CWMenuList::Close>("Close"),
+    WMenuListBind::Fn<&CWMenuList::ValidateForm>("ValidateForm"),
+    WMenuListBind::Via<&widgetMenuListSetPopup>("SetMenuPopup"),
+    WMenuListBind::Fn<&CWMenuList::HandleEvent>("HandleEvent"),
+    WMenuListBind::Fn<&CWMenuList::GetSelectedIndex>("GetSelectedIndex"),
+    WMenuListBind::Fn<&CWMenuList::GetSelectedItem>("GetSelectedItem"),
+    WMenuListBind::Via<&PaintWidget<CWMenuList>>("paint"),
 };
 
-const aSlot kMenuPopupSlots[] = {
-    MenuPopupBind::Make<&NewWidgetOf<CWMenuPopup>>(),
-    MenuPopupBind::Ima(),
-    MenuPopupBind::IAm(),
-    MenuPopupBind::Isa(),
-    MenuPopupBind::Fn<&CWMenuPopup::ValidateForm>("ValidateForm"),
-    MenuPopupBind::Fn<&CWMenuPopup::MenuPopup>("MenuPopup"),
-    MenuPopupBind::Fn<&CWMenuPopup::MenuItem>("MenuItem"),
-    MenuPopupBind::Own<Ret<bool>, Arg<int32_t>, anOutBuffer, Arg<uint16_t>>(MenuPopupItemLabel,
-                                                                           "MenuItemLabel"),
+const aSlot kWMenuPopupSlots[] = {
+    WMenuPopupBind::Make<&NewWidgetOf<CWMenuPopup>>(),
+    WMenuPopupBind::Ima(),
+    WMenuPopupBind::IAm(),
+    WMenuPopupBind::Isa(),
+    WMenuPopupBind::Fn<&CWMenuPopup::ValidateForm>("ValidateForm"),
+    WMenuPopupBind::Fn<&CWMenuPopup::MenuPopup>("MenuPopup"),
+    WMenuPopupBind::Fn<&CWMenuPopup::MenuItem>("MenuItem"),
+    WMenuPopupBind::Own<Ret<bool>, Arg<int32_t>, anOutBuffer, Arg<uint16_t>>(
+        WidgetMenuItemLabel, "MenuItemLabel"),
 };
 
 const aSlot kWMenuItemSlots[] = {
@@ -118,38 +118,38 @@ const aSlot kWMenuItemSlots[] = {
     WMenuItemBind::Isa(),
 };
 
-const aSlot kMenuSeparatorSlots[] = {
-    MenuSeparatorBind::Make<&NewWidgetOf<CWMenuSeparator>>(),
-    MenuSeparatorBind::Ima(),
-    MenuSeparatorBind::IAm(),
-    MenuSeparatorBind::Isa(),
+const aSlot kWMenuSeparatorSlots[] = {
+    WMenuSeparatorBind::Make<&NewWidgetOf<CWMenuSeparator>>(),
+    WMenuSeparatorBind::Ima(),
+    WMenuSeparatorBind::IAm(),
+    WMenuSeparatorBind::Isa(),
 };
 
-const aSlot kListBoxSlots[] = {
-    ListBoxBind::Make<&NewWidgetOf<CWListBox>>(),
-    ListBoxBind::Ima(),
-    ListBoxBind::IAm(),
-    ListBoxBind::Isa(),
-    ListBoxBind::Fn<&CWListBox::Open>("Open"),
-    ListBoxBind::Fn<&CWListBox::HideScrollers>("HideScrollers"),
-    ListBoxBind::Fn<&CWListBox::SetMinSize>("SetMinSize"),
-    ListBoxBind::Via<&SizeWidget<CWListBox>>("SetSize"),
-    ListBoxBind::Fn<&CWListBox::GetChanged>("GetChanged"),
-    ListBoxBind::Fn<&CWListBox::GetHitIndex>("GetHitIndex"),
-    ListBoxBind::Fn<&CWListBox::GetSelected>("GetSelected"),
-    ListBoxBind::Fn<&CWListBox::GetSelection>("GetSelection"),
-    ListBoxBind::Via<&PaintWidget<CWListBox>>("paint"),
-    ListBoxBind::Fn<&CWListBox::inBounds>("inBounds"),
+const aSlot kWListBoxSlots[] = {
+    WListBoxBind::Make<&NewWidgetOf<CWListBox>>(),
+    WListBoxBind::Ima(),
+    WListBoxBind::IAm(),
+    WListBoxBind::Isa(),
+    WListBoxBind::Fn<&CWListBox::Open>("Open"),
+    WListBoxBind::Fn<&CWListBox::HideScrollers>("HideScrollers"),
+    WListBoxBind::Fn<&CWListBox::SetMinSize>("SetMinSize"),
+    WListBoxBind::Via<&SizeWidget<CWListBox>>("SetSize"),
+    WListBoxBind::Fn<&CWListBox::GetChanged>("GetChanged"),
+    WListBoxBind::Fn<&CWListBox::GetHitIndex>("GetHitIndex"),
+    WListBoxBind::Fn<&CWListBox::GetSelected>("GetSelected"),
+    WListBoxBind::Fn<&CWListBox::GetSelection>("GetSelection"),
+    WListBoxBind::Via<&PaintWidget<CWListBox>>("paint"),
+    WListBoxBind::Fn<&CWListBox::inBounds>("inBounds"),
 };
 
-const aSlot kListItemSlots[] = {
-    ListItemBind::Make<&NewWidgetOf<CWListItem>>(),
-    ListItemBind::Ima(),
-    ListItemBind::IAm(),
-    ListItemBind::Isa(),
-    ListItemBind::Fn<&CWListItem::Open>("Open"),
-    ListItemBind::Fn<&CWListItem::Select>("Select"),
-    ListItemBind::Via<&PaintWidget<CWListItem>>("paint"),
+const aSlot kWListItemSlots[] = {
+    WListItemBind::Make<&NewWidgetOf<CWListItem>>(),
+    WListItemBind::Ima(),
+    WListItemBind::IAm(),
+    WListItemBind::Isa(),
+    WListItemBind::Fn<&CWListItem::Open>("Open"),
+    WListItemBind::Fn<&CWListItem::Select>("Select"),
+    WListItemBind::Via<&PaintWidget<CWListItem>>("paint"),
 };
 
 }  // namespace
@@ -157,10 +157,10 @@ const aSlot kListItemSlots[] = {
 const aTable kWButtonTable = WButtonBind::Table(kWButtonSlots);
 const aTable kWCheckBoxTable = WCheckBoxBind::Table(kWCheckBoxSlots);
 const aTable kWRadioTable = WRadioBind::Table(kWRadioSlots);
-const aTable kWPopupButtonTable = PopupButtonBind::Table(kPopupButtonSlots);
-const aTable kWMenuListTable = MenuListBind::Table(kMenuListSlots);
-const aTable kWMenuPopupTable = MenuPopupBind::Table(kMenuPopupSlots);
+const aTable kWPopupButtonTable = WPopupButtonBind::Table(kWPopupButtonSlots);
+const aTable kWMenuListTable = WMenuListBind::Table(kWMenuListSlots);
+const aTable kWMenuPopupTable = WMenuPopupBind::Table(kWMenuPopupSlots);
 const aTable kWMenuItemTable = WMenuItemBind::Table(kWMenuItemSlots);
-const aTable kWMenuSeparatorTable = MenuSeparatorBind::Table(kMenuSeparatorSlots);
-const aTable kWListBoxTable = ListBoxBind::Table(kListBoxSlots);
-const aTable kWListItemTable = ListItemBind::Table(kListItemSlots);
+const aTable kWMenuSeparatorTable = WMenuSeparatorBind::Table(kWMenuSeparatorSlots);
+const aTable kWListBoxTable = WListBoxBind::Table(kWListBoxSlots);
+const aTable kWListItemTable = WListItemBind::Table(kWListItemSlots);

@@ -13,18 +13,18 @@ using namespace binding;
 
 namespace {
 
-using TabIdentBind = Bind<CWTabIdent>;
+using WTabIdentBind = Bind<CWTabIdent>;
 using WTabBind = Bind<CWTab>;
 using WTabsBind = Bind<CWTabs>;
 using WTabPanelBind = Bind<CWTabPanel>;
 using WTabPanelsBind = Bind<CWTabPanels>;
 using WTabBoxBind = Bind<CWTabBox>;
 
-const aSlot kTabIdentSlots[] = {
-    TabIdentBind::New<int32_t>(),
-    TabIdentBind::Ima(),
-    TabIdentBind::IAm(),
-    TabIdentBind::Isa(),
+const aSlot kWTabIdentSlots[] = {
+    WTabIdentBind::New<int32_t>(),
+    WTabIdentBind::Ima(),
+    WTabIdentBind::IAm(),
+    WTabIdentBind::Isa(),
 };
 
 const aSlot kWTabSlots[] = {
@@ -79,7 +79,7 @@ const aSlot kWTabBoxSlots[] = {
 
 }  // namespace
 
-const aTable kWTabIdentTable = TabIdentBind::Table(kTabIdentSlots);
+const aTable kWTabIdentTable = WTabIdentBind::Table(kWTabIdentSlots);
 const aTable kWTabTable = WTabBind::Table(kWTabSlots);
 const aTable kWTabsTable = WTabsBind::Table(kWTabsSlots);
 const aTable kWTabPanelTable = WTabPanelBind::Table(kWTabPanelSlots);

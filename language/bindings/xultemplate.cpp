@@ -10,40 +10,40 @@ using namespace binding;
 
 namespace {
 
-using TemplateBind = Bind<CWTemplate>;
-using RuleBind = Bind<CWRule>;
+using WTemplateBind = Bind<CWTemplate>;
+using WRuleBind = Bind<CWRule>;
 
 // The template's SetAttribute answers whether the attribute was set, which the procedure drops.
-const aSlot kTemplateSlots[] = {
-    TemplateBind::Make<&NewWidgetOf<CWTemplate>>(),
-    TemplateBind::Ima(),
-    TemplateBind::IAm(),
-    TemplateBind::Isa(),
-    TemplateBind::Fn<&CWTemplate::ValidateForm>("ValidateForm"),
-    TemplateBind::Fn<&CWTemplate::SetMinSize>("SetMinSize"),
-    TemplateBind::Fn<&CWTemplate::GetMinWide>("GetMinWide"),
-    TemplateBind::Fn<&CWTemplate::GetMinHigh>("GetMinHigh"),
-    TemplateBind::Fn<&CWTemplate::Open>("Open"),
-    TemplateBind::Fn<&CWTemplate::Close>("Close"),
-    TemplateBind::Proc<&CWTemplate::SetAttribute>("SetAttribute"),
-    TemplateBind::Fn<&CWTemplate::paint>("paint"),
+const aSlot kWTemplateSlots[] = {
+    WTemplateBind::Make<&NewWidgetOf<CWTemplate>>(),
+    WTemplateBind::Ima(),
+    WTemplateBind::IAm(),
+    WTemplateBind::Isa(),
+    WTemplateBind::Fn<&CWTemplate::ValidateForm>("ValidateForm"),
+    WTemplateBind::Fn<&CWTemplate::SetMinSize>("SetMinSize"),
+    WTemplateBind::Fn<&CWTemplate::GetMinWide>("GetMinWide"),
+    WTemplateBind::Fn<&CWTemplate::GetMinHigh>("GetMinHigh"),
+    WTemplateBind::Fn<&CWTemplate::Open>("Open"),
+    WTemplateBind::Fn<&CWTemplate::Close>("Close"),
+    WTemplateBind::Proc<&CWTemplate::SetAttribute>("SetAttribute"),
+    WTemplateBind::Fn<&CWTemplate::paint>("paint"),
 };
 
-const aSlot kRuleSlots[] = {
-    RuleBind::Make<&NewWidgetOf<CWRule>>(),
-    RuleBind::Ima(),
-    RuleBind::IAm(),
-    RuleBind::Isa(),
-    RuleBind::Fn<&CWRule::ValidateForm>("ValidateForm"),
-    RuleBind::Fn<&CWRule::SetMinSize>("SetMinSize"),
-    RuleBind::Fn<&CWRule::GetMinWide>("GetMinWide"),
-    RuleBind::Fn<&CWRule::GetMinHigh>("GetMinHigh"),
-    RuleBind::Fn<&CWRule::Open>("Open"),
-    RuleBind::Fn<&CWRule::Close>("Close"),
-    RuleBind::Fn<&CWRule::paint>("paint"),
+const aSlot kWRuleSlots[] = {
+    WRuleBind::Make<&NewWidgetOf<CWRule>>(),
+    WRuleBind::Ima(),
+    WRuleBind::IAm(),
+    WRuleBind::Isa(),
+    WRuleBind::Fn<&CWRule::ValidateForm>("ValidateForm"),
+    WRuleBind::Fn<&CWRule::SetMinSize>("SetMinSize"),
+    WRuleBind::Fn<&CWRule::GetMinWide>("GetMinWide"),
+    WRuleBind::Fn<&CWRule::GetMinHigh>("GetMinHigh"),
+    WRuleBind::Fn<&CWRule::Open>("Open"),
+    WRuleBind::Fn<&CWRule::Close>("Close"),
+    WRuleBind::Fn<&CWRule::paint>("paint"),
 };
 
 }  // namespace
 
-const aTable kWTemplateTable = TemplateBind::Table(kTemplateSlots);
-const aTable kWRuleTable = RuleBind::Table(kRuleSlots);
+const aTable kWTemplateTable = WTemplateBind::Table(kWTemplateSlots);
+const aTable kWRuleTable = WRuleBind::Table(kWRuleSlots);

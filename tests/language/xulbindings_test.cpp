@@ -235,7 +235,8 @@ TEST_F(XulForms, ScrollBarsDecksAndEditorsTakeWhatTheScriptSets) {
     EXPECT_EQ(Script("var l : CStrList := CStrList()\nl.StrInsert('abcd', 4)\nE.SetList(l)\n"
                      "E.Edit(436)\nout := '' + E.GetList.Number\n"
                      "var g : CFont := CFont()\nE.SetFont(g, true)\nE.SetFont(nil, true)\n"
-                     "out := out + ' ' + string(E.GetFont = g) + ' ' + string(E.paint(F.GetCanvas))"),
+                     "out := out + ' ' + string(E.GetFont = g) + ' ' + "
+                     "string(E.paint(F.GetCanvas))"),
               "2 True True");
 }
 

@@ -223,6 +223,21 @@ TEST_F(XulRows, TheClassesSharingTheTabNumbersCodeAreToldApart) {
 // the process goes on, and the script gets the answer in its row.
 TEST_F(XulRows, TheProcessSurvivesEveryFaultScript) {
     ASSERT_TRUE(runtime->SetGlobal("W", "CWindow", reinterpret_cast<uintptr_t>(window.Ptr())));
+    // Each type the widgets' handlers route, as a custom event carrying a tab number.
+    std::string routed =
+        "var t : CWTextBox := CWTextBox(W, 'xul:textbox')\n"
+        "var m : CWMenuList := CWMenuList(W, 'xul:menulist')\n"
+        "var e : CWEditor := CWEditor(W, 'xul:editor')\n"
+        "var b : CWTabBox := CWTabBox(W, 'xul:tabbox')\nvar one : CCustomEvent\n";
+    for (const char* type :
+         {"widget.cut", "widget.copy", "widget.paste", "widget.delete", "widget.selectAll",
+          "widget.timer", "widget.mouseTime", "widget.notify", "widget.selectTab", "menupopup",
+          "menuitem", "focus", "blur", "keydown", "click", "scroll", "DOMAttrModified"}) {
+        routed += std::string("one := CCustomEvent()\none.InitCustomEventNS('', '") + type +
+                  "', true, true, CWTabIdent(1))\nt.HandleEvent(one)\nm.HandleEvent(one)\n"
+                  "e.HandleEvent(one)\nb.HandleEvent(one)\n";
+    }
+    routed += "out := 'handled'";
     const zintratest::aWindowScript cases[] = {
         {"widgets without a window",
          "var w : CWindow\nout := string(valid(CWBox(w, 'xul:box', 2))) + "
@@ -232,7 +247,8 @@ TEST_F(XulRows, TheProcessSurvivesEveryFaultScript) {
         {"paint without a canvas",
          "out := string(CWBox(W, 'xul:box', 2).paint(nil)) + "
          "string(CWTextBox(W, 'xul:textbox').paint(nil)) + "
-         "string(CWEditor(W, 'xul:editor').paint(nil)) + string(CWImage(W, 'xul:image').paint(nil))",
+         "string(CWEditor(W, 'xul:editor').paint(nil)) + "
+         "string(CWImage(W, 'xul:image').paint(nil))",
          "FalseFalseFalseFalse"},
         {"events that are none or no events to the handlers",
          "var t : CWTextBox := CWTextBox(W, 'xul:textbox')\nt.HandleEvent(nil)\n"
@@ -241,6 +257,8 @@ TEST_F(XulRows, TheProcessSurvivesEveryFaultScript) {
          "m.HandleEvent(CAtom())\nCWEditor(W, 'xul:editor').HandleEvent(CMouseEvent())\n"
          "CWTabBox(W, 'xul:tabbox').HandleEvent(CCustomEvent())\nout := 'survived'",
          "survived"},
+        {"events of every type the handlers route, made by the script and never dispatched",
+         routed.c_str(), "handled"},
         {"a build without a window or a box",
          "var w : CWindow\nvar b : CWBuilder := CWBuilder()\n"
          "b.Build(w, CWBox(W, 'xul:box', 2))\nb.Build(W, nil)\nb.Build(W, CWBox(W, 'xul:box', 2))\n"
