@@ -381,6 +381,13 @@ TEST_F(XulForms, ATemplateIsRebuiltWhenTheScriptChangesItsExpr) {
     EXPECT_EQ(labels(), " one; two; three;");
     EXPECT_TRUE(Script("X.SetAttribute('tpath', 'x')\nX.SetAttribute('expr', '3')").empty());
     EXPECT_EQ(labels(), " three;");
+    // A builder of the script's builds the box again, as often as it is asked.
+    Publish("V", "CWBox", box);
+    EXPECT_EQ(Script("var b : CWBuilder := CWBuilder()\nX.SetAttribute('tpath', '')\n"
+                     "b.Build(F, V)\nb.Build(F, V)\nCWBuilder().Build(F, V)\nout := 'built'",
+                     "glb V : CWBox\n"),
+              "built");
+    EXPECT_EQ(labels(), " three;");
     // A template the script made has no box: setting its "expr" only sets the attribute.
     EXPECT_EQ(Script("var t : CWTemplate := CWTemplate(F, 'xul:template')\n"
                      "t.SetAttribute('expr', '1')\nout := t.GetAttribute('expr')"),
