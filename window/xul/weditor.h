@@ -74,6 +74,8 @@ public:
 
     // An empty handle changes nothing.
     virtual void SetFont(TPtr<CFont> font, bool repaint);
+    // The font SetFont stored, else the one the widget got when it was made.
+    TPtr<CFont> GetFont() const { return font; }
     // Each takes a copy of the pair; an empty handle changes nothing. Nothing is repainted.
     virtual void SetFindColors(TPtr<CColorPair> colors);
     // A drag over, into or from the editor. False for an empty handle and an unknown state.

@@ -243,14 +243,17 @@ protected:
     CWidget* parentWidget() const;
     // What the element's listener lists hold for this widget, for classes that listen to more.
     TPtr<CItem> listener() const { return listener_; }
-    // Forms may ask for any size: lengths and positions of the layout are held within half the
-    // 32-bit range, so that a position and a length add up without wrapping.
+public:
+    // Forms and scripts may ask for any size: lengths and positions of the layout are held
+    // within half the 32-bit range, so that a position and a length add up without wrapping.
     static constexpr int64_t kLongestLength = (int64_t(1) << 30) - 1;
     static int32_t clampLength(int64_t value) {
         return int32_t(value < -kLongestLength  ? -kLongestLength
                        : value > kLongestLength ? kLongestLength
                                                 : value);
     }
+
+protected:
 
     // Paint helpers of the drawing classes.
     void setColorsAndClear(TPtr<CCanvas> canvas);

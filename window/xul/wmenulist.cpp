@@ -2,6 +2,7 @@
 #include "window/xul/wmenulist.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
@@ -198,4 +199,11 @@ std::optional<std::string> CWMenuPopup::MenuItemLabel(int32_t n) {
     if (!item) return std::nullopt;
     const char* label = item->GetAttributePtr("label");
     return std::string(label ? label : "");
+}
+
+bool CWMenuPopup::MenuItemLabel(int32_t n, char* buffer, uint16_t size) {
+    const std::optional<std::string> label = MenuItemLabel(n);
+    if (!label || !buffer || label->size() >= size) return false;
+    std::memcpy(buffer, label->c_str(), label->size() + 1);
+    return true;
 }

@@ -74,6 +74,9 @@ public:
     TPtr<CElement> MenuItem(int32_t n);
     // The n-th item's "label"; nullopt when there is no such item.
     std::optional<std::string> MenuItemLabel(int32_t n);
+    // The same into a buffer of the size given, with its terminating zero; false, with nothing
+    // written, when there is no such item or the label does not fit.
+    bool MenuItemLabel(int32_t n, char* buffer, uint16_t size);
 };
 
 class CWMenuItem : public CWidget {

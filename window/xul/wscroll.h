@@ -6,7 +6,8 @@
 // scroll code in its upper half and the position's low 16 bits in its lower half; the widget
 // reads the whole position from the bar (GetPosition).
 //
-// The bar does not count its widget: the widget closes and drops its bar before it goes.
+// The bar does not count its widget: the widget closes and drops its bar before it goes. A bar
+// a script makes holds its widget (HoldWidget), as the script may let the widget go first.
 #pragma once
 #include <cstdint>
 
@@ -38,6 +39,7 @@ public:
     int32_t GetPage() const { return page; }
     int32_t GetPosition() const { return position; }
     CWidget* GetWidget() const { return widget; }
+    void HoldWidget() { heldWidget = widget; }
 
 private:
     // The delta of a scroll request (the code in the event's modifiers, the thumb in its
@@ -47,6 +49,7 @@ private:
     void showInfo(bool redraw);
 
     CWidget* widget;
+    TPtr<CWidget> heldWidget;
     int32_t range = 0;
     int32_t page = 0;
     int32_t position = 0;

@@ -297,9 +297,11 @@ void CWTabBox::HandleEvent(CAtom* atom) {
 
 void CWTabBox::onSelectTab(CDOMEvent* event) {
     if (event->EventPhase() != phaseBubbling) return;
+    // Other small classes answer the tab number's type code too: the class itself is tested.
     CAtom* detail = static_cast<CCustomEvent*>(event)->Detail();
-    if (!detail || detail->Ima() != iWTabIdent) return;
-    const int32_t n = static_cast<CWTabIdent*>(detail)->tab;
+    const auto* ident = dynamic_cast<const CWTabIdent*>(detail);
+    if (!ident) return;
+    const int32_t n = ident->tab;
     bool taken = true;
     for (CNode* child = FirstChildPtr(); child; child = child->NextSiblingPtr()) {
         if (child->Isa(iWTabs)) {
