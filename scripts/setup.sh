@@ -12,6 +12,7 @@ packages=(
   libfreeimage-dev poppler-utils cups-client
   libx11-dev libxtst-dev xvfb xauth xclip
   libsndfile1-dev libasound2-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,7 +1,6 @@
 // TPtr<T>: the counted handle to an object derived from CAtom.
 #pragma once
 #include <cstddef>
-#include <source_location>
 #include <type_traits>
 
 #include "base/core/assert.h"
@@ -91,14 +90,17 @@ private:
 
 // Checked down-cast: an empty handle stays empty; an object of another class is a programmer's
 // error and stops the process with the target class's name (without its leading C) as the text.
+// The caller's place comes from the compilers' built-ins, which every compiler the project
+// builds with has (std::source_location needs a newer clang than the fuzzing build's).
 template <class D, class B>
-TPtr<D> tlCast(B* p, std::source_location at = std::source_location::current()) {
+TPtr<D> tlCast(B* p, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
     if (!p) return TPtr<D>();
-    if (!p->Isa(D::kType)) tlAssert(D::kTypeName, at.file_name(), int(at.line()));
+    if (!p->Isa(D::kType)) tlAssert(D::kTypeName, file, line);
     return TPtr<D>(static_cast<D*>(p));
 }
 
 template <class D, class B>
-TPtr<D> tlCast(const TPtr<B>& handle, std::source_location at = std::source_location::current()) {
-    return tlCast<D>(handle.Ptr(), at);
+TPtr<D> tlCast(const TPtr<B>& handle, const char* file = __builtin_FILE(),
+               int line = __builtin_LINE()) {
+    return tlCast<D>(handle.Ptr(), file, line);
 }

@@ -1,0 +1,83 @@
+// XUL forms: any file opens as a form over an empty data document, or is refused with a message;
+// an opened form lays out at two sizes, takes a click and typing, gives its data and closes.
+#include <fstream>
+
+#include "base/core/zintra.h"
+#include "base/dom/document.h"
+#include "fuzz/fuzzing.h"
+#include "platform/gui/dc.h"
+#include "platform/gui/input.h"
+#include "platform/gui/msgbox.h"
+#include "platform/gui/testdriver.h"
+#include "window/wendra.h"
+
+namespace {
+
+// Runs no script: a form's handlers answer as done, so that no input runs code.
+class QuietZintra : public CZintra {
+public:
+    bool LoadEx(const char*, bool, bool, void*) override { return true; }
+    bool Unload(const char*) override { return true; }
+    bool Run(const char*, const char*, const char*, bool, bool, void*) override { return true; }
+};
+
+struct Environment {
+    Environment() {
+        CEvent::Initialize();
+        gui::test::RunDialogsForReal(false);
+        CSystem::CreateInstance();
+        system = CSystem::GetInstance();
+        system->Zintra(zintra);
+        app = new CApplication;
+        if (!app->InitInstance()) tlfuzz::Broken("the application starts");
+        app->SetCmdShow(gui::SW_SHOW);
+        system->XULPath(tlfuzz::ScratchFolder().c_str());
+        system->CachePath(tlfuzz::ScratchFolder().c_str());
+    }
+    // The drawing caches (fontconfig's among them) go with the application.
+    ~Environment() {
+        pump();
+        app->TermInstance();
+        app = nullptr;
+        gui::ShutdownDrawing();
+    }
+    void pump() {
+        app->Timers()->PostTicks();
+        gui::MSG msg;
+        for (int32_t i = 0; i < 10000; ++i) {
+            if (!CEvent::Pending() && !gui::PeekMessage(&msg, 0, 0, 0, gui::PM_NOREMOVE)) return;
+            if (!loop->GetEvent()) return;
+            loop->OnEvent();
+        }
+    }
+
+    CSystem* system = nullptr;
+    TPtr<QuietZintra> zintra{new QuietZintra};
+    TPtr<CApplication> app;
+    TPtr<CEvent> loop{new CEvent};
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Environment environment;
+    const std::string path = (tlfuzz::ScratchFolder() / "fuzz.xul").string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    gui::ClearMessageBoxAnswers();
+    TPtr<CFormWindow> window =
+        new CFormWindow(environment.app, new CRect(50, 50, 400, 300), WDW_POPUP, "form", "fuzz");
+    window->SetData(new CDocument);
+    if (window->Open()) {
+        environment.pump();
+        window->SetSize(new CRect(0, 0, 90, 40));
+        environment.pump();
+        gui::test::Click(70, 70);
+        gui::test::Type("a\t");
+        environment.pump();
+        window->GetData();
+        window->Close();
+    }
+    environment.pump();
+    return 0;
+}
