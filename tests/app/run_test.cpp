@@ -115,8 +115,10 @@ protected:
         WriteText(tree.work + "/demo.kpf", runPreferences());
         writeBoot(tree);
     }
+    // The script's files appear when opened and hold their line once closed: wait for that.
     bool WaitForFile(const std::string& name) const {
-        return WaitFor([&] { return tree.Exists(tree.work + "/" + name); });
+        const std::string path = tree.work + "/" + name;
+        return WaitFor([&] { return tree.Exists(path) && ReadText(path).ends_with("\r\n"); });
     }
     std::string Log() const { return ReadText(tree.work + "/kivrun.log"); }
     static bool Holds(const std::string& text, const std::string& what) {
