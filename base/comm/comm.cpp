@@ -292,11 +292,13 @@ void CComm::closeSession(TPtr<CSession> session) {
     log('X', "CComm.CloseComm:         Closing session %d (%d:%s)", session->GetNumber(),
         int32_t(session->RefCount()), session->CommIDPtr());
     TPtr<CCommResult> result = new CCommResult();
-    // A read or send the session is blocked in returns at once.
-    session->Abort();
-    if (session->Post(
-            new CCommCmmd(cmdCloseSession, new CCloseSession(session->CommIDPtr()), result)))
-        result->Wait();
+    // A read the session is blocked in returns at once, but what it was handed to send before
+    // the close (a script's reply posted just before the program quits) still goes out; a
+    // session that does not reach the close in time is cut off.
+    session->StopInput();
+    const bool posted = session->Post(
+        new CCommCmmd(cmdCloseSession, new CCloseSession(session->CommIDPtr()), result));
+    if (!posted || !result->Wait(kCloseGraceMs)) session->Abort();
     session->Join();
     log('X', "CComm.CloseComm:       * Session %d closed", session->GetNumber());
 }

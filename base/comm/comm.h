@@ -100,6 +100,8 @@ public:
     static constexpr int16_t dictSize = 32;
     static constexpr int16_t sessionCapacity = 8;
     static constexpr int32_t defaultSessionLimit = 256;
+    // How long closing waits for a session to send what it was handed before it is cut off.
+    static constexpr int32_t kCloseGraceMs = 2000;
 
     // The first endpoint of the process while it lives; null before and after.
     static CComm* TheComm() { return theComm.load(std::memory_order_acquire); }

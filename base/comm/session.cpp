@@ -64,6 +64,11 @@ void CSession::Abort() {
     if (socket_) socket_->Shutdown();
 }
 
+void CSession::StopInput() {
+    const std::lock_guard<std::mutex> hold(socketLock_);
+    if (socket_) socket_->StopInput();
+}
+
 bool CSession::portEmpty() const {
     const TPtr<CPort> port = GetPort();
     return !port || port->Empty();

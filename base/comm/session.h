@@ -76,6 +76,8 @@ public:
 
     // Wakes the session's thread from a blocked read or send; safe from any thread.
     void Abort();
+    // Wakes it from a blocked read only, so that what it was handed to send still goes out.
+    void StopInput();
     // Sessions are found in their dictionary by id (the key is the id text).
     bool match(void* key) override;
 

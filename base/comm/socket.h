@@ -58,6 +58,8 @@ public:
     // Wakes the owning thread from a blocked accept, read or send; safe from any thread. The
     // owner's call then fails with 10053 and the owner closes the socket.
     void Shutdown();
+    // Wakes the owning thread from a blocked read only: reads fail with 10053, sends go on.
+    void StopInput() { socket_.StopInput(); }
     // Shutdown was called.
     bool Aborted() const { return socket_.Aborted(); }
 

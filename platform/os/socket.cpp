@@ -86,6 +86,7 @@ bool Socket::Create() {
 void Socket::adopt(int fd) {
     Close();
     aborted_.store(false, std::memory_order_release);
+    inputStopped_.store(false, std::memory_order_release);
     error_ = 0;
     // Requests and replies are small and sent whole: waiting to coalesce them only adds delay.
     const int one = 1;
@@ -212,7 +213,7 @@ int32_t Socket::WaitReadable(int32_t timeoutMs) {
     for (;;) {
         pollfd wanted{Number(), POLLIN, 0};
         const int result = sys.poll(&wanted, 1, timeoutMs < 0 ? -1 : Remaining(deadline));
-        if (Aborted()) return fail(ECONNABORTED), -1;
+        if (readsEnded()) return fail(ECONNABORTED), -1;
         if (result > 0) return 1;
         if (result == 0) return 0;
         if (errno != EINTR) return fail(errno), -1;
@@ -222,7 +223,7 @@ int32_t Socket::WaitReadable(int32_t timeoutMs) {
 int32_t Socket::Recv(char* buffer, size_t n) {
     for (;;) {
         const ssize_t got = sys.recv(Number(), buffer, n, MSG_DONTWAIT);
-        if (Aborted()) return fail(ECONNABORTED), -1;
+        if (readsEnded()) return fail(ECONNABORTED), -1;
         if (got >= 0) return int32_t(got);
         if (errno != EINTR) return fail(errno), -1;
     }
@@ -239,6 +240,13 @@ void Socket::Shutdown() {
     aborted_.store(true, std::memory_order_release);
     const int fd = Number();
     if (fd >= 0) sys.shutdown(fd, SHUT_RDWR);
+}
+
+void Socket::StopInput() {
+    const std::lock_guard<std::mutex> hold(closing_);
+    inputStopped_.store(true, std::memory_order_release);
+    const int fd = Number();
+    if (fd >= 0) sys.shutdown(fd, SHUT_RD);
 }
 
 bool Socket::Close() {

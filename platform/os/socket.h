@@ -72,6 +72,10 @@ public:
 
     // Wakes the owner (see above); safe from any thread.
     void Shutdown();
+    // Wakes the owner from a blocked read as Shutdown does (reads then fail with
+    // sockConnectionAborted) but lets it go on sending what it still has to send; safe from any
+    // thread.
+    void StopInput();
     // Closes the descriptor; false with the error when the system reports one (the descriptor
     // is gone either way).
     bool Close();
@@ -81,11 +85,15 @@ public:
 
 private:
     bool fail(int32_t errnoValue);
+    bool readsEnded() const {
+        return Aborted() || inputStopped_.load(std::memory_order_acquire);
+    }
     // Adopts a descriptor that Accept made.
     void adopt(int fd);
 
     std::atomic<int> fd_{-1};
     std::atomic<bool> aborted_{false};
+    std::atomic<bool> inputStopped_{false};
     // Serialises Shutdown with Close, so that no shutdown reaches a number already reused.
     std::mutex closing_;
     int32_t error_ = 0;

@@ -185,6 +185,43 @@ TEST(Server, SilentAndHalfDonePeersDoNotStopTheOthersOrTheClose) {
     EXPECT_EQ(silent.ReadAll(), "");
 }
 
+// A session whose handler hands over its reply and returns only once the close is queued behind
+// it, as a script does that answers and then ends the program.
+class LateSession : public CSession {
+public:
+    using CSession::CSession;
+    bool doRequest(TPtr<CStrList>, TPtr<CAtom>) override {
+        handling.store(true);
+        TPtr<CAtom> reply = new CBlock("bye", 3);
+        Comm()->SendMessageA(CommIDPtr(), "ACK", "", "200 OK", "text/plain", reply, dispClose,
+                             new CCommResult(false));
+        WaitFor([&] { return GetPort()->Count() >= 2; });
+        return true;
+    }
+    static inline std::atomic<bool> handling{false};
+};
+
+class LateComm : public CComm {
+public:
+    explicit LateComm(int32_t port) : CComm(TPtr<CAtom>(), "tester", "second", port, 100, 8) {}
+    TPtr<CSession> newSession(const char* id, const char* hostIP, int32_t hostPort,
+                              const char* userName) override {
+        return new LateSession(this, Owner(), userName, SecondName(), id, hostIP, hostPort,
+                               ListenPort(), sessionCapacity);
+    }
+};
+
+TEST(Server, AReplyHandedOverBeforeTheCloseStillGoesOut) {
+    ServerOf<LateComm> server;
+    ASSERT_TRUE(server.Comm());
+    RawClient client(server.Port());
+    ASSERT_TRUE(client.Send("GET / HTTP/1.0\r\n\r\n"));
+    ASSERT_TRUE(WaitFor([] { return LateSession::handling.load(); }));
+    server.Close();
+    EXPECT_EQ(WithoutDate(client.ReadAll()), Reply(server.Port(), "bye"));
+    EXPECT_EQ(server.Comm()->LiveSessions(), 0);
+}
+
 TEST(Server, APeerDrippingItsHeadersIsCutOffAtTheWaitLimit) {
     EchoServer server;
     ASSERT_TRUE(server.Comm());
