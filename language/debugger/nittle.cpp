@@ -1,12 +1,13 @@
 #include "language/debugger/nittle.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "base/config/prefs.h"
 #include "base/core/file.h"
 #include "base/core/strings.h"
 #include "base/core/strlist.h"
-#include "language/runtime/interpreter.h"
 #include "language/runtime/zintrel.h"
 #include "window/editing/textwin.h"
 #include "window/editing/treewind.h"
@@ -102,8 +103,6 @@ CNittle::CNittle(CReceiver* parent, TPtr<CZintrel> runtime, TPtr<CFont> font, co
     SetTypeCode(kType);
 }
 
-CNittle::~CNittle() = default;
-
 bool CNittle::OnEvent(CEvent* event) {
     const uint32_t what = event->What();
     if (what == WDE_NRMBUP) return onNTRMBUp(event);
@@ -117,7 +116,7 @@ bool CNittle::OnEvent(CEvent* event) {
     return CReceiver::OnEvent(event);
 }
 
-std::string CNittle::sourceFile() {
+std::string CNittle::findOrWriteSource() {
     CSystem* system = CSystem::GetInstance();
     const std::string path = system ? system->KivsPath() : "";
     const std::string name = modName_ + ".kiv";
@@ -146,7 +145,7 @@ int32_t CNittle::Debug() {
         tell(kCaption, "The module name is too long");
         return -1;
     }
-    const std::string file = sourceFile();
+    const std::string file = findOrWriteSource();
     if (file.empty()) return -1;
     TPtr<CStrList> source = new CStrList;
     source->Load(file.c_str());

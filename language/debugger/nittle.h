@@ -63,7 +63,6 @@ class CNittle : public CReceiver {
 public:
     // The last child of the parent, enabled, on the module of that name (a null name is empty).
     CNittle(CReceiver* parent, TPtr<CZintrel> runtime, TPtr<CFont> font, const char* module);
-    ~CNittle() override;
 
     // Compile, the step commands and the right button of its windows; others go on.
     bool OnEvent(CEvent* event) override;
@@ -78,7 +77,6 @@ public:
     TPtr<CTextWindow> TextWindow() const { return text_; }
     TPtr<CTreeWindow> TreeWindow() const { return treeWindow_; }
     TPtr<CModTree> ModuleTree() const { return tree_; }
-    TPtr<CImgList> Images() const { return images_; }
 
     // The label of a debug record: its kind's prefix and its name.
     static std::string getName(const dbIdent& record);
@@ -99,7 +97,7 @@ private:
     void showModTree();
     // The path of the module's source: found along the language source path, else a new file
     // in its first folder holding the skeleton; empty (told) when there is none.
-    std::string sourceFile();
+    std::string findOrWriteSource();
 
     TPtr<CZintrel> runtime_;
     TPtr<CFont> font_;
