@@ -2,7 +2,7 @@
 // the vocabulary (symbol codes, the symbol table, the type and class tables), the compiler
 // (lexer, emitter, module writers) with its conditional-compilation states, the instruction
 // set, the compiled module file and its dumper, and the runtime: value cells, frames, tables,
-// the runtime object, the interpreter and COM automation objects.
+// the runtime object, the interpreter and COM automation objects; and the debugger's window.
 #pragma once
 
 #include "language/compiler/bitset.h"
@@ -23,3 +23,4 @@
 #include "language/runtime/moddesc.h"
 #include "language/runtime/typecodes.h"
 #include "language/runtime/zintrel.h"
+#include "language/debugger/nittle.h"

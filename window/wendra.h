@@ -14,6 +14,7 @@
 #include "window/session/booksession.h"
 #include "window/session/booksessiontextwind.h"
 #include "window/session/booksessiontreewind.h"
+#include "window/session/bugger.h"
 #include "window/session/sessioncodes.h"
 #include "window/session/sessionerrors.h"
 #include "window/system/controls/accept.h"

@@ -225,7 +225,7 @@ const aBuiltIn kBuiltIns[] = {
     {"CEVENTINFO", 13, nullptr},
     {"CNODEINFO", 16, nullptr},
     {"CSYSTEM", 107, &kSystemTable},
-    {"CBUGGER", 5, nullptr},
+    {"CBUGGER", 5, &kBuggerTable},
 };
 static_assert(std::size(kBuiltIns) == 218);
 

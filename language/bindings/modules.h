@@ -181,3 +181,4 @@ extern const aTable kCommandTable;
 extern const aTable kTimerTable;
 extern const aTable kTimersTable;
 extern const aTable kHartbeatTable;
+extern const aTable kBuggerTable;

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 enum : int16_t {
+    // The debugger's receiver was numbered among the base library's classes.
+    iBugger = 92,
     iAccelerator = 101,
     iAccels = 102,
     iAcceptDialog = 103,

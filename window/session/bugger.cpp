@@ -1,0 +1,3 @@
+#include "window/session/bugger.h"
+
+CBugger::CBugger() : CReceiver(nullptr, true) { SetTypeCode(kType); }
