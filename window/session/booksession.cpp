@@ -223,6 +223,7 @@ bool CBookSession::OnEvent(CEvent* event) {
         case WDE_ADDALIASTEXT: return onAddAliasFromText(event);
         case WDE_ADDCHILD: return onAddChild(event);
         case WDE_EDITNODE: return onEditTopic(event);
+        case WDE_EDITBODY: return onEditBody(event);
         default: return CReceiver::OnEvent(event);
     }
 }

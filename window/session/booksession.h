@@ -33,6 +33,7 @@
 #include "window/topics/topic.h"
 
 class CApplication;
+class CFormWindow;
 class CBookSessionTreeWindow;
 
 class CTopicRef : public CItem {
@@ -233,6 +234,18 @@ private:
     static TPtr<CBook> bookOf(CTopic* topic);
     // The properties dialog of a topic; tips and trimming as the two callers want them.
     bool editProperties(CTopic* topic, CWindow* window, bool tips, bool trim);
+    // The steps of a body edit: by the source's type, a command line, a file's program, a
+    // file, a form; and the form window (holding the node's lock when a book is given).
+    bool editBody(TPtr<CTopic> topic, TPtr<CManifest> manifest, TPtr<CBook> book);
+    bool startCommand(TPtr<CBook> book, const std::string& source);
+    bool startFileProgram(TPtr<CBook> book, const std::string& source);
+    bool openFile(TPtr<CBook> book, const std::string& source);
+    bool editForm(TPtr<CTopic> topic, TPtr<CManifest> manifest, TPtr<CBook> book,
+                  const std::string& bodyName);
+    TPtr<CFormWindow> makeForm(TPtr<CTopic> topic, TPtr<CManifest> manifest,
+                               const char* formName, TPtr<CBook> locked);
+    bool openForm(TPtr<CTopic> topic, TPtr<CManifest> manifest, const char* formName,
+                  TPtr<CBook> locked);
     // The expansion of a node by one relation; rootToo shows it for the tree's root as well.
     bool expand(CEvent* event, uint32_t kind, bool rootToo, bool discardsToo, bool notTopic);
 

@@ -73,7 +73,10 @@ bool CBookSession::onNTKeyDown(CEvent* event) {
     auto* node = static_cast<CTree*>(notice->Data1());
     switch (key) {
         case ' ': return CEvent::Send(this, this, WDE_EDITNODE, notice, uintptr_t(notice));
-        case WDE_RETURN: return CEvent::Send(this, this, WDE_EDITBODY, notice, uintptr_t(node));
+        case WDE_RETURN:
+            // The body edited is the focused node's.
+            if (node) CSystem::GetInstance()->Topic(static_cast<CReceiver*>(node));
+            return CEvent::Send(this, this, WDE_EDITBODY, notice, uintptr_t(node));
         case WDE_INSERT: {
             if (!node) return false;
             CSystem* system = CSystem::GetInstance();
