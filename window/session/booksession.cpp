@@ -224,6 +224,14 @@ bool CBookSession::OnEvent(CEvent* event) {
         case WDE_ADDCHILD: return onAddChild(event);
         case WDE_EDITNODE: return onEditTopic(event);
         case WDE_EDITBODY: return onEditBody(event);
+        case WDE_NDROPFILES: return onNTDropFiles(event);
+        case WDE_NDROPDATA: return onNTPasteData(event);
+        case WDE_ENDLMBDRAG: return onNTEndLMBDrag(event);
+        case WDE_ENDRMBDRAG: return onNTEndRMBDrag(event);
+        case WDE_LINKNODE: return onEndLinkDrag(event);
+        case WDE_CROSSNODE: return onEndCrossDrag(event);
+        case WDE_DEEPCOPYNODE: return onEndDeepCopyDrag(event);
+        case WDE_SHALLOWCOPYNODE: return onEndShallowCopyDrag(event);
         default: return CReceiver::OnEvent(event);
     }
 }

@@ -27,6 +27,7 @@
 #include "window/session/sessioncodes.h"
 #include "window/session/sessionerrors.h"
 #include "window/system/events/notify.h"
+#include "window/system/menus/menu.h"
 #include "window/system/typecodes.h"
 #include "window/system/windows/draginfo.h"
 #include "window/system/windows/window.h"
@@ -34,6 +35,7 @@
 
 class CApplication;
 class CFormWindow;
+class CTreeWindow;
 class CBookSessionTreeWindow;
 
 class CTopicRef : public CItem {
@@ -227,11 +229,14 @@ public:
     bool onNTDropFiles(CEvent* event);
     bool onNTPasteData(CEvent* event);
     void EndDrag(TPtr<CDragInfo> info);
+    // The popup of a right-button drop: Link, Cross and Move within a book, the two copies
+    // between books; each item carries the session's notify record.
+    TPtr<CMenu> DropPopup(bool sameBook);
+    // The topic's book; a mount point without one takes its tree parent's.
+    static TPtr<CBook> BookOf(CTopic* topic);
 
 private:
     static bool& firstSession();
-    // The topic's book; a mount point without one takes its tree parent's.
-    static TPtr<CBook> bookOf(CTopic* topic);
     // The properties dialog of a topic; tips and trimming as the two callers want them.
     bool editProperties(CTopic* topic, CWindow* window, bool tips, bool trim);
     // The steps of a body edit: by the source's type, a command line, a file's program, a
@@ -246,6 +251,12 @@ private:
                                const char* formName, TPtr<CBook> locked);
     bool openForm(TPtr<CTopic> topic, TPtr<CManifest> manifest, const char* formName,
                   TPtr<CBook> locked);
+    // The steps of the drops: the rights (reported when missing), the drop window read again,
+    // the two copies, and dropped lines made into a child of the target.
+    bool mayDrop(CTopic* target, CTopic* dragged, bool move);
+    void refreshDrop(CTopic* target, CTreeWindow* window);
+    bool copyDrop(CTopic* target, CTopic* dragged, CTreeWindow* window, bool deep);
+    void addDropped(CTreeWindow* window, CTopic* target, TPtr<CStrList> lines);
     // The expansion of a node by one relation; rootToo shows it for the tree's root as well.
     bool expand(CEvent* event, uint32_t kind, bool rootToo, bool discardsToo, bool notTopic);
 

@@ -86,7 +86,7 @@ bool CBookSession::onEditBody(CEvent*) {
     if (!current || !current->Isa(iTopic)) return true;
     TPtr<CTopic> topic(static_cast<CTopic*>(current));
     if (EqualNoCase(topic->GetTextPtr(), "Discards")) return true;
-    TPtr<CBook> book = bookOf(topic.Ptr());
+    TPtr<CBook> book = BookOf(topic.Ptr());
     if (!book) return true;
     System::SetAppCursor(2);
     TPtr<CManifest> manifest = topic->GetManifest();

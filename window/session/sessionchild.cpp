@@ -45,7 +45,7 @@ bool CBookSession::onAddAlias(CEvent*) {
     if (!current || !current->Isa(iTopic) || current == rootTopic_.Ptr()) return true;
     TPtr<CTopic> topic(static_cast<CTopic*>(current));
     if (!topic->GetManifest() || EqualNoCase(topic->GetTextPtr(), "Discards")) return true;
-    TPtr<CBook> book = bookOf(topic.Ptr());
+    TPtr<CBook> book = BookOf(topic.Ptr());
     if (!book || !mayLink(topic.Ptr())) return true;
     system->Topic(topic.Ptr());
     if (system->DoEvents() && CEvent::Send(topic.Ptr(), this, addAliasScript, nullptr, 0))
@@ -75,7 +75,7 @@ bool CBookSession::onAddAliasFromText(CEvent* event) {
     CReceiver* current = system->Topic();
     if (!current || !current->Isa(iTopic)) return true;
     TPtr<CTopic> topic(static_cast<CTopic*>(current));
-    TPtr<CBook> book = bookOf(topic.Ptr());
+    TPtr<CBook> book = BookOf(topic.Ptr());
     if (!book || !mayLink(topic.Ptr())) return true;
     TPtr<CBlock> block = static_cast<CTextWindow*>(window)->MarkedBlock();
     if (!block || block->GetSize() == 0) return true;
@@ -100,7 +100,7 @@ bool CBookSession::onAddChild(CEvent* event) {
     if (!current || !current->Isa(iTopic)) return true;
     TPtr<CTopic> parent(static_cast<CTopic*>(current));
     if (EqualNoCase(parent->GetTextPtr(), "Discards")) return true;
-    TPtr<CBook> book = bookOf(parent.Ptr());
+    TPtr<CBook> book = BookOf(parent.Ptr());
     if (!book) return true;
     TPtr<CManifest> manifest = parent->GetManifest();
     if (!manifest || !mayLink(parent.Ptr())) {

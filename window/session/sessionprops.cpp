@@ -83,7 +83,7 @@ std::vector<std::pair<std::string, std::string>> propertiesOf(CManifest& manifes
 
 }  // namespace
 
-TPtr<CBook> CBookSession::bookOf(CTopic* topic) {
+TPtr<CBook> CBookSession::BookOf(CTopic* topic) {
     if (topic->GetBook() || !topic->IsBookOwner()) return topic->GetBook();
     CTree* parent = topic->ParentRaw();
     return parent && parent->Isa(iTopic) ? static_cast<CTopic*>(parent)->GetBook() : TPtr<CBook>();
@@ -109,7 +109,7 @@ bool CBookSession::onEditTopic(CEvent* event) {
 bool CBookSession::editProperties(CTopic* topic, CWindow* window, bool tips, bool trim) {
     TPtr<CTopic> held(topic);
     System::SetAppCursor(2);
-    TPtr<CBook> book = bookOf(topic);
+    TPtr<CBook> book = BookOf(topic);
     if (!book) {
         System::SetAppCursor(1);
         return true;
