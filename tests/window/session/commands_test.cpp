@@ -254,4 +254,24 @@ TEST_F(SessionCommands, ChildrenAndAliasesNeedTheRightToLink) {
     EXPECT_TRUE(!hits || hits->IsEmpty());
 }
 
+// A topic of another book copied under a target becomes a child of the target, reached again
+// through the target's children; its body comes along.
+TEST_F(SessionCommands, ATopicOfAnotherBookBecomesAChildOfTheTarget) {
+    TPtr<CLocalBook> other = booktest::OpenBook(dir / "lib.tov");
+    TPtr<CTopic> reader = new CTopic;
+    reader->SetBook(other);
+    TPtr<CTopic> shelf = reader->ReadNamedTopic(TPtr<CBook>(), "", "Shelf");
+    ASSERT_TRUE(shelf);
+    ASSERT_TRUE(shelf->WriteBody(TPtr<CBook>(other), "", TPtr<CAtom>(sessiontest::Lines({"on the shelf"}))));
+    CTopic* top = Expanded();
+    CTopic* beta = ChildNamed(top, "Beta");
+    EXPECT_TRUE(session->handleXBook(beta, shelf.Ptr()));
+    Toggle(*session, beta);
+    ASSERT_EQ(ChildTexts(beta), Texts{"Shelf"});
+    TPtr<CAtom> body = ChildNamed(beta, "Shelf")->ReadBody(book, "");
+    ASSERT_TRUE(body && body->Isa(iStrList));
+    EXPECT_EQ(sessiontest::LinesOf(tlCast<CStrList>(body)), Texts{"on the shelf"});
+    other->Close();
+}
+
 }  // namespace
