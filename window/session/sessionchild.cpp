@@ -110,7 +110,9 @@ bool CBookSession::onAddChild(CEvent* event) {
     CAtom* item = event ? event->Item() : nullptr;
     CNotify* notice = item && item->Isa(iNotify) ? static_cast<CNotify*>(item) : nullptr;
     TPtr<CStrList> dropped;
-    if (notice && notice->Data2() && static_cast<CAtom*>(notice->Data2())->Isa(iStrList))
+    // A script's notify carries numbers, never dropped data.
+    if (notice && !notice->NumberWords() && notice->Data2() &&
+        static_cast<CAtom*>(notice->Data2())->Isa(iStrList))
         dropped = static_cast<CStrList*>(notice->Data2());
     std::string title;
     std::string source;

@@ -67,7 +67,7 @@ bool dropParties(CApplication* app, CEvent* event, bool books, Drop& drop) {
     CAtom* item = event->Item();
     if (!info || !item || !item->Isa(iNotify)) return false;
     auto* notice = static_cast<CNotify*>(item);
-    auto* node = static_cast<CAtom*>(notice->Data1());
+    auto* node = notice->NumberWords() ? nullptr : static_cast<CAtom*>(notice->Data1());
     CReceiver* sender = notice->Sender();
     if (!qualifies(node) || !sender || !sender->Isa(iTreeWindow)) return false;
     TPtr<CAtom> data = info->GetData();
@@ -315,14 +315,14 @@ bool CBookSession::onNTPasteData(CEvent* event) {
     if (!item || !item->Isa(iNotify)) return true;
     auto* notice = static_cast<CNotify*>(item);
     CReceiver* sender = notice->Sender();
-    auto* data = static_cast<CAtom*>(notice->Data1());
+    auto* data = notice->NumberWords() ? nullptr : static_cast<CAtom*>(notice->Data1());
     if (!sender || !sender->Isa(iTreeWindow) || !data || !data->Isa(iStrList)) return true;
     TPtr<CStrList> lines(static_cast<CStrList*>(data));
     if (!lines->IsEmpty() && lines->GotoItem(1)) {
         lines->StrReplace(pastedTitle(lines->StrItem(1)).c_str());
     }
     auto* window = static_cast<CTreeWindow*>(sender);
-    CAtom* second = static_cast<CAtom*>(notice->Data2());
+    CAtom* second = notice->NumberWords() ? nullptr : static_cast<CAtom*>(notice->Data2());
     CAtom* node = second ? second : static_cast<CAtom*>(window->GetTree().Ptr());
     if (!node || !node->Isa(iTopic)) return true;
     addDropped(window, static_cast<CTopic*>(node), lines);

@@ -70,7 +70,7 @@ bool CBookSession::onNTKeyDown(CEvent* event) {
         }
         return true;
     }
-    auto* node = static_cast<CTree*>(notice->Data1());
+    auto* node = notice->NumberWords() ? nullptr : static_cast<CTree*>(notice->Data1());
     switch (key) {
         case ' ': return CEvent::Send(this, this, WDE_EDITNODE, notice, uintptr_t(notice));
         case WDE_RETURN:
@@ -104,7 +104,7 @@ bool CBookSession::onNTMouse(CEvent* event) {
     CAtom* item = event->Item();
     if (!item || !item->Isa(iNotify)) return true;
     auto* notice = static_cast<CNotify*>(item);
-    auto* node = static_cast<CTree*>(notice->Data1());
+    auto* node = notice->NumberWords() ? nullptr : static_cast<CTree*>(notice->Data1());
     if (!node) return true;
     if (!node->Isa(iTopic)) return false;
     CReceiver* sender = notice->Sender();

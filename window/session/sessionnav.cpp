@@ -33,7 +33,7 @@ bool CBookSession::expand(CEvent* event, uint32_t kind, bool rootToo, bool disca
     if (item && item->Isa(iNotify)) {
         auto* notice = static_cast<CNotify*>(item);
         window = notice->Sender();
-        node = static_cast<CAtom*>(notice->Data1());
+        node = notice->NumberWords() ? nullptr : static_cast<CAtom*>(notice->Data1());
     }
     if (!window || !window->Isa(iTreeWindow)) return true;
     if (!node || !node->Isa(iTopic)) return notTopic;

@@ -97,7 +97,7 @@ bool CBookSession::onEditTopic(CEvent* event) {
     if (item && item->Isa(iNotify)) {
         auto* notice = static_cast<CNotify*>(item);
         window = notice->Sender();
-        node = static_cast<CAtom*>(notice->Data1());
+        node = notice->NumberWords() ? nullptr : static_cast<CAtom*>(notice->Data1());
     }
     if (!window || !window->Isa(iWindow) || !node || !node->Isa(iTopic)) return true;
     auto* topic = static_cast<CTopic*>(node);
