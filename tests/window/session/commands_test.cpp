@@ -209,6 +209,7 @@ TEST_F(SessionCommands, ASearchShowsItsHitsInSearchResults) {
         EXPECT_EQ(std::string(found->GetTextPtr()), "Search: " + CBookSession::SearchExpression(typed, true, false));
         if (typed == "Alpha Beta") {
             EXPECT_EQ(ChildTexts(found), (Texts{"Alpha", "Beta"}));
+            Shot(results, "session_search_results");
         }
         EXPECT_TRUE(session->ForgetWindow(results));
         results->Close();
