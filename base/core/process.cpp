@@ -214,10 +214,11 @@ bool CProcess::Run(const char* command, const char* parameters, bool wait) {
     return Run(SplitCommandLine(line), wait);
 }
 
-bool CProcess::Run(const std::vector<std::string>& arguments, bool wait) {
+bool CProcess::Run(const std::vector<std::string>& arguments, bool wait,
+                   const std::string& directory) {
     int32_t error = 0;
     if (arguments.empty() || arguments[0].empty()) return Fail(uint32_t(EINVAL));
-    if (!child_->Start(arguments, error)) return Fail(uint32_t(error));
+    if (!child_->Start(arguments, error, directory)) return Fail(uint32_t(error));
     SetError(0);
     amWaiting_ = true;
     if (!wait) return true;

@@ -27,8 +27,10 @@ public:
     // blank. With wait, returns once the child has ended. False with the system's own error
     // number in Error() when it cannot be started, or for an empty command line (EINVAL).
     bool Run(const char* command, const char* parameters, bool wait);
-    // Starts the argument vector as it stands (the program first), in the same way.
-    bool Run(const std::vector<std::string>& arguments, bool wait);
+    // Starts the argument vector as it stands (the program first), in the same way, in the
+    // working directory given (this process's own when it is empty; that one never changes).
+    bool Run(const std::vector<std::string>& arguments, bool wait,
+             const std::string& directory = std::string());
     // Waits at most 50 ms; true once the child has ended, and at once when none is waited for.
     bool Done();
     // Asks the desktop to open the document; nothing is reported.

@@ -59,25 +59,6 @@ std::vector<std::string> splitPaths(const std::string& list) {
     return paths;
 }
 
-// Hands the files to the window as WM_DROPFILES; false when there are none.
-bool postDroppedFiles(HWND window, DataObject& data, POINT screen) {
-    std::string list;
-    if (!data.Get(CF_HDROP, list)) return false;
-    DroppedFiles files{splitPaths(list), screen, false};
-    if (files.paths.empty()) return false;
-    ScreenToClient(window, &files.point);
-    RECT client{};
-    GetClientRect(window, &client);
-    files.inClient = files.point.x >= client.left && files.point.x < client.right &&
-                     files.point.y >= client.top && files.point.y < client.bottom;
-    DropTable& table = dropTable();
-    const HDROP drop = table.next++;
-    table.drops.emplace(drop, std::move(files));
-    if (PostMessage(window, WM_DROPFILES, drop, 0)) return true;
-    table.drops.erase(drop);
-    return false;
-}
-
 POINT cursorNow() {
     POINT p{};
     GetCursorPos(p.x, p.y);
@@ -157,6 +138,24 @@ namespace detail {
 void ForgetDropTarget(HWND window) { dropTargets().erase(window); }
 
 }  // namespace detail
+
+bool PostDroppedFiles(HWND window, DataObject& data, POINT screen) {
+    std::string list;
+    if (!data.Get(CF_HDROP, list)) return false;
+    DroppedFiles files{splitPaths(list), screen, false};
+    if (files.paths.empty()) return false;
+    ScreenToClient(window, &files.point);
+    RECT client{};
+    GetClientRect(window, &client);
+    files.inClient = files.point.x >= client.left && files.point.x < client.right &&
+                     files.point.y >= client.top && files.point.y < client.bottom;
+    DropTable& table = dropTable();
+    const HDROP drop = table.next++;
+    table.drops.emplace(drop, std::move(files));
+    if (PostMessage(window, WM_DROPFILES, drop, 0)) return true;
+    table.drops.erase(drop);
+    return false;
+}
 
 void MemoryData::Set(uint32_t format, std::string data) {
     for (auto& [held, bytes] : formats_) {
@@ -239,7 +238,7 @@ uint32_t DropSession::Drop(uint32_t keys) {
     uint32_t effect = DROPEFFECT_NONE;
     if (target_ && registeredTarget(window_) == target_) {
         effect = target_->Drop(data_, keys, point_);
-    } else if (files_ && postDroppedFiles(window_, data_, point_)) {
+    } else if (files_ && PostDroppedFiles(window_, data_, point_)) {
         effect = DROPEFFECT_COPY;
     }
     // The target has had its drop, which ends the drag without a leave.

@@ -112,6 +112,9 @@ uint32_t DoDragDrop(DataObject& data, DropSource& source, uint32_t allowed, uint
 
 // Files dropped on a window that takes them: WM_DROPFILES carries a handle to them.
 using HDROP = uintptr_t;
+// Hands the data's files to the window as WM_DROPFILES, the screen point made the window's;
+// false when the data holds none or the message cannot be posted.
+bool PostDroppedFiles(HWND window, DataObject& data, POINT screen);
 // With index 0xFFFFFFFF the number of files; else copies the file's path (at most size - 1
 // bytes and a zero) and answers its length; 0 for an unknown handle or index. With a null buffer
 // the length is answered without copying.

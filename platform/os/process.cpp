@@ -38,7 +38,8 @@ void reapInBackground(pid_t pid) {
     if (sys.pthread_create(&thread, nullptr, &Reap, argument) == 0) sys.pthread_detach(thread);
 }
 
-bool spawn(const std::vector<std::string>& arguments, pid_t& pid, int32_t& error) {
+bool spawn(const std::vector<std::string>& arguments, pid_t& pid, int32_t& error,
+           const std::string& directory) {
     if (arguments.empty() || arguments[0].empty()) {
         error = EINVAL;
         return false;
@@ -49,7 +50,10 @@ bool spawn(const std::vector<std::string>& arguments, pid_t& pid, int32_t& error
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    error = sys.posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    error = directory.empty()
+                ? 0
+                : sys.posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    if (error == 0) error = sys.posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return error == 0;
 }
@@ -67,11 +71,12 @@ void Process::release() {
     pid_ = 0;
 }
 
-bool Process::Start(const std::vector<std::string>& arguments, int32_t& error) {
+bool Process::Start(const std::vector<std::string>& arguments, int32_t& error,
+                    const std::string& directory) {
     // A child started before goes on alone; it is still reaped.
     if (pid_ > 0) reapInBackground(pid_);
     release();
-    if (!spawn(arguments, pid_, error)) {
+    if (!spawn(arguments, pid_, error, directory)) {
         pid_ = 0;
         return false;
     }
@@ -103,7 +108,7 @@ bool Process::Wait(int32_t timeoutMs, int32_t& exitCode) {
 bool OpenDocument(const std::string& document) {
     pid_t pid = 0;
     int32_t error = 0;
-    if (!spawn({"xdg-open", document}, pid, error)) return false;
+    if (!spawn({"xdg-open", document}, pid, error, std::string())) return false;
     reapInBackground(pid);
     return true;
 }

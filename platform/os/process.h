@@ -18,11 +18,13 @@ public:
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
-    // Starts arguments[0], found on the PATH, with the caller's environment and current
-    // directory; no descriptor beyond the standard three is passed on. A child started before
-    // is no longer waited for here (it is reaped in the background). False with the errno value
-    // when the program cannot be started.
-    bool Start(const std::vector<std::string>& arguments, int32_t& error);
+    // Starts arguments[0], found on the PATH, with the caller's environment, in the directory
+    // given (the caller's current directory when it is empty; the caller's own stays as it is);
+    // no descriptor beyond the standard three is passed on. A child started before is no longer
+    // waited for here (it is reaped in the background). False with the errno value when the
+    // program cannot be started, also when the directory cannot be entered.
+    bool Start(const std::vector<std::string>& arguments, int32_t& error,
+               const std::string& directory = std::string());
     // Waits up to timeoutMs (negative: without limit) for the child to end; true once it has
     // ended, with its exit code (128 + the signal for a child ended by a signal).
     bool Wait(int32_t timeoutMs, int32_t& exitCode);

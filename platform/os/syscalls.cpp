@@ -79,6 +79,7 @@ const Syscalls kSystemCalls = {
     .tgkill = ThreadKill,
     .gettid = ThreadId,
     .posix_spawnp = ::posix_spawnp,
+    .posix_spawn_file_actions_addchdir_np = ::posix_spawn_file_actions_addchdir_np,
     .waitpid = ::waitpid,
     .pidfd_open = ProcessFd,
     .kill = ::kill,

@@ -98,6 +98,9 @@ struct Syscalls {
     int (*posix_spawnp)(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
                         const posix_spawnattr_t* attributes, char* const argv[],
                         char* const envp[]);
+    // The working directory a spawned child starts in.
+    int (*posix_spawn_file_actions_addchdir_np)(posix_spawn_file_actions_t* actions,
+                                                const char* path);
     pid_t (*waitpid)(pid_t pid, int* status, int options);
     // A descriptor that polls readable once the process has ended.
     int (*pidfd_open)(pid_t pid, unsigned int flags);

@@ -6,6 +6,7 @@
 #include "base/core/strings.h"
 #include "window/session/booksessiontextwind.h"
 #include "window/session/booksessiontreewind.h"
+#include "window/editing/treewind.h"
 #include "window/system/events/system.h"
 #include "window/system/windows/app.h"
 
@@ -203,6 +204,34 @@ bool CBookSession::Close() {
 bool CBookSession::OnEvent(CEvent* event) {
     switch (event->What()) {
         case WDE_CLOSINGWINDOW: return onClosingWindow(event);
+        case WDE_NKEYDOWN: return onNTKeyDown(event);
+        case WDE_NGETDISPINFO: return onNTPaintNode(event);
+        case WDE_NBEGINLABELEDIT: return onBeginLabelEdit(event);
+        case WDE_NLABELTIP: return onShowLongLabel(event);
+        case WDE_NNODEMOUSE: return onNTMouse(event);
+        case WDE_NDBLCLK: return onTopicDblClk(event);
+        case WDE_NCMDKEY: return onNTCmdKey(event);
+        case WDE_NFUNKEY: return onNTFunKey(event);
+        case WDE_NACTIVATE: return onNTFocus(event);
+        case WDE_SEARCHBOOK: return onSearch(event);
+        case kExpandUpLinks: return onShowUpLinks(event);
+        case kExpandDownLinks: return onShowDnLinks(event);
+        case kExpandIndexLinks: return onShowNdxLinks(event);
+        case kExpandChildren: return onShowChildren(event);
+        case kExpandParents: return onShowParent(event);
+        case WDE_ADDALIAS: return onAddAlias(event);
+        case WDE_ADDALIASTEXT: return onAddAliasFromText(event);
+        case WDE_ADDCHILD: return onAddChild(event);
+        case WDE_EDITNODE: return onEditTopic(event);
+        case WDE_EDITBODY: return onEditBody(event);
+        case WDE_NDROPFILES: return onNTDropFiles(event);
+        case WDE_NDROPDATA: return onNTPasteData(event);
+        case WDE_ENDLMBDRAG: return onNTEndLMBDrag(event);
+        case WDE_ENDRMBDRAG: return onNTEndRMBDrag(event);
+        case WDE_LINKNODE: return onEndLinkDrag(event);
+        case WDE_CROSSNODE: return onEndCrossDrag(event);
+        case WDE_DEEPCOPYNODE: return onEndDeepCopyDrag(event);
+        case WDE_SHALLOWCOPYNODE: return onEndShallowCopyDrag(event);
         default: return CReceiver::OnEvent(event);
     }
 }

@@ -18,18 +18,24 @@
 #include <string>
 
 #include "base/book/book.h"
+#include "base/book/findlist.h"
 #include "base/book/ref.h"
 #include "base/core/hshlist.h"
 #include "base/core/ptr.h"
 #include "base/core/zintra.h"
+#include "window/editing/textwin.h"
 #include "window/session/sessioncodes.h"
 #include "window/session/sessionerrors.h"
 #include "window/system/events/notify.h"
+#include "window/system/menus/menu.h"
 #include "window/system/typecodes.h"
+#include "window/system/windows/draginfo.h"
 #include "window/system/windows/window.h"
 #include "window/topics/topic.h"
 
 class CApplication;
+class CFormWindow;
+class CTreeWindow;
 class CBookSessionTreeWindow;
 
 class CTopicRef : public CItem {
@@ -156,8 +162,104 @@ public:
     // the table; the main tree's place is saved in the preferences and the book's header.
     bool onClosingWindow(CEvent* event);
 
+    // ---- keys, mouse and labels of the session trees ----
+    // Space edits the properties, Return the body, Insert adds a child, Delete discards (never
+    // the root); D arms the next key as a command-line switch letter to toggle; M shows the
+    // focused node's popup.
+    bool onNTKeyDown(CEvent* event);
+    bool onNTCmdKey(CEvent*) { return false; }
+    bool onNTFunKey(CEvent*) { return false; }
+    // A mouse action on a node becomes the node's script event.
+    bool onNTMouse(CEvent* event);
+    // A double click on a node's label edits its body unless its script takes it.
+    bool onTopicDblClk(CEvent* event);
+    // The node's long label is its topic's note.
+    bool onShowLongLabel(CEvent* event);
+    // A topic's label is edited in its properties dialog, never in place.
+    bool onBeginLabelEdit(CEvent* event);
+    bool onNTFocus(CEvent* event);
+    bool onNTPaintNode(CEvent* event);
+    bool KeyArmed() const { return keyArmed_; }
+
+    // ---- navigation and search ----
+    bool onShowChildren(CEvent* event);
+    bool onShowParent(CEvent* event);
+    bool onShowUpLinks(CEvent* event);
+    bool onShowDnLinks(CEvent* event);
+    bool onShowNdxLinks(CEvent* event);
+    // Asks for a search expression and shows its hits; the event's text, when given, was made
+    // with new[] and is freed here.
+    bool onSearch(CEvent* event);
+    // The search expression of what was typed and the choice made: with ANY (or ALL) every
+    // blank outside quotes becomes "|" (or "&"), otherwise it stays as typed.
+    static std::string SearchExpression(const std::string& typed, bool any, bool all);
+    // A tree window "Search Results" over a topic titled as given, one child per hit.
+    bool ShowFinds(const char* title, TPtr<CFindList> finds);
+    // Copies the topic of another book into the target's book, as a child of the target.
+    bool handleXBook(CTopic* target, CTopic* dropped);
+
+    // ---- aliases and children ----
+    bool onAddAlias(CEvent* event);
+    bool onAddAliasFromText(CEvent* event);
+    bool onAddChild(CEvent* event);
+    // Blanks at both ends and one quote at either end go.
+    static std::string CleanAlias(const std::string& text);
+
+    // ---- properties and manifest templates ----
+    bool onEditTopic(CEvent* event);
+    void initManifest();
+    TPtr<CStrList> GetManifestProperties() const { return manifestProperties_; }
+    bool setManifest(CTextWindow* window, CManifest* manifest);
+
+    // ---- editing a body by its source type ----
+    bool onEditBody(CEvent* event);
+    bool editText(TPtr<CTopic> topic, TPtr<CManifest> manifest);
+    bool showForm(TPtr<CTopic> topic, TPtr<CManifest> manifest, TPtr<CStrList> body,
+                  bool readOnly, const char* formName);
+    bool editXML(TPtr<CTopic> topic, TPtr<CManifest> manifest, TPtr<CStrList> body,
+                 bool readOnly, const char* formName);
+
+    // ---- drag and drop between topics ----
+    bool onNTEndLMBDrag(CEvent* event);
+    bool onNTEndRMBDrag(CEvent* event);
+    bool onEndLinkDrag(CEvent* event);
+    bool onEndCrossDrag(CEvent* event);
+    bool onEndDeepCopyDrag(CEvent* event);
+    bool onEndShallowCopyDrag(CEvent* event);
+    bool onNTDropFiles(CEvent* event);
+    bool onNTPasteData(CEvent* event);
+    void EndDrag(TPtr<CDragInfo> info);
+    // The popup of a right-button drop: Link, Cross and Move within a book, the two copies
+    // between books; each item carries the session's notify record.
+    TPtr<CMenu> DropPopup(bool sameBook);
+    // The topic's book; a mount point without one takes its tree parent's.
+    static TPtr<CBook> BookOf(CTopic* topic);
+
 private:
     static bool& firstSession();
+    // The properties dialog of a topic; tips and trimming as the two callers want them.
+    bool editProperties(CTopic* topic, CWindow* window, bool tips, bool trim);
+    // The steps of a body edit: by the source's type, a command line, a file's program, a
+    // file, a form; and the form window (holding the node's lock when a book is given).
+    bool editBody(TPtr<CTopic> topic, TPtr<CManifest> manifest, TPtr<CBook> book);
+    bool startCommand(TPtr<CBook> book, const std::string& source);
+    bool startFileProgram(TPtr<CBook> book, const std::string& source);
+    bool openFile(TPtr<CBook> book, const std::string& source);
+    bool editForm(TPtr<CTopic> topic, TPtr<CManifest> manifest, TPtr<CBook> book,
+                  const std::string& bodyName);
+    TPtr<CFormWindow> makeForm(TPtr<CTopic> topic, TPtr<CManifest> manifest,
+                               const char* formName, TPtr<CBook> locked);
+    bool openForm(TPtr<CTopic> topic, TPtr<CManifest> manifest, const char* formName,
+                  TPtr<CBook> locked);
+    // The steps of the drops: the rights (reported when missing), the drop window read again,
+    // the two copies, and dropped lines made into a child of the target.
+    bool mayDrop(CTopic* target, CTopic* dragged, bool move);
+    void refreshDrop(CTopic* target, CTreeWindow* window);
+    bool copyDrop(CTopic* target, CTopic* dragged, CTreeWindow* window, bool deep);
+    void addDropped(CTreeWindow* window, CTopic* target, TPtr<CStrList> lines);
+    // The expansion of a node by one relation; rootToo shows it for the tree's root as well.
+    bool expand(CEvent* event, uint32_t kind, bool rootToo, bool discardsToo, bool notTopic);
+
     bool openRoot();
     bool loadTopicModule();
     void addAccelerators();
@@ -165,6 +267,9 @@ private:
     void savePlace(CWindow* tree);
 
     bool opened_ = false;
+    // The key D armed the next key as a switch letter.
+    bool keyArmed_ = false;
+    TPtr<CStrList> manifestProperties_;
     // The first session's own unmapped window exists.
     bool ownWindow_ = false;
     TPtr<CRect> treePlace_;

@@ -34,6 +34,13 @@ constexpr uint32_t WDE_MAKEHILITE = 65572;
 constexpr uint32_t WDE_DISCARDTOPIC = 65573;
 constexpr uint32_t WDE_LINKNODE = 65575;
 constexpr uint32_t WDE_CROSSNODE = 65576;
+constexpr uint32_t WDE_DEEPCOPYNODE = 65577;
+constexpr uint32_t WDE_SHALLOWCOPYNODE = 65578;
+
+// What the session's tree windows tell it beside the tree's own notifications: files dropped
+// from another program (the first data word is the drop handle) and a function key.
+constexpr uint32_t WDE_NDROPFILES = 0x8002;
+constexpr uint32_t WDE_NFUNKEY = 0x8433;
 
 // Expansion kinds: the relation a topic's child nodes show.
 constexpr uint32_t kExpandUpLinks = 65553;

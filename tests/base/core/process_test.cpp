@@ -116,6 +116,22 @@ private:
     std::string old_;
 };
 
+// A child starts in the directory given, and this process stays where it was; a directory that
+// cannot be entered starts nothing.
+TEST(Process, ChildrenStartInTheWorkingDirectoryGiven) {
+    tltest::ScratchDir dir;
+    const std::string inside = dir / "work place";
+    fs::create_directory(inside);
+    const fs::path here = fs::current_path();
+    TPtr<CProcess> process = new CProcess;
+    ASSERT_TRUE(process->Run({"sh", "-c", "pwd > where"}, true, inside)) << process->Error();
+    EXPECT_EQ(ReadText(inside + "/where"), fs::canonical(inside).string() + "\n");
+    EXPECT_EQ(fs::current_path(), here);
+    EXPECT_FALSE(process->Run({"sh", "-c", "pwd > where"}, true, dir / "missing"));
+    EXPECT_EQ(process->Error(), uint32_t(ENOENT));
+    EXPECT_FALSE(fs::exists(dir / "where"));
+}
+
 TEST(Process, DocumentsOpenWithTheirNameAsOneArgument) {
     tltest::ScratchDir dir;
     const std::string out = dir / "opened";

@@ -103,8 +103,11 @@ TEST_F(SessionTest, ALaterSessionBorrowsNothingAndLeavesNothingBehind) {
     EXPECT_FALSE(tree->IsOpen());
     // The application lets go of its closed windows as it closes.
     app->RemoveChild(later);
+    const CBookSession* gone = later.Ptr();
     later = nullptr;
-    EXPECT_EQ(system->BookSession(), nullptr);
+    // The first session's tree, painted or focused again, registers that session.
+    EXPECT_NE(system->BookSession(), gone);
+    EXPECT_TRUE(system->BookSession() == nullptr || system->BookSession() == session.Ptr());
     EXPECT_EQ(system->Topic(), nullptr);
     // The first session is untouched.
     EXPECT_TRUE(session->GetTreeWindow()->IsOpen());

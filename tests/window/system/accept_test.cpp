@@ -159,6 +159,19 @@ TEST_F(AcceptDialogs, ValuesAreFoundByPartOfTheirName) {
     EXPECT_STREQ(buffer, "Ada Lovelace");
 }
 
+// The exact lookup takes only the entry of that very name, where the lookup by part of the name
+// takes the first entry that contains it.
+TEST_F(AcceptDialogs, TheExactLookupTakesOnlyTheEntryOfThatName) {
+    TPtr<CAcceptDialog> dialog = new CAcceptDialog(app);
+    dialog->SetEntry("SubTitle:", "Second", "", 20, false);
+    dialog->SetEntry("Title:", "First", "", 20, false);
+    EXPECT_STREQ(dialog->GetAcceptValue("Title").get(), "Second");
+    EXPECT_STREQ(dialog->GetExactValue("Title:").get(), "First");
+    EXPECT_STREQ(dialog->GetExactValue("SubTitle:").get(), "Second");
+    EXPECT_EQ(dialog->GetExactValue("Title"), nullptr);
+    EXPECT_EQ(dialog->GetExactValue("title:"), nullptr);
+}
+
 // Labels right of 8, fields right of the widest label, boxes and groups at 8; rows th + 16
 // apart for fields and th + 8 for boxes, group members below the group's caption; the
 // buttons below.

@@ -131,6 +131,13 @@ CWDesc* CAcceptDialog::findEntry(const char* name) const {
     return nullptr;
 }
 
+CWDesc* CAcceptDialog::findExactEntry(const char* name) const {
+    for (CItem* item = edits_->HeadRaw(); item; item = item->NextRaw()) {
+        if (acceptEntry(item)->Name() == (name ? name : "")) return acceptEntry(item);
+    }
+    return nullptr;
+}
+
 CWDesc* CAcceptDialog::entryOf(CAtom* window) const {
     for (CItem* item = edits_->HeadRaw(); item; item = item->NextRaw()) {
         if (window && acceptEntry(item)->GetWindowPtr().Ptr() == window) return acceptEntry(item);
@@ -152,6 +159,15 @@ bool CAcceptDialog::GetAcceptValue(const char* name, char* buffer, int16_t size)
 
 std::unique_ptr<char[]> CAcceptDialog::GetAcceptValue(const char* name) {
     CWDesc* entry = findEntry(name);
+    if (!entry) return nullptr;
+    std::unique_ptr<char[]> copy(new char[entry->Value().size() + 1]);
+    std::memcpy(copy.get(), entry->Value().c_str(), entry->Value().size() + 1);
+    rememberValue(*entry);
+    return copy;
+}
+
+std::unique_ptr<char[]> CAcceptDialog::GetExactValue(const char* name) {
+    CWDesc* entry = findExactEntry(name);
     if (!entry) return nullptr;
     std::unique_ptr<char[]> copy(new char[entry->Value().size() + 1]);
     std::memcpy(copy.get(), entry->Value().c_str(), entry->Value().size() + 1);

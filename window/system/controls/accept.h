@@ -144,6 +144,10 @@ public:
     std::unique_ptr<char[]> GetAcceptValue(const char* name);
     // The entry's own value text, without touching the recall store; null when none matches.
     const char* GetAcceptValuePtr(const char* name);
+    // The value of the entry whose name is exactly the text, and into the recall store for an
+    // entry with recall; null when no entry has that name. A name that is part of another
+    // ("Title" in "SubTitle") finds only its own entry.
+    std::unique_ptr<char[]> GetExactValue(const char* name);
 
     TPtr<CList> Entries() const { return edits_; }
     // The Browse button while the dialog has one.
@@ -156,6 +160,7 @@ public:
 
 private:
     CWDesc* findEntry(const char* name) const;
+    CWDesc* findExactEntry(const char* name) const;
     CWDesc* entryOf(CAtom* window) const;
     void rememberValue(const CWDesc& entry);
     bool wellFormed() const;

@@ -3,7 +3,9 @@
 #include "base/core/assert.h"
 #include "base/core/regx.h"
 #include "platform/gui/clipboard.h"
+#include "platform/gui/dragdrop.h"
 #include "platform/gui/messages.h"
+#include "platform/gui/window.h"
 #include "platform/os/debugout.h"
 #include "window/system/windows/window.h"
 
@@ -158,7 +160,14 @@ uint32_t aDropTarget::Drop(gui::DataObject& data, uint32_t, gui::POINT point) {
     if (!info_ || !accept_) return gui::DROPEFFECT_NONE;
     TPtr<CStrList> list = DroppedText(data);
     DragLeave();
-    if (list->IsEmpty()) return gui::DROPEFFECT_NONE;
+    if (list->IsEmpty()) {
+        // Files without text go to a window that takes dropped files, as the desktop's would.
+        const gui::HWND hwnd = window_->GetWindowPtr();
+        const bool takesFiles =
+            gui::GetWindowLongPtr(hwnd, gui::GWL_EXSTYLE) & gui::WS_EX_ACCEPTFILES;
+        return takesFiles && gui::PostDroppedFiles(hwnd, data, point) ? gui::DROPEFFECT_COPY
+                                                                     : gui::DROPEFFECT_NONE;
+    }
     info_ = newInfo(list, dsDrop, point);
     info_->SetTarget(window_);
     os::DebugOutput("Sending drop data to receiver\n");

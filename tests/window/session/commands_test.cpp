@@ -1,0 +1,278 @@
+// The session's commands over the test book, driven by injected tree notifications.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/book/search.h"
+#include "platform/gui/input.h"
+#include "platform/gui/msgbox.h"
+#include "platform/gui/testdriver.h"
+#include "tests/window/session/sessiontest.h"
+
+namespace {
+
+using sessiontest::ChildNamed;
+using sessiontest::ChildTexts;
+using sessiontest::SessionTest;
+using Texts = std::vector<std::string>;
+
+class SessionCommands : public SessionTest {
+protected:
+    void TearDown() override {
+        gui::test::RunDialogsForReal(false);
+        gui::ClearMessageBoxAnswers();
+        SessionTest::TearDown();
+    }
+    CTopic* Expanded() {
+        session = OpenSession();
+        CTopic* top = Tree(*session);
+        Toggle(*session, top);
+        return top;
+    }
+    // A key pressed in the main tree with the node focused.
+    bool Key(uint32_t key, CTree* node) {
+        CBookSessionTreeWindow* tree = session->GetTreeWindow();
+        TPtr<CKeyDownNotify> notice = new CKeyDownNotify(tree, new CPoint, key, 0, node);
+        return CEvent::Send(session.Ptr(), tree, WDE_NKEYDOWN, notice.Ptr(), uintptr_t(notice.Ptr()));
+    }
+};
+
+// Types the text into the first field of the next dialog and presses Return.
+void Answer(const char* text) {
+    gui::test::RunDialogsForReal(true);
+    gui::test::Type(text);
+    gui::test::Key(gui::VK_RETURN);
+}
+
+TEST_F(SessionCommands, KeysOfTheTreeActOnTheFocusedTopic) {
+    CTopic* top = Expanded();
+    CTopic* beta = ChildNamed(top, "Beta");
+    ASSERT_TRUE(beta);
+
+    // Space: the properties, written under the node lock; the tree text follows the title.
+    Answer("Renamed");
+    EXPECT_TRUE(Key(' ', beta));
+    EXPECT_EQ(std::string(beta->GetTextPtr()), "Renamed");
+    TPtr<CTopic> reread = beta->ReadNamedTopic(book, "", "Beta");
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->GetManifest()->Title(), "Renamed");
+    // The lock went with the dialog: the node can be locked again.
+    EXPECT_TRUE(book->Lock(beta->GetRef(), noWait));
+    EXPECT_TRUE(book->Unlock(beta->GetRef()));
+
+    // Insert: a new child under the focused topic, read in at once; its name is no title.
+    Answer("Newcomer");
+    EXPECT_TRUE(Key(WDE_INSERT, beta));
+    ASSERT_EQ(ChildTexts(beta), Texts{"Newcomer"});
+    CTopic* newcomer = ChildNamed(beta, "Newcomer");
+    EXPECT_NE(newcomer->GetName(), "Newcomer");
+    EXPECT_EQ(newcomer->GetName().size(), 32u);
+    gui::test::RunDialogsForReal(false);
+
+    // Delete: never the root; for another topic the discard question, and No keeps it.
+    EXPECT_FALSE(Key(WDE_DELETE, top));
+    gui::QueueMessageBoxAnswer(gui::IDNO);
+    system->Topic(ChildNamed(top, "Alpha"));
+    const auto boxes = sessiontest::BoxesOf([&] { Key(WDE_DELETE, ChildNamed(top, "Alpha")); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("you are about to discard \"Alpha\""), std::string::npos);
+    EXPECT_TRUE(ChildNamed(top, "Alpha"));
+
+    // D arms the next key as a switch letter: X is toggled, the key after goes to the table.
+    const bool x = CArgs::FArg('X');
+    EXPECT_TRUE(Key('D', beta));
+    EXPECT_TRUE(session->KeyArmed());
+    EXPECT_TRUE(Key('X', beta));
+    EXPECT_EQ(CArgs::FArg('X'), !x);
+    EXPECT_FALSE(session->KeyArmed());
+    EXPECT_FALSE(Key('X', beta));
+    if (CArgs::FArg('X') != x) (x ? CArgs::SetFArg('X') : CArgs::ClrFArg('X'));
+}
+
+// Someone else holds the node: the dialog opens after the warning, and nothing changes, not
+// even the tree text.
+TEST_F(SessionCommands, PropertiesOfANodeHeldElsewhereChangeNothing) {
+    CTopic* top = Expanded();
+    CTopic* beta = ChildNamed(top, "Beta");
+    TPtr<CLocalBook> other = booktest::OpenBook(dir / "book.tov");
+    ASSERT_TRUE(other->Lock(beta->GetRef(), noWait));
+    // Return ends the report of the refused lock and the warning; the dialog takes the title.
+    gui::test::RunDialogsForReal(true);
+    gui::test::Key(gui::VK_RETURN);
+    gui::test::Key(gui::VK_RETURN);
+    gui::test::Type("Renamed");
+    gui::test::Key(gui::VK_RETURN);
+    EXPECT_TRUE(Key(' ', beta));
+    EXPECT_EQ(std::string(beta->GetTextPtr()), "Beta");
+    TPtr<CTopic> reread = beta->ReadNamedTopic(book, "", "Beta");
+    EXPECT_EQ(reread->GetManifest()->Title(), "Beta");
+    EXPECT_TRUE(other->Unlock(beta->GetRef()));
+    other->Close();
+}
+
+// Mouse actions reach scripts only from a tree view and as one of the six script events; the
+// long label is the trimmed note, none for a blank one.
+TEST_F(SessionCommands, MouseActionsAndLongLabels) {
+    Child(root, "Noted", {{"Note", "  a note  "}});
+    Child(root, "Blank", {{"Note", "   "}});
+    CTopic* top = Expanded();
+    CBookSessionTreeWindow* tree = session->GetTreeWindow();
+    const struct {
+        uintptr_t code;
+        bool sent;
+    } cases[] = {{WDS_MOUSEENTER, true}, {WDS_LMBUP, true}, {WDS_RMBDOWN, true}, {0, false}};
+    CTopic* alpha = ChildNamed(top, "Alpha");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        TPtr<CNotify> notice = new CNotify(tree, new CPoint, alpha, reinterpret_cast<void*>(c.code), 0);
+        system->Topic(nullptr);
+        CEvent::Send(session.Ptr(), tree, WDE_NNODEMOUSE, notice.Ptr(), uintptr_t(notice.Ptr()));
+        EXPECT_EQ(system->Topic() == alpha, c.sent);
+        TPtr<CNotify> fromText = new CNotify(session.Ptr(), new CPoint, alpha,
+                                             reinterpret_cast<void*>(c.code), 0);
+        EXPECT_FALSE(CEvent::Send(session.Ptr(), nullptr, WDE_NNODEMOUSE, fromText.Ptr(),
+                                  uintptr_t(fromText.Ptr())));
+    }
+    for (const auto& [name, want] : {std::pair<const char*, const char*>{"Noted", "a note"},
+                                     {"Blank", nullptr}}) {
+        CTopic* node = ChildNamed(top, name);
+        ASSERT_TRUE(node);
+        TPtr<CTreeNotify> notice = new CTreeNotify(tree, new CPoint, node, node, 0);
+        EXPECT_TRUE(CEvent::Send(session.Ptr(), tree, WDE_NLABELTIP, notice.Ptr(), uintptr_t(notice.Ptr())));
+        std::unique_ptr<char[]> label(static_cast<char*>(notice->Data1()));
+        if (want) {
+            ASSERT_TRUE(label);
+            EXPECT_STREQ(label.get(), want);
+        } else {
+            EXPECT_FALSE(label);
+        }
+    }
+}
+
+// "Title" after "SubTitle" in the manifest: each property gets its own entry's value.
+TEST_F(SessionCommands, PropertiesWriteEachValueToItsOwnProperty) {
+    Child(root, "Sub", {{"SubTitle", "Below"}});
+    CTopic* top = Expanded();
+    CTopic* node = ChildNamed(top, "Sub");
+    ASSERT_TRUE(node);
+    Answer("Above");
+    system->Window(session->GetTreeWindow());
+    system->Topic(node);
+    EXPECT_TRUE(CEvent::Send(session.Ptr(), nullptr, WDE_EDITNODE, nullptr, 0));
+    TPtr<CTopic> reread = node->ReadNamedTopic(book, "", "Sub");
+    EXPECT_EQ(reread->GetManifest()->Title(), "Above");
+    EXPECT_EQ(reread->GetManifest()->GetManifestField("SubTitle"), "Below");
+}
+
+TEST_F(SessionCommands, SearchTextsBecomeExpressions) {
+    const struct {
+        const char* typed;
+        bool any, all;
+        const char* want;
+    } cases[] = {
+        {"  foo    bar ", true, false, "foo|bar"},
+        {"foo \"big  cat\" bar", true, false, "foo|\"big cat\"|bar"},
+        {"foo bar", false, true, "foo&bar"},
+        {"foo - bar", false, false, "foo - bar"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(CBookSession::SearchExpression(c.typed, c.any, c.all), c.want);
+    }
+}
+
+// Two titles with ANY: both hits under a search topic in a new "Search Results" window; a
+// search text of any length is taken.
+TEST_F(SessionCommands, ASearchShowsItsHitsInSearchResults) {
+    CTopic* top = Expanded();
+    system->Topic(top);
+    for (const std::string& typed : {std::string("Alpha Beta"), "Alpha " + std::string(2000, 'q')}) {
+        char* text = new char[typed.size() + 1];
+        typed.copy(text, typed.size());
+        text[typed.size()] = '\0';
+        EXPECT_TRUE(CEvent::Send(session.Ptr(), nullptr, WDE_SEARCHBOOK, nullptr, uintptr_t(text)));
+        CTreeWindow* results = nullptr;
+        for (CItem* child = session->HeadRaw(); child; child = child->NextRaw()) {
+            auto* window = static_cast<CReceiver*>(child);
+            if (window->Isa(iTreeWindow) && window != session->GetTreeWindow() &&
+                static_cast<CWindow*>(window)->IsOpen())
+                results = static_cast<CTreeWindow*>(window);
+        }
+        // A word longer than a key is no search: nothing is shown, and nothing overflows.
+        if (typed.size() > 1024) {
+            EXPECT_FALSE(results);
+            continue;
+        }
+        ASSERT_TRUE(results);
+        EXPECT_EQ(std::string(results->GetTextPtr()), "Search Results");
+        CTree* found = results->GetTree().Ptr();
+        EXPECT_EQ(std::string(found->GetTextPtr()), "Search: " + CBookSession::SearchExpression(typed, true, false));
+        if (typed == "Alpha Beta") {
+            EXPECT_EQ(ChildTexts(found), (Texts{"Alpha", "Beta"}));
+            Shot(results, "session_search_results");
+        }
+        EXPECT_TRUE(session->ForgetWindow(results));
+        results->Close();
+    }
+}
+
+TEST_F(SessionCommands, AliasesLoseTheirQuotes) {
+    const struct {
+        const char* typed;
+        const char* want;
+    } cases[] = {{"'Main page'", "Main page"}, {" \"Main page ", "Main page"},
+                 {"Main page'", "Main page"}, {"plain", "plain"}};
+    for (const auto& c : cases) EXPECT_EQ(CBookSession::CleanAlias(c.typed), c.want) << c.typed;
+
+    CTopic* top = Expanded();
+    system->Topic(ChildNamed(top, "Gamma"));
+    Answer("'Main page'");
+    EXPECT_TRUE(CEvent::Send(session.Ptr(), nullptr, WDE_ADDALIAS, nullptr, 0));
+    TPtr<CSearch> search = new CSearch(TPtr<CBook>(book));
+    TPtr<CFindList> hits = search->Search("", "'Main page'", false);
+    ASSERT_TRUE(hits);
+    EXPECT_EQ(hits->Number(), 1);
+}
+
+// A user who may not link under a topic adds neither a child nor an alias to it.
+TEST_F(SessionCommands, ChildrenAndAliasesNeedTheRightToLink) {
+    Child(root, "Locked", {{"LinkKeys", "admin"}});
+    CTopic* top = Expanded();
+    CTopic* node = ChildNamed(top, "Locked");
+    ASSERT_TRUE(node);
+    system->UserKeys("guest");
+    system->Topic(node);
+    Answer("Intruder");
+    EXPECT_TRUE(Key(WDE_INSERT, node));
+    Answer("Intruder");
+    EXPECT_TRUE(CEvent::Send(session.Ptr(), nullptr, WDE_ADDALIAS, nullptr, 0));
+    gui::test::RunDialogsForReal(false);
+    system->UserKeys("");
+    Toggle(*session, node);
+    EXPECT_TRUE(ChildTexts(node).empty());
+    TPtr<CSearch> search = new CSearch(TPtr<CBook>(book));
+    TPtr<CFindList> hits = search->Search("", "Intruder", false);
+    EXPECT_TRUE(!hits || hits->IsEmpty());
+}
+
+// A topic of another book copied under a target becomes a child of the target, reached again
+// through the target's children; its body comes along.
+TEST_F(SessionCommands, ATopicOfAnotherBookBecomesAChildOfTheTarget) {
+    TPtr<CLocalBook> other = booktest::OpenBook(dir / "lib.tov");
+    TPtr<CTopic> reader = new CTopic;
+    reader->SetBook(other);
+    TPtr<CTopic> shelf = reader->ReadNamedTopic(TPtr<CBook>(), "", "Shelf");
+    ASSERT_TRUE(shelf);
+    ASSERT_TRUE(shelf->WriteBody(TPtr<CBook>(other), "", TPtr<CAtom>(sessiontest::Lines({"on the shelf"}))));
+    CTopic* top = Expanded();
+    CTopic* beta = ChildNamed(top, "Beta");
+    EXPECT_TRUE(session->handleXBook(beta, shelf.Ptr()));
+    Toggle(*session, beta);
+    ASSERT_EQ(ChildTexts(beta), Texts{"Shelf"});
+    TPtr<CAtom> body = ChildNamed(beta, "Shelf")->ReadBody(book, "");
+    ASSERT_TRUE(body && body->Isa(iStrList));
+    EXPECT_EQ(sessiontest::LinesOf(tlCast<CStrList>(body)), Texts{"on the shelf"});
+    other->Close();
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// Adding keys from the session: aliases typed or marked in a text window, and new child topics,
+// typed or made from dropped data.
+#include <memory>
+#include <string>
+
+#include "base/book/localbook.h"
+#include "base/config/fileset.h"
+#include "window/session/booksession.h"
+#include "window/session/sessionfiles.h"
+#include "window/session/sessiontext.h"
+#include "window/system/controls/accept.h"
+#include "window/system/events/helpers.h"
+#include "window/system/events/system.h"
+
+namespace {
+
+constexpr uint32_t addAliasScript = 34138;
+constexpr uint32_t addChildScript = 34139;
+constexpr const char* aliasRecall = "tolvane/addalias";
+constexpr const char* aliasFailed = "Could not add the specified alias";
+// The dialog's attribute that brings it to the top.
+constexpr uint32_t bringToTop = 0x40000;
+
+bool isQuote(char c) { return c == '\'' || c == '"'; }
+
+// The user may link under the topic: a new key under it is a link.
+bool mayLink(CTopic* topic) {
+    TPtr<CManifest> manifest = topic->GetManifest();
+    const std::string keys = CSystem::GetInstance()->UserKeys();
+    return manifest && !manifest->CantLink(keys.c_str());
+}
+
+}  // namespace
+
+std::string CBookSession::CleanAlias(const std::string& text) {
+    std::string alias = SessionTrim(text);
+    if (!alias.empty() && isQuote(alias.front())) alias.erase(0, 1);
+    if (!alias.empty() && isQuote(alias.back())) alias.pop_back();
+    return SessionTrim(alias);
+}
+
+bool CBookSession::onAddAlias(CEvent*) {
+    CSystem* system = CSystem::GetInstance();
+    CReceiver* current = system->Topic();
+    if (!current || !current->Isa(iTopic) || current == rootTopic_.Ptr()) return true;
+    TPtr<CTopic> topic(static_cast<CTopic*>(current));
+    if (!topic->GetManifest() || EqualNoCase(topic->GetTextPtr(), "Discards")) return true;
+    TPtr<CBook> book = BookOf(topic.Ptr());
+    if (!book || !mayLink(topic.Ptr())) return true;
+    system->Topic(topic.Ptr());
+    if (system->DoEvents() && CEvent::Send(topic.Ptr(), this, addAliasScript, nullptr, 0))
+        return true;
+    TPtr<CAcceptDialog> dialog = new CAcceptDialog(this);
+    dialog->SetRecall(aliasRecall);
+    dialog->SetEntry("Alias", "", "A!", 1024, true);
+    dialog->SetEntry("Class", "", "C", 0, true);
+    if (!dialog->Accept("Add Alias")) return true;
+    std::unique_ptr<char[]> typed = dialog->GetExactValue("Alias");
+    std::unique_ptr<char[]> isClass = dialog->GetExactValue("Class");
+    const char* kind = isClass && AsciiUpper(isClass[0]) == 'T' ? UniqueType : AliasType;
+    System::SetAppCursor(2);
+    const std::string alias = CleanAlias(typed ? typed.get() : "");
+    const std::string domain = system->Domain();
+    const bool added = topic->AddAlias(book, domain.c_str(), kind, alias.c_str());
+    topicError(topic.Ptr(), "", "");
+    System::SetAppCursor(1);
+    if (!added) SessionBox("Add Alias", aliasFailed, kSessionErrorBox);
+    return true;
+}
+
+bool CBookSession::onAddAliasFromText(CEvent* event) {
+    auto* window = reinterpret_cast<CAtom*>(event->GetArg());
+    if (!window || !window->Isa(iTextWindow)) return true;
+    CSystem* system = CSystem::GetInstance();
+    CReceiver* current = system->Topic();
+    if (!current || !current->Isa(iTopic)) return true;
+    TPtr<CTopic> topic(static_cast<CTopic*>(current));
+    TPtr<CBook> book = BookOf(topic.Ptr());
+    if (!book || !mayLink(topic.Ptr())) return true;
+    TPtr<CBlock> block = static_cast<CTextWindow*>(window)->MarkedBlock();
+    if (!block || block->GetSize() == 0) return true;
+    std::string text(static_cast<const char*>(block->Lock()), size_t(block->GetSize()));
+    block->Unlock();
+    // The last byte ends the text; a zero byte before it is a blank.
+    text.pop_back();
+    for (char& c : text) {
+        if (c == '\0') c = ' ';
+    }
+    const std::string alias = CleanAlias(text);
+    const std::string domain = system->Domain();
+    const bool added = topic->AddAlias(book, domain.c_str(), AliasType, alias.c_str());
+    topicError(topic.Ptr(), "", "");
+    if (!added) SessionBox("Add Alias From Text", aliasFailed, kSessionErrorBox);
+    return true;
+}
+
+bool CBookSession::onAddChild(CEvent* event) {
+    CSystem* system = CSystem::GetInstance();
+    CReceiver* current = system->Topic();
+    if (!current || !current->Isa(iTopic)) return true;
+    TPtr<CTopic> parent(static_cast<CTopic*>(current));
+    if (EqualNoCase(parent->GetTextPtr(), "Discards")) return true;
+    TPtr<CBook> book = BookOf(parent.Ptr());
+    if (!book) return true;
+    TPtr<CManifest> manifest = parent->GetManifest();
+    if (!manifest || !mayLink(parent.Ptr())) {
+        System::SetAppCursor(1);
+        return true;
+    }
+    CAtom* item = event ? event->Item() : nullptr;
+    CNotify* notice = item && item->Isa(iNotify) ? static_cast<CNotify*>(item) : nullptr;
+    TPtr<CStrList> dropped;
+    // A script's notify carries numbers, never dropped data.
+    if (notice && !notice->NumberWords() && notice->Data2() &&
+        static_cast<CAtom*>(notice->Data2())->Isa(iStrList))
+        dropped = static_cast<CStrList*>(notice->Data2());
+    std::string title;
+    std::string source;
+    bool asBody = false;
+    if (dropped && !dropped->IsEmpty()) {
+        const std::string tag = dropped->StrItem(1);
+        dropped->Remove(atHead, true);
+        const int32_t lines = dropped->Number();
+        if (tag == "F") {
+            title = lines >= 1 ? CFileOps::CutFilePath(dropped->StrItem(1).c_str()) : "";
+            source = lines >= 2 ? dropped->StrItem(2) : "";
+        } else if (tag == "H") {
+            source = lines >= 1 ? dropped->StrItem(1) : "";
+            title = lines >= 1 ? dropped->StrItem(lines) : "";
+        } else if (tag == "T") {
+            asBody = true;
+            title = lines >= 1 ? dropped->StrItem(1) : "";
+        } else if (!tag.empty()) {
+            asBody = true;
+            dropped->StrInsert(tag.c_str(), atHead);
+        }
+    }
+    const std::string caption = "Add Child to " + manifest->Title();
+    TPtr<CAcceptDialog> dialog = new CAcceptDialog(this);
+    dialog->SetEntry("Title:", title.c_str(), "A+", 1024, true);
+    dialog->SetEntry("Source:", source.c_str(), "F", 1024, true);
+    dialog->SetAttributes(dialog->GetAttributes() | bringToTop);
+    if (!dialog->Accept(caption.c_str())) return true;
+    std::unique_ptr<char[]> typedTitle = dialog->GetExactValue("Title:");
+    std::unique_ptr<char[]> typedSource = dialog->GetExactValue("Source:");
+    title = typedTitle ? typedTitle.get() : "";
+    source = typedSource ? typedSource.get() : "";
+    if (title.empty()) {
+        SessionBox(caption.c_str(), "You must provide a title", kSessionErrorBox);
+        return true;
+    }
+    System::SetAppCursor(2);
+    // The child joins the tree when the parent's children are read again below.
+    TPtr<CTopic> child = new CTopic;
+    child->SetBook(book);
+    child->NewManifest(book, title.c_str(), "", source.c_str());
+    if (!source.empty() && source[0] == '$') source.erase(0, 1);
+    if (asBody) {
+        // A body file is looked for in the book's own folder, never elsewhere.
+        const std::string file = source.empty() ? "" : SessionBookFile(book, source);
+        uint32_t missing = 0;
+        if (!file.empty() && FileExists(file.c_str(), missing)) {
+            const uint32_t answer = SessionBox(
+                "Add Child", "Replace existing file?\n(Choose No to Append)", kSessionYesNoCancel);
+            if (answer == WDE_NO) {
+                dropped->StrInsert("temporary head", atHead);
+                dropped->Load(file.c_str());
+                dropped->Remove(atHead, true);
+            } else if (answer != WDE_YES) {
+                System::SetAppCursor(1);
+                return true;
+            }
+        }
+        child->SetBody(TPtr<CAtom>(dropped.Ptr()));
+    }
+    if (notice) system->Window(notice->Sender());
+    system->DropTopic(child.Ptr());
+    if (!system->DoEvents() || !CEvent::Send(parent.Ptr(), this, addChildScript, nullptr, 0)) {
+        const std::string domain = system->Domain();
+        parent->MakeTopic(book, child, domain.c_str());
+        topicError(child.Ptr(), "", "");
+    }
+    CReceiver* window = notice ? notice->Sender() : system->Window();
+    if (window && window->Isa(iTreeWindow)) {
+        auto* tree = static_cast<CTreeWindow*>(window);
+        if (parent->IsOpen()) tree->OpenNode(TPtr<CTree>(parent), 0);
+        tree->OpenNode(TPtr<CTree>(parent), 0);
+        tree->EnsureVisible(TPtr<CTree>(parent), 1, false);
+    }
+    if (notice) notice->Object(TPtr<CAtom>(child.Ptr()));
+    System::SetAppCursor(1);
+    return true;
+}

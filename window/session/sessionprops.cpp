@@ -1,0 +1,225 @@
+// A topic's properties in an entry dialog, the session's manifest template, and a text window's
+// looks written back into a manifest.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/config/prefs.h"
+#include "base/dom/xpath.h"
+#include "window/session/booksession.h"
+#include "window/session/sessiontext.h"
+#include "window/system/controls/accept.h"
+#include "window/system/events/helpers.h"
+#include "window/system/events/system.h"
+#include "window/system/graphics/metrics.h"
+
+namespace {
+
+constexpr uint32_t editTopicScript = 34132;
+constexpr const char* propertiesTitle = "Editing Topic Properties";
+constexpr const char* lockedText =
+    "Warning: Your changes will be ignored.\nSomeone else got here first.";
+
+// The entry type of a property in the dialog.
+const char* propertyType(const std::string& name) {
+    static const struct {
+        const char* name;
+        const char* type;
+    } types[] = {
+        {"Name", "-"},
+        {"FirstDate", "-"},
+        {"LastDate", "-"},
+        {"Owner", "-"},
+        {"Source", "F"},
+        {"Form", "F|forms|Forms {*.frm}|*.frm"},
+        {"Run", "F|kivs|Run Modules {*.kiv}|*.kiv"},
+        {"Exposure", "A"},
+    };
+    for (const auto& known : types) {
+        if (EqualNoCase(name, known.name)) return known.type;
+    }
+    return "";
+}
+
+// The tooltip the preferences give a property; the name is quoted, so a name from a book
+// cannot change what the expression selects.
+std::string propertyTip(const std::string& name) {
+    CPreferences* prefs = CPreferences::GetInstance();
+    if (!prefs) return "";
+    prefs->Enter();
+    const std::string tip =
+        prefs->GetStringPref("manifest", ("property[@name=" + XPathLiteral(name) + "]/@tooltip").c_str());
+    prefs->Leave();
+    return tip;
+}
+
+// The node lock a properties edit holds, released on every way out.
+class PropertiesLock {
+public:
+    PropertiesLock(TPtr<CBook> book, TPtr<CRef> ref) : book_(book), ref_(ref) {
+        locked_ = book_->Lock(ref_, noWait);
+        CSessionReports::bookError(book_, "", "");
+    }
+    ~PropertiesLock() {
+        if (!locked_) return;
+        book_->Unlock(ref_);
+        CSessionReports::bookError(book_, "", "");
+    }
+    bool Locked() const { return locked_; }
+
+private:
+    TPtr<CBook> book_;
+    TPtr<CRef> ref_;
+    bool locked_ = false;
+};
+
+// The properties of the manifest's section, in order.
+std::vector<std::pair<std::string, std::string>> propertiesOf(CManifest& manifest) {
+    std::vector<std::pair<std::string, std::string>> items;
+    for (bool more = manifest.GotoFirstItem(); more; more = manifest.GotoNextItem())
+        items.emplace_back(manifest.GetName(), manifest.GetValue());
+    return items;
+}
+
+}  // namespace
+
+TPtr<CBook> CBookSession::BookOf(CTopic* topic) {
+    if (topic->GetBook() || !topic->IsBookOwner()) return topic->GetBook();
+    CTree* parent = topic->ParentRaw();
+    return parent && parent->Isa(iTopic) ? static_cast<CTopic*>(parent)->GetBook() : TPtr<CBook>();
+}
+
+bool CBookSession::onEditTopic(CEvent* event) {
+    CAtom* item = event->Item();
+    CSystem* system = CSystem::GetInstance();
+    CReceiver* window = system->Window();
+    CAtom* node = system->Topic();
+    if (item && item->Isa(iNotify)) {
+        auto* notice = static_cast<CNotify*>(item);
+        window = notice->Sender();
+        node = notice->NumberWords() ? nullptr : static_cast<CAtom*>(notice->Data1());
+    }
+    if (!window || !window->Isa(iWindow) || !node || !node->Isa(iTopic)) return true;
+    auto* topic = static_cast<CTopic*>(node);
+    if (EqualNoCase(topic->GetTextPtr(), "Discards")) return true;
+    editProperties(topic, static_cast<CWindow*>(window), true, true);
+    return true;
+}
+
+bool CBookSession::editProperties(CTopic* topic, CWindow* window, bool tips, bool trim) {
+    TPtr<CTopic> held(topic);
+    System::SetAppCursor(2);
+    TPtr<CBook> book = BookOf(topic);
+    if (!book) {
+        System::SetAppCursor(1);
+        return true;
+    }
+    CSystem* system = CSystem::GetInstance();
+    bool changed = false;
+    {
+        PropertiesLock lock(book, topic->GetRef());
+        TPtr<CManifest> manifest = topic->ReadManifest(book);
+        topicError(topic, "", "");
+        const std::string keys = system->UserKeys();
+        if (!manifest || manifest->CantEdit(keys.c_str())) {
+            System::SetAppCursor(1);
+            return true;
+        }
+        if (!lock.Locked()) SessionBox(propertiesTitle, lockedText, kSessionOkBox);
+        if (lock.Locked() && system->DoEvents()) {
+            System::SetAppCursor(1);
+            system->Topic(topic);
+            if (CEvent::Send(topic, this, editTopicScript, nullptr, 0)) return true;
+            System::SetAppCursor(2);
+        }
+        System::SetAppCursor(1);
+        if (!manifest->FindSection("Manifest")) return true;
+        const auto properties = propertiesOf(*manifest);
+        TPtr<CAcceptDialog> dialog = new CAcceptDialog(this);
+        for (const auto& [name, value] : properties) {
+            const std::string tip = tips ? propertyTip(name) : std::string();
+            dialog->SetEntry((name + ":").c_str(), value.c_str(), propertyType(name), 1024,
+                             tips ? tip.c_str() : nullptr, true);
+        }
+        const std::string title = std::string(topic->GetTextPtr()) + " Properties";
+        if (!dialog->Accept(title.c_str())) return true;
+        // A node someone else holds is left as it is, its tree text too.
+        if (lock.Locked()) {
+            for (const auto& [name, value] : properties) {
+                std::unique_ptr<char[]> typed = dialog->GetExactValue((name + ":").c_str());
+                if (!typed) continue;
+                const std::string entered = trim ? SessionTrim(typed.get()) : typed.get();
+                if (entered == value) continue;
+                manifest->FindSection("Manifest");
+                if (!manifest->FindFirstName(name.c_str()) || !manifest->SetValue(entered.c_str()))
+                    continue;
+                changed = true;
+                if (EqualNoCase(name, "Title")) {
+                    if (tips) {
+                        topic->SetTitle(entered.c_str());
+                    } else {
+                        topic->SetText(entered.c_str());
+                    }
+                }
+            }
+            System::SetAppCursor(2);
+            if (changed) {
+                topic->WriteManifest(book);
+                topicError(topic, "", "");
+            }
+        }
+        manifest->SetDirty(false, depthDeep);
+    }
+    System::SetAppCursor(1);
+    if (window) {
+        window->Invalidate(TPtr<CRect>(), true);
+        window->UpdateWindow();
+    }
+    return changed;
+}
+
+void CBookSession::initManifest() {
+    TPtr<CIniList> list = new CIniList;
+    list->InsertSection("Manifest");
+    list->FindSection("Manifest");
+    CPreferences* prefs = CPreferences::GetInstance();
+    if (prefs) {
+        prefs->Enter();
+        TPtr<CNodeList> nodes = CXPath().SelectNodes(TPtr<CNode>(prefs), "/preferences/manifest/property");
+        for (uint32_t i = 0; nodes && i < nodes->Length(); ++i) {
+            TPtr<CNodeList> names = CXPath().SelectNodes(nodes->Item(i), "name/text()");
+            const std::string name =
+                names && names->Length() ? names->Item(0)->NodeValue().value_or("") : "";
+            if (!name.empty()) list->InsertItem(name.c_str(), "", atTail);
+        }
+        prefs->Leave();
+    } else {
+        for (const char* name : {"Name", "Title", "Source"}) list->InsertItem(name, "", atTail);
+    }
+    manifestProperties_ = TPtr<CStrList>(list.Ptr());
+}
+
+bool CBookSession::setManifest(CTextWindow* window, CManifest* manifest) {
+    if (!window || !manifest) return false;
+    bool changed = false;
+    TPtr<CFont> font = window->GetFont();
+    const std::string fontText = font && font->GetFontInfo() ? font->GetFontInfo() : "";
+    if (font && manifest->GetManifestField("Font") != fontText) {
+        changed |= manifest->PutManifestField("Font", fontText.c_str());
+    }
+    std::string wrap = manifest->GetManifestField("Wrap");
+    if (wrap.empty()) wrap = "No";
+    const char* state = window->Wrap() ? "Yes" : "No";
+    if (AsciiUpper(wrap[0]) != state[0]) changed |= manifest->PutManifestField("Wrap", state);
+    const TPtr<CRect> place = placeOf(*window);
+    const TPtr<CMetrics> metrics = CSystem::GetInstance()->Metrics();
+    if (place && metrics) {
+        const std::string rect = std::to_string(place->Left()) + "," +
+                                 std::to_string(place->Top()) + "," +
+                                 std::to_string(place->Wide() + 4 * metrics->SzXFrame()) + "," +
+                                 std::to_string(place->High() + 8 * metrics->SzYFrame());
+        if (manifest->GetManifestField("Rect") != rect)
+            changed |= manifest->PutManifestField("Rect", rect.c_str());
+    }
+    return changed;
+}
