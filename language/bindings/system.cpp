@@ -1,14 +1,15 @@
 // Module "CSYSTEM": the process-wide system object, CSystem, as the host registers it under the
 // global "System". It has no constructor. The objects it holds as atoms of a type code (images,
-// fonts, colours, topics, the book, the canvas, the heartbeat, the menu, the preferences, the
-// session, the widget) are handed out as the class the procedure names, and nil when the object
-// held is of another class.
+// fonts, colours, topics, the book, the canvas, the heartbeat, the book menus, the menu, the
+// preferences, the session, the widget) are handed out as the class the procedure names, and nil
+// when the object held is of another class.
 #include "base/book/book.h"
 #include "base/comm/comm.h"
 #include "base/config/prefs.h"
 #include "language/bindings/modules.h"
 #include "language/bindings/table.h"
 #include "window/editing/caret.h"
+#include "window/session/bookmenus.h"
 #include "window/system/events/system.h"
 #include "window/system/graphics/canvas.h"
 #include "window/system/graphics/color.h"
@@ -77,11 +78,6 @@ TPtr<CWindow> systemNewWindow(CSystem& system, CReceiver* parent, uint32_t kind,
 // one that is gone.
 void systemSetWidget(CSystem& system, CWidget* widget) { system.Widget(widget); }
 
-// The book menus are not built yet: scripts see their procedure, and a call is a run-time error.
-struct aBookMenusText {
-    static constexpr const char* kText = "CBookMenus";
-};
-
 const aSlot kSystemSlots[] = {
     SystemBind::Ima(),
     SystemBind::IAm(),
@@ -113,7 +109,7 @@ const aSlot kSystemSlots[] = {
     SystemBind::Fn<Pick<TPtr<CArgs>() const>(&CSystem::Args)>("Args"),
     SystemBind::Via<&systemHeld<CImage, &CSystem::Background>>("Background"),
     SystemBind::Via<&systemPointer<CBook, &CSystem::Book>>("Book"),
-    SystemBind::Own<aBookMenusText>(nullptr, "BookMenus"),
+    SystemBind::Via<&systemHeld<CBookMenus, &CSystem::BookMenus>>("BookMenus"),
     SystemBind::Fn<Pick<std::string() const>(&CSystem::BookName)>("BookName"),
     SystemBind::Fn<Pick<std::string() const>(&CSystem::BookPath)>("BookPath"),
     SystemBind::Fn<Pick<CReceiver*() const>(&CSystem::BookSession)>("BookSession"),

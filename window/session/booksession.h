@@ -106,6 +106,14 @@ public:
     bool Close() override;
     // The session's own events; the rest goes to the parent receiver.
     bool OnEvent(CEvent* event) override;
+    // The hits as the children of a new topic of the session's book, titled so in the tree, in
+    // a new tree window "Search Results" at the next place of the session's tree windows,
+    // entered into the window table. Nothing for a list without hits or a session without a
+    // book. Always true.
+    bool ShowFinds(const char* title, TPtr<CFindList> hits);
+    // A topic dragged out of a tree view of the session and let go where no window took it:
+    // a new tree window on it at the mouse.
+    void EndDrag(TPtr<CDragInfo> drag);
     // The tree and text window places from the book's header or the preferences, kept inside
     // the screen; the text place becomes the application's default window rectangle.
     void initGUI();

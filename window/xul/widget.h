@@ -164,6 +164,9 @@ public:
     uint32_t GetAlign() const { return align; }
     EdgeStyle GetEdge() const { return edge; }
     const std::optional<std::string>& GetTextValue() const { return text; }
+    // The place's left and top alone, as a script sets them: no layout, no repaint.
+    void SetPosX(int32_t x) { left = x; }
+    void SetPosY(int32_t y) { top = y; }
     // Set on the widgets a template generated, which the next build of their box removes.
     void SetGenerated(bool made) { generated = made; }
     bool IsGenerated() const { return generated; }
@@ -232,6 +235,36 @@ public:
     void Value(const char* value) { SetAttribute("value", value); }
     bool Collapsed() { return false; }
     void Collapsed(bool) {}
+    // Attributes a widget does not take: no text, 0, and setters that change nothing. Left and
+    // Top read the widget's place (above); LeftI and Top(int) are their setters.
+#define TL_UNTAKEN_TEXT(Name)                                        \
+    std::optional<std::string> Name() const { return std::nullopt; } \
+    void Name(const char*) {}
+#define TL_UNTAKEN_NUMBER(Name)        \
+    int32_t Name() const { return 0; } \
+    void Name(int32_t) {}
+    TL_UNTAKEN_TEXT(ClassName)
+    TL_UNTAKEN_TEXT(ContextMenu)
+    TL_UNTAKEN_TEXT(Dir)
+    TL_UNTAKEN_TEXT(Menu)
+    TL_UNTAKEN_TEXT(Observes)
+    TL_UNTAKEN_TEXT(Orient)
+    TL_UNTAKEN_TEXT(Pack)
+    TL_UNTAKEN_TEXT(Persist)
+    TL_UNTAKEN_TEXT(Ref)
+    TL_UNTAKEN_TEXT(StatusText)
+    TL_UNTAKEN_NUMBER(Flex)
+    TL_UNTAKEN_NUMBER(Height)
+    TL_UNTAKEN_NUMBER(MaxHeight)
+    TL_UNTAKEN_NUMBER(MaxWidth)
+    TL_UNTAKEN_NUMBER(MinHeight)
+    TL_UNTAKEN_NUMBER(MinWidth)
+    TL_UNTAKEN_NUMBER(Ordinal)
+    TL_UNTAKEN_NUMBER(Width)
+#undef TL_UNTAKEN_TEXT
+#undef TL_UNTAKEN_NUMBER
+    void LeftI(int32_t) {}
+    void Top(int32_t) {}
 
 protected:
     // The widget's form window leaves it behind when it goes out of the document.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/core/list.h"
+#include "base/core/strings.h"
 #include "base/dom/events.h"
 #include "window/system/events/command.h"
 #include "window/xul/xulcodes.h"
@@ -23,6 +24,8 @@ constexpr uint32_t wtimerEndless = 0xFFFFFFFF;
 class CWCommand : public CItem {
     TL_TYPE(WCommand, CItem)
 public:
+    // No receiver, an empty text, argument 0, enabled, as a plain command starts.
+    CWCommand() : arg_(0), enable_(efEnabled) { SetTypeCode(kType); }
     // The receiver is kept alive by the command.
     CWCommand(CNode* receiver, const char* command, uint32_t arg, EnableFlag enable);
     explicit CWCommand(CWCommand* other);
@@ -80,8 +83,15 @@ public:
     virtual bool PostTick();
 
     const char* GetFinal() const { return final_.c_str(); }
+    // The interval alone: the time the timer is due stays until it fires or restarts.
+    void SetInterval(uint32_t interval) { interval_ = interval; }
     uint32_t GetInterval() const { return interval_; }
+    void SetCount(uint32_t count) { count_ = count; }
     uint32_t GetCount() const { return count_; }
+    // An enabled timer is due one interval from now; a disabled one stays as it is.
+    void Restart() {
+        if (GetEnable() == efEnabled) next_ = GetTicks() + interval_;
+    }
     // Milliseconds since the application started.
     static uint32_t TheTime();
 

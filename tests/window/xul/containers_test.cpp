@@ -47,6 +47,23 @@ TEST_F(Containers, AGroupBoxMakesRoomForHalfItsCaption) {
     EXPECT_EQ(group->GetMinHigh(), 20);
 }
 
+// The group box holds the caption it is given: a caption whose maker let it go and that left
+// the group box is still there to read, and goes with the group box.
+TEST_F(Containers, AGroupBoxHoldsItsCaption) {
+    TPtr<CFormDocument> document = Document(window, Markup("groupbox", "id=\"g\"", ""));
+    TPtr<CWGroupBox> group = static_cast<CWGroupBox*>(ById(document, "g"));
+    TPtr<CElement> made = CWidget::NewWidget(window, "xul:caption");
+    CWidget* caption = static_cast<CWidget*>(made.Ptr());
+    group->AppendChild(TPtr<CNode>(caption));
+    const uint32_t before = caption->RefCount();
+    group->SetCaption(caption);
+    EXPECT_EQ(caption->RefCount(), before + 1);
+    group->RemoveChild(TPtr<CNode>(caption));
+    made = nullptr;
+    EXPECT_EQ(caption->RefCount(), 1u);
+    EXPECT_FALSE(group->GetCaption());
+}
+
 TEST_F(Containers, ARadioGroupKeepsOneRadioSelected) {
     TPtr<CFormDocument> document = Document(window, Markup("radiogroup", "id=\"g\"", ""));
     auto* group = static_cast<CWRadioGroup*>(ById(document, "g"));

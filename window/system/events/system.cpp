@@ -35,8 +35,8 @@ void checkClass(CAtom* object, int16_t code) {
 }  // namespace
 
 CEventInfo::CEventInfo(const CEvent& event)
-    : receiver_(event.Receiver()),
-      sender_(event.Sender()),
+    : receiver_(dynamic_cast<CReceiver*>(event.Receiver())),
+      sender_(dynamic_cast<CReceiver*>(event.Sender())),
       message_(event.Message()),
       what_(event.What()),
       arg_(event.GetArg()),

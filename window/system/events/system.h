@@ -7,8 +7,8 @@
 // properties are read and written under the object's lock; the context of the request and the
 // event a thread is handling (parameter, session, request headers and body, language runtime,
 // event snapshot, notification payload and current topic) belongs to each thread, so one
-// thread's script run never sees another's. Plain-pointer properties are not counted: their owner clears them
-// before the object goes.
+// thread's script run never sees another's. Plain-pointer properties are not counted: their owner
+// clears them before the object goes.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -38,14 +38,16 @@
 
 class CWindow;
 
-// A snapshot of an event (without its item), with a rectangle of its own.
+// A snapshot of an event (without its item), with a rectangle of its own. Scripts keep it past
+// the event: its receiver and sender are links that read null once they go, and a sender that
+// is no receiver is none.
 class CEventInfo : public CAtom {
     TL_TYPE(EventInfo, CAtom)
 public:
     explicit CEventInfo(const CEvent& event);
 
-    CAtom* Receiver() const { return receiver_; }
-    CAtom* Sender() const { return sender_; }
+    CReceiver* Receiver() const { return receiver_; }
+    CReceiver* Sender() const { return sender_; }
     uintptr_t Message() const { return message_; }
     uint32_t What() const { return what_; }
     uintptr_t Arg() const { return arg_; }
@@ -56,8 +58,8 @@ public:
     TPtr<CRect> Where() const { return where_; }
 
 private:
-    CAtom* receiver_;
-    CAtom* sender_;
+    TLink<CReceiver> receiver_;
+    TLink<CReceiver> sender_;
     uintptr_t message_;
     uint32_t what_;
     uintptr_t arg_;
@@ -86,8 +88,9 @@ public:
     int16_t NormalImage() const { return normal_; }
     void SelectImage(int16_t image) { select_ = image; }
     int16_t SelectImage() const { return select_; }
+    // Held, so that a script that sets a node and lets it go never reads a freed one.
     void Node(CTree* node) { node_ = node; }
-    CTree* Node() const { return node_; }
+    CTree* Node() const { return node_.Ptr(); }
 
 private:
     std::string text_;
@@ -95,7 +98,7 @@ private:
     int16_t status_ = 0;
     int16_t normal_ = 0;
     int16_t select_ = 0;
-    CTree* node_ = nullptr;
+    TPtr<CTree> node_;
 };
 
 class CSystem : public CAtom {

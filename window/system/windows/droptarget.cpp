@@ -58,9 +58,13 @@ aDropTarget* aDropTarget::Register(CReceiver* window, int16_t value) {
 void aDropTarget::Revoke(aDropTarget* target) {
     if (!target) return;
     TL_ASSERT_AS(target->window_, "droptarget: window");
-    TL_ASSERT_AS(target->window_->GetWindowPtr(), "droptarget: window->GetWindowPtr()");
-    const uint32_t result = gui::RevokeDragDrop(target->window_->GetWindowPtr());
-    if (result != gui::S_OK) throw result;
+    const gui::HWND hwnd = target->window_->GetWindowPtr();
+    TL_ASSERT_AS(hwnd, "droptarget: window->GetWindowPtr()");
+    // A native window that went with its parent's took its registration along.
+    if (gui::IsWindow(hwnd)) {
+        const uint32_t result = gui::RevokeDragDrop(hwnd);
+        if (result != gui::S_OK) throw result;
+    }
     if (target->window_->GetDropTarget() == target) target->window_->SetDropTarget(nullptr);
     delete target;
 }
