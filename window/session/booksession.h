@@ -106,14 +106,6 @@ public:
     bool Close() override;
     // The session's own events; the rest goes to the parent receiver.
     bool OnEvent(CEvent* event) override;
-    // The hits as the children of a new topic of the session's book, titled so in the tree, in
-    // a new tree window "Search Results" at the next place of the session's tree windows,
-    // entered into the window table. Nothing for a list without hits or a session without a
-    // book. Always true.
-    bool ShowFinds(const char* title, TPtr<CFindList> hits);
-    // A topic dragged out of a tree view of the session and let go where no window took it:
-    // a new tree window on it at the mouse.
-    void EndDrag(TPtr<CDragInfo> drag);
     // The tree and text window places from the book's header or the preferences, kept inside
     // the screen; the text place becomes the application's default window rectangle.
     void initGUI();
@@ -201,7 +193,9 @@ public:
     // The search expression of what was typed and the choice made: with ANY (or ALL) every
     // blank outside quotes becomes "|" (or "&"), otherwise it stays as typed.
     static std::string SearchExpression(const std::string& typed, bool any, bool all);
-    // A tree window "Search Results" over a topic titled as given, one child per hit.
+    // A tree window "Search Results" over a topic titled as given, one child per hit, entered
+    // into the window table. Nothing for a list without hits or a session without a book.
+    // Always true.
     bool ShowFinds(const char* title, TPtr<CFindList> finds);
     // Copies the topic of another book into the target's book, as a child of the target.
     bool handleXBook(CTopic* target, CTopic* dropped);
@@ -236,6 +230,8 @@ public:
     bool onEndShallowCopyDrag(CEvent* event);
     bool onNTDropFiles(CEvent* event);
     bool onNTPasteData(CEvent* event);
+    // A topic dragged out of a tree view of the session and let go where no window took it: a
+    // new tree window on it at the mouse.
     void EndDrag(TPtr<CDragInfo> info);
     // The popup of a right-button drop: Link, Cross and Move within a book, the two copies
     // between books; each item carries the session's notify record.

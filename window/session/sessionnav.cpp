@@ -117,7 +117,8 @@ bool CBookSession::onSearch(CEvent* event) {
 }
 
 bool CBookSession::ShowFinds(const char* title, TPtr<CFindList> finds) {
-    if (!finds || finds->IsEmpty()) return true;
+    CSystem* system = CSystem::GetInstance();
+    if (!finds || finds->IsEmpty() || !book_ || !system) return true;
     char id[128] = "";
     GetID(id, sizeof id);
     TPtr<CTopic> topic = new CTopic(nullptr, title ? title : "", id, new CRef, nullptr);
@@ -126,7 +127,6 @@ bool CBookSession::ShowFinds(const char* title, TPtr<CFindList> finds) {
     topic->SetVisible(true);
     topic->SetOpen(false);
     System::SetAppCursor(2);
-    CSystem* system = CSystem::GetInstance();
     const std::string domain = system->Domain();
     const std::string user = system->UserName();
     const std::string keys = system->UserKeys();
