@@ -39,11 +39,14 @@ std::string wrapTrimmed(const std::string& text) {
 
 }  // namespace
 
+CWrapItem::CWrapItem() = default;
+
 CWrapItem::CWrapItem(const char* text) : CStrItem(text) {}
 
 CWrapItem::CWrapItem(CStrItem* other) : CStrItem(other) {}
 
 void CWrapItem::Clear() {
+    flag_ = false;
     lineNr_ = 0;
     segs_.clear();
 }
