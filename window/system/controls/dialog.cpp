@@ -144,7 +144,9 @@ int32_t CDialog::Run() {
     System::SetAppCursor(1);
     result_ = 0;
     CApplication* app = CApplication::App();
-    CReceiver* keyFocus = app ? app->SetKeyFocus(this) : nullptr;
+    // A link: the window that had the focus may go while the dialog runs (a child of the
+    // dialog's own, which its Close lets go).
+    const TLink<CReceiver> keyFocus = app ? app->SetKeyFocus(this) : nullptr;
     const bool idle = app ? app->SetIdle(false) : false;
     Open();
     const bool quit = runLoop();
