@@ -259,6 +259,34 @@ TEST_F(EditRows, TheProcessSurvivesEveryFaultScript) {
          "string(valid(r.GetPrevVisible(nil, 2))) + string(valid(r.GetLastVisible(nil))) + "
          "string(valid(r.PointToNode(CPoint(1, 1)))) + string(r.IsRoot(nil))\nt.Close",
          "FalseFalseFalseFalseFalseFalseFalseFalse", 0},
+        {"a line before the first removed, a sorted place while wrapping",
+         "var l : CStrList := CStrList()\nl.StrInsert('hello', 3)\nvar w : CWrapText := CWrapText()\n"
+         "w.SetList(l)\nout := string(w.Remove(CWrapCaret(1, -3, 0))) + "
+         "string(w.Remove(CWrapCaret(0, -3, 0))) + ' '\nw.Wrap(true)\n"
+         "out := out + string(w.Insert('x', 4)) + string(w.Insert('y', 5)) + w.TheList.Number",
+         "FalseFalse FalseFalse1", 0},
+        {"a plain line put into the model's own list, then wrapped",
+         "var w : CWrapText := CWrapText()\nvar f : CFont := CFont()\nw.SetFont(f)\n"
+         "w.SetWide(40)\nout := string(w.TheList.StrInsert('a plain line of words', 3))\n"
+         "w.Wrap(true)\nw.WrapLines(1)\nout := out + ' ' + w.TheList.Number + ' ' + "
+         "string(w.GetLineNr > 1) + ' ' + w.TheList.Item(1).Ima + ' ' + string(w.GotoHead) + w.StrItem",
+         "True 1 True 1001 Truea ", 0},
+        {"a tree window centring a node before it painted",
+         "var t : CTreeWindow := CTreeWindow(System.App, CRect(0, 0, 100, 80), 0, 'tree')\n"
+         "var root : CTree := CTree()\nt.SetTree(root)\nt.EnsureVisible(root, 3, true)\n"
+         "var shown? := t.Open\nt.EnsureVisible(CTree(), 3, true)\nt.Close\nout := 'placed'",
+         "placed", 0},
+        {"the next tab stop of a dialog without children",
+         "var d : CDialog := CDialog(System.App, CRect(0, 0, 50, 50), 0, 'empty')\n"
+         "out := string(valid(d.FindNextTabWindow)) + string(valid(d.FindActiveWindow))",
+         "FalseFalse", 0},
+        {"an editor whose window went",
+         "var l : CStrList := CStrList()\nl.StrInsert('hello', 3)\n"
+         "var t : CTextWindow := CTextWindow(System.App, CRect(0, 0, 100, 80), 0, l, 't', true)\n"
+         "var e : CEditor := t.Editor\nvar split$ := t.NewLine\nt.Close\n"
+         "System.App.RemoveChild(t)\nt := CTextWindow(System.App, CRect(0, 0, 5, 5), 0, 'other')\n"
+         "out := string(e.Edit('x' + split, 1, 5))",
+         "True", 0},
         {"a status bar on what is no window",
          "out := string(valid(CStatusWindow(CAtom(), 1, 0, ',1')))", "False", 0},
     };

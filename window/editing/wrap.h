@@ -82,6 +82,9 @@ class CWrapList : public CStrList {
 public:
     CWrapList() { WatchLines(); }
 
+    // Every line is a CWrapItem: a plain string item comes in as one with its text, and an item
+    // of another class is refused (false), whoever inserts it.
+    bool Insert(TPtr<CItem> item, AtWhere where) override;
     CWrapItem* Cursor() const { return static_cast<CWrapItem*>(Cur()); }
     void Place(CWrapItem* item, int32_t index) { PlaceCursor(item, index); }
     int32_t Stale() const { return stale_; }

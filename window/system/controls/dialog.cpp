@@ -271,8 +271,9 @@ TPtr<CWindow> CDialog::FindActiveWindow() {
 }
 
 TPtr<CWindow> CDialog::FindNextTabWindow() {
-    if (!asDialogChild(Item().Ptr())) return FindFirstTabWindow();
-    for (CItem* child = Item()->NextRaw(); child; child = child->NextRaw()) {
+    // A dialog without children has no cursor to go on from.
+    if (!asDialogChild(Cur())) return FindFirstTabWindow();
+    for (CItem* child = Cur()->NextRaw(); child; child = child->NextRaw()) {
         CWindow* window = asDialogChild(child);
         if (window && window->IsTabbable()) return window;
     }
