@@ -3,6 +3,7 @@
 // recall, the common dialogs, the wrap model's positions and lines, and the views.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "base/config/prefs.h"
@@ -11,24 +12,13 @@
 #include "platform/gui/testdriver.h"
 #include "platform/gui/window.h"
 #include "tests/language/apploop.h"
+#include "tests/language/dialogscript.h"
 #include "window/system/controls/control.h"
 #include "window/system/controls/dialog.h"
 
 namespace {
 
 using zintratest::aWindowScript;
-
-// A dialog of an edit field, a check box, a group box of two radio buttons and a button that
-// ends it with 0x8405, left in the globals D and B.
-constexpr const char* kDialogScript =
-    "D := CDialog(System.App, CRect(60, 60, 320, 200), 0, 'Form')\n"
-    "var e : CEditWindow := CEditWindow(D, CRect(10, 10, 140, 22), 0, 'name')\n"
-    "var c : CCheckBox := CCheckBox(D, CRect(170, 10, 0, 0), 0, 'Checked', '')\n"
-    "var g : CGroupBox := CGroupBox(D, CRect(10, 50, 150, 90), 4096, 'Group', 'g')\n"
-    "var r1 : CRadioButton := CRadioButton(g, CRect(10, 20, 0, 0), 0, 'One', '')\n"
-    "var r2 : CRadioButton := CRadioButton(g, CRect(10, 50, 0, 0), 0, 'Two', '')\n"
-    "B := CButton(D, CRect(220, 150, 80, 24), 0, 'Done', 33797, 0)\n"
-    "c.SetButton(true)\n";
 
 class EditBindings : public zintratest::AppLoopTest {
 protected:
@@ -73,13 +63,19 @@ TEST_F(EditBindings, DialogsAnswerWithTheirCodes) {
 // code, 0x8405.
 TEST_F(EditBindings, AClickOnAButtonEndsTheDialog) {
     const char* globals = "glb D : CDialog\nglb B : CButton\n";
-    ASSERT_TRUE(RunWith(std::string(kDialogScript) + "out := '' + D.Ima", globals)) << errorText;
+    ASSERT_TRUE(RunWith(std::string(zintratest::kDialogScript) + "out := '' + D.Ima", globals)) << errorText;
     ASSERT_EQ(Out(), "122");
     CDialog* dialog = Held<CDialog>("D");
     CButton* button = Held<CButton>("B");
     ASSERT_TRUE(dialog && button);
     // Shown where Run shows it, so that the click finds the button.
     ASSERT_TRUE(dialog->Open());
+    Pump();
+    const gui::test::Pixels shown = gui::test::ReadWindow(dialog->GetWindowPtr());
+    if (const char* shots = std::getenv("TOLVANE_TEST_SHOTS")) {
+        gui::test::SavePng(shown, (std::string(shots) + "/script-dialog.png").c_str());
+    }
+    EXPECT_EQ(zintratest::ControlsWhereLaidOut(shown), "");
     gui::RECT outer{};
     gui::GetWindowRect(button->GetWindowPtr(), &outer);
     gui::test::RunDialogsForReal(true);
