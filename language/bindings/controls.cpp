@@ -151,10 +151,10 @@ const aSlot kRadioSlots[] = {
 
 const aSlot kImgButtonSlots[] = {
     ImgButtonBind::Make<&NewPlacedWindow<CImgButton, WDW_CHILD, CReceiver*, const char*>>(),
-    ImgButtonBind::Make<&NewPlacedWindow<CImgButton, WDW_CHILD, CReceiver*, TPtr<CImgList>,
-                                         uint32_t, uint32_t>>(),
-    ImgButtonBind::Make<&NewPlacedWindow<CImgButton, WDW_CHILD, CReceiver*, TPtr<CImage>,
-                                         uint32_t, uint32_t>>(),
+    ImgButtonBind::Make<
+        &NewPlacedWindow<CImgButton, WDW_CHILD, CReceiver*, TPtr<CImgList>, uint32_t, uint32_t>>(),
+    ImgButtonBind::Make<
+        &NewPlacedWindow<CImgButton, WDW_CHILD, CReceiver*, TPtr<CImage>, uint32_t, uint32_t>>(),
     ImgButtonBind::Make<
         &NewPlacedWindow<CImgButton, WDW_CHILD, CReceiver*, const char*, uint32_t, uint32_t>>(),
     ImgButtonBind::Ima(),

@@ -51,8 +51,8 @@ using aFileDialog = std::unique_ptr<char[]>(CWindow*, const char*, const char*);
 
 const aSlot kEditWindowSlots[] = {
     EditWindowBind::Make<&NewPlacedWindow<CEditWindow, WDW_CHILD, CReceiver*, const char*>>(),
-    EditWindowBind::Make<&NewPlacedWindow<CEditWindow, WDW_CHILD, CReceiver*, const char*,
-                                          int16_t, bool>>(),
+    EditWindowBind::Make<
+        &NewPlacedWindow<CEditWindow, WDW_CHILD, CReceiver*, const char*, int16_t, bool>>(),
     EditWindowBind::Ima(),
     EditWindowBind::IAm(),
     EditWindowBind::Isa(),

@@ -163,8 +163,7 @@ const aSlot kTextWindowSlots[] = {
 
 const aSlot kTreeWindowSlots[] = {
     TreeWindowBind::Make<&NewPlacedWindow<CTreeWindow, 0, CReceiver*, const char*>>(),
-    TreeWindowBind::Make<
-        &NewPlacedWindow<CTreeWindow, 0, CReceiver*, TPtr<CTree>, const char*>>(),
+    TreeWindowBind::Make<&NewPlacedWindow<CTreeWindow, 0, CReceiver*, TPtr<CTree>, const char*>>(),
     TreeWindowBind::Ima(),
     TreeWindowBind::IAm(),
     TreeWindowBind::Isa(),

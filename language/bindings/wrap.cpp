@@ -4,8 +4,9 @@
 // The three classes share type codes, so their rows test the C++ class (binding.h): a line
 // reaches no procedure of the model, nor a path item one of a position. A copy of no position
 // is a run-time error, and a row given no position answers false or 0. The raw list a script
-// reads (TheList) is the model's own. Names of their own: the copy of a line from a plain pointer takes what
-// the copy from a handle takes, so scripts call it FromItem, as CSTRITEM's.
+// reads (TheList) is the model's own, which keeps only lines of its own class. Names of their
+// own: the copy of a line from a plain pointer takes what the copy from a handle takes, so
+// scripts call it FromItem, as CSTRITEM's.
 #include <cstdint>
 #include <string>
 

@@ -28,7 +28,8 @@ TEST_F(ControlBindings, ControlsAreMadeAndRead) {
          "b.GetArgument + ' ' + string(b.Open) + ' ' + b.GetSize.GetX + ' ' + b.Ima\np.Close",
          "70,20 False 7,9 -1,-2147483648 True 70 112"},
         {"an image button's event and argument, and its pictures",
-         "var i : CImgButton := CImgButton(p, CRect(5, 5, 10, 10), 0, CImage('DATA/rgb24.bmp', false), 3, 4)\n"
+         "var i : CImgButton := CImgButton(p, CRect(5, 5, 10, 10), 0, CImage('DATA/rgb24.bmp', "
+         "false), 3, 4)\n"
          "out := '' + i.GetEvent + ',' + i.GetArgument + ' '\ni.SetEvent(-5)\n"
          "i.SetArgument(65536)\nout := out + i.GetEvent + ',' + i.GetArgument + ' ' + "
          "i.GetSize.GetX + 'x' + i.GetSize.GetY + ' '\ni.SetImage(CImgList())\n"
@@ -41,7 +42,8 @@ TEST_F(ControlBindings, ControlsAreMadeAndRead) {
          "a.SetButton(true)\nout := string(a.GetButton) + string(b.GetButton) + ' '\n"
          "b.SetLinkedButton('group', true)\nout := out + string(b.GetLinkedButton('group')) + "
          "string(b.GetLinkedButton('other')) + ' '\nb.SetText('Two, longer')\n"
-         "out := out + string(b.GetSize.GetX > 20) + string(b.GetMinSize.GetY > 0) + ' ' + a.Ima + ' ' + b.Ima",
+         "out := out + string(b.GetSize.GetX > 20) + string(b.GetMinSize.GetY > 0) + ' ' + a.Ima + "
+         "' ' + b.Ima",
          "TrueFalse TrueFalse TrueTrue 155 115"},
         {"a group box answers 0 for itself and any name",
          "var g : CGroupBox := CGroupBox(p, CRect(5, 5, 100, 80), 0, 'Group', 'link')\n"
@@ -78,7 +80,8 @@ TEST_F(ControlBindings, ControlsAreMadeAndRead) {
     for (const aWindowScript& s : scripts) {
         SCOPED_TRACE(s.name);
         std::string body = s.body;
-        if (const size_t at = body.find("DATA/"); at != std::string::npos) body.replace(at, 5, data);
+        if (const size_t at = body.find("DATA/"); at != std::string::npos)
+            body.replace(at, 5, data);
         ASSERT_TRUE(RunWith(std::string(kHolder) + body)) << errorText;
         EXPECT_EQ(Out(), s.out);
     }
@@ -87,30 +90,33 @@ TEST_F(ControlBindings, ControlsAreMadeAndRead) {
 // The caret is the process's one: a script holds it as the global Caret.
 TEST_F(ControlBindings, TheCaretIsHeldByAWindowAndLetGo) {
     const bool made = CCaret::CreateInstance();
-    ASSERT_TRUE(runtime->SetGlobal("Caret", "CCaret",
-                                   reinterpret_cast<uintptr_t>(CCaret::GetInstance())));
+    ASSERT_TRUE(
+        runtime->SetGlobal("Caret", "CCaret", reinterpret_cast<uintptr_t>(CCaret::GetInstance())));
     const char* globals = "glb Caret : CCaret\n";
-    ASSERT_TRUE(RunWith(std::string(kHolder) +
-                            "out := string(valid(Caret.GetUser)) + ' '\n"
-                            "out := out + string(Caret.CreateCaret(p, 2, 12)) + "
-                            "string(Caret.GetUser.Id = p.Id) + string(Caret.SetPos(5, 6)) + "
-                            "string(Caret.ShowCaret) + string(Caret.HideCaret) + ' '\n"
-                            "out := out + string(Caret.DestroyCaret) + string(valid(Caret.GetUser)) "
-                            "+ ' ' + string(Caret.CreateCaret(nil, 2, 12)) + "
-                            "string(Caret.CreateCaret(CReceiver(nil, true), 2, 12)) + "
-                            "string(valid(Caret.GetUser)) + ' ' + Caret.Ima",
-                        globals))
+    ASSERT_TRUE(
+        RunWith(std::string(kHolder) +
+                    "out := string(valid(Caret.GetUser)) + ' '\n"
+                    "out := out + string(Caret.CreateCaret(p, 2, 12)) + "
+                    "string(Caret.GetUser.Id = p.Id) + string(Caret.SetPos(5, 6)) + "
+                    "string(Caret.ShowCaret) + string(Caret.HideCaret) + ' '\n"
+                    "out := out + string(Caret.DestroyCaret) + string(valid(Caret.GetUser)) "
+                    "+ ' ' + string(Caret.CreateCaret(nil, 2, 12)) + "
+                    "string(Caret.CreateCaret(CReceiver(nil, true), 2, 12)) + "
+                    "string(valid(Caret.GetUser)) + ' ' + Caret.Ima",
+                globals))
         << errorText;
     EXPECT_EQ(Out(), "False TrueTrueTrueTrueTrue TrueFalse FalseFalseFalse 114");
     // A window that goes while it holds the caret leaves no holder behind.
-    ASSERT_TRUE(RunWith("var w : CWindow := CWindow(System.App, CRect(0, 0, 50, 50), 128, 'w')\n"
-                        "var shown? := w.Open\nvar held? := Caret.CreateCaret(w, 2, 12)\n"
-                        "w.Close\nSystem.App.RemoveChild(w)",
-                        globals))
+    ASSERT_TRUE(
+        RunWith("var w : CWindow := CWindow(System.App, CRect(0, 0, 50, 50), 128, 'w')\n"
+                "var shown? := w.Open\nvar held? := Caret.CreateCaret(w, 2, 12)\n"
+                "w.Close\nSystem.App.RemoveChild(w)",
+                globals))
         << errorText;
-    ASSERT_TRUE(RunWith("out := string(valid(Caret.GetUser)) + string(Caret.ShowCaret) + "
-                        "string(Caret.DestroyCaret)",
-                        globals))
+    ASSERT_TRUE(
+        RunWith("out := string(valid(Caret.GetUser)) + string(Caret.ShowCaret) + "
+                "string(Caret.DestroyCaret)",
+                globals))
         << errorText;
     EXPECT_EQ(Out(), "FalseFalseFalse");
     runtime->ReleaseGlb("CARET");

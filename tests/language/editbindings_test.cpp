@@ -63,7 +63,8 @@ TEST_F(EditBindings, DialogsAnswerWithTheirCodes) {
 // code, 0x8405.
 TEST_F(EditBindings, AClickOnAButtonEndsTheDialog) {
     const char* globals = "glb D : CDialog\nglb B : CButton\n";
-    ASSERT_TRUE(RunWith(std::string(zintratest::kDialogScript) + "out := '' + D.Ima", globals)) << errorText;
+    ASSERT_TRUE(RunWith(std::string(zintratest::kDialogScript) + "out := '' + D.Ima", globals))
+        << errorText;
     ASSERT_EQ(Out(), "122");
     CDialog* dialog = Held<CDialog>("D");
     CButton* button = Held<CButton>("B");
@@ -80,8 +81,8 @@ TEST_F(EditBindings, AClickOnAButtonEndsTheDialog) {
     gui::GetWindowRect(button->GetWindowPtr(), &outer);
     gui::test::RunDialogsForReal(true);
     gui::test::Click((outer.left + outer.right) / 2, (outer.top + outer.bottom) / 2);
-    const bool ran = RunWith("out := '' + D.Run + ' ' + D.GetResult + ' ' + string(D.IsOpen)",
-                             globals);
+    const bool ran =
+        RunWith("out := '' + D.Run + ' ' + D.GetResult + ' ' + string(D.IsOpen)", globals);
     gui::test::RunDialogsForReal(false);
     ASSERT_TRUE(ran) << errorText;
     EXPECT_EQ(Out(), "33797 -31739 False");
@@ -128,14 +129,14 @@ TEST_F(EditBindings, CommonDialogsAnsweredAndCancelled) {
     gui::QueueColorAnswer(0x00336699);
     gui::QueueCommonCancel(gui::CommonDialog::Color);
     const char* globals = "glb C : CColor\n";
-    ASSERT_TRUE(RunWith(
-        "var d : CDialogs := CDialogs()\nvar r : CRecord := CRecord(',,,,')\n"
-        "C := CColor('#000000')\n"
-        "out := d.GetSaveFileNameA(nil, 'Save', '|Text|*.txt') + ' ' + "
-        "string(d.GetOpenFileNameA(nil, 'Open', '|All|*.*') = '') + ' ' + "
-        "string(d.GetFontFromUser(nil, r) <> 0) + ' ' + r.GetField(1) + ' ' + "
-        "d.GetNamedFontFromUser(nil, r) + ' ' + d.Ima\nd.GetColorFromUser(nil, C)",
-        globals))
+    ASSERT_TRUE(
+        RunWith("var d : CDialogs := CDialogs()\nvar r : CRecord := CRecord(',,,,')\n"
+                "C := CColor('#000000')\n"
+                "out := d.GetSaveFileNameA(nil, 'Save', '|Text|*.txt') + ' ' + "
+                "string(d.GetOpenFileNameA(nil, 'Open', '|All|*.*') = '') + ' ' + "
+                "string(d.GetFontFromUser(nil, r) <> 0) + ' ' + r.GetField(1) + ' ' + "
+                "d.GetNamedFontFromUser(nil, r) + ' ' + d.Ima\nd.GetColorFromUser(nil, C)",
+                globals))
         << errorText;
     EXPECT_EQ(Out(), "/tmp/chosen.txt False True DejaVu Sans 0 123");
     EXPECT_EQ(Held<CColor>("C")->GetColor(), 0x00336699u) << "the choice, in the script's colour";
@@ -211,8 +212,12 @@ TEST_F(EditBindings, TextAndTreeWindows) {
          "t.Editor.Ima + ' ' + t.TopLine + ' ' + string(t.Wrap) + ' '\nt.Wrap(true)\n"
          "t.SetScrollBand(3)\nt.SetWheelScroll(2)\nt.SetDirty(false, 0)\n"
          "out := out + string(t.Wrap) + t.GetScrollBand + string(t.IsDirty(0)) + "
-         "string(t.InBlock(1, 1)) + ' ' + t.Ima + ' ' + string(t.Close)",
-         "True 2 3 True 2 FalseFalseFalse [] 125 1 False True3FalseFalse 172 True"},
+         "string(t.InBlock(1, 1)) + ' ' + t.Ima + ' '\nt.Editor.SetBlock(2, 0, 2, 3)\n"
+         "out := out + string(t.MarkSelected) + ' [' + t.GetMarkedString(10) + '] ' + "
+         "t.GetMarkedList.Number + ' ' + string(t.InBlock(2, 1)) + string(t.InBlock(3, 1)) + ' ' + "
+         "string(t.ClearMark) + string(valid(t.GetMarkedList)) + ' ' + string(t.Close)",
+         "True 2 3 True 2 FalseFalseFalse [] 125 1 False True3FalseFalse 172 True [one] 1 "
+         "TrueFalse TrueFalse True"},
         {"a tree window: nodes opened, closed, shown and measured",
          "var root : CTree := CTree()\nvar a : CTree := CTree()\nvar b : CTree := CTree()\n"
          "a.SetText('a')\nb.SetText('b')\nroot.SetText('root')\n"
@@ -224,10 +229,13 @@ TEST_F(EditBindings, TextAndTreeWindows) {
          "out := out + string(t.IsRootShown) + ' ' + string(t.GetTree = root) + ' '\n"
          "t.OpenTree\nout := out + t.NumberVisible + ' '\nt.CloseTree\n"
          "out := out + t.NumberVisible + ' '\nt.OpenNode(root, 0)\n"
-         "var rect : CRect := CRect(1, 2, 3, 4)\n"
+         "var rect : CRect := CRect(1, 2, 3, 4)\nvar c : CTree := CTree()\na.AddChild(c, 3)\n"
+         "t.UpdateWindow\nout := out + string(t.GetItemRect(CTree(), false, rect)) + ' '\n"
+         "t.OpenNode(a, 0)\nt.UpdateWindow\nout := out + string(t.GetItemRect(c, false, rect)) + ' "
+         "'\n"
          "out := out + t.NumberVisible + ' ' + string(t.GetItemRect(a, false, rect)) + rect.Left + "
          "' ' + string(valid(t.GetNextVisible(root))) + ' ' + t.Ima + ' ' + string(t.Close)",
-         "65535 True TrueFalseTrue True False True 0 0 2 True1 True 181 True"},
+         "65535 True TrueFalseTrue True False True 0 0 False True 3 True1 True 181 True"},
     };
     RunAll(scripts, std::size(scripts));
 }

@@ -13,11 +13,11 @@
 #include "tests/language/windowtest.h"
 #include "window/editing/commands.h"
 #include "window/editing/editor.h"
+#include "window/editing/textwin.h"
 #include "window/editing/wrap.h"
+#include "window/system/controls/checkbox.h"
 #include "window/system/controls/control.h"
 #include "window/system/controls/dialog.h"
-#include "window/editing/textwin.h"
-#include "window/system/controls/checkbox.h"
 #include "window/system/windows/simple.h"
 #include "window/topics/tpathvalue.h"
 
@@ -67,8 +67,7 @@ TEST_F(EditRows, OneSlotOfEachKind) {
              EXPECT_EQ(caret->GetLine(), 2);
              EXPECT_EQ(copy->GetColumn(), 3);
          }},
-        {"inline: a flag of the line", "CWRAPITEM", "GetFlag", item.Ptr(), none, "bool 0",
-         nullptr},
+        {"inline: a flag of the line", "CWRAPITEM", "GetFlag", item.Ptr(), none, "bool 0", nullptr},
         {"inline: a result word widened from 16 bits", "CDIALOG", "GetResult", dialog.Ptr(),
          [&](aCellStack&) { dialog->SetResult(int16_t(40000)); }, "int -25536", nullptr},
         {"a member writes four cells back", "CEDITOR", "GetBlock,#,#,#,#", editor.Ptr(),
@@ -111,7 +110,7 @@ TEST_F(EditRows, OneSlotOfEachKind) {
 
 // Classes that share a type code pass one another's type checks; the rows test the class
 // itself, and a receiver of the other class reaches no member.
-TEST_F(EditRows, ClassesSharingATypeCodeReachNoOtherClasssRow) {
+TEST_F(EditRows, ClassesSharingATypeCodeReachOnlyTheirOwnRows) {
     TPtr<CWrapItem> item = new CWrapItem("x");
     TPtr<CWrapText> text = new CWrapText;
     TPtr<CTPathItem> pathItem = new CTPathItem;
@@ -178,8 +177,8 @@ TEST_F(EditRows, TheEditorEditsThroughItsRows) {
     } cases[] = {
         {"typed", nullptr, "ab", "abhello world|second", "text null"},
         {"a line split", nullptr, right + right + split, "he|llo world|second", "text null"},
-        {"a block cut", nullptr, markBegin + right + right + right + right + right + right + markEnd +
-                                     deleteBlock,
+        {"a block cut", nullptr,
+         markBegin + right + right + right + right + right + right + markEnd + deleteBlock,
          "world|second", "text null"},
         {"a block copied and pasted on the next line", nullptr,
          markBegin + right + right + right + right + right + markEnd + copyBlock + down + paste,
@@ -260,7 +259,8 @@ TEST_F(EditRows, TheProcessSurvivesEveryFaultScript) {
          "string(valid(r.PointToNode(CPoint(1, 1)))) + string(r.IsRoot(nil))\nt.Close",
          "FalseFalseFalseFalseFalseFalseFalseFalse", 0},
         {"a line before the first removed, a sorted place while wrapping",
-         "var l : CStrList := CStrList()\nl.StrInsert('hello', 3)\nvar w : CWrapText := CWrapText()\n"
+         "var l : CStrList := CStrList()\nl.StrInsert('hello', 3)\nvar w : CWrapText := "
+         "CWrapText()\n"
          "w.SetList(l)\nout := string(w.Remove(CWrapCaret(1, -3, 0))) + "
          "string(w.Remove(CWrapCaret(0, -3, 0))) + ' '\nw.Wrap(true)\n"
          "out := out + string(w.Insert('x', 4)) + string(w.Insert('y', 5)) + w.TheList.Number",
@@ -269,7 +269,8 @@ TEST_F(EditRows, TheProcessSurvivesEveryFaultScript) {
          "var w : CWrapText := CWrapText()\nvar f : CFont := CFont()\nw.SetFont(f)\n"
          "w.SetWide(40)\nout := string(w.TheList.StrInsert('a plain line of words', 3))\n"
          "w.Wrap(true)\nw.WrapLines(1)\nout := out + ' ' + w.TheList.Number + ' ' + "
-         "string(w.GetLineNr > 1) + ' ' + w.TheList.Item(1).Ima + ' ' + string(w.GotoHead) + w.StrItem",
+         "string(w.GetLineNr > 1) + ' ' + w.TheList.Item(1).Ima + ' ' + string(w.GotoHead) + "
+         "w.StrItem",
          "True 1 True 1001 Truea ", 0},
         {"a tree window centring a node before it painted",
          "var t : CTreeWindow := CTreeWindow(System.App, CRect(0, 0, 100, 80), 0, 'tree')\n"

@@ -25,8 +25,8 @@
 #include "base/core/strlist.h"
 #include "window/editing/commands.h"
 #include "window/editing/wrap.h"
-#include "window/system/events/link.h"
 #include "window/system/controls/accept.h"
+#include "window/system/events/link.h"
 #include "window/system/typecodes.h"
 
 class CFile;
