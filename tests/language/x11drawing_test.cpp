@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/gui/window.h"
 #include "tests/language/apploop.h"
 #include "tests/language/drawscript.h"
 #include "tests/support/peerprocess.h"
@@ -16,7 +15,7 @@
 #include "tests/support/xvfb.h"
 
 // Xlib's macros come last: they would rename words of the headers above.
-#include "platform/gui/x11driver.h"
+#include "tests/language/x11screen.h"
 
 namespace {
 
@@ -43,34 +42,6 @@ TEST(X11Drawing, TheScriptsPictureShowsInAnXWindow) {
 // The other process of the test above.
 class X11DrawingChild : public zintratest::AppLoopTest {};
 
-// What the server shows of the window's client area.
-gui::test::Pixels onScreen(gui::X11Driver& driver, gui::HWND window) {
-    ::Display* d = driver.XDisplay();
-    XSync(d, False);
-    gui::RECT client{};
-    gui::POINT origin{0, 0};
-    gui::GetClientRect(window, &client);
-    gui::ClientToScreen(window, &origin);
-    int x = 0;
-    int y = 0;
-    ::Window under = 0;
-    const ::Window shown = driver.XWindowOf(gui::GetAncestorTop(window));
-    XTranslateCoordinates(d, DefaultRootWindow(d), shown, origin.x, origin.y, &x, &y, &under);
-    gui::test::Pixels pixels;
-    XImage* image = XGetImage(d, shown, x, y, unsigned(client.right), unsigned(client.bottom),
-                              AllPlanes, ZPixmap);
-    if (!image) return pixels;
-    pixels.width = client.right;
-    pixels.height = client.bottom;
-    for (int32_t row = 0; row < pixels.height; ++row) {
-        for (int32_t col = 0; col < pixels.width; ++col) {
-            pixels.argb.push_back(0xFF000000u | uint32_t(XGetPixel(image, col, row) & 0xFFFFFF));
-        }
-    }
-    XDestroyImage(image);
-    return pixels;
-}
-
 TEST_F(X11DrawingChild, DrawsThePicture) {
     const char* out = std::getenv("TOLVANE_X11_DRAWING");
     if (!out || !*out) GTEST_SKIP() << "started by the X11 drawing test";
@@ -82,7 +53,7 @@ TEST_F(X11DrawingChild, DrawsThePicture) {
     ASSERT_EQ(Out(), "TrueTrueTrue");
     CWindow* window = Held<CWindow>("W");
     ASSERT_NE(window, nullptr);
-    const gui::test::Pixels shown = onScreen(*driver, window->GetWindowPtr());
+    const gui::test::Pixels shown = zintratest::OnScreen(*driver, window->GetWindowPtr());
     if (const char* shots = std::getenv("TOLVANE_TEST_SHOTS")) {
         gui::test::SavePng(shown, (std::string(shots) + "/script-drawing-x11.png").c_str());
     }

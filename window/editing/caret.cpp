@@ -18,7 +18,10 @@ bool CCaret::CreateInstance() {
     return true;
 }
 
-gui::HWND CCaret::window() const { return static_cast<CWindow*>(user_)->GetWindowPtr(); }
+gui::HWND CCaret::window() const {
+    const auto* user = static_cast<CWindow*>(static_cast<CReceiver*>(user_));
+    return user ? user->GetWindowPtr() : 0;
+}
 
 bool CCaret::CreateCaret(CReceiver* user, uint16_t width, uint16_t height) {
     DestroyCaret();
@@ -40,13 +43,13 @@ bool CCaret::SetPos(uint16_t x, uint16_t y) { return !created_ || gui::SetCaretP
 
 bool CCaret::ShowCaret() {
     if (!created_) return true;
-    TL_ASSERT_AS(user_, "caret: user");
+    if (!user_) return false;
     return gui::ShowCaret(window());
 }
 
 bool CCaret::HideCaret() {
     if (!created_) return true;
-    TL_ASSERT_AS(user_, "caret: user");
+    if (!user_) return false;
     return gui::HideCaret(window());
 }
 

@@ -28,6 +28,7 @@ public:
     bool SetPos(uint16_t x, uint16_t y);
     bool ShowCaret();
     bool HideCaret();
+    // The window holding the caret; null when none does, or it went.
     CReceiver* GetUser() const { return user_; }
 
 private:
@@ -35,7 +36,8 @@ private:
 
     gui::HWND window() const;
 
-    CReceiver* user_ = nullptr;
+    // Reads null once the window went.
+    TLink<CReceiver> user_;
     bool created_ = false;
 };
 

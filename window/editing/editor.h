@@ -26,6 +26,7 @@
 #include "window/editing/commands.h"
 #include "window/editing/wrap.h"
 #include "window/system/controls/accept.h"
+#include "window/system/events/link.h"
 #include "window/system/typecodes.h"
 
 class CFile;
@@ -73,7 +74,8 @@ public:
     static constexpr uint8_t kFindFromTop = 0x04;
     static constexpr uint8_t kFindRegX = 0x10;
 
-    // The owner is not counted: it is the parent of the dialogs and gets the save request.
+    // The owner is not counted, and reads null once it went: it is the parent of the dialogs and
+    // gets the save request.
     CEditor(CWindow* owner, TPtr<CWrapText> text, bool editOk);
     ~CEditor() override;
 
@@ -111,6 +113,8 @@ public:
     // The find text while the last find matched, else null.
     const char* FoundText() const { return found_ ? findText_ : nullptr; }
     bool NeedsRepaint() const { return needsRepaint_; }
+    // A status flag no command sets.
+    bool SpareFlag() const { return false; }
     bool StateChanged() const { return stateChanged_; }
     bool BlockCopied() const { return blockCopied_; }
     bool Overwrite() const { return overwrite_; }
@@ -282,7 +286,7 @@ private:
 
     int32_t verticalBorder_ = 4;
     uint64_t tabs_ = 0;
-    CWindow* owner_;
+    TLink<CWindow> owner_;
     TPtr<CWrapText> text_;
     CStrList* lines_;
     TPtr<CStrList> macros_;

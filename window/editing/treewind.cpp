@@ -202,7 +202,8 @@ void CTreeWindow::EnsureVisible(TPtr<CTree> node, int16_t lines, bool centre) {
     if (!node) return;
     const int32_t rows = pageRows();
     if (centre) {
-        if (topNode != node && delY) adjustTop(node, clientHigh / (2 * delY));
+        // Rows are placed once the window has painted (its first row and row height known).
+        if (topNode != node && delY && first) adjustTop(node, clientHigh / (2 * delY));
     } else {
         CTree* at = node.Ptr();
         int32_t count = 0;

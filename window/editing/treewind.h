@@ -70,6 +70,8 @@ public:
     void SetTree(TPtr<CTree> tree);
     TPtr<CTree> GetTree() const { return theTree; }
     TPtr<CTree> GetRoot() const { return theTree; }
+    // Whether the node, of any tree, has no parent.
+    bool IsRoot(TPtr<CTree> node) const { return node && node->IsRoot(); }
     // Kept for scripts; the root row is shown whenever the root is visible.
     void ShowRoot(bool show) { rootShown = show; }
     bool IsRootShown() const { return rootShown; }

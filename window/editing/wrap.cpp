@@ -39,11 +39,14 @@ std::string wrapTrimmed(const std::string& text) {
 
 }  // namespace
 
+CWrapItem::CWrapItem() = default;
+
 CWrapItem::CWrapItem(const char* text) : CStrItem(text) {}
 
 CWrapItem::CWrapItem(CStrItem* other) : CStrItem(other) {}
 
 void CWrapItem::Clear() {
+    flag_ = false;
     lineNr_ = 0;
     segs_.clear();
 }
@@ -55,6 +58,15 @@ int32_t CWrapItem::SegLen(int32_t k) const {
 int32_t CWrapItem::SegOffset(int32_t k) const {
     const size_t n = std::min(size_t(std::max(k, 0)), segs_.size());
     return std::accumulate(segs_.begin(), segs_.begin() + ptrdiff_t(n), int32_t(0));
+}
+
+bool CWrapList::Insert(TPtr<CItem> item, AtWhere where) {
+    if (item && !dynamic_cast<CWrapItem*>(item.Ptr())) {
+        auto* line = dynamic_cast<CStrItem*>(item.Ptr());
+        if (!line) return false;
+        item = new CWrapItem(line);
+    }
+    return CStrList::Insert(std::move(item), where);
 }
 
 void CWrapList::Wrapped(CWrapItem& item) {
@@ -330,7 +342,8 @@ bool CWrapText::GotoItem(int32_t n) {
 bool CWrapText::getLineInfo(int32_t n, int32_t& offset, int32_t& length) {
     offset = 0;
     length = 0;
-    if (!GotoItem(n)) return false;
+    // GotoItem takes a line before the first as the first.
+    if (n < 1 || !GotoItem(n)) return false;
     const CWrapItem* item = current();
     TL_ASSERT_AS(item && item->Isa(iWrapItem), "WrapItem");
     TL_ASSERT_AS(n >= item->lineNr_, "_iLine >= wrap->lineNr");
@@ -460,10 +473,7 @@ void CWrapText::edited(int32_t raw) {
 }
 
 bool CWrapText::Insert(const char* text, AtWhere where) {
-    if (wrap_) {
-        TL_ASSERT_AS(where != atSorted && where != atSortedUnique, "false");
-        return false;
-    }
+    if (wrap_) return false;
     if (std::strlen(text) > size_t(kLongestLine)) return false;
     const bool done = list_->Insert(new CWrapItem(text), where);
     wrapLines();

@@ -32,6 +32,12 @@ public:
     explicit CWrapCaret(const CWrapCaret* other)
         : kind(other->kind), line(other->line), col(other->col) {}
 
+    bool IsRaw() const { return kind == kRaw; }
+    int32_t GetLine() const { return line; }
+    void SetLine(int32_t n) { line = n; }
+    int32_t GetColumn() const { return col; }
+    void SetColumn(int32_t n) { col = n; }
+
     int32_t kind;
     int32_t line;  // 1-based, of the kind's numbering
     int32_t col;   // 0 = first byte
@@ -41,11 +47,15 @@ public:
 class CWrapItem : public CStrItem {
     TL_TYPE(WrapItem, CStrItem)
 public:
+    CWrapItem();
     explicit CWrapItem(const char* text);
     explicit CWrapItem(CStrItem* other);
 
-    // Not numbered, no segments.
+    // Not numbered, no segments, the flag off.
     void Clear();
+    // A flag of the line's users; the model never reads it.
+    bool GetFlag() const { return flag_; }
+    void SetFlag(bool flag) { flag_ = flag; }
     // The display line of the first segment; 0 until the line has been wrapped.
     int32_t LineNr() const { return lineNr_; }
     // Index of the last segment (segments minus 1).
@@ -59,6 +69,7 @@ private:
     friend class CWrapText;
     friend class CWrapList;
 
+    bool flag_ = false;
     int32_t lineNr_ = 0;
     std::vector<int32_t> segs_;
     // The text changed, or the line came in, since it was last wrapped.
@@ -71,6 +82,9 @@ class CWrapList : public CStrList {
 public:
     CWrapList() { WatchLines(); }
 
+    // Every line is a CWrapItem: a plain string item comes in as one with its text, and an item
+    // of another class is refused (false), whoever inserts it.
+    bool Insert(TPtr<CItem> item, AtWhere where) override;
     CWrapItem* Cursor() const { return static_cast<CWrapItem*>(Cur()); }
     void Place(CWrapItem* item, int32_t index) { PlaceCursor(item, index); }
     int32_t Stale() const { return stale_; }
@@ -121,6 +135,12 @@ public:
     CStrList* TheList() const { return list_.Ptr(); }
     int32_t GetLineNr() const { return lineCount_; }
     int32_t CurrentLine() const { return curLine_; }
+    bool IsEmpty() const { return list_->IsEmpty(); }
+    bool IsFirstLine() const { return curLine_ == 1; }
+    bool IsLastLine() const { return curLine_ == lineCount_; }
+    // Characters are bytes here: one each, and nothing to set.
+    int32_t IChar() const { return 1; }
+    void IChar(uint32_t) {}
 
     // Rewraps from raw line r (below 1: the first) and sets the display line count; the list
     // cursor ends on the last raw line rewrapped or renumbered.

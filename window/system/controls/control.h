@@ -71,7 +71,10 @@ public:
     bool onLMBUp(CEvent* event) override;
     bool onCommand(CEvent* event) override;
 
+    // The command code and argument word a click sends.
+    void SetCommand(uint32_t command) { command_ = command; }
     uint32_t GetCommand() const { return command_; }
+    void SetArgument(uint32_t argument) { argument_ = argument; }
     uint32_t GetArgument() const { return argument_; }
 
 private:

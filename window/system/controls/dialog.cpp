@@ -144,7 +144,9 @@ int32_t CDialog::Run() {
     System::SetAppCursor(1);
     result_ = 0;
     CApplication* app = CApplication::App();
-    CReceiver* keyFocus = app ? app->SetKeyFocus(this) : nullptr;
+    // A link: the window that had the focus may go while the dialog runs (a child of the
+    // dialog's own, which its Close lets go).
+    const TLink<CReceiver> keyFocus = app ? app->SetKeyFocus(this) : nullptr;
     const bool idle = app ? app->SetIdle(false) : false;
     Open();
     const bool quit = runLoop();
@@ -269,8 +271,9 @@ TPtr<CWindow> CDialog::FindActiveWindow() {
 }
 
 TPtr<CWindow> CDialog::FindNextTabWindow() {
-    if (!asDialogChild(Item().Ptr())) return FindFirstTabWindow();
-    for (CItem* child = Item()->NextRaw(); child; child = child->NextRaw()) {
+    // A dialog without children has no cursor to go on from.
+    if (!asDialogChild(Cur())) return FindFirstTabWindow();
+    for (CItem* child = Cur()->NextRaw(); child; child = child->NextRaw()) {
         CWindow* window = asDialogChild(child);
         if (window && window->IsTabbable()) return window;
     }

@@ -66,6 +66,8 @@ public:
     virtual TPtr<CWindow> FindNextTabWindow();
 
     uint32_t GetResult() const { return result_; }
+    // The result widened with its sign; Run starts again from 0.
+    void SetResult(int16_t result) { result_ = uint32_t(int32_t(result)); }
     // While busy, the codes that would end the dialog are taken and change nothing.
     void SetBusy(bool busy) { busy_ = busy; }
     bool IsBusy() const { return busy_; }

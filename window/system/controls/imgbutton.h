@@ -49,7 +49,11 @@ public:
     virtual bool onMouseExit(CEvent* event);
 
     uint32_t GetState() const { return state_; }
+    // The event code and argument word a release sends.
+    void SetEvent(uint32_t event) { event_ = event; }
     uint32_t GetEvent() const { return event_; }
+    void SetArgument(uint32_t argument) { argument_ = argument; }
+    uint32_t GetArgument() const { return argument_; }
 
 private:
     void fitPicture();
