@@ -20,6 +20,7 @@
 #include "window/session/booksession.h"
 #include "window/system/events/system.h"
 #include "window/system/graphics/hartbeat.h"
+#include "window/topics/topic.h"
 
 namespace {
 
@@ -326,6 +327,7 @@ bool CTolvane::OnEvent(CEvent* event) {
         case WDE_REGISTERSESSION: return onRegister(event);
         case WDE_UNREGISTERSESSION: return onUnRegister(event);
         case WDE_QUITTIMER: return onQuitTimer(event);
+        case WDE_RUNCMD: return onRun(event);
         default: return CApplication::OnEvent(event);
     }
 }

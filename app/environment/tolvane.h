@@ -92,6 +92,15 @@ public:
     void initFonts();
     void initPrinter();
 
+    // ---- the Run command of topics ----
+    // The text the event's argument word holds (a topic's script): "XUL:" and a name, or a name
+    // of a forms type, opens that XUL form; "KIV:" and a module name, or a bare module name,
+    // runs that module. An event without a text is the base application's.
+    bool onRun(CEvent* event);
+    // The form window, opened at the preferences' form place; false, after a message, when the
+    // form cannot be opened.
+    bool runXUL(const std::string& form);
+
     // ---- sessions and the quit timer ----
     bool onRegister(CEvent* event);
     bool onUnRegister(CEvent* event);
