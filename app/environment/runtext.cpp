@@ -28,8 +28,12 @@ bool startsWith(const std::string& capitals, const char* prefix) {
 
 }  // namespace
 
+// The argument word is read as a text only from the topic whose script runs: a script may post
+// the code with any word.
 bool CTolvane::onRun(CEvent* event) {
-    const char* given = reinterpret_cast<const char*>(event->GetArg());
+    CAtom* sender = event->Sender();
+    const bool fromTopic = sender && sender->Isa(iTopic) && sender == system_->Topic();
+    const char* given = fromTopic ? reinterpret_cast<const char*>(event->GetArg()) : nullptr;
     if (!given) return CApplication::OnEvent(event);
     const std::string text = trimmedRun(given);
     if (text.empty()) return true;

@@ -141,7 +141,7 @@ void CTolvane::initKeyboard() {
     TPtr<CNodeList> commands;
     if (!set.empty()) {
         commands = xpath->SelectNodes(
-            document, ("/preferences/editor/commands[@name='" + set + "']/command").c_str());
+            document, ("/preferences/editor/commands[@name=" + XPathLiteral(set) + "]/command").c_str());
     }
     if (!commands || commands->Length() == 0)
         commands = xpath->SelectNodes(document, "/preferences/editor/commands[1]/command");

@@ -500,3 +500,39 @@ TEST_F(Environment, ATopicDraggedOutOfASessionTreeOpensInThatSession) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Run command's text is read only from the topic whose script runs; a word posted with
+// the code by anyone else is never followed.
+TEST_F(Environment, TheRunCommandTakesItsTextOnlyFromTheRunningTopic) {
+    preferences("");
+    TPtr<CTopic> topic = new CTopic;
+    const std::string text = "XUL:missing";
+    const struct {
+        const char* name;
+        CAtom* sender;
+        uintptr_t word;
+        bool shown;
+    } cases[] = {
+        {"the running topic", topic.Ptr(), uintptr_t(text.c_str()), true},
+        {"no sender", nullptr, uintptr_t(text.c_str()), false},
+        {"another receiver with any word", app.Ptr(), uintptr_t(0x1234), false},
+    };
+    gui::EchoMessageBoxes(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        system->Topic(topic.Ptr());
+        TPtr<CEvent> event = new CEvent(app.Ptr(), c.sender, WDE_RUNCMD, nullptr, c.word);
+        ::testing::internal::CaptureStderr();
+        app->OnEvent(event.Ptr());
+        const std::string boxes = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(tltest::CountOf(boxes, "Warning: The XUL document contained an error."),
+                  c.shown ? 1u : 0u)
+            << boxes;
+    }
+    system->Topic(nullptr);
+    gui::EchoMessageBoxes(false);
+}
+
+}  // namespace
