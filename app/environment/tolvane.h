@@ -111,15 +111,12 @@ public:
     // y at most H - height - 50, neither below 0.
     static void getPlace(int16_t offset, int16_t& x, int16_t& y, int16_t width, int16_t height);
 
-    const std::string& BookName() const { return bookName_; }
     const std::string& BookPath() const { return bookPath_; }
     const std::string& ExecPath() const { return execPath_; }
     const std::string& KivsPath() const { return kivsPath_; }
-    const std::string& XulPath() const { return xulPath_; }
     const std::string& ImagesPath() const { return imagesPath_; }
     const std::string& CachePath() const { return cachePath_; }
     const std::string& PrefName() const { return prefName_; }
-    TPtr<CBook> Book() const { return book_; }
     TPtr<CStrList> ManifestTemplate() const { return manifestTemplate_; }
 
 private:
