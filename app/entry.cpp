@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/compilemode.h"
+#include "app/environment/tolvane.h"
 #include "app/runmode.h"
 #include "base/core/args.h"
 #include "base/core/console.h"
@@ -55,14 +56,27 @@ int32_t runRunMode(CSystem* system) {
     return runApplication(std::move(app));
 }
 
-// The integrated environment's application class is not part of the program yet.
-int32_t environmentMissing() {
-    gui::EchoMessageBoxes(true);
-    gui::MessageBox(0,
-                    "The integrated environment is not part of this program yet: start it "
-                    "with Run=, Compile= or Decompile=",
-                    "Tolvane", gui::MB_OK);
-    return kFailed;
+// The environment's log records why a start-up failed and when the environment ended.
+int32_t runEnvironment(CSystem* system) {
+    uint32_t error = 0;
+    RemoveFile("tolvane.log", error);
+    const auto log = std::make_unique<SysLog>("tolvane.log", nullptr);
+    log->Create();
+    int32_t status = kFailed;
+    {
+        TPtr<CTolvane> app = new CTolvane(system);
+        if (CArgs::FArg('D')) app->SetDebug(true);
+        app->SetCmdShow(gui::SW_SHOWNORMAL);
+        if (app->InitInstance()) {
+            status = app->Run();
+            SysLog::Log('X', "Tolvane is terminating");
+            app->TermInstance();
+        } else {
+            SysLog::Log('X', "Tolvane could not initialize <%s>", app->InitError().c_str());
+        }
+    }
+    SysLog::Log('X', "End of Tolvane");
+    return status;
 }
 
 int32_t runMode(aMode mode, CSystem* system) {
@@ -72,7 +86,7 @@ int32_t runMode(aMode mode, CSystem* system) {
         case aMode::decompile: return runApplication(new CDecompile(system));
         case aMode::environment: break;
     }
-    return environmentMissing();
+    return runEnvironment(system);
 }
 
 // The process-wide objects every mode uses, made in this order and taken down in the reverse.

@@ -8,8 +8,9 @@
 // standard error. Run mode's loop ends when SIGINT or SIGTERM comes, through the quit event.
 //
 // The exit status is 0 when the mode ran; 1 when it could not start or failed (a missing or
-// damaged preferences file, a host module that does not load, a port that cannot be had,
-// compile errors, a compiled module that cannot be read).
+// damaged preferences file, a book that cannot be opened, a host module that does not load, a
+// port that cannot be had, compile errors, a compiled module that cannot be read). The
+// integrated environment logs why it could not start ("tolvane.log").
 #pragma once
 #include <cstdint>
 

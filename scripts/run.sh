@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Sets up the machine, makes the optimised build in build/release and runs the program on the
-# sample book: Run mode serves the book, and once its port answers the script prints the
-# addresses to open, http://127.0.0.1:PORT/ for a browser or curl and kiv://127.0.0.1:PORT/sample
-# for remote books. Ctrl+C ends the program.
+# sample book. With a display (DISPLAY set), the integrated environment opens the book in an X11
+# window on its start topic; closing the window ends the program. Without one, Run mode serves
+# the book, and once its port answers the script prints the addresses to open,
+# http://127.0.0.1:PORT/ for a browser or curl and kiv://127.0.0.1:PORT/sample for remote books.
+# Ctrl+C ends the program.
 #
 # The program runs in the build's folder samplebook, which holds the book made from sample/
 # and a copy of its preferences: the port is written there, and the program writes its
@@ -22,6 +24,12 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$jobs" --target tolvane sample
 
 book="$root/build/release/samplebook"
+
+if [ -n "${DISPLAY:-}" ]; then
+  cd "$book"
+  exec ../tolvane sample Start
+fi
+
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("", 0)); print(s.getsockname()[1])')
 python3 - "$book/sample.kpf" "$port" <<'EOF'
 import sys

@@ -15,17 +15,18 @@ using apptest::RunProgram;
 
 // Each mode, started where it cannot get far, leaves its own trace: Run mode creates its
 // log "kivrun.log" first and then finds no preferences; Compile mode finds no preferences
-// without creating a log; Decompile mode finds no compiled module.
+// without creating a log; Decompile mode finds no compiled module; the integrated environment
+// creates its log "tolvane.log" and finds no preferences (which it only logs).
 struct aModeCase {
     const char* name;
     std::vector<std::string> arguments;
     bool runLog;
     const char* message;
+    bool environmentLog = false;
 };
 
 const char* const kNoPreferences = "Opening Preferences: Couldn't find the preferences file";
 const char* const kNoModule = "Decompile Module: Cannot find";
-const char* const kNoEnvironment = "integrated environment";
 
 TEST(Modes, TheFirstNonEmptyNamedValueInTheOrderRunCompileDecompileSelects) {
     const aModeCase cases[] = {
@@ -35,14 +36,15 @@ TEST(Modes, TheFirstNonEmptyNamedValueInTheOrderRunCompileDecompileSelects) {
         {"Compile before Decompile", {"Decompile=index", "Compile=x"}, false, kNoPreferences},
         {"an empty Run leaves Decompile", {"Run=", "Decompile=index"}, false, kNoModule},
         {"an empty Compile leaves Decompile", {"Compile=", "Decompile=index"}, false, kNoModule},
-        {"an empty Run alone", {"Run="}, false, kNoEnvironment},
-        {"nothing named", {"demo"}, false, kNoEnvironment},
+        {"an empty Run alone", {"Run="}, false, "", true},
+        {"nothing named", {"demo"}, false, "", true},
     };
     for (const aModeCase& c : cases) {
         SCOPED_TRACE(c.name);
         ProgramTree tree;
         EXPECT_EQ(RunProgram(tree, c.arguments), 1);
         EXPECT_EQ(tree.Exists(tree.work + "/kivrun.log"), c.runLog);
+        EXPECT_EQ(tree.Exists(tree.work + "/tolvane.log"), c.environmentLog);
         const std::string errors = tltest::ReadText(tree.errors);
         EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
         EXPECT_FALSE(tree.Exists(tree.kivs + "/index.kob"));

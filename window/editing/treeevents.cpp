@@ -52,8 +52,10 @@ bool CTreeWindow::nodeMouse(CEvent* event) {
     TPtr<CPoint> point;
     target = nodeAt(event, point);
     if (!target) return false;
-    CNotify notice(this, event->GetPlace(), target.Ptr(),
-                   reinterpret_cast<void*>(treeScriptCode(event->What())), 0);
+    // The script code as the second datum and as the value, which is where a topic reads it.
+    const uintptr_t script = treeScriptCode(event->What());
+    CNotify notice(this, event->GetPlace(), target.Ptr(), reinterpret_cast<void*>(script),
+                   int32_t(script));
     return nodeFirst(target.Ptr(), WDE_NNODEMOUSE, &notice);
 }
 

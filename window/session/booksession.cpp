@@ -130,6 +130,9 @@ bool CBookSession::Open() {
     addAccelerators();
     rootTopic_->RunZintra("Run");
     openTree(first);
+    if (application_) {
+        CEvent::Send(application_, this, WDE_REGISTERSESSION, nullptr, uintptr_t(this));
+    }
     return true;
 }
 
@@ -197,6 +200,11 @@ bool CBookSession::Close() {
     // A later session has no native window of its own: its children close all the same.
     const bool closed = ownWindow_ ? CWindow::Close() : CReceiver::Close();
     ownWindow_ = false;
+    // Posted, and without a sender: the application's answer detaches the session, which must
+    // not go while it closes, and one that goes first is no longer registered when it comes.
+    if (opened_ && application_) {
+        CEvent::Post(application_, nullptr, WDE_UNREGISTERSESSION, nullptr, uintptr_t(this));
+    }
     opened_ = false;
     return closed;
 }

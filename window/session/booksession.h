@@ -4,10 +4,12 @@
 // the user sees of it is its main tree window, the book's table of contents, on the root topic.
 //
 // Every session registers itself as the system's book session when it is made, and withdraws
-// that registration when it goes. The first session of the process makes an unmapped top-level
-// window of its own and answers its main tree window's native window as its own (so the
-// application's main window is the visible tree); closing that tree ends the application.
-// Later sessions make no native window of their own.
+// that registration when it goes. It announces itself to the application (WDE_REGISTERSESSION)
+// once it is open, and withdraws (WDE_UNREGISTERSESSION, posted) when it closes. The first
+// session of the process makes an unmapped top-level window of its own and answers its main
+// tree window's native window as its own (so the application's main window is the visible
+// tree); closing that tree ends the application. Later sessions make no native window of their
+// own.
 //
 // The window table holds each window it lists, keyed by the window's address, from the moment
 // the window is entered until the window closes: a closing window leaves the table.

@@ -32,6 +32,7 @@ struct Seen {
     CTree* node2 = nullptr;
     uintptr_t data1 = 0;
     uintptr_t data2 = 0;
+    int32_t value = 0;
 };
 
 Seen seenOf(CEvent* event) {
@@ -44,6 +45,7 @@ Seen seenOf(CEvent* event) {
     } else if (item && item->Isa(iNotify)) {
         seen.data1 = uintptr_t(static_cast<CNotify*>(item)->Data1());
         seen.data2 = uintptr_t(static_cast<CNotify*>(item)->Data2());
+        seen.value = static_cast<CNotify*>(item)->Value();
     }
     return seen;
 }
@@ -391,6 +393,8 @@ TEST_F(TreeTest, MouseEventsOverANodeReachTheNodeAndTheOwner) {
         EXPECT_EQ(node->log[0].code, WDE_NNODEMOUSE);
         EXPECT_EQ(node->log[0].data1, uintptr_t(node.Ptr()));
         EXPECT_EQ(node->log[0].data2, c.script);
+        // The value too: a topic reads its script event from there.
+        EXPECT_EQ(node->log[0].value, int32_t(c.script));
         ASSERT_FALSE(owner->log.empty());
         EXPECT_EQ(owner->log[0].code, WDE_NNODEMOUSE);
         EXPECT_EQ(owner->log[0].data2, c.script);

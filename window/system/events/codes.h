@@ -143,12 +143,17 @@ constexpr uint32_t WDE_NSHOWTEXT = 0x842D;
 constexpr uint32_t WDE_NDEACTIVATE = 0x8430;
 constexpr uint32_t WDE_NCMDKEY = 0x8432;
 constexpr uint32_t WDE_NACTIVATE = 0x8434;
+// A book session announces itself to the application, and withdraws; arg: the session.
+constexpr uint32_t WDE_REGISTERSESSION = 0x842E;
+constexpr uint32_t WDE_UNREGISTERSESSION = 0x842F;
 
 // Timer events; the timer is the sender.
 constexpr uint32_t WDE_TOOLTIPTIMER = 0x9001;
 constexpr uint32_t WDE_ANIMATION = 0x9002;
 constexpr uint32_t WDE_DRAGSTART = 0x9064;
 constexpr uint32_t WDE_DRAGGING = 0x9065;
+// The integrated environment's quit timer.
+constexpr uint32_t WDE_QUITTIMER = 0x9066;
 
 // Script events: a receiver runs the script procedure bound to a code in this range.
 constexpr uint32_t WDS_FIRST = 0x8501;
