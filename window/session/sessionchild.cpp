@@ -5,6 +5,7 @@
 
 #include "base/book/localbook.h"
 #include "base/config/fileset.h"
+#include "window/editing/treewind.h"
 #include "window/session/booksession.h"
 #include "window/session/sessionfiles.h"
 #include "window/session/sessiontext.h"
