@@ -1022,12 +1022,16 @@ void anInterpreter::callObject(uint8_t lvl, int32_t a) {
         const aVar* receiver = sp_ - count;
         if (receiver->IsObject()) cls = receiver->Desc();
     }
-    // Every call of a built-in module's method passes here: the instruction remembers what it
-    // found for the class it met last.
+    // Every method call passes here: the instruction remembers what it found for the class it
+    // met last.
     aCallSite& site = callSite(name);
-    if (cls && site.cls == cls) {
+    if (cls && site.cls == cls && site.clsId == cls->Id()) {
         pc_ += InlineWords(length);
-        callBuiltIn(site, count);
+        if (site.holder->size < 0) {
+            callBuiltIn(site, count);
+        } else {
+            callScript(site);
+        }
         return;
     }
     char method[kMaxInlineText + 1];
@@ -1048,19 +1052,21 @@ void anInterpreter::callObject(uint8_t lvl, int32_t a) {
     for (CModDesc* holder = cls; holder; holder = holder->base.Ptr()) {
         for (const modExport& e : holder->exports) {
             if (e.name != wanted) continue;
+            // A binding pops one argument per parameter of the name, whatever the count of the
+            // instruction says.
+            const aCallSite found{cls, cls->Id(), int32_t(std::count(method, method + length, ',')),
+                                  holder, &e};
             if (holder->size < 0) {
-                // The binding pops one argument per parameter of the name, whatever the count
-                // of the instruction says.
-                aCallSite found{cls, holder, &e, int32_t(std::count(method, method + length, ','))};
-                if (cls->size < 0) site = found;
+                site = found;
                 callBuiltIn(found, count);
                 return;
             }
-            if (logCalls_) SysLog::Log('F', "%s.%s", holder->name.name.c_str(), method);
-            if (e.procNr < 0 || size_t(e.procNr) >= holder->procs.size()) break;
-            enterCall(zeCobjDepth);
-            newFrame(holder, frame_, 0, int16_t(e.procNr));
-            if (frame_->dnLnk) DumpStack(frame_->dnLnk);
+            if (e.procNr < 0 || size_t(e.procNr) >= holder->procs.size()) {
+                if (logCalls_) SysLog::Log('F', "%s.%s", holder->name.name.c_str(), method);
+                break;
+            }
+            site = found;
+            callScript(found);
             return;
         }
     }
@@ -1084,6 +1090,15 @@ void anInterpreter::callBuiltIn(const aCallSite& site, int32_t count) {
     }
     need(site.params);
     callNative(*site.holder, *site.method, method);
+}
+
+void anInterpreter::callScript(const aCallSite& site) {
+    if (logCalls_) {
+        SysLog::Log('F', "%s.%s", site.holder->name.name.c_str(), site.method->name.c_str());
+    }
+    enterCall(zeCobjDepth);
+    newFrame(site.holder, frame_, 0, int16_t(site.method->procNr));
+    if (frame_->dnLnk) DumpStack(frame_->dnLnk);
 }
 
 void anInterpreter::callNative(const CModDesc& holder, const modExport& method, const char* name) {

@@ -184,6 +184,8 @@ private:
     // The remembered look-up of the method call whose text starts at the word given.
     aCallSite& callSite(const uint32_t* instruction);
     void callBuiltIn(const aCallSite& site, int32_t count);
+    // A method of a script class: its procedure runs in a frame of its own module.
+    void callScript(const aCallSite& site);
     void callNative(const CModDesc& holder, const modExport& method, const char* name);
     void popCall(int32_t n);
     // The callee's cells are released now; the frame serves the next call. Spare frames are
