@@ -301,12 +301,13 @@ void anInterpreter::run() {
         &&stoVar,   &&litSto,     &&jump,   &&cal,    G,          &&ldf,
         &&stf,      &&ret,        &&varVar, &&varLit, &&varParam, &&paramVar,
         &&paramLit, &&paramParam, &&topVar, &&topLit, &&topParam, &&topTop,
+        &&cobj,
     };
     static void* const kSlow[aStep::kKinds] = {
-        G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G,
+        G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G,
     };
 #undef G
-    static_assert(aStep::kKinds == 24, "a handler per kind");
+    static_assert(aStep::kKinds == 25, "a handler per kind");
     // By count of operands on the stack, then by operator (aStep::oAdd to oOr), then by place of
     // the result (tStack to tStore).
     static void* const kOperators[3][aStep::oCount * 4] = {TL_TABLE(0), TL_TABLE(1), TL_TABLE(2)};
@@ -324,6 +325,10 @@ void anInterpreter::run() {
     uintptr_t leftType = 0;
     uint32_t left = 0;
     uint32_t right = 0;
+    // The procedure a call enters.
+    CModDesc* into = nullptr;
+    int16_t intoLevel = 0;
+    int16_t intoProc = 0;
     goto settle;
     {
     line:
@@ -377,18 +382,60 @@ void anInterpreter::run() {
         TL_NEXT();
     }
     cal : {
+        if (calls_ == kMaxCalls || !spare_) goto generic;
+        into = frame_->pm;
+        intoLevel = s->x;
+        intoProc = s->y;
+        goto enter;
+    }
+    cobj : {
+        // A method call whose site knows the class goes straight to the binding, or into the
+        // method's procedure as cal goes into one. Anything else (a class the site has not met,
+        // a nil receiver, a short stack, no spare frame) is step's, which looks up, reports and
+        // remembers.
+        CModDesc* cls = nullptr;
+        if (s->x == kMethodOwnClass) {
+            const std::vector<modImport>& imports = frame_->pm->imports;
+            if (size_t(s->y) >= imports.size()) goto generic;
+            cls = imports[size_t(s->y)].modDesc;
+        } else {
+            if (sp - fr < s->x + 1 || !sp[-s->x].IsObject()) goto generic;
+            cls = sp[-s->x].Desc();
+        }
+        const aCallSite& site = frame_->sites[s->word + 1];
+        if (!cls || site.cls != cls || site.clsId != cls->Id()) goto generic;
+        if (site.holder->size >= 0) {
+            if (calls_ == kMaxCalls || !spare_) goto generic;
+            into = site.holder;
+            intoLevel = 0;
+            intoProc = int16_t(site.method->procNr);
+            goto enter;
+        }
+        if ((s->x != kMethodOwnClass && !sp[-s->x].val) || sp - fr < site.params) goto generic;
+        pc_ = bod_ + steps[s->landing].word;
+        sp_ = sp;
+        callNative(*site.holder, *site.method, site.method->name.c_str());
+        sp = sp_;
+        // The binding has given the result its scalar type, unless the typ after it must change it.
+        if (s->type && (sp <= fr || sp->typ != s->type)) {
+            s = steps + s->landing;
+            goto generic;
+        }
+        TL_NEXT();
+    }
+    enter : {
         // A spare frame serves the call: nothing is allocated, and the arguments stay where
         // the caller pushed them.
-        if (calls_ == kMaxCalls || !spare_) goto generic;
         aFrame* caller = frame_;
-        caller->pc = bod_ + s->word + 1;
-        caller->back = steps + s->landing;
+        const aStep* back = steps + s->landing;
+        caller->pc = bod_ + back->word;
+        caller->back = back;
         caller->sp = sp;
         caller->savedLvl = caller->lvl;
         caller->savedFp = caller->fp;
         ++calls_;
         aFrame* callee = spareFrame();
-        callee->Reuse(caller->pm, caller, s->x, s->y);
+        callee->Reuse(into, caller, intoLevel, intoProc);
         frame_ = callee;
         bod_ = callee->bod;
         limit = limit_ = stackLimit(callee);
@@ -1078,7 +1125,10 @@ aCallSite& anInterpreter::callSite(const uint32_t* instruction) {
     const size_t proc = size_t(frame_->ip);
     if (pm->sites.size() < pm->procs.size()) pm->sites.resize(pm->procs.size());
     std::vector<aCallSite>& sites = pm->sites[proc];
-    if (sites.empty()) sites.resize(pm->code[proc].size());
+    if (sites.empty()) {
+        sites.resize(pm->code[proc].size());
+        pm->procs[proc].sites = sites.data();
+    }
     return sites[size_t(instruction - pm->procs[proc].code)];
 }
 

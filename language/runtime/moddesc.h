@@ -63,7 +63,8 @@ public:
     std::vector<std::vector<uint32_t>> code;
     // Per procedure, per code word: what the interpreter runs from the word (made at load).
     std::vector<aStepTable> steps;
-    // Per procedure, per code word: the method calls' last look-ups (made on first use).
+    // Per procedure, per code word: the method calls' last look-ups (made at load for the
+    // procedures whose steps call methods, else on first use).
     std::vector<std::vector<aCallSite>> sites;
 };
 

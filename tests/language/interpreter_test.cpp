@@ -1171,7 +1171,8 @@ constexpr int16_t kBase = 0, kDerived = 1, kOther = 2, kName = 1, kKind = 2;
 
 // The call sites of script classes remember the method they found for the class they met last:
 // every call gives what the look-up by name gives, the first (which looks up) and the next
-// (which the site serves) alike, whichever classes follow each other at a site.
+// (which the site serves) alike, whichever classes follow each other at a site; in steps and
+// one instruction at a time (switch S) alike.
 const struct aSiteCase {
     const char* name;
     std::vector<aMethodCall> calls;
@@ -1214,19 +1215,24 @@ TEST_F(Interpreter, ScriptMethodCallSitesGiveWhatTheLookUpGives) {
     callsModule(dir.Path());
     // Loaded throughout, so that its sites keep what they found from case to case.
     ASSERT_TRUE(runtime->LoadEx("Calls", false, false, nullptr));
-    for (int round = 0; round < 2; ++round) {
-        int16_t nr = kKind;
-        for (const aSiteCase& c : kSiteCases) {
-            SCOPED_TRACE(std::string(c.name) + (round ? ", served by the site" : ", looked up"));
-            runtime->SetGlb("Out", tInt, 0);
-            std::string message;
-            ASSERT_EQ(runError("Calls", ++nr, &message), c.code);
-            if (c.code < 0) {
-                EXPECT_EQ(intGlobal("Out"), c.out);
-            } else {
-                EXPECT_EQ(message, "Couldn't find method Name for specified type");
+    for (const bool oneByOne : {false, true}) {
+        if (oneByOne) CArgs::SetFArg('S');
+        for (int round = 0; round < 2; ++round) {
+            int16_t nr = kKind;
+            for (const aSiteCase& c : kSiteCases) {
+                SCOPED_TRACE(std::string(c.name) + (round ? ", served by the site" : ", looked up") +
+                             (oneByOne ? ", one by one" : ", in steps"));
+                runtime->SetGlb("Out", tInt, 0);
+                std::string message;
+                ASSERT_EQ(runError("Calls", ++nr, &message), c.code);
+                if (c.code < 0) {
+                    EXPECT_EQ(intGlobal("Out"), c.out);
+                } else {
+                    EXPECT_EQ(message, "Couldn't find method Name for specified type");
+                }
             }
         }
+        CArgs::ClrFArg('S');
     }
 }
 
