@@ -190,17 +190,24 @@ void anInterpreter::Interpret(aFrame* frame, CBitset breaks, bool debug, bool st
         args = link ? link->sp : nullptr;                   \
         argCount = link ? int32_t(link->sp - link->fr) : 0; \
     } while (0)
-// A copy of the cell onto the stack; the caller checked for room.
-#define TL_PUSH(cell)              \
-    do {                           \
-        const aVar* from = (cell); \
-        ++sp;                      \
-        if (from->typ < tReal) {   \
-            sp->typ = from->typ;   \
-            sp->val = from->val;   \
-        } else {                   \
-            copyCell(sp, from);    \
-        }                          \
+// A copy of the cell onto the stack; the caller checked for room. An object of a built-in
+// module, the receiver of most method calls, gains its reference here.
+#define TL_PUSH(cell)                                                                \
+    do {                                                                             \
+        const aVar* from = (cell);                                                   \
+        ++sp;                                                                        \
+        if (from->typ < tReal) {                                                     \
+            sp->typ = from->typ;                                                     \
+            sp->val = from->val;                                                     \
+        } else if (from->typ > tStr && from->val &&                                  \
+                   (from->typ == tCom ||                                             \
+                    reinterpret_cast<const CModDesc*>(from->typ)->size < 0)) {       \
+            sp->typ = from->typ;                                                     \
+            sp->val = from->val;                                                     \
+            reinterpret_cast<CAtom*>(from->val)->RegRef();                           \
+        } else {                                                                     \
+            copyCell(sp, from);                                                      \
+        }                                                                            \
     } while (0)
 // The top cell goes; only integral cells are dropped this way.
 #define TL_DROP()           \
@@ -1151,15 +1158,11 @@ void anInterpreter::callScript(const aCallSite& site) {
     if (frame_->dnLnk) DumpStack(frame_->dnLnk);
 }
 
-void anInterpreter::callNative(const CModDesc& holder, const modExport& method, const char* name) {
-    if (!method.native) error(zeNoBinding, "Method %s has no native binding", name);
-    // A binding pushes at most one result, which the frame's spare cell above its stack holds;
-    // the stack's height is checked once the binding has popped what it takes.
-    frame_->pc = pc_;
-    frame_->sp = sp_;
-    aVar* top = sp_;
-    const int32_t answer = method.native(top);
-    sp_ = top;
+void anInterpreter::noBinding(const char* name) {
+    error(zeNoBinding, "Method %s has no native binding", name);
+}
+
+void anInterpreter::nativeEnded(int32_t answer, const CModDesc& holder, const char* name) {
     if (sp_ < frame_->fr) underflow();
     if (sp_ > limit_) overflow();
     frame_->sp = sp_;
