@@ -12,6 +12,10 @@
 // The same for a window-library class: 10 million calls of a rectangle's Wide and 1 million
 // rectangles made and released, beside the same native C++ loop over the class and beside
 // Lua's calls of the same C functions.
+//
+// And a script class's method: 1 million calls of a method of a script object (a class written
+// in the script language, deriving from CAtom) that adds one to its argument, beside Lua
+// calling a method of a table through its metatable's __index.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
@@ -29,14 +33,24 @@ namespace {
 constexpr double kCalls = 1e7;
 constexpr double kNews = 1e6;
 constexpr double kTexts = 1e6;
+constexpr double kMethods = 1e6;
 
 // The text both getters give: 48 bytes, past the 40 up to which Lua keeps one copy of a string.
 constexpr const char* kBookName = "/books/library/shelf-seven/the-book-of-names.tov";
+
+// The script class whose method is called.
+const char* const kShapeSource =
+    "module Shape is CAtom\n"
+    "proc Grow#(n#)\n"
+    "  return n + 1\n"
+    "endproc\n"
+    "endmodule\n";
 
 // The loop bodies are kept alike on both sides: a counter, a compare and an assignment.
 const char* const kZintraSource =
     "module Bench\n"
     "glb System : CSystem\n"
+
     "proc empty?\n"
     "  var i# := 0\n"
     "  while i < 10000000 do\n"
@@ -92,6 +106,17 @@ const char* const kZintraSource =
     "  endwhile\n"
     "  return true\n"
     "endproc\n"
+    "proc methods?\n"
+    "  var shape : Shape\n"
+    "  var n# := 0\n"
+    "  var i# := 0\n"
+    "  while i < 1000000 do\n"
+    "    n := shape.Grow(n)\n"
+    "    i := i + 1\n"
+    "  endwhile\n"
+
+    "  return true\n"
+    "endproc\n"
     "endmodule\n";
 
 // The last collection runs inside the measured call, so that every finaliser is counted.
@@ -119,6 +144,16 @@ const char* const kLuaSource =
     "  local i = 0\n"
     "  while i < 1000000 do s = name() i = i + 1 end\n"
     "  return s\n"
+    "end\n"
+    "local Shape = {}\n"
+    "Shape.__index = Shape\n"
+    "function Shape:grow(n) return n + 1 end\n"
+    "function methods()\n"
+    "  local shape = setmetatable({}, Shape)\n"
+    "  local n = 0\n"
+    "  local i = 0\n"
+    "  while i < 1000000 do n = shape:grow(n) i = i + 1 end\n"
+    "  return n\n"
     "end\n";
 
 // The system object as the modes register it, under the global System, with a book name.
@@ -129,7 +164,7 @@ bool registerSystem(aScriptBench& z) {
 }
 
 aScriptBench& zintra() {
-    static aScriptBench z(kZintraSource);
+    static aScriptBench z(kZintraSource, {{"Shape", kShapeSource}});
     static const bool registered = registerSystem(z);
     z.loaded = z.loaded && registered;
     return z;
@@ -251,6 +286,8 @@ public:
              perIteration("LuaNews", kNews), luaLoop);
         line("text getter", perIteration("ZintraTexts", kTexts), zintraLoop,
              perIteration("LuaTexts", kTexts), luaLoop);
+        line("script method", perIteration("ZintraMethods", kMethods), zintraLoop,
+             perIteration("LuaMethods", kMethods), luaLoop);
         line("rect Wide", perIteration("ZintraRectCalls", kCalls), zintraLoop,
              perIteration("LuaCalls", kCalls), luaLoop);
         line("rect new", perIteration("ZintraRectNews", kNews), zintraLoop,
@@ -292,6 +329,8 @@ int main(int argc, char** argv) {
     Register("LuaNews", Lua, "news");
     Register("ZintraTexts", Zintra, "texts");
     Register("LuaTexts", Lua, "texts");
+    Register("ZintraMethods", Zintra, "methods");
+    Register("LuaMethods", Lua, "methods");
     Register("ZintraRectCalls", Zintra, "rectCalls");
     Register("ZintraRectNews", Zintra, "rectNews");
     Register("NativeRectCalls", NativeRectCalls, "");

@@ -22,8 +22,10 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "base/core/atom.h"
@@ -84,13 +86,16 @@ inline CAtom* popAtom(aVar*& sp, anObject& holder) {
 }
 
 // An object of class T or one derived from it, else nil. Type codes are shared by unrelated
-// classes, so the C++ class itself is tested.
+// classes, so the C++ class itself is tested: first whether it is T itself, as most receivers
+// are, which costs one compare; the walk of the cast only for the others.
 template <typename T>
 T* asClass(CAtom* object) {
     if constexpr (std::is_same_v<T, CAtom>) {
         return object;
     } else {
-        return object ? dynamic_cast<T*>(object) : nullptr;
+        if (!object) return nullptr;
+        if (typeid(*object) == typeid(T)) return static_cast<T*>(object);
+        return dynamic_cast<T*>(object);
     }
 }
 
@@ -434,6 +439,33 @@ struct Ret<std::unique_ptr<char[]>> {
         } else {
             push(sp, tStr, 0);
         }
+    }
+};
+
+// A text made straight into the buffer of the cell that will hold it: a shim answers it where
+// a text would be copied once for the answer and again for the cell.
+class aNewText {
+public:
+    explicit aNewText(std::string_view text)
+        : buffer_(aTextBuffer::Make(text.data(), text.size(), text.size())) {}
+    aNewText(aNewText&& other) noexcept : buffer_(std::exchange(other.buffer_, nullptr)) {}
+    aNewText(const aNewText&) = delete;
+    aNewText& operator=(const aNewText&) = delete;
+    aNewText& operator=(aNewText&&) = delete;
+    ~aNewText() {
+        if (buffer_) buffer_->Drop();
+    }
+    // The characters, which the caller's cell now holds.
+    char* Release() { return std::exchange(buffer_, nullptr)->Chars(); }
+
+private:
+    aTextBuffer* buffer_;
+};
+template <>
+struct Ret<aNewText> {
+    static constexpr const char* kText = "$";
+    static void Push(aVar*& sp, aNewText value) {
+        push(sp, tStr, reinterpret_cast<uintptr_t>(value.Release()));
     }
 };
 

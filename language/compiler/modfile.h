@@ -26,6 +26,7 @@ class CBitset;
 class CModDesc;
 class aVar;
 struct aStep;
+struct aCallSite;
 
 constexpr uint32_t kFormModule = RiffID("MOD ");
 constexpr uint32_t kFormProc = RiffID("PROC");
@@ -94,6 +95,7 @@ struct modProc {
     CBitset* watch = nullptr;  // the debugger's watched cells, or null
     const aStep* steps = nullptr;
     const uint16_t* stepAt = nullptr;  // the step of each code word
+    aCallSite* sites = nullptr;        // the method calls' last look-ups, by code word
 
     void Encode(uint8_t* out) const;  // kProcEntrySize bytes
     static modProc Decode(const uint8_t* in);

@@ -55,6 +55,7 @@ public:
     const aStep* steps = nullptr;      // the procedure's steps
     const uint16_t* stepAt = nullptr;  // the step of each word from bod
     const aStep* back = nullptr;       // the step the code goes on at when the frame's call returns
+    aCallSite* sites = nullptr;        // the procedure's method call sites, by code word
     aVar* sp = nullptr;                // top of the evaluation stack
     aVar* fp = nullptr;                // variable cells (while calling a module, that module's)
     aVar* fr = nullptr;                // base of the evaluation stack
@@ -88,6 +89,7 @@ private:
         end = bod ? bod + entry.prcSz : nullptr;
         steps = entry.steps;
         stepAt = entry.stepAt;
+        sites = entry.sites;
         dtaSz = procDtaSz = uint16_t(entry.dtaSz);
         stkSz = uint16_t(entry.stkSz);
     }

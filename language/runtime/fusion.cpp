@@ -219,6 +219,20 @@ aStep stepAt(const aCode& code, size_t n) {
             return step;
         }
         case opLdf: return single(code, n, aStep::kLdf);
+        case opCobj: {
+            const int32_t length = ir.a & kMethodLengthMask;
+            if (length > kMaxInlineText) break;
+            const size_t after = n + 1 + size_t(InlineWords(length));
+            const anIR then = code.at(after);
+            // A native result's scalar type, which the call's binding has mostly given it.
+            const bool typed = then.op == opTyp && then.a == 0 && then.lvl >= 1 && then.lvl <= 4;
+            step = single(code, n, aStep::kCobj, after - n + (typed ? 1 : 0));
+            step.x = int16_t(uint16_t(ir.a) >> kMethodCountShift);
+            step.y = ir.lvl;
+            step.type = typed ? then.lvl : 0;
+            step.landing = uint16_t(after);
+            return step;
+        }
         case opLstr:
             if (ir.a < 0 || ir.a > kMaxInlineText) break;
             step = single(code, n, aStep::kLstr, 1 + size_t(InlineWords(ir.a)));
@@ -293,6 +307,11 @@ aStepTable FuseCode(const uint32_t* words, size_t size, int32_t cells, int32_t p
         // A call goes back to the word after it; a pop with its ldf may need the ldf's own step.
         if (step.kind == aStep::kCal || (step.kind == aStep::kPop && step.type)) {
             step.landing = table.at[n + 1];
+        }
+        // A method call goes back to the word after its text, the typ after it included.
+        if (step.kind == aStep::kCobj) {
+            step.landing = table.at[step.landing];
+            table.methodCalls = true;
         }
         table.steps[i] = step;
     }

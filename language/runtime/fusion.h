@@ -16,6 +16,8 @@
 //     kLdf           ldf
 //     kStf           stf [; opi 0]                     type 1 with the return
 //     kReturn        opi 0
+//     kCobj          cobj [; typ t 0]: x the count (kMethodOwnClass: the class is import y),
+//                    type t (0: no typ), landing the step of the word after the method's text
 //     kVarVar ...    lod x;  lod y | lit c;  opi k;  [jpz t | jpn t | sto 0 z]
 //     kTopVar ...    lod y | lit c;  opi k;  ...       the top cell is the left operand
 //     kTopTop        opi k;  ...                       both operands on the stack
@@ -62,6 +64,7 @@ struct alignas(32) aStep {
         kTopLit,
         kTopParam,
         kTopTop,
+        kCobj,
         kKinds
     };
     // The operators, in the order of their codes (2-6, 8-15, 17, 18).
@@ -113,6 +116,7 @@ struct alignas(32) aStep {
 struct aStepTable {
     std::vector<aStep> steps;
     std::vector<uint16_t> at;
+    bool methodCalls = false;  // whether a kCobj step is among the steps
 };
 
 // The steps of a procedure's code of words words (the end word included); cells is the

@@ -190,17 +190,24 @@ void anInterpreter::Interpret(aFrame* frame, CBitset breaks, bool debug, bool st
         args = link ? link->sp : nullptr;                   \
         argCount = link ? int32_t(link->sp - link->fr) : 0; \
     } while (0)
-// A copy of the cell onto the stack; the caller checked for room.
-#define TL_PUSH(cell)              \
-    do {                           \
-        const aVar* from = (cell); \
-        ++sp;                      \
-        if (from->typ < tReal) {   \
-            sp->typ = from->typ;   \
-            sp->val = from->val;   \
-        } else {                   \
-            copyCell(sp, from);    \
-        }                          \
+// A copy of the cell onto the stack; the caller checked for room. An object of a built-in
+// module, the receiver of most method calls, gains its reference here.
+#define TL_PUSH(cell)                                                                \
+    do {                                                                             \
+        const aVar* from = (cell);                                                   \
+        ++sp;                                                                        \
+        if (from->typ < tReal) {                                                     \
+            sp->typ = from->typ;                                                     \
+            sp->val = from->val;                                                     \
+        } else if (from->typ > tStr && from->val &&                                  \
+                   (from->typ == tCom ||                                             \
+                    reinterpret_cast<const CModDesc*>(from->typ)->size < 0)) {       \
+            sp->typ = from->typ;                                                     \
+            sp->val = from->val;                                                     \
+            reinterpret_cast<CAtom*>(from->val)->RegRef();                           \
+        } else {                                                                     \
+            copyCell(sp, from);                                                      \
+        }                                                                            \
     } while (0)
 // The top cell goes; only integral cells are dropped this way.
 #define TL_DROP()           \
@@ -301,12 +308,13 @@ void anInterpreter::run() {
         &&stoVar,   &&litSto,     &&jump,   &&cal,    G,          &&ldf,
         &&stf,      &&ret,        &&varVar, &&varLit, &&varParam, &&paramVar,
         &&paramLit, &&paramParam, &&topVar, &&topLit, &&topParam, &&topTop,
+        &&cobj,
     };
     static void* const kSlow[aStep::kKinds] = {
-        G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G,
+        G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G, G,
     };
 #undef G
-    static_assert(aStep::kKinds == 24, "a handler per kind");
+    static_assert(aStep::kKinds == 25, "a handler per kind");
     // By count of operands on the stack, then by operator (aStep::oAdd to oOr), then by place of
     // the result (tStack to tStore).
     static void* const kOperators[3][aStep::oCount * 4] = {TL_TABLE(0), TL_TABLE(1), TL_TABLE(2)};
@@ -324,6 +332,10 @@ void anInterpreter::run() {
     uintptr_t leftType = 0;
     uint32_t left = 0;
     uint32_t right = 0;
+    // The procedure a call enters.
+    CModDesc* into = nullptr;
+    int16_t intoLevel = 0;
+    int16_t intoProc = 0;
     goto settle;
     {
     line:
@@ -377,18 +389,60 @@ void anInterpreter::run() {
         TL_NEXT();
     }
     cal : {
+        if (calls_ == kMaxCalls || !spare_) goto generic;
+        into = frame_->pm;
+        intoLevel = s->x;
+        intoProc = s->y;
+        goto enter;
+    }
+    cobj : {
+        // A method call whose site knows the class goes straight to the binding, or into the
+        // method's procedure as cal goes into one. Anything else (a class the site has not met,
+        // a nil receiver, a short stack, no spare frame) is step's, which looks up, reports and
+        // remembers.
+        CModDesc* cls = nullptr;
+        if (s->x == kMethodOwnClass) {
+            const std::vector<modImport>& imports = frame_->pm->imports;
+            if (size_t(s->y) >= imports.size()) goto generic;
+            cls = imports[size_t(s->y)].modDesc;
+        } else {
+            if (sp - fr < s->x + 1 || !sp[-s->x].IsObject()) goto generic;
+            cls = sp[-s->x].Desc();
+        }
+        const aCallSite& site = frame_->sites[s->word + 1];
+        if (!cls || site.cls != cls || site.clsId != cls->Id()) goto generic;
+        if (site.holder->size >= 0) {
+            if (calls_ == kMaxCalls || !spare_) goto generic;
+            into = site.holder;
+            intoLevel = 0;
+            intoProc = int16_t(site.method->procNr);
+            goto enter;
+        }
+        if ((s->x != kMethodOwnClass && !sp[-s->x].val) || sp - fr < site.params) goto generic;
+        pc_ = bod_ + steps[s->landing].word;
+        sp_ = sp;
+        callNative(*site.holder, *site.method, site.method->name.c_str());
+        sp = sp_;
+        // The binding has given the result its scalar type, unless the typ after it must change it.
+        if (s->type && (sp <= fr || sp->typ != s->type)) {
+            s = steps + s->landing;
+            goto generic;
+        }
+        TL_NEXT();
+    }
+    enter : {
         // A spare frame serves the call: nothing is allocated, and the arguments stay where
         // the caller pushed them.
-        if (calls_ == kMaxCalls || !spare_) goto generic;
         aFrame* caller = frame_;
-        caller->pc = bod_ + s->word + 1;
-        caller->back = steps + s->landing;
+        const aStep* back = steps + s->landing;
+        caller->pc = bod_ + back->word;
+        caller->back = back;
         caller->sp = sp;
         caller->savedLvl = caller->lvl;
         caller->savedFp = caller->fp;
         ++calls_;
         aFrame* callee = spareFrame();
-        callee->Reuse(caller->pm, caller, s->x, s->y);
+        callee->Reuse(into, caller, intoLevel, intoProc);
         frame_ = callee;
         bod_ = callee->bod;
         limit = limit_ = stackLimit(callee);
@@ -1022,12 +1076,16 @@ void anInterpreter::callObject(uint8_t lvl, int32_t a) {
         const aVar* receiver = sp_ - count;
         if (receiver->IsObject()) cls = receiver->Desc();
     }
-    // Every call of a built-in module's method passes here: the instruction remembers what it
-    // found for the class it met last.
+    // Every method call passes here: the instruction remembers what it found for the class it
+    // met last.
     aCallSite& site = callSite(name);
-    if (cls && site.cls == cls) {
+    if (cls && site.cls == cls && site.clsId == cls->Id()) {
         pc_ += InlineWords(length);
-        callBuiltIn(site, count);
+        if (site.holder->size < 0) {
+            callBuiltIn(site, count);
+        } else {
+            callScript(site);
+        }
         return;
     }
     char method[kMaxInlineText + 1];
@@ -1048,19 +1106,21 @@ void anInterpreter::callObject(uint8_t lvl, int32_t a) {
     for (CModDesc* holder = cls; holder; holder = holder->base.Ptr()) {
         for (const modExport& e : holder->exports) {
             if (e.name != wanted) continue;
+            // A binding pops one argument per parameter of the name, whatever the count of the
+            // instruction says.
+            const aCallSite found{cls, cls->Id(), int32_t(std::count(method, method + length, ',')),
+                                  holder, &e};
             if (holder->size < 0) {
-                // The binding pops one argument per parameter of the name, whatever the count
-                // of the instruction says.
-                aCallSite found{cls, holder, &e, int32_t(std::count(method, method + length, ','))};
-                if (cls->size < 0) site = found;
+                site = found;
                 callBuiltIn(found, count);
                 return;
             }
-            if (logCalls_) SysLog::Log('F', "%s.%s", holder->name.name.c_str(), method);
-            if (e.procNr < 0 || size_t(e.procNr) >= holder->procs.size()) break;
-            enterCall(zeCobjDepth);
-            newFrame(holder, frame_, 0, int16_t(e.procNr));
-            if (frame_->dnLnk) DumpStack(frame_->dnLnk);
+            if (e.procNr < 0 || size_t(e.procNr) >= holder->procs.size()) {
+                if (logCalls_) SysLog::Log('F', "%s.%s", holder->name.name.c_str(), method);
+                break;
+            }
+            site = found;
+            callScript(found);
             return;
         }
     }
@@ -1072,7 +1132,10 @@ aCallSite& anInterpreter::callSite(const uint32_t* instruction) {
     const size_t proc = size_t(frame_->ip);
     if (pm->sites.size() < pm->procs.size()) pm->sites.resize(pm->procs.size());
     std::vector<aCallSite>& sites = pm->sites[proc];
-    if (sites.empty()) sites.resize(pm->code[proc].size());
+    if (sites.empty()) {
+        sites.resize(pm->code[proc].size());
+        pm->procs[proc].sites = sites.data();
+    }
     return sites[size_t(instruction - pm->procs[proc].code)];
 }
 
@@ -1086,15 +1149,20 @@ void anInterpreter::callBuiltIn(const aCallSite& site, int32_t count) {
     callNative(*site.holder, *site.method, method);
 }
 
-void anInterpreter::callNative(const CModDesc& holder, const modExport& method, const char* name) {
-    if (!method.native) error(zeNoBinding, "Method %s has no native binding", name);
-    // A binding pushes at most one result, which the frame's spare cell above its stack holds;
-    // the stack's height is checked once the binding has popped what it takes.
-    frame_->pc = pc_;
-    frame_->sp = sp_;
-    aVar* top = sp_;
-    const int32_t answer = method.native(top);
-    sp_ = top;
+void anInterpreter::callScript(const aCallSite& site) {
+    if (logCalls_) {
+        SysLog::Log('F', "%s.%s", site.holder->name.name.c_str(), site.method->name.c_str());
+    }
+    enterCall(zeCobjDepth);
+    newFrame(site.holder, frame_, 0, int16_t(site.method->procNr));
+    if (frame_->dnLnk) DumpStack(frame_->dnLnk);
+}
+
+void anInterpreter::noBinding(const char* name) {
+    error(zeNoBinding, "Method %s has no native binding", name);
+}
+
+void anInterpreter::nativeEnded(int32_t answer, const CModDesc& holder, const char* name) {
     if (sp_ < frame_->fr) underflow();
     if (sp_ > limit_) overflow();
     frame_->sp = sp_;

@@ -184,7 +184,28 @@ private:
     // The remembered look-up of the method call whose text starts at the word given.
     aCallSite& callSite(const uint32_t* instruction);
     void callBuiltIn(const aCallSite& site, int32_t count);
-    void callNative(const CModDesc& holder, const modExport& method, const char* name);
+    // A method of a script class: its procedure runs in a frame of its own module.
+    void callScript(const aCallSite& site);
+    // A binding pushes at most one result, which the frame's spare cell above its stack holds;
+    // the stack's height is checked once the binding has popped what it takes. Inline: every
+    // native call of a run passes here.
+    [[gnu::always_inline]] void callNative(const CModDesc& holder, const modExport& method,
+                                           const char* name) {
+        if (!method.native) noBinding(name);
+        frame_->pc = pc_;
+        frame_->sp = sp_;
+        aVar* top = sp_;
+        const int32_t answer = method.native(top);
+        sp_ = top;
+        if (answer || sp_ < frame_->fr || sp_ > limit_) {
+            nativeEnded(answer, holder, name);
+            return;
+        }
+        frame_->sp = sp_;
+    }
+    [[noreturn]] void noBinding(const char* name);
+    // A binding's refusal, or a stack it left out of bounds, as a runtime error.
+    void nativeEnded(int32_t answer, const CModDesc& holder, const char* name);
     void popCall(int32_t n);
     // The callee's cells are released now; the frame serves the next call. Spare frames are
     // chained through their call links.

@@ -42,6 +42,7 @@ void CModDesc::Adopt(aModImage&& image) {
     procs = std::move(image.procs);
     code = std::move(image.code);
     steps.resize(code.size());
+    sites.resize(procs.size());
     for (size_t n = 0; n < procs.size() && n < code.size(); ++n) {
         if (!procs[n].code) continue;
         code[n].push_back(kCodeEnd);
@@ -49,6 +50,11 @@ void CModDesc::Adopt(aModImage&& image) {
         steps[n] = FuseCode(code[n].data(), code[n].size(), procs[n].dtaSz, int32_t(procs.size()));
         procs[n].steps = steps[n].steps.data();
         procs[n].stepAt = steps[n].at.data();
+        // The method calls' steps find their sites from the frame: made now, never moved.
+        if (steps[n].methodCalls) {
+            sites[n].resize(code[n].size());
+            procs[n].sites = sites[n].data();
+        }
     }
 }
 

@@ -22,13 +22,16 @@ class aFrame;
 constexpr uint8_t kCodeEnd = 0xFE;
 
 // What a method call instruction found the last time it ran: for an object of class cls, the
-// export of holder that it calls, and how many arguments that takes. Kept only for calls of
-// built-in modules, whose descriptors stay loaded to the end of the process.
+// export of holder (cls or one of its bases) that it calls, and how many arguments a binding
+// takes. A script class's descriptor goes when its module is released, and a descriptor loaded
+// later may get its address: the site serves only the descriptor whose serial (CAtom::Id, unique
+// in the process) it saw. While that one lives it holds its bases, and so holder and method.
 struct aCallSite {
     CModDesc* cls = nullptr;
+    uint32_t clsId = 0;
+    int32_t params = 0;
     CModDesc* holder = nullptr;
     const modExport* method = nullptr;
-    int32_t params = 0;
 };
 
 // The item text is the key. The tables are the module file's loaded entries; procs[n].code
@@ -60,7 +63,8 @@ public:
     std::vector<std::vector<uint32_t>> code;
     // Per procedure, per code word: what the interpreter runs from the word (made at load).
     std::vector<aStepTable> steps;
-    // Per procedure, per code word: the method calls' last look-ups (made on first use).
+    // Per procedure, per code word: the method calls' last look-ups (made at load for the
+    // procedures whose steps call methods, else on first use).
     std::vector<std::vector<aCallSite>> sites;
 };
 

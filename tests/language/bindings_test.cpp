@@ -187,6 +187,9 @@ TEST_F(Bindings, NilReceiversAndFailedCastsAreRuntimeErrors) {
         {"var p : CPoint := CPoint(1, 2)\nvar none : CPoint\nvar i# := 0\n"
          "while i < 2 do\n  out := out + p.X\n  p := none\n  i := i + 1\nendwhile",
          zeNilObject},
+        {"var p : CPoint := CPoint(1, 2)\nvar none : CPoint\nvar i# := 0\n"
+         "while i < 2 do\n  p.SetPoint(i, i)\n  p := none\n  i := i + 1\nendwhile",
+         zeNilObject},
         {"var a : CAtom := CAtom()\nvar t : CTime := a : CTime", zeNotOfClass},
         {"var a : CAtom := CDate()\nvar t : CTime := a : CTime", zeNotOfClass},
     };

@@ -1,6 +1,7 @@
 // The interpreter, the loader and Run on modules assembled by hand.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -1094,6 +1096,218 @@ TEST_F(Interpreter, NativeMethodsAndObjectReferences) {
     EXPECT_TRUE(runtime->Unload("CATOM"));
     EXPECT_EQ(pm->refs, 0);
     EXPECT_EQ(runtime->findMod("CATOM").Ptr(), pm.Ptr());
+}
+
+// A script class: its module, with the base given (imported, so that it is loaded first; none
+// for ""), exports the methods given, each returning its number.
+void scriptClass(const std::string& folder, const char* name, const char* base,
+                 const std::vector<std::pair<const char*, int32_t>>& methods) {
+    aModule m(name, 0, base);
+    if (*base) m.Import(base);
+    int16_t nr = 0;
+    for (const auto& [method, value] : methods) {
+        m.Export(method, ++nr, "#");
+        m.Begin(nr);
+        m.Op(opLit, tInt, value);
+        m.Op(opStf);
+        m.Op(opOpi, 0, 0);
+        m.Finish(nr);
+    }
+    m.Begin(0);
+    m.Op(opOpi, 0, 0);
+    m.Finish(0);
+    ASSERT_TRUE(m.Save(folder));
+}
+
+// Procedure nr: the method call text on its parameter, and the method's result as its own.
+void methodOf(aModule& m, int16_t nr, const char* method) {
+    m.Begin(nr);
+    m.Op(opLod, kLevelParam, 0);
+    m.Text(opCobj, 0, method, 0);
+    m.Op(opPop, 0, 1);
+    m.Op(opLdf);
+    m.Op(opStf);
+    m.Op(opOpi, 0, 0);
+    m.Finish(nr);
+    m.Stack(nr, 4);
+}
+
+// Base (Name 1, Kind 3), Derived from it (its own Name, 2) and Other (only Size); and Calls,
+// which imports the three and calls Name (procedure 1) and Kind (2) on the object it is given,
+// each from one instruction whatever the object's class.
+void classesAndCalls(const std::string& folder) {
+    scriptClass(folder, "Base", "", {{"Name", 1}, {"Kind", 3}});
+    scriptClass(folder, "Derived", "Base", {{"Name", 2}});
+    scriptClass(folder, "Other", "", {{"Size", 5}});
+}
+
+// Which import (Base 0, Derived 1, Other 2) is handed to which procedure of Calls (1 Name, 2
+// Kind).
+struct aMethodCall {
+    int16_t import;
+    int16_t proc;
+};
+
+// Procedure nr of Calls: each call's result added to ten times the sum so far, into Out.
+void callsInTurn(aModule& m, int16_t nr, const std::vector<aMethodCall>& calls) {
+    m.Begin(nr);
+    m.Op(opLit, tInt, 0);
+    for (const aMethodCall& call : calls) {
+        m.Op(opLit, tInt, 10);
+        m.Op(opOpi, 0, 4);
+        m.Op(opLbj, call.import, 0);
+        m.Op(opCal, 1, call.proc);
+        m.Op(opPop, 0, 1);
+        m.Op(opLdf);
+        m.Op(opOpi, 0, 2);
+    }
+    m.Text(opStg, 0, "Out");
+    returnTrue(m);
+    m.Finish(nr);
+    m.Stack(nr, 6);
+}
+
+constexpr int16_t kBase = 0, kDerived = 1, kOther = 2, kName = 1, kKind = 2;
+
+// The call sites of script classes remember the method they found for the class they met last:
+// every call gives what the look-up by name gives, the first (which looks up) and the next
+// (which the site serves) alike, whichever classes follow each other at a site; in steps and
+// one instruction at a time (switch S) alike.
+const struct aSiteCase {
+    const char* name;
+    std::vector<aMethodCall> calls;
+    int32_t out;   // what the calls add up to
+    int32_t code;  // the runtime error; -1 none
+} kSiteCases[] = {
+    {"one class", {{kBase, kName}, {kBase, kName}}, 11, -1},
+    {"a derived class's override", {{kDerived, kName}, {kDerived, kName}}, 22, -1},
+    {"a base's method through a derived object",
+     {{kDerived, kKind}, {kDerived, kKind}, {kBase, kKind}},
+     333,
+     -1},
+    {"classes in turn at one site",
+     {{kBase, kName}, {kDerived, kName}, {kBase, kName}, {kDerived, kName}},
+     1212,
+     -1},
+    {"a class without the method after one with it", {{kBase, kName}, {kOther, kName}}, 0,
+     zeNoMethod},
+    {"a class without the method first", {{kOther, kName}}, 0, zeNoMethod},
+    {"a class with the method after one without it", {{kDerived, kName}}, 2, -1},
+};
+
+void callsModule(const std::string& folder) {
+    aModule m("Calls");
+    for (const char* name : {"Base", "Derived", "Other"}) m.Import(name);
+    m.Export("NameOf", kName, "#", {"Base"});
+    m.Export("KindOf", kKind, "#", {"Base"});
+    methodOf(m, kName, "Name");
+    methodOf(m, kKind, "Kind");
+    int16_t nr = kKind;
+    for (const aSiteCase& c : kSiteCases) callsInTurn(m, ++nr, c.calls);
+    m.Begin(0);
+    m.Op(opOpi, 0, 0);
+    m.Finish(0);
+    ASSERT_TRUE(m.Save(folder));
+}
+
+TEST_F(Interpreter, ScriptMethodCallSitesGiveWhatTheLookUpGives) {
+    classesAndCalls(dir.Path());
+    callsModule(dir.Path());
+    // Loaded throughout, so that its sites keep what they found from case to case.
+    ASSERT_TRUE(runtime->LoadEx("Calls", false, false, nullptr));
+    for (const bool oneByOne : {false, true}) {
+        if (oneByOne) CArgs::SetFArg('S');
+        for (int round = 0; round < 2; ++round) {
+            int16_t nr = kKind;
+            for (const aSiteCase& c : kSiteCases) {
+                SCOPED_TRACE(std::string(c.name) + (round ? ", served by the site" : ", looked up") +
+                             (oneByOne ? ", one by one" : ", in steps"));
+                runtime->SetGlb("Out", tInt, 0);
+                std::string message;
+                ASSERT_EQ(runError("Calls", ++nr, &message), c.code);
+                if (c.code < 0) {
+                    EXPECT_EQ(intGlobal("Out"), c.out);
+                } else {
+                    EXPECT_EQ(message, "Couldn't find method Name for specified type");
+                }
+            }
+        }
+        CArgs::ClrFArg('S');
+    }
+}
+
+// A site of a module that stays loaded meets objects of a class whose module is released and
+// loaded again with another method: the site never takes the new descriptor for the one it
+// saw, even at the same address.
+TEST_F(Interpreter, ScriptMethodCallSitesFollowReloadedClasses) {
+    scriptClass(dir.Path(), "Base", "", {{"Name", 1}});
+    {
+        aModule relay("Relay");
+        relay.Export("NameOf", 1, "#", {"Base"});
+        methodOf(relay, 1, "Name");
+        relay.Begin(0);
+        relay.Op(opOpi, 0, 0);
+        relay.Finish(0);
+        ASSERT_TRUE(relay.Save(dir.Path()));
+    }
+    {
+        aModule use("Use");
+        use.Import("Derived");
+        use.Import("Relay");
+        use.Export("Start", 1, "?");
+        use.Begin(1);
+        use.Op(opLbj, 0, 0);
+        use.Op(opCmod, 1, 0);
+        use.Op(opPop, 0, 1);
+        use.Op(opLdf);
+        use.Text(opStg, 0, "Out");
+        returnTrue(use);
+        use.Finish(1);
+        use.Begin(0);
+        use.Op(opOpi, 0, 0);
+        use.Finish(0);
+        ASSERT_TRUE(use.Save(dir.Path()));
+    }
+    ASSERT_TRUE(runtime->LoadEx("Relay", false, false, nullptr));
+    for (int32_t name = 2; name <= 4; ++name) {
+        SCOPED_TRACE(name);
+        scriptClass(dir.Path(), "Derived", "Base", {{"Name", name}});
+        EXPECT_TRUE(runtime->Run("Use", "Start", "", false, false, nullptr));
+        EXPECT_EQ(intGlobal("Out"), name);
+        EXPECT_FALSE(runtime->findMod("Derived"));  // released with Use
+    }
+}
+
+// Each runtime's modules are its own, and so are their sites: runtimes on several threads call
+// through the same module file's sites at once, each with its own classes in turn.
+TEST_F(Interpreter, ScriptMethodCallSitesOfRuntimesOnThreads) {
+    classesAndCalls(dir.Path());
+    callsModule(dir.Path());
+    // Two cases that end without an error each, in turn: one thread's the first two
+    // (one class, then the classes in turn), the other's an override and a base's method.
+    const auto calls = [](std::array<size_t, 2> cases, int32_t* wrong) {
+        CZintrel own;
+        TPtr<CModDesc> pm = own.loadMod("Calls", false, false, nullptr);
+        if (!pm) {
+            *wrong = -1;
+            return;
+        }
+        for (int turn = 0; turn < 200; ++turn) {
+            const size_t c = cases[size_t(turn % 2)];
+            own.SetGlb("Out", tInt, 0);
+            aFrame frame(pm, pm->frame.get(), 1, int16_t(kKind + 1 + c));
+            own.interpreter->Interpret(&frame, CBitset(0), false, false, nullptr);
+            if (own.Global("Out")->Int() != kSiteCases[c].out) ++*wrong;
+        }
+        own.releaseModB("Calls");
+    };
+    int32_t wrong[2] = {};
+    std::thread one(calls, std::array<size_t, 2>{0, 3}, &wrong[0]);
+    std::thread two(calls, std::array<size_t, 2>{1, 2}, &wrong[1]);
+    one.join();
+    two.join();
+    EXPECT_EQ(wrong[0], 0);
+    EXPECT_EQ(wrong[1], 0);
 }
 
 // Modules that give a number the type of a built-in class, by the routes a file can take: each

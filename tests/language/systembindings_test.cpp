@@ -46,6 +46,48 @@ TEST_F(SystemBindings, PropertiesBeforeAndAfterTheyAreSet) {
     RunAll(scripts, std::size(scripts));
 }
 
+// Every text property reads in a script as its getter answers it, copied once straight into
+// the script's text: empty, short, long, and with bytes past ASCII alike. The book and language
+// folders keep the scratch folder, where the scripts are found.
+TEST_F(SystemBindings, TextPropertiesReadAsTheirGettersAnswer) {
+    using Setter = void (CSystem::*)(const char*);
+    using Getter = std::string (CSystem::*)() const;
+    const struct {
+        const char* name;
+        Setter set;
+        Getter get;
+        const char* text;  // null: left as it is
+    } properties[] = {
+        {"BookName", &CSystem::BookName, &CSystem::BookName,
+         "/books/library/shelf-seven/the-book-of-names.tov"},
+        {"BookPath", &CSystem::BookPath, &CSystem::BookPath, nullptr},
+        {"CachePath", &CSystem::CachePath, &CSystem::CachePath, "cache"},
+        {"CurrentPath", &CSystem::CurrentPath, &CSystem::CurrentPath, ""},
+        {"Domain", &CSystem::Domain, &CSystem::Domain, "b\xc3\xbc" "cher.example"},
+        {"ExecPath", &CSystem::ExecPath, &CSystem::ExecPath, "/opt/tolvane/bin"},
+        {"KivsPath", &CSystem::KivsPath, &CSystem::KivsPath, nullptr},
+        {"ImagesPath", &CSystem::ImagesPath, &CSystem::ImagesPath, "images"},
+        {"ListenURL", &CSystem::ListenURL, &CSystem::ListenURL, "http://127.0.0.1:8080/"},
+        {"ListenPort", &CSystem::ListenPort, &CSystem::ListenPort, "8080"},
+        {"ServerIP", &CSystem::ServerIP, &CSystem::ServerIP, "127.0.0.1"},
+        {"TemplatePath", &CSystem::TemplatePath, &CSystem::TemplatePath,
+         "templates/a-folder-name-longer-than-any-short-text-kept-inline"},
+        {"UserKeys", &CSystem::UserKeys, &CSystem::UserKeys, "k"},
+        {"UserName", &CSystem::UserName, &CSystem::UserName, "\xff\xfe"},
+        {"XULPath", &CSystem::XULPath, &CSystem::XULPath, "forms"},
+    };
+    CSystem& object = *CSystem::GetInstance();
+    std::string body = "out := ''";
+    std::string expected;
+    for (const auto& property : properties) {
+        if (property.text) (object.*property.set)(property.text);
+        body += std::string(" + System.") + property.name + " + '|'";
+        expected += (object.*property.get)() + "|";
+    }
+    ASSERT_TRUE(RunWith(body)) << errorText;
+    EXPECT_EQ(Out(), expected);
+}
+
 TEST_F(SystemBindings, TheWindowSystemHelpers) {
     const aWindowScript scripts[] = {
         {"the screen is at least 640 by 480",

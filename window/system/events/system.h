@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "base/book/book.h"
 #include "base/comm/comm.h"
@@ -131,6 +132,33 @@ public:
     TL_TEXT_PROPERTY(UserName)
     TL_TEXT_PROPERTY(XULPath)
 #undef TL_TEXT_PROPERTY
+    // The text properties' slots, in the order above.
+    enum TextSlot {
+        txtBookName,
+        txtBookPath,
+        txtCachePath,
+        txtCurrentPath,
+        txtDomain,
+        txtExecPath,
+        txtKivsPath,
+        txtImagesPath,
+        txtListenURL,
+        txtListenPort,
+        txtServerIP,
+        txtTemplatePath,
+        txtUserKeys,
+        txtUserName,
+        txtXULPath,
+        txtCount
+    };
+    // Calls read with the text of the slot, under the object's lock, and answers what it
+    // answers: a reader that copies the text where it goes (a script's text cell) makes the
+    // one copy, where a getter's copy would be copied again.
+    template <typename Read>
+    auto ReadText(TextSlot slot, Read&& read) const {
+        std::lock_guard<std::mutex> hold(lock_);
+        return read(std::string_view(texts_[slot]));
+    }
     // The parameter text of the script run on this thread.
     void Parameter(const char* text);
     std::string Parameter() const;
@@ -258,24 +286,6 @@ public:
 private:
     CSystem();
 
-    enum TextSlot {
-        txtBookName,
-        txtBookPath,
-        txtCachePath,
-        txtCurrentPath,
-        txtDomain,
-        txtExecPath,
-        txtKivsPath,
-        txtImagesPath,
-        txtListenURL,
-        txtListenPort,
-        txtServerIP,
-        txtTemplatePath,
-        txtUserKeys,
-        txtUserName,
-        txtXULPath,
-        txtCount
-    };
     enum ObjectSlot {
         objArgs,
         objBackground,
