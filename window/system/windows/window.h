@@ -273,8 +273,6 @@ public:
     void SetTabbable(bool tabbable) { tabbable_ = tabbable; }
     void SetUserWord(uint32_t word) { userWord_ = word; }
     uint32_t GetUserWord() const { return userWord_; }
-    // The receiver told of the window's events (its owner codes).
-    void SetOwner(CReceiver* owner) { owner_ = owner; }
     const std::string& GetClassName() const { return className_; }
     void SetDropTarget(aDropTarget* target) { dropTarget_ = target; }
     aDropTarget* GetDropTarget() const { return dropTarget_; }
