@@ -1,6 +1,6 @@
-// Requests that scripts answer: HTTP requests (every request that is no command) and FP (a
-// procedure named by an action); TE (an event sent to a topic) waits for the topics' script
-// bindings and is answered "501 Not Implemented" meanwhile. Each gets a fresh runtime on
+// Requests that scripts answer: HTTP requests (every request that is no command), FP (a
+// procedure named by an action) and TE (a named event sent to a topic, whose events document
+// names the script that handles it). Each gets a fresh runtime on
 // the session's thread, with the request published to that thread through the system object and
 // the global "System"; the scripts answer through the session (CCOMM's SendMessageA on
 // System.Comm), which carries out what they queued once the request's run is over.
@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "app/server/server.h"
+#include "base/book/findlist.h"
+#include "base/book/localbook.h"
 #include "base/config/prefs.h"
 #include "base/core/record.h"
 #include "base/core/strings.h"
@@ -27,6 +29,7 @@
 #include "base/dom/nodelist.h"
 #include "base/dom/xpath.h"
 #include "language/runtime/zintrel.h"
+#include "window/topics/topic.h"
 #include "window/system/events/system.h"
 
 namespace {
@@ -225,7 +228,83 @@ int32_t CServer::doProc(Request& request) {
 
 // ---- TE ----
 
+// The session's book when it opened one; else the listener's book, opened for this request
+// (opened tells so); empty when there is neither or it does not open.
+TPtr<CBook> CServer::eventBook(bool& opened) {
+    opened = false;
+    if (book_) return book_;
+    if (server_->TopicBook().empty()) return TPtr<CBook>();
+    TPtr<CBook> book = new CLocalBook(server_->TopicBook().c_str());
+    if (!book->Open()) return TPtr<CBook>();
+    opened = true;
+    return book;
+}
+
+// The topic of the node of that name in the book; empty when there is none, or the session's
+// keys may not read it.
+TPtr<CTopic> CServer::eventTopic(const TPtr<CBook>& book, const std::string& node,
+                                 bool& named) {
+    TPtr<CFindList> hits = new CFindList;
+    hits->FindKey(book, 'N', node.c_str(), false);
+    TPtr<CFindItem> hit = hits->FindItem();
+    uint32_t err = 0;
+    named = hit && (book != book_ || mayUse(hit->GetRef()->Loc(), false, err));
+    if (!named) return TPtr<CTopic>();
+    TPtr<CTopic> reader = new CTopic;
+    return reader->ReadTopic(book, SecondName(), hit->GetRef());
+}
+
 int32_t CServer::doEvent(Request& request) {
-    ackError("%s", "501 Not Implemented");
-    return failed(request);
+    runtime_ = new CZintrel;
+    const std::string text = trimmedText(request.text);
+    if (text.empty()) {
+        Log('D', "CServer.doEvent:       * Misformed header");
+        return refuse(request, "400 Bad Request - Misformed header");
+    }
+    TPtr<CRecord> record = new CRecord(text.c_str(), ".");
+    const std::string node = trimmedText(cut(record->GetField(1), kLongestProcedure));
+    if (node.empty()) {
+        Log('D', "CServer.doEvent:       * Missing module name");
+        return refuse(request, "400 Bad Request - Missing module name");
+    }
+    const std::string event = trimmedText(cut(record->GetField(2), kLongestProcedure));
+    if (event.empty()) {
+        Log('D', "CServer.doEvent:       * Missing event name");
+        return refuse(request, "400 Bad Request - Missing event name");
+    }
+    bool opened = false;
+    TPtr<CBook> book = eventBook(opened);
+    bool named = false;
+    TPtr<CTopic> topic = book ? eventTopic(book, node, named) : TPtr<CTopic>();
+    if (!topic) {
+        if (opened) book->Close();
+        Log('D', "CServer.doEvent:       * No receiver node for %s", CommIPPtr());
+        return refuse(request, named || !book ? "400 Bad Request - No Receiver Node Specified"
+                                              : "400 Bad Request - Receiver Node Not Recognized");
+    }
+    const int32_t result = sendEvent(request, topic, node, event);
+    // The handler may read its topic: a book opened for the request closes after it.
+    if (opened) book->Close();
+    return result;
+}
+
+int32_t CServer::sendEvent(Request& request, const TPtr<CTopic>& topic, const std::string& node,
+                           const std::string& event) {
+    const aPosted before = Posted();
+    if (!initEnv(request.headers, request.body)) {
+        termEnv();
+        Log('D', "CServer.doEvent:       * Failed to initialize the Zintra environment");
+        return refuse(request, kNoReply);
+    }
+    Log('K', "CServer.doEvent:       Sending event %s to node %s", event.c_str(), node.c_str());
+    // Scripts never see an address: the handler gets a token that stands for the runtime.
+    CEvent::Send(topic.Ptr(), nullptr, event.c_str(), nullptr, runtime_->Token());
+    termEnv();
+    runtime_ = nullptr;
+    Log('K', "CServer.doEvent:       Returned from event handler");
+    if (unanswered(before)) {
+        Log('D', "CServer.doEvent:       * No reply from the event handler");
+        return refuse(request, kNoReply);
+    }
+    return resultDone;
 }

@@ -8,6 +8,7 @@
 #include "base/core/record.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
+#include "language/bindings/native.h"
 #include "platform/gui/msgbox.h"
 
 namespace {
@@ -83,6 +84,8 @@ CZintrel::~CZintrel() {
     types = nullptr;
     stringConstants = nullptr;
 }
+
+uint32_t CZintrel::Token() { return binding::NativeToken(); }
 
 // ---- globals ----
 

@@ -33,6 +33,10 @@ public:
     CZintrel();
     ~CZintrel() override;
 
+    // A number that stands for this runtime where a host hands it to scripts (an event's
+    // argument): an address token (it holds nothing of the runtime, and lapses in time).
+    uint32_t Token();
+
     // A list of names a host may attach; the runtime does not read it.
     void SetNames(TPtr<CStrList> list) { names = list; }
     TPtr<CStrList> GetNames() { return names; }

@@ -1,5 +1,5 @@
 // Requests that scripts answer, with the real runtime: HTTP handlers and filters named in the
-// preferences, served to curl, Python and raw connections, and the FP command.
+// preferences, served to curl, Python and raw connections, and the FP and TE commands.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -88,6 +88,16 @@ const char* const kModules[][2] = {
      "endmodule\n"},
     {"broken", "module broken\nvar x# := 'text'\nendmodule\n"},
     {"silent", "module silent\nvar x# := 1\nendmodule\n"},
+    {"pages",
+     "module pages\n"
+     "glb System : CSystem\n"
+     "proc refresh\n"
+     "  var text$ := 'refreshed ' + System.Parameter\n"
+     "  var session : CSession := System.Session\n"
+     "  System.Comm.SendMessageA(session.CommID, 'ACK', '', '200 OK', 'text/plain', "
+     "CBlock(text, length(text)), 1, session.GetResult)\n"
+     "endproc\n"
+     "endmodule\n"},
     {"reports",
      "module reports\n"
      "glb System : CSystem\n"
@@ -256,6 +266,84 @@ TEST_F(ScriptRequests, FpRunsTheProcedureOfTheActionOrSaysWhyNot) {
         }
         EXPECT_TRUE(connection.Closed());
     }
+    EXPECT_TRUE(idle());
+}
+
+// TE: the node's events document names the script of the event. Home answers onRefresh, and
+// onQuiet with a module that sends nothing.
+class TopicEvents : public ScriptRequests {
+protected:
+    void SetUp() override {
+        ScriptRequests::SetUp();
+        TPtr<CLocalBook> book = new CLocalBook((dir / "demo.tov").c_str());
+        ASSERT_TRUE(book->Open());
+        TPtr<CManifest> manifest = new CManifest;
+        for (const char* line : {"[Manifest]", "Name=Home",
+                                 "Events=onRefresh=\"|pages|refresh|now\" onQuiet=\"|silent\""})
+            manifest->StrInsert(line, atTail);
+        ASSERT_TRUE(book->WritePart(new CRef(nodes["Home"]), 0, TPtr<CAtom>(manifest), ""));
+        ASSERT_TRUE(book->Close());
+    }
+
+    // The reply to the line on a connection of its own, after the lines before it.
+    std::string ask(const std::string& line, const std::vector<std::string>& before = {}) {
+        Connection connection(port);
+        for (const std::string& request : before) {
+            if (!connection.Send(request)) return "not sent";
+            connection.Reply();
+        }
+        if (!connection.Send(line + "\r\n\r\n")) return "not sent";
+        const std::string reply = connection.Reply();
+        EXPECT_TRUE(connection.Closed());
+        return Status(reply) == "HTTP/1.0 200 OK" ? Body(reply) : reply;
+    }
+    static std::string refused(const std::string& status) {
+        return "HTTP/1.0 " + status + "\r\n\r\n";
+    }
+};
+
+// Without a book of its own the session reaches the topics of the listener's book (Run mode's).
+TEST_F(TopicEvents, TeRunsTheTopicsHandlerOrSaysWhyNot) {
+    server->TopicBook((dir / "demo.tov").c_str());
+    const struct {
+        const char* name;
+        std::string line;
+        std::string reply;
+    } cases[] = {
+        {"an event", "KIV /TE/Home.onRefresh HTTP/1.0", "refreshed now"},
+        {"the other form, more fields", "KIV TOLVANE?te/Home.onRefresh.x HTTP/1.0",
+         "refreshed now"},
+        {"names ignore case", "KIV /TE/home.ONREFRESH HTTP/1.0", "refreshed now"},
+        {"no text", "KIV /TE HTTP/1.0", refused("400 Bad Request - Misformed header")},
+        {"an empty text", "KIV /TE/ HTTP/1.0", refused("400 Bad Request - Misformed header")},
+        {"no node name", "KIV /TE/.onRefresh HTTP/1.0",
+         refused("400 Bad Request - Missing module name")},
+        {"no event name", "KIV /TE/Home HTTP/1.0", refused("400 Bad Request - Missing event name")},
+        {"a node that is not there", "KIV /TE/Nobody.onRefresh HTTP/1.0",
+         refused("400 Bad Request - Receiver Node Not Recognized")},
+        {"an event without a script", "KIV /TE/Home.onOther HTTP/1.0",
+         refused("500 Internal Server Error")},
+        {"a script that sends nothing", "KIV /TE/Home.onQuiet HTTP/1.0",
+         refused("500 Internal Server Error")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ask(c.line), c.reply);
+    }
+    server->TopicBook((dir / "none.tov").c_str());
+    EXPECT_EQ(ask("KIV /TE/Home.onRefresh HTTP/1.0"),
+              refused("400 Bad Request - No Receiver Node Specified"));
+    EXPECT_TRUE(idle());
+}
+
+// A session that opened a book sends its events there, to the nodes its user may read.
+TEST_F(TopicEvents, TeUsesTheSessionsBookWithItsUsersKeys) {
+    const std::string open = Kiv("OB", {"<request op='ob' book='demo' user='bob' id='x'/>"});
+    EXPECT_EQ(ask("KIV /TE/Home.onRefresh HTTP/1.0"),
+              refused("400 Bad Request - No Receiver Node Specified"));
+    EXPECT_EQ(ask("KIV /TE/Home.onRefresh HTTP/1.0", {open}), "refreshed now");
+    EXPECT_EQ(ask("KIV /TE/Staff.onRefresh HTTP/1.0", {open}),
+              refused("400 Bad Request - Receiver Node Not Recognized"));
     EXPECT_TRUE(idle());
 }
 
