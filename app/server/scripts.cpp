@@ -1,6 +1,6 @@
 // Requests that scripts answer: HTTP requests (every request that is no command), FP (a
 // procedure named by an action) and TE (a named event sent to a topic, whose events document
-// names the script that handles it). Each gets a fresh runtime on
+// names the script that handles it). Each gets a runtime as fresh as a new one (runtimes.h) on
 // the session's thread, with the request published to that thread through the system object and
 // the global "System"; the scripts answer through the session (CCOMM's SendMessageA on
 // System.Comm), which carries out what they queued once the request's run is over.
@@ -106,8 +106,9 @@ std::vector<std::string> filterModules(CPreferences* preferences) {
 // ---- the script environment ----
 
 bool CServer::initEnv(const TPtr<CStrList>& headers, const TPtr<CAtom>& body) {
+    runtime_ = server_->Runtimes().Take();
     CSystem* system = CSystem::GetInstance();
-    if (!system || !runtime_) return false;
+    if (!system) return false;
     system->CommHeaders(headers.Ptr());
     system->CommBody(body.Ptr());
     system->Session(this);
@@ -117,12 +118,13 @@ bool CServer::initEnv(const TPtr<CStrList>& headers, const TPtr<CAtom>& body) {
 
 void CServer::termEnv() {
     if (runtime_) runtime_->ReleaseGlb("System");
-    CSystem* system = CSystem::GetInstance();
-    if (!system) return;
-    system->CommHeaders(nullptr);
-    system->CommBody(nullptr);
-    system->Session(nullptr);
-    system->Zintra(nullptr);
+    if (CSystem* system = CSystem::GetInstance()) {
+        system->CommHeaders(nullptr);
+        system->CommBody(nullptr);
+        system->Session(nullptr);
+        system->Zintra(nullptr);
+    }
+    server_->Runtimes().GiveBack(runtime_);
 }
 
 void CServer::runScript(const char* who, const char* what, const std::string& module,
@@ -155,7 +157,6 @@ int32_t CServer::doHTTP(TPtr<CStrList> headers, TPtr<CAtom> body) {
         Log('D', "CServer.doHTTP:        * No preferences");
         return httpReply("500 Internal Server Error - No Preferences");
     }
-    runtime_ = new CZintrel;
     const std::string handler =
         cut(preference("comm/http", methodWord(requestLine(headers))), kLongestText);
     if (handler.empty()) {
@@ -184,7 +185,6 @@ int32_t CServer::doHTTP(TPtr<CStrList> headers, TPtr<CAtom> body) {
 // ---- FP ----
 
 int32_t CServer::doProc(Request& request) {
-    runtime_ = new CZintrel;
     const std::string text = trimmedText(request.text);
     if (text.empty()) {
         Log('D', "CServer.doProc:        * Misformed header - no action");
@@ -255,7 +255,6 @@ TPtr<CTopic> CServer::eventTopic(const TPtr<CBook>& book, const std::string& nod
 }
 
 int32_t CServer::doEvent(Request& request) {
-    runtime_ = new CZintrel;
     const std::string text = trimmedText(request.text);
     if (text.empty()) {
         Log('D', "CServer.doEvent:       * Misformed header");
@@ -300,7 +299,6 @@ int32_t CServer::sendEvent(Request& request, const TPtr<CTopic>& topic, const st
     // Scripts never see an address: the handler gets a token that stands for the runtime.
     CEvent::Send(topic.Ptr(), nullptr, event.c_str(), nullptr, runtime_->Token());
     termEnv();
-    runtime_ = nullptr;
     Log('K', "CServer.doEvent:       Returned from event handler");
     if (unanswered(before)) {
         Log('D', "CServer.doEvent:       * No reply from the event handler");

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/server/request.h"
+#include "app/server/runtimes.h"
 #include "base/book/book.h"
 #include "base/comm/comm.h"
 #include "base/core/file.h"
@@ -56,10 +57,13 @@ public:
     // none.
     void TopicBook(const char* file) { topicBook_ = file ? file : ""; }
     const std::string& TopicBook() const { return topicBook_; }
+    // The runtimes its sessions' script requests run in.
+    aRuntimePool& Runtimes() { return runtimes_; }
 
 private:
     std::string fileFolder_;
     std::string topicBook_;
+    aRuntimePool runtimes_;
     TPtr<CHartbeat> hartbeat_;
 };
 
@@ -181,8 +185,9 @@ private:
     TPtr<CTopic> eventTopic(const TPtr<CBook>& book, const std::string& node, bool& named);
     int32_t sendEvent(Request& request, const TPtr<CTopic>& topic, const std::string& node,
                       const std::string& event);
-    // Publishes the request to this thread's scripts and makes the runtime's global "System";
-    // false when the runtime refuses it. termEnv takes both back.
+    // Takes a runtime for the request, publishes the request to this thread's scripts and makes
+    // the runtime's global "System"; false when the runtime refuses it. termEnv takes all back
+    // and gives the runtime back.
     bool initEnv(const TPtr<CStrList>& headers, const TPtr<CAtom>& body);
     void termEnv();
     void runScript(const char* who, const char* what, const std::string& module,
@@ -201,6 +206,6 @@ private:
     int32_t searchMode_ = 0;
     std::string fileName_;
     TPtr<CFile> file_;
-    // The runtime of the last script request, kept until the next one replaces it.
+    // The runtime of the script request under way (between initEnv and termEnv).
     TPtr<CZintrel> runtime_;
 };

@@ -87,6 +87,20 @@ CZintrel::~CZintrel() {
 
 uint32_t CZintrel::Token() { return binding::NativeToken(); }
 
+// ---- reuse ----
+
+bool CZintrel::Reusable() const {
+    return !symbolsLoaded && !loading && runsUnderWay_ == 0 && loadingNow_.empty() &&
+           !modules->HoldsScriptModules();
+}
+
+// Globals may be typed by built-in modules only, which stay: a new table drops every cell.
+void CZintrel::Reset() {
+    names = nullptr;
+    dropReturn();
+    globals = new CGlobals(32);
+}
+
 // ---- globals ----
 
 aVar* CZintrel::Global(const char* name) { return globals->Global(name); }

@@ -2,6 +2,8 @@
 // preferences, served to curl, Python and raw connections, and the FP and TE commands.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,6 +136,7 @@ protected:
                           "<preferences><comm>"
                           "<http><get>echo</get><post>echo</post><unknown>other</unknown>"
                           "<put>broken</put><trace>missing</trace><connect>silent</connect>"
+                          "<head>state</head>"
                           "<filters><filter>f1</filter><filter>f2</filter></filters></http>"
                           "<report>|reports|monthly</report><blank>|  |monthly</blank>"
                           "<quiet>|silent</quiet>"
@@ -227,6 +230,73 @@ TEST_F(ScriptRequests, TwentyConcurrentGetsEachSeeOnlyTheirOwnHeaders) {
         EXPECT_EQ(Body(replies[size_t(i)]), "GET /c HTTP/1.1|" + id + "," + id + "|");
     }
     EXPECT_TRUE(idle());
+}
+
+// The handler of HEAD, "state", sets a global and a module variable; a later request sees neither, on the
+// same connection (the same thread) or another.
+TEST_F(ScriptRequests, NoRequestSeesWhatAnEarlierOneLeft) {
+    tltest::WriteText(dir / "state.kiv",
+                      "module state\n"
+                      "glb System : CSystem\n"
+                      "glb Left$\n"
+                      "var mine$\n"
+                      "var text$ := 'left [' + Left + '] [' + mine + ']'\n"
+                      "Left := 'global'\n"
+                      "mine := 'variable'\n"
+                      "var session : CSession := System.Session\n"
+                      "System.Comm.SendMessageA(session.CommID, 'ACK', '', '200 OK', "
+                      "'text/plain', CBlock(text, length(text)), 1, session.GetResult)\n"
+                      "endmodule\n");
+    Connection kept(port);
+    for (int32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(kept.Send("HEAD /s HTTP/1.1\r\n\r\n"));
+        EXPECT_EQ(Body(kept.Reply()), "left [] []");
+        Connection other(port);
+        ASSERT_TRUE(other.Send("HEAD /s HTTP/1.1\r\nConnection: close\r\n\r\n"));
+        EXPECT_EQ(Body(other.Reply()), "left [] []");
+    }
+}
+
+// The runtimes keep what they read of modules and folders: a module changed, or one that
+// appears, between requests is what the next request runs.
+TEST_F(ScriptRequests, AModuleChangedOnDiskIsWhatTheNextRequestRuns) {
+    namespace fs = std::filesystem;
+    const auto module = [&](const char* name, const char* text, int32_t age) {
+        tltest::WriteText(dir / (std::string(name) + ".kiv"),
+                          std::string("module ") + name +
+                              "\nglb System : CSystem\nvar text$ := '" + text +
+                              "'\nvar session : CSession := System.Session\n"
+                              "System.Comm.SendMessageA(session.CommID, 'ACK', '', '200 OK', "
+                              "'text/plain', CBlock(text, length(text)), 1, session.GetResult)\n"
+                              "endmodule\n");
+        fs::last_write_time(dir / (std::string(name) + ".kiv"),
+                            fs::file_time_type::clock::now() - std::chrono::seconds(age));
+    };
+    const auto age = [&](const std::string& file, int32_t seconds) {
+        fs::last_write_time(dir / file,
+                            fs::file_time_type::clock::now() - std::chrono::seconds(seconds));
+    };
+    Connection connection(port);
+    const auto served = [&] {
+        return connection.Send("HEAD /r HTTP/1.1\r\n\r\n") ? Body(connection.Reply()) : "";
+    };
+    // Not there yet, in a folder that has not changed for a while.
+    age("", 30);
+    EXPECT_EQ(served(), "");
+    module("state", "one", 20);
+    EXPECT_EQ(served(), "one");  // compiled
+    age("STATE.kob", 10);
+    age("", 10);
+    EXPECT_EQ(served(), "one");  // read from its compiled file
+    EXPECT_EQ(served(), "one");  // as read before
+    module("state", "two", 5);
+    EXPECT_EQ(served(), "two");
+    age("STATE.kob", 3);
+    EXPECT_EQ(served(), "two");
+    fs::remove(dir / "STATE.kob");
+    fs::remove(dir / "state.kiv");
+    EXPECT_EQ(served(), "");
 }
 
 // FP: the action of the request line names a setting under "comm", a record of module and
