@@ -103,6 +103,27 @@ std::vector<std::string> filterModules(CPreferences* preferences) {
 
 }  // namespace
 
+// ---- the settings ----
+
+void anHttpSettings::Read(CPreferences* preferences, const char* method, std::string& handler,
+                          std::vector<std::string>& filters) {
+    std::lock_guard<std::mutex> hold(lock_);
+    // The count is read before the settings: a change while they are read moves it on.
+    const uint64_t changes = preferences->Changes();
+    if (!read_ || preferences->Id() != from_ || changes != changes_) {
+        read_ = true;
+        from_ = preferences->Id();
+        changes_ = changes;
+        handlers_.clear();
+        filters_ = filterModules(preferences);
+    }
+    auto known = handlers_.find(method);
+    if (known == handlers_.end())
+        known = handlers_.emplace(method, cut(preference("comm/http", method), kLongestText)).first;
+    handler = known->second;
+    filters = filters_;
+}
+
 // ---- the script environment ----
 
 bool CServer::initEnv(const TPtr<CStrList>& headers, const TPtr<CAtom>& body) {
@@ -157,8 +178,9 @@ int32_t CServer::doHTTP(TPtr<CStrList> headers, TPtr<CAtom> body) {
         Log('D', "CServer.doHTTP:        * No preferences");
         return httpReply("500 Internal Server Error - No Preferences");
     }
-    const std::string handler =
-        cut(preference("comm/http", methodWord(requestLine(headers))), kLongestText);
+    std::string handler;
+    std::vector<std::string> filters;
+    server_->HttpSettings().Read(preferences, methodWord(requestLine(headers)), handler, filters);
     if (handler.empty()) {
         Log('D', "CServer.doHTTP:        * No HTTP Handler");
         return httpReply("500 Internal Server Error - No HTTP Handler");
@@ -169,7 +191,7 @@ int32_t CServer::doHTTP(TPtr<CStrList> headers, TPtr<CAtom> body) {
         Log('D', "CServer.doHTTP:        * Failed to initialize the Zintra environment");
         return httpReply(kNoReply);
     }
-    for (const std::string& filter : filterModules(preferences))
+    for (const std::string& filter : filters)
         runScript("CServer.doHTTP:", "HTTP filter", filter, "", "");
     runScript("CServer.doHTTP:", "HTTP handler", handler, "", "");
     termEnv();

@@ -20,6 +20,8 @@
 // dropped with the session.
 #pragma once
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,26 @@
 #include "window/system/graphics/hartbeat.h"
 
 class CServer;
+class CPreferences;
 class CTopic;
+
+// What HTTP requests read of the preferences, kept until the preferences change (or another
+// preferences object comes): the handler of each method word ("comm/http", the word) and the
+// filter modules (/preferences/comm/http/filters/filter), each cut to its longest text. Safe
+// from any thread.
+class anHttpSettings {
+public:
+    void Read(CPreferences* preferences, const char* method, std::string& handler,
+              std::vector<std::string>& filters);
+
+private:
+    std::mutex lock_;
+    bool read_ = false;
+    uint32_t from_ = 0;
+    uint64_t changes_ = 0;
+    std::map<std::string, std::string> handlers_;
+    std::vector<std::string> filters_;
+};
 
 // The book server's listener; its sessions are CServers.
 class CCommA : public CComm {
@@ -59,11 +80,13 @@ public:
     const std::string& TopicBook() const { return topicBook_; }
     // The runtimes its sessions' script requests run in.
     aRuntimePool& Runtimes() { return runtimes_; }
+    anHttpSettings& HttpSettings() { return httpSettings_; }
 
 private:
     std::string fileFolder_;
     std::string topicBook_;
     aRuntimePool runtimes_;
+    anHttpSettings httpSettings_;
     TPtr<CHartbeat> hartbeat_;
 };
 

@@ -16,15 +16,6 @@
 
 namespace {
 
-// The preference read under the preferences' own lock.
-std::string pathPreference() {
-    CPreferences* prefs = CPreferences::GetInstance();
-    if (!prefs) return "";
-    prefs->Enter();
-    std::string path = prefs->GetStringPref("paths", "text-kivs/text()");
-    prefs->Leave();
-    return path;
-}
 
 // The entry of the directory (written with its final "/") whose name equals the name ignoring case;
 // of several, the first in byte order, so that the choice does not hang on the order the folder
@@ -43,6 +34,19 @@ std::string entryIgnoringCase(const std::string& directory, const char* name) {
 }
 
 }  // namespace
+
+// Read under the preferences' own lock, and again only when they change.
+std::string CZintrel::pathPreference() {
+    CPreferences* prefs = CPreferences::GetInstance();
+    if (!prefs) return "";
+    const uint64_t changes = prefs->Changes();
+    if (!textKivs_.read || textKivs_.from != prefs->Id() || textKivs_.changes != changes) {
+        prefs->Enter();
+        textKivs_ = {true, prefs->Id(), changes, prefs->GetStringPref("paths", "text-kivs/text()")};
+        prefs->Leave();
+    }
+    return textKivs_.path;
+}
 
 std::string CZintrel::searchPath(const char* directory) {
     CSystem* system = CSystem::GetInstance();

@@ -247,4 +247,14 @@ private:
     };
     std::map<std::string, aListing> listings_;
     std::map<std::string, aReadModule> readModules_;
+    // The "text-kivs" path preference as read from that preferences object at that count of
+    // its changes.
+    struct aKeptPath {
+        bool read = false;
+        uint32_t from = 0;
+        uint64_t changes = 0;
+        std::string path;
+    };
+    aKeptPath textKivs_;
+    std::string pathPreference();
 };

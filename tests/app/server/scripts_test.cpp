@@ -258,6 +258,21 @@ TEST_F(ScriptRequests, NoRequestSeesWhatAnEarlierOneLeft) {
     }
 }
 
+// The server keeps what it read of the preferences until they change.
+TEST_F(ScriptRequests, AHandlerOrFilterChangedInThePreferencesServesTheNextRequest) {
+    CPreferences* preferences = CPreferences::GetInstance();
+    Connection connection(port);
+    const auto served = [&] {
+        return connection.Send("GET /order HTTP/1.1\r\n\r\n") ? Body(connection.Reply()) : "";
+    };
+    EXPECT_EQ(served(), "GET /order HTTP/1.1|,|");
+    ASSERT_TRUE(preferences->SetPreference("comm/http", "get", "other"));
+    EXPECT_EQ(served(), "other GET /order HTTP/1.1");
+    ASSERT_TRUE(preferences->SetPreference("comm/http/filters", "filter", "f2"));
+    EXPECT_EQ(served(), "other GET /order HTTP/1.1");
+    EXPECT_EQ(tltest::ReadText(dir / "order.txt"), "f1\nf2\nh\nf1\nf2\nf2\nf2\n");
+}
+
 // The runtimes keep what they read of modules and folders: a module changed, or one that
 // appears, between requests is what the next request runs.
 TEST_F(ScriptRequests, AModuleChangedOnDiskIsWhatTheNextRequestRuns) {
