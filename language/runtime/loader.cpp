@@ -197,6 +197,9 @@ TPtr<CModDesc> CZintrel::loadMod(const char* name, bool debug, bool step, void* 
     TPtr<CModDesc> pm = item->desc;
     ++pm->refs;
     SysLog::Log('S', "LoadMod: Increment module %s (%d)", key.c_str(), pm->refs);
+    // A built-in module never leaves, so its imports stay loaded from its first load on: a load
+    // more counts the module alone (and a release, releaseModA).
+    if (pm->size < 0) return pm;
     for (const modImport& import : pm->imports) {
         if (!loadMod(import.name.c_str(), debug, step, context)) {
             SysLog::Log('S', "LoadMod: Could not load module %s", import.name.c_str());
@@ -361,6 +364,7 @@ void CZintrel::addRef(const char* name) {
     TPtr<CModItem> item = modules->Find(key.c_str());
     if (!item || !item->desc) return;
     ++item->desc->refs;
+    if (item->desc->size < 0) return;
     for (const modImport& import : item->desc->imports) addRef(import.name.c_str());
 }
 
@@ -388,6 +392,10 @@ bool CZintrel::releaseModB(const char* name) {
 bool CZintrel::releaseModA(CModDesc* pm) {
     if (!pm) return false;
     if (pm->refs <= 0) return true;
+    if (pm->size < 0) {
+        --pm->refs;
+        return true;
+    }
     // Every load of a module loaded its imports once more: every release lets them go once.
     if (--pm->refs > 0) {
         for (const modImport& import : pm->imports) releaseModB(import.name.c_str());
