@@ -173,9 +173,10 @@ void CRun::clearCache() {
     for (const std::string& file : files) RemoveFile(file.c_str(), error);
 }
 
-// Files that peers send and fetch are named from the current directory.
+// Files that peers send and fetch are named from the current directory; TE reaches the topics of
+// the book named on the command line.
 bool CRun::openComm() {
-    listener_ = OpenBookServer(userName_.c_str(), port_, patience_, "");
+    listener_ = OpenBookServer(userName_.c_str(), port_, patience_, "", paths_.bookName.c_str());
     if (!listener_->IsOpen()) {
         ShowMessage(kCaption, "Cannot listen on port " + std::to_string(port_));
         return false;

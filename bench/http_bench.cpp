@@ -68,7 +68,7 @@ void Start() {
     for (int32_t attempt = 0; attempt < 20 && !(sites.server && sites.server->IsListening());
          ++attempt) {
         sites.port = bench::FreePort();
-        sites.server = OpenBookServer("bench", sites.port, 100, sites.dir.c_str());
+        sites.server = OpenBookServer("bench", sites.port, 100, sites.dir.c_str(), "");
     }
     system->Comm(sites.server.Ptr());
     sites.nginxUp = sites.nginx.Start();

@@ -1,6 +1,6 @@
-// Requests that scripts answer: HTTP requests (every request that is no command) and FP (a
-// procedure named by an action); TE (an event sent to a topic) waits for the topics' script
-// bindings and is answered "501 Not Implemented" meanwhile. Each gets a fresh runtime on
+// Requests that scripts answer: HTTP requests (every request that is no command), FP (a
+// procedure named by an action) and TE (a named event sent to a topic, whose events document
+// names the script that handles it). Each gets a runtime as fresh as a new one (runtimes.h) on
 // the session's thread, with the request published to that thread through the system object and
 // the global "System"; the scripts answer through the session (CCOMM's SendMessageA on
 // System.Comm), which carries out what they queued once the request's run is over.
@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "app/server/server.h"
+#include "base/book/findlist.h"
+#include "base/book/localbook.h"
 #include "base/config/prefs.h"
 #include "base/core/record.h"
 #include "base/core/strings.h"
@@ -27,6 +29,7 @@
 #include "base/dom/nodelist.h"
 #include "base/dom/xpath.h"
 #include "language/runtime/zintrel.h"
+#include "window/topics/topic.h"
 #include "window/system/events/system.h"
 
 namespace {
@@ -100,11 +103,33 @@ std::vector<std::string> filterModules(CPreferences* preferences) {
 
 }  // namespace
 
+// ---- the settings ----
+
+void anHttpSettings::Read(CPreferences* preferences, const char* method, std::string& handler,
+                          std::vector<std::string>& filters) {
+    std::lock_guard<std::mutex> hold(lock_);
+    // The count is read before the settings: a change while they are read moves it on.
+    const uint64_t changes = preferences->Changes();
+    if (!read_ || preferences->Id() != from_ || changes != changes_) {
+        read_ = true;
+        from_ = preferences->Id();
+        changes_ = changes;
+        handlers_.clear();
+        filters_ = filterModules(preferences);
+    }
+    auto known = handlers_.find(method);
+    if (known == handlers_.end())
+        known = handlers_.emplace(method, cut(preference("comm/http", method), kLongestText)).first;
+    handler = known->second;
+    filters = filters_;
+}
+
 // ---- the script environment ----
 
 bool CServer::initEnv(const TPtr<CStrList>& headers, const TPtr<CAtom>& body) {
+    runtime_ = server_->Runtimes().Take();
     CSystem* system = CSystem::GetInstance();
-    if (!system || !runtime_) return false;
+    if (!system) return false;
     system->CommHeaders(headers.Ptr());
     system->CommBody(body.Ptr());
     system->Session(this);
@@ -114,12 +139,13 @@ bool CServer::initEnv(const TPtr<CStrList>& headers, const TPtr<CAtom>& body) {
 
 void CServer::termEnv() {
     if (runtime_) runtime_->ReleaseGlb("System");
-    CSystem* system = CSystem::GetInstance();
-    if (!system) return;
-    system->CommHeaders(nullptr);
-    system->CommBody(nullptr);
-    system->Session(nullptr);
-    system->Zintra(nullptr);
+    if (CSystem* system = CSystem::GetInstance()) {
+        system->CommHeaders(nullptr);
+        system->CommBody(nullptr);
+        system->Session(nullptr);
+        system->Zintra(nullptr);
+    }
+    server_->Runtimes().GiveBack(runtime_);
 }
 
 void CServer::runScript(const char* who, const char* what, const std::string& module,
@@ -152,9 +178,9 @@ int32_t CServer::doHTTP(TPtr<CStrList> headers, TPtr<CAtom> body) {
         Log('D', "CServer.doHTTP:        * No preferences");
         return httpReply("500 Internal Server Error - No Preferences");
     }
-    runtime_ = new CZintrel;
-    const std::string handler =
-        cut(preference("comm/http", methodWord(requestLine(headers))), kLongestText);
+    std::string handler;
+    std::vector<std::string> filters;
+    server_->HttpSettings().Read(preferences, methodWord(requestLine(headers)), handler, filters);
     if (handler.empty()) {
         Log('D', "CServer.doHTTP:        * No HTTP Handler");
         return httpReply("500 Internal Server Error - No HTTP Handler");
@@ -165,7 +191,7 @@ int32_t CServer::doHTTP(TPtr<CStrList> headers, TPtr<CAtom> body) {
         Log('D', "CServer.doHTTP:        * Failed to initialize the Zintra environment");
         return httpReply(kNoReply);
     }
-    for (const std::string& filter : filterModules(preferences))
+    for (const std::string& filter : filters)
         runScript("CServer.doHTTP:", "HTTP filter", filter, "", "");
     runScript("CServer.doHTTP:", "HTTP handler", handler, "", "");
     termEnv();
@@ -181,7 +207,6 @@ int32_t CServer::doHTTP(TPtr<CStrList> headers, TPtr<CAtom> body) {
 // ---- FP ----
 
 int32_t CServer::doProc(Request& request) {
-    runtime_ = new CZintrel;
     const std::string text = trimmedText(request.text);
     if (text.empty()) {
         Log('D', "CServer.doProc:        * Misformed header - no action");
@@ -225,7 +250,81 @@ int32_t CServer::doProc(Request& request) {
 
 // ---- TE ----
 
+// The session's book when it opened one; else the listener's book, opened for this request
+// (opened tells so); empty when there is neither or it does not open.
+TPtr<CBook> CServer::eventBook(bool& opened) {
+    opened = false;
+    if (book_) return book_;
+    if (server_->TopicBook().empty()) return TPtr<CBook>();
+    TPtr<CBook> book = new CLocalBook(server_->TopicBook().c_str());
+    if (!book->Open()) return TPtr<CBook>();
+    opened = true;
+    return book;
+}
+
+// The topic of the node of that name in the book; empty when there is none, or the session's
+// keys may not read it.
+TPtr<CTopic> CServer::eventTopic(const TPtr<CBook>& book, const std::string& node,
+                                 bool& named) {
+    TPtr<CFindList> hits = new CFindList;
+    hits->FindKey(book, 'N', node.c_str(), false);
+    TPtr<CFindItem> hit = hits->FindItem();
+    uint32_t err = 0;
+    named = hit && (book != book_ || mayUse(hit->GetRef()->Loc(), false, err));
+    if (!named) return TPtr<CTopic>();
+    TPtr<CTopic> reader = new CTopic;
+    return reader->ReadTopic(book, SecondName(), hit->GetRef());
+}
+
 int32_t CServer::doEvent(Request& request) {
-    ackError("%s", "501 Not Implemented");
-    return failed(request);
+    const std::string text = trimmedText(request.text);
+    if (text.empty()) {
+        Log('D', "CServer.doEvent:       * Misformed header");
+        return refuse(request, "400 Bad Request - Misformed header");
+    }
+    TPtr<CRecord> record = new CRecord(text.c_str(), ".");
+    const std::string node = trimmedText(cut(record->GetField(1), kLongestProcedure));
+    if (node.empty()) {
+        Log('D', "CServer.doEvent:       * Missing module name");
+        return refuse(request, "400 Bad Request - Missing module name");
+    }
+    const std::string event = trimmedText(cut(record->GetField(2), kLongestProcedure));
+    if (event.empty()) {
+        Log('D', "CServer.doEvent:       * Missing event name");
+        return refuse(request, "400 Bad Request - Missing event name");
+    }
+    bool opened = false;
+    TPtr<CBook> book = eventBook(opened);
+    bool named = false;
+    TPtr<CTopic> topic = book ? eventTopic(book, node, named) : TPtr<CTopic>();
+    if (!topic) {
+        if (opened) book->Close();
+        Log('D', "CServer.doEvent:       * No receiver node for %s", CommIPPtr());
+        return refuse(request, named || !book ? "400 Bad Request - No Receiver Node Specified"
+                                              : "400 Bad Request - Receiver Node Not Recognized");
+    }
+    const int32_t result = sendEvent(request, topic, node, event);
+    // The handler may read its topic: a book opened for the request closes after it.
+    if (opened) book->Close();
+    return result;
+}
+
+int32_t CServer::sendEvent(Request& request, const TPtr<CTopic>& topic, const std::string& node,
+                           const std::string& event) {
+    const aPosted before = Posted();
+    if (!initEnv(request.headers, request.body)) {
+        termEnv();
+        Log('D', "CServer.doEvent:       * Failed to initialize the Zintra environment");
+        return refuse(request, kNoReply);
+    }
+    Log('K', "CServer.doEvent:       Sending event %s to node %s", event.c_str(), node.c_str());
+    // Scripts never see an address: the handler gets a token that stands for the runtime.
+    CEvent::Send(topic.Ptr(), nullptr, event.c_str(), nullptr, runtime_->Token());
+    termEnv();
+    Log('K', "CServer.doEvent:       Returned from event handler");
+    if (unanswered(before)) {
+        Log('D', "CServer.doEvent:       * No reply from the event handler");
+        return refuse(request, kNoReply);
+    }
+    return resultDone;
 }

@@ -109,10 +109,11 @@ TPtr<CHartbeat> CCommA::Hartbeat() const {
 }
 
 TPtr<CCommA> OpenBookServer(const char* userName, int32_t port, int16_t patience,
-                            const char* fileFolder) {
+                            const char* fileFolder, const char* topicBook) {
     TPtr<CCommA> server =
         new CCommA(TPtr<CAtom>(), userName, "", port, patience, CComm::sessionCapacity);
     server->FileFolder(fileFolder);
+    server->TopicBook(topicBook);
     if (!server->OpenComm(new CCommResult(false)))
         SysLog::Log('D', "The book server cannot listen on port %ld", long(port));
     return server;

@@ -9,8 +9,8 @@
 // the session's book or file and answer "200 OK" with a short "text/xml" element (a block of
 // bytes for SF), re-arming the receive so that the connection serves the next request; a
 // refused request is answered with an HTTP-style status line and ends the session. Script
-// requests (FP and HTTP) run the modules the preferences name, which answer through the
-// session; TE is answered "501 Not Implemented" for now (scripts.cpp).
+// requests (FP, TE and HTTP) run the modules the preferences or the topics name, which answer
+// through the session (scripts.cpp).
 //
 // A session that opens a book registers itself, under its own id, with the heartbeat: a session
 // whose client stops touching it (TC) for 30 beats is closed. Whatever way a session ends, its
@@ -20,17 +20,40 @@
 // dropped with the session.
 #pragma once
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/server/request.h"
+#include "app/server/runtimes.h"
 #include "base/book/book.h"
 #include "base/comm/comm.h"
 #include "base/core/file.h"
-#include "base/core/zintra.h"
+#include "language/runtime/zintrel.h"
 #include "window/system/graphics/hartbeat.h"
 
 class CServer;
+class CPreferences;
+class CTopic;
+
+// What HTTP requests read of the preferences, kept until the preferences change (or another
+// preferences object comes): the handler of each method word ("comm/http", the word) and the
+// filter modules (/preferences/comm/http/filters/filter), each cut to its longest text. Safe
+// from any thread.
+class anHttpSettings {
+public:
+    void Read(CPreferences* preferences, const char* method, std::string& handler,
+              std::vector<std::string>& filters);
+
+private:
+    std::mutex lock_;
+    bool read_ = false;
+    uint32_t from_ = 0;
+    uint64_t changes_ = 0;
+    std::map<std::string, std::string> handlers_;
+    std::vector<std::string> filters_;
+};
 
 // The book server's listener; its sessions are CServers.
 class CCommA : public CComm {
@@ -51,18 +74,29 @@ public:
     // the process's (CSystem's); without either, a session ends only when its reads time out.
     void Hartbeat(TPtr<CHartbeat> hartbeat) { hartbeat_ = std::move(hartbeat); }
     TPtr<CHartbeat> Hartbeat() const;
+    // The book whose topics TE reaches in a session that opened none (Run mode's book); empty:
+    // none.
+    void TopicBook(const char* file) { topicBook_ = file ? file : ""; }
+    const std::string& TopicBook() const { return topicBook_; }
+    // The runtimes its sessions' script requests run in.
+    aRuntimePool& Runtimes() { return runtimes_; }
+    anHttpSettings& HttpSettings() { return httpSettings_; }
 
 private:
     std::string fileFolder_;
+    std::string topicBook_;
+    aRuntimePool runtimes_;
+    anHttpSettings httpSettings_;
     TPtr<CHartbeat> hartbeat_;
 };
 
 // For the program's Run mode, which opens the server last: the listener made with an empty
 // owner and second name, the user name (not empty), the port (0: no listener thread, the
-// endpoint then serves client sessions only) and the patience, reaching files in the folder,
-// and opened. The handle is answered also when the port cannot be had: IsListening() says so.
+// endpoint then serves client sessions only) and the patience, reaching files in the folder and
+// topics in the book file, and opened. The handle is answered also when the port cannot be had:
+// IsListening() says so.
 TPtr<CCommA> OpenBookServer(const char* userName, int32_t port, int16_t patience,
-                            const char* fileFolder);
+                            const char* fileFolder, const char* topicBook);
 // Ends every session and the listener; the handle is emptied.
 void CloseBookServer(TPtr<CCommA>& server);
 
@@ -169,8 +203,14 @@ private:
     int32_t doHTTP(TPtr<CStrList> headers, TPtr<CAtom> body);
     int32_t doProc(Request& request);
     int32_t doEvent(Request& request);
-    // Publishes the request to this thread's scripts and makes the runtime's global "System";
-    // false when the runtime refuses it. termEnv takes both back.
+    TPtr<CBook> eventBook(bool& opened);
+    // named: a node of that name was found and may be read.
+    TPtr<CTopic> eventTopic(const TPtr<CBook>& book, const std::string& node, bool& named);
+    int32_t sendEvent(Request& request, const TPtr<CTopic>& topic, const std::string& node,
+                      const std::string& event);
+    // Takes a runtime for the request, publishes the request to this thread's scripts and makes
+    // the runtime's global "System"; false when the runtime refuses it. termEnv takes all back
+    // and gives the runtime back.
     bool initEnv(const TPtr<CStrList>& headers, const TPtr<CAtom>& body);
     void termEnv();
     void runScript(const char* who, const char* what, const std::string& module,
@@ -189,6 +229,6 @@ private:
     int32_t searchMode_ = 0;
     std::string fileName_;
     TPtr<CFile> file_;
-    // The runtime of the last script request, kept until the next one replaces it.
-    TPtr<CZintra> runtime_;
+    // The runtime of the script request under way (between initEnv and termEnv).
+    TPtr<CZintrel> runtime_;
 };

@@ -87,6 +87,7 @@ bool CPreferences::Load(const char* fileName) {
     fileName_ = fileName;
     std::unique_lock lock(rw_);
     loaded_ = CDocument::Load(fileName);
+    ++changes_;
     return loaded_;
 }
 
@@ -126,6 +127,7 @@ bool CPreferences::storeValue(const char* path, const char* prefID, const char* 
         std::unique_lock lock(rw_);
         TPtr<CNode> node = findTextNode(path, prefID, true);
         stored = node && node->NodeValue(text);
+        ++changes_;
     }
     Leave();
     return stored;
@@ -204,6 +206,7 @@ CPreferences::WriteLock::WriteLock(CPreferences& prefs) : prefs_(prefs) {
 }
 
 CPreferences::WriteLock::~WriteLock() {
+    ++prefs_.changes_;
     prefs_.rw_.unlock();
     prefs_.Leave();
 }

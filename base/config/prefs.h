@@ -16,6 +16,7 @@
 // CRecall: the remembered entries of one dialog, kept as attributes of the element
 // /preferences/recall/<name>.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <shared_mutex>
 #include <string>
@@ -42,6 +43,9 @@ public:
     // stays in the tree.
     bool Load(const char* fileName) override;
     std::string FileName() const { return fileName_; }
+    // Counts the loads and changes (the setters and WriteLock): a reader that keeps a setting
+    // reads it again when the count has moved.
+    uint64_t Changes() const { return changes_.load(std::memory_order_acquire); }
 
     // The node that holds the value: an attribute, a text node, or the first text child of
     // the element the expression reaches; empty when there is none. With create, child and
@@ -95,6 +99,7 @@ private:
     std::string fileName_;
     bool loaded_ = false;
     std::shared_mutex rw_;
+    std::atomic<uint64_t> changes_{0};
 };
 
 class CRecall : public CItem {

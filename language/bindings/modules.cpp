@@ -1,7 +1,8 @@
 // The built-in modules, in registry order: each module's name, its number of procedures and
 // the table of its bindings, once its class is bound.
-#include <cstring>
 #include <iterator>
+#include <string_view>
+#include <unordered_map>
 
 #include "language/bindings/modules.h"
 
@@ -233,9 +234,14 @@ static_assert(std::size(kBuiltIns) == 218);
 
 std::span<const aBuiltIn> BuiltInModules() { return kBuiltIns; }
 
+// Every module load asks, so the rows are found by name through an index made once.
 const aBuiltIn* FindBuiltIn(const char* name) {
-    for (const aBuiltIn& row : kBuiltIns) {
-        if (name && std::strcmp(row.name, name) == 0) return &row;
-    }
-    return nullptr;
+    static const std::unordered_map<std::string_view, const aBuiltIn*> byName = [] {
+        std::unordered_map<std::string_view, const aBuiltIn*> index;
+        for (const aBuiltIn& row : kBuiltIns) index.emplace(row.name, &row);
+        return index;
+    }();
+    if (!name) return nullptr;
+    const auto found = byName.find(name);
+    return found == byName.end() ? nullptr : found->second;
 }

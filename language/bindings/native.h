@@ -1,7 +1,8 @@
-// Native objects of the drawing layer as scripts see them (internal to the bindings). A font's
-// native font and a canvas's drawing context are addresses, which never reach scripts: a script
-// gets a token in their place (tokens.h). The token holds no font or canvas, which would then
-// outlive the drawing layer's end, and stands for no bytes.
+// Native objects of the drawing layer, and a runtime a host hands to scripts, as scripts see them
+// (internal to the language library). A font's native font, a canvas's drawing context and a
+// runtime are addresses, which never reach scripts: a script gets a token in their place
+// (tokens.h). The token holds no font, canvas or runtime, which would then outlive their end,
+// and stands for no bytes.
 #pragma once
 #include <cstdint>
 

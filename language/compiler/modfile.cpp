@@ -156,6 +156,29 @@ bool aModImage::refuse(uint32_t code, std::string message) {
     return false;
 }
 
+aModImage aModImage::Copy() const {
+    aModImage copy;
+    copy.name = name;
+    copy.hasImports = hasImports;
+    copy.hasExports = hasExports;
+    copy.hasExportVars = hasExportVars;
+    copy.hasProcs = hasProcs;
+    copy.hasDebug = hasDebug;
+    copy.imports = imports;
+    copy.exports = exports;
+    copy.exportVars = exportVars;
+    copy.procs = procs;
+    copy.code = code;
+    copy.debugNames = debugNames;
+    copy.error_ = error_;
+    copy.message_ = message_;
+    copy.widest_ = widest_;
+    for (size_t n = 0; n < copy.procs.size() && n < copy.code.size(); ++n) {
+        if (copy.procs[n].code && !copy.code[n].empty()) copy.procs[n].code = copy.code[n].data();
+    }
+    return copy;
+}
+
 bool aModImage::Read(CRifList& rif) {
     *this = aModImage();
     return readName(rif) && readImports(rif) && readProcs(rif) && readCode(rif) &&

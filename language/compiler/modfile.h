@@ -151,6 +151,9 @@ public:
     // Decodes the chunks of a file already loaded as form "MOD ". False with Error() and
     // Message() on a damaged file; the tables are then empty.
     bool Read(CRifList& rif);
+    // A copy with the same tables, each procedure's code in the copy's own words: an image
+    // read and checked once loads again without its file.
+    aModImage Copy() const;
     uint32_t Error() const { return error_; }
     const std::string& Message() const { return message_; }
 

@@ -1,4 +1,5 @@
 // Where the runtime finds module files and the library symbol file.
+#include <chrono>
 #include <cstring>
 
 #include "base/config/fileset.h"
@@ -15,15 +16,6 @@
 
 namespace {
 
-// The preference read under the preferences' own lock.
-std::string pathPreference() {
-    CPreferences* prefs = CPreferences::GetInstance();
-    if (!prefs) return "";
-    prefs->Enter();
-    std::string path = prefs->GetStringPref("paths", "text-kivs/text()");
-    prefs->Leave();
-    return path;
-}
 
 // The entry of the directory (written with its final "/") whose name equals the name ignoring case;
 // of several, the first in byte order, so that the choice does not hang on the order the folder
@@ -43,6 +35,19 @@ std::string entryIgnoringCase(const std::string& directory, const char* name) {
 
 }  // namespace
 
+// Read under the preferences' own lock, and again only when they change.
+std::string CZintrel::pathPreference() {
+    CPreferences* prefs = CPreferences::GetInstance();
+    if (!prefs) return "";
+    const uint64_t changes = prefs->Changes();
+    if (!textKivs_.read || textKivs_.from != prefs->Id() || textKivs_.changes != changes) {
+        prefs->Enter();
+        textKivs_ = {true, prefs->Id(), changes, prefs->GetStringPref("paths", "text-kivs/text()")};
+        prefs->Leave();
+    }
+    return textKivs_.path;
+}
+
 std::string CZintrel::searchPath(const char* directory) {
     CSystem* system = CSystem::GetInstance();
     const std::string book = system ? system->BookPath() : "";
@@ -58,7 +63,12 @@ std::string CZintrel::searchPath(const char* directory) {
     return path;
 }
 
-std::string CZintrel::FindInPath(const char* name, const char* folders) {
+namespace {
+
+// The file along the ";" list of folders: the name as written, else the entry that entry()
+// gives for a folder and the name (one of another case).
+template <class Entry>
+std::string findAlong(const char* name, const char* folders, Entry entry) {
     if (StrEmpty(name)) return "";
     const bool bare = !std::strchr(name, '/') && !std::strchr(name, '\\');
     const std::string list = folders ? folders : "";
@@ -72,20 +82,77 @@ std::string CZintrel::FindInPath(const char* name, const char* folders) {
         const size_t slash = exact.path.rfind('/');
         if (!bare || slash == std::string::npos) continue;
         const std::string directory = exact.path.substr(0, slash + 1);
-        const std::string entry = entryIgnoringCase(directory, name);
-        if (!entry.empty()) return directory + entry;
+        const std::string found = entry(directory, name);
+        if (!found.empty()) return directory + found;
     }
     return "";
 }
 
+// 100-ns ticks from 1601 to 1970, as file times count.
+constexpr uint64_t kUnixEpochTicks = 116444736000000000ull;
+constexpr uint64_t kTicksPerSecond = 10000000ull;
+
+// Written long enough ago that a change now would give it another write time.
+bool settled(uint64_t written) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const uint64_t ticks =
+        uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() / 100);
+    return written + kTicksPerSecond < ticks + kUnixEpochTicks;
+}
+
+std::string upperName(const std::string& name) {
+    std::string upper = name;
+    for (char& c : upper) c = AsciiUpper(c);
+    return upper;
+}
+
+}  // namespace
+
+std::string CZintrel::FindInPath(const char* name, const char* folders) {
+    return findAlong(name, folders, entryIgnoringCase);
+}
+
+std::string CZintrel::findModuleFile(const char* name, const char* folders) {
+    return findAlong(name, folders, [this](const std::string& directory, const char* file) {
+        return listedEntry(directory, file);
+    });
+}
+
+std::string CZintrel::listedEntry(const std::string& directory, const char* name) {
+    os::FileInfo info;
+    int32_t error = 0;
+    if (!os::GetFileInfo(directory.c_str(), info, error) || !info.directory) return "";
+    auto known = listings_.find(directory);
+    if (known == listings_.end() || known->second.written != info.writeTime) {
+        if (known != listings_.end()) listings_.erase(known);
+        aListing listing;
+        listing.written = info.writeTime;
+        TPtr<CSearchFile> search = new CSearchFile;
+        if (search->FindFirstName((directory + "*").c_str(), ftFile)) {
+            TPtr<CRecord> record = new CRecord;
+            do {
+                search->GetSearchData(record);
+                const std::string entry = record->GetField(1);
+                std::string& best = listing.files[upperName(entry)];
+                if (best.empty() || entry < best) best = entry;
+            } while (search->FindNextName());
+        }
+        const auto found = listing.files.find(upperName(name));
+        const std::string entry = found == listing.files.end() ? "" : found->second;
+        if (settled(info.writeTime)) listings_[directory] = std::move(listing);
+        return entry;
+    }
+    const auto found = known->second.files.find(upperName(name));
+    return found == known->second.files.end() ? "" : found->second;
+}
+
 namespace {
 
-// The last-write time of a file from field 7 of its file record, "|low|high".
+// The last-write time of a file; 0 when it cannot be had.
 uint64_t writeTime(const std::string& name) {
-    TPtr<CRecord> info = CFileOps::GetFileInfo(name.c_str());
-    TPtr<CRecord> time = new CRecord(info ? info->GetField(7).c_str() : "|0|0");
-    return uint64_t(uint32_t(StrToLong(time->GetField(1).c_str()))) |
-           uint64_t(uint32_t(StrToLong(time->GetField(2).c_str()))) << 32;
+    os::FileInfo info;
+    int32_t error = 0;
+    return os::GetFileInfo(name.c_str(), info, error) ? info.writeTime : 0;
 }
 
 // A failed save is not reported: the module in memory is used. The file is written under a
@@ -130,6 +197,9 @@ TPtr<CModDesc> CZintrel::loadMod(const char* name, bool debug, bool step, void* 
     TPtr<CModDesc> pm = item->desc;
     ++pm->refs;
     SysLog::Log('S', "LoadMod: Increment module %s (%d)", key.c_str(), pm->refs);
+    // A built-in module never leaves, so its imports stay loaded from its first load on: a load
+    // more counts the module alone (and a release, releaseModA).
+    if (pm->size < 0) return pm;
     for (const modImport& import : pm->imports) {
         if (!loadMod(import.name.c_str(), debug, step, context)) {
             SysLog::Log('S', "LoadMod: Could not load module %s", import.name.c_str());
@@ -185,17 +255,7 @@ TPtr<CModDesc> CZintrel::loadNew(const std::string& key, const char* name, bool 
 
 bool CZintrel::readImage(const std::string& key, const char* name, const std::string& path,
                          TPtr<CRifList>& rif, aModImage& image, bool debug) {
-    if (!readModule(key, name, path, rif, debug)) return false;
-    if (!image.Read(*rif)) {
-        SysLog::Log('S', "LoadMod: %s", image.Message().c_str());
-        // Without its NAME the file says nothing of the module it was meant to be.
-        if (!rif->FindChunk(kChunkName)) {
-            error("%s", image.Message().c_str());
-        } else {
-            error("%s in module %s", image.Message().c_str(), key.c_str());
-        }
-        return false;
-    }
+    if (!readModule(key, name, path, rif, image, debug)) return false;
     if (!EqualNoCase(image.name.name.c_str(), key.c_str())) {
         SysLog::Log('S', "LoadMod: Module name (%s) does not match file name (%s)",
                     image.name.name.c_str(), key.c_str());
@@ -213,15 +273,47 @@ bool CZintrel::readImage(const std::string& key, const char* name, const std::st
     return true;
 }
 
+bool CZintrel::decodeImage(const std::string& key, CRifList& rif, aModImage& image) {
+    if (image.Read(rif)) return true;
+    SysLog::Log('S', "LoadMod: %s", image.Message().c_str());
+    // Without its NAME the file says nothing of the module it was meant to be.
+    if (!rif.FindChunk(kChunkName)) {
+        error("%s", image.Message().c_str());
+    } else {
+        error("%s in module %s", image.Message().c_str(), key.c_str());
+    }
+    return false;
+}
+
 bool CZintrel::readModule(const std::string& key, const char* name, const std::string& path,
-                          TPtr<CRifList>& rif, bool debug) {
-    const std::string source = FindInPath((key + ".kiv").c_str(), path.c_str());
-    const std::string compiled = FindInPath((key + ".kob").c_str(), path.c_str());
+                          TPtr<CRifList>& rif, aModImage& image, bool debug) {
+    const std::string source = findModuleFile((key + ".kiv").c_str(), path.c_str());
+    const std::string compiled = findModuleFile((key + ".kob").c_str(), path.c_str());
     if (source.empty() && compiled.empty()) return false;
-    const bool compile =
-        !source.empty() && (compiled.empty() || writeTime(source) > writeTime(compiled));
+    os::FileInfo code;
+    int32_t failure = 0;
+    if (compiled.empty() || !os::GetFileInfo(compiled.c_str(), code, failure)) code = os::FileInfo();
+    if (!source.empty() && (compiled.empty() || writeTime(source) > code.writeTime))
+        return compileModule(key, name, source, rif, debug) && decodeImage(key, *rif, image);
+    const auto known = readModules_.find(compiled);
+    if (known != readModules_.end() && known->second.written == code.writeTime &&
+        known->second.size == code.size && known->second.inode == code.inode) {
+        rif = known->second.rif;
+        image = known->second.image.Copy();
+        return true;
+    }
     rif = new CRifList(kFormModule);
-    if (!compile) return rif->Load(compiled.c_str());
+    if (!rif->Load(compiled.c_str()) || !decodeImage(key, *rif, image)) return false;
+    if (settled(code.writeTime))
+        readModules_[compiled] = aReadModule{code.writeTime, code.size, code.inode, rif, image.Copy()};
+    else
+        readModules_.erase(compiled);
+    return true;
+}
+
+bool CZintrel::compileModule(const std::string& key, const char* name, const std::string& source,
+                             TPtr<CRifList>& rif, bool debug) {
+    rif = new CRifList(kFormModule);
     TPtr<CStrList> lines = new CStrList;
     if (!lines->Load(source.c_str())) {
         error("Could not find %s", source.c_str());
@@ -272,6 +364,7 @@ void CZintrel::addRef(const char* name) {
     TPtr<CModItem> item = modules->Find(key.c_str());
     if (!item || !item->desc) return;
     ++item->desc->refs;
+    if (item->desc->size < 0) return;
     for (const modImport& import : item->desc->imports) addRef(import.name.c_str());
 }
 
@@ -299,6 +392,10 @@ bool CZintrel::releaseModB(const char* name) {
 bool CZintrel::releaseModA(CModDesc* pm) {
     if (!pm) return false;
     if (pm->refs <= 0) return true;
+    if (pm->size < 0) {
+        --pm->refs;
+        return true;
+    }
     // Every load of a module loaded its imports once more: every release lets them go once.
     if (--pm->refs > 0) {
         for (const modImport& import : pm->imports) releaseModB(import.name.c_str());

@@ -108,6 +108,14 @@ TPtr<CModItem> CModDict::Find(const char* key) {
     return item;
 }
 
+bool CModDict::HoldsScriptModules() const {
+    for (int16_t i = 0; i < modules->Size(); ++i) {
+        const TPtr<CList> bucket = modules->GetList(i);
+        if (bucket && bucket->Number() > 0) return true;
+    }
+    return false;
+}
+
 bool CModDict::Insert(const char* key, TPtr<CItem> item, AtWhere where) {
     std::string name = upper(key);
     TPtr<CModItem> entry = tlCast<CModItem>(item);

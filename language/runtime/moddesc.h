@@ -104,6 +104,9 @@ public:
     // nothing); the bucket's cursor goes where says.
     virtual TPtr<CItem> Remove(AtWhere where);
 
+    // Whether a script module is loaded in this dictionary (built-in modules are shared).
+    bool HoldsScriptModules() const;
+
     // The process-wide list of built-in modules.
     static CModList* SharedModules();
     // Held while a runtime loads, counts or releases a built-in module, so that two runtimes

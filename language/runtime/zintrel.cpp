@@ -8,6 +8,7 @@
 #include "base/core/record.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
+#include "language/bindings/native.h"
 #include "platform/gui/msgbox.h"
 
 namespace {
@@ -82,6 +83,22 @@ CZintrel::~CZintrel() {
     classes = nullptr;
     types = nullptr;
     stringConstants = nullptr;
+}
+
+uint32_t CZintrel::Token() { return binding::NativeToken(); }
+
+// ---- reuse ----
+
+bool CZintrel::Reusable() const {
+    return !symbolsLoaded && !loading && runsUnderWay_ == 0 && loadingNow_.empty() &&
+           !modules->HoldsScriptModules();
+}
+
+// Globals may be typed by built-in modules only, which stay: a new table drops every cell.
+void CZintrel::Reset() {
+    names = nullptr;
+    dropReturn();
+    globals = new CGlobals(32);
 }
 
 // ---- globals ----

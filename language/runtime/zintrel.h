@@ -8,6 +8,7 @@
 // message box and the log; the log letters are 'S' loading and running, 'D' errors.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -32,6 +33,19 @@ public:
     // (32 buckets each), then the standard symbols and procedures.
     CZintrel();
     ~CZintrel() override;
+
+    // A number that stands for this runtime where a host hands it to scripts (an event's
+    // argument): an address token (it holds nothing of the runtime, and lapses in time).
+    uint32_t Token();
+
+    // ---- reuse: a host that runs many short requests keeps its runtimes ----
+    // Whether the runtime can serve as a new one after Reset: it compiled nothing (its tables
+    // hold the language's fixed vocabulary only), holds no script module (so no module
+    // variables, and no receiver's module) and is not running or loading.
+    bool Reusable() const;
+    // Back to the state of a new runtime: no globals, no names, no last result. Only for a
+    // Reusable runtime.
+    void Reset();
 
     // A list of names a host may attach; the runtime does not read it.
     void SetNames(TPtr<CStrList> list) { names = list; }
@@ -185,9 +199,14 @@ private:
     TPtr<CModDesc> loadNew(const std::string& key, const char* name, bool debug, bool step,
                            void* context);
     // The module's file found along path (";"-joined folders), compiled first when its source
-    // is newer; readImage also decodes and checks it.
+    // is newer, and decoded (a file read before and unchanged since is not read again);
+    // readImage also checks it.
     bool readModule(const std::string& key, const char* name, const std::string& path,
-                    TPtr<CRifList>& rif, bool debug);
+                    TPtr<CRifList>& rif, aModImage& image, bool debug);
+    bool compileModule(const std::string& key, const char* name, const std::string& source,
+                       TPtr<CRifList>& rif, bool debug);
+    // False after the message for a damaged file.
+    bool decodeImage(const std::string& key, CRifList& rif, aModImage& image);
     bool readImage(const std::string& key, const char* name, const std::string& path,
                    TPtr<CRifList>& rif, aModImage& image, bool debug);
     bool loadImports(const std::string& key, aModImage& image, bool debug, bool step,
@@ -195,6 +214,10 @@ private:
     void initModule(CModDesc* pm, const char* name, bool debug, bool step, void* context);
     // The system object: the global "system", else the process's own.
     CSystem* system();
+    // FindInPath, the folders listed once and again only when they change.
+    std::string findModuleFile(const char* name, const char* folders);
+    // The file of the folder whose name equals the name ignoring case (the first in byte order).
+    std::string listedEntry(const std::string& directory, const char* name);
 
     int16_t newSymbol(const char* name);
     void libConstant(CRecord& record, const std::string& line);
@@ -205,4 +228,33 @@ private:
     // Runs of runProc under way on this runtime: each holds a whole interpreter loop on the
     // thread's stack.
     int32_t runsUnderWay_ = 0;
+
+    // What the loader read of the file system, kept for the runtime's life (Reset keeps it:
+    // scripts never see it) and checked against the file or folder on every use. Only what was
+    // written more than a second before it was read is kept: a change within the file
+    // system's clock tick would leave the write time as it was.
+    struct aListing {
+        uint64_t written = 0;
+        // The upper-cased names, each with the first file in byte order that has it.
+        std::map<std::string, std::string> files;
+    };
+    struct aReadModule {
+        uint64_t written = 0;
+        uint64_t size = 0;
+        uint64_t inode = 0;
+        TPtr<CRifList> rif;
+        aModImage image;
+    };
+    std::map<std::string, aListing> listings_;
+    std::map<std::string, aReadModule> readModules_;
+    // The "text-kivs" path preference as read from that preferences object at that count of
+    // its changes.
+    struct aKeptPath {
+        bool read = false;
+        uint32_t from = 0;
+        uint64_t changes = 0;
+        std::string path;
+    };
+    aKeptPath textKivs_;
+    std::string pathPreference();
 };

@@ -125,6 +125,35 @@ TEST(Zintrel, GlobalsGoBeforeTheModulesTheyName) {
     runtime.reset();
 }
 
+// A runtime a host keeps for its next request: reset, it holds no global of the last; one that
+// compiled or keeps a script module is not for reuse.
+TEST(Zintrel, AResetRuntimeIsAsNewAndOnlyAnUntouchedOneIsReused) {
+    CZintrel runtime;
+    EXPECT_TRUE(runtime.Reusable());
+    runtime.SetStrGlb("Left", "by the last request");
+    runtime.SetGlb("Count", tInt, 7);
+    aVar result;
+    result.SetBool(true);
+    runtime.setReturn(&result);
+    runtime.Reset();
+    EXPECT_EQ(runtime.Global("Left")->typ, tUnknown);
+    EXPECT_EQ(runtime.GetGlobal("Count"), 0u);
+    EXPECT_EQ(runtime.returnValue.typ, tUnknown);
+    EXPECT_TRUE(runtime.Reusable());
+
+    TPtr<CModDesc> script = new CModDesc("KEPT");
+    script->name.name = "KEPT";
+    script->size = 1;
+    ASSERT_TRUE(runtime.modules->Insert("KEPT", new CModItem("KEPT", script), atTail));
+    EXPECT_FALSE(runtime.Reusable());
+    ASSERT_TRUE(runtime.modules->Find("KEPT"));
+    runtime.modules->Remove(atAfter);
+    EXPECT_TRUE(runtime.Reusable());
+
+    runtime.libSymbols();
+    EXPECT_FALSE(runtime.Reusable());
+}
+
 class SearchPath : public zintratest::SystemTest {};
 
 TEST_F(SearchPath, PartsInOrder) {

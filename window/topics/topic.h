@@ -158,6 +158,10 @@ public:
     TPtr<CDocument> GetEvents() const { return events_; }
     // Runs the field as a script call; the runtime's answer, 0 when nothing ran.
     int32_t RunZintra(const char* field);
+    // A named event (CEvent::NameOf) runs the events document's script of its name as a script
+    // call in the runtime of this thread, with the event as the system object's current event;
+    // false, so that the event goes on to the parent.
+    bool onNamedEvent(CEvent* event);
     // Whether this topic's scripts may run: a local book, or a remote one on a trusted host.
     bool MayRunScripts();
 
@@ -251,6 +255,10 @@ private:
     bool copyTree(TPtr<CTopic> source, TPtr<CBook> from, TPtr<CBook> to, const char* domain,
                   const char* userKeys, bool deep, std::vector<uint32_t>& visited);
     bool runAllowed(const char* what);
+    // The events document's script for the event name (case ignored); empty when none.
+    std::string eventScript(const std::string& name) const;
+    // Runs the text as a script call (see RunZintra); what names it in the log.
+    int32_t runCall(std::string value, const char* what);
     // Each topic as a child at its sorted place, in the order given among equals.
     void insertSorted(std::vector<TPtr<CTopic>>& topics);
 

@@ -86,20 +86,11 @@ bool CTopic::onEvent(CEvent* event) {
         code = uint32_t(static_cast<CNotify*>(notify)->Value());
     }
     os::DebugOutput(("topic onEvent checking for " + std::to_string(code) + "\n").c_str());
+    if (code >= wdNamedBase) return onNamedEvent(event);
     const char* name = EventNameOf(code);
     if (!name) return false;
     os::DebugOutput((std::string("CTopic::onEvent - ") + name + "\n").c_str());
-    CElement* root = events_->DocumentElementPtr();
-    TPtr<CAttr> found;
-    for (uint32_t i = 0;; ++i) {
-        TPtr<CAttr> attribute = root->GetAttributeNodeByNdx(i);
-        if (!attribute) return false;
-        if (EqualNoCase(attribute->NodeName(), name)) {
-            found = attribute;
-            break;
-        }
-    }
-    const std::string script = found->NodeValue().value_or("");
+    const std::string script = eventScript(name);
     if (script.empty() || !runAllowed(name)) return false;
     CSystem* system = CSystem::GetInstance();
     if (!system || !system->Window()) return false;
@@ -111,6 +102,28 @@ bool CTopic::onEvent(CEvent* event) {
     CEvent::Send(system->Window(), this, WDE_RUNCMD, nullptr,
                  reinterpret_cast<uintptr_t>(script.c_str()));
     system->Notify(outer);
+    return false;
+}
+
+std::string CTopic::eventScript(const std::string& name) const {
+    CElement* root = events_->DocumentElementPtr();
+    for (uint32_t i = 0;; ++i) {
+        TPtr<CAttr> attribute = root->GetAttributeNodeByNdx(i);
+        if (!attribute) return std::string();
+        if (EqualNoCase(attribute->NodeName(), name.c_str()))
+            return attribute->NodeValue().value_or("");
+    }
+}
+
+// Named events come from scripts and from the book server's sessions, on whatever thread sends
+// them, where no window may run the text: it runs at once in the thread's runtime, with the
+// event (and so its argument) published to the script.
+bool CTopic::onNamedEvent(CEvent* event) {
+    const std::string name = CEvent::NameOf(event->What());
+    const std::string script = name.empty() ? std::string() : eventScript(name);
+    if (script.empty()) return false;
+    if (CSystem* system = CSystem::GetInstance()) system->Event(event);
+    runCall(script, name.c_str());
     return false;
 }
 
@@ -139,13 +152,16 @@ bool CTopic::runAllowed(const char* what) {
 
 int32_t CTopic::RunZintra(const char* field) {
     if (!field || !*field || !manifest_) return 0;
-    std::string value = manifest_->GetManifestField(field);
+    return runCall(manifest_->GetManifestField(field), field);
+}
+
+int32_t CTopic::runCall(std::string value, const char* what) {
     if (!value.empty() && value[0] == '|') value.erase(0, 1);
-    if (value.empty() || !runAllowed(field)) return 0;
+    if (value.empty() || !runAllowed(what)) return 0;
     CSystem* system = CSystem::GetInstance();
     CZintra* runtime = system ? system->Zintra() : nullptr;
     if (!runtime) {
-        SysLog::Log('D', "CTopic.RunZintra: no language runtime for %s", field);
+        SysLog::Log('D', "CTopic.RunZintra: no language runtime for %s", what);
         return 0;
     }
     const std::string call = "|" + value;

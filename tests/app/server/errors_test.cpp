@@ -31,7 +31,8 @@ TEST_F(Refusals, EveryStatusAndWhetherTheSessionEnds) {
          "400 Bad Request - Command Not Recognized", ""},
         {"FP of an action without a setting", false, Kiv("FP/|report|2024", {}),
          "400 Bad Request - No user-specified module equivalent", ""},
-        {"TE", false, "KIV TOLVANE?TE/Home.onRefresh HTTP/1.0\r\n\r\n", "501 Not Implemented", ""},
+        {"TE without a book", false, "KIV TOLVANE?TE/Home.onRefresh HTTP/1.0\r\n\r\n",
+         "400 Bad Request - No Receiver Node Specified", ""},
         // Opening a book.
         {"a book command without a book", false, Kiv("IK", {"<request mark='N' key='x' id='1'/>"}),
          "400 Bad Request - Book Not Open", ""},

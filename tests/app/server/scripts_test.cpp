@@ -1,7 +1,9 @@
 // Requests that scripts answer, with the real runtime: HTTP handlers and filters named in the
-// preferences, served to curl, Python and raw connections, and the FP command.
+// preferences, served to curl, Python and raw connections, and the FP and TE commands.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,6 +90,16 @@ const char* const kModules[][2] = {
      "endmodule\n"},
     {"broken", "module broken\nvar x# := 'text'\nendmodule\n"},
     {"silent", "module silent\nvar x# := 1\nendmodule\n"},
+    {"pages",
+     "module pages\n"
+     "glb System : CSystem\n"
+     "proc refresh\n"
+     "  var text$ := 'refreshed ' + System.Parameter\n"
+     "  var session : CSession := System.Session\n"
+     "  System.Comm.SendMessageA(session.CommID, 'ACK', '', '200 OK', 'text/plain', "
+     "CBlock(text, length(text)), 1, session.GetResult)\n"
+     "endproc\n"
+     "endmodule\n"},
     {"reports",
      "module reports\n"
      "glb System : CSystem\n"
@@ -124,6 +136,7 @@ protected:
                           "<preferences><comm>"
                           "<http><get>echo</get><post>echo</post><unknown>other</unknown>"
                           "<put>broken</put><trace>missing</trace><connect>silent</connect>"
+                          "<head>state</head>"
                           "<filters><filter>f1</filter><filter>f2</filter></filters></http>"
                           "<report>|reports|monthly</report><blank>|  |monthly</blank>"
                           "<quiet>|silent</quiet>"
@@ -219,6 +232,88 @@ TEST_F(ScriptRequests, TwentyConcurrentGetsEachSeeOnlyTheirOwnHeaders) {
     EXPECT_TRUE(idle());
 }
 
+// The handler of HEAD, "state", sets a global and a module variable; a later request sees neither, on the
+// same connection (the same thread) or another.
+TEST_F(ScriptRequests, NoRequestSeesWhatAnEarlierOneLeft) {
+    tltest::WriteText(dir / "state.kiv",
+                      "module state\n"
+                      "glb System : CSystem\n"
+                      "glb Left$\n"
+                      "var mine$\n"
+                      "var text$ := 'left [' + Left + '] [' + mine + ']'\n"
+                      "Left := 'global'\n"
+                      "mine := 'variable'\n"
+                      "var session : CSession := System.Session\n"
+                      "System.Comm.SendMessageA(session.CommID, 'ACK', '', '200 OK', "
+                      "'text/plain', CBlock(text, length(text)), 1, session.GetResult)\n"
+                      "endmodule\n");
+    Connection kept(port);
+    for (int32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(kept.Send("HEAD /s HTTP/1.1\r\n\r\n"));
+        EXPECT_EQ(Body(kept.Reply()), "left [] []");
+        Connection other(port);
+        ASSERT_TRUE(other.Send("HEAD /s HTTP/1.1\r\nConnection: close\r\n\r\n"));
+        EXPECT_EQ(Body(other.Reply()), "left [] []");
+    }
+}
+
+// The server keeps what it read of the preferences until they change.
+TEST_F(ScriptRequests, AHandlerOrFilterChangedInThePreferencesServesTheNextRequest) {
+    CPreferences* preferences = CPreferences::GetInstance();
+    Connection connection(port);
+    const auto served = [&] {
+        return connection.Send("GET /order HTTP/1.1\r\n\r\n") ? Body(connection.Reply()) : "";
+    };
+    EXPECT_EQ(served(), "GET /order HTTP/1.1|,|");
+    ASSERT_TRUE(preferences->SetPreference("comm/http", "get", "other"));
+    EXPECT_EQ(served(), "other GET /order HTTP/1.1");
+    ASSERT_TRUE(preferences->SetPreference("comm/http/filters", "filter", "f2"));
+    EXPECT_EQ(served(), "other GET /order HTTP/1.1");
+    EXPECT_EQ(tltest::ReadText(dir / "order.txt"), "f1\nf2\nh\nf1\nf2\nf2\nf2\n");
+}
+
+// The runtimes keep what they read of modules and folders: a module changed, or one that
+// appears, between requests is what the next request runs.
+TEST_F(ScriptRequests, AModuleChangedOnDiskIsWhatTheNextRequestRuns) {
+    namespace fs = std::filesystem;
+    const auto module = [&](const char* name, const char* text, int32_t age) {
+        tltest::WriteText(dir / (std::string(name) + ".kiv"),
+                          std::string("module ") + name +
+                              "\nglb System : CSystem\nvar text$ := '" + text +
+                              "'\nvar session : CSession := System.Session\n"
+                              "System.Comm.SendMessageA(session.CommID, 'ACK', '', '200 OK', "
+                              "'text/plain', CBlock(text, length(text)), 1, session.GetResult)\n"
+                              "endmodule\n");
+        fs::last_write_time(dir / (std::string(name) + ".kiv"),
+                            fs::file_time_type::clock::now() - std::chrono::seconds(age));
+    };
+    const auto age = [&](const std::string& file, int32_t seconds) {
+        fs::last_write_time(dir / file,
+                            fs::file_time_type::clock::now() - std::chrono::seconds(seconds));
+    };
+    Connection connection(port);
+    const auto served = [&] {
+        return connection.Send("HEAD /r HTTP/1.1\r\n\r\n") ? Body(connection.Reply()) : "";
+    };
+    // Not there yet, in a folder that has not changed for a while.
+    age("", 30);
+    EXPECT_EQ(served(), "");
+    module("state", "one", 20);
+    EXPECT_EQ(served(), "one");  // compiled
+    age("STATE.kob", 10);
+    age("", 10);
+    EXPECT_EQ(served(), "one");  // read from its compiled file
+    EXPECT_EQ(served(), "one");  // as read before
+    module("state", "two", 5);
+    EXPECT_EQ(served(), "two");
+    age("STATE.kob", 3);
+    EXPECT_EQ(served(), "two");
+    fs::remove(dir / "STATE.kob");
+    fs::remove(dir / "state.kiv");
+    EXPECT_EQ(served(), "");
+}
+
 // FP: the action of the request line names a setting under "comm", a record of module and
 // procedure; the rest of the text is the procedure's parameter.
 TEST_F(ScriptRequests, FpRunsTheProcedureOfTheActionOrSaysWhyNot) {
@@ -256,6 +351,84 @@ TEST_F(ScriptRequests, FpRunsTheProcedureOfTheActionOrSaysWhyNot) {
         }
         EXPECT_TRUE(connection.Closed());
     }
+    EXPECT_TRUE(idle());
+}
+
+// TE: the node's events document names the script of the event. Home answers onRefresh, and
+// onQuiet with a module that sends nothing.
+class TopicEvents : public ScriptRequests {
+protected:
+    void SetUp() override {
+        ScriptRequests::SetUp();
+        TPtr<CLocalBook> book = new CLocalBook((dir / "demo.tov").c_str());
+        ASSERT_TRUE(book->Open());
+        TPtr<CManifest> manifest = new CManifest;
+        for (const char* line : {"[Manifest]", "Name=Home",
+                                 "Events=onRefresh=\"|pages|refresh|now\" onQuiet=\"|silent\""})
+            manifest->StrInsert(line, atTail);
+        ASSERT_TRUE(book->WritePart(new CRef(nodes["Home"]), 0, TPtr<CAtom>(manifest), ""));
+        ASSERT_TRUE(book->Close());
+    }
+
+    // The reply to the line on a connection of its own, after the lines before it.
+    std::string ask(const std::string& line, const std::vector<std::string>& before = {}) {
+        Connection connection(port);
+        for (const std::string& request : before) {
+            if (!connection.Send(request)) return "not sent";
+            connection.Reply();
+        }
+        if (!connection.Send(line + "\r\n\r\n")) return "not sent";
+        const std::string reply = connection.Reply();
+        EXPECT_TRUE(connection.Closed());
+        return Status(reply) == "HTTP/1.0 200 OK" ? Body(reply) : reply;
+    }
+    static std::string refused(const std::string& status) {
+        return "HTTP/1.0 " + status + "\r\n\r\n";
+    }
+};
+
+// Without a book of its own the session reaches the topics of the listener's book (Run mode's).
+TEST_F(TopicEvents, TeRunsTheTopicsHandlerOrSaysWhyNot) {
+    server->TopicBook((dir / "demo.tov").c_str());
+    const struct {
+        const char* name;
+        std::string line;
+        std::string reply;
+    } cases[] = {
+        {"an event", "KIV /TE/Home.onRefresh HTTP/1.0", "refreshed now"},
+        {"the other form, more fields", "KIV TOLVANE?te/Home.onRefresh.x HTTP/1.0",
+         "refreshed now"},
+        {"names ignore case", "KIV /TE/home.ONREFRESH HTTP/1.0", "refreshed now"},
+        {"no text", "KIV /TE HTTP/1.0", refused("400 Bad Request - Misformed header")},
+        {"an empty text", "KIV /TE/ HTTP/1.0", refused("400 Bad Request - Misformed header")},
+        {"no node name", "KIV /TE/.onRefresh HTTP/1.0",
+         refused("400 Bad Request - Missing module name")},
+        {"no event name", "KIV /TE/Home HTTP/1.0", refused("400 Bad Request - Missing event name")},
+        {"a node that is not there", "KIV /TE/Nobody.onRefresh HTTP/1.0",
+         refused("400 Bad Request - Receiver Node Not Recognized")},
+        {"an event without a script", "KIV /TE/Home.onOther HTTP/1.0",
+         refused("500 Internal Server Error")},
+        {"a script that sends nothing", "KIV /TE/Home.onQuiet HTTP/1.0",
+         refused("500 Internal Server Error")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ask(c.line), c.reply);
+    }
+    server->TopicBook((dir / "none.tov").c_str());
+    EXPECT_EQ(ask("KIV /TE/Home.onRefresh HTTP/1.0"),
+              refused("400 Bad Request - No Receiver Node Specified"));
+    EXPECT_TRUE(idle());
+}
+
+// A session that opened a book sends its events there, to the nodes its user may read.
+TEST_F(TopicEvents, TeUsesTheSessionsBookWithItsUsersKeys) {
+    const std::string open = Kiv("OB", {"<request op='ob' book='demo' user='bob' id='x'/>"});
+    EXPECT_EQ(ask("KIV /TE/Home.onRefresh HTTP/1.0"),
+              refused("400 Bad Request - No Receiver Node Specified"));
+    EXPECT_EQ(ask("KIV /TE/Home.onRefresh HTTP/1.0", {open}), "refreshed now");
+    EXPECT_EQ(ask("KIV /TE/Staff.onRefresh HTTP/1.0", {open}),
+              refused("400 Bad Request - Receiver Node Not Recognized"));
     EXPECT_TRUE(idle());
 }
 

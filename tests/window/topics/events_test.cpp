@@ -1,5 +1,6 @@
-// A topic's events document and script runs: the Run command sent to the current window, the
-// event still climbing to the parent, popup fields, and manifest fields run as script calls.
+// A topic's events document and script runs: the Run command sent to the current window, named
+// events run in the thread's runtime, the event still climbing to the parent, popup fields, and
+// manifest fields run as script calls.
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +96,45 @@ TEST_F(TopicEvents, AScriptGoesToTheCurrentWindowAndTheEventClimbsOn) {
             EXPECT_EQ(window.topics.back(), topic.Ptr());
         }
         EXPECT_EQ(parent.seen, std::vector<uint32_t>{WDE_NSCRIPT});
+        topic->RemoveThis(atTail);
+    }
+}
+
+// A named event runs its script in the thread's runtime, sees the event, and climbs on; no
+// window takes part.
+TEST_F(TopicEvents, ANamedEventRunsItsScriptAsACallInTheThreadsRuntime) {
+    const struct {
+        const char* name;
+        const char* events;
+        const char* sent;
+        std::vector<std::string> runs;
+        std::vector<std::string> parameters;
+    } cases[] = {
+        {"a procedure", "onRefresh=\"|pages|refresh|a\"", "onRefresh", {"pages.refresh"}, {"a"}},
+        {"names ignore case", "onrefresh=\"pages|refresh\"", "ONREFRESH", {"pages.refresh"}, {""}},
+        {"a direct call", "onRefresh=\"doIt\"", "onRefresh", {"call |doIt,"}, {}},
+        {"another name", "onRefresh=\"doIt\"", "onReload", {}, {}},
+        {"an empty script", "onRefresh=\"\"", "onRefresh", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls->runs.clear();
+        calls->parameters.clear();
+        calls->seenCodes.clear();
+        parent.seen.clear();
+        TPtr<CTopic> topic = Topic({{"Events", c.events}});
+        std::thread session([&] {
+            system->Zintra(calls);
+            EXPECT_FALSE(CEvent::Send(topic, nullptr, c.sent, nullptr, 7));
+        });
+        session.join();
+        EXPECT_EQ(calls->runs, c.runs);
+        EXPECT_EQ(calls->parameters, c.parameters);
+        if (!calls->seenCodes.empty()) {
+            EXPECT_EQ(calls->seenCodes.back(), CEvent::NamedCode(c.sent));
+        }
+        EXPECT_TRUE(window.scripts.empty());
+        EXPECT_EQ(parent.seen, std::vector<uint32_t>{CEvent::NamedCode(c.sent)});
         topic->RemoveThis(atTail);
     }
 }

@@ -143,6 +143,17 @@ uint32_t CEvent::NamedCode(const char* name) {
     return wdNamedBase + index;
 }
 
+std::string CEvent::NameOf(uint32_t code) {
+    if (code < wdNamedBase) return std::string();
+    std::lock_guard<std::mutex> hold(namesLock);
+    uint32_t index = wdNamedBase;
+    for (CItem* item = eventNames ? eventNames->HeadRaw() : nullptr; item;
+         item = item->NextRaw(), ++index) {
+        if (index == code) return static_cast<CStrItem*>(item)->GetString();
+    }
+    return std::string();
+}
+
 void CEvent::stamp() {
     when_ = GetTicks();
     SetWhere(System::GetMousePos());

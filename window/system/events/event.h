@@ -115,6 +115,8 @@ public:
     // case, different for different names, at or above wdNamedBase. The table keeps the first
     // spelling and never shrinks. Safe from any thread.
     static uint32_t NamedCode(const char* name);
+    // The name of a named event's code as first interned; empty for any other code.
+    static std::string NameOf(uint32_t code);
 
     // Queues a member-by-member copy that shares this event's rectangle, stamped with the tick
     // and the mouse position. Needs a receiver unless the code is WDE_QUIT. Always true.
