@@ -6,13 +6,20 @@
 // at each evaluation. The counter reads/topic is the manifests read per topic of the book;
 // //chapter = //intro compares 1,000 x 1,000 nodes. The book goes to the folder named by
 // TOLVANE_BENCH_DIR, /dev/shm by default, made once and removed when the benchmarks end.
+//
+// //* and //chapter[@Name='c500'] are measured at three sizes a factor 10 apart (10, 100 and
+// 1,000 chapters) beside libxml2 and beside SQLite answering the same questions with a
+// recursive query over a parent/child table of the same topics, each in its own transaction,
+// as each evaluation reads the book afresh.
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
+#include <sqlite3.h>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "base/book/localbook.h"
@@ -24,6 +31,7 @@
 namespace {
 
 constexpr int32_t kChapters = 1000;
+const int32_t kSizes[] = {10, 100, 1000};
 
 struct Query {
     const char* name;
@@ -39,16 +47,47 @@ const Query kQueries[] = {
     {"pairs", "//chapter = //intro", "/*//chapter = /*//intro"},
 };
 
+// The queries measured at each size, with SQLite's form: the topics below the root, and those
+// among them that are chapters named c500 (c5 in the smallest book).
+struct Grown {
+    const char* name;
+    const char* path;
+    const char* xpath;
+    const char* sql;
+};
+const char* const kBelow =
+    "WITH RECURSIVE below(id) AS (SELECT id FROM topics WHERE parent = 1 UNION ALL "
+    "SELECT topics.id FROM topics JOIN below ON topics.parent = below.id) ";
+const Grown kGrown[] = {
+    {"all", "//*", "/*//*", "SELECT name, title FROM topics JOIN below USING(id)"},
+    {"chapter", "//chapter[@Name='%s']", "/*//chapter[@Name='%s']",
+     "SELECT name, title FROM topics JOIN below USING(id) WHERE lower(title) = 'chapter' AND "
+     "name = '%s'"},
+};
+
 std::string folder() {
     const char* named = std::getenv("TOLVANE_BENCH_DIR");
     return named && *named ? named : "/dev/shm";
 }
 
-std::string bookFile() { return folder() + "/tolvane-bench-tpath.tov"; }
+std::string bookFile(int32_t chapters) {
+    return folder() + "/tolvane-bench-tpath-" + std::to_string(chapters) + ".tov";
+}
 
-// A book that could not be made ends the program, its file removed.
+std::string sqlFile(int32_t chapters) {
+    return folder() + "/tolvane-bench-tpath-" + std::to_string(chapters) + ".sqlite";
+}
+
+void removeFiles() {
+    for (int32_t chapters : kSizes) {
+        std::filesystem::remove(bookFile(chapters));
+        std::filesystem::remove(sqlFile(chapters));
+    }
+}
+
+// A book that could not be made ends the program, its files removed.
 [[noreturn]] void fail() {
-    std::filesystem::remove(bookFile());
+    removeFiles();
     std::abort();
 }
 
@@ -57,28 +96,63 @@ struct Fixture {
     TPtr<CTopic> root;
     int32_t topics = 0;
     std::string xml;
+    sqlite3* db = nullptr;
 };
 
-// The export of the topic and its subtree, walked along the child keys.
-void exportTopic(CTopic& topic, std::string& xml) {
+// The export of the topic and its subtree, walked along the child keys, as XML and as rows of
+// the parent/child table (the topic's id, its parent's).
+void exportTopic(CTopic& topic, std::string& xml, sqlite3_stmt* insert, int64_t parent,
+                 int64_t& ids) {
+    const int64_t id = ++ids;
     std::string element = topic.GetTitle();
     for (char& c : element) c = AsciiLower(c);
     xml += "<" + element + " Name=\"" + topic.GetName() + "\">";
+    const std::string name = topic.GetName();
+    const std::string title = topic.GetTitle();
+    sqlite3_bind_int64(insert, 1, id);
+    sqlite3_bind_int64(insert, 2, parent);
+    sqlite3_bind_text(insert, 3, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 4, title.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(insert) != SQLITE_DONE) fail();
+    sqlite3_reset(insert);
     TPtr<CFindList> children = new CFindList;
     topic.FindTargets(children, TPtr<CBook>(), "", ChildType);
     for (int32_t i = 1; i <= children->Number(); ++i) {
         TPtr<CTopic> child = topic.ReadTopic(children->FindItem(i));
-        exportTopic(*child, xml);
+        exportTopic(*child, xml, insert, id, ids);
     }
     xml += "</" + element + ">";
 }
 
-Fixture& fixture() {
-    static Fixture made = [] {
-        Fixture f;
+void exportBook(Fixture& f, int32_t chapters) {
+    const std::string path = sqlFile(chapters);
+    std::filesystem::remove(path);
+    if (sqlite3_open(path.c_str(), &f.db) != SQLITE_OK ||
+        sqlite3_exec(f.db,
+                     "CREATE TABLE topics(id INTEGER PRIMARY KEY, parent INTEGER, name TEXT, "
+                     "title TEXT); BEGIN",
+                     nullptr, nullptr, nullptr) != SQLITE_OK) {
+        fail();
+    }
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(f.db, "INSERT INTO topics VALUES(?, ?, ?, ?)", -1, &insert, nullptr);
+    int64_t ids = 0;
+    exportTopic(*f.root, f.xml, insert, 0, ids);
+    sqlite3_finalize(insert);
+    if (sqlite3_exec(f.db, "COMMIT; CREATE INDEX byParent ON topics(parent)", nullptr, nullptr,
+                     nullptr) != SQLITE_OK) {
+        fail();
+    }
+}
+
+Fixture& fixture(int32_t chapters = kChapters) {
+    static std::map<int32_t, Fixture> made;
+    if (const auto found = made.find(chapters); found != made.end()) return found->second;
+    Fixture& f = made[chapters];
+    {
         CFactory::CreateInstance();
         CSystem::CreateInstance();
-        const std::string path = bookFile();
+        const std::string path = bookFile(chapters);
         std::filesystem::remove(path);
         f.book = new CLocalBook(path.c_str());
         if (!f.book->Create(2, 8, 16, 48, 60000) || !f.book->Open()) fail();
@@ -91,7 +165,7 @@ Fixture& fixture() {
         if (!maker->MakeNamedTopic(TPtr<CBook>(), "Home", "root", "", "")) fail();
         f.root = maker->ReadNamedTopic(TPtr<CBook>(), "", "root");
         f.topics = 1;
-        for (int32_t c = 0; c < kChapters; ++c) {
+        for (int32_t c = 0; c < chapters; ++c) {
             const std::string name = "c" + std::to_string(c);
             if (!f.root->MakeTopic(TPtr<CBook>(), "Chapter", name.c_str(), "", "")) fail();
             TPtr<CTopic> chapter = maker->ReadNamedTopic(TPtr<CBook>(), "", name.c_str());
@@ -105,10 +179,9 @@ Fixture& fixture() {
             }
             f.topics += 1 + children;
         }
-        exportTopic(*f.root, f.xml);
-        return f;
-    }();
-    return made;
+        exportBook(f, chapters);
+    }
+    return f;
 }
 
 void ours(benchmark::State& state, const Query& query) {
@@ -151,6 +224,73 @@ void libxml2Parsed(benchmark::State& state, const Query& query) {
     }
 }
 
+// The chapter asked for: the middle one of the book.
+std::string filled(const char* form, int32_t chapters) {
+    const std::string name = std::string("c").append(std::to_string(chapters / 2));
+    std::string text = form;
+    const size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, name);
+    return text;
+}
+
+void oursGrown(benchmark::State& state, const Grown& query) {
+    const int32_t chapters = int32_t(state.range(0));
+    Fixture& f = fixture(chapters);
+    const std::string text = filled(query.path, chapters);
+    CTPath path{TPtr<CBook>(f.book)};
+    size_t hits = 0;
+    for (auto _ : state) {
+        TPtr<CTPathItem> value = path.Evaluate(f.root, text.c_str());
+        if (!value || value->Type() != TP_FINDLIST) state.SkipWithError("evaluation failed");
+        hits = size_t(value->FindList()->Number());
+    }
+    state.counters["hits"] = double(hits);
+    state.counters["topics"] = double(f.topics);
+}
+
+void libxml2Grown(benchmark::State& state, const Grown& query) {
+    const int32_t chapters = int32_t(state.range(0));
+    const std::string& xml = fixture(chapters).xml;
+    const std::string text = filled(query.xpath, chapters);
+    xmlDocPtr doc = xmlReadMemory(xml.data(), int(xml.size()), "book.xml", nullptr, 0);
+    for (auto _ : state) xpathOn(state, doc, text.c_str());
+    xmlFreeDoc(doc);
+}
+
+// Each answer in a transaction of its own, every row stepped through and its texts taken.
+void sqliteGrown(benchmark::State& state, const Grown& query) {
+    const int32_t chapters = int32_t(state.range(0));
+    Fixture& f = fixture(chapters);
+    const std::string text = kBelow + filled(query.sql, chapters);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_stmt* begin = nullptr;
+    sqlite3_stmt* commit = nullptr;
+    if (sqlite3_prepare_v2(f.db, text.c_str(), -1, &select, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(f.db, "BEGIN", -1, &begin, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(f.db, "COMMIT", -1, &commit, nullptr) != SQLITE_OK) {
+        state.SkipWithError("SQL failed");
+        return;
+    }
+    size_t hits = 0;
+    for (auto _ : state) {
+        sqlite3_step(begin);
+        sqlite3_reset(begin);
+        hits = 0;
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_text(select, 0));
+            benchmark::DoNotOptimize(sqlite3_column_text(select, 1));
+            ++hits;
+        }
+        sqlite3_reset(select);
+        sqlite3_step(commit);
+        sqlite3_reset(commit);
+    }
+    state.counters["hits"] = double(hits);
+    sqlite3_finalize(select);
+    sqlite3_finalize(begin);
+    sqlite3_finalize(commit);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,7 +306,25 @@ int main(int argc, char** argv) {
         pairs.push_back({"ours/" + name, "libxml2/" + name});
         pairs.push_back({"ours/" + name, "libxml2+parse/" + name});
     }
+    for (const Grown& query : kGrown) {
+        const std::string name = query.name;
+        for (const char* peer : {"ours/", "libxml2/", "sqlite/"}) {
+            auto* run = std::string(peer) == "ours/"      ? oursGrown
+                        : std::string(peer) == "libxml2/" ? libxml2Grown
+                                                          : sqliteGrown;
+            benchmark::RegisterBenchmark((peer + name).c_str(), run, query)
+                ->Unit(benchmark::kMillisecond)
+                ->Arg(kSizes[0])
+                ->Arg(kSizes[1])
+                ->Arg(kSizes[2]);
+        }
+        for (int32_t chapters : kSizes) {
+            const std::string size = std::string("/").append(std::to_string(chapters));
+            pairs.push_back({"ours/" + name + size, "sqlite/" + name + size});
+            pairs.push_back({"ours/" + name + size, "libxml2/" + name + size});
+        }
+    }
     const int result = bench::RunWithRatios(argc, argv, pairs);
-    std::filesystem::remove(bookFile());
+    removeFiles();
     return result;
 }

@@ -17,6 +17,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "base/book/bookinfo.h"
 #include "base/book/desc.h"
@@ -131,6 +132,11 @@ public:
                             const char* fileName);
     virtual TPtr<CAtom> GetManifest(TPtr<CRef> node);
     virtual TPtr<CAtom> GetContent(TPtr<CRef> node);
+    // Reads between BeginRead and its EndRead (an evaluation, an expansion, a query) may be
+    // answered from what the book read before, as long as no writer changed the book since: a
+    // book that keeps such reads checks once, at the outermost BeginRead. Calls nest.
+    virtual void BeginRead() {}
+    virtual void EndRead() {}
     // True when the key has targets; the base asks IfBookKey.
     virtual bool HasTargets(char kind, const char* key, bool cut) {
         return IfBookKey(kind, key, cut);
@@ -156,4 +162,21 @@ private:
     uint32_t nodeLoc_ = 0;
     aDesc desc_;
     TPtr<CRecord> sizes_;
+};
+
+// One read of a book from BeginRead to EndRead, for the scope of the object; an empty book
+// handle reads nothing.
+class CBookReading {
+public:
+    explicit CBookReading(TPtr<CBook> book) : book_(std::move(book)) {
+        if (book_) book_->BeginRead();
+    }
+    ~CBookReading() {
+        if (book_) book_->EndRead();
+    }
+    CBookReading(const CBookReading&) = delete;
+    CBookReading& operator=(const CBookReading&) = delete;
+
+private:
+    TPtr<CBook> book_;
 };

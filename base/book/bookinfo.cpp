@@ -39,15 +39,19 @@ CBookInfo::CBookInfo(uint16_t headerSize) : headerSize_(headerSize) { SetTypeCod
 bool CBookInfo::WriteFile(TPtr<CAtom> target, bool) {
     SetError(0);
     CFile& file = fileOf(target);
-    TL_ASSERT_AS(headerSize_ > 0, "hdrSize");
+    TL_ASSERT_AS(headerSize_ > kCounterSize, "hdrSize");
     const std::string names = GetTemplate();
     const std::string text = GetDelimStrD();
-    if (names.size() + text.size() + 2 > headerSize_) return Fail(errBookHeaderFull);
+    if (names.size() + text.size() + 2 > CounterAt()) return Fail(errBookHeaderFull);
     if (holdsLineEnd(names) || holdsLineEnd(text)) return Fail(errRecordLineEnd);
-    std::vector<char> area(headerSize_, '\0');
+    // Another process may raise the counter at any time: only a file without it yet gets it.
+    const uint32_t size = file.Size();
+    if (file.CAtom::Error()) return Fail(file.CAtom::Error());
+    const uint16_t written = size >= headerSize_ ? CounterAt() : headerSize_;
+    std::vector<char> area(written, '\0');
     std::memcpy(area.data(), names.data(), names.size());
     std::memcpy(area.data() + names.size() + 1, text.data(), text.size());
-    if (!file.Seek(0, fromStart) || !file.WriteBlock(area.data(), headerSize_)) {
+    if (!file.Seek(0, fromStart) || !file.WriteBlock(area.data(), written)) {
         return Fail(file.CAtom::Error() ? file.CAtom::Error() : errFileWrite);
     }
     SetDirty(false);
@@ -70,5 +74,6 @@ bool CBookInfo::ReadFile(TPtr<CAtom> source, bool) {
     if (text.empty() && !ended)
         return Fail(file.CAtom::Error() ? file.CAtom::Error() : errEndOfFile);
     if (!SetTemplate(names.c_str()) || !NewRecord(text.c_str())) return false;
+    usedSize_ = uint16_t(at);
     return true;
 }

@@ -49,11 +49,11 @@ bool CLocalBook::failFile(uint32_t fallback) {
 
 // doWait polls with a pause that grows from 1 ms, so that a lock held for a moment by another
 // writer is had at once, until kLockWaitMs have passed. Only a range held elsewhere is retried.
-bool CLocalBook::takeLock(uint32_t location, AWaitKind wait) {
+bool CLocalBook::takeLock(uint32_t location, AWaitKind wait, uint32_t length) {
     const uint32_t start = GetTicks();
     uint32_t pause = 1;
     for (;;) {
-        if (file_->Lock(location, 1)) return true;
+        if (file_->Lock(location, length)) return true;
         const bool held = file_->SystemError() == EAGAIN;
         file_->Error();
         if (!held || wait != doWait || GetTicks() - start >= kLockWaitMs)
@@ -76,7 +76,10 @@ bool CLocalBook::Lock(TPtr<CRef> ref, AWaitKind wait) {
     }
     if (!takeLock(location, wait)) return false;
     locks_->Insert(new CLockItem(location), atTail);
-    if (location == 0) bookTaken();
+    if (location == 0) {
+        bookHeld_ = true;
+        bookTaken();
+    }
     return true;
 }
 
@@ -94,6 +97,7 @@ bool CLocalBook::Unlock(TPtr<CRef> ref) {
     if (--item->count > 0) return true;
     locks_->Remove(atHead, true);
     if (location == 0) {
+        bookHeld_ = false;
         sizeLeft_ = file_->Size();
         file_->Error();
     }
@@ -179,6 +183,8 @@ bool CLocalBook::Open() {
     if (file_->FileIsOpen()) return Fail(errBookOpen);
     sizeSeen_ = 0;
     sizeLeft_ = 0;
+    kept_.Drop();
+    readChecked_ = false;
     if (!file_->Open()) {
         SysLog::Log('D', "CLocalBook.Open: Could not open %s (%lu)", file_->NamePtr(),
                     static_cast<unsigned long>(file_->Error()));
@@ -211,6 +217,7 @@ bool CLocalBook::Open() {
     NrParts(int16_t(nrParts));
     GetBookInfo()->SetDirty(false);
     Shared(header->GetField("shared") == "1");
+    counted_ = header->UsedSize() <= header->CounterAt();
     return true;
 }
 
@@ -237,12 +244,13 @@ bool CLocalBook::Close() {
             file_->Unlock(static_cast<CLockItem*>(p)->Location(), 1);
         }
         locks_->Flush();
+        bookHeld_ = false;
         file_->Error();
     }
     if (!file_->FileIsOpen()) return true;
     bool written = true;
     if (GetBookInfo()->IsDirty()) {
-        written = bookLock("Close") && writeHeader();
+        written = bookLock("Close") && writeHeader() && changed();
         if (locks_->Number() > 0) bookUnlock();
     }
     const uint32_t failed = code();
@@ -254,7 +262,7 @@ bool CLocalBook::UpdateInfo() {
     pending("UpdateInfo");
     if (!file_->FileIsOpen()) return Fail(errBookOpen);
     if (!bookLock("UpdateInfo")) return false;
-    writeHeader();
+    if (writeHeader()) changed();
     bookUnlock();
     return code() == 0;
 }

@@ -14,6 +14,13 @@
 //   node + 1      the node I/O lock: ReadPart and WritePart for the length of the call
 // Lock order: a node I/O lock before the book lock, never after it. Locks nest in one object.
 //
+// Reads kept across calls: every write raises the change counter at the end of the header area
+// (under a lock of the counter's own 8 bytes, held only for the raise); manifests, key lookups
+// and reference chains read are kept per book object while the counter stays as it was. A read
+// outside BeginRead/EndRead reads the counter itself; inside them the outermost BeginRead read
+// it, so an evaluation costs one system call for all it finds kept. A moved counter drops what
+// was kept, whole. Writers look everything up afresh under the book lock.
+//
 // Errors: a failing operation answers false or an empty handle and leaves its code, which
 // Error() hands out once. Every operation leaves the key index file without a pending error; an
 // error found pending there (left by a caller of GetFile) is a programmer's error and stops the
@@ -21,9 +28,12 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/book/book.h"
+#include "base/book/manifest.h"
 
 // One region lock held by a book object, with its nesting count.
 enum : int16_t { iLockItem = iInternal };
@@ -113,6 +123,11 @@ public:
     TPtr<CAtom> GetManifest(TPtr<CRef> node) override { return ReadPart(node, 0, ""); }
     TPtr<CAtom> GetContent(TPtr<CRef> node) override { return ReadPart(node, 1, ""); }
 
+    void BeginRead() override;
+    void EndRead() override;
+    // The change counter as the file holds it now; false when it cannot be read.
+    bool ChangeCount(uint64_t& count);
+
     // The reserve of a part of that many bytes: a quarter more without size classes, else the
     // percentage of the part's class (the last class's beyond it), at least 256 bytes, at most
     // 16,777,215.
@@ -125,7 +140,7 @@ private:
     bool failFile(uint32_t code);
     uint32_t code() { return CAtom::Error(); }
 
-    bool takeLock(uint32_t location, AWaitKind wait);
+    bool takeLock(uint32_t location, AWaitKind wait, uint32_t length = 1);
     bool bookLock(const char* operation);
     void bookUnlock();
     // The book lock was taken afresh: the key index forgets its chains when another writer
@@ -166,8 +181,44 @@ private:
     bool deleteChained(char* prepared, TPtr<CRef> node);
     bool rename(char* oldKey, char* newKey);
 
+    // What was read, kept while the change counter stays at count.
+    struct Kept {
+        // No more entries than this: a full store is dropped whole.
+        static constexpr size_t kMostEntries = 1 << 17;
+        uint64_t count = 0;
+        std::unordered_map<uint32_t, TPtr<CManifest>> manifests;
+        // Prepared key -> whether it was found, and its location.
+        std::unordered_map<std::string, std::pair<bool, uint32_t>> keys;
+        std::unordered_map<uint32_t, std::vector<uint32_t>> chains;
+        size_t Entries() const { return manifests.size() + keys.size() + chains.size(); }
+        void Drop();
+    };
+    // Whether kept reads may answer now: outside BeginRead/EndRead the counter is read.
+    bool keptValid();
+    // Reads the counter and drops what was kept when it moved; false when it cannot be read.
+    bool checkCounter();
+    // Makes room for one more entry.
+    void keepRoom();
+    // Raises the counter after a write (the operation's error stays; a counter that cannot be
+    // raised is the operation's failure) and drops what was kept.
+    bool changed();
+    bool raiseCounter();
+    bool findKeyRead(char* prepared, uint32_t& location);
+    bool chainRead(uint32_t chain, std::vector<uint32_t>& nodes);
+
     TPtr<CRefs> file_;
     TPtr<CList> locks_;
+    Kept kept_;
+    // The depth of BeginRead calls, and whether the outermost one found the counter readable.
+    int32_t reading_ = 0;
+    bool readChecked_ = false;
+    // This object holds the book lock, or is about to change keys: what it looks up then is
+    // read afresh.
+    bool bookHeld_ = false;
+    bool writing_ = false;
+    // The header leaves the counter's bytes free; a book whose header does not keeps no reads
+    // and raises no count.
+    bool counted_ = false;
     // The largest size of the open file seen so far (0: not asked since it was opened).
     uint64_t sizeSeen_ = 0;
     // The file's size when this book last gave the book lock back (0: not yet).

@@ -52,7 +52,7 @@ bool CLocalBook::IfBookKey(char kind, const char* key, bool cut) {
     char prepared[kKeyBuffer];
     prepare(kind, key, prepared);
     uint32_t location = 0;
-    return findKey(prepared, location);
+    return findKeyRead(prepared, location);
 }
 
 bool CLocalBook::findRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut,
@@ -63,12 +63,12 @@ bool CLocalBook::findRefs(char kind, const char* key, std::vector<uint32_t>& nod
     prepare(kind, key, prepared);
     if (kind != 'N' && !chains) return false;
     uint32_t location = 0;
-    if (!findKey(prepared, location)) return false;
+    if (!findKeyRead(prepared, location)) return false;
     if (kind == 'N') {
         if (location != 0) nodes.push_back(location);
         return true;
     }
-    if (!file_->GetAllRefs(location, nodes)) return failFile(errFileRead);
+    if (!chainRead(location, nodes)) return failFile(errFileRead);
     return true;
 }
 
@@ -138,6 +138,7 @@ bool CLocalBook::makeKey(char kind, const char* key, TPtr<CRef> node, bool cut, 
     } else {
         makeChained(prepared, node, fresh);
     }
+    changed();
     bookUnlock();
     return code() == 0;
 }
@@ -146,7 +147,10 @@ bool CLocalBook::MakeBookKey(char kind, const char* key, TPtr<CRef> node, bool c
     pending("MakeBookKey");
     if (!keyWanted(key, node)) return false;
     TPtr<CFindList> found = new CFindList;
-    if (FindBookKey(kind, key, found, cut) && found->FindRef(node)) return true;
+    writing_ = true;
+    const bool named = FindBookKey(kind, key, found, cut) && found->FindRef(node);
+    writing_ = false;
+    if (named) return true;
     return makeKey(kind, key, node, cut, false);
 }
 
@@ -156,7 +160,9 @@ bool CLocalBook::MakeNewNodeKey(char kind, const char* key, TPtr<CRef> node, boo
     pending("MakeBookKey");
     if (!keyWanted(key, node)) return false;
     std::vector<uint32_t> named;
+    writing_ = true;
     findRefs(kind, key, named, cut, false);
+    writing_ = false;
     if (std::find(named.begin(), named.end(), node->Loc()) != named.end()) return true;
     return makeKey(kind, key, node, cut, true);
 }
@@ -193,6 +199,7 @@ bool CLocalBook::DeleteBookKey(char kind, const char* key, TPtr<CRef> node, bool
     } else {
         deleteChained(prepared, node);
     }
+    changed();
     bookUnlock();
     return code() == 0;
 }
@@ -238,6 +245,7 @@ bool CLocalBook::RenameNode(const char* oldName, const char* newName, bool cut) 
     if (!bookLock("RenameNode")) return false;
     SetError(0);
     rename(oldKey, newKey);
+    changed();
     bookUnlock();
     return code() == 0;
 }

@@ -217,6 +217,12 @@ TPtr<CAtom> CLocalBook::ReadPart(TPtr<CRef> node, int16_t part, const char* file
         Fail(errBookLocation);
         return TPtr<CAtom>();
     }
+    // Only manifests are kept: a caller may change what it gets, so each gets a copy.
+    const bool keepable = part == 0 && StrEmpty(fileName) && keptValid();
+    if (keepable) {
+        if (const auto found = kept_.manifests.find(node->Loc()); found != kept_.manifests.end())
+            return TPtr<CAtom>(new CManifest(found->second));
+    }
     TPtr<CRef> io = new CRef(node->Loc() + 1);
     if (!Lock(io, doWait)) return TPtr<CAtom>();
     TPtr<CAtom> object;
@@ -229,7 +235,13 @@ TPtr<CAtom> CLocalBook::ReadPart(TPtr<CRef> node, int16_t part, const char* file
     const uint32_t kept = code();
     Unlock(io);
     SetError(kept);
-    return kept == 0 ? object : TPtr<CAtom>();
+    if (kept != 0) return TPtr<CAtom>();
+    if (keepable && object && object->Ima() == CManifest::kType) {
+        keepRoom();
+        kept_.manifests.emplace(node->Loc(),
+                                new CManifest(TPtr<CManifest>(static_cast<CManifest*>(object.Ptr()))));
+    }
+    return object;
 }
 
 bool CLocalBook::WritePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object,
@@ -240,7 +252,14 @@ bool CLocalBook::WritePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object,
     if (!nodeInFile(node->Loc())) return Fail(errBookLocation);
     TPtr<CRef> io = new CRef(node->Loc() + 1);
     if (!Lock(io, doWait)) return false;
+    // The counter moves before the write, under the node I/O lock that every reader of the part
+    // takes too: no reader can keep the old part under the new count, and the descriptor's
+    // write stays the write's last, so a writer stopped before it has changed nothing.
     bool written = openNode(node, writeAction);
+    if (written && !changed()) {
+        NodeAction(noAction);
+        written = false;
+    }
     if (written) {
         written = writePart(part, object->Ima(), object, fileName);
         const uint32_t kept = code();
@@ -259,7 +278,8 @@ bool CLocalBook::CreateNode(TPtr<CRef> ref, TPtr<CAtom> manifest, TPtr<CAtom> co
     if (!ref || !manifest) return false;
     if (!file_->FileIsOpen()) return Fail(errBookOpen);
     if (!bookLock("CreateNode")) return false;
-    bool written = openNode(ref, createAction);
+    // No key names the new node before the call ends: the counter may move first.
+    bool written = changed() && openNode(ref, createAction);
     if (written) {
         written = writePart(0, manifest->Ima(), manifest, "");
         if (written && content) written = writePart(1, content->Ima(), content, fileName);

@@ -131,6 +131,8 @@ bool CBookSessionTreeWindow::onExpanded(CEvent* event) {
 bool CBookSessionTreeWindow::ExpandTopic(CTopic* topic, TPtr<CBook> book, uint32_t kind) {
     if (!topic) return false;
     topic->Flush();
+    // The expansion reads the book once: its topics' keys and manifests are read together.
+    CBookReading reading(book ? book : topic->GetBook());
     std::string url;
     const bool remote = getBookURL(topic, url);
     TPtr<CManifest> manifest = topic->ReadManifest(book);

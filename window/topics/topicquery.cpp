@@ -158,6 +158,7 @@ void CTopic::insertSorted(std::vector<TPtr<CTopic>>& topics) {
 bool CTopic::ReadTargets(TPtr<CBook> book, const char* domain, const char* targetType,
                          const char* userName, const char* userKeys) {
     TPtr<CFindList> list = new CFindList;
+    CBookReading reading(chosen(book));
     if (!FindTargets(list, book, domain, targetType)) return false;
     return ReadSearch(list, domain, userName, userKeys);
 }

@@ -76,6 +76,8 @@ bool CTPath::run(const TPtr<CTopic>& topic, const char* path) {
         rootLocation_ = 0;
         reader_ = TPtr<CTopic>();
     });
+    // One evaluation is one read of the book: what it reads twice is read once.
+    CBookReading reading(book_);
     try {
         eval(0, fields_.size());
     } catch (uint32_t error) {

@@ -348,6 +348,7 @@ bool CWBuilder::getTopicList() {
         topics_ = new CFindList;
         topics_->FindInsert(topic_->FindItem());
     } else {
+        CBookReading reading(book_);
         TPtr<CTopic> reader = new CTopic;
         TPtr<CTopic> root = reader->ReadRootTopic(book_);
         if (!root) return false;

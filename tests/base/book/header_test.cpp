@@ -75,29 +75,41 @@ TEST(BookHeader, AnAppendedFieldStandsLastAndComesBack) {
     EXPECT_EQ(back->GetField("szKey"), "48");
 }
 
-// The area's edges: a header that fills it exactly, one that would run into the key hash, and
-// texts ended by line ends instead of NULs.
+// The area's edges: a header that fills it up to the change counter, one that would run into
+// the counter, a rewrite that leaves the counter as it is, and texts ended by line ends instead
+// of NULs.
 TEST(BookHeader, TheAreaIsNeverOverrun) {
     booktest::ScratchDir dir;
     TPtr<CBookInfo> info = new CBookInfo(CBookInfo::kBookHeaderSize);
     info->SetTemplate("|a");
-    info->NewRecord(("|" + std::string(507, 'x')).c_str());
+    info->NewRecord(("|" + std::string(499, 'x')).c_str());
     std::string bytes = WrittenArea(*info, dir / "full");
     ASSERT_EQ(bytes.size(), 512u);
     EXPECT_EQ(bytes[2], '\0');
-    EXPECT_EQ(bytes[511], '\0');
-    EXPECT_EQ(bytes[510], 'x');
-    EXPECT_EQ(ReadArea(dir / "full")->GetField("a"), std::string(507, 'x'));
+    EXPECT_EQ(bytes[502], 'x');
+    EXPECT_EQ(bytes.substr(503), std::string(9, '\0'));
+    EXPECT_EQ(ReadArea(dir / "full")->GetField("a"), std::string(499, 'x'));
 
-    // One character more would write over the first byte behind the area.
+    // One character more would write over the counter's first byte.
     tltest::WriteText(dir / "book", std::string(600, '\x7f'));
-    info->NewRecord(("|" + std::string(508, 'x')).c_str());
+    info->NewRecord(("|" + std::string(500, 'x')).c_str());
     TPtr<CFile> file = new CFile((dir / "book").c_str());
     ASSERT_TRUE(file->OpenUpdate());
     EXPECT_FALSE(info->WriteFile(file, true));
     EXPECT_EQ(info->Error(), errBookHeaderFull);
     file->Close();
     EXPECT_EQ(tltest::ReadText(dir / "book"), std::string(600, '\x7f'));
+
+    // A header written over an area that is there already keeps the counter's bytes.
+    info->NewRecord("|short");
+    ASSERT_TRUE(file->OpenUpdate());
+    EXPECT_TRUE(info->WriteFile(file, true));
+    file->Close();
+    bytes = tltest::ReadText(dir / "book");
+    EXPECT_EQ(bytes.substr(0, 10), std::string("|a\0|short\0", 10));
+    EXPECT_EQ(bytes.substr(10, 494), std::string(494, '\0'));
+    EXPECT_EQ(bytes.substr(504), std::string(96, '\x7f'));
+    EXPECT_EQ(ReadArea(dir / "book")->GetField("a"), "short");
 
     tltest::WriteText(dir / "crlf", "|a|b\r\n|1|2\r\n" + std::string(500, '\0'));
     TPtr<CBookInfo> back = ReadArea(dir / "crlf");

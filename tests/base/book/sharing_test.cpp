@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -325,33 +326,203 @@ TEST_F(SharingTest, TwoWritersAddNewNodesToTheSameChains) {
     }
 }
 
+// What a book shows of the nodes "a" and "b" and of the chain "ch".
+struct Seen {
+    std::string titleOfA;
+    std::vector<std::string> chain;
+    bool bNamed = false;
+    bool cNamed = false;
+    bool operator==(const Seen&) const = default;
+};
+
+void PrintTo(const Seen& seen, std::ostream* out) {
+    *out << "title " << seen.titleOfA.size() << ":" << seen.titleOfA.substr(0, 8) << " chain";
+    for (const std::string& name : seen.chain) *out << " " << name;
+    *out << " b " << seen.bNamed << " c " << seen.cNamed;
+}
+
+Seen Look(CLocalBook& book) {
+    CBookReading reading{TPtr<CBook>(&book)};
+    Seen seen;
+    const std::vector<uint32_t> a = Hits(book, 'N', "a");
+    if (a.size() == 1) {
+        TPtr<CAtom> manifest = book.GetManifest(new CRef(a[0]));
+        if (manifest && manifest->Isa(iManifest))
+            seen.titleOfA = static_cast<CManifest*>(manifest.Ptr())->Title();
+    }
+    for (uint32_t node : Hits(book, 'K', "ch")) seen.chain.push_back(NameOf(book, node));
+    seen.bNamed = book.IfBookKey('N', "b", false);
+    seen.cNamed = book.IfBookKey('N', "c", false);
+    return seen;
+}
+
+TPtr<CManifest> Titled(const std::string& name, const std::string& title) {
+    TPtr<CManifest> manifest = Manifest(name);
+    manifest->Title(title.c_str());
+    return manifest;
+}
+
+// A book whose reads are kept sees, at its next read, every kind of write another process made
+// after its last one: a node appended, a manifest rewritten in place and one moved, keys added,
+// deleted and renamed.
+TEST_F(SharingTest, KeptReadsSeeEveryWriteOfAnotherProcess) {
+    TPtr<CLocalBook> book = MakeBook(path);
+    TPtr<CRef> a = new CRef;
+    ASSERT_TRUE(book->CreateNode(a, Titled("a", "one"), StoredBlock(40), ""));
+    ASSERT_TRUE(book->MakeBookKey('N', "a", a, false));
+    ASSERT_TRUE(book->MakeBookKey('K', "ch", a, false));
+    const struct {
+        const char* write;
+        std::function<bool(CLocalBook&)> make;
+        std::function<void(Seen&)> expect;
+    } cases[] = {
+        {"append",
+         [](CLocalBook& other) {
+             TPtr<CRef> b = new CRef;
+             return other.CreateNode(b, Manifest("b"), TPtr<CAtom>(), "") &&
+                    other.MakeBookKey('N', "b", b, false) &&
+                    other.MakeNewNodeKey('K', "ch", b, false);
+         },
+         [](Seen& seen) {
+             seen.bNamed = true;
+             seen.chain.push_back("b");
+         }},
+        {"rewrite in place",
+         [](CLocalBook& other) {
+             const uint32_t at = Hits(other, 'N', "a")[0];
+             return other.WritePart(new CRef(at), 0, Titled("a", "two"), "");
+         },
+         [](Seen& seen) { seen.titleOfA = "two"; }},
+        {"move",
+         [](CLocalBook& other) {
+             const uint32_t at = Hits(other, 'N', "a")[0];
+             return other.WritePart(new CRef(at), 0, Titled("a", std::string(600, 't')), "");
+         },
+         [](Seen& seen) { seen.titleOfA = std::string(600, 't'); }},
+        {"key delete",
+         [](CLocalBook& other) {
+             const uint32_t at = Hits(other, 'N', "b")[0];
+             return other.DeleteBookKey('K', "ch", new CRef(at), false);
+         },
+         [](Seen& seen) { seen.chain.pop_back(); }},
+        {"key add",
+         [](CLocalBook& other) {
+             const uint32_t at = Hits(other, 'N', "b")[0];
+             return other.MakeBookKey('K', "ch", new CRef(at), false);
+         },
+         [](Seen& seen) { seen.chain.push_back("b"); }},
+        {"rename",
+         [](CLocalBook& other) { return other.RenameNode("b", "c", false); },
+         [](Seen& seen) {
+             seen.bNamed = false;
+             seen.cNamed = true;
+         }},
+    };
+    Seen expected = Look(*book);
+    ASSERT_EQ(expected.titleOfA, "one");
+    ASSERT_EQ(expected.chain, std::vector<std::string>{"a"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.write);
+        // Read twice, so that the second read answers from what the first kept.
+        EXPECT_EQ(Look(*book), expected);
+        EXPECT_EQ(Look(*book), expected);
+        Child writer([&](Child&) {
+            TPtr<CLocalBook> other = OpenBook(path);
+            return other && c.make(*other) && other->Close() ? 0 : 1;
+        });
+        ASSERT_EQ(writer.Wait(), 0);
+        c.expect(expected);
+        EXPECT_EQ(Look(*book), expected);
+    }
+    uint64_t count = 0;
+    ASSERT_TRUE(book->ChangeCount(count));
+    EXPECT_GE(count, 9u);
+}
+
+// A book made before the change counter (zeros where it lies) reads as counter 0, and its
+// first write raises it.
+TEST_F(SharingTest, ABookWithoutACounterReadsAsZero) {
+    TPtr<CLocalBook> book = MakeBook(path);
+    uint64_t count = 1;
+    ASSERT_TRUE(book->ChangeCount(count));
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(Look(*book).chain, std::vector<std::string>{});
+    TPtr<CRef> a = new CRef;
+    ASSERT_TRUE(book->CreateNode(a, Manifest("a"), TPtr<CAtom>(), ""));
+    ASSERT_TRUE(book->MakeBookKey('K', "ch", a, false));
+    ASSERT_TRUE(book->ChangeCount(count));
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(Look(*book).chain, std::vector<std::string>{"a"});
+}
+
+// A header made before the counter whose texts reach into the counter's bytes stays whole:
+// its book counts nothing and keeps no reads, and sees another process's writes.
+TEST_F(SharingTest, AHeaderReachingIntoTheCounterIsNeverOverwritten) {
+    MakeBook(path)->Close();
+    std::string bytes = tltest::ReadText(path);
+    const size_t namesEnd = bytes.find('\0');
+    const size_t textEnd = bytes.find('\0', namesEnd + 1);
+    std::string names = bytes.substr(0, namesEnd) + "|pad";
+    std::string text = bytes.substr(namesEnd + 1, textEnd - namesEnd - 1) + "|";
+    text += std::string(508 - names.size() - text.size(), 'p');
+    const std::string area = names + '\0' + text + '\0';
+    ASSERT_EQ(area.size(), 510u);
+    bytes.replace(0, area.size(), area);
+    tltest::WriteText(path, bytes);
+
+    TPtr<CLocalBook> book = OpenBook(path);
+    ASSERT_TRUE(book);
+    uint64_t count = 1;
+    ASSERT_TRUE(book->ChangeCount(count));
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(Look(*book).chain, std::vector<std::string>{});
+    Child writer([&](Child&) {
+        TPtr<CLocalBook> other = OpenBook(path);
+        TPtr<CRef> a = new CRef;
+        return other && other->CreateNode(a, Manifest("a"), TPtr<CAtom>(), "") &&
+                       other->MakeBookKey('K', "ch", a, false) && other->Close()
+                   ? 0
+                   : 1;
+    });
+    ASSERT_EQ(writer.Wait(), 0);
+    EXPECT_EQ(Look(*book).chain, std::vector<std::string>{"a"});
+    EXPECT_TRUE(book->Close());
+    EXPECT_EQ(tltest::ReadText(path).substr(0, 512), area + std::string(2, '\0'));
+}
+
 // What a run has committed: names with their contents, and the members of one chain.
 struct Committed {
     std::map<std::string, std::string> contents;
     std::map<std::string, std::set<std::string>> chained;
 };
 
-// The book opens and every committed key names its node; the nodes' manifests and contents
-// are read for the names accepted (all of them when none are given).
-void ExpectHolds(const std::string& path, const Committed& committed,
-                 const std::set<std::string>& read = {}) {
-    TPtr<CLocalBook> book = OpenBook(path);
-    ASSERT_TRUE(book);
+// Every committed key names its node in the book; the nodes' manifests and contents are read
+// for the names accepted (all of them when none are given).
+void ExpectBookHolds(CLocalBook& book, const Committed& committed,
+                     const std::set<std::string>& read = {}) {
     std::map<std::string, uint32_t> nodes;
     for (const auto& [name, content] : committed.contents) {
-        const std::vector<uint32_t> named = Hits(*book, 'N', name);
+        const std::vector<uint32_t> named = Hits(book, 'N', name);
         ASSERT_EQ(named.size(), 1u) << name;
         nodes[name] = named[0];
         if (!read.empty() && !read.count(name)) continue;
-        EXPECT_EQ(NameOf(*book, named[0]), name);
-        EXPECT_EQ(Text(book->GetContent(new CRef(named[0]))), content) << name;
+        EXPECT_EQ(NameOf(book, named[0]), name);
+        EXPECT_EQ(Text(book.GetContent(new CRef(named[0]))), content) << name;
     }
     for (const auto& [chain, names] : committed.chained) {
-        const std::vector<uint32_t> members = Hits(*book, 'K', chain);
+        const std::vector<uint32_t> members = Hits(book, 'K', chain);
         const std::set<uint32_t> found(members.begin(), members.end());
         EXPECT_EQ(found.size(), members.size()) << chain;
         for (const std::string& name : names) EXPECT_TRUE(found.count(nodes[name])) << name;
     }
+}
+
+// The book opens and holds what was committed.
+void ExpectHolds(const std::string& path, const Committed& committed,
+                 const std::set<std::string>& read = {}) {
+    TPtr<CLocalBook> book = OpenBook(path);
+    ASSERT_TRUE(book);
+    ExpectBookHolds(*book, committed, read);
     EXPECT_TRUE(book->Close());
 }
 
@@ -428,7 +599,8 @@ void Gather(Child& writer, Committed& committed, std::set<std::string>& fresh, u
 
 // Writers, four at a time, end at a write or pwrite chosen by a seeded draw among those that
 // two updates make, 100 times; after each four, the book opens and holds all that the
-// writers had committed.
+// writers had committed, and so does a book open all along whose reads are kept across the
+// rounds.
 TEST_F(SharingTest, WritersKilledAtChosenWritesLeaveABookThatHoldsWhatWasCommitted) {
     constexpr int kKills = 100;
     constexpr int kAtOnce = 4;
@@ -442,6 +614,8 @@ TEST_F(SharingTest, WritersKilledAtChosenWritesLeaveABookThatHoldsWhatWasCommitt
     ASSERT_GT(calls[0], 3u);
     ASSERT_GT(calls[1], 3u);
 
+    TPtr<CLocalBook> kept = OpenBook(path);
+    ASSERT_TRUE(kept);
     std::mt19937 draw(20261214);
     int killed = 0;
     for (int round = 0; round < kKills; round += kAtOnce) {
@@ -462,6 +636,10 @@ TEST_F(SharingTest, WritersKilledAtChosenWritesLeaveABookThatHoldsWhatWasCommitt
             killed += code == 9;
         }
         ExpectHolds(path, committed, fresh);
+        {
+            CBookReading reading{TPtr<CBook>(kept)};
+            ExpectBookHolds(*kept, committed);
+        }
         if (HasFatalFailure()) return;
     }
     ExpectHolds(path, committed);

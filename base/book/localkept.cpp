@@ -1,0 +1,133 @@
+// The local book's reads kept across calls, and the change counter that says whether they
+// still hold.
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/book/localbook.h"
+#include "base/core/syslog.h"
+
+namespace {
+
+uint64_t counterValue(const uint8_t* bytes) {
+    uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) value = value << 8 | bytes[i];
+    return value;
+}
+
+void counterBytes(uint64_t value, uint8_t* bytes) {
+    for (int i = 0; i < 8; ++i) bytes[i] = uint8_t(value >> (8 * i));
+}
+
+}  // namespace
+
+void CLocalBook::Kept::Drop() {
+    manifests.clear();
+    keys.clear();
+    chains.clear();
+}
+
+bool CLocalBook::ChangeCount(uint64_t& count) {
+    if (!file_->FileIsOpen()) return false;
+    count = 0;
+    if (!counted_) return true;
+    uint8_t bytes[CBookInfo::kCounterSize] = {};
+    if (!file_->ReadBlockAt(GetBookInfo()->CounterAt(), bytes, sizeof bytes, nullptr)) {
+        file_->Error();
+        return false;
+    }
+    count = counterValue(bytes);
+    return true;
+}
+
+bool CLocalBook::checkCounter() {
+    uint64_t count = 0;
+    if (!ChangeCount(count)) {
+        kept_.Drop();
+        return false;
+    }
+    if (count != kept_.count) {
+        kept_.Drop();
+        kept_.count = count;
+    }
+    return true;
+}
+
+void CLocalBook::BeginRead() {
+    if (reading_++ == 0) readChecked_ = checkCounter();
+}
+
+void CLocalBook::EndRead() {
+    if (reading_ > 0) --reading_;
+}
+
+bool CLocalBook::keptValid() {
+    if (!counted_ || bookHeld_ || writing_) return false;
+    return reading_ > 0 ? readChecked_ : checkCounter();
+}
+
+void CLocalBook::keepRoom() {
+    if (kept_.Entries() >= Kept::kMostEntries) kept_.Drop();
+}
+
+// The counter lock is taken last and held for one read and one write only: writers of
+// different nodes do not wait for each other's whole writes.
+bool CLocalBook::raiseCounter() {
+    const uint32_t at = GetBookInfo()->CounterAt();
+    if (!takeLock(at, doWait, CBookInfo::kCounterSize)) return false;
+    uint8_t bytes[CBookInfo::kCounterSize] = {};
+    bool raised = file_->ReadBlockAt(at, bytes, sizeof bytes, nullptr);
+    if (raised) {
+        counterBytes(counterValue(bytes) + 1, bytes);
+        raised = file_->WriteBlockAt(at, bytes, sizeof bytes);
+    }
+    if (!raised) failFile(errFileWrite);
+    file_->Unlock(at, CBookInfo::kCounterSize);
+    return raised;
+}
+
+bool CLocalBook::changed() {
+    kept_.Drop();
+    readChecked_ = false;
+    if (!counted_) return true;
+    const uint32_t kept = code();
+    if (raiseCounter()) {
+        if (kept) SetError(kept);
+        return true;
+    }
+    SysLog::Log('D', "CLocalBook: Could not raise the change counter of %s (%lu)", NamePtr(),
+                static_cast<unsigned long>(code()));
+    return false;
+}
+
+bool CLocalBook::findKeyRead(char* prepared, uint32_t& location) {
+    if (!keptValid()) return findKey(prepared, location);
+    const std::string key = prepared;
+    if (const auto found = kept_.keys.find(key); found != kept_.keys.end()) {
+        location = found->second.second;
+        return found->second.first;
+    }
+    const bool found = findKey(prepared, location);
+    if (code() != 0) return found;
+    keepRoom();
+    kept_.keys.emplace(key, std::make_pair(found, location));
+    return found;
+}
+
+bool CLocalBook::chainRead(uint32_t chain, std::vector<uint32_t>& nodes) {
+    if (!keptValid()) return file_->GetAllRefs(chain, nodes);
+    if (const auto found = kept_.chains.find(chain); found != kept_.chains.end()) {
+        nodes.insert(nodes.end(), found->second.begin(), found->second.end());
+        return true;
+    }
+    std::vector<uint32_t> read;
+    if (!file_->GetAllRefs(chain, read)) {
+        nodes.insert(nodes.end(), read.begin(), read.end());
+        return false;
+    }
+    keepRoom();
+    nodes.insert(nodes.end(), read.begin(), read.end());
+    kept_.chains.emplace(chain, std::move(read));
+    return true;
+}
