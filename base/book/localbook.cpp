@@ -132,6 +132,18 @@ bool CLocalBook::writeHeader() {
     return GetBookInfo()->WriteFile(file_, true) || failFile(errFileWrite);
 }
 
+bool CLocalBook::writeChangedHeader() {
+    const std::string before = headerBytes();
+    if (!writeHeader()) return false;
+    return (!before.empty() && before == headerBytes()) || changed();
+}
+
+std::string CLocalBook::headerBytes() {
+    std::string bytes(GetBookInfo()->CounterAt(), '\0');
+    if (!file_->ReadBlockAt(0, bytes.data(), uint32_t(bytes.size()), nullptr)) bytes.clear();
+    return bytes;
+}
+
 bool CLocalBook::writeRootNode(const char* key) {
     if (!file_->Seek(0, fromEnd)) return failFile(errFileWhere);
     const uint32_t location = file_->Where();
@@ -250,7 +262,7 @@ bool CLocalBook::Close() {
     if (!file_->FileIsOpen()) return true;
     bool written = true;
     if (GetBookInfo()->IsDirty()) {
-        written = bookLock("Close") && writeHeader() && changed();
+        written = bookLock("Close") && writeChangedHeader();
         if (locks_->Number() > 0) bookUnlock();
     }
     const uint32_t failed = code();
@@ -262,7 +274,7 @@ bool CLocalBook::UpdateInfo() {
     pending("UpdateInfo");
     if (!file_->FileIsOpen()) return Fail(errBookOpen);
     if (!bookLock("UpdateInfo")) return false;
-    if (writeHeader()) changed();
+    writeChangedHeader();
     bookUnlock();
     return code() == 0;
 }

@@ -147,6 +147,11 @@ private:
     // changed the file meanwhile.
     void bookTaken();
     bool writeHeader();
+    // Writes the header, moving the change counter only when the header's bytes changed: a
+    // book opened and closed without a change stays byte for byte what it was.
+    bool writeChangedHeader();
+    // The header area's bytes before the counter; empty when they cannot be read.
+    std::string headerBytes();
     bool writeRootNode(const char* key);
     bool failCreate(uint32_t code);
     uint32_t nodeHead() const { return Shared() ? 1 : 0; }
