@@ -249,13 +249,14 @@ TEST_F(TextPaint, AKeystrokeLeavesThePictureAFullRepaintDraws) {
     for (const uint32_t attributes : {WDW_CHILD, WDW_CHILD | WDW_BACKDROP}) {
         SCOPED_TRACE(attributes == WDW_CHILD ? "on the window" : "through its picture");
         if (text) text->Close();
-        TPtr<CStrList> lines = linesOf(
-            {"first line window", "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda "
-             "mu nu xi omicron pi rho sigma tau window upsilon phi chi psi omega",
-             "short window", "the last line"});
+        TPtr<CStrList> lines =
+            linesOf({"first line window",
+                     "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda "
+                     "mu nu xi omicron pi rho sigma tau window upsilon phi chi psi omega",
+                     "short window", "the last line"});
         lines->SetWrap(true);
-        text = new textwintest::Text(host.Ptr(), new CRect(5, 5, 300, 100), attributes, lines,
-                                     "T", true);
+        text = new textwintest::Text(host.Ptr(), new CRect(5, 5, 300, 100), attributes, lines, "T",
+                                     true);
         text->SetFont(font, false);
         ASSERT_TRUE(text->Open());
         text->SetColors(new CColor("#000000"), new CColor("#C0E0FF"), true);

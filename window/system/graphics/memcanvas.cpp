@@ -140,8 +140,8 @@ bool CMemoryCanvas::Post() {
     dc_ = window;
     gui::SaveDC(window);
     const gui::RECT d = drawn();
-    gui::BitBlt(window, d.left, d.top, d.right - d.left, d.bottom - d.top, picture_, d.left,
-                d.top, gui::SRCCOPY);
+    gui::BitBlt(window, d.left, d.top, d.right - d.left, d.bottom - d.top, picture_, d.left, d.top,
+                gui::SRCCOPY);
     gui::RestoreDC(window, -1);
     gui::EndPaint(window_, &paint);
     dc_ = nullptr;
