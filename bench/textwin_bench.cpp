@@ -4,7 +4,10 @@
 //   background filled, each line's text shown, the word's matches on their own background);
 // - a keystroke typed at line 100,000 with word wrap on, through the window's key handling and
 //   the repaint it asks for, in the full-screen window and in an 800 x 600 one. Beside it the
-//   same keystroke given to the editing engine alone.
+//   same keystroke given to the editing engine alone, and cairo alone drawing the line it
+//   changes into a picture of the window's size;
+// - 1, 10 and 100 lines of a window 100 lines high invalidated and repainted, beside cairo alone
+//   filling and drawing the same lines.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -149,10 +152,65 @@ void EditorKeystroke(benchmark::State& state) {
     window->Close();
 }
 
+// The lines [0, count) of the window invalidated and painted; the window is 100 lines high.
+void TextWindowLines(benchmark::State& state) {
+    const auto count = int32_t(state.range(0));
+    TPtr<CTextWindow> window = openWindow(screenWide, 1600, true);
+    const int32_t high = window->GetFont()->GetTextHigh();
+    for (auto _ : state) {
+        window->Invalidate(new CRect(0, 0, screenWide, count * high), true);
+        window->UpdateWindow();
+    }
+    window->Close();
+}
+
+// Cairo alone: the background of lines [0, count) filled and each line shown, into a picture
+// wide x high, the part drawn flushed.
+void cairoLines(benchmark::State& state, int32_t wide, int32_t high, int32_t count) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, wide, high);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scaled_font_t* scaled = bench::ScaledFont(face, fontSize);
+    cairo_set_scaled_font(cr, scaled);
+    cairo_font_extents_t e;
+    cairo_scaled_font_extents(scaled, &e);
+    const auto line = int32_t(e.height);
+    for (auto _ : state) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_rectangle(cr, 0, 0, wide, count * line);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        for (int32_t row = 0; row < count; ++row) {
+            cairo_move_to(cr, 4, row * line + e.ascent);
+            cairo_show_text(cr, lines()[size_t(shownFrom - 1 + row)].c_str());
+        }
+        cairo_surface_mark_dirty_rectangle(surface, 0, 0, wide, count * line);
+        cairo_surface_flush(surface);
+    }
+    cairo_scaled_font_destroy(scaled);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+void CairoLines(benchmark::State& state) {
+    cairoLines(state, screenWide, 1600, int32_t(state.range(0)));
+}
+
+// The line a keystroke changes: argument 0 full screen, 1 an 800 x 600 picture.
+void CairoKeystrokeLine(benchmark::State& state) {
+    if (state.range(0) == 0) {
+        cairoLines(state, screenWide, screenHigh, 1);
+    } else {
+        cairoLines(state, 800, 600, 1);
+    }
+}
+
 BENCHMARK(TextWindowRedraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(CairoRedraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(TextWindowKeystroke)->Arg(0)->Arg(1)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(EditorKeystroke)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CairoKeystrokeLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TextWindowLines)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CairoLines)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -173,7 +231,12 @@ int main(int argc, char** argv) {
         argc, argv,
         {{"TextWindowRedraw", "CairoRedraw"},
          {"TextWindowKeystroke/0/iterations:1000", "EditorKeystroke/iterations:1000"},
-         {"TextWindowKeystroke/1/iterations:1000", "EditorKeystroke/iterations:1000"}});
+         {"TextWindowKeystroke/1/iterations:1000", "EditorKeystroke/iterations:1000"},
+         {"TextWindowKeystroke/0/iterations:1000", "CairoKeystrokeLine/0"},
+         {"TextWindowKeystroke/1/iterations:1000", "CairoKeystrokeLine/1"},
+         {"TextWindowLines/1", "CairoLines/1"},
+         {"TextWindowLines/10", "CairoLines/10"},
+         {"TextWindowLines/100", "CairoLines/100"}});
     font = nullptr;
     app->TermInstance();
     app = nullptr;

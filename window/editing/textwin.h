@@ -11,6 +11,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/core/block.h"
 #include "base/core/point.h"
@@ -53,6 +55,8 @@ public:
     bool Close() override;
     void SetFont(TPtr<CFont> font, bool repaint) override;
     bool paint(TPtr<CCanvas> canvas) override;
+    void eraseBack(TPtr<CCanvas> canvas) override;
+    bool beginOwnDraw(TPtr<CCanvas> own) override;
 
     bool onActivate(CEvent* event) override;
     bool onDeactivate(CEvent* event) override;
@@ -209,6 +213,8 @@ protected:
     void writeBlock();
     bool editable() const { return theEditor && theEditor->EditOk(); }
     void repaintAll() { Invalidate(TPtr<CRect>(), true); }
+    std::vector<std::string> shownTexts();
+    void repaintChanged(const std::vector<std::string>& before);
     void repaintNow();
 
     TPtr<CStrList> lineList;
@@ -276,7 +282,9 @@ private:
     // which the caret stays inside the window becomes leftCol; true when that changed it.
     bool fitCaretX(const std::string& padded);
     // Painting.
-    void paintLine(TPtr<CCanvas> canvas, int32_t line, int32_t y, bool blockMarked,
+    std::pair<int32_t, int32_t> shownRows(TPtr<CRect> clip);
+    void fillBack(TPtr<CCanvas> canvas, int32_t left, int32_t top, int32_t right, int32_t bottom);
+    void paintLine(TPtr<CCanvas> canvas, int32_t line, int32_t y, bool last, bool blockMarked,
                    int32_t caretLine, int32_t caretCol);
     void paintBlock(TPtr<CCanvas> canvas, const std::string& text, int32_t line);
     void paintHighlights(TPtr<CCanvas> canvas, const std::string& text, int32_t line,

@@ -140,6 +140,9 @@ void CTextWindow::runEditor(std::string& input) {
     const int32_t top = topLine();
     const TPtr<CPoint> before = theEditor->Where();
     const int32_t count = wrapText->GetLineNr();
+    const int32_t left = leftCol;
+    // With word wrap an edit can flow on to the display lines after the caret's.
+    const std::vector<std::string> shown = Wrap() ? shownTexts() : std::vector<std::string>();
     theEditor->TopLine(top);
     theEditor->Where(where->X(), where->Y() - top);
     bool changed = theEditor->Edit(input.data(), top, page());
@@ -155,13 +158,43 @@ void CTextWindow::runEditor(std::string& input) {
     }
     if (PlaceCaret()) changed = true;
     if (!changed) return;
-    if (theEditor->NeedsRepaint() || Wrap() || wrapText->GetLineNr() != count || topLine() != top ||
-        before->Y() + top != where->Y()) {
+    if (theEditor->NeedsRepaint() || wrapText->GetLineNr() != count || topLine() != top ||
+        before->Y() + top != where->Y() || leftCol != left) {
         repaintAll();
+    } else if (Wrap()) {
+        repaintChanged(shown);
     } else {
         Invalidate(new CRect(0, caretPos->Y(), clientWide, delY), true);
         UpdateWindow();
     }
+}
+
+// The texts of the display lines shown, from the top one.
+std::vector<std::string> CTextWindow::shownTexts() {
+    std::vector<std::string> texts;
+    const int32_t current = wrapText->CurrentLine();
+    const int32_t last = std::min(topLine() + page(), wrapText->GetLineNr());
+    for (int32_t line = topLine(); line <= last; ++line) {
+        wrapText->GotoItem(line);
+        texts.push_back(wrapText->StrItem());
+    }
+    wrapText->GotoItem(current);
+    return texts;
+}
+
+// Repaints the caret's line and the shown lines whose text differs from before: the rest of
+// the picture stays as a full repaint would draw it.
+void CTextWindow::repaintChanged(const std::vector<std::string>& before) {
+    const std::vector<std::string> after = shownTexts();
+    const int32_t caretRow = caretPos->Y() / std::max(delY, 1);
+    int32_t first = caretRow;
+    int32_t last = caretRow;
+    for (size_t row = 0; row < std::max(before.size(), after.size()); ++row) {
+        if (row < before.size() && row < after.size() && before[row] == after[row]) continue;
+        first = std::min(first, int32_t(row));
+        last = std::max(last, int32_t(row));
+    }
+    Invalidate(new CRect(0, delY * first, clientWide, (last - first + 1) * delY + 1), true);
 }
 
 bool CTextWindow::onBlock() {

@@ -10,6 +10,7 @@
 
 #include "tests/support/scratch.h"
 #include "tests/window/editing/textwintest.h"
+#include "window/editing/commands.h"
 #include "window/system/events/codes.h"
 #include "window/system/events/system.h"
 #include "window/system/graphics/image.h"
@@ -224,6 +225,62 @@ TEST_F(TextPaint, ThePaintSetsTheEditMenusItems) {
             states += flag == efEnabled ? 'E' : flag == efGrayed ? '-' : '?';
         }
         EXPECT_EQ(states, c.states);
+    }
+}
+
+// A keystroke with word wrap on repaints only the lines it changed, and leaves the window as a
+// full repaint draws it: drawn on the window itself and through its own picture, on a
+// background other than white, with a highlight word, where the typed word flows on to the
+// next display line and where it flows back.
+TEST_F(TextPaint, AKeystrokeLeavesThePictureAFullRepaintDraws) {
+    const std::string word(1, char(ED_RIGHTWORD));
+    const std::string back(1, char(ED_BACKSPACE));
+    struct Step {
+        const char* name;
+        std::string commands;
+    };
+    const Step steps[] = {
+        {"typed at the start of a wrapped paragraph", "kk"},
+        {"typed until a word flows on", "kkkkkkkkkk"},
+        {"deleted until it flows back", back + back + back + back + back},
+        {"typed after a word", word + word + "k"},
+        {"a character deleted", std::string(1, char(ED_DELETECHAR))},
+    };
+    for (const uint32_t attributes : {WDW_CHILD, WDW_CHILD | WDW_BACKDROP}) {
+        SCOPED_TRACE(attributes == WDW_CHILD ? "on the window" : "through its picture");
+        if (text) text->Close();
+        TPtr<CStrList> lines =
+            linesOf({"first line window",
+                     "alpha beta gamma delta epsilon zeta eta theta iota kappa lambda "
+                     "mu nu xi omicron pi rho sigma tau window upsilon phi chi psi omega",
+                     "short window", "the last line"});
+        lines->SetWrap(true);
+        text = new textwintest::Text(host.Ptr(), new CRect(5, 5, 300, 100), attributes, lines, "T",
+                                     true);
+        text->SetFont(font, false);
+        ASSERT_TRUE(text->Open());
+        text->SetColors(new CColor("#000000"), new CColor("#C0E0FF"), true);
+        text->SetHlitColors(new CColorPair(new CColor("#000000"), new CColor("#FFFF00")));
+        text->SetHiliteWord("window");
+        activate();
+        text->Editor()->Where(0, 1);
+        text->PlaceCaret();
+        look("text_keystroke_start");
+        bool partial = false;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            text->updates.clear();
+            text->Edit(step.commands.c_str());
+            const gui::test::Pixels typed = shot("text_keystroke_typed");
+            for (const auto& [top, high] : text->updates) partial = partial || high < 100;
+            const gui::test::Pixels full = look("text_keystroke_full");
+            ASSERT_EQ(typed.width, full.width);
+            ASSERT_EQ(typed.height, full.height);
+            int32_t differ = 0;
+            for (size_t i = 0; i < typed.argb.size(); ++i) differ += typed.argb[i] != full.argb[i];
+            EXPECT_EQ(differ, 0);
+        }
+        EXPECT_TRUE(partial);
     }
 }
 

@@ -80,6 +80,8 @@ public:
     virtual gui::HDC GetHDC() { return dc_; }
     virtual void SetErase() { erase_ = true; }
     virtual bool Erase() { return erase_; }
+    // A drawer that filled the background itself clears the erase flag as Clear does.
+    void Erased() { erase_ = false; }
     // Delivers what was drawn where a canvas has something to deliver; a plain canvas: false.
     virtual bool Post();
     // To the left margin, one text height down; answers the new y.

@@ -1,7 +1,10 @@
 #include "window/system/graphics/memcanvas.h"
 
+#include <algorithm>
+
 #include "platform/gui/dc.h"
 #include "platform/gui/message.h"
+#include "platform/gui/region.h"
 #include "platform/gui/window.h"
 #include "platform/os/debugout.h"
 #include "window/system/graphics/image.h"
@@ -25,13 +28,22 @@ CMemoryCanvas::CMemoryCanvas(gui::HWND window, TPtr<CPalette> palette, int32_t d
 
 CMemoryCanvas::~CMemoryCanvas() { freePicture(); }
 
-TPtr<CRect> CMemoryCanvas::GetClipRect() { return new CRect(0, 0, Wide(), High()); }
+TPtr<CRect> CMemoryCanvas::GetClipRect() {
+    const gui::RECT d = drawn();
+    return new CRect(d.left, d.top, d.right - d.left, d.bottom - d.top);
+}
+
+gui::RECT CMemoryCanvas::drawn() const {
+    if (part_.right > part_.left && part_.bottom > part_.top) return part_;
+    const gui::RECT client = clientOf(window_);
+    return {0, 0, client.right, client.bottom};
+}
 
 int32_t CMemoryCanvas::Wide() { return clientOf(window_).right; }
 
 int32_t CMemoryCanvas::High() { return clientOf(window_).bottom; }
 
-bool CMemoryCanvas::openContext() {
+bool CMemoryCanvas::openContext(bool white) {
     TPtr<CPalette> palette = GetPalette();
     if (palette && palette->GetPalette().palVersion != paletteVersion) {
         os::DebugOutput("CMemoryCanvas::BeginDraw: the palette is not of version 0x300\n");
@@ -40,8 +52,12 @@ bool CMemoryCanvas::openContext() {
     const int32_t wide = Wide();
     const int32_t high = High();
     if (picture_ && (wide != pictureWide_ || high != pictureHigh_)) freePicture();
+    const gui::RECT d = drawn();
     if (picture_) {
-        gui::PatBlt(picture_, 0, 0, wide, high, gui::WHITENESS);
+        if (white) {
+            gui::PatBlt(picture_, d.left, d.top, d.right - d.left, d.bottom - d.top,
+                        gui::WHITENESS);
+        }
     } else {
         // A new picture comes white.
         picture_ = gui::CreateMemoryDC(wide, high);
@@ -54,6 +70,11 @@ bool CMemoryCanvas::openContext() {
     }
     // Each drawing starts from the picture's first state, whatever the last one left set.
     gui::SaveDC(picture_);
+    if (d.right - d.left != wide || d.bottom - d.top != high) {
+        const gui::HRGN clip = gui::CreateRectRgn(d.left, d.top, d.right, d.bottom);
+        gui::SelectClipRgn(picture_, clip);
+        gui::DeleteObject(clip);
+    }
     dc_ = picture_;
     open_ = true;
     return true;
@@ -76,8 +97,22 @@ bool CMemoryCanvas::BeginDraw(TPtr<CPalette> palette) {
     // Drawing again starts a new picture.
     if (open_) EndDraw();
     if (palette) SetPalette(palette);
+    part_ = {};
     markDirty();
-    return openContext();
+    return openContext(true);
+}
+
+bool CMemoryCanvas::BeginDrawIn(TPtr<CRect> part, bool white) {
+    SetError(0);
+    if (open_) EndDraw();
+    const gui::RECT client = clientOf(window_);
+    part_ = {std::max(part->Left(), 0), std::max(part->Top(), 0),
+             std::min(part->Left() + part->Wide(), client.right),
+             std::min(part->Top() + part->High(), client.bottom)};
+    // An empty part draws the whole picture.
+    if (part_.right <= part_.left || part_.bottom <= part_.top) part_ = {};
+    markDirty();
+    return openContext(white);
 }
 
 bool CMemoryCanvas::EndDraw() {
@@ -86,6 +121,7 @@ bool CMemoryCanvas::EndDraw() {
     dc_ = picture_;
     CCanvas::EndDraw();
     closeContext();
+    part_ = {};
     return true;
 }
 
@@ -103,7 +139,9 @@ bool CMemoryCanvas::Post() {
     }
     dc_ = window;
     gui::SaveDC(window);
-    gui::BitBlt(window, 0, 0, Wide(), High(), picture_, 0, 0, gui::SRCCOPY);
+    const gui::RECT d = drawn();
+    gui::BitBlt(window, d.left, d.top, d.right - d.left, d.bottom - d.top, picture_, d.left, d.top,
+                gui::SRCCOPY);
     gui::RestoreDC(window, -1);
     gui::EndPaint(window_, &paint);
     dc_ = nullptr;

@@ -26,6 +26,11 @@ public:
     // replaces the canvas's. False when the palette is of another version or no picture of
     // that size can be had.
     bool BeginDraw(TPtr<CPalette> palette) override;
+    // As BeginDraw, but for a part of the client area (a window that repaints what changed):
+    // the clip rectangle is the part, drawing is clipped to it, Post copies only it, and the
+    // rest of the picture stays as the drawing before left it. Without white the part is not
+    // made white first, for a drawer that covers all of it.
+    bool BeginDrawIn(TPtr<CRect> part, bool white);
     bool EndDraw() override;
     // Copies (0, 0, Wide(), High()) to the window's part that is to be painted, at (0, 0),
     // through the window's paint cycle (BeginPaint, EndPaint). The canvas stops drawing into
@@ -45,7 +50,8 @@ public:
     int32_t Depth() const { return depth_; }
 
 private:
-    bool openContext();
+    bool openContext(bool white);
+    gui::RECT drawn() const;
     void closeContext();
     void freePicture();
 
@@ -54,5 +60,7 @@ private:
     int32_t pictureHigh_ = 0;
     // Between BeginDraw and EndDraw, Post or not.
     bool open_ = false;
+    // The part drawn by BeginDrawIn, in client coordinates; empty: the whole picture.
+    gui::RECT part_{};
     int32_t depth_;
 };

@@ -29,7 +29,7 @@ CSystem* paintSystem(CReceiver* receiver) {
 bool CWindow::onPaint(CEvent* event) {
     adoptWindow(event);
     if (TPtr<CCanvas> own = GetCanvas()) {
-        if (!own->BeginDraw(TPtr<CPalette>())) return false;
+        if (!beginOwnDraw(own)) return false;
         paintStyle(this, own);
         const bool painted = paint(own);
         own->Post();
@@ -48,13 +48,17 @@ bool CWindow::onPaint(CEvent* event) {
     return painted;
 }
 
+bool CWindow::beginOwnDraw(TPtr<CCanvas> own) { return own->BeginDraw(TPtr<CPalette>()); }
+
+void CWindow::eraseBack(TPtr<CCanvas> canvas) { canvas->Clear(); }
+
 bool CWindow::paint(TPtr<CCanvas> canvas) {
     if (!GetWindowPtr() || (GetAttributes() & WDW_HIDDEN)) return true;
     paintStyle(this, canvas);
     if (TPtr<CImage> image = GetBackImage()) {
         if (!canvas->Tile(image, TPtr<CRect>())) canvas->Clear();
     } else if (canvas->Erase()) {
-        canvas->Clear();
+        eraseBack(canvas);
     }
     if (GetBorderStyle()) canvas->DrawEdge(GetClientRect(), GetBorderStyle(), gui::BF_RECT);
     CSystem* system = paintSystem(this);

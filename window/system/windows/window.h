@@ -140,6 +140,11 @@ public:
     virtual bool Dragging(TPtr<CDragInfo> info, DragState state);
     virtual uint32_t getStyle(uint32_t style, uint32_t attributes);
     virtual bool paint(TPtr<CCanvas> canvas);
+    // Fills the part to be painted with the background when the paint asks for an erase; a
+    // window whose own drawing covers part of it fills only the rest.
+    virtual void eraseBack(TPtr<CCanvas> canvas);
+    // Starts drawing on the window's own canvas for a paint: the whole of it.
+    virtual bool beginOwnDraw(TPtr<CCanvas> own);
 
     // Event handlers: true when the event was consumed, false to pass it to the parent.
     virtual bool onOpen(CEvent* event);
