@@ -78,15 +78,10 @@ bool CTolvane::onNewBook(CEvent*) {
         return true;
     }
     const std::string folder = trimmedEntry(CFileOps::GetFilePath(name.c_str()));
-    if (!folder.empty()) {
-        if (!CFileOps::FileExists(folder.c_str()) && !CFileOps::MakeDir(folder.c_str())) {
-            tell("New Tamsel", "Failed to create directory");
-            return true;
-        }
-        if (!isFolder(folder)) {
-            tell("New Tamsel", "Can't find the directory");
-            return true;
-        }
+    // The book goes into the folder by its path: the working directory stays as it is.
+    if (!folder.empty() && !isFolder(folder) && !CFileOps::MakeDir(folder.c_str())) {
+        tell("New Tamsel", "Failed to create directory");
+        return true;
     }
     const std::string file = InFolder(folder, bare + ".tov");
     if (CFileOps::FileExists(file.c_str())) {
