@@ -523,7 +523,7 @@ TEST_F(Environment, ATopicDraggedOutOfASessionTreeOpensInThatSession) {
 namespace {
 
 // The Run command's text is read only from the topic whose script runs; a word posted with
-// the code by anyone else is never followed.
+// the code by anyone else is never followed: the command asks for the module instead.
 TEST_F(Environment, TheRunCommandTakesItsTextOnlyFromTheRunningTopic) {
     preferences("");
     TPtr<CTopic> topic = new CTopic;
@@ -549,6 +549,7 @@ TEST_F(Environment, TheRunCommandTakesItsTextOnlyFromTheRunningTopic) {
         EXPECT_EQ(tltest::CountOf(boxes, "Warning: The XUL document contained an error."),
                   c.shown ? 1u : 0u)
             << boxes;
+        EXPECT_EQ(tltest::CountOf(boxes, "Run Module: Nothing to run"), c.shown ? 0u : 1u);
     }
     system->Topic(nullptr);
     gui::EchoMessageBoxes(false);
