@@ -1,12 +1,14 @@
-// The texts topics send with the Run command (a manifest field's script, from a double click
-// or another event of the topic's Events): a XUL form to open, or a script module to run.
+// The Run command: the texts topics send (a manifest field's script, from a double click or
+// another event of the topic's Events) or a module asked for: a XUL form to open, a program or
+// an address to start, or a script module to run.
+#include <cstring>
 #include <string>
 
 #include "app/environment/tolvane.h"
 #include "base/config/fileset.h"
 #include "base/config/prefs.h"
+#include "base/core/process.h"
 #include "base/core/strings.h"
-#include "base/core/syslog.h"
 #include "language/runtime/zintrel.h"
 #include "window/session/sessionerrors.h"
 #include "window/system/events/system.h"
@@ -14,6 +16,10 @@
 #include "window/xul/formwind.h"
 
 namespace {
+
+constexpr uint32_t kRunBox = 0x00400001;
+// The longest run text a topic's field gives.
+constexpr size_t kMaxRunText = 1023;
 
 std::string trimmedRun(std::string text) {
     Trim(text.data(), weBoth);
@@ -26,38 +32,90 @@ bool startsWith(const std::string& capitals, const char* prefix) {
     return capitals.rfind(prefix, 0) == 0;
 }
 
+std::string capitalsOf(std::string text) {
+    CapStr(text.data());
+    return text;
+}
+
 }  // namespace
 
 // The argument word is read as a text only from the topic whose script runs: a script may post
-// the code with any word.
+// the code with any word, and anyone else's command asks for the module. The prefixes are
+// tested on the whole text: only a module name loses its extension, so that command lines and
+// addresses stay as they were written.
 bool CTolvane::onRun(CEvent* event) {
     CAtom* sender = event->Sender();
-    const bool fromTopic = sender && sender->Isa(iTopic) && sender == system_->Topic();
+    CReceiver* running = system_->Topic();
+    const bool fromTopic = sender && sender->Isa(iTopic) && sender == running;
     const char* given = fromTopic ? reinterpret_cast<const char*>(event->GetArg()) : nullptr;
-    if (!given) return CApplication::OnEvent(event);
-    const std::string text = trimmedRun(given);
-    if (text.empty()) return true;
+    std::string text;
+    std::string proc;
+    std::string parameter;
+    if (given) {
+        text = trimmedRun(std::string(given, strnlen(given, kMaxRunText)));
+        if (text.empty()) return true;
+    } else {
+        const auto values = ask("tolvane/run", "Run Module",
+                                {{"Module Name:", "F|kivs|Zintra Module (*.kiv)|*.kiv", "Mod"},
+                                 {"Proc Name:", "A", "Proc"},
+                                 {"Parameter:", "A", "Para"}});
+        if (!values) return true;
+        text = (*values)[0];
+        proc = (*values)[1];
+        parameter = (*values)[2];
+        if (text.empty()) {
+            SessionBox("Run Module", "Nothing to run", kRunBox);
+            return true;
+        }
+    }
     system_->Window(GetActiveWindow());
-    CReceiver* topic = system_->Topic();
-    system_->DropTopic(topic && topic->Isa(iTopic) ? topic : nullptr);
-    std::string type = CFileOps::GetMimeType(text.c_str());
-    CapStr(type.data());
-    // A name with an extension stands for its bare name.
-    const std::string cut = CFileOps::CutExtension(text.c_str());
-    std::string capitals = cut;
-    CapStr(capitals.data());
-    if (type.find("FORMS", 1) != std::string::npos) return runXUL(text);
-    if (startsWith(capitals, "XUL:")) return runXUL(trimmedRun(cut.substr(4)));
-    // Programs and addresses are not started from a topic's text.
-    if (startsWith(capitals, "CMD") || startsWith(capitals, "HTTP")) {
-        SysLog::Log('D', "CTolvane.onRun: *%s starts no program", text.c_str());
+    system_->DropTopic(running && running->Isa(iTopic) ? running : nullptr);
+    const std::string type = capitalsOf(CFileOps::GetMimeType(text.c_str()));
+    const std::string capitals = capitalsOf(text);
+    if (startsWith(capitals, "XUL:")) return runXUL(trimmedRun(text.substr(4)));
+    const bool waits = startsWith(capitals, "CMDW:");
+    if (waits || startsWith(capitals, "CMD:")) {
+        // A book from another machine starts programs here only when the user trusts its host.
+        if (fromTopic && !static_cast<CTopic*>(running)->MayRunScripts()) {
+            SessionBox("Run Module", "A Tamsel from an untrusted host may not start programs",
+                       kRunBox);
+            return true;
+        }
+        startProgram(trimmedRun(text.substr(waits ? 5 : 4)), waits);
         return true;
     }
-    const bool prefixed =
-        type.find("KIVS", 1) == std::string::npos && startsWith(capitals, "KIV:");
-    const std::string module = prefixed ? trimmedRun(cut.substr(4)) : cut;
-    if (runtime_) runtime_->Run(module.c_str(), "", "", GetDebug(), false, nullptr);
+    if (startsWith(capitals, "HTTP:") || startsWith(capitals, "HTTPS:")) {
+        openAddress(text);
+        return true;
+    }
+    if (type.find("FORMS", 1) != std::string::npos) return runXUL(text);
+    const std::string module =
+        startsWith(capitals, "KIV:") ? trimmedRun(text.substr(4)) : text;
+    runModule(CFileOps::CutExtension(module.c_str()), proc, parameter);
     return true;
+}
+
+void CTolvane::runModule(const std::string& module, const std::string& proc,
+                         const std::string& parameter) {
+    if (!runtime_) return;
+    const bool debug = GetDebug();
+    // The runtime has reported the compile error.
+    if (debug && !runtime_->CompileZintra(module.c_str(), true, false)) return;
+    const bool result =
+        runtime_->Run(module.c_str(), proc.c_str(), parameter.c_str(), debug, false, nullptr);
+    if (!debug) return;
+    const std::string text = "Run complete (returned " + std::to_string(int32_t(result)) + ")";
+    SessionBox("Run Module", text.c_str(), kRunBox);
+}
+
+void CTolvane::startProgram(const std::string& commandLine, bool wait) {
+    CProcess process;
+    process.Run(commandLine.c_str(), "", wait);
+}
+
+void CTolvane::openAddress(const std::string& address) {
+    CProcess opener;
+    opener.Run(address.c_str());
 }
 
 bool CTolvane::runXUL(const std::string& form) {

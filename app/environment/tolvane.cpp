@@ -280,14 +280,22 @@ void CTolvane::getPlace(int16_t offset, int16_t& x, int16_t& y, int16_t width, i
 
 CWindow* CTolvane::createMainWindow() {
     const std::string topic = CArgs::Number() > 1 ? CArgs::Arg(2) : "Root";
-    aWindowPlace place;
-    getPlace(0, place.x, place.y, place.width, place.height);
     const std::string title =
         CFileOps::CutExtension(CFileOps::CutFilePath(bookName_.c_str()).c_str());
+    CWindow* session = openSession(book_, title, topic);
+    if (!session) return nullptr;
+    mainWindow_ = TPtr<CReceiver>(session);
+    login();
+    return session;
+}
+
+CWindow* CTolvane::openSession(TPtr<CBook> book, const std::string& title,
+                               const std::string& topic) {
+    aWindowPlace place;
+    getPlace(0, place.x, place.y, place.width, place.height);
     TPtr<CBookSession> session = new CBookSession(
-        this, new CRect(place.x, place.y, place.width, place.height), WDW_FRAME,
-        title.c_str());
-    session->SetBook(book_);
+        this, new CRect(place.x, place.y, place.width, place.height), WDW_FRAME, title.c_str());
+    session->SetBook(book);
     session->SetTopicName(topic.c_str());
     // A session that cannot open has said why; it leaves the application's tree, and with no
     // session registered the quit timer ends the program.
@@ -296,8 +304,6 @@ CWindow* CTolvane::createMainWindow() {
         session->RemoveThis(atTail);
         return nullptr;
     }
-    mainWindow_ = TPtr<CReceiver>(session.Ptr());
-    login();
     return session.Ptr();
 }
 
@@ -327,7 +333,18 @@ bool CTolvane::OnEvent(CEvent* event) {
         case WDE_REGISTERSESSION: return onRegister(event);
         case WDE_UNREGISTERSESSION: return onUnRegister(event);
         case WDE_QUITTIMER: return onQuitTimer(event);
+        case WDE_ABOUT: return onAbout(event);
+        case WDE_OPENTOPICWINDOW:
+        case WDE_CLOSEWINDOWCMD:
+        case WDE_CLOSEBOOK: return true;
+        case WDE_NEWBOOK: return onNewBook(event);
+        case WDE_OPENBOOK: return onOpenBook(event);
+        case WDE_COMPILE: return onCompile(event);
+        case WDE_DECOMPILE: return onDecompile(event);
         case WDE_RUNCMD: return onRun(event);
+        case WDE_DEBUGSWITCH: return onDebug(event);
+        case WDE_IGNOREEVENTS: return onIgnoreEvents(event);
+        case WDE_BEGINDEBUG: return onBeginDebug(event);
         default: return CApplication::OnEvent(event);
     }
 }

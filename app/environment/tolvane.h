@@ -17,11 +17,15 @@
 // posts. Once no session is registered, the third quit-timer tick ends the loop.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/book/book.h"
 #include "base/core/list.h"
 #include "base/core/strlist.h"
+#include "window/session/sessioncodes.h"
 #include "window/session/sessionerrors.h"
 #include "window/system/events/command.h"
 #include "window/system/windows/app.h"
@@ -31,6 +35,11 @@ class CNode;
 class CSystem;
 class CTopic;
 class CZintrel;
+
+// The environment's own commands beside those of the book views.
+constexpr uint32_t WDE_BEGINDEBUG = 65552;
+constexpr uint32_t WDE_CLOSEWINDOWCMD = 65538;
+constexpr uint32_t WDE_CLOSEBOOK = 65541;
 
 class CTolvane : public CApplication, public CSessionReports {
 public:
@@ -92,10 +101,35 @@ public:
     void initFonts();
     void initPrinter();
 
-    // ---- the Run command of topics ----
-    // The text the event's argument word holds (a topic's script): "XUL:" and a name, or a name
-    // of a forms type, opens that XUL form; "KIV:" and a module name, or a bare module name,
-    // runs that module. An event without a text is the base application's.
+    // ---- commands ----
+    // Each asks for its input with an entry dialog that remembers the last value; a cancelled
+    // dialog and an empty input (a message says "Nothing to ...") change nothing.
+    // A new book: its folder made when missing, the book with its standard topics and a copy of
+    // the preferences as its ".kpf" beside it, shown in a session window. An existing book file
+    // is refused. Paths are composed; the working directory never changes.
+    bool onNewBook(CEvent* event);
+    // A book by name or "kiv://" address, shown in a session window: false once it is open.
+    bool onOpenBook(CEvent* event);
+    // The module (".kiv" or ".xul") compiled, with debug names in debug mode.
+    bool onCompile(CEvent* event);
+    // The compiled module's listing (".lst") beside it; a bare name is looked for along the
+    // language source path.
+    bool onDecompile(CEvent* event);
+    // Debug mode on or off: every window's menu shows it, and the preferences keep it.
+    bool onDebug(CEvent* event);
+    // Script event handlers off or on, shown in every window's menu; not kept.
+    bool onIgnoreEvents(CEvent* event);
+    bool onAbout(CEvent* event);
+    // The debugger window on a module asked for as the compile command asks.
+    bool onBeginDebug(CEvent* event);
+
+    // ---- the Run command ----
+    // The running topic's text (a manifest field's script), else the module, procedure and
+    // parameter asked for. "XUL:" and a name, or a name of a forms type, opens that XUL form;
+    // "CMD:" or "CMDW:" and a command line starts that program (the latter waiting for it),
+    // for a topic only when its book may run scripts; an "HTTP:" or "HTTPS:" address goes to
+    // the desktop; "KIV:" and a module name, or a bare module name, runs that module, compiled
+    // first in debug mode, which shows the result.
     bool onRun(CEvent* event);
     // The form window, opened at the preferences' form place; false, after a message, when the
     // form cannot be opened.
@@ -119,8 +153,30 @@ public:
     const std::string& PrefName() const { return prefName_; }
     TPtr<CStrList> ManifestTemplate() const { return manifestTemplate_; }
 
+protected:
+    // How programs and addresses leave the environment (tests put fakes in their place): the
+    // command line is split into an argument vector, never given to a shell; the address goes
+    // to the desktop's opener as one argument.
+    virtual void startProgram(const std::string& commandLine, bool wait);
+    virtual void openAddress(const std::string& address);
+
 private:
+    // An entry of a command's dialog: its label, its type and the key its value is read with.
+    struct anEntry {
+        const char* label;
+        const char* type;
+        const char* key;
+    };
+    // The entries' values, trimmed, in their order; none when the dialog was cancelled.
+    std::optional<std::vector<std::string>> ask(const char* recall, const char* title,
+                                                std::initializer_list<anEntry> entries);
     bool fail(const std::string& reason);
+    // A session window on the book at the start topic; null, after the session said why, when
+    // it cannot open.
+    CWindow* openSession(TPtr<CBook> book, const std::string& title, const std::string& topic);
+    void runModule(const std::string& module, const std::string& proc, const std::string& parameter);
+    // Every child window's menu shows the command's state.
+    void checkWindows(uint32_t command, bool checked);
     bool loadPreferences();
     bool loadModule(const char* name);
     void startQuitTimer();

@@ -4,6 +4,7 @@
 // what it shows, kept as pictures when TOLVANE_TEST_SHOTS names a folder.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "base/config/prefs.h"
 #include "base/core/args.h"
 #include "base/core/factory.h"
+#include "base/book/remotebook.h"
 #include "base/core/map.h"
 #include "platform/gui/dc.h"
 #include "platform/gui/driver.h"
@@ -20,7 +22,10 @@
 #include "tests/window/system/wdtest.h"
 #include "window/session/booksession.h"
 #include "window/session/booksessiontreewind.h"
+#include "language/debugger/nittle.h"
 #include "window/system/graphics/font.h"
+#include "window/system/menus/menus.h"
+#include "window/xul/formwind.h"
 #include "window/system/graphics/image.h"
 #include "window/topics/topic.h"
 
@@ -38,6 +43,20 @@ const bool environmentAdded = [] {
     ::testing::AddGlobalTestEnvironment(new DrawingEnvironment);
     return true;
 }();
+
+// Programs and addresses are written down, never started.
+class CRecordingTolvane : public CTolvane {
+public:
+    using CTolvane::CTolvane;
+    std::vector<std::string> programs;
+    std::vector<std::string> addresses;
+
+protected:
+    void startProgram(const std::string& commandLine, bool wait) override {
+        programs.push_back(commandLine + (wait ? " (waited)" : ""));
+    }
+    void openAddress(const std::string& address) override { addresses.push_back(address); }
+};
 
 class Environment : public wdtest::WindowTest {
 protected:
@@ -64,7 +83,7 @@ protected:
         app = nullptr;
         CArgs::DeleteInstance();
         CArgs::CreateInstance(("tolvane " + arguments).c_str());
-        app = new CTolvane(system);
+        app = new CRecordingTolvane(system);
         ASSERT_TRUE(app->CApplication::InitInstance());
     }
 
@@ -84,7 +103,7 @@ protected:
     }
 
     tltest::ScratchDir dir;
-    TPtr<CTolvane> app;
+    TPtr<CRecordingTolvane> app;
 
 private:
     fs::path previous_;
@@ -504,7 +523,7 @@ TEST_F(Environment, ATopicDraggedOutOfASessionTreeOpensInThatSession) {
 namespace {
 
 // The Run command's text is read only from the topic whose script runs; a word posted with
-// the code by anyone else is never followed.
+// the code by anyone else is never followed: the command asks for the module instead.
 TEST_F(Environment, TheRunCommandTakesItsTextOnlyFromTheRunningTopic) {
     preferences("");
     TPtr<CTopic> topic = new CTopic;
@@ -530,9 +549,358 @@ TEST_F(Environment, TheRunCommandTakesItsTextOnlyFromTheRunningTopic) {
         EXPECT_EQ(tltest::CountOf(boxes, "Warning: The XUL document contained an error."),
                   c.shown ? 1u : 0u)
             << boxes;
+        EXPECT_EQ(tltest::CountOf(boxes, "Run Module: Nothing to run"), c.shown ? 0u : 1u);
     }
     system->Topic(nullptr);
     gui::EchoMessageBoxes(false);
+}
+
+}  // namespace
+
+namespace {
+
+using Answers = std::vector<std::pair<std::string, std::string>>;
+using Texts = std::vector<std::string>;
+
+// The commands over a runtime that finds its library in the build's language folder and
+// modules in the test's folder, the first of the source path, with every message box echoed.
+class Commands : public Environment {
+protected:
+    void SetUp() override {
+        Environment::SetUp();
+        preferences("<paths><text-kivs>" + dir.Path() + ";" + TL_KIVS +
+                    "</text-kivs></paths><interface><debug>false</debug></interface>"
+                    "<remote><trusted>none</trusted></remote>"
+                    "<mimemaps><mimemap ext='xul' type='application/x-forms'/>"
+                    "<mimemap ext='kiv' type='text/x-kivs'/></mimemaps>");
+        app->initManifest();
+        ASSERT_TRUE(app->initZintra()) << app->InitError();
+        gui::EchoMessageBoxes(true);
+    }
+    void TearDown() override {
+        closeSessions();
+        gui::EchoMessageBoxes(false);
+        gui::ClearMessageBoxAnswers();
+        system->Topic(nullptr);
+        Environment::TearDown();
+    }
+
+    // The command, its dialog's entries remembered under the dialog's key (a dialog without a
+    // user offers what it remembers) and Ok or Cancel answering it; the result is kept in
+    // handled, and the boxes shown are answered.
+    std::string command(uint32_t what, const char* recall, const Answers& answers,
+                        bool cancel = false) {
+        if (!answers.empty()) {
+            CRecall remembered(recall);
+            for (const auto& [label, value] : answers)
+                remembered.Value(label.c_str(), value.c_str());
+        }
+        if (cancel) gui::QueueMessageBoxAnswer(gui::IDCANCEL);
+        return shown(nullptr, what, 0);
+    }
+    // The Run command with a topic's text, the topic running.
+    std::string runText(CTopic* topic, const std::string& text) {
+        system->Topic(topic);
+        return shown(topic, WDE_RUNCMD, uintptr_t(text.c_str()));
+    }
+    std::string shown(CAtom* sender, uint32_t what, uintptr_t word) {
+        TPtr<CEvent> event = new CEvent(app.Ptr(), sender, what, nullptr, word);
+        ::testing::internal::CaptureStderr();
+        handled = app->OnEvent(event.Ptr());
+        return ::testing::internal::GetCapturedStderr();
+    }
+
+    int32_t children(int16_t type) {
+        int32_t n = 0;
+        for (CItem* child = app->HeadRaw(); child; child = child->NextRaw())
+            n += static_cast<CAtom*>(child)->Isa(type) ? 1 : 0;
+        return n;
+    }
+    void closeSessions() {
+        std::vector<TPtr<CBookSession>> sessions;
+        for (CItem* child = app->HeadRaw(); child; child = child->NextRaw()) {
+            if (static_cast<CAtom*>(child)->Isa(iBookSession))
+                sessions.emplace_back(static_cast<CBookSession*>(child));
+        }
+        for (TPtr<CBookSession>& session : sessions) session->Close();
+        while (TPtr<CEvent> event = CEvent::TakeQueued()) {
+            if (event->What() == WDE_UNREGISTERSESSION) app->OnEvent(event.Ptr());
+        }
+    }
+    void writeModule(const std::string& name, const Texts& lines) {
+        std::string text;
+        for (const std::string& line : lines) text += line + "\n";
+        tltest::WriteText(dir / (name + ".kiv"), text);
+    }
+
+    bool handled = false;
+};
+
+std::string xulForm(const std::string& inside) {
+    return "<xul:window xmlns:xul=\"" + std::string(CFormWindow::XULNamespaceURI()) + "\">" +
+           inside + "</xul:window>";
+}
+
+// The prefixes are tested on the whole text: "XUL:" in any case and a forms type open a form,
+// command lines and addresses leave whole, only module names lose their extension.
+TEST_F(Commands, TheRunTextChoosesFormProgramAddressOrModule) {
+    tltest::WriteText(dir / "form.xul", xulForm("<xul:box/>"));
+    tltest::WriteText(dir / "broken.xul", "<xul:window");
+    writeModule("calc", {"module calc", "var n#", "n := 1", "endmodule calc"});
+    TPtr<CTopic> topic = new CTopic;
+    const std::string warning = "Running XUL Form: Warning: The XUL document contained an error.";
+    const struct {
+        const char* name;
+        std::string text;
+        bool debug;
+        int32_t forms;
+        Texts programs;
+        Texts addresses;
+        Texts boxes;
+    } cases[] = {
+        {"XUL: prefix", "XUL:form", false, 1, {}, {}, {}},
+        {"xul: in small letters", "xul: form.xul ", false, 1, {}, {}, {}},
+        {"a forms type", "form.xul", false, 1, {}, {}, {}},
+        {"a broken form", "XUL:broken", false, 0, {}, {}, {warning}},
+        {"a command line", "CMD: /bin/true a.b c", false, 0, {"/bin/true a.b c"}, {}, {}},
+        {"a waited command line", "cmdw:/bin/echo x.y", false, 0, {"/bin/echo x.y (waited)"},
+         {}, {}},
+        {"an address", "HTTP://host/a.html", false, 0, {}, {"HTTP://host/a.html"}, {}},
+        {"a secure address", "https://host/b.html?c=d", false, 0, {}, {"https://host/b.html?c=d"},
+         {}},
+        {"KIV: prefix in debug mode", "KIV:calc", true, 0, {}, {},
+         {"Run Module: Run complete (returned 0)"}},
+        {"a module file in debug mode", "calc.kiv", true, 0, {}, {},
+         {"Run Module: Run complete (returned 0)"}},
+        {"a module outside debug mode", "KIV:calc", false, 0, {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->programs.clear();
+        app->addresses.clear();
+        app->SetDebug(c.debug);
+        fs::remove(dir / "calc.kob");
+        const std::string boxes = runText(topic.Ptr(), c.text);
+        // Only a form that does not open leaves the command unhandled.
+        EXPECT_EQ(handled, c.boxes != Texts{warning});
+        EXPECT_EQ(children(iFormWindow), c.forms);
+        EXPECT_EQ(app->programs, c.programs);
+        EXPECT_EQ(app->addresses, c.addresses);
+        Texts lines;
+        for (const std::string& box : {warning, std::string("Run Module: Run complete")}) {
+            for (size_t at = boxes.find(box); at != std::string::npos; at = boxes.find(box, at + 1))
+                lines.push_back(boxes.substr(at, boxes.find('\n', at) - at));
+        }
+        EXPECT_EQ(lines, c.boxes) << boxes;
+        // Debug mode compiles the module before it runs.
+        EXPECT_EQ(fs::exists(dir / "calc.kob"), c.debug);
+        for (CItem* child = app->HeadRaw(); child;) {
+            CItem* next = child->NextRaw();
+            if (static_cast<CAtom*>(child)->Isa(iFormWindow)) {
+                TPtr<CFormWindow> form(static_cast<CFormWindow*>(child));
+                form->Close();
+                form->RemoveThis(atTail);
+            }
+            child = next;
+        }
+    }
+}
+
+// A topic of a book from another host starts programs only once the user trusts the host.
+TEST_F(Commands, ARemoteBooksTopicStartsProgramsOnlyFromATrustedHost) {
+    TPtr<CBook> remote = new CRemoteBook(TPtr<CComm>(), "me", "kiv://far.example:4000/b");
+    TPtr<CTopic> topic = new CTopic;
+    topic->SetBook(remote);
+    for (const char* text : {"CMD:/bin/true", "CMDW:/bin/true"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(tltest::CountOf(runText(topic.Ptr(), text), "may not start programs"), 1u);
+    }
+    EXPECT_EQ(app->programs, Texts{});
+    runText(topic.Ptr(), "HTTP://far.example/page.html");
+    EXPECT_EQ(app->addresses, Texts{"HTTP://far.example/page.html"});
+    CPreferences::GetInstance()->SetPreference("remote", "trusted", "near;FAR.example");
+    EXPECT_EQ(tltest::CountOf(runText(topic.Ptr(), "CMD:/bin/true"), "may not start"), 0u);
+    EXPECT_EQ(app->programs, Texts{"/bin/true"});
+}
+
+// The command's dialog asks for module, procedure and parameter: a command line typed there is
+// the user's own and runs.
+TEST_F(Commands, TheRunDialogRunsTheProcedureAskedFor) {
+    writeModule("m", {"module m", "proc yes?", "return 1 = 1", "endproc yes", "endmodule m"});
+    app->SetDebug(true);
+    const Answers run = {{"Module Name:", "m.kiv"}, {"Proc Name:", "yes"}, {"Parameter:", ""}};
+    EXPECT_EQ(tltest::CountOf(command(WDE_RUNCMD, "tolvane/run", run), "Run complete (returned 1)"),
+              1u);
+    EXPECT_EQ(tltest::CountOf(command(WDE_RUNCMD, "tolvane/run", run, true), "Run complete"), 0u);
+    EXPECT_EQ(tltest::CountOf(command(WDE_RUNCMD, "tolvane/run", {{"Module Name:", " "}}),
+                              "Run Module: Nothing to run"),
+              1u);
+    command(WDE_RUNCMD, "tolvane/run", {{"Module Name:", "CMD:/bin/true x.y"}});
+    EXPECT_EQ(app->programs, Texts{"/bin/true x.y"});
+}
+
+TEST_F(Commands, ANewBookIsMadeWithItsFolderAndItsPreferences) {
+    const std::string before = fs::current_path();
+    const Answers fresh = {{"Tamsel Name:", "sub/new"}};
+    command(WDE_NEWBOOK, "tolvane/newbook", fresh, true);
+    EXPECT_FALSE(fs::exists(dir / "sub"));
+    EXPECT_EQ(children(iBookSession), 0);
+    command(WDE_NEWBOOK, "tolvane/newbook", fresh);
+    EXPECT_TRUE(handled);
+    EXPECT_TRUE(fs::exists(dir / "sub/new.tov"));
+    EXPECT_TRUE(fs::exists(dir / "sub/new.kpf"));
+    EXPECT_EQ(children(iBookSession), 1);
+    EXPECT_EQ(fs::current_path(), before);
+    const std::string made = tltest::ReadText(dir / "sub/new.tov");
+    const struct {
+        const char* name;
+        std::string value;
+        std::string box;
+    } refusals[] = {
+        {"an existing book", "sub/new.tov", "New Tamsel: Tamsel already exists"},
+        {"an existing book without extension", " sub/new ", "New Tamsel: Tamsel already exists"},
+        {"nothing", "", "New Tamsel: Nothing to create"},
+        {"a folder below a file", "sub/new.kpf/x", "New Tamsel: Failed to create directory"},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.name);
+        const std::string boxes =
+            command(WDE_NEWBOOK, "tolvane/newbook", {{"Tamsel Name:", c.value}});
+        EXPECT_EQ(tltest::CountOf(boxes, c.box), 1u) << boxes;
+        EXPECT_EQ(fs::current_path(), before);
+        EXPECT_EQ(children(iBookSession), 1);
+    }
+    EXPECT_EQ(tltest::ReadText(dir / "sub/new.tov"), made);
+
+    // A book that cannot be made opens no window.
+    const std::string unmade = std::string(300, 'x');
+    command(WDE_NEWBOOK, "tolvane/newbook", {{"Tamsel Name:", "sub/" + unmade}});
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(children(iBookSession), 1);
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir / "sub"))
+        files.push_back(entry.path().filename());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (Texts{"new.kpf", "new.tov"}));
+    EXPECT_EQ(fs::current_path(), before);
+}
+
+TEST_F(Commands, ABookOpensByNameOrByAddress) {
+    app->initTamsel(dir / "demo.tov", true)->Close();
+    for (const char* name : {"demo", "demo.tov", "kiv:///demo"}) {
+        SCOPED_TRACE(name);
+        const std::string boxes = command(WDE_OPENBOOK, "tolvane/openbook", {{"Tamsel URL:", name}});
+        EXPECT_EQ(boxes, "Open Tamsel: \n");
+        EXPECT_FALSE(handled);
+    }
+    EXPECT_EQ(children(iBookSession), 3);
+    const struct {
+        const char* name;
+        std::string value;
+        bool cancel;
+        std::string box;
+    } refusals[] = {
+        {"missing", "absent", false, "Open Tamsel: No Tamsel named <absent> was found."},
+        {"nothing", "", false, "Open Tamsel: Nothing to open"},
+        {"cancelled", "demo", true, ""},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.name);
+        const std::string boxes =
+            command(WDE_OPENBOOK, "tolvane/openbook", {{"Tamsel URL:", c.value}}, c.cancel);
+        EXPECT_TRUE(handled);
+        if (!c.box.empty()) {
+            EXPECT_EQ(tltest::CountOf(boxes, c.box), 1u) << boxes;
+        }
+        EXPECT_EQ(children(iBookSession), 3);
+    }
+    EXPECT_FALSE(fs::exists(dir / "absent.tov"));
+}
+
+TEST_F(Commands, CompileAndDecompileWriteTheModuleAndItsListing) {
+    writeModule("calc", {"module calc", "var n#", "n := 1", "endmodule calc"});
+    EXPECT_EQ(tltest::CountOf(command(WDE_COMPILE, "tolvane/compile", {{"Module Name:", "calc.kiv"}}),
+                              "Compile Module: Compile complete"),
+              1u);
+    EXPECT_TRUE(fs::exists(dir / "calc.kob"));
+    EXPECT_TRUE(fs::exists(dir / "calc.lst"));
+    fs::remove(dir / "calc.lst");
+    for (const char* name : {"calc.kob", "calc"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(tltest::CountOf(command(WDE_DECOMPILE, "tolvane/decompile", {{"Module Name:", name}}),
+                                  "Decompile Module: Decompile complete"),
+                  1u);
+        EXPECT_TRUE(fs::exists(dir / "calc.lst"));
+        fs::remove(dir / "calc.lst");
+    }
+    const struct {
+        uint32_t what;
+        const char* recall;
+        const char* box;
+    } empties[] = {
+        {WDE_COMPILE, "tolvane/compile", "Compile Module: Nothing to compile"},
+        {WDE_DECOMPILE, "tolvane/decompile", "Decompile Module: Nothing to decompile"},
+        {WDE_BEGINDEBUG, "tolvane/compile", "Debug Module: Nothing to debug"},
+    };
+    for (const auto& c : empties) {
+        SCOPED_TRACE(c.box);
+        EXPECT_EQ(tltest::CountOf(command(c.what, c.recall, {{"Module Name:", ""}}), c.box), 1u);
+        EXPECT_EQ(command(c.what, c.recall, {{"Module Name:", "calc"}}, true).find("complete"),
+                  std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(dir / "calc.lst"));
+    // A compiled module that is not there is no listing.
+    EXPECT_EQ(tltest::CountOf(command(WDE_DECOMPILE, "tolvane/decompile", {{"Module Name:", "none"}}),
+                              "Decompile complete"),
+              0u);
+    EXPECT_FALSE(handled);
+}
+
+TEST_F(Commands, DebugModeAndIgnoredEventsShowInEveryWindowsMenu) {
+    TPtr<CMenus> menus = new CMenus;
+    TPtr<CMenu> menu = new CMenu("Tools", WDM_PULLDOWN, 0);
+    menu->Append(new CMenuItem(WDE_DEBUGSWITCH, "Debug", 0, efEnabled, cfUnchecked));
+    menu->Append(new CMenuItem(WDE_IGNOREEVENTS, "Ignore events", 0, efEnabled, cfUnchecked));
+    menus->MenuInsert(menu, atTail);
+    TPtr<CWindow> window = new CWindow(app.Ptr(), new CRect(0, 0, 100, 100), WDW_POPUP, "w");
+    window->SetMenus(menus);
+    auto debugPreference = [] {
+        return CPreferences::GetInstance()->GetStringPref("interface", "debug");
+    };
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        command(WDE_DEBUGSWITCH, nullptr, {});
+        EXPECT_EQ(app->GetDebug(), on);
+        EXPECT_EQ(system->Debug(), on);
+        EXPECT_EQ(menus->GetCheck(WDE_DEBUGSWITCH), on ? cfChecked : cfUnchecked);
+        EXPECT_EQ(debugPreference(), on ? "true" : "false");
+    }
+    ASSERT_TRUE(system->DoEvents());
+    for (const bool ignored : {true, false}) {
+        SCOPED_TRACE(ignored);
+        command(WDE_IGNOREEVENTS, nullptr, {});
+        EXPECT_EQ(system->DoEvents(), !ignored);
+        EXPECT_EQ(menus->GetCheck(WDE_IGNOREEVENTS), ignored ? cfChecked : cfUnchecked);
+    }
+    EXPECT_EQ(debugPreference(), "false");
+    window->RemoveThis(atTail);
+    EXPECT_EQ(tltest::CountOf(command(WDE_ABOUT, nullptr, {}), "About Tolvane: Windows Version"), 1u);
+}
+
+// The debugger opens on the module asked for; a new module's skeleton goes into the first
+// folder of the source path.
+TEST_F(Commands, BeginDebugOpensTheDebuggerOnTheModule) {
+    const std::string boxes = command(WDE_BEGINDEBUG, "tolvane/compile", {{"Module Name:", "fresh"}});
+    EXPECT_TRUE(handled) << boxes;
+    EXPECT_EQ(children(iNittle), 1);
+    EXPECT_EQ(tltest::ReadText(dir / "fresh.kiv"), "module fresh\r\n   endModule fresh\r\n");
+    command(WDE_BEGINDEBUG, "tolvane/compile", {{"Module Name:", "fresh"}}, true);
+    EXPECT_EQ(children(iNittle), 1);
+    for (CItem* child = app->HeadRaw(); child;) {
+        CItem* next = child->NextRaw();
+        if (static_cast<CAtom*>(child)->Isa(iNittle)) app->RemoveChild(TPtr<CReceiver>(static_cast<CReceiver*>(child)));
+        child = next;
+    }
 }
 
 }  // namespace
