@@ -38,11 +38,22 @@ struct Environment {
     TPtr<CApplication> app{new CApplication};
 };
 
+Environment& environment() {
+    static Environment made;
+    return made;
+}
+
 }  // namespace
+
+// Made before the first input, so that no input pays for the application's start.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    environment();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    static Environment environment;
+    environment();
     gui::ClearMessageBoxAnswers();
     const bool wrap = (data[0] & 1) != 0;
     TPtr<CWrapText> text = new CWrapText;

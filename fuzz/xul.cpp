@@ -57,27 +57,38 @@ struct Environment {
     TPtr<CEvent> loop{new CEvent};
 };
 
+Environment& environment() {
+    static Environment made;
+    return made;
+}
+
 }  // namespace
 
+// Made before the first input, so that no input pays for the application's start.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    environment();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Environment environment;
+    Environment& made = environment();
     const std::string path = (tlfuzz::ScratchFolder() / "fuzz.xul").string();
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), std::streamsize(size));
     gui::ClearMessageBoxAnswers();
     TPtr<CFormWindow> window =
-        new CFormWindow(environment.app, new CRect(50, 50, 400, 300), WDW_POPUP, "form", "fuzz");
+        new CFormWindow(made.app, new CRect(50, 50, 400, 300), WDW_POPUP, "form", "fuzz");
     window->SetData(new CDocument);
     if (window->Open()) {
-        environment.pump();
+        made.pump();
         window->SetSize(new CRect(0, 0, 90, 40));
-        environment.pump();
+        made.pump();
         gui::test::Click(70, 70);
         gui::test::Type("a\t");
-        environment.pump();
+        made.pump();
         window->GetData();
         window->Close();
     }
-    environment.pump();
+    made.pump();
     return 0;
 }

@@ -41,6 +41,7 @@ work=$root/build/fuzz/corpus/$target
 findings=$root/build/fuzz/findings/$target
 mkdir -p "$work" "$findings"
 export TOLVANE_HEADLESS=1
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/fuzz/lsan.supp}
 parallel=()
 [ "$jobs" -gt 1 ] && parallel=(-jobs="$jobs" -workers="$jobs")
 # The engine writes its logs of parallel jobs into the current folder: the findings' folder.
