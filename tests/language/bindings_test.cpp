@@ -136,11 +136,12 @@ TEST_F(Bindings, AScriptImportingEveryBuiltInModuleCompilesAndRuns) {
         const std::string name = "Every" + std::to_string(part);
         std::string casts;
         for (size_t k = first; k < std::min(first + kPerPart, modules.size()); ++k) {
-            casts += "  t := t + string(valid(a is " + std::string(modules[k].table->className) +
-                     "))\n";
+            casts +=
+                "  t := t + string(valid(a is " + std::string(modules[k].table->className) + "))\n";
         }
-        tltest::WriteText(dir / (name + ".kiv"), "module " + name + "\nproc casts$\n"
-                                                 "  var a : CAtom\n  var t$ := ''\n" +
+        tltest::WriteText(dir / (name + ".kiv"), "module " + name +
+                                                     "\nproc casts$\n"
+                                                     "  var a : CAtom\n  var t$ := ''\n" +
                                                      casts + "  return t\nendproc\nendmodule\n");
         // A caller is compiled against its callee's exports: each part first.
         TPtr<CModDesc> pm = runtime->loadMod(name.c_str(), false, false, nullptr);

@@ -170,8 +170,8 @@ TEST_F(TopicRows, OneRowOfEachKind) {
 // Values and states that would stop the process at a member's assertion, or read through what
 // is gone, and what the row answers instead; and the classes that share the type codes 1000 and
 // 1001 with the path value and the path stack, or with each other where no other module's rows
-// meet the pair, which the framework's class test tells apart (a receiver of the other class is refused as kWrongClass, an argument taken as nil). The
-// process survives every row.
+// meet the pair, which the framework's class test tells apart (a receiver of the other class is
+// refused as kWrongClass, an argument taken as nil). The process survives every row.
 TEST_F(TopicRows, FaultsAnswerInsteadOfStopping) {
     TPtr<CTopic> plain = new CTopic;
     TPtr<CTopic> bound = Bound();
@@ -354,8 +354,8 @@ TEST_F(TopicRows, FaultsAnswerInsteadOfStopping) {
         {"a heartbeat item's check refuses a wrap caret", "", nullptr, caret.Ptr(), none, 0,
          "refused", nullptr, binding::TypeCheck<CHartbeatItem>},
         // The other pairs of 1001.
-        {"the entry's check refuses a path stack", "", nullptr, pathStack.Ptr(), none, 0,
-         "refused", nullptr, FindBuiltIn("CTOPICREF")->table->check},
+        {"the entry's check refuses a path stack", "", nullptr, pathStack.Ptr(), none, 0, "refused",
+         nullptr, FindBuiltIn("CTOPICREF")->table->check},
         {"a path stack's check refuses an entry", "", nullptr, entry.Ptr(), none, 0, "refused",
          nullptr, binding::TypeCheck<CTPathStack>},
         {"an entry is no wrap item", "CWRAPITEM", "SetFlag,?", entry.Ptr(),
