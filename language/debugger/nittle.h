@@ -20,6 +20,8 @@
 #include "base/core/ptr.h"
 #include "base/core/riff.h"
 #include "language/compiler/modfile.h"
+#include "window/editing/textwin.h"
+#include "window/editing/treewind.h"
 #include "window/system/events/receiver.h"
 
 class aCodeState;
@@ -27,8 +29,6 @@ class CEvent;
 class CFont;
 class CImgList;
 class CMenu;
-class CTextWindow;
-class CTreeWindow;
 class CZintrel;
 
 // Type codes of the debugger's classes.
