@@ -115,7 +115,7 @@ private:
         }
         if (makers.empty()) return "";
         const aSlot& slot = *makers[in_.Pick(makers.size())];
-        return result(slot, std::string(table.className) + arguments(slot));
+        return result(slot, std::string(table.className) + arguments(slot, ""));
     }
 
     std::string staticCall() {
@@ -126,7 +126,7 @@ private:
         }
         if (statics.empty()) return methodCall();
         const aSlot& slot = *statics[in_.Pick(statics.size())];
-        return result(slot, std::string(table.className) + ":" + slot.name + arguments(slot));
+        return result(slot, std::string(table.className) + ":" + slot.name + arguments(slot, ""));
     }
 
     // A procedure of the object's class or one of its bound ancestors, called on the object.
@@ -143,7 +143,7 @@ private:
         }
         if (methods.empty()) return "";
         const aSlot& slot = *methods[in_.Pick(methods.size())];
-        return result(slot, self.name + "." + slot.name + arguments(slot));
+        return result(slot, self.name + "." + slot.name + arguments(slot, self.name));
     }
 
     // The allowed tables of a class and its ancestors, the class's own first.
@@ -179,22 +179,24 @@ private:
         return "var " + name + " : " + type + " := " + call;
     }
 
-    std::string arguments(const aSlot& slot) {
+    // The receiver is never its own argument: an object holding itself is a cycle of counted
+    // references that the script made, which no run ever frees.
+    std::string arguments(const aSlot& slot, const std::string& self) {
         std::string text = "(";
         for (uint8_t p = 0; p < slot.paramCount; ++p) {
             if (p) text += ", ";
-            text += argument(slot.params[p]);
+            text += argument(slot.params[p], self);
         }
         return text + ")";
     }
 
-    std::string argument(const std::string& type) {
+    std::string argument(const std::string& type, const std::string& self) {
         if (type == "#" || type == "%") return number();
         if (type == "$") return shortText();
         if (type == "?") return in_.Byte() & 1 ? "true" : "false";
         std::vector<const aVariable*> fitting;
         for (const aVariable& var : vars_) {
-            if (descends(var.className, type)) fitting.push_back(&var);
+            if (var.name != self && descends(var.className, type)) fitting.push_back(&var);
         }
         const size_t pick = in_.Pick(fitting.size() + 1);
         return pick < fitting.size() ? fitting[pick]->name : "nil";
