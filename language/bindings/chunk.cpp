@@ -77,12 +77,12 @@ bool readChunkLine(CChunk& chunk, const char* text, int16_t size) {
 // The file members work on a file object only.
 template <bool (CChunk::*Head)(TPtr<CAtom>)>
 bool chunkHead(CChunk& chunk, TPtr<CAtom> file) {
-    return IsFile(file) && (chunk.*Head)(file);
+    return IsOpenFile(file) && (chunk.*Head)(file);
 }
 
 template <bool (CChunk::*Body)(TPtr<CAtom>, bool)>
 bool chunkBody(CChunk& chunk, TPtr<CAtom> file, bool counted) {
-    return IsFile(file) && (chunk.*Body)(file, counted);
+    return IsOpenFile(file) && (chunk.*Body)(file, counted);
 }
 
 const aSlot kChunkSlots[] = {

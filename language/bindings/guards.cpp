@@ -9,7 +9,10 @@
 
 namespace binding {
 
-bool IsFile(const TPtr<CAtom>& object) { return dynamic_cast<CFile*>(object.Ptr()) != nullptr; }
+bool IsOpenFile(const TPtr<CAtom>& object) {
+    const auto* file = dynamic_cast<const CFile*>(object.Ptr());
+    return file && file->IsOpen();
+}
 
 bool TakesAnyItem(const CList& list) { return typeid(list) == typeid(CList); }
 

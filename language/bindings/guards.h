@@ -6,8 +6,9 @@
 
 namespace binding {
 
-// Whether the object is a file, which the file forms read and write.
-bool IsFile(const TPtr<CAtom>& object);
+// Whether the object is an open file, which the file forms read and write (a closed one
+// would stop the process at the file's assertion).
+bool IsOpenFile(const TPtr<CAtom>& object);
 
 // Whether the list is a plain list, which holds items of any class; every other list holds
 // items of its own kind, and a pointer item is of none.
@@ -27,22 +28,22 @@ bool Admits(CList& list, CItem* item);
 // Whether the place names a list position, as a removal needs: head, before, after or tail.
 inline bool IsPlace(AtWhere where) { return where >= atHead && where <= atTail; }
 
-// The file and block forms of any bound class: false for what is no file, or no object.
+// The file and block forms of any bound class: false for what is no open file, or no object.
 template <typename T>
 bool ReadFileOf(T& self, TPtr<CAtom> file, bool counted) {
-    return IsFile(file) && self.ReadFile(file, counted);
+    return IsOpenFile(file) && self.ReadFile(file, counted);
 }
 template <typename T>
 bool WriteFileOf(T& self, TPtr<CAtom> file, bool counted) {
-    return IsFile(file) && self.WriteFile(file, counted);
+    return IsOpenFile(file) && self.WriteFile(file, counted);
 }
 template <typename T>
 bool ReadRemoteOf(T& self, TPtr<CAtom> file) {
-    return IsFile(file) && self.ReadRemote(file);
+    return IsOpenFile(file) && self.ReadRemote(file);
 }
 template <typename T>
 bool WriteRemoteOf(T& self, TPtr<CAtom> file) {
-    return IsFile(file) && self.WriteRemote(file);
+    return IsOpenFile(file) && self.WriteRemote(file);
 }
 template <typename T>
 bool BlockToOf(T& self, TPtr<CAtom> source) {

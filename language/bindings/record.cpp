@@ -74,11 +74,11 @@ bool recordInsertNumber(CRecord& record, const char* before, const char* name, i
 }
 
 bool recordReadThis(CRecord& record, TPtr<CAtom> file) {
-    return IsFile(file) && record.ReadThis(file);
+    return IsOpenFile(file) && record.ReadThis(file);
 }
 
 bool recordWriteThis(CRecord& record, TPtr<CAtom> file) {
-    return IsFile(file) && record.WriteThis(file);
+    return IsOpenFile(file) && record.WriteThis(file);
 }
 
 using aRecordByNumber = std::string(int16_t) const;

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <latch>
+#include <set>
+#include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "tests/language/assembler.h"
 #include "tests/language/builtins.h"
 #include "tests/language/scripttest.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -19,15 +24,28 @@ using zintratest::forgetBuiltIn;
 using zintratest::ScriptTest;
 using zintratest::sharedCount;
 
-// Every generated interface module declares its table's procedures in slot order, names its
-// base and binds.
+// The nearest ancestor of a table's class that a table binds, as its interface module names
+// its base: capitals, empty for the root.
+std::string boundBaseModule(const aTable& table) {
+    for (const char* const* name = table.ancestors; *name; ++name) {
+        for (const aBuiltIn& row : BuiltInModules()) {
+            if (std::string(row.table->className) == *name) return row.name;
+        }
+    }
+    return "";
+}
+
+// Every built-in module has its table; every generated interface module declares its table's
+// procedures in slot order, names its base and binds.
 TEST(GeneratedModules, DeclareTheirTablesSlotForSlot) {
-    int bound = 0;
+    ASSERT_EQ(BuiltInModules().size(), 218u);
     for (const aBuiltIn& row : BuiltInModules()) {
-        if (!row.table) continue;
+        ASSERT_NE(row.table, nullptr) << row.name;
+    }
+    for (const aBuiltIn& row : BuiltInModules()) {
         SCOPED_TRACE(row.name);
-        ++bound;
         ASSERT_EQ(row.table->count, row.count);
+        EXPECT_EQ(FindBuiltIn(row.name), &row);
         TPtr<CRifList> rif = new CRifList(kFormModule);
         ASSERT_TRUE(rif->Load((std::string(TL_KIVS) + "/" + row.name + ".kob").c_str()));
         aModImage image;
@@ -39,9 +57,9 @@ TEST(GeneratedModules, DeclareTheirTablesSlotForSlot) {
             EXPECT_EQ(image.exports[size_t(k)].name, row.table->slots[k].Export());
             EXPECT_EQ(image.exports[size_t(k)].type, row.table->slots[k].result);
         }
+        EXPECT_EQ(image.name.base, boundBaseModule(*row.table));
         EXPECT_TRUE(anInterpreter::kivAPIMatch(row.name, image.exports));
     }
-    EXPECT_GE(bound, 10);
 }
 
 class Bindings : public ScriptTest {};
@@ -104,6 +122,54 @@ TEST_F(Bindings, ScriptsWriteThroughTheValueClasses) {
         ASSERT_TRUE(Run(s.body)) << errorText;
         EXPECT_EQ(Out(), s.out);
     }
+}
+
+// One script that imports every built-in module: a module may import at most 31, so the
+// script's main module calls parts of up to 30 modules each, every part casting to each of its
+// classes. Each part compiles, loads every module it names with its table's bindings, and runs.
+TEST_F(Bindings, AScriptImportingEveryBuiltInModuleCompilesAndRuns) {
+    const std::span<const aBuiltIn> modules = BuiltInModules();
+    constexpr size_t kPerPart = 30;
+    std::string calls;
+    std::set<std::string> imported;
+    for (size_t first = 0, part = 0; first < modules.size(); first += kPerPart, ++part) {
+        const std::string name = "Every" + std::to_string(part);
+        std::string casts;
+        for (size_t k = first; k < std::min(first + kPerPart, modules.size()); ++k) {
+            casts +=
+                "  t := t + string(valid(a is " + std::string(modules[k].table->className) + "))\n";
+        }
+        tltest::WriteText(dir / (name + ".kiv"), "module " + name +
+                                                     "\nproc casts$\n"
+                                                     "  var a : CAtom\n  var t$ := ''\n" +
+                                                     casts + "  return t\nendproc\nendmodule\n");
+        // A caller is compiled against its callee's exports: each part first.
+        TPtr<CModDesc> pm = runtime->loadMod(name.c_str(), false, false, nullptr);
+        ASSERT_TRUE(pm) << name << ": " << runtime->compiler->errorText;
+        for (const modImport& i : pm->imports) {
+            SCOPED_TRACE(i.name);
+            ASSERT_TRUE(i.modDesc);
+            std::string module = i.name;
+            for (char& c : module) c = char(std::toupper(static_cast<unsigned char>(c)));
+            const aBuiltIn* row = FindBuiltIn(module.c_str());
+            ASSERT_TRUE(row);
+            EXPECT_LT(i.modDesc->size, 0);
+            EXPECT_TRUE(i.modDesc->typeCheck);
+            ASSERT_EQ(i.modDesc->exports.size(), size_t(row->count));
+            for (int16_t k = 0; k < row->count; ++k) {
+                EXPECT_EQ(i.modDesc->exports[size_t(k)].native, row->table->slots[k].native) << k;
+            }
+            imported.insert(row->name);
+        }
+        calls += (calls.empty() ? "out := " : " + ") + name + ".casts()";
+    }
+    for (const aBuiltIn& row : modules) {
+        EXPECT_TRUE(imported.count(row.name)) << row.name;
+    }
+    ASSERT_TRUE(Run(calls)) << errorText;
+    std::string none;
+    for (size_t k = 0; k < modules.size(); ++k) none += "False";
+    EXPECT_EQ(Out(), none);
 }
 
 // A book's folders come first on the search path: a module file there under a built-in

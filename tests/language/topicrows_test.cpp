@@ -15,6 +15,8 @@
 #include "tests/language/windowtest.h"
 #include "tests/window/topics/topictest.h"
 #include "window/editing/wrap.h"
+#include "window/session/bookmenus.h"
+#include "window/session/booksession.h"
 #include "window/system/graphics/hartbeat.h"
 #include "window/system/windows/app.h"
 #include "window/topics/topic.h"
@@ -167,9 +169,9 @@ TEST_F(TopicRows, OneRowOfEachKind) {
 
 // Values and states that would stop the process at a member's assertion, or read through what
 // is gone, and what the row answers instead; and the classes that share the type codes 1000 and
-// 1001 with the path value and the path stack, which the framework's class test tells apart
-// (a receiver of the other class is refused as kWrongClass, an argument taken as nil). The
-// process survives every row.
+// 1001 with the path value and the path stack, or with each other where no other module's rows
+// meet the pair, which the framework's class test tells apart (a receiver of the other class is
+// refused as kWrongClass, an argument taken as nil). The process survives every row.
 TEST_F(TopicRows, FaultsAnswerInsteadOfStopping) {
     TPtr<CTopic> plain = new CTopic;
     TPtr<CTopic> bound = Bound();
@@ -200,6 +202,14 @@ TEST_F(TopicRows, FaultsAnswerInsteadOfStopping) {
     TPtr<CTPathItem> list = new CTPathItem(TPtr<CFindList>());
     TPtr<CTPathItem> untyped = new CTPathItem;
     TPtr<CTopic> failing = Bound();
+    // The pairs of other classes sharing those codes that the other modules' rows leave.
+    TPtr<CBookMenus> menus = new CBookMenus;
+    TPtr<CTopicRef> entry = new CTopicRef(window, "entry");
+    TPtr<CWrapItem> line = new CWrapItem("x");
+    const CAtom* const sharing1000[] = {beat.Ptr(), timerEvent.Ptr(), menus.Ptr()};
+    for (const CAtom* shared : sharing1000) ASSERT_EQ(shared->Ima(), caret->Ima());
+    const CAtom* const sharing1001[] = {entry.Ptr(), line.Ptr()};
+    for (const CAtom* shared : sharing1001) ASSERT_EQ(shared->Ima(), pathStack->Ima());
     const auto none = [](aCellStack&) {};
 
     const struct {
@@ -326,6 +336,32 @@ TEST_F(TopicRows, FaultsAnswerInsteadOfStopping) {
          "refused", nullptr, binding::TypeCheck<CWrapItem>},
         {"a path stack is no path value", "CTPATHITEM", "Type", pathStack.Ptr(), none, kWrongClass,
          "none", nullptr},
+        // The other pairs of 1000.
+        {"the timer event's check refuses a heartbeat item", "", nullptr, beat.Ptr(), none, 0,
+         "refused", nullptr, FindBuiltIn("CTIMEREVENT")->table->check},
+        {"a heartbeat item's check refuses a timer event", "", nullptr, timerEvent.Ptr(), none, 0,
+         "refused", nullptr, binding::TypeCheck<CHartbeatItem>},
+        {"a timer event is no wrap caret", "CWRAPCARET", "SetLine,#", timerEvent.Ptr(),
+         [](aCellStack& s) { s.Int(1); }, kWrongClass, "none", nullptr},
+        {"the timer event's check refuses a wrap caret", "", nullptr, caret.Ptr(), none, 0,
+         "refused", nullptr, FindBuiltIn("CTIMEREVENT")->table->check},
+        {"a heartbeat item is no book menus", "CBOOKMENUS", "TreeMenus", beat.Ptr(), none,
+         kWrongClass, "none", nullptr},
+        {"a heartbeat item's check refuses book menus", "", nullptr, menus.Ptr(), none, 0,
+         "refused", nullptr, binding::TypeCheck<CHartbeatItem>},
+        {"a heartbeat item is no wrap caret", "CWRAPCARET", "SetLine,#", beat.Ptr(),
+         [](aCellStack& s) { s.Int(1); }, kWrongClass, "none", nullptr},
+        {"a heartbeat item's check refuses a wrap caret", "", nullptr, caret.Ptr(), none, 0,
+         "refused", nullptr, binding::TypeCheck<CHartbeatItem>},
+        // The other pairs of 1001.
+        {"the entry's check refuses a path stack", "", nullptr, pathStack.Ptr(), none, 0, "refused",
+         nullptr, FindBuiltIn("CTOPICREF")->table->check},
+        {"a path stack's check refuses an entry", "", nullptr, entry.Ptr(), none, 0, "refused",
+         nullptr, binding::TypeCheck<CTPathStack>},
+        {"an entry is no wrap item", "CWRAPITEM", "SetFlag,?", entry.Ptr(),
+         [](aCellStack& s) { s.Int(1); }, kWrongClass, "none", nullptr},
+        {"the entry's check refuses a wrap item", "", nullptr, line.Ptr(), none, 0, "refused",
+         nullptr, FindBuiltIn("CTOPICREF")->table->check},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
