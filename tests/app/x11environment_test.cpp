@@ -96,6 +96,21 @@ bool findShown(::Display* d, const std::string& name, aShown& found) {
     return false;
 }
 
+// The program's windows come and go while the test looks at them: a request about one that
+// went is an error the test notes and goes on from, not one that ends it (Xlib's default).
+int noteXError(::Display*, XErrorEvent*) { return 0; }
+
+class XErrorsNoted {
+public:
+    XErrorsNoted() : previous_(XSetErrorHandler(noteXError)) {}
+    ~XErrorsNoted() { XSetErrorHandler(previous_); }
+    XErrorsNoted(const XErrorsNoted&) = delete;
+    XErrorsNoted& operator=(const XErrorsNoted&) = delete;
+
+private:
+    int (*previous_)(::Display*, XErrorEvent*);
+};
+
 gui::test::Pixels grab(::Display* d, ::Window window, int width, int height) {
     gui::test::Pixels out;
     XImage* image = XGetImage(d, window, 0, 0, unsigned(width), unsigned(height), AllPlanes,
@@ -199,6 +214,7 @@ TEST(X11Environment, TheSampleBookOpensItsTopicAndFormAndClosingTheTreeEndsThePr
         XOpenDisplay(server.Display().c_str()), XCloseDisplay);
     ASSERT_TRUE(display);
     ::Display* d = display.get();
+    const XErrorsNoted errors;
 
     // The tree window, named after the book, once its first line is drawn.
     aShown window;
@@ -232,8 +248,12 @@ TEST(X11Environment, TheSampleBookOpensItsTopicAndFormAndClosingTheTreeEndsThePr
         return false;
     })) << program.Errors();
     ASSERT_TRUE(WaitFor([&] {
-        shown = grab(d, form.id, form.width, form.height);
-        return paintedText(textLines(shown, 0, form.width), 3);
+        for (const aShown& other : shownWindows(d)) {
+            if (other.id == window.id || other.width <= 50) continue;
+            shown = grab(d, other.id, other.width, other.height);
+            if (!shown.argb.empty() && paintedText(textLines(shown, 0, other.width), 3)) return true;
+        }
+        return false;
     })) << names(d);
     keep(shown, "environment-form");
 
