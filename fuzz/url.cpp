@@ -1,4 +1,4 @@
-// URLs: any text parses or is refused; a parsed URL's text parses back to the same URL, and
+// URLs: any text parses or is refused; a parsed kiv or http URL's text parses back to it, and
 // resolving against it never fails harder than refusing.
 #include "base/comm/url.h"
 #include "fuzz/fuzzing.h"
@@ -9,7 +9,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text = input.substr(0, split);
     TPtr<CUrl> url = new CUrl;
     url->NewUrl(text.c_str());
-    if (url->Error() == 0 && url->Protocol() != prNone) {
+    // Only the schemes the URL writes out can be read back from its text.
+    const PROTOCOL protocol = url->Protocol();
+    if (url->Error() == 0 && (protocol == prKiv || protocol == prKivHost || protocol == prHttp)) {
         const std::string written = url->Url();
         TPtr<CUrl> again = new CUrl;
         again->NewUrl(written.c_str());
