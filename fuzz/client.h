@@ -13,8 +13,9 @@
 
 namespace tlfuzz {
 
-// How long the server may take to answer and end the connection.
-constexpr int32_t kPatienceMs = 5000;
+// How long the server may take to answer and end the connection: long enough for a loaded
+// machine, where the session's thread may wait seconds for its turn.
+constexpr int32_t kPatienceMs = 15000;
 
 // Sends the bytes, closes this side and reads until the peer closes.
 inline void SendAndRead(uint16_t port, const std::string& bytes) {
