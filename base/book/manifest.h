@@ -15,8 +15,7 @@
 #include <string>
 
 #include "base/core/inilist.h"
-
-class CRecord;
+#include "base/core/record.h"
 
 class CManifest : public CIniList {
     TL_TYPE(Manifest, CIniList)

@@ -16,11 +16,11 @@
 #include <string>
 
 #include "base/core/atom.h"
+#include "base/core/file.h"
 #include "base/core/ptr.h"
+#include "base/core/strlist.h"
 
 class CBlock;
-class CFile;
-class CStrList;
 
 // The read-ahead buffer that both readers read their file through. buffer[0] stays free, so that
 // one character can be pushed back after every refill; the text read is always followed by a zero

@@ -23,13 +23,13 @@
 #include <vector>
 
 #include "base/core/atom.h"
+#include "base/core/file.h"
 #include "base/core/ptr.h"
+#include "base/core/strlist.h"
 
 class CBlock;
 class CConsole;
 class CDocument;
-class CFile;
-class CStrList;
 class CVar;
 class CVars;
 

@@ -157,8 +157,8 @@ bool CTreeWindow::dragEnd(TPtr<CDragInfo> info, TPtr<CPoint> point) {
             return true;
         }
         case iTree: {
-            TL_ASSERT_AS(!data || data->Isa(iTree), "Tree");
-            if (!data || !dragAccepts(info, node)) return false;
+            // A script may start a drag of this kind with any data: only a node lands as one.
+            if (!data || !data->Isa(iTree) || !dragAccepts(info, node)) return false;
             CNotify notice(this, TPtr<CPoint>(), node.Ptr(), nullptr, 0);
             sendOwner(info->GetFlag() ? WDE_ENDRMBDRAG : WDE_ENDLMBDRAG, &notice);
             return true;

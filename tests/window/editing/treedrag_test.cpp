@@ -268,6 +268,12 @@ TEST_F(TreeDrags, TextDroppedReachesTheOwnerWithTheNodeUnderIt) {
                                         TPtr<CImage>(), nullptr, TPtr<CFont>(), 0);
     odd->SetPoint(rowPoint(1));
     EXPECT_FALSE(tree->Dragging(odd, dsDrop));
+    // Nor text said to be a node, as a script may start it.
+    TPtr<CDragInfo> posing =
+        new CDragInfo(dragFromOutside, TPtr<CAtom>(text.Ptr()), CTreeWindow::dragKindTree, false,
+                      dsDrop, TPtr<CImage>(), nullptr, TPtr<CFont>(), 0);
+    posing->SetPoint(rowPoint(1));
+    EXPECT_FALSE(tree->Dragging(posing, dsDrop));
     EXPECT_TRUE(tree->Dragging(TPtr<CDragInfo>(), dsOver));
 }
 
