@@ -167,7 +167,7 @@ bool CIniList::FindSection(const char* name) {
 }
 
 std::vector<std::string> CIniList::SectionValues(const char* section,
-                                                std::initializer_list<const char*> names) {
+                                                 std::initializer_list<const char*> names) {
     std::vector<std::string> values(names.size());
     if (StrEmpty(section)) return values;
     const std::string bracketed = std::string("[") + section + "]";

@@ -188,8 +188,8 @@ TEST_F(TopicBindings, AScriptWalksDeferredSearchResultsAsItWalksReadOnes) {
     notes->GetManifest()->PutManifestField("Note", "kept");
     ASSERT_TRUE(notes->WriteManifest(TPtr<CBook>()));
     TPtr<CFindList> hits = new CFindList;
-    ASSERT_TRUE(maker->ReadNamedTopic(TPtr<CBook>(), "", "Root")->FindTargets(hits, TPtr<CBook>(),
-                                                                             "", "C"));
+    ASSERT_TRUE(maker->ReadNamedTopic(TPtr<CBook>(), "", "Root")
+                    ->FindTargets(hits, TPtr<CBook>(), "", "C"));
     std::string walked[2];
     for (const bool deferred : {false, true}) {
         TPtr<CTopic> results = new CTopic;
@@ -197,11 +197,12 @@ TEST_F(TopicBindings, AScriptWalksDeferredSearchResultsAsItWalksReadOnes) {
         ASSERT_TRUE(deferred ? results->ReadSearchDeferred(hits, "", "", "")
                              : results->ReadSearch(hits, "", "", ""));
         ASSERT_TRUE(runtime->SetGlobal("R", "CTopic", reinterpret_cast<uintptr_t>(results.Ptr())));
-        EXPECT_TRUE(RunWith("var n : CTree := R.GetChild\nvar c : CTopic\nout := ''\n"
-                            "while valid(n) do\n  c := n : CTopic\n"
-                            "  out := out + c.GetTitle + '/' + c.GetNote + '/' + c.GetName + '/' + "
-                            "c.GetNormalImage + ' '\n  n := n.GetNextSibling\nendwhile",
-                            std::string(kBook) + "glb R : CTopic\n"))
+        EXPECT_TRUE(
+            RunWith("var n : CTree := R.GetChild\nvar c : CTopic\nout := ''\n"
+                    "while valid(n) do\n  c := n : CTopic\n"
+                    "  out := out + c.GetTitle + '/' + c.GetNote + '/' + c.GetName + '/' + "
+                    "c.GetNormalImage + ' '\n  n := n.GetNextSibling\nendwhile",
+                    std::string(kBook) + "glb R : CTopic\n"))
             << errorText;
         walked[deferred] = Out();
         runtime->ReleaseGlb("R");

@@ -143,8 +143,8 @@ bool CTopic::ReadSearchDeferred(TPtr<CFindList> list, const char* domain, const 
     bool failed = false;
     // One book answers a search: its kept reads serve every hit.
     CItem* head = list->HeadRaw();
-    CBookReading reading(head && head->Isa(iFindItem) ? chosen(static_cast<CFindItem*>(head)->GetBook())
-                                                       : book_);
+    CBookReading reading(
+        head && head->Isa(iFindItem) ? chosen(static_cast<CFindItem*>(head)->GetBook()) : book_);
     for (CItem* hit = head; hit && !failed; hit = hit->NextRaw()) {
         TL_ASSERT_AS(hit->Isa(iFindItem), "CTopic.ReadSearch: item->Isa(iFindItem)");
         TPtr<CTopic> topic = readHit(*static_cast<CFindItem*>(hit), domain, userKeys, failed);

@@ -244,7 +244,8 @@ TEST_F(SessionCommands, ManySearchResultsAreWalkedByKeysInReadSearchOrder) {
     CTreeWindow* results = nullptr;
     for (CItem* child = session->HeadRaw(); child; child = child->NextRaw()) {
         auto* window = static_cast<CReceiver*>(child);
-        if (window->Isa(iTreeWindow) && window != session->GetTreeWindow()) results = static_cast<CTreeWindow*>(window);
+        if (window->Isa(iTreeWindow) && window != session->GetTreeWindow())
+            results = static_cast<CTreeWindow*>(window);
     }
     ASSERT_TRUE(results);
     CTree* found = results->GetTree().Ptr();
@@ -253,7 +254,8 @@ TEST_F(SessionCommands, ManySearchResultsAreWalkedByKeysInReadSearchOrder) {
 
     CTopic* gone = ChildNamed(found, expected[kMany / 2]);
     ASSERT_TRUE(gone);
-    ASSERT_TRUE(book->WritePart(gone->GetRef(), 0, TPtr<CAtom>(sessiontest::Lines({"no manifest"})), ""));
+    ASSERT_TRUE(
+        book->WritePart(gone->GetRef(), 0, TPtr<CAtom>(sessiontest::Lines({"no manifest"})), ""));
     gui::SetFocus(results->GetWindowPtr());
     Texts walked;
     for (int32_t i = 0; i < kMany; ++i) {

@@ -125,8 +125,12 @@ std::vector<std::string> Described(CTopic& topic) {
 // placeholder, for each user; the manifests it left unread are read when asked for, so a
 // change made meanwhile shows, and a node whose manifest went shows as a corrupt one.
 TEST_F(TopicQueries, ADeferredSearchGivesWhatReadSearchGives) {
-    TPtr<CTopic> root = Tree({{"Pear", "Root"}, {"apple", "Root"}, {"Hidden", "Root"},
-                              {"Seed", "Pear"}, {"Cherry", "Root"}, {"banana", "Root"}});
+    TPtr<CTopic> root = Tree({{"Pear", "Root"},
+                              {"apple", "Root"},
+                              {"Hidden", "Root"},
+                              {"Seed", "Pear"},
+                              {"Cherry", "Root"},
+                              {"banana", "Root"}});
     const std::map<std::string, std::map<std::string, std::string>> fields = {
         {"Hidden", {{"ReadKeys", "|secret"}, {"Note", "hidden"}}},
         {"Pear", {{"Source", "pear.txt"}, {"Events", "onSelect=\"|m|p|x\""}}},
@@ -182,8 +186,7 @@ TEST_F(TopicQueries, ADeferredSearchGivesWhatReadSearchGives) {
     ripe.replace(ripe.find("|red|"), 5, "|ripe|");
     EXPECT_EQ(row(after, "Cherry"), ripe);
     EXPECT_NE(row(before, "Pear").find("|Pear||pear.txt|events"), std::string::npos);
-    EXPECT_EQ(row(after, "Pear"),
-              "Pear||Pear|7|1*|" + std::string(CTopic::kCorrupt) + "|||");
+    EXPECT_EQ(row(after, "Pear"), "Pear||Pear|7|1*|" + std::string(CTopic::kCorrupt) + "|||");
     EXPECT_EQ(row(after, "apple"), row(before, "apple"));
     system->ImageMap(nullptr);
 }
@@ -195,7 +198,8 @@ TEST_F(TopicQueries, AnUnreadableHitEndsADeferredSearchAsItEndsReadSearch) {
     ASSERT_TRUE(root->FindTargets(hits, TPtr<CBook>(), "", "C"));
     TPtr<CRef> beyond = new CRef(0x7FFFFFF0);
     ASSERT_TRUE(hits->FindInsert(TPtr<CBook>(book), beyond, "", 0));
-    ASSERT_TRUE(hits->FindInsert(TPtr<CBook>(book), TPtr<CRef>(hits->FindItem(1)->GetRef()), "", 0));
+    ASSERT_TRUE(
+        hits->FindInsert(TPtr<CBook>(book), TPtr<CRef>(hits->FindItem(1)->GetRef()), "", 0));
     TPtr<CTopic> eager = Maker();
     TPtr<CTopic> deferred = Maker();
     EXPECT_FALSE(eager->ReadSearch(hits, "", "", ""));
