@@ -1,88 +1,40 @@
 // A "Search Results" window over 10,000 hits (the search, its topic filled from the hits, the
 // window opened on it and entered into the session's table) beside making the find list alone,
-// the same search of the same book. The book goes to the folder named by TOLVANE_BENCH_DIR,
-// /dev/shm by default, and is made once.
+// the same search of the same book. Beside them, the fill alone: the hits read as child topics
+// whole (ReadSearch, as the window once filled its topic) and with their manifests left for
+// later (ReadSearchDeferred, as it fills it now). The book goes to the folder named by
+// TOLVANE_BENCH_DIR, /dev/shm by default, and is made once.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "base/book/localbook.h"
 #include "base/book/search.h"
-#include "base/core/factory.h"
+#include "bench/bookbench.h"
 #include "bench/ratio.h"
-#include "bench/windowbench.h"
-#include "window/wendra.h"
 
 namespace {
 
 constexpr int32_t kHits = 10000;
 constexpr const char* kQuery = "common";
 
-std::string folder() {
-    const char* named = std::getenv("TOLVANE_BENCH_DIR");
-    return named && *named ? named : "/dev/shm";
+const std::string& bookPath() {
+    static const std::string path = bench::BookPath("tolvane-bench-searchresults.tov");
+    return path;
 }
-
-std::string bookPath() { return folder() + "/tolvane-bench-searchresults.tov"; }
-
-class QuietRuntime : public CZintra {
-public:
-    bool LoadEx(const char*, bool, bool, void*) override { return true; }
-};
 
 // Root and 10,000 children, each titled "Common": one word that every topic's title key holds.
-TPtr<CLocalBook> makeBook() {
-    std::filesystem::remove(bookPath());
-    TPtr<CLocalBook> made = new CLocalBook(bookPath().c_str());
-    if (!made->Create(2, 8, 16, 48, 6 * kHits) || !made->Open()) std::abort();
-    TPtr<CStrList> lines = new CStrList;
-    for (const char* line : {"[Manifest]", "Name=", "Title=", "Source=", "Run=", "ReadKeys="})
-        lines->StrInsert(line, atTail);
-    made->SetManifestTemplate(lines);
-    TPtr<CTopic> maker = new CTopic;
-    maker->SetBook(made);
-    if (!maker->MakeNamedTopic(TPtr<CBook>(), "Root", "Root", "", "")) std::abort();
-    TPtr<CTopic> root = maker->ReadNamedTopic(TPtr<CBook>(), "", "Root");
-    for (int32_t i = 0; i < kHits; ++i) {
-        const std::string name = "Hit" + std::to_string(i);
-        if (!root->MakeTopic(TPtr<CBook>(), "Common", name.c_str(), "", "")) std::abort();
-    }
-    return made;
-}
-
-struct Scene {
-    Scene() {
-        CEvent::Initialize();
-        CSystem::CreateInstance();
-        CFactory::CreateInstance();
-        CSystem::GetInstance()->Zintra(runtime.Ptr());
-        app = new bench::anApplication;
-        font = new CFont;
-        if (!app->InitInstance() || !font->Open(nullptr, "DejaVu Sans", 0, 0, 13, false)) return;
-        app->SetDefaultFont(font);
-        app->SetCmdShow(gui::SW_SHOW);
-        book = makeBook();
-        session = new CBookSession(app, new CRect, WDW_FRAME, "Bench");
-        session->SetBook(book);
-        ok = session->Open();
-        bench::Pump();
-    }
-    bool ok = false;
-    TPtr<QuietRuntime> runtime = new QuietRuntime;
-    TPtr<CApplication> app;
-    TPtr<CFont> font;
-    TPtr<CLocalBook> book;
-    TPtr<CBookSession> session;
-};
-
-Scene& scene() {
-    static Scene s;
+bench::SessionScene& scene() {
+    static bench::SessionScene s([] {
+        return bench::MakeChildBook(
+            bookPath(), kHits, [](int32_t i) { return "Hit" + std::to_string(i); },
+            [](int32_t) { return std::string("Common"); });
+    });
     return s;
 }
 
-TPtr<CFindList> search(Scene& s) {
+TPtr<CFindList> search(bench::SessionScene& s) {
     TPtr<CSearch> searching = new CSearch(TPtr<CBook>(s.book));
     TPtr<CFindList> finds = searching->Search("", kQuery, false);
     if (!finds || finds->Number() != kHits) std::abort();
@@ -90,16 +42,17 @@ TPtr<CFindList> search(Scene& s) {
 }
 
 void BM_SearchResults(benchmark::State& state) {
-    Scene& s = scene();
+    bench::SessionScene& s = scene();
     if (!s.ok) return state.SkipWithError("no session");
     for (auto _ : state) {
         s.session->ShowFinds((std::string("Search: ") + kQuery).c_str(), search(s));
         bench::Pump();
         state.PauseTiming();
-        // The window the search opened goes again, untimed.
+        // The window the search opened goes again, with its topics, untimed.
         for (CItem* child = s.session->HeadRaw(); child; child = child->NextRaw()) {
             auto* window = static_cast<CWindow*>(child);
             if (window != s.session->GetTreeWindow() && window->IsOpen()) {
+                s.session->ForgetWindow(window);
                 window->Close();
                 break;
             }
@@ -110,8 +63,30 @@ void BM_SearchResults(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchResults)->Unit(benchmark::kMillisecond);
 
+// The search and the fill of a results topic, which goes again untimed.
+template <bool deferred>
+void BM_Fill(benchmark::State& state) {
+    bench::SessionScene& s = scene();
+    if (!s.ok) return state.SkipWithError("no session");
+    for (auto _ : state) {
+        TPtr<CTopic> results = new CTopic;
+        results->SetBook(s.book);
+        TPtr<CFindList> finds = search(s);
+        const bool read = deferred ? results->ReadSearchDeferred(finds, "", "", "")
+                                   : results->ReadSearch(finds, "", "", "");
+        if (!read || results->CList::Number() != kHits) std::abort();
+        state.PauseTiming();
+        results = TPtr<CTopic>();
+        state.ResumeTiming();
+    }
+}
+void BM_ReadSearch(benchmark::State& state) { BM_Fill<false>(state); }
+void BM_ReadSearchDeferred(benchmark::State& state) { BM_Fill<true>(state); }
+BENCHMARK(BM_ReadSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSearchDeferred)->Unit(benchmark::kMillisecond);
+
 void BM_FindList(benchmark::State& state) {
-    Scene& s = scene();
+    bench::SessionScene& s = scene();
     if (!s.ok) return state.SkipWithError("no session");
     for (auto _ : state) benchmark::DoNotOptimize(search(s));
 }
@@ -120,8 +95,13 @@ BENCHMARK(BM_FindList)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The book and the session are made before any benchmark times anything.
     scene();
-    const int result = bench::RunWithRatios(argc, argv, {{"BM_SearchResults", "BM_FindList"}});
+    const int result = bench::RunWithRatios(argc, argv,
+                                            {{"BM_SearchResults", "BM_FindList"},
+                                             {"BM_ReadSearch", "BM_FindList"},
+                                             {"BM_ReadSearchDeferred", "BM_FindList"}});
+    scene().Close();
     std::filesystem::remove(bookPath());
     return result;
 }

@@ -11,88 +11,29 @@
 #include <string>
 
 #include "base/book/findlist.h"
-#include "base/book/localbook.h"
-#include "base/core/factory.h"
+#include "bench/bookbench.h"
 #include "bench/ratio.h"
-#include "bench/windowbench.h"
-#include "window/wendra.h"
 
 namespace {
 
 constexpr int32_t kChildren = 5000;
 
-std::string folder() {
-    const char* named = std::getenv("TOLVANE_BENCH_DIR");
-    return named && *named ? named : "/dev/shm";
+const std::string& bookPath() {
+    static const std::string path = bench::BookPath("tolvane-bench-session.tov");
+    return path;
 }
 
-std::string bookPath() { return folder() + "/tolvane-bench-session.tov"; }
-
-// The topics' module loads; their (empty) Run fields never reach it.
-class QuietRuntime : public CZintra {
-public:
-    bool LoadEx(const char*, bool, bool, void*) override { return true; }
-};
-
-TPtr<CStrList> manifestTemplate() {
-    TPtr<CStrList> lines = new CStrList;
-    for (const char* line :
-         {"[Manifest]", "Name=", "Title=", "Source=", "SortOn=", "Events=", "Run=", "ReadKeys="})
-        lines->StrInsert(line, atTail);
-    return lines;
-}
-
-TPtr<CLocalBook> makeBook() {
-    std::filesystem::remove(bookPath());
-    TPtr<CLocalBook> made = new CLocalBook(bookPath().c_str());
-    if (!made->Create(2, 8, 16, 48, 6 * kChildren) || !made->Open()) std::abort();
-    made->SetManifestTemplate(manifestTemplate());
-    TPtr<CTopic> maker = new CTopic;
-    maker->SetBook(made);
-    if (!maker->MakeNamedTopic(TPtr<CBook>(), "Root", "Root", "", "")) std::abort();
-    TPtr<CTopic> root = maker->ReadNamedTopic(TPtr<CBook>(), "", "Root");
-    for (int32_t i = 0; i < kChildren; ++i) {
-        // Titles out of order, so that the sorted insertion has work to do.
-        const std::string name = "Child" + std::to_string(i);
-        const std::string title = "Title " + std::to_string((i * 7919) % kChildren);
-        if (!root->MakeTopic(TPtr<CBook>(), title.c_str(), name.c_str(), "", "")) std::abort();
-    }
-    return made;
-}
-
-// The application, the book and a session opened on it, made once for both benchmarks.
-struct Scene {
-    Scene() {
-        CEvent::Initialize();
-        CSystem::CreateInstance();
-        CFactory::CreateInstance();
-        CSystem::GetInstance()->Zintra(runtime.Ptr());
-        app = new bench::anApplication;
-        font = new CFont;
-        if (!app->InitInstance() || !font->Open(nullptr, "DejaVu Sans", 0, 0, 13, false)) return;
-        app->SetDefaultFont(font);
-        app->SetCmdShow(gui::SW_SHOW);
-        book = makeBook();
-        session = new CBookSession(app, new CRect, WDW_FRAME, "Bench");
-        session->SetBook(book);
-        ok = session->Open();
-        bench::Pump();
-    }
-    bool ok = false;
-    TPtr<QuietRuntime> runtime = new QuietRuntime;
-    TPtr<CApplication> app;
-    TPtr<CFont> font;
-    TPtr<CLocalBook> book;
-    TPtr<CBookSession> session;
-};
-
-Scene& scene() {
-    static Scene s;
+bench::SessionScene& scene() {
+    static bench::SessionScene s([] {
+        return bench::MakeChildBook(
+            bookPath(), kChildren, [](int32_t i) { return "Child" + std::to_string(i); },
+            [](int32_t i) { return bench::ShuffledTitle(i, kChildren); });
+    });
     return s;
 }
 
 void BM_ExpandCollapse(benchmark::State& state) {
-    Scene& s = scene();
+    bench::SessionScene& s = scene();
     if (!s.ok) return state.SkipWithError("no session");
     CBookSessionTreeWindow* tree = s.session->GetTreeWindow();
     TPtr<CTree> root(s.session->GetRootTopic());
@@ -108,7 +49,7 @@ void BM_ExpandCollapse(benchmark::State& state) {
 BENCHMARK(BM_ExpandCollapse)->Unit(benchmark::kMillisecond);
 
 void BM_StoreReads(benchmark::State& state) {
-    Scene& s = scene();
+    bench::SessionScene& s = scene();
     if (!s.ok) return state.SkipWithError("no session");
     TPtr<CBook> book(s.book);
     for (auto _ : state) {
@@ -135,6 +76,7 @@ int main(int argc, char** argv) {
     // The book and the session are made before any benchmark times anything.
     scene();
     const int result = bench::RunWithRatios(argc, argv, {{"BM_ExpandCollapse", "BM_StoreReads"}});
+    scene().Close();
     std::filesystem::remove(bookPath());
     return result;
 }

@@ -5,33 +5,21 @@
 // default, and is made once.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "base/book/findlist.h"
-#include "base/book/localbook.h"
-#include "base/core/factory.h"
+#include "bench/bookbench.h"
 #include "bench/ratio.h"
-#include "window/system/events/system.h"
-#include "window/topics/topic.h"
 
 namespace {
 
 constexpr int32_t kChildren = 10000;
 
-std::string folder() {
-    const char* named = std::getenv("TOLVANE_BENCH_DIR");
-    return named && *named ? named : "/dev/shm";
-}
-
-TPtr<CStrList> manifestTemplate() {
-    TPtr<CStrList> lines = new CStrList;
-    for (const char* line :
-         {"[Manifest]", "Name=", "Title=", "Source=", "SortOn=", "Events=", "ReadKeys="})
-        lines->StrInsert(line, atTail);
-    return lines;
+const std::string& bookPath() {
+    static const std::string path = bench::BookPath("tolvane-bench-topics.tov");
+    return path;
 }
 
 // The book with Root and its children, made on first use.
@@ -39,22 +27,9 @@ TPtr<CLocalBook> book() {
     static TPtr<CLocalBook> made = [] {
         CFactory::CreateInstance();
         CSystem::CreateInstance();
-        const std::string path = folder() + "/tolvane-bench-topics.tov";
-        std::filesystem::remove(path);
-        TPtr<CLocalBook> b = new CLocalBook(path.c_str());
-        if (!b->Create(2, 8, 16, 48, 6 * kChildren) || !b->Open()) std::abort();
-        b->SetManifestTemplate(manifestTemplate());
-        TPtr<CTopic> maker = new CTopic;
-        maker->SetBook(b);
-        if (!maker->MakeNamedTopic(TPtr<CBook>(), "Root", "Root", "", "")) std::abort();
-        TPtr<CTopic> root = maker->ReadNamedTopic(TPtr<CBook>(), "", "Root");
-        for (int32_t i = 0; i < kChildren; ++i) {
-            // Titles out of order, so that the sorted insertion has work to do.
-            const std::string name = "Child" + std::to_string(i);
-            const std::string title = "Title " + std::to_string((i * 7919) % kChildren);
-            if (!root->MakeTopic(TPtr<CBook>(), title.c_str(), name.c_str(), "", "")) std::abort();
-        }
-        return b;
+        return bench::MakeChildBook(
+            bookPath(), kChildren, [](int32_t i) { return "Child" + std::to_string(i); },
+            [](int32_t i) { return bench::ShuffledTitle(i, kChildren); });
     }();
     return made;
 }
@@ -98,6 +73,6 @@ BENCHMARK(BM_StoreReads)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     const int result = bench::RunWithRatios(argc, argv, {{"BM_ReadTargets", "BM_StoreReads"}});
-    std::filesystem::remove(folder() + "/tolvane-bench-topics.tov");
+    std::filesystem::remove(bookPath());
     return result;
 }

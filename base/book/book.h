@@ -131,6 +131,9 @@ public:
     virtual bool CreateNode(TPtr<CRef> ref, TPtr<CAtom> manifest, TPtr<CAtom> content,
                             const char* fileName);
     virtual TPtr<CAtom> GetManifest(TPtr<CRef> node);
+    // The manifest to look at only: a book that keeps what it read hands out the manifest it
+    // keeps rather than a copy, so the caller must not change it. Errors as GetManifest.
+    virtual TPtr<CAtom> PeekManifest(TPtr<CRef> node) { return GetManifest(node); }
     virtual TPtr<CAtom> GetContent(TPtr<CRef> node);
     // Reads between BeginRead and its EndRead (an evaluation, an expansion, a query) may be
     // answered from what the book read before, as long as no writer changed the book since: a

@@ -121,6 +121,7 @@ public:
     bool CreateNode(TPtr<CRef> ref, TPtr<CAtom> manifest, TPtr<CAtom> content,
                     const char* fileName) override;
     TPtr<CAtom> GetManifest(TPtr<CRef> node) override { return ReadPart(node, 0, ""); }
+    TPtr<CAtom> PeekManifest(TPtr<CRef> node) override;
     TPtr<CAtom> GetContent(TPtr<CRef> node) override { return ReadPart(node, 1, ""); }
 
     void BeginRead() override;

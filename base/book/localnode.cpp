@@ -244,6 +244,16 @@ TPtr<CAtom> CLocalBook::ReadPart(TPtr<CRef> node, int16_t part, const char* file
     return object;
 }
 
+TPtr<CAtom> CLocalBook::PeekManifest(TPtr<CRef> node) {
+    pending("PeekManifest");
+    // ReadPart's own checks come first, so that a refused read fails as it would there.
+    if (node && file_->FileIsOpen() && nodeInFile(node->Loc()) && keptValid()) {
+        if (const auto found = kept_.manifests.find(node->Loc()); found != kept_.manifests.end())
+            return TPtr<CAtom>(found->second);
+    }
+    return ReadPart(node, 0, "");
+}
+
 bool CLocalBook::WritePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object,
                            const char* fileName) {
     pending("WritePart");

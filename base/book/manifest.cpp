@@ -95,6 +95,10 @@ std::string CManifest::GetManifestField(const char* name) {
     return findField(name) ? GetValue() : std::string();
 }
 
+std::vector<std::string> CManifest::GetManifestFields(std::initializer_list<const char*> names) {
+    return SectionValues(kSection, names);
+}
+
 bool CManifest::GetManifestField(const char* name, char* value, int16_t size) {
     TL_ASSERT_AS(value, "_value");
     TL_ASSERT(size > 0);

@@ -12,7 +12,9 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "base/core/inilist.h"
 #include "base/core/record.h"
@@ -45,6 +47,9 @@ public:
     bool GetManifestField(const char* name, char* value, int16_t size);
     // The record's text becomes "," followed by the value; untouched when the field is missing.
     bool GetManifestField(const char* name, TPtr<CRecord> record);
+    // The values of several fields, in the order named, found in one walk of the section: each
+    // as GetManifestField gives it.
+    std::vector<std::string> GetManifestFields(std::initializer_list<const char*> names);
     // StrToLong of the value; 0 when missing or empty. The int form keeps the low 16 bits.
     int32_t GetManifestLongField(const char* name);
     int16_t GetManifestIntField(const char* name);

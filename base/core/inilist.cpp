@@ -166,6 +166,36 @@ bool CIniList::FindSection(const char* name) {
     return true;
 }
 
+std::vector<std::string> CIniList::SectionValues(const char* section,
+                                                 std::initializer_list<const char*> names) {
+    std::vector<std::string> values(names.size());
+    if (StrEmpty(section)) return values;
+    const std::string bracketed = std::string("[") + section + "]";
+    std::vector<bool> found(names.size(), false);
+    bool inSection = false;
+    for (CItem* item = HeadRaw(); item; item = item->NextRaw()) {
+        const char* line = static_cast<CStrItem*>(item)->GetStringPtr();
+        if (!inSection) {
+            inSection = line[0] == '[' && FindNoCase(line, bracketed) != std::string_view::npos;
+            continue;
+        }
+        if (ifSection(line)) break;
+        const char* at = std::strchr(line, sep());
+        if (!at) continue;
+        const std::string_view name = trimmedView(std::string_view(line, size_t(at - line)));
+        size_t i = 0;
+        for (const char* wanted : names) {
+            // The first line of a name counts.
+            if (!found[i] && !StrEmpty(wanted) && EqualNoCase(name, wanted)) {
+                values[i] = std::string(trimmedView(at + 1));
+                found[i] = true;
+            }
+            ++i;
+        }
+    }
+    return values;
+}
+
 bool CIniList::FindSubSection(const char* name) {
     // A script can nest without ending: the stack's bound is a refusal, not a crash.
     if (StrEmpty(name) || !haveSection() || stack_.size() >= size_t(mxStk)) return false;

@@ -13,6 +13,7 @@
 // one is edited.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,11 @@ public:
     bool RemoveItem();
     bool RemoveItem(const char* name);
 
+    // The values of the named items of the section FindSection finds, in the order named, each
+    // as FindFirstName and GetValue give it (empty when missing), found in one walk of the lines
+    // that moves neither the cursor nor the levels.
+    std::vector<std::string> SectionValues(const char* section,
+                                           std::initializer_list<const char*> names);
     // The header test and the name of a header line.
     static bool ifSection(const char* line);
     static std::string getSectionName(const char* line);

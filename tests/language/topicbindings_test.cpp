@@ -177,6 +177,40 @@ TEST_F(TopicBindings, TheHandlesATopicKeeps) {
     RunAll(scripts, std::size(scripts), kBook);
 }
 
+// A script walking the children of search results reads each child's manifest as it comes to
+// it: the deferred fill shows the script what ReadSearch shows it.
+TEST_F(TopicBindings, AScriptWalksDeferredSearchResultsAsItWalksReadOnes) {
+    MakeTopics();
+    TPtr<CTopic> maker = new CTopic;
+    maker->SetBook(book);
+    TPtr<CTopic> notes = maker->ReadNamedTopic(TPtr<CBook>(), "", "Notes");
+    ASSERT_TRUE(notes);
+    notes->GetManifest()->PutManifestField("Note", "kept");
+    ASSERT_TRUE(notes->WriteManifest(TPtr<CBook>()));
+    TPtr<CFindList> hits = new CFindList;
+    ASSERT_TRUE(maker->ReadNamedTopic(TPtr<CBook>(), "", "Root")
+                    ->FindTargets(hits, TPtr<CBook>(), "", "C"));
+    std::string walked[2];
+    for (const bool deferred : {false, true}) {
+        TPtr<CTopic> results = new CTopic;
+        results->SetBook(book);
+        ASSERT_TRUE(deferred ? results->ReadSearchDeferred(hits, "", "", "")
+                             : results->ReadSearch(hits, "", "", ""));
+        ASSERT_TRUE(runtime->SetGlobal("R", "CTopic", reinterpret_cast<uintptr_t>(results.Ptr())));
+        EXPECT_TRUE(
+            RunWith("var n : CTree := R.GetChild\nvar c : CTopic\nout := ''\n"
+                    "while valid(n) do\n  c := n : CTopic\n"
+                    "  out := out + c.GetTitle + '/' + c.GetNote + '/' + c.GetName + '/' + "
+                    "c.GetNormalImage + ' '\n  n := n.GetNextSibling\nendwhile",
+                    std::string(kBook) + "glb R : CTopic\n"))
+            << errorText;
+        walked[deferred] = Out();
+        runtime->ReleaseGlb("R");
+    }
+    EXPECT_EQ(walked[0], "My Notes/kept/Notes/1 Web Site//Web/1 ");
+    EXPECT_EQ(walked[1], walked[0]);
+}
+
 // A path from a topic selects topics of its book and evaluates to a value of any type; a number
 // reaches the script as a real.
 TEST_F(TopicBindings, APathSelectsTopicsAndEvaluatesToARealNumber) {

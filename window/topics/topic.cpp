@@ -63,32 +63,41 @@ uint32_t CTopic::Error() {
 void CTopic::SetName(const char* name) { name_ = name ? name : ""; }
 
 std::string CTopic::GetName() {
+    if (name_.empty()) readDeferred();
     if (name_.empty() && manifest_) name_ = manifest_->GetManifestField("Name");
     return name_;
 }
 
 bool CTopic::SetTitle(const char* title) {
     SetText(title);
+    readDeferred();
     return manifest_ && manifest_->PutManifestField("Title", title ? title : "");
 }
 
-std::string CTopic::GetTitle() { return manifest_ ? manifest_->Title() : GetText(); }
+std::string CTopic::GetTitle() {
+    readDeferred();
+    return manifest_ ? manifest_->Title() : GetText();
+}
 
 std::string CTopic::GetNote() {
+    readDeferred();
     return manifest_ ? manifest_->GetManifestField("Note") : std::string();
 }
 
 bool CTopic::SetFormA(const char* form) {
+    readDeferred();
     return manifest_ && manifest_->PutManifestField("Form", form ? form : "");
 }
 
 std::string CTopic::GetFormA() {
+    readDeferred();
     return manifest_ ? manifest_->GetManifestField("Form") : std::string();
 }
 
 // ---- source, image, manifest ----
 
 std::string CTopic::SourceType(const char* verb) {
+    readDeferred();
     if (!manifest_ && ref_) {
         ReadManifest(book_);
     }
@@ -96,11 +105,13 @@ std::string CTopic::SourceType(const char* verb) {
     return manifest_->SourceType(manifest_->Source().c_str(), verb);
 }
 
-int32_t CTopic::ImageID(uint32_t state) {
+int32_t CTopic::ImageID(uint32_t state) { return imageFor(SourceType("image"), state); }
+
+int32_t CTopic::imageFor(const std::string& sourceType, uint32_t state) {
     CSystem* system = CSystem::GetInstance();
     TPtr<CMap> images = system ? system->ImageMap() : TPtr<CMap>();
     if (!images) return 1;
-    const std::string key = SourceType("image") + "." + std::to_string(state);
+    const std::string key = sourceType + "." + std::to_string(state);
     if (!images->Exists(key.c_str(), nullptr, true)) return 1;
     return StrToLong(images->GetFirstMap(key.c_str(), true).c_str());
 }
@@ -125,6 +136,7 @@ void CTopic::NewManifest(TPtr<CBook> book, const char* title, const char* name,
 }
 
 TPtr<CManifest> CTopic::GetManifest() {
+    readDeferred();
     if (!manifest_ && book_) ReadManifest(book_);
     if (!manifest_) SysLog::Log('D', "CTopic.GetManifest: manifest missing");
     getEvents();
@@ -141,6 +153,7 @@ void CTopic::SetBody(TPtr<CAtom> body) {
 
 TPtr<CStrList> CTopic::GetBody(bool force) {
     if ((!body_ || body_->IsEmpty()) && book_) {
+        readDeferred();
         const std::string name = manifest_ ? GetBodyName() : std::string();
         if (force || EqualNoCase(SourceType("open"), "EDIT")) ReadBody(book_, name.c_str());
     }
@@ -149,6 +162,7 @@ TPtr<CStrList> CTopic::GetBody(bool force) {
 }
 
 std::string CTopic::GetBodyName() {
+    readDeferred();
     if (!manifest_) return std::string();
     std::string source = manifest_->Source();
     size_t first = 0;

@@ -115,7 +115,10 @@ public:
     // The cached manifest, read first when none is; rebuilds the events document.
     TPtr<CManifest> GetManifest();
     // Replaces the cached manifest (the reading and creating operations use this too).
-    void SetManifest(TPtr<CManifest> manifest) { manifest_ = manifest; }
+    void SetManifest(TPtr<CManifest> manifest) {
+        manifest_ = manifest;
+        deferred_ = false;
+    }
 
     // ---- body ----
     // A string list (asserted) or, for null, a new empty list.
@@ -155,7 +158,10 @@ public:
     bool onEvent(CEvent* event);
     // Rebuilds the events document from the cached manifest; true when one was built.
     bool getEvents();
-    TPtr<CDocument> GetEvents() const { return events_; }
+    TPtr<CDocument> GetEvents() {
+        readDeferred();
+        return events_;
+    }
     // Runs the field as a script call; the runtime's answer, 0 when nothing ran.
     int32_t RunZintra(const char* field);
     // A named event (CEvent::NameOf) runs the events document's script of its name as a script
@@ -198,6 +204,12 @@ public:
                      const char* targetType);
     bool ReadSearch(TPtr<CFindList> list, const char* domain, const char* userName,
                     const char* userKeys);
+    // ReadSearch for a list of any length: the same children, in the same order and with the
+    // same images, but each keeps its manifest and events document unread until something asks
+    // for them. Only what the order, the count and the image take (title, sort text, read keys,
+    // source, whether it has children) is read for every hit, from the manifest the book keeps.
+    bool ReadSearchDeferred(TPtr<CFindList> list, const char* domain, const char* userName,
+                            const char* userKeys);
     bool ReadTargets(TPtr<CBook> book, const char* domain, const char* targetType,
                      const char* userName, const char* userKeys);
     TPtr<CTopic> FindFirstTopic(const char* name);
@@ -236,6 +248,20 @@ private:
     void report(const std::string& text, const char* title);
     // The substitute of a manifest that is missing.
     TPtr<CManifest> corruptManifest(TPtr<CBook> book);
+    // ReadManifest's read; peek asks the book for the manifest it keeps, which must not change.
+    TPtr<CManifest> manifestOf(TPtr<CBook> book, TPtr<CRef> ref, bool peek);
+    // The sort text a topic read with this manifest gets: the field SortOn names.
+    static std::string sortText(CManifest& manifest);
+    // The image map's index for the source type and state; 1 when it has none.
+    static int32_t imageFor(const std::string& sourceType, uint32_t state);
+    // A child of ReadSearchDeferred, empty when the user keys may not read it; failed is set
+    // when the hit could not be read.
+    TPtr<CTopic> readHit(CFindItem& item, const char* domain, const char* userKeys, bool& failed);
+    // The manifest and events of a topic that ReadSearchDeferred left unread, read now.
+    void readDeferred() {
+        if (deferred_) readDeferredManifest();
+    }
+    void readDeferredManifest();
     // Where a body file lies: the book's folder (read and written through the book) or the
     // process-wide book folder (read and written there); a remote book's always with its
     // server. False when in neither, or when the name is not a plain file name.
@@ -272,4 +298,6 @@ private:
     uint32_t expandKind_ = 0;
     bool ownsBook_ = false;
     uint32_t bookError_ = 0;
+    // Made by ReadSearchDeferred and not read yet.
+    bool deferred_ = false;
 };

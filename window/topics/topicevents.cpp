@@ -76,6 +76,7 @@ bool CTopic::onMenuItems(const char* field) {
 }
 
 bool CTopic::onEvent(CEvent* event) {
+    readDeferred();
     if (!events_ || !events_->DocumentElementPtr()) return false;
     uint32_t code = event->What();
     if (code == WDE_NSCRIPT) {
@@ -151,6 +152,7 @@ bool CTopic::runAllowed(const char* what) {
 }
 
 int32_t CTopic::RunZintra(const char* field) {
+    readDeferred();
     if (!field || !*field || !manifest_) return 0;
     return runCall(manifest_->GetManifestField(field), field);
 }

@@ -32,9 +32,13 @@ TPtr<CManifest> CTopic::corruptManifest(TPtr<CBook> book) {
 }
 
 TPtr<CManifest> CTopic::ReadManifest(TPtr<CBook> book, TPtr<CRef> ref) {
+    return manifestOf(book, ref, false);
+}
+
+TPtr<CManifest> CTopic::manifestOf(TPtr<CBook> book, TPtr<CRef> ref, bool peek) {
     book = chosen(book);
     if (!book) return TPtr<CManifest>();
-    TPtr<CAtom> read = book->GetManifest(ref);
+    TPtr<CAtom> read = peek ? book->PeekManifest(ref) : book->GetManifest(ref);
     if (!checked(book, "Error %ld encountered while reading the manifest", "Reading manifest"))
         return TPtr<CManifest>();
     // A remote book's server may send another kind of part: that is no manifest either.
@@ -44,6 +48,7 @@ TPtr<CManifest> CTopic::ReadManifest(TPtr<CBook> book, TPtr<CRef> ref) {
 
 TPtr<CManifest> CTopic::ReadManifest(TPtr<CBook> book) {
     if (!ref_) return TPtr<CManifest>();
+    deferred_ = false;
     manifest_ = ReadManifest(book, ref_);
     getEvents();
     return manifest_;
@@ -59,7 +64,10 @@ bool CTopic::WriteManifest(TPtr<CBook> book, TPtr<CRef> ref, TPtr<CManifest> man
     return true;
 }
 
-bool CTopic::WriteManifest(TPtr<CBook> book) { return WriteManifest(book, ref_, manifest_); }
+bool CTopic::WriteManifest(TPtr<CBook> book) {
+    readDeferred();
+    return WriteManifest(book, ref_, manifest_);
+}
 
 bool CTopic::bodyFile(TPtr<CBook> book, const std::string& name, std::string& path, bool& inBook) {
     if (!isPlainFileName(name)) {
@@ -156,8 +164,7 @@ TPtr<CTopic> CTopic::ReadTopic(TPtr<CBook> book, const char*, TPtr<CRef> ref) {
     }
     const std::string title = manifest->Title();
     const std::string name = manifest->GetManifestField("Name");
-    std::string sort = manifest->GetManifestField("SortOn");
-    if (!sort.empty()) sort = manifest->GetManifestField(sort.c_str());
+    const std::string sort = sortText(*manifest);
     TPtr<CTopic> topic = new CTopic(nullptr, title.c_str(), name.c_str(), ref, sort.c_str());
     topic->book_ = book;
     topic->manifest_ = manifest;
@@ -172,7 +179,19 @@ TPtr<CTopic> CTopic::ReadTopic(TPtr<CFindItem> item) {
     return ReadTopic(item->GetBook(), "", item->GetRef());
 }
 
+std::string CTopic::sortText(CManifest& manifest) {
+    const std::string sortOn = manifest.GetManifestField("SortOn");
+    return sortOn.empty() ? sortOn : manifest.GetManifestField(sortOn.c_str());
+}
+
+void CTopic::readDeferredManifest() {
+    // Cleared first: the read below comes back through the accessors.
+    deferred_ = false;
+    if (!manifest_) ReadManifest(book_);
+}
+
 bool CTopic::ReadTopicRaw(TPtr<CBook> book) {
+    deferred_ = false;
     manifest_ = ReadManifest(book, ref_);
     getEvents();
     if (bookError_ != 0 || !manifest_) {

@@ -196,6 +196,7 @@ TPtr<CTopic> CTopic::MakeTopic(TPtr<CBook> book, TPtr<CManifest> manifest, TPtr<
 
 bool CTopic::MakeTopic(TPtr<CBook> book, TPtr<CTopic> child, const char* domain) {
     book = chosen(book);
+    if (child) child->readDeferred();
     if (!book || !child || !child->manifest_) return false;
     std::string name = child->GetName();
     if (name.empty()) {

@@ -135,6 +135,57 @@ bool CTopic::ReadSearch(TPtr<CFindList> list, const char* domain, const char*,
     return complete && count > 0;
 }
 
+bool CTopic::ReadSearchDeferred(TPtr<CFindList> list, const char* domain, const char*,
+                                const char* userKeys) {
+    const int32_t count = list->Number();
+    std::vector<TPtr<CTopic>> read;
+    read.reserve(size_t(count));
+    bool failed = false;
+    // One book answers a search: its kept reads serve every hit.
+    CItem* head = list->HeadRaw();
+    CBookReading reading(
+        head && head->Isa(iFindItem) ? chosen(static_cast<CFindItem*>(head)->GetBook()) : book_);
+    for (CItem* hit = head; hit && !failed; hit = hit->NextRaw()) {
+        TL_ASSERT_AS(hit->Isa(iFindItem), "CTopic.ReadSearch: item->Isa(iFindItem)");
+        TPtr<CTopic> topic = readHit(*static_cast<CFindItem*>(hit), domain, userKeys, failed);
+        if (topic) read.push_back(topic);
+    }
+    insertSorted(read);
+    return !failed && count > 0;
+}
+
+TPtr<CTopic> CTopic::readHit(CFindItem& item, const char* domain, const char* userKeys,
+                             bool& failed) {
+    // As ReadTopic and ReadSearch do for one hit, from the manifest the book keeps.
+    TPtr<CBook> book = chosen(item.GetBook());
+    TPtr<CManifest> manifest = manifestOf(book, item.GetRef(), true);
+    if (bookError_ != 0 || !manifest) {
+        checked(this, "Error %ld encountered while reading a topic", "Reading a topic");
+        failed = true;
+        return TPtr<CTopic>();
+    }
+    const std::vector<std::string> fields =
+        manifest->GetManifestFields({"Title", "Name", "SortOn", "Source", "ReadKeys"});
+    const std::string& sortOn = fields[2];
+    // Without read keys anyone may read the node (CanRead's own first answer).
+    if (!fields[4].empty() && manifest->CantRead(userKeys ? userKeys : "")) return TPtr<CTopic>();
+    const std::string sort = sortOn.empty() ? sortOn : manifest->GetManifestField(sortOn.c_str());
+    TPtr<CTopic> topic =
+        new CTopic(nullptr, fields[0].c_str(), fields[1].c_str(), item.GetRef(), sort.c_str());
+    topic->book_ = book;
+    topic->deferred_ = true;
+    topic->SetVisible(true);
+    topic->SetOpen(false);
+    const std::string sourceType = manifest->SourceType(fields[3].c_str(), "image");
+    if (topic->HasTargets(item.GetBook(), domain, ChildType)) {
+        topic->SetImage(uint32_t(imageFor(sourceType, 1)));
+        topic->InsertChild(new CTopic(nullptr, "*", "*", new CRef, "0"), atTail);
+    } else {
+        topic->SetImage(uint32_t(imageFor(sourceType, 3)));
+    }
+    return topic;
+}
+
 void CTopic::insertSorted(std::vector<TPtr<CTopic>>& topics) {
     // Inserting one by one walks the child list for each topic. When every topic, and every
     // child already here, has a sort text or every one has none, the order is a plain

@@ -95,6 +95,32 @@ TEST(IniSections, FindSectionWantsTheHeaderAtTheStartButSubSectionsDoNot) {
     EXPECT_EQ(ini->GetSectionName(), "Main");
 }
 
+// Several values in one walk are what FindSection, FindFirstName and GetValue give one by one,
+// and the walk leaves the cursor where it was.
+TEST(IniSections, SectionValuesAreTheValuesFoundOneByOne) {
+    const std::vector<std::string> texts[] = {
+        {"; before", "[manifest]", " Title = One ", "title=second", "=blank", "Name=n", "[Other]",
+         "Source=elsewhere"},
+        {"x [Manifest] x", "[Manifest] trailing", "Source= s =t", "Note"},
+        {"[Other]", "Title=no"},
+        {"[Manifest]", "[Manifest]", "Title=second section"},
+    };
+    const std::vector<const char*> names = {"Title", "Name", "Source", "", "Note", "Missing"};
+    for (const std::vector<std::string>& lines : texts) {
+        SCOPED_TRACE(lines.front());
+        TPtr<CIniList> ini = iniOf(lines);
+        ini->GotoItem(2);
+        const std::vector<std::string> values =
+            ini->SectionValues("Manifest", {"Title", "Name", "Source", "", "Note", "Missing"});
+        EXPECT_EQ(ini->Where(), 2);
+        std::vector<std::string> one;
+        for (const char* name : names)
+            one.push_back(ini->FindSection("Manifest") && ini->FindFirstName(name) ? ini->GetValue()
+                                                                                   : "");
+        EXPECT_EQ(values, one);
+    }
+}
+
 TEST(IniSections, EmptySectionsGiveNothing) {
     TPtr<CIniList> ini = iniOf({"[Empty]", "[Full]", "a=1", "[End]"});
     for (const char* name : {"Empty", "End"}) {

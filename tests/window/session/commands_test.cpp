@@ -7,6 +7,7 @@
 #include "platform/gui/input.h"
 #include "platform/gui/msgbox.h"
 #include "platform/gui/testdriver.h"
+#include "platform/gui/window.h"
 #include "tests/window/session/sessiontest.h"
 
 namespace {
@@ -214,6 +215,81 @@ TEST_F(SessionCommands, ASearchShowsItsHitsInSearchResults) {
         EXPECT_TRUE(session->ForgetWindow(results));
         results->Close();
     }
+}
+
+// Many hits: the window lists each with the title and in the place ReadSearch gives it, walked
+// row by row with the arrow key and reached at once with End; a hit whose manifest went after the
+// window opened shows as a corrupt topic when it is reached, and Return opens a hit's text.
+TEST_F(SessionCommands, ManySearchResultsAreWalkedByKeysInReadSearchOrder) {
+    constexpr int32_t kMany = 150;
+    // Titles out of order, each with the alias the search finds and a text to open.
+    tltest::WriteText(dir / "notes.txt", "a line\n");
+    for (int32_t i = 0; i < kMany; ++i) {
+        TPtr<CTopic> hit =
+            Child(root, "Many " + std::to_string(i * 37 % kMany), {{"Source", "notes.txt"}});
+        ASSERT_TRUE(hit->AddAlias(TPtr<CBook>(), "", AliasType, "Many"));
+    }
+    TPtr<CSearch> search = new CSearch(TPtr<CBook>(book));
+    TPtr<CFindList> hits = search->Search("", "Many", false);
+    ASSERT_TRUE(hits);
+    TPtr<CTopic> eager = new CTopic;
+    eager->SetBook(book);
+    ASSERT_TRUE(eager->ReadSearch(hits, "", "", ""));
+    const Texts expected = ChildTexts(eager.Ptr());
+    ASSERT_EQ(expected.size(), size_t(kMany));
+
+    session = OpenSession();
+    ASSERT_TRUE(session->ShowFinds("Search: Many", hits));
+    pump();
+    CTreeWindow* results = nullptr;
+    for (CItem* child = session->HeadRaw(); child; child = child->NextRaw()) {
+        auto* window = static_cast<CReceiver*>(child);
+        if (window->Isa(iTreeWindow) && window != session->GetTreeWindow())
+            results = static_cast<CTreeWindow*>(window);
+    }
+    ASSERT_TRUE(results);
+    CTree* found = results->GetTree().Ptr();
+    EXPECT_EQ(ChildTexts(found), expected);
+    Shot(results, "session_search_results_many");
+
+    CTopic* gone = ChildNamed(found, expected[kMany / 2]);
+    ASSERT_TRUE(gone);
+    ASSERT_TRUE(
+        book->WritePart(gone->GetRef(), 0, TPtr<CAtom>(sessiontest::Lines({"no manifest"})), ""));
+    gui::SetFocus(results->GetWindowPtr());
+    Texts walked;
+    for (int32_t i = 0; i < kMany; ++i) {
+        gui::test::Key(gui::VK_DOWN);
+        pump();
+        walked.push_back(results->GetSelection()->GetText());
+    }
+    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(gone->GetTitle(), CTopic::kCorrupt);
+    EXPECT_EQ(std::string(gone->GetTextPtr()), expected[kMany / 2]);
+
+    gui::test::Key(gui::VK_HOME);
+    gui::test::Key(gui::VK_END);
+    pump();
+    CTree* last = found->GetChild(kMany).Ptr();
+    EXPECT_EQ(results->GetSelection().Ptr(), last);
+    TPtr<CRect> row;
+    ASSERT_TRUE(results->GetItemRect(TPtr<CTree>(last), true, row));
+    EXPECT_LE(row->Bottom(), results->GetClientRect()->Bottom());
+    Shot(results, "session_search_results_end");
+
+    gui::test::Key(gui::VK_RETURN);
+    pump();
+    size_t texts = 0;
+    for (CItem* child = session->HeadRaw(); child; child = child->NextRaw()) {
+        auto* window = static_cast<CReceiver*>(child);
+        if (window->Isa(iBookSessionTextWindow) &&
+            static_cast<CBookSessionTextWindow*>(window)->GetTopic()->GetName() ==
+                static_cast<CTopic*>(last)->GetName())
+            ++texts;
+    }
+    EXPECT_EQ(texts, 1u);
+    EXPECT_TRUE(session->ForgetWindow(results));
+    results->Close();
 }
 
 TEST_F(SessionCommands, AliasesLoseTheirQuotes) {

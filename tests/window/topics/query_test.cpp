@@ -1,5 +1,6 @@
 // Topic queries: targets read as sorted children, searches through the topic tree, copies of
 // subtrees into another book, and the XML form of a topic.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,111 @@ TEST_F(TopicQueries, ChildrenSortByTitleOrSortTextEqualsInArrivalOrder) {
             order.push_back(static_cast<CTopic*>(child.Ptr())->GetText());
         EXPECT_EQ(order, c.order);
     }
+}
+
+// What a child of a search shows and answers, read the moment this asks: texts, image,
+// placeholder, manifest fields and events.
+std::vector<std::string> Described(CTopic& topic) {
+    std::vector<std::string> rows;
+    for (TPtr<CItem> item = topic.GetHeadItem(); item; item = item->NextSibItem()) {
+        auto* child = static_cast<CTopic*>(item.Ptr());
+        TPtr<CTree> first = child->GetChild(1);
+        TPtr<CManifest> manifest = child->GetManifest();
+        rows.push_back(child->GetText() + "|" + child->GetSort() + "|" + child->GetName() + "|" +
+                       std::to_string(child->GetNormalImage()) + "|" +
+                       std::to_string(child->CList::Number()) + (first ? first->GetText() : "") +
+                       "|" + child->GetTitle() + "|" + child->GetNote() + "|" +
+                       (manifest ? manifest->Source() : "no manifest") + "|" +
+                       (child->GetEvents() ? "events" : ""));
+    }
+    return rows;
+}
+
+// The deferred search gives every child ReadSearch gives, in its order, with its image and
+// placeholder, for each user; the manifests it left unread are read when asked for, so a
+// change made meanwhile shows, and a node whose manifest went shows as a corrupt one.
+TEST_F(TopicQueries, ADeferredSearchGivesWhatReadSearchGives) {
+    TPtr<CTopic> root = Tree({{"Pear", "Root"},
+                              {"apple", "Root"},
+                              {"Hidden", "Root"},
+                              {"Seed", "Pear"},
+                              {"Cherry", "Root"},
+                              {"banana", "Root"}});
+    const std::map<std::string, std::map<std::string, std::string>> fields = {
+        {"Hidden", {{"ReadKeys", "|secret"}, {"Note", "hidden"}}},
+        {"Pear", {{"Source", "pear.txt"}, {"Events", "onSelect=\"|m|p|x\""}}},
+        {"Cherry", {{"Note", "red"}, {"SortOn", "Title"}}},
+        {"banana", {{"Source", "http://fruit/"}}}};
+    for (const auto& [name, values] : fields) {
+        TPtr<CTopic> topic = Named(name.c_str());
+        for (const auto& [field, value] : values)
+            topic->GetManifest()->PutManifestField(field.c_str(), value.c_str());
+        ASSERT_TRUE(topic->WriteManifest(TPtr<CBook>())) << name;
+    }
+    // Images that differ by source type and by whether the topic has children.
+    TPtr<CMap> images = new CMap;
+    for (const char* name : {"Pear", "apple", "banana"}) {
+        const std::string type = Named(name)->SourceType("image");
+        images->MapInsert((type + ".1").c_str(), "7", atTail);
+        images->MapInsert((type + ".3").c_str(), type == "book" ? "9" : "11", atTail);
+    }
+    system->ImageMap(images);
+    TPtr<CFindList> hits = new CFindList;
+    ASSERT_TRUE(root->FindTargets(hits, TPtr<CBook>(), "", "C"));
+
+    for (const char* keys : {"", "|secret"}) {
+        SCOPED_TRACE(keys);
+        TPtr<CTopic> eager = Maker();
+        TPtr<CTopic> deferred = Maker();
+        EXPECT_TRUE(eager->ReadSearch(hits, "", "", keys));
+        EXPECT_TRUE(deferred->ReadSearchDeferred(hits, "", "", keys));
+        EXPECT_EQ(Described(*deferred), Described(*eager));
+        EXPECT_EQ(deferred->CList::Number(), *keys ? 5 : 4);
+    }
+
+    TPtr<CTopic> eager = Maker();
+    TPtr<CTopic> deferred = Maker();
+    ASSERT_TRUE(eager->ReadSearch(hits, "", "", ""));
+    ASSERT_TRUE(deferred->ReadSearchDeferred(hits, "", "", ""));
+    TPtr<CTopic> cherry = Named("Cherry");
+    cherry->GetManifest()->PutManifestField("Note", "ripe");
+    ASSERT_TRUE(cherry->WriteManifest(TPtr<CBook>()));
+    TPtr<CTopic> pear = Named("Pear");
+    ASSERT_TRUE(book->WritePart(pear->GetRef(), 0, TPtr<CAtom>(Lines({"no manifest"})), ""));
+    // The row of the child titled so.
+    auto row = [](const std::vector<std::string>& rows, const std::string& title) {
+        for (const std::string& one : rows) {
+            if (one.rfind(title + "|", 0) == 0) return one;
+        }
+        return std::string();
+    };
+    const std::vector<std::string> before = Described(*eager);
+    const std::vector<std::string> after = Described(*deferred);
+    std::string ripe = row(before, "Cherry");
+    ASSERT_NE(ripe.find("|red|"), std::string::npos) << ripe;
+    ripe.replace(ripe.find("|red|"), 5, "|ripe|");
+    EXPECT_EQ(row(after, "Cherry"), ripe);
+    EXPECT_NE(row(before, "Pear").find("|Pear||pear.txt|events"), std::string::npos);
+    EXPECT_EQ(row(after, "Pear"), "Pear||Pear|7|1*|" + std::string(CTopic::kCorrupt) + "|||");
+    EXPECT_EQ(row(after, "apple"), row(before, "apple"));
+    system->ImageMap(nullptr);
+}
+
+// A hit that cannot be read ends both searches alike: false, with the children read before it.
+TEST_F(TopicQueries, AnUnreadableHitEndsADeferredSearchAsItEndsReadSearch) {
+    TPtr<CTopic> root = Tree({{"One", "Root"}, {"Two", "Root"}});
+    TPtr<CFindList> hits = new CFindList;
+    ASSERT_TRUE(root->FindTargets(hits, TPtr<CBook>(), "", "C"));
+    TPtr<CRef> beyond = new CRef(0x7FFFFFF0);
+    ASSERT_TRUE(hits->FindInsert(TPtr<CBook>(book), beyond, "", 0));
+    ASSERT_TRUE(
+        hits->FindInsert(TPtr<CBook>(book), TPtr<CRef>(hits->FindItem(1)->GetRef()), "", 0));
+    TPtr<CTopic> eager = Maker();
+    TPtr<CTopic> deferred = Maker();
+    EXPECT_FALSE(eager->ReadSearch(hits, "", "", ""));
+    EXPECT_FALSE(deferred->ReadSearchDeferred(hits, "", "", ""));
+    EXPECT_EQ(Described(*deferred), Described(*eager));
+    EXPECT_EQ(deferred->CList::Number(), 2);
 }
 
 TEST_F(TopicQueries, NamesAreFoundDownTheTreeAndOnwards) {
