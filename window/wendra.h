@@ -6,6 +6,7 @@
 #include "window/editing/editor.h"
 #include "window/editing/editwin.h"
 #include "window/editing/tabs.h"
+#include "window/editing/textview.h"
 #include "window/editing/textwin.h"
 #include "window/editing/treelabel.h"
 #include "window/editing/treewind.h"

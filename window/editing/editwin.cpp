@@ -134,6 +134,16 @@ int32_t CEditWindow::charAfter(const std::string& text, int32_t column) {
     return lead < 0xF5 ? at + more : at;
 }
 
+int32_t CEditWindow::charStart(const std::string& text, int32_t column) {
+    const auto length = int32_t(text.size());
+    if (column <= 0) return 0;
+    if (column >= length) return column;
+    // A column inside a character goes back to the character's first byte.
+    int32_t lead = column;
+    while (lead > 0 && column - lead < 3 && editIsContinuation(text[size_t(lead)])) --lead;
+    return charAfter(text, lead) > column ? lead : column;
+}
+
 // Text, size and selection.
 
 void CEditWindow::SetText(const char* text) {

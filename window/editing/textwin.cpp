@@ -492,46 +492,6 @@ void CTextWindow::repaintNow() {
 
 // The mark.
 
-bool CTextWindow::readBlock() {
-    int32_t begLine = 0;
-    int16_t begCol = 0;
-    int32_t endLine = 0;
-    int16_t endCol = 0;
-    theEditor->GetBlock(begLine, begCol, endLine, endCol);
-    if (begLine <= 0 && endLine <= 0) {
-        begMarkLine = begMarkChar = endMarkLine = endMarkChar = 0;
-        return false;
-    }
-    TPtr<CWrapCaret> begin = new CWrapCaret(CWrapCaret::kRaw, begLine, begCol);
-    TPtr<CWrapCaret> end = new CWrapCaret(CWrapCaret::kRaw, endLine, endCol);
-    const int32_t current = wrapText->CurrentLine();
-    wrapText->RawToWrap(begin);
-    wrapText->RawToWrap(end);
-    wrapText->GotoItem(current);
-    begMarkLine = begin->line;
-    begMarkChar = begin->col;
-    endMarkLine = end->line;
-    endMarkChar = end->col;
-    return begMarkLine > 0 || endMarkLine > 0;
-}
-
-void CTextWindow::writeBlock() {
-    if (begMarkLine <= 0 && endMarkLine <= 0) {
-        theEditor->SetBlock(0, 0, 0, 0);
-        return;
-    }
-    TPtr<CWrapCaret> begin = new CWrapCaret(CWrapCaret::kDisplay, begMarkLine, begMarkChar);
-    TPtr<CWrapCaret> end = new CWrapCaret(CWrapCaret::kDisplay, endMarkLine, endMarkChar);
-    wrapText->WrapToRaw(begin);
-    wrapText->WrapToRaw(end);
-    theEditor->SetBlock(begin->line, begin->col, end->line, end->col);
-}
-
-bool CTextWindow::MarkSelected() {
-    TL_ASSERT_AS(theEditor, "theEditor");
-    return readBlock();
-}
-
 bool CTextWindow::ClearMark() {
     const bool was = begMarkLine > 0 || begMarkChar > 0 || endMarkLine > 0 || endMarkChar > 0;
     anchor = new CPoint(-1, -1);

@@ -27,7 +27,7 @@ constexpr uint32_t weWindowText = 0x80000008;
 CWEditor::CWEditor(CWindow* window, const char* tag) : CWidget(window, tag) {
     SetTypeCode(kType);
     wrapText = new CWrapText();
-    caretPlace = new CPoint(0, 1);
+    where = new CPoint(0, 1);
     caretPixel = new CPoint(kMargin, 0);
     markAnchor = new CPoint(-1, -1);
 }
@@ -51,7 +51,7 @@ bool CWEditor::Open() {
     wheelScroll = 6;
     lmbDown = rmbDown = markStarted = markByWord = focusPress = false;
     firstChar = 0;
-    hlitWord.clear();
+    hiliteWord.clear();
     dragOverCount = 0;
     newEditor();
     std::memset(theCmd, 0, sizeof theCmd);
@@ -63,7 +63,7 @@ bool CWEditor::Open() {
     slctColors = new CColorPair(back, fore);
     hlitColors = new CColorPair(back, fore);
     scrollBand = 8;
-    caretPlace = new CPoint(0, 1);
+    where = new CPoint(0, 1);
     caretPixel = new CPoint(kMargin, 0);
     SetFont(font, false);
     ClearMark();
@@ -145,7 +145,7 @@ void CWEditor::SetFont(TPtr<CFont> newFont, bool) {
     pageWide = wide;
     pageHigh = high;
     wrapText->SetWide(wide);
-    if (theList) PlaceCaret();
+    if (lineList) PlaceCaret();
     invalidate(true);
 }
 
@@ -167,10 +167,10 @@ void CWEditor::SetHlitColors(TPtr<CColorPair> colors) {
 
 void CWEditor::SetList(TPtr<CStrList> lines) {
     if (!lines) return;
-    theList = lines;
+    lineList = lines;
     wrapText->SetList(lines);
     topLine(1);
-    caretPlace->SetPoint(0, 1);
+    where->SetPoint(0, 1);
     caretPixel->SetPoint(kMargin, 0);
     newEditor();
     topLine(1);
@@ -182,7 +182,7 @@ void CWEditor::SetList(TPtr<CStrList> lines) {
 TPtr<CStrList> CWEditor::GetList() { return wrapText->GetList(); }
 
 void CWEditor::Where(TPtr<CPoint> place) {
-    if (place) caretPlace->SetPoint(place->X(), place->Y());
+    if (place) where->SetPoint(place->X(), place->Y());
 }
 
 bool CWEditor::Wrap(bool wrap) {
@@ -261,7 +261,7 @@ void CWEditor::onBlur(CDOMEvent*) {
 // Finds, by halving, the smallest first column from which the text up to the caret's column
 // fits in the widget, and places the caret's x after it. Never a column inside a character.
 bool CWEditor::fitCaretX(const std::string& padded) {
-    const int32_t column = std::min<int32_t>(caretPlace->X(), int32_t(padded.size()));
+    const int32_t column = std::min<int32_t>(where->X(), int32_t(padded.size()));
     const std::vector<int32_t> starts = wmeasure::CharStarts(padded, 0, column);
     const auto xFrom = [&](int32_t from) {
         return wmeasure::Width(font, padded, from, column) + kMargin;
@@ -278,49 +278,49 @@ bool CWEditor::fitCaretX(const std::string& padded) {
 bool CWEditor::PlaceCaret() {
     if (!theEditor) return false;
     const TPtr<CPoint> at = theEditor->Where();
-    caretPlace->SetPoint(at->X(), at->Y());
+    where->SetPoint(at->X(), at->Y());
     bool scrolled = false;
-    if (caretPlace->X() < firstChar) {
-        firstChar = caretPlace->X();
+    if (where->X() < firstChar) {
+        firstChar = where->X();
         scrolled = true;
     }
     caretPixel->SetPoint(kMargin, caretPixel->Y());
-    if (caretPlace->X() > 0) {
+    if (where->X() > 0) {
         // An empty line measures the caret's column on the nearest line above that has text.
         std::string text;
         const int32_t current = wrapText->CurrentLine();
-        for (int32_t line = topLine() + caretPlace->Y(); line >= 0 && text.empty(); --line) {
+        for (int32_t line = topLine() + where->Y(); line >= 0 && text.empty(); --line) {
             if (wrapText->GotoItem(line) && wrapText->Size() > 0) text = wrapText->StrItem();
         }
         wrapText->GotoItem(current);
         if (!text.empty()) {
-            if (int32_t(text.size()) < caretPlace->X()) text.resize(size_t(caretPlace->X()), 'm');
+            if (int32_t(text.size()) < where->X()) text.resize(size_t(where->X()), 'm');
             if (fitCaretX(text)) scrolled = true;
         }
     }
     if (scrolled) invalidate(false);
-    caretPixel->SetPoint(caretPixel->X(), caretPlace->Y() * delY);
-    caretPlace->SetPoint(caretPlace->X(), caretPlace->Y() + topLine());
+    caretPixel->SetPoint(caretPixel->X(), where->Y() * delY);
+    where->SetPoint(where->X(), where->Y() + topLine());
     moveCaret();
     return scrolled;
 }
 
 // Lines of a file can be longer than the engine's limit: such a line is measured as it is.
 void CWEditor::adjustCaret(const std::string& line) {
-    if (caretPlace->X() < firstChar) firstChar = caretPlace->X();
+    if (where->X() < firstChar) firstChar = where->X();
     caretPixel->SetPoint(kMargin, caretPixel->Y());
-    if (caretPlace->X() > 0) {
+    if (where->X() > 0) {
         std::string padded = line;
         if (padded.size() < size_t(CEditor::kLongestLine)) {
             padded.resize(size_t(CEditor::kLongestLine), 'M');
         }
-        caretPlace->SetPoint(std::min<int32_t>(caretPlace->X(), int32_t(padded.size())),
-                             caretPlace->Y());
+        where->SetPoint(std::min<int32_t>(where->X(), int32_t(padded.size())),
+                             where->Y());
         fitCaretX(padded);
     }
     const int32_t rows = page() - (theEditor ? theEditor->GetVerticalBorder() : 0);
-    if (topLine() + rows < caretPlace->Y()) topLine(caretPlace->Y() - rows);
-    caretPixel->SetPoint(caretPixel->X(), (caretPlace->Y() - topLine()) * delY);
+    if (topLine() + rows < where->Y()) topLine(where->Y() - rows);
+    caretPixel->SetPoint(caretPixel->X(), (where->Y() - topLine()) * delY);
     moveCaret();
 }
 
@@ -391,11 +391,11 @@ void CWEditor::paintLine(TPtr<CCanvas> canvas, int32_t line, int32_t y, bool blo
     std::string text = wrapText->StrItem();
     // Only what can reach the right edge is drawn: every byte is at least a pixel wide, and a
     // highlight match cut at the edge still needs its whole word.
-    const size_t shown = size_t(firstChar) + size_t(std::max(wide, 0)) * 2 + hlitWord.size();
+    const size_t shown = size_t(firstChar) + size_t(std::max(wide, 0)) * 2 + hiliteWord.size();
     if (text.size() > shown) text.resize(shown);
     markFore = markColors->GetForeground();
     markBack = markColors->GetBackground();
-    if (!hlitWord.empty()) {
+    if (!hiliteWord.empty()) {
         paintHighlights(canvas, text, line, blockMarked, caretLine, caretCol, rect);
     } else if (blockMarked) {
         paintBlock(canvas, text, line, rect);
@@ -429,10 +429,10 @@ void CWEditor::paintHighlights(TPtr<CCanvas> canvas, const std::string& text, in
                                bool blockMarked, int32_t caretLine, int32_t caretCol,
                                TPtr<CRect> rect) {
     if (firstChar > int32_t(text.size())) return;
-    const auto n = int32_t(hlitWord.size());
+    const auto n = int32_t(hiliteWord.size());
     int32_t at = firstChar;
-    for (int32_t off = WrdPos(hlitWord.c_str(), text.c_str() + at, true); off >= 0;
-         off = WrdPos(hlitWord.c_str(), text.c_str() + at, true)) {
+    for (int32_t off = WrdPos(hiliteWord.c_str(), text.c_str() + at, true); off >= 0;
+         off = WrdPos(hiliteWord.c_str(), text.c_str() + at, true)) {
         const int32_t col = at + off;
         run(canvas, text, at, off, false, rect);
         const bool inBlock = blockMarked && line >= begMarkLine && line <= endMarkLine &&

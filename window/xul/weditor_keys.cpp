@@ -2,15 +2,10 @@
 // engine run over them, and the repaint of what changed), find, word wrap, the macro commands
 // and saving the text to a file.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
-#include "base/core/file.h"
-#include "base/core/paths.h"
 #include "base/core/strings.h"
-#include "window/system/controls/control.h"
 #include "window/system/controls/dialog.h"
-#include "window/system/controls/dialogs.h"
 #include "window/system/events/codes.h"
 #include "window/system/events/system.h"
 #include "window/system/graphics/keys.h"
@@ -22,24 +17,6 @@ namespace {
 
 // The prefix bit of function keys.
 constexpr uint8_t weFunctionKey = 16;
-constexpr const char* weSaveTitle = "Write to file";
-constexpr const char* weBoxTitle = "Writing File";
-constexpr uint32_t weExistsBox = 0x20000001;
-constexpr uint32_t weFailBox = 0x00400001;
-
-std::string weFormat(const char* format, const char* name) {
-    const int n = std::snprintf(nullptr, 0, format, name);
-    std::string text(size_t(n) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format, name);
-    text.resize(size_t(n));
-    return text;
-}
-
-// Letters and digits stay in a find argument; bytes of 0x80 and above are letters.
-bool weSearchChar(char c) {
-    const auto u = uint8_t(c);
-    return u >= 0x80 || (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
-}
 
 }  // namespace
 
@@ -170,12 +147,12 @@ void CWEditor::runEditor(std::string& input) {
     const TPtr<CPoint> before = theEditor->Where();
     const int32_t count = wrapText->GetLineNr();
     theEditor->TopLine(first);
-    theEditor->Where(caretPlace->X(), caretPlace->Y() - first);
+    theEditor->Where(where->X(), where->Y() - first);
     bool repaint = theEditor->Edit(input.data(), first, page());
     setStatus(true);
     onBlock();
     if (const char* found = theEditor->FoundText(); found && !std::strchr(found, ' ')) {
-        hlitWord = found;
+        hiliteWord = found;
         invalidate(false);
     }
     if (theEditor->TopLine() != first) {
@@ -185,7 +162,7 @@ void CWEditor::runEditor(std::string& input) {
     if (PlaceCaret()) repaint = true;
     if (!repaint) return;
     if (theEditor->NeedsRepaint() || Wrap() || wrapText->GetLineNr() != count ||
-        topLine() != first || before->Y() + first != caretPlace->Y()) {
+        topLine() != first || before->Y() + first != where->Y()) {
         invalidate(true);
     } else if (imOpen) {
         window->Invalidate(new CRect(left, top + kTopMargin + caretPixel->Y(), pageWide, delY),
@@ -226,35 +203,8 @@ void CWEditor::onBlock() {
 
 // ---- find, wrap and macros ----
 
-std::string CWEditor::GetMarkedString(int32_t max) {
-    TPtr<CStrList> lines = GetMarkedList();
-    if (!lines || !lines->GotoHead() || max <= 0) return std::string();
-    std::string text = lines->StrItem();
-    while (int32_t(text.size()) < max && lines->GotoNext()) text += " " + lines->StrItem();
-    std::string words;
-    for (char c : text) {
-        if (weSearchChar(c)) {
-            words += c;
-        } else if (!words.empty() && words.back() != ' ') {
-            words += ' ';
-        }
-    }
-    if (!words.empty() && words.back() == ' ') words.pop_back();
-    while (int32_t(words.size()) > max) {
-        const size_t blank = words.rfind(' ');
-        // A first word longer than the limit has no blank to cut at: it is cut at the limit,
-        // never inside a character.
-        words.resize(blank != std::string::npos && blank > 0
-                         ? blank
-                         : size_t(wmeasure::CharStart(words, max)));
-    }
-    return words;
-}
-
 bool CWEditor::findWith(uint8_t command) {
-    if (!wrapText || !theEditor) return true;
-    theEditor->SetFindArg(GetMarkedString(kFindLimit).c_str());
-    Edit(char(command));
+    if (setFindArg(kFindLimit)) Edit(char(command));
     return true;
 }
 
@@ -313,53 +263,10 @@ bool CWEditor::onPlayMacro(CEvent*) {
 // ---- saving ----
 
 bool CWEditor::onSaveFile(CDOMEvent*) {
-    TPtr<CStrList> filters = new CStrList();
-    filters->StrInsert("|Text file {*.txt}|*.txt", atTail);
-    filters->StrInsert("|All files {*.*}|*.*", atTail);
-    CDialogs dialogs;
-    std::unique_ptr<char[]> path = dialogs.GetSaveFileNameA(window, weSaveTitle, filters);
-    if (!path || !*path.get()) return false;
-    uint32_t action = WDE_OK;
-    uint32_t error = 0;
-    if (FileExists(path.get(), error)) action = askReplaceOrAppend(path.get());
-    if (action != WDE_OK && action != WDE_YES) return false;
-    if (!writeFile(path.get(), action == WDE_YES)) {
-        TPtr<CMessageBox> box =
-            new CMessageBox(weBoxTitle, weFormat("Can't write %s.", path.get()).c_str(), weFailBox);
-        box->Run();
-        return false;
-    }
     // Only a text that reached the disk whole is clean.
-    wrapText->SetDirty(false);
-    setStatus(false);
-    return false;
-}
-
-uint32_t CWEditor::askReplaceOrAppend(const char* path) {
-    TPtr<CMessageBox> box =
-        new CMessageBox(weBoxTitle, weFormat("%s exists.", path).c_str(), weExistsBox);
-    TPtr<CButton> cancel =
-        new CButton(box.Ptr(), new CRect(-8, -8, 0, 0), WDW_RELATIVE, "Cancel", WDE_CANCEL, 0);
-    TPtr<CButton> replace =
-        new CButton(box.Ptr(), new CRect(-8, 0, 0, 0), WDW_SAMETOP, "Replace", WDE_OK, 0);
-    replace->SetRelative(TPtr<CWindow>(cancel.Ptr()));
-    TPtr<CButton> append =
-        new CButton(box.Ptr(), new CRect(-8, 0, 0, 0), WDW_SAMETOP, "Append", WDE_YES, 0);
-    append->SetRelative(TPtr<CWindow>(replace.Ptr()));
-    return uint32_t(box->Run());
-}
-
-// Every line and the close must succeed; a file left half written is reported by the caller.
-bool CWEditor::writeFile(const char* path, bool append) {
-    CSystem* system = CSystem::GetInstance();
-    TPtr<CFile> file = system ? system->NewFile(path) : TPtr<CFile>(new CFile(path));
-    TPtr<CStrList> lines = GetList();
-    if (!file || !lines) return false;
-    if (!(append ? file->OpenAppend() : file->OpenOutput())) return false;
-    bool written = true;
-    for (bool more = lines->GotoHead(); more && written; more = lines->GotoNext()) {
-        written = file->WriteString(lines->StrItemPtr());
+    if (SaveLines(window, GetList())) {
+        wrapText->SetDirty(false);
+        setStatus(false);
     }
-    const bool closed = file->Close();
-    return written && closed;
+    return false;
 }
