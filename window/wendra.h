@@ -5,6 +5,7 @@
 #include "window/editing/commands.h"
 #include "window/editing/editor.h"
 #include "window/editing/editwin.h"
+#include "window/editing/keybuffer.h"
 #include "window/editing/tabs.h"
 #include "window/editing/textview.h"
 #include "window/editing/textwin.h"

@@ -8,6 +8,7 @@
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
 #include "window/editing/caret.h"
+#include "window/editing/keybuffer.h"
 #include "window/editing/commands.h"
 #include "window/system/events/codes.h"
 #include "window/system/events/helpers.h"
@@ -364,15 +365,7 @@ void CEditWindow::appendKey(uint32_t key, uint8_t prefix) {
 }
 
 void CEditWindow::translateKeys() {
-    CApplication* app = CApplication::App();
-    TPtr<CTranslate> translator = app ? app->Translator() : TPtr<CTranslate>();
-    const int16_t result =
-        translator ? translator->TranslateString(keys_, int16_t(sizeof keys_)) : trNone;
-    if (result == trFound) {
-        onEdit();
-    } else if (result == trNone) {
-        std::memset(keys_, 0, sizeof keys_);
-    }
+    if (keybuffer::Translate(keys_)) onEdit();
 }
 
 // A character beyond ASCII binds to nothing: it is typed, and ends any pending sequence.

@@ -204,6 +204,15 @@ void CTextView::doMarkedWord() {
     hiliteWord = text.substr(size_t(begin), size_t(end - begin));
 }
 
+bool CTextView::clearMarkFields() {
+    const bool was = begMarkLine > 0 || begMarkChar > 0 || endMarkLine > 0 || endMarkChar > 0;
+    anchorLine = anchorBegChar = anchorEndChar = 0;
+    setMark(0, 0, 0, 0);
+    lastLine = lastBegChar = lastEndChar = 0;
+    if (theEditor) theEditor->SetBlock(0, 0, 0, 0);
+    return was;
+}
+
 // ---- the marked text out and in ----
 
 std::string CTextView::rawItem(TPtr<CStrList> list) {
@@ -372,6 +381,43 @@ bool CTextView::setFindArg(int32_t limit) {
     if (!wrapText || !theEditor) return false;
     theEditor->SetFindArg(GetMarkedString(limit).c_str());
     return true;
+}
+
+// ---- the edit menu ----
+
+bool CTextView::cutToClipboard() {
+    if (!wrapText || !editOk() || !MarkSelected()) return false;
+    TPtr<CStrList> lines = cutMarkedBlock();
+    if (CSystem* system = CSystem::GetInstance(); system && lines) {
+        system->Clipboard()->PutClipboard(lines);
+    }
+    ClearMark();
+    return true;
+}
+
+void CTextView::copyToClipboard() {
+    if (!wrapText || !theEditor || !MarkSelected()) return;
+    if (CSystem* system = CSystem::GetInstance()) {
+        system->Clipboard()->PutClipboard(GetMarkedList());
+    }
+}
+
+// The lines go in at the engine's caret.
+bool CTextView::pasteFromClipboard() {
+    if (!wrapText || !editOk()) return false;
+    CSystem* system = CSystem::GetInstance();
+    if (!system) return false;
+    TPtr<CStrList> lines = system->Clipboard()->GetClipboard();
+    const TPtr<CPoint> at = theEditor->Where();
+    where->SetPoint(at->X(), at->Y() + topLine());
+    if (lines) insertList(*lines);
+    return true;
+}
+
+void CTextView::undoBox() {
+    if (!wrapText || !editOk()) return;
+    TPtr<CMessageBox> box = new CMessageBox("Text Edit", "This Function not yet Implemented");
+    box->Run();
 }
 
 // ---- drag and drop ----

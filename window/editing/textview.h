@@ -36,6 +36,8 @@ public:
     TPtr<CStrList> cutMarkedBlock();
     // Inserts the lines at the caret; they are left marked with the caret after them.
     void insertList(CStrList& lines);
+    // True when something was marked; the mark, the anchor and the engine's block cleared.
+    virtual bool ClearMark() = 0;
     // The marked text's letters and digits as words, separated by single blanks, at most limit
     // bytes: cut at a blank, or at the limit (never inside a character) when the first word
     // alone is longer.
@@ -56,6 +58,17 @@ protected:
     CTextView(const CTextView&) = delete;
     CTextView& operator=(const CTextView&) = delete;
 
+    bool editOk() const { return theEditor && theEditor->EditOk(); }
+    // The mark fields, the anchor's and the last marking step's cleared with the engine's
+    // block; true when something was marked.
+    bool clearMarkFields();
+    // The edit menu's commands on the clipboard. A cut clears the mark; a cut or a paste
+    // answers true when the view has to repaint.
+    bool cutToClipboard();
+    void copyToClipboard();
+    bool pasteFromClipboard();
+    // Undo is not offered: an editable text says so in a box.
+    void undoBox();
     // The raw line position of the first shown display line.
     virtual int32_t topLine() = 0;
     // The caret after a block was cut or inserted, with where already absolute: line is the

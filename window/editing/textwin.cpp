@@ -376,7 +376,7 @@ void CTextWindow::releaseCaret() {
 }
 
 void CTextWindow::ResizeCaret() {
-    if (!editable()) return;
+    if (!editOk()) return;
     releaseCaret();
     takeCaret();
 }
@@ -385,13 +385,13 @@ bool CTextWindow::onActivate(CEvent* event) {
     if (CApplication* app = CApplication::App()) app->SetKeyFocus(this);
     if (IsActive()) return true;
     const bool answer = CWindow::onActivate(event);
-    if (IsOpen() && editable()) takeCaret();
+    if (IsOpen() && editOk()) takeCaret();
     return answer;
 }
 
 bool CTextWindow::onDeactivate(CEvent* event) {
     if (!IsActive()) return true;
-    if (IsOpen() && editable()) releaseCaret();
+    if (IsOpen() && editOk()) releaseCaret();
     return CWindow::onDeactivate(event);
 }
 
@@ -454,7 +454,7 @@ bool CTextWindow::PlaceCaret() {
     }
     caretPos->SetPoint(caretPos->X(), where->Y() * delY);
     where->SetPoint(where->X(), where->Y() + topLine());
-    if (IsOpen() && editable()) {
+    if (IsOpen() && editOk()) {
         if (CCaret* caret = CCaret::GetInstance(); caret && caret->GetUser() == this) {
             caret->SetPos(uint16_t(caretPos->X()), uint16_t(caretPos->Y()));
         }
@@ -477,7 +477,7 @@ void CTextWindow::adjustCaret(const std::string& line) {
     const int32_t rows = page() - theEditor->GetVerticalBorder();
     if (topLine() + rows < where->Y()) topLine(where->Y() - rows);
     caretPos->SetPoint(caretPos->X(), (where->Y() - topLine()) * delY);
-    if (IsOpen() && editable()) {
+    if (IsOpen() && editOk()) {
         if (CCaret* caret = CCaret::GetInstance(); caret && caret->GetUser() == this) {
             caret->SetPos(uint16_t(caretPos->X()), uint16_t(caretPos->Y()));
         }
@@ -493,12 +493,7 @@ void CTextWindow::repaintNow() {
 // The mark.
 
 bool CTextWindow::ClearMark() {
-    const bool was = begMarkLine > 0 || begMarkChar > 0 || endMarkLine > 0 || endMarkChar > 0;
     anchor = new CPoint(-1, -1);
     dragStart = new CPoint(-1, -1);
-    anchorLine = anchorBegChar = anchorEndChar = 0;
-    begMarkLine = begMarkChar = endMarkLine = endMarkChar = 0;
-    lastLine = lastBegChar = lastEndChar = 0;
-    if (theEditor) theEditor->SetBlock(0, 0, 0, 0);
-    return was;
+    return clearMarkFields();
 }

@@ -118,7 +118,7 @@ public:
 
     // Marked text.
     // True when something was marked; the mark, the anchor and the editor's block cleared.
-    bool ClearMark();
+    bool ClearMark() override;
 
     // Caret and scrolling.
     // The caret from the editor's position; true when the horizontal offset changed.
@@ -185,7 +185,6 @@ protected:
     // and the caret taken from it, and the repaint of what changed.
     void runEditor(std::string& input);
     bool onBlock();
-    bool editable() const { return theEditor && theEditor->EditOk(); }
     void repaintAll() { Invalidate(TPtr<CRect>(), true); }
     std::vector<std::string> shownTexts();
     void repaintChanged(const std::vector<std::string>& before);

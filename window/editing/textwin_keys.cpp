@@ -7,6 +7,7 @@
 #include "base/core/assert.h"
 #include "base/core/strings.h"
 #include "window/editing/caret.h"
+#include "window/editing/keybuffer.h"
 #include "window/editing/textwin.h"
 #include "window/system/controls/dialog.h"
 #include "window/system/events/codes.h"
@@ -55,15 +56,7 @@ void CTextWindow::appendKey(uint8_t key, bool capital) {
 }
 
 void CTextWindow::translateKeys() {
-    CApplication* app = CApplication::App();
-    TPtr<CTranslate> translator = app ? app->Translator() : TPtr<CTranslate>();
-    const int16_t result =
-        translator ? translator->TranslateString(keyBuffer, int16_t(sizeof keyBuffer)) : trNone;
-    if (result == trFound) {
-        onEdit();
-    } else if (result == trNone) {
-        clearKeys();
-    }
+    if (keybuffer::Translate(keyBuffer)) onEdit();
 }
 
 bool CTextWindow::onKeyDown(CEvent* event) {
@@ -222,48 +215,26 @@ bool CTextWindow::onBlock() {
     return true;
 }
 
-// Raw lines.
-
-// Marked text.
-
 // The edit menu.
 
 bool CTextWindow::onEditClear(CEvent*) { return true; }
 
 bool CTextWindow::onEditUndo(CEvent*) {
-    if (wrapText && editable()) {
-        TPtr<CMessageBox> box = new CMessageBox("Text Edit", "This Function not yet Implemented");
-        box->Run();
-    }
+    undoBox();
     return true;
 }
 
 bool CTextWindow::onEditCut(CEvent*) {
-    if (!wrapText || !editable() || !MarkSelected()) return true;
-    TPtr<CStrList> lines = cutMarkedBlock();
-    if (CSystem* system = CSystem::GetInstance(); system && lines) {
-        system->Clipboard()->PutClipboard(lines);
-    }
-    ClearMark();
-    repaintNow();
+    if (cutToClipboard()) repaintNow();
     return true;
 }
 
 bool CTextWindow::onEditCopy(CEvent*) {
-    if (!wrapText || !MarkSelected()) return true;
-    if (CSystem* system = CSystem::GetInstance())
-        system->Clipboard()->PutClipboard(GetMarkedList());
+    copyToClipboard();
     return true;
 }
 
 bool CTextWindow::onEditPaste(CEvent*) {
-    if (!wrapText || !editable()) return true;
-    CSystem* system = CSystem::GetInstance();
-    if (!system) return true;
-    TPtr<CStrList> lines = system->Clipboard()->GetClipboard();
-    const TPtr<CPoint> at = theEditor->Where();
-    where->SetPoint(at->X(), at->Y() + topLine());
-    if (lines) insertList(*lines);
-    repaintNow();
+    if (pasteFromClipboard()) repaintNow();
     return true;
 }

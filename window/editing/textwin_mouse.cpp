@@ -132,7 +132,7 @@ bool CTextWindow::onRMBDown(CEvent* event) {
 bool CTextWindow::pressButton(CEvent* event, bool right) {
     if (!wrapText) return true;
     (right ? rmbDown : lmbDown) = true;
-    if (IsOpen() && editable()) {
+    if (IsOpen() && editOk()) {
         if (CCaret* caret = CCaret::GetInstance(); caret && caret->GetUser() == this) {
             caret->HideCaret();
         }
@@ -240,7 +240,7 @@ bool CTextWindow::releaseButton(CEvent* event, bool right) {
         repaintNow();
     }
     CCaret* caret = CCaret::GetInstance();
-    const bool showing = IsOpen() && editable() && caret && caret->GetUser() == this;
+    const bool showing = IsOpen() && editOk() && caret && caret->GetUser() == this;
     if (theEditor) {
         const int32_t line = whereMouseLine(point->Y());
         where->SetPoint(whereMouseChar(line, point->X()), line - topLine());
@@ -306,7 +306,7 @@ bool CTextWindow::dragEnterItem(TPtr<CDragInfo> info, TPtr<CPoint> point, int32_
                                 int32_t column) {
     aDragCursor* cursor = textDragPicture(info);
     if (!cursor) return false;
-    if (!editable()) {
+    if (!editOk()) {
         cursor->SetCursor(textDropRefused);
         return false;
     }
@@ -346,7 +346,7 @@ void CTextWindow::dragScroll(TPtr<CDragInfo> info, int32_t y, int32_t line) {
 }
 
 bool CTextWindow::dragEnd(TPtr<CDragInfo> info, TPtr<CPoint>, int32_t line, int32_t column) {
-    if (!editable() || InBlock(line, column)) return false;
+    if (!editOk() || InBlock(line, column)) return false;
     CReceiver* sender = info->GetSender();
     // Data from another program that is no list of lines is refused before anything moves.
     TPtr<CAtom> data = info->GetData();

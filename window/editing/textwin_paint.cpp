@@ -34,7 +34,7 @@ bool CTextWindow::paint(TPtr<CCanvas> canvas) {
     wrapText->GotoItem(current);
     setScrolls(topLine(), 1, count, leftCol + 1, -1, -1, true);
     updateMenus(blockMarked);
-    if (IsOpen() && editable()) {
+    if (IsOpen() && editOk()) {
         if (CCaret* caret = CCaret::GetInstance(); caret && caret->GetUser() == this) {
             caret->SetPos(uint16_t(caretPos->X()), uint16_t(caretPos->Y()));
             caret->ShowCaret();
@@ -98,13 +98,13 @@ void CTextWindow::updateMenus(bool blockMarked) {
     if (!menus) return;
     if (!blockMarked) {
         menus->Enable(WDE_EDITCUT, efGrayed);
-    } else if (editable()) {
+    } else if (editOk()) {
         menus->Enable(WDE_EDITCUT, efEnabled);
     }
     menus->Enable(WDE_EDITCOPY, blockMarked ? efEnabled : efGrayed);
     CSystem* system = CSystem::GetInstance();
     const bool empty = !system || system->Clipboard()->ClipboardEmpty();
-    menus->Enable(WDE_EDITPASTE, empty || !editable() ? efGrayed : efEnabled);
+    menus->Enable(WDE_EDITPASTE, empty || !editOk() ? efGrayed : efEnabled);
 }
 
 // A line's background covers the rows from y + 1 to y + delY + 1; the next line's covers the

@@ -128,7 +128,7 @@ public:
     // Whether x stands on a blank (or past the text, or below the last line).
     bool mouseInOpen(int32_t line, int32_t x);
     // True when something was marked; the mark, the anchor and the engine's block cleared.
-    bool ClearMark();
+    bool ClearMark() override;
     CWEditor* CmMarkType();
     void markBlock(TPtr<CPoint> point, bool byWord, bool fresh);
     // One marking step while a button is held.
@@ -204,7 +204,6 @@ protected:
 
 private:
     void newEditor();
-    bool editOk() const { return theEditor && theEditor->EditOk(); }
     // The caret is this editor's: it is active and the host window holds the caret.
     bool ownsCaret() const;
     void takeCaret(uint16_t width);
@@ -235,9 +234,7 @@ private:
     void scrollLines(int32_t lines);
     int32_t caretX(int32_t line, int32_t column);
     // Keys.
-    void appendKey(const std::string& key, uint8_t modifiers);
     void translateKeys();
-    void notifyParent(CDOMEvent* event);
     void runEditor(std::string& input);
     void setStatus(bool dirty);
     bool findWith(uint8_t command);

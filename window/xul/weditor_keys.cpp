@@ -10,6 +10,7 @@
 #include "window/system/events/system.h"
 #include "window/system/graphics/keys.h"
 #include "window/system/windows/app.h"
+#include "window/editing/keybuffer.h"
 #include "window/xul/weditor.h"
 #include "window/xul/wmeasure.h"
 
@@ -22,80 +23,16 @@ constexpr uint8_t weFunctionKey = 16;
 
 // ---- keys ----
 
-void CWEditor::notifyParent(CDOMEvent* event) {
-    CNode* parent = ParentPtr();
-    if (!parent) return;
-    TPtr<CCustomEvent> notice = new CCustomEvent;
-    notice->InitCustomEventNS("", evtWidgetNotify, true, true, event);
-    parent->DispatchEvent(notice.Ptr());
-}
-
-// A sequence longer than the buffer holds matches no binding: it is dropped, and the key
-// begins a new one.
-void CWEditor::appendKey(const std::string& key, uint8_t modifiers) {
-    size_t used = std::strlen(theCmd);
-    const size_t needed = (used == 0 && modifiers ? 1 : 0) + key.size();
-    if (used + needed >= sizeof theCmd) {
-        std::memset(theCmd, 0, sizeof theCmd);
-        used = 0;
-    }
-    if (used == 0 && modifiers) theCmd[used++] = char(modifiers);
-    for (char c : key) {
-        if (used > 0) CapChr(c);
-        theCmd[used++] = c;
-    }
-}
-
 void CWEditor::translateKeys() {
-    CApplication* app = CApplication::App();
-    TPtr<CTranslate> translator = app ? app->Translator() : TPtr<CTranslate>();
-    const int16_t result =
-        translator ? translator->TranslateString(theCmd, int16_t(sizeof theCmd)) : trNone;
-    if (result == trFound) {
-        onEdit();
-    } else if (result == trNone) {
-        std::memset(theCmd, 0, sizeof theCmd);
-    }
+    if (keybuffer::Translate(theCmd)) onEdit();
 }
 
 void CWEditor::onKeyDown(CDOMEvent* event) {
-    if (!active || !editable || !wrapText) return;
-    notifyParent(event);
-    auto* key = static_cast<CKeyboardEvent*>(event);
-    const std::string identifier = key->KeyIdentifier().value_or("");
-    if (wmeasure::OneWideChar(identifier)) {
-        // A character beyond ASCII binds to nothing: it is typed, ending any pending sequence.
-        std::memset(theCmd, 0, sizeof theCmd);
-        theCmd[0] = char(ED_UTF8);
-        std::memcpy(theCmd + 1, identifier.data(), identifier.size());
-        onEdit();
-        return;
-    }
-    // A key is one byte, or one character: any other identifier is no key.
-    if (identifier.size() != 1) return;
-    uint8_t modifiers = 0;
-    if (key->AltKey() || key->MetaKey()) modifiers |= 1;
-    if (key->CtrlKey()) modifiers |= 2;
-    if (key->MetaKey()) modifiers |= 4;
-    if (key->ShiftKey() && modifiers) modifiers |= 8;
-    appendKey(identifier, theCmd[0] ? 0 : modifiers);
-    translateKeys();
+    if (active && editable && wrapText && takeKey(event, theCmd, false)) onEdit();
 }
 
 void CWEditor::onCmdKey(CDOMEvent* event) {
-    if (!active || !editable || !wrapText) return;
-    notifyParent(event);
-    auto* key = static_cast<CKeyboardEvent*>(event);
-    const std::string identifier = key->KeyIdentifier().value_or("");
-    if (identifier.empty()) return;
-    uint8_t modifiers = 0;
-    if (key->AltKey()) modifiers |= 1;
-    if (key->CtrlKey()) modifiers |= 2;
-    if (key->MetaKey()) modifiers |= 4;
-    if (key->ShiftKey()) modifiers |= 8;
-    const auto code = char(CKey::TranslateCmdKey(uint8_t(identifier[0])));
-    appendKey(std::string(1, code), theCmd[0] ? 0 : modifiers);
-    translateKeys();
+    if (active && editable && wrapText && takeKey(event, theCmd, true)) onEdit();
 }
 
 void CWEditor::onFunKey(CDOMEvent* event) {

@@ -86,13 +86,8 @@ bool CWEditor::mouseInOpen(int32_t line, int32_t x) {
 // ---- the mark ----
 
 bool CWEditor::ClearMark() {
-    const bool was = begMarkLine > 0 || begMarkChar > 0 || endMarkLine > 0 || endMarkChar > 0;
     markAnchor = new CPoint(-1, -1);
-    anchorLine = anchorBegChar = anchorEndChar = 0;
-    setMark(0, 0, 0, 0);
-    lastLine = lastBegChar = lastEndChar = 0;
-    if (theEditor) theEditor->SetBlock(0, 0, 0, 0);
-    return was;
+    return clearMarkFields();
 }
 
 CWEditor* CWEditor::CmMarkType() {
@@ -282,48 +277,27 @@ int32_t CWEditor::caretX(int32_t line, int32_t column) {
     return kMargin + wmeasure::Width(font, text, firstChar, end);
 }
 
-// ---- marked text out and in ----
-
 // ---- the clipboard ----
 
 bool CWEditor::onEditCut(CEvent*) {
-    if (!wrapText || !editOk() || !MarkSelected()) return true;
-    TPtr<CStrList> lines = cutMarkedBlock();
-    if (CSystem* system = CSystem::GetInstance(); system && lines) {
-        system->Clipboard()->PutClipboard(lines);
-    }
-    ClearMark();
-    invalidate(true);
+    if (cutToClipboard()) invalidate(true);
     return true;
 }
 
 bool CWEditor::onEditCopy(CEvent*) {
-    if (!wrapText || !theEditor || !MarkSelected()) return true;
-    if (CSystem* system = CSystem::GetInstance()) {
-        system->Clipboard()->PutClipboard(GetMarkedList());
-    }
+    copyToClipboard();
     return true;
 }
 
 bool CWEditor::onEditPaste(CEvent*) {
-    if (!wrapText || !editOk()) return true;
-    CSystem* system = CSystem::GetInstance();
-    if (!system) return true;
-    TPtr<CStrList> lines = system->Clipboard()->GetClipboard();
-    const TPtr<CPoint> at = theEditor->Where();
-    where->SetPoint(at->X(), at->Y() + topLine());
-    if (lines) insertList(*lines);
-    invalidate(true);
+    if (pasteFromClipboard()) invalidate(true);
     return true;
 }
 
 bool CWEditor::onEditClear(CEvent*) { return true; }
 
 bool CWEditor::onEditUndo(CEvent*) {
-    if (wrapText && editOk()) {
-        TPtr<CMessageBox> box = new CMessageBox("Text Edit", "This Function not yet Implemented");
-        box->Run();
-    }
+    undoBox();
     return true;
 }
 
