@@ -479,8 +479,8 @@ bool CTextView::SaveLines(CWindow* owner, TPtr<CStrList> lines) {
     if (FileExists(path.get(), error)) action = viewAskReplaceOrAppend(path.get());
     if (action != viewReplace && action != viewAppend) return false;
     if (viewWriteFile(path.get(), lines, action == viewAppend)) return true;
-    TPtr<CMessageBox> box =
-        new CMessageBox(viewBoxTitle, viewFormat("Can't write %s.", path.get()).c_str(), viewFailBox);
+    TPtr<CMessageBox> box = new CMessageBox(
+        viewBoxTitle, viewFormat("Can't write %s.", path.get()).c_str(), viewFailBox);
     box->Run();
     return false;
 }

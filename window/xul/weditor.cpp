@@ -314,8 +314,7 @@ void CWEditor::adjustCaret(const std::string& line) {
         if (padded.size() < size_t(CEditor::kLongestLine)) {
             padded.resize(size_t(CEditor::kLongestLine), 'M');
         }
-        where->SetPoint(std::min<int32_t>(where->X(), int32_t(padded.size())),
-                             where->Y());
+        where->SetPoint(std::min<int32_t>(where->X(), int32_t(padded.size())), where->Y());
         fitCaretX(padded);
     }
     const int32_t rows = page() - (theEditor ? theEditor->GetVerticalBorder() : 0);

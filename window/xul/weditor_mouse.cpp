@@ -238,8 +238,7 @@ void CWEditor::releaseButton(CMouseEvent* event, bool right) {
         where->SetPoint(whereMouseChar(line, point->X()), line - topLine());
         theEditor->Where(where);
         PlaceCaret();
-        caretPixel->SetPoint(caretX(where->Y(), where->X()),
-                             (where->Y() - topLine()) * delY);
+        caretPixel->SetPoint(caretX(where->Y(), where->X()), (where->Y() - topLine()) * delY);
         moveCaret();
         if (imOpen && editOk() && ownsCaret()) CCaret::GetInstance()->ShowCaret();
     }

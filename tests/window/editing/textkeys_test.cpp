@@ -199,9 +199,9 @@ TEST_F(TextWindow, PastingMeasuresTheCaretAlongItsLine) {
         text->Editor()->Where(4, 0);
         CEvent::Send(text.Ptr(), text.Ptr(), WDE_EDITPASTE, nullptr, 0);
         EXPECT_EQ(text->Where()->X(), int32_t(c.before.size()));
-        EXPECT_EQ(text->GetCaretPos()->X(),
-                  CTextWindow::kMargin +
-                      sans->GetTextWide(c.before.c_str(), int16_t(c.before.size())));
+        EXPECT_EQ(
+            text->GetCaretPos()->X(),
+            CTextWindow::kMargin + sans->GetTextWide(c.before.c_str(), int16_t(c.before.size())));
         text->Close();
     }
 }
