@@ -96,24 +96,9 @@ void CWEditor::ValidateForm() {
     }
 }
 
-int32_t CWEditor::getMinWide() {
-    if (const int32_t wide = getSizeWideAttribute(); wide > 0) return wide;
-    CPreferences* preferences = CPreferences::GetInstance();
-    if (preferences) preferences->Enter();
-    const int32_t wide = getMinWideAttribute();
-    if (preferences) preferences->Leave();
-    return wide;
-}
+int32_t CWEditor::getMinWide() { return textMinWide(); }
 
-int32_t CWEditor::getMinHigh() {
-    edge = getEdgeAttribute();
-    const int32_t h = font->GetTextHigh();
-    const int32_t e = System::EdgeHigh(int32_t(edge));
-    const int32_t sized = getSizeHighAttribute();
-    const char* rows = GetAttributePtr("rows");
-    if (StrEmpty(rows)) return std::max(sized, h * 5 / 4 + 2 * e);
-    return std::max(sized, (h * 5 / 4) * StrToLong(rows) + 2 * e);
-}
+int32_t CWEditor::getMinHigh() { return textMinHigh(); }
 
 void CWEditor::SetDirty(bool dirty, depth) {
     if (wrapText) wrapText->SetDirty(dirty);

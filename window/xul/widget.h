@@ -196,6 +196,11 @@ public:
     int32_t getMinHighAttribute();
     int32_t getSizeWideAttribute();
     int32_t getSizeHighAttribute();
+    // The least size of a field of text lines: the size attribute's width, else the minimum
+    // width (read under the preferences' lock); "rows" lines (one without it) of 5/4 the font's
+    // height inside the edge, or the size attribute's height when that is more.
+    int32_t textMinWide();
+    int32_t textMinHigh();
     int32_t getFlexAttribute();
     bool getDisabledAttribute();
     bool getEditableAttribute();
