@@ -8,6 +8,7 @@
 #include "base/core/console.h"
 #include "base/core/file.h"
 #include "base/core/paths.h"
+#include "base/core/strings.h"
 #include "platform/gui/input.h"
 #include "platform/os/debugout.h"
 #include "window/editing/editwin.h"
@@ -211,6 +212,66 @@ bool CTextView::clearMarkFields() {
     lastLine = lastBegChar = lastEndChar = 0;
     if (theEditor) theEditor->SetBlock(0, 0, 0, 0);
     return was;
+}
+
+// ---- painting ----
+
+void CTextView::SetMarkColors(TPtr<CColorPair> colors) {
+    if (colors) markColors = new CColorPair(colors);
+}
+
+void CTextView::SetSlctColors(TPtr<CColorPair> colors) {
+    if (colors) slctColors = new CColorPair(colors);
+}
+
+void CTextView::SetHlitColors(TPtr<CColorPair> colors) {
+    if (colors) hlitColors = new CColorPair(colors);
+}
+
+CTextView::aPaintMark CTextView::paintMark() {
+    aPaintMark mark;
+    if (!theEditor) return mark;
+    mark.blockMarked = readBlock();
+    const TPtr<CPoint> at = theEditor->Where();
+    mark.caretLine = at->Y() + theEditor->TopLine();
+    mark.caretCol = at->X();
+    return mark;
+}
+
+void CTextView::paintRuns(const std::string& text, int32_t line, int32_t first,
+                          const aPaintMark& mark, bool touching, const aRunDrawer& draw) {
+    const auto length = int32_t(text.size());
+    if (hiliteWord.empty() && !mark.blockMarked) return draw(first, -1, TPtr<CColorPair>());
+    if (first > length) return;
+    if (hiliteWord.empty()) {
+        // The line's part of the block is [from, to).
+        int32_t from = length;
+        int32_t to = length;
+        if (line >= begMarkLine && line <= endMarkLine) {
+            from = line == begMarkLine ? begMarkChar : 0;
+            to = line == endMarkLine ? endMarkChar : length;
+        }
+        from = std::clamp(from, first, length);
+        to = std::clamp(to, from, length);
+        draw(first, from - first, TPtr<CColorPair>());
+        draw(from, to - from, markColors);
+        return draw(to, -1, TPtr<CColorPair>());
+    }
+    const auto n = int32_t(hiliteWord.size());
+    const int32_t reach = touching ? n : n - 1;
+    int32_t at = first;
+    for (int32_t off = WrdPos(hiliteWord.c_str(), text.c_str() + at, true); off >= 0;
+         off = WrdPos(hiliteWord.c_str(), text.c_str() + at, true)) {
+        const int32_t col = at + off;
+        draw(at, off, TPtr<CColorPair>());
+        const bool inBlock = mark.blockMarked && line >= begMarkLine && line <= endMarkLine &&
+                             col <= endMarkChar && col + reach >= begMarkChar;
+        const bool touched =
+            line == mark.caretLine && col <= mark.caretCol && mark.caretCol <= col + n;
+        draw(col, n, inBlock || touched ? markColors : hlitColors);
+        at = col + n;
+    }
+    draw(at, -1, TPtr<CColorPair>());
 }
 
 // ---- the marked text out and in ----

@@ -9,6 +9,7 @@
 // is set from the other. GUI thread.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/core/block.h"
@@ -17,6 +18,7 @@
 #include "base/core/strlist.h"
 #include "window/editing/editor.h"
 #include "window/editing/wrap.h"
+#include "window/system/graphics/color.h"
 
 class CDragInfo;
 class CWindow;
@@ -51,6 +53,11 @@ public:
     virtual int32_t whereMouseChar(int32_t line, int32_t x) = 0;
     // The identifier under x as (begin, end); it becomes the highlight word.
     TPtr<CPoint> whereMouseWord(int32_t line, int32_t x);
+    // Each takes a copy of the pair (its colours shared); an empty handle changes nothing.
+    // Nothing is repainted.
+    void SetMarkColors(TPtr<CColorPair> colors);
+    void SetSlctColors(TPtr<CColorPair> colors);
+    void SetHlitColors(TPtr<CColorPair> colors);
 
 protected:
     CTextView() = default;
@@ -69,6 +76,24 @@ protected:
     bool pasteFromClipboard();
     // Undo is not offered: an editable text says so in a box.
     void undoBox();
+    // What a paint reads of the engine: the mark fields from its block, and the caret's line
+    // and column (no caret, column -1, without an engine).
+    struct aPaintMark {
+        bool blockMarked = false;
+        int32_t caretLine = 0;
+        int32_t caretCol = -1;
+    };
+    aPaintMark paintMark();
+    // Draws count bytes of the line's text (-1: to its end) from a column, in the pair's colours
+    // or, for an empty pair, plain.
+    using aRunDrawer = std::function<void(int32_t from, int32_t count, TPtr<CColorPair> colors)>;
+    // The runs of one display line's text, shown from column first. With a highlight word,
+    // each of its whole-word occurrences in hlitColors, or in markColors where the caret
+    // touches it or it lies in the block: overlapping the block's columns, ends included, and
+    // with touching also when it ends where the block begins. Without one, the line's part of
+    // the block in markColors. Plain text between.
+    void paintRuns(const std::string& text, int32_t line, int32_t first, const aPaintMark& mark,
+                   bool touching, const aRunDrawer& draw);
     // The raw line position of the first shown display line.
     virtual int32_t topLine() = 0;
     // The caret after a block was cut or inserted, with where already absolute: line is the
@@ -99,6 +124,10 @@ protected:
     // when the lines reached the disk.
     static bool SaveLines(CWindow* owner, TPtr<CStrList> lines);
 
+    TPtr<CColorPair> findColors;
+    TPtr<CColorPair> markColors;
+    TPtr<CColorPair> slctColors;
+    TPtr<CColorPair> hlitColors;
     TPtr<CStrList> lineList;
     TPtr<CWrapText> wrapText;
     TPtr<CEditor> theEditor;

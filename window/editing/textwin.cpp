@@ -114,18 +114,6 @@ void CTextWindow::SetFindColors(TPtr<CColorPair> colors) {
     if (colors) findColors = new CColorPair(colors);
 }
 
-void CTextWindow::SetMarkColors(TPtr<CColorPair> colors) {
-    if (colors) markColors = new CColorPair(colors);
-}
-
-void CTextWindow::SetSlctColors(TPtr<CColorPair> colors) {
-    if (colors) slctColors = new CColorPair(colors);
-}
-
-void CTextWindow::SetHlitColors(TPtr<CColorPair> colors) {
-    if (colors) hlitColors = new CColorPair(colors);
-}
-
 std::string CTextWindow::NewLine() { return std::string(1, char(ED_SPLIT)); }
 
 std::string CTextWindow::StatusText() {

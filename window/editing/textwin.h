@@ -95,9 +95,6 @@ public:
     void SetWheelScroll(int16_t lines) { wheelLines = lines; }
     // Each takes a copy of the pair (its colours shared); an empty handle changes nothing.
     void SetFindColors(TPtr<CColorPair> colors);
-    void SetMarkColors(TPtr<CColorPair> colors);
-    void SetSlctColors(TPtr<CColorPair> colors);
-    void SetHlitColors(TPtr<CColorPair> colors);
     // The word painting highlights wherever it stands whole; empty for none.
     void SetHiliteWord(const char* word) { hiliteWord = word ? word : ""; }
     const std::string& GetHiliteWord() const { return hiliteWord; }
@@ -192,12 +189,6 @@ protected:
 
     std::string title;
     char keyBuffer[kKeyBufferSize] = {};
-    TPtr<CColorPair> findColors;
-    TPtr<CColorPair> markColors;
-    TPtr<CColorPair> slctColors;
-    TPtr<CColorPair> hlitColors;
-    TPtr<CColor> drawFore;
-    TPtr<CColor> drawBack;
     int32_t scrollBand = 8;
     TPtr<CPoint> caretPos;
     int32_t clientHigh = 0;
@@ -241,13 +232,11 @@ private:
     // Painting.
     std::pair<int32_t, int32_t> shownRows(TPtr<CRect> clip);
     void fillBack(TPtr<CCanvas> canvas, int32_t left, int32_t top, int32_t right, int32_t bottom);
-    void paintLine(TPtr<CCanvas> canvas, int32_t line, int32_t y, bool last, bool blockMarked,
-                   int32_t caretLine, int32_t caretCol);
-    void paintBlock(TPtr<CCanvas> canvas, const std::string& text, int32_t line);
-    void paintHighlights(TPtr<CCanvas> canvas, const std::string& text, int32_t line,
-                         bool blockMarked, int32_t caretLine, int32_t caretCol);
+    void paintLine(TPtr<CCanvas> canvas, int32_t line, int32_t y, bool last,
+                   const aPaintMark& mark);
+    // count -1: to the end of the text; an empty pair: plain.
     void run(TPtr<CCanvas> canvas, const std::string& text, int32_t from, int32_t count,
-             bool marked);
+             TPtr<CColorPair> colors);
     void updateMenus(bool blockMarked);
     // Mouse.
     bool pressButton(CEvent* event, bool right);

@@ -138,18 +138,6 @@ void CWEditor::SetFindColors(TPtr<CColorPair> colors) {
     if (colors) findColors = new CColorPair(colors);
 }
 
-void CWEditor::SetMarkColors(TPtr<CColorPair> colors) {
-    if (colors) markColors = new CColorPair(colors);
-}
-
-void CWEditor::SetSlctColors(TPtr<CColorPair> colors) {
-    if (colors) slctColors = new CColorPair(colors);
-}
-
-void CWEditor::SetHlitColors(TPtr<CColorPair> colors) {
-    if (colors) hlitColors = new CColorPair(colors);
-}
-
 void CWEditor::SetList(TPtr<CStrList> lines) {
     if (!lines) return;
     lineList = lines;
@@ -328,15 +316,7 @@ bool CWEditor::paint(TPtr<CCanvas> canvas) {
         pageHigh = high;
         wrapText->SetWide(wide);
     }
-    bool blockMarked = false;
-    int32_t caretLine = 0;
-    int32_t caretCol = -1;
-    if (theEditor) {
-        blockMarked = readBlock();
-        const TPtr<CPoint> at = theEditor->Where();
-        caretLine = at->Y() + theEditor->TopLine();
-        caretCol = at->X();
-    }
+    const aPaintMark mark = paintMark();
     const int32_t current = wrapText->CurrentLine();
     const int32_t count = wrapText->GetLineNr();
     // Lines outside the paint's clip only advance y: the model is not touched for them.
@@ -345,7 +325,7 @@ bool CWEditor::paint(TPtr<CCanvas> canvas) {
     const int32_t bottom = std::min(top + high - 1, clip->Top() + clip->High());
     int32_t y = top;
     for (int32_t line = topLine(); line <= count && delY > 0 && y <= bottom; ++line, y += delY) {
-        if (y >= first) paintLine(canvas, line, y, blockMarked, caretLine, caretCol);
+        if (y >= first) paintLine(canvas, line, y, mark);
     }
     wrapText->GotoItem(current);
     if (imOpen && editOk() && ownsCaret()) {
@@ -358,8 +338,7 @@ bool CWEditor::paint(TPtr<CCanvas> canvas) {
 }
 
 // The line's rectangle is cut at the widget's bottom edge: a line shown in part is clipped.
-void CWEditor::paintLine(TPtr<CCanvas> canvas, int32_t line, int32_t y, bool blockMarked,
-                         int32_t caretLine, int32_t caretCol) {
+void CWEditor::paintLine(TPtr<CCanvas> canvas, int32_t line, int32_t y, const aPaintMark& mark) {
     const int32_t lineTop = y + kTopMargin;
     const int32_t lineHigh = std::min(delY + 1, top + high - lineTop);
     if (lineHigh <= 0) return;
@@ -377,67 +356,19 @@ void CWEditor::paintLine(TPtr<CCanvas> canvas, int32_t line, int32_t y, bool blo
     // highlight match cut at the edge still needs its whole word.
     const size_t shown = size_t(firstChar) + size_t(std::max(wide, 0)) * 2 + hiliteWord.size();
     if (text.size() > shown) text.resize(shown);
-    markFore = markColors->GetForeground();
-    markBack = markColors->GetBackground();
-    if (!hiliteWord.empty()) {
-        paintHighlights(canvas, text, line, blockMarked, caretLine, caretCol, rect);
-    } else if (blockMarked) {
-        paintBlock(canvas, text, line, rect);
-    } else {
-        run(canvas, text, firstChar, -1, false, rect);
-    }
+    paintRuns(text, line, firstChar, mark, false,
+              [&](int32_t from, int32_t count, TPtr<CColorPair> colors) {
+                  run(canvas, text, from, count, colors, rect);
+              });
 }
 
-// The line's part of the block is [from, to); the runs before, in and after it are drawn from
-// the first shown column on.
-void CWEditor::paintBlock(TPtr<CCanvas> canvas, const std::string& text, int32_t line,
-                          TPtr<CRect> rect) {
-    const auto length = int32_t(text.size());
-    if (firstChar > length) return;
-    int32_t from = length;
-    int32_t to = length;
-    if (line >= begMarkLine && line <= endMarkLine) {
-        from = line == begMarkLine ? begMarkChar : 0;
-        to = line == endMarkLine ? endMarkChar : length;
-    }
-    from = std::clamp(from, firstChar, length);
-    to = std::clamp(to, from, length);
-    run(canvas, text, firstChar, from - firstChar, false, rect);
-    run(canvas, text, from, to - from, true, rect);
-    run(canvas, text, to, -1, false, rect);
-}
-
-// Every whole-word occurrence of the highlight word in the highlight colours, or in the mark's
-// when it lies in the block or the caret touches it.
-void CWEditor::paintHighlights(TPtr<CCanvas> canvas, const std::string& text, int32_t line,
-                               bool blockMarked, int32_t caretLine, int32_t caretCol,
-                               TPtr<CRect> rect) {
-    if (firstChar > int32_t(text.size())) return;
-    const auto n = int32_t(hiliteWord.size());
-    int32_t at = firstChar;
-    for (int32_t off = WrdPos(hiliteWord.c_str(), text.c_str() + at, true); off >= 0;
-         off = WrdPos(hiliteWord.c_str(), text.c_str() + at, true)) {
-        const int32_t col = at + off;
-        run(canvas, text, at, off, false, rect);
-        const bool inBlock = blockMarked && line >= begMarkLine && line <= endMarkLine &&
-                             col <= endMarkChar && col + n - 1 >= begMarkChar;
-        const bool touched = line == caretLine && col <= caretCol && caretCol <= col + n;
-        const TPtr<CColorPair> colors = inBlock || touched ? markColors : hlitColors;
-        markFore = colors->GetForeground();
-        markBack = colors->GetBackground();
-        run(canvas, text, col, n, true, rect);
-        at = col + n;
-    }
-    run(canvas, text, at, -1, false, rect);
-}
-
-// count -1: to the end of the text. Plain text takes the host window's colours.
+// Plain text takes the host window's colours.
 void CWEditor::run(TPtr<CCanvas> canvas, const std::string& text, int32_t from, int32_t count,
-                   bool marked, TPtr<CRect> rect) {
+                   TPtr<CColorPair> colors, TPtr<CRect> rect) {
     const auto length = int32_t(text.size());
     if (from >= length || count == 0) return;
     const int32_t n = count < 0 ? length - from : std::min(count, length - from);
-    canvas->SetForeColor(marked ? markFore : window->GetForeground());
-    canvas->SetBackColor(marked ? markBack : window->GetBackground());
+    canvas->SetForeColor(colors ? colors->GetForeground() : window->GetForeground());
+    canvas->SetBackColor(colors ? colors->GetBackground() : window->GetBackground());
     canvas->ClippedText(text.c_str() + from, n, rect, false);
 }

@@ -83,9 +83,6 @@ public:
     virtual bool Dragging(TPtr<CDragInfo> info, DragState state);
 
     // ---- set-up and queries ----
-    void SetMarkColors(TPtr<CColorPair> colors);
-    void SetSlctColors(TPtr<CColorPair> colors);
-    void SetHlitColors(TPtr<CColorPair> colors);
     int32_t SetScrollBand(int32_t band) { return scrollBand = band; }
     int32_t GetScrollBand() const { return scrollBand; }
     int16_t SetWheelScroll(int16_t lines) { return wheelScroll = lines; }
@@ -176,12 +173,6 @@ protected:
     std::string statusTitle;
     std::string statusText;
     char theCmd[kKeyBufferSize] = {};
-    TPtr<CColorPair> findColors;
-    TPtr<CColorPair> markColors;
-    TPtr<CColorPair> slctColors;
-    TPtr<CColorPair> hlitColors;
-    TPtr<CColor> markFore;
-    TPtr<CColor> markBack;
     int32_t scrollBand = 8;
     TPtr<CPoint> caretPixel;
     int32_t pageHigh = 0;
@@ -218,13 +209,10 @@ private:
     // The event's place, or the mouse's, in text coordinates.
     TPtr<CPoint> textPoint(TPtr<CPoint> screen);
     // Painting.
-    void paintLine(TPtr<CCanvas> canvas, int32_t line, int32_t y, bool blockMarked,
-                   int32_t caretLine, int32_t caretCol);
-    void paintBlock(TPtr<CCanvas> canvas, const std::string& text, int32_t line, TPtr<CRect> rect);
-    void paintHighlights(TPtr<CCanvas> canvas, const std::string& text, int32_t line,
-                         bool blockMarked, int32_t caretLine, int32_t caretCol, TPtr<CRect> rect);
+    void paintLine(TPtr<CCanvas> canvas, int32_t line, int32_t y, const aPaintMark& mark);
+    // count -1: to the end of the text; an empty pair: plain, in the host window's colours.
     void run(TPtr<CCanvas> canvas, const std::string& text, int32_t from, int32_t count,
-             bool marked, TPtr<CRect> rect);
+             TPtr<CColorPair> colors, TPtr<CRect> rect);
     // Mouse.
     bool pressButton(CMouseEvent* event, bool right);
     void releaseButton(CMouseEvent* event, bool right);
