@@ -1,16 +1,12 @@
 // The editing engine's command bytes over a small text, with word wrap off or on (the first
 // byte's low bit): any bytes are interpreted, and every line stays within what a line may hold.
-#include <unistd.h>
-
-#include "base/core/strlist.h"
-#include "fuzz/fuzzing.h"
-#include "platform/gui/dc.h"
-#include "platform/gui/msgbox.h"
 #include "window/editing/editor.h"
+#include "base/core/strlist.h"
+#include "fuzz/application.h"
+#include "fuzz/fuzzing.h"
+#include "platform/gui/msgbox.h"
 #include "window/editing/wrap.h"
 #include "window/system/events/event.h"
-#include "window/system/events/system.h"
-#include "window/system/windows/app.h"
 
 namespace {
 
@@ -18,28 +14,8 @@ constexpr size_t kLongestLine = 1023;
 
 int32_t onePixel(const char*, int32_t n) { return n; }
 
-// The process's system object and application, made once; commands that write files (macros,
-// saved lists, printing) write them in the scratch folder.
-struct Environment {
-    Environment() {
-        if (chdir(tlfuzz::ScratchFolder().c_str()) != 0) tlfuzz::Broken("the scratch folder");
-        CEvent::Initialize();
-        CSystem::CreateInstance();
-        if (!app->InitInstance()) tlfuzz::Broken("the application starts");
-    }
-    // The drawing caches (fontconfig's among them) go with the application.
-    ~Environment() {
-        while (CEvent::TakeQueued()) {}
-        app->TermInstance();
-        app = nullptr;
-        gui::ShutdownDrawing();
-    }
-
-    TPtr<CApplication> app{new CApplication};
-};
-
-Environment& environment() {
-    static Environment made;
+tlfuzz::Application& environment() {
+    static tlfuzz::Application made;
     return made;
 }
 

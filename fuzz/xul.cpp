@@ -4,11 +4,10 @@
 
 #include "base/core/zintra.h"
 #include "base/dom/document.h"
+#include "fuzz/application.h"
 #include "fuzz/fuzzing.h"
-#include "platform/gui/dc.h"
 #include "platform/gui/input.h"
 #include "platform/gui/msgbox.h"
-#include "platform/gui/testdriver.h"
 #include "window/wendra.h"
 
 namespace {
@@ -21,28 +20,16 @@ public:
     bool Run(const char*, const char*, const char*, bool, bool, void*) override { return true; }
 };
 
+// The application with the forms' folders in the scratch folder, and its event loop.
 struct Environment {
     Environment() {
-        CEvent::Initialize();
-        gui::test::RunDialogsForReal(false);
-        CSystem::CreateInstance();
-        system = CSystem::GetInstance();
-        system->Zintra(zintra);
-        app = new CApplication;
-        if (!app->InitInstance()) tlfuzz::Broken("the application starts");
-        app->SetCmdShow(gui::SW_SHOW);
-        system->XULPath(tlfuzz::ScratchFolder().c_str());
-        system->CachePath(tlfuzz::ScratchFolder().c_str());
+        application.app->SetCmdShow(gui::SW_SHOW);
+        application.system->XULPath(tlfuzz::ScratchFolder().c_str());
+        application.system->CachePath(tlfuzz::ScratchFolder().c_str());
     }
-    // The drawing caches (fontconfig's among them) go with the application.
-    ~Environment() {
-        pump();
-        app->TermInstance();
-        app = nullptr;
-        gui::ShutdownDrawing();
-    }
+    ~Environment() { pump(); }
     void pump() {
-        app->Timers()->PostTicks();
+        application.app->Timers()->PostTicks();
         gui::MSG msg;
         for (int32_t i = 0; i < 10000; ++i) {
             if (!CEvent::Pending() && !gui::PeekMessage(&msg, 0, 0, 0, gui::PM_NOREMOVE)) return;
@@ -51,10 +38,9 @@ struct Environment {
         }
     }
 
-    CSystem* system = nullptr;
     TPtr<QuietZintra> zintra{new QuietZintra};
-    TPtr<CApplication> app;
     TPtr<CEvent> loop{new CEvent};
+    tlfuzz::Application application{zintra.Ptr()};
 };
 
 Environment& environment() {
@@ -76,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), std::streamsize(size));
     gui::ClearMessageBoxAnswers();
-    TPtr<CFormWindow> window =
-        new CFormWindow(made.app, new CRect(50, 50, 400, 300), WDW_POPUP, "form", "fuzz");
+    TPtr<CFormWindow> window = new CFormWindow(made.application.app, new CRect(50, 50, 400, 300),
+                                               WDW_POPUP, "form", "fuzz");
     window->SetData(new CDocument);
     if (window->Open()) {
         made.pump();

@@ -9,6 +9,7 @@
 #include "base/core/syslog.h"
 #include "window/editing/caret.h"
 #include "window/editing/commands.h"
+#include "window/editing/keybuffer.h"
 #include "window/system/events/codes.h"
 #include "window/system/events/helpers.h"
 #include "window/system/events/notify.h"
@@ -132,6 +133,16 @@ int32_t CEditWindow::charAfter(const std::string& text, int32_t column) {
         if (at + i >= length || !editIsContinuation(text[size_t(at + i)])) return at;
     }
     return lead < 0xF5 ? at + more : at;
+}
+
+int32_t CEditWindow::charStart(const std::string& text, int32_t column) {
+    const auto length = int32_t(text.size());
+    if (column <= 0) return 0;
+    if (column >= length) return column;
+    // A column inside a character goes back to the character's first byte.
+    int32_t lead = column;
+    while (lead > 0 && column - lead < 3 && editIsContinuation(text[size_t(lead)])) --lead;
+    return charAfter(text, lead) > column ? lead : column;
 }
 
 // Text, size and selection.
@@ -354,15 +365,7 @@ void CEditWindow::appendKey(uint32_t key, uint8_t prefix) {
 }
 
 void CEditWindow::translateKeys() {
-    CApplication* app = CApplication::App();
-    TPtr<CTranslate> translator = app ? app->Translator() : TPtr<CTranslate>();
-    const int16_t result =
-        translator ? translator->TranslateString(keys_, int16_t(sizeof keys_)) : trNone;
-    if (result == trFound) {
-        onEdit();
-    } else if (result == trNone) {
-        std::memset(keys_, 0, sizeof keys_);
-    }
+    if (keybuffer::Translate(keys_)) onEdit();
 }
 
 // A character beyond ASCII binds to nothing: it is typed, and ends any pending sequence.

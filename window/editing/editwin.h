@@ -96,6 +96,9 @@ public:
     // Byte offset of the character before and after the column (UTF-8 where valid).
     static int32_t charBefore(const std::string& text, int32_t column);
     static int32_t charAfter(const std::string& text, int32_t column);
+    // The first byte of the character that holds the byte at column; a column at or past the
+    // end stays as it is.
+    static int32_t charStart(const std::string& text, int32_t column);
 
     // The longest text the field holds.
     static constexpr int32_t maxText = 1023;

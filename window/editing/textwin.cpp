@@ -114,18 +114,6 @@ void CTextWindow::SetFindColors(TPtr<CColorPair> colors) {
     if (colors) findColors = new CColorPair(colors);
 }
 
-void CTextWindow::SetMarkColors(TPtr<CColorPair> colors) {
-    if (colors) markColors = new CColorPair(colors);
-}
-
-void CTextWindow::SetSlctColors(TPtr<CColorPair> colors) {
-    if (colors) slctColors = new CColorPair(colors);
-}
-
-void CTextWindow::SetHlitColors(TPtr<CColorPair> colors) {
-    if (colors) hlitColors = new CColorPair(colors);
-}
-
 std::string CTextWindow::NewLine() { return std::string(1, char(ED_SPLIT)); }
 
 std::string CTextWindow::StatusText() {
@@ -376,7 +364,7 @@ void CTextWindow::releaseCaret() {
 }
 
 void CTextWindow::ResizeCaret() {
-    if (!editable()) return;
+    if (!editOk()) return;
     releaseCaret();
     takeCaret();
 }
@@ -385,13 +373,13 @@ bool CTextWindow::onActivate(CEvent* event) {
     if (CApplication* app = CApplication::App()) app->SetKeyFocus(this);
     if (IsActive()) return true;
     const bool answer = CWindow::onActivate(event);
-    if (IsOpen() && editable()) takeCaret();
+    if (IsOpen() && editOk()) takeCaret();
     return answer;
 }
 
 bool CTextWindow::onDeactivate(CEvent* event) {
     if (!IsActive()) return true;
-    if (IsOpen() && editable()) releaseCaret();
+    if (IsOpen() && editOk()) releaseCaret();
     return CWindow::onDeactivate(event);
 }
 
@@ -454,7 +442,7 @@ bool CTextWindow::PlaceCaret() {
     }
     caretPos->SetPoint(caretPos->X(), where->Y() * delY);
     where->SetPoint(where->X(), where->Y() + topLine());
-    if (IsOpen() && editable()) {
+    if (IsOpen() && editOk()) {
         if (CCaret* caret = CCaret::GetInstance(); caret && caret->GetUser() == this) {
             caret->SetPos(uint16_t(caretPos->X()), uint16_t(caretPos->Y()));
         }
@@ -477,7 +465,7 @@ void CTextWindow::adjustCaret(const std::string& line) {
     const int32_t rows = page() - theEditor->GetVerticalBorder();
     if (topLine() + rows < where->Y()) topLine(where->Y() - rows);
     caretPos->SetPoint(caretPos->X(), (where->Y() - topLine()) * delY);
-    if (IsOpen() && editable()) {
+    if (IsOpen() && editOk()) {
         if (CCaret* caret = CCaret::GetInstance(); caret && caret->GetUser() == this) {
             caret->SetPos(uint16_t(caretPos->X()), uint16_t(caretPos->Y()));
         }
@@ -492,53 +480,8 @@ void CTextWindow::repaintNow() {
 
 // The mark.
 
-bool CTextWindow::readBlock() {
-    int32_t begLine = 0;
-    int16_t begCol = 0;
-    int32_t endLine = 0;
-    int16_t endCol = 0;
-    theEditor->GetBlock(begLine, begCol, endLine, endCol);
-    if (begLine <= 0 && endLine <= 0) {
-        begMarkLine = begMarkChar = endMarkLine = endMarkChar = 0;
-        return false;
-    }
-    TPtr<CWrapCaret> begin = new CWrapCaret(CWrapCaret::kRaw, begLine, begCol);
-    TPtr<CWrapCaret> end = new CWrapCaret(CWrapCaret::kRaw, endLine, endCol);
-    const int32_t current = wrapText->CurrentLine();
-    wrapText->RawToWrap(begin);
-    wrapText->RawToWrap(end);
-    wrapText->GotoItem(current);
-    begMarkLine = begin->line;
-    begMarkChar = begin->col;
-    endMarkLine = end->line;
-    endMarkChar = end->col;
-    return begMarkLine > 0 || endMarkLine > 0;
-}
-
-void CTextWindow::writeBlock() {
-    if (begMarkLine <= 0 && endMarkLine <= 0) {
-        theEditor->SetBlock(0, 0, 0, 0);
-        return;
-    }
-    TPtr<CWrapCaret> begin = new CWrapCaret(CWrapCaret::kDisplay, begMarkLine, begMarkChar);
-    TPtr<CWrapCaret> end = new CWrapCaret(CWrapCaret::kDisplay, endMarkLine, endMarkChar);
-    wrapText->WrapToRaw(begin);
-    wrapText->WrapToRaw(end);
-    theEditor->SetBlock(begin->line, begin->col, end->line, end->col);
-}
-
-bool CTextWindow::MarkSelected() {
-    TL_ASSERT_AS(theEditor, "theEditor");
-    return readBlock();
-}
-
 bool CTextWindow::ClearMark() {
-    const bool was = begMarkLine > 0 || begMarkChar > 0 || endMarkLine > 0 || endMarkChar > 0;
     anchor = new CPoint(-1, -1);
     dragStart = new CPoint(-1, -1);
-    anchorLine = anchorBegChar = anchorEndChar = 0;
-    begMarkLine = begMarkChar = endMarkLine = endMarkChar = 0;
-    lastLine = lastBegChar = lastEndChar = 0;
-    if (theEditor) theEditor->SetBlock(0, 0, 0, 0);
-    return was;
+    return clearMarkFields();
 }

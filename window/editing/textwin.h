@@ -19,6 +19,7 @@
 #include "base/core/ptr.h"
 #include "base/core/strlist.h"
 #include "window/editing/editor.h"
+#include "window/editing/textview.h"
 #include "window/editing/wrap.h"
 #include "window/system/typecodes.h"
 #include "window/system/windows/window.h"
@@ -39,7 +40,7 @@ constexpr uint32_t WDE_PLAYMACRO = 0x10068;
 constexpr uint32_t WDE_RECORDMACRO = 0x10069;
 constexpr uint32_t WDE_SAVEMACROS = 0x1006A;
 
-class CTextWindow : public CWindow {
+class CTextWindow : public CWindow, public CTextView {
     TL_TYPE(TextWindow, CWindow)
 public:
     // Without lines: SetList must give them before the window is opened or painted.
@@ -94,9 +95,6 @@ public:
     void SetWheelScroll(int16_t lines) { wheelLines = lines; }
     // Each takes a copy of the pair (its colours shared); an empty handle changes nothing.
     void SetFindColors(TPtr<CColorPair> colors);
-    void SetMarkColors(TPtr<CColorPair> colors);
-    void SetSlctColors(TPtr<CColorPair> colors);
-    void SetHlitColors(TPtr<CColorPair> colors);
     // The word painting highlights wherever it stands whole; empty for none.
     void SetHiliteWord(const char* word) { hiliteWord = word ? word : ""; }
     const std::string& GetHiliteWord() const { return hiliteWord; }
@@ -116,20 +114,8 @@ public:
     static std::string NewLine();
 
     // Marked text.
-    // The mark from the editor's block; true when something is marked.
-    bool MarkSelected();
     // True when something was marked; the mark, the anchor and the editor's block cleared.
-    bool ClearMark();
-    // The marked text as lines (raw lines, the mark's parts of the first and last); empty
-    // handle when nothing is marked.
-    TPtr<CStrList> GetMarkedList();
-    TPtr<CStrList> copyMarkedBlock();
-    // Removes the marked text and answers it; the mark stays for the caller to clear.
-    TPtr<CStrList> cutMarkedBlock();
-    // The marked lines serialised into a block; empty when nothing is marked.
-    TPtr<CBlock> MarkedBlock();
-    // Inserts the lines at the caret; they are left marked with the caret after them.
-    void insertList(CStrList& lines);
+    bool ClearMark() override;
 
     // Caret and scrolling.
     // The caret from the editor's position; true when the horizontal offset changed.
@@ -151,16 +137,12 @@ public:
     bool onLMBDblClk(CEvent* event) override;
     virtual bool onMouseTime(CEvent* event);
     // The display line under y, held within the top line and the last line.
-    int32_t whereMouseLine(int32_t y);
+    int32_t whereMouseLine(int32_t y) override;
     // The column before the character under x (after it on its right half).
-    int32_t whereMouseChar(int32_t line, int32_t x);
-    // The identifier under x as (begin, end); it becomes the highlight word.
-    TPtr<CPoint> whereMouseWord(int32_t line, int32_t x);
-    bool InBlock(int32_t line, int32_t column);
+    int32_t whereMouseChar(int32_t line, int32_t x) override;
     // Switches between marking by characters and by words; answers the new state.
     bool CmMarkType();
     void markBlock(TPtr<CPoint> point, bool byWord, bool start);
-    void doMarkedWord();
 
     // Saving, find and macro commands.
     virtual bool onSaveFile(CEvent* event);
@@ -175,9 +157,6 @@ public:
     virtual bool onPlayMacro(CEvent* event);
     virtual bool onRecordMacro(CEvent* event);
     virtual bool onSaveMacros(CEvent* event);
-    // The marked text's words, separated by single blanks, at most limit bytes: cut at a blank,
-    // or at the limit when the first word alone is longer.
-    std::string GetMarkedString(int32_t limit);
 
     // The left text margin in pixels.
     static constexpr int32_t kMargin = 4;
@@ -186,10 +165,9 @@ public:
     static constexpr int32_t kKeyBufferSize = 128;
 
 protected:
-    int32_t topLine();
+    int32_t topLine() override;
     void topLine(int32_t line);
-    // The caret after a block was cut or inserted, with where already absolute.
-    void adjustCaret(const std::string& line);
+    void adjustCaret(const std::string& line) override;
     void setScrolls(int32_t vPos, int32_t vMin, int32_t vMax, int32_t hPos, int32_t hMin,
                     int32_t hMax, bool redraw);
     // Shows or hides the bars and sets them to the given positions.
@@ -204,32 +182,14 @@ protected:
     // and the caret taken from it, and the repaint of what changed.
     void runEditor(std::string& input);
     bool onBlock();
-    // The cursor item's text of a raw list, and its replacement (the line list marked dirty).
-    std::string rawItem(TPtr<CStrList> list);
-    void rawReplace(TPtr<CStrList> list, const std::string& text);
-    // The editor's block as display positions into the mark fields; true when one is marked.
-    bool readBlock();
-    // The mark fields (display positions) as the editor's block.
-    void writeBlock();
-    bool editable() const { return theEditor && theEditor->EditOk(); }
     void repaintAll() { Invalidate(TPtr<CRect>(), true); }
     std::vector<std::string> shownTexts();
     void repaintChanged(const std::vector<std::string>& before);
     void repaintNow();
 
-    TPtr<CStrList> lineList;
-    TPtr<CWrapText> wrapText;
-    TPtr<CEditor> theEditor;
     std::string title;
     char keyBuffer[kKeyBufferSize] = {};
-    TPtr<CColorPair> findColors;
-    TPtr<CColorPair> markColors;
-    TPtr<CColorPair> slctColors;
-    TPtr<CColorPair> hlitColors;
-    TPtr<CColor> drawFore;
-    TPtr<CColor> drawBack;
     int32_t scrollBand = 8;
-    TPtr<CPoint> where;
     TPtr<CPoint> caretPos;
     int32_t clientHigh = 0;
     int32_t clientWide = 0;
@@ -245,20 +205,8 @@ protected:
     int32_t maxLineLen = 1;
     int32_t leftCol = 0;
     bool marking = false;
-    bool markByWord = false;
     TPtr<CPoint> anchor;
     TPtr<CPoint> dragStart;
-    int32_t anchorLine = 0;
-    int32_t anchorBegChar = 0;
-    int32_t anchorEndChar = 0;
-    int32_t begMarkLine = 0;
-    int32_t begMarkChar = 0;
-    int32_t endMarkLine = 0;
-    int32_t endMarkChar = 0;
-    int32_t lastLine = 0;
-    int32_t lastBegChar = 0;
-    int32_t lastEndChar = 0;
-    std::string hiliteWord;
     int16_t hoverTicks = 0;
 
     // Mouse and drags.
@@ -284,33 +232,24 @@ private:
     // Painting.
     std::pair<int32_t, int32_t> shownRows(TPtr<CRect> clip);
     void fillBack(TPtr<CCanvas> canvas, int32_t left, int32_t top, int32_t right, int32_t bottom);
-    void paintLine(TPtr<CCanvas> canvas, int32_t line, int32_t y, bool last, bool blockMarked,
-                   int32_t caretLine, int32_t caretCol);
-    void paintBlock(TPtr<CCanvas> canvas, const std::string& text, int32_t line);
-    void paintHighlights(TPtr<CCanvas> canvas, const std::string& text, int32_t line,
-                         bool blockMarked, int32_t caretLine, int32_t caretCol);
+    void paintLine(TPtr<CCanvas> canvas, int32_t line, int32_t y, bool last,
+                   const aPaintMark& mark);
+    // count -1: to the end of the text; an empty pair: plain.
     void run(TPtr<CCanvas> canvas, const std::string& text, int32_t from, int32_t count,
-             bool marked);
+             TPtr<CColorPair> colors);
     void updateMenus(bool blockMarked);
     // Mouse.
     bool pressButton(CEvent* event, bool right);
     bool releaseButton(CEvent* event, bool right);
     bool beginDrag(CEvent* event, TPtr<CPoint> point, bool right);
-    std::string dragLabel();
-    void setMark(int32_t begLine, int32_t begChar, int32_t endLine, int32_t endChar);
     // The timer goes into the application's list and the mouse is captured; a timer still
     // running goes first.
     void startMouseTimer();
     // The timer leaves the list and the mouse goes back to whoever held it before.
     void stopMouseTimer();
     void dragScroll(TPtr<CDragInfo> info, int32_t y, int32_t line);
-    TPtr<CStrList> droppedLines(TPtr<CDragInfo> info);
     int32_t caretX(int32_t line, int32_t column);
     // Saving and commands.
     bool findWith(uint8_t command);
     bool macroCommand(uint8_t command);
-    // The answer to an existing file: WDE_OK replace, WDE_YES append, WDE_CANCEL.
-    uint32_t askReplaceOrAppend(const char* path);
-    // True only when every line was written and the file closed without error.
-    bool writeFile(const char* path, bool append);
 };

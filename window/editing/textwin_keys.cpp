@@ -7,6 +7,7 @@
 #include "base/core/assert.h"
 #include "base/core/strings.h"
 #include "window/editing/caret.h"
+#include "window/editing/keybuffer.h"
 #include "window/editing/textwin.h"
 #include "window/system/controls/dialog.h"
 #include "window/system/events/codes.h"
@@ -55,15 +56,7 @@ void CTextWindow::appendKey(uint8_t key, bool capital) {
 }
 
 void CTextWindow::translateKeys() {
-    CApplication* app = CApplication::App();
-    TPtr<CTranslate> translator = app ? app->Translator() : TPtr<CTranslate>();
-    const int16_t result =
-        translator ? translator->TranslateString(keyBuffer, int16_t(sizeof keyBuffer)) : trNone;
-    if (result == trFound) {
-        onEdit();
-    } else if (result == trNone) {
-        clearKeys();
-    }
+    if (keybuffer::Translate(keyBuffer)) onEdit();
 }
 
 bool CTextWindow::onKeyDown(CEvent* event) {
@@ -222,187 +215,26 @@ bool CTextWindow::onBlock() {
     return true;
 }
 
-// Raw lines.
-
-std::string CTextWindow::rawItem(TPtr<CStrList> list) {
-    TPtr<CItem> item = list->Item();
-    TL_ASSERT_AS(item && item->Isa(iWrapItem), "WrapItem");
-    return list->StrItem();
-}
-
-void CTextWindow::rawReplace(TPtr<CStrList> list, const std::string& text) {
-    TPtr<CItem> item = list->Item();
-    TL_ASSERT_AS(item && item->Isa(iWrapItem), "WrapItem");
-    list->StrReplace(text.c_str());
-    // The model's dirty state is what the caption and the host's save read.
-    wrapText->SetDirty(true);
-    if (lineList) lineList->SetDirty(true);
-}
-
-// Marked text.
-
-TPtr<CStrList> CTextWindow::GetMarkedList() {
-    TL_ASSERT_AS(wrapText, "wrapText");
-    if (!MarkSelected()) return TPtr<CStrList>();
-    TPtr<CWrapCaret> begin = new CWrapCaret(CWrapCaret::kDisplay, begMarkLine, begMarkChar);
-    TPtr<CWrapCaret> end = new CWrapCaret(CWrapCaret::kDisplay, endMarkLine, endMarkChar);
-    wrapText->WrapToRaw(begin);
-    wrapText->WrapToRaw(end);
-    TPtr<CStrList> marked = new CStrList();
-    CStrList* raw = wrapText->TheList();
-    for (int32_t line = begin->line; line <= end->line; ++line) {
-        if (!raw->GotoItem(line)) break;
-        const std::string text = raw->StrItem();
-        const auto length = int32_t(text.size());
-        const int32_t from = line == begin->line ? std::clamp(begin->col, 0, length) : 0;
-        const int32_t to = line == end->line ? std::clamp(end->col, from, length) : length;
-        marked->StrInsert(text.substr(size_t(from), size_t(to - from)).c_str(), atTail);
-    }
-    return marked;
-}
-
-TPtr<CStrList> CTextWindow::copyMarkedBlock() {
-    TL_ASSERT_AS(wrapText, "wrapText");
-    return GetMarkedList();
-}
-
-TPtr<CBlock> CTextWindow::MarkedBlock() {
-    TPtr<CBlock> block = new CBlock();
-    if (TPtr<CStrList> marked = GetMarkedList()) marked->ToBlock(block);
-    return block;
-}
-
-TPtr<CStrList> CTextWindow::cutMarkedBlock() {
-    TL_ASSERT_AS(wrapText, "wrapText");
-    TPtr<CStrList> marked = GetMarkedList();
-    if (!marked) return marked;
-    TPtr<CWrapCaret> p = new CWrapCaret(CWrapCaret::kDisplay, begMarkLine, begMarkChar);
-    TPtr<CWrapCaret> q = new CWrapCaret(CWrapCaret::kDisplay, endMarkLine, endMarkChar);
-    wrapText->WrapToRaw(p);
-    wrapText->WrapToRaw(q);
-    TPtr<CStrList> raw = wrapText->TheList();
-    raw->GotoItem(p->line);
-    const std::string first = rawItem(raw);
-    const auto firstLength = int32_t(first.size());
-    const int32_t head = std::clamp(p->col, 0, firstLength);
-    if (p->line == q->line) {
-        const int32_t tail = std::clamp(q->col, head, firstLength);
-        rawReplace(raw, first.substr(0, size_t(head)) + first.substr(size_t(tail)));
-    } else {
-        for (int32_t line = p->line; line < q->line; ++line) raw->Remove(atAfter, true);
-        const std::string last = rawItem(raw);
-        const int32_t tail = std::clamp(q->col, 0, int32_t(last.size()));
-        rawReplace(raw, first.substr(0, size_t(head)) + last.substr(size_t(tail)));
-    }
-    wrapText->WrapLines(std::max(p->line - 1, 1));
-    const int32_t lines = endMarkLine - begMarkLine;
-    if (where->Y() > endMarkLine) {
-        where->SetPoint(where->X(), where->Y() - lines);
-    } else if (where->Y() > begMarkLine) {
-        where->SetPoint(begMarkChar, begMarkLine);
-    } else if (where->Y() == begMarkLine) {
-        if (lines == 0 && where->X() > endMarkChar) {
-            where->SetPoint(where->X() - (endMarkChar - begMarkChar), where->Y());
-        } else if (where->X() > begMarkChar) {
-            where->SetPoint(begMarkChar, where->Y());
-        }
-    }
-    wrapText->GotoItem(where->Y());
-    adjustCaret(wrapText->StrItem());
-    return marked;
-}
-
-void CTextWindow::insertList(CStrList& lines) {
-    const int32_t count = lines.Number();
-    if (count == 0) return;
-    TPtr<CWrapCaret> pos = new CWrapCaret(CWrapCaret::kDisplay, where->Y(), where->X());
-    wrapText->WrapToRaw(pos);
-    if (pos->kind != CWrapCaret::kRaw) pos = new CWrapCaret(CWrapCaret::kRaw, 1, 0);
-    TPtr<CWrapCaret> end = new CWrapCaret(CWrapCaret::kRaw, pos->line, pos->col);
-    CStrList* raw = wrapText->TheList();
-    std::string last;
-    if (raw->Number() > 0) {
-        raw->GotoItem(pos->line);
-        const std::string orig = raw->StrItem();
-        const auto cut = size_t(std::clamp<int32_t>(pos->col, 0, int32_t(orig.size())));
-        int32_t n = 0;
-        for (bool more = lines.GotoHead(); more; more = lines.GotoNext(), ++n) {
-            const std::string line = lines.StrItem();
-            if (n == 0 && count == 1) {
-                raw->StrReplace((orig.substr(0, cut) + line + orig.substr(cut)).c_str());
-                end->col = int32_t(cut + line.size());
-            } else if (n == 0) {
-                raw->StrReplace((orig.substr(0, cut) + line).c_str());
-            } else if (n < count - 1) {
-                raw->Insert(new CWrapItem(line.c_str()), atAfter);
-            } else {
-                raw->Insert(new CWrapItem((line + orig.substr(cut)).c_str()), atAfter);
-                end->line = pos->line + count - 1;
-                end->col = int32_t(line.size());
-            }
-            last = line;
-            wrapText->SetDirty(true);
-        }
-    } else {
-        for (bool more = lines.GotoHead(); more; more = lines.GotoNext()) {
-            last = lines.StrItem();
-            raw->Insert(new CWrapItem(last.c_str()), atTail);
-        }
-        end->line = pos->line + count - 1;
-        end->col = int32_t(last.size());
-        wrapText->SetDirty(true);
-    }
-    wrapText->WrapLines(std::max(pos->line - 1, 1));
-    wrapText->RawToWrap(pos);
-    wrapText->RawToWrap(end);
-    begMarkLine = pos->line;
-    begMarkChar = pos->col;
-    endMarkLine = end->line;
-    endMarkChar = end->col;
-    where->SetPoint(end->col, end->line);
-    adjustCaret(last);
-    theEditor->Where(where->X(), where->Y() - topLine());
-    writeBlock();
-}
-
 // The edit menu.
 
 bool CTextWindow::onEditClear(CEvent*) { return true; }
 
 bool CTextWindow::onEditUndo(CEvent*) {
-    if (wrapText && editable()) {
-        TPtr<CMessageBox> box = new CMessageBox("Text Edit", "This Function not yet Implemented");
-        box->Run();
-    }
+    undoBox();
     return true;
 }
 
 bool CTextWindow::onEditCut(CEvent*) {
-    if (!wrapText || !editable() || !MarkSelected()) return true;
-    TPtr<CStrList> lines = cutMarkedBlock();
-    if (CSystem* system = CSystem::GetInstance(); system && lines) {
-        system->Clipboard()->PutClipboard(lines);
-    }
-    ClearMark();
-    repaintNow();
+    if (cutToClipboard()) repaintNow();
     return true;
 }
 
 bool CTextWindow::onEditCopy(CEvent*) {
-    if (!wrapText || !MarkSelected()) return true;
-    if (CSystem* system = CSystem::GetInstance())
-        system->Clipboard()->PutClipboard(GetMarkedList());
+    copyToClipboard();
     return true;
 }
 
 bool CTextWindow::onEditPaste(CEvent*) {
-    if (!wrapText || !editable()) return true;
-    CSystem* system = CSystem::GetInstance();
-    if (!system) return true;
-    TPtr<CStrList> lines = system->Clipboard()->GetClipboard();
-    const TPtr<CPoint> at = theEditor->Where();
-    where->SetPoint(at->X(), at->Y() + topLine());
-    if (lines) insertList(*lines);
-    repaintNow();
+    if (pasteFromClipboard()) repaintNow();
     return true;
 }

@@ -28,8 +28,6 @@ constexpr int32_t textMarkSlop = 3;
 // Cursor kinds of the drag picture.
 constexpr int16_t textDropText = 3;
 constexpr int16_t textDropRefused = 4;
-// The longest drag label, in bytes.
-constexpr size_t textLabelSize = 32;
 // A drag that rests this many steps over the window brings it up and scrolls at its edges:
 // every step within textDragEdge pixels of an edge, every third within textDragBand.
 constexpr int16_t textDragRest = 5;
@@ -38,14 +36,6 @@ constexpr int32_t textDragBand = 40;
 // Hit tests look no further than this many bytes past the first shown column: no window is
 // wide enough to show more, and the font's widths stay within their 16 bits.
 constexpr int32_t textHitReach = 4096;
-
-// Letters, digits and "_" make identifiers; bytes of 0x80 and above are letters.
-bool textLetterOrDigit(char c) {
-    const auto u = uint8_t(c);
-    return u >= 0x80 || (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
-}
-
-bool textWordChar(char c) { return c == '_' || textLetterOrDigit(c); }
 
 bool textFollowByte(char c) { return (uint8_t(c) & 0xC0) == 0x80; }
 
@@ -111,31 +101,7 @@ int32_t CTextWindow::whereMouseChar(int32_t line, int32_t x) {
     return low < starts.size() ? starts[low] : reach;
 }
 
-TPtr<CPoint> CTextWindow::whereMouseWord(int32_t line, int32_t x) {
-    TL_ASSERT_AS(wrapText, "wrapText");
-    const int32_t column = whereMouseChar(line, x);
-    std::string text;
-    if (wrapText->GotoItem(line)) text = wrapText->StrItem();
-    auto begin = std::min(column, int32_t(text.size()));
-    int32_t end = begin;
-    while (begin > 0 && textWordChar(text[size_t(begin - 1)])) --begin;
-    while (end < int32_t(text.size()) && textWordChar(text[size_t(end)])) ++end;
-    hiliteWord = text.substr(size_t(begin), size_t(end - begin));
-    return new CPoint(begin, end);
-}
-
 // The mark.
-
-bool CTextWindow::InBlock(int32_t line, int32_t column) {
-    if (!MarkSelected()) return false;
-    if (line < begMarkLine || line > endMarkLine) return false;
-    if (begMarkLine != endMarkLine) {
-        if (line > begMarkLine && line < endMarkLine) return true;
-        if (line == begMarkLine && column > begMarkChar) return true;
-        if (line == endMarkLine && column < endMarkChar) return true;
-    }
-    return line == begMarkLine && column >= begMarkChar && column <= endMarkChar;
-}
 
 bool CTextWindow::CmMarkType() {
     markByWord = !markByWord;
@@ -148,62 +114,7 @@ bool CTextWindow::CmMarkType() {
 void CTextWindow::markBlock(TPtr<CPoint> point, bool byWord, bool start) {
     TL_ASSERT_AS(wrapText, "wrapText");
     UpdateWindow();
-    if (wrapText->GetLineNr() < 1) return;
-    point->SetPoint(std::clamp<int32_t>(point->X(), 0, std::max(clientWide - 1, 0)),
-                    std::clamp<int32_t>(point->Y(), 0, std::max(clientHigh - 1, 0)));
-    const int32_t line = whereMouseLine(point->Y());
-    int32_t begin = 0;
-    int32_t end = 0;
-    if (byWord) {
-        TPtr<CPoint> word = whereMouseWord(line, point->X());
-        begin = word->X();
-        end = word->Y();
-    } else {
-        begin = end = whereMouseChar(line, point->X());
-    }
-    if (!start && line == lastLine && begin == lastBegChar && end == lastEndChar) return;
-    lastLine = line;
-    lastBegChar = begin;
-    lastEndChar = end;
-    if (start) {
-        anchorLine = line;
-        anchorBegChar = begin;
-        anchorEndChar = end;
-        setMark(line, begin, line, end);
-    } else if (line < anchorLine) {
-        setMark(line, begin, anchorLine, anchorEndChar);
-    } else if (line > anchorLine) {
-        setMark(anchorLine, anchorBegChar, line, end);
-    } else if (begin < anchorBegChar) {
-        setMark(line, begin, line, anchorEndChar);
-    } else if (end > anchorEndChar) {
-        setMark(line, anchorBegChar, line, end);
-    }
-    char trace[96];
-    std::snprintf(trace, sizeof trace, "markBlock: %d, %d, %d, %d\n", begMarkLine, begMarkChar,
-                  endMarkLine, endMarkChar);
-    os::DebugOutput(trace);
-    writeBlock();
-}
-
-void CTextWindow::setMark(int32_t begLine, int32_t begChar, int32_t endLine, int32_t endChar) {
-    begMarkLine = begLine;
-    begMarkChar = begChar;
-    endMarkLine = endLine;
-    endMarkChar = endChar;
-}
-
-// A one-line mark that ends at a word's end highlights the marked characters; a mark that ends
-// inside a word, or spans lines, highlights nothing.
-void CTextWindow::doMarkedWord() {
-    hiliteWord.clear();
-    if (begMarkLine != endMarkLine || !wrapText->GotoItem(begMarkLine)) return;
-    const std::string text = wrapText->StrItem();
-    const auto size = int32_t(text.size());
-    if (endMarkChar < size && textLetterOrDigit(text[size_t(endMarkChar)])) return;
-    const int32_t begin = std::clamp(begMarkChar, 0, size);
-    const int32_t end = std::clamp(endMarkChar, begin, size);
-    hiliteWord = text.substr(size_t(begin), size_t(end - begin));
+    markAt(point, byWord, start, clientWide, clientHigh);
 }
 
 // Buttons.
@@ -221,7 +132,7 @@ bool CTextWindow::onRMBDown(CEvent* event) {
 bool CTextWindow::pressButton(CEvent* event, bool right) {
     if (!wrapText) return true;
     (right ? rmbDown : lmbDown) = true;
-    if (IsOpen() && editable()) {
+    if (IsOpen() && editOk()) {
         if (CCaret* caret = CCaret::GetInstance(); caret && caret->GetUser() == this) {
             caret->HideCaret();
         }
@@ -264,20 +175,6 @@ bool CTextWindow::beginDrag(CEvent* event, TPtr<CPoint> point, bool right) {
     app->BeginDrag(this, Parent(), event->GetPlace(), TPtr<CAtom>(data.Ptr()),
                    aDropTarget::dropKind, right, TPtr<CImage>(), dragLabel().c_str(), GetFont());
     return true;
-}
-
-// The marked text from its first column, at most 32 bytes and, on one line, the mark's width.
-std::string CTextWindow::dragLabel() {
-    if (!wrapText->GotoItem(begMarkLine)) return std::string();
-    const std::string text = wrapText->StrItem();
-    const auto begin = size_t(std::clamp(begMarkChar, 0, int32_t(text.size())));
-    size_t length = std::min(text.size() - begin, textLabelSize);
-    if (begMarkLine == endMarkLine) {
-        length = std::min(length, size_t(std::max(endMarkChar - begMarkChar, 0)));
-    }
-    size_t end = begin + length;
-    while (end > begin && end < text.size() && textFollowByte(text[end])) --end;
-    return text.substr(begin, end - begin);
 }
 
 void CTextWindow::startMouseTimer() {
@@ -343,7 +240,7 @@ bool CTextWindow::releaseButton(CEvent* event, bool right) {
         repaintNow();
     }
     CCaret* caret = CCaret::GetInstance();
-    const bool showing = IsOpen() && editable() && caret && caret->GetUser() == this;
+    const bool showing = IsOpen() && editOk() && caret && caret->GetUser() == this;
     if (theEditor) {
         const int32_t line = whereMouseLine(point->Y());
         where->SetPoint(whereMouseChar(line, point->X()), line - topLine());
@@ -409,7 +306,7 @@ bool CTextWindow::dragEnterItem(TPtr<CDragInfo> info, TPtr<CPoint> point, int32_
                                 int32_t column) {
     aDragCursor* cursor = textDragPicture(info);
     if (!cursor) return false;
-    if (!editable()) {
+    if (!editOk()) {
         cursor->SetCursor(textDropRefused);
         return false;
     }
@@ -449,7 +346,7 @@ void CTextWindow::dragScroll(TPtr<CDragInfo> info, int32_t y, int32_t line) {
 }
 
 bool CTextWindow::dragEnd(TPtr<CDragInfo> info, TPtr<CPoint>, int32_t line, int32_t column) {
-    if (!editable() || InBlock(line, column)) return false;
+    if (!editOk() || InBlock(line, column)) return false;
     CReceiver* sender = info->GetSender();
     // Data from another program that is no list of lines is refused before anything moves.
     TPtr<CAtom> data = info->GetData();
@@ -460,42 +357,11 @@ bool CTextWindow::dragEnd(TPtr<CDragInfo> info, TPtr<CPoint>, int32_t line, int3
     if (IsOpen() && caret && caret->GetUser() == this) {
         caret->SetPos(uint16_t(caretPos->X()), uint16_t(caretPos->Y()));
     }
-    TPtr<CStrList> lines = droppedLines(info);
+    TPtr<CStrList> lines = droppedLines(info, info->GetSender() == this);
     if (!lines || lines->IsEmpty()) return false;
     insertList(*lines);
     repaintNow();
     return true;
-}
-
-// What a drop inserts, by where it comes from; an empty handle for nothing.
-TPtr<CStrList> CTextWindow::droppedLines(TPtr<CDragInfo> info) {
-    CReceiver* sender = info->GetSender();
-    TPtr<CStrList> lines;
-    int32_t kind = 6;
-    if (sender == this) {
-        kind = 2;
-        lines = (gui::GetKeyState(gui::VK_CONTROL) & 0x8000) ? GetMarkedList() : cutMarkedBlock();
-    } else if (sender == dragFromOutside) {
-        kind = 3;
-        lines = new CStrList();
-        auto* dropped = static_cast<CStrList*>(info->GetData().Ptr());
-        // The first line is the drop's tag ("T" text, "H" a link).
-        for (bool more = dropped->GotoHead() && dropped->GotoNext(); more;
-             more = dropped->GotoNext()) {
-            lines->StrInsert(dropped->StrItemPtr(), atTail);
-        }
-    } else if (sender && sender->Isa(iTextWindow)) {
-        kind = 4;
-        lines = static_cast<CTextWindow*>(sender)->GetMarkedList();
-    } else if (sender && sender->Isa(iTreeWindow)) {
-        kind = 5;
-    }
-    if (CConsole* console = CConsole::GetInstance()) {
-        char line[32];
-        std::snprintf(line, sizeof line, "TextWindow End Drag %d", kind);
-        console->WriteString(line);
-    }
-    return lines;
 }
 
 // The caret's x at a column of a display line, the text shown from leftCol.

@@ -15,26 +15,18 @@
 
 bool CTextWindow::paint(TPtr<CCanvas> canvas) {
     if (CWindow::paint(canvas) || !wrapText) return true;
-    bool blockMarked = false;
-    int32_t caretLine = 0;
-    int32_t caretCol = -1;
-    if (theEditor) {
-        blockMarked = readBlock();
-        const TPtr<CPoint> at = theEditor->Where();
-        caretLine = at->Y() + theEditor->TopLine();
-        caretCol = at->X();
-    }
+    const aPaintMark mark = paintMark();
     const int32_t current = wrapText->CurrentLine();
     const int32_t count = wrapText->GetLineNr();
     // Lines above the clip are not read: the model is not touched for them.
     const auto [firstY, lastY] = shownRows(canvas->GetClipRect());
     for (int32_t y = firstY; y <= lastY; y += delY) {
-        paintLine(canvas, topLine() + y / delY, y, y == lastY, blockMarked, caretLine, caretCol);
+        paintLine(canvas, topLine() + y / delY, y, y == lastY, mark);
     }
     wrapText->GotoItem(current);
     setScrolls(topLine(), 1, count, leftCol + 1, -1, -1, true);
-    updateMenus(blockMarked);
-    if (IsOpen() && editable()) {
+    updateMenus(mark.blockMarked);
+    if (IsOpen() && editOk()) {
         if (CCaret* caret = CCaret::GetInstance(); caret && caret->GetUser() == this) {
             caret->SetPos(uint16_t(caretPos->X()), uint16_t(caretPos->Y()));
             caret->ShowCaret();
@@ -98,19 +90,19 @@ void CTextWindow::updateMenus(bool blockMarked) {
     if (!menus) return;
     if (!blockMarked) {
         menus->Enable(WDE_EDITCUT, efGrayed);
-    } else if (editable()) {
+    } else if (editOk()) {
         menus->Enable(WDE_EDITCUT, efEnabled);
     }
     menus->Enable(WDE_EDITCOPY, blockMarked ? efEnabled : efGrayed);
     CSystem* system = CSystem::GetInstance();
     const bool empty = !system || system->Clipboard()->ClipboardEmpty();
-    menus->Enable(WDE_EDITPASTE, empty || !editable() ? efGrayed : efEnabled);
+    menus->Enable(WDE_EDITPASTE, empty || !editOk() ? efGrayed : efEnabled);
 }
 
 // A line's background covers the rows from y + 1 to y + delY + 1; the next line's covers the
 // last of them again, so only the last line painted fills it.
 void CTextWindow::paintLine(TPtr<CCanvas> canvas, int32_t line, int32_t y, bool last,
-                            bool blockMarked, int32_t caretLine, int32_t caretCol) {
+                            const aPaintMark& mark) {
     if (!GetBackImage()) fillBack(canvas, 0, y + 1, clientWide, y + delY + (last ? 2 : 1));
     canvas->MoveTo(kMargin, y);
     wrapText->GotoItem(line);
@@ -119,65 +111,19 @@ void CTextWindow::paintLine(TPtr<CCanvas> canvas, int32_t line, int32_t y, bool 
     // wide, and a highlight match cut at the edge still needs its whole word.
     const size_t shown = size_t(leftCol) + size_t(std::max(clientWide, 0)) * 2 + hiliteWord.size();
     if (text.size() > shown) text.resize(shown);
-    drawFore = markColors->GetForeground();
-    drawBack = markColors->GetBackground();
-    if (hiliteWord.empty()) {
-        if (blockMarked) {
-            paintBlock(canvas, text, line);
-        } else {
-            run(canvas, text, leftCol, -1, false);
-        }
-    } else {
-        paintHighlights(canvas, text, line, blockMarked, caretLine, caretCol);
-    }
-}
-
-// The line's part of the block is [from, to); the runs before, in and after it are drawn from
-// leftCol on.
-void CTextWindow::paintBlock(TPtr<CCanvas> canvas, const std::string& text, int32_t line) {
-    const auto length = int32_t(text.size());
-    if (leftCol > length) return;
-    int32_t from = length;
-    int32_t to = length;
-    if (line >= begMarkLine && line <= endMarkLine) {
-        from = line == begMarkLine ? begMarkChar : 0;
-        to = line == endMarkLine ? endMarkChar : length;
-    }
-    from = std::clamp(from, leftCol, length);
-    to = std::clamp(to, from, length);
-    run(canvas, text, leftCol, from - leftCol, false);
-    run(canvas, text, from, to - from, true);
-    run(canvas, text, to, -1, false);
-}
-
-void CTextWindow::paintHighlights(TPtr<CCanvas> canvas, const std::string& text, int32_t line,
-                                  bool blockMarked, int32_t caretLine, int32_t caretCol) {
-    if (leftCol > int32_t(text.size())) return;
-    const auto n = int32_t(hiliteWord.size());
-    int32_t at = leftCol;
-    for (int32_t off = WrdPos(hiliteWord.c_str(), text.c_str() + at, true); off >= 0;
-         off = WrdPos(hiliteWord.c_str(), text.c_str() + at, true)) {
-        const int32_t col = at + off;
-        run(canvas, text, at, off, false);
-        const bool outside = !blockMarked || line < begMarkLine || line > endMarkLine ||
-                             endMarkChar < col || col + n < begMarkChar;
-        const bool touched = line == caretLine && col <= caretCol && caretCol <= col + n;
-        const TPtr<CColorPair> colors = !outside || touched ? markColors : hlitColors;
-        drawFore = colors->GetForeground();
-        drawBack = colors->GetBackground();
-        run(canvas, text, col, n, true);
-        at = col + n;
-    }
-    run(canvas, text, at, -1, false);
+    paintRuns(text, line, leftCol, mark, true,
+              [&](int32_t from, int32_t count, TPtr<CColorPair> colors) {
+                  run(canvas, text, from, count, colors);
+              });
 }
 
 // count -1: to the end of the text.
 void CTextWindow::run(TPtr<CCanvas> canvas, const std::string& text, int32_t from, int32_t count,
-                      bool marked) {
+                      TPtr<CColorPair> colors) {
     const auto length = int32_t(text.size());
     if (from >= length || count == 0) return;
     const int32_t n = count < 0 ? length - from : std::min(count, length - from);
-    canvas->SetForeColor(marked ? drawFore : GetForeground());
-    canvas->SetBackColor(marked ? drawBack : GetBackground());
+    canvas->SetForeColor(colors ? colors->GetForeground() : GetForeground());
+    canvas->SetBackColor(colors ? colors->GetBackground() : GetBackground());
     canvas->Text(text.c_str() + from, n, false);
 }

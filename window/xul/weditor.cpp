@@ -27,7 +27,7 @@ constexpr uint32_t weWindowText = 0x80000008;
 CWEditor::CWEditor(CWindow* window, const char* tag) : CWidget(window, tag) {
     SetTypeCode(kType);
     wrapText = new CWrapText();
-    caretPlace = new CPoint(0, 1);
+    where = new CPoint(0, 1);
     caretPixel = new CPoint(kMargin, 0);
     markAnchor = new CPoint(-1, -1);
 }
@@ -51,7 +51,7 @@ bool CWEditor::Open() {
     wheelScroll = 6;
     lmbDown = rmbDown = markStarted = markByWord = focusPress = false;
     firstChar = 0;
-    hlitWord.clear();
+    hiliteWord.clear();
     dragOverCount = 0;
     newEditor();
     std::memset(theCmd, 0, sizeof theCmd);
@@ -63,7 +63,7 @@ bool CWEditor::Open() {
     slctColors = new CColorPair(back, fore);
     hlitColors = new CColorPair(back, fore);
     scrollBand = 8;
-    caretPlace = new CPoint(0, 1);
+    where = new CPoint(0, 1);
     caretPixel = new CPoint(kMargin, 0);
     SetFont(font, false);
     ClearMark();
@@ -96,24 +96,9 @@ void CWEditor::ValidateForm() {
     }
 }
 
-int32_t CWEditor::getMinWide() {
-    if (const int32_t wide = getSizeWideAttribute(); wide > 0) return wide;
-    CPreferences* preferences = CPreferences::GetInstance();
-    if (preferences) preferences->Enter();
-    const int32_t wide = getMinWideAttribute();
-    if (preferences) preferences->Leave();
-    return wide;
-}
+int32_t CWEditor::getMinWide() { return textMinWide(); }
 
-int32_t CWEditor::getMinHigh() {
-    edge = getEdgeAttribute();
-    const int32_t h = font->GetTextHigh();
-    const int32_t e = System::EdgeHigh(int32_t(edge));
-    const int32_t sized = getSizeHighAttribute();
-    const char* rows = GetAttributePtr("rows");
-    if (StrEmpty(rows)) return std::max(sized, h * 5 / 4 + 2 * e);
-    return std::max(sized, (h * 5 / 4) * StrToLong(rows) + 2 * e);
-}
+int32_t CWEditor::getMinHigh() { return textMinHigh(); }
 
 void CWEditor::SetDirty(bool dirty, depth) {
     if (wrapText) wrapText->SetDirty(dirty);
@@ -145,7 +130,7 @@ void CWEditor::SetFont(TPtr<CFont> newFont, bool) {
     pageWide = wide;
     pageHigh = high;
     wrapText->SetWide(wide);
-    if (theList) PlaceCaret();
+    if (lineList) PlaceCaret();
     invalidate(true);
 }
 
@@ -153,24 +138,12 @@ void CWEditor::SetFindColors(TPtr<CColorPair> colors) {
     if (colors) findColors = new CColorPair(colors);
 }
 
-void CWEditor::SetMarkColors(TPtr<CColorPair> colors) {
-    if (colors) markColors = new CColorPair(colors);
-}
-
-void CWEditor::SetSlctColors(TPtr<CColorPair> colors) {
-    if (colors) slctColors = new CColorPair(colors);
-}
-
-void CWEditor::SetHlitColors(TPtr<CColorPair> colors) {
-    if (colors) hlitColors = new CColorPair(colors);
-}
-
 void CWEditor::SetList(TPtr<CStrList> lines) {
     if (!lines) return;
-    theList = lines;
+    lineList = lines;
     wrapText->SetList(lines);
     topLine(1);
-    caretPlace->SetPoint(0, 1);
+    where->SetPoint(0, 1);
     caretPixel->SetPoint(kMargin, 0);
     newEditor();
     topLine(1);
@@ -182,7 +155,7 @@ void CWEditor::SetList(TPtr<CStrList> lines) {
 TPtr<CStrList> CWEditor::GetList() { return wrapText->GetList(); }
 
 void CWEditor::Where(TPtr<CPoint> place) {
-    if (place) caretPlace->SetPoint(place->X(), place->Y());
+    if (place) where->SetPoint(place->X(), place->Y());
 }
 
 bool CWEditor::Wrap(bool wrap) {
@@ -261,7 +234,7 @@ void CWEditor::onBlur(CDOMEvent*) {
 // Finds, by halving, the smallest first column from which the text up to the caret's column
 // fits in the widget, and places the caret's x after it. Never a column inside a character.
 bool CWEditor::fitCaretX(const std::string& padded) {
-    const int32_t column = std::min<int32_t>(caretPlace->X(), int32_t(padded.size()));
+    const int32_t column = std::min<int32_t>(where->X(), int32_t(padded.size()));
     const std::vector<int32_t> starts = wmeasure::CharStarts(padded, 0, column);
     const auto xFrom = [&](int32_t from) {
         return wmeasure::Width(font, padded, from, column) + kMargin;
@@ -278,49 +251,48 @@ bool CWEditor::fitCaretX(const std::string& padded) {
 bool CWEditor::PlaceCaret() {
     if (!theEditor) return false;
     const TPtr<CPoint> at = theEditor->Where();
-    caretPlace->SetPoint(at->X(), at->Y());
+    where->SetPoint(at->X(), at->Y());
     bool scrolled = false;
-    if (caretPlace->X() < firstChar) {
-        firstChar = caretPlace->X();
+    if (where->X() < firstChar) {
+        firstChar = where->X();
         scrolled = true;
     }
     caretPixel->SetPoint(kMargin, caretPixel->Y());
-    if (caretPlace->X() > 0) {
+    if (where->X() > 0) {
         // An empty line measures the caret's column on the nearest line above that has text.
         std::string text;
         const int32_t current = wrapText->CurrentLine();
-        for (int32_t line = topLine() + caretPlace->Y(); line >= 0 && text.empty(); --line) {
+        for (int32_t line = topLine() + where->Y(); line >= 0 && text.empty(); --line) {
             if (wrapText->GotoItem(line) && wrapText->Size() > 0) text = wrapText->StrItem();
         }
         wrapText->GotoItem(current);
         if (!text.empty()) {
-            if (int32_t(text.size()) < caretPlace->X()) text.resize(size_t(caretPlace->X()), 'm');
+            if (int32_t(text.size()) < where->X()) text.resize(size_t(where->X()), 'm');
             if (fitCaretX(text)) scrolled = true;
         }
     }
     if (scrolled) invalidate(false);
-    caretPixel->SetPoint(caretPixel->X(), caretPlace->Y() * delY);
-    caretPlace->SetPoint(caretPlace->X(), caretPlace->Y() + topLine());
+    caretPixel->SetPoint(caretPixel->X(), where->Y() * delY);
+    where->SetPoint(where->X(), where->Y() + topLine());
     moveCaret();
     return scrolled;
 }
 
 // Lines of a file can be longer than the engine's limit: such a line is measured as it is.
 void CWEditor::adjustCaret(const std::string& line) {
-    if (caretPlace->X() < firstChar) firstChar = caretPlace->X();
+    if (where->X() < firstChar) firstChar = where->X();
     caretPixel->SetPoint(kMargin, caretPixel->Y());
-    if (caretPlace->X() > 0) {
+    if (where->X() > 0) {
         std::string padded = line;
         if (padded.size() < size_t(CEditor::kLongestLine)) {
             padded.resize(size_t(CEditor::kLongestLine), 'M');
         }
-        caretPlace->SetPoint(std::min<int32_t>(caretPlace->X(), int32_t(padded.size())),
-                             caretPlace->Y());
+        where->SetPoint(std::min<int32_t>(where->X(), int32_t(padded.size())), where->Y());
         fitCaretX(padded);
     }
     const int32_t rows = page() - (theEditor ? theEditor->GetVerticalBorder() : 0);
-    if (topLine() + rows < caretPlace->Y()) topLine(caretPlace->Y() - rows);
-    caretPixel->SetPoint(caretPixel->X(), (caretPlace->Y() - topLine()) * delY);
+    if (topLine() + rows < where->Y()) topLine(where->Y() - rows);
+    caretPixel->SetPoint(caretPixel->X(), (where->Y() - topLine()) * delY);
     moveCaret();
 }
 
@@ -344,15 +316,7 @@ bool CWEditor::paint(TPtr<CCanvas> canvas) {
         pageHigh = high;
         wrapText->SetWide(wide);
     }
-    bool blockMarked = false;
-    int32_t caretLine = 0;
-    int32_t caretCol = -1;
-    if (theEditor) {
-        blockMarked = readBlock();
-        const TPtr<CPoint> at = theEditor->Where();
-        caretLine = at->Y() + theEditor->TopLine();
-        caretCol = at->X();
-    }
+    const aPaintMark mark = paintMark();
     const int32_t current = wrapText->CurrentLine();
     const int32_t count = wrapText->GetLineNr();
     // Lines outside the paint's clip only advance y: the model is not touched for them.
@@ -361,7 +325,7 @@ bool CWEditor::paint(TPtr<CCanvas> canvas) {
     const int32_t bottom = std::min(top + high - 1, clip->Top() + clip->High());
     int32_t y = top;
     for (int32_t line = topLine(); line <= count && delY > 0 && y <= bottom; ++line, y += delY) {
-        if (y >= first) paintLine(canvas, line, y, blockMarked, caretLine, caretCol);
+        if (y >= first) paintLine(canvas, line, y, mark);
     }
     wrapText->GotoItem(current);
     if (imOpen && editOk() && ownsCaret()) {
@@ -374,8 +338,7 @@ bool CWEditor::paint(TPtr<CCanvas> canvas) {
 }
 
 // The line's rectangle is cut at the widget's bottom edge: a line shown in part is clipped.
-void CWEditor::paintLine(TPtr<CCanvas> canvas, int32_t line, int32_t y, bool blockMarked,
-                         int32_t caretLine, int32_t caretCol) {
+void CWEditor::paintLine(TPtr<CCanvas> canvas, int32_t line, int32_t y, const aPaintMark& mark) {
     const int32_t lineTop = y + kTopMargin;
     const int32_t lineHigh = std::min(delY + 1, top + high - lineTop);
     if (lineHigh <= 0) return;
@@ -391,69 +354,21 @@ void CWEditor::paintLine(TPtr<CCanvas> canvas, int32_t line, int32_t y, bool blo
     std::string text = wrapText->StrItem();
     // Only what can reach the right edge is drawn: every byte is at least a pixel wide, and a
     // highlight match cut at the edge still needs its whole word.
-    const size_t shown = size_t(firstChar) + size_t(std::max(wide, 0)) * 2 + hlitWord.size();
+    const size_t shown = size_t(firstChar) + size_t(std::max(wide, 0)) * 2 + hiliteWord.size();
     if (text.size() > shown) text.resize(shown);
-    markFore = markColors->GetForeground();
-    markBack = markColors->GetBackground();
-    if (!hlitWord.empty()) {
-        paintHighlights(canvas, text, line, blockMarked, caretLine, caretCol, rect);
-    } else if (blockMarked) {
-        paintBlock(canvas, text, line, rect);
-    } else {
-        run(canvas, text, firstChar, -1, false, rect);
-    }
+    paintRuns(text, line, firstChar, mark, false,
+              [&](int32_t from, int32_t count, TPtr<CColorPair> colors) {
+                  run(canvas, text, from, count, colors, rect);
+              });
 }
 
-// The line's part of the block is [from, to); the runs before, in and after it are drawn from
-// the first shown column on.
-void CWEditor::paintBlock(TPtr<CCanvas> canvas, const std::string& text, int32_t line,
-                          TPtr<CRect> rect) {
-    const auto length = int32_t(text.size());
-    if (firstChar > length) return;
-    int32_t from = length;
-    int32_t to = length;
-    if (line >= begMarkLine && line <= endMarkLine) {
-        from = line == begMarkLine ? begMarkChar : 0;
-        to = line == endMarkLine ? endMarkChar : length;
-    }
-    from = std::clamp(from, firstChar, length);
-    to = std::clamp(to, from, length);
-    run(canvas, text, firstChar, from - firstChar, false, rect);
-    run(canvas, text, from, to - from, true, rect);
-    run(canvas, text, to, -1, false, rect);
-}
-
-// Every whole-word occurrence of the highlight word in the highlight colours, or in the mark's
-// when it lies in the block or the caret touches it.
-void CWEditor::paintHighlights(TPtr<CCanvas> canvas, const std::string& text, int32_t line,
-                               bool blockMarked, int32_t caretLine, int32_t caretCol,
-                               TPtr<CRect> rect) {
-    if (firstChar > int32_t(text.size())) return;
-    const auto n = int32_t(hlitWord.size());
-    int32_t at = firstChar;
-    for (int32_t off = WrdPos(hlitWord.c_str(), text.c_str() + at, true); off >= 0;
-         off = WrdPos(hlitWord.c_str(), text.c_str() + at, true)) {
-        const int32_t col = at + off;
-        run(canvas, text, at, off, false, rect);
-        const bool inBlock = blockMarked && line >= begMarkLine && line <= endMarkLine &&
-                             col <= endMarkChar && col + n - 1 >= begMarkChar;
-        const bool touched = line == caretLine && col <= caretCol && caretCol <= col + n;
-        const TPtr<CColorPair> colors = inBlock || touched ? markColors : hlitColors;
-        markFore = colors->GetForeground();
-        markBack = colors->GetBackground();
-        run(canvas, text, col, n, true, rect);
-        at = col + n;
-    }
-    run(canvas, text, at, -1, false, rect);
-}
-
-// count -1: to the end of the text. Plain text takes the host window's colours.
+// Plain text takes the host window's colours.
 void CWEditor::run(TPtr<CCanvas> canvas, const std::string& text, int32_t from, int32_t count,
-                   bool marked, TPtr<CRect> rect) {
+                   TPtr<CColorPair> colors, TPtr<CRect> rect) {
     const auto length = int32_t(text.size());
     if (from >= length || count == 0) return;
     const int32_t n = count < 0 ? length - from : std::min(count, length - from);
-    canvas->SetForeColor(marked ? markFore : window->GetForeground());
-    canvas->SetBackColor(marked ? markBack : window->GetBackground());
+    canvas->SetForeColor(colors ? colors->GetForeground() : window->GetForeground());
+    canvas->SetBackColor(colors ? colors->GetBackground() : window->GetBackground());
     canvas->ClippedText(text.c_str() + from, n, rect, false);
 }

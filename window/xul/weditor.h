@@ -26,6 +26,7 @@
 #include "base/core/point.h"
 #include "base/core/strlist.h"
 #include "window/editing/editor.h"
+#include "window/editing/textview.h"
 #include "window/editing/wrap.h"
 #include "window/system/graphics/color.h"
 #include "window/system/windows/draginfo.h"
@@ -34,7 +35,7 @@
 
 class CEvent;
 
-class CWEditor : public CWidget {
+class CWEditor : public CWidget, public CTextView {
     TL_TYPE(WEditor, CWidget)
 public:
     static constexpr size_t kKeyBufferSize = 128;
@@ -82,9 +83,6 @@ public:
     virtual bool Dragging(TPtr<CDragInfo> info, DragState state);
 
     // ---- set-up and queries ----
-    void SetMarkColors(TPtr<CColorPair> colors);
-    void SetSlctColors(TPtr<CColorPair> colors);
-    void SetHlitColors(TPtr<CColorPair> colors);
     int32_t SetScrollBand(int32_t band) { return scrollBand = band; }
     int32_t GetScrollBand() const { return scrollBand; }
     int16_t SetWheelScroll(int16_t lines) { return wheelScroll = lines; }
@@ -98,7 +96,7 @@ public:
     TPtr<CWrapText> WrapText() const { return wrapText; }
     // The caret's text position, shared: x the column, y the display line.
     void Where(TPtr<CPoint> place);
-    TPtr<CPoint> Where() const { return caretPlace; }
+    TPtr<CPoint> Where() const { return where; }
     void TopLine(int32_t line) { topLine(line); }
     int32_t TopLine() { return topLine(); }
     bool Wrap(bool wrap);
@@ -112,7 +110,7 @@ public:
     int32_t GetFirstChar() const { return firstChar; }
     // The caret's offset in the text area: x from the widget's left, y from the first line.
     TPtr<CPoint> GetCaretPixel() const { return caretPixel; }
-    const std::string& GetHiliteWord() const { return hlitWord; }
+    const std::string& GetHiliteWord() const { return hiliteWord; }
     const char* PendingKeys() const { return theCmd; }
     bool MarkByWord() const { return markByWord; }
     bool Active() const { return active; }
@@ -120,33 +118,16 @@ public:
     // ---- mouse and the marked block (text coordinates: x from the widget's left, y from the
     // top of the first line) ----
     // The display line under y, held within the top line and the last line.
-    int32_t whereMouseLine(int32_t y);
+    int32_t whereMouseLine(int32_t y) override;
     // The column before the character whose right half holds x, the text shown from the first
     // shown column.
-    int32_t whereMouseChar(int32_t line, int32_t x);
-    // The word under x as (begin, end); it becomes the highlight word.
-    TPtr<CPoint> whereMouseWord(int32_t line, int32_t x);
+    int32_t whereMouseChar(int32_t line, int32_t x) override;
     // Whether x stands on a blank (or past the text, or below the last line).
     bool mouseInOpen(int32_t line, int32_t x);
-    // The mark from the engine's block; true when something is marked.
-    bool MarkSelected();
-    bool InBlock(int32_t line, int32_t column);
     // True when something was marked; the mark, the anchor and the engine's block cleared.
-    bool ClearMark();
+    bool ClearMark() override;
     CWEditor* CmMarkType();
-    // The marked text as raw lines; an empty handle when nothing is marked.
-    TPtr<CStrList> GetMarkedList();
-    // The marked text's letters and digits as words, separated by single blanks, at most max
-    // bytes: cut at a blank, or at the limit when the first word alone is longer.
-    std::string GetMarkedString(int32_t max);
-    TPtr<CBlock> MarkedBlock();
-    TPtr<CStrList> copyMarkedBlock();
-    // Removes the marked text and answers it; the mark stays for the caller to clear.
-    TPtr<CStrList> cutMarkedBlock();
-    // Inserts the lines at the caret; they are left marked with the caret after them.
-    void insertList(CStrList& lines);
     void markBlock(TPtr<CPoint> point, bool byWord, bool fresh);
-    void doMarkedWord();
     // One marking step while a button is held.
     virtual void onMouseTime(CDOMEvent* event);
     void onLMBDblClk(CDOMEvent* event);
@@ -180,33 +161,19 @@ public:
     bool onPlayMacro(CEvent* event);
 
 protected:
-    int32_t topLine();
+    int32_t topLine() override;
     void topLine(int32_t line);
-    // The caret after a block was cut or inserted, with caretPlace already absolute.
-    void adjustCaret(const std::string& line);
+    void adjustCaret(const std::string& line) override;
     // Runs theCmd through the engine.
     void onEdit();
     // Repaints the strip of lines that the last command's block change touched.
     void onBlock();
-    // The cursor item's text of a raw list, and its replacement (the text marked dirty).
-    std::string rawItem(TPtr<CStrList> list);
-    void rawReplace(TPtr<CStrList> list, const std::string& text);
 
-    TPtr<CStrList> theList;
-    TPtr<CWrapText> wrapText;
-    TPtr<CEditor> theEditor;
     bool active = false;
     std::string statusTitle;
     std::string statusText;
     char theCmd[kKeyBufferSize] = {};
-    TPtr<CColorPair> findColors;
-    TPtr<CColorPair> markColors;
-    TPtr<CColorPair> slctColors;
-    TPtr<CColorPair> hlitColors;
-    TPtr<CColor> markFore;
-    TPtr<CColor> markBack;
     int32_t scrollBand = 8;
-    TPtr<CPoint> caretPlace;
     TPtr<CPoint> caretPixel;
     int32_t pageHigh = 0;
     int32_t pageWide = 0;
@@ -220,19 +187,7 @@ protected:
     // Columns are 32-bit: a line read from a file can be far longer than 32767 bytes.
     int32_t firstChar = 0;
     bool markStarted = false;
-    bool markByWord = false;
     TPtr<CPoint> markAnchor;
-    int32_t anchorLine = 0;
-    int32_t anchorBegChar = 0;
-    int32_t anchorEndChar = 0;
-    int32_t begMarkLine = 0;
-    int32_t begMarkChar = 0;
-    int32_t endMarkLine = 0;
-    int32_t endMarkChar = 0;
-    int32_t lastMouseLine = 0;
-    int32_t lastMouseBegChar = 0;
-    int32_t lastMouseEndChar = 0;
-    std::string hlitWord;
     int16_t dragOverCount = 0;
 
     bool dragEnterItem(TPtr<CDragInfo> info, TPtr<CPoint> point, int32_t line, int32_t column);
@@ -240,7 +195,6 @@ protected:
 
 private:
     void newEditor();
-    bool editOk() const { return theEditor && theEditor->EditOk(); }
     // The caret is this editor's: it is active and the host window holds the caret.
     bool ownsCaret() const;
     void takeCaret(uint16_t width);
@@ -254,38 +208,24 @@ private:
     bool fitCaretX(const std::string& padded);
     // The event's place, or the mouse's, in text coordinates.
     TPtr<CPoint> textPoint(TPtr<CPoint> screen);
-    // The engine's block as display positions into the mark fields; true when one is marked.
-    bool readBlock();
-    void writeBlock();
-    void setMark(int32_t begLine, int32_t begChar, int32_t endLine, int32_t endChar);
     // Painting.
-    void paintLine(TPtr<CCanvas> canvas, int32_t line, int32_t y, bool blockMarked,
-                   int32_t caretLine, int32_t caretCol);
-    void paintBlock(TPtr<CCanvas> canvas, const std::string& text, int32_t line, TPtr<CRect> rect);
-    void paintHighlights(TPtr<CCanvas> canvas, const std::string& text, int32_t line,
-                         bool blockMarked, int32_t caretLine, int32_t caretCol, TPtr<CRect> rect);
+    void paintLine(TPtr<CCanvas> canvas, int32_t line, int32_t y, const aPaintMark& mark);
+    // count -1: to the end of the text; an empty pair: plain, in the host window's colours.
     void run(TPtr<CCanvas> canvas, const std::string& text, int32_t from, int32_t count,
-             bool marked, TPtr<CRect> rect);
+             TPtr<CColorPair> colors, TPtr<CRect> rect);
     // Mouse.
     bool pressButton(CMouseEvent* event, bool right);
     void releaseButton(CMouseEvent* event, bool right);
     void beginDrag(CMouseEvent* event, bool right);
-    std::string dragLabel();
     void startMouseTimer();
     void stopMouseTimer();
     void scrollLines(int32_t lines);
-    TPtr<CStrList> droppedLines(TPtr<CDragInfo> info);
     int32_t caretX(int32_t line, int32_t column);
     // Keys.
-    void appendKey(const std::string& key, uint8_t modifiers);
     void translateKeys();
-    void notifyParent(CDOMEvent* event);
     void runEditor(std::string& input);
     void setStatus(bool dirty);
     bool findWith(uint8_t command);
-    // The answer to an existing file: WDE_OK replace, WDE_YES append, WDE_CANCEL.
-    uint32_t askReplaceOrAppend(const char* path);
-    bool writeFile(const char* path, bool append);
 
     // The lines of the editor's own drag, to know its drop again.
     TPtr<CAtom> dragData;

@@ -16,6 +16,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "base/dom/element.h"
@@ -195,6 +196,11 @@ public:
     int32_t getMinHighAttribute();
     int32_t getSizeWideAttribute();
     int32_t getSizeHighAttribute();
+    // The least size of a field of text lines: the size attribute's width, else the minimum
+    // width (read under the preferences' lock); "rows" lines (one without it) of 5/4 the font's
+    // height inside the edge, or the size attribute's height when that is more.
+    int32_t textMinWide();
+    int32_t textMinHigh();
     int32_t getFlexAttribute();
     bool getDisabledAttribute();
     bool getEditableAttribute();
@@ -276,6 +282,13 @@ protected:
     CWidget* parentWidget() const;
     // What the element's listener lists hold for this widget, for classes that listen to more.
     TPtr<CItem> listener() const { return listener_; }
+    // A "widget.notify" event to the parent node, carrying the event.
+    void notifyParent(CDOMEvent* event);
+    // Key input of the widgets that edit text: the parent is told of the event, then a typed
+    // key, or a command key, goes into the key buffer (after its modifier prefix when the buffer
+    // is empty) and is translated; a character beyond ASCII is typed whole. True when the
+    // buffer holds command bytes to run.
+    bool takeKey(CDOMEvent* event, std::span<char> keys, bool command);
 public:
     // Forms and scripts may ask for any size: lengths and positions of the layout are held
     // within half the 32-bit range, so that a position and a length add up without wrapping.

@@ -1,8 +1,10 @@
 // The widget's attribute getters: where each looks (own attribute, defaults element, parent
 // widget, window), how a value is resolved ("$" variable, "?" expression) and converted.
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "base/config/prefs.h"
 #include "base/core/block.h"
 #include "base/core/strings.h"
 #include "base/core/var.h"
@@ -206,6 +208,23 @@ int32_t CWidget::getSizeHighAttribute() {
         return attrNumber(attrField(*size, 2));
     }
     return 0;
+}
+
+int32_t CWidget::textMinWide() {
+    if (const int32_t sized = getSizeWideAttribute(); sized > 0) return sized;
+    CPreferences* preferences = CPreferences::GetInstance();
+    if (preferences) preferences->Enter();
+    const int32_t least = getMinWideAttribute();
+    if (preferences) preferences->Leave();
+    return least;
+}
+
+int32_t CWidget::textMinHigh() {
+    edge = getEdgeAttribute();
+    const int32_t row = font->GetTextHigh() * 5 / 4;
+    const char* rows = GetAttributePtr("rows");
+    const int32_t count = StrEmpty(rows) ? 1 : StrToLong(rows);
+    return std::max(getSizeHighAttribute(), row * count + 2 * System::EdgeHigh(int32_t(edge)));
 }
 
 int32_t CWidget::getFlexAttribute() {

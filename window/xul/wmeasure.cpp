@@ -8,8 +8,6 @@ namespace wmeasure {
 
 namespace {
 
-bool followByte(char c) { return (uint8_t(c) & 0xC0) == 0x80; }
-
 // The font measures at most this many bytes at a time.
 constexpr int32_t kMeasuredAtOnce = 32767;
 
@@ -24,13 +22,7 @@ int32_t CharBefore(const std::string& text, int32_t column) {
 }
 
 int32_t CharStart(const std::string& text, int32_t column) {
-    const auto length = int32_t(text.size());
-    if (column <= 0) return 0;
-    if (column >= length) return column;
-    // A column inside a character goes back to the character's first byte.
-    int32_t lead = column;
-    while (lead > 0 && column - lead < 3 && followByte(text[size_t(lead)])) --lead;
-    return CEditWindow::charAfter(text, lead) > column ? lead : column;
+    return CEditWindow::charStart(text, column);
 }
 
 int32_t CharCount(const std::string& text, int32_t from, int32_t to) {

@@ -133,83 +133,14 @@ void CWTextBox::HandleEvent(CAtom* atom) {
     CWidget::HandleEvent(atom);
 }
 
-void CWTextBox::notifyParent(CDOMEvent* event) {
-    CNode* parent = ParentPtr();
-    if (!parent) return;
-    TPtr<CCustomEvent> notice = new CCustomEvent;
-    notice->InitCustomEventNS("", evtWidgetNotify, true, true, event);
-    parent->DispatchEvent(notice.Ptr());
-}
-
 // ---- keys ----
 
-// A sequence longer than the buffer holds matches no binding: it is dropped, and the key
-// begins a new one.
-void CWTextBox::appendKey(const std::string& key, uint8_t modifiers) {
-    size_t used = std::strlen(keyBuffer);
-    const size_t needed = (used == 0 && modifiers ? 1 : 0) + key.size();
-    if (used + needed >= sizeof keyBuffer) {
-        std::memset(keyBuffer, 0, sizeof keyBuffer);
-        used = 0;
-    }
-    if (used == 0 && modifiers) keyBuffer[used++] = char(modifiers);
-    for (char c : key) {
-        if (used > 0) CapChr(c);
-        keyBuffer[used++] = c;
-    }
-}
-
-void CWTextBox::translateKeys() {
-    CApplication* app = CApplication::App();
-    TPtr<CTranslate> translator = app ? app->Translator() : TPtr<CTranslate>();
-    const int16_t result =
-        translator ? translator->TranslateString(keyBuffer, int16_t(sizeof keyBuffer)) : trNone;
-    if (result == trFound) {
-        onEdit();
-    } else if (result == trNone) {
-        std::memset(keyBuffer, 0, sizeof keyBuffer);
-    }
-}
-
-// A character beyond ASCII binds to nothing: it is typed, ending any pending sequence.
-void CWTextBox::typeWide(const std::string& character) {
-    std::memset(keyBuffer, 0, sizeof keyBuffer);
-    keyBuffer[0] = char(ED_UTF8);
-    std::memcpy(keyBuffer + 1, character.data(), character.size());
-    onEdit();
-}
-
 void CWTextBox::onKeyDown(CDOMEvent* event) {
-    if (!active || !editable) return;
-    notifyParent(event);
-    auto* key = static_cast<CKeyboardEvent*>(event);
-    const std::string identifier = key->KeyIdentifier().value_or("");
-    if (wmeasure::OneWideChar(identifier)) return typeWide(identifier);
-    // A key is one byte, or one character: any other identifier is no key.
-    if (identifier.size() != 1) return;
-    uint8_t modifiers = 0;
-    if (key->AltKey() || key->MetaKey()) modifiers |= 1;
-    if (key->CtrlKey()) modifiers |= 2;
-    if (key->MetaKey()) modifiers |= 4;
-    if (key->ShiftKey() && modifiers) modifiers |= 8;
-    appendKey(identifier, keyBuffer[0] ? 0 : modifiers);
-    translateKeys();
+    if (active && editable && takeKey(event, keyBuffer, false)) onEdit();
 }
 
 void CWTextBox::onCmdKey(CDOMEvent* event) {
-    if (!active || !editable) return;
-    notifyParent(event);
-    auto* key = static_cast<CKeyboardEvent*>(event);
-    const std::string identifier = key->KeyIdentifier().value_or("");
-    if (identifier.empty()) return;
-    uint8_t modifiers = 0;
-    if (key->AltKey()) modifiers |= 1;
-    if (key->CtrlKey()) modifiers |= 2;
-    if (key->MetaKey()) modifiers |= 4;
-    if (key->ShiftKey()) modifiers |= 8;
-    const auto code = char(CKey::TranslateCmdKey(uint8_t(identifier[0])));
-    appendKey(std::string(1, code), keyBuffer[0] ? 0 : modifiers);
-    translateKeys();
+    if (active && editable && takeKey(event, keyBuffer, true)) onEdit();
 }
 
 // ---- the command interpreter ----

@@ -143,10 +143,6 @@ private:
     bool copyMark();
     // The first clipboard line in place of the mark (or at the caret); its length, or -1.
     int32_t pasteLine(int32_t& begin);
-    void appendKey(const std::string& key, uint8_t modifiers);
-    void translateKeys();
-    void notifyParent(CDOMEvent* event);
-    void typeWide(const std::string& character);
     bool password();
     // What the field shows of the value: the value, or (hidden) one "*" per character.
     static std::string shown(const std::string& value, bool hide);

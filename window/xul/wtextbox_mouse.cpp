@@ -34,22 +34,9 @@ bool tbColorGiven(CWidget* widget, const char* name) {
 
 // ---- sizes and colours ----
 
-int32_t CWTextBox::getMinWide() {
-    if (const int32_t wide = getSizeWideAttribute(); wide > 0) return wide;
-    CPreferences* preferences = CPreferences::GetInstance();
-    if (preferences) preferences->Enter();
-    const int32_t wide = getMinWideAttribute();
-    if (preferences) preferences->Leave();
-    return wide;
-}
+int32_t CWTextBox::getMinWide() { return textMinWide(); }
 
-int32_t CWTextBox::getMinHigh() {
-    edge = getEdgeAttribute();
-    const int32_t h = font->GetTextHigh() * 5 / 4;
-    const char* rows = GetAttributePtr("rows");
-    const int32_t count = StrEmpty(rows) ? 1 : StrToLong(rows);
-    return std::max(getSizeHighAttribute(), h * count + 2 * System::EdgeHigh(int32_t(edge)));
-}
+int32_t CWTextBox::getMinHigh() { return textMinHigh(); }
 
 void CWTextBox::ValidateForm() {
     CWidget::ValidateForm();

@@ -22,6 +22,7 @@
 #include "base/core/block.h"
 #include "base/core/strings.h"
 #include "platform/os/socket.h"
+#include "tests/support/echoserver.h"
 
 namespace commtest {
 
@@ -32,12 +33,10 @@ constexpr int32_t kPatienceMs = 10000;
 // plain "python3" can cost seconds per start.
 #define COMMTEST_PYTHON "/usr/bin/python3"
 
-// A port that nothing listens on at this moment.
-inline uint16_t FreePort() {
-    os::Socket probe;
-    if (!probe.Create() || !probe.Bind(0)) return 0;
-    return probe.LocalPort();
-}
+using tltest::EchoComm;
+using tltest::EchoSession;
+using tltest::FreePort;
+using tltest::ServerOf;
 
 // Waits (polling every millisecond, at most kPatienceMs) until the condition holds.
 inline bool WaitFor(const std::function<bool()>& condition) {
@@ -76,35 +75,6 @@ inline int32_t TaskCountBefore() {
     return TaskCount();
 }
 
-// A server session of the tests' own: it answers every request "200 OK" with a text/plain body
-// "<request line>|<body type code>|<body bytes>".
-class EchoSession : public CSession {
-public:
-    using CSession::CSession;
-    bool doRequest(TPtr<CStrList> headers, TPtr<CAtom> body) override {
-        std::string answer = headers->GotoHead() ? headers->StrItemPtr() : "";
-        answer += "|" + std::to_string(body ? body->Ima() : 0) + "|";
-        if (body && body->Isa(iBlock)) {
-            TPtr<CBlock> block = tlCast<CBlock>(body);
-            answer.append(block->Lock(), block->GetSize());
-            block->Unlock();
-        }
-        TPtr<CAtom> reply = new CBlock(answer.data(), uint32_t(answer.size()));
-        return Comm()->SendMessageA(CommIDPtr(), "ACK", "", "200 OK", "text/plain", reply,
-                                    dispClose, new CCommResult(false));
-    }
-};
-
-class EchoComm : public CComm {
-public:
-    explicit EchoComm(int32_t port) : CComm(TPtr<CAtom>(), "tester", "second", port, 100, 8) {}
-    TPtr<CSession> newSession(const char* id, const char* hostIP, int32_t hostPort,
-                              const char* userName) override {
-        return new EchoSession(this, Owner(), userName, SecondName(), id, hostIP, hostPort,
-                               ListenPort(), sessionCapacity);
-    }
-};
-
 // A server session that counts the requests handed to it and answers them as the base class
 // does ("501 Not Implemented").
 class CountingSession : public CSession {
@@ -128,30 +98,6 @@ inline bool CountingSession::doRequest(TPtr<CStrList> headers, TPtr<CAtom> body)
     static_cast<CountingComm*>(Comm())->requests.fetch_add(1);
     return CSession::doRequest(headers, body);
 }
-
-// An endpoint of that class listening on a free port of 127.0.0.1 for the lifetime of the
-// object.
-template <class Endpoint>
-class ServerOf {
-public:
-    ServerOf() {
-        for (int32_t attempt = 0; attempt < 20 && !comm_; ++attempt) {
-            port_ = FreePort();
-            TPtr<Endpoint> comm = new Endpoint(port_);
-            if (comm->OpenComm(new CCommResult(false))) comm_ = comm;
-        }
-    }
-    ~ServerOf() { Close(); }
-    void Close() {
-        if (comm_) comm_->CloseComm(new CCommResult(false));
-    }
-    uint16_t Port() const { return port_; }
-    TPtr<Endpoint> Comm() const { return comm_; }
-
-private:
-    uint16_t port_ = 0;
-    TPtr<Endpoint> comm_;
-};
 
 using EchoServer = ServerOf<EchoComm>;
 

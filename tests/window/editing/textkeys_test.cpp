@@ -174,6 +174,38 @@ TEST_F(TextWindow, PastingTwoLinesSplitsTheLineAndMarksThem) {
     EXPECT_TRUE(text->IsDirty());
 }
 
+// The caret after a paste stands after the pasted text as its line shows it, measured in a
+// font whose letters differ in width.
+TEST_F(TextWindow, PastingMeasuresTheCaretAlongItsLine) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> pasted;
+        std::string before;
+    };
+    const Case cases[] = {
+        {"one line", {"ii"}, "iiiiii"},
+        {"two lines", {"WW", "ii"}, "ii"},
+    };
+    TPtr<CFont> sans = new CFont();
+    ASSERT_TRUE(sans->Open(nullptr, "DejaVu Sans", 0, 0, 10, false));
+    ASSERT_NE(sans->GetTextWide("i", 1), sans->GetTextWide("M", 1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make(linesOf({"iiiiiiii", "next"}));
+        text->SetFont(sans, false);
+        TPtr<CStrList> pasted = new CStrList();
+        for (const std::string& line : c.pasted) pasted->StrInsert(line.c_str(), atTail);
+        CSystem::GetInstance()->Clipboard()->PutClipboard(pasted);
+        text->Editor()->Where(4, 0);
+        CEvent::Send(text.Ptr(), text.Ptr(), WDE_EDITPASTE, nullptr, 0);
+        EXPECT_EQ(text->Where()->X(), int32_t(c.before.size()));
+        EXPECT_EQ(
+            text->GetCaretPos()->X(),
+            CTextWindow::kMargin + sans->GetTextWide(c.before.c_str(), int16_t(c.before.size())));
+        text->Close();
+    }
+}
+
 TEST_F(TextWindow, UndoOnlyShowsItsBox) {
     make(linesOf({"keep"}));
     gui::QueueMessageBoxAnswer(gui::IDCANCEL);

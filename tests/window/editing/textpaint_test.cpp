@@ -149,6 +149,8 @@ TEST_F(TextPaint, TheHighlightWordIsDrawnWhereItStandsWhole) {
         {"the caret in the last match", 10, 1, 0, 0, {{0, 2}}, {{9, 11}}},
         {"the caret just after the first match", 3, 1, 0, 0, {{9, 11}}, {{0, 2}}},
         {"the first match in the block", 0, 2, 0, 5, {{9, 11}}, {{0, 2}}},
+        // A match that only touches the block's begin counts as in it.
+        {"the first match ending where the block begins", 0, 2, 3, 4, {{9, 11}}, {{0, 2}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -162,6 +162,9 @@ TEST_F(TextCommands, TheMarkAsASearchString) {
          48,
          std::string(48, 'x')},
         {"never half a character", {accented}, {1, 0, 1, 50}, 48, std::string(47, 'e')},
+        // Bytes that make no character are characters of their own, as the window shows them.
+        {"stray continuation bytes", {std::string(60, '\xAA')}, {1, 0, 1, 60}, 48,
+         std::string(48, '\xAA')},
         {"punctuation only", {"(--)"}, {1, 0, 1, 4}, 48, ""},
         {"nothing marked", {"abc"}, {0, 0, 0, 0}, 48, ""},
     };

@@ -125,6 +125,45 @@ TEST_F(EditorTest, FindTakesTheMarkedWordAndHighlightsIt) {
     EXPECT_EQ(editor->GetHiliteWord(), "beta");
 }
 
+// A highlight-word match takes the mark's colours when its columns overlap the block's, ends
+// included; one that ends where the block begins keeps the highlight colours.
+TEST_F(EditorTest, AMatchInTheBlockTakesTheMarksColours) {
+    fill(linesOf({"abc xabc abc", "other"}));
+    const TPtr<CColor> blue = new CColor("#0000FF");
+    const TPtr<CColor> yellow = new CColor("#FFFF00");
+    editor->SetMarkColors(new CColorPair(new CColor("#FFFFFF"), blue));
+    editor->SetHlitColors(new CColorPair(new CColor("#000000"), yellow));
+    editor->Editor()->SetBlock(1, 0, 1, 3);
+    editor->Where(new CPoint(4, 1));
+    ASSERT_TRUE(editor->onFind(nullptr));
+    ASSERT_EQ(editor->GetHiliteWord(), "abc");
+    struct Case {
+        const char* name;
+        int16_t begCol, endCol;
+        TPtr<CColor> first;
+    };
+    const Case cases[] = {
+        {"the block overlapping the match's last character", 2, 4, blue},
+        {"the block beginning where the match ends", 3, 4, yellow},
+    };
+    const int32_t advance = mono->GetTextWide("m", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->Editor()->TopLine(1);
+        editor->Editor()->Where(0, 1);
+        editor->Editor()->SetBlock(1, c.begCol, 1, c.endCol);
+        form->Invalidate(TPtr<CRect>(), true);
+        pump();
+        const gui::test::Pixels shot = gui::test::ReadWindow(form->GetWindowPtr());
+        edgestest::keep(shot, "editor_highlight");
+        const int32_t y = editor->Top() + CWEditor::kTopMargin + 1;
+        const int32_t x = editor->Left() + CWEditor::kMargin + advance / 2;
+        EXPECT_EQ(shot.ColorAt(x, y), c.first->GetColor());
+        // The last match, away from the block and the caret, in the highlight colours.
+        EXPECT_EQ(shot.ColorAt(x + 9 * advance, y), yellow->GetColor());
+    }
+}
+
 TEST_F(EditorTest, KeysBecomeCommandsAndCharacters) {
     fill(linesOf({"one", "two"}));
     TPtr<CTranslate> translator = app->Translator();
