@@ -280,14 +280,15 @@ TPtr<CModDesc> CZintrel::loadNew(const std::string& key, const char* name, bool 
     }
     TPtr<CRifList> rif;
     aModImage image;
-    if (!readImage(key, name, path, rif, image, debug)) return TPtr<CModDesc>();
+    CModDesc::aSteps fused;
+    if (!readImage(key, name, path, rif, image, fused, debug)) return TPtr<CModDesc>();
     if (image.IsBuiltIn() && !anInterpreter::kivAPIMatch(key.c_str(), image.exports)) {
         // A book's folders come first on the search path: a file there under a built-in
         // module's name is not what the bindings serve. The language folder's own is.
         SysLog::Log('S', "LoadMod: Module %s does not match its native bindings", key.c_str());
         CSystem* sys = CSystem::GetInstance();
         image = aModImage();
-        if (!sys || !readImage(key, name, sys->KivsPath(), rif, image, debug) ||
+        if (!sys || !readImage(key, name, sys->KivsPath(), rif, image, fused, debug) ||
             !image.IsBuiltIn() || !anInterpreter::kivAPIMatch(key.c_str(), image.exports)) {
             error("Module %s does not match its native bindings", key.c_str());
             return TPtr<CModDesc>();
@@ -296,7 +297,8 @@ TPtr<CModDesc> CZintrel::loadNew(const std::string& key, const char* name, bool 
     if (!loadImports(key, image, debug, step, context)) return TPtr<CModDesc>();
     const bool bind = image.IsBuiltIn() && image.hasExports;
     TPtr<CModDesc> pm = new CModDesc(key.c_str());
-    pm->Adopt(std::move(image));
+    pm->Adopt(std::move(image), fused);
+    if (!fused) keepSteps(rif, pm->steps);
     pm->refs = 1;
     pm->chunks = rif;
     if (bind) anInterpreter::kivAPIInit(pm);
@@ -316,8 +318,10 @@ TPtr<CModDesc> CZintrel::loadNew(const std::string& key, const char* name, bool 
 }
 
 bool CZintrel::readImage(const std::string& key, const char* name, const std::string& path,
-                         TPtr<CRifList>& rif, aModImage& image, bool debug) {
-    if (!readModule(key, name, path, rif, image, debug)) return false;
+                         TPtr<CRifList>& rif, aModImage& image, CModDesc::aSteps& fused,
+                         bool debug) {
+    fused = nullptr;
+    if (!readModule(key, name, path, rif, image, fused, debug)) return false;
     if (!EqualNoCase(image.name.name.c_str(), key.c_str())) {
         SysLog::Log('S', "LoadMod: Module name (%s) does not match file name (%s)",
                     image.name.name.c_str(), key.c_str());
@@ -348,7 +352,8 @@ bool CZintrel::decodeImage(const std::string& key, CRifList& rif, aModImage& ima
 }
 
 bool CZintrel::readModule(const std::string& key, const char* name, const std::string& path,
-                          TPtr<CRifList>& rif, aModImage& image, bool debug) {
+                          TPtr<CRifList>& rif, aModImage& image, CModDesc::aSteps& fused,
+                          bool debug) {
     std::string source;
     std::string compiled;
     moduleFiles(key, path, source, compiled);
@@ -363,15 +368,23 @@ bool CZintrel::readModule(const std::string& key, const char* name, const std::s
         known->second.size == code.size && known->second.inode == code.inode) {
         rif = known->second.rif;
         image = known->second.image.Copy();
+        fused = known->second.steps;
         return true;
     }
     rif = new CRifList(kFormModule);
     if (!rif->Load(compiled.c_str()) || !decodeImage(key, *rif, image)) return false;
     if (settled(code.writeTime))
-        readModules_[compiled] = aReadModule{code.writeTime, code.size, code.inode, rif, image.Copy()};
+        readModules_[compiled] =
+            aReadModule{code.writeTime, code.size, code.inode, rif, image.Copy(), nullptr};
     else
         readModules_.erase(compiled);
     return true;
+}
+
+void CZintrel::keepSteps(const TPtr<CRifList>& rif, const CModDesc::aSteps& steps) {
+    for (auto& [file, kept] : readModules_) {
+        if (kept.rif == rif) kept.steps = steps;
+    }
 }
 
 bool CZintrel::compileModule(const std::string& key, const char* name, const std::string& source,
@@ -448,6 +461,16 @@ bool CZintrel::releaseModB(const char* name) {
     return releaseModA(item->desc);
 }
 
+// A built-in module stays in the process's list: its descriptor is released without its name
+// being looked up again. A script module's is looked up: it may have left.
+void CZintrel::releaseImport(const modImport& import) {
+    if (import.modDesc && import.modDesc->size < 0) {
+        releaseModA(import.modDesc);
+    } else {
+        releaseModB(import.name.c_str());
+    }
+}
+
 bool CZintrel::releaseModA(CModDesc* pm) {
     if (!pm) return false;
     if (pm->size < 0) {
@@ -460,13 +483,13 @@ bool CZintrel::releaseModA(CModDesc* pm) {
     if (pm->refs <= 0) return true;
     // Every load of a module loaded its imports once more: every release lets them go once.
     if (--pm->refs > 0) {
-        for (const modImport& import : pm->imports) releaseModB(import.name.c_str());
+        for (const modImport& import : pm->imports) releaseImport(import);
         return true;
     }
     TPtr<CModDesc> hold(pm);
     if (!pm->base && pm->size > 0 && pm->frame) interpreter->ReleaseVars(pm->frame->fp, pm->size);
     for (modImport& import : pm->imports) {
-        releaseModB(import.name.c_str());
+        releaseImport(import);
         import.modDesc = nullptr;
     }
     // A global typed by this module would point at a freed descriptor.

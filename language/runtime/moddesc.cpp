@@ -1,5 +1,6 @@
 #include "language/runtime/moddesc.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/core/strings.h"
@@ -35,7 +36,7 @@ CModDesc::~CModDesc() {
     base = nullptr;
 }
 
-void CModDesc::Adopt(aModImage&& image) {
+void CModDesc::Adopt(aModImage&& image, aSteps fused) {
     name = std::move(image.name);
     size = name.size;
     imports = std::move(image.imports);
@@ -43,17 +44,30 @@ void CModDesc::Adopt(aModImage&& image) {
     exportVars = std::move(image.exportVars);
     procs = std::move(image.procs);
     code = std::move(image.code);
-    steps.resize(code.size());
-    sites.resize(procs.size());
-    for (size_t n = 0; n < procs.size() && n < code.size(); ++n) {
+    const size_t coded = std::min(procs.size(), code.size());
+    for (size_t n = 0; n < coded; ++n) {
         if (!procs[n].code) continue;
         code[n].push_back(kCodeEnd);
         procs[n].code = code[n].data();
-        steps[n] = FuseCode(code[n].data(), code[n].size(), procs[n].dtaSz, int32_t(procs.size()));
-        procs[n].steps = steps[n].steps.data();
-        procs[n].stepAt = steps[n].at.data();
+    }
+    if (!fused || fused->size() != code.size()) {
+        auto made = std::make_shared<std::vector<aStepTable>>(code.size());
+        for (size_t n = 0; n < coded; ++n) {
+            if (procs[n].code)
+                (*made)[n] = FuseCode(code[n].data(), code[n].size(), procs[n].dtaSz,
+                                      int32_t(procs.size()));
+        }
+        fused = std::move(made);
+    }
+    steps = std::move(fused);
+    sites.resize(procs.size());
+    for (size_t n = 0; n < coded; ++n) {
+        if (!procs[n].code) continue;
+        const aStepTable& table = (*steps)[n];
+        procs[n].steps = table.steps.data();
+        procs[n].stepAt = table.at.data();
         // The method calls' steps find their sites from the frame: made now, never moved.
-        if (steps[n].methodCalls) {
+        if (table.methodCalls) {
             sites[n].resize(code[n].size());
             procs[n].sites = sites[n].data();
         }

@@ -48,8 +48,10 @@ public:
     ~CModDesc() override;
 
     // Takes over the tables of a module read from its file; each procedure's code gets kCodeEnd
-    // after its last word, and its table of steps.
-    void Adopt(aModImage&& image);
+    // after its last word, and its table of steps: those given, made for the same file by an
+    // earlier load, else made now.
+    using aSteps = std::shared_ptr<const std::vector<aStepTable>>;
+    void Adopt(aModImage&& image, aSteps fused = nullptr);
 
     modName name;
     // Loads not yet released. Atomic and 32-bit: every runtime of the process counts its loads
@@ -66,8 +68,9 @@ public:
     std::vector<modImport> imports;
     TPtr<CRifList> chunks;
     std::vector<std::vector<uint32_t>> code;
-    // Per procedure, per code word: what the interpreter runs from the word (made at load).
-    std::vector<aStepTable> steps;
+    // Per procedure, per code word: what the interpreter runs from the word (made at load, and
+    // shared by the loads of one file: nothing changes them).
+    aSteps steps;
     // Per procedure, per code word: the method calls' last look-ups (made at load for the
     // procedures whose steps call methods, else on first use).
     std::vector<std::vector<aCallSite>> sites;

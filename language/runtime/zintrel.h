@@ -200,18 +200,22 @@ private:
     TPtr<CModDesc> loadNew(const std::string& key, const char* name, bool debug, bool step,
                            void* context);
     // The module's file found along path (";"-joined folders), compiled first when its source
-    // is newer, and decoded (a file read before and unchanged since is not read again);
-    // readImage also checks it.
+    // is newer, and decoded (a file read before and unchanged since is not read again, and
+    // fused gets the steps an earlier load made of it); readImage also checks it.
     bool readModule(const std::string& key, const char* name, const std::string& path,
-                    TPtr<CRifList>& rif, aModImage& image, bool debug);
+                    TPtr<CRifList>& rif, aModImage& image, CModDesc::aSteps& fused, bool debug);
     bool compileModule(const std::string& key, const char* name, const std::string& source,
                        TPtr<CRifList>& rif, bool debug);
     // False after the message for a damaged file.
     bool decodeImage(const std::string& key, CRifList& rif, aModImage& image);
     bool readImage(const std::string& key, const char* name, const std::string& path,
-                   TPtr<CRifList>& rif, aModImage& image, bool debug);
+                   TPtr<CRifList>& rif, aModImage& image, CModDesc::aSteps& fused, bool debug);
+    // Keeps the steps made of the file read as rif for its later loads.
+    void keepSteps(const TPtr<CRifList>& rif, const CModDesc::aSteps& steps);
     bool loadImports(const std::string& key, aModImage& image, bool debug, bool step,
                      void* context);
+    // One load of an imported module less.
+    void releaseImport(const modImport& import);
     void initModule(CModDesc* pm, const char* name, bool debug, bool step, void* context);
     // The system object: the global "system", else the process's own.
     CSystem* system();
@@ -252,6 +256,7 @@ private:
         uint64_t inode = 0;
         TPtr<CRifList> rif;
         aModImage image;
+        CModDesc::aSteps steps;
     };
     // Where a module's files were found, by its key and search path: kept while every folder
     // looked in (up to the one that held a file; all of them for one not found) keeps its
