@@ -6,24 +6,24 @@
 //
 // The book server is the program's listener in this process with the preferences naming the
 // module "hello" as the handler of GET; each request gets a fresh runtime that loads the
-// module, whose body sends the page. A peer that is not installed is left out (the figure is
+// module, whose body sends the page. The module is compiled by a request before the
+// measurements, and its folder's times set a minute back, as those of a server that has run for
+// a while. A peer that is not installed is left out (the figure is
 // reported as an error). At the end each figure of the book server is printed beside nginx's
 // and the ratio of the two.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/server/server.h"
-#include "base/config/prefs.h"
-#include "base/core/factory.h"
-#include "bench/nginxpeer.h"
+#include "bench/serversite.h"
 #include "window/system/events/system.h"
 
 namespace {
@@ -42,48 +42,53 @@ const char* const kHandler =
     "endmodule\n";
 
 // The book server and nginx, started once for the whole run.
-struct Sites {
-    fs::path dir;
-    TPtr<CCommA> server;
-    uint16_t port = 0;
-    bench::NginxPeer nginx;
-    bool nginxUp = false;
-};
-Sites sites;
+bench::ServerSite sites;
+
+// One request answered on a connection of its own: the handler compiled before it is measured.
+void WarmUp() {
+    const int fd = bench::Connect(sites.port);
+    if (fd < 0) return;
+    if (bench::SendAll(fd, "GET /index.html HTTP/1.0\r\n\r\n")) {
+        char buffer[4096];
+        while (recv(fd, buffer, sizeof buffer, 0) > 0) {
+        }
+    }
+    close(fd);
+}
+
+// The folder and its files written a minute ago, as a deployed server's are: the runtimes keep
+// what they read of files and folders only once it has stood for a second.
+void Settle() {
+    const auto past = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+    std::error_code ignored;
+    for (const fs::directory_entry& entry : fs::directory_iterator(sites.dir, ignored))
+        fs::last_write_time(entry.path(), past, ignored);
+    fs::last_write_time(sites.dir, past, ignored);
+}
 
 void Start() {
-    std::string pattern = (fs::temp_directory_path() / "tolvane-http-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return;
-    sites.dir = pattern;
-    std::ofstream(sites.dir / "hello.kiv") << kHandler;
-    std::ofstream(sites.dir / "bench.kpf")
-        << "<preferences><comm><http><get>hello</get></http></comm></preferences>\n";
-    CFactory::CreateInstance();
-    CPreferences::CreateInstance();
-    CPreferences::GetInstance()->Load((sites.dir / "bench.kpf").c_str());
+    if (!sites.Open(fs::temp_directory_path(), "tolvane-http")) return;
+    bench::WriteFile(sites.dir / "hello.kiv", kHandler);
+    sites.LoadPreferences("bench.kpf",
+                          "<preferences><comm><http><get>hello</get></http></comm></preferences>\n");
     CSystem::CreateInstance();
     CSystem* system = CSystem::GetInstance();
     system->KivsPath(TL_KIVS);
     system->BookPath((sites.dir.string() + "/").c_str());
-    for (int32_t attempt = 0; attempt < 20 && !(sites.server && sites.server->IsListening());
-         ++attempt) {
-        sites.port = bench::FreePort();
-        sites.server = OpenBookServer("bench", sites.port, 100, sites.dir.c_str(), "");
-    }
+    sites.Listen([](uint16_t port) {
+        return OpenBookServer("bench", port, 100, sites.dir.c_str(), "");
+    });
     system->Comm(sites.server.Ptr());
-    sites.nginxUp = sites.nginx.Start();
-    if (sites.nginxUp) std::ofstream(sites.nginx.Root() / "index.html") << kPage;
+    WarmUp();
+    Settle();
+    sites.StartNginx("index.html", kPage);
 }
 
 void Stop() {
     if (CSystem* system = CSystem::GetInstance()) system->Comm(nullptr);
     CloseBookServer(sites.server);
-    sites.nginx.Stop();
     CSystem::DeleteInstance();
-    CPreferences::DeleteInstance();
-    CFactory::DeleteInstance();
-    std::error_code ignored;
-    if (!sites.dir.empty()) fs::remove_all(sites.dir, ignored);
+    sites.Close();
 }
 
 // The output of a command line.

@@ -36,9 +36,7 @@
 #include "app/server/server.h"
 #include "base/book/localbook.h"
 #include "base/book/manifest.h"
-#include "base/config/prefs.h"
-#include "base/core/factory.h"
-#include "bench/nginxpeer.h"
+#include "bench/serversite.h"
 
 namespace {
 
@@ -56,32 +54,8 @@ constexpr auto kAnswerLimit = std::chrono::seconds(5);
 
 // ---- connections ----
 
-int Connect(uint16_t port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
-    }
-    const int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    return fd;
-}
-
-bool SendAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-bool SendAll(int fd, const std::string& bytes) { return SendAll(fd, bytes.data(), bytes.size()); }
+using bench::Connect;
+using bench::SendAll;
 
 // The length a reply's head announces; 0 without one.
 size_t ContentLength(const std::string& head) {
@@ -136,22 +110,11 @@ const std::string kGetPageOnce = "GET /page.html HTTP/1.0\r\n\r\n";
 
 // ---- the two servers ----
 
-struct Sites {
-    fs::path dir;
-    TPtr<CCommA> server;
-    uint16_t port = 0;
-    bench::NginxPeer nginx;
-    bool nginxUp = false;
-};
-Sites sites;
+bench::ServerSite sites;
 
 std::string benchFolder() {
     const char* named = std::getenv("TOLVANE_BENCH_DIR");
     return named && *named ? named : "/dev/shm";
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 std::string BigBytes() {
@@ -184,44 +147,25 @@ void Start() {
     files.rlim_cur = files.rlim_max;
     setrlimit(RLIMIT_NOFILE, &files);
 
-    std::string pattern = (fs::path(benchFolder()) / "tolvane-server-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return;
-    sites.dir = pattern;
-    CFactory::CreateInstance();
-    if (!MakeBook(sites.dir / "demo.tov")) return;
-    WriteFile(sites.dir / "tolvane.kpf", "<preferences><books><demo>" +
+    if (!sites.Open(benchFolder(), "tolvane-server") || !MakeBook(sites.dir / "demo.tov")) return;
+    sites.LoadPreferences("tolvane.kpf", "<preferences><books><demo>" +
                                              (sites.dir / "demo.tov").string() +
                                              "</demo></books><demo><ann>|staff</ann></demo>"
                                              "</preferences>\n");
-    CPreferences::CreateInstance();
-    CPreferences::GetInstance()->Load((sites.dir / "tolvane.kpf").c_str());
     const std::string big = BigBytes();
-    WriteFile(sites.dir / "big.bin", big);
-    for (int32_t attempt = 0; attempt < 10 && !sites.server; ++attempt) {
-        sites.port = bench::FreePort();
-        TPtr<CCommA> server = new CCommA(TPtr<CAtom>(), "bench", "", sites.port, 100, 8);
+    bench::WriteFile(sites.dir / "big.bin", big);
+    sites.Listen([](uint16_t port) {
+        TPtr<CCommA> server = new CCommA(TPtr<CAtom>(), "bench", "", port, 100, 8);
         server->FileFolder(sites.dir.c_str());
         server->SetSessionLimit(2 * (kHeld + kSlow + kFast));
-        if (server->OpenComm(new CCommResult(false))) sites.server = server;
-    }
-    sites.nginxUp = sites.nginx.Start(
-        "    client_max_body_size 200m;\n"
-        "    location /up/ { dav_methods PUT; create_full_put_path on; }\n",
-        4 * (kHeld + kSlow + kFast));
-    if (sites.nginxUp) {
-        WriteFile(sites.nginx.Root() / "page.html", kPage);
-        WriteFile(sites.nginx.Root() / "big.bin", big);
-    }
-}
-
-void Stop() {
-    sites.nginx.Stop();
-    if (sites.server) sites.server->CloseComm(new CCommResult(false));
-    sites.server = nullptr;
-    CPreferences::DeleteInstance();
-    CFactory::DeleteInstance();
-    std::error_code ignored;
-    if (!sites.dir.empty()) fs::remove_all(sites.dir, ignored);
+        server->OpenComm(new CCommResult(false));
+        return server;
+    });
+    if (sites.StartNginx("page.html", kPage,
+                         "    client_max_body_size 200m;\n"
+                         "    location /up/ { dav_methods PUT; create_full_put_path on; }\n",
+                         4 * (kHeld + kSlow + kFast)))
+        bench::WriteFile(sites.nginx.Root() / "big.bin", big);
 }
 
 // ---- throughput ----
@@ -653,6 +597,6 @@ int main(int argc, char** argv) {
     PeerReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    Stop();
+    sites.Close();
     return 0;
 }

@@ -134,11 +134,16 @@ bool CServer::initEnv(const TPtr<CStrList>& headers, const TPtr<CAtom>& body) {
     system->CommBody(body.Ptr());
     system->Session(this);
     system->Zintra(runtime_.Ptr());
-    return runtime_->SetGlobal("System", "CSystem", reinterpret_cast<uintptr_t>(system));
+    systemLoaded_ = runtime_->SetGlobal("System", "CSystem", reinterpret_cast<uintptr_t>(system));
+    return systemLoaded_;
 }
 
 void CServer::termEnv() {
     if (runtime_) runtime_->ReleaseGlb("System");
+    // The global took a load of its module: given back, or the module's count would grow by
+    // one a request.
+    if (systemLoaded_) runtime_->Unload("CSystem");
+    systemLoaded_ = false;
     if (CSystem* system = CSystem::GetInstance()) {
         system->CommHeaders(nullptr);
         system->CommBody(nullptr);

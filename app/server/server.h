@@ -229,6 +229,8 @@ private:
     int32_t searchMode_ = 0;
     std::string fileName_;
     TPtr<CFile> file_;
-    // The runtime of the script request under way (between initEnv and termEnv).
+    // The runtime of the script request under way (between initEnv and termEnv), and whether
+    // it loaded the module of its global "System".
     TPtr<CZintrel> runtime_;
+    bool systemLoaded_ = false;
 };

@@ -92,6 +92,14 @@ bool Sendable(const char* line) {
     return std::strlen(line) <= CSocket::longestLine - 2u && !std::strpbrk(line, "\r\n");
 }
 
+// The text into the buffer of size bytes, cut to fit: a request's lines are copied several times
+// each, and snprintf costs more than the copy.
+void CopyCut(char* buffer, size_t size, const char* text) {
+    const size_t length = strnlen(text, size - 1);
+    std::memcpy(buffer, text, length);
+    buffer[length] = '\0';
+}
+
 }  // namespace
 
 // ---- Header values ----
@@ -115,7 +123,7 @@ std::string CSession::getHeaderStrValue(TPtr<CStrList> headers, const char* name
         const char* line = static_cast<CStrItem*>(item)->GetStringPtr();
         if (!StartsWithField(line, name)) continue;
         char value[sizeString];
-        std::snprintf(value, sizeof value, "%s", line + std::strlen(name));
+        CopyCut(value, sizeof value, line + std::strlen(name));
         if (name[std::strlen(name) - 1] != ':') getStrValue(value);
         Trim(value, weBoth);
         return value;
@@ -418,7 +426,7 @@ bool CSession::Receive(TPtr<CReceiveMessage> message) {
         return false;
     }
     char first[sizeString] = {};
-    if (headers->GotoHead()) std::snprintf(first, sizeof first, "%s", headers->StrItemPtr());
+    if (headers->GotoHead()) CopyCut(first, sizeof first, headers->StrItemPtr());
     Squeeze(first, ' ');
     const std::vector<std::string> words = Words(first);
     const bool reply = !words.empty() && words[0].compare(0, 5, "HTTP/") == 0;

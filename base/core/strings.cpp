@@ -672,13 +672,42 @@ int32_t LongDate(const char* text) {
     return int32_t(int64_t(parts[2]) * 10000 + int64_t(parts[0]) * 100 + parts[1]);
 }
 
+// Written out by hand for a year of four digits: every reply of the book server carries the
+// date, and formatting it costs more than the rest of the reply's head.
 void GetGMT(char* buffer, int16_t size) {
     TL_ASSERT_AS(size > 29, "_size > 29");
     std::memset(buffer, 0, size_t(size));
     const os::CivilTime t = os::UtcNow();
-    std::snprintf(buffer, size_t(size), "%.3s, %02d %.3s %d %02d:%02d:%02d GMT",
-                  kDays + 3 * t.weekDay, t.day, kMonths + 3 * (t.month - 1), t.year, t.hour,
-                  t.minute, t.second);
+    if (t.year < 1000 || t.year > 9999) {
+        std::snprintf(buffer, size_t(size), "%.3s, %02d %.3s %d %02d:%02d:%02d GMT",
+                      kDays + 3 * t.weekDay, t.day, kMonths + 3 * (t.month - 1), t.year, t.hour,
+                      t.minute, t.second);
+        return;
+    }
+    char* p = buffer;
+    const auto text = [&p](const char* from, size_t length) {
+        std::memcpy(p, from, length);
+        p += length;
+    };
+    const auto twoDigits = [&p](int32_t n) {
+        *p++ = char('0' + n / 10 % 10);
+        *p++ = char('0' + n % 10);
+    };
+    text(kDays + 3 * t.weekDay, 3);
+    text(", ", 2);
+    twoDigits(t.day);
+    text(" ", 1);
+    text(kMonths + 3 * (t.month - 1), 3);
+    text(" ", 1);
+    twoDigits(t.year / 100);
+    twoDigits(t.year % 100);
+    text(" ", 1);
+    twoDigits(t.hour);
+    text(":", 1);
+    twoDigits(t.minute);
+    text(":", 1);
+    twoDigits(t.second);
+    text(" GMT", 4);
 }
 
 void GetID(char* buffer, int16_t size) {

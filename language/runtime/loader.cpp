@@ -66,9 +66,11 @@ std::string CZintrel::searchPath(const char* directory) {
 namespace {
 
 // The file along the ";" list of folders: the name as written, else the entry that entry()
-// gives for a folder and the name (one of another case).
+// gives for a folder and the name (one of another case). Each folder looked in, written with
+// its final "/", is added to searched when given.
 template <class Entry>
-std::string findAlong(const char* name, const char* folders, Entry entry) {
+std::string findAlong(const char* name, const char* folders, Entry entry,
+                      std::vector<std::string>* searched = nullptr) {
     if (StrEmpty(name)) return "";
     const bool bare = !std::strchr(name, '/') && !std::strchr(name, '\\');
     const std::string list = folders ? folders : "";
@@ -78,8 +80,10 @@ std::string findAlong(const char* name, const char* folders, Entry entry) {
         const std::string folder = list.substr(begin, end - begin);
         begin = end + 1;
         const PathLookup exact = LookUpInPathList(name, folder.c_str(), true);
-        if (exact.found) return exact.path;
         const size_t slash = exact.path.rfind('/');
+        if (searched && slash != std::string::npos)
+            searched->push_back(exact.path.substr(0, slash + 1));
+        if (exact.found) return exact.path;
         if (!bare || slash == std::string::npos) continue;
         const std::string directory = exact.path.substr(0, slash + 1);
         const std::string found = entry(directory, name);
@@ -112,10 +116,60 @@ std::string CZintrel::FindInPath(const char* name, const char* folders) {
     return findAlong(name, folders, entryIgnoringCase);
 }
 
-std::string CZintrel::findModuleFile(const char* name, const char* folders) {
-    return findAlong(name, folders, [this](const std::string& directory, const char* file) {
-        return listedEntry(directory, file);
-    });
+std::string CZintrel::findModuleFile(const char* name, const char* folders,
+                                     std::vector<std::string>& searched) {
+    return findAlong(
+        name, folders,
+        [this](const std::string& directory, const char* file) {
+            return listedEntry(directory, file);
+        },
+        &searched);
+}
+
+namespace {
+
+// A folder's write time; 0 when it is no folder (or not there).
+uint64_t folderTime(const std::string& folder) {
+    os::FileInfo info;
+    int32_t error = 0;
+    return os::GetFileInfo(folder.c_str(), info, error) && info.directory ? info.writeTime : 0;
+}
+
+}  // namespace
+
+void CZintrel::moduleFiles(const std::string& key, const std::string& path, std::string& source,
+                           std::string& compiled) {
+    std::string id = key;
+    id.append(1, '\0').append(path);
+    const auto known = resolved_.find(id);
+    if (known != resolved_.end()) {
+        const aResolved& kept = known->second;
+        bool standing = true;
+        for (size_t n = 0; standing && n < kept.folders.size(); ++n)
+            standing = folderTime(kept.folders[n]) == kept.written[n];
+        if (standing) {
+            source = kept.source;
+            compiled = kept.compiled;
+            return;
+        }
+        resolved_.erase(known);
+    }
+    // Both look-ups go along the same folders: the one that went farther looked in all that
+    // the other did.
+    std::vector<std::string> searched;
+    std::vector<std::string> searchedToo;
+    source = findModuleFile((key + ".kiv").c_str(), path.c_str(), searched);
+    compiled = findModuleFile((key + ".kob").c_str(), path.c_str(), searchedToo);
+    if (searchedToo.size() > searched.size()) searched.swap(searchedToo);
+    aResolved found{searched, {}, source, compiled};
+    // Timed after the look-ups: a folder changed while they ran has a time of now, and is not
+    // kept.
+    for (const std::string& folder : found.folders) {
+        const uint64_t written = folderTime(folder);
+        if (written != 0 && !settled(written)) return;
+        found.written.push_back(written);
+    }
+    resolved_[id] = std::move(found);
 }
 
 std::string CZintrel::listedEntry(const std::string& directory, const char* name) {
@@ -183,9 +237,14 @@ TPtr<CModDesc> CZintrel::loadMod(const char* name, bool debug, bool step, void* 
         error("Module name empty.");
         return TPtr<CModDesc>();
     }
-    std::unique_lock<std::recursive_mutex> shared(CModDict::BuiltInLoads(), std::defer_lock);
-    if (FindBuiltIn(key.c_str())) shared.lock();
     TPtr<CModItem> item = modules->Find(key.c_str());
+    // A built-in module that no runtime has loaded yet is loaded under the lock, so that it
+    // is loaded once: a runtime that waited finds it loaded.
+    std::unique_lock<std::recursive_mutex> shared(CModDict::BuiltInLoads(), std::defer_lock);
+    if ((!item || !item->desc) && FindBuiltIn(key.c_str())) {
+        shared.lock();
+        item = modules->Find(key.c_str());
+    }
     if (!item || !item->desc) {
         if (loadingNow_.count(key)) {
             SysLog::Log('S', "LoadMod: Import cycle through module %s", key.c_str());
@@ -194,9 +253,10 @@ TPtr<CModDesc> CZintrel::loadMod(const char* name, bool debug, bool step, void* 
         }
         return loadNew(key, name, debug, step, context);
     }
+    if (shared.owns_lock()) shared.unlock();
     TPtr<CModDesc> pm = item->desc;
-    ++pm->refs;
-    SysLog::Log('S', "LoadMod: Increment module %s (%d)", key.c_str(), pm->refs);
+    const int32_t refs = ++pm->refs;
+    SysLog::Log('S', "LoadMod: Increment module %s (%d)", key.c_str(), refs);
     // A built-in module never leaves, so its imports stay loaded from its first load on: a load
     // more counts the module alone (and a release, releaseModA).
     if (pm->size < 0) return pm;
@@ -220,14 +280,15 @@ TPtr<CModDesc> CZintrel::loadNew(const std::string& key, const char* name, bool 
     }
     TPtr<CRifList> rif;
     aModImage image;
-    if (!readImage(key, name, path, rif, image, debug)) return TPtr<CModDesc>();
+    CModDesc::aSteps fused;
+    if (!readImage(key, name, path, rif, image, fused, debug)) return TPtr<CModDesc>();
     if (image.IsBuiltIn() && !anInterpreter::kivAPIMatch(key.c_str(), image.exports)) {
         // A book's folders come first on the search path: a file there under a built-in
         // module's name is not what the bindings serve. The language folder's own is.
         SysLog::Log('S', "LoadMod: Module %s does not match its native bindings", key.c_str());
         CSystem* sys = CSystem::GetInstance();
         image = aModImage();
-        if (!sys || !readImage(key, name, sys->KivsPath(), rif, image, debug) ||
+        if (!sys || !readImage(key, name, sys->KivsPath(), rif, image, fused, debug) ||
             !image.IsBuiltIn() || !anInterpreter::kivAPIMatch(key.c_str(), image.exports)) {
             error("Module %s does not match its native bindings", key.c_str());
             return TPtr<CModDesc>();
@@ -236,11 +297,13 @@ TPtr<CModDesc> CZintrel::loadNew(const std::string& key, const char* name, bool 
     if (!loadImports(key, image, debug, step, context)) return TPtr<CModDesc>();
     const bool bind = image.IsBuiltIn() && image.hasExports;
     TPtr<CModDesc> pm = new CModDesc(key.c_str());
-    pm->Adopt(std::move(image));
+    pm->Adopt(std::move(image), fused);
+    if (!fused) keepSteps(rif, pm->steps);
     pm->refs = 1;
     pm->chunks = rif;
     if (bind) anInterpreter::kivAPIInit(pm);
-    modules->Insert(key.c_str(), new CModItem(key.c_str(), pm), atTail);
+    // Complete before it is inserted: other runtimes use a built-in module as soon as they
+    // find it.
     if (!pm->name.base.empty()) {
         TPtr<CModItem> base = modules->Find(ModuleKey(pm->name.base.c_str()).c_str());
         if (base && base->desc) {
@@ -248,14 +311,17 @@ TPtr<CModDesc> CZintrel::loadNew(const std::string& key, const char* name, bool 
             pm->baseOffset = int16_t(base->desc->size + base->desc->baseOffset);
         }
     }
+    modules->Insert(key.c_str(), new CModItem(key.c_str(), pm), atTail);
     if (pm->size >= 0) initModule(pm, name, debug, step, context);
-    SysLog::Log('S', "LoadMod: Loading %s completed (%d)", name, pm->refs);
+    SysLog::Log('S', "LoadMod: Loading %s completed (%d)", name, pm->refs.load());
     return pm;
 }
 
 bool CZintrel::readImage(const std::string& key, const char* name, const std::string& path,
-                         TPtr<CRifList>& rif, aModImage& image, bool debug) {
-    if (!readModule(key, name, path, rif, image, debug)) return false;
+                         TPtr<CRifList>& rif, aModImage& image, CModDesc::aSteps& fused,
+                         bool debug) {
+    fused = nullptr;
+    if (!readModule(key, name, path, rif, image, fused, debug)) return false;
     if (!EqualNoCase(image.name.name.c_str(), key.c_str())) {
         SysLog::Log('S', "LoadMod: Module name (%s) does not match file name (%s)",
                     image.name.name.c_str(), key.c_str());
@@ -286,9 +352,11 @@ bool CZintrel::decodeImage(const std::string& key, CRifList& rif, aModImage& ima
 }
 
 bool CZintrel::readModule(const std::string& key, const char* name, const std::string& path,
-                          TPtr<CRifList>& rif, aModImage& image, bool debug) {
-    const std::string source = findModuleFile((key + ".kiv").c_str(), path.c_str());
-    const std::string compiled = findModuleFile((key + ".kob").c_str(), path.c_str());
+                          TPtr<CRifList>& rif, aModImage& image, CModDesc::aSteps& fused,
+                          bool debug) {
+    std::string source;
+    std::string compiled;
+    moduleFiles(key, path, source, compiled);
     if (source.empty() && compiled.empty()) return false;
     os::FileInfo code;
     int32_t failure = 0;
@@ -300,15 +368,23 @@ bool CZintrel::readModule(const std::string& key, const char* name, const std::s
         known->second.size == code.size && known->second.inode == code.inode) {
         rif = known->second.rif;
         image = known->second.image.Copy();
+        fused = known->second.steps;
         return true;
     }
     rif = new CRifList(kFormModule);
     if (!rif->Load(compiled.c_str()) || !decodeImage(key, *rif, image)) return false;
     if (settled(code.writeTime))
-        readModules_[compiled] = aReadModule{code.writeTime, code.size, code.inode, rif, image.Copy()};
+        readModules_[compiled] =
+            aReadModule{code.writeTime, code.size, code.inode, rif, image.Copy(), nullptr};
     else
         readModules_.erase(compiled);
     return true;
+}
+
+void CZintrel::keepSteps(const TPtr<CRifList>& rif, const CModDesc::aSteps& steps) {
+    for (auto& [file, kept] : readModules_) {
+        if (kept.rif == rif) kept.steps = steps;
+    }
 }
 
 bool CZintrel::compileModule(const std::string& key, const char* name, const std::string& source,
@@ -347,7 +423,7 @@ bool CZintrel::loadImports(const std::string& key, aModImage& image, bool debug,
 }
 
 void CZintrel::initModule(CModDesc* pm, const char* name, bool debug, bool step, void* context) {
-    SysLog::Log('S', "LoadMod: Initializing %s (%d)", name, pm->refs);
+    SysLog::Log('S', "LoadMod: Initializing %s (%d)", name, pm->refs.load());
     pm->frame = std::make_unique<aFrame>(pm, nullptr, 0, 0);
     if (CSystem* sys = system()) sys->Zintra(this);
     try {
@@ -359,8 +435,6 @@ void CZintrel::initModule(CModDesc* pm, const char* name, bool debug, bool step,
 
 void CZintrel::addRef(const char* name) {
     const std::string key = ModuleKey(name);
-    std::unique_lock<std::recursive_mutex> shared(CModDict::BuiltInLoads(), std::defer_lock);
-    if (FindBuiltIn(key.c_str())) shared.lock();
     TPtr<CModItem> item = modules->Find(key.c_str());
     if (!item || !item->desc) return;
     ++item->desc->refs;
@@ -381,30 +455,41 @@ bool CZintrel::Unload(const char* name) { return StrEmpty(name) || releaseModB(n
 bool CZintrel::releaseModB(const char* name) {
     if (StrEmpty(name)) return true;
     const std::string key = ModuleKey(name);
-    std::unique_lock<std::recursive_mutex> shared(CModDict::BuiltInLoads(), std::defer_lock);
-    if (FindBuiltIn(key.c_str())) shared.lock();
     TPtr<CModItem> item = modules->Find(key.c_str());
     if (!item || !item->desc) return false;
-    SysLog::Log('S', "releaseModB: Releasing %s (%d)", key.c_str(), item->desc->refs);
+    SysLog::Log('S', "releaseModB: Releasing %s (%d)", key.c_str(), item->desc->refs.load());
     return releaseModA(item->desc);
+}
+
+// A built-in module stays in the process's list: its descriptor is released without its name
+// being looked up again. A script module's is looked up: it may have left.
+void CZintrel::releaseImport(const modImport& import) {
+    if (import.modDesc && import.modDesc->size < 0) {
+        releaseModA(import.modDesc);
+    } else {
+        releaseModB(import.name.c_str());
+    }
 }
 
 bool CZintrel::releaseModA(CModDesc* pm) {
     if (!pm) return false;
-    if (pm->refs <= 0) return true;
     if (pm->size < 0) {
-        --pm->refs;
+        // Other runtimes count the same module at once: one less, never below 0.
+        int32_t refs = pm->refs.load(std::memory_order_relaxed);
+        while (refs > 0 && !pm->refs.compare_exchange_weak(refs, refs - 1)) {
+        }
         return true;
     }
+    if (pm->refs <= 0) return true;
     // Every load of a module loaded its imports once more: every release lets them go once.
     if (--pm->refs > 0) {
-        for (const modImport& import : pm->imports) releaseModB(import.name.c_str());
+        for (const modImport& import : pm->imports) releaseImport(import);
         return true;
     }
     TPtr<CModDesc> hold(pm);
     if (!pm->base && pm->size > 0 && pm->frame) interpreter->ReleaseVars(pm->frame->fp, pm->size);
     for (modImport& import : pm->imports) {
-        releaseModB(import.name.c_str());
+        releaseImport(import);
         import.modDesc = nullptr;
     }
     // A global typed by this module would point at a freed descriptor.

@@ -1,5 +1,6 @@
 #include "language/runtime/moddesc.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/core/strings.h"
@@ -13,6 +14,8 @@ namespace {
 std::mutex sharedLock;
 CModList* sharedModules = nullptr;
 std::recursive_mutex loadingLock;
+// Calls of CModDict::Forget: a dictionary's known built-in modules stand while it is unchanged.
+std::atomic<uint64_t> forgetCalls{0};
 
 std::string upper(const char* text) {
     std::string key = text ? text : "";
@@ -33,7 +36,7 @@ CModDesc::~CModDesc() {
     base = nullptr;
 }
 
-void CModDesc::Adopt(aModImage&& image) {
+void CModDesc::Adopt(aModImage&& image, aSteps fused) {
     name = std::move(image.name);
     size = name.size;
     imports = std::move(image.imports);
@@ -41,17 +44,30 @@ void CModDesc::Adopt(aModImage&& image) {
     exportVars = std::move(image.exportVars);
     procs = std::move(image.procs);
     code = std::move(image.code);
-    steps.resize(code.size());
-    sites.resize(procs.size());
-    for (size_t n = 0; n < procs.size() && n < code.size(); ++n) {
+    const size_t coded = std::min(procs.size(), code.size());
+    for (size_t n = 0; n < coded; ++n) {
         if (!procs[n].code) continue;
         code[n].push_back(kCodeEnd);
         procs[n].code = code[n].data();
-        steps[n] = FuseCode(code[n].data(), code[n].size(), procs[n].dtaSz, int32_t(procs.size()));
-        procs[n].steps = steps[n].steps.data();
-        procs[n].stepAt = steps[n].at.data();
+    }
+    if (!fused || fused->size() != code.size()) {
+        auto made = std::make_shared<std::vector<aStepTable>>(code.size());
+        for (size_t n = 0; n < coded; ++n) {
+            if (procs[n].code)
+                (*made)[n] = FuseCode(code[n].data(), code[n].size(), procs[n].dtaSz,
+                                      int32_t(procs.size()));
+        }
+        fused = std::move(made);
+    }
+    steps = std::move(fused);
+    sites.resize(procs.size());
+    for (size_t n = 0; n < coded; ++n) {
+        if (!procs[n].code) continue;
+        const aStepTable& table = (*steps)[n];
+        procs[n].steps = table.steps.data();
+        procs[n].stepAt = table.at.data();
         // The method calls' steps find their sites from the frame: made now, never moved.
-        if (steps[n].methodCalls) {
+        if (table.methodCalls) {
             sites[n].resize(code[n].size());
             procs[n].sites = sites[n].data();
         }
@@ -101,11 +117,31 @@ TPtr<CModItem> CModDict::Find(const char* key) {
     if (StrEmpty(key)) return TPtr<CModItem>();
     const std::string name = upper(key);
     if (TPtr<CModItem> item = findIn(modules, name)) return item;
+    // Remove takes what Find found: nothing after a failed look-up or a built-in module.
+    list = nullptr;
+    const uint64_t forgotten = forgetCalls.load(std::memory_order_acquire);
+    if (forgotten != forgotten_) {
+        builtIns_.clear();
+        forgotten_ = forgotten;
+    }
+    const auto known = builtIns_.find(name);
+    if (known != builtIns_.end()) return known->second;
     std::lock_guard<std::mutex> hold(sharedLock);
-    TPtr<CModItem> item = findIn(sharedModules, name);
-    // Remove takes what Find found: nothing after a failed look-up.
-    if (!item) list = nullptr;
+    TPtr<CList> bucket = sharedModules->List(const_cast<char*>(name.c_str()));
+    if (!bucket->FindFirst(const_cast<char*>(name.c_str()))) return TPtr<CModItem>();
+    TPtr<CModItem> item = tlCast<CModItem>(bucket->Item());
+    if (item) builtIns_.emplace(name, item);
     return item;
+}
+
+void CModDict::Forget(const char* key) {
+    const std::string name = upper(key);
+    std::lock_guard<std::mutex> hold(sharedLock);
+    if (!sharedModules) return;
+    void* k = const_cast<char*>(name.c_str());
+    TPtr<CList> bucket = sharedModules->List(k);
+    while (bucket->FindFirst(k)) bucket->Remove(atAfter, true);
+    forgetCalls.fetch_add(1, std::memory_order_acq_rel);
 }
 
 bool CModDict::HoldsScriptModules() const {
@@ -125,9 +161,10 @@ bool CModDict::Insert(const char* key, TPtr<CItem> item, AtWhere where) {
     return sharedModules->Insert(name.data(), item, where);
 }
 
+// What Find leaves in list is a bucket of the dictionary's own list, which no other thread
+// touches.
 TPtr<CItem> CModDict::Remove(AtWhere where) {
     if (!list) return TPtr<CItem>();
-    std::lock_guard<std::mutex> hold(sharedLock);
     if (TPtr<CModItem> item = tlCast<CModItem>(list->Item())) {
         SysLog::Log('S', "Removing %s", item->desc ? item->desc->name.name.c_str() : "");
     }

@@ -4,8 +4,11 @@
 // once, stand in one process-wide list that every runtime's dictionary also searches. Keys are
 // module names in upper case.
 #pragma once
+#include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "base/core/hshlist.h"
@@ -45,11 +48,15 @@ public:
     ~CModDesc() override;
 
     // Takes over the tables of a module read from its file; each procedure's code gets kCodeEnd
-    // after its last word, and its table of steps.
-    void Adopt(aModImage&& image);
+    // after its last word, and its table of steps: those given, made for the same file by an
+    // earlier load, else made now.
+    using aSteps = std::shared_ptr<const std::vector<aStepTable>>;
+    void Adopt(aModImage&& image, aSteps fused = nullptr);
 
     modName name;
-    int16_t refs = 0;  // loads not yet released
+    // Loads not yet released. Atomic and 32-bit: every runtime of the process counts its loads
+    // of a built-in module here, without a lock.
+    std::atomic<int32_t> refs{0};
     int16_t size = 0;  // cells of the module body; negative for a built-in module
     TPtr<CModDesc> base;
     int16_t baseOffset = 0;  // with a base: base's size + base's baseOffset
@@ -61,8 +68,9 @@ public:
     std::vector<modImport> imports;
     TPtr<CRifList> chunks;
     std::vector<std::vector<uint32_t>> code;
-    // Per procedure, per code word: what the interpreter runs from the word (made at load).
-    std::vector<aStepTable> steps;
+    // Per procedure, per code word: what the interpreter runs from the word (made at load, and
+    // shared by the loads of one file: nothing changes them).
+    aSteps steps;
     // Per procedure, per code word: the method calls' last look-ups (made at load for the
     // procedures whose steps call methods, else on first use).
     std::vector<std::vector<aCallSite>> sites;
@@ -97,11 +105,13 @@ public:
 
     // The item of that name, from the own list, else from the shared list; empty for an empty
     // name or one that is not loaded. The bucket searched last keeps its cursor on the item.
+    // A built-in module found once is found again without the shared list's lock: it stays
+    // for the process (unless CModDict::Forget takes it out).
     TPtr<CModItem> Find(const char* key);
     // Into the shared list for a built-in module, else into the own list.
     virtual bool Insert(const char* key, TPtr<CItem> item, AtWhere where);
-    // Removes and discards the item the last Find found (nothing after a Find that found
-    // nothing); the bucket's cursor goes where says.
+    // Removes and discards the script module the last Find found (nothing after a Find that
+    // found nothing or a built-in module); the bucket's cursor goes where says.
     virtual TPtr<CItem> Remove(AtWhere where);
 
     // Whether a script module is loaded in this dictionary (built-in modules are shared).
@@ -109,13 +119,20 @@ public:
 
     // The process-wide list of built-in modules.
     static CModList* SharedModules();
-    // Held while a runtime loads, counts or releases a built-in module, so that two runtimes
-    // neither load one twice nor count it at once.
+    // Held while a runtime loads a built-in module that is not in the shared list yet, so that
+    // two runtimes never load one twice. Counting loads takes no lock.
     static std::recursive_mutex& BuiltInLoads();
+    // Takes a built-in module out of the shared list, for a host (a test) that loads one of its
+    // own in its place; every dictionary looks it up again.
+    static void Forget(const char* key);
 
 private:
     TPtr<CModItem> findIn(CModList* modules, const std::string& key);
 
     TPtr<CList> list;
     TPtr<CModList> modules;
+    // The built-in modules this dictionary found in the shared list, as the list stood at
+    // that count of Forget calls.
+    std::map<std::string, TPtr<CModItem>> builtIns_;
+    uint64_t forgotten_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "language/runtime/zintrel.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstring>
@@ -203,7 +204,16 @@ void CZintrel::dropReturn() {
 // ---- modules ----
 
 std::string CZintrel::ModuleKey(const char* name) {
-    std::string key = trimmed(CFileOps::CutExtension(CFileOps::CutFilePath(name).c_str()));
+    // Most names are a bare word already, with nothing to cut or trim: every load and release
+    // of a module makes its key.
+    std::string key = name ? name : "";
+    if (std::all_of(key.begin(), key.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+        })) {
+        for (char& c : key) c = AsciiUpper(c);
+        return key;
+    }
+    key = trimmed(CFileOps::CutExtension(CFileOps::CutFilePath(name).c_str()));
     CapStr(key.data());
     return key;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/core/strlist.h"
 #include "base/core/zintra.h"
@@ -199,23 +200,34 @@ private:
     TPtr<CModDesc> loadNew(const std::string& key, const char* name, bool debug, bool step,
                            void* context);
     // The module's file found along path (";"-joined folders), compiled first when its source
-    // is newer, and decoded (a file read before and unchanged since is not read again);
-    // readImage also checks it.
+    // is newer, and decoded (a file read before and unchanged since is not read again, and
+    // fused gets the steps an earlier load made of it); readImage also checks it.
     bool readModule(const std::string& key, const char* name, const std::string& path,
-                    TPtr<CRifList>& rif, aModImage& image, bool debug);
+                    TPtr<CRifList>& rif, aModImage& image, CModDesc::aSteps& fused, bool debug);
     bool compileModule(const std::string& key, const char* name, const std::string& source,
                        TPtr<CRifList>& rif, bool debug);
     // False after the message for a damaged file.
     bool decodeImage(const std::string& key, CRifList& rif, aModImage& image);
     bool readImage(const std::string& key, const char* name, const std::string& path,
-                   TPtr<CRifList>& rif, aModImage& image, bool debug);
+                   TPtr<CRifList>& rif, aModImage& image, CModDesc::aSteps& fused, bool debug);
+    // Keeps the steps made of the file read as rif for its later loads.
+    void keepSteps(const TPtr<CRifList>& rif, const CModDesc::aSteps& steps);
     bool loadImports(const std::string& key, aModImage& image, bool debug, bool step,
                      void* context);
+    // One load of an imported module less.
+    void releaseImport(const modImport& import);
     void initModule(CModDesc* pm, const char* name, bool debug, bool step, void* context);
     // The system object: the global "system", else the process's own.
     CSystem* system();
-    // FindInPath, the folders listed once and again only when they change.
-    std::string findModuleFile(const char* name, const char* folders);
+    // FindInPath, the folders listed once and again only when they change; each folder looked
+    // in is added to searched.
+    std::string findModuleFile(const char* name, const char* folders,
+                               std::vector<std::string>& searched);
+    // The module's source (".kiv") and compiled (".kob") files along path, as findModuleFile
+    // finds them (empty where there is none); found again only when a folder looked in has
+    // changed.
+    void moduleFiles(const std::string& key, const std::string& path, std::string& source,
+                     std::string& compiled);
     // The file of the folder whose name equals the name ignoring case (the first in byte order).
     std::string listedEntry(const std::string& directory, const char* name);
 
@@ -244,9 +256,20 @@ private:
         uint64_t inode = 0;
         TPtr<CRifList> rif;
         aModImage image;
+        CModDesc::aSteps steps;
+    };
+    // Where a module's files were found, by its key and search path: kept while every folder
+    // looked in (up to the one that held a file; all of them for one not found) keeps its
+    // write time, which a file added, removed or renamed there changes (0: no folder).
+    struct aResolved {
+        std::vector<std::string> folders;
+        std::vector<uint64_t> written;
+        std::string source;
+        std::string compiled;
     };
     std::map<std::string, aListing> listings_;
     std::map<std::string, aReadModule> readModules_;
+    std::map<std::string, aResolved> resolved_;
     // The "text-kivs" path preference as read from that preferences object at that count of
     // its changes.
     struct aKeptPath {

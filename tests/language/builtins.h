@@ -8,15 +8,7 @@
 
 namespace zintratest {
 
-// The list is made with the process's first module dictionary.
-inline void forgetBuiltIn(const char* key) {
-    std::lock_guard<std::recursive_mutex> hold(CModDict::BuiltInLoads());
-    CModList* shared = CModDict::SharedModules();
-    if (!shared) return;
-    void* k = const_cast<char*>(key);
-    TPtr<CList> list = shared->List(k);
-    while (list->FindFirst(k)) list->Remove(atAfter, true);
-}
+inline void forgetBuiltIn(const char* key) { CModDict::Forget(key); }
 
 // How many entries of the list hold the module.
 inline int sharedCount(const char* key) {

@@ -152,6 +152,25 @@ protected:
     std::string url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(port) + path;
     }
+
+    // A module of that name in the folder that answers its text, written that many seconds
+    // ago.
+    static void writeModule(const std::filesystem::path& folder, const char* name,
+                            const char* text, int32_t age) {
+        const std::filesystem::path file = folder / (std::string(name) + ".kiv");
+        tltest::WriteText(file, std::string("module ") + name +
+                                    "\nglb System : CSystem\nvar text$ := '" + text +
+                                    "'\nvar session : CSession := System.Session\n"
+                                    "System.Comm.SendMessageA(session.CommID, 'ACK', '', "
+                                    "'200 OK', 'text/plain', CBlock(text, length(text)), 1, "
+                                    "session.GetResult)\nendmodule\n");
+        setAge(file, age);
+    }
+    // The file's or folder's write time made that many seconds ago.
+    static void setAge(const std::filesystem::path& path, int32_t seconds) {
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() -
+                                                   std::chrono::seconds(seconds));
+    }
 };
 
 // The filters run in document order, then the handler, whose reply each client gets.
@@ -278,20 +297,9 @@ TEST_F(ScriptRequests, AHandlerOrFilterChangedInThePreferencesServesTheNextReque
 TEST_F(ScriptRequests, AModuleChangedOnDiskIsWhatTheNextRequestRuns) {
     namespace fs = std::filesystem;
     const auto module = [&](const char* name, const char* text, int32_t age) {
-        tltest::WriteText(dir / (std::string(name) + ".kiv"),
-                          std::string("module ") + name +
-                              "\nglb System : CSystem\nvar text$ := '" + text +
-                              "'\nvar session : CSession := System.Session\n"
-                              "System.Comm.SendMessageA(session.CommID, 'ACK', '', '200 OK', "
-                              "'text/plain', CBlock(text, length(text)), 1, session.GetResult)\n"
-                              "endmodule\n");
-        fs::last_write_time(dir / (std::string(name) + ".kiv"),
-                            fs::file_time_type::clock::now() - std::chrono::seconds(age));
+        writeModule(dir.Path(), name, text, age);
     };
-    const auto age = [&](const std::string& file, int32_t seconds) {
-        fs::last_write_time(dir / file,
-                            fs::file_time_type::clock::now() - std::chrono::seconds(seconds));
-    };
+    const auto age = [&](const std::string& file, int32_t seconds) { setAge(dir / file, seconds); };
     Connection connection(port);
     const auto served = [&] {
         return connection.Send("HEAD /r HTTP/1.1\r\n\r\n") ? Body(connection.Reply()) : "";
@@ -312,6 +320,59 @@ TEST_F(ScriptRequests, AModuleChangedOnDiskIsWhatTheNextRequestRuns) {
     fs::remove(dir / "STATE.kob");
     fs::remove(dir / "state.kiv");
     EXPECT_EQ(served(), "");
+}
+
+// The runtimes keep where they found a module while the folders they looked in stand: a
+// module added to a folder searched before the one that held it, or removed, is what the next
+// request runs (or misses). The book's "kivs" folder is searched before the book's.
+TEST_F(ScriptRequests, AModuleAddedOrRemovedInASearchedFolderIsSeenByTheNextRequest) {
+    namespace fs = std::filesystem;
+    const fs::path kivs = dir / "kivs";
+    fs::create_directory(kivs);
+    Connection connection(port);
+    const auto served = [&] {
+        return connection.Send("HEAD /r HTTP/1.1\r\n\r\n") ? Body(connection.Reply()) : "";
+    };
+    writeModule(dir.Path(), "state", "book", 20);
+    EXPECT_EQ(served(), "book");  // compiled
+    setAge(dir / "STATE.kob", 10);
+    setAge(kivs, 30);
+    setAge(dir / "", 30);
+    EXPECT_EQ(served(), "book");  // found along the path
+    EXPECT_EQ(served(), "book");  // where it was found before
+    writeModule(kivs, "state", "kivs", 5);
+    setAge(kivs, 25);
+    EXPECT_EQ(served(), "kivs");
+    setAge(kivs / "STATE.kob", 3);
+    setAge(kivs, 20);
+    EXPECT_EQ(served(), "kivs");
+    EXPECT_EQ(served(), "kivs");
+    fs::remove(kivs / "state.kiv");
+    fs::remove(kivs / "STATE.kob");
+    setAge(kivs, 15);
+    EXPECT_EQ(served(), "book");
+    EXPECT_EQ(served(), "book");
+    fs::remove(dir / "state.kiv");
+    fs::remove(dir / "STATE.kob");
+    setAge(dir / "", 5);
+    EXPECT_EQ(served(), "");
+}
+
+// Each request's global "System" takes a load of the system's module and gives it back: the
+// module's count stays put however many requests come (it grew by one a request, and as a
+// 16-bit count wrapped after about 32,000).
+TEST_F(ScriptRequests, ARequestGivesBackItsLoadOfTheSystemModule) {
+    Connection connection(port);
+    const auto served = [&] {
+        return connection.Send("GET /x HTTP/1.1\r\n\r\n") ? Body(connection.Reply()) : "";
+    };
+    ASSERT_EQ(served(), "GET /x HTTP/1.1|,|");
+    TPtr<CZintrel> runtime = new CZintrel;
+    TPtr<CModDesc> module = runtime->findMod("CSystem");
+    ASSERT_TRUE(module);
+    const int32_t before = module->refs;
+    for (int32_t i = 0; i < 20; ++i) ASSERT_EQ(served(), "GET /x HTTP/1.1|,|");
+    EXPECT_EQ(module->refs, before);
 }
 
 // FP: the action of the request line names a setting under "comm", a record of module and
