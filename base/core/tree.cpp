@@ -76,6 +76,9 @@ CTree::~CTree() {
             continue;
         }
         CTree* node = asTree(top.rest.Ptr());
+        // The nodes the walk reads next: their lines come in while this one goes.
+        __builtin_prefetch(node->PrevRaw());
+        __builtin_prefetch(node->TailRaw());
         const bool sole = node->HeldOnly(kChainHolds);
         TPtr<CItem> hold = std::move(top.rest);
         top.rest = top.node->unchain(*node, sole);
