@@ -242,8 +242,7 @@ void measurePeaks() {
 
 // heap_read_MB: the heap the tree holds once every attribute has been read as a node (a loaded
 // tree keeps an element's attributes as texts until its map is asked for).
-void memoryCounters(benchmark::State& state, double heap, double read, double nodes,
-                    double peak) {
+void memoryCounters(benchmark::State& state, double heap, double read, double nodes, double peak) {
     state.counters["heap_MB"] = heap / double(1 << 20);
     state.counters["heap_read_MB"] = read / double(1 << 20);
     state.counters["bytes_per_node"] = heap / nodes;
@@ -292,14 +291,8 @@ BENCHMARK(DocumentLoadBlock)->Unit(benchmark::kMillisecond)->DenseRange(0, kShap
 BENCHMARK(DocumentLoadFile)->Unit(benchmark::kMillisecond)->DenseRange(0, kShapes - 1);
 BENCHMARK(DocumentSaveBlock)->Unit(benchmark::kMillisecond)->DenseRange(0, kShapes - 1);
 BENCHMARK(Libxml2DumpMemory)->Unit(benchmark::kMillisecond)->DenseRange(0, kShapes - 1);
-BENCHMARK(DocumentMemory)
-    ->Unit(benchmark::kMillisecond)
-    ->DenseRange(0, kShapes - 1)
-    ->Iterations(1);
-BENCHMARK(Libxml2Memory)
-    ->Unit(benchmark::kMillisecond)
-    ->DenseRange(0, kShapes - 1)
-    ->Iterations(1);
+BENCHMARK(DocumentMemory)->Unit(benchmark::kMillisecond)->DenseRange(0, kShapes - 1)->Iterations(1);
+BENCHMARK(Libxml2Memory)->Unit(benchmark::kMillisecond)->DenseRange(0, kShapes - 1)->Iterations(1);
 
 // The times of each shape beside libxml2's and beside expat's alone; the memory figures stand
 // in their own rows.

@@ -228,7 +228,8 @@ CNamedNodeMap* CNode::ownAttributes() {
     if ((map && !isLoaded(map)) || NodeType() != ELEMENT_NODE) return map;
     // The loaded attributes' room stays with the element's block, so a reader that took them
     // before the map replaces them still reads them.
-    TPtr<CNamedNodeMap> made = map ? mapOf(*loadedOf(map)) : TPtr<CNamedNodeMap>(new CNamedNodeMap(this));
+    TPtr<CNamedNodeMap> made =
+        map ? mapOf(*loadedOf(map)) : TPtr<CNamedNodeMap>(new CNamedNodeMap(this));
     if (!attributes_.compare_exchange_strong(map, made.Ptr(), std::memory_order_acq_rel,
                                              std::memory_order_acquire)) {
         // Another thread made the map first: its map stays, this one goes.

@@ -127,9 +127,9 @@ public:
     // The element's own map, made on first call; threads reading one document may ask at once.
     TPtr<CNamedNodeMap> Attributes();
     // For reading: an element that never had a map answers one shared empty map, which nothing
-    // may change (an element changes its attributes through its own map, see Attributes()).
-    // Null for any other node.
-    // Attributes a loader kept as texts become the element's own map here.
+    // may change (an element changes its attributes through its own map, see Attributes()), and
+    // one whose attributes a loader kept as texts makes them its own map here. Null for any
+    // other node.
     CNamedNodeMap* AttributesPtr() const {
         CNamedNodeMap* map = attributes_.load(std::memory_order_acquire);
         if (isLoaded(map)) return const_cast<CNode*>(this)->ownAttributes();

@@ -288,7 +288,8 @@ TEST(LoadedAttributes, AnswerAsAttributesSetOneByOne) {
         std::vector<std::pair<std::string, std::string>> attributes;
     };
     const Case cases[] = {
-        {"<a p='1' e='' id='x' q='&lt;2&gt;'/>", {{"p", "1"}, {"e", ""}, {"id", "x"}, {"q", "<2>"}}},
+        {"<a p='1' e='' id='x' q='&lt;2&gt;'/>",
+         {{"p", "1"}, {"e", ""}, {"id", "x"}, {"q", "<2>"}}},
         // Too long to lie beside its element: made as nodes at once.
         {"<a v='" + huge + "' id='x'/>", {{"v", huge}, {"id", "x"}}},
         {"<a/>", {}},

@@ -375,8 +375,8 @@ TEST_F(XPathEval, EqualityPredicatesAgreeWithTheGeneralWay) {
         for (const char* way : {"quick", "general", "quick"}) {
             for (const auto& c : cases) {
                 const bool quick = std::string(way) == "quick";
-                const std::string expression = std::string(c.path) + "[" + c.predicate +
-                                               (quick ? "]" : " and true()]");
+                const std::string expression =
+                    std::string(c.path) + "[" + c.predicate + (quick ? "]" : " and true()]");
                 EXPECT_EQ(value(expression.c_str(), document), c.expect) << expression;
             }
         }
