@@ -1,8 +1,10 @@
 // Loading and saving a 10 MB XML document: CDocument from a block and from a file, against
 // expat alone (empty handlers, the floor under any expat loader) and libxml2's tree loader
 // (xmlReadMemory); the save against libxml2's xmlDocDumpMemory. Each load also frees the tree
-// it built. The document is generated once: records with attributes (an id among them), text
-// with entities, an empty element and a comment, inside one root element.
+// it built. The documents are generated once, in two shapes (the benchmark's argument):
+// 0, records with attributes (an id among them), text with entities, an empty element and a
+// comment, inside one root element; 1, branches nested 40 deep, each element with a dozen
+// attributes, each branch ending in a text of a few kilobytes.
 //
 // The memory figures load the document once on each side and report the heap bytes the loaded
 // tree holds, those bytes per node (elements, attributes, comments and texts other than blanks,
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "base/core/block.h"
 #include "base/dom/document.h"
@@ -30,8 +33,9 @@
 namespace {
 
 constexpr size_t kDocumentSize = 10u << 20;
+constexpr int64_t kShapes = 2;
 
-std::string makeDocument() {
+std::string makeRecords() {
     std::string text = "<?xml version=\"1.0\"?>\n<catalog version=\"2\">\n";
     for (int32_t n = 0; text.size() < kDocumentSize; ++n) {
         const std::string i = std::to_string(n);
@@ -45,8 +49,36 @@ std::string makeDocument() {
     return text + "</catalog>\n";
 }
 
+// Deep nesting, many attributes, long texts.
+std::string makeBranches() {
+    constexpr int32_t kDepth = 40;
+    constexpr int32_t kAttributes = 12;
+    std::string text = "<?xml version=\"1.0\"?>\n<forest>\n";
+    for (int32_t n = 0; text.size() < kDocumentSize; ++n) {
+        const std::string i = std::to_string(n);
+        for (int32_t d = 0; d < kDepth; ++d) {
+            text.append("<level id=\"n").append(i).append("-").append(std::to_string(d));
+            text.append("\"");
+            for (int32_t a = 0; a < kAttributes - 1; ++a) {
+                text.append(" attribute").append(std::to_string(a)).append("=\"value ");
+                text.append(std::to_string(a * d)).append(" of branch ").append(i).append("\"");
+            }
+            text.append(">");
+        }
+        for (int32_t line = 0; line < 40; ++line) {
+            text.append("Line ").append(std::to_string(line)).append(" of branch ").append(i);
+            text.append(", a long text with &amp; and &lt; in it.\n");
+        }
+        for (int32_t d = 0; d < kDepth; ++d) text.append("</level>");
+        text.append("\n");
+    }
+    return text + "</forest>\n";
+}
+
+std::string makeDocument(int64_t shape) { return shape == 0 ? makeRecords() : makeBranches(); }
+
 struct Fixture {
-    Fixture() : text(makeDocument()) {
+    explicit Fixture(int64_t shape) : text(makeDocument(shape)) {
         std::string pattern = (std::filesystem::temp_directory_path() / "tl-xml-XXXXXX").string();
         if (mkdtemp(pattern.data())) folder = pattern;
         if (folder.empty()) return;
@@ -62,17 +94,20 @@ struct Fixture {
     std::string name;
 };
 
-const Fixture& fixture() {
-    static Fixture made;
-    return made;
+const Fixture& fixture(int64_t shape) {
+    static Fixture records(0);
+    static Fixture branches(1);
+    return shape == 0 ? records : branches;
 }
 
+const Fixture& fixture(const benchmark::State& state) { return fixture(state.range(0)); }
+
 void bytes(benchmark::State& state) {
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fixture().text.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fixture(state).text.size()));
 }
 
 void ExpatEmptyHandlers(benchmark::State& state) {
-    const std::string& text = fixture().text;
+    const std::string& text = fixture(state).text;
     for (auto _ : state) {
         XML_Parser parser = XML_ParserCreateNS(nullptr, '\xFE');
         XML_SetElementHandler(
@@ -88,7 +123,7 @@ void ExpatEmptyHandlers(benchmark::State& state) {
 }
 
 void Libxml2ReadMemory(benchmark::State& state) {
-    const std::string& text = fixture().text;
+    const std::string& text = fixture(state).text;
     for (auto _ : state) {
         xmlDocPtr doc = xmlReadMemory(text.data(), int(text.size()), "doc.xml", nullptr, 0);
         if (!doc) state.SkipWithError("libxml2 failed");
@@ -98,7 +133,7 @@ void Libxml2ReadMemory(benchmark::State& state) {
 }
 
 void DocumentLoadBlock(benchmark::State& state) {
-    TPtr<CBlock> block = new CBlock(fixture().text.c_str(), 0);
+    TPtr<CBlock> block = new CBlock(fixture(state).text.c_str(), 0);
     for (auto _ : state) {
         TPtr<CDocument> doc = new CDocument;
         if (!doc->LoadEx(block)) state.SkipWithError("load failed");
@@ -107,7 +142,7 @@ void DocumentLoadBlock(benchmark::State& state) {
 }
 
 void DocumentLoadFile(benchmark::State& state) {
-    const std::string& name = fixture().name;
+    const std::string& name = fixture(state).name;
     for (auto _ : state) {
         TPtr<CDocument> doc = new CDocument;
         if (!doc->Load(name.c_str())) state.SkipWithError("load failed");
@@ -117,7 +152,7 @@ void DocumentLoadFile(benchmark::State& state) {
 
 void DocumentSaveBlock(benchmark::State& state) {
     TPtr<CDocument> doc = new CDocument;
-    doc->LoadEx(TPtr<CBlock>(new CBlock(fixture().text.c_str(), 0)));
+    doc->LoadEx(TPtr<CBlock>(new CBlock(fixture(state).text.c_str(), 0)));
     TPtr<CBlock> block = new CBlock;
     for (auto _ : state) {
         if (!doc->SaveEx(block)) state.SkipWithError("save failed");
@@ -126,7 +161,7 @@ void DocumentSaveBlock(benchmark::State& state) {
 }
 
 void Libxml2DumpMemory(benchmark::State& state) {
-    const std::string& text = fixture().text;
+    const std::string& text = fixture(state).text;
     xmlDocPtr doc = xmlReadMemory(text.data(), int(text.size()), "doc.xml", nullptr, 0);
     for (auto _ : state) {
         xmlChar* out = nullptr;
@@ -164,7 +199,7 @@ struct Peaks {
     double ours = 0;
     double theirs = 0;
 };
-Peaks peaks;
+Peaks peaks[kShapes];
 
 double maxResident() {
     rusage usage{};
@@ -173,12 +208,12 @@ double maxResident() {
 }
 
 template <class Load>
-double peakAdded(Load load) {
+double peakAdded(int64_t shape, Load load) {
     int ends[2];
     if (pipe(ends) != 0) return 0;
     const pid_t child = fork();
     if (child == 0) {
-        const std::string text = makeDocument();
+        const std::string text = makeDocument(shape);
         const double before = maxResident();
         load(text);
         const double added = maxResident() - before;
@@ -194,25 +229,31 @@ double peakAdded(Load load) {
 }
 
 void measurePeaks() {
-    peaks.ours = peakAdded([](const std::string& text) {
-        TPtr<CDocument> doc = new CDocument;
-        doc->LoadEx(TPtr<CBlock>(new CBlock(text.c_str(), 0)));
-    });
-    peaks.theirs = peakAdded([](const std::string& text) {
-        xmlFreeDoc(xmlReadMemory(text.data(), int(text.size()), "doc.xml", nullptr, 0));
-    });
+    for (int64_t shape = 0; shape < kShapes; ++shape) {
+        peaks[shape].ours = peakAdded(shape, [](const std::string& text) {
+            TPtr<CDocument> doc = new CDocument;
+            doc->LoadEx(TPtr<CBlock>(new CBlock(text.c_str(), 0)));
+        });
+        peaks[shape].theirs = peakAdded(shape, [](const std::string& text) {
+            xmlFreeDoc(xmlReadMemory(text.data(), int(text.size()), "doc.xml", nullptr, 0));
+        });
+    }
 }
 
-void memoryCounters(benchmark::State& state, double heap, double nodes, double peak) {
+// heap_read_MB: the heap the tree holds once every attribute has been read as a node (a loaded
+// tree keeps an element's attributes as texts until its map is asked for).
+void memoryCounters(benchmark::State& state, double heap, double read, double nodes, double peak) {
     state.counters["heap_MB"] = heap / double(1 << 20);
+    state.counters["heap_read_MB"] = read / double(1 << 20);
     state.counters["bytes_per_node"] = heap / nodes;
     state.counters["peak_rss_added_MB"] = peak / double(1 << 20);
     state.counters["nodes"] = nodes;
 }
 
 void DocumentMemory(benchmark::State& state) {
-    TPtr<CBlock> block = new CBlock(fixture().text.c_str(), 0);
+    TPtr<CBlock> block = new CBlock(fixture(state).text.c_str(), 0);
     double heap = 0;
+    double read = 0;
     double nodes = 0;
     for (auto _ : state) {
         const double before = heapInUse();
@@ -220,12 +261,13 @@ void DocumentMemory(benchmark::State& state) {
         if (!doc->LoadEx(block)) state.SkipWithError("load failed");
         heap = heapInUse() - before;
         nodes = nodeCount(doc.Ptr());
+        read = heapInUse() - before;
     }
-    memoryCounters(state, heap, nodes, peaks.ours);
+    memoryCounters(state, heap, read, nodes, peaks[state.range(0)].ours);
 }
 
 void Libxml2Memory(benchmark::State& state) {
-    const std::string& text = fixture().text;
+    const std::string& text = fixture(state).text;
     TPtr<CDocument> ours = new CDocument;
     ours->LoadEx(TPtr<CBlock>(new CBlock(text.c_str(), 0)));
     const double nodes = nodeCount(ours.Ptr());
@@ -238,25 +280,34 @@ void Libxml2Memory(benchmark::State& state) {
         heap = heapInUse() - before;
         xmlFreeDoc(doc);
     }
-    memoryCounters(state, heap, nodes, peaks.theirs);
+    memoryCounters(state, heap, heap, nodes, peaks[state.range(0)].theirs);
 }
 
 }  // namespace
 
-BENCHMARK(ExpatEmptyHandlers)->Unit(benchmark::kMillisecond);
-BENCHMARK(Libxml2ReadMemory)->Unit(benchmark::kMillisecond);
-BENCHMARK(DocumentLoadBlock)->Unit(benchmark::kMillisecond);
-BENCHMARK(DocumentLoadFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(DocumentSaveBlock)->Unit(benchmark::kMillisecond);
-BENCHMARK(Libxml2DumpMemory)->Unit(benchmark::kMillisecond);
-BENCHMARK(DocumentMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(Libxml2Memory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ExpatEmptyHandlers)->Unit(benchmark::kMillisecond)->DenseRange(0, kShapes - 1);
+BENCHMARK(Libxml2ReadMemory)->Unit(benchmark::kMillisecond)->DenseRange(0, kShapes - 1);
+BENCHMARK(DocumentLoadBlock)->Unit(benchmark::kMillisecond)->DenseRange(0, kShapes - 1);
+BENCHMARK(DocumentLoadFile)->Unit(benchmark::kMillisecond)->DenseRange(0, kShapes - 1);
+BENCHMARK(DocumentSaveBlock)->Unit(benchmark::kMillisecond)->DenseRange(0, kShapes - 1);
+BENCHMARK(Libxml2DumpMemory)->Unit(benchmark::kMillisecond)->DenseRange(0, kShapes - 1);
+BENCHMARK(DocumentMemory)->Unit(benchmark::kMillisecond)->DenseRange(0, kShapes - 1)->Iterations(1);
+BENCHMARK(Libxml2Memory)->Unit(benchmark::kMillisecond)->DenseRange(0, kShapes - 1)->Iterations(1);
 
-// The times beside libxml2's; the memory figures stand in their own two rows.
+// The times of each shape beside libxml2's and beside expat's alone; the memory figures stand
+// in their own rows.
 int main(int argc, char** argv) {
     measurePeaks();
-    return bench::RunWithRatios(argc, argv,
-                                {{"DocumentLoadBlock", "Libxml2ReadMemory"},
-                                 {"DocumentLoadFile", "Libxml2ReadMemory"},
-                                 {"DocumentSaveBlock", "Libxml2DumpMemory"}});
+    std::vector<bench::Pair> pairs;
+    for (int64_t shape = 0; shape < kShapes; ++shape) {
+        const auto named = [shape](const char* name) {
+            return std::string(name).append("/").append(std::to_string(shape));
+        };
+        for (const char* ours : {"DocumentLoadBlock", "DocumentLoadFile"}) {
+            pairs.push_back({named(ours), named("Libxml2ReadMemory")});
+            pairs.push_back({named(ours), named("ExpatEmptyHandlers")});
+        }
+        pairs.push_back({named("DocumentSaveBlock"), named("Libxml2DumpMemory")});
+    }
+    return bench::RunWithRatios(argc, argv, pairs);
 }

@@ -111,6 +111,12 @@ void* BlockArena::Carve(size_t size) {
     next_ += size;
     ++carved_;
     last_ = room;
+    // The lines of the objects to come are asked for now, to be written: their misses then
+    // overlap the work on this one rather than stall the first locked step after each is built
+    // (counting a handle is one).
+    for (size_t ahead = kWriteAhead; ahead < kWriteAhead + size; ahead += kLine) {
+        __builtin_prefetch(next_ + ahead, 1);
+    }
     return room;
 }
 

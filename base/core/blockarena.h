@@ -95,6 +95,9 @@ private:
     // The open block's count holds this much extra while the arena carves from it: no release
     // can bring it to zero before the arena adds the objects it carved and lets go.
     static constexpr int64_t kHold = int64_t(1) << 48;
+    // How far beyond the free room's start Carve has the lines written next come in, by lines.
+    static constexpr size_t kLine = 64;
+    static constexpr size_t kWriteAhead = 1024;
 
     bool open();
     void retire();

@@ -20,6 +20,13 @@ std::unique_ptr<char[]> copySort(const char* sort) {
 
 CTree* asTree(CItem* item) { return static_cast<CTree*>(item); }
 
+// The lines of a node that its teardown reads: the tree's and one more, for what a derived
+// node adds. A miss on each would otherwise stall the walk once per node.
+void prefetchNode(const CItem* item) {
+    const auto* bytes = reinterpret_cast<const char*>(item);
+    for (size_t at = 0; item && at < sizeof(CTree) + 64; at += 64) __builtin_prefetch(bytes + at);
+}
+
 }  // namespace
 
 // ---- construction ----
@@ -76,6 +83,9 @@ CTree::~CTree() {
             continue;
         }
         CTree* node = asTree(top.rest.Ptr());
+        // The nodes the walk reads next: their lines come in while this one goes.
+        prefetchNode(node->PrevRaw());
+        prefetchNode(node->TailRaw());
         const bool sole = node->HeldOnly(kChainHolds);
         TPtr<CItem> hold = std::move(top.rest);
         top.rest = top.node->unchain(*node, sole);
@@ -85,10 +95,15 @@ CTree::~CTree() {
             if (node->IsEmpty()) {
                 delete node;
             } else {
-                open.push_back({node, true, nullptr, node->releaseChain()});
+                // The chain goes into its place afterwards: built in one step with the entry,
+                // its pointer would be read back wider than it was written, which waits for
+                // every store before it to land.
+                open.push_back({node, true, nullptr, nullptr});
+                open.back().rest = node->releaseChain();
             }
         } else if (!node->IsEmpty() && node->RefCount() == 1) {
-            open.push_back({node, false, std::move(hold), node->releaseChain()});
+            open.push_back({node, false, std::move(hold), nullptr});
+            open.back().rest = node->releaseChain();
         }
     }
 }

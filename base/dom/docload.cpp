@@ -3,7 +3,9 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <typeinfo>
 
 #include "base/comm/comm.h"
 #include "base/core/block.h"
@@ -200,6 +202,35 @@ bool CDocument::parseAttributes(CElement* element, const char** attributes) {
     return true;
 }
 
+bool CDocument::keepAttributes(CElement* element, const char** attributes) {
+    // A derived element may treat its attributes its own way, and a name in a namespace
+    // needs its node: each goes through the element's own operations.
+    if (!attributes[0] || typeid(*element) != typeid(CElement) ||
+        element->OwnerDocumentPtr() != this) {
+        return false;
+    }
+    size_t count = 0;
+    size_t textSize = 0;
+    size_t leftOut = SIZE_MAX;
+    for (const char** a = attributes; a[0] && a[1]; a += 2, ++count) {
+        if (std::strchr(a[0], kSeparator) || plainNameRefusal(a[0], true, element, this)) {
+            return false;
+        }
+        textSize += std::strlen(a[0]) + std::strlen(a[1]) + 2;
+        // An id that another element holds already is left out, as SetAttribute leaves it.
+        if (leftOut == SIZE_MAX && *a[1] && std::strcmp(a[0], kIdAttribute) == 0 &&
+            !IdDictPtr()->InsertId(a[1], element) &&
+            IdDictPtr()->GetElementById(a[1]).Ptr() != element) {
+            leftOut = count;
+        }
+    }
+    if (!element->keepLoaded(attributes, count, textSize, leftOut)) return false;
+    for (const char** a = attributes; a[0] && a[1]; a += 2) {
+        SysLog::Log('M', "CDocument.parseAttributes: attr %s = %s", a[0], a[1]);
+    }
+    return true;
+}
+
 void CDocument::StartElement(const char* name, const char** attributes) {
     if (loadFailure_) return;
     SysLog::Log('M', "CDocument.StartElement: Start element %s", name);
@@ -209,7 +240,9 @@ void CDocument::StartElement(const char* name, const char** attributes) {
         stopLoad(refusal(), "element refused");
         return;
     }
-    if (!parseAttributes(element, attributes)) return;
+    if (!keepAttributes(element.Ptr(), attributes) && !parseAttributes(element, attributes)) {
+        return;
+    }
     CNode* parent = stack_.TOS();
     if (!stack_.Push(element.Ptr())) {
         stopLoad(errDocTooDeep, "elements nested too deeply");

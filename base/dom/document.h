@@ -181,6 +181,9 @@ private:
     // else as the text wrote it.
     std::string qualifiedName(const char* uri, const char* local, const char* written);
     bool parseAttributes(CElement* element, const char** attributes);
+    // The attributes of a plain element, without names in a namespace, kept as their texts
+    // (CNode::keepLoaded): true when they were, and the element is done with them.
+    bool keepAttributes(CElement* element, const char** attributes);
     bool setAttribute(CElement* element, const char* name, const char* value);
     // The character data gathered since the last node becomes a text node.
     void saveTextNode();

@@ -116,8 +116,16 @@ bool CElement::mapRefused() {
 // Walks the map without its cursor, so that threads reading one document share nothing they
 // write.
 const char* CElement::GetAttributePtr(const char* name) const {
+    if (!name) return nullptr;
+    // Loaded attributes are read as they are, without making their nodes.
+    if (const LoadedAttributes* loaded = loadedAttributes()) {
+        for (const LoadedAttribute& pair : *loaded) {
+            if (std::strcmp(pair.name, name) == 0) return *pair.value ? pair.value : nullptr;
+        }
+        return nullptr;
+    }
     const CNamedNodeMap* map = AttributesPtr();
-    if (!map || !name) return nullptr;
+    if (!map) return nullptr;
     for (CItem* item = map->HeadRaw(); item; item = item->NextRaw()) {
         if (item->match(const_cast<char*>(name))) return map->NodeOf(item)->NodeValuePtr();
     }

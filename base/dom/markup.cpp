@@ -333,7 +333,10 @@ bool Writer::startTag(CNode* node) {
     const std::string_view name = node->GetTextPtr();
     if (!xmlname::QName(name)) return fail(INVALID_CHARACTER_ERR);
     ++depth_;
-    CNamedNodeMap* map = node->AttributesPtr();
+    // Attributes a load kept as texts are written as they are: their names are plain, in no
+    // namespace and declaring none, and need no nodes.
+    const CNode::LoadedAttributes* loaded = node->loadedAttributes();
+    CNamedNodeMap* map = loaded ? nullptr : node->AttributesPtr();
     if (!explicitDeclarations(map)) return false;
     out_ += '<';
     out_ += name;
@@ -341,6 +344,14 @@ bool Writer::startTag(CNode* node) {
     const uint32_t n = map ? map->Length() : 0;
     for (uint32_t i = 0; i < n; ++i) {
         if (!attribute(map->ItemPtr(i))) return false;
+    }
+    if (!loaded) return true;
+    for (const CNode::LoadedAttribute& pair : *loaded) {
+        out_ += ' ';
+        out_ += pair.name;
+        out_ += "=\"";
+        appendData(pair.value, Context::attribute, out_);
+        out_ += '"';
     }
     return true;
 }

@@ -180,10 +180,56 @@ CNamedNodeMap* CNode::emptyMap() {
     return empty;
 }
 
+bool CNode::keepLoaded(const char* const* attributes, size_t count, size_t textSize,
+                       size_t leftOut) {
+    BlockArena* arena = BlockArena::Current();
+    const size_t kept = count - (leftOut < count ? 1 : 0);
+    const size_t pairs = sizeof(LoadedAttributes) + kept * sizeof(LoadedAttribute);
+    char* room = carved_ && arena ? arena->CarveText(this, pairs + textSize) : nullptr;
+    if (!room) return false;
+    auto* loaded = new (room) LoadedAttributes(kept);
+    auto* pair = reinterpret_cast<LoadedAttribute*>(loaded + 1);
+    char* text = room + pairs;
+    const auto keep = [&text](const char* from) {
+        const size_t size = std::strlen(from) + 1;
+        std::memcpy(text, from, size);
+        text += size;
+        return text - size;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        if (i == leftOut) continue;
+        pair->name = keep(attributes[2 * i]);
+        pair->value = keep(attributes[2 * i + 1]);
+        ++pair;
+    }
+    attributes_.store(
+        reinterpret_cast<CNamedNodeMap*>(reinterpret_cast<uintptr_t>(loaded) | kLoadedMark),
+        std::memory_order_release);
+    return true;
+}
+
+TPtr<CNamedNodeMap> CNode::mapOf(const LoadedAttributes& loaded) {
+    TPtr<CNamedNodeMap> map = new CNamedNodeMap(this);
+    CDocument* document = OwnerDocumentPtr();
+    for (const LoadedAttribute& pair : loaded) {
+        TPtr<CAttr> attr = new CAttr(pair.name, pair.value);
+        attr->setOwnerDocument(document);
+        attr->setOwnerElement(this);
+        // As clean as the load left the element: nothing has changed them since.
+        attr->SetDirty(false, depthSelf);
+        map->insertItem(attr.Ptr(), atTail);
+    }
+    map->SetDirty(false, depthSelf);
+    return map;
+}
+
 CNamedNodeMap* CNode::ownAttributes() {
-    CNamedNodeMap* map = madeAttributes();
-    if (map || NodeType() != ELEMENT_NODE) return map;
-    TPtr<CNamedNodeMap> made = new CNamedNodeMap(this);
+    CNamedNodeMap* map = attributes_.load(std::memory_order_acquire);
+    if ((map && !isLoaded(map)) || NodeType() != ELEMENT_NODE) return map;
+    // The loaded attributes' room stays with the element's block, so a reader that took them
+    // before the map replaces them still reads them.
+    TPtr<CNamedNodeMap> made =
+        map ? mapOf(*loadedOf(map)) : TPtr<CNamedNodeMap>(new CNamedNodeMap(this));
     if (!attributes_.compare_exchange_strong(map, made.Ptr(), std::memory_order_acq_rel,
                                              std::memory_order_acquire)) {
         // Another thread made the map first: its map stays, this one goes.
@@ -405,8 +451,11 @@ bool CNode::childOK(CNode* child) {
                     : defaultRelations().TestRelation(NodeType(), child->NodeType());
 }
 
-// A node may not go under itself or under one of its descendants.
-bool CNode::wouldCycle(CNode* child) const { return child == this || IsAncestor(child); }
+// A node may not go under itself or under one of its descendants. A node without children is
+// nobody's ancestor, so a new node (every node a load appends) needs no walk up the tree.
+bool CNode::wouldCycle(CNode* child) const {
+    return child == this || (!child->IsEmpty() && IsAncestor(child));
+}
 
 bool CNode::readOnlyParent(CNode* child) const {
     CNode* parent = child->ParentPtr();

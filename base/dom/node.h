@@ -127,10 +127,12 @@ public:
     // The element's own map, made on first call; threads reading one document may ask at once.
     TPtr<CNamedNodeMap> Attributes();
     // For reading: an element that never had a map answers one shared empty map, which nothing
-    // may change (an element changes its attributes through its own map, see Attributes()).
-    // Null for any other node.
+    // may change (an element changes its attributes through its own map, see Attributes()), and
+    // one whose attributes a loader kept as texts makes them its own map here. Null for any
+    // other node.
     CNamedNodeMap* AttributesPtr() const {
         CNamedNodeMap* map = attributes_.load(std::memory_order_acquire);
+        if (isLoaded(map)) return const_cast<CNode*>(this)->ownAttributes();
         return map || NodeType() != ELEMENT_NODE ? map : emptyMap();
     }
     TPtr<CDocument> OwnerDocument();
@@ -255,6 +257,32 @@ public:
     void setOwnerElement(CNode* element);
     // An element's own attribute map, made on first call; null for any other node.
     CNamedNodeMap* ownAttributes();
+
+    // One attribute as a loader read it: a name without a prefix and its value.
+    struct LoadedAttribute {
+        const char* name;
+        const char* value;
+    };
+    // The attributes a loader gave an element, kept as their texts until the element's map is
+    // asked for, when they become attribute nodes: most loaded attributes are only ever read by
+    // name, or never. The count, then the pairs, then their texts, in one room that lives as
+    // long as the element's block (see base/core/blockarena.h).
+    struct LoadedAttributes {
+        explicit LoadedAttributes(uint64_t n) : count(n) {}
+        // The pairs follow the count: a copy would have none.
+        LoadedAttributes(const LoadedAttributes&) = delete;
+        LoadedAttributes& operator=(const LoadedAttributes&) = delete;
+
+        uint64_t count;
+        const LoadedAttribute* begin() const {
+            return reinterpret_cast<const LoadedAttribute*>(this + 1);
+        }
+        const LoadedAttribute* end() const { return begin() + count; }
+    };
+    // The element's loaded attributes, while its map has not been made; null otherwise.
+    const LoadedAttributes* loadedAttributes() const {
+        return loadedOf(attributes_.load(std::memory_order_acquire));
+    }
     // The shared empty map of elements without a map of their own.
     static CNamedNodeMap* noAttributes(Badge<CNamedNodeMap>) { return emptyMap(); }
 
@@ -305,7 +333,29 @@ private:
     void releaseIds();
     void restoreIds(CDocument* document);
     // The own map when one was made, else null: for walks that change what they visit.
-    CNamedNodeMap* madeAttributes() const { return attributes_.load(std::memory_order_acquire); }
+    CNamedNodeMap* madeAttributes() const {
+        CNamedNodeMap* map = attributes_.load(std::memory_order_acquire);
+        return isLoaded(map) ? nullptr : map;
+    }
+    // An element of no map yet takes the loaded attributes (count name and value pairs, whose
+    // texts take textSize bytes with their NULs), but for the pair at leftOut (count for none),
+    // carved beside it by the arena that carved it; false, keeping nothing, when the arena has
+    // no room for them there.
+    bool keepLoaded(const char* const* attributes, size_t count, size_t textSize, size_t leftOut);
+    // The mark of loaded attributes in the map's place: rooms are aligned, so a map's address
+    // never has it.
+    static constexpr uintptr_t kLoadedMark = 1;
+    static bool isLoaded(const CNamedNodeMap* map) {
+        return reinterpret_cast<uintptr_t>(map) & kLoadedMark;
+    }
+    // The loaded attributes in the map's place; null when it holds a map or nothing.
+    static const LoadedAttributes* loadedOf(const CNamedNodeMap* map) {
+        return isLoaded(map) ? reinterpret_cast<const LoadedAttributes*>(
+                                   reinterpret_cast<uintptr_t>(map) & ~kLoadedMark)
+                             : nullptr;
+    }
+    // The map of an element's loaded attributes, the nodes made from their texts.
+    TPtr<CNamedNodeMap> mapOf(const LoadedAttributes& loaded);
     void initNode(const char* value, size_t length, uint16_t type);
     bool wouldCycle(CNode* child) const;
     bool readOnlyParent(CNode* child) const;
@@ -350,7 +400,8 @@ private:
     } value_{};
     TPtr<COwnerLink> owner_;
     // Elements only, made on first need (most elements never get an attribute); holds one
-    // reference. Set once, by compare-and-swap, so that concurrent readers make one map.
+    // reference. Set once, by compare-and-swap, so that concurrent readers make one map. Until
+    // then it may hold an element's loaded attributes instead, marked with kLoadedMark.
     std::atomic<CNamedNodeMap*> attributes_{nullptr};
     std::atomic<Seldom*> seldom_{nullptr};
 };

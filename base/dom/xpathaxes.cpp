@@ -316,11 +316,15 @@ bool XPathEngine::passes(const CNode* node, const NodeTest& test) {
 
 // On the attribute axis "*" passes every attribute and a name the attribute of that name.
 bool XPathEngine::passesAttribute(const CNode* attribute, const NodeTest& test) {
+    return passesAttributeName(attribute->NodeNamePtr(), test);
+}
+
+bool XPathEngine::passesAttributeName(const char* name, const NodeTest& test) {
     switch (test.kind) {
         case Test::anyName:
         case Test::node: return true;
-        case Test::name: return sameName(attribute->NodeNamePtr(), test.name);
-        case Test::prefix: return hasPrefix(attribute->NodeNamePtr(), test.name);
+        case Test::name: return sameName(name, test.name);
+        case Test::prefix: return hasPrefix(name, test.name);
         default: return false;
     }
 }
@@ -393,6 +397,13 @@ void XPathEngine::attribute(CNode* node, const NodeTest& test, Nodes& list) {
 bool XPathEngine::stepEquals(CNode* node, Axis axis, const NodeTest& test, std::string_view literal,
                              std::string& buffer) {
     if (axis == Axis::attribute) {
+        // Attributes a load kept as texts are compared as they are, without making their nodes.
+        if (const CNode::LoadedAttributes* loaded = node->loadedAttributes()) {
+            for (const CNode::LoadedAttribute& pair : *loaded) {
+                if (passesAttributeName(pair.name, test) && literal == pair.value) return true;
+            }
+            return false;
+        }
         const CNamedNodeMap* map = node->AttributesPtr();
         for (CItem* item = map ? map->HeadRaw() : nullptr; item; item = item->NextRaw()) {
             CNode* a = map->NodeOf(item);

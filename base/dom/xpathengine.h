@@ -279,6 +279,8 @@ private:
     static Test testOf(uint8_t code, const std::string& text);
     static bool passes(const CNode* node, const NodeTest& test);
     static bool passesAttribute(const CNode* attribute, const NodeTest& test);
+    // The same for an attribute's name.
+    static bool passesAttributeName(const char* name, const NodeTest& test);
     // Whether a node of the child or attribute axis from the node passes the test and has the
     // literal as its string value: the predicate [step = 'literal'] of one step, read straight
     // from the node's children or attributes.

@@ -1,9 +1,11 @@
 #include <expat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/comm/comm.h"
@@ -265,6 +267,155 @@ TEST(LoadedNodes, OutliveTheirDocumentAndAreReleasedOnAnyThread) {
         walked += lastMap->NodeOf(item)->NodeNamePtr() + std::string(" ");
     }
     EXPECT_EQ(walked, "k id ");
+}
+
+// ---- loaded attributes: kept as texts until the element's map is asked for ----
+
+// An element whose attributes were set one by one, the way a load used to build every element.
+TPtr<CElement> builtLike(CDocument& doc, const char* name,
+                         const std::vector<std::pair<std::string, std::string>>& attributes) {
+    TPtr<CElement> element = doc.CreateElement(name);
+    for (const auto& [key, value] : attributes) element->SetAttribute(key.c_str(), value.c_str());
+    return element;
+}
+
+// Read by name before and after the map is made, and as nodes, a loaded element answers as one
+// built attribute by attribute: values, order, empty values, owners, cleanliness, the id.
+TEST(LoadedAttributes, AnswerAsAttributesSetOneByOne) {
+    const std::string huge(100000, 'h');
+    struct Case {
+        std::string markup;
+        std::vector<std::pair<std::string, std::string>> attributes;
+    };
+    const Case cases[] = {
+        {"<a p='1' e='' id='x' q='&lt;2&gt;'/>",
+         {{"p", "1"}, {"e", ""}, {"id", "x"}, {"q", "<2>"}}},
+        // Too long to lie beside its element: made as nodes at once.
+        {"<a v='" + huge + "' id='x'/>", {{"v", huge}, {"id", "x"}}},
+        {"<a/>", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markup.substr(0, 40));
+        TPtr<CDocument> doc = new CDocument;
+        ASSERT_TRUE(doc->LoadEx(blockOf(c.markup)));
+        CElement* a = doc->DocumentElementPtr();
+        TPtr<CDocument> other = new CDocument;
+        TPtr<CElement> built = builtLike(*other, "a", c.attributes);
+        std::string markup;
+        ASSERT_TRUE(built->save(markup, "\n"));
+        // Saved while its attributes are still texts, then through the map the dump makes.
+        EXPECT_EQ(saved(*doc), "<?xml version=\"1.0\"?>\n" + markup);
+        for (int32_t pass = 0; pass < 2; ++pass) {
+            for (const auto& [key, value] : c.attributes) {
+                const char* read = a->GetAttributePtr(key.c_str());
+                EXPECT_EQ(read ? std::string(read) : "<none>", value.empty() ? "<none>" : value);
+            }
+            EXPECT_EQ(a->GetAttributePtr("absent"), nullptr);
+            EXPECT_EQ(a->GetAttributePtr(nullptr), nullptr);
+            if (!c.attributes.empty()) {
+                EXPECT_EQ(doc->GetElementById("x").Ptr(), a);
+            }
+            // The second pass reads them again through the map the dump made.
+            EXPECT_EQ(dump(a), dump(built));
+        }
+        CNamedNodeMap* map = a->AttributesPtr();
+        EXPECT_FALSE(map->IsDirty());
+        for (uint32_t i = 0; i < map->Length(); ++i) {
+            CNode* attr = map->ItemPtr(i);
+            EXPECT_EQ(attr->OwnerElementPtr(), a);
+            EXPECT_EQ(attr->OwnerDocumentPtr(), doc.Ptr());
+            EXPECT_FALSE(attr->IsDirty());
+            EXPECT_FALSE(static_cast<CAttr*>(attr)->Specified());
+        }
+        EXPECT_TRUE(a->Equals(built, true));
+        EXPECT_EQ(saved(*doc), "<?xml version=\"1.0\"?>\n" + markup);
+    }
+}
+
+// The attributes, read as texts or made into nodes, follow the element's changes and moves: the
+// id dictionary of each document it is in, its document once the map is made, the values the
+// map then changes.
+TEST(LoadedAttributes, FollowTheElementsChangesAndMoves) {
+    TPtr<CDocument> doc = new CDocument;
+    ASSERT_TRUE(doc->LoadEx(blockOf("<r><a id='x' p='1'/><b id='y' p='2'/></r>")));
+    CElement* r = doc->DocumentElementPtr();
+    TPtr<CNode> a = r->FirstChildPtr();
+    TPtr<CNode> b = a->NextSiblingPtr();
+    // Removed while its attributes are texts: its id leaves the dictionary.
+    ASSERT_TRUE(r->RemoveChild(a));
+    EXPECT_FALSE(doc->GetElementById("x"));
+    // Into another document, where its id enters that document's dictionary.
+    TPtr<CDocument> second = new CDocument;
+    ASSERT_TRUE(second->LoadEx(blockOf("<s/>")));
+    ASSERT_TRUE(second->DocumentElementPtr()->AppendChild(a));
+    EXPECT_EQ(second->GetElementById("x").Ptr(), a.Ptr());
+    TPtr<CNamedNodeMap> map = a->Attributes();
+    ASSERT_EQ(map->Length(), 2u);
+    EXPECT_EQ(map->ItemPtr(0)->OwnerDocumentPtr(), second.Ptr());
+    // The map's changes are what reading by name sees from then on.
+    auto* element = static_cast<CElement*>(a.Ptr());
+    ASSERT_TRUE(element->SetAttribute("p", "3"));
+    EXPECT_STREQ(element->GetAttributePtr("p"), "3");
+    ASSERT_TRUE(element->RemoveAttribute("id"));
+    EXPECT_FALSE(second->GetElementById("x"));
+    // A second element given the held id at load time has none, read either way.
+    TPtr<CDocument> twice = new CDocument;
+    ASSERT_TRUE(twice->LoadEx(blockOf("<r><a id='x'/><b id='x' q='1'/></r>")));
+    auto* late = static_cast<CElement*>(twice->DocumentElementPtr()->LastChildPtr());
+    EXPECT_EQ(late->GetAttributePtr("id"), nullptr);
+    EXPECT_EQ(late->AttributesPtr()->Length(), 1u);
+    // A clone has the attributes as nodes of its own.
+    TPtr<CNode> clone = b->CloneNode(true);
+    EXPECT_EQ(dump(clone), dump(b));
+    EXPECT_NE(clone->AttributesPtr(), b->AttributesPtr());
+}
+
+// Threads that ask for one element's map at once get the same map, whose nodes were made once;
+// an element that outlives its document still reads its attributes either way; many documents
+// loaded and freed leave nothing behind.
+TEST(LoadedAttributes, OneMapForThreadsAndElementsOutlivingTheirDocument) {
+    std::string text = "<r>";
+    for (int32_t n = 0; n < 300; ++n) {
+        text += "<e id='i" + std::to_string(n) + "' k='" + std::to_string(n) + "' l='x'/>";
+    }
+    text += "</r>";
+    TPtr<CDocument> doc = new CDocument;
+    ASSERT_TRUE(doc->LoadEx(blockOf(text)));
+    std::vector<CNode*> elements;
+    for (CNode* e = doc->DocumentElementPtr()->FirstChildPtr(); e; e = e->NextSiblingPtr()) {
+        elements.push_back(e);
+    }
+    constexpr size_t kThreads = 4;
+    std::vector<std::vector<CNamedNodeMap*>> seen(kThreads);
+    std::atomic<size_t> ready{0};
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            ready.fetch_add(1);
+            while (ready.load() < kThreads) std::this_thread::yield();
+            for (CNode* e : elements) seen[t].push_back(e->AttributesPtr());
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (size_t i = 0; i < elements.size(); ++i) {
+        for (size_t t = 1; t < kThreads; ++t) ASSERT_EQ(seen[t][i], seen[0][i]);
+        ASSERT_EQ(seen[0][i]->Length(), 3u);
+        EXPECT_EQ(seen[0][i]->ItemPtr(1)->OwnerElementPtr(), elements[i]);
+    }
+    TPtr<CDocument> kept;
+    TPtr<CNode> survivor;
+    for (int32_t round = 0; round < 20; ++round) {
+        kept = new CDocument;
+        ASSERT_TRUE(kept->LoadEx(blockOf(text)));
+        survivor = kept->DocumentElementPtr()->LastChildPtr();
+        kept = nullptr;
+    }
+    auto* last = static_cast<CElement*>(survivor.Ptr());
+    EXPECT_EQ(last->OwnerDocumentPtr(), nullptr);
+    EXPECT_STREQ(last->GetAttributePtr("k"), "299");
+    ASSERT_EQ(last->AttributesPtr()->Length(), 3u);
+    EXPECT_EQ(last->AttributesPtr()->ItemPtr(0)->OwnerDocumentPtr(), nullptr);
+    EXPECT_EQ(dump(last), "1 e\n@2 id [i299]\n@2 k [299]\n@2 l [x]\n");
 }
 
 TEST(Creation, MembersWithoutBehaviourRefuseCleanly) {

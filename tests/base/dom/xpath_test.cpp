@@ -349,7 +349,9 @@ TEST_F(XPathEval, TheEnginesOwnReading) {
 // A predicate inside a predicate numbers the nodes it tests, and the outer predicate goes on
 // with its own position and size when the inner one is done.
 // [name = 'text'] and [@name = 'text'] are answered from the candidate's own children and
-// attributes; a predicate that adds "and true()" runs the general way and must agree.
+// attributes; a predicate that adds "and true()" runs the general way and must agree. On the
+// loaded copy of the document the quick way runs first on attributes as the load kept them,
+// texts without nodes, and again once the general way has made their nodes.
 TEST_F(XPathEval, EqualityPredicatesAgreeWithTheGeneralWay) {
     const struct {
         const char* path;
@@ -367,11 +369,17 @@ TEST_F(XPathEval, EqualityPredicatesAgreeWithTheGeneralWay) {
         {"//item/name", "text()='pear'", "name=pear"},
         {"//item", "@id=''", ""},
     };
-    for (const auto& c : cases) {
-        const std::string quick = std::string(c.path) + "[" + c.predicate + "]";
-        const std::string general = std::string(c.path) + "[" + c.predicate + " and true()]";
-        EXPECT_EQ(value(quick.c_str()), c.expect) << quick;
-        EXPECT_EQ(value(general.c_str()), c.expect) << general;
+    TPtr<CDocument> loaded = new CDocument;
+    ASSERT_TRUE(loaded->LoadEx(TPtr<CBlock>(new CBlock(kShop, 0))));
+    for (CDocument* document : {doc.Ptr(), loaded.Ptr()}) {
+        for (const char* way : {"quick", "general", "quick"}) {
+            for (const auto& c : cases) {
+                const bool quick = std::string(way) == "quick";
+                const std::string expression =
+                    std::string(c.path) + "[" + c.predicate + (quick ? "]" : " and true()]");
+                EXPECT_EQ(value(expression.c_str(), document), c.expect) << expression;
+            }
+        }
     }
 }
 
