@@ -9,7 +9,6 @@
 #include "base/core/console.h"
 #include "base/core/factory.h"
 #include "base/core/paths.h"
-#include "base/core/record.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
 #include "language/runtime/zintrel.h"
@@ -161,12 +160,10 @@ void CRun::clearCache() {
     if (paths_.cachePath.empty()) return;
     std::vector<std::string> files;
     TPtr<CSearchFile> search = new CSearchFile;
-    TPtr<CRecord> entry = new CRecord;
     const std::string pattern = InFolder(paths_.cachePath, "*");
     for (bool found = search->FindFirstName(pattern.c_str(), ftFile); found;
          found = search->FindNextName()) {
-        search->GetSearchData(entry);
-        files.push_back(InFolder(paths_.cachePath, entry->GetField(1)));
+        files.push_back(InFolder(paths_.cachePath, search->Name()));
     }
     search->CloseFind();
     uint32_t error = 0;

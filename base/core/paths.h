@@ -113,6 +113,9 @@ public:
     // Makes the record the 9 fields of the current entry's file record, delimiter 0xFF,
     // quotes not honoured.
     void GetSearchData(TPtr<CRecord> record);
+    // The current entry's name alone, the first field of GetSearchData without the work of
+    // the other eight.
+    const std::string& Name() const { return name_; }
     void CloseFind();
 
 private:

@@ -14,6 +14,15 @@ std::string fieldOf(const CRecord& record, int16_t n) {
     return text.c_str();
 }
 
+// The same field of a table's line, read in place: the type table is searched line by line,
+// and a record made of each line would cost more than the search.
+std::string_view lineField(const char* line, int16_t n) {
+    std::string_view field = RecordField(line, n);
+    while (!field.empty() && IsBlank(field.back())) field.remove_suffix(1);
+    while (!field.empty() && IsBlank(field.front())) field.remove_prefix(1);
+    return field;
+}
+
 std::string languageText(char language) { return language ? std::string(1, language) : ""; }
 
 // The record's text with its delimiter; empty when a field does not fit a record.
@@ -93,10 +102,9 @@ CTypes::CTypes() { SetTypeCode(kType); }
 bool CTypes::typeAt(int32_t index, aType& type) {
     const char* line = index > 0 ? StrItemPtr(index) : nullptr;
     if (!line) return false;
-    CRecord record(line);
-    type.name = fieldOf(record, 2);
-    type.base = fieldOf(record, 3);
-    type.modifier = fieldOf(record, 4);
+    type.name = lineField(line, 2);
+    type.base = lineField(line, 3);
+    type.modifier = lineField(line, 4);
     return true;
 }
 
@@ -104,8 +112,8 @@ int32_t CTypes::indexOf(const std::string& name) {
     if (name.empty()) return 0;
     int32_t n = 1;
     for (CItem* item = HeadRaw(); item; item = item->NextRaw(), ++n) {
-        CRecord record(static_cast<CStrItem*>(item)->GetStringPtr());
-        if (EqualNoCase(fieldOf(record, 2), name)) return n;
+        if (EqualNoCase(lineField(static_cast<CStrItem*>(item)->GetStringPtr(), 2), name))
+            return n;
     }
     return 0;
 }

@@ -30,7 +30,7 @@ aCompiler::aCompiler(CZintrel* runtime)
 
 aCompiler::~aCompiler() = default;
 
-anIdent& aCompiler::entry(int index) { return sl->table[size_t(index)]; }
+anIdent& aCompiler::entry(int index) { return sl->SymbolEntry(index); }
 
 bool aCompiler::Compile(TPtr<CStrList> src, CRifList* target, bool withDebug) {
     rif = target;
@@ -45,7 +45,8 @@ bool aCompiler::Compile(TPtr<CStrList> src, CRifList* target, bool withDebug) {
     nesting_ = 0;
     iIdent = sl->symbolCount;
     std::memset(procParams, 0, sizeof procParams);
-    debugNames.assign(kMaxSymbols, dbIdent());
+    // Only a compile with debug names writes them.
+    debugNames.assign(debug ? kMaxSymbols : 0, dbIdent());
     // The texts of the last unit's constants are no one's any more: only the library's stay.
     CStrList& texts = *sl->stringConstants;
     while (texts.Number() > sl->libStringCount && texts.GotoTail()) texts.Remove(atTail, true);

@@ -98,10 +98,11 @@ bool nameFits(const std::string& name) { return !name.empty() && name.size() <= 
 
 }  // namespace
 
+// Reading a module asks for the ID of every procedure number to find stray code: no formatting.
 uint32_t CodeChunkID(int procNr) {
-    char id[5];
-    std::snprintf(id, sizeof id, "PC%02x", unsigned(procNr) & 0xFF);
-    return RiffID({id[0], id[1], id[2], id[3], '\0'});
+    static constexpr char kHex[] = "0123456789abcdef";
+    const unsigned n = unsigned(procNr) & 0xFF;
+    return RiffID({'P', 'C', kHex[n >> 4], kHex[n & 0xF], '\0'});
 }
 
 void modProc::Encode(uint8_t* out) const {

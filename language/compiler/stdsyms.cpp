@@ -201,7 +201,7 @@ int16_t CZintrel::newSymbol(const char* name) {
         error("Library has too many symbols");
         return 0;
     }
-    anIdent& entry = table[++symbolCount];
+    anIdent& entry = SymbolEntry(++symbolCount);
     entry = anIdent();
     std::strcpy(entry.name, name);
     return symbolCount;
@@ -210,7 +210,7 @@ int16_t CZintrel::newSymbol(const char* name) {
 int16_t CZintrel::stdCnst(const char* name, int32_t value, int16_t type, int16_t level) {
     const int16_t at = newSymbol(name);
     if (at == 0) return 0;
-    anIdent& entry = table[at];
+    anIdent& entry = SymbolEntry(at);
     entry.typ = type;
     entry.knd = objCon;
     entry.lvl = level;
@@ -222,7 +222,7 @@ int16_t CZintrel::stdCnst(const char* name, int32_t value, int16_t type, int16_t
 int16_t CZintrel::stdStr(const char* name, const char* text, int16_t type, int16_t level) {
     const int16_t at = stdCnst(name, 0, type, level);
     if (at == 0) return 0;
-    anIdent& entry = table[at];
+    anIdent& entry = SymbolEntry(at);
     if (type == typStr && IsNumber(text)) {
         const int32_t value = StrToLong(text);
         if (value >= 256) {
@@ -250,7 +250,7 @@ int16_t CZintrel::stdProc(const char* name, int32_t code, int16_t type) {
     lastStdProc_ = newSymbol(name);
     if (lastStdProc_ == 0) return 0;
     TL_ASSERT_AS(lastStdProc_ < kParamRows, "row < 256");
-    anIdent& entry = table[lastStdProc_];
+    anIdent& entry = SymbolEntry(lastStdProc_);
     entry.sid = int16_t(code);
     entry.typ = type;
     entry.knd = type ? objFnc : objPrc;
@@ -261,7 +261,7 @@ int16_t CZintrel::stdProc(const char* name, int32_t code, int16_t type) {
 
 void CZintrel::stdParm(int16_t type) {
     if (lastStdProc_ == 0) return;
-    anIdent& entry = table[lastStdProc_];
+    anIdent& entry = SymbolEntry(lastStdProc_);
     const int16_t count = entry.High();
     if (count >= kParamColumns) return;
     paramTypes[lastStdProc_][count] = type;

@@ -5,7 +5,6 @@
 #include "base/config/fileset.h"
 #include "base/config/prefs.h"
 #include "base/core/paths.h"
-#include "base/core/record.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
 #include "language/runtime/frame.h"
@@ -24,10 +23,8 @@ std::string entryIgnoringCase(const std::string& directory, const char* name) {
     TPtr<CSearchFile> search = new CSearchFile;
     std::string best;
     if (!search->FindFirstName((directory + "*").c_str(), ftFile)) return best;
-    TPtr<CRecord> record = new CRecord;
     do {
-        search->GetSearchData(record);
-        const std::string entry = record->GetField(1);
+        const std::string& entry = search->Name();
         if (EqualNoCase(entry.c_str(), name) && (best.empty() || entry < best)) best = entry;
     } while (search->FindNextName());
     return best;
@@ -183,10 +180,8 @@ std::string CZintrel::listedEntry(const std::string& directory, const char* name
         listing.written = info.writeTime;
         TPtr<CSearchFile> search = new CSearchFile;
         if (search->FindFirstName((directory + "*").c_str(), ftFile)) {
-            TPtr<CRecord> record = new CRecord;
             do {
-                search->GetSearchData(record);
-                const std::string entry = record->GetField(1);
+                const std::string& entry = search->Name();
                 std::string& best = listing.files[upperName(entry)];
                 if (best.empty() || entry < best) best = entry;
             } while (search->FindNextName());

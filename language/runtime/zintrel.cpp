@@ -61,12 +61,12 @@ CZintrel::CZintrel()
     : stringConstants(new CStrList),
       types(new CTypes),
       classes(new CClasses),
-      table(new anIdent[kMaxSymbols]),
       compiler(new aCompiler(this)),
       interpreter(new anInterpreter(this)),
       modules(new CModDict(32)),
       globals(new CGlobals(32)) {
     SetTypeCode(kType);
+    table.reserve(kMaxSymbols);
     enterStdSymbols();
     enterStdProcs();
 }
@@ -76,7 +76,7 @@ CZintrel::CZintrel()
 CZintrel::~CZintrel() {
     names = nullptr;
     dropReturn();
-    table.reset();
+    table.clear();
     compiler.reset();
     interpreter.reset();
     globals = nullptr;
@@ -87,6 +87,12 @@ CZintrel::~CZintrel() {
 }
 
 uint32_t CZintrel::Token() { return binding::NativeToken(); }
+
+anIdent& CZintrel::SymbolEntry(int n) {
+    TL_ASSERT(n >= 0 && n < kMaxSymbols);
+    if (size_t(n) >= table.size()) table.resize(size_t(n) + 1);
+    return table[size_t(n)];
+}
 
 // ---- reuse ----
 

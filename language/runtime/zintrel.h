@@ -174,6 +174,10 @@ public:
     // Before a compile: on the first call, "zintra.sym" from the language source folder into the
     // tables. False only when that first call finds no file; later calls do nothing.
     bool libSymbols();
+    // Entry n of the symbol table, below kMaxSymbols, made when it is first reached: the table
+    // is reserved whole, so that growing it never moves an entry a caller holds, but a run that
+    // compiles little touches only the memory of the entries it uses.
+    anIdent& SymbolEntry(int n);
 
     bool symbolsLoaded = false;
     int32_t libStringCount = 0;
@@ -182,7 +186,7 @@ public:
     TPtr<CStrList> stringConstants;
     TPtr<CTypes> types;
     TPtr<CClasses> classes;
-    std::unique_ptr<anIdent[]> table;  // kMaxSymbols entries
+    std::vector<anIdent> table;  // the entries reached so far; kMaxSymbols reserved
     char reservedWords[kReservedWords][kMaxWord + 1] = {};
     int32_t reservedCodes[kReservedWords] = {};
     int32_t charCodes[128] = {};

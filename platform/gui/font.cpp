@@ -31,8 +31,10 @@ struct FaceCache {
     std::map<std::tuple<std::string, int32_t, bool>, cairo_font_face_t*> faces;
 };
 
+// Never destroyed: ShutdownDrawing may run from the destructor of a static object made before
+// the first font, which would outlive a cache destroyed in the reverse order of making.
 FaceCache& faceCache() {
-    static FaceCache cache;
+    static FaceCache& cache = *new FaceCache;
     return cache;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/core/file.h"
+#include "base/core/strings.h"
 #include "language/runtime/registry.h"
 #include "language/runtime/zintrel.h"
 #include "tests/language/vocabtest.h"
@@ -42,6 +43,37 @@ TEST(Types, CompatibilityFollowsBases) {
     for (const auto& c : cases) {
         EXPECT_EQ(types->compatible(c.given, c.wanted), c.compatible) << c.given << " " << c.wanted;
     }
+}
+
+// The table reads a type's fields as a record of its line gives them: blanks trimmed, a quoted
+// delimiter kept inside its field.
+TEST(Types, FieldsAreReadAsTheLinesRecordGivesThem) {
+    TPtr<CTypes> types = new CTypes;
+    const char* const lines[] = {"|TYP|  Spaced \t|C||", "|TYP|'Quo|ted'|Spaced|*|",
+                                 "|TYP|C|||", "!TYP!Bang!C!&!"};
+    for (const char* line : lines) types->TypInsert(new CRecord(line));
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        const CRecord record(line);
+        std::string name = record.GetField(2);
+        Trim(name.data(), weBoth);
+        name.resize(std::strlen(name.c_str()));
+        const int32_t at = types->getTypeIndex(name.c_str(), hdName);
+        ASSERT_GT(at, 0);
+        EXPECT_STREQ(types->StrItemPtr(at), line);
+        std::string base = record.GetField(3);
+        Trim(base.data(), weBoth);
+        char found[16] = "junk";
+        const bool hasBase = !std::string(base.c_str()).empty();
+        EXPECT_EQ(types->getTypeName(at, found, sizeof found, hdBase) != 0, hasBase);
+        if (hasBase) {
+            EXPECT_STREQ(found, base.c_str());
+        }
+    }
+    // A line given again under the same name, in other case, replaces the first.
+    types->TypInsert(new CRecord("|TYP|spaced|||"));
+    EXPECT_EQ(types->Number(), 4);
+    EXPECT_STREQ(types->StrItemPtr(1), "|TYP|spaced|||");
 }
 
 TEST(Types, NamesByDepth) {

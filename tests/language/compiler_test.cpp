@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -544,6 +545,12 @@ TEST_F(Compiler, AProcedureUnit) {
     EXPECT_STREQ(rif_->GetChunkData(), "|Hello|0|");
     rif_->GetChunk()->Unlock();
     EXPECT_TRUE(rif_->FindChunk(CodeChunkID(0)));
+    // A procedure's code chunk is "PC" and its number's low byte in two lower-case hex digits.
+    for (int n = 0; n < 512; ++n) {
+        char id[5];
+        std::snprintf(id, sizeof id, "PC%02x", unsigned(n) & 0xFF);
+        ASSERT_EQ(CodeChunkID(n), RiffID({id[0], id[1], id[2], id[3], '\0'})) << n;
+    }
     // An empty unit writes nothing.
     ASSERT_TRUE(compile({"proc Nothing endproc"}));
     EXPECT_FALSE(rif_->FindChunk(kChunkName));

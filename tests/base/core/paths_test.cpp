@@ -411,7 +411,8 @@ TEST_F(PathsFiles, SearchHandsOutEntriesOfTheKindAsked) {
              more = search.FindNextName()) {
             TPtr<CRecord> record = new CRecord;
             search.GetSearchData(record);
-            found.insert(record->GetField(1));
+            EXPECT_EQ(search.Name(), record->GetField(1));
+            found.insert(search.Name());
         }
         search.CloseFind();
         return found;

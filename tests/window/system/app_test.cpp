@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "platform/gui/dragimage.h"
 #include "platform/gui/driver.h"
@@ -46,6 +47,27 @@ TEST_F(Application, StartsWithDefaultsFromTheScreen) {
     EXPECT_EQ(app->GetServers()->Number(), 0);
     EXPECT_FALSE(app->SetIdle(true));
     EXPECT_TRUE(app->SetIdle(false));
+}
+
+// The system font is opened when it is first asked for, once, whichever threads ask at once.
+TEST_F(Application, TheDefaultFontIsOpenedOnceWhenFirstAskedFor) {
+    std::vector<CFont*> seen(4, nullptr);
+    {
+        std::vector<std::jthread> askers;
+        for (CFont*& font : seen) askers.emplace_back([&] { font = app->GetDefaultFont().Ptr(); });
+    }
+    ASSERT_TRUE(seen[0]);
+    for (CFont* font : seen) EXPECT_EQ(font, seen[0]);
+    EXPECT_EQ(app->GetDefaultFont().Ptr(), seen[0]);
+}
+
+TEST_F(Application, AFontSetBeforeTheFirstAskIsKept) {
+    TPtr<CFont> chosen = new CFont;
+    ASSERT_TRUE(chosen->Open(nullptr, "DejaVu Serif", 400, 0, 12, false));
+    app->SetDefaultFont(chosen);
+    EXPECT_EQ(app->GetDefaultFont().Ptr(), chosen.Ptr());
+    app->SetDefaultFont(TPtr<CFont>());
+    EXPECT_FALSE(app->GetDefaultFont());
 }
 
 TEST_F(Application, TheMainWindowIsNotGuessedFromAReceiverThatIsNoWindow) {

@@ -77,6 +77,21 @@ CApplication::~CApplication() {
 
 CApplication* CApplication::App() { return theApplication; }
 
+void CApplication::SetDefaultFont(TPtr<CFont> font) {
+    std::lock_guard<std::mutex> hold(defaultFontLock_);
+    defaultFontDue_ = false;
+    defaultFont_ = font;
+}
+
+TPtr<CFont> CApplication::GetDefaultFont() const {
+    std::lock_guard<std::mutex> hold(defaultFontLock_);
+    if (std::exchange(defaultFontDue_, false)) {
+        defaultFont_ = new CFont;
+        defaultFont_->Open(nullptr, "System", 400, 9, 20, false);
+    }
+    return defaultFont_;
+}
+
 void CApplication::SetAppName(const char* name) {
     TL_ASSERT_AS(!StrEmpty(name), "app: !StrEmpty(_appName)");
     name_ = name;
@@ -173,8 +188,10 @@ bool CApplication::InitInstance() {
     const int32_t wide = System::GetScreenWide();
     const int32_t high = System::GetScreenHigh();
     SetRect(new CRect(wide / 4, high / 4, wide / 2, high / 2));
-    defaultFont_ = new CFont;
-    defaultFont_->Open(nullptr, "System", 400, 9, 20, false);
+    {
+        std::lock_guard<std::mutex> hold(defaultFontLock_);
+        defaultFontDue_ = true;
+    }
     if (CSystem* system = CSystem::GetInstance()) {
         system->Timers(new CTimers);
     }

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "base/core/list.h"
@@ -46,8 +47,11 @@ public:
     const char* GetAppName() const { return name_.c_str(); }
     void SetDefaultRect(TPtr<CRect> rect) { SetRect(rect); }
     TPtr<CRect> GetDefaultRect() const { return GetRect(); }
-    void SetDefaultFont(TPtr<CFont> font) { defaultFont_ = font; }
-    TPtr<CFont> GetDefaultFont() const { return defaultFont_; }
+    // The font new windows take. InitInstance makes it the system font, opened when it is
+    // first asked for: fontconfig's set-up costs more than the rest of a start-up that draws
+    // nothing. Any thread may ask.
+    void SetDefaultFont(TPtr<CFont> font);
+    TPtr<CFont> GetDefaultFont() const;
 
     void SetMainWindow(CWindow* window) { mainWindow_ = window; }
     // The recorded main window; else the first child when it is a window (then recorded).
@@ -124,7 +128,10 @@ private:
     uintptr_t prevInstance_ = 0;
     int32_t cmdShow_ = 0;
     std::string name_;
-    TPtr<CFont> defaultFont_;
+    mutable std::mutex defaultFontLock_;
+    mutable TPtr<CFont> defaultFont_;
+    // Set by InitInstance until the system font is opened or another font is set.
+    mutable bool defaultFontDue_ = false;
     TPtr<CSound> sound_;
     CWindow* mainWindow_ = nullptr;
     CWindow* activeWindow_ = nullptr;
