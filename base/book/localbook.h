@@ -103,9 +103,9 @@ public:
     // errBookNameTaken; deleting it for a node reference at 0 removes it whatever it names.
     bool IfBookKey(char kind, const char* key, bool cut) override;
     bool FindBookKey(char kind, const char* key, TPtr<CList> hits, bool cut) override;
-    // FindBookKey without the hits: the locations of the nodes it would list, appended in the
-    // same order, for callers that want many of them and few hits (the full-text search).
-    bool FindBookRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut);
+    // Read straight from the key index, for callers that want many nodes and few hits (the
+    // full-text search, topic paths).
+    bool FindBookRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut) override;
     bool MakeBookKey(char kind, const char* key, TPtr<CRef> node, bool cut) override;
     bool MakeNewNodeKey(char kind, const char* key, TPtr<CRef> node, bool cut) override;
     bool DeleteBookKey(char kind, const char* key, TPtr<CRef> node, bool cut) override;
@@ -121,6 +121,7 @@ public:
     bool CreateNode(TPtr<CRef> ref, TPtr<CAtom> manifest, TPtr<CAtom> content,
                     const char* fileName) override;
     TPtr<CAtom> GetManifest(TPtr<CRef> node) override { return ReadPart(node, 0, ""); }
+    TPtr<CAtom> ReadSharedManifest(TPtr<CRef> node) override;
     TPtr<CAtom> GetContent(TPtr<CRef> node) override { return ReadPart(node, 1, ""); }
 
     void BeginRead() override;
@@ -195,7 +196,11 @@ private:
         // Prepared key -> whether it was found, and its location.
         std::unordered_map<std::string, std::pair<bool, uint32_t>> keys;
         std::unordered_map<uint32_t, std::vector<uint32_t>> chains;
-        size_t Entries() const { return manifests.size() + keys.size() + chains.size(); }
+        // Kind, cut flag and key as given -> the nodes a lookup lists, in order.
+        std::unordered_map<std::string, std::vector<uint32_t>> refs;
+        size_t Entries() const {
+            return manifests.size() + keys.size() + chains.size() + refs.size();
+        }
         void Drop();
     };
     // Whether kept reads may answer now: outside BeginRead/EndRead the counter is read.
@@ -209,6 +214,11 @@ private:
     bool changed();
     bool raiseCounter();
     bool findKeyRead(char* prepared, uint32_t& location);
+    // findRefs with chains, answered whole from what was kept when it can be.
+    void refsRead(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut);
+    // ReadPart; a manifest kept, or read and kept, is handed out itself when shared, else
+    // as a copy of the caller's own.
+    TPtr<CAtom> readNodePart(TPtr<CRef> node, int16_t part, const char* fileName, bool shared);
     bool chainRead(uint32_t chain, std::vector<uint32_t>& nodes);
 
     TPtr<CRefs> file_;

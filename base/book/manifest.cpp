@@ -91,6 +91,12 @@ bool CManifest::findField(const char* name) {
 
 bool CManifest::IsFieldPresent(const char* name) { return findField(name); }
 
+std::string_view CManifest::FieldView(const char* name) const {
+    std::string_view value;
+    ValueOf(kSection, name, value);
+    return value;
+}
+
 std::string CManifest::GetManifestField(const char* name) {
     return findField(name) ? GetValue() : std::string();
 }
@@ -141,9 +147,9 @@ std::string CManifest::Note() {
 
 // ---- access keys ----
 
-bool CManifest::holds(const char* keys, const char* field) {
+bool CManifest::holds(const char* keys, const char* field) const {
     TL_ASSERT(keys);
-    const std::string value = GetManifestField(field);
+    const std::string value = FieldText(field);
     if (value.empty()) return false;
     const CRecord granted(value.c_str());
     const CRecord presented(keys);
@@ -158,19 +164,19 @@ bool CManifest::holds(const char* keys, const char* field) {
     return false;
 }
 
-bool CManifest::canOpen(const char* keys, const char* field) {
+bool CManifest::canOpen(const char* keys, const char* field) const {
     TL_ASSERT(keys);
-    return GetManifestField(field).empty() || holds(keys, field);
+    return FieldView(field).empty() || holds(keys, field);
 }
 
-bool CManifest::CanEdit(const char* keys) { return canOpen(keys, "EditKeys"); }
+bool CManifest::CanEdit(const char* keys) const { return canOpen(keys, "EditKeys"); }
 
 // An empty stronger list opens its own kind only: it says nothing about the weaker ones.
-bool CManifest::CanRead(const char* keys) {
+bool CManifest::CanRead(const char* keys) const {
     return holds(keys, "EditKeys") || canOpen(keys, "ReadKeys");
 }
 
-bool CManifest::CanLink(const char* keys) {
+bool CManifest::CanLink(const char* keys) const {
     return holds(keys, "EditKeys") || holds(keys, "ReadKeys") || canOpen(keys, "LinkKeys");
 }
 

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/core/inilist.h"
 
@@ -36,6 +37,12 @@ public:
     virtual bool NewManifest(TPtr<CStrList> manifestTemplate);
     // Empties every value of the section, keeping the names.
     void Clear();
+
+    // The field's value read from the lines alone (CIniList::ValueOf): the manifest is not
+    // written to, so that a manifest a book hands to many readers (CBook::ReadSharedManifest)
+    // is read this way. Empty when the field or the section is missing.
+    std::string_view FieldView(const char* name) const;
+    std::string FieldText(const char* name) const { return std::string(FieldView(name)); }
 
     // Fields. An empty name is no field: getters give empty results, setters fail with
     // errBookKeyEmpty. Setters fail with errManifestNoSection without the section and with
@@ -82,13 +89,14 @@ public:
     bool SetRead(const char* keys) { return PutManifestField("ReadKeys", keys); }
     bool SetLink(const char* keys) { return PutManifestField("LinkKeys", keys); }
 
-    // The caller's key list is a delimited record; an empty one holds no key.
-    bool CanEdit(const char* keys);
-    bool CanRead(const char* keys);
-    bool CanLink(const char* keys);
-    bool CantEdit(const char* keys) { return !CanEdit(keys); }
-    bool CantRead(const char* keys) { return !CanRead(keys); }
-    bool CantLink(const char* keys) { return !CanLink(keys); }
+    // The caller's key list is a delimited record; an empty one holds no key. The checks
+    // read the fields as FieldView does.
+    bool CanEdit(const char* keys) const;
+    bool CanRead(const char* keys) const;
+    bool CanLink(const char* keys) const;
+    bool CantEdit(const char* keys) const { return !CanEdit(keys); }
+    bool CantRead(const char* keys) const { return !CanRead(keys); }
+    bool CantLink(const char* keys) const { return !CanLink(keys); }
 
     // Kept for the whole process; the access checks apply whatever its value.
     static void SetSecurity(bool on) { securityOn.store(on, std::memory_order_relaxed); }
@@ -111,9 +119,9 @@ private:
     // Selects the section and the field's first line; false without either.
     bool findField(const char* name);
     // Whether the key field holds a key of the caller's list (never true for an empty field).
-    bool holds(const char* keys, const char* field);
+    bool holds(const char* keys, const char* field) const;
     // The field is empty, or the caller holds one of its keys.
-    bool canOpen(const char* keys, const char* field);
+    bool canOpen(const char* keys, const char* field) const;
     // Sets an existing line to the current time; blankOnly leaves a line that has a value.
     void stamp(const char* name, bool blankOnly);
 

@@ -14,6 +14,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/core/strlist.h"
@@ -102,6 +103,13 @@ public:
     bool InsertItem(const char* name, int32_t value, AtWhere where);
     bool RemoveItem();
     bool RemoveItem(const char* name);
+
+    // The value of the first line of the name in the first section of that name, found as
+    // FindSection and FindFirstName find it, read from the lines alone: the cursor and the
+    // levels stay as they were, so that readers of one unchanging list never write to it. The
+    // view lives as long as that line stays unchanged; false, with an empty view, when the
+    // section or the name is missing.
+    bool ValueOf(const char* section, const char* name, std::string_view& value) const;
 
     // The header test and the name of a header line.
     static bool ifSection(const char* line);

@@ -63,27 +63,37 @@ uint32_t CTopic::Error() {
 void CTopic::SetName(const char* name) { name_ = name ? name : ""; }
 
 std::string CTopic::GetName() {
-    if (name_.empty() && manifest_) name_ = manifest_->GetManifestField("Name");
+    if (name_.empty() && manifest_) name_ = field("Name");
     return name_;
 }
 
 bool CTopic::SetTitle(const char* title) {
     SetText(title);
-    return manifest_ && manifest_->PutManifestField("Title", title ? title : "");
+    return manifest_ && ownManifest()->PutManifestField("Title", title ? title : "");
 }
 
-std::string CTopic::GetTitle() { return manifest_ ? manifest_->Title() : GetText(); }
+std::string CTopic::GetTitle() { return manifest_ ? field("Title") : GetText(); }
 
+// As CManifest::Note.
 std::string CTopic::GetNote() {
-    return manifest_ ? manifest_->GetManifestField("Note") : std::string();
+    const std::string note = field("Note");
+    return note.empty() ? field("Notes") : note;
 }
 
 bool CTopic::SetFormA(const char* form) {
-    return manifest_ && manifest_->PutManifestField("Form", form ? form : "");
+    return manifest_ && ownManifest()->PutManifestField("Form", form ? form : "");
 }
 
-std::string CTopic::GetFormA() {
-    return manifest_ ? manifest_->GetManifestField("Form") : std::string();
+std::string CTopic::GetFormA() { return field("Form"); }
+
+std::string CTopic::field(const char* name) const {
+    return manifest_ ? manifest_->FieldText(name) : std::string();
+}
+
+CManifest* CTopic::ownManifest() {
+    if (manifest_ && manifestShared_) manifest_ = new CManifest(manifest_);
+    manifestShared_ = false;
+    return manifest_.Ptr();
 }
 
 // ---- source, image, manifest ----
@@ -93,7 +103,7 @@ std::string CTopic::SourceType(const char* verb) {
         ReadManifest(book_);
     }
     if (!manifest_) return "book";
-    return manifest_->SourceType(manifest_->Source().c_str(), verb);
+    return manifest_->SourceType(field("Source").c_str(), verb);
 }
 
 int32_t CTopic::ImageID(uint32_t state) {
@@ -117,7 +127,7 @@ void CTopic::NewManifest(TPtr<CBook> book, const char* title, const char* name,
     book = chosen(book);
     name_ = chosenName(name);
     SetTitle(title);
-    manifest_ = new CManifest;
+    SetManifest(new CManifest);
     manifest_->NewManifest(book ? book->GetManifestTemplate() : TPtr<CStrList>());
     manifest_->PutManifestField("Name", name_.c_str());
     if (title && *title) manifest_->PutManifestField("Title", title);
@@ -128,7 +138,7 @@ TPtr<CManifest> CTopic::GetManifest() {
     if (!manifest_ && book_) ReadManifest(book_);
     if (!manifest_) SysLog::Log('D', "CTopic.GetManifest: manifest missing");
     getEvents();
-    return manifest_;
+    return TPtr<CManifest>(ownManifest());
 }
 
 // ---- body ----
@@ -150,7 +160,7 @@ TPtr<CStrList> CTopic::GetBody(bool force) {
 
 std::string CTopic::GetBodyName() {
     if (!manifest_) return std::string();
-    std::string source = manifest_->Source();
+    std::string source = field("Source");
     size_t first = 0;
     while (first < source.size() && !isalnum(static_cast<unsigned char>(source[first]))) ++first;
     std::string name = source.substr(first);

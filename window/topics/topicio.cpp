@@ -32,9 +32,13 @@ TPtr<CManifest> CTopic::corruptManifest(TPtr<CBook> book) {
 }
 
 TPtr<CManifest> CTopic::ReadManifest(TPtr<CBook> book, TPtr<CRef> ref) {
+    return readManifest(book, ref, false);
+}
+
+TPtr<CManifest> CTopic::readManifest(TPtr<CBook> book, TPtr<CRef> ref, bool shared) {
     book = chosen(book);
     if (!book) return TPtr<CManifest>();
-    TPtr<CAtom> read = book->GetManifest(ref);
+    TPtr<CAtom> read = shared ? book->ReadSharedManifest(ref) : book->GetManifest(ref);
     if (!checked(book, "Error %ld encountered while reading the manifest", "Reading manifest"))
         return TPtr<CManifest>();
     // A remote book's server may send another kind of part: that is no manifest either.
@@ -44,7 +48,7 @@ TPtr<CManifest> CTopic::ReadManifest(TPtr<CBook> book, TPtr<CRef> ref) {
 
 TPtr<CManifest> CTopic::ReadManifest(TPtr<CBook> book) {
     if (!ref_) return TPtr<CManifest>();
-    manifest_ = ReadManifest(book, ref_);
+    SetManifest(ReadManifest(book, ref_));
     getEvents();
     return manifest_;
 }
@@ -59,7 +63,9 @@ bool CTopic::WriteManifest(TPtr<CBook> book, TPtr<CRef> ref, TPtr<CManifest> man
     return true;
 }
 
-bool CTopic::WriteManifest(TPtr<CBook> book) { return WriteManifest(book, ref_, manifest_); }
+bool CTopic::WriteManifest(TPtr<CBook> book) {
+    return WriteManifest(book, ref_, TPtr<CManifest>(ownManifest()));
+}
 
 bool CTopic::bodyFile(TPtr<CBook> book, const std::string& name, std::string& path, bool& inBook) {
     if (!isPlainFileName(name)) {
@@ -149,18 +155,20 @@ bool CTopic::WriteBody(TPtr<CBook> book, const char* name, TPtr<CAtom> content) 
 
 TPtr<CTopic> CTopic::ReadTopic(TPtr<CBook> book, const char*, TPtr<CRef> ref) {
     book = chosen(book);
-    TPtr<CManifest> manifest = ReadManifest(book, ref);
+    // The topic reads the manifest the book keeps, and copies it only when it is changed.
+    TPtr<CManifest> manifest = readManifest(book, ref, true);
     if (bookError_ != 0 || !manifest) {
         checked(this, "Error %ld encountered while reading a topic", "Reading a topic");
         return TPtr<CTopic>();
     }
-    const std::string title = manifest->Title();
-    const std::string name = manifest->GetManifestField("Name");
-    std::string sort = manifest->GetManifestField("SortOn");
-    if (!sort.empty()) sort = manifest->GetManifestField(sort.c_str());
+    const std::string title = manifest->FieldText("Title");
+    const std::string name = manifest->FieldText("Name");
+    std::string sort = manifest->FieldText("SortOn");
+    if (!sort.empty()) sort = manifest->FieldText(sort.c_str());
     TPtr<CTopic> topic = new CTopic(nullptr, title.c_str(), name.c_str(), ref, sort.c_str());
     topic->book_ = book;
     topic->manifest_ = manifest;
+    topic->manifestShared_ = true;
     topic->getEvents();
     topic->SetVisible(true);
     topic->SetOpen(false);
@@ -173,7 +181,7 @@ TPtr<CTopic> CTopic::ReadTopic(TPtr<CFindItem> item) {
 }
 
 bool CTopic::ReadTopicRaw(TPtr<CBook> book) {
-    manifest_ = ReadManifest(book, ref_);
+    SetManifest(ReadManifest(book, ref_));
     getEvents();
     if (bookError_ != 0 || !manifest_) {
         checked(this, "Error %ld encountered while reading a topic", "Reading a topic");

@@ -108,6 +108,16 @@ bool CTopic::FindTargets(TPtr<CFindList> list, TPtr<CBook> book, const char* dom
                    "Reading target topics");
 }
 
+bool CTopic::FindTargetNodes(std::vector<uint32_t>& nodes, TPtr<CBook> book, const char* domain,
+                             const char* targetType) {
+    book = chosen(book);
+    const std::string text = KeyText(targetType);
+    if (!book || text.empty()) return false;
+    book->FindBookRefs('A', RelationKey(domain, targetType, text.c_str()).c_str(), nodes, false);
+    return checked(book, "Error %ld encountered while reading target topics",
+                   "Reading target topics");
+}
+
 bool CTopic::ReadSearch(TPtr<CFindList> list, const char* domain, const char*,
                         const char* userKeys) {
     const int32_t count = list->Number();
@@ -197,7 +207,7 @@ bool CTopic::copyTree(TPtr<CTopic> source, TPtr<CBook> from, TPtr<CBook> to, con
     visited.push_back(location);
     if (!source->ReadTopicRaw(from)) return false;
     if (source->manifest_->CantRead(userKeys ? userKeys : "")) {
-        source->manifest_ = TPtr<CManifest>();
+        source->SetManifest(TPtr<CManifest>());
         source->body_ = TPtr<CStrList>();
         return true;
     }
@@ -207,7 +217,7 @@ bool CTopic::copyTree(TPtr<CTopic> source, TPtr<CBook> from, TPtr<CBook> to, con
     // its copy.
     const bool listed = !deep || source->FindTargets(children, from, domain, ChildType);
     const bool made = MakeTopic(to, source, domain);
-    source->manifest_ = TPtr<CManifest>();
+    source->SetManifest(TPtr<CManifest>());
     source->body_ = TPtr<CStrList>();
     if (!made) return false;
     if (!deep || !listed) return true;

@@ -256,15 +256,27 @@ void CTPath::evalStep(const TPathField& axis) {
     if (contextStack_->TypeAtTOS() != TP_FINDLIST) throw TPE_NOTLIST;
     TPtr<CFindList> context = contextStack_->ItemsAtTOS();
     TPtr<CFindList> result = new CFindList;
+    pending_.clear();
+    // The nodes of one context node that the predicates are applied to, emptied for the next.
+    TPtr<CFindList> hits = ranges.empty() ? TPtr<CFindList>() : TPtr<CFindList>(new CFindList);
     for (CItem* item = context->HeadRaw(); item; item = item->NextRaw()) {
-        TPtr<CFindList> hits =
-            travelOnAxis(TPtr<CFindItem>(static_cast<CFindItem*>(item)), axis.text, test);
-        if (!hits->IsEmpty() && !ranges.empty()) hits = applyPredicates(hits, ranges);
-        for (CItem* hit = hits->HeadRaw(); hit; hit = hit->NextRaw()) {
+        const TPtr<CFindItem> node(static_cast<CFindItem*>(item));
+        // Without predicates every node found goes straight into the step's list.
+        if (ranges.empty()) {
+            travelOnAxis(node, axis.text, test, *result);
+            continue;
+        }
+        hits->Flush();
+        travelOnAxis(node, axis.text, test, *hits);
+        flushTo(*hits);
+        if (hits->IsEmpty()) continue;
+        const TPtr<CFindList> kept = applyPredicates(hits, ranges);
+        for (CItem* hit = kept->HeadRaw(); hit; hit = hit->NextRaw()) {
             result->FindInsert(
                 TPtr<CFindItem>(new CFindItem(TPtr<CFindItem>(static_cast<CFindItem*>(hit)))));
         }
     }
+    flushTo(*result);
     valueStack_->PushFL(result);
 }
 

@@ -25,9 +25,18 @@ public:
         ++manifests;
         return CLocalBook::GetManifest(node);
     }
+    TPtr<CAtom> ReadSharedManifest(TPtr<CRef> node) override {
+        ++manifests;
+        return CLocalBook::ReadSharedManifest(node);
+    }
     bool FindBookKey(char kind, const char* key, TPtr<CList> hits, bool cut) override {
         ++keys;
         return CLocalBook::FindBookKey(kind, key, hits, cut);
+    }
+    bool FindBookRefs(char kind, const char* key, std::vector<uint32_t>& nodes,
+                      bool cut) override {
+        ++keys;
+        return CLocalBook::FindBookRefs(kind, key, nodes, cut);
     }
     uint64_t manifests = 0;
     uint64_t keys = 0;
