@@ -146,6 +146,10 @@ public:
     // book that keeps such reads checks once, at the outermost BeginRead. Calls nest.
     virtual void BeginRead() {}
     virtual void EndRead() {}
+    // Inside BeginRead/EndRead: a number that stays the same for as long as every read of the
+    // book answers as it did, so that a caller may keep what it made of its reads (a topic
+    // path's facts) from one read of the book to the next. False when the book cannot tell.
+    virtual bool ReadGeneration(uint64_t&) { return false; }
     // True when the key has targets; the base asks IfBookKey.
     virtual bool HasTargets(char kind, const char* key, bool cut) {
         return IfBookKey(kind, key, cut);

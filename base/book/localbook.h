@@ -126,6 +126,9 @@ public:
 
     void BeginRead() override;
     void EndRead() override;
+    // The number of times what was kept was dropped; false outside a read whose counter was
+    // read, and while this object writes.
+    bool ReadGeneration(uint64_t& generation) override;
     // The change counter as the file holds it now; false when it cannot be read.
     bool ChangeCount(uint64_t& count);
 
@@ -192,6 +195,8 @@ private:
         // No more entries than this: a full store is dropped whole.
         static constexpr size_t kMostEntries = 1 << 17;
         uint64_t count = 0;
+        // Raised by every drop.
+        uint64_t generation = 0;
         std::unordered_map<uint32_t, TPtr<CManifest>> manifests;
         // Prepared key -> whether it was found, and its location.
         std::unordered_map<std::string, std::pair<bool, uint32_t>> keys;

@@ -28,6 +28,7 @@ void CLocalBook::Kept::Drop() {
     keys.clear();
     chains.clear();
     refs.clear();
+    ++generation;
 }
 
 bool CLocalBook::ChangeCount(uint64_t& count) {
@@ -62,6 +63,13 @@ void CLocalBook::BeginRead() {
 
 void CLocalBook::EndRead() {
     if (reading_ > 0) --reading_;
+}
+
+bool CLocalBook::ReadGeneration(uint64_t& generation) {
+    if (reading_ == 0 || !readChecked_ || !counted_ || bookHeld_ || writing_) return false;
+    if (!file_->FileIsOpen()) return false;
+    generation = kept_.generation;
+    return true;
 }
 
 bool CLocalBook::keptValid() {

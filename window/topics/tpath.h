@@ -12,7 +12,9 @@
 // list a node once per way it is reached, stop at a node already on the chain they walk (a
 // cycle of keys ends) and leave out every topic the user's keys (CSystem::UserKeys) may not
 // read. One evaluation reads each topic's manifest and each relation key once: the facts are
-// kept until the evaluation ends, so a path sees the book as it was when the path began.
+// kept until the evaluation ends, so a path sees the book as it was when the path began. They
+// serve the object's next evaluation too while the book reads as it did
+// (CBook::ReadGeneration) for the same domain and user keys.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -198,7 +200,14 @@ private:
     size_t end_ = 0;
     // Reads the book for the facts; cleared when an evaluation ends.
     TPtr<CTopic> reader_;
+    // No more topics than this are known after an evaluation: more are forgotten.
+    static constexpr size_t kMostFacts = 1 << 17;
+    // Forgets every fact.
+    void dropFacts();
     std::unordered_map<uint32_t, Facts> facts_;
+    // The facts may serve the next evaluation, if the book's read generation is still this.
+    bool factsKept_ = false;
+    uint64_t factsGeneration_ = 0;
     // Locations found by a step that have no hit yet.
     std::vector<uint32_t> pending_;
     // The root topic's location once looked up; 0 before.

@@ -67,24 +67,42 @@ bool CTPath::run(const TPtr<CTopic>& topic, const char* path) {
     contextStack_->PushX(new CTPathItem(topic->FindItem()));
     if (!parse(path)) return false;
     CSystem* system = CSystem::GetInstance();
-    domain_ = system ? system->Domain() : std::string();
-    userKeys_ = system ? system->UserKeys() : std::string();
+    const std::string domain = system ? system->Domain() : std::string();
+    const std::string userKeys = system ? system->UserKeys() : std::string();
     reader_ = new CTopic;
     reader_->SetBook(book_);
-    FactsScope scope([this] {
-        facts_.clear();
-        rootLocation_ = 0;
-        reader_ = TPtr<CTopic>();
-    });
     // One evaluation is one read of the book: what it reads twice is read once.
     CBookReading reading(book_);
+    // The facts of the last evaluation hold while the book reads as it did then, for the same
+    // domain and user.
+    uint64_t generation = 0;
+    const bool steady = book_->ReadGeneration(generation);
+    if (!factsKept_ || !steady || generation != factsGeneration_ || domain != domain_ ||
+        userKeys != userKeys_)
+        dropFacts();
+    domain_ = domain;
+    userKeys_ = userKeys;
+    bool keep = false;
+    FactsScope scope([this, &keep] {
+        if (!keep) dropFacts();
+        reader_ = TPtr<CTopic>();
+    });
     try {
         eval(0, fields_.size());
     } catch (uint32_t error) {
         SetError(error);
         return false;
     }
+    keep = steady && facts_.size() <= kMostFacts;
+    factsGeneration_ = generation;
+    factsKept_ = keep;
     return true;
+}
+
+void CTPath::dropFacts() {
+    facts_.clear();
+    rootLocation_ = 0;
+    factsKept_ = false;
 }
 
 void CTPath::eval(size_t first, size_t end) {
