@@ -19,7 +19,9 @@
 // and reference chains read are kept per book object while the counter stays as it was. A read
 // outside BeginRead/EndRead reads the counter itself; inside them the outermost BeginRead read
 // it, so an evaluation costs one system call for all it finds kept. A moved counter drops what
-// was kept, whole. Writers look everything up afresh under the book lock.
+// was kept, whole. Writers look everything up afresh under the book lock. A kept manifest is
+// frozen and never changes: ReadSharedManifest hands it out itself, ReadPart a copy; a relation
+// lookup (FindBookKey, FindBookRefs) is kept whole besides its key and chain.
 //
 // Errors: a failing operation answers false or an empty handle and leaves its code, which
 // Error() hands out once. Every operation leaves the key index file without a pending error; an

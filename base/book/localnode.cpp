@@ -251,8 +251,10 @@ TPtr<CAtom> CLocalBook::readNodePart(TPtr<CRef> node, int16_t part, const char* 
     if (kept != 0) return TPtr<CAtom>();
     if (keepable && object && object->Ima() == CManifest::kType) {
         TPtr<CManifest> read(static_cast<CManifest*>(object.Ptr()));
+        TPtr<CManifest> keep = shared ? read : TPtr<CManifest>(new CManifest(read));
+        keep->Freeze();
         keepRoom();
-        kept_.manifests.emplace(node->Loc(), shared ? read : TPtr<CManifest>(new CManifest(read)));
+        kept_.manifests.emplace(node->Loc(), keep);
     }
     return object;
 }

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/core/inilist.h"
 
@@ -43,6 +45,11 @@ public:
     // is read this way. Empty when the field or the section is missing.
     std::string_view FieldView(const char* name) const;
     std::string FieldText(const char* name) const { return std::string(FieldView(name)); }
+    // Marks the manifest as one that no longer changes (a book's kept manifest, which many
+    // readers share): FieldView then answers from an index of the fields made here instead of
+    // scanning the lines. The manifest's own setters forget the index; a frozen manifest is
+    // changed through none of the list's members.
+    void Freeze();
 
     // Fields. An empty name is no field: getters give empty results, setters fail with
     // errBookKeyEmpty. Setters fail with errManifestNoSection without the section and with
@@ -125,5 +132,12 @@ private:
     // Sets an existing line to the current time; blankOnly leaves a line that has a value.
     void stamp(const char* name, bool blankOnly);
 
+    // Forgets the index of a frozen manifest: its lines are about to change.
+    void thaw();
+
     static std::atomic<bool> securityOn;
+    bool frozen_ = false;
+    // The first line of each name in the section, as name and value (the views lie in lines
+    // that do not change while the manifest is frozen).
+    std::vector<std::pair<std::string_view, std::string_view>> index_;
 };

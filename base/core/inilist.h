@@ -115,12 +115,15 @@ public:
     static bool ifSection(const char* line);
     static std::string getSectionName(const char* line);
 
+protected:
+    // The separator between an item's name and its value.
+    char sep() const { return separator_[0]; }
+
 private:
     myStkType& level();
     // Whether a level is selected. Lines taken out through the list's own members, which the
     // levels do not follow, can leave levels past the last line: those are dropped first.
     bool haveSection();
-    char sep() const { return separator_[0]; }
     // The line of the header found from line `from` on (0 when none); the cursor is left where
     // the search stopped.
     int32_t findHeader(int32_t from);

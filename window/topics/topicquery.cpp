@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/core/assert.h"
@@ -157,12 +158,19 @@ void CTopic::insertSorted(std::vector<TPtr<CTopic>>& topics) {
         for (TPtr<CTopic>& topic : topics) InsertChild(TPtr<CTree>(topic), atSorted);
         return;
     }
-    std::stable_sort(topics.begin(), topics.end(),
-                     [sorted](const TPtr<CTopic>& a, const TPtr<CTopic>& b) {
-                         return sorted ? CompareNoCase(a->GetSortPtr(), b->GetSortPtr()) < 0
-                                       : CompareNoCase(a->GetTextPtr(), b->GetTextPtr()) < 0;
-                     });
-    for (TPtr<CTopic>& topic : topics) InsertChild(TPtr<CTree>(topic), atTail);
+    // The texts are sorted side by side, so that a comparison does not reach into two topics.
+    struct Keyed {
+        std::string text;
+        size_t at;
+    };
+    std::vector<Keyed> keys;
+    keys.reserve(topics.size());
+    for (size_t at = 0; at < topics.size(); ++at)
+        keys.push_back({sorted ? topics[at]->GetSortPtr() : topics[at]->GetTextPtr(), at});
+    std::stable_sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
+        return CompareNoCase(a.text.c_str(), b.text.c_str()) < 0;
+    });
+    for (const Keyed& key : keys) InsertChild(TPtr<CTree>(topics[key.at]), atTail);
 }
 
 bool CTopic::ReadTargets(TPtr<CBook> book, const char* domain, const char* targetType,

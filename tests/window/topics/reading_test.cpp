@@ -218,7 +218,7 @@ TEST_F(TopicReading, AChangeThroughOneTopicReachesNoOtherReader) {
     EXPECT_EQ(Maker()->ReadTopic(TPtr<CBook>(), "", ref)->GetTitle(), "Written");
 }
 
-// The manifest's writing-free reader finds what the cursor's lookup finds.
+// The manifest's writing-free reader finds what the cursor's lookup finds, frozen or not.
 TEST_F(TopicReading, FieldViewFindsWhatTheCursorFinds) {
     TPtr<CManifest> manifest = new CManifest;
     for (const char* line :
@@ -226,12 +226,18 @@ TEST_F(TopicReading, FieldViewFindsWhatTheCursorFinds) {
           "[manifest]", "  title =  spaced  ", "Title=second", "Empty=", "NoSeparator",
           "[Manifest]", "Name=in a second section", "[Last]", "Name=last"})
         manifest->StrInsert(line, atTail);
+    // Frozen, it answers from its index alike; a setter forgets the index.
+    TPtr<CManifest> frozen = new CManifest(manifest);
+    frozen->Freeze();
     for (const char* name : {"Title", "TITLE", "Empty", "NoSeparator", "Name", "Missing", ""}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(manifest->FieldText(name), manifest->GetManifestField(name));
+        EXPECT_EQ(frozen->FieldText(name), manifest->GetManifestField(name));
     }
     EXPECT_EQ(manifest->FieldText("Title"), "spaced");
     EXPECT_EQ(manifest->FieldText("Name"), "");
+    ASSERT_TRUE(frozen->PutManifestField("Title", "changed"));
+    EXPECT_EQ(frozen->FieldText("Title"), "changed");
 }
 
 }  // namespace
