@@ -74,11 +74,7 @@ bool CTopic::SetTitle(const char* title) {
 
 std::string CTopic::GetTitle() { return manifest_ ? field("Title") : GetText(); }
 
-// As CManifest::Note.
-std::string CTopic::GetNote() {
-    const std::string note = field("Note");
-    return note.empty() ? field("Notes") : note;
-}
+std::string CTopic::GetNote() { return field("Note"); }
 
 bool CTopic::SetFormA(const char* form) {
     return manifest_ && ownManifest()->PutManifestField("Form", form ? form : "");

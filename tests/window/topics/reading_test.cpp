@@ -172,6 +172,9 @@ TEST_F(TopicReading, AccessorsWorkOnTheCachedManifest) {
     EXPECT_EQ(topic->GetFormA(), "Form1");
     topic->SetBody(TPtr<CAtom>());
     EXPECT_TRUE(topic->GetBody(false)->IsEmpty());
+    // The note is "Note" alone.
+    EXPECT_TRUE(topic->GetManifest()->PutManifestField("Notes", "plural"));
+    EXPECT_EQ(topic->GetNote(), "");
     // As long as a manifest line can hold.
     const std::string longNote(1010, 'n');
     EXPECT_TRUE(topic->GetManifest()->PutManifestField("Note", longNote.c_str()));
