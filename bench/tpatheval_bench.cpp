@@ -10,7 +10,9 @@
 // //* and //chapter[@Name='c500'] are measured at three sizes a factor 10 apart (10, 100 and
 // 1,000 chapters) beside libxml2 and beside SQLite answering the same questions with a
 // recursive query over a parent/child table of the same topics, each in its own transaction,
-// as each evaluation reads the book afresh.
+// as each evaluation checks the book's change counter afresh. "ours" evaluates with one path
+// object, whose facts serve its next evaluation while the book is unchanged; "fresh" makes a
+// path object for each evaluation, which reads the manifests and keys the book kept.
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 #include <sqlite3.h>
@@ -233,20 +235,25 @@ std::string filled(const char* form, int32_t chapters) {
     return text;
 }
 
-void oursGrown(benchmark::State& state, const Grown& query) {
+void grown(benchmark::State& state, const Grown& query, bool fresh) {
     const int32_t chapters = int32_t(state.range(0));
     Fixture& f = fixture(chapters);
     const std::string text = filled(query.path, chapters);
-    CTPath path{TPtr<CBook>(f.book)};
+    TPtr<CTPath> kept = new CTPath(TPtr<CBook>(f.book));
     size_t hits = 0;
     for (auto _ : state) {
-        TPtr<CTPathItem> value = path.Evaluate(f.root, text.c_str());
+        TPtr<CTPath> path = fresh ? TPtr<CTPath>(new CTPath(TPtr<CBook>(f.book))) : kept;
+        TPtr<CTPathItem> value = path->Evaluate(f.root, text.c_str());
         if (!value || value->Type() != TP_FINDLIST) state.SkipWithError("evaluation failed");
         hits = size_t(value->FindList()->Number());
     }
     state.counters["hits"] = double(hits);
     state.counters["topics"] = double(f.topics);
 }
+
+void oursGrown(benchmark::State& state, const Grown& query) { grown(state, query, false); }
+
+void freshGrown(benchmark::State& state, const Grown& query) { grown(state, query, true); }
 
 void libxml2Grown(benchmark::State& state, const Grown& query) {
     const int32_t chapters = int32_t(state.range(0));
@@ -308,8 +315,9 @@ int main(int argc, char** argv) {
     }
     for (const Grown& query : kGrown) {
         const std::string name = query.name;
-        for (const char* peer : {"ours/", "libxml2/", "sqlite/"}) {
+        for (const char* peer : {"ours/", "fresh/", "libxml2/", "sqlite/"}) {
             auto* run = std::string(peer) == "ours/"      ? oursGrown
+                        : std::string(peer) == "fresh/"   ? freshGrown
                         : std::string(peer) == "libxml2/" ? libxml2Grown
                                                           : sqliteGrown;
             benchmark::RegisterBenchmark((peer + name).c_str(), run, query)
@@ -321,6 +329,7 @@ int main(int argc, char** argv) {
         for (int32_t chapters : kSizes) {
             const std::string size = std::string("/").append(std::to_string(chapters));
             pairs.push_back({"ours/" + name + size, "sqlite/" + name + size});
+            pairs.push_back({"fresh/" + name + size, "sqlite/" + name + size});
             pairs.push_back({"ours/" + name + size, "libxml2/" + name + size});
         }
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/book/findlist.h"
 #include "base/config/prefs.h"
 #include "base/core/paths.h"
 #include "base/core/strings.h"
@@ -96,6 +97,14 @@ bool CBook::MakeBookKey(char, const char*, TPtr<CRef>, bool) { return false; }
 bool CBook::IfBookKey(char, const char*, bool) { return false; }
 
 bool CBook::FindBookKey(char, const char*, TPtr<CList>, bool) { return false; }
+
+bool CBook::FindBookRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut) {
+    TPtr<CFindList> hits = new CFindList;
+    FindBookKey(kind, key, TPtr<CList>(hits), cut);
+    const std::vector<uint32_t> found = hits->Locations();
+    nodes.insert(nodes.end(), found.begin(), found.end());
+    return !found.empty();
+}
 
 bool CBook::DeleteBookKey(char, const char*, TPtr<CRef>, bool) { return false; }
 

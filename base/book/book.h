@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/book/bookinfo.h"
 #include "base/book/desc.h"
@@ -119,6 +120,9 @@ public:
     virtual bool IfBookKey(char kind, const char* key, bool cut);
     // Adds one hit per node the key names to the find list; true when the list holds any.
     virtual bool FindBookKey(char kind, const char* key, TPtr<CList> hits, bool cut);
+    // FindBookKey without the hits: the locations of the nodes it would list are appended in
+    // the same order; true when some were. The error stays for Error(), as FindBookKey's.
+    virtual bool FindBookRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut);
     virtual bool DeleteBookKey(char kind, const char* key, TPtr<CRef> node, bool cut);
     virtual bool RenameNode(const char* oldName, const char* newName, bool cut);
     // Full-text search inside the book (remote books only).
@@ -131,15 +135,21 @@ public:
     virtual bool CreateNode(TPtr<CRef> ref, TPtr<CAtom> manifest, TPtr<CAtom> content,
                             const char* fileName);
     virtual TPtr<CAtom> GetManifest(TPtr<CRef> node);
-    // The manifest to look at only: a book that keeps what it read hands out the manifest it
-    // keeps rather than a copy, so the caller must not change it. Errors as GetManifest.
-    virtual TPtr<CAtom> PeekManifest(TPtr<CRef> node) { return GetManifest(node); }
     virtual TPtr<CAtom> GetContent(TPtr<CRef> node);
+    // The manifest as GetManifest reads it, but possibly the very object the book keeps for every
+    // reader of the node: the caller reads it only through a manifest's readers that write
+    // nothing (CManifest::FieldView, the access checks) and copies it to change it. A book
+    // that keeps no reads hands out an object of the caller's own.
+    virtual TPtr<CAtom> ReadSharedManifest(TPtr<CRef> node) { return GetManifest(node); }
     // Reads between BeginRead and its EndRead (an evaluation, an expansion, a query) may be
     // answered from what the book read before, as long as no writer changed the book since: a
     // book that keeps such reads checks once, at the outermost BeginRead. Calls nest.
     virtual void BeginRead() {}
     virtual void EndRead() {}
+    // Inside BeginRead/EndRead: a number that stays the same for as long as every read of the
+    // book answers as it did, so that a caller may keep what it made of its reads (a topic
+    // path's facts) from one read of the book to the next. False when the book cannot tell.
+    virtual bool ReadGeneration(uint64_t&) { return false; }
     // True when the key has targets; the base asks IfBookKey.
     virtual bool HasTargets(char kind, const char* key, bool cut) {
         return IfBookKey(kind, key, cut);

@@ -19,7 +19,9 @@
 // and reference chains read are kept per book object while the counter stays as it was. A read
 // outside BeginRead/EndRead reads the counter itself; inside them the outermost BeginRead read
 // it, so an evaluation costs one system call for all it finds kept. A moved counter drops what
-// was kept, whole. Writers look everything up afresh under the book lock.
+// was kept, whole. Writers look everything up afresh under the book lock. A kept manifest is
+// frozen and never changes: ReadSharedManifest hands it out itself, ReadPart a copy; a relation
+// lookup (FindBookKey, FindBookRefs) is kept whole besides its key and chain.
 //
 // Errors: a failing operation answers false or an empty handle and leaves its code, which
 // Error() hands out once. Every operation leaves the key index file without a pending error; an
@@ -103,9 +105,9 @@ public:
     // errBookNameTaken; deleting it for a node reference at 0 removes it whatever it names.
     bool IfBookKey(char kind, const char* key, bool cut) override;
     bool FindBookKey(char kind, const char* key, TPtr<CList> hits, bool cut) override;
-    // FindBookKey without the hits: the locations of the nodes it would list, appended in the
-    // same order, for callers that want many of them and few hits (the full-text search).
-    bool FindBookRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut);
+    // Read straight from the key index, for callers that want many nodes and few hits (the
+    // full-text search, topic paths).
+    bool FindBookRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut) override;
     bool MakeBookKey(char kind, const char* key, TPtr<CRef> node, bool cut) override;
     bool MakeNewNodeKey(char kind, const char* key, TPtr<CRef> node, bool cut) override;
     bool DeleteBookKey(char kind, const char* key, TPtr<CRef> node, bool cut) override;
@@ -121,11 +123,14 @@ public:
     bool CreateNode(TPtr<CRef> ref, TPtr<CAtom> manifest, TPtr<CAtom> content,
                     const char* fileName) override;
     TPtr<CAtom> GetManifest(TPtr<CRef> node) override { return ReadPart(node, 0, ""); }
-    TPtr<CAtom> PeekManifest(TPtr<CRef> node) override;
+    TPtr<CAtom> ReadSharedManifest(TPtr<CRef> node) override;
     TPtr<CAtom> GetContent(TPtr<CRef> node) override { return ReadPart(node, 1, ""); }
 
     void BeginRead() override;
     void EndRead() override;
+    // The number of times what was kept was dropped; false outside a read whose counter was
+    // read, and while this object writes.
+    bool ReadGeneration(uint64_t& generation) override;
     // The change counter as the file holds it now; false when it cannot be read.
     bool ChangeCount(uint64_t& count);
 
@@ -192,11 +197,17 @@ private:
         // No more entries than this: a full store is dropped whole.
         static constexpr size_t kMostEntries = 1 << 17;
         uint64_t count = 0;
+        // Raised by every drop.
+        uint64_t generation = 0;
         std::unordered_map<uint32_t, TPtr<CManifest>> manifests;
         // Prepared key -> whether it was found, and its location.
         std::unordered_map<std::string, std::pair<bool, uint32_t>> keys;
         std::unordered_map<uint32_t, std::vector<uint32_t>> chains;
-        size_t Entries() const { return manifests.size() + keys.size() + chains.size(); }
+        // Kind, cut flag and key as given -> the nodes a lookup lists, in order.
+        std::unordered_map<std::string, std::vector<uint32_t>> refs;
+        size_t Entries() const {
+            return manifests.size() + keys.size() + chains.size() + refs.size();
+        }
         void Drop();
     };
     // Whether kept reads may answer now: outside BeginRead/EndRead the counter is read.
@@ -210,6 +221,11 @@ private:
     bool changed();
     bool raiseCounter();
     bool findKeyRead(char* prepared, uint32_t& location);
+    // findRefs with chains, answered whole from what was kept when it can be.
+    void refsRead(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut);
+    // ReadPart; a manifest kept, or read and kept, is handed out itself when shared, else
+    // as a copy of the caller's own.
+    TPtr<CAtom> readNodePart(TPtr<CRef> node, int16_t part, const char* fileName, bool shared);
     bool chainRead(uint32_t chain, std::vector<uint32_t>& nodes);
 
     TPtr<CRefs> file_;

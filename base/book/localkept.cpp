@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/book/localbook.h"
+#include "base/core/strings.h"
 #include "base/core/syslog.h"
 
 namespace {
@@ -26,6 +27,8 @@ void CLocalBook::Kept::Drop() {
     manifests.clear();
     keys.clear();
     chains.clear();
+    refs.clear();
+    ++generation;
 }
 
 bool CLocalBook::ChangeCount(uint64_t& count) {
@@ -60,6 +63,13 @@ void CLocalBook::BeginRead() {
 
 void CLocalBook::EndRead() {
     if (reading_ > 0) --reading_;
+}
+
+bool CLocalBook::ReadGeneration(uint64_t& generation) {
+    if (reading_ == 0 || !readChecked_ || !counted_ || bookHeld_ || writing_) return false;
+    if (!file_->FileIsOpen()) return false;
+    generation = kept_.generation;
+    return true;
 }
 
 bool CLocalBook::keptValid() {
@@ -130,4 +140,26 @@ bool CLocalBook::chainRead(uint32_t chain, std::vector<uint32_t>& nodes) {
     nodes.insert(nodes.end(), read.begin(), read.end());
     kept_.chains.emplace(chain, std::move(read));
     return true;
+}
+
+// One lookup of a relation key is a name lookup, a key lookup and a chain read: kept whole, it
+// is one.
+void CLocalBook::refsRead(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut) {
+    if (StrEmpty(key) || !file_->FileIsOpen() || !keptValid()) {
+        findRefs(kind, key, nodes, cut, true);
+        return;
+    }
+    std::string text(1, kind);
+    text += cut ? '1' : '0';
+    text += key;
+    if (const auto found = kept_.refs.find(text); found != kept_.refs.end()) {
+        nodes.insert(nodes.end(), found->second.begin(), found->second.end());
+        return;
+    }
+    std::vector<uint32_t> read;
+    findRefs(kind, key, read, cut, true);
+    nodes.insert(nodes.end(), read.begin(), read.end());
+    if (code() != 0) return;
+    keepRoom();
+    kept_.refs.emplace(std::move(text), std::move(read));
 }

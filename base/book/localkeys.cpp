@@ -75,7 +75,7 @@ bool CLocalBook::findRefs(char kind, const char* key, std::vector<uint32_t>& nod
 bool CLocalBook::FindBookRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut) {
     pending("FindBookKey");
     const size_t before = nodes.size();
-    findRefs(kind, key, nodes, cut, true);
+    refsRead(kind, key, nodes, cut);
     return code() == 0 && nodes.size() > before;
 }
 
@@ -84,13 +84,8 @@ bool CLocalBook::FindBookKey(char kind, const char* key, TPtr<CList> hits, bool 
     TPtr<CFindList> list = tlCast<CFindList>(hits);
     TL_ASSERT_AS(list, "FindList");
     std::vector<uint32_t> nodes;
-    findRefs(kind, key, nodes, cut, true);
-    const TPtr<CBook> self(this);
-    TPtr<CRef> node = new CRef;
-    for (const uint32_t location : nodes) {
-        node->Loc(location);
-        list->FindInsert(self, node, "", 0);
-    }
+    refsRead(kind, key, nodes, cut);
+    list->FindInsertNodes(TPtr<CBook>(this), nodes);
     return code() == 0 && list->Number() > 0;
 }
 

@@ -205,6 +205,18 @@ bool CLocalBook::writePart(int16_t part, int16_t type, TPtr<CAtom> object, const
 
 TPtr<CAtom> CLocalBook::ReadPart(TPtr<CRef> node, int16_t part, const char* fileName) {
     pending("ReadPart");
+    return readNodePart(node, part, fileName, false);
+}
+
+TPtr<CAtom> CLocalBook::ReadSharedManifest(TPtr<CRef> node) {
+    pending("ReadPart");
+    return readNodePart(node, 0, "", true);
+}
+
+// Only manifests are kept. The kept object never changes: a reader that shares it only reads
+// it, and a caller that may change what it gets gets a copy.
+TPtr<CAtom> CLocalBook::readNodePart(TPtr<CRef> node, int16_t part, const char* fileName,
+                                     bool shared) {
     if (!node) return TPtr<CAtom>();
     if (!file_->FileIsOpen()) {
         Fail(errBookOpen);
@@ -217,11 +229,12 @@ TPtr<CAtom> CLocalBook::ReadPart(TPtr<CRef> node, int16_t part, const char* file
         Fail(errBookLocation);
         return TPtr<CAtom>();
     }
-    // Only manifests are kept: a caller may change what it gets, so each gets a copy.
     const bool keepable = part == 0 && StrEmpty(fileName) && keptValid();
     if (keepable) {
-        if (const auto found = kept_.manifests.find(node->Loc()); found != kept_.manifests.end())
+        if (const auto found = kept_.manifests.find(node->Loc()); found != kept_.manifests.end()) {
+            if (shared) return TPtr<CAtom>(found->second);
             return TPtr<CAtom>(new CManifest(found->second));
+        }
     }
     TPtr<CRef> io = new CRef(node->Loc() + 1);
     if (!Lock(io, doWait)) return TPtr<CAtom>();
@@ -237,21 +250,13 @@ TPtr<CAtom> CLocalBook::ReadPart(TPtr<CRef> node, int16_t part, const char* file
     SetError(kept);
     if (kept != 0) return TPtr<CAtom>();
     if (keepable && object && object->Ima() == CManifest::kType) {
+        TPtr<CManifest> read(static_cast<CManifest*>(object.Ptr()));
+        TPtr<CManifest> keep = shared ? read : TPtr<CManifest>(new CManifest(read));
+        keep->Freeze();
         keepRoom();
-        kept_.manifests.emplace(node->Loc(),
-                                new CManifest(TPtr<CManifest>(static_cast<CManifest*>(object.Ptr()))));
+        kept_.manifests.emplace(node->Loc(), keep);
     }
     return object;
-}
-
-TPtr<CAtom> CLocalBook::PeekManifest(TPtr<CRef> node) {
-    pending("PeekManifest");
-    // ReadPart's own checks come first, so that a refused read fails as it would there.
-    if (node && file_->FileIsOpen() && nodeInFile(node->Loc()) && keptValid()) {
-        if (const auto found = kept_.manifests.find(node->Loc()); found != kept_.manifests.end())
-            return TPtr<CAtom>(found->second);
-    }
-    return ReadPart(node, 0, "");
 }
 
 bool CLocalBook::WritePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object,

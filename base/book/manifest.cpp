@@ -21,6 +21,12 @@ std::string now() {
     return date;
 }
 
+std::string_view fieldTrimmed(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
 // Field n of the record, trimmed; empty when the record has no such field.
 std::string keyOf(const CRecord& record, int16_t n) {
     std::string key = record.GetField(n);
@@ -42,6 +48,7 @@ CManifest::CManifest(TPtr<CManifest> other) : CManifest() {
 bool CManifest::NewManifest(TPtr<CStrList> manifestTemplate) {
     TL_ASSERT_AS(manifestTemplate, "_tmplt");
     SetError(0);
+    thaw();
     Flush();
     ListInsert(manifestTemplate, atTail);
     stamp("FirstDate", false);
@@ -51,6 +58,7 @@ bool CManifest::NewManifest(TPtr<CStrList> manifestTemplate) {
 }
 
 void CManifest::Clear() {
+    thaw();
     if (!FindSection(kSection)) return;
     for (bool more = GotoFirstItem(); more; more = GotoNextItem()) SetValue("");
 }
@@ -58,6 +66,7 @@ void CManifest::Clear() {
 void CManifest::stamp(const char* name, bool blankOnly) {
     if (!findField(name)) return;
     if (blankOnly && !GetValue().empty()) return;
+    thaw();
     SetValue(now().c_str());
 }
 
@@ -90,6 +99,50 @@ bool CManifest::findField(const char* name) {
 }
 
 bool CManifest::IsFieldPresent(const char* name) { return findField(name); }
+
+std::string_view CManifest::FieldView(const char* name) const {
+    std::string_view value;
+    if (!frozen_) {
+        ValueOf(kSection, name, value);
+        return value;
+    }
+    if (StrEmpty(name)) return value;
+    for (const auto& [field, text] : index_) {
+        if (EqualNoCase(field, name)) return text;
+    }
+    return value;
+}
+
+// The fields as FindSection and FindFirstName find them: the first section of the name, its
+// lines up to the next header, the first line of each name.
+void CManifest::Freeze() {
+    index_.clear();
+    frozen_ = true;
+    const std::string bracketed = std::string("[") + kSection + "]";
+    const auto text = [](const CItem* item) {
+        TL_ASSERT_AS(item->Isa(iStrItem), "StrItem");
+        return static_cast<const CStrItem*>(item)->GetStringPtr();
+    };
+    const CItem* item = HeadRaw();
+    while (item &&
+           (text(item)[0] != '[' || FindNoCase(text(item), bracketed) == std::string_view::npos))
+        item = item->NextRaw();
+    if (!item) return;
+    for (item = item->NextRaw(); item && !ifSection(text(item)); item = item->NextRaw()) {
+        const char* line = text(item);
+        const char* at = std::strchr(line, sep());
+        if (!at) continue;
+        const std::string_view name = fieldTrimmed(std::string_view(line, size_t(at - line)));
+        bool known = false;
+        for (const auto& field : index_) known = known || EqualNoCase(field.first, name);
+        if (!known) index_.emplace_back(name, fieldTrimmed(at + 1));
+    }
+}
+
+void CManifest::thaw() {
+    frozen_ = false;
+    index_.clear();
+}
 
 std::string CManifest::GetManifestField(const char* name) {
     return findField(name) ? GetValue() : std::string();
@@ -125,6 +178,7 @@ bool CManifest::PutManifestField(const char* name, const char* value) {
     SetError(0);
     if (StrEmpty(name)) return Fail(errBookKeyEmpty);
     if (!FindSection(kSection)) return Fail(errManifestNoSection);
+    thaw();
     if (FindFirstName(name)) return SetValue(value);
     return InsertItem(name, value, atTail);
 }
@@ -145,9 +199,9 @@ std::string CManifest::Note() {
 
 // ---- access keys ----
 
-bool CManifest::holds(const char* keys, const char* field) {
+bool CManifest::holds(const char* keys, const char* field) const {
     TL_ASSERT(keys);
-    const std::string value = GetManifestField(field);
+    const std::string value = FieldText(field);
     if (value.empty()) return false;
     const CRecord granted(value.c_str());
     const CRecord presented(keys);
@@ -162,19 +216,19 @@ bool CManifest::holds(const char* keys, const char* field) {
     return false;
 }
 
-bool CManifest::canOpen(const char* keys, const char* field) {
+bool CManifest::canOpen(const char* keys, const char* field) const {
     TL_ASSERT(keys);
-    return GetManifestField(field).empty() || holds(keys, field);
+    return FieldView(field).empty() || holds(keys, field);
 }
 
-bool CManifest::CanEdit(const char* keys) { return canOpen(keys, "EditKeys"); }
+bool CManifest::CanEdit(const char* keys) const { return canOpen(keys, "EditKeys"); }
 
 // An empty stronger list opens its own kind only: it says nothing about the weaker ones.
-bool CManifest::CanRead(const char* keys) {
+bool CManifest::CanRead(const char* keys) const {
     return holds(keys, "EditKeys") || canOpen(keys, "ReadKeys");
 }
 
-bool CManifest::CanLink(const char* keys) {
+bool CManifest::CanLink(const char* keys) const {
     return holds(keys, "EditKeys") || holds(keys, "ReadKeys") || canOpen(keys, "LinkKeys");
 }
 

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/core/inilist.h"
@@ -37,6 +39,17 @@ public:
     virtual bool NewManifest(TPtr<CStrList> manifestTemplate);
     // Empties every value of the section, keeping the names.
     void Clear();
+
+    // The field's value read from the lines alone (CIniList::ValueOf): the manifest is not
+    // written to, so that a manifest a book hands to many readers (CBook::ReadSharedManifest)
+    // is read this way. Empty when the field or the section is missing.
+    std::string_view FieldView(const char* name) const;
+    std::string FieldText(const char* name) const { return std::string(FieldView(name)); }
+    // Marks the manifest as one that no longer changes (a book's kept manifest, which many
+    // readers share): FieldView then answers from an index of the fields made here instead of
+    // scanning the lines. The manifest's own setters forget the index; a frozen manifest is
+    // changed through none of the list's members.
+    void Freeze();
 
     // Fields. An empty name is no field: getters give empty results, setters fail with
     // errBookKeyEmpty. Setters fail with errManifestNoSection without the section and with
@@ -86,13 +99,14 @@ public:
     bool SetRead(const char* keys) { return PutManifestField("ReadKeys", keys); }
     bool SetLink(const char* keys) { return PutManifestField("LinkKeys", keys); }
 
-    // The caller's key list is a delimited record; an empty one holds no key.
-    bool CanEdit(const char* keys);
-    bool CanRead(const char* keys);
-    bool CanLink(const char* keys);
-    bool CantEdit(const char* keys) { return !CanEdit(keys); }
-    bool CantRead(const char* keys) { return !CanRead(keys); }
-    bool CantLink(const char* keys) { return !CanLink(keys); }
+    // The caller's key list is a delimited record; an empty one holds no key. The checks
+    // read the fields as FieldView does.
+    bool CanEdit(const char* keys) const;
+    bool CanRead(const char* keys) const;
+    bool CanLink(const char* keys) const;
+    bool CantEdit(const char* keys) const { return !CanEdit(keys); }
+    bool CantRead(const char* keys) const { return !CanRead(keys); }
+    bool CantLink(const char* keys) const { return !CanLink(keys); }
 
     // Kept for the whole process; the access checks apply whatever its value.
     static void SetSecurity(bool on) { securityOn.store(on, std::memory_order_relaxed); }
@@ -115,11 +129,18 @@ private:
     // Selects the section and the field's first line; false without either.
     bool findField(const char* name);
     // Whether the key field holds a key of the caller's list (never true for an empty field).
-    bool holds(const char* keys, const char* field);
+    bool holds(const char* keys, const char* field) const;
     // The field is empty, or the caller holds one of its keys.
-    bool canOpen(const char* keys, const char* field);
+    bool canOpen(const char* keys, const char* field) const;
     // Sets an existing line to the current time; blankOnly leaves a line that has a value.
     void stamp(const char* name, bool blankOnly);
 
+    // Forgets the index of a frozen manifest: its lines are about to change.
+    void thaw();
+
     static std::atomic<bool> securityOn;
+    bool frozen_ = false;
+    // The first line of each name in the section, as name and value (the views lie in lines
+    // that do not change while the manifest is frozen).
+    std::vector<std::pair<std::string_view, std::string_view>> index_;
 };

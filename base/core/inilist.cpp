@@ -306,6 +306,30 @@ int32_t CIniList::findName(const char* name, int32_t from) {
     return 0;
 }
 
+bool CIniList::ValueOf(const char* section, const char* name, std::string_view& value) const {
+    value = std::string_view();
+    if (StrEmpty(section) || StrEmpty(name)) return false;
+    const std::string bracketed = std::string("[") + section + "]";
+    const auto text = [](const CItem* item) {
+        TL_ASSERT_AS(item->Isa(iStrItem), "StrItem");
+        return static_cast<const CStrItem*>(item)->GetStringPtr();
+    };
+    const CItem* item = HeadRaw();
+    while (item &&
+           (text(item)[0] != '[' || FindNoCase(text(item), bracketed) == std::string_view::npos))
+        item = item->NextRaw();
+    if (!item) return false;
+    for (item = item->NextRaw(); item && !ifSection(text(item)); item = item->NextRaw()) {
+        const char* line = text(item);
+        const char* at = std::strchr(line, sep());
+        if (at && EqualNoCase(trimmedView(std::string_view(line, size_t(at - line))), name)) {
+            value = trimmedView(at + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CIniList::FindFirstName(const char* name) {
     if (!haveSection()) return false;
     const int32_t saved = Where();

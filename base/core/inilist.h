@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/core/strlist.h"
@@ -109,16 +110,27 @@ public:
     // that moves neither the cursor nor the levels.
     std::vector<std::string> SectionValues(const char* section,
                                            std::initializer_list<const char*> names);
+
+    // The value of the first line of the name in the first section of that name, found as
+    // FindSection and FindFirstName find it, read from the lines alone: the cursor and the
+    // levels stay as they were, so that readers of one unchanging list never write to it. The
+    // view lives as long as that line stays unchanged; false, with an empty view, when the
+    // section or the name is missing.
+    bool ValueOf(const char* section, const char* name, std::string_view& value) const;
+
     // The header test and the name of a header line.
     static bool ifSection(const char* line);
     static std::string getSectionName(const char* line);
+
+protected:
+    // The separator between an item's name and its value.
+    char sep() const { return separator_[0]; }
 
 private:
     myStkType& level();
     // Whether a level is selected. Lines taken out through the list's own members, which the
     // levels do not follow, can leave levels past the last line: those are dropped first.
     bool haveSection();
-    char sep() const { return separator_[0]; }
     // The line of the header found from line `from` on (0 when none); the cursor is left where
     // the search stopped.
     int32_t findHeader(int32_t from);

@@ -64,34 +64,44 @@ void CTopic::SetName(const char* name) { name_ = name ? name : ""; }
 
 std::string CTopic::GetName() {
     if (name_.empty()) readDeferred();
-    if (name_.empty() && manifest_) name_ = manifest_->GetManifestField("Name");
+    if (name_.empty() && manifest_) name_ = field("Name");
     return name_;
 }
 
 bool CTopic::SetTitle(const char* title) {
     SetText(title);
     readDeferred();
-    return manifest_ && manifest_->PutManifestField("Title", title ? title : "");
+    return manifest_ && ownManifest()->PutManifestField("Title", title ? title : "");
 }
 
 std::string CTopic::GetTitle() {
     readDeferred();
-    return manifest_ ? manifest_->Title() : GetText();
+    return manifest_ ? field("Title") : GetText();
 }
 
 std::string CTopic::GetNote() {
     readDeferred();
-    return manifest_ ? manifest_->GetManifestField("Note") : std::string();
+    return field("Note");
 }
 
 bool CTopic::SetFormA(const char* form) {
     readDeferred();
-    return manifest_ && manifest_->PutManifestField("Form", form ? form : "");
+    return manifest_ && ownManifest()->PutManifestField("Form", form ? form : "");
 }
 
 std::string CTopic::GetFormA() {
     readDeferred();
-    return manifest_ ? manifest_->GetManifestField("Form") : std::string();
+    return field("Form");
+}
+
+std::string CTopic::field(const char* name) const {
+    return manifest_ ? manifest_->FieldText(name) : std::string();
+}
+
+CManifest* CTopic::ownManifest() {
+    if (manifest_ && manifestShared_) manifest_ = new CManifest(manifest_);
+    manifestShared_ = false;
+    return manifest_.Ptr();
 }
 
 // ---- source, image, manifest ----
@@ -102,7 +112,7 @@ std::string CTopic::SourceType(const char* verb) {
         ReadManifest(book_);
     }
     if (!manifest_) return "book";
-    return manifest_->SourceType(manifest_->Source().c_str(), verb);
+    return manifest_->SourceType(field("Source").c_str(), verb);
 }
 
 int32_t CTopic::ImageID(uint32_t state) { return imageFor(SourceType("image"), state); }
@@ -128,7 +138,7 @@ void CTopic::NewManifest(TPtr<CBook> book, const char* title, const char* name,
     book = chosen(book);
     name_ = chosenName(name);
     SetTitle(title);
-    manifest_ = new CManifest;
+    SetManifest(new CManifest);
     manifest_->NewManifest(book ? book->GetManifestTemplate() : TPtr<CStrList>());
     manifest_->PutManifestField("Name", name_.c_str());
     if (title && *title) manifest_->PutManifestField("Title", title);
@@ -140,7 +150,7 @@ TPtr<CManifest> CTopic::GetManifest() {
     if (!manifest_ && book_) ReadManifest(book_);
     if (!manifest_) SysLog::Log('D', "CTopic.GetManifest: manifest missing");
     getEvents();
-    return manifest_;
+    return TPtr<CManifest>(ownManifest());
 }
 
 // ---- body ----
@@ -164,7 +174,7 @@ TPtr<CStrList> CTopic::GetBody(bool force) {
 std::string CTopic::GetBodyName() {
     readDeferred();
     if (!manifest_) return std::string();
-    std::string source = manifest_->Source();
+    std::string source = field("Source");
     size_t first = 0;
     while (first < source.size() && !isalnum(static_cast<unsigned char>(source[first]))) ++first;
     std::string name = source.substr(first);

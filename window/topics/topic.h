@@ -112,12 +112,15 @@ public:
     // A new manifest from the book's template (null book: the topic's), written nowhere. An
     // empty name gets a new identifier.
     void NewManifest(TPtr<CBook> book, const char* title, const char* name, const char* source);
-    // The cached manifest, read first when none is; rebuilds the events document.
+    // The cached manifest, read first when none is; rebuilds the events document. A manifest
+    // the topic shares with its book's kept reads is copied first: what the caller changes is
+    // the topic's own.
     TPtr<CManifest> GetManifest();
     // Replaces the cached manifest (the reading and creating operations use this too).
     void SetManifest(TPtr<CManifest> manifest) {
         manifest_ = manifest;
         deferred_ = false;
+        manifestShared_ = false;
     }
 
     // ---- body ----
@@ -133,6 +136,11 @@ public:
 
     // ---- reading and writing ----
     TPtr<CManifest> ReadManifest(TPtr<CBook> book, TPtr<CRef> ref);
+    // ReadManifest, but possibly the book's kept manifest, shared with every other reader: the
+    // caller only reads it (CManifest::FieldView, the access checks) and never changes it.
+    TPtr<CManifest> ReadSharedManifest(TPtr<CBook> book, TPtr<CRef> ref) {
+        return readManifest(book, ref, true);
+    }
     TPtr<CManifest> ReadManifest(TPtr<CBook> book);
     bool WriteManifest(TPtr<CBook> book, TPtr<CRef> ref, TPtr<CManifest> manifest);
     bool WriteManifest(TPtr<CBook> book);
@@ -202,6 +210,9 @@ public:
     bool IsTarget(TPtr<CBook> book, const char* domain, const char* targetType, TPtr<CTopic> other);
     bool FindTargets(TPtr<CFindList> list, TPtr<CBook> book, const char* domain,
                      const char* targetType);
+    // FindTargets without the hits: the targets' locations are appended, in the same order.
+    bool FindTargetNodes(std::vector<uint32_t>& nodes, TPtr<CBook> book, const char* domain,
+                         const char* targetType);
     bool ReadSearch(TPtr<CFindList> list, const char* domain, const char* userName,
                     const char* userKeys);
     // ReadSearch for a list of any length: the same children, in the same order and with the
@@ -248,10 +259,10 @@ private:
     void report(const std::string& text, const char* title);
     // The substitute of a manifest that is missing.
     TPtr<CManifest> corruptManifest(TPtr<CBook> book);
-    // ReadManifest's read; peek asks the book for the manifest it keeps, which must not change.
-    TPtr<CManifest> manifestOf(TPtr<CBook> book, TPtr<CRef> ref, bool peek);
+    // ReadManifest; shared: the book's kept manifest, not to be changed (ReadSharedManifest).
+    TPtr<CManifest> readManifest(TPtr<CBook> book, TPtr<CRef> ref, bool shared);
     // The sort text a topic read with this manifest gets: the field SortOn names.
-    static std::string sortText(CManifest& manifest);
+    static std::string sortText(const CManifest& manifest);
     // The image map's index for the source type and state; 1 when it has none.
     static int32_t imageFor(const std::string& sourceType, uint32_t state);
     // A child of ReadSearchDeferred, empty when the user keys may not read it; failed is set
@@ -287,12 +298,19 @@ private:
     int32_t runCall(std::string value, const char* what);
     // Each topic as a child at its sorted place, in the order given among equals.
     void insertSorted(std::vector<TPtr<CTopic>>& topics);
+    // A field of the cached manifest, read without writing to it; empty without a manifest.
+    std::string field(const char* name) const;
+    // The cached manifest to change (null without one): one shared with the book's kept reads
+    // is replaced by a copy of the topic's own first.
+    CManifest* ownManifest();
 
     std::string name_;
     TPtr<CBook> book_;
     TPtr<CRef> ref_;
     TPtr<CRef> outerRef_;
     TPtr<CManifest> manifest_;
+    // The manifest is the book's kept one (CBook::ReadSharedManifest), which nobody changes.
+    bool manifestShared_ = false;
     TPtr<CStrList> body_;
     TPtr<CDocument> events_;
     uint32_t expandKind_ = 0;

@@ -130,8 +130,8 @@ bool CTopic::onNamedEvent(CEvent* event) {
 
 bool CTopic::getEvents() {
     if (!manifest_) return false;
-    std::string attributes = manifest_->Events();
-    if (attributes.empty()) attributes = manifest_->GetManifestField("Run");
+    std::string attributes = field("Events");
+    if (attributes.empty()) attributes = field("Run");
     if (attributes.empty()) return false;
     events_ = new CDocument;
     events_->PreserveWhiteSpace(false);
@@ -154,7 +154,7 @@ bool CTopic::runAllowed(const char* what) {
 int32_t CTopic::RunZintra(const char* field) {
     readDeferred();
     if (!field || !*field || !manifest_) return 0;
-    return runCall(manifest_->GetManifestField(field), field);
+    return runCall(this->field(field), field);
 }
 
 int32_t CTopic::runCall(std::string value, const char* what) {

@@ -32,13 +32,13 @@ TPtr<CManifest> CTopic::corruptManifest(TPtr<CBook> book) {
 }
 
 TPtr<CManifest> CTopic::ReadManifest(TPtr<CBook> book, TPtr<CRef> ref) {
-    return manifestOf(book, ref, false);
+    return readManifest(book, ref, false);
 }
 
-TPtr<CManifest> CTopic::manifestOf(TPtr<CBook> book, TPtr<CRef> ref, bool peek) {
+TPtr<CManifest> CTopic::readManifest(TPtr<CBook> book, TPtr<CRef> ref, bool shared) {
     book = chosen(book);
     if (!book) return TPtr<CManifest>();
-    TPtr<CAtom> read = peek ? book->PeekManifest(ref) : book->GetManifest(ref);
+    TPtr<CAtom> read = shared ? book->ReadSharedManifest(ref) : book->GetManifest(ref);
     if (!checked(book, "Error %ld encountered while reading the manifest", "Reading manifest"))
         return TPtr<CManifest>();
     // A remote book's server may send another kind of part: that is no manifest either.
@@ -48,8 +48,7 @@ TPtr<CManifest> CTopic::manifestOf(TPtr<CBook> book, TPtr<CRef> ref, bool peek) 
 
 TPtr<CManifest> CTopic::ReadManifest(TPtr<CBook> book) {
     if (!ref_) return TPtr<CManifest>();
-    deferred_ = false;
-    manifest_ = ReadManifest(book, ref_);
+    SetManifest(ReadManifest(book, ref_));
     getEvents();
     return manifest_;
 }
@@ -66,7 +65,7 @@ bool CTopic::WriteManifest(TPtr<CBook> book, TPtr<CRef> ref, TPtr<CManifest> man
 
 bool CTopic::WriteManifest(TPtr<CBook> book) {
     readDeferred();
-    return WriteManifest(book, ref_, manifest_);
+    return WriteManifest(book, ref_, TPtr<CManifest>(ownManifest()));
 }
 
 bool CTopic::bodyFile(TPtr<CBook> book, const std::string& name, std::string& path, bool& inBook) {
@@ -157,17 +156,19 @@ bool CTopic::WriteBody(TPtr<CBook> book, const char* name, TPtr<CAtom> content) 
 
 TPtr<CTopic> CTopic::ReadTopic(TPtr<CBook> book, const char*, TPtr<CRef> ref) {
     book = chosen(book);
-    TPtr<CManifest> manifest = ReadManifest(book, ref);
+    // The topic reads the manifest the book keeps, and copies it only when it is changed.
+    TPtr<CManifest> manifest = readManifest(book, ref, true);
     if (bookError_ != 0 || !manifest) {
         checked(this, "Error %ld encountered while reading a topic", "Reading a topic");
         return TPtr<CTopic>();
     }
-    const std::string title = manifest->Title();
-    const std::string name = manifest->GetManifestField("Name");
+    const std::string title = manifest->FieldText("Title");
+    const std::string name = manifest->FieldText("Name");
     const std::string sort = sortText(*manifest);
     TPtr<CTopic> topic = new CTopic(nullptr, title.c_str(), name.c_str(), ref, sort.c_str());
     topic->book_ = book;
     topic->manifest_ = manifest;
+    topic->manifestShared_ = true;
     topic->getEvents();
     topic->SetVisible(true);
     topic->SetOpen(false);
@@ -179,9 +180,9 @@ TPtr<CTopic> CTopic::ReadTopic(TPtr<CFindItem> item) {
     return ReadTopic(item->GetBook(), "", item->GetRef());
 }
 
-std::string CTopic::sortText(CManifest& manifest) {
-    const std::string sortOn = manifest.GetManifestField("SortOn");
-    return sortOn.empty() ? sortOn : manifest.GetManifestField(sortOn.c_str());
+std::string CTopic::sortText(const CManifest& manifest) {
+    const std::string sortOn = manifest.FieldText("SortOn");
+    return sortOn.empty() ? sortOn : manifest.FieldText(sortOn.c_str());
 }
 
 void CTopic::readDeferredManifest() {
@@ -191,8 +192,7 @@ void CTopic::readDeferredManifest() {
 }
 
 bool CTopic::ReadTopicRaw(TPtr<CBook> book) {
-    deferred_ = false;
-    manifest_ = ReadManifest(book, ref_);
+    SetManifest(ReadManifest(book, ref_));
     getEvents();
     if (bookError_ != 0 || !manifest_) {
         checked(this, "Error %ld encountered while reading a topic", "Reading a topic");

@@ -31,7 +31,7 @@ bool CTopic::duplicateFree(TPtr<CBook> book, const std::string& name, const char
 
 bool CTopic::writeNode(TPtr<CBook> book, CTopic& topic, const char* format) {
     topic.ref_ = new CRef;
-    std::string source = topic.manifest_->Source();
+    std::string source = topic.field("Source");
     std::string part;
     if (!source.empty() && source[0] == '$') {
         part = source.substr(1);
@@ -39,7 +39,7 @@ bool CTopic::writeNode(TPtr<CBook> book, CTopic& topic, const char* format) {
         part.resize(std::strlen(part.c_str()));
         if (!topic.body_ || topic.body_->IsEmpty()) part.clear();
     }
-    book->CreateNode(topic.ref_, TPtr<CAtom>(topic.manifest_), TPtr<CAtom>(topic.body_),
+    book->CreateNode(topic.ref_, TPtr<CAtom>(topic.ownManifest()), TPtr<CAtom>(topic.body_),
                      part.c_str());
     return checked(book, format, "Making a topic");
 }
@@ -114,7 +114,7 @@ TPtr<CTopic> CTopic::MakeNamedTopic(TPtr<CBook> book, TPtr<CManifest> manifest, 
                                     const char* domain) {
     book = chosen(book);
     if (!book || !manifest) return TPtr<CTopic>();
-    manifest_ = manifest;
+    SetManifest(manifest);
     std::string name = GetName();
     if (name.empty()) {
         name = chosenName(nullptr);
@@ -202,7 +202,7 @@ bool CTopic::MakeTopic(TPtr<CBook> book, TPtr<CTopic> child, const char* domain)
     if (name.empty()) {
         name = chosenName(nullptr);
         child->SetName(name.c_str());
-        child->manifest_->PutManifestField("Name", name.c_str());
+        child->ownManifest()->PutManifestField("Name", name.c_str());
     }
     const bool taken = book->IfBookKey('N', name.c_str(), false);
     if (!checked(book, "Error %ld while testing for a duplicate topic name", "Making a topic") ||

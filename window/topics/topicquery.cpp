@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/core/assert.h"
@@ -108,6 +109,16 @@ bool CTopic::FindTargets(TPtr<CFindList> list, TPtr<CBook> book, const char* dom
                    "Reading target topics");
 }
 
+bool CTopic::FindTargetNodes(std::vector<uint32_t>& nodes, TPtr<CBook> book, const char* domain,
+                             const char* targetType) {
+    book = chosen(book);
+    const std::string text = KeyText(targetType);
+    if (!book || text.empty()) return false;
+    book->FindBookRefs('A', RelationKey(domain, targetType, text.c_str()).c_str(), nodes, false);
+    return checked(book, "Error %ld encountered while reading target topics",
+                   "Reading target topics");
+}
+
 bool CTopic::ReadSearch(TPtr<CFindList> list, const char* domain, const char*,
                         const char* userKeys) {
     const int32_t count = list->Number();
@@ -158,7 +169,7 @@ TPtr<CTopic> CTopic::readHit(CFindItem& item, const char* domain, const char* us
                              bool& failed) {
     // As ReadTopic and ReadSearch do for one hit, from the manifest the book keeps.
     TPtr<CBook> book = chosen(item.GetBook());
-    TPtr<CManifest> manifest = manifestOf(book, item.GetRef(), true);
+    TPtr<CManifest> manifest = readManifest(book, item.GetRef(), true);
     if (bookError_ != 0 || !manifest) {
         checked(this, "Error %ld encountered while reading a topic", "Reading a topic");
         failed = true;
@@ -169,7 +180,7 @@ TPtr<CTopic> CTopic::readHit(CFindItem& item, const char* domain, const char* us
     const std::string& sortOn = fields[2];
     // Without read keys anyone may read the node (CanRead's own first answer).
     if (!fields[4].empty() && manifest->CantRead(userKeys ? userKeys : "")) return TPtr<CTopic>();
-    const std::string sort = sortOn.empty() ? sortOn : manifest->GetManifestField(sortOn.c_str());
+    const std::string sort = sortOn.empty() ? sortOn : manifest->FieldText(sortOn.c_str());
     TPtr<CTopic> topic =
         new CTopic(nullptr, fields[0].c_str(), fields[1].c_str(), item.GetRef(), sort.c_str());
     topic->book_ = book;
@@ -198,12 +209,19 @@ void CTopic::insertSorted(std::vector<TPtr<CTopic>>& topics) {
         for (TPtr<CTopic>& topic : topics) InsertChild(TPtr<CTree>(topic), atSorted);
         return;
     }
-    std::stable_sort(topics.begin(), topics.end(),
-                     [sorted](const TPtr<CTopic>& a, const TPtr<CTopic>& b) {
-                         return sorted ? CompareNoCase(a->GetSortPtr(), b->GetSortPtr()) < 0
-                                       : CompareNoCase(a->GetTextPtr(), b->GetTextPtr()) < 0;
-                     });
-    for (TPtr<CTopic>& topic : topics) InsertChild(TPtr<CTree>(topic), atTail);
+    // The texts are sorted side by side, so that a comparison does not reach into two topics.
+    struct Keyed {
+        std::string text;
+        size_t at;
+    };
+    std::vector<Keyed> keys;
+    keys.reserve(topics.size());
+    for (size_t at = 0; at < topics.size(); ++at)
+        keys.push_back({sorted ? topics[at]->GetSortPtr() : topics[at]->GetTextPtr(), at});
+    std::stable_sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
+        return CompareNoCase(a.text.c_str(), b.text.c_str()) < 0;
+    });
+    for (const Keyed& key : keys) InsertChild(TPtr<CTree>(topics[key.at]), atTail);
 }
 
 bool CTopic::ReadTargets(TPtr<CBook> book, const char* domain, const char* targetType,
@@ -248,7 +266,7 @@ bool CTopic::copyTree(TPtr<CTopic> source, TPtr<CBook> from, TPtr<CBook> to, con
     visited.push_back(location);
     if (!source->ReadTopicRaw(from)) return false;
     if (source->manifest_->CantRead(userKeys ? userKeys : "")) {
-        source->manifest_ = TPtr<CManifest>();
+        source->SetManifest(TPtr<CManifest>());
         source->body_ = TPtr<CStrList>();
         return true;
     }
@@ -258,7 +276,7 @@ bool CTopic::copyTree(TPtr<CTopic> source, TPtr<CBook> from, TPtr<CBook> to, con
     // its copy.
     const bool listed = !deep || source->FindTargets(children, from, domain, ChildType);
     const bool made = MakeTopic(to, source, domain);
-    source->manifest_ = TPtr<CManifest>();
+    source->SetManifest(TPtr<CManifest>());
     source->body_ = TPtr<CStrList>();
     if (!made) return false;
     if (!deep || !listed) return true;

@@ -12,7 +12,9 @@
 // list a node once per way it is reached, stop at a node already on the chain they walk (a
 // cycle of keys ends) and leave out every topic the user's keys (CSystem::UserKeys) may not
 // read. One evaluation reads each topic's manifest and each relation key once: the facts are
-// kept until the evaluation ends, so a path sees the book as it was when the path began.
+// kept until the evaluation ends, so a path sees the book as it was when the path began. They
+// serve the object's next evaluation too while the book reads as it did
+// (CBook::ReadGeneration) for the same domain and user keys.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -74,9 +76,12 @@ private:
         std::string name;
         // The topic's "Name", which its relation keys carry.
         std::string keyName;
+        // The book's kept manifest, shared: only read (CManifest::FieldView).
         TPtr<CManifest> manifest;
         bool parentsRead = false;
         bool childrenRead = false;
+        // The topic lies on the chain that an ancestor or descendant walk follows now.
+        bool onChain = false;
         std::vector<uint32_t> parents;
         std::vector<uint32_t> children;
     };
@@ -166,9 +171,14 @@ private:
     std::string stringValue(const CFindItem& node);
 
     // ---- axes (tpathaxes.cpp) ----
-    // The nodes along the axis from the node that pass the test (texts without code bytes).
-    TPtr<CFindList> travelOnAxis(const TPtr<CFindItem>& node, const std::string& axis,
-                                 const TPathField& test);
+    // Appends to the list the nodes along the axis from the node that pass the test (texts
+    // without code bytes). Nodes found by location wait in pending_ and become hits together
+    // (flushTo), after the hits that came before them; a copy of a hit (the node itself, an
+    // attribute) goes in behind the nodes pending before it.
+    void travelOnAxis(const TPtr<CFindItem>& node, const std::string& axis, const TPathField& test,
+                      CFindList& out);
+    // Hits for the pending locations, appended to the list.
+    void flushTo(CFindList& out);
     // The facts of the topic at the location, read on first use; location 0 names none.
     Facts& facts(uint32_t location);
     // The readable parents or children of a location.
@@ -177,8 +187,7 @@ private:
     // walked chain ends that branch.
     void walk(uint32_t start, bool up, const TPathField& test, std::vector<uint32_t>& out);
     bool passes(uint32_t location, const TPathField& test);
-    TPtr<CFindList> hitsOf(const std::vector<uint32_t>& locations);
-    TPtr<CFindList> attribute(uint32_t location, const std::string& field);
+    void attribute(uint32_t location, const std::string& field, CFindList& out);
 
     TPtr<CBook> book_;
     // The top item is the node list that the next step starts from.
@@ -191,7 +200,16 @@ private:
     size_t end_ = 0;
     // Reads the book for the facts; cleared when an evaluation ends.
     TPtr<CTopic> reader_;
+    // No more topics than this are known after an evaluation: more are forgotten.
+    static constexpr size_t kMostFacts = 1 << 17;
+    // Forgets every fact.
+    void dropFacts();
     std::unordered_map<uint32_t, Facts> facts_;
+    // The facts may serve the next evaluation, if the book's read generation is still this.
+    bool factsKept_ = false;
+    uint64_t factsGeneration_ = 0;
+    // Locations found by a step that have no hit yet.
+    std::vector<uint32_t> pending_;
     // The root topic's location once looked up; 0 before.
     uint32_t rootLocation_ = 0;
     std::string domain_;

@@ -1,7 +1,6 @@
 // The path object's axes, name test and value conversions, over the facts of each topic that
 // one evaluation reads once.
 #include <cstdio>
-#include <unordered_set>
 
 #include "base/core/assert.h"
 #include "base/core/strings.h"
@@ -34,13 +33,14 @@ CTPath::Facts& CTPath::facts(uint32_t location) {
     known.read = true;
     if (location == 0) return known;
     ++topicReads_;
-    TPtr<CManifest> manifest = reader_->ReadManifest(book_, new CRef(location));
+    // Read, never changed: the book's kept manifest serves without a copy.
+    TPtr<CManifest> manifest = reader_->ReadSharedManifest(book_, new CRef(location));
     if (!manifest) return known;
     known.readable = true;
     known.manifest = manifest;
-    known.title = manifest->Title();
+    known.title = manifest->FieldText("Title");
     known.name = withoutBlanks(known.title);
-    known.keyName = manifest->GetManifestField("Name");
+    known.keyName = manifest->FieldText("Name");
     known.mayRead = manifest->CanRead(userKeys_.c_str());
     return known;
 }
@@ -53,16 +53,15 @@ const std::vector<uint32_t>& CTPath::related(uint32_t location, bool parents) {
     done = true;
     ++keyReads_;
     reader_->SetName(known.keyName.c_str());
-    reader_->SetManifest(known.manifest);
-    TPtr<CFindList> found = new CFindList;
-    reader_->FindTargets(found, book_, domain_.c_str(), parents ? ParentType : ChildType);
-    // A topic the user may not read is not there for the path, as for the views.
-    for (const uint32_t target : found->Locations()) {
+    std::vector<uint32_t> found;
+    reader_->FindTargetNodes(found, book_, domain_.c_str(), parents ? ParentType : ChildType);
+    // A topic the user may not read is not there for the path, as for the views. The facts
+    // stay where they are as the map grows.
+    for (const uint32_t target : found) {
         if (facts(target).mayRead) list.push_back(target);
     }
     return list;
 }
-
 bool CTPath::passes(uint32_t location, const TPathField& test) {
     if (test.code == TP_STAR) return true;
     if (test.code == TP_NODETYPE)
@@ -75,84 +74,73 @@ void CTPath::walk(uint32_t start, bool up, const TPathField& test, std::vector<u
     struct Frame {
         const std::vector<uint32_t>* next;
         size_t at;
+        Facts* node;
     };
-    // Iterative, so that a deep book cannot run the evaluation off its stack.
-    std::vector<Frame> frames{{&related(start, up), 0}};
-    std::vector<uint32_t> chain{start};
-    std::unordered_set<uint32_t> onChain{start};
+    // Iterative, so that a deep book cannot run the evaluation off its stack. A node on the
+    // chain is marked in its facts, which stay where they are while the walk goes on.
+    Facts* first = &facts(start);
+    std::vector<Frame> frames{{&related(start, up), 0, first}};
+    first->onChain = true;
     while (!frames.empty()) {
         Frame& top = frames.back();
         if (top.at == top.next->size()) {
+            top.node->onChain = false;
             frames.pop_back();
-            onChain.erase(chain.back());
-            chain.pop_back();
             continue;
         }
         const uint32_t location = (*top.next)[top.at++];
+        Facts& known = facts(location);
         // A cycle of keys: the node is its own ancestor on this way.
-        if (onChain.count(location)) continue;
+        if (known.onChain) continue;
         if (passes(location, test)) out.push_back(location);
         const std::vector<uint32_t>* next = &related(location, up);
-        chain.push_back(location);
-        onChain.insert(location);
-        frames.push_back({next, 0});
+        known.onChain = true;
+        frames.push_back({next, 0, &known});
     }
 }
 
-TPtr<CFindList> CTPath::hitsOf(const std::vector<uint32_t>& locations) {
-    TPtr<CFindList> hits = new CFindList;
-    hits->FindInsertNodes(book_, locations);
-    return hits;
+void CTPath::flushTo(CFindList& out) {
+    if (pending_.empty()) return;
+    out.FindInsertNodes(book_, pending_);
+    pending_.clear();
 }
 
-TPtr<CFindList> CTPath::attribute(uint32_t location, const std::string& field) {
-    TPtr<CFindList> hits = new CFindList;
+void CTPath::attribute(uint32_t location, const std::string& field, CFindList& out) {
     Facts& known = facts(location);
-    if (!known.readable) return hits;
-    const std::string value = known.manifest->GetManifestField(field.c_str());
-    hits->FindInsert(TPtr<CFindItem>(new CFindItem(book_, new CRef, value.c_str(), 0)));
-    return hits;
+    if (!known.readable) return;
+    flushTo(out);
+    const std::string value = known.manifest->FieldText(field.c_str());
+    out.FindInsert(TPtr<CFindItem>(new CFindItem(book_, new CRef, value.c_str(), 0)));
 }
 
-TPtr<CFindList> CTPath::travelOnAxis(const TPtr<CFindItem>& node, const std::string& axis,
-                                     const TPathField& test) {
+void CTPath::travelOnAxis(const TPtr<CFindItem>& node, const std::string& axis,
+                          const TPathField& test, CFindList& out) {
     const uint32_t location = node->GetRef()->Loc();
-    std::vector<uint32_t> found;
     // The node itself goes in as a copy of its hit: an attribute node has no location to read.
-    const auto withSelf = [&](bool selfFirst) {
-        TPtr<CFindList> hits = new CFindList;
-        if (selfFirst) hits->FindInsert(TPtr<CFindItem>(new CFindItem(node)));
-        hits->FindInsertNodes(book_, found);
-        if (!selfFirst) hits->FindInsert(TPtr<CFindItem>(new CFindItem(node)));
-        return hits;
+    const auto self = [&] {
+        flushTo(out);
+        out.FindInsert(TPtr<CFindItem>(new CFindItem(node)));
     };
     const auto filtered = [&](bool up) {
         for (const uint32_t related : related(location, up)) {
-            if (passes(related, test)) found.push_back(related);
+            if (passes(related, test)) pending_.push_back(related);
         }
-        return hitsOf(found);
     };
     const char* name = axis.c_str();
-    if (EqualNoCase(name, "ancestor")) {
-        walk(location, true, test, found);
-        return hitsOf(found);
-    }
+    if (EqualNoCase(name, "ancestor")) return walk(location, true, test, pending_);
     if (EqualNoCase(name, "ancestor-or-self")) {
-        walk(location, true, test, found);
-        return withSelf(false);
+        walk(location, true, test, pending_);
+        return self();
     }
-    if (EqualNoCase(name, "attribute")) return attribute(location, test.text);
+    if (EqualNoCase(name, "attribute")) return attribute(location, test.text, out);
     if (EqualNoCase(name, "child")) return filtered(false);
-    if (EqualNoCase(name, "descendant")) {
-        walk(location, false, test, found);
-        return hitsOf(found);
-    }
+    if (EqualNoCase(name, "descendant")) return walk(location, false, test, pending_);
     if (EqualNoCase(name, "descendant-or-self")) {
-        walk(location, false, test, found);
-        return withSelf(true);
+        self();
+        return walk(location, false, test, pending_);
     }
     if (EqualNoCase(name, "parent")) return filtered(true);
-    if (EqualNoCase(name, "self")) return withSelf(true);
+    if (EqualNoCase(name, "self")) return self();
     throw TPE_BADAXIS;
 }
 

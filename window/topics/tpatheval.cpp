@@ -67,24 +67,42 @@ bool CTPath::run(const TPtr<CTopic>& topic, const char* path) {
     contextStack_->PushX(new CTPathItem(topic->FindItem()));
     if (!parse(path)) return false;
     CSystem* system = CSystem::GetInstance();
-    domain_ = system ? system->Domain() : std::string();
-    userKeys_ = system ? system->UserKeys() : std::string();
+    const std::string domain = system ? system->Domain() : std::string();
+    const std::string userKeys = system ? system->UserKeys() : std::string();
     reader_ = new CTopic;
     reader_->SetBook(book_);
-    FactsScope scope([this] {
-        facts_.clear();
-        rootLocation_ = 0;
-        reader_ = TPtr<CTopic>();
-    });
     // One evaluation is one read of the book: what it reads twice is read once.
     CBookReading reading(book_);
+    // The facts of the last evaluation hold while the book reads as it did then, for the same
+    // domain and user.
+    uint64_t generation = 0;
+    const bool steady = book_->ReadGeneration(generation);
+    if (!factsKept_ || !steady || generation != factsGeneration_ || domain != domain_ ||
+        userKeys != userKeys_)
+        dropFacts();
+    domain_ = domain;
+    userKeys_ = userKeys;
+    bool keep = false;
+    FactsScope scope([this, &keep] {
+        if (!keep) dropFacts();
+        reader_ = TPtr<CTopic>();
+    });
     try {
         eval(0, fields_.size());
     } catch (uint32_t error) {
         SetError(error);
         return false;
     }
+    keep = steady && facts_.size() <= kMostFacts;
+    factsGeneration_ = generation;
+    factsKept_ = keep;
     return true;
+}
+
+void CTPath::dropFacts() {
+    facts_.clear();
+    rootLocation_ = 0;
+    factsKept_ = false;
 }
 
 void CTPath::eval(size_t first, size_t end) {
@@ -256,15 +274,27 @@ void CTPath::evalStep(const TPathField& axis) {
     if (contextStack_->TypeAtTOS() != TP_FINDLIST) throw TPE_NOTLIST;
     TPtr<CFindList> context = contextStack_->ItemsAtTOS();
     TPtr<CFindList> result = new CFindList;
+    pending_.clear();
+    // The nodes of one context node that the predicates are applied to, emptied for the next.
+    TPtr<CFindList> hits = ranges.empty() ? TPtr<CFindList>() : TPtr<CFindList>(new CFindList);
     for (CItem* item = context->HeadRaw(); item; item = item->NextRaw()) {
-        TPtr<CFindList> hits =
-            travelOnAxis(TPtr<CFindItem>(static_cast<CFindItem*>(item)), axis.text, test);
-        if (!hits->IsEmpty() && !ranges.empty()) hits = applyPredicates(hits, ranges);
-        for (CItem* hit = hits->HeadRaw(); hit; hit = hit->NextRaw()) {
+        const TPtr<CFindItem> node(static_cast<CFindItem*>(item));
+        // Without predicates every node found goes straight into the step's list.
+        if (ranges.empty()) {
+            travelOnAxis(node, axis.text, test, *result);
+            continue;
+        }
+        hits->Flush();
+        travelOnAxis(node, axis.text, test, *hits);
+        flushTo(*hits);
+        if (hits->IsEmpty()) continue;
+        const TPtr<CFindList> kept = applyPredicates(hits, ranges);
+        for (CItem* hit = kept->HeadRaw(); hit; hit = hit->NextRaw()) {
             result->FindInsert(
                 TPtr<CFindItem>(new CFindItem(TPtr<CFindItem>(static_cast<CFindItem*>(hit)))));
         }
     }
+    flushTo(*result);
     valueStack_->PushFL(result);
 }
 

@@ -326,7 +326,9 @@ TEST_F(SharingTest, TwoWritersAddNewNodesToTheSameChains) {
     }
 }
 
-// What a book shows of the nodes "a" and "b" and of the chain "ch".
+// What a book shows of the nodes "a" and "b" and of the chain "ch". The title and the chain
+// read as a caller's own copies and as the book hands them to readers that share them must
+// agree.
 struct Seen {
     std::string titleOfA;
     std::vector<std::string> chain;
@@ -349,8 +351,17 @@ Seen Look(CLocalBook& book) {
         TPtr<CAtom> manifest = book.GetManifest(new CRef(a[0]));
         if (manifest && manifest->Isa(iManifest))
             seen.titleOfA = static_cast<CManifest*>(manifest.Ptr())->Title();
+        TPtr<CAtom> shared = book.ReadSharedManifest(new CRef(a[0]));
+        EXPECT_TRUE(shared && shared->Isa(iManifest));
+        if (shared && shared->Isa(iManifest)) {
+            EXPECT_EQ(static_cast<CManifest*>(shared.Ptr())->FieldText("Title"), seen.titleOfA);
+        }
     }
-    for (uint32_t node : Hits(book, 'K', "ch")) seen.chain.push_back(NameOf(book, node));
+    const std::vector<uint32_t> chain = Hits(book, 'K', "ch");
+    std::vector<uint32_t> refs;
+    book.FindBookRefs('K', "ch", refs, false);
+    EXPECT_EQ(refs, chain);
+    for (uint32_t node : chain) seen.chain.push_back(NameOf(book, node));
     seen.bNamed = book.IfBookKey('N', "b", false);
     seen.cNamed = book.IfBookKey('N', "c", false);
     return seen;
@@ -411,8 +422,7 @@ TEST_F(SharingTest, KeptReadsSeeEveryWriteOfAnotherProcess) {
              return other.MakeBookKey('K', "ch", new CRef(at), false);
          },
          [](Seen& seen) { seen.chain.push_back("b"); }},
-        {"rename",
-         [](CLocalBook& other) { return other.RenameNode("b", "c", false); },
+        {"rename", [](CLocalBook& other) { return other.RenameNode("b", "c", false); },
          [](Seen& seen) {
              seen.bNamed = false;
              seen.cNamed = true;
@@ -673,9 +683,8 @@ TEST_F(SharingTest, EveryFailedWriteOfANodeUpdateLeavesTheBookWhole) {
             ASSERT_TRUE(book);
             const std::string name = "f" + std::to_string(updates++);
             fault.Reset(nth);
-            const bool done = Update(*book, name, [&](char step, int size) {
-                Commit(committed, step, name, size);
-            });
+            const bool done = Update(
+                *book, name, [&](char step, int size) { Commit(committed, step, name, size); });
             const uint32_t calls = fault.Calls();
             fault.Off();
             book->Close();

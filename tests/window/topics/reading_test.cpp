@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -171,10 +172,75 @@ TEST_F(TopicReading, AccessorsWorkOnTheCachedManifest) {
     EXPECT_EQ(topic->GetFormA(), "Form1");
     topic->SetBody(TPtr<CAtom>());
     EXPECT_TRUE(topic->GetBody(false)->IsEmpty());
+    // The note is "Note" alone.
+    EXPECT_TRUE(topic->GetManifest()->PutManifestField("Notes", "plural"));
+    EXPECT_EQ(topic->GetNote(), "");
     // As long as a manifest line can hold.
     const std::string longNote(1010, 'n');
     EXPECT_TRUE(topic->GetManifest()->PutManifestField("Note", longNote.c_str()));
     EXPECT_EQ(topic->GetNote(), longNote);
+}
+
+// Topics read inside one read of the book share the manifest the book keeps; a change made
+// through one topic, by each way a topic changes its manifest, reaches neither the book's kept
+// manifest nor another topic, and the book's own copy stays as written until it is written.
+TEST_F(TopicReading, AChangeThroughOneTopicReachesNoOtherReader) {
+    TPtr<CRef> ref = Node({"Name=shared", "Title=Before", "Form=F0", "Note=n0"});
+    const struct {
+        const char* change;
+        std::function<void(CTopic&)> make;
+        std::function<std::string(CTopic&)> read;
+        std::string before;
+    } cases[] = {
+        {"title", [](CTopic& t) { t.SetTitle("After"); }, [](CTopic& t) { return t.GetTitle(); },
+         "Before"},
+        {"form", [](CTopic& t) { t.SetFormA("F1"); }, [](CTopic& t) { return t.GetFormA(); }, "F0"},
+        {"manifest handed out", [](CTopic& t) { t.GetManifest()->PutManifestField("Note", "n1"); },
+         [](CTopic& t) { return t.GetNote(); }, "n0"},
+    };
+    CBookReading reading{TPtr<CBook>(book)};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        TPtr<CTopic> changed = Maker()->ReadTopic(TPtr<CBook>(), "", ref);
+        TPtr<CTopic> other = Maker()->ReadTopic(TPtr<CBook>(), "", ref);
+        ASSERT_TRUE(changed && other);
+        c.make(*changed);
+        EXPECT_NE(c.read(*changed), c.before);
+        EXPECT_EQ(c.read(*other), c.before);
+        EXPECT_EQ(c.read(*Maker()->ReadTopic(TPtr<CBook>(), "", ref)), c.before);
+        TPtr<CAtom> kept = book->ReadSharedManifest(ref);
+        ASSERT_TRUE(kept && kept->Isa(iManifest));
+        EXPECT_EQ(static_cast<CManifest*>(kept.Ptr())->FieldText("Title"), "Before");
+        EXPECT_EQ(static_cast<CManifest*>(kept.Ptr())->FieldText("Form"), "F0");
+        EXPECT_EQ(static_cast<CManifest*>(kept.Ptr())->FieldText("Note"), "n0");
+    }
+    // Written, the change is what every reader then sees.
+    TPtr<CTopic> written = Maker()->ReadTopic(TPtr<CBook>(), "", ref);
+    written->SetTitle("Written");
+    ASSERT_TRUE(written->WriteManifest(TPtr<CBook>()));
+    EXPECT_EQ(Maker()->ReadTopic(TPtr<CBook>(), "", ref)->GetTitle(), "Written");
+}
+
+// The manifest's writing-free reader finds what the cursor's lookup finds, frozen or not.
+TEST_F(TopicReading, FieldViewFindsWhatTheCursorFinds) {
+    TPtr<CManifest> manifest = new CManifest;
+    for (const char* line :
+         {"Title=outside", "[Other]", "Title=other", "[ Manifest ]", "Title=not this section",
+          "[manifest]", "  title =  spaced  ", "Title=second", "Empty=", "NoSeparator",
+          "[Manifest]", "Name=in a second section", "[Last]", "Name=last"})
+        manifest->StrInsert(line, atTail);
+    // Frozen, it answers from its index alike; a setter forgets the index.
+    TPtr<CManifest> frozen = new CManifest(manifest);
+    frozen->Freeze();
+    for (const char* name : {"Title", "TITLE", "Empty", "NoSeparator", "Name", "Missing", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(manifest->FieldText(name), manifest->GetManifestField(name));
+        EXPECT_EQ(frozen->FieldText(name), manifest->GetManifestField(name));
+    }
+    EXPECT_EQ(manifest->FieldText("Title"), "spaced");
+    EXPECT_EQ(manifest->FieldText("Name"), "");
+    ASSERT_TRUE(frozen->PutManifestField("Title", "changed"));
+    EXPECT_EQ(frozen->FieldText("Title"), "changed");
 }
 
 }  // namespace

@@ -66,4 +66,34 @@ TEST_F(TopicThreads, ThreeThreadsReadAndCreateInOneBook) {
     }
 }
 
+// Topics read from one book object share the manifest it keeps; handed to threads, their
+// fields are read at once while one thread changes its topic: the readers write nothing to the
+// shared manifest, and the change stays the changing topic's own.
+TEST_F(TopicThreads, TopicsSharingAKeptManifestAreReadOnThreadsAtOnce) {
+    ASSERT_TRUE(Maker()->MakeNamedTopic(TPtr<CBook>(), "Shared", "Shared", "", ""));
+    std::vector<TPtr<CTopic>> topics;
+    {
+        CBookReading reading{TPtr<CBook>(book)};
+        for (int32_t t = 0; t < kThreads; ++t) topics.push_back(Named("Shared"));
+    }
+    std::atomic<int32_t> failures{0};
+    std::vector<std::thread> threads;
+    for (int32_t t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            CTopic& topic = *topics[size_t(t)];
+            for (int32_t i = 0; i < 200; ++i) {
+                if (t == 0 && i == 100) topic.SetTitle("Changed");
+                const std::string title = topic.GetTitle();
+                const bool own = t == 0 && i >= 100;
+                if (title != (own ? "Changed" : "Shared") || topic.GetName() != "Shared" ||
+                    !topic.GetFormA().empty() || topic.GetBodyName() != "")
+                    ++failures;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(Named("Shared")->GetTitle(), "Shared");
+}
+
 }  // namespace

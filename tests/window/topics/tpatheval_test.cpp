@@ -25,9 +25,17 @@ public:
         ++manifests;
         return CLocalBook::GetManifest(node);
     }
+    TPtr<CAtom> ReadSharedManifest(TPtr<CRef> node) override {
+        ++manifests;
+        return CLocalBook::ReadSharedManifest(node);
+    }
     bool FindBookKey(char kind, const char* key, TPtr<CList> hits, bool cut) override {
         ++keys;
         return CLocalBook::FindBookKey(kind, key, hits, cut);
+    }
+    bool FindBookRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut) override {
+        ++keys;
+        return CLocalBook::FindBookRefs(kind, key, nodes, cut);
     }
     uint64_t manifests = 0;
     uint64_t keys = 0;
@@ -499,6 +507,49 @@ TEST_F(TPathEval, ReadRights) {
         SetUserKeys(c.keys);
         EXPECT_EQ(Select(c.path, c.from), c.hits);
     }
+}
+
+// A path object's next evaluation answers from what its last one read as long as the book
+// reads as it did, and sees every change made since: through the same book object, through
+// another one on the same file (as another process's writes), and another user's keys.
+TEST_F(TPathEval, TheNextEvaluationSeesWhatChangedSinceTheLast) {
+    CTPath path{TPtr<CBook>(book)};
+    const auto intros = [&] {
+        TPtr<CFindList> hits = path.SelectTopics(Named("root"), "//intro");
+        return hits ? Names(hits) : "ERR " + std::to_string(path.Error());
+    };
+    const auto retitle = [](TPtr<CTopic> topic, const char* title) {
+        ASSERT_TRUE(topic);
+        topic->SetTitle(title);
+        ASSERT_TRUE(topic->WriteManifest(TPtr<CBook>()));
+    };
+    EXPECT_EQ(intros(), "i1,i2");
+    const uint64_t reads = path.TopicReads();
+    EXPECT_EQ(intros(), "i1,i2");
+    EXPECT_EQ(path.TopicReads(), reads);
+
+    retitle(Named("b1"), "Intro");
+    EXPECT_EQ(intros(), "i1,b1,i2");
+
+    {
+        TPtr<CLocalBook> other = new CLocalBook((dir / "book.tov").c_str());
+        ASSERT_TRUE(other->Open());
+        other->SetManifestTemplate(topictest::Template());
+        retitle(Named("i2", TPtr<CBook>(other)), "Outro");
+        TPtr<CTopic> under = Named("c2", TPtr<CBook>(other));
+        ASSERT_TRUE(under && under->MakeTopic(TPtr<CBook>(), "Intro", "i3", "", ""));
+        ASSERT_TRUE(other->Close());
+    }
+    EXPECT_EQ(intros(), "i1,b1,i3");
+
+    TPtr<CTopic> hidden = Named("c1");
+    hidden->GetManifest()->PutManifestField("ReadKeys", "|secret");
+    ASSERT_TRUE(hidden->WriteManifest(TPtr<CBook>()));
+    EXPECT_EQ(intros(), "i3");
+    SetUserKeys("|secret");
+    EXPECT_EQ(intros(), "i1,b1,i3");
+    SetUserKeys("");
+    EXPECT_EQ(intros(), "i3");
 }
 
 // One evaluation reads each topic's manifest once and each relation key once, however often
