@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/dom/document.h"
@@ -45,17 +46,23 @@ bool hasPrefix(const char* name, const char* prefix) {
     return hasPrefix(name, prefix, std::strlen(prefix));
 }
 
+// The node after this one's subtree in document order within the subtree below top; null at
+// the subtree's end.
+CNode* nextAfter(const CNode* n, const CNode* top) {
+    while (n != top) {
+        if (CNode* next = static_cast<CNode*>(n->NextRaw())) return next;
+        n = parentOf(n);
+    }
+    return nullptr;
+}
+
 // The node after this one in document order within the subtree below top, elements entered
 // and every other node a leaf; null at the subtree's end. A childless node is a leaf whatever
 // its type, so its type is not read.
 CNode* nextBelow(const CNode* n, const CNode* top) {
     CNode* child = firstChild(n);
     if (child && (n == top || isElement(n))) return child;
-    while (n != top) {
-        if (CNode* next = static_cast<CNode*>(n->NextRaw())) return next;
-        n = parentOf(n);
-    }
-    return nullptr;
+    return nextAfter(n, top);
 }
 
 // Asks for the cache lines that a walk reads of a node it will soon reach. A walk over a large
@@ -73,24 +80,82 @@ void warm(const CNode* n) {
     __builtin_prefetch(at + sizeof(CList));
 }
 
+// A walk's choice of the subtrees it leaves out, node and all: this one leaves out none.
+struct WholeWalk {
+    bool operator()(const CNode*) const { return false; }
+};
+
 // Calls visit for every node below top in document order, elements entered and every other
-// node a leaf.
-template <class Visit>
-void walkBelow(const CNode* top, Visit visit) {
-    for (CNode* n = nextBelow(top, top); n; n = nextBelow(n, top)) {
+// node a leaf, but for the nodes that skip names and their subtrees.
+template <class Visit, class Skip = WholeWalk>
+void walkBelow(const CNode* top, Visit visit, Skip skip = {}) {
+    for (CNode* n = nextBelow(top, top); n;) {
+        if (skip(n)) {
+            n = nextAfter(n, top);
+            continue;
+        }
         warm(static_cast<CNode*>(n->NextRaw()));
         warm(firstChild(n));
         visit(n);
+        n = nextBelow(n, top);
     }
 }
 
+// Whether the walk of descendant-or-self::node() goes below the node.
+bool entered(const CNode* n) {
+    const uint16_t type = n->NodeType();
+    return type == ELEMENT_NODE || type == DOCUMENT_NODE;
+}
+
 // Calls visit for the node and, when it is an element or a document, for every node below it:
-// the nodes of descendant-or-self::node() as the walk meets them.
-template <class Visit>
-void alongWalk(CNode* top, Visit visit) {
+// the nodes of descendant-or-self::node() as the walk meets them, but for the subtrees that
+// skip names.
+template <class Visit, class Skip>
+void alongWalk(CNode* top, Visit visit, Skip skip) {
     visit(top);
-    const uint16_t type = top->NodeType();
-    if (type == ELEMENT_NODE || type == DOCUMENT_NODE) walkBelow(top, visit);
+    if (entered(top)) walkBelow(top, visit, skip);
+}
+
+// The walks of descendant-or-self::node() from the nodes of a context set, which together list
+// each node once. Two walks overlap only where one context node lies in the other's walk, and
+// then its whole walk lies there too, for both enter the same elements: so where walks overlap,
+// a walk leaves out each node that an earlier one met, with its subtree. The usual context set
+// has no such nesting, and its walks go as they are.
+class Descents {
+public:
+    explicit Descents(const CXPathItem& context);
+    bool overlap() const { return overlap_; }
+    // Whether no walk met the node before; it is met from now on.
+    bool firstMeeting(const CNode* n) { return met_.insert(n).second; }
+
+private:
+    bool overlap_ = false;
+    std::unordered_set<const CNode*> met_;
+};
+
+Descents::Descents(const CXPathItem& context) {
+    const uint32_t count = context.NodeCount();
+    if (count < 2) return;
+    std::unordered_set<const CNode*> tops;
+    tops.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!tops.insert(context.NodeAt(i)).second) {
+            overlap_ = true;
+            return;
+        }
+    }
+    // A context node lies in another's walk when that one is an ancestor reached through
+    // entered nodes alone. The nodes climbed once need not be climbed again.
+    std::unordered_set<const CNode*> climbed;
+    for (uint32_t i = 0; i < count; ++i) {
+        for (const CNode* up = parentOf(context.NodeAt(i)); up && entered(up); up = parentOf(up)) {
+            if (tops.count(up)) {
+                overlap_ = true;
+                return;
+            }
+            if (!climbed.insert(up).second) break;
+        }
+    }
 }
 
 template <class Pass>
@@ -112,8 +177,8 @@ struct Noted {
 // is noted with its parent's rank as the walk reaches it. Two walks, one listing each node's
 // children and one entering them, would read every node twice, and a wide node's children
 // leave the cache in between. Answers the number of ranks.
-template <class Pass>
-uint32_t noteChildren(const CNode* top, Pass pass, std::vector<Noted>& noted) {
+template <class Pass, class Skip = WholeWalk>
+uint32_t noteChildren(const CNode* top, Pass pass, std::vector<Noted>& noted, Skip skip = {}) {
     const auto noteAll = [&](const CNode* parent, uint32_t rank) {
         for (CNode* c = firstChild(parent); c; c = static_cast<CNode*>(c->NextRaw())) {
             if (pass(c)) noted.push_back({rank, c});
@@ -128,18 +193,20 @@ uint32_t noteChildren(const CNode* top, Pass pass, std::vector<Noted>& noted) {
     std::vector<uint32_t> parents{0};
     uint32_t ranks = 1;
     for (CNode* n = firstChild(top); n;) {
-        const uint32_t rank = ranks++;
-        CNode* child = firstChild(n);
-        warm(static_cast<CNode*>(n->NextRaw()));
-        warm(child);
-        if (pass(n)) noted.push_back({parents.back(), n});
-        if (child && isElement(n)) {
-            parents.push_back(rank);
-            n = child;
-            continue;
+        if (!skip(n)) {
+            const uint32_t rank = ranks++;
+            CNode* child = firstChild(n);
+            warm(static_cast<CNode*>(n->NextRaw()));
+            warm(child);
+            if (pass(n)) noted.push_back({parents.back(), n});
+            if (child && isElement(n)) {
+                parents.push_back(rank);
+                n = child;
+                continue;
+            }
+            // A node the walk does not enter still gives its children to the second step.
+            if (child) noteAll(n, rank);
         }
-        // A node the walk does not enter still gives its children to the second step.
-        if (child) noteAll(n, rank);
         while (!n->NextRaw()) {
             n = parentOf(n);
             parents.pop_back();
@@ -484,14 +551,16 @@ void XPathEngine::downInDocOrder(Nodes& list, CNode* node, const NodeTest& test)
 // other: each first-step node's children together, in the walk's order. A predicate still runs
 // once per first-step node, on that node's children alone, in that order. The walk is not
 // taken while nodes are being made (descendantsThenStep), so the child axis makes none here.
-void XPathEngine::walkThenStep(const Step& step, CNode* top, Nodes& result) {
+template <class Skip>
+void XPathEngine::walkThenStep(const Step& step, CNode* top, Skip skip, Nodes& result) {
     if (step.axis != Axis::child) {
-        alongWalk(top, [&](CNode* n) { applyStep(step, n, result); });
+        alongWalk(
+            top, [&](CNode* n) { applyStep(step, n, result); }, skip);
         return;
     }
     std::vector<Noted> noted;
     uint32_t ranks = 0;
-    withPass(step.test, [&](auto pass) { ranks = noteChildren(top, pass, noted); });
+    withPass(step.test, [&](auto pass) { ranks = noteChildren(top, pass, noted, skip); });
     // Counting sort: ends[r] becomes where the children of rank r begin, then where they end.
     std::vector<uint32_t> ends(size_t(ranks) + 1, 0);
     for (const Noted& n : noted) ++ends[n.parent + 1];
@@ -511,9 +580,36 @@ void XPathEngine::walkThenStep(const Step& step, CNode* top, Nodes& result) {
     }
 }
 
-uint32_t XPathEngine::countThenChild(const NodeTest& test, CNode* top) {
+void XPathEngine::walkDescendantsThenStep(const Step& step, const CXPathItem& context,
+                                          Nodes& result) {
+    Descents descents(context);
+    const auto unmet = [&](const CNode* n) { return !descents.firstMeeting(n); };
+    for (uint32_t i = 0; i < context.NodeCount(); ++i) {
+        CNode* top = context.NodeAt(i);
+        if (!descents.overlap()) {
+            walkThenStep(step, top, WholeWalk{}, result);
+        } else if (descents.firstMeeting(top)) {
+            walkThenStep(step, top, unmet, result);
+        }
+    }
+}
+
+uint32_t XPathEngine::countDescendantsThenChild(const NodeTest& test, const CXPathItem& context) {
+    Descents descents(context);
+    const auto unmet = [&](const CNode* n) { return !descents.firstMeeting(n); };
     uint32_t count = 0;
-    withPass(test, [&](auto pass) { count = countChildren(top, pass); });
+    withPass(test, [&](auto pass) {
+        for (uint32_t i = 0; i < context.NodeCount(); ++i) {
+            CNode* top = context.NodeAt(i);
+            if (!descents.overlap()) {
+                count += countChildren(top, pass);
+            } else if (descents.firstMeeting(top)) {
+                std::vector<Noted> noted;
+                noteChildren(top, pass, noted, unmet);
+                count += uint32_t(noted.size());
+            }
+        }
+    });
     return count;
 }
 

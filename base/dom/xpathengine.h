@@ -156,14 +156,29 @@ private:
     bool descendantsThenStep(const Step& step) const;
     // Runs the step after "/" from every node below and at the context nodes.
     void evalDescendantsThenStep(const Field& first, const CXPathItem& context);
+    // Appends what the step gives from each node of descendant-or-self::node() from the context
+    // nodes: the nodes of each context node's walk in document order, each node once, where
+    // the walk of an earlier context node first met it.
+    void walkDescendantsThenStep(const Step& step, const CXPathItem& context, Nodes& result);
     // Appends what the step gives from the node and, when it is an element or a document, from
-    // every node below it, in document order.
-    void walkThenStep(const Step& step, CNode* top, Nodes& result);
+    // every node below it, in document order, but for the nodes that skip names and their
+    // subtrees.
+    template <class Skip>
+    void walkThenStep(const Step& step, CNode* top, Skip skip, Nodes& result);
     // Whether the step just read is a child step without predicates whose nodes the count()
     // right after its path only counts: count(//name) and the like.
     bool onlyCounted(const Step& step) const;
     // The value stack must hold n items (an argument marker counts), else XPE_OPERANDS.
     void needOperands(int32_t n) const;
+    // Pushes a step's node set on the value stack or, when a path separator follows, makes it
+    // the context of the next step at once (enterPath). distinct: no node can be in it twice.
+    void pushStep(CXPathItem* item, bool distinct);
+    // Makes the node set the context of the next step, each node once, and reads the next
+    // field.
+    void enterPath(TPtr<CXPathItem> item, bool distinct);
+    // The node set with each node once, where it first comes: the item itself when it has no
+    // node twice.
+    static TPtr<CXPathItem> distinctNodes(TPtr<CXPathItem> item);
     // Pops the value stack; the item must be a node set, else XPE_NOTNODESET.
     TPtr<CXPathItem> popNodeSet();
     // Pops the right operand, then the left one, converted.
@@ -276,6 +291,9 @@ private:
         std::vector<Range> predicates;
     };
     static Axis axisOf(const std::string& name);
+    // Whether the axis gives each node from one context node alone, so that a step on it from
+    // distinct nodes lists each node once.
+    static bool oneParentEach(Axis axis);
     static Test testOf(uint8_t code, const std::string& text);
     static bool passes(const CNode* node, const NodeTest& test);
     static bool passesAttribute(const CNode* attribute, const NodeTest& test);
@@ -312,8 +330,8 @@ private:
     // leaf: in document order, and in reverse document order.
     static void downInDocOrder(Nodes& list, CNode* node, const NodeTest& test);
     static void downInBackOrder(Nodes& list, CNode* node, const NodeTest& test);
-    // The number of nodes walkThenStep appends for a child step without predicates.
-    static uint32_t countThenChild(const NodeTest& test, CNode* top);
+    // The number of nodes walkDescendantsThenStep appends for a child step without predicates.
+    static uint32_t countDescendantsThenChild(const NodeTest& test, const CXPathItem& context);
     // Whether the loaded code may create nodes: only child and attribute steps, and predicates
     // that compare one attribute with a literal.
     bool creatable() const;

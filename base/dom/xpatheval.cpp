@@ -229,7 +229,19 @@ void XPathEngine::evalStep() {
         createAlong(step, context->NodeAt(0), result);
     }
     item->endNodes();
-    valueStack_->PushX(item);
+    pushStep(item, count < 2 || oneParentEach(step.axis));
+}
+
+// Every node has one parent, so the children of distinct nodes are distinct nodes, as are the
+// nodes themselves; the context set of a step holds each node once.
+bool XPathEngine::oneParentEach(Axis axis) { return axis == Axis::child || axis == Axis::self; }
+
+void XPathEngine::pushStep(CXPathItem* item, bool distinct) {
+    if (tokenType_ == XP_PATH) {
+        enterPath(item, distinct);
+    } else {
+        valueStack_->PushX(item);
+    }
 }
 
 // The same nodes, in the same order, as the two steps one after the other, without the node
@@ -242,10 +254,8 @@ void XPathEngine::evalDescendantsThenStep(const Field& first, const CXPathItem& 
     CXPathItem* skipped = fieldItem(first);
     skipped->beginNodes();
     contextStack_->PushX(skipped);
-    const uint32_t count = context.NodeCount();
     if (onlyCounted(next)) {
-        uint32_t nodes = 0;
-        for (uint32_t i = 0; i < count; ++i) nodes += countThenChild(next.test, context.NodeAt(i));
+        const uint32_t nodes = countDescendantsThenChild(next.test, context);
         // The path's end, then count() with the number in place of the node set it would pop.
         evalUnwind();
         valueStack_->Pop();
@@ -255,9 +265,9 @@ void XPathEngine::evalDescendantsThenStep(const Field& first, const CXPathItem& 
     }
     CXPathItem* item = fieldItem(second);
     Nodes& result = item->beginNodes();
-    for (uint32_t i = 0; i < count; ++i) walkThenStep(next, context.NodeAt(i), result);
+    walkDescendantsThenStep(next, context, result);
     item->endNodes();
-    valueStack_->PushX(item);
+    pushStep(item, oneParentEach(next.axis));
 }
 
 // The path's end and the call follow the step, and the call's argument marker is on top of
@@ -269,11 +279,34 @@ bool XPathEngine::onlyCounted(const Step& step) const {
            valueStack_->TypeAtTOS() == XP_ARGMARK;
 }
 
-void XPathEngine::evalPath() {
-    TPtr<CXPathItem> item = popNodeSet();
+void XPathEngine::evalPath() { enterPath(popNodeSet(), false); }
+
+// A node set between two steps holds each node once: a step then costs at most its context
+// nodes times its axis, where nodes listed twice would multiply from step to step without
+// bound (//.//..//.//.. and on). The path's last step keeps what it lists twice.
+void XPathEngine::enterPath(TPtr<CXPathItem> item, bool distinct) {
+    if (!distinct) item = distinctNodes(item);
     item->SetContext(item->NodeAt(0), 1, item->NodeCount());
     contextStack_->PushX(item);
     getEvalToken();
+}
+
+TPtr<CXPathItem> XPathEngine::distinctNodes(TPtr<CXPathItem> item) {
+    const uint32_t count = item->NodeCount();
+    std::unordered_set<const CNode*> taken;
+    uint32_t first = 0;
+    while (first < count && taken.insert(item->NodeAt(first)).second) ++first;
+    if (first == count) return item;
+    // A list of the item's own may be a variable's: the nodes go into a set of their own.
+    TPtr<CXPathItem> distinct = new CXPathItem;
+    Nodes& nodes = distinct->beginNodes();
+    for (uint32_t i = 0; i < first; ++i) nodes.push_back(item->NodeAt(i));
+    for (uint32_t i = first + 1; i < count; ++i) {
+        CNode* node = item->NodeAt(i);
+        if (taken.insert(node).second) nodes.push_back(node);
+    }
+    distinct->endNodes();
+    return distinct;
 }
 
 void XPathEngine::evalUnwind() {

@@ -2,6 +2,7 @@
 // location steps, predicates, union and the full-text term.
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <unordered_set>
 
 #include "base/book/search.h"
@@ -20,6 +21,32 @@ public:
 private:
     std::function<void()> drop_;
 };
+
+// The hits of the lists, in order, each topic once, where it first comes; attribute nodes (no
+// location) all stay.
+TPtr<CFindList> distinctHits(std::initializer_list<TPtr<CFindList>> lists) {
+    TPtr<CFindList> distinct = new CFindList;
+    std::unordered_set<uint32_t> seen;
+    for (const TPtr<CFindList>& hits : lists) {
+        for (CItem* item = hits->HeadRaw(); item; item = item->NextRaw()) {
+            TPtr<CFindItem> hit(static_cast<CFindItem*>(item));
+            const uint32_t location = hit->GetRef()->Loc();
+            if (location != 0 && !seen.insert(location).second) continue;
+            distinct->FindInsert(TPtr<CFindItem>(new CFindItem(hit)));
+        }
+    }
+    return distinct;
+}
+
+// Whether a topic comes twice in the hits.
+bool repeatsTopic(const CFindList& hits) {
+    std::unordered_set<uint32_t> seen;
+    for (CItem* item = hits.HeadRaw(); item; item = item->NextRaw()) {
+        const uint32_t location = static_cast<CFindItem*>(item)->GetRef()->Loc();
+        if (location != 0 && !seen.insert(location).second) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -237,9 +264,13 @@ void CTPath::evalRoot() {
     if (at_ >= end_ || fields_[at_].code != TP_AXISNAME) valueStack_->PushFI(hit);
 }
 
+// A list between two steps holds each topic once: a step then costs at most its context
+// topics times its axis, where topics listed twice would multiply from step to step without
+// bound (//.//..//.//.. and on). The path's last step keeps what it lists twice.
 void CTPath::evalPath() {
     TPtr<CTPathItem> value = valueStack_->Pop();
     if (value->Type() != TP_FINDLIST) throw TPE_NOTLIST;
+    if (repeatsTopic(*value->FindList())) value = new CTPathItem(distinctHits({value->FindList()}));
     value->SetContext(1, value->FindList()->Length());
     contextStack_->PushX(value);
 }
@@ -349,17 +380,8 @@ void CTPath::evalUnion() {
     TPtr<CTPathItem> right = valueStack_->Pop();
     TPtr<CTPathItem> left = valueStack_->Pop();
     if (left->Type() != TP_FINDLIST || right->Type() != TP_FINDLIST) throw TPE_NOTLIST;
-    // Left nodes, then right ones, each node once; attribute nodes (no location) all stay.
-    TPtr<CFindList> joined = new CFindList;
-    std::unordered_set<uint32_t> seen;
-    for (const TPtr<CFindList>& hits : {left->FindList(), right->FindList()}) {
-        for (CItem* item = hits->HeadRaw(); item; item = item->NextRaw()) {
-            TPtr<CFindItem> hit(static_cast<CFindItem*>(item));
-            const uint32_t location = hit->GetRef()->Loc();
-            if (location != 0 && !seen.insert(location).second) continue;
-            joined->FindInsert(TPtr<CFindItem>(new CFindItem(hit)));
-        }
-    }
+    // Left nodes, then right ones, each node once.
+    TPtr<CFindList> joined = distinctHits({left->FindList(), right->FindList()});
     valueStack_->PushFL(joined);
 }
 

@@ -311,8 +311,9 @@ TEST_F(XPathEval, AgreesWithLibxml2) {
 }
 
 // The engine's own reading, where it differs from XPath 1.0 on purpose: node sets keep the
-// order of the walk and its duplicates, unions are not sorted, numbers print with "%G", text
-// is the number 0, and division by zero is an error.
+// order of the walk, and a path's last step its duplicates (the node sets between steps hold
+// each node once), unions are not sorted, numbers print with "%G", text is the number 0, and
+// division by zero is an error.
 TEST_F(XPathEval, TheEnginesOwnReading) {
     const struct {
         const char* expression;
@@ -321,7 +322,7 @@ TEST_F(XPathEval, TheEnginesOwnReading) {
         // A step lists what each context node gives, one context node after the other.
         {"//text()", "'apple' '3' 'leek' '7' 'pear' '5.5' 'a' 'b' 'see ' ' now' 'this'"},
         {"/shop/item/..", "shop shop shop"},
-        {"/shop/item/../item[1]", "item#k1 item#k1 item#k1"},
+        {"/shop/item/../item[1]", "item#k1"},
         // A union: the left operand as it is, then the right operand's new nodes.
         {"/shop/item[3] | /shop/item[1]", "item#k3 item#k1"},
         {"/shop/item[2] | /shop/item", "item#k2 item#k1 item#k3"},

@@ -13,6 +13,14 @@ using xpathtest::Select;
 constexpr const char* kTree =
     "<a x=\"1\" y=\"2\"><b><d/>t1<!--c1--><e><f/></e></b><c/><?pi data?><g><h/>t2</g>t3</a>";
 
+// What the expression gives: the labels of a node set, else the value as a string.
+std::string valueLabels(CXPath& xpath, CNode* context, const std::string& expression) {
+    TPtr<CXPathItem> item = xpath.Evaluate(context, expression.c_str());
+    if (!item) return "error " + std::to_string(xpath.Error());
+    if (item->Type() == XP_NODESET) return xpathtest::Labels(item->NodeSetPtr());
+    return stringOf(item);
+}
+
 class XPathAxes : public ::testing::Test {
 protected:
     TPtr<CDocument> doc = xpathtest::Document(kTree);
@@ -80,7 +88,9 @@ TEST_F(XPathAxes, FollowingAndPrecedingStayAmongSiblings) {
 }
 
 // "//" followed by a step runs as one walk; it gives the nodes of the two steps run one after
-// the other (a predicate that holds for every node keeps them apart), duplicates included.
+// the other (a predicate that holds for every node keeps them apart), the nodes of the first
+// step each once, where they first came, whatever the order and the nesting of the context
+// nodes.
 TEST_F(XPathAxes, DescendantsThenAStepAsOneWalk) {
     TPtr<CDocument> nested = xpathtest::Document(
         "<a xmlns:p=\"urn:p\"><a>t1<b/><a><b/>t2<!--c--><p:b/></a></a><b>t3</b><a x=\"1\"/></a>");
@@ -101,6 +111,11 @@ TEST_F(XPathAxes, DescendantsThenAStepAsOneWalk) {
         {"//a[2]", "/descendant-or-self::node()['x']/a[2]"},
         {"//b/parent::*", "/descendant-or-self::node()['x']/b/parent::*"},
         {"/a/a//following-sibling::*", "/a/a/descendant-or-self::node()['x']/following-sibling::*"},
+        // Context nodes inside each other's walks, in document order and nearest first.
+        {"//.//..//b", "//./descendant-or-self::node()['x']/../descendant-or-self::node()['x']/b"},
+        {"//p:b/ancestor::*//b", "//p:b/ancestor::*/descendant-or-self::node()['x']/b"},
+        {"//p:b/ancestor::*//self::*", "//p:b/ancestor::*/descendant-or-self::node()['x']/self::*"},
+        {"//p:b/ancestor::*//b[1]", "//p:b/ancestor::*/descendant-or-self::node()['x']/b[1]"},
     };
     for (const auto& c : cases) {
         const std::string fused = Select(xpath, nested, c.fused);
@@ -110,8 +125,57 @@ TEST_F(XPathAxes, DescendantsThenAStepAsOneWalk) {
     EXPECT_EQ(Select(xpath, nested, "/a//a"), "a a a");
     EXPECT_EQ(Select(xpath, nested, "//p:*"), "p:b");
     EXPECT_EQ(Select(xpath, nested, "//comment()"), "<!--c-->");
-    // A node below two context nodes is listed for each.
-    EXPECT_EQ(Select(xpath, nested, "//a//b"), "b=t3 b b b b b");
+    // A node below two context nodes is listed once, where the first walk met it.
+    EXPECT_EQ(Select(xpath, nested, "//a//b"), "b=t3 b b");
+    EXPECT_EQ(Select(xpath, nested, "//p:b/ancestor::*//b"), "b b b=t3");
+}
+
+// The node sets between the steps of a path hold each node once, where it first came; the
+// path's last step still lists a node once for each context node that reaches it. Steps that
+// climb and descend again therefore give what the plain path gives, in its order.
+TEST_F(XPathAxes, NodeSetsBetweenStepsHoldEachNodeOnce) {
+    TPtr<CDocument> nested = xpathtest::Document(
+        "<a xmlns:p=\"urn:p\"><a>t1<b/><a><b/>t2<!--c--><p:b/></a></a><b>t3</b><a x=\"1\"/></a>");
+    const struct {
+        const char* repeated;
+        const char* plain;
+    } same[] = {
+        {"//.//..//b", "//b"},
+        {"//*/..//*", "//*"},
+        {"//.//..//.//..//text()", "//text()"},
+        {"/a/a/../a", "/a/a"},
+        {"/a/*/../*/../*", "/a/*"},
+        {"//b/..//b/../b", "//b/../b"},
+        {"(/a/a | /a/a)/b", "/a/a/b"},
+        {"count(//.//..//b)", "count(//b)"},
+        {"count(/a/*/../*)", "count(/a/*)"},
+    };
+    for (const auto& c : same) {
+        EXPECT_EQ(valueLabels(xpath, nested, c.repeated), valueLabels(xpath, nested, c.plain))
+            << c.repeated;
+    }
+    EXPECT_EQ(valueLabels(xpath, nested, "/a/*/../*"), "a b=t3 a");
+    EXPECT_EQ(valueLabels(xpath, nested, "count(//.//..//b)"), "3");
+    // The last step lists a node for each context node that reaches it.
+    EXPECT_EQ(valueLabels(xpath, nested, "/a/a/.."), "a a");
+    EXPECT_EQ(valueLabels(xpath, nested, "//b/.."), "a a a");
+    EXPECT_EQ(valueLabels(xpath, nested, "count(/a/*/..)"), "3");
+}
+
+// Paths that climb and descend again and again over a small document, as long as the code of
+// an expression may grow: each step starts from the document's nodes once. Listed once for
+// every way that reaches them, the nodes would multiply past 10^10 steps of the evaluator.
+TEST_F(XPathAxes, RepeatedClimbingAndDescendingEnds) {
+    TPtr<CDocument> nested = xpathtest::Document(
+        "<a xmlns:p=\"urn:p\"><a>t1<b/><a><b/>t2<!--c--><p:b/></a></a><b>t3</b><a x=\"1\"/></a>");
+    const auto repeated = [](const char* part, int32_t times) {
+        std::string path;
+        for (int32_t i = 0; i < times; ++i) path += part;
+        return path;
+    };
+    EXPECT_EQ(valueLabels(xpath, nested, repeated("//.//..", 9) + "//b"), "b=t3 b b");
+    EXPECT_EQ(valueLabels(xpath, nested, "count(" + repeated("//..", 18) + "//node())"), "12");
+    EXPECT_EQ(valueLabels(xpath, nested, "/a" + repeated("/*/..", 25) + "/*"), "a b=t3 a");
 }
 
 // count() of a path that ends in "//" and a step counts the walk's nodes without listing them:
@@ -126,13 +190,21 @@ TEST_F(XPathAxes, CountingDescendantsThenAStep) {
         CNode* context;
         const char* path;
     } cases[] = {
-        {"elements", nested, "//*"},           {"named", nested, "//b"},
-        {"prefixed", nested, "//p:*"},         {"texts", nested, "//text()"},
-        {"every node", nested, "//node()"},    {"nobody", nested, "//none"},
-        {"nested contexts", nested, "//a//b"}, {"relative", inner, ".//b"},
-        {"from an element", inner, "//a"},     {"with a predicate", nested, "//a[2]"},
-        {"attributes", nested, "//@x"},        {"a step after", nested, "//a/b"},
+        {"elements", nested, "//*"},
+        {"named", nested, "//b"},
+        {"prefixed", nested, "//p:*"},
+        {"texts", nested, "//text()"},
+        {"every node", nested, "//node()"},
+        {"nobody", nested, "//none"},
+        {"nested contexts", nested, "//a//b"},
+        {"relative", inner, ".//b"},
+        {"from an element", inner, "//a"},
+        {"with a predicate", nested, "//a[2]"},
+        {"attributes", nested, "//@x"},
+        {"a step after", nested, "//a/b"},
         {"a union", nested, "//a | //b"},
+        {"nested contexts, nearest first", nested, "//p:b/ancestor::*//b"},
+        {"climbing between", nested, "//.//..//b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

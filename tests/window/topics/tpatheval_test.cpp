@@ -480,6 +480,27 @@ TEST_F(TPathEval, CyclesAndTwoParents) {
     EXPECT_EQ(Value("count(//intro)"), "2");
 }
 
+// The lists between the steps of a path hold each topic once, where it first came; the last
+// step still lists a topic once for each way. A path that climbs and descends again and again
+// therefore gives what the plain path gives, and ends: listed once for every way, the topics
+// would multiply past 10^10 steps.
+TEST_F(TPathEval, ListsBetweenStepsHoldEachTopicOnce) {
+    Link("c2", "n1");
+    EXPECT_EQ(Select("//.//..//intro"), Select("//intro"));
+    EXPECT_EQ(Select("*/../*"), "c1,c2,a1");
+    EXPECT_EQ(Select("//notes/../../*"), "c1,c2,a1");
+    EXPECT_EQ(Value("count(*/../*/..)"), "3");
+    EXPECT_EQ(Select("parent::*/..", "n1"), "root,root");
+    std::string climbing;
+    std::string siblings = ".";
+    for (int32_t i = 0; i < 12; ++i) {
+        climbing += "//.//..";
+        siblings += "/*/..";
+    }
+    EXPECT_EQ(Select((climbing + "//intro").c_str()), "i1,i2");
+    EXPECT_EQ(Select((siblings + "/*").c_str()), "c1,c2,a1");
+}
+
 // A topic the user's keys do not open is not there for any axis, nor what lies beneath it.
 TEST_F(TPathEval, ReadRights) {
     TPtr<CTopic> hidden = Named("c2");
