@@ -23,34 +23,21 @@
 #include <vector>
 
 #include "bench/ratio.h"
+#include "tests/support/programtree.h"
 #include "tests/support/scratch.h"
 
 extern char** environ;
 
 namespace {
 
-struct aProgramTree {
-    aProgramTree() {
-        namespace fs = std::filesystem;
-        fs::create_directories(exe + "/cache");
-        fs::create_directories(work);
-        std::error_code linked;
-        fs::create_hard_link(TL_TOLVANE, program, linked);
-        if (linked) fs::copy_file(TL_TOLVANE, program);
-        fs::copy(TL_KIVS, kivs);
-        tltest::WriteText(work + "/tolvane.kpf",
-                          "<preferences><comm><listen><active>no</active></listen></comm>"
-                          "</preferences>\n");
-        tltest::WriteText(kivs + "/index.kiv", "module index\nendmodule\n");
-        tltest::WriteText(kivs + "/quit.kiv", "module quit\nCEvent:Quit\nendmodule\n");
-    }
-
-    tltest::ScratchDir dir{tltest::ScratchPlace::memory};
-    const std::string exe = dir / "exe";
-    const std::string program = exe + "/tolvane";
-    const std::string kivs = exe + "/kivs";
-    const std::string work = dir / "work";
-};
+// The preferences (no listener) and the two modules the runs read.
+void fill(const tltest::ProgramTree& tree) {
+    tltest::WriteText(tree.work + "/tolvane.kpf",
+                      "<preferences><comm><listen><active>no</active></listen></comm>"
+                      "</preferences>\n");
+    tltest::WriteText(tree.kivs + "/index.kiv", "module index\nendmodule\n");
+    tltest::WriteText(tree.kivs + "/quit.kiv", "module quit\nCEvent:Quit\nendmodule\n");
+}
 
 // Runs the command in the folder, its output dropped, and answers whether it exited with 0.
 bool run(std::vector<std::string> arguments, const std::string& folder) {
@@ -84,7 +71,8 @@ void process(benchmark::State& state, std::vector<std::string> arguments,
 }  // namespace
 
 int main(int argc, char** argv) {
-    const aProgramTree tree;
+    const tltest::ProgramTree tree(tltest::ScratchPlace::memory);
+    fill(tree);
     // Run mode reads the compiled module alone: its source goes once the first run has
     // compiled it.
     if (!run({tree.program, "Run=quit"}, tree.work) || !run({tree.program, "Compile=1"}, tree.work)) {

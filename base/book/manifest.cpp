@@ -118,18 +118,9 @@ std::string_view CManifest::FieldView(const char* name) const {
 void CManifest::Freeze() {
     index_.clear();
     frozen_ = true;
-    const std::string bracketed = std::string("[") + kSection + "]";
-    const auto text = [](const CItem* item) {
-        TL_ASSERT_AS(item->Isa(iStrItem), "StrItem");
-        return static_cast<const CStrItem*>(item)->GetStringPtr();
-    };
-    const CItem* item = HeadRaw();
-    while (item &&
-           (text(item)[0] != '[' || FindNoCase(text(item), bracketed) == std::string_view::npos))
-        item = item->NextRaw();
-    if (!item) return;
-    for (item = item->NextRaw(); item && !ifSection(text(item)); item = item->NextRaw()) {
-        const char* line = text(item);
+    for (const CItem* item = sectionBody(kSection); item && !ifSection(lineText(item));
+         item = item->NextRaw()) {
+        const char* line = lineText(item);
         const char* at = std::strchr(line, sep());
         if (!at) continue;
         const std::string_view name = fieldTrimmed(std::string_view(line, size_t(at - line)));

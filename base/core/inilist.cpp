@@ -170,16 +170,10 @@ std::vector<std::string> CIniList::SectionValues(const char* section,
                                                  std::initializer_list<const char*> names) {
     std::vector<std::string> values(names.size());
     if (StrEmpty(section)) return values;
-    const std::string bracketed = std::string("[") + section + "]";
     std::vector<bool> found(names.size(), false);
-    bool inSection = false;
-    for (CItem* item = HeadRaw(); item; item = item->NextRaw()) {
-        const char* line = static_cast<CStrItem*>(item)->GetStringPtr();
-        if (!inSection) {
-            inSection = line[0] == '[' && FindNoCase(line, bracketed) != std::string_view::npos;
-            continue;
-        }
-        if (ifSection(line)) break;
+    for (const CItem* item = sectionBody(section); item && !ifSection(lineText(item));
+         item = item->NextRaw()) {
+        const char* line = lineText(item);
         const char* at = std::strchr(line, sep());
         if (!at) continue;
         const std::string_view name = trimmedView(std::string_view(line, size_t(at - line)));
@@ -309,18 +303,9 @@ int32_t CIniList::findName(const char* name, int32_t from) {
 bool CIniList::ValueOf(const char* section, const char* name, std::string_view& value) const {
     value = std::string_view();
     if (StrEmpty(section) || StrEmpty(name)) return false;
-    const std::string bracketed = std::string("[") + section + "]";
-    const auto text = [](const CItem* item) {
-        TL_ASSERT_AS(item->Isa(iStrItem), "StrItem");
-        return static_cast<const CStrItem*>(item)->GetStringPtr();
-    };
-    const CItem* item = HeadRaw();
-    while (item &&
-           (text(item)[0] != '[' || FindNoCase(text(item), bracketed) == std::string_view::npos))
-        item = item->NextRaw();
-    if (!item) return false;
-    for (item = item->NextRaw(); item && !ifSection(text(item)); item = item->NextRaw()) {
-        const char* line = text(item);
+    for (const CItem* item = sectionBody(section); item && !ifSection(lineText(item));
+         item = item->NextRaw()) {
+        const char* line = lineText(item);
         const char* at = std::strchr(line, sep());
         if (at && EqualNoCase(trimmedView(std::string_view(line, size_t(at - line))), name)) {
             value = trimmedView(at + 1);
@@ -328,6 +313,20 @@ bool CIniList::ValueOf(const char* section, const char* name, std::string_view& 
         }
     }
     return false;
+}
+
+const CItem* CIniList::sectionBody(const char* section) const {
+    const std::string bracketed = std::string("[") + section + "]";
+    const CItem* item = HeadRaw();
+    while (item && (lineText(item)[0] != '[' ||
+                    FindNoCase(lineText(item), bracketed) == std::string_view::npos))
+        item = item->NextRaw();
+    return item ? item->NextRaw() : nullptr;
+}
+
+const char* CIniList::lineText(const CItem* item) {
+    TL_ASSERT_AS(item->Isa(iStrItem), "StrItem");
+    return static_cast<const CStrItem*>(item)->GetStringPtr();
 }
 
 bool CIniList::FindFirstName(const char* name) {

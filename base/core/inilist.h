@@ -125,6 +125,10 @@ public:
 protected:
     // The separator between an item's name and its value.
     char sep() const { return separator_[0]; }
+    // The line after the header of the first section of that name, as FindSection finds it,
+    // read from the lines alone (null when there is none); its lines run to the next header.
+    const CItem* sectionBody(const char* section) const;
+    static const char* lineText(const CItem* item);
 
 private:
     myStkType& level();

@@ -1,10 +1,7 @@
 // The program's tests: the built program started as a child in a tree of its own, as a user
 // would start it, with its files, standard error and exit status read afterwards.
 //
-// The tree: <tree>/exe holds the program (a hard link to the built file, else a copy: the
-// program finds its folder through its own file, which a symbolic link would lead back to the
-// build), a copy of the build's language folder (kivs) and an empty cache folder;
-// <tree>/work is the current directory the child starts in.
+// The tree is tests/support/programtree.h's.
 #pragma once
 #include <fcntl.h>
 #include <poll.h>
@@ -24,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/programtree.h"
 #include "tests/support/scratch.h"
 
 extern char** environ;
@@ -43,29 +41,7 @@ inline bool WaitFor(const std::function<bool()>& condition) {
     return true;
 }
 
-class ProgramTree {
-public:
-    ProgramTree() {
-        namespace fs = std::filesystem;
-        fs::create_directories(exe + "/cache");
-        fs::create_directories(work);
-        std::error_code linked;
-        fs::create_hard_link(TL_TOLVANE, program, linked);
-        if (linked) fs::copy_file(TL_TOLVANE, program);
-        fs::copy(TL_KIVS, kivs);
-    }
-
-    bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
-
-    tltest::ScratchDir dir;
-    const std::string exe = dir / "exe";
-    const std::string program = exe + "/tolvane";
-    const std::string kivs = exe + "/kivs";
-    const std::string cache = exe + "/cache";
-    const std::string work = dir / "work";
-    const std::string errors = dir / "stderr.txt";
-    const std::string output = dir / "stdout.txt";
-};
+using tltest::ProgramTree;
 
 // One run of the program: started in the tree's work folder with the arguments after the
 // program's name, its standard output and error into the tree's files, and the test's
