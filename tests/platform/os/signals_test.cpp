@@ -59,6 +59,8 @@ TEST(StopSignals, WithoutAWaiterTheSignalsActAsBefore) {
     const int code = tltest::RunInChild([] {
         { os::StopSignals signals; }
         kill(getpid(), SIGINT);
+        // A sanitizer may hold the signal until the next call it watches: give it those calls.
+        for (int32_t i = 0; i < 500; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return 0;
     });
     EXPECT_EQ(code, -1);  // ended by the signal
