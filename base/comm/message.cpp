@@ -350,6 +350,16 @@ void CSession::refuse(const char* text) {
     ackError("%s", text);
 }
 
+// Clients that ask (curl does for a body over a kilobyte) wait for this line a while before they
+// send the body anyway.
+void CSession::continueBody(TPtr<CStrList> headers) {
+    if (!request_ || !http11_ || !socket_ || !socket_->IsOpen()) return;
+    if (!EqualNoCase(getHeaderStrValue(headers, "Expect:"), "100-continue")) return;
+    static constexpr char line[] = "HTTP/1.1 100 Continue\r\n\r\n";
+    if (!socket_->Send(line, uint32_t(sizeof line - 1)))
+        Log('D', "CSession.continueBody:  * Socket error (%s)", socket_->GetLastErrorMessage());
+}
+
 bool CSession::receiveFailed(uint32_t result) {
     current_->SetResult(result);
     // After a refusal the rest of the message is unread: the connection cannot go on.
@@ -476,6 +486,7 @@ bool CSession::Receive(TPtr<CReceiveMessage> message) {
             return receiveFailed(errCommInvalid);
         }
         if (length != 0) {
+            continueBody(headers);
             body = receiveBody(length, headers);
             if (!body) {
                 if (current_->GetResult() == errCommAborted) return true;

@@ -146,6 +146,8 @@ private:
     void count(uint32_t code);
     // Sends an error reply for a received request, once per request.
     void refuse(const char* text);
+    // Tells an HTTP/1.1 client that asked before sending its body to send it.
+    void continueBody(TPtr<CStrList> headers);
     // Finishes a message that failed before any reply: the result, and the connection of a
     // request closed.
     bool receiveFailed(uint32_t result);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -130,6 +131,19 @@ public:
     }
     // No more bytes from this side.
     void EndOutput() { shutdown(fd_, SHUT_WR); }
+    // The next n bytes the peer sends (fewer when it closes or kPatienceMs pass).
+    std::string Read(size_t n) {
+        std::string got;
+        char buffer[4096];
+        while (got.size() < n) {
+            pollfd wanted{fd_, POLLIN, 0};
+            if (poll(&wanted, 1, kPatienceMs) <= 0) break;
+            const ssize_t read = recv(fd_, buffer, std::min(sizeof buffer, n - got.size()), 0);
+            if (read <= 0) break;
+            got.append(buffer, size_t(read));
+        }
+        return got;
+    }
     // Everything the peer sends until it closes (or kPatienceMs pass).
     std::string ReadAll() {
         std::string got;

@@ -160,6 +160,26 @@ TEST(KeepAlive, TheBodyOfAnHttpRequestArrivesAsItsBytesWhateverItsType) {
               "HTTP/1.0 400 Bad Request - Content-Type Missing\r\n\r\n");
 }
 
+// A client that asks before it sends its body is told to go on, on HTTP/1.1; on HTTP/1.0 the
+// word means nothing and the body comes with the head.
+TEST(KeepAlive, AClientThatAsksBeforeItsBodyIsToldToGoOn) {
+    KeepServer server;
+    ASSERT_TRUE(server.Comm());
+    RawClient client(server.Port());
+    ASSERT_TRUE(client.Connected());
+    ASSERT_TRUE(client.Send("POST /p HTTP/1.1\r\nExpect: 100-continue\r\nConnection: close\r\n"
+                            "Content-Length: 7\r\n\r\n"));
+    const std::string proceed = "HTTP/1.1 100 Continue\r\n\r\n";
+    EXPECT_EQ(client.Read(proceed.size()), proceed);
+    ASSERT_TRUE(client.Send("a=1&b=2"));
+    EXPECT_EQ(WithoutDate(client.ReadAll()),
+              Ok("HTTP/1.1", "close", std::string("POST /p HTTP/1.1|a=1&b=2") + '\0'));
+    EXPECT_EQ(Replies(server.Port(), "POST /p HTTP/1.0\r\nExpect: 100-continue\r\n"
+                                     "Content-Length: 7\r\n\r\na=1&b=2"),
+              std::vector<std::string>{
+                  Ok("HTTP/1.0", "close", std::string("POST /p HTTP/1.0|a=1&b=2") + '\0')});
+}
+
 // A coded body has no length in its head: read as the next request it would be answered.
 TEST(KeepAlive, ARequestWithATransferCodingIsRefused) {
     KeepServer server;
