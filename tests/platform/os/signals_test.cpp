@@ -57,10 +57,11 @@ TEST(StopSignals, EverySignalRunsTheAnswerOnTheWaiterInsteadOfEndingTheProcess) 
 
 TEST(StopSignals, WithoutAWaiterTheSignalsActAsBefore) {
     const int code = tltest::RunInChild([] {
+        // From the default action, whatever the runner of the tests ignores (a shell's
+        // background job ignores SIGINT).
+        signal(SIGINT, SIG_DFL);
         { os::StopSignals signals; }
         kill(getpid(), SIGINT);
-        // A sanitizer may hold the signal until the next call it watches: give it those calls.
-        for (int32_t i = 0; i < 500; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return 0;
     });
     EXPECT_EQ(code, -1);  // ended by the signal
