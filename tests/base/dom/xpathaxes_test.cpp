@@ -24,6 +24,9 @@ std::string valueLabels(CXPath& xpath, CNode* context, const std::string& expres
 class XPathAxes : public ::testing::Test {
 protected:
     TPtr<CDocument> doc = xpathtest::Document(kTree);
+    // Elements of one name inside each other, texts, a comment and a prefixed name among them.
+    TPtr<CDocument> nested = xpathtest::Document(
+        "<a xmlns:p=\"urn:p\"><a>t1<b/><a><b/>t2<!--c--><p:b/></a></a><b>t3</b><a x=\"1\"/></a>");
     CXPath xpath;
 };
 
@@ -92,8 +95,6 @@ TEST_F(XPathAxes, FollowingAndPrecedingStayAmongSiblings) {
 // step each once, where they first came, whatever the order and the nesting of the context
 // nodes.
 TEST_F(XPathAxes, DescendantsThenAStepAsOneWalk) {
-    TPtr<CDocument> nested = xpathtest::Document(
-        "<a xmlns:p=\"urn:p\"><a>t1<b/><a><b/>t2<!--c--><p:b/></a></a><b>t3</b><a x=\"1\"/></a>");
     const struct {
         const char* fused;
         const char* apart;
@@ -134,8 +135,6 @@ TEST_F(XPathAxes, DescendantsThenAStepAsOneWalk) {
 // path's last step still lists a node once for each context node that reaches it. Steps that
 // climb and descend again therefore give what the plain path gives, in its order.
 TEST_F(XPathAxes, NodeSetsBetweenStepsHoldEachNodeOnce) {
-    TPtr<CDocument> nested = xpathtest::Document(
-        "<a xmlns:p=\"urn:p\"><a>t1<b/><a><b/>t2<!--c--><p:b/></a></a><b>t3</b><a x=\"1\"/></a>");
     const struct {
         const char* repeated;
         const char* plain;
@@ -166,8 +165,6 @@ TEST_F(XPathAxes, NodeSetsBetweenStepsHoldEachNodeOnce) {
 // an expression may grow: each step starts from the document's nodes once. Listed once for
 // every way that reaches them, the nodes would multiply past 10^10 steps of the evaluator.
 TEST_F(XPathAxes, RepeatedClimbingAndDescendingEnds) {
-    TPtr<CDocument> nested = xpathtest::Document(
-        "<a xmlns:p=\"urn:p\"><a>t1<b/><a><b/>t2<!--c--><p:b/></a></a><b>t3</b><a x=\"1\"/></a>");
     const auto repeated = [](const char* part, int32_t times) {
         std::string path;
         for (int32_t i = 0; i < times; ++i) path += part;
@@ -182,8 +179,6 @@ TEST_F(XPathAxes, RepeatedClimbingAndDescendingEnds) {
 // the same number as the path's node set, duplicates included, from any context and inside
 // predicates; any other argument list keeps its error.
 TEST_F(XPathAxes, CountingDescendantsThenAStep) {
-    TPtr<CDocument> nested = xpathtest::Document(
-        "<a xmlns:p=\"urn:p\"><a>t1<b/><a><b/>t2<!--c--><p:b/></a></a><b>t3</b><a x=\"1\"/></a>");
     CNode* inner = nested->FirstChildPtr()->FirstChildPtr();
     const struct {
         const char* name;
