@@ -140,9 +140,9 @@ int32_t TolvaneMain() {
     CArgs::CreateInstance(nullptr);
     const aMode mode = SelectMode();
     // Held back before any other thread exists, so that none of them ends the process on
-    // either signal.
+    // either signal: Ctrl+C ends Run mode and the environment as closing them does.
     std::optional<os::StopSignals> stopSignals;
-    if (mode == aMode::run) stopSignals.emplace();
+    if (mode == aMode::run || mode == aMode::environment) stopSignals.emplace();
     if (mode != aMode::environment) runWithoutUser();
     const int32_t status = runWithSingletons(mode, stopSignals);
     gui::ShutdownDrawing();

@@ -261,4 +261,22 @@ TEST(X11Environment, TheSampleBookOpensItsTopicAndFormAndClosingTheTreeEndsThePr
     EXPECT_EQ(program.Wait(), 0) << program.Errors();
 }
 
+// Ctrl+C in the terminal that started it ends the environment as closing its window does.
+TEST(X11Environment, SigintEndsTheEnvironmentAsClosingItDoes) {
+    tltest::Xvfb server("1024x768x24");
+    if (server.Display().empty()) GTEST_SKIP() << "Xvfb is not there";
+    ProgramTree tree;
+    std::filesystem::copy(TL_SAMPLE, tree.work, std::filesystem::copy_options::recursive);
+    Program program(tree, {"sample", "Start"}, {"TOLVANE_HEADLESS", "DISPLAY=" + server.Display()});
+    const std::unique_ptr<::Display, int (*)(::Display*)> display(
+        XOpenDisplay(server.Display().c_str()), XCloseDisplay);
+    ASSERT_TRUE(display);
+    const XErrorsNoted errors;
+    aShown window;
+    ASSERT_TRUE(WaitFor([&] { return findShown(display.get(), "sample", window); }))
+        << program.Errors();
+    program.Signal(SIGINT);
+    EXPECT_EQ(program.Wait(), 0) << program.Errors();
+}
+
 }  // namespace
