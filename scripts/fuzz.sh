@@ -33,9 +33,14 @@ if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { r
 fi
 
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTOLVANE_FUZZ=ON -DTOLVANE_TESTS=OFF -DTOLVANE_BENCH=OFF >/dev/null
-cmake --build build/fuzz -j "$(nproc)" --target "fuzz_$target"
+# Runs started at once share build/fuzz: one builds while the others wait for it.
+mkdir -p build
+(
+  flock 9
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTOLVANE_FUZZ=ON -DTOLVANE_TESTS=OFF -DTOLVANE_BENCH=OFF >/dev/null
+  cmake --build build/fuzz -j "$(nproc)" --target "fuzz_$target"
+) 9>build/fuzz.lock
 
 work=$root/build/fuzz/corpus/$target
 findings=$root/build/fuzz/findings/$target
