@@ -2,28 +2,34 @@
 
 #include <utility>
 
+#include "base/book/manifest.h"
+
 bool CHitFacts::Begin(const TPtr<CBook>& book, const std::string& domain,
                       const std::string& userKeys) {
     uint64_t generation = 0;
     const bool steady = book && book->ReadGeneration(generation);
-    const CPreferences* prefs = CPreferences::GetInstance();
-    const uint64_t changes = prefs ? prefs->Changes() : 0;
+    std::string sourceTypes = steady ? CManifest::SourceTypesKey("image") : std::string();
     if (!steady || book != book_ || generation != generation_ || domain != domain_ ||
-        userKeys != userKeys_ || prefs != prefs_ || changes != prefsChanges_) {
+        userKeys != userKeys_ || sourceTypes != sourceTypes_) {
         Clear();
         book_ = steady ? book : TPtr<CBook>();
         generation_ = generation;
         domain_ = domain;
         userKeys_ = userKeys;
-        prefs_ = prefs;
-        prefsChanges_ = changes;
+        sourceTypes_ = std::move(sourceTypes);
     }
     return steady;
 }
 
-const CHitFacts::Facts* CHitFacts::Find(uint32_t location) const {
+const CHitFacts::Facts* CHitFacts::Find(uint32_t location) {
     uint32_t at = 0;
-    return index_.find(location, at) ? &facts_[at] : nullptr;
+    if (next_ < locations_.size() && locations_[next_] == location) {
+        at = uint32_t(next_);
+    } else if (!index_.find(location, at)) {
+        return nullptr;
+    }
+    next_ = size_t(at) + 1;
+    return &facts_[at];
 }
 
 void CHitFacts::Keep(uint32_t location, Facts facts) {
@@ -36,9 +42,12 @@ void CHitFacts::Keep(uint32_t location, Facts facts) {
     }
     index_.add(location, uint32_t(facts_.size()));
     facts_.push_back(std::move(facts));
+    locations_.push_back(location);
 }
 
 void CHitFacts::Clear() {
     facts_.clear();
+    locations_.clear();
     index_.clear();
+    next_ = 0;
 }

@@ -3,9 +3,9 @@
 // not read and gives each one the image of its source type, with or without children: all of
 // that comes from the hit's manifest and its child-of key, which a search of thousands of hits
 // would otherwise read for every hit again. The facts are kept per node while the book reads as
-// it did when they were read (CBook::ReadGeneration), for the same domain and user keys, and,
-// for the source types, while the preferences that map sources to types stand unchanged; a
-// book that cannot tell (a remote one) keeps none. One owner (a session) on one thread.
+// it did when they were read (CBook::ReadGeneration), for the same domain and user keys and
+// the same source types in the preferences (CManifest::SourceTypesKey); a book that cannot tell
+// (a remote one) keeps none. One owner (a session) on one thread.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -13,7 +13,6 @@
 
 #include "base/book/book.h"
 #include "base/book/search.h"
-#include "base/config/prefs.h"
 #include "base/core/ptr.h"
 
 class CHitFacts {
@@ -29,10 +28,10 @@ public:
     };
 
     // Inside a read of the book (CBookReading): whether facts may be kept and used now. Facts
-    // kept for another book, domain, user keys or generation, or under other preferences, go.
+    // kept for another book, domain, user keys, generation or source types go.
     bool Begin(const TPtr<CBook>& book, const std::string& domain, const std::string& userKeys);
     // The facts kept for the node of the book Begin was given; null when none are.
-    const Facts* Find(uint32_t location) const;
+    const Facts* Find(uint32_t location);
     void Keep(uint32_t location, Facts facts);
     size_t Size() const { return facts_.size(); }
     void Clear();
@@ -45,10 +44,12 @@ private:
     uint64_t generation_ = 0;
     std::string domain_;
     std::string userKeys_;
-    const CPreferences* prefs_ = nullptr;
-    uint64_t prefsChanges_ = 0;
-    // The facts in the order they were kept, found by location through the index: one search
-    // after another looks them up in the same order.
+    std::string sourceTypes_;
+    // The facts in the order they were kept, with their nodes' locations, found through the
+    // index. One search after another asks for them in the same order: the one after the last
+    // found is tried first.
     std::vector<Facts> facts_;
+    std::vector<uint32_t> locations_;
     LocationIndex index_;
+    size_t next_ = 0;
 };

@@ -241,17 +241,9 @@ TPtr<CTopic> CTopic::readHit(CFindItem& item, const char* domain, const char* us
 void CTopic::insertSorted(std::vector<TPtr<CTopic>>& topics) {
     // Inserting one by one walks the child list for each topic. When every topic, and every
     // child already here, has a sort text or every one has none, the order is a plain
-    // comparison of one text: a stable sort gives the same places at once.
-    auto hasSort = [](const CTree& node) { return node.GetSortPtr() != nullptr; };
-    const bool sorted = !topics.empty() && hasSort(*topics.front());
-    bool uniform = IsEmpty();
-    for (const TPtr<CTopic>& topic : topics) uniform = uniform && hasSort(*topic) == sorted;
-    if (!uniform) {
-        for (TPtr<CTopic>& topic : topics) InsertChild(TPtr<CTree>(topic), atSorted);
-        return;
-    }
-    // The texts are compared side by side, each first by its first eight bytes folded into one
-    // number, most significant first, so that most comparisons reach into no topic.
+    // comparison of one text: a stable sort gives the same places at once. The texts are
+    // compared side by side, each first by its first eight bytes folded into one number, so
+    // that most comparisons reach into no topic.
     struct Keyed {
         uint64_t head;
         const char* text;
@@ -259,9 +251,17 @@ void CTopic::insertSorted(std::vector<TPtr<CTopic>>& topics) {
     };
     std::vector<Keyed> keys;
     keys.reserve(topics.size());
-    for (size_t at = 0; at < topics.size(); ++at) {
-        const char* text = sorted ? topics[at]->GetSortPtr() : topics[at]->GetTextPtr();
-        keys.push_back({foldedHead(text), text, at});
+    const bool sorted = !topics.empty() && topics.front()->GetSortPtr() != nullptr;
+    bool uniform = IsEmpty();
+    for (size_t at = 0; uniform && at < topics.size(); ++at) {
+        const char* text = topics[at]->GetSortPtr();
+        uniform = (text != nullptr) == sorted;
+        if (!sorted) text = topics[at]->GetTextPtr();
+        if (uniform) keys.push_back({foldedHead(text), text, at});
+    }
+    if (!uniform) {
+        for (TPtr<CTopic>& topic : topics) InsertChild(TPtr<CTree>(topic), atSorted);
+        return;
     }
     std::stable_sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
         if (a.head != b.head) return a.head < b.head;

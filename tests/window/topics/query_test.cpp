@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/config/prefs.h"
 #include "tests/window/topics/topictest.h"
 
 namespace {
