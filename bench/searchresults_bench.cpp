@@ -76,10 +76,10 @@ void BM_Fill(benchmark::State& state) {
         TPtr<CTopic> results = new CTopic;
         results->SetBook(s.book);
         TPtr<CFindList> finds = search(s);
-        const bool read =
-            fill == Fill::whole ? results->ReadSearch(finds, "", "", "")
-                                : results->ReadSearchDeferred(finds, "", "", "",
-                                                              fill == Fill::kept ? &kept : nullptr);
+        const bool read = fill == Fill::whole
+                              ? results->ReadSearch(finds, "", "", "")
+                              : results->ReadSearchDeferred(finds, "", "", "",
+                                                            fill == Fill::kept ? &kept : nullptr);
         if (!read || results->CList::Number() != kHits) std::abort();
         state.PauseTiming();
         results = TPtr<CTopic>();

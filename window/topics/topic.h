@@ -303,8 +303,18 @@ private:
     std::string eventScript(const std::string& name) const;
     // Runs the text as a script call (see RunZintra); what names it in the log.
     int32_t runCall(std::string value, const char* what);
+    // A topic to insert in sorted order, with the text it sorts by (its sort text, else its
+    // tree text), that text's first eight bytes folded as the comparison folds them into one
+    // number of the same order, and whether it has a sort text. Taken when the topic is made.
+    struct SortedChild {
+        TPtr<CTopic> topic;
+        const char* text;
+        uint64_t head;
+        bool hasSort;
+    };
+    static SortedChild sortedChild(TPtr<CTopic> topic);
     // Each topic as a child at its sorted place, in the order given among equals.
-    void insertSorted(std::vector<TPtr<CTopic>>& topics);
+    void insertSorted(std::vector<SortedChild>& children);
     // A field of the cached manifest, read without writing to it; empty without a manifest.
     std::string field(const char* name) const;
     // The cached manifest to change (null without one): one shared with the book's kept reads

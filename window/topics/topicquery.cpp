@@ -16,9 +16,12 @@ namespace {
 // order is theirs: the first byte most significant, bytes past the end 0.
 uint64_t foldedHead(const char* text) {
     uint64_t head = 0;
-    int32_t i = 0;
-    for (; i < 8 && text[i]; ++i) head = head << 8 | static_cast<unsigned char>(AsciiLower(text[i]));
-    return head << (8 * (8 - i));
+    for (int32_t i = 0; i < 8; ++i) {
+        const auto c = static_cast<unsigned char>(AsciiLower(*text));
+        head = head << 8 | c;
+        if (c) ++text;
+    }
+    return head;
 }
 
 std::string systemDomain() {
@@ -133,7 +136,7 @@ bool CTopic::FindTargetNodes(std::vector<uint32_t>& nodes, TPtr<CBook> book, con
 bool CTopic::ReadSearch(TPtr<CFindList> list, const char* domain, const char*,
                         const char* userKeys) {
     const int32_t count = list->Number();
-    std::vector<TPtr<CTopic>> read;
+    std::vector<SortedChild> read;
     read.reserve(size_t(count));
     bool complete = true;
     for (CItem* hit = list->HeadRaw(); hit; hit = hit->NextRaw()) {
@@ -151,7 +154,7 @@ bool CTopic::ReadSearch(TPtr<CFindList> list, const char* domain, const char*,
         } else {
             topic->SetImage(uint32_t(topic->ImageID(3)));
         }
-        read.push_back(topic);
+        read.push_back(sortedChild(topic));
     }
     insertSorted(read);
     return complete && count > 0;
@@ -160,7 +163,7 @@ bool CTopic::ReadSearch(TPtr<CFindList> list, const char* domain, const char*,
 bool CTopic::ReadSearchDeferred(TPtr<CFindList> list, const char* domain, const char*,
                                 const char* userKeys, CHitFacts* kept) {
     const int32_t count = list->Number();
-    std::vector<TPtr<CTopic>> read;
+    std::vector<SortedChild> read;
     read.reserve(size_t(count));
     bool failed = false;
     // One book answers a search: its kept reads serve every hit.
@@ -190,7 +193,7 @@ bool CTopic::ReadSearchDeferred(TPtr<CFindList> list, const char* domain, const 
             auto [at, added] = images.try_emplace(facts->sourceType);
             if (added) at->second = {imageFor(at->first, 1), imageFor(at->first, 3)};
             topic->SetImage(uint32_t(facts->children ? at->second.first : at->second.second));
-            read.push_back(topic);
+            read.push_back(sortedChild(topic));
         }
         // A hit whose children could not be told is read again next time.
         if (keepable && facts == &fresh && (!topic || topic->PeekError() == 0))
@@ -238,37 +241,32 @@ TPtr<CTopic> CTopic::readHit(CFindItem& item, const char* domain, const char* us
     return topic;
 }
 
-void CTopic::insertSorted(std::vector<TPtr<CTopic>>& topics) {
+CTopic::SortedChild CTopic::sortedChild(TPtr<CTopic> topic) {
+    const char* sort = topic->GetSortPtr();
+    const char* text = sort ? sort : topic->GetTextPtr();
+    return SortedChild{std::move(topic), text, foldedHead(text), sort != nullptr};
+}
+
+void CTopic::insertSorted(std::vector<SortedChild>& children) {
     // Inserting one by one walks the child list for each topic. When every topic, and every
     // child already here, has a sort text or every one has none, the order is a plain
     // comparison of one text: a stable sort gives the same places at once. The texts are
-    // compared side by side, each first by its first eight bytes folded into one number, so
-    // that most comparisons reach into no topic.
-    struct Keyed {
-        uint64_t head;
-        const char* text;
-        size_t at;
-    };
-    std::vector<Keyed> keys;
-    keys.reserve(topics.size());
-    const bool sorted = !topics.empty() && topics.front()->GetSortPtr() != nullptr;
+    // compared first by their heads, so that most comparisons reach into no topic.
+    const bool sorted = !children.empty() && children.front().hasSort;
     bool uniform = IsEmpty();
-    for (size_t at = 0; uniform && at < topics.size(); ++at) {
-        const char* text = topics[at]->GetSortPtr();
-        uniform = (text != nullptr) == sorted;
-        if (!sorted) text = topics[at]->GetTextPtr();
-        if (uniform) keys.push_back({foldedHead(text), text, at});
-    }
+    for (const SortedChild& child : children) uniform = uniform && child.hasSort == sorted;
     if (!uniform) {
-        for (TPtr<CTopic>& topic : topics) InsertChild(TPtr<CTree>(topic), atSorted);
+        for (SortedChild& child : children) InsertChild(TPtr<CTree>(child.topic), atSorted);
         return;
     }
-    std::stable_sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.head != b.head) return a.head < b.head;
-        // Equal heads without a terminator among them: the texts go on past eight bytes.
-        return (a.head & 0xFF) != 0 && CompareNoCase(a.text + 8, b.text + 8) < 0;
-    });
-    for (const Keyed& key : keys) InsertChild(TPtr<CTree>(topics[key.at]), atTail);
+    std::stable_sort(children.begin(), children.end(),
+                     [](const SortedChild& a, const SortedChild& b) {
+                         if (a.head != b.head) return a.head < b.head;
+                         // Equal heads without a terminator among them: the texts go on past
+                         // eight bytes.
+                         return (a.head & 0xFF) != 0 && CompareNoCase(a.text + 8, b.text + 8) < 0;
+                     });
+    for (SortedChild& child : children) InsertChild(TPtr<CTree>(child.topic), atTail);
 }
 
 bool CTopic::ReadTargets(TPtr<CBook> book, const char* domain, const char* targetType,

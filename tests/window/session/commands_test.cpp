@@ -305,7 +305,17 @@ TEST_F(SessionCommands, EachSearchWindowShowsTheBookAsItIsThen) {
     TPtr<CFindList> hits = search->Search("", "Fruit", false);
     ASSERT_TRUE(hits);
     session = OpenSession();
-    // The rows of a new search window: text, image and children.
+    // Each child as its text, image and number of children.
+    auto rowsOf = [](CTree* node) {
+        Texts rows;
+        for (CItem* hit = node->HeadRaw(); hit; hit = hit->NextRaw()) {
+            auto* topic = static_cast<CTopic*>(hit);
+            rows.push_back(topic->GetText() + "|" + std::to_string(topic->GetNormalImage()) + "|" +
+                           std::to_string(topic->CList::Number()));
+        }
+        return rows;
+    };
+    // The rows of a new search window.
     auto shown = [&] {
         EXPECT_TRUE(session->ShowFinds("Search: Fruit", hits));
         pump();
@@ -315,28 +325,18 @@ TEST_F(SessionCommands, EachSearchWindowShowsTheBookAsItIsThen) {
             if (window->Isa(iTreeWindow) && window != session->GetTreeWindow())
                 results = static_cast<CTreeWindow*>(window);
         }
-        Texts rows;
-        if (!results) return rows;
-        for (CItem* hit = results->GetTree()->HeadRaw(); hit; hit = hit->NextRaw()) {
-            auto* topic = static_cast<CTopic*>(hit);
-            rows.push_back(topic->GetText() + "|" + std::to_string(topic->GetNormalImage()) +
-                           "|" + std::to_string(topic->CList::Number()));
-        }
+        if (!results) return Texts();
+        const Texts rows = rowsOf(results->GetTree().Ptr());
         EXPECT_TRUE(session->ForgetWindow(results));
         results->Close();
         return rows;
     };
+    // The rows a fresh read of the hits gives.
     auto read = [&] {
         TPtr<CTopic> eager = new CTopic;
         eager->SetBook(book);
         EXPECT_TRUE(eager->ReadSearch(hits, "", "", ""));
-        Texts rows;
-        for (CItem* hit = eager->HeadRaw(); hit; hit = hit->NextRaw()) {
-            auto* topic = static_cast<CTopic*>(hit);
-            rows.push_back(topic->GetText() + "|" + std::to_string(topic->GetNormalImage()) +
-                           "|" + std::to_string(topic->CList::Number()));
-        }
-        return rows;
+        return rowsOf(eager.Ptr());
     };
     const Texts first = shown();
     EXPECT_EQ(first, read());

@@ -215,10 +215,24 @@ TEST_F(TopicQueries, AnUnreadableHitEndsADeferredSearchAsItEndsReadSearch) {
 // A fill sorts its hits at once, comparing texts by their first bytes first: the children stand
 // where inserting them one by one in sorted order places them, equal texts as they came.
 TEST_F(TopicQueries, AFillOrdersChildrenAsSortedInsertionDoes) {
-    const std::vector<std::string> titles = {
-        "Commonwealth b", "commonwealth A", "Common", "COMMON", "Commonwe", "Commonwea",
-        "Commonw", "[bracket", "_under", "Zeta", "\xc3\xa9t\xc3\xa9", "\xc3\xa9T\xc3\xa9",
-        "abcdefgh", "ABCDEFGHi", "abcdefgH", "a", "A", "Commonwealth a"};
+    const std::vector<std::string> titles = {"Commonwealth b",
+                                             "commonwealth A",
+                                             "Common",
+                                             "COMMON",
+                                             "Commonwe",
+                                             "Commonwea",
+                                             "Commonw",
+                                             "[bracket",
+                                             "_under",
+                                             "Zeta",
+                                             "\xc3\xa9t\xc3\xa9",
+                                             "\xc3\xa9T\xc3\xa9",
+                                             "abcdefgh",
+                                             "ABCDEFGHi",
+                                             "abcdefgH",
+                                             "a",
+                                             "A",
+                                             "Commonwealth a"};
     TPtr<CTopic> maker = Maker();
     ASSERT_TRUE(maker->MakeNamedTopic(TPtr<CBook>(), "Root", "Root", "", ""));
     TPtr<CTopic> root = Named("Root");
@@ -296,8 +310,8 @@ TEST_F(TopicQueries, KeptHitFactsGiveWhatAFreshReadGivesAfterEachChange) {
         {"a source", [&] { write("Cherry", "Source", "cherry.txt"); }, "|secret"},
         {"the source types",
          [] {
-             ASSERT_TRUE(CPreferences::GetInstance()->SetPreference("sourcetypes/type", "@image",
-                                                                    "page"));
+             ASSERT_TRUE(
+                 CPreferences::GetInstance()->SetPreference("sourcetypes/type", "@image", "page"));
          },
          "|secret"},
     };
