@@ -1,8 +1,9 @@
 // A "Search Results" window over 10,000 hits (the search, its topic filled from the hits, the
 // window opened on it and entered into the session's table) beside making the find list alone,
 // the same search of the same book. Beside them, the fill alone: the hits read as child topics
-// whole (ReadSearch, as the window once filled its topic) and with their manifests left for
-// later (ReadSearchDeferred, as it fills it now). The book goes to the folder named by
+// whole (ReadSearch, as the window once filled its topic), with their manifests left for later
+// (ReadSearchDeferred) and with that and the facts of the hits kept from one search to the next
+// (as the session's windows fill it). The book goes to the folder named by
 // TOLVANE_BENCH_DIR, /dev/shm by default, and is made once.
 #include <benchmark/benchmark.h>
 
@@ -63,27 +64,34 @@ void BM_SearchResults(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchResults)->Unit(benchmark::kMillisecond);
 
+enum class Fill { whole, deferred, kept };
+
 // The search and the fill of a results topic, which goes again untimed.
-template <bool deferred>
+template <Fill fill>
 void BM_Fill(benchmark::State& state) {
     bench::SessionScene& s = scene();
     if (!s.ok) return state.SkipWithError("no session");
+    CHitFacts kept;
     for (auto _ : state) {
         TPtr<CTopic> results = new CTopic;
         results->SetBook(s.book);
         TPtr<CFindList> finds = search(s);
-        const bool read = deferred ? results->ReadSearchDeferred(finds, "", "", "")
-                                   : results->ReadSearch(finds, "", "", "");
+        const bool read = fill == Fill::whole
+                              ? results->ReadSearch(finds, "", "", "")
+                              : results->ReadSearchDeferred(finds, "", "", "",
+                                                            fill == Fill::kept ? &kept : nullptr);
         if (!read || results->CList::Number() != kHits) std::abort();
         state.PauseTiming();
         results = TPtr<CTopic>();
         state.ResumeTiming();
     }
 }
-void BM_ReadSearch(benchmark::State& state) { BM_Fill<false>(state); }
-void BM_ReadSearchDeferred(benchmark::State& state) { BM_Fill<true>(state); }
+void BM_ReadSearch(benchmark::State& state) { BM_Fill<Fill::whole>(state); }
+void BM_ReadSearchDeferred(benchmark::State& state) { BM_Fill<Fill::deferred>(state); }
+void BM_ReadSearchKept(benchmark::State& state) { BM_Fill<Fill::kept>(state); }
 BENCHMARK(BM_ReadSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSearchDeferred)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSearchKept)->Unit(benchmark::kMillisecond);
 
 void BM_FindList(benchmark::State& state) {
     bench::SessionScene& s = scene();
@@ -100,7 +108,8 @@ int main(int argc, char** argv) {
     const int result = bench::RunWithRatios(argc, argv,
                                             {{"BM_SearchResults", "BM_FindList"},
                                              {"BM_ReadSearch", "BM_FindList"},
-                                             {"BM_ReadSearchDeferred", "BM_FindList"}});
+                                             {"BM_ReadSearchDeferred", "BM_FindList"},
+                                             {"BM_ReadSearchKept", "BM_FindList"}});
     scene().Close();
     std::filesystem::remove(bookPath());
     return result;

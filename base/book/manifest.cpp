@@ -255,3 +255,31 @@ std::string CManifest::SourceType(const char* source, const char* attribute) {
     prefs->Leave();
     return found;
 }
+
+std::string CManifest::SourceTypesKey(const char* attribute) {
+    TL_ASSERT(attribute);
+    CPreferences* prefs = CPreferences::GetInstance();
+    if (!prefs) return std::string();
+    TPtr<CXPath> xpath = new CXPath;
+    // Each type as its mask and value, each marked as present or not and ended by a control
+    // character that neither holds unescaped.
+    std::string key = "preferences";
+    auto add = [&key](const std::optional<std::string>& text) {
+        key += text ? '+' : '-';
+        for (const char c : text.value_or("")) {
+            if (c == '\\' || c == '\x1F') key += '\\';
+            key += c;
+        }
+        key += '\x1F';
+    };
+    prefs->Enter();
+    TPtr<CNodeList> types = xpath->SelectNodes(prefs, "/preferences/sourcetypes/type");
+    for (uint32_t i = 0; i < types->Length(); ++i) {
+        TPtr<CElement> type = tlCast<CElement>(types->Item(i));
+        TPtr<CNode> text = xpath->SelectSingleNode(type, "text()");
+        add(text ? text->NodeValue() : std::nullopt);
+        add(type->GetAttribute(attribute));
+    }
+    prefs->Leave();
+    return key;
+}

@@ -116,6 +116,9 @@ public:
     // mask, matches the source (trimmed, lower-cased); empty when none matches, without
     // preferences, and for a source or mask of sizeString characters or more.
     std::string SourceType(const char* source, const char* attribute);
+    // A text that stays the same for as long as SourceType answers as it does for the
+    // attribute: the source types' masks and values of the attribute, in order.
+    static std::string SourceTypesKey(const char* attribute);
 
     // Stamps the dates ("FirstDate" when it is blank, "LastDate" always, each only when its line
     // exists) and writes the lines as the list does. Without the section nothing is stamped or

@@ -33,6 +33,7 @@
 #include "window/system/typecodes.h"
 #include "window/system/windows/draginfo.h"
 #include "window/system/windows/window.h"
+#include "window/topics/hitfacts.h"
 #include "window/topics/topic.h"
 
 class CApplication;
@@ -289,4 +290,6 @@ private:
     TPtr<CHshList> windowTable_;
     TPtr<CZintra> runtime_;
     TPtr<CNotify> notify_;
+    // What the search windows read of each hit, for the next search of the book.
+    CHitFacts hitFacts_;
 };

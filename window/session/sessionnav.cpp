@@ -130,7 +130,7 @@ bool CBookSession::ShowFinds(const char* title, TPtr<CFindList> finds) {
     const std::string domain = system->Domain();
     const std::string user = system->UserName();
     const std::string keys = system->UserKeys();
-    topic->ReadSearchDeferred(finds, domain.c_str(), user.c_str(), keys.c_str());
+    topic->ReadSearchDeferred(finds, domain.c_str(), user.c_str(), keys.c_str(), &hitFacts_);
     topicError(topic.Ptr(), "", "");
     topic->SetOpen(true);
     topic->SetImage(uint32_t(topic->ImageID(1)));

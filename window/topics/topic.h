@@ -35,6 +35,7 @@
 #include "window/system/events/event.h"
 #include "window/system/events/receiver.h"
 #include "window/system/typecodes.h"
+#include "window/topics/hitfacts.h"
 
 // The target types, in this order; the first six have names.
 extern const char* const TargetTypes[8];
@@ -218,9 +219,10 @@ public:
     // ReadSearch for a list of any length: the same children, in the same order and with the
     // same images, but each keeps its manifest and events document unread until something asks
     // for them. Only what the order, the count and the image take (title, sort text, read keys,
-    // source, whether it has children) is read for every hit, from the manifest the book keeps.
+    // source, whether it has children) is read for every hit, from the manifest the book keeps,
+    // or taken from the facts kept, which keep what was read for the next search.
     bool ReadSearchDeferred(TPtr<CFindList> list, const char* domain, const char* userName,
-                            const char* userKeys);
+                            const char* userKeys, CHitFacts* kept = nullptr);
     bool ReadTargets(TPtr<CBook> book, const char* domain, const char* targetType,
                      const char* userName, const char* userKeys);
     TPtr<CTopic> FindFirstTopic(const char* name);
@@ -265,9 +267,14 @@ private:
     static std::string sortText(const CManifest& manifest);
     // The image map's index for the source type and state; 1 when it has none.
     static int32_t imageFor(const std::string& sourceType, uint32_t state);
-    // A child of ReadSearchDeferred, empty when the user keys may not read it; failed is set
-    // when the hit could not be read.
-    TPtr<CTopic> readHit(CFindItem& item, const char* domain, const char* userKeys, bool& failed);
+    // A child of ReadSearchDeferred, without its image, read from the book; empty when the user
+    // keys may not read it. failed is set when the hit could not be read; facts get what was
+    // read.
+    TPtr<CTopic> readHit(CFindItem& item, const char* domain, const char* userKeys, bool& failed,
+                         CHitFacts::Facts& facts);
+    // A child of ReadSearchDeferred, without its image, made from a readable hit's facts.
+    static TPtr<CTopic> hitTopic(const CHitFacts::Facts& facts, const TPtr<CBook>& book,
+                                 TPtr<CRef> ref);
     // The manifest and events of a topic that ReadSearchDeferred left unread, read now.
     void readDeferred() {
         if (deferred_) readDeferredManifest();
@@ -296,8 +303,18 @@ private:
     std::string eventScript(const std::string& name) const;
     // Runs the text as a script call (see RunZintra); what names it in the log.
     int32_t runCall(std::string value, const char* what);
+    // A topic to insert in sorted order, with the text it sorts by (its sort text, else its
+    // tree text), that text's first eight bytes folded as the comparison folds them into one
+    // number of the same order, and whether it has a sort text. Taken when the topic is made.
+    struct SortedChild {
+        TPtr<CTopic> topic;
+        const char* text;
+        uint64_t head;
+        bool hasSort;
+    };
+    static SortedChild sortedChild(TPtr<CTopic> topic);
     // Each topic as a child at its sorted place, in the order given among equals.
-    void insertSorted(std::vector<TPtr<CTopic>>& topics);
+    void insertSorted(std::vector<SortedChild>& children);
     // A field of the cached manifest, read without writing to it; empty without a manifest.
     std::string field(const char* name) const;
     // The cached manifest to change (null without one): one shared with the book's kept reads

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/core/assert.h"
@@ -9,6 +11,18 @@
 #include "window/topics/topic.h"
 
 namespace {
+
+// The first eight bytes of the text, folded as CompareNoCase folds them, as one number whose
+// order is theirs: the first byte most significant, bytes past the end 0.
+uint64_t foldedHead(const char* text) {
+    uint64_t head = 0;
+    for (int32_t i = 0; i < 8; ++i) {
+        const auto c = static_cast<unsigned char>(AsciiLower(*text));
+        head = head << 8 | c;
+        if (c) ++text;
+    }
+    return head;
+}
 
 std::string systemDomain() {
     CSystem* system = CSystem::GetInstance();
@@ -122,7 +136,7 @@ bool CTopic::FindTargetNodes(std::vector<uint32_t>& nodes, TPtr<CBook> book, con
 bool CTopic::ReadSearch(TPtr<CFindList> list, const char* domain, const char*,
                         const char* userKeys) {
     const int32_t count = list->Number();
-    std::vector<TPtr<CTopic>> read;
+    std::vector<SortedChild> read;
     read.reserve(size_t(count));
     bool complete = true;
     for (CItem* hit = list->HeadRaw(); hit; hit = hit->NextRaw()) {
@@ -140,33 +154,69 @@ bool CTopic::ReadSearch(TPtr<CFindList> list, const char* domain, const char*,
         } else {
             topic->SetImage(uint32_t(topic->ImageID(3)));
         }
-        read.push_back(topic);
+        read.push_back(sortedChild(topic));
     }
     insertSorted(read);
     return complete && count > 0;
 }
 
 bool CTopic::ReadSearchDeferred(TPtr<CFindList> list, const char* domain, const char*,
-                                const char* userKeys) {
+                                const char* userKeys, CHitFacts* kept) {
     const int32_t count = list->Number();
-    std::vector<TPtr<CTopic>> read;
+    std::vector<SortedChild> read;
     read.reserve(size_t(count));
     bool failed = false;
     // One book answers a search: its kept reads serve every hit.
     CItem* head = list->HeadRaw();
-    CBookReading reading(
-        head && head->Isa(iFindItem) ? chosen(static_cast<CFindItem*>(head)->GetBook()) : book_);
+    const TPtr<CBook> book =
+        head && head->Isa(iFindItem) ? chosen(static_cast<CFindItem*>(head)->GetBook()) : book_;
+    CBookReading reading(book);
+    const bool keeping = kept && kept->Begin(book, domain ? domain : "", userKeys ? userKeys : "");
+    // Few source types serve many hits: each one's images are looked up once.
+    std::unordered_map<std::string, std::pair<int32_t, int32_t>> images;
     for (CItem* hit = head; hit && !failed; hit = hit->NextRaw()) {
         TL_ASSERT_AS(hit->Isa(iFindItem), "CTopic.ReadSearch: item->Isa(iFindItem)");
-        TPtr<CTopic> topic = readHit(*static_cast<CFindItem*>(hit), domain, userKeys, failed);
-        if (topic) read.push_back(topic);
+        auto& item = *static_cast<CFindItem*>(hit);
+        const bool keepable = keeping && chosen(item.GetBook()) == book && item.GetRef();
+        const uint32_t location = keepable ? item.GetRef()->Loc() : 0;
+        const CHitFacts::Facts* facts = keepable ? kept->Find(location) : nullptr;
+        CHitFacts::Facts fresh;
+        TPtr<CTopic> topic;
+        if (facts) {
+            if (facts->readable) topic = hitTopic(*facts, book, item.GetRef());
+        } else {
+            topic = readHit(item, domain, userKeys, failed, fresh);
+            facts = &fresh;
+        }
+        if (failed) break;
+        if (topic) {
+            auto [at, added] = images.try_emplace(facts->sourceType);
+            if (added) at->second = {imageFor(at->first, 1), imageFor(at->first, 3)};
+            topic->SetImage(uint32_t(facts->children ? at->second.first : at->second.second));
+            read.push_back(sortedChild(topic));
+        }
+        // A hit whose children could not be told is read again next time.
+        if (keepable && facts == &fresh && (!topic || topic->PeekError() == 0))
+            kept->Keep(location, std::move(fresh));
     }
     insertSorted(read);
     return !failed && count > 0;
 }
 
+TPtr<CTopic> CTopic::hitTopic(const CHitFacts::Facts& facts, const TPtr<CBook>& book,
+                              TPtr<CRef> ref) {
+    TPtr<CTopic> topic = new CTopic(nullptr, facts.title.c_str(), facts.name.c_str(),
+                                    std::move(ref), facts.sort.c_str());
+    topic->book_ = book;
+    topic->deferred_ = true;
+    topic->SetVisible(true);
+    topic->SetOpen(false);
+    if (facts.children) topic->InsertChild(new CTopic(nullptr, "*", "*", new CRef, "0"), atTail);
+    return topic;
+}
+
 TPtr<CTopic> CTopic::readHit(CFindItem& item, const char* domain, const char* userKeys,
-                             bool& failed) {
+                             bool& failed, CHitFacts::Facts& facts) {
     // As ReadTopic and ReadSearch do for one hit, from the manifest the book keeps.
     TPtr<CBook> book = chosen(item.GetBook());
     TPtr<CManifest> manifest = readManifest(book, item.GetRef(), true);
@@ -175,53 +225,48 @@ TPtr<CTopic> CTopic::readHit(CFindItem& item, const char* domain, const char* us
         failed = true;
         return TPtr<CTopic>();
     }
-    const std::vector<std::string> fields =
+    std::vector<std::string> fields =
         manifest->GetManifestFields({"Title", "Name", "SortOn", "Source", "ReadKeys"});
-    const std::string& sortOn = fields[2];
     // Without read keys anyone may read the node (CanRead's own first answer).
-    if (!fields[4].empty() && manifest->CantRead(userKeys ? userKeys : "")) return TPtr<CTopic>();
-    const std::string sort = sortOn.empty() ? sortOn : manifest->FieldText(sortOn.c_str());
-    TPtr<CTopic> topic =
-        new CTopic(nullptr, fields[0].c_str(), fields[1].c_str(), item.GetRef(), sort.c_str());
-    topic->book_ = book;
-    topic->deferred_ = true;
-    topic->SetVisible(true);
-    topic->SetOpen(false);
-    const std::string sourceType = manifest->SourceType(fields[3].c_str(), "image");
-    if (topic->HasTargets(item.GetBook(), domain, ChildType)) {
-        topic->SetImage(uint32_t(imageFor(sourceType, 1)));
-        topic->InsertChild(new CTopic(nullptr, "*", "*", new CRef, "0"), atTail);
-    } else {
-        topic->SetImage(uint32_t(imageFor(sourceType, 3)));
-    }
+    facts.readable = fields[4].empty() || !manifest->CantRead(userKeys ? userKeys : "");
+    if (!facts.readable) return TPtr<CTopic>();
+    const std::string& sortOn = fields[2];
+    facts.title = std::move(fields[0]);
+    facts.name = std::move(fields[1]);
+    facts.sort = sortOn.empty() ? sortOn : manifest->FieldText(sortOn.c_str());
+    facts.sourceType = manifest->SourceType(fields[3].c_str(), "image");
+    TPtr<CTopic> topic = hitTopic(facts, book, item.GetRef());
+    facts.children = topic->HasTargets(item.GetBook(), domain, ChildType);
+    if (facts.children) topic->InsertChild(new CTopic(nullptr, "*", "*", new CRef, "0"), atTail);
     return topic;
 }
 
-void CTopic::insertSorted(std::vector<TPtr<CTopic>>& topics) {
+CTopic::SortedChild CTopic::sortedChild(TPtr<CTopic> topic) {
+    const char* sort = topic->GetSortPtr();
+    const char* text = sort ? sort : topic->GetTextPtr();
+    return SortedChild{std::move(topic), text, foldedHead(text), sort != nullptr};
+}
+
+void CTopic::insertSorted(std::vector<SortedChild>& children) {
     // Inserting one by one walks the child list for each topic. When every topic, and every
     // child already here, has a sort text or every one has none, the order is a plain
-    // comparison of one text: a stable sort gives the same places at once.
-    auto hasSort = [](const CTree& node) { return node.GetSortPtr() != nullptr; };
-    const bool sorted = !topics.empty() && hasSort(*topics.front());
+    // comparison of one text: a stable sort gives the same places at once. The texts are
+    // compared first by their heads, so that most comparisons reach into no topic.
+    const bool sorted = !children.empty() && children.front().hasSort;
     bool uniform = IsEmpty();
-    for (const TPtr<CTopic>& topic : topics) uniform = uniform && hasSort(*topic) == sorted;
+    for (const SortedChild& child : children) uniform = uniform && child.hasSort == sorted;
     if (!uniform) {
-        for (TPtr<CTopic>& topic : topics) InsertChild(TPtr<CTree>(topic), atSorted);
+        for (SortedChild& child : children) InsertChild(TPtr<CTree>(child.topic), atSorted);
         return;
     }
-    // The texts are sorted side by side, so that a comparison does not reach into two topics.
-    struct Keyed {
-        std::string text;
-        size_t at;
-    };
-    std::vector<Keyed> keys;
-    keys.reserve(topics.size());
-    for (size_t at = 0; at < topics.size(); ++at)
-        keys.push_back({sorted ? topics[at]->GetSortPtr() : topics[at]->GetTextPtr(), at});
-    std::stable_sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
-        return CompareNoCase(a.text.c_str(), b.text.c_str()) < 0;
-    });
-    for (const Keyed& key : keys) InsertChild(TPtr<CTree>(topics[key.at]), atTail);
+    std::stable_sort(children.begin(), children.end(),
+                     [](const SortedChild& a, const SortedChild& b) {
+                         if (a.head != b.head) return a.head < b.head;
+                         // Equal heads without a terminator among them: the texts go on past
+                         // eight bytes.
+                         return (a.head & 0xFF) != 0 && CompareNoCase(a.text + 8, b.text + 8) < 0;
+                     });
+    for (SortedChild& child : children) InsertChild(TPtr<CTree>(child.topic), atTail);
 }
 
 bool CTopic::ReadTargets(TPtr<CBook> book, const char* domain, const char* targetType,

@@ -288,6 +288,31 @@ TEST_F(ManifestSourceTypes, FirstMatchingMaskGivesTheAttribute) {
     EXPECT_EQ(manifest->SourceType("read.txt", "open"), "");
 }
 
+// The key of an attribute's source types moves with the changes that can change what SourceType
+// answers for it, and not with changes elsewhere.
+TEST_F(ManifestSourceTypes, TheKeyMovesWithWhatSourceTypeReads) {
+    const struct {
+        const char* name;
+        const char* path;
+        const char* prefID;
+        const char* value;
+        bool moves;
+    } cases[] = {
+        {"another preference", "interface", "@discard", "show", false},
+        {"another attribute", "sourcetypes/type", "@file", "no", false},
+        {"the attribute", "sourcetypes/type[2]", "@open", "edit", true},
+        {"a mask", "sourcetypes/type[2]", "", "https:*", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = CManifest::SourceTypesKey("open");
+        ASSERT_TRUE(CPreferences::GetInstance()->SetPreference(c.path, c.prefID, c.value));
+        EXPECT_EQ(CManifest::SourceTypesKey("open") != before, c.moves);
+    }
+    CPreferences::DeleteInstance();
+    EXPECT_EQ(CManifest::SourceTypesKey("open"), "");
+}
+
 TEST(ManifestSourceTypesMissing, NoSourceTypesGiveNothing) {
     tltest::ScratchDir dir;
     WriteText(dir / "prefs.kpf", "<preferences><books/></preferences>");

@@ -1,4 +1,5 @@
 // The session's commands over the test book, driven by injected tree notifications.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -290,6 +291,62 @@ TEST_F(SessionCommands, ManySearchResultsAreWalkedByKeysInReadSearchOrder) {
     EXPECT_EQ(texts, 1u);
     EXPECT_TRUE(session->ForgetWindow(results));
     results->Close();
+}
+
+// One search window after another over the same hits: each lists what a fresh read of the
+// book lists then, a hit retitled or given a child between two searches included.
+TEST_F(SessionCommands, EachSearchWindowShowsTheBookAsItIsThen) {
+    std::map<std::string, TPtr<CTopic>> made;
+    for (const char* title : {"Plum", "Fig", "Kiwi"}) {
+        made[title] = Child(root, title);
+        ASSERT_TRUE(made[title]->AddAlias(TPtr<CBook>(), "", AliasType, "Fruit"));
+    }
+    TPtr<CSearch> search = new CSearch(TPtr<CBook>(book));
+    TPtr<CFindList> hits = search->Search("", "Fruit", false);
+    ASSERT_TRUE(hits);
+    session = OpenSession();
+    // Each child as its text, image and number of children.
+    auto rowsOf = [](CTree* node) {
+        Texts rows;
+        for (CItem* hit = node->HeadRaw(); hit; hit = hit->NextRaw()) {
+            auto* topic = static_cast<CTopic*>(hit);
+            rows.push_back(topic->GetText() + "|" + std::to_string(topic->GetNormalImage()) + "|" +
+                           std::to_string(topic->CList::Number()));
+        }
+        return rows;
+    };
+    // The rows of a new search window.
+    auto shown = [&] {
+        EXPECT_TRUE(session->ShowFinds("Search: Fruit", hits));
+        pump();
+        CTreeWindow* results = nullptr;
+        for (CItem* child = session->HeadRaw(); child; child = child->NextRaw()) {
+            auto* window = static_cast<CReceiver*>(child);
+            if (window->Isa(iTreeWindow) && window != session->GetTreeWindow())
+                results = static_cast<CTreeWindow*>(window);
+        }
+        if (!results) return Texts();
+        const Texts rows = rowsOf(results->GetTree().Ptr());
+        EXPECT_TRUE(session->ForgetWindow(results));
+        results->Close();
+        return rows;
+    };
+    // The rows a fresh read of the hits gives.
+    auto read = [&] {
+        TPtr<CTopic> eager = new CTopic;
+        eager->SetBook(book);
+        EXPECT_TRUE(eager->ReadSearch(hits, "", "", ""));
+        return rowsOf(eager.Ptr());
+    };
+    const Texts first = shown();
+    EXPECT_EQ(first, read());
+    EXPECT_EQ(shown(), first);
+    made["Fig"]->GetManifest()->PutManifestField("Title", "Quince");
+    ASSERT_TRUE(made["Fig"]->WriteManifest(TPtr<CBook>()));
+    Child(made["Kiwi"], "Seed");
+    const Texts changed = shown();
+    EXPECT_NE(changed, first);
+    EXPECT_EQ(changed, read());
 }
 
 TEST_F(SessionCommands, AliasesLoseTheirQuotes) {

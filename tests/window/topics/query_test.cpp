@@ -1,9 +1,13 @@
 // Topic queries: targets read as sorted children, searches through the topic tree, copies of
 // subtrees into another book, and the XML form of a topic.
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "base/config/prefs.h"
 #include "tests/window/topics/topictest.h"
 
 namespace {
@@ -206,6 +210,125 @@ TEST_F(TopicQueries, AnUnreadableHitEndsADeferredSearchAsItEndsReadSearch) {
     EXPECT_FALSE(deferred->ReadSearchDeferred(hits, "", "", ""));
     EXPECT_EQ(Described(*deferred), Described(*eager));
     EXPECT_EQ(deferred->CList::Number(), 2);
+}
+
+// A fill sorts its hits at once, comparing texts by their first bytes first: the children stand
+// where inserting them one by one in sorted order places them, equal texts as they came.
+TEST_F(TopicQueries, AFillOrdersChildrenAsSortedInsertionDoes) {
+    const std::vector<std::string> titles = {"Commonwealth b",
+                                             "commonwealth A",
+                                             "Common",
+                                             "COMMON",
+                                             "Commonwe",
+                                             "Commonwea",
+                                             "Commonw",
+                                             "[bracket",
+                                             "_under",
+                                             "Zeta",
+                                             "\xc3\xa9t\xc3\xa9",
+                                             "\xc3\xa9T\xc3\xa9",
+                                             "abcdefgh",
+                                             "ABCDEFGHi",
+                                             "abcdefgH",
+                                             "a",
+                                             "A",
+                                             "Commonwealth a"};
+    TPtr<CTopic> maker = Maker();
+    ASSERT_TRUE(maker->MakeNamedTopic(TPtr<CBook>(), "Root", "Root", "", ""));
+    TPtr<CTopic> root = Named("Root");
+    TPtr<CTree> expected = new CTree;
+    for (size_t i = 0; i < titles.size(); ++i) {
+        const std::string name = "T" + std::to_string(i);
+        ASSERT_TRUE(root->MakeTopic(TPtr<CBook>(), titles[i].c_str(), name.c_str(), "", ""));
+        expected->InsertChild(new CTree(titles[i].c_str(), 0), atSorted);
+    }
+    std::vector<std::string> order;
+    for (TPtr<CItem> node = expected->GetHeadItem(); node; node = node->NextSibItem())
+        order.push_back(static_cast<CTree*>(node.Ptr())->GetText());
+    TPtr<CFindList> hits = new CFindList;
+    ASSERT_TRUE(Named("Root")->FindTargets(hits, TPtr<CBook>(), "", "C"));
+    for (const bool deferred : {false, true}) {
+        SCOPED_TRACE(deferred);
+        TPtr<CTopic> filled = Maker();
+        ASSERT_TRUE(deferred ? filled->ReadSearchDeferred(hits, "", "", "")
+                             : filled->ReadSearch(hits, "", "", ""));
+        std::vector<std::string> read;
+        for (TPtr<CItem> child = filled->GetHeadItem(); child; child = child->NextSibItem())
+            read.push_back(static_cast<CTopic*>(child.Ptr())->GetText());
+        EXPECT_EQ(read, order);
+    }
+}
+
+// The facts a fill keeps serve the next fill of the same book only while they hold: each change
+// below, made after a search, shows in the next search as a fresh read shows it.
+TEST_F(TopicQueries, KeptHitFactsGiveWhatAFreshReadGivesAfterEachChange) {
+    const std::filesystem::path prefsFile = dir / "prefs.xml";
+    {
+        std::ofstream out(prefsFile);
+        out << "<preferences><sourcetypes><type image=\"text\">*.txt</type>"
+               "<type image=\"web\">http:*</type></sourcetypes></preferences>";
+    }
+    ASSERT_TRUE(CPreferences::CreateInstance());
+    ASSERT_TRUE(CPreferences::GetInstance()->Load(prefsFile.string().c_str()));
+    TPtr<CTopic> root = Tree({{"Pear", "Root"},
+                              {"apple", "Root"},
+                              {"Hidden", "Root"},
+                              {"Cherry", "Root"},
+                              {"banana", "Root"}});
+    auto write = [this](const char* name, const char* field, const char* value) {
+        TPtr<CTopic> topic = Named(name);
+        topic->GetManifest()->PutManifestField(field, value);
+        ASSERT_TRUE(topic->WriteManifest(TPtr<CBook>())) << name;
+    };
+    write("Hidden", "ReadKeys", "|secret");
+    write("banana", "Source", "http://fruit/");
+    TPtr<CMap> images = new CMap;
+    int32_t image = 2;
+    for (const char* type : {"", "text", "web", "page"}) {
+        for (const char* state : {".1", ".3"}) {
+            const std::string key = std::string(type) + state;
+            images->MapInsert(key.c_str(), std::to_string(image++).c_str(), atTail);
+        }
+    }
+    system->ImageMap(images);
+    TPtr<CFindList> hits = new CFindList;
+    ASSERT_TRUE(root->FindTargets(hits, TPtr<CBook>(), "", "C"));
+
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        const char* keys;
+    } steps[] = {
+        {"nothing changed", [] {}, ""},
+        {"a title", [&] { write("Pear", "Title", "Zucchini"); }, ""},
+        {"a sort text", [&] { write("Cherry", "SortOn", "Title"); }, ""},
+        {"read keys", [&] { write("apple", "ReadKeys", "|secret"); }, ""},
+        {"other user keys", [] {}, "|secret"},
+        {"a child",
+         [&] { ASSERT_TRUE(Named("banana")->MakeTopic(TPtr<CBook>(), "Seed", "Seed", "", "")); },
+         "|secret"},
+        {"a source", [&] { write("Cherry", "Source", "cherry.txt"); }, "|secret"},
+        {"the source types",
+         [] {
+             ASSERT_TRUE(
+                 CPreferences::GetInstance()->SetPreference("sourcetypes/type", "@image", "page"));
+         },
+         "|secret"},
+    };
+    CHitFacts kept;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        TPtr<CTopic> fresh = Maker();
+        TPtr<CTopic> again = Maker();
+        ASSERT_TRUE(fresh->ReadSearchDeferred(hits, "", "", step.keys));
+        ASSERT_TRUE(again->ReadSearchDeferred(hits, "", "", step.keys, &kept));
+        EXPECT_EQ(Described(*again), Described(*fresh));
+        // Every hit, readable or not, has its facts kept for the next search.
+        EXPECT_EQ(kept.Size(), size_t(hits->Number()));
+    }
+    system->ImageMap(nullptr);
+    CPreferences::DeleteInstance();
 }
 
 TEST_F(TopicQueries, NamesAreFoundDownTheTreeAndOnwards) {
