@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -41,6 +42,43 @@ std::string cdataSafe(const std::string& text) {
         from = at + 3;
     }
     return out + text.substr(from);
+}
+
+// The places of the texts in the order CompareNoCase gives, equal texts in the order given.
+// Each text is folded once, not at every comparison: its first eight bytes become one number
+// that compares as they do, and only texts that tie there compare the rest of their bytes.
+std::vector<uint32_t> sortedNoCase(const std::vector<const char*>& texts) {
+    struct Key {
+        uint64_t head;
+        uint32_t rest;  // where the folded bytes after the eighth begin in tails
+        uint32_t at;
+    };
+    std::vector<Key> keys(texts.size());
+    std::string tails;
+    for (size_t at = 0; at < texts.size(); ++at) {
+        const char* text = texts[at];
+        uint64_t head = 0;
+        size_t length = 0;
+        for (; length < 8 && text[length]; ++length)
+            head |= uint64_t(static_cast<unsigned char>(AsciiLower(text[length])))
+                    << (56 - 8 * length);
+        keys[at] = {head, uint32_t(tails.size()), uint32_t(at)};
+        if (length < 8) continue;
+        for (const char* c = text + 8; *c; ++c) tails += AsciiLower(*c);
+        tails += '\0';
+    }
+    // A head whose last byte is 0 ends inside it: a tie there is a tie of the whole texts.
+    auto before = [&tails](const Key& a, const Key& b) {
+        if (a.head != b.head) return a.head < b.head;
+        const int order =
+            (a.head & 0xFF) == 0 ? 0 : std::strcmp(tails.c_str() + a.rest, tails.c_str() + b.rest);
+        return order != 0 ? order < 0 : a.at < b.at;
+    };
+    std::sort(keys.begin(), keys.end(), before);
+    std::vector<uint32_t> order;
+    order.reserve(keys.size());
+    for (const Key& key : keys) order.push_back(key.at);
+    return order;
 }
 
 }  // namespace
@@ -200,7 +238,7 @@ TPtr<CTopic> CTopic::readHit(CFindItem& item, const char* domain, const char* us
 void CTopic::insertSorted(std::vector<TPtr<CTopic>>& topics) {
     // Inserting one by one walks the child list for each topic. When every topic, and every
     // child already here, has a sort text or every one has none, the order is a plain
-    // comparison of one text: a stable sort gives the same places at once.
+    // comparison of one text: a sort by that text gives the same places at once.
     auto hasSort = [](const CTree& node) { return node.GetSortPtr() != nullptr; };
     const bool sorted = !topics.empty() && hasSort(*topics.front());
     bool uniform = IsEmpty();
@@ -209,19 +247,11 @@ void CTopic::insertSorted(std::vector<TPtr<CTopic>>& topics) {
         for (TPtr<CTopic>& topic : topics) InsertChild(TPtr<CTree>(topic), atSorted);
         return;
     }
-    // The texts are sorted side by side, so that a comparison does not reach into two topics.
-    struct Keyed {
-        std::string text;
-        size_t at;
-    };
-    std::vector<Keyed> keys;
-    keys.reserve(topics.size());
-    for (size_t at = 0; at < topics.size(); ++at)
-        keys.push_back({sorted ? topics[at]->GetSortPtr() : topics[at]->GetTextPtr(), at});
-    std::stable_sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
-        return CompareNoCase(a.text.c_str(), b.text.c_str()) < 0;
-    });
-    for (const Keyed& key : keys) InsertChild(TPtr<CTree>(topics[key.at]), atTail);
+    std::vector<const char*> texts;
+    texts.reserve(topics.size());
+    for (const TPtr<CTopic>& topic : topics)
+        texts.push_back(sorted ? topic->GetSortPtr() : topic->GetTextPtr());
+    for (const uint32_t at : sortedNoCase(texts)) InsertChild(TPtr<CTree>(topics[at]), atTail);
 }
 
 bool CTopic::ReadTargets(TPtr<CBook> book, const char* domain, const char* targetType,

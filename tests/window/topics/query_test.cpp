@@ -103,6 +103,59 @@ TEST_F(TopicQueries, ChildrenSortByTitleOrSortTextEqualsInArrivalOrder) {
     }
 }
 
+// Children sorted at once stand where inserting them one by one at their sorted place puts
+// them: letters folded, other bytes by their value (so '_' and '[' after 'Z' but before 'a',
+// bytes from 0x80 last), texts that agree for eight characters and more, and equal texts in the
+// order the book lists them.
+TEST_F(TopicQueries, ChildrenStandWhereOneByOneInsertionPutsThem) {
+    const std::vector<std::string> texts = {
+        "apple",     "_under",      "Zed",         "[bracket",    "\xC3\xA9t\xC3\xA9",
+        "Apple",     "longtitle-b", "LONGTITLE-a", "longtitle-a", "longtitl",
+        "longtitle", "exactly8",    "EXACTLY8",    "a",           "",
+        "ab\x7F",    "ab\x80",      "zz"};
+    for (const bool bySortText : {false, true}) {
+        SCOPED_TRACE(bySortText ? "sort texts" : "titles");
+        const std::string parentName = bySortText ? "BySort" : "ByTitle";
+        TPtr<CTopic> maker = Maker();
+        ASSERT_TRUE(
+            maker->MakeNamedTopic(TPtr<CBook>(), parentName.c_str(), parentName.c_str(), "", ""));
+        TPtr<CTopic> parent = Named(parentName.c_str());
+        for (size_t i = 0; i < texts.size(); ++i) {
+            TPtr<CManifest> manifest = new CManifest;
+            manifest->NewManifest(topictest::Template());
+            // A sort text is never empty: the empty one stays a title.
+            const std::string rank = texts[i].empty() ? "~" : texts[i];
+            manifest->PutManifestField(
+                "Title", bySortText ? ("t" + std::to_string(i)).c_str() : texts[i].c_str());
+            manifest->PutManifestField("Name", (parentName + std::to_string(i)).c_str());
+            manifest->PutManifestField("Rank", rank.c_str());
+            if (bySortText) manifest->PutManifestField("SortOn", "Rank");
+            ASSERT_TRUE(parent->MakeTopic(TPtr<CBook>(), manifest, TPtr<CAtom>(), ""));
+        }
+        TPtr<CFindList> hits = new CFindList;
+        ASSERT_TRUE(parent->FindTargets(hits, TPtr<CBook>(), "", "C"));
+        TPtr<CTree> oneByOne = new CTree;
+        for (int32_t i = 1; i <= hits->Number(); ++i) {
+            TPtr<CManifest> manifest =
+                tlCast<CManifest>(book->GetManifest(hits->FindItem(i)->GetRef()));
+            ASSERT_TRUE(manifest);
+            TPtr<CTree> node = new CTree(manifest->Field("Title").c_str(), 0);
+            if (bySortText) node->SetSort(manifest->Field("Rank").c_str());
+            ASSERT_TRUE(oneByOne->InsertChild(node, atSorted));
+        }
+        TPtr<CTopic> reader = Named(parentName.c_str());
+        ASSERT_TRUE(reader->ReadTargets(TPtr<CBook>(), "", "C", "", ""));
+        std::vector<std::string> expected;
+        std::vector<std::string> order;
+        for (TPtr<CItem> child = oneByOne->GetHeadItem(); child; child = child->NextSibItem())
+            expected.push_back(static_cast<CTree*>(child.Ptr())->GetText());
+        for (TPtr<CItem> child = reader->GetHeadItem(); child; child = child->NextSibItem())
+            order.push_back(static_cast<CTree*>(child.Ptr())->GetText());
+        EXPECT_EQ(order.size(), texts.size());
+        EXPECT_EQ(order, expected);
+    }
+}
+
 // What a child of a search shows and answers, read the moment this asks: texts, image,
 // placeholder, manifest fields and events.
 std::vector<std::string> Described(CTopic& topic) {
