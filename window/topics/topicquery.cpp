@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/core/assert.h"
@@ -254,12 +256,43 @@ void CTopic::insertSorted(std::vector<TPtr<CTopic>>& topics) {
     for (const uint32_t at : sortedNoCase(texts)) InsertChild(TPtr<CTree>(topics[at]), atTail);
 }
 
-bool CTopic::ReadTargets(TPtr<CBook> book, const char* domain, const char* targetType,
-                         const char* userName, const char* userKeys) {
+// ReadSearch over the targets found, child by child as it reads them, but each source field's
+// type is matched against the preferences once and its images looked up once: the children of
+// one topic mostly share a few sources.
+bool CTopic::ReadTargets(TPtr<CBook> book, const char* domain, const char* targetType, const char*,
+                         const char* userKeys) {
     TPtr<CFindList> list = new CFindList;
     CBookReading reading(chosen(book));
     if (!FindTargets(list, book, domain, targetType)) return false;
-    return ReadSearch(list, domain, userName, userKeys);
+    const int32_t count = list->Number();
+    std::vector<TPtr<CTopic>> read;
+    read.reserve(size_t(count));
+    // Source field -> the images of a child with children and of one without.
+    std::unordered_map<std::string, std::pair<int32_t, int32_t>> images;
+    bool complete = true;
+    for (CItem* hit = list->HeadRaw(); hit; hit = hit->NextRaw()) {
+        auto* item = static_cast<CFindItem*>(hit);
+        TPtr<CTopic> topic = ReadTopic(item->GetBook(), "", item->GetRef());
+        if (!topic) {
+            complete = false;
+            break;
+        }
+        if (topic->manifest_->CantRead(userKeys ? userKeys : "")) continue;
+        const bool parent = topic->HasTargets(item->GetBook(), domain, ChildType);
+        auto image = images.find(topic->field("Source"));
+        if (image == images.end()) {
+            const std::string type = topic->SourceType("image");
+            image = images
+                        .emplace(topic->field("Source"),
+                                 std::make_pair(imageFor(type, 1), imageFor(type, 3)))
+                        .first;
+        }
+        topic->SetImage(uint32_t(parent ? image->second.first : image->second.second));
+        if (parent) topic->InsertChild(new CTopic(nullptr, "*", "*", new CRef, "0"), atTail);
+        read.push_back(topic);
+    }
+    insertSorted(read);
+    return complete && count > 0;
 }
 
 TPtr<CTopic> CTopic::FindFirstTopic(const char* name) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/config/prefs.h"
+#include "tests/support/scratch.h"
 #include "tests/window/topics/topictest.h"
 
 namespace {
@@ -242,6 +244,67 @@ TEST_F(TopicQueries, ADeferredSearchGivesWhatReadSearchGives) {
     EXPECT_EQ(row(after, "Pear"), "Pear||Pear|7|1*|" + std::string(CTopic::kCorrupt) + "|||");
     EXPECT_EQ(row(after, "apple"), row(before, "apple"));
     system->ImageMap(nullptr);
+}
+
+// ReadTargets gives the children that ReadSearch gives for the targets found, for each user:
+// the same texts, order, images, placeholders, fields and events, with children of several
+// source types, each with and without children of its own.
+TEST_F(TopicQueries, ReadTargetsGivesWhatReadSearchGivesForTheTargets) {
+    const std::string prefs = dir / "prefs.kpf";
+    tltest::WriteText(prefs,
+                      "<preferences><sourcetypes><type image=\"txt\">*.txt</type>"
+                      "<type image=\"web\">http:*</type></sourcetypes></preferences>");
+    ASSERT_TRUE(CPreferences::CreateInstance());
+    ASSERT_TRUE(CPreferences::GetInstance()->Load(prefs.c_str()));
+    TPtr<CTopic> root = Tree({{"Pear", "Root"},
+                              {"Plum", "Root"},
+                              {"Fig", "Root"},
+                              {"Kiwi", "Root"},
+                              {"Nut", "Root"},
+                              {"Date", "Root"},
+                              {"Hidden", "Root"},
+                              {"Seed", "Pear"},
+                              {"Leaf", "Fig"},
+                              {"Shell", "Nut"}});
+    const std::map<std::string, std::map<std::string, std::string>> fields = {
+        {"Pear", {{"Source", "pear.txt"}, {"Events", "onSelect=\"|m|p|x\""}}},
+        {"Plum", {{"Source", "plum.TXT"}}},
+        {"Fig", {{"Source", "http://fig/"}}},
+        {"Kiwi", {{"Source", "http://kiwi/"}, {"SortOn", "Title"}}},
+        {"Hidden", {{"Source", "pear.txt"}, {"ReadKeys", "|secret"}}}};
+    for (const auto& [name, values] : fields) {
+        TPtr<CTopic> topic = Named(name.c_str());
+        for (const auto& [field, value] : values)
+            topic->GetManifest()->PutManifestField(field.c_str(), value.c_str());
+        ASSERT_TRUE(topic->WriteManifest(TPtr<CBook>())) << name;
+    }
+    TPtr<CMap> images = new CMap;
+    for (const auto& [key, image] : std::map<std::string, std::string>{
+             {"txt.1", "2"}, {"txt.3", "3"}, {"web.1", "4"}, {"web.3", "5"}, {".3", "6"}})
+        images->MapInsert(key.c_str(), image.c_str(), atTail);
+    system->ImageMap(images);
+
+    for (const char* keys : {"", "|secret"}) {
+        SCOPED_TRACE(keys);
+        TPtr<CFindList> hits = new CFindList;
+        ASSERT_TRUE(root->FindTargets(hits, TPtr<CBook>(), "", "C"));
+        TPtr<CTopic> searched = Maker();
+        TPtr<CTopic> targets = Named("Root");
+        EXPECT_TRUE(searched->ReadSearch(hits, "", "", keys));
+        EXPECT_TRUE(targets->ReadTargets(TPtr<CBook>(), "", "C", "", keys));
+        EXPECT_EQ(Described(*targets), Described(*searched));
+        std::map<std::string, uint32_t> shown;
+        for (TPtr<CItem> item = targets->GetHeadItem(); item; item = item->NextSibItem()) {
+            auto* child = static_cast<CTopic*>(item.Ptr());
+            shown[child->GetText()] = child->GetNormalImage();
+        }
+        std::map<std::string, uint32_t> expected = {{"Pear", 2}, {"Plum", 3}, {"Fig", 4},
+                                                    {"Kiwi", 5}, {"Nut", 1},  {"Date", 6}};
+        if (*keys) expected["Hidden"] = 3;
+        EXPECT_EQ(shown, expected);
+    }
+    system->ImageMap(nullptr);
+    CPreferences::DeleteInstance();
 }
 
 // A hit that cannot be read ends both searches alike: false, with the children read before it.
