@@ -166,6 +166,11 @@ public:
     bool onEvent(CEvent* event);
     // Rebuilds the events document from the cached manifest; true when one was built.
     bool getEvents();
+    // The attributes of the events document: the "Events" field, else the "Run" field.
+    static std::string eventsText(const CManifest& manifest);
+    // Builds the events document from the attributes; true when one was built, and nothing is
+    // done for none.
+    bool loadEvents(const std::string& attributes);
     TPtr<CDocument> GetEvents() {
         readDeferred();
         return events_;
@@ -263,6 +268,19 @@ private:
     TPtr<CManifest> readManifest(TPtr<CBook> book, TPtr<CRef> ref, bool shared);
     // The sort text a topic read with this manifest gets: the field SortOn names.
     static std::string sortText(const CManifest& manifest);
+    // What ReadTopic takes from a node's manifest read shared: the manifest and the texts a
+    // topic is made with.
+    struct SharedRead {
+        explicit SharedRead(TPtr<CManifest> read);
+        TPtr<CManifest> manifest;
+        std::string title;
+        std::string name;
+        std::string sort;
+        std::string events;
+    };
+    // The topic ReadTopic makes of what it read.
+    static TPtr<CTopic> sharedTopic(const TPtr<CBook>& book, const TPtr<CRef>& ref,
+                                    SharedRead&& read);
     // The image map's index for the source type and state; 1 when it has none.
     static int32_t imageFor(const std::string& sourceType, uint32_t state);
     // A child of ReadSearchDeferred, empty when the user keys may not read it; failed is set

@@ -256,42 +256,70 @@ void CTopic::insertSorted(std::vector<TPtr<CTopic>>& topics) {
     for (const uint32_t at : sortedNoCase(texts)) InsertChild(TPtr<CTree>(topics[at]), atTail);
 }
 
-// ReadSearch over the targets found, child by child as it reads them, but each source field's
-// type is matched against the preferences once and its images looked up once: the children of
-// one topic mostly share a few sources.
+// ReadSearch over the targets found: the same children, order, images and placeholders. The
+// manifests and the texts that order the children are read first and the order found, then
+// the topics are made in that order, so that the child list runs through memory as it was
+// made. Each source field's type is matched against the preferences once and its images looked
+// up once: the children of one topic mostly share a few sources.
 bool CTopic::ReadTargets(TPtr<CBook> book, const char* domain, const char* targetType, const char*,
                          const char* userKeys) {
     TPtr<CFindList> list = new CFindList;
     CBookReading reading(chosen(book));
     if (!FindTargets(list, book, domain, targetType)) return false;
     const int32_t count = list->Number();
-    std::vector<TPtr<CTopic>> read;
-    read.reserve(size_t(count));
-    // Source field -> the images of a child with children and of one without.
-    std::unordered_map<std::string, std::pair<int32_t, int32_t>> images;
+    struct Child {
+        const CFindItem* item;
+        SharedRead read;
+        std::string source;
+    };
+    std::vector<Child> children;
+    children.reserve(size_t(count));
     bool complete = true;
     for (CItem* hit = list->HeadRaw(); hit; hit = hit->NextRaw()) {
-        auto* item = static_cast<CFindItem*>(hit);
-        TPtr<CTopic> topic = ReadTopic(item->GetBook(), "", item->GetRef());
-        if (!topic) {
+        const auto* item = static_cast<const CFindItem*>(hit);
+        TPtr<CManifest> manifest = readManifest(item->GetBook(), item->GetRef(), true);
+        if (bookError_ != 0 || !manifest) {
+            checked(this, "Error %ld encountered while reading a topic", "Reading a topic");
             complete = false;
             break;
         }
-        if (topic->manifest_->CantRead(userKeys ? userKeys : "")) continue;
-        const bool parent = topic->HasTargets(item->GetBook(), domain, ChildType);
-        auto image = images.find(topic->field("Source"));
+        if (manifest->CantRead(userKeys ? userKeys : "")) continue;
+        std::string source = manifest->FieldText("Source");
+        children.push_back({item, SharedRead(std::move(manifest)), std::move(source)});
+    }
+    // As insertSorted places them: sorted at once where one text orders them all, else one by
+    // one in the order found.
+    const bool sorted = !children.empty() && !children.front().read.sort.empty();
+    bool uniform = IsEmpty();
+    for (const Child& child : children) uniform = uniform && child.read.sort.empty() != sorted;
+    std::vector<uint32_t> order;
+    if (uniform) {
+        std::vector<const char*> texts;
+        texts.reserve(children.size());
+        for (const Child& child : children)
+            texts.push_back(sorted ? child.read.sort.c_str() : child.read.title.c_str());
+        order = sortedNoCase(texts);
+    } else {
+        for (uint32_t at = 0; at < children.size(); ++at) order.push_back(at);
+    }
+    // Source field -> the images of a child with children and of one without.
+    std::unordered_map<std::string, std::pair<int32_t, int32_t>> images;
+    for (const uint32_t at : order) {
+        Child& child = children[at];
+        TPtr<CTopic> topic =
+            sharedTopic(chosen(child.item->GetBook()), child.item->GetRef(), std::move(child.read));
+        const bool parent = topic->HasTargets(child.item->GetBook(), domain, ChildType);
+        auto image = images.find(child.source);
         if (image == images.end()) {
             const std::string type = topic->SourceType("image");
-            image = images
-                        .emplace(topic->field("Source"),
-                                 std::make_pair(imageFor(type, 1), imageFor(type, 3)))
-                        .first;
+            image =
+                images.emplace(child.source, std::make_pair(imageFor(type, 1), imageFor(type, 3)))
+                    .first;
         }
         topic->SetImage(uint32_t(parent ? image->second.first : image->second.second));
         if (parent) topic->InsertChild(new CTopic(nullptr, "*", "*", new CRef, "0"), atTail);
-        read.push_back(topic);
+        InsertChild(TPtr<CTree>(topic), uniform ? atTail : atSorted);
     }
-    insertSorted(read);
     return complete && count > 0;
 }
 
