@@ -324,6 +324,25 @@ TEST_F(TopicQueries, AnUnreadableHitEndsADeferredSearchAsItEndsReadSearch) {
     EXPECT_EQ(deferred->CList::Number(), 2);
 }
 
+// A target that cannot be read ends ReadTargets as it ends ReadSearch: false, with the children
+// read before it in their sorted places.
+TEST_F(TopicQueries, AnUnreadableTargetEndsReadTargetsAsItEndsReadSearch) {
+    TPtr<CTopic> root = Tree({{"Two", "Root"}, {"One", "Root"}});
+    ASSERT_TRUE(book->MakeBookKey('A', ":C.ROOT", new CRef(0x7FFFFFF0), false));
+    TPtr<CTopic> maker = Named("Root");
+    ASSERT_TRUE(maker->MakeTopic(TPtr<CBook>(), "Three", "Three", "", ""));
+    TPtr<CFindList> hits = new CFindList;
+    ASSERT_TRUE(root->FindTargets(hits, TPtr<CBook>(), "", "C"));
+    ASSERT_EQ(hits->Number(), 4);
+    TPtr<CTopic> searched = Maker();
+    TPtr<CTopic> targets = Named("Root");
+    EXPECT_FALSE(searched->ReadSearch(hits, "", "", ""));
+    EXPECT_FALSE(targets->ReadTargets(TPtr<CBook>(), "", "C", "", ""));
+    EXPECT_NE(targets->PeekError(), 0u);
+    EXPECT_EQ(Described(*targets), Described(*searched));
+    EXPECT_EQ(targets->CList::Number(), 2);
+}
+
 TEST_F(TopicQueries, NamesAreFoundDownTheTreeAndOnwards) {
     TPtr<CTopic> top = new CTopic(nullptr, "top", "top", new CRef, "");
     TPtr<CTopic> a = new CTopic(top.Ptr(), "a", "a", new CRef, "");
