@@ -267,8 +267,11 @@ bool CTopic::ReadTargets(TPtr<CBook> book, const char* domain, const char* targe
     CBookReading reading(chosen(book));
     if (!FindTargets(list, book, domain, targetType)) return false;
     const int32_t count = list->Number();
+    // A child as read, with the hit's book (the list holds it) and location: the topics are
+    // made in another order than the hits lie in, and each takes a reference of its own.
     struct Child {
-        const CFindItem* item;
+        CBook* book;
+        uint32_t location;
         SharedRead read;
         std::string source;
     };
@@ -285,7 +288,8 @@ bool CTopic::ReadTargets(TPtr<CBook> book, const char* domain, const char* targe
         }
         if (manifest->CantRead(userKeys ? userKeys : "")) continue;
         std::string source = manifest->FieldText("Source");
-        children.push_back({item, SharedRead(std::move(manifest)), std::move(source)});
+        children.push_back({item->GetBook().Ptr(), item->GetRef()->Loc(),
+                            SharedRead(std::move(manifest)), std::move(source)});
     }
     // As insertSorted places them: sorted at once where one text orders them all, else one by
     // one in the order found.
@@ -304,11 +308,20 @@ bool CTopic::ReadTargets(TPtr<CBook> book, const char* domain, const char* targe
     }
     // Source field -> the images of a child with children and of one without.
     std::unordered_map<std::string, std::pair<int32_t, int32_t>> images;
-    for (const uint32_t at : order) {
-        Child& child = children[at];
+    // The children are taken in their sorted order, far from the one they were read in: each
+    // is asked for a few turns ahead.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i + kAhead < order.size()) {
+            const char* ahead = reinterpret_cast<const char*>(&children[order[i + kAhead]]);
+            for (size_t line = 0; line < sizeof(Child); line += 64)
+                __builtin_prefetch(ahead + line);
+        }
+        Child& child = children[order[i]];
+        const TPtr<CBook> from(child.book);
         TPtr<CTopic> topic =
-            sharedTopic(chosen(child.item->GetBook()), child.item->GetRef(), std::move(child.read));
-        const bool parent = topic->HasTargets(child.item->GetBook(), domain, ChildType);
+            sharedTopic(chosen(from), new CRef(child.location), std::move(child.read));
+        const bool parent = topic->HasTargets(from, domain, ChildType);
         auto image = images.find(child.source);
         if (image == images.end()) {
             const std::string type = topic->SourceType("image");
