@@ -107,8 +107,11 @@ std::string_view CManifest::FieldView(const char* name) const {
         return value;
     }
     if (StrEmpty(name)) return value;
+    // Measured once, not at every field compared; a field of another length is passed over
+    // without a call.
+    const std::string_view wanted(name);
     for (const auto& [field, text] : index_) {
-        if (EqualNoCase(field, name)) return text;
+        if (field.size() == wanted.size() && EqualNoCase(field, wanted)) return text;
     }
     return value;
 }

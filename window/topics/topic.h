@@ -167,6 +167,11 @@ public:
     bool onEvent(CEvent* event);
     // Rebuilds the events document from the cached manifest; true when one was built.
     bool getEvents();
+    // The attributes of the events document: the "Events" field, else the "Run" field.
+    static std::string eventsText(const CManifest& manifest);
+    // Builds the events document from the attributes; true when one was built, and nothing is
+    // done for none.
+    bool loadEvents(const std::string& attributes);
     TPtr<CDocument> GetEvents() {
         readDeferred();
         return events_;
@@ -265,6 +270,19 @@ private:
     TPtr<CManifest> readManifest(TPtr<CBook> book, TPtr<CRef> ref, bool shared);
     // The sort text a topic read with this manifest gets: the field SortOn names.
     static std::string sortText(const CManifest& manifest);
+    // What ReadTopic takes from a node's manifest read shared: the manifest and the texts a
+    // topic is made with.
+    struct SharedRead {
+        explicit SharedRead(TPtr<CManifest> read);
+        TPtr<CManifest> manifest;
+        std::string title;
+        std::string name;
+        std::string sort;
+        std::string events;
+    };
+    // The topic ReadTopic makes of what it read.
+    static TPtr<CTopic> sharedTopic(const TPtr<CBook>& book, const TPtr<CRef>& ref,
+                                    SharedRead&& read);
     // The image map's index for the source type and state; 1 when it has none.
     static int32_t imageFor(const std::string& sourceType, uint32_t state);
     // A child of ReadSearchDeferred, without its image, read from the book; empty when the user
@@ -303,18 +321,8 @@ private:
     std::string eventScript(const std::string& name) const;
     // Runs the text as a script call (see RunZintra); what names it in the log.
     int32_t runCall(std::string value, const char* what);
-    // A topic to insert in sorted order, with the text it sorts by (its sort text, else its
-    // tree text), that text's first eight bytes folded as the comparison folds them into one
-    // number of the same order, and whether it has a sort text. Taken when the topic is made.
-    struct SortedChild {
-        TPtr<CTopic> topic;
-        const char* text;
-        uint64_t head;
-        bool hasSort;
-    };
-    static SortedChild sortedChild(TPtr<CTopic> topic);
     // Each topic as a child at its sorted place, in the order given among equals.
-    void insertSorted(std::vector<SortedChild>& children);
+    void insertSorted(std::vector<TPtr<CTopic>>& topics);
     // A field of the cached manifest, read without writing to it; empty without a manifest.
     std::string field(const char* name) const;
     // The cached manifest to change (null without one): one shared with the book's kept reads

@@ -1,4 +1,5 @@
 #include <string>
+#include <string_view>
 
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
@@ -128,10 +129,14 @@ bool CTopic::onNamedEvent(CEvent* event) {
     return false;
 }
 
-bool CTopic::getEvents() {
-    if (!manifest_) return false;
-    std::string attributes = field("Events");
-    if (attributes.empty()) attributes = field("Run");
+std::string CTopic::eventsText(const CManifest& manifest) {
+    const std::string_view events = manifest.FieldView("Events");
+    return std::string(events.empty() ? manifest.FieldView("Run") : events);
+}
+
+bool CTopic::getEvents() { return manifest_ && loadEvents(eventsText(*manifest_)); }
+
+bool CTopic::loadEvents(const std::string& attributes) {
     if (attributes.empty()) return false;
     events_ = new CDocument;
     events_->PreserveWhiteSpace(false);

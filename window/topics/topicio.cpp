@@ -1,4 +1,5 @@
 #include <cstring>
+#include <utility>
 
 #include "base/core/assert.h"
 #include "base/core/paths.h"
@@ -162,14 +163,24 @@ TPtr<CTopic> CTopic::ReadTopic(TPtr<CBook> book, const char*, TPtr<CRef> ref) {
         checked(this, "Error %ld encountered while reading a topic", "Reading a topic");
         return TPtr<CTopic>();
     }
-    const std::string title = manifest->FieldText("Title");
-    const std::string name = manifest->FieldText("Name");
-    const std::string sort = sortText(*manifest);
-    TPtr<CTopic> topic = new CTopic(nullptr, title.c_str(), name.c_str(), ref, sort.c_str());
+    return sharedTopic(book, ref, SharedRead(std::move(manifest)));
+}
+
+CTopic::SharedRead::SharedRead(TPtr<CManifest> read)
+    : manifest(std::move(read)),
+      title(manifest->FieldText("Title")),
+      name(manifest->FieldText("Name")),
+      sort(sortText(*manifest)),
+      events(eventsText(*manifest)) {}
+
+TPtr<CTopic> CTopic::sharedTopic(const TPtr<CBook>& book, const TPtr<CRef>& ref,
+                                 SharedRead&& read) {
+    TPtr<CTopic> topic =
+        new CTopic(nullptr, read.title.c_str(), read.name.c_str(), ref, read.sort.c_str());
     topic->book_ = book;
-    topic->manifest_ = manifest;
+    topic->manifest_ = std::move(read.manifest);
     topic->manifestShared_ = true;
-    topic->getEvents();
+    topic->loadEvents(read.events);
     topic->SetVisible(true);
     topic->SetOpen(false);
     return topic;

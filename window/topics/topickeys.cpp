@@ -1,5 +1,4 @@
 #include <cstring>
-#include <vector>
 
 #include "base/core/block.h"
 #include "base/core/strings.h"
@@ -12,11 +11,13 @@ std::string CTopic::KeyText(const char* targetType) {
     return std::strcmp(targetType, AliasType) == 0 ? GetTitle() : GetName();
 }
 
+// MakeKey's steps in the key's own room: an expansion makes one key per child.
 std::string CTopic::RelationKey(const char* domain, const char* targetType, const char* text) {
-    const size_t size = std::strlen(domain) + std::strlen(targetType) + std::strlen(text) + 3;
-    std::vector<char> key(size + 1);
-    MakeKey(key.data(), domain, targetType, text, uint16_t(std::min<size_t>(size + 1, 0xFFFF)));
-    return key.data();
+    std::string key = std::string(domain) + ':' + targetType + '.' + text;
+    Pack(key.data());
+    CapStr(key.data());
+    key.resize(std::strlen(key.c_str()));
+    return key;
 }
 
 // ---- creation steps ----

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -11,18 +12,6 @@
 #include "window/topics/topic.h"
 
 namespace {
-
-// The first eight bytes of the text, folded as CompareNoCase folds them, as one number whose
-// order is theirs: the first byte most significant, bytes past the end 0.
-uint64_t foldedHead(const char* text) {
-    uint64_t head = 0;
-    for (int32_t i = 0; i < 8; ++i) {
-        const auto c = static_cast<unsigned char>(AsciiLower(*text));
-        head = head << 8 | c;
-        if (c) ++text;
-    }
-    return head;
-}
 
 std::string systemDomain() {
     CSystem* system = CSystem::GetInstance();
@@ -55,6 +44,43 @@ std::string cdataSafe(const std::string& text) {
         from = at + 3;
     }
     return out + text.substr(from);
+}
+
+// The places of the texts in the order CompareNoCase gives, equal texts in the order given.
+// Each text is folded once, not at every comparison: its first eight bytes become one number
+// that compares as they do, and only texts that tie there compare the rest of their bytes.
+std::vector<uint32_t> sortedNoCase(const std::vector<const char*>& texts) {
+    struct Key {
+        uint64_t head;
+        uint32_t rest;  // where the folded bytes after the eighth begin in tails
+        uint32_t at;
+    };
+    std::vector<Key> keys(texts.size());
+    std::string tails;
+    for (size_t at = 0; at < texts.size(); ++at) {
+        const char* text = texts[at];
+        uint64_t head = 0;
+        size_t length = 0;
+        for (; length < 8 && text[length]; ++length)
+            head |= uint64_t(static_cast<unsigned char>(AsciiLower(text[length])))
+                    << (56 - 8 * length);
+        keys[at] = {head, uint32_t(tails.size()), uint32_t(at)};
+        if (length < 8) continue;
+        for (const char* c = text + 8; *c; ++c) tails += AsciiLower(*c);
+        tails += '\0';
+    }
+    // A head whose last byte is 0 ends inside it: a tie there is a tie of the whole texts.
+    auto before = [&tails](const Key& a, const Key& b) {
+        if (a.head != b.head) return a.head < b.head;
+        const int order =
+            (a.head & 0xFF) == 0 ? 0 : std::strcmp(tails.c_str() + a.rest, tails.c_str() + b.rest);
+        return order != 0 ? order < 0 : a.at < b.at;
+    };
+    std::sort(keys.begin(), keys.end(), before);
+    std::vector<uint32_t> order;
+    order.reserve(keys.size());
+    for (const Key& key : keys) order.push_back(key.at);
+    return order;
 }
 
 }  // namespace
@@ -136,7 +162,7 @@ bool CTopic::FindTargetNodes(std::vector<uint32_t>& nodes, TPtr<CBook> book, con
 bool CTopic::ReadSearch(TPtr<CFindList> list, const char* domain, const char*,
                         const char* userKeys) {
     const int32_t count = list->Number();
-    std::vector<SortedChild> read;
+    std::vector<TPtr<CTopic>> read;
     read.reserve(size_t(count));
     bool complete = true;
     for (CItem* hit = list->HeadRaw(); hit; hit = hit->NextRaw()) {
@@ -154,7 +180,7 @@ bool CTopic::ReadSearch(TPtr<CFindList> list, const char* domain, const char*,
         } else {
             topic->SetImage(uint32_t(topic->ImageID(3)));
         }
-        read.push_back(sortedChild(topic));
+        read.push_back(topic);
     }
     insertSorted(read);
     return complete && count > 0;
@@ -163,7 +189,7 @@ bool CTopic::ReadSearch(TPtr<CFindList> list, const char* domain, const char*,
 bool CTopic::ReadSearchDeferred(TPtr<CFindList> list, const char* domain, const char*,
                                 const char* userKeys, CHitFacts* kept) {
     const int32_t count = list->Number();
-    std::vector<SortedChild> read;
+    std::vector<TPtr<CTopic>> read;
     read.reserve(size_t(count));
     bool failed = false;
     // One book answers a search: its kept reads serve every hit.
@@ -193,7 +219,7 @@ bool CTopic::ReadSearchDeferred(TPtr<CFindList> list, const char* domain, const 
             auto [at, added] = images.try_emplace(facts->sourceType);
             if (added) at->second = {imageFor(at->first, 1), imageFor(at->first, 3)};
             topic->SetImage(uint32_t(facts->children ? at->second.first : at->second.second));
-            read.push_back(sortedChild(topic));
+            read.push_back(topic);
         }
         // A hit whose children could not be told is read again next time.
         if (keepable && facts == &fresh && (!topic || topic->PeekError() == 0))
@@ -241,40 +267,103 @@ TPtr<CTopic> CTopic::readHit(CFindItem& item, const char* domain, const char* us
     return topic;
 }
 
-CTopic::SortedChild CTopic::sortedChild(TPtr<CTopic> topic) {
-    const char* sort = topic->GetSortPtr();
-    const char* text = sort ? sort : topic->GetTextPtr();
-    return SortedChild{std::move(topic), text, foldedHead(text), sort != nullptr};
-}
-
-void CTopic::insertSorted(std::vector<SortedChild>& children) {
+void CTopic::insertSorted(std::vector<TPtr<CTopic>>& topics) {
     // Inserting one by one walks the child list for each topic. When every topic, and every
     // child already here, has a sort text or every one has none, the order is a plain
-    // comparison of one text: a stable sort gives the same places at once. The texts are
-    // compared first by their heads, so that most comparisons reach into no topic.
-    const bool sorted = !children.empty() && children.front().hasSort;
+    // comparison of one text: a sort by that text gives the same places at once.
+    auto hasSort = [](const CTree& node) { return node.GetSortPtr() != nullptr; };
+    const bool sorted = !topics.empty() && hasSort(*topics.front());
     bool uniform = IsEmpty();
-    for (const SortedChild& child : children) uniform = uniform && child.hasSort == sorted;
+    for (const TPtr<CTopic>& topic : topics) uniform = uniform && hasSort(*topic) == sorted;
     if (!uniform) {
-        for (SortedChild& child : children) InsertChild(TPtr<CTree>(child.topic), atSorted);
+        for (TPtr<CTopic>& topic : topics) InsertChild(TPtr<CTree>(topic), atSorted);
         return;
     }
-    std::stable_sort(children.begin(), children.end(),
-                     [](const SortedChild& a, const SortedChild& b) {
-                         if (a.head != b.head) return a.head < b.head;
-                         // Equal heads without a terminator among them: the texts go on past
-                         // eight bytes.
-                         return (a.head & 0xFF) != 0 && CompareNoCase(a.text + 8, b.text + 8) < 0;
-                     });
-    for (SortedChild& child : children) InsertChild(TPtr<CTree>(child.topic), atTail);
+    std::vector<const char*> texts;
+    texts.reserve(topics.size());
+    for (const TPtr<CTopic>& topic : topics)
+        texts.push_back(sorted ? topic->GetSortPtr() : topic->GetTextPtr());
+    for (const uint32_t at : sortedNoCase(texts)) InsertChild(TPtr<CTree>(topics[at]), atTail);
 }
 
-bool CTopic::ReadTargets(TPtr<CBook> book, const char* domain, const char* targetType,
-                         const char* userName, const char* userKeys) {
+// ReadSearch over the targets found: the same children, order, images and placeholders. The
+// manifests and the texts that order the children are read first and the order found, then
+// the topics are made in that order, so that the child list runs through memory as it was
+// made. Each source field's type is matched against the preferences once and its images looked
+// up once: the children of one topic mostly share a few sources.
+bool CTopic::ReadTargets(TPtr<CBook> book, const char* domain, const char* targetType, const char*,
+                         const char* userKeys) {
     TPtr<CFindList> list = new CFindList;
     CBookReading reading(chosen(book));
     if (!FindTargets(list, book, domain, targetType)) return false;
-    return ReadSearch(list, domain, userName, userKeys);
+    const int32_t count = list->Number();
+    // A child as read, with the hit's book (the list holds it) and location: the topics are
+    // made in another order than the hits lie in, and each takes a reference of its own.
+    struct Child {
+        CBook* book;
+        uint32_t location;
+        SharedRead read;
+        std::string source;
+    };
+    std::vector<Child> children;
+    children.reserve(size_t(count));
+    bool complete = true;
+    for (CItem* hit = list->HeadRaw(); hit; hit = hit->NextRaw()) {
+        const auto* item = static_cast<const CFindItem*>(hit);
+        TPtr<CManifest> manifest = readManifest(item->GetBook(), item->GetRef(), true);
+        if (bookError_ != 0 || !manifest) {
+            checked(this, "Error %ld encountered while reading a topic", "Reading a topic");
+            complete = false;
+            break;
+        }
+        if (manifest->CantRead(userKeys ? userKeys : "")) continue;
+        std::string source = manifest->FieldText("Source");
+        children.push_back({item->GetBook().Ptr(), item->GetRef()->Loc(),
+                            SharedRead(std::move(manifest)), std::move(source)});
+    }
+    // As insertSorted places them: sorted at once where one text orders them all, else one by
+    // one in the order found.
+    const bool sorted = !children.empty() && !children.front().read.sort.empty();
+    bool uniform = IsEmpty();
+    for (const Child& child : children) uniform = uniform && child.read.sort.empty() != sorted;
+    std::vector<uint32_t> order;
+    if (uniform) {
+        std::vector<const char*> texts;
+        texts.reserve(children.size());
+        for (const Child& child : children)
+            texts.push_back(sorted ? child.read.sort.c_str() : child.read.title.c_str());
+        order = sortedNoCase(texts);
+    } else {
+        for (uint32_t at = 0; at < children.size(); ++at) order.push_back(at);
+    }
+    // Source field -> the images of a child with children and of one without.
+    std::unordered_map<std::string, std::pair<int32_t, int32_t>> images;
+    // The children are taken in their sorted order, far from the one they were read in: each
+    // is asked for a few turns ahead.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i + kAhead < order.size()) {
+            const char* ahead = reinterpret_cast<const char*>(&children[order[i + kAhead]]);
+            for (size_t line = 0; line < sizeof(Child); line += 64)
+                __builtin_prefetch(ahead + line);
+        }
+        Child& child = children[order[i]];
+        const TPtr<CBook> from(child.book);
+        TPtr<CTopic> topic =
+            sharedTopic(chosen(from), new CRef(child.location), std::move(child.read));
+        const bool parent = topic->HasTargets(from, domain, ChildType);
+        auto image = images.find(child.source);
+        if (image == images.end()) {
+            const std::string type = topic->SourceType("image");
+            image =
+                images.emplace(child.source, std::make_pair(imageFor(type, 1), imageFor(type, 3)))
+                    .first;
+        }
+        topic->SetImage(uint32_t(parent ? image->second.first : image->second.second));
+        if (parent) topic->InsertChild(new CTopic(nullptr, "*", "*", new CRef, "0"), atTail);
+        InsertChild(TPtr<CTree>(topic), uniform ? atTail : atSorted);
+    }
+    return complete && count > 0;
 }
 
 TPtr<CTopic> CTopic::FindFirstTopic(const char* name) {

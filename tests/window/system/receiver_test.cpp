@@ -1,4 +1,5 @@
 #include <thread>
+#include <vector>
 
 #include "tests/window/system/wdtest.h"
 
@@ -250,6 +251,24 @@ TEST_F(Receivers, AReceiverKnowsTheApplicationOfItsTime) {
     TPtr<CRect> copy = r->GetRect();
     EXPECT_EQ(copy->Wide(), 3);
     EXPECT_FALSE(NullRect);
+}
+
+// The rectangle is made on its first setting: before it, and after an empty handle, a receiver
+// hands out an all-zero copy; a copy changed by its holder leaves the receiver's as it was.
+TEST_F(Receivers, TheRectangleIsZeroUntilSetAndHandedOutAsACopy) {
+    TPtr<Recorder> r(new Recorder);
+    auto fields = [](const TPtr<CRect>& rect) {
+        return std::vector<int32_t>{rect->Left(), rect->Top(), rect->Wide(), rect->High()};
+    };
+    EXPECT_EQ(fields(r->GetRect()), (std::vector<int32_t>{0, 0, 0, 0}));
+    r->SetRect(TPtr<CRect>());
+    EXPECT_EQ(fields(r->GetRect()), (std::vector<int32_t>{0, 0, 0, 0}));
+    r->SetRect(new CRect(1, 2, 3, 4));
+    r->GetRect()->SetRect(9, 9, 9, 9);
+    EXPECT_EQ(fields(r->GetRect()), (std::vector<int32_t>{1, 2, 3, 4}));
+    r->SetRect(new CRect(5, 6, 7, 8));
+    r->SetRect(TPtr<CRect>());
+    EXPECT_EQ(fields(r->GetRect()), (std::vector<int32_t>{5, 6, 7, 8}));
 }
 
 TEST_F(Receivers, ParentAndChildrenFollowTheTree) {

@@ -75,6 +75,30 @@ TEST_F(TopicKeys, CreationLinksAndAliasesLeaveExactlyTheirKeys) {
     EXPECT_NE(std::find(after.begin(), after.end(), "A :P.SHARED: Notes"), after.end());
 }
 
+// A relation key is what MakeKey makes of its parts: blanks dropped but a leading one, letters
+// upper-cased, whatever the length.
+TEST(TopicRelationKeys, AreWhatMakeKeyMakes) {
+    const struct {
+        const char* domain;
+        const char* type;
+        const char* text;
+        const char* key;
+    } cases[] = {
+        {"", "C", "Child1", ":C.CHILD1"},
+        {"Web Site", "P", " my  notes ", "WEBSITE:P.MYNOTES"},
+        {" dom", "A", "\xC3\xA9t\xC3\xA9 x", " DOM:A.\xC3\xA9T\xC3\xA9X"},
+        {"", "L", "", ":L."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CTopic::RelationKey(c.domain, c.type, c.text), c.key) << c.text;
+    }
+    for (const std::string& text : {std::string(13, 'a'), std::string(300, 'b') + " c"}) {
+        std::vector<char> made(text.size() + 8);
+        MakeKey(made.data(), "d", "C", text.c_str(), uint16_t(made.size()));
+        EXPECT_EQ(CTopic::RelationKey("d", "C", text.c_str()), made.data());
+    }
+}
+
 TEST_F(TopicKeys, ATakenNameIsErrorWithoutABox) {
     TPtr<CTopic> maker = Maker();
     ASSERT_TRUE(maker->MakeNamedTopic(TPtr<CBook>(), "Home", "Root", "", ""));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/config/prefs.h"
+#include "tests/support/scratch.h"
 #include "tests/window/topics/topictest.h"
 
 namespace {
@@ -107,6 +108,66 @@ TEST_F(TopicQueries, ChildrenSortByTitleOrSortTextEqualsInArrivalOrder) {
     }
 }
 
+// Children sorted at once stand where inserting them one by one at their sorted place puts
+// them: letters folded, other bytes by their value (so '_' and '[' after 'Z' but before 'a',
+// bytes from 0x80 last), texts that agree for eight characters and more, and equal texts in the
+// order the book lists them.
+TEST_F(TopicQueries, ChildrenStandWhereOneByOneInsertionPutsThem) {
+    const std::vector<std::string> texts = {
+        "apple",     "_under",      "Zed",         "[bracket",    "\xC3\xA9t\xC3\xA9",
+        "Apple",     "longtitle-b", "LONGTITLE-a", "longtitle-a", "longtitl",
+        "longtitle", "exactly8",    "EXACTLY8",    "a",           "",
+        "ab\x7F",    "ab\x80",      "zz",          "A",           "\xC3\xA9T\xC3\xA9",
+        "Commonw",   "Commonwe",    "abcdefgH",    "ABCDEFGHi",   "abcdefgh"};
+    for (const bool bySortText : {false, true}) {
+        SCOPED_TRACE(bySortText ? "sort texts" : "titles");
+        const std::string parentName = bySortText ? "BySort" : "ByTitle";
+        TPtr<CTopic> maker = Maker();
+        ASSERT_TRUE(
+            maker->MakeNamedTopic(TPtr<CBook>(), parentName.c_str(), parentName.c_str(), "", ""));
+        TPtr<CTopic> parent = Named(parentName.c_str());
+        for (size_t i = 0; i < texts.size(); ++i) {
+            TPtr<CManifest> manifest = new CManifest;
+            manifest->NewManifest(topictest::Template());
+            // A sort text is never empty: the empty one stays a title.
+            const std::string rank = texts[i].empty() ? "~" : texts[i];
+            manifest->PutManifestField(
+                "Title", bySortText ? ("t" + std::to_string(i)).c_str() : texts[i].c_str());
+            manifest->PutManifestField("Name", (parentName + std::to_string(i)).c_str());
+            manifest->PutManifestField("Rank", rank.c_str());
+            if (bySortText) manifest->PutManifestField("SortOn", "Rank");
+            ASSERT_TRUE(parent->MakeTopic(TPtr<CBook>(), manifest, TPtr<CAtom>(), ""));
+        }
+        TPtr<CFindList> hits = new CFindList;
+        ASSERT_TRUE(parent->FindTargets(hits, TPtr<CBook>(), "", "C"));
+        TPtr<CTree> oneByOne = new CTree;
+        for (int32_t i = 1; i <= hits->Number(); ++i) {
+            TPtr<CManifest> manifest =
+                tlCast<CManifest>(book->GetManifest(hits->FindItem(i)->GetRef()));
+            ASSERT_TRUE(manifest);
+            TPtr<CTree> node = new CTree(manifest->Field("Title").c_str(), 0);
+            if (bySortText) node->SetSort(manifest->Field("Rank").c_str());
+            ASSERT_TRUE(oneByOne->InsertChild(node, atSorted));
+        }
+        std::vector<std::string> expected;
+        for (TPtr<CItem> child = oneByOne->GetHeadItem(); child; child = child->NextSibItem())
+            expected.push_back(static_cast<CTree*>(child.Ptr())->GetText());
+        // Expanding the parent and filling a topic with the same hits, read whole or deferred.
+        for (const int32_t fill : {0, 1, 2}) {
+            SCOPED_TRACE(fill);
+            TPtr<CTopic> reader = fill == 0 ? Named(parentName.c_str()) : Maker();
+            ASSERT_TRUE(fill == 0   ? reader->ReadTargets(TPtr<CBook>(), "", "C", "", "")
+                        : fill == 1 ? reader->ReadSearch(hits, "", "", "")
+                                    : reader->ReadSearchDeferred(hits, "", "", ""));
+            std::vector<std::string> order;
+            for (TPtr<CItem> child = reader->GetHeadItem(); child; child = child->NextSibItem())
+                order.push_back(static_cast<CTree*>(child.Ptr())->GetText());
+            EXPECT_EQ(order.size(), texts.size());
+            EXPECT_EQ(order, expected);
+        }
+    }
+}
+
 // What a child of a search shows and answers, read the moment this asks: texts, image,
 // placeholder, manifest fields and events.
 std::vector<std::string> Described(CTopic& topic) {
@@ -195,6 +256,67 @@ TEST_F(TopicQueries, ADeferredSearchGivesWhatReadSearchGives) {
     system->ImageMap(nullptr);
 }
 
+// ReadTargets gives the children that ReadSearch gives for the targets found, for each user:
+// the same texts, order, images, placeholders, fields and events, with children of several
+// source types, each with and without children of its own.
+TEST_F(TopicQueries, ReadTargetsGivesWhatReadSearchGivesForTheTargets) {
+    const std::string prefs = dir / "prefs.kpf";
+    tltest::WriteText(prefs,
+                      "<preferences><sourcetypes><type image=\"txt\">*.txt</type>"
+                      "<type image=\"web\">http:*</type></sourcetypes></preferences>");
+    ASSERT_TRUE(CPreferences::CreateInstance());
+    ASSERT_TRUE(CPreferences::GetInstance()->Load(prefs.c_str()));
+    TPtr<CTopic> root = Tree({{"Pear", "Root"},
+                              {"Plum", "Root"},
+                              {"Fig", "Root"},
+                              {"Kiwi", "Root"},
+                              {"Nut", "Root"},
+                              {"Date", "Root"},
+                              {"Hidden", "Root"},
+                              {"Seed", "Pear"},
+                              {"Leaf", "Fig"},
+                              {"Shell", "Nut"}});
+    const std::map<std::string, std::map<std::string, std::string>> fields = {
+        {"Pear", {{"Source", "pear.txt"}, {"Events", "onSelect=\"|m|p|x\""}}},
+        {"Plum", {{"Source", "plum.TXT"}}},
+        {"Fig", {{"Source", "http://fig/"}}},
+        {"Kiwi", {{"Source", "http://kiwi/"}, {"SortOn", "Title"}}},
+        {"Hidden", {{"Source", "pear.txt"}, {"ReadKeys", "|secret"}}}};
+    for (const auto& [name, values] : fields) {
+        TPtr<CTopic> topic = Named(name.c_str());
+        for (const auto& [field, value] : values)
+            topic->GetManifest()->PutManifestField(field.c_str(), value.c_str());
+        ASSERT_TRUE(topic->WriteManifest(TPtr<CBook>())) << name;
+    }
+    TPtr<CMap> images = new CMap;
+    for (const auto& [key, image] : std::map<std::string, std::string>{
+             {"txt.1", "2"}, {"txt.3", "3"}, {"web.1", "4"}, {"web.3", "5"}, {".3", "6"}})
+        images->MapInsert(key.c_str(), image.c_str(), atTail);
+    system->ImageMap(images);
+
+    for (const char* keys : {"", "|secret"}) {
+        SCOPED_TRACE(keys);
+        TPtr<CFindList> hits = new CFindList;
+        ASSERT_TRUE(root->FindTargets(hits, TPtr<CBook>(), "", "C"));
+        TPtr<CTopic> searched = Maker();
+        TPtr<CTopic> targets = Named("Root");
+        EXPECT_TRUE(searched->ReadSearch(hits, "", "", keys));
+        EXPECT_TRUE(targets->ReadTargets(TPtr<CBook>(), "", "C", "", keys));
+        EXPECT_EQ(Described(*targets), Described(*searched));
+        std::map<std::string, uint32_t> shown;
+        for (TPtr<CItem> item = targets->GetHeadItem(); item; item = item->NextSibItem()) {
+            auto* child = static_cast<CTopic*>(item.Ptr());
+            shown[child->GetText()] = child->GetNormalImage();
+        }
+        std::map<std::string, uint32_t> expected = {{"Pear", 2}, {"Plum", 3}, {"Fig", 4},
+                                                    {"Kiwi", 5}, {"Nut", 1},  {"Date", 6}};
+        if (*keys) expected["Hidden"] = 3;
+        EXPECT_EQ(shown, expected);
+    }
+    system->ImageMap(nullptr);
+    CPreferences::DeleteInstance();
+}
+
 // A hit that cannot be read ends both searches alike: false, with the children read before it.
 TEST_F(TopicQueries, AnUnreadableHitEndsADeferredSearchAsItEndsReadSearch) {
     TPtr<CTopic> root = Tree({{"One", "Root"}, {"Two", "Root"}});
@@ -210,53 +332,6 @@ TEST_F(TopicQueries, AnUnreadableHitEndsADeferredSearchAsItEndsReadSearch) {
     EXPECT_FALSE(deferred->ReadSearchDeferred(hits, "", "", ""));
     EXPECT_EQ(Described(*deferred), Described(*eager));
     EXPECT_EQ(deferred->CList::Number(), 2);
-}
-
-// A fill sorts its hits at once, comparing texts by their first bytes first: the children stand
-// where inserting them one by one in sorted order places them, equal texts as they came.
-TEST_F(TopicQueries, AFillOrdersChildrenAsSortedInsertionDoes) {
-    const std::vector<std::string> titles = {"Commonwealth b",
-                                             "commonwealth A",
-                                             "Common",
-                                             "COMMON",
-                                             "Commonwe",
-                                             "Commonwea",
-                                             "Commonw",
-                                             "[bracket",
-                                             "_under",
-                                             "Zeta",
-                                             "\xc3\xa9t\xc3\xa9",
-                                             "\xc3\xa9T\xc3\xa9",
-                                             "abcdefgh",
-                                             "ABCDEFGHi",
-                                             "abcdefgH",
-                                             "a",
-                                             "A",
-                                             "Commonwealth a"};
-    TPtr<CTopic> maker = Maker();
-    ASSERT_TRUE(maker->MakeNamedTopic(TPtr<CBook>(), "Root", "Root", "", ""));
-    TPtr<CTopic> root = Named("Root");
-    TPtr<CTree> expected = new CTree;
-    for (size_t i = 0; i < titles.size(); ++i) {
-        const std::string name = "T" + std::to_string(i);
-        ASSERT_TRUE(root->MakeTopic(TPtr<CBook>(), titles[i].c_str(), name.c_str(), "", ""));
-        expected->InsertChild(new CTree(titles[i].c_str(), 0), atSorted);
-    }
-    std::vector<std::string> order;
-    for (TPtr<CItem> node = expected->GetHeadItem(); node; node = node->NextSibItem())
-        order.push_back(static_cast<CTree*>(node.Ptr())->GetText());
-    TPtr<CFindList> hits = new CFindList;
-    ASSERT_TRUE(Named("Root")->FindTargets(hits, TPtr<CBook>(), "", "C"));
-    for (const bool deferred : {false, true}) {
-        SCOPED_TRACE(deferred);
-        TPtr<CTopic> filled = Maker();
-        ASSERT_TRUE(deferred ? filled->ReadSearchDeferred(hits, "", "", "")
-                             : filled->ReadSearch(hits, "", "", ""));
-        std::vector<std::string> read;
-        for (TPtr<CItem> child = filled->GetHeadItem(); child; child = child->NextSibItem())
-            read.push_back(static_cast<CTopic*>(child.Ptr())->GetText());
-        EXPECT_EQ(read, order);
-    }
 }
 
 // The facts a fill keeps serve the next fill of the same book only while they hold: each change
@@ -329,6 +404,25 @@ TEST_F(TopicQueries, KeptHitFactsGiveWhatAFreshReadGivesAfterEachChange) {
     }
     system->ImageMap(nullptr);
     CPreferences::DeleteInstance();
+}
+
+// A target that cannot be read ends ReadTargets as it ends ReadSearch: false, with the children
+// read before it in their sorted places.
+TEST_F(TopicQueries, AnUnreadableTargetEndsReadTargetsAsItEndsReadSearch) {
+    TPtr<CTopic> root = Tree({{"Two", "Root"}, {"One", "Root"}});
+    ASSERT_TRUE(book->MakeBookKey('A', ":C.ROOT", new CRef(0x7FFFFFF0), false));
+    TPtr<CTopic> maker = Named("Root");
+    ASSERT_TRUE(maker->MakeTopic(TPtr<CBook>(), "Three", "Three", "", ""));
+    TPtr<CFindList> hits = new CFindList;
+    ASSERT_TRUE(root->FindTargets(hits, TPtr<CBook>(), "", "C"));
+    ASSERT_EQ(hits->Number(), 4);
+    TPtr<CTopic> searched = Maker();
+    TPtr<CTopic> targets = Named("Root");
+    EXPECT_FALSE(searched->ReadSearch(hits, "", "", ""));
+    EXPECT_FALSE(targets->ReadTargets(TPtr<CBook>(), "", "C", "", ""));
+    EXPECT_NE(targets->PeekError(), 0u);
+    EXPECT_EQ(Described(*targets), Described(*searched));
+    EXPECT_EQ(targets->CList::Number(), 2);
 }
 
 TEST_F(TopicQueries, NamesAreFoundDownTheTreeAndOnwards) {

@@ -40,11 +40,20 @@ CEventProc::CEventProc(uint32_t code, const char* procedure)
 CReceiver::CReceiver() : CReceiver(nullptr, true) {}
 
 CReceiver::CReceiver(CReceiver* parent, bool enabled)
-    : application_(currentApplication()), enabled_(enabled), rect_(new CRect) {
+    : application_(currentApplication()), enabled_(enabled) {
     SetTypeCode(kType);
     if (parent) {
         parent->InsertChild(this, atTail);
         linked_ = true;
+    }
+}
+
+void CReceiver::SetRect(TPtr<CRect> rect) {
+    if (!rect) return;
+    if (rect_) {
+        rect_->SetRect(rect);
+    } else {
+        rect_ = new CRect(rect);
     }
 }
 

@@ -79,7 +79,9 @@ public:
     TPtr<CList> Children() { return TPtr<CList>(this); }
     bool IsEnabled() const { return enabled_; }
     bool IsLinked() const { return linked_; }
-    void SetRect(TPtr<CRect> rect) { rect_->SetRect(rect); }
+    // Nothing for an empty handle.
+    void SetRect(TPtr<CRect> rect);
+    // A copy; all zero until a rectangle was set.
     TPtr<CRect> GetRect() const { return new CRect(rect_); }
 
     // Enables the modal receiver and its subtree; the rest of this subtree follows the flag.
@@ -127,6 +129,7 @@ private:
     CReceiver* application_;
     bool enabled_;
     bool linked_ = false;
+    // Made by the first SetRect: most receivers (a book's topics) never have one.
     TPtr<CRect> rect_;
     CZintra* runtime_ = nullptr;
     std::string module_;
