@@ -12,21 +12,72 @@
 // list a node once per way it is reached, stop at a node already on the chain they walk (a
 // cycle of keys ends) and leave out every topic the user's keys (CSystem::UserKeys) may not
 // read. One evaluation reads each topic's manifest and each relation key once: the facts are
-// kept until the evaluation ends, so a path sees the book as it was when the path began. They
-// serve the object's next evaluation too while the book reads as it did
-// (CBook::ReadGeneration) for the same domain and user keys.
+// kept until the evaluation ends, so a path sees the book as it was when the path began. Then
+// the book keeps them (CBook::KeepDerived) for the next evaluation, of this path object or a
+// new one, while the book reads as it did (CBook::ReadGeneration), for the same domain and user
+// keys.
 #pragma once
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <deque>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/book/book.h"
+#include "base/book/flatindex.h"
+#include "base/book/manifest.h"
 #include "base/core/atom.h"
 #include "window/system/typecodes.h"
 #include "window/topics/tpathcode.h"
 #include "window/topics/tpathvalue.h"
+
+// What evaluations learnt of a book's topics in one read generation of the book, for one domain
+// and one user's keys: the facts of each topic, found by location, and the root's location.
+// One path object uses it at a time; between evaluations the book keeps it.
+class CTPathFacts : public CAtom {
+    TL_TYPE(TPathFacts, CAtom)
+public:
+    // What is known of one topic, read once.
+    struct Facts {
+        bool read = false;
+        // The manifest could be read.
+        bool readable = false;
+        // The user's keys open it.
+        bool mayRead = false;
+        // The title, and the topic's "Name", which its relation keys carry: views into the
+        // manifest, which is only read (the book's kept one, shared, or one of the facts' own).
+        std::string_view title;
+        std::string_view keyName;
+        TPtr<CManifest> manifest;
+        bool parentsRead = false;
+        bool childrenRead = false;
+        // The topic lies on the chain that an ancestor or descendant walk follows now.
+        bool onChain = false;
+        std::vector<uint32_t> parents;
+        std::vector<uint32_t> children;
+    };
+
+    CTPathFacts(std::string domain, std::string userKeys)
+        : domain_(std::move(domain)), userKeys_(std::move(userKeys)) {
+        SetTypeCode(kType);
+    }
+    // The facts of the location, empty when first asked for. They stay where they are as more
+    // topics come.
+    Facts& At(uint32_t location);
+    size_t Size() const { return facts_.size(); }
+    const std::string& Domain() const { return domain_; }
+    const std::string& UserKeys() const { return userKeys_; }
+
+    // The root topic's location once looked up; 0 before.
+    uint32_t rootLocation = 0;
+
+private:
+    std::string domain_;
+    std::string userKeys_;
+    LocationIndex index_;
+    std::deque<Facts> facts_;
+};
 
 class CTPath : public CAtom {
     TL_TYPE(TPath, CAtom)
@@ -64,27 +115,7 @@ public:
     uint64_t KeyReads() const { return keyReads_; }
 
 private:
-    // What one evaluation knows of a topic, read once.
-    struct Facts {
-        bool read = false;
-        // The manifest could be read.
-        bool readable = false;
-        // The user's keys open it.
-        bool mayRead = false;
-        std::string title;
-        // The title without blanks, for the name test.
-        std::string name;
-        // The topic's "Name", which its relation keys carry.
-        std::string keyName;
-        // The book's kept manifest, shared: only read (CManifest::FieldView).
-        TPtr<CManifest> manifest;
-        bool parentsRead = false;
-        bool childrenRead = false;
-        // The topic lies on the chain that an ancestor or descendant walk follows now.
-        bool onChain = false;
-        std::vector<uint32_t> parents;
-        std::vector<uint32_t> children;
-    };
+    using Facts = CTPathFacts::Facts;
     // A predicate's fields, [first, end) of fields_.
     using Range = std::pair<size_t, size_t>;
 
@@ -202,18 +233,10 @@ private:
     TPtr<CTopic> reader_;
     // No more topics than this are known after an evaluation: more are forgotten.
     static constexpr size_t kMostFacts = 1 << 17;
-    // Forgets every fact.
-    void dropFacts();
-    std::unordered_map<uint32_t, Facts> facts_;
-    // The facts may serve the next evaluation, if the book's read generation is still this.
-    bool factsKept_ = false;
-    uint64_t factsGeneration_ = 0;
+    // The facts of the evaluation under way, taken from the book or made for it.
+    TPtr<CTPathFacts> facts_;
     // Locations found by a step that have no hit yet.
     std::vector<uint32_t> pending_;
-    // The root topic's location once looked up; 0 before.
-    uint32_t rootLocation_ = 0;
-    std::string domain_;
-    std::string userKeys_;
     uint64_t topicReads_ = 0;
     uint64_t keyReads_ = 0;
 };

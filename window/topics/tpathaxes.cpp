@@ -8,13 +8,17 @@
 
 namespace {
 
-std::string withoutBlanks(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c != ' ') out += c;
+// Whether the title, without its blanks, is the name (in any case); a title of blanks alone
+// names nothing.
+bool sameName(std::string_view title, const std::string& name) {
+    if (name.empty()) return false;
+    size_t at = 0;
+    for (const char c : title) {
+        if (c == ' ') continue;
+        if (at == name.size() || AsciiLower(c) != AsciiLower(name[at])) return false;
+        ++at;
     }
-    return out;
+    return at == name.size();
 }
 
 // "%G", but 0 (negative zero too) is "0".
@@ -27,8 +31,15 @@ std::string numberText(double number) {
 
 }  // namespace
 
+CTPathFacts::Facts& CTPathFacts::At(uint32_t location) {
+    uint32_t at = 0;
+    if (index_.find(location, at)) return facts_[at];
+    index_.add(location, uint32_t(facts_.size()));
+    return facts_.emplace_back();
+}
+
 CTPath::Facts& CTPath::facts(uint32_t location) {
-    Facts& known = facts_[location];
+    Facts& known = facts_->At(location);
     if (known.read) return known;
     known.read = true;
     if (location == 0) return known;
@@ -38,10 +49,9 @@ CTPath::Facts& CTPath::facts(uint32_t location) {
     if (!manifest) return known;
     known.readable = true;
     known.manifest = manifest;
-    known.title = manifest->FieldText("Title");
-    known.name = withoutBlanks(known.title);
-    known.keyName = manifest->FieldText("Name");
-    known.mayRead = manifest->CanRead(userKeys_.c_str());
+    known.title = manifest->FieldView("Title");
+    known.keyName = manifest->FieldView("Name");
+    known.mayRead = manifest->CanRead(facts_->UserKeys().c_str());
     return known;
 }
 
@@ -52,22 +62,24 @@ const std::vector<uint32_t>& CTPath::related(uint32_t location, bool parents) {
     if (done || !known.readable) return list;
     done = true;
     ++keyReads_;
-    reader_->SetName(known.keyName.c_str());
+    reader_->SetName(std::string(known.keyName).c_str());
     std::vector<uint32_t> found;
-    reader_->FindTargetNodes(found, book_, domain_.c_str(), parents ? ParentType : ChildType);
+    reader_->FindTargetNodes(found, book_, facts_->Domain().c_str(),
+                             parents ? ParentType : ChildType);
     // A topic the user may not read is not there for the path, as for the views. The facts
-    // stay where they are as the map grows.
+    // stay where they are as the table grows.
     for (const uint32_t target : found) {
         if (facts(target).mayRead) list.push_back(target);
     }
     return list;
 }
+
 bool CTPath::passes(uint32_t location, const TPathField& test) {
     if (test.code == TP_STAR) return true;
     if (test.code == TP_NODETYPE)
         return EqualNoCase(test.text, "node()") || EqualNoCase(test.text, "topic()");
     const Facts& known = facts(location);
-    return known.readable && !known.name.empty() && EqualNoCase(known.name, test.text);
+    return known.readable && sameName(known.title, test.text);
 }
 
 void CTPath::walk(uint32_t start, bool up, const TPathField& test, std::vector<uint32_t>& out) {
@@ -147,7 +159,7 @@ void CTPath::travelOnAxis(const TPtr<CFindItem>& node, const std::string& axis,
 std::string CTPath::stringValue(const CFindItem& node) {
     const uint32_t location = node.GetRef()->Loc();
     if (location == 0) return node.GetName();
-    return facts(location).title;
+    return std::string(facts(location).title);
 }
 
 TPtr<CTPathItem> CTPath::convertToBoolean(TPtr<CTPathItem> value) {
