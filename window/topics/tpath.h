@@ -40,6 +40,7 @@ class CTPathFacts : public CAtom {
 public:
     // What is known of one topic, read once.
     struct Facts {
+        uint32_t location = 0;
         bool read = false;
         // The manifest could be read.
         bool readable = false;
@@ -54,6 +55,7 @@ public:
         bool childrenRead = false;
         // The topic lies on the chain that an ancestor or descendant walk follows now.
         bool onChain = false;
+        // The readable parents and children, as places in the table.
         std::vector<uint32_t> parents;
         std::vector<uint32_t> children;
     };
@@ -62,9 +64,10 @@ public:
         : domain_(std::move(domain)), userKeys_(std::move(userKeys)) {
         SetTypeCode(kType);
     }
-    // The facts of the location, empty when first asked for. They stay where they are as more
-    // topics come.
-    Facts& At(uint32_t location);
+    // The place in the table of the location's facts, empty when first asked for. Facts stay
+    // where they are as more topics come.
+    uint32_t Place(uint32_t location);
+    Facts& operator[](uint32_t place) { return facts_[place]; }
     size_t Size() const { return facts_.size(); }
     const std::string& Domain() const { return domain_; }
     const std::string& UserKeys() const { return userKeys_; }
@@ -202,22 +205,42 @@ private:
     std::string stringValue(const CFindItem& node);
 
     // ---- axes (tpathaxes.cpp) ----
+    enum class Axis {
+        Ancestor,
+        AncestorOrSelf,
+        Attribute,
+        Child,
+        Descendant,
+        DescendantOrSelf,
+        Parent,
+        Self,
+        Unknown
+    };
+    // A step's node test: every topic, none, or those whose title without blanks is the text.
+    struct NodeTest {
+        enum class Kind { Any, None, Name } kind;
+        const std::string& text;
+    };
+    static Axis axisNamed(const std::string& name);
+    static NodeTest nodeTest(const TPathField& test);
     // Appends to the list the nodes along the axis from the node that pass the test (texts
-    // without code bytes). Nodes found by location wait in pending_ and become hits together
-    // (flushTo), after the hits that came before them; a copy of a hit (the node itself, an
-    // attribute) goes in behind the nodes pending before it.
-    void travelOnAxis(const TPtr<CFindItem>& node, const std::string& axis, const TPathField& test,
+    // without code bytes); an unknown axis is TPE_BADAXIS. Nodes found by location wait in
+    // pending_ and become hits together (flushTo), after the hits that came before them; a
+    // copy of a hit (the node itself, an attribute) goes in behind the nodes pending before it.
+    void travelOnAxis(const TPtr<CFindItem>& node, Axis axis, const NodeTest& test,
                       CFindList& out);
     // Hits for the pending locations, appended to the list.
     void flushTo(CFindList& out);
     // The facts of the topic at the location, read on first use; location 0 names none.
     Facts& facts(uint32_t location);
-    // The readable parents or children of a location.
-    const std::vector<uint32_t>& related(uint32_t location, bool parents);
+    // The facts at the place in the table, read on first use.
+    Facts& factsAt(uint32_t place);
+    // The places of the readable parents or children of a topic.
+    const std::vector<uint32_t>& related(Facts& known, bool parents);
     // Ancestors (up) or descendants, depth first, each before its own; a node already on the
     // walked chain ends that branch.
-    void walk(uint32_t start, bool up, const TPathField& test, std::vector<uint32_t>& out);
-    bool passes(uint32_t location, const TPathField& test);
+    void walk(uint32_t start, bool up, const NodeTest& test, std::vector<uint32_t>& out);
+    static bool passes(const Facts& known, const NodeTest& test);
     void attribute(uint32_t location, const std::string& field, CFindList& out);
 
     TPtr<CBook> book_;

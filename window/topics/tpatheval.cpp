@@ -3,7 +3,6 @@
 #include <cmath>
 #include <functional>
 #include <initializer_list>
-#include <unordered_set>
 
 #include "base/book/search.h"
 #include "base/core/strings.h"
@@ -26,12 +25,12 @@ private:
 // location) all stay.
 TPtr<CFindList> distinctHits(std::initializer_list<TPtr<CFindList>> lists) {
     TPtr<CFindList> distinct = new CFindList;
-    std::unordered_set<uint32_t> seen;
+    LocationIndex seen;
     for (const TPtr<CFindList>& hits : lists) {
         for (CItem* item = hits->HeadRaw(); item; item = item->NextRaw()) {
             TPtr<CFindItem> hit(static_cast<CFindItem*>(item));
             const uint32_t location = hit->GetRef()->Loc();
-            if (location != 0 && !seen.insert(location).second) continue;
+            if (location != 0 && !seen.add(location, 0)) continue;
             distinct->FindInsert(TPtr<CFindItem>(new CFindItem(hit)));
         }
     }
@@ -40,10 +39,11 @@ TPtr<CFindList> distinctHits(std::initializer_list<TPtr<CFindList>> lists) {
 
 // Whether a topic comes twice in the hits.
 bool repeatsTopic(const CFindList& hits) {
-    std::unordered_set<uint32_t> seen;
+    LocationIndex seen;
+    seen.reserve(size_t(hits.Number()));
     for (CItem* item = hits.HeadRaw(); item; item = item->NextRaw()) {
         const uint32_t location = static_cast<CFindItem*>(item)->GetRef()->Loc();
-        if (location != 0 && !seen.insert(location).second) return true;
+        if (location != 0 && !seen.add(location, 0)) return true;
     }
     return false;
 }
@@ -301,15 +301,17 @@ void CTPath::evalStep(const TPathField& axis) {
     pending_.clear();
     // The nodes of one context node that the predicates are applied to, emptied for the next.
     TPtr<CFindList> hits = ranges.empty() ? TPtr<CFindList>() : TPtr<CFindList>(new CFindList);
+    const Axis along = axisNamed(axis.text);
+    const NodeTest passing = nodeTest(test);
     for (CItem* item = context->HeadRaw(); item; item = item->NextRaw()) {
         const TPtr<CFindItem> node(static_cast<CFindItem*>(item));
         // Without predicates every node found goes straight into the step's list.
         if (ranges.empty()) {
-            travelOnAxis(node, axis.text, test, *result);
+            travelOnAxis(node, along, passing, *result);
             continue;
         }
         hits->Flush();
-        travelOnAxis(node, axis.text, test, *hits);
+        travelOnAxis(node, along, passing, *hits);
         flushTo(*hits);
         if (hits->IsEmpty()) continue;
         const TPtr<CFindList> kept = applyPredicates(hits, ranges);
