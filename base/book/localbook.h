@@ -21,7 +21,9 @@
 // it, so an evaluation costs one system call for all it finds kept. A moved counter drops what
 // was kept, whole. Writers look everything up afresh under the book lock. A kept manifest is
 // frozen and never changes: ReadSharedManifest hands it out itself, ReadPart a copy; a relation
-// lookup (FindBookKey, FindBookRefs) is kept whole besides its key and chain.
+// lookup (FindBookKey, FindBookRefs) is kept whole besides its key and chain; what a reader made
+// of its reads (KeepDerived) is kept with them and handed to the next reader that takes it.
+// The kept entries are found through flat tables by location or by text (flatindex.h).
 //
 // Errors: a failing operation answers false or an empty handle and leaves its code, which
 // Error() hands out once. Every operation leaves the key index file without a pending error; an
