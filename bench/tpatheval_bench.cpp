@@ -261,9 +261,7 @@ void oursGrown(benchmark::State& state, const Grown& query) { grown(state, query
 
 void freshGrown(benchmark::State& state, const Grown& query) { grown(state, query, true); }
 
-void changedGrown(benchmark::State& state, const Grown& query) {
-    grown(state, query, true, true);
-}
+void changedGrown(benchmark::State& state, const Grown& query) { grown(state, query, true, true); }
 
 void libxml2Grown(benchmark::State& state, const Grown& query) {
     const int32_t chapters = int32_t(state.range(0));

@@ -36,8 +36,8 @@
 #include <vector>
 
 #include "base/book/book.h"
-#include "base/book/manifest.h"
 #include "base/book/flatindex.h"
+#include "base/book/manifest.h"
 
 // One region lock held by a book object, with its nesting count.
 enum : int16_t { iLockItem = iInternal };

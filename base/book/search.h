@@ -34,8 +34,8 @@
 #include <vector>
 
 #include "base/book/book.h"
-#include "base/book/flatindex.h"
 #include "base/book/findlist.h"
+#include "base/book/flatindex.h"
 #include "base/book/localbook.h"
 #include "base/book/stem.h"
 #include "base/core/list.h"

@@ -18,8 +18,8 @@
 // keys.
 #pragma once
 #include <cstdint>
-#include <string>
 #include <deque>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -227,8 +227,7 @@ private:
     // without code bytes); an unknown axis is TPE_BADAXIS. Nodes found by location wait in
     // pending_ and become hits together (flushTo), after the hits that came before them; a
     // copy of a hit (the node itself, an attribute) goes in behind the nodes pending before it.
-    void travelOnAxis(const TPtr<CFindItem>& node, Axis axis, const NodeTest& test,
-                      CFindList& out);
+    void travelOnAxis(const TPtr<CFindItem>& node, Axis axis, const NodeTest& test, CFindList& out);
     // Hits for the pending locations, appended to the list.
     void flushTo(CFindList& out);
     // The facts of the topic at the location, read on first use; location 0 names none.

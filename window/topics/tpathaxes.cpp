@@ -165,15 +165,11 @@ void CTPath::travelOnAxis(const TPtr<CFindItem>& node, Axis axis, const NodeTest
     };
     switch (axis) {
         case Axis::Ancestor: return walk(location, true, test, pending_);
-        case Axis::AncestorOrSelf:
-            walk(location, true, test, pending_);
-            return self();
+        case Axis::AncestorOrSelf: walk(location, true, test, pending_); return self();
         case Axis::Attribute: return attribute(location, test.text, out);
         case Axis::Child: return filtered(false);
         case Axis::Descendant: return walk(location, false, test, pending_);
-        case Axis::DescendantOrSelf:
-            self();
-            return walk(location, false, test, pending_);
+        case Axis::DescendantOrSelf: self(); return walk(location, false, test, pending_);
         case Axis::Parent: return filtered(true);
         case Axis::Self: return self();
         case Axis::Unknown: break;

@@ -104,8 +104,8 @@ bool CTPath::run(const TPtr<CTopic>& topic, const char* path) {
     // then, for the same domain and user.
     uint64_t generation = 0;
     const bool steady = book_->ReadGeneration(generation);
-    facts_ = steady ? tlCast<CTPathFacts>(book_->TakeDerived(CTPathFacts::kType))
-                    : TPtr<CTPathFacts>();
+    facts_ =
+        steady ? tlCast<CTPathFacts>(book_->TakeDerived(CTPathFacts::kType)) : TPtr<CTPathFacts>();
     if (!facts_ || facts_->Domain() != domain || facts_->UserKeys() != userKeys)
         facts_ = new CTPathFacts(domain, userKeys);
     bool keep = false;
