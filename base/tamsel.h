@@ -97,6 +97,7 @@
 #include "base/book/bookinfo.h"
 #include "base/book/desc.h"
 #include "base/book/findlist.h"
+#include "base/book/flatindex.h"
 #include "base/book/hash.h"
 #include "base/book/localbook.h"
 #include "base/book/manifest.h"

@@ -11,8 +11,9 @@
 // 1,000 chapters) beside libxml2 and beside SQLite answering the same questions with a
 // recursive query over a parent/child table of the same topics, each in its own transaction,
 // as each evaluation checks the book's change counter afresh. "ours" evaluates with one path
-// object, whose facts serve its next evaluation while the book is unchanged; "fresh" makes a
-// path object for each evaluation, which reads the manifests and keys the book kept.
+// object; "fresh" makes a path object for each evaluation, which starts from the facts the last
+// one left with the book while the book is unchanged; "changed" does so after a write to the
+// book (not timed), which drops what the book kept, so that every manifest and key is read anew.
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 #include <sqlite3.h>
@@ -235,13 +236,18 @@ std::string filled(const char* form, int32_t chapters) {
     return text;
 }
 
-void grown(benchmark::State& state, const Grown& query, bool fresh) {
+void grown(benchmark::State& state, const Grown& query, bool fresh, bool changed = false) {
     const int32_t chapters = int32_t(state.range(0));
     Fixture& f = fixture(chapters);
     const std::string text = filled(query.path, chapters);
     TPtr<CTPath> kept = new CTPath(TPtr<CBook>(f.book));
     size_t hits = 0;
     for (auto _ : state) {
+        if (changed) {
+            state.PauseTiming();
+            if (!f.root->WriteManifest(TPtr<CBook>())) state.SkipWithError("write failed");
+            state.ResumeTiming();
+        }
         TPtr<CTPath> path = fresh ? TPtr<CTPath>(new CTPath(TPtr<CBook>(f.book))) : kept;
         TPtr<CTPathItem> value = path->Evaluate(f.root, text.c_str());
         if (!value || value->Type() != TP_FINDLIST) state.SkipWithError("evaluation failed");
@@ -254,6 +260,8 @@ void grown(benchmark::State& state, const Grown& query, bool fresh) {
 void oursGrown(benchmark::State& state, const Grown& query) { grown(state, query, false); }
 
 void freshGrown(benchmark::State& state, const Grown& query) { grown(state, query, true); }
+
+void changedGrown(benchmark::State& state, const Grown& query) { grown(state, query, true, true); }
 
 void libxml2Grown(benchmark::State& state, const Grown& query) {
     const int32_t chapters = int32_t(state.range(0));
@@ -315,9 +323,10 @@ int main(int argc, char** argv) {
     }
     for (const Grown& query : kGrown) {
         const std::string name = query.name;
-        for (const char* peer : {"ours/", "fresh/", "libxml2/", "sqlite/"}) {
+        for (const char* peer : {"ours/", "fresh/", "changed/", "libxml2/", "sqlite/"}) {
             auto* run = std::string(peer) == "ours/"      ? oursGrown
                         : std::string(peer) == "fresh/"   ? freshGrown
+                        : std::string(peer) == "changed/" ? changedGrown
                         : std::string(peer) == "libxml2/" ? libxml2Grown
                                                           : sqliteGrown;
             benchmark::RegisterBenchmark((peer + name).c_str(), run, query)
@@ -330,6 +339,7 @@ int main(int argc, char** argv) {
             const std::string size = std::string("/").append(std::to_string(chapters));
             pairs.push_back({"ours/" + name + size, "sqlite/" + name + size});
             pairs.push_back({"fresh/" + name + size, "sqlite/" + name + size});
+            pairs.push_back({"changed/" + name + size, "sqlite/" + name + size});
             pairs.push_back({"ours/" + name + size, "libxml2/" + name + size});
         }
     }

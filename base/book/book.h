@@ -150,6 +150,13 @@ public:
     // book answers as it did, so that a caller may keep what it made of its reads (a topic
     // path's facts) from one read of the book to the next. False when the book cannot tell.
     virtual bool ReadGeneration(uint64_t&) { return false; }
+    // What a reader made of its reads (a topic path's facts), made in the read generation
+    // given, kept by the book for the next reader that takes its type while the generation
+    // stands, and dropped with every other kept read: a new reader starts from it instead of
+    // from nothing. Taking it hands it over, so that no two readers share it. A book that keeps
+    // no reads keeps none of these, and one made in another generation is not kept.
+    virtual void KeepDerived(TPtr<CAtom>, uint64_t) {}
+    virtual TPtr<CAtom> TakeDerived(int16_t) { return TPtr<CAtom>(); }
     // True when the key has targets; the base asks IfBookKey.
     virtual bool HasTargets(char kind, const char* key, bool cut) {
         return IfBookKey(kind, key, cut);

@@ -21,7 +21,9 @@
 // it, so an evaluation costs one system call for all it finds kept. A moved counter drops what
 // was kept, whole. Writers look everything up afresh under the book lock. A kept manifest is
 // frozen and never changes: ReadSharedManifest hands it out itself, ReadPart a copy; a relation
-// lookup (FindBookKey, FindBookRefs) is kept whole besides its key and chain.
+// lookup (FindBookKey, FindBookRefs) is kept whole besides its key and chain; what a reader made
+// of its reads (KeepDerived) is kept with them and handed to the next reader that takes it.
+// The kept entries are found through flat tables by location or by text (flatindex.h).
 //
 // Errors: a failing operation answers false or an empty handle and leaves its code, which
 // Error() hands out once. Every operation leaves the key index file without a pending error; an
@@ -30,11 +32,11 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "base/book/book.h"
+#include "base/book/flatindex.h"
 #include "base/book/manifest.h"
 
 // One region lock held by a book object, with its nesting count.
@@ -131,6 +133,8 @@ public:
     // The number of times what was kept was dropped; false outside a read whose counter was
     // read, and while this object writes.
     bool ReadGeneration(uint64_t& generation) override;
+    void KeepDerived(TPtr<CAtom> made, uint64_t generation) override;
+    TPtr<CAtom> TakeDerived(int16_t type) override;
     // The change counter as the file holds it now; false when it cannot be read.
     bool ChangeCount(uint64_t& count);
 
@@ -192,21 +196,41 @@ private:
     bool deleteChained(char* prepared, TPtr<CRef> node);
     bool rename(char* oldKey, char* newKey);
 
-    // What was read, kept while the change counter stays at count.
+    // What was read, kept while the change counter stays at count. Entries are found by
+    // location or by text through flat tables, which give their place in the lists beside.
     struct Kept {
         // No more entries than this: a full store is dropped whole.
         static constexpr size_t kMostEntries = 1 << 17;
+        // Nodes of a chain or a relation lookup: nodes[at, at + count).
+        struct Span {
+            uint32_t at;
+            uint32_t count;
+        };
         uint64_t count = 0;
         // Raised by every drop.
         uint64_t generation = 0;
-        std::unordered_map<uint32_t, TPtr<CManifest>> manifests;
+        LocationIndex manifestAt;
+        std::vector<TPtr<CManifest>> manifests;
         // Prepared key -> whether it was found, and its location.
-        std::unordered_map<std::string, std::pair<bool, uint32_t>> keys;
-        std::unordered_map<uint32_t, std::vector<uint32_t>> chains;
+        TextIndex keyAt;
+        std::vector<std::pair<bool, uint32_t>> keys;
+        LocationIndex chainAt;
+        std::vector<Span> chains;
         // Kind, cut flag and key as given -> the nodes a lookup lists, in order.
-        std::unordered_map<std::string, std::vector<uint32_t>> refs;
+        TextIndex refAt;
+        std::vector<Span> refs;
+        std::vector<uint32_t> nodes;
+        // What readers made of the reads (KeepDerived), one of each type.
+        std::vector<TPtr<CAtom>> derived;
+        // The text of a relation lookup, made here to spare an allocation per lookup.
+        std::string text;
         size_t Entries() const {
-            return manifests.size() + keys.size() + chains.size() + refs.size();
+            return manifests.size() + keys.size() + chains.size() + refs.size() + derived.size();
+        }
+        // The span of the nodes, appended to the list.
+        Span Add(const std::vector<uint32_t>& list);
+        void Append(const Span& span, std::vector<uint32_t>& list) const {
+            list.insert(list.end(), nodes.begin() + span.at, nodes.begin() + span.at + span.count);
         }
         void Drop();
     };

@@ -23,11 +23,23 @@ void counterBytes(uint64_t value, uint8_t* bytes) {
 
 }  // namespace
 
+CLocalBook::Kept::Span CLocalBook::Kept::Add(const std::vector<uint32_t>& list) {
+    const Span span{uint32_t(nodes.size()), uint32_t(list.size())};
+    nodes.insert(nodes.end(), list.begin(), list.end());
+    return span;
+}
+
 void CLocalBook::Kept::Drop() {
+    manifestAt.clear();
     manifests.clear();
+    keyAt.clear();
     keys.clear();
+    chainAt.clear();
     chains.clear();
+    refAt.clear();
     refs.clear();
+    nodes.clear();
+    derived.clear();
     ++generation;
 }
 
@@ -72,6 +84,32 @@ bool CLocalBook::ReadGeneration(uint64_t& generation) {
     return true;
 }
 
+void CLocalBook::KeepDerived(TPtr<CAtom> made, uint64_t generation) {
+    uint64_t now = 0;
+    if (!made || !ReadGeneration(now) || now != generation) return;
+    for (TPtr<CAtom>& kept : kept_.derived) {
+        if (kept->Ima() == made->Ima()) {
+            kept = made;
+            return;
+        }
+    }
+    // Making room may drop the generation it was made in.
+    keepRoom();
+    if (kept_.generation == generation) kept_.derived.push_back(made);
+}
+
+TPtr<CAtom> CLocalBook::TakeDerived(int16_t type) {
+    uint64_t now = 0;
+    if (!ReadGeneration(now)) return TPtr<CAtom>();
+    for (auto kept = kept_.derived.begin(); kept != kept_.derived.end(); ++kept) {
+        if ((*kept)->Ima() != type) continue;
+        TPtr<CAtom> taken = *kept;
+        kept_.derived.erase(kept);
+        return taken;
+    }
+    return TPtr<CAtom>();
+}
+
 bool CLocalBook::keptValid() {
     if (!counted_ || bookHeld_ || writing_) return false;
     return reading_ > 0 ? readChecked_ : checkCounter();
@@ -113,22 +151,22 @@ bool CLocalBook::changed() {
 
 bool CLocalBook::findKeyRead(char* prepared, uint32_t& location) {
     if (!keptValid()) return findKey(prepared, location);
-    const std::string key = prepared;
-    if (const auto found = kept_.keys.find(key); found != kept_.keys.end()) {
-        location = found->second.second;
-        return found->second.first;
+    if (uint32_t at = 0; kept_.keyAt.find(prepared, at)) {
+        location = kept_.keys[at].second;
+        return kept_.keys[at].first;
     }
     const bool found = findKey(prepared, location);
     if (code() != 0) return found;
     keepRoom();
-    kept_.keys.emplace(key, std::make_pair(found, location));
+    kept_.keyAt.add(prepared, uint32_t(kept_.keys.size()));
+    kept_.keys.emplace_back(found, location);
     return found;
 }
 
 bool CLocalBook::chainRead(uint32_t chain, std::vector<uint32_t>& nodes) {
     if (!keptValid()) return file_->GetAllRefs(chain, nodes);
-    if (const auto found = kept_.chains.find(chain); found != kept_.chains.end()) {
-        nodes.insert(nodes.end(), found->second.begin(), found->second.end());
+    if (uint32_t at = 0; kept_.chainAt.find(chain, at)) {
+        kept_.Append(kept_.chains[at], nodes);
         return true;
     }
     std::vector<uint32_t> read;
@@ -138,7 +176,8 @@ bool CLocalBook::chainRead(uint32_t chain, std::vector<uint32_t>& nodes) {
     }
     keepRoom();
     nodes.insert(nodes.end(), read.begin(), read.end());
-    kept_.chains.emplace(chain, std::move(read));
+    kept_.chainAt.add(chain, uint32_t(kept_.chains.size()));
+    kept_.chains.push_back(kept_.Add(read));
     return true;
 }
 
@@ -149,11 +188,12 @@ void CLocalBook::refsRead(char kind, const char* key, std::vector<uint32_t>& nod
         findRefs(kind, key, nodes, cut, true);
         return;
     }
-    std::string text(1, kind);
+    std::string& text = kept_.text;
+    text.assign(1, kind);
     text += cut ? '1' : '0';
     text += key;
-    if (const auto found = kept_.refs.find(text); found != kept_.refs.end()) {
-        nodes.insert(nodes.end(), found->second.begin(), found->second.end());
+    if (uint32_t at = 0; kept_.refAt.find(text, at)) {
+        kept_.Append(kept_.refs[at], nodes);
         return;
     }
     std::vector<uint32_t> read;
@@ -161,5 +201,6 @@ void CLocalBook::refsRead(char kind, const char* key, std::vector<uint32_t>& nod
     nodes.insert(nodes.end(), read.begin(), read.end());
     if (code() != 0) return;
     keepRoom();
-    kept_.refs.emplace(std::move(text), std::move(read));
+    kept_.refAt.add(text, uint32_t(kept_.refs.size()));
+    kept_.refs.push_back(kept_.Add(read));
 }

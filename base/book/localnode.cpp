@@ -231,9 +231,9 @@ TPtr<CAtom> CLocalBook::readNodePart(TPtr<CRef> node, int16_t part, const char* 
     }
     const bool keepable = part == 0 && StrEmpty(fileName) && keptValid();
     if (keepable) {
-        if (const auto found = kept_.manifests.find(node->Loc()); found != kept_.manifests.end()) {
-            if (shared) return TPtr<CAtom>(found->second);
-            return TPtr<CAtom>(new CManifest(found->second));
+        if (uint32_t at = 0; kept_.manifestAt.find(node->Loc(), at)) {
+            if (shared) return TPtr<CAtom>(kept_.manifests[at]);
+            return TPtr<CAtom>(new CManifest(kept_.manifests[at]));
         }
     }
     TPtr<CRef> io = new CRef(node->Loc() + 1);
@@ -254,7 +254,8 @@ TPtr<CAtom> CLocalBook::readNodePart(TPtr<CRef> node, int16_t part, const char* 
         TPtr<CManifest> keep = shared ? read : TPtr<CManifest>(new CManifest(read));
         keep->Freeze();
         keepRoom();
-        kept_.manifests.emplace(node->Loc(), keep);
+        kept_.manifestAt.add(node->Loc(), uint32_t(kept_.manifests.size()));
+        kept_.manifests.push_back(keep);
     }
     return object;
 }

@@ -90,58 +90,6 @@ CSearchItem::CSearchItem(const char* key) : key(key ? key : "") {
     TL_ASSERT_AS(!this->key.empty(), "!StrEmpty(_key)");
 }
 
-size_t LocationIndex::home(uint32_t location) const {
-    // Fibonacci hashing: node locations are multiples of small sizes, and this spreads them.
-    return size_t((uint64_t(location) * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
-}
-
-bool LocationIndex::find(uint32_t location, uint32_t& value) const {
-    if (slots_.empty()) return false;
-    for (size_t i = home(location);; i = (i + 1) & (slots_.size() - 1)) {
-        const Slot& slot = slots_[i];
-        if (!slot.used) return false;
-        if (slot.location == location) {
-            value = slot.value;
-            return true;
-        }
-    }
-}
-
-bool LocationIndex::add(uint32_t location, uint32_t value) {
-    if ((used_ + 1) * 2 > slots_.size()) grow();
-    for (size_t i = home(location);; i = (i + 1) & (slots_.size() - 1)) {
-        Slot& slot = slots_[i];
-        if (!slot.used) {
-            slot = Slot{location, value, true};
-            ++used_;
-            return true;
-        }
-        if (slot.location == location) return false;
-    }
-}
-
-void LocationIndex::reserve(size_t more) {
-    size_t size = std::max<size_t>(64, slots_.size());
-    while ((used_ + more) * 2 > size) size *= 2;
-    if (size > slots_.size()) rehash(size);
-}
-
-void LocationIndex::clear() {
-    slots_.clear();
-    used_ = 0;
-}
-
-void LocationIndex::grow() { rehash(std::max<size_t>(64, slots_.size() * 2)); }
-
-void LocationIndex::rehash(size_t size) {
-    std::vector<Slot> old(size, Slot{0, 0, false});
-    old.swap(slots_);
-    used_ = 0;
-    for (const Slot& slot : old) {
-        if (slot.used) add(slot.location, slot.value);
-    }
-}
-
 int16_t CSearchHash::Bucket(uint32_t location, int16_t size) {
     // Widened first: the absolute value of the smallest 32-bit number does not fit 32 bits.
     const int64_t n = std::llabs(int64_t(int32_t(location)));

@@ -35,6 +35,7 @@
 
 #include "base/book/book.h"
 #include "base/book/findlist.h"
+#include "base/book/flatindex.h"
 #include "base/book/localbook.h"
 #include "base/book/stem.h"
 #include "base/core/list.h"
@@ -55,33 +56,6 @@ public:
     std::vector<uint32_t> hits;
     // Whether the hits are a combination's, still to be ordered by bucket.
     bool combined = false;
-};
-
-// A value for each node location among many, by open addressing: a combination looks a location
-// up for every node of its right operand.
-class LocationIndex {
-public:
-    // The value of the location; false when it has none.
-    bool find(uint32_t location, uint32_t& value) const;
-    // False, keeping the earlier value, when the location has one.
-    bool add(uint32_t location, uint32_t value);
-    // Room for that many more locations without growing.
-    void reserve(size_t more);
-    void clear();
-
-private:
-    struct Slot {
-        uint32_t location;
-        uint32_t value;
-        bool used;
-    };
-    size_t home(uint32_t location) const;
-    void grow();
-    // Size is a power of two.
-    void rehash(size_t size);
-
-    std::vector<Slot> slots_;
-    size_t used_ = 0;
 };
 
 // The combination of two operands' nodes, each list naming a node once. The result holds the

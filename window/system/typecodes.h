@@ -94,4 +94,5 @@ enum : int16_t {
     iWrapText = 1001,
     iWrapItem = 1001,
     iHartbeat = 1004,
+    iTPathFacts = 1005,
 };

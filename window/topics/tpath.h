@@ -12,21 +12,75 @@
 // list a node once per way it is reached, stop at a node already on the chain they walk (a
 // cycle of keys ends) and leave out every topic the user's keys (CSystem::UserKeys) may not
 // read. One evaluation reads each topic's manifest and each relation key once: the facts are
-// kept until the evaluation ends, so a path sees the book as it was when the path began. They
-// serve the object's next evaluation too while the book reads as it did
-// (CBook::ReadGeneration) for the same domain and user keys.
+// kept until the evaluation ends, so a path sees the book as it was when the path began. Then
+// the book keeps them (CBook::KeepDerived) for the next evaluation, of this path object or a
+// new one, while the book reads as it did (CBook::ReadGeneration), for the same domain and user
+// keys.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/book/book.h"
+#include "base/book/flatindex.h"
+#include "base/book/manifest.h"
 #include "base/core/atom.h"
 #include "window/system/typecodes.h"
 #include "window/topics/tpathcode.h"
 #include "window/topics/tpathvalue.h"
+
+// What evaluations learnt of a book's topics in one read generation of the book, for one domain
+// and one user's keys: the facts of each topic, found by location, and the root's location.
+// One path object uses it at a time; between evaluations the book keeps it.
+class CTPathFacts : public CAtom {
+    TL_TYPE(TPathFacts, CAtom)
+public:
+    // What is known of one topic, read once.
+    struct Facts {
+        uint32_t location = 0;
+        bool read = false;
+        // The manifest could be read.
+        bool readable = false;
+        // The user's keys open it.
+        bool mayRead = false;
+        // The title, and the topic's "Name", which its relation keys carry: views into the
+        // manifest, which is only read (the book's kept one, shared, or one of the facts' own).
+        std::string_view title;
+        std::string_view keyName;
+        TPtr<CManifest> manifest;
+        bool parentsRead = false;
+        bool childrenRead = false;
+        // The topic lies on the chain that an ancestor or descendant walk follows now.
+        bool onChain = false;
+        // The readable parents and children, as places in the table.
+        std::vector<uint32_t> parents;
+        std::vector<uint32_t> children;
+    };
+
+    CTPathFacts(std::string domain, std::string userKeys)
+        : domain_(std::move(domain)), userKeys_(std::move(userKeys)) {
+        SetTypeCode(kType);
+    }
+    // The place in the table of the location's facts, empty when first asked for. Facts stay
+    // where they are as more topics come.
+    uint32_t Place(uint32_t location);
+    Facts& operator[](uint32_t place) { return facts_[place]; }
+    size_t Size() const { return facts_.size(); }
+    const std::string& Domain() const { return domain_; }
+    const std::string& UserKeys() const { return userKeys_; }
+
+    // The root topic's location once looked up; 0 before.
+    uint32_t rootLocation = 0;
+
+private:
+    std::string domain_;
+    std::string userKeys_;
+    LocationIndex index_;
+    std::deque<Facts> facts_;
+};
 
 class CTPath : public CAtom {
     TL_TYPE(TPath, CAtom)
@@ -64,27 +118,7 @@ public:
     uint64_t KeyReads() const { return keyReads_; }
 
 private:
-    // What one evaluation knows of a topic, read once.
-    struct Facts {
-        bool read = false;
-        // The manifest could be read.
-        bool readable = false;
-        // The user's keys open it.
-        bool mayRead = false;
-        std::string title;
-        // The title without blanks, for the name test.
-        std::string name;
-        // The topic's "Name", which its relation keys carry.
-        std::string keyName;
-        // The book's kept manifest, shared: only read (CManifest::FieldView).
-        TPtr<CManifest> manifest;
-        bool parentsRead = false;
-        bool childrenRead = false;
-        // The topic lies on the chain that an ancestor or descendant walk follows now.
-        bool onChain = false;
-        std::vector<uint32_t> parents;
-        std::vector<uint32_t> children;
-    };
+    using Facts = CTPathFacts::Facts;
     // A predicate's fields, [first, end) of fields_.
     using Range = std::pair<size_t, size_t>;
 
@@ -171,22 +205,41 @@ private:
     std::string stringValue(const CFindItem& node);
 
     // ---- axes (tpathaxes.cpp) ----
+    enum class Axis {
+        Ancestor,
+        AncestorOrSelf,
+        Attribute,
+        Child,
+        Descendant,
+        DescendantOrSelf,
+        Parent,
+        Self,
+        Unknown
+    };
+    // A step's node test: every topic, none, or those whose title without blanks is the text.
+    struct NodeTest {
+        enum class Kind { Any, None, Name } kind;
+        const std::string& text;
+    };
+    static Axis axisNamed(const std::string& name);
+    static NodeTest nodeTest(const TPathField& test);
     // Appends to the list the nodes along the axis from the node that pass the test (texts
-    // without code bytes). Nodes found by location wait in pending_ and become hits together
-    // (flushTo), after the hits that came before them; a copy of a hit (the node itself, an
-    // attribute) goes in behind the nodes pending before it.
-    void travelOnAxis(const TPtr<CFindItem>& node, const std::string& axis, const TPathField& test,
-                      CFindList& out);
+    // without code bytes); an unknown axis is TPE_BADAXIS. Nodes found by location wait in
+    // pending_ and become hits together (flushTo), after the hits that came before them; a
+    // copy of a hit (the node itself, an attribute) goes in behind the nodes pending before it.
+    void travelOnAxis(const TPtr<CFindItem>& node, Axis axis, const NodeTest& test, CFindList& out);
     // Hits for the pending locations, appended to the list.
     void flushTo(CFindList& out);
     // The facts of the topic at the location, read on first use; location 0 names none.
     Facts& facts(uint32_t location);
-    // The readable parents or children of a location.
-    const std::vector<uint32_t>& related(uint32_t location, bool parents);
+    // The facts at the place in the table, read on first use.
+    Facts& factsAt(uint32_t place);
+    // The places of the readable parents or children of a topic.
+    const std::vector<uint32_t>& related(Facts& known, bool parents);
     // Ancestors (up) or descendants, depth first, each before its own; a node already on the
     // walked chain ends that branch.
-    void walk(uint32_t start, bool up, const TPathField& test, std::vector<uint32_t>& out);
-    bool passes(uint32_t location, const TPathField& test);
+    void walk(uint32_t start, bool up, const NodeTest& test, std::vector<uint32_t>& out);
+    static bool passes(const Facts& known, const NodeTest& test);
     void attribute(uint32_t location, const std::string& field, CFindList& out);
 
     TPtr<CBook> book_;
@@ -202,18 +255,10 @@ private:
     TPtr<CTopic> reader_;
     // No more topics than this are known after an evaluation: more are forgotten.
     static constexpr size_t kMostFacts = 1 << 17;
-    // Forgets every fact.
-    void dropFacts();
-    std::unordered_map<uint32_t, Facts> facts_;
-    // The facts may serve the next evaluation, if the book's read generation is still this.
-    bool factsKept_ = false;
-    uint64_t factsGeneration_ = 0;
+    // The facts of the evaluation under way, taken from the book or made for it.
+    TPtr<CTPathFacts> facts_;
     // Locations found by a step that have no hit yet.
     std::vector<uint32_t> pending_;
-    // The root topic's location once looked up; 0 before.
-    uint32_t rootLocation_ = 0;
-    std::string domain_;
-    std::string userKeys_;
     uint64_t topicReads_ = 0;
     uint64_t keyReads_ = 0;
 };

@@ -1,6 +1,7 @@
 // The path object's axes, name test and value conversions, over the facts of each topic that
 // one evaluation reads once.
 #include <cstdio>
+#include <utility>
 
 #include "base/core/assert.h"
 #include "base/core/strings.h"
@@ -8,13 +9,17 @@
 
 namespace {
 
-std::string withoutBlanks(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c != ' ') out += c;
+// Whether the title, without its blanks, is the name (in any case); a title of blanks alone
+// names nothing.
+bool sameName(std::string_view title, const std::string& name) {
+    if (name.empty()) return false;
+    size_t at = 0;
+    for (const char c : title) {
+        if (c == ' ') continue;
+        if (at == name.size() || AsciiLower(c) != AsciiLower(name[at])) return false;
+        ++at;
     }
-    return out;
+    return at == name.size();
 }
 
 // "%G", but 0 (negative zero too) is "0".
@@ -27,50 +32,82 @@ std::string numberText(double number) {
 
 }  // namespace
 
-CTPath::Facts& CTPath::facts(uint32_t location) {
-    Facts& known = facts_[location];
+uint32_t CTPathFacts::Place(uint32_t location) {
+    uint32_t place = 0;
+    if (index_.find(location, place)) return place;
+    place = uint32_t(facts_.size());
+    index_.add(location, place);
+    facts_.emplace_back().location = location;
+    return place;
+}
+
+CTPath::Facts& CTPath::facts(uint32_t location) { return factsAt(facts_->Place(location)); }
+
+CTPath::Facts& CTPath::factsAt(uint32_t place) {
+    Facts& known = (*facts_)[place];
     if (known.read) return known;
     known.read = true;
-    if (location == 0) return known;
+    if (known.location == 0) return known;
     ++topicReads_;
     // Read, never changed: the book's kept manifest serves without a copy.
-    TPtr<CManifest> manifest = reader_->ReadSharedManifest(book_, new CRef(location));
+    TPtr<CManifest> manifest = reader_->ReadSharedManifest(book_, new CRef(known.location));
     if (!manifest) return known;
     known.readable = true;
     known.manifest = manifest;
-    known.title = manifest->FieldText("Title");
-    known.name = withoutBlanks(known.title);
-    known.keyName = manifest->FieldText("Name");
-    known.mayRead = manifest->CanRead(userKeys_.c_str());
+    known.title = manifest->FieldView("Title");
+    known.keyName = manifest->FieldView("Name");
+    known.mayRead = manifest->CanRead(facts_->UserKeys().c_str());
     return known;
 }
 
-const std::vector<uint32_t>& CTPath::related(uint32_t location, bool parents) {
-    Facts& known = facts(location);
+const std::vector<uint32_t>& CTPath::related(Facts& known, bool parents) {
     bool& done = parents ? known.parentsRead : known.childrenRead;
     std::vector<uint32_t>& list = parents ? known.parents : known.children;
     if (done || !known.readable) return list;
     done = true;
     ++keyReads_;
-    reader_->SetName(known.keyName.c_str());
+    reader_->SetName(std::string(known.keyName).c_str());
     std::vector<uint32_t> found;
-    reader_->FindTargetNodes(found, book_, domain_.c_str(), parents ? ParentType : ChildType);
+    reader_->FindTargetNodes(found, book_, facts_->Domain().c_str(),
+                             parents ? ParentType : ChildType);
     // A topic the user may not read is not there for the path, as for the views. The facts
-    // stay where they are as the map grows.
+    // stay where they are as the table grows.
     for (const uint32_t target : found) {
-        if (facts(target).mayRead) list.push_back(target);
+        const uint32_t place = facts_->Place(target);
+        if (factsAt(place).mayRead) list.push_back(place);
     }
     return list;
 }
-bool CTPath::passes(uint32_t location, const TPathField& test) {
-    if (test.code == TP_STAR) return true;
-    if (test.code == TP_NODETYPE)
-        return EqualNoCase(test.text, "node()") || EqualNoCase(test.text, "topic()");
-    const Facts& known = facts(location);
-    return known.readable && !known.name.empty() && EqualNoCase(known.name, test.text);
+
+CTPath::Axis CTPath::axisNamed(const std::string& name) {
+    static const std::pair<const char*, Axis> kAxes[] = {
+        {"ancestor", Axis::Ancestor},     {"ancestor-or-self", Axis::AncestorOrSelf},
+        {"attribute", Axis::Attribute},   {"child", Axis::Child},
+        {"descendant", Axis::Descendant}, {"descendant-or-self", Axis::DescendantOrSelf},
+        {"parent", Axis::Parent},         {"self", Axis::Self},
+    };
+    for (const auto& [text, axis] : kAxes) {
+        if (EqualNoCase(name.c_str(), text)) return axis;
+    }
+    return Axis::Unknown;
 }
 
-void CTPath::walk(uint32_t start, bool up, const TPathField& test, std::vector<uint32_t>& out) {
+CTPath::NodeTest CTPath::nodeTest(const TPathField& test) {
+    using Kind = NodeTest::Kind;
+    if (test.code == TP_STAR) return {Kind::Any, test.text};
+    if (test.code == TP_NODETYPE) {
+        const bool any = EqualNoCase(test.text, "node()") || EqualNoCase(test.text, "topic()");
+        return {any ? Kind::Any : Kind::None, test.text};
+    }
+    return {Kind::Name, test.text};
+}
+
+bool CTPath::passes(const Facts& known, const NodeTest& test) {
+    if (test.kind != NodeTest::Kind::Name) return test.kind == NodeTest::Kind::Any;
+    return known.readable && sameName(known.title, test.text);
+}
+
+void CTPath::walk(uint32_t start, bool up, const NodeTest& test, std::vector<uint32_t>& out) {
     struct Frame {
         const std::vector<uint32_t>* next;
         size_t at;
@@ -79,7 +116,7 @@ void CTPath::walk(uint32_t start, bool up, const TPathField& test, std::vector<u
     // Iterative, so that a deep book cannot run the evaluation off its stack. A node on the
     // chain is marked in its facts, which stay where they are while the walk goes on.
     Facts* first = &facts(start);
-    std::vector<Frame> frames{{&related(start, up), 0, first}};
+    std::vector<Frame> frames{{&related(*first, up), 0, first}};
     first->onChain = true;
     while (!frames.empty()) {
         Frame& top = frames.back();
@@ -88,12 +125,11 @@ void CTPath::walk(uint32_t start, bool up, const TPathField& test, std::vector<u
             frames.pop_back();
             continue;
         }
-        const uint32_t location = (*top.next)[top.at++];
-        Facts& known = facts(location);
+        Facts& known = factsAt((*top.next)[top.at++]);
         // A cycle of keys: the node is its own ancestor on this way.
         if (known.onChain) continue;
-        if (passes(location, test)) out.push_back(location);
-        const std::vector<uint32_t>* next = &related(location, up);
+        if (passes(known, test)) out.push_back(known.location);
+        const std::vector<uint32_t>* next = &related(known, up);
         known.onChain = true;
         frames.push_back({next, 0, &known});
     }
@@ -113,8 +149,8 @@ void CTPath::attribute(uint32_t location, const std::string& field, CFindList& o
     out.FindInsert(TPtr<CFindItem>(new CFindItem(book_, new CRef, value.c_str(), 0)));
 }
 
-void CTPath::travelOnAxis(const TPtr<CFindItem>& node, const std::string& axis,
-                          const TPathField& test, CFindList& out) {
+void CTPath::travelOnAxis(const TPtr<CFindItem>& node, Axis axis, const NodeTest& test,
+                          CFindList& out) {
     const uint32_t location = node->GetRef()->Loc();
     // The node itself goes in as a copy of its hit: an attribute node has no location to read.
     const auto self = [&] {
@@ -122,32 +158,29 @@ void CTPath::travelOnAxis(const TPtr<CFindItem>& node, const std::string& axis,
         out.FindInsert(TPtr<CFindItem>(new CFindItem(node)));
     };
     const auto filtered = [&](bool up) {
-        for (const uint32_t related : related(location, up)) {
-            if (passes(related, test)) pending_.push_back(related);
+        for (const uint32_t place : related(facts(location), up)) {
+            const Facts& known = factsAt(place);
+            if (passes(known, test)) pending_.push_back(known.location);
         }
     };
-    const char* name = axis.c_str();
-    if (EqualNoCase(name, "ancestor")) return walk(location, true, test, pending_);
-    if (EqualNoCase(name, "ancestor-or-self")) {
-        walk(location, true, test, pending_);
-        return self();
+    switch (axis) {
+        case Axis::Ancestor: return walk(location, true, test, pending_);
+        case Axis::AncestorOrSelf: walk(location, true, test, pending_); return self();
+        case Axis::Attribute: return attribute(location, test.text, out);
+        case Axis::Child: return filtered(false);
+        case Axis::Descendant: return walk(location, false, test, pending_);
+        case Axis::DescendantOrSelf: self(); return walk(location, false, test, pending_);
+        case Axis::Parent: return filtered(true);
+        case Axis::Self: return self();
+        case Axis::Unknown: break;
     }
-    if (EqualNoCase(name, "attribute")) return attribute(location, test.text, out);
-    if (EqualNoCase(name, "child")) return filtered(false);
-    if (EqualNoCase(name, "descendant")) return walk(location, false, test, pending_);
-    if (EqualNoCase(name, "descendant-or-self")) {
-        self();
-        return walk(location, false, test, pending_);
-    }
-    if (EqualNoCase(name, "parent")) return filtered(true);
-    if (EqualNoCase(name, "self")) return self();
     throw TPE_BADAXIS;
 }
 
 std::string CTPath::stringValue(const CFindItem& node) {
     const uint32_t location = node.GetRef()->Loc();
     if (location == 0) return node.GetName();
-    return facts(location).title;
+    return std::string(facts(location).title);
 }
 
 TPtr<CTPathItem> CTPath::convertToBoolean(TPtr<CTPathItem> value) {

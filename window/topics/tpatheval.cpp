@@ -3,7 +3,6 @@
 #include <cmath>
 #include <functional>
 #include <initializer_list>
-#include <unordered_set>
 
 #include "base/book/search.h"
 #include "base/core/strings.h"
@@ -26,12 +25,12 @@ private:
 // location) all stay.
 TPtr<CFindList> distinctHits(std::initializer_list<TPtr<CFindList>> lists) {
     TPtr<CFindList> distinct = new CFindList;
-    std::unordered_set<uint32_t> seen;
+    LocationIndex seen;
     for (const TPtr<CFindList>& hits : lists) {
         for (CItem* item = hits->HeadRaw(); item; item = item->NextRaw()) {
             TPtr<CFindItem> hit(static_cast<CFindItem*>(item));
             const uint32_t location = hit->GetRef()->Loc();
-            if (location != 0 && !seen.insert(location).second) continue;
+            if (location != 0 && !seen.add(location, 0)) continue;
             distinct->FindInsert(TPtr<CFindItem>(new CFindItem(hit)));
         }
     }
@@ -40,10 +39,11 @@ TPtr<CFindList> distinctHits(std::initializer_list<TPtr<CFindList>> lists) {
 
 // Whether a topic comes twice in the hits.
 bool repeatsTopic(const CFindList& hits) {
-    std::unordered_set<uint32_t> seen;
+    LocationIndex seen;
+    seen.reserve(size_t(hits.Number()));
     for (CItem* item = hits.HeadRaw(); item; item = item->NextRaw()) {
         const uint32_t location = static_cast<CFindItem*>(item)->GetRef()->Loc();
-        if (location != 0 && !seen.insert(location).second) return true;
+        if (location != 0 && !seen.add(location, 0)) return true;
     }
     return false;
 }
@@ -100,18 +100,18 @@ bool CTPath::run(const TPtr<CTopic>& topic, const char* path) {
     reader_->SetBook(book_);
     // One evaluation is one read of the book: what it reads twice is read once.
     CBookReading reading(book_);
-    // The facts of the last evaluation hold while the book reads as it did then, for the same
-    // domain and user.
+    // The facts the book kept from the last evaluation hold while the book reads as it did
+    // then, for the same domain and user.
     uint64_t generation = 0;
     const bool steady = book_->ReadGeneration(generation);
-    if (!factsKept_ || !steady || generation != factsGeneration_ || domain != domain_ ||
-        userKeys != userKeys_)
-        dropFacts();
-    domain_ = domain;
-    userKeys_ = userKeys;
+    facts_ =
+        steady ? tlCast<CTPathFacts>(book_->TakeDerived(CTPathFacts::kType)) : TPtr<CTPathFacts>();
+    if (!facts_ || facts_->Domain() != domain || facts_->UserKeys() != userKeys)
+        facts_ = new CTPathFacts(domain, userKeys);
     bool keep = false;
-    FactsScope scope([this, &keep] {
-        if (!keep) dropFacts();
+    FactsScope scope([this, &keep, generation] {
+        if (keep) book_->KeepDerived(TPtr<CAtom>(facts_), generation);
+        facts_ = TPtr<CTPathFacts>();
         reader_ = TPtr<CTopic>();
     });
     try {
@@ -120,16 +120,8 @@ bool CTPath::run(const TPtr<CTopic>& topic, const char* path) {
         SetError(error);
         return false;
     }
-    keep = steady && facts_.size() <= kMostFacts;
-    factsGeneration_ = generation;
-    factsKept_ = keep;
+    keep = steady && facts_->Size() <= kMostFacts;
     return true;
-}
-
-void CTPath::dropFacts() {
-    facts_.clear();
-    rootLocation_ = 0;
-    factsKept_ = false;
 }
 
 void CTPath::eval(size_t first, size_t end) {
@@ -249,15 +241,16 @@ void CTPath::evalCompare(uint8_t code) {
 
 void CTPath::evalRoot() {
     // The root topic is the one named "root"; its name key is looked up once per evaluation.
-    if (rootLocation_ == 0) {
+    uint32_t& rootLocation = facts_->rootLocation;
+    if (rootLocation == 0) {
         ++keyReads_;
         TPtr<CFindList> named = new CFindList;
         named->FindKey(book_, 'N', "root", false);
         if (named->Error() != 0 || named->Number() != 1) throw TPE_NOCONTEXT;
-        rootLocation_ = named->FindItem(1)->GetRef()->Loc();
+        rootLocation = named->FindItem(1)->GetRef()->Loc();
     }
-    if (!facts(rootLocation_).readable) throw TPE_NOCONTEXT;
-    TPtr<CFindItem> hit = new CFindItem(book_, new CRef(rootLocation_), "", 0);
+    if (!facts(rootLocation).readable) throw TPE_NOCONTEXT;
+    TPtr<CFindItem> hit = new CFindItem(book_, new CRef(rootLocation), "", 0);
     contextStack_->PushFI(hit);
     // The root is the path's value only when no step follows: a step's list would otherwise
     // lie on top of it, and /a = b would compare b with the root, count(/a) count two lists.
@@ -308,15 +301,17 @@ void CTPath::evalStep(const TPathField& axis) {
     pending_.clear();
     // The nodes of one context node that the predicates are applied to, emptied for the next.
     TPtr<CFindList> hits = ranges.empty() ? TPtr<CFindList>() : TPtr<CFindList>(new CFindList);
+    const Axis along = axisNamed(axis.text);
+    const NodeTest passing = nodeTest(test);
     for (CItem* item = context->HeadRaw(); item; item = item->NextRaw()) {
         const TPtr<CFindItem> node(static_cast<CFindItem*>(item));
         // Without predicates every node found goes straight into the step's list.
         if (ranges.empty()) {
-            travelOnAxis(node, axis.text, test, *result);
+            travelOnAxis(node, along, passing, *result);
             continue;
         }
         hits->Flush();
-        travelOnAxis(node, axis.text, test, *hits);
+        travelOnAxis(node, along, passing, *hits);
         flushTo(*hits);
         if (hits->IsEmpty()) continue;
         const TPtr<CFindList> kept = applyPredicates(hits, ranges);
@@ -399,7 +394,7 @@ void CTPath::evalFind(const TPathField& field) {
     TPtr<CFindList> found;
     if (reference && reference->GetBook()) {
         TPtr<CSearch> search = new CSearch(reference->GetBook());
-        found = search->Search(domain_.c_str(), field.text.c_str(), false);
+        found = search->Search(facts_->Domain().c_str(), field.text.c_str(), false);
     }
     // A search that gives no list finds nothing; a topic the user may not read is not found.
     TPtr<CFindList> hits = new CFindList;

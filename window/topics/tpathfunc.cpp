@@ -3,6 +3,7 @@
 // where a string or a number is wanted reads as the string value of its first node.
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "base/core/strings.h"
 #include "window/topics/tpath.h"
@@ -65,8 +66,9 @@ std::string cut(const std::string& text, double first, double end) {
 }  // namespace
 
 void CTPath::evalFunction(const TPathField& field) {
+    // Names as views: a name of another length is passed over without a look at its letters.
     struct Function {
-        const char* name;
+        std::string_view name;
         void (CTPath::*method)();
     };
     static const Function functions[] = {
@@ -94,7 +96,7 @@ void CTPath::evalFunction(const TPathField& field) {
         {"count", &CTPath::evalCount},
     };
     for (const Function& function : functions) {
-        if (EqualNoCase(field.text.c_str(), function.name)) {
+        if (EqualNoCase(field.text, function.name)) {
             (this->*function.method)();
             return;
         }

@@ -449,6 +449,55 @@ TEST_F(SharingTest, KeptReadsSeeEveryWriteOfAnotherProcess) {
     EXPECT_GE(count, 9u);
 }
 
+// What a reader made of its reads is kept for the next reader of its type, handed over once,
+// while the book reads as it did: a write of this book object or of another process drops it,
+// and nothing is kept outside a read or from another generation.
+TEST_F(SharingTest, WhatAReaderMadeIsKeptWhileTheBookReadsAsItDid) {
+    TPtr<CLocalBook> book = MakeBook(path);
+    TPtr<CRef> a = new CRef;
+    ASSERT_TRUE(book->CreateNode(a, Titled("a", "one"), TPtr<CAtom>(), ""));
+    TPtr<CAtom> made = new CStrList;
+    // Keeps the object in a read of its own; the generation given is that read's, moved by by.
+    const auto keep = [&](int64_t by) {
+        CBookReading reading{TPtr<CBook>(book)};
+        uint64_t generation = 0;
+        ASSERT_TRUE(book->ReadGeneration(generation));
+        book->KeepDerived(made, generation + uint64_t(by));
+    };
+    const auto take = [&](int16_t type) {
+        CBookReading reading{TPtr<CBook>(book)};
+        return book->TakeDerived(type);
+    };
+    keep(0);
+    EXPECT_FALSE(take(iRecord));
+    EXPECT_EQ(take(iStrList), made);
+    EXPECT_FALSE(take(iStrList));
+
+    book->KeepDerived(made, 0);
+    EXPECT_FALSE(take(iStrList));
+    keep(-1);
+    EXPECT_FALSE(take(iStrList));
+    keep(0);
+    EXPECT_FALSE(book->TakeDerived(iStrList));
+
+    keep(0);
+    ASSERT_TRUE(book->WritePart(a, 0, Titled("a", "two"), ""));
+    EXPECT_FALSE(take(iStrList));
+
+    keep(0);
+    Child writer([&](Child&) {
+        TPtr<CLocalBook> other = OpenBook(path);
+        return other && other->WritePart(new CRef(a->Loc()), 0, Titled("a", "three"), "") &&
+                       other->Close()
+                   ? 0
+                   : 1;
+    });
+    ASSERT_EQ(writer.Wait(), 0);
+    EXPECT_FALSE(take(iStrList));
+    keep(0);
+    EXPECT_EQ(take(iStrList), made);
+}
+
 // A book made before the change counter (zeros where it lies) reads as counter 0, and its
 // first write raises it.
 TEST_F(SharingTest, ABookWithoutACounterReadsAsZero) {

@@ -37,8 +37,13 @@ public:
         ++keys;
         return CLocalBook::FindBookRefs(kind, key, nodes, cut);
     }
+    // Off: no path object finds the facts of an earlier one, as after another process's write.
+    TPtr<CAtom> TakeDerived(int16_t type) override {
+        return handsFacts ? CLocalBook::TakeDerived(type) : TPtr<CAtom>();
+    }
     uint64_t manifests = 0;
     uint64_t keys = 0;
+    bool handsFacts = true;
 };
 
 // Home (named root) with c1 and c2 titled Chapter and a1 titled Appendix; Intro (i1) and Body
@@ -166,6 +171,7 @@ protected:
     }
 
     void SetUserKeys(const char* keys) { CSystem::GetInstance()->UserKeys(keys); }
+    void SeesWhatChanged(bool fresh);
     // Adds a relation along "C" from the parent to the child, and back along "P".
     void Link(const char* parent, const char* child) {
         ASSERT_TRUE(Named(parent)->AddLink(TPtr<CBook>(), Named(child), "", "C", "P"));
@@ -530,14 +536,20 @@ TEST_F(TPathEval, ReadRights) {
     }
 }
 
-// A path object's next evaluation answers from what its last one read as long as the book
-// reads as it did, and sees every change made since: through the same book object, through
-// another one on the same file (as another process's writes), and another user's keys.
-TEST_F(TPathEval, TheNextEvaluationSeesWhatChangedSinceTheLast) {
-    CTPath path{TPtr<CBook>(book)};
+// The next evaluation, of the same path object or of a new one (fresh), answers from what the
+// last one read as long as the book reads as it did, and sees every change made since: through
+// the same book object, through another one on the same file (as another process's writes),
+// and another user's keys.
+void TPathEval::SeesWhatChanged(bool fresh) {
+    TPtr<CTPath> kept = new CTPath(TPtr<CBook>(book));
+    // The topics read by the last evaluation.
+    uint64_t reads = 0;
     const auto intros = [&] {
-        TPtr<CFindList> hits = path.SelectTopics(Named("root"), "//intro");
-        return hits ? Names(hits) : "ERR " + std::to_string(path.Error());
+        TPtr<CTPath> path = fresh ? TPtr<CTPath>(new CTPath(TPtr<CBook>(book))) : kept;
+        const uint64_t before = path->TopicReads();
+        TPtr<CFindList> hits = path->SelectTopics(Named("root"), "//intro");
+        reads = path->TopicReads() - before;
+        return hits ? Names(hits) : "ERR " + std::to_string(path->Error());
     };
     const auto retitle = [](TPtr<CTopic> topic, const char* title) {
         ASSERT_TRUE(topic);
@@ -545,9 +557,9 @@ TEST_F(TPathEval, TheNextEvaluationSeesWhatChangedSinceTheLast) {
         ASSERT_TRUE(topic->WriteManifest(TPtr<CBook>()));
     };
     EXPECT_EQ(intros(), "i1,i2");
-    const uint64_t reads = path.TopicReads();
+    EXPECT_GT(reads, 0u);
     EXPECT_EQ(intros(), "i1,i2");
-    EXPECT_EQ(path.TopicReads(), reads);
+    EXPECT_EQ(reads, 0u);
 
     retitle(Named("b1"), "Intro");
     EXPECT_EQ(intros(), "i1,b1,i2");
@@ -573,6 +585,10 @@ TEST_F(TPathEval, TheNextEvaluationSeesWhatChangedSinceTheLast) {
     EXPECT_EQ(intros(), "i3");
 }
 
+TEST_F(TPathEval, TheNextEvaluationSeesWhatChangedSinceTheLast) { SeesWhatChanged(false); }
+
+TEST_F(TPathEval, ANewPathObjectSeesWhatChangedSinceTheLast) { SeesWhatChanged(true); }
+
 // One evaluation reads each topic's manifest once and each relation key once, however often
 // name tests, string values and comparison pairs need them.
 TEST_F(TPathEval, OneReadPerTopic) {
@@ -590,6 +606,7 @@ TEST_F(TPathEval, OneReadPerTopic) {
         {"chapter != appendix", "true", 4, 1},
     };
     TPtr<CTopic> root = Named("root");
+    counting->handsFacts = false;
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.path);
         CTPath path{TPtr<CBook>(book)};
