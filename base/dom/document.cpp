@@ -124,8 +124,9 @@ TPtr<T> CDocument::adopt(T* node) {
 
 TPtr<CElement> CDocument::CreateElement(const char* tagName) {
     clearError();
-    // The namespace-aware form has judged the name already: its prefix comes with a namespace.
-    const uint32_t refusal = namespacedName_ ? 0 : plainNameRefusal(tagName, false, nullptr, this);
+    // The namespace-aware form has judged the name already (its prefix comes with a
+    // namespace), and so has the loader for a name it met before.
+    const uint32_t refusal = nameJudged_ ? 0 : plainNameRefusal(tagName, false, nullptr, this);
     if (refusal) return refuseOwn(refusal);
     return adopt(new CElement(tagName));
 }
@@ -148,9 +149,9 @@ bool CDocument::refuseNamespaced(const char* namespaceURI, const char* qualified
 TPtr<CElement> CDocument::CreateElementNS(const char* namespaceURI, const char* qualifiedName) {
     clearError();
     if (refuseNamespaced(namespaceURI, qualifiedName, false)) return nullptr;
-    namespacedName_ = true;
+    nameJudged_ = true;
     TPtr<CElement> element = CreateElement(qualifiedName);
-    namespacedName_ = false;
+    nameJudged_ = false;
     if (element) splitQName(*element, namespaceURI, qualifiedName);
     return element;
 }
