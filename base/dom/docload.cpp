@@ -293,6 +293,11 @@ void CDocument::StartElement(const char* name, const char** attributes) {
     if (loadFailure_) return;
     SysLog::Log('M', "CDocument.StartElement: Start element %s", name);
     saveTextNode();
+    // The element's id goes to the dictionary once the element is made: its slot comes in
+    // meanwhile.
+    for (const char** a = attributes; a[0] && a[1]; a += 2) {
+        if (std::strcmp(a[0], kIdAttribute) == 0) IdDictPtr()->Prefetch(a[1]);
+    }
     TPtr<CElement> element = makeElement(name);
     if (!element) {
         stopLoad(refusal(), "element refused");
