@@ -225,9 +225,9 @@ TPtr<CElement> CDocument::makeElement(const char* name) {
     if (!std::strchr(name, kSeparator)) {
         // A name met before goes unjudged; a new one is judged as CreateElement judges it.
         const bool known = judgedNames_ && judgedNames_->Has(name);
-        nameJudged_ = known;
+        if (known) judgedName_ = name;
         TPtr<CElement> element = CreateElement(name);
-        nameJudged_ = false;
+        judgedName_ = nullptr;
         if (element && !known && judgedNames_) judgedNames_->Remember(name);
         return element;
     }

@@ -233,9 +233,9 @@ private:
     std::atomic<bool> listened_{false};
     XML_ParserStruct* parser_ = nullptr;
     bool inCDATA_ = false;
-    // Set while a caller that has judged the name already (CreateElementNS, the loader) has
-    // CreateElement make its element.
-    bool nameJudged_ = false;
+    // The name a caller has judged already (CreateElementNS, the loader) while it has
+    // CreateElement make its element of it: that text, and no other, goes unjudged.
+    const char* judgedName_ = nullptr;
     // The running load's good names; null outside a load.
     JudgedNames* judgedNames_ = nullptr;
     // Character data since the last node; its room is kept from text to text.

@@ -756,17 +756,21 @@ TEST(Failures, ADerivedDocumentsRefusalStopsTheLoad) {
 }
 
 // A document that hands the loader elements unlike the ones it makes itself: read-only, of
-// another document, or with a child already.
+// another document, or with a child already; and one that tries a name no element may have
+// on its way.
 class Handing : public CDocument {
 public:
     TPtr<CElement> CreateElement(const char* tagName) override {
         const std::string name = tagName;
         if (name == "foreign") return other_->CreateElement(tagName);
+        if (name == "inner" && !CDocument::CreateElement("1x")) ++refusedInside;
         TPtr<CElement> element = CDocument::CreateElement(tagName);
         if (name == "ro") element->ReadOnly(true);
         if (name == "full") element->AppendChild(CDocument::CreateElement("kid").Ptr());
         return element;
     }
+
+    int32_t refusedInside = 0;
 
 private:
     TPtr<CDocument> other_ = new CDocument;
@@ -797,6 +801,15 @@ TEST(Failures, TheLoadersAppendsKeepAppendChildsRules) {
         EXPECT_EQ(doc->Error(), c.code);
         EXPECT_EQ(dump(doc), c.tree);
     }
+}
+
+// The loader leaves a name it has judged before unjudged, and only that name: an element a
+// derived document makes of another name on its way is judged every time.
+TEST(Loading, OnlyTheNameTheLoaderJudgedGoesUnjudged) {
+    TPtr<Handing> doc = new Handing;
+    ASSERT_TRUE(doc->LoadEx(blockOf("<r><inner/><inner/><inner/></r>")));
+    EXPECT_EQ(doc->refusedInside, 3);
+    EXPECT_EQ(dump(doc), "9 #document\n  1 r\n    1 inner\n    1 inner\n    1 inner\n");
 }
 
 // ---- the log ----
