@@ -4,7 +4,8 @@
 // it built. The documents are generated once, in two shapes (the benchmark's argument):
 // 0, records with attributes (an id among them), text with entities, an empty element and a
 // comment, inside one root element; 1, branches nested 40 deep, each element with a dozen
-// attributes, each branch ending in a text of a few kilobytes.
+// attributes, each branch ending in a text of a few kilobytes. The growth loads each shape at
+// three sizes a factor 10 apart, with the time per node.
 //
 // The memory figures load the document once on each side and report the heap bytes the loaded
 // tree holds, those bytes per node (elements, attributes, comments and texts other than blanks,
@@ -35,9 +36,9 @@ namespace {
 constexpr size_t kDocumentSize = 10u << 20;
 constexpr int64_t kShapes = 2;
 
-std::string makeRecords() {
+std::string makeRecords(size_t size) {
     std::string text = "<?xml version=\"1.0\"?>\n<catalog version=\"2\">\n";
-    for (int32_t n = 0; text.size() < kDocumentSize; ++n) {
+    for (int32_t n = 0; text.size() < size; ++n) {
         const std::string i = std::to_string(n);
         text += "  <book id=\"b" + i + "\" lang=\"en\" price=\"" + std::to_string(n % 97) +
                 ".50\">\n    <title>Title number " + i + " &amp; more</title>\n" +
@@ -50,11 +51,11 @@ std::string makeRecords() {
 }
 
 // Deep nesting, many attributes, long texts.
-std::string makeBranches() {
+std::string makeBranches(size_t size) {
     constexpr int32_t kDepth = 40;
     constexpr int32_t kAttributes = 12;
     std::string text = "<?xml version=\"1.0\"?>\n<forest>\n";
-    for (int32_t n = 0; text.size() < kDocumentSize; ++n) {
+    for (int32_t n = 0; text.size() < size; ++n) {
         const std::string i = std::to_string(n);
         for (int32_t d = 0; d < kDepth; ++d) {
             text.append("<level id=\"n").append(i).append("-").append(std::to_string(d));
@@ -75,7 +76,9 @@ std::string makeBranches() {
     return text + "</forest>\n";
 }
 
-std::string makeDocument(int64_t shape) { return shape == 0 ? makeRecords() : makeBranches(); }
+std::string makeDocument(int64_t shape, size_t size = kDocumentSize) {
+    return shape == 0 ? makeRecords(size) : makeBranches(size);
+}
 
 struct Fixture {
     explicit Fixture(int64_t shape) : text(makeDocument(shape)) {
@@ -141,6 +144,29 @@ void DocumentLoadBlock(benchmark::State& state) {
     bytes(state);
 }
 
+// The nodes of the document as both trees hold them, defined below.
+double nodeCount(CNode* top);
+
+// The load at a hundredth, a tenth and the whole of the document's size (the second argument),
+// with its time per node: the same at each size while each node costs the same.
+void DocumentLoadGrowth(benchmark::State& state) {
+    const std::string text = makeDocument(state.range(0), size_t(state.range(1)));
+    TPtr<CBlock> block = new CBlock(text.c_str(), 0);
+    double nodes = 0;
+    {
+        TPtr<CDocument> counted = new CDocument;
+        counted->LoadEx(block);
+        nodes = nodeCount(counted.Ptr());
+    }
+    for (auto _ : state) {
+        TPtr<CDocument> doc = new CDocument;
+        if (!doc->LoadEx(block)) state.SkipWithError("load failed");
+    }
+    state.counters["nodes"] = nodes;
+    state.counters["time_per_node"] = benchmark::Counter(
+        nodes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void DocumentLoadFile(benchmark::State& state) {
     const std::string& name = fixture(state).name;
     for (auto _ : state) {
@@ -174,7 +200,6 @@ void Libxml2DumpMemory(benchmark::State& state) {
     bytes(state);
 }
 
-// The nodes of the document as both trees hold them.
 double nodeCount(CNode* top) {
     double count = 0;
     for (CNode* node = top->FirstChildPtr(); node;) {
@@ -288,6 +313,10 @@ void Libxml2Memory(benchmark::State& state) {
 BENCHMARK(ExpatEmptyHandlers)->Unit(benchmark::kMillisecond)->DenseRange(0, kShapes - 1);
 BENCHMARK(Libxml2ReadMemory)->Unit(benchmark::kMillisecond)->DenseRange(0, kShapes - 1);
 BENCHMARK(DocumentLoadBlock)->Unit(benchmark::kMillisecond)->DenseRange(0, kShapes - 1);
+BENCHMARK(DocumentLoadGrowth)
+    ->Unit(benchmark::kMillisecond)
+    ->ArgsProduct({{0, 1}, {int64_t(kDocumentSize / 100), int64_t(kDocumentSize / 10),
+                           int64_t(kDocumentSize)}});
 BENCHMARK(DocumentLoadFile)->Unit(benchmark::kMillisecond)->DenseRange(0, kShapes - 1);
 BENCHMARK(DocumentSaveBlock)->Unit(benchmark::kMillisecond)->DenseRange(0, kShapes - 1);
 BENCHMARK(Libxml2DumpMemory)->Unit(benchmark::kMillisecond)->DenseRange(0, kShapes - 1);

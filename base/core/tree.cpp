@@ -27,6 +27,21 @@ void prefetchNode(const CItem* item) {
     for (size_t at = 0; item && at < sizeof(CTree) + 64; at += 64) __builtin_prefetch(bytes + at);
 }
 
+// A tree made in one go (a loaded document's) lies in memory in the order it was made, and the
+// teardown walks it backwards: the lines this far below the node come up a few nodes later. A
+// link leads the walk only one node ahead, too late to hide a miss; the memory's own order
+// leads it further. Where the nodes lie elsewhere the lines are merely not used.
+constexpr size_t kAheadBytes = 4096;
+constexpr size_t kAheadSpan = 256;
+
+void prefetchAhead(const CItem* item) {
+    const auto address = reinterpret_cast<uintptr_t>(item);
+    if (address < kAheadBytes) return;
+    for (size_t at = 0; at < kAheadSpan; at += 64) {
+        __builtin_prefetch(reinterpret_cast<const char*>(address - kAheadBytes + at));
+    }
+}
+
 }  // namespace
 
 // ---- construction ----
@@ -86,6 +101,7 @@ CTree::~CTree() {
         // The nodes the walk reads next: their lines come in while this one goes.
         prefetchNode(node->PrevRaw());
         prefetchNode(node->TailRaw());
+        prefetchAhead(node);
         const bool sole = node->HeldOnly(kChainHolds);
         TPtr<CItem> hold = std::move(top.rest);
         top.rest = top.node->unchain(*node, sole);

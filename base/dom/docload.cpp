@@ -3,8 +3,11 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <typeinfo>
 
 #include "base/comm/comm.h"
@@ -129,6 +132,38 @@ struct CDocument::Handlers {
     }
 };
 
+// ---- the names a load has judged ----
+
+// A small table, one name a slot, that a name finds by its length and its ends: the names a
+// text repeats take different slots, and a name that meets another's slot takes it over.
+class CDocument::JudgedNames {
+public:
+    bool Has(std::string_view name) const {
+        return !name.empty() && slots_[slotOf(name)] == name;
+    }
+    // Only a name without a prefix: whether a prefix is bound depends on where it stands.
+    void Remember(std::string_view name) {
+        if (!name.empty() && name.find(':') == std::string_view::npos) {
+            slots_[slotOf(name)].assign(name);
+        }
+    }
+
+private:
+    static constexpr size_t kSlots = 32;
+    static size_t slotOf(std::string_view name) {
+        return (name.size() * 31 + size_t(uint8_t(name.front())) * 7 + uint8_t(name.back())) %
+               kSlots;
+    }
+    std::array<std::string, kSlots> slots_;
+};
+
+bool CDocument::loadedNameOK(const char* name, bool attribute, CNode* scope) {
+    if (judgedNames_ && judgedNames_->Has(name)) return true;
+    if (plainNameRefusal(name, attribute, scope, this)) return false;
+    if (judgedNames_) judgedNames_->Remember(name);
+    return true;
+}
+
 // ---- the handlers' work ----
 
 void CDocument::failLoad(uint32_t code, const char* message) {
@@ -148,9 +183,24 @@ uint32_t CDocument::refusal() {
     return errDocRefused;
 }
 
+bool CDocument::appendLoaded(CNode* parent, CNode* node) {
+    // Such a node can close no cycle, moves from no parent, changes no document and takes no
+    // ids out; a parent whose ids are out (see CNode::releaseIds) passes them on.
+    if (node == parent || node->ParentPtr() || !node->IsEmpty() ||
+        node->OwnerDocumentPtr() != this || node->NodeType() == DOCUMENT_FRAGMENT_NODE ||
+        node->idsOut_ || parent->idsOut_) {
+        return parent->appendChild(node) != nullptr;
+    }
+    if (!parent->childOK(node)) return parent->fail(HIERARCHY_REQUEST_ERR);
+    if (parent->readOnly_) return parent->fail(NO_MODIFICATION_ALLOWED_ERR);
+    parent->insertChild(node, atTail);
+    if (parent == this) childLinked(node);
+    return true;
+}
+
 bool CDocument::append(CNode* parent, CNode* node, const char* what) {
     // AppendChild without its handle copies: the caller holds the node.
-    if (node && parent->permitted(mbrAppendChild) && parent->appendChild(node)) return true;
+    if (node && parent->permitted(mbrAppendChild) && appendLoaded(parent, node)) return true;
     stopLoad(refusal(), what);
     return false;
 }
@@ -172,7 +222,15 @@ std::string CDocument::qualifiedName(const char* uri, const char* local, const c
 }
 
 TPtr<CElement> CDocument::makeElement(const char* name) {
-    if (!std::strchr(name, kSeparator)) return CreateElement(name);
+    if (!std::strchr(name, kSeparator)) {
+        // A name met before goes unjudged; a new one is judged as CreateElement judges it.
+        const bool known = judgedNames_ && judgedNames_->Has(name);
+        if (known) judgedName_ = name;
+        TPtr<CElement> element = CreateElement(name);
+        judgedName_ = nullptr;
+        if (element && !known && judgedNames_) judgedNames_->Remember(name);
+        return element;
+    }
     const ParsedName parsed(name);
     const std::string qualified =
         qualifiedName(parsed.uri.c_str(), parsed.local.c_str(), parsed.Written().c_str());
@@ -213,7 +271,7 @@ bool CDocument::keepAttributes(CElement* element, const char** attributes) {
     size_t textSize = 0;
     size_t leftOut = SIZE_MAX;
     for (const char** a = attributes; a[0] && a[1]; a += 2, ++count) {
-        if (std::strchr(a[0], kSeparator) || plainNameRefusal(a[0], true, element, this)) {
+        if (std::strchr(a[0], kSeparator) || !loadedNameOK(a[0], true, element)) {
             return false;
         }
         textSize += std::strlen(a[0]) + std::strlen(a[1]) + 2;
@@ -235,6 +293,11 @@ void CDocument::StartElement(const char* name, const char** attributes) {
     if (loadFailure_) return;
     SysLog::Log('M', "CDocument.StartElement: Start element %s", name);
     saveTextNode();
+    // The element's id goes to the dictionary once the element is made: its slot comes in
+    // meanwhile.
+    for (const char** a = attributes; a[0] && a[1]; a += 2) {
+        if (std::strcmp(a[0], kIdAttribute) == 0) IdDictPtr()->Prefetch(a[1]);
+    }
     TPtr<CElement> element = makeElement(name);
     if (!element) {
         stopLoad(refusal(), "element refused");
@@ -344,6 +407,8 @@ bool CDocument::parseXML(Feed feed) {
     XML_SetCommentHandler(parser_, Handlers::comment);
     XML_SetCdataSectionHandler(parser_, Handlers::startCData, Handlers::endCData);
     XML_SetNamespaceDeclHandler(parser_, Handlers::startNamespace, nullptr);
+    JudgedNames names;
+    judgedNames_ = &names;
     // Nodes there before the load are not marked as the load goes.
     const bool wasEmpty = !FirstChildPtr();
     setLoading(true);
@@ -371,6 +436,7 @@ bool CDocument::parseXML(Feed feed) {
     }
     XML_ParserFree(parser_);
     parser_ = nullptr;
+    judgedNames_ = nullptr;
     pending_.clear();
     pending_.shrink_to_fit();
     // A whole load marked each node clean as it was done; any other leaves some undone.

@@ -124,8 +124,11 @@ TPtr<T> CDocument::adopt(T* node) {
 
 TPtr<CElement> CDocument::CreateElement(const char* tagName) {
     clearError();
-    // The namespace-aware form has judged the name already: its prefix comes with a namespace.
-    const uint32_t refusal = namespacedName_ ? 0 : plainNameRefusal(tagName, false, nullptr, this);
+    // The namespace-aware form has judged the name already (its prefix comes with a
+    // namespace), and so has the loader for a name it met before; any other name that a
+    // derived document makes an element of on its way is judged here.
+    const bool judged = tagName && tagName == judgedName_;
+    const uint32_t refusal = judged ? 0 : plainNameRefusal(tagName, false, nullptr, this);
     if (refusal) return refuseOwn(refusal);
     return adopt(new CElement(tagName));
 }
@@ -148,9 +151,9 @@ bool CDocument::refuseNamespaced(const char* namespaceURI, const char* qualified
 TPtr<CElement> CDocument::CreateElementNS(const char* namespaceURI, const char* qualifiedName) {
     clearError();
     if (refuseNamespaced(namespaceURI, qualifiedName, false)) return nullptr;
-    namespacedName_ = true;
+    judgedName_ = qualifiedName;
     TPtr<CElement> element = CreateElement(qualifiedName);
-    namespacedName_ = false;
+    judgedName_ = nullptr;
     if (element) splitQName(*element, namespaceURI, qualifiedName);
     return element;
 }

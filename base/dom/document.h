@@ -176,6 +176,12 @@ private:
     void EndCData() { inCDATA_ = false; }
     // The element for a parsed name (namespace URI, separator, local name, separator, prefix).
     TPtr<CElement> makeElement(const char* name);
+    // Names without a prefix that the running load has found good already: a text repeats the
+    // same few names, and whether such a name is good depends on its characters alone.
+    class JudgedNames;
+    // Whether a plain name (no namespace) is good for an element or attribute at scope: as
+    // plainNameRefusal judges it, remembered for the rest of the load.
+    bool loadedNameOK(const char* name, bool attribute, CNode* scope);
     CNamespace* namespaceList() const;
     // The qualified name of a parsed namespace name: by the namespace list when there is one,
     // else as the text wrote it.
@@ -189,6 +195,10 @@ private:
     void saveTextNode();
     // Appends the node to its parent; a missing or refused node stops the load.
     bool append(CNode* parent, CNode* node, const char* what);
+    // AppendChild after its member check, for the nodes a load appends: a node made for this
+    // document and still without parent or children is judged by the only rules it can break
+    // and linked straight; any other node takes AppendChild's own way.
+    bool appendLoaded(CNode* parent, CNode* node);
     // The code of the refusal just met.
     uint32_t refusal();
     // The document, its nodes and their attributes are marked clean.
@@ -223,8 +233,11 @@ private:
     std::atomic<bool> listened_{false};
     XML_ParserStruct* parser_ = nullptr;
     bool inCDATA_ = false;
-    // Set while CreateElementNS has CreateElement make its element.
-    bool namespacedName_ = false;
+    // The name a caller has judged already (CreateElementNS, the loader) while it has
+    // CreateElement make its element of it: that text, and no other, goes unjudged.
+    const char* judgedName_ = nullptr;
+    // The running load's good names; null outside a load.
+    JudgedNames* judgedNames_ = nullptr;
     // Character data since the last node; its room is kept from text to text.
     std::string pending_;
     TdomStack stack_;

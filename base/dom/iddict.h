@@ -37,6 +37,13 @@ public:
     // Takes out that element's claim on the id, held or waiting; the next claim then holds it.
     bool RemoveIdOf(const char* id, CElement* element);
 
+    // Brings in the slot where the id's claims start, for an InsertId a little later: a load
+    // registers ids in no order the table keeps, and each would otherwise wait for its slot.
+    // Only the owner calls it, the one thread that changes the table.
+    void Prefetch(const char* id) const {
+        if (id && *id) __builtin_prefetch(&slots_[home(hashOf(id))]);
+    }
+
     // The number of slots of the table.
     int32_t Size();
 

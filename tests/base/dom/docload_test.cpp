@@ -721,6 +721,25 @@ TEST(Loading, Utf8NamesLoadSaveAndLoadBack) {
     EXPECT_TRUE(again->DocumentElement()->Equals(doc->DocumentElement(), true));
 }
 
+// The loader judges a name once and remembers it for the load: names of one length and the
+// same first and last characters, which meet in its table, keep their own spellings.
+TEST(Loading, NamesMetAgainKeepTheirOwnSpelling) {
+    TPtr<CDocument> doc = new CDocument;
+    ASSERT_TRUE(doc->LoadEx(
+        blockOf("<r><abc pq='1' pxq='2'/><aXc pq='3'/><a.c/><abc pxq='4' p-q='5'/><a-c/></r>")));
+    std::string names;
+    for (CNode* e = doc->DocumentElementPtr()->FirstChildPtr(); e; e = e->NextSiblingPtr()) {
+        names += e->NodeNamePtr();
+        CNamedNodeMap* map = e->AttributesPtr();
+        for (uint32_t i = 0; i < map->Length(); ++i) {
+            names += std::string(" ") + map->ItemPtr(i)->NodeNamePtr() + "=" +
+                     map->ItemPtr(i)->NodeValuePtr();
+        }
+        names += ";";
+    }
+    EXPECT_EQ(names, "abc pq=1 pxq=2;aXc pq=3;a.c;abc pxq=4 p-q=5;a-c;");
+}
+
 // A document whose elements are refused outright.
 class Refusing : public CDocument {
 public:
@@ -734,6 +753,63 @@ TEST(Failures, ADerivedDocumentsRefusalStopsTheLoad) {
     EXPECT_FALSE(doc->LoadEx(blockOf("<a><yes/><no><x/></no></a>")));
     EXPECT_EQ(doc->Error(), errDocRefused);
     EXPECT_EQ(dump(doc), "9 #document\n  1 a\n    1 yes\n");
+}
+
+// A document that hands the loader elements unlike the ones it makes itself: read-only, of
+// another document, or with a child already; and one that tries a name no element may have
+// on its way.
+class Handing : public CDocument {
+public:
+    TPtr<CElement> CreateElement(const char* tagName) override {
+        const std::string name = tagName;
+        if (name == "foreign") return other_->CreateElement(tagName);
+        if (name == "inner" && !CDocument::CreateElement("1x")) ++refusedInside;
+        TPtr<CElement> element = CDocument::CreateElement(tagName);
+        if (name == "ro") element->ReadOnly(true);
+        if (name == "full") element->AppendChild(CDocument::CreateElement("kid").Ptr());
+        return element;
+    }
+
+    int32_t refusedInside = 0;
+
+private:
+    TPtr<CDocument> other_ = new CDocument;
+};
+
+// The loader appends its nodes under AppendChild's rules, whatever the elements it is handed.
+TEST(Failures, TheLoadersAppendsKeepAppendChildsRules) {
+    struct Case {
+        const char* markup;
+        bool oneElement;
+        uint32_t code;
+        const char* tree;
+    };
+    const Case cases[] = {
+        {"<a/>", true, HIERARCHY_REQUEST_ERR, "9 #document\n"},
+        {"<r><ro><c/></ro></r>", false, NO_MODIFICATION_ALLOWED_ERR,
+         "9 #document\n  1 r\n    1 ro\n"},
+        {"<r><ro/>t</r>", false, 0, "9 #document\n  1 r\n    1 ro\n    3 #text [t]\n"},
+        {"<r><foreign/></r>", false, WRONG_DOCUMENT_ERR, "9 #document\n  1 r\n"},
+        {"<r><full/></r>", false, 0, "9 #document\n  1 r\n    1 full\n      1 kid\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markup);
+        TPtr<CDocument> doc = new Handing;
+        // Counted to its maximum, the rule takes no element.
+        if (c.oneElement) doc->SetRelation(DOCUMENT_NODE, ELEMENT_NODE);
+        EXPECT_EQ(doc->LoadEx(blockOf(c.markup)), c.code == 0);
+        EXPECT_EQ(doc->Error(), c.code);
+        EXPECT_EQ(dump(doc), c.tree);
+    }
+}
+
+// The loader leaves a name it has judged before unjudged, and only that name: an element a
+// derived document makes of another name on its way is judged every time.
+TEST(Loading, OnlyTheNameTheLoaderJudgedGoesUnjudged) {
+    TPtr<Handing> doc = new Handing;
+    ASSERT_TRUE(doc->LoadEx(blockOf("<r><inner/><inner/><inner/></r>")));
+    EXPECT_EQ(doc->refusedInside, 3);
+    EXPECT_EQ(dump(doc), "9 #document\n  1 r\n    1 inner\n    1 inner\n    1 inner\n");
 }
 
 // ---- the log ----
