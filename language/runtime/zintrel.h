@@ -103,7 +103,8 @@ public:
     // A module already in the dictionary; "Module name empty." for an empty key.
     TPtr<CModDesc> findMod(const char* name);
     // Loads a module (its imports first, then its body runs once), or counts one load more of a
-    // module in the dictionary, its imports too. Empty on failure, after the message.
+    // module in the dictionary, its imports too. Empty on failure, after the message; a failed
+    // load leaves no count behind, neither its own nor its imports'.
     TPtr<CModDesc> loadMod(const char* name, bool debug, bool step, void* context);
     // One load more of a loaded module and its imports; nothing for one not loaded.
     void addRef(const char* name);
