@@ -156,17 +156,29 @@ const char* const kLuaSource =
     "  return n\n"
     "end\n";
 
-// The system object as the modes register it, under the global System, with a book name.
-bool registerSystem(aScriptBench& z) {
-    CSystem* system = CSystem::GetInstance();
-    system->BookName(kBookName);
-    return z.runtime->SetGlobal("System", "CSystem", reinterpret_cast<uintptr_t>(system));
-}
+// The system object as the modes register it, under the global System, with a book name; the
+// global and the load of its module that registering took go with it.
+struct aSystemGlobal {
+    explicit aSystemGlobal(CZintrel& z) : runtime(z) {
+        CSystem* system = CSystem::GetInstance();
+        system->BookName(kBookName);
+        registered = runtime.SetGlobal("System", "CSystem", reinterpret_cast<uintptr_t>(system));
+    }
+    ~aSystemGlobal() {
+        if (!registered) return;
+        runtime.ReleaseGlb("System");
+        runtime.Unload("CSystem");
+    }
+    aSystemGlobal(const aSystemGlobal&) = delete;
+    aSystemGlobal& operator=(const aSystemGlobal&) = delete;
+    CZintrel& runtime;
+    bool registered = false;
+};
 
 aScriptBench& zintra() {
     static aScriptBench z(kZintraSource, {{"Shape", kShapeSource}});
-    static const bool registered = registerSystem(z);
-    z.loaded = z.loaded && registered;
+    static const aSystemGlobal system(*z.runtime);
+    z.loaded = z.loaded && system.registered;
     return z;
 }
 

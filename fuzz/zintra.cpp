@@ -45,9 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string kob = (tlfuzz::ScratchFolder() / "FUZZ.kob").string();
     const std::string lst = (tlfuzz::ScratchFolder() / "FUZZ.lst").string();
     tlfuzz::Require(rif->Save(kob.c_str()), "a compiled module is written");
-    TPtr<CRifList> again = new CRifList(kFormModule);
+    // A procedure unit is written under a form of its own.
+    TPtr<CRifList> again = new CRifList(rif->FormID());
     tlfuzz::Require(again->Load(kob.c_str()), "a written module is read");
     aModImage image;
+    // An empty unit ("module m endmodule" on one line) compiles to no NAME chunk: the reader
+    // refuses it, as the loader does, and there is nothing to list.
+    if (!rif->FindChunk(kChunkName)) {
+        tlfuzz::Require(!image.Read(*again), "an empty unit is refused");
+        return 0;
+    }
     tlfuzz::Require(image.Read(*again), "a compiled module's chunks decode", image.Message());
     CDeZintra dumper;
     dumper.DeZintraer(kob.c_str(), lst.c_str(), "");

@@ -13,18 +13,23 @@ bool CGlobal::match(void* key) {
     return key && std::strcmp(GetStringPtr(), static_cast<const char*>(key)) == 0;
 }
 
+void CGlobal::Empty() {
+    value.Release();
+    module = nullptr;
+}
+
 // ---- CGlobals ----
 
 CGlobals::CGlobals(int16_t size) : CTextHshList(size, CGlobal::kType) { SetTypeCode(kType); }
 
-aVar* CGlobals::Global(const char* name) {
+CGlobal* CGlobals::Entry(const char* name) {
     std::string key = name ? name : "";
     CapStr(key.data());
     TPtr<CList> bucket = List(key.data());
-    if (bucket->FindFirst(key.data())) return &tlCast<CGlobal>(bucket->Item())->value;
+    if (bucket->FindFirst(key.data())) return tlCast<CGlobal>(bucket->Item()).Ptr();
     TPtr<CGlobal> global = new CGlobal(key.c_str());
     bucket->Insert(global, atTail);
-    return &global->value;
+    return global.Ptr();
 }
 
 void CGlobals::Untype(uintptr_t typ) {

@@ -7,6 +7,7 @@
 #include "base/core/hshlist.h"
 #include "base/core/strlist.h"
 #include "language/runtime/cells.h"
+#include "language/runtime/moddesc.h"
 #include "language/runtime/typecodes.h"
 
 // The item text is the upper-cased name.
@@ -17,8 +18,13 @@ public:
 
     // The key is the upper-cased name (a char*): an exact comparison.
     bool match(void* key) override;
+    // The value, and the module held for it, go; the global stays.
+    void Empty();
 
     aVar value;
+    // The built-in module whose descriptor types the object a host set here: held while the
+    // global holds that object, so that the descriptor its type word names stays.
+    TPtr<CModDesc> module;
 };
 
 // Globals answer to their names only, so buckets find them by the name's hash.
@@ -28,8 +34,10 @@ public:
     // The runtime uses 32 buckets.
     explicit CGlobals(int16_t size);
 
+    // The global, its cell unknown when it is made by this first use.
+    CGlobal* Entry(const char* name);
     // The value cell of the global, made unknown on first use.
-    aVar* Global(const char* name);
+    aVar* Global(const char* name) { return &Entry(name)->value; }
     // Globals of the given type are emptied: the type is about to go away.
     void Untype(uintptr_t typ);
 };

@@ -255,10 +255,14 @@ TPtr<CModDesc> CZintrel::loadMod(const char* name, bool debug, bool step, void* 
     // A built-in module never leaves, so its imports stay loaded from its first load on: a load
     // more counts the module alone (and a release, releaseModA).
     if (pm->size < 0) return pm;
-    for (const modImport& import : pm->imports) {
+    for (size_t n = 0; n < pm->imports.size(); ++n) {
+        const modImport& import = pm->imports[n];
         if (!loadMod(import.name.c_str(), debug, step, context)) {
             SysLog::Log('S', "LoadMod: Could not load module %s", import.name.c_str());
             error("Could not load module %s", import.name.c_str());
+            // The failed load counts nothing: its own load and those of the imports before go.
+            --pm->refs;
+            for (size_t k = 0; k < n; ++k) releaseImport(pm->imports[k]);
             return TPtr<CModDesc>();
         }
     }
@@ -403,12 +407,18 @@ bool CZintrel::compileModule(const std::string& key, const char* name, const std
 bool CZintrel::loadImports(const std::string& key, aModImage& image, bool debug, bool step,
                            void* context) {
     loadingNow_.insert(key);
-    for (modImport& import : image.imports) {
+    for (size_t n = 0; n < image.imports.size(); ++n) {
+        modImport& import = image.imports[n];
         TPtr<CModDesc> pm = loadMod(import.name.c_str(), debug, step, context);
         if (!pm) {
             loadingNow_.erase(key);
             SysLog::Log('S', "LoadMod: Could not load module %s", import.name.c_str());
             error("Could not load module %s", import.name.c_str());
+            // The imports loaded before are given back: each try would count them up again.
+            for (size_t k = 0; k < n; ++k) {
+                releaseImport(image.imports[k]);
+                image.imports[k].modDesc = nullptr;
+            }
             return false;
         }
         import.modDesc = pm.Ptr();

@@ -115,19 +115,24 @@ aVar* CZintrel::Global(const char* name) { return globals->Global(name); }
 uintptr_t CZintrel::GetGlobal(const char* name) { return Global(name)->val; }
 
 void CZintrel::SetGlb(const char* name, uintptr_t typ, uintptr_t val) {
-    aVar* cell = Global(name);
+    CGlobal* global = globals->Entry(name);
+    aVar* cell = &global->value;
     // A text cell holds a counted buffer of its own, never the caller's characters.
     if (typ == tStr) {
         cell->SetStr(reinterpret_cast<const char*>(val));
+        global->module = nullptr;
         return;
     }
+    // The module held for the old value goes only once the new value holds its own: it may be
+    // the same module, held by nothing else.
+    TPtr<CModDesc> previous = std::move(global->module);
     cell->Release();
     if (typ > tStr && typ != tCom) {
         CModDesc* pm = reinterpret_cast<CModDesc*>(typ);
         TL_ASSERT_AS(pm, "pm");
         TL_ASSERT_AS(pm->Isa(iModDesc), "pm->Isa(iModDesc)");
         if (pm->size < 0) {
-            pm->RegRef();
+            global->module = pm;
             if (val) {
                 CAtom* pa = reinterpret_cast<CAtom*>(val);
                 TL_ASSERT_AS(pa->Isa(iAtom), "pa->Isa(iAtom)");
@@ -149,9 +154,13 @@ bool CZintrel::SetGlobal(const char* name, const char* type, uintptr_t object) {
     return true;
 }
 
-void CZintrel::SetStrGlb(const char* name, const char* text) { Global(name)->SetStr(text); }
+void CZintrel::SetStrGlb(const char* name, const char* text) {
+    CGlobal* global = globals->Entry(name);
+    global->value.SetStr(text);
+    global->module = nullptr;
+}
 
-void CZintrel::ReleaseGlb(const char* name) { Global(name)->Release(); }
+void CZintrel::ReleaseGlb(const char* name) { globals->Entry(name)->Empty(); }
 
 // ---- running ----
 

@@ -58,8 +58,8 @@ public:
     uintptr_t GetGlobal(const char* name) override;
     // Stores both words after releasing the cell; a text (val its characters) is copied, the
     // caller keeps its own. A typ above the scalars is a module descriptor; for a built-in
-    // module the global holds a reference on the object, and the descriptor gets one that is
-    // never given back.
+    // module the global holds a reference on the object and one on the descriptor, both given
+    // back when the global lets the object go (set again, released, or the table goes).
     void SetGlb(const char* name, uintptr_t typ, uintptr_t val) override;
     // A host object as a global typed by the module named type (loaded, and left loaded); false
     // when the module cannot be had.
@@ -103,7 +103,8 @@ public:
     // A module already in the dictionary; "Module name empty." for an empty key.
     TPtr<CModDesc> findMod(const char* name);
     // Loads a module (its imports first, then its body runs once), or counts one load more of a
-    // module in the dictionary, its imports too. Empty on failure, after the message.
+    // module in the dictionary, its imports too. Empty on failure, after the message; a failed
+    // load leaves no count behind, neither its own nor its imports'.
     TPtr<CModDesc> loadMod(const char* name, bool debug, bool step, void* context);
     // One load more of a loaded module and its imports; nothing for one not loaded.
     void addRef(const char* name);

@@ -1098,6 +1098,64 @@ TEST_F(Interpreter, NativeMethodsAndObjectReferences) {
     EXPECT_EQ(runtime->findMod("CATOM").Ptr(), pm.Ptr());
 }
 
+// A load that fails on an import gives back the loads of the imports before it, however often
+// it is tried: a script module among them leaves again, a built-in one keeps its count (each try
+// used to keep them, so that a request running a broken module counted up a load every time).
+TEST_F(Interpreter, ALoadThatFailsOnAnImportGivesBackTheImportsBefore) {
+    aModule b("B");
+    b.Begin(0);
+    b.Op(opOpi, 0, 0);
+    b.Finish(0);
+    ASSERT_TRUE(b.Save(dir.Path()));
+    zintratest::forgetBuiltIn("CATOM");
+    builtInAtom(dir.Path());
+    ASSERT_TRUE(runtime->LoadEx("CATOM", false, false, nullptr));
+    TPtr<CModDesc> builtIn = runtime->findMod("CATOM");
+    ASSERT_TRUE(builtIn);
+    const int32_t builtInLoads = builtIn->refs;
+    aModule broken("Broken");
+    broken.Import("B");
+    broken.Import("CATOM");
+    broken.Import("Missing");
+    broken.Begin(0);
+    broken.Op(opOpi, 0, 0);
+    broken.Finish(0);
+    ASSERT_TRUE(broken.Save(dir.Path()));
+    for (int32_t i = 0; i < 10; ++i) {
+        EXPECT_FALSE(runtime->LoadEx("Broken", false, false, nullptr));
+        EXPECT_FALSE(runtime->Run("Broken", "Start", "", false, false, nullptr));
+    }
+    EXPECT_FALSE(runtime->findMod("Broken"));
+    EXPECT_FALSE(runtime->findMod("B"));
+    EXPECT_EQ(builtIn->refs, builtInLoads);
+
+    // A loaded module whose import cannot be loaded again keeps its count, and so do the
+    // imports loaded again before it.
+    aModule held("Held");
+    held.Import("B");
+    held.Import("Gone");
+    held.Begin(0);
+    held.Op(opOpi, 0, 0);
+    held.Finish(0);
+    ASSERT_TRUE(held.Save(dir.Path()));
+    aModule gone("Gone");
+    gone.Begin(0);
+    gone.Op(opOpi, 0, 0);
+    gone.Finish(0);
+    ASSERT_TRUE(gone.Save(dir.Path()));
+    ASSERT_TRUE(runtime->LoadEx("Held", false, false, nullptr));
+    TPtr<CModDesc> pm = runtime->findMod("Held");
+    TPtr<CModDesc> pb = runtime->findMod("B");
+    ASSERT_TRUE(pm && pb);
+    EXPECT_TRUE(runtime->Unload("Gone"));
+    ASSERT_FALSE(runtime->findMod("Gone"));
+    std::filesystem::remove(dir / "GONE.kob");
+    for (int32_t i = 0; i < 10; ++i) EXPECT_FALSE(runtime->LoadEx("Held", false, false, nullptr));
+    EXPECT_EQ(pm->refs, 1);
+    EXPECT_EQ(pb->refs, 1);
+    EXPECT_TRUE(runtime->Unload("CATOM"));
+}
+
 // A script class: its module, with the base given (imported, so that it is loaded first; none
 // for ""), exports the methods given, each returning its number.
 void scriptClass(const std::string& folder, const char* name, const char* base,

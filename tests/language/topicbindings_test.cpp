@@ -356,6 +356,23 @@ TEST_F(ZReceiverBindings, RegisteredProceduresRunForTheirCodes) {
     EXPECT_EQ(stack.Depth(), 0);
 }
 
+// Each event publishes itself through the global "Event", which takes a load of the event
+// module and a reference on its descriptor: both go back after the event, so that neither count
+// grows however many events come.
+TEST_F(ZReceiverBindings, EventsGiveBackWhatTheirGlobalTook) {
+    TPtr<CWindow> window = new CWindow(app, TPtr<CRect>(), 0, "target");
+    TPtr<CZReceiver> receiver = Make(window.Ptr());
+    ASSERT_EQ(Named(receiver, kRegister, kClick, "clicked"), 1);
+    ASSERT_EQ(Deliver(receiver, kClick).first, 1);
+    TPtr<CModDesc> module = runtime->findMod("CEvent");
+    ASSERT_TRUE(module);
+    const int32_t loads = module->refs;
+    const uint32_t references = module->RefCount();
+    for (int32_t i = 0; i < 100; ++i) ASSERT_EQ(Deliver(receiver, kClick).first, 1);
+    EXPECT_EQ(module->refs, loads);
+    EXPECT_EQ(module->RefCount(), references);
+}
+
 // A receiver works on after the cells that gave it its window and its runtime let them go: it
 // holds them, and lets them go when it goes.
 TEST_F(ZReceiverBindings, AReceiverHoldsItsWindowAndRuntime) {

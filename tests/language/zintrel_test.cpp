@@ -94,6 +94,40 @@ TEST_F(HostGlobals, HostObjectsBecomeGlobals) {
     EXPECT_EQ(runtime.Global("Other")->typ, tUnknown);
 }
 
+// A global typed by a built-in module holds one reference on the module's descriptor while it
+// holds its value, however often a host sets it, and gives it back when it lets the value go
+// (each setting used to take one more for good: the count of a module set per request wraps).
+TEST_F(HostGlobals, AGlobalHoldsOneReferenceOnItsModuleWhileItHoldsItsValue) {
+    TPtr<CModDesc> desc = builtIn("GLOBALSHOST");
+    TPtr<CStrList> host = new CStrList;
+    const auto typ = reinterpret_cast<uintptr_t>(desc.Ptr());
+    const auto object = reinterpret_cast<uintptr_t>(host.Ptr());
+    const struct {
+        const char* name;
+        void (*letGo)(CZintrel&);
+    } cases[] = {
+        {"set to a number", [](CZintrel& r) { r.SetGlb("Host", tInt, 1); }},
+        {"given a text", [](CZintrel& r) { r.SetStrGlb("host", "text"); }},
+        {"released", [](CZintrel& r) { r.ReleaseGlb("HOST"); }},
+        {"reset", [](CZintrel& r) { r.Reset(); }},
+    };
+    const uint32_t references = desc->RefCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int32_t i = 0; i < 1000; ++i) runtime.SetGlb("Host", typ, object);
+        EXPECT_EQ(desc->RefCount(), references + 1);
+        c.letGo(runtime);
+        EXPECT_EQ(desc->RefCount(), references);
+        EXPECT_EQ(host->RefCount(), 1u);
+    }
+    // A runtime that goes lets its globals go.
+    auto other = std::make_unique<CZintrel>();
+    other->SetGlb("Host", typ, object);
+    other.reset();
+    EXPECT_EQ(desc->RefCount(), references);
+    EXPECT_EQ(host->RefCount(), 1u);
+}
+
 TEST_F(HostGlobals, TextsAndValues) {
     runtime.SetStrGlb("Greeting", "hello");
     runtime.SetStrGlb("greeting", "again");  // the first text is freed

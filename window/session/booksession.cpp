@@ -205,6 +205,8 @@ bool CBookSession::Close() {
     if (opened_ && application_) {
         CEvent::Post(application_, nullptr, WDE_UNREGISTERSESSION, nullptr, uintptr_t(this));
     }
+    // The load of the topic module that opening took, or its count would grow by one a session.
+    if (opened_ && runtime_) runtime_->Unload(topicModule);
     opened_ = false;
     return closed;
 }

@@ -54,9 +54,10 @@ bool CZReceiver::UnRegister(uint32_t code, const char* procedure) {
 bool CZReceiver::runHandlers(CEvent* event) {
     const uint32_t code = event->What();
     bool handled = false;
+    bool published = false;
     if (handlers_->FindFirst(codeKey(code))) {
         // Published as an object of the event class's module.
-        runtime_->SetGlobal("Event", "CEvent", reinterpret_cast<uintptr_t>(event));
+        published = runtime_->SetGlobal("Event", "CEvent", reinterpret_cast<uintptr_t>(event));
         // A procedure may change the list: the walk goes over the bindings as they stood.
         std::vector<std::string> procedures;
         for (CItem* item = handlers_->HeadRaw(); item; item = item->NextRaw()) {
@@ -70,6 +71,8 @@ bool CZReceiver::runHandlers(CEvent* event) {
         }
     }
     runtime_->ReleaseGlb("Event");
+    // Publishing took a load of the module: given back, or its count would grow by one an event.
+    if (published) runtime_->Unload("CEvent");
     return handled;
 }
 

@@ -52,7 +52,7 @@ public:
 
 private:
     // Runs every procedure bound to the event's code; whether one answered true. The global
-    // "Event" is released afterwards whatever happened.
+    // "Event" is released afterwards whatever happened, with the load of its module.
     bool runHandlers(CEvent* event);
     // The handler of the code and name; the list's cursor stays on it.
     bool findHandler(uint32_t code, const char* procedure);

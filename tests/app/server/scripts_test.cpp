@@ -358,9 +358,9 @@ TEST_F(ScriptRequests, AModuleAddedOrRemovedInASearchedFolderIsSeenByTheNextRequ
     EXPECT_EQ(served(), "");
 }
 
-// Each request's global "System" takes a load of the system's module and gives it back: the
-// module's count stays put however many requests come (it grew by one a request, and as a
-// 16-bit count wrapped after about 32,000).
+// Each request's global "System" takes a load of the system's module and a reference on its
+// descriptor, and gives both back: the counts stay put however many requests come (each grew by
+// one a request, and wrapped in time).
 TEST_F(ScriptRequests, ARequestGivesBackItsLoadOfTheSystemModule) {
     Connection connection(port);
     const auto served = [&] {
@@ -371,8 +371,10 @@ TEST_F(ScriptRequests, ARequestGivesBackItsLoadOfTheSystemModule) {
     TPtr<CModDesc> module = runtime->findMod("CSystem");
     ASSERT_TRUE(module);
     const int32_t before = module->refs;
+    const uint32_t references = module->RefCount();
     for (int32_t i = 0; i < 20; ++i) ASSERT_EQ(served(), "GET /x HTTP/1.1|,|");
     EXPECT_EQ(module->refs, before);
+    EXPECT_EQ(module->RefCount(), references);
 }
 
 // FP: the action of the request line names a setting under "comm", a record of module and

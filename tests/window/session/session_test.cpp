@@ -100,6 +100,8 @@ TEST_F(SessionTest, ALaterSessionBorrowsNothingAndLeavesNothingBehind) {
     TPtr<CBookSessionTreeWindow> tree = later->GetTreeWindow();
     EXPECT_TRUE(later->Close());
     EXPECT_FALSE(later->IsOpened());
+    // The load of the topic module its opening took goes back.
+    EXPECT_EQ(runtime->unloads, Texts{"CTopic"});
     EXPECT_FALSE(tree->IsOpen());
     // The application lets go of its closed windows as it closes.
     app->RemoveChild(later);

@@ -93,6 +93,25 @@ TEST_F(Receivers, WithoutAModuleOrABindingNothingRuns) {
     EXPECT_EQ(runtime->loads.size(), 1u);
 }
 
+// A receiver gives back only a load it took: a module the runtime refused (one that is not to
+// be had, or asked for while a module loads) keeps its name for runs, but is not unloaded, or a
+// load another holder took would go.
+TEST_F(Receivers, OnlyALoadTheReceiverTookIsGivenBack) {
+    TPtr<Recorder> r(new Recorder);
+    runtime->loadAnswer = false;
+    EXPECT_FALSE(r->SetEventModule("refused"));
+    EXPECT_EQ(r->EventModule(), "refused");
+    runtime->loadAnswer = true;
+    EXPECT_TRUE(r->SetEventModule("loaded"));
+    EXPECT_TRUE(runtime->unloads.empty());
+    EXPECT_TRUE(r->Close());
+    EXPECT_EQ(runtime->unloads, std::vector<std::string>{"loaded"});
+    runtime->loadAnswer = false;
+    EXPECT_FALSE(r->SetEventModule("refused"));
+    r = nullptr;
+    EXPECT_EQ(runtime->unloads, std::vector<std::string>{"loaded"});
+}
+
 TEST_F(Receivers, ADisabledReceiverDropsMouseInputButNotDoubleClicks) {
     TPtr<Recorder> r(new Recorder(nullptr, false));
     r->takes = {WDE_LMBDOWN, WDE_LMBDBLCLK, WDE_MMBUP, WDE_CONTROL, WDE_OPEN};

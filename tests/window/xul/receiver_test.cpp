@@ -64,6 +64,8 @@ TEST_F(Receivers, EveryProcedureOfTheCodeRunsWithTheEventPublished) {
     EXPECT_EQ(zintra->runs, (Strings{"scripted.first", "scripted.second"}));
     EXPECT_EQ(zintra->globals, Strings{"Event:CEvent"});
     EXPECT_EQ(zintra->released, Strings{"Event"});
+    // The load of the event module that publishing took goes back with the global.
+    EXPECT_EQ(zintra->unloads, Strings{"CEvent"});
     EXPECT_TRUE(window->codes.empty());
     // Not handled: the window has it, after the global went.
     zintra->answer = false;
@@ -73,6 +75,7 @@ TEST_F(Receivers, EveryProcedureOfTheCodeRunsWithTheEventPublished) {
     EXPECT_FALSE(deliver(0x8112));
     EXPECT_EQ(zintra->released.size(), 3u);
     EXPECT_EQ(zintra->globals.size(), 2u);
+    EXPECT_EQ(zintra->unloads.size(), 2u);
 }
 
 TEST_F(Receivers, ACommandKeyRunsItsOwnProceduresThenThoseOfEveryKey) {

@@ -204,7 +204,8 @@ void CReceiver::EnableReceiver(CReceiver* modal, bool enable) {
 }
 
 void CReceiver::unloadModule() {
-    if (runtime_ && !module_.empty()) runtime_->Unload(module_.c_str());
+    if (moduleLoaded_ && runtime_) runtime_->Unload(module_.c_str());
+    moduleLoaded_ = false;
 }
 
 bool CReceiver::SetEventModule(const char* name) {
@@ -217,7 +218,8 @@ bool CReceiver::SetEventModule(const char* name) {
         return false;
     }
     module_ = name;
-    return runtime_->LoadEx(module_.c_str(), false, false, nullptr);
+    moduleLoaded_ = runtime_->LoadEx(module_.c_str(), false, false, nullptr);
+    return moduleLoaded_;
 }
 
 CEventProc* CReceiver::findProc(uint32_t code) const {

@@ -89,7 +89,8 @@ public:
 
     // Loads the script module of this receiver through the runtime the system object holds
     // for this thread, unloading the one held before; an empty name, or no runtime, only
-    // forgets it (false). Otherwise the runtime's answer.
+    // forgets it (false). Otherwise the runtime's answer: a module it refused keeps its name for
+    // runs, and is not unloaded, since the receiver holds no load of it.
     bool SetEventModule(const char* name);
     const std::string& EventModule() const { return module_; }
     CZintra* Runtime() const { return runtime_; }
@@ -129,6 +130,7 @@ private:
     CReceiver* application_;
     bool enabled_;
     bool linked_ = false;
+    bool moduleLoaded_ = false;  // the runtime took the load of module_
     // Made by the first SetRect: most receivers (a book's topics) never have one.
     TPtr<CRect> rect_;
     CZintra* runtime_ = nullptr;
