@@ -37,6 +37,17 @@ protected:
         TPtr<CKeyDownNotify> notice = new CKeyDownNotify(tree, new CPoint, key, 0, node);
         return CEvent::Send(session.Ptr(), tree, WDE_NKEYDOWN, notice.Ptr(), uintptr_t(notice.Ptr()));
     }
+    // The last open tree window of the session besides its own: the one a search opened.
+    CTreeWindow* SearchWindow() {
+        CTreeWindow* results = nullptr;
+        for (CItem* child = session->HeadRaw(); child; child = child->NextRaw()) {
+            auto* window = static_cast<CReceiver*>(child);
+            if (window->Isa(iTreeWindow) && window != session->GetTreeWindow() &&
+                static_cast<CWindow*>(window)->IsOpen())
+                results = static_cast<CTreeWindow*>(window);
+        }
+        return results;
+    }
 };
 
 // Types the text into the first field of the next dialog and presses Return.
@@ -193,13 +204,7 @@ TEST_F(SessionCommands, ASearchShowsItsHitsInSearchResults) {
         typed.copy(text, typed.size());
         text[typed.size()] = '\0';
         EXPECT_TRUE(CEvent::Send(session.Ptr(), nullptr, WDE_SEARCHBOOK, nullptr, uintptr_t(text)));
-        CTreeWindow* results = nullptr;
-        for (CItem* child = session->HeadRaw(); child; child = child->NextRaw()) {
-            auto* window = static_cast<CReceiver*>(child);
-            if (window->Isa(iTreeWindow) && window != session->GetTreeWindow() &&
-                static_cast<CWindow*>(window)->IsOpen())
-                results = static_cast<CTreeWindow*>(window);
-        }
+        CTreeWindow* results = SearchWindow();
         // A word longer than a key is no search: nothing is shown, and nothing overflows.
         if (typed.size() > 1024) {
             EXPECT_FALSE(results);
@@ -242,12 +247,7 @@ TEST_F(SessionCommands, ManySearchResultsAreWalkedByKeysInReadSearchOrder) {
     session = OpenSession();
     ASSERT_TRUE(session->ShowFinds("Search: Many", hits));
     pump();
-    CTreeWindow* results = nullptr;
-    for (CItem* child = session->HeadRaw(); child; child = child->NextRaw()) {
-        auto* window = static_cast<CReceiver*>(child);
-        if (window->Isa(iTreeWindow) && window != session->GetTreeWindow())
-            results = static_cast<CTreeWindow*>(window);
-    }
+    CTreeWindow* results = SearchWindow();
     ASSERT_TRUE(results);
     CTree* found = results->GetTree().Ptr();
     EXPECT_EQ(ChildTexts(found), expected);
@@ -319,12 +319,7 @@ TEST_F(SessionCommands, EachSearchWindowShowsTheBookAsItIsThen) {
     auto shown = [&] {
         EXPECT_TRUE(session->ShowFinds("Search: Fruit", hits));
         pump();
-        CTreeWindow* results = nullptr;
-        for (CItem* child = session->HeadRaw(); child; child = child->NextRaw()) {
-            auto* window = static_cast<CReceiver*>(child);
-            if (window->Isa(iTreeWindow) && window != session->GetTreeWindow())
-                results = static_cast<CTreeWindow*>(window);
-        }
+        CTreeWindow* results = SearchWindow();
         if (!results) return Texts();
         const Texts rows = rowsOf(results->GetTree().Ptr());
         EXPECT_TRUE(session->ForgetWindow(results));

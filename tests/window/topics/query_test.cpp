@@ -38,6 +38,29 @@ protected:
         }
         return texts;
     }
+    // A child to make: its title, the Rank field SortOn may name, and whether it sorts on it.
+    struct Ranked {
+        std::string title;
+        std::string rank;
+        bool sortsOnRank;
+    };
+    // The named topic under the maker with the children given, in this order.
+    TPtr<CTopic> RankedChildren(const std::string& parentName, const std::vector<Ranked>& kids) {
+        TPtr<CTopic> maker = Maker();
+        EXPECT_TRUE(
+            maker->MakeNamedTopic(TPtr<CBook>(), parentName.c_str(), parentName.c_str(), "", ""));
+        TPtr<CTopic> parent = Named(parentName.c_str());
+        for (size_t i = 0; i < kids.size(); ++i) {
+            TPtr<CManifest> manifest = new CManifest;
+            manifest->NewManifest(topictest::Template());
+            manifest->PutManifestField("Title", kids[i].title.c_str());
+            manifest->PutManifestField("Name", (parentName + std::to_string(i)).c_str());
+            manifest->PutManifestField("Rank", kids[i].rank.c_str());
+            if (kids[i].sortsOnRank) manifest->PutManifestField("SortOn", "Rank");
+            EXPECT_TRUE(parent->MakeTopic(TPtr<CBook>(), manifest, TPtr<CAtom>(), ""));
+        }
+        return parent;
+    }
 };
 
 TEST_F(TopicQueries, TargetsBecomeSortedChildrenWithPlaceholders) {
@@ -85,20 +108,10 @@ TEST_F(TopicQueries, ChildrenSortByTitleOrSortTextEqualsInArrivalOrder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string parentName = "P" + std::to_string(++round);
-        TPtr<CTopic> maker = Maker();
-        ASSERT_TRUE(
-            maker->MakeNamedTopic(TPtr<CBook>(), parentName.c_str(), parentName.c_str(), "", ""));
-        TPtr<CTopic> parent = Named(parentName.c_str());
-        for (size_t i = 0; i < kids.size(); ++i) {
-            TPtr<CManifest> manifest = new CManifest;
-            manifest->NewManifest(topictest::Template());
-            manifest->PutManifestField("Title", kids[i].first);
-            manifest->PutManifestField("Name",
-                                       (parentName + kids[i].first + std::to_string(i)).c_str());
-            manifest->PutManifestField("Rank", kids[i].second);
-            if (c.ranked[i]) manifest->PutManifestField("SortOn", "Rank");
-            ASSERT_TRUE(parent->MakeTopic(TPtr<CBook>(), manifest, TPtr<CAtom>(), ""));
-        }
+        std::vector<Ranked> made;
+        for (size_t i = 0; i < kids.size(); ++i)
+            made.push_back({kids[i].first, kids[i].second, c.ranked[i]});
+        RankedChildren(parentName, made);
         TPtr<CTopic> reader = Named(parentName.c_str());
         ASSERT_TRUE(reader->ReadTargets(TPtr<CBook>(), "", "C", "", ""));
         std::vector<std::string> order;
@@ -122,22 +135,12 @@ TEST_F(TopicQueries, ChildrenStandWhereOneByOneInsertionPutsThem) {
     for (const bool bySortText : {false, true}) {
         SCOPED_TRACE(bySortText ? "sort texts" : "titles");
         const std::string parentName = bySortText ? "BySort" : "ByTitle";
-        TPtr<CTopic> maker = Maker();
-        ASSERT_TRUE(
-            maker->MakeNamedTopic(TPtr<CBook>(), parentName.c_str(), parentName.c_str(), "", ""));
-        TPtr<CTopic> parent = Named(parentName.c_str());
-        for (size_t i = 0; i < texts.size(); ++i) {
-            TPtr<CManifest> manifest = new CManifest;
-            manifest->NewManifest(topictest::Template());
-            // A sort text is never empty: the empty one stays a title.
-            const std::string rank = texts[i].empty() ? "~" : texts[i];
-            manifest->PutManifestField(
-                "Title", bySortText ? ("t" + std::to_string(i)).c_str() : texts[i].c_str());
-            manifest->PutManifestField("Name", (parentName + std::to_string(i)).c_str());
-            manifest->PutManifestField("Rank", rank.c_str());
-            if (bySortText) manifest->PutManifestField("SortOn", "Rank");
-            ASSERT_TRUE(parent->MakeTopic(TPtr<CBook>(), manifest, TPtr<CAtom>(), ""));
-        }
+        std::vector<Ranked> made;
+        // A sort text is never empty: the empty one stays a title.
+        for (size_t i = 0; i < texts.size(); ++i)
+            made.push_back({bySortText ? "t" + std::to_string(i) : texts[i],
+                            texts[i].empty() ? "~" : texts[i], bySortText});
+        TPtr<CTopic> parent = RankedChildren(parentName, made);
         TPtr<CFindList> hits = new CFindList;
         ASSERT_TRUE(parent->FindTargets(hits, TPtr<CBook>(), "", "C"));
         TPtr<CTree> oneByOne = new CTree;
