@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -204,15 +205,25 @@ void closeWindow(::Display* d, ::Window window) {
     XFlush(d);
 }
 
-TEST(X11Environment, TheSampleBookOpensItsTopicAndFormAndClosingTheTreeEndsTheProgram) {
-    tltest::Xvfb server("1024x768x24");
-    if (server.Display().empty()) GTEST_SKIP() << "Xvfb is not there";
+// The program started on a copy of the sample book under an X server of its own, and a
+// connection to that server.
+class X11Environment : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (server.Display().empty()) GTEST_SKIP() << "Xvfb is not there";
+        std::filesystem::copy(TL_SAMPLE, tree.work, std::filesystem::copy_options::recursive);
+        program.emplace(tree, std::vector<std::string>{"sample", "Start"},
+                        std::vector<std::string>{"TOLVANE_HEADLESS", "DISPLAY=" + server.Display()});
+        display.reset(XOpenDisplay(server.Display().c_str()));
+        ASSERT_TRUE(display);
+    }
+    tltest::Xvfb server{"1024x768x24"};
     ProgramTree tree;
-    std::filesystem::copy(TL_SAMPLE, tree.work, std::filesystem::copy_options::recursive);
-    Program program(tree, {"sample", "Start"}, {"TOLVANE_HEADLESS", "DISPLAY=" + server.Display()});
-    const std::unique_ptr<::Display, int (*)(::Display*)> display(
-        XOpenDisplay(server.Display().c_str()), XCloseDisplay);
-    ASSERT_TRUE(display);
+    std::optional<Program> program;
+    std::unique_ptr<::Display, int (*)(::Display*)> display{nullptr, XCloseDisplay};
+};
+
+TEST_F(X11Environment, TheSampleBookOpensItsTopicAndFormAndClosingTheTreeEndsTheProgram) {
     ::Display* d = display.get();
     const XErrorsNoted errors;
 
@@ -226,13 +237,13 @@ TEST(X11Environment, TheSampleBookOpensItsTopicAndFormAndClosingTheTreeEndsThePr
         lines = textLines(shown, 24, window.width - 40);
         return paintedText(lines, wanted);
     };
-    ASSERT_TRUE(WaitFor([&] { return painted(1); })) << program.Errors() << names(d);
+    ASSERT_TRUE(WaitFor([&] { return painted(1); })) << program->Errors() << names(d);
     keep(shown, "environment-tree");
     EXPECT_EQ(lines.size(), 1u) << "only the start topic, closed";
 
     // The start topic opens at a click on its image: its child shows below it.
     click(d, window.x + lines[0].left - 12, window.y + lines[0].CenterY(), 1);
-    ASSERT_TRUE(WaitFor([&] { return painted(2); })) << program.Errors();
+    ASSERT_TRUE(WaitFor([&] { return painted(2); })) << program->Errors();
     keep(shown, "environment-topic");
 
     // The child's events open the form.
@@ -246,7 +257,7 @@ TEST(X11Environment, TheSampleBookOpensItsTopicAndFormAndClosingTheTreeEndsThePr
             }
         }
         return false;
-    })) << program.Errors();
+    })) << program->Errors();
     ASSERT_TRUE(WaitFor([&] {
         for (const aShown& other : shownWindows(d)) {
             if (other.id == window.id || other.width <= 50) continue;
@@ -258,25 +269,17 @@ TEST(X11Environment, TheSampleBookOpensItsTopicAndFormAndClosingTheTreeEndsThePr
     keep(shown, "environment-form");
 
     closeWindow(d, window.id);
-    EXPECT_EQ(program.Wait(), 0) << program.Errors();
+    EXPECT_EQ(program->Wait(), 0) << program->Errors();
 }
 
 // Ctrl+C in the terminal that started it ends the environment as closing its window does.
-TEST(X11Environment, SigintEndsTheEnvironmentAsClosingItDoes) {
-    tltest::Xvfb server("1024x768x24");
-    if (server.Display().empty()) GTEST_SKIP() << "Xvfb is not there";
-    ProgramTree tree;
-    std::filesystem::copy(TL_SAMPLE, tree.work, std::filesystem::copy_options::recursive);
-    Program program(tree, {"sample", "Start"}, {"TOLVANE_HEADLESS", "DISPLAY=" + server.Display()});
-    const std::unique_ptr<::Display, int (*)(::Display*)> display(
-        XOpenDisplay(server.Display().c_str()), XCloseDisplay);
-    ASSERT_TRUE(display);
+TEST_F(X11Environment, SigintEndsTheEnvironmentAsClosingItDoes) {
     const XErrorsNoted errors;
     aShown window;
     ASSERT_TRUE(WaitFor([&] { return findShown(display.get(), "sample", window); }))
-        << program.Errors();
-    program.Signal(SIGINT);
-    EXPECT_EQ(program.Wait(), 0) << program.Errors();
+        << program->Errors();
+    program->Signal(SIGINT);
+    EXPECT_EQ(program->Wait(), 0) << program->Errors();
 }
 
 }  // namespace

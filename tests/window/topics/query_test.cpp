@@ -38,6 +38,15 @@ protected:
         }
         return texts;
     }
+    // Each named topic's manifest given the fields and values, and written back.
+    void WriteFields(const std::map<std::string, std::map<std::string, std::string>>& fields) {
+        for (const auto& [name, values] : fields) {
+            TPtr<CTopic> topic = Named(name.c_str());
+            for (const auto& [field, value] : values)
+                topic->GetManifest()->PutManifestField(field.c_str(), value.c_str());
+            ASSERT_TRUE(topic->WriteManifest(TPtr<CBook>())) << name;
+        }
+    }
     // A child to make: its title, the Rank field SortOn may name, and whether it sorts on it.
     struct Ranked {
         std::string title;
@@ -204,12 +213,7 @@ TEST_F(TopicQueries, ADeferredSearchGivesWhatReadSearchGives) {
         {"Pear", {{"Source", "pear.txt"}, {"Events", "onSelect=\"|m|p|x\""}}},
         {"Cherry", {{"Note", "red"}, {"SortOn", "Title"}}},
         {"banana", {{"Source", "http://fruit/"}}}};
-    for (const auto& [name, values] : fields) {
-        TPtr<CTopic> topic = Named(name.c_str());
-        for (const auto& [field, value] : values)
-            topic->GetManifest()->PutManifestField(field.c_str(), value.c_str());
-        ASSERT_TRUE(topic->WriteManifest(TPtr<CBook>())) << name;
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteFields(fields));
     // Images that differ by source type and by whether the topic has children.
     TPtr<CMap> images = new CMap;
     for (const char* name : {"Pear", "apple", "banana"}) {
@@ -285,12 +289,7 @@ TEST_F(TopicQueries, ReadTargetsGivesWhatReadSearchGivesForTheTargets) {
         {"Fig", {{"Source", "http://fig/"}}},
         {"Kiwi", {{"Source", "http://kiwi/"}, {"SortOn", "Title"}}},
         {"Hidden", {{"Source", "pear.txt"}, {"ReadKeys", "|secret"}}}};
-    for (const auto& [name, values] : fields) {
-        TPtr<CTopic> topic = Named(name.c_str());
-        for (const auto& [field, value] : values)
-            topic->GetManifest()->PutManifestField(field.c_str(), value.c_str());
-        ASSERT_TRUE(topic->WriteManifest(TPtr<CBook>())) << name;
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteFields(fields));
     TPtr<CMap> images = new CMap;
     for (const auto& [key, image] : std::map<std::string, std::string>{
              {"txt.1", "2"}, {"txt.3", "3"}, {"web.1", "4"}, {"web.3", "5"}, {".3", "6"}})
