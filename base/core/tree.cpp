@@ -1,6 +1,7 @@
 #include "base/core/tree.h"
 
 #include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -48,9 +49,7 @@ void prefetchAhead(const CItem* item) {
 
 CTree::CTree() : CTree("notext", 0) {}
 
-CTree::CTree(const char* text, uint32_t state) : state_(state), text_(text ? text : "") {
-    SetTypeCode(kType);
-}
+CTree::CTree(const char* text, uint32_t state) : state_(state), text_(text) { SetTypeCode(kType); }
 
 CTree::CTree(TPtr<CTree> other) : CTree() {
     if (!other) return;
@@ -134,7 +133,7 @@ void CTree::copyNode(const CTree& from) {
 
 void CTree::SetText(const char* text) {
     SetDirty(true, depthSelf);
-    text_ = text ? text : "";
+    text_.assign(text);
 }
 
 void CTree::SetSort(const char* sort) {
@@ -503,10 +502,12 @@ namespace {
 // The longest line that the file reader hands over whole.
 constexpr size_t kLongestLine = sizeString - 1;
 
-bool hasLineEnd(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+bool hasLineEnd(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
 
 // The text form's reader trims its lines and takes a leading "/" for an end tag.
-bool tagText(const std::string& text) {
+bool tagText(std::string_view text) {
     if (text.empty()) return true;
     return text[0] != '/' && !IsBlank(text.front()) && !IsBlank(text.back()) && !hasLineEnd(text);
 }
@@ -538,11 +539,11 @@ CTree* CTree::nextStored(const CTree* top) {
     return this == top || Ima() == iTree ? nextWithin(top) : skipWithin(top);
 }
 
-bool CTree::fitsLine() const { return text_.size() <= kLongestLine && !hasLineEnd(text_); }
+bool CTree::fitsLine() const { return text_.size() <= kLongestLine && !hasLineEnd(text_.view()); }
 
 // The end tag is the longest line: the indent, "</", the text and ">".
 bool CTree::fitsTags(int32_t depth) const {
-    return size_t(depth) + text_.size() + 3 <= kLongestLine && tagText(text_);
+    return size_t(depth) + text_.size() + 3 <= kLongestLine && tagText(text_.view());
 }
 
 int32_t CTree::BookSize() {
@@ -561,7 +562,7 @@ void CTree::storeHeader(std::string& out, const char* lineEnd) {
     const auto put32 = [&out](uint32_t v) {
         for (int32_t shift = 0; shift < 32; shift += 8) out += char((v >> shift) & 0xFF);
     };
-    out += text_;
+    out += text_.view();
     if (*lineEnd) {
         out += lineEnd;
     } else {
@@ -608,7 +609,7 @@ bool CTree::readHeader(CFile& file, uint32_t& children) {
         !file.ReadUInt32(children)) {
         return false;
     }
-    text_ = line;
+    text_.assign(line);
     SetState(state);
     return true;
 }
@@ -653,7 +654,7 @@ bool CTree::ReadFile(TPtr<CAtom> source, bool) {
 
 bool CTree::writeStartTag(TPtr<CAtom> target, int16_t depth) {
     TPtr<CFile> file = tlCast<CFile>(target);
-    return file->WriteString((std::string(size_t(depth), ' ') + '<' + text_ + '>').c_str());
+    return file->WriteString((std::string(size_t(depth), ' ') + '<' + text_.str() + '>').c_str());
 }
 
 // Visits every node below this one in pre-order with its depth (1 for the children), and
@@ -687,10 +688,10 @@ bool CTree::writeTags(CFile& file) {
     auto writeTag = [&file](CTree& node, int16_t depth, bool end) {
         if (!end) return node.writeStartTag(&file, depth);
         return file.WriteString(
-            (std::string(size_t(depth), ' ') + "</" + node.text_ + '>').c_str());
+            (std::string(size_t(depth), ' ') + "</" + node.text_.str() + '>').c_str());
     };
-    return file.WriteString(('<' + text_ + '>').c_str()) && walkTags(writeTag) &&
-           file.WriteString(("</" + text_ + '>').c_str());
+    return file.WriteString(('<' + text_.str() + '>').c_str()) && walkTags(writeTag) &&
+           file.WriteString(("</" + text_.str() + '>').c_str());
 }
 
 bool CTree::WriteRemote(TPtr<CAtom> target) {

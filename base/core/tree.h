@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/core/list.h"
+#include "base/core/shorttext.h"
 
 class CFile;
 
@@ -36,7 +37,7 @@ public:
 
     // Text and sort text; setting either marks the node dirty. A null text is the empty text.
     virtual void SetText(const char* text);
-    std::string GetText() const { return text_; }
+    std::string GetText() const { return text_.str(); }
     const char* GetTextPtr() const { return text_.c_str(); }
     // An empty sort text means none; GetSortPtr gives null then.
     void SetSort(const char* sort);
@@ -214,11 +215,14 @@ private:
     void storeHeader(std::string& out, const char* lineEnd);
     bool readHeader(CFile& file, uint32_t& children);
 
-    // First, in the room the list leaves after its last field.
+    // First, in the room the list leaves after its last field; rows_ last, so that a derived
+    // class's first small fields fit beside it.
     uint32_t state_ = 0;
-    int32_t rows_ = -1;
     CTree* parent_ = nullptr;
-    std::string text_;
+    // Half a std::string, and a name of up to 15 bytes takes no allocation: a loaded document
+    // has one text per node.
+    ShortText text_;
     // Most nodes have no sort text: a pointer keeps them small.
     std::unique_ptr<char[]> sort_;
+    int32_t rows_ = -1;
 };
