@@ -35,7 +35,7 @@ bool isPlainList(const CItem& item) {
 // gone, so that lists nested to any depth never recurse; open holds the lists the walk went
 // down from, each with the rest of its chain.
 CList::~CList() {
-    TL_ASSERT(!going_);
+    TL_ASSERT(!removing_);
     struct Open {
         CList* list;
         TPtr<CItem> rest;
@@ -95,7 +95,7 @@ TPtr<CItem> CList::unchain(CItem& item, bool sole) {
 }
 
 bool CList::GotoHead() {
-    TL_ASSERT(!going_);
+    TL_ASSERT(!removing_);
     if (!count_) return false;
     cur_ = head_.Ptr();
     index_ = 1;
@@ -104,7 +104,7 @@ bool CList::GotoHead() {
 }
 
 bool CList::GotoTail() {
-    TL_ASSERT(!going_);
+    TL_ASSERT(!removing_);
     if (!count_) return false;
     cur_ = tail_.Ptr();
     index_ = count_;
@@ -113,7 +113,7 @@ bool CList::GotoTail() {
 }
 
 bool CList::GotoNext() {
-    TL_ASSERT(!going_);
+    TL_ASSERT(!removing_);
     if (!count_ || cur_ == tail_.Ptr()) return false;
     cur_ = cur_->next_.Ptr();
     ++index_;
@@ -122,7 +122,7 @@ bool CList::GotoNext() {
 }
 
 bool CList::GotoPrev() {
-    TL_ASSERT(!going_);
+    TL_ASSERT(!removing_);
     if (!count_ || index_ <= 1) return false;
     cur_ = cur_->prev_.Ptr();
     --index_;
@@ -131,7 +131,7 @@ bool CList::GotoPrev() {
 }
 
 bool CList::GotoItem(int32_t n) {
-    TL_ASSERT(!going_);
+    TL_ASSERT(!removing_);
     if (!count_) return false;
     if (n < 0) n += count_ + 1;
     if (n <= 1) {
@@ -193,7 +193,7 @@ void CList::unlink(CItem* raw) {
 bool CList::Insert(TPtr<CItem> item, AtWhere where) { return insertItem(item.Ptr(), where); }
 
 bool CList::insertItem(CItem* item, AtWhere where) {
-    TL_ASSERT(!going_);
+    TL_ASSERT(!removing_);
     TL_ASSERT(item);
     TL_ASSERT(item->Isa(iItem));
     TL_ASSERT(!item->InList());
@@ -225,13 +225,25 @@ bool CList::PtrInsert(TPtr<CAtom> object, AtWhere where) {
     return Insert(new CPtrItem(object.Ptr()), where);
 }
 
+thread_local const CList::Removal* CList::removals_ __attribute__((tls_model("initial-exec"))) =
+    nullptr;
+
+CItem* CList::goingItem() const {
+    for (const Removal* removal = removals_; removal; removal = removal->outer) {
+        if (removal->list == this) return removal->item;
+    }
+    return nullptr;
+}
+
 TPtr<CItem> CList::Remove(AtWhere where, bool discard) {
     if (!count_) return TPtr<CItem>();
-    if (going_) {
-        if (cur_ == going_) return TPtr<CItem>();
+    if (removing_) {
+        if (cur_ == goingItem()) return TPtr<CItem>();
         tlAssert("false", __FILE__, __LINE__);
     }
-    going_ = cur_;
+    const Removal removal{this, cur_, removals_};
+    removals_ = &removal;
+    removing_ = true;
     CItem* gone = cur_;
     const int32_t goneIndex = index_;
     CItem* nextCand;
@@ -281,13 +293,14 @@ TPtr<CItem> CList::Remove(AtWhere where, bool discard) {
         }
     }
     itemUnlinked(gone, goneIndex);
-    going_ = nullptr;
+    removing_ = false;
+    removals_ = removal.outer;
     if (discard) kept = nullptr;
     return kept;
 }
 
 bool CList::Replace(TPtr<CItem> item) {
-    TL_ASSERT(!going_);
+    TL_ASSERT(!removing_);
     TL_ASSERT(item);
     TL_ASSERT(item->Isa(iItem));
     if (!cur_) return false;
@@ -297,7 +310,7 @@ bool CList::Replace(TPtr<CItem> item) {
 }
 
 bool CList::PtrReplace(void* p) {
-    TL_ASSERT(!going_);
+    TL_ASSERT(!removing_);
     TL_ASSERT(cur_);
     TL_ASSERT(cur_->Isa(iPtrItem));
     static_cast<CPtrItem*>(cur_)->PutPtr(p);
@@ -305,7 +318,7 @@ bool CList::PtrReplace(void* p) {
 }
 
 void CList::Flush() {
-    TL_ASSERT(!going_);
+    TL_ASSERT(!removing_);
     while (count_ > 0) Remove(atAfter, true);
 }
 
@@ -322,17 +335,17 @@ bool CList::findFrom(CItem* start, int32_t index, void* key) {
 }
 
 bool CList::Find(void* key) {
-    TL_ASSERT(!going_);
+    TL_ASSERT(!removing_);
     return count_ && findFrom(cur_, index_, key);
 }
 
 bool CList::FindFirst(void* key) {
-    TL_ASSERT(!going_);
+    TL_ASSERT(!removing_);
     return count_ && findFrom(head_.Ptr(), 1, key);
 }
 
 bool CList::FindNext(void* key) {
-    TL_ASSERT(!going_);
+    TL_ASSERT(!removing_);
     return count_ && findFrom(cur_->next_.Ptr(), index_ + 1, key);
 }
 

@@ -56,7 +56,7 @@ public:
     int32_t Number() const { return count_; }
     // The item a removal of this list is taking out, only while that removal runs; no find
     // or move may start then.
-    TPtr<CItem> Going() const { return going_; }
+    TPtr<CItem> Going() const { return removing_ ? goingItem() : nullptr; }
     int32_t Length() const { return count_; }
     bool IsEmpty() const { return count_ == 0; }
     int32_t Where() const { return index_; }
@@ -163,15 +163,26 @@ private:
     static uint32_t failureOf(CFile& file, CAtom& object);
     bool failed(CFile& file, uint32_t code);
     void restoreCursor(CItem* item, int32_t index);
+    // A removal that runs, in its own frame on the removing thread: which list, the item it
+    // takes out, and the removal it runs inside (a hook may remove from another list). Going()
+    // is asked only while a removal runs, so lists keep no word of their own for it.
+    struct Removal {
+        const CList* list;
+        CItem* item;
+        const Removal* outer;
+    };
+    static thread_local const Removal* removals_;
+    CItem* goingItem() const;
 
     TPtr<CItem> head_;
     TPtr<CItem> tail_;
     CItem* cur_ = nullptr;
     int32_t index_ = 0;
     int32_t count_ = 0;
-    CItem* going_ = nullptr;
-    // Last, so that a derived class's first small field fits in the room after it.
+    // Last, so that a derived class's first small field fits in the room after them.
     uint16_t charPos_ = 0;
+    // Whether a removal of this list runs (see Removal).
+    bool removing_ = false;
 };
 
 template <class Take>

@@ -145,6 +145,51 @@ TEST(List, GoingNamesTheItemOnlyDuringItsRemoval) {
     EXPECT_FALSE(list.Going());
 }
 
+// A list whose removal hook removes from another list: each list names its own going item while
+// the removals nest, and none once its own removal is over.
+struct ChainedList : CList {
+    void itemUnlinked(CItem*, int32_t) override {
+        seen = Going().Ptr();
+        if (above) aboveSeen = above->Going().Ptr();
+        if (next) {
+            next->GotoHead();
+            next->Remove(atAfter, true);
+            seenBelow = Going().Ptr();
+            nextSeenAfter = next->Going().Ptr();
+        }
+    }
+    ChainedList* next = nullptr;
+    ChainedList* above = nullptr;
+    CItem* seen = nullptr;
+    CItem* aboveSeen = nullptr;
+    CItem* seenBelow = nullptr;
+    CItem* nextSeenAfter = nullptr;
+};
+
+TEST(List, GoingNamesEachListsItemWhileRemovalsNest) {
+    ChainedList outer;
+    ChainedList inner;
+    outer.next = &inner;
+    inner.above = &outer;
+    fill(outer, 3);
+    fill(inner, 2);
+    inner.GotoHead();
+    CItem* innerHead = inner.Item().Ptr();
+    outer.GotoItem(2);
+    CItem* middle = outer.Item().Ptr();
+    outer.Remove(atAfter, true);
+    EXPECT_EQ(outer.seen, middle);
+    EXPECT_EQ(inner.seen, innerHead);
+    EXPECT_EQ(inner.aboveSeen, middle);
+    // Back in the outer hook, after the inner removal ended.
+    EXPECT_EQ(outer.seenBelow, middle);
+    EXPECT_EQ(outer.nextSeenAfter, nullptr);
+    EXPECT_EQ(contents(outer), std::vector<int>({1, 3}));
+    EXPECT_EQ(contents(inner), std::vector<int>({2}));
+    EXPECT_FALSE(outer.Going());
+    EXPECT_FALSE(inner.Going());
+}
+
 TEST(List, ItemsHeldPastTheListComeOutUnlinked) {
     TPtr<CItem> head;
     TPtr<CItem> middle;
