@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 class BlockArena {
 public:
@@ -112,4 +113,23 @@ private:
     char* end_ = nullptr;
     int64_t carved_ = 0;
     const void* last_ = nullptr;
+};
+
+// An arena that threads take turns at, for objects made now and then by whichever thread asks
+// (the attribute nodes of a loaded document's elements). While a Turn lives, the arena is the
+// thread's current one and no other thread carves from it.
+class SharedArena {
+public:
+    class Turn {
+    public:
+        explicit Turn(SharedArena& shared) : lock_(shared.lock_), use_(&shared.arena_) {}
+
+    private:
+        std::lock_guard<std::mutex> lock_;
+        BlockArena::Use use_;
+    };
+
+private:
+    std::mutex lock_;
+    BlockArena arena_;
 };

@@ -33,8 +33,7 @@ bool CAttr::Value(const char* value) {
     if (std::strcmp(NodeNamePtr(), kIdAttribute) == 0 && !owner->changeId(NodeValuePtr(), value)) {
         return false;
     }
-    TPtr<CAtom> event =
-        owner->Heard() ? initAttrModifiedEvent(attrModification, value) : nullptr;
+    TPtr<CAtom> event = owner->Heard() ? initAttrModifiedEvent(attrModification, value) : nullptr;
     storeText(value);
     if (event) owner->DispatchEvent(event);
     return true;
@@ -60,7 +59,7 @@ TPtr<CNode> CAttr::CloneNode(bool) {
     if (!permitted(mbrCloneNode)) return nullptr;
     // Name and value only, as an element's clone takes its attributes.
     TPtr<CAttr> clone = new CAttr(NodeNamePtr(), NodeValuePtr());
-    clone->specified_ = true;
+    clone->specified(true);
     clone->setOwnerDocument(OwnerDocumentPtr());
     return clone;
 }

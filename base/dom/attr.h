@@ -22,7 +22,7 @@ public:
     // element holds, or when the attribute or its element is read-only.
     bool Value(const char* value);
     // True only for an attribute made by cloning.
-    bool Specified() const { return specified_; }
+    bool Specified() const { return specified(); }
     TPtr<CElement> OwnerElement() const;
     // Accepted only from the element whose attribute map holds the attribute; false else.
     bool OwnerElement(TPtr<CElement> element);
@@ -30,10 +30,4 @@ public:
     bool IsId() const;
 
     TPtr<CNode> CloneNode(bool deep) override;
-
-private:
-    friend class CNode;
-    bool specified_ = false;
-    // The element whose map holds the attribute.
-    CNode* ownerElement_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/core/blockarena.h"
 #include "base/core/strings.h"
 #include "base/dom/attr.h"
 #include "base/dom/chardata.h"
@@ -46,6 +47,19 @@ CDocument::~CDocument() {
     // Nodes that outlive the document find no document from now on.
     owner_->Forget();
     documentElement_ = nullptr;
+    // Nodes carved from it stay: each block goes with its last node.
+    delete attributeArena_.load(std::memory_order_acquire);
+}
+
+SharedArena& CDocument::attributeArena() {
+    SharedArena* current = attributeArena_.load(std::memory_order_acquire);
+    if (current) return *current;
+    auto* fresh = new SharedArena;
+    if (attributeArena_.compare_exchange_strong(current, fresh, std::memory_order_acq_rel)) {
+        return *fresh;
+    }
+    delete fresh;
+    return *current;
 }
 
 // ---- accessors ----

@@ -20,6 +20,7 @@
 
 class CComm;
 class CdomRelations;
+class SharedArena;
 class CFile;
 struct XML_ParserStruct;
 
@@ -223,6 +224,11 @@ private:
     // refusal.
     bool refuseNamespaced(const char* namespaceURI, const char* qualifiedName, bool attribute);
 
+    // Room that elements carve the attribute nodes of their loaded texts from, when they are
+    // asked for them after the load (see CNode::ownAttributes), as the load carved its nodes.
+    // Made on first need, and set once by compare-and-swap, as a node's attribute map is.
+    SharedArena& attributeArena();
+
     TPtr<CdomRelations> relations_;
     TPtr<CNode> docType_;
     TPtr<CDOMImplementation> implementation_;
@@ -244,4 +250,5 @@ private:
     // A failure the loader met itself; the parser's own errors come from expat.
     uint32_t loadFailure_ = 0;
     const char* loadMessage_ = nullptr;
+    std::atomic<SharedArena*> attributeArena_{nullptr};
 };

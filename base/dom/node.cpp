@@ -223,13 +223,22 @@ TPtr<CNamedNodeMap> CNode::mapOf(const LoadedAttributes& loaded) {
     return map;
 }
 
+// A load carves them from its own arena, the thread's current one.
+TPtr<CNamedNodeMap> CNode::carvedMapOf(const LoadedAttributes& loaded) {
+    CDocument* document = OwnerDocumentPtr();
+    if (!document || BlockArena::Current()) return mapOf(loaded);
+    SharedArena::Turn turn(document->attributeArena());
+    return mapOf(loaded);
+}
+
 CNamedNodeMap* CNode::ownAttributes() {
+    if (NodeType() != ELEMENT_NODE) return nullptr;
     CNamedNodeMap* map = attributes_.load(std::memory_order_acquire);
-    if ((map && !isLoaded(map)) || NodeType() != ELEMENT_NODE) return map;
+    if (map && !isLoaded(map)) return map;
     // The loaded attributes' room stays with the element's block, so a reader that took them
     // before the map replaces them still reads them.
     TPtr<CNamedNodeMap> made =
-        map ? mapOf(*loadedOf(map)) : TPtr<CNamedNodeMap>(new CNamedNodeMap(this));
+        map ? carvedMapOf(*loadedOf(map)) : TPtr<CNamedNodeMap>(new CNamedNodeMap(this));
     if (!attributes_.compare_exchange_strong(map, made.Ptr(), std::memory_order_acq_rel,
                                              std::memory_order_acquire)) {
         // Another thread made the map first: its map stays, this one goes.
@@ -306,7 +315,7 @@ void CNode::SetLocalName(const char* localName) {
 
 void CNode::setOwnerElement(CNode* element) {
     if (NodeType() == ATTRIBUTE_NODE && Isa(iAttr)) {
-        static_cast<CAttr*>(this)->ownerElement_ = element;
+        ownerElement_ = element;
     }
 }
 
@@ -342,7 +351,7 @@ CDocument* CNode::OwnerDocumentPtr() const { return owner_ ? owner_->Document() 
 
 CNode* CNode::OwnerElementPtr() const {
     if (NodeType() == ATTRIBUTE_NODE) {
-        return Isa(iAttr) ? static_cast<const CAttr*>(this)->ownerElement_ : nullptr;
+        return Isa(iAttr) ? ownerElement_ : nullptr;
     }
     for (CNode* p = ParentPtr(); p; p = p->ParentPtr()) {
         if (p->NodeType() == ELEMENT_NODE) return p;

@@ -131,9 +131,10 @@ public:
     // one whose attributes a loader kept as texts makes them its own map here. Null for any
     // other node.
     CNamedNodeMap* AttributesPtr() const {
+        if (NodeType() != ELEMENT_NODE) return nullptr;
         CNamedNodeMap* map = attributes_.load(std::memory_order_acquire);
         if (isLoaded(map)) return const_cast<CNode*>(this)->ownAttributes();
-        return map || NodeType() != ELEMENT_NODE ? map : emptyMap();
+        return map ? map : emptyMap();
     }
     TPtr<CDocument> OwnerDocument();
     bool HasChildNodes();
@@ -281,7 +282,8 @@ public:
     };
     // The element's loaded attributes, while its map has not been made; null otherwise.
     const LoadedAttributes* loadedAttributes() const {
-        return loadedOf(attributes_.load(std::memory_order_acquire));
+        return NodeType() == ELEMENT_NODE ? loadedOf(attributes_.load(std::memory_order_acquire))
+                                          : nullptr;
     }
     // The shared empty map of elements without a map of their own.
     static CNamedNodeMap* noAttributes(Badge<CNamedNodeMap>) { return emptyMap(); }
@@ -308,6 +310,9 @@ protected:
     void setNodeType(uint16_t type) { SetKind(type); }
     // Whether the node, replaced, is out of the tree with its ids out of the dictionary.
     bool idsReleased() const { return idsOut_; }
+    // An attribute's mark of a clone (see CAttr::Specified).
+    bool specified() const { return specified_; }
+    void specified(bool specified) { specified_ = specified; }
 
 private:
     friend class CDocument;
@@ -334,6 +339,7 @@ private:
     void restoreIds(CDocument* document);
     // The own map when one was made, else null: for walks that change what they visit.
     CNamedNodeMap* madeAttributes() const {
+        if (NodeType() != ELEMENT_NODE) return nullptr;
         CNamedNodeMap* map = attributes_.load(std::memory_order_acquire);
         return isLoaded(map) ? nullptr : map;
     }
@@ -356,6 +362,8 @@ private:
     }
     // The map of an element's loaded attributes, the nodes made from their texts.
     TPtr<CNamedNodeMap> mapOf(const LoadedAttributes& loaded);
+    // The same, carved from the document's attribute arena outside a load.
+    TPtr<CNamedNodeMap> carvedMapOf(const LoadedAttributes& loaded);
     void initNode(const char* value, size_t length, uint16_t type);
     bool wouldCycle(CNode* child) const;
     bool readOnlyParent(CNode* child) const;
@@ -394,14 +402,21 @@ private:
     bool idsOut_ = false;
     // The value's size with its NUL, 0 when the node holds no value.
     uint32_t valueSize_ = 0;
+    // An attribute's (see CAttr::Specified), here in room the layout leaves free.
+    bool specified_ = false;
     union {
         char* heap;
         char small[kInlineValue];
     } value_{};
     TPtr<COwnerLink> owner_;
-    // Elements only, made on first need (most elements never get an attribute); holds one
+    // An element's map, made on first need (most elements never get an attribute); holds one
     // reference. Set once, by compare-and-swap, so that concurrent readers make one map. Until
-    // then it may hold an element's loaded attributes instead, marked with kLoadedMark.
-    std::atomic<CNamedNodeMap*> attributes_{nullptr};
+    // then it may hold an element's loaded attributes instead, marked with kLoadedMark. An
+    // attribute (a CAttr) keeps its owner element in the same word: no node has both. Any other
+    // node leaves it null.
+    union {
+        std::atomic<CNamedNodeMap*> attributes_{nullptr};
+        CNode* ownerElement_;
+    };
     std::atomic<Seldom*> seldom_{nullptr};
 };

@@ -418,6 +418,68 @@ TEST(LoadedAttributes, OneMapForThreadsAndElementsOutlivingTheirDocument) {
     EXPECT_EQ(dump(last), "1 e\n@2 id [i299]\n@2 k [299]\n@2 l [x]\n");
 }
 
+// The attribute nodes an element makes after the load are carved, as the load's nodes were, from
+// room that the document does not own: each stays whole while anything holds it, its value
+// changes either way, it moves to another element, and the nodes go on
+// any thread, the document first.
+TEST(LoadedAttributes, NodesMadeAfterTheLoadLiveOnTheirOwn) {
+    std::string text = "<r>";
+    for (int32_t n = 0; n < 400; ++n) {
+        text += "<e a='a value longer than a node keeps itself " + std::to_string(n) + "' b='" +
+                std::to_string(n) + "'/>";
+    }
+    text += "</r>";
+    TPtr<CDocument> doc = new CDocument;
+    ASSERT_TRUE(doc->LoadEx(blockOf(text)));
+    std::vector<TPtr<CAttr>> attrs;
+    std::vector<TPtr<CElement>> elements;
+    for (CNode* e = doc->DocumentElementPtr()->FirstChildPtr(); e; e = e->NextSiblingPtr()) {
+        elements.push_back(static_cast<CElement*>(e));
+        attrs.push_back(elements.back()->GetAttributeNode("a"));
+        attrs.push_back(elements.back()->GetAttributeNode("b"));
+    }
+    ASSERT_EQ(attrs.size(), 800u);
+    const std::string longer(300, 'v');
+    struct Change {
+        size_t attr;
+        const char* value;
+        const char* read;
+    };
+    const Change changes[] = {
+        {0, longer.c_str(), longer.c_str()},
+        {1, "a value longer than eight bytes", "a value longer than eight bytes"},
+        {2, "s", "s"},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.attr);
+        ASSERT_TRUE(attrs[c.attr]->Value(c.value));
+        const char* read = elements[c.attr / 2]->GetAttributePtr(attrs[c.attr]->NodeNamePtr());
+        EXPECT_EQ(read ? std::string(read) : "<none>", c.read ? c.read : "<none>");
+    }
+    // From the last element to the first, in the place of its attribute of that name.
+    TPtr<CAttr> moved = attrs.back();
+    ASSERT_TRUE(elements.back()->RemoveAttributeNode(moved));
+    ASSERT_TRUE(moved->Value("moved"));
+    EXPECT_EQ(elements.front()->SetAttributeNode(moved).Ptr(), moved.Ptr());
+    EXPECT_EQ(moved->OwnerElementPtr(), elements.front().Ptr());
+    EXPECT_EQ(attrs[1]->OwnerElementPtr(), nullptr);
+    EXPECT_EQ(dump(elements.front()), "1 e\n@2 a [" + longer + "]\n@2 b [moved]\n");
+    doc = nullptr;
+    elements.clear();
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < 4; ++t) {
+        threads.emplace_back([&attrs, t] {
+            for (size_t i = t + 4; i + 1 < attrs.size(); i += 4) attrs[i] = nullptr;
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(attrs[0]->Value(), longer);
+    EXPECT_EQ(attrs[2]->Value(), "s");
+    EXPECT_EQ(attrs.back()->Value(), "moved");
+    EXPECT_EQ(attrs.back()->OwnerElementPtr(), nullptr);
+    EXPECT_EQ(attrs.back()->OwnerDocumentPtr(), nullptr);
+}
+
 TEST(Creation, MembersWithoutBehaviourRefuseCleanly) {
     TPtr<CDocument> doc = new CDocument;
     TPtr<CElement> e = doc->CreateElement("e");
