@@ -1,6 +1,7 @@
 #include "app/server/runtimes.h"
 
 TPtr<CZintrel> aRuntimePool::Take() {
+    std::shared_ptr<os::PathWatch> watch;
     {
         std::lock_guard<std::mutex> hold(lock_);
         if (!idle_.empty()) {
@@ -8,8 +9,12 @@ TPtr<CZintrel> aRuntimePool::Take() {
             idle_.pop_back();
             return runtime;
         }
+        if (!watch_) watch_ = std::make_shared<os::PathWatch>();
+        watch = watch_;
     }
-    return new CZintrel;
+    TPtr<CZintrel> runtime = new CZintrel;
+    runtime->WatchFiles(std::move(watch));
+    return runtime;
 }
 
 void aRuntimePool::GiveBack(TPtr<CZintrel>& runtime) {

@@ -4,12 +4,17 @@
 // runtime that compiled a module, kept a script module loaded, or is still held by anything
 // else (a script may have kept it) is let go instead, so no request ever sees what another
 // left. Safe from any thread; a runtime serves one thread between Take and GiveBack.
+//
+// The runtimes share one watch of the files their loaders check (platform/os/pathwatch.h):
+// a request's load of an unchanged module then makes no stat of its files and folders.
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "language/runtime/zintrel.h"
+#include "platform/os/pathwatch.h"
 
 class aRuntimePool {
 public:
@@ -24,4 +29,6 @@ private:
 
     std::mutex lock_;
     std::vector<TPtr<CZintrel>> idle_;
+    // Made with the first runtime: a listener that runs no script holds no watch.
+    std::shared_ptr<os::PathWatch> watch_;
 };

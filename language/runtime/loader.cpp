@@ -123,16 +123,17 @@ std::string CZintrel::findModuleFile(const char* name, const char* folders,
         &searched);
 }
 
-namespace {
-
-// A folder's write time; 0 when it is no folder (or not there).
-uint64_t folderTime(const std::string& folder) {
+uint64_t CZintrel::folderTime(const std::string& folder) {
     os::FileInfo info;
     int32_t error = 0;
-    return os::GetFileInfo(folder.c_str(), info, error) && info.directory ? info.writeTime : 0;
+    return stats_.Info(folder, info, error) && info.directory ? info.writeTime : 0;
 }
 
-}  // namespace
+uint64_t CZintrel::writeTime(const std::string& name) {
+    os::FileInfo info;
+    int32_t error = 0;
+    return stats_.Info(name, info, error) ? info.writeTime : 0;
+}
 
 void CZintrel::moduleFiles(const std::string& key, const std::string& path, std::string& source,
                            std::string& compiled) {
@@ -172,7 +173,7 @@ void CZintrel::moduleFiles(const std::string& key, const std::string& path, std:
 std::string CZintrel::listedEntry(const std::string& directory, const char* name) {
     os::FileInfo info;
     int32_t error = 0;
-    if (!os::GetFileInfo(directory.c_str(), info, error) || !info.directory) return "";
+    if (!stats_.Info(directory, info, error) || !info.directory) return "";
     auto known = listings_.find(directory);
     if (known == listings_.end() || known->second.written != info.writeTime) {
         if (known != listings_.end()) listings_.erase(known);
@@ -196,13 +197,6 @@ std::string CZintrel::listedEntry(const std::string& directory, const char* name
 }
 
 namespace {
-
-// The last-write time of a file; 0 when it cannot be had.
-uint64_t writeTime(const std::string& name) {
-    os::FileInfo info;
-    int32_t error = 0;
-    return os::GetFileInfo(name.c_str(), info, error) ? info.writeTime : 0;
-}
 
 // A failed save is not reported: the module in memory is used. The file is written under a
 // name of its own and then moved over the module's name in one step, so that another runtime
@@ -353,13 +347,15 @@ bool CZintrel::decodeImage(const std::string& key, CRifList& rif, aModImage& ima
 bool CZintrel::readModule(const std::string& key, const char* name, const std::string& path,
                           TPtr<CRifList>& rif, aModImage& image, CModDesc::aSteps& fused,
                           bool debug) {
+    // Every check below is of the files as they stand now (or later).
+    stats_.Refresh();
     std::string source;
     std::string compiled;
     moduleFiles(key, path, source, compiled);
     if (source.empty() && compiled.empty()) return false;
     os::FileInfo code;
     int32_t failure = 0;
-    if (compiled.empty() || !os::GetFileInfo(compiled.c_str(), code, failure)) code = os::FileInfo();
+    if (compiled.empty() || !stats_.Info(compiled, code, failure)) code = os::FileInfo();
     if (!source.empty() && (compiled.empty() || writeTime(source) > code.writeTime))
         return compileModule(key, name, source, rif, debug) && decodeImage(key, *rif, image);
     const auto known = readModules_.find(compiled);

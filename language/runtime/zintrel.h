@@ -24,6 +24,7 @@
 #include "language/runtime/globals.h"
 #include "language/runtime/interpreter.h"
 #include "language/runtime/moddesc.h"
+#include "platform/os/pathwatch.h"
 
 class CSystem;
 
@@ -47,6 +48,10 @@ public:
     // Back to the state of a new runtime: no globals, no names, no last result. Only for a
     // Reusable runtime.
     void Reset();
+    // The loader learns through the watch that the files and folders it checked before stand
+    // as they were, instead of a stat of each on every load (a host whose runtimes load the
+    // same modules request after request shares one among them).
+    void WatchFiles(std::shared_ptr<os::PathWatch> watch) { stats_.Watch(std::move(watch)); }
 
     // A list of names a host may attach; the runtime does not read it.
     void SetNames(TPtr<CStrList> list) { names = list; }
@@ -235,6 +240,10 @@ private:
                      std::string& compiled);
     // The file of the folder whose name equals the name ignoring case (the first in byte order).
     std::string listedEntry(const std::string& directory, const char* name);
+    // A folder's write time (0 when it is no folder, or not there) and a file's (0 when it
+    // cannot be had), through stats_.
+    uint64_t folderTime(const std::string& folder);
+    uint64_t writeTime(const std::string& name);
 
     int16_t newSymbol(const char* name);
     void libConstant(CRecord& record, const std::string& line);
@@ -284,5 +293,7 @@ private:
         std::string path;
     };
     aKeptPath textKivs_;
+    // The stats the loader's checks make, kept while the host's watch (if any) allows.
+    os::StatMemo stats_;
     std::string pathPreference();
 };

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -63,6 +64,9 @@ const Syscalls kSystemCalls = {
     .opendir = ::opendir,
     .readdir = ::readdir,
     .closedir = ::closedir,
+    .inotify_init1 = ::inotify_init1,
+    .inotify_add_watch = ::inotify_add_watch,
+    .statfs = ::statfs,
     .clock_gettime = ::clock_gettime,
     .localtime_r = ::localtime_r,
     .nanosleep = ::nanosleep,

@@ -21,10 +21,12 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
 #include <termios.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
@@ -69,6 +71,10 @@ struct Syscalls {
     // Null at the end (errno unchanged) and on a failure (errno set).
     struct dirent* (*readdir)(DIR* directory);
     int (*closedir)(DIR* directory);
+    // Change notices of folders and files (inotify), and the kind of file system a path is on.
+    int (*inotify_init1)(int flags);
+    int (*inotify_add_watch)(int fd, const char* path, uint32_t mask);
+    int (*statfs)(const char* path, struct statfs* status);
 
     // Time: the wall clock, the tick (CLOCK_MONOTONIC), the local zone, sleeping.
     int (*clock_gettime)(clockid_t clock, struct timespec* now);

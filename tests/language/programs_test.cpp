@@ -9,12 +9,15 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "language/compiler/compiler.h"
 #include "language/runtime/zintrel.h"
+#include "platform/os/pathwatch.h"
 #include "platform/os/syscalls.h"
 #include "tests/language/vocabtest.h"
 #include "tests/support/scratch.h"
@@ -463,6 +466,86 @@ TEST_F(Programs, ARuntimeNeverReadsAModuleAnotherIsWriting) {
     // What stands under the module's name at the end is whole.
     CZintrel later;
     EXPECT_TRUE(later.loadMod("Shared", false, false, nullptr));
+}
+
+// The loader keeps what it read of module files and folders, checked on every load: by a stat
+// of each, or through a watch of them. Both runtimes load what stands on disk after every
+// change, however they learn of it.
+TEST_F(Programs, AWatchingRuntimeLoadsWhatAStatingOneLoadsAfterEveryChange) {
+    namespace fs = std::filesystem;
+    const auto age = [](const fs::path& path, int32_t seconds) {
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(seconds));
+    };
+    const auto version = [&](const fs::path& folder, const char* text, int32_t seconds) {
+        WriteText(folder / "ver.kiv",
+                  std::string("module Ver\nglb seen$\nproc start?\n  seen := '") + text +
+                      "'\n  return true\nendproc\nendmodule\n");
+        age(folder / "ver.kiv", seconds);
+    };
+    const fs::path book = dir.Path();
+    const fs::path kivs = book / "kivs";
+    // Where another compiles the module.
+    tltest::ScratchDir elsewhere;
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        const char* seen;  // empty: the module is not found
+    } steps[] = {
+        {"compiled from its source", [&] { version(book, "one", 20); }, "one"},
+        {"read from its compiled file",
+         [&] {
+             age(book / "VER.kob", 10);
+             age(book, 10);
+         },
+         "one"},
+        {"as read before", [] {}, "one"},
+        {"its source changed", [&] { version(book, "two", 5); }, "two"},
+        {"compiled again, then kept", [&] { age(book / "VER.kob", 3); }, "two"},
+        {"its compiled file rewritten in place by another",
+         [&] {
+             version(elsewhere.Path(), "three", 5);
+             CZintrel other;
+             ASSERT_TRUE(other.CompileZintra((elsewhere / "ver").c_str(), false, false));
+             std::ofstream(book / "VER.kob", std::ios::binary | std::ios::trunc)
+                 << ReadText(elsewhere / "ver.kob");
+             age(book / "VER.kob", 2);
+         },
+         "three"},
+        {"a newer source of its name in a folder searched first",
+         [&] {
+             fs::create_directory(kivs);
+             version(kivs, "kivs", 1);
+             age(kivs, 25);
+         },
+         "kivs"},
+        {"that one removed",
+         [&] {
+             fs::remove(kivs / "ver.kiv");
+             fs::remove(kivs / "VER.kob");
+             age(kivs, 15);
+         },
+         "three"},
+        {"every file of it removed",
+         [&] {
+             fs::remove(book / "ver.kiv");
+             fs::remove(book / "VER.kob");
+             age(book, 5);
+         },
+         ""},
+    };
+    CZintrel stating;
+    CZintrel watching;
+    watching.WatchFiles(std::make_shared<os::PathWatch>());
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        for (CZintrel* loader : {&stating, &watching}) {
+            SCOPED_TRACE(loader == &stating ? "stating" : "watching");
+            loader->SetStrGlb("SEEN", "");
+            EXPECT_EQ(loader->Run("Ver", "start", "", false, false, nullptr), *step.seen != '\0');
+            EXPECT_EQ(std::string(loader->Global("SEEN")->Str()), step.seen);
+        }
+    }
 }
 
 TEST_F(Programs, ASourceWithErrorsIsNotLoaded) {
