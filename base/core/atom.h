@@ -106,7 +106,7 @@ protected:
     void SetKind(uint16_t kind) { kind_ = kind; }
 
 private:
-    // Keeps listed_, its own mark.
+    // Keeps itemMarks_, its own marks.
     friend class CItem;
 
     os::RecursiveLock* lock();
@@ -118,9 +118,9 @@ private:
     uint32_t error_ = 0;
     uint32_t id2_;
     bool dirty_ = false;
-    // Whether the object, an item, is linked into a list: here, in a byte the layout leaves
-    // free, so that no item pays memory for the mark.
-    bool listed_ = false;
+    // The marks of an item (CItem: linked into a list, items of its list still to be made
+    // after it): here, in a byte the layout leaves free, so that no item pays memory for them.
+    uint8_t itemMarks_ = 0;
     uint16_t kind_ = 0;
     std::atomic<uint32_t> refs_{0};
     // Made on first use: most objects are never locked.

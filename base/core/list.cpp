@@ -14,6 +14,11 @@ CItem::CItem() { SetTypeCode(kType); }
 
 CItem::~CItem() = default;
 
+CItem* CItem::madeNext() const {
+    if (CList* list = holder()) list->makeMore();
+    return next_.Ptr();
+}
+
 CPtrItem::CPtrItem(void* p) : ptr_(p) { SetTypeCode(kType); }
 
 CList::CList() { SetTypeCode(kType); }
@@ -94,7 +99,36 @@ TPtr<CItem> CList::unchain(CItem& item, bool sole) {
     return before;
 }
 
+// ---- items made when first reached ----
+
+void CList::SetPending(bool pending) {
+    TL_ASSERT(!pending || count_ > 0);
+    if (tail_) tail_->setMore(pending);
+    pending_ = pending;
+}
+
+// Items made late leave the list as dirty as it was: had they been made at once, their
+// insertions would have marked it before anything after them could clear the mark.
+void CList::makeAll() {
+    const bool dirty = CAtom::IsDirty(depthSelf);
+    SetPending(false);
+    makePending(true);
+    TL_ASSERT(!pending_);
+    CAtom::SetDirty(dirty, depthSelf);
+}
+
+void CList::makeMore() {
+    if (!pending_) return;
+    const bool dirty = CAtom::IsDirty(depthSelf);
+    SetPending(false);
+    makePending(false);
+    CAtom::SetDirty(dirty, depthSelf);
+}
+
+// ---- the cursor ----
+
 bool CList::GotoHead() {
+    MakeAll();
     TL_ASSERT(!removing_);
     if (!count_) return false;
     cur_ = head_.Ptr();
@@ -104,6 +138,7 @@ bool CList::GotoHead() {
 }
 
 bool CList::GotoTail() {
+    MakeAll();
     TL_ASSERT(!removing_);
     if (!count_) return false;
     cur_ = tail_.Ptr();
@@ -113,6 +148,7 @@ bool CList::GotoTail() {
 }
 
 bool CList::GotoNext() {
+    MakeAll();
     TL_ASSERT(!removing_);
     if (!count_ || cur_ == tail_.Ptr()) return false;
     cur_ = cur_->next_.Ptr();
@@ -122,6 +158,7 @@ bool CList::GotoNext() {
 }
 
 bool CList::GotoPrev() {
+    MakeAll();
     TL_ASSERT(!removing_);
     if (!count_ || index_ <= 1) return false;
     cur_ = cur_->prev_.Ptr();
@@ -131,6 +168,7 @@ bool CList::GotoPrev() {
 }
 
 bool CList::GotoItem(int32_t n) {
+    MakeAll();
     TL_ASSERT(!removing_);
     if (!count_) return false;
     if (n < 0) n += count_ + 1;
@@ -146,13 +184,17 @@ bool CList::GotoItem(int32_t n) {
 }
 
 TPtr<CItem> CList::Item() {
+    MakeAll();
     TL_ASSERT(cur_);
     return cur_;
 }
 
 TPtr<CItem> CList::Item(int32_t n) { return GotoItem(n) ? TPtr<CItem>(cur_) : TPtr<CItem>(); }
 
-void* CList::PtrItem() { return cur_ ? static_cast<CPtrItem*>(cur_)->GetPtr() : nullptr; }
+void* CList::PtrItem() {
+    MakeAll();
+    return cur_ ? static_cast<CPtrItem*>(cur_)->GetPtr() : nullptr;
+}
 
 void* CList::PtrItem(int32_t n) {
     if (!GotoItem(n)) return nullptr;
@@ -193,6 +235,7 @@ void CList::unlink(CItem* raw) {
 bool CList::Insert(TPtr<CItem> item, AtWhere where) { return insertItem(item.Ptr(), where); }
 
 bool CList::insertItem(CItem* item, AtWhere where) {
+    MakeAll();
     TL_ASSERT(!removing_);
     TL_ASSERT(item);
     TL_ASSERT(item->Isa(iItem));
@@ -236,6 +279,7 @@ CItem* CList::goingItem() const {
 }
 
 TPtr<CItem> CList::Remove(AtWhere where, bool discard) {
+    MakeAll();
     if (!count_) return TPtr<CItem>();
     if (removing_) {
         if (cur_ == goingItem()) return TPtr<CItem>();
@@ -300,6 +344,7 @@ TPtr<CItem> CList::Remove(AtWhere where, bool discard) {
 }
 
 bool CList::Replace(TPtr<CItem> item) {
+    MakeAll();
     TL_ASSERT(!removing_);
     TL_ASSERT(item);
     TL_ASSERT(item->Isa(iItem));
@@ -310,6 +355,7 @@ bool CList::Replace(TPtr<CItem> item) {
 }
 
 bool CList::PtrReplace(void* p) {
+    MakeAll();
     TL_ASSERT(!removing_);
     TL_ASSERT(cur_);
     TL_ASSERT(cur_->Isa(iPtrItem));
@@ -318,6 +364,7 @@ bool CList::PtrReplace(void* p) {
 }
 
 void CList::Flush() {
+    MakeAll();
     TL_ASSERT(!removing_);
     while (count_ > 0) Remove(atAfter, true);
 }
@@ -335,21 +382,25 @@ bool CList::findFrom(CItem* start, int32_t index, void* key) {
 }
 
 bool CList::Find(void* key) {
+    MakeAll();
     TL_ASSERT(!removing_);
     return count_ && findFrom(cur_, index_, key);
 }
 
 bool CList::FindFirst(void* key) {
+    MakeAll();
     TL_ASSERT(!removing_);
     return count_ && findFrom(head_.Ptr(), 1, key);
 }
 
 bool CList::FindNext(void* key) {
+    MakeAll();
     TL_ASSERT(!removing_);
     return count_ && findFrom(cur_->next_.Ptr(), index_ + 1, key);
 }
 
 int32_t CList::FindWhere(TPtr<CItem> item) {
+    MakeAll();
     int32_t index = 1;
     for (CItem* p = head_.Ptr(); p; p = p->next_.Ptr(), ++index) {
         if (p == item.Ptr()) {
@@ -364,6 +415,7 @@ int32_t CList::FindWhere(TPtr<CItem> item) {
 
 // Walks both lists position by position; each list's cursor is put back afterwards.
 bool CList::walkEqual(CList* other) {
+    MakeAll();
     CItem* mine = head_.Ptr();
     CItem* theirs = other->head_.Ptr();
     for (; mine && theirs; mine = mine->next_.Ptr(), theirs = theirs->next_.Ptr()) {
@@ -373,15 +425,19 @@ bool CList::walkEqual(CList* other) {
 }
 
 bool CList::operator==(TPtr<CItem> other) {
+    MakeAll();
     if (!other) return false;
     auto* list = static_cast<CList*>(other.Ptr());
+    list->MakeAll();
     if (list->count_ != count_) return false;
     return walkEqual(list);
 }
 
 bool CList::operator!=(TPtr<CItem> other) {
+    MakeAll();
     if (!other) return false;
     auto* list = static_cast<CList*>(other.Ptr());
+    list->MakeAll();
     if (list->count_ != count_) return true;
     return !walkEqual(list);
 }
@@ -389,12 +445,14 @@ bool CList::operator!=(TPtr<CItem> other) {
 void CList::SetDirty(bool dirty, depth scope) {
     CAtom::SetDirty(dirty, depthSelf);
     if (scope != depthDeep) return;
+    MakeAll();
     for (CItem* p = head_.Ptr(); p; p = p->next_.Ptr()) p->SetDirty(dirty, depthDeep);
 }
 
 bool CList::IsDirty(depth scope) {
     bool dirty = CAtom::IsDirty(depthSelf);
     if (scope != depthDeep) return dirty;
+    MakeAll();
     for (CItem* p = head_.Ptr(); p && !dirty; p = p->next_.Ptr()) dirty = p->IsDirty(depthDeep);
     return dirty;
 }
@@ -421,12 +479,14 @@ void CList::restoreCursor(CItem* item, int32_t index) {
 }
 
 int32_t CList::BookSize() {
+    MakeAll();
     int64_t size = 4;
     for (CItem* p = head_.Ptr(); p; p = p->next_.Ptr()) size += 2 + int64_t(p->BookSize());
     return size > INT32_MAX ? INT32_MAX : int32_t(size);
 }
 
 bool CList::writeItem(TPtr<CAtom> target, bool counted) {
+    MakeAll();
     TPtr<CFile> file = tlCast<CFile>(target);
     TL_ASSERT_AS(file, "output");
     if (!cur_) return false;
@@ -439,6 +499,7 @@ bool CList::writeItem(TPtr<CAtom> target, bool counted) {
 }
 
 bool CList::readItem(TPtr<CAtom> source, bool counted) {
+    MakeAll();
     TPtr<CFile> file = tlCast<CFile>(source);
     TL_ASSERT_AS(file, "input");
     uint8_t bytes[2];
@@ -460,6 +521,7 @@ bool CList::readItem(TPtr<CAtom> source, bool counted) {
 }
 
 bool CList::WriteFile(TPtr<CAtom> target, bool counted) {
+    MakeAll();
     TPtr<CFile> file = tlCast<CFile>(target);
     TL_ASSERT_AS(file, "output");
     SetError(0);
@@ -479,6 +541,7 @@ bool CList::WriteFile(TPtr<CAtom> target, bool counted) {
 // Without a count the list runs to the end of the file, however many items it holds; an end
 // of the file met anywhere but between two items is a failure.
 bool CList::ReadFile(TPtr<CAtom> source, bool counted) {
+    MakeAll();
     TPtr<CFile> file = tlCast<CFile>(source);
     TL_ASSERT_AS(file, "input");
     SetError(0);
@@ -496,6 +559,7 @@ bool CList::ReadFile(TPtr<CAtom> source, bool counted) {
 }
 
 bool CList::ReadRemote(TPtr<CAtom> source) {
+    MakeAll();
     TPtr<CFile> file = tlCast<CFile>(source);
     SetError(0);
     if (!file->OpenInput()) return Fail(file->Error());
@@ -507,6 +571,7 @@ bool CList::ReadRemote(TPtr<CAtom> source) {
 }
 
 bool CList::WriteRemote(TPtr<CAtom> target) {
+    MakeAll();
     TPtr<CFile> file = tlCast<CFile>(target);
     SetError(0);
     file->SetEOLDelim(CFile::GetDefaultDelim());

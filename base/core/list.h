@@ -6,6 +6,7 @@
 #include "base/core/atom.h"
 
 class CFile;
+class CList;
 
 class CItem : public CAtom {
     TL_TYPE(Item, CAtom)
@@ -14,10 +15,13 @@ public:
     ~CItem() override;
 
     virtual TPtr<CItem> PrevSibItem() { return prev_; }
-    virtual TPtr<CItem> NextSibItem() { return next_; }
-    // The neighbours without taking a reference, for walks that only read.
-    CItem* NextRaw() const { return next_.Ptr(); }
+    virtual TPtr<CItem> NextSibItem() { return NextRaw(); }
+    // The neighbours without taking a reference, for walks that only read. A list that makes
+    // its items when they are first reached (CList::SetPending) makes the next ones here.
+    CItem* NextRaw() const { return next_ || !(itemMarks_ & kMore) ? next_.Ptr() : madeNext(); }
     CItem* PrevRaw() const { return prev_.Ptr(); }
+    // The next item made so far: a walk that must not make the pending ones (row counts).
+    CItem* NextMade() const { return next_.Ptr(); }
     virtual bool operator==(TPtr<CItem>) { return true; }
     virtual bool operator!=(TPtr<CItem>) { return false; }
     virtual void HandleEvent(CAtom*) {}
@@ -25,11 +29,23 @@ public:
     virtual bool match(void*) { return true; }
     // Whether the item is linked into a list, even as its only item, which has no neighbours.
     // An item belongs to one list at a time: it is removed before it goes into another.
-    bool InList() const { return listed_; }
+    bool InList() const { return itemMarks_ & kListed; }
+
+protected:
+    // The list that holds the item, when the item knows it (a tree node knows its parent);
+    // null otherwise.
+    virtual CList* holder() const { return nullptr; }
 
 private:
     friend class CList;
-    void setListed(bool listed) { listed_ = listed; }
+    static constexpr uint8_t kListed = 1;
+    // The item is the last one made of a list that has more to make (CList::SetPending).
+    static constexpr uint8_t kMore = 2;
+    // Leaving a list drops the other mark too.
+    void setListed(bool listed) { itemMarks_ = listed ? kListed : 0; }
+    void setMore(bool more) { itemMarks_ = more ? itemMarks_ | kMore : itemMarks_ & ~kMore; }
+    // The holder makes the items after this one; the next item then, null when none came.
+    CItem* madeNext() const;
     TPtr<CItem> next_;
     TPtr<CItem> prev_;
 };
@@ -53,15 +69,26 @@ public:
     CList();
     ~CList() override;
 
-    int32_t Number() const { return count_; }
+    // Items still to be made (SetPending) count.
+    int32_t Number() const { return pending_ ? count_ + pendingNumber() : count_; }
     // The item a removal of this list is taking out, only while that removal runs; no find
     // or move may start then.
     TPtr<CItem> Going() const { return removing_ ? goingItem() : nullptr; }
-    int32_t Length() const { return count_; }
+    int32_t Length() const { return Number(); }
+    // A list with items to make has made its first.
     bool IsEmpty() const { return count_ == 0; }
-    int32_t Where() const { return index_; }
-    bool AtHead() const { return index_ < 2; }
-    bool AtTail() const { return index_ >= count_; }
+    int32_t Where() const {
+        makeAllNow();
+        return index_;
+    }
+    bool AtHead() const {
+        makeAllNow();
+        return index_ < 2;
+    }
+    bool AtTail() const {
+        makeAllNow();
+        return index_ >= count_;
+    }
 
     bool GotoHead();
     bool GotoTail();
@@ -73,9 +100,21 @@ public:
     TPtr<CItem> Item();
     TPtr<CItem> Item(int32_t n);
     TPtr<CItem> GetHeadItem() const { return head_; }
-    TPtr<CItem> GetTailItem() const { return tail_; }
+    TPtr<CItem> GetTailItem() const {
+        makeAllNow();
+        return tail_;
+    }
     CItem* HeadRaw() const { return head_.Ptr(); }
-    CItem* TailRaw() const { return tail_.Ptr(); }
+    CItem* TailRaw() const {
+        makeAllNow();
+        return tail_.Ptr();
+    }
+    // Whether the item is the last of the list, with nothing left to make after it.
+    bool IsTail(const CItem* item) const { return !pending_ && item == tail_.Ptr(); }
+    // Makes every item still to be made (SetPending); nothing for a list without any.
+    void MakeAll() {
+        if (pending_) makeAll();
+    }
     void* PtrItem();
     void* PtrItem(int32_t n);
 
@@ -125,9 +164,26 @@ public:
 protected:
     // The hashed list moves items between its buckets by the raw routes below.
     friend class CHshList;
-    CItem* Cur() const { return cur_; }
+    CItem* Cur() const {
+        makeAllNow();
+        return cur_;
+    }
     // Puts the cursor on an item known to stand at that position.
-    void PlaceCursor(CItem* item, int32_t index) { restoreCursor(item, index); }
+    void PlaceCursor(CItem* item, int32_t index) {
+        MakeAll();
+        restoreCursor(item, index);
+    }
+    // Items a derived list makes only when they are first reached. While some are pending the
+    // items made so far are the head of the list, and its tail carries a mark: a walk past it
+    // (NextRaw, NextSibItem) has the list make the next ones (makePending(false)), and any
+    // other use of the links or of the cursor has it make all of them first (makePending(true)),
+    // so every caller sees the list it would have seen had all been made at once. The derived
+    // list makes them by inserting them at the tail; it raises the mark again while some
+    // remain, and only over items already made. pendingNumber is what Number adds.
+    void SetPending(bool pending);
+    bool HasPending() const { return pending_; }
+    virtual void makePending(bool) {}
+    virtual int32_t pendingNumber() const { return 0; }
     // Insert without a handle of its own: the caller keeps the item alive for the call.
     bool insertItem(CItem* item, AtWhere where);
     // Told of every item that came in or went out, with its 1-based position, after the links
@@ -153,6 +209,14 @@ protected:
     TPtr<CItem> unchain(CItem& item, bool sole);
 
 private:
+    friend class CItem;
+    // Making items changes no state a reader can see but the items' being there: readers
+    // that are const make them too.
+    void makeAllNow() const {
+        if (pending_) const_cast<CList*>(this)->makeAll();
+    }
+    void makeAll();
+    void makeMore();
     void link(CItem* item, CItem* before, CItem* after);
     void unlink(CItem* item);
     bool walkEqual(CList* other);
@@ -183,6 +247,8 @@ private:
     uint16_t charPos_ = 0;
     // Whether a removal of this list runs (see Removal).
     bool removing_ = false;
+    // Some items are still to be made (SetPending).
+    bool pending_ = false;
 };
 
 template <class Take>

@@ -182,9 +182,11 @@ bool CTree::SetImage(uint32_t image) { return SetNormalImage(image) && SetSelect
 // The children's flags change without marking this node once per child.
 void CTree::SetOpen(bool open) {
     state_ = open ? state_ | kOpen : state_ & ~kOpen;
-    for (CTree* c = firstChild(); c; c = c->nextSibling()) {
-        c->state_ = open ? c->state_ | kVisible : c->state_ & ~kVisible;
+    for (CItem* c = HeadRaw(); c; c = c->NextMade()) {
+        CTree* child = asTree(c);
+        child->state_ = open ? child->state_ | kVisible : child->state_ & ~kVisible;
     }
+    if (HasPending()) showPending(open);
     staleRows();
 }
 
@@ -314,17 +316,18 @@ int32_t CTree::rowCount() {
     if (rows_ >= 0) return rows_;
     std::vector<CTree*> stale{this};
     for (size_t i = 0; i < stale.size(); ++i) {
-        for (CTree* c = stale[i]->firstChild(); c; c = c->nextSibling()) {
-            if (c->rows_ < 0) stale.push_back(c);
+        for (CItem* c = stale[i]->HeadRaw(); c; c = c->NextMade()) {
+            if (asTree(c)->rows_ < 0) stale.push_back(asTree(c));
         }
     }
     for (size_t i = stale.size(); i-- > 0;) {
         CTree* node = stale[i];
         int32_t rows = 1;
         if (node->IsOpen()) {
-            for (CTree* c = node->firstChild(); c; c = c->nextSibling()) {
-                if (c->IsVisible()) rows += c->rows_;
+            for (CItem* c = node->HeadRaw(); c; c = c->NextMade()) {
+                if (asTree(c)->IsVisible()) rows += asTree(c)->rows_;
             }
+            if (node->HasPending() && node->pendingShown()) rows += node->pendingNumber();
         }
         node->rows_ = rows;
     }
@@ -411,6 +414,15 @@ CTree* CTree::nextWithin(const CTree* top) {
 TPtr<CTree> CTree::GetNextItem() {
     if (GotoHead()) return asTree(Cur());
     return skipWithin(nullptr);
+}
+
+TPtr<CTree> CTree::GetNextMade() {
+    if (HasPending()) return asTree(HeadRaw());
+    if (GotoHead()) return asTree(Cur());
+    for (CTree* node = this; node->parent_; node = node->parent_) {
+        if (CItem* s = node->NextMade()) return asTree(s);
+    }
+    return nullptr;
 }
 
 CTree* CTree::prevItem() {

@@ -124,6 +124,9 @@ public:
 
     // Pre-order. Only the next node moves a cursor: this node's own, to its first child.
     TPtr<CTree> GetNextItem();
+    // GetNextItem over the nodes made so far: children still to be made (CList::SetPending)
+    // are passed over, unmade, and a node that has some keeps its cursor.
+    TPtr<CTree> GetNextMade();
     TPtr<CTree> GetPrevItem() { return prevItem(); }
     // This node's 1-based pre-order position counted from its root (CList::Where() is the
     // cursor's place among the children).
@@ -173,6 +176,12 @@ public:
 protected:
     // InsertChild without handles of its own: the caller keeps the child alive for the call.
     bool insertChild(CTree* child, AtWhere where);
+    CList* holder() const override { return parent_; }
+    // Children still to be made (CList::SetPending) come visible and closed, so each is one
+    // row while shown: SetOpen tells the derived node whether they are, and the row count
+    // asks it, so that neither makes them.
+    virtual void showPending(bool) {}
+    virtual bool pendingShown() const { return false; }
 
 private:
     bool setField(uint32_t value, bool valid, uint32_t shift, uint32_t mask);

@@ -303,7 +303,7 @@ void CTreeWindow::paintBox(TPtr<CCanvas> canvas, int32_t x, int32_t y, CTree* no
             if (parent->IsVisible() || parent->HeadRaw() != node) {
                 paintDottedLine(canvas, lx, y, lx, by);
             }
-            if (parent->TailRaw() != node) paintDottedLine(canvas, lx, by + 10, lx, y + delY);
+            if (!parent->IsTail(node)) paintDottedLine(canvas, lx, by + 10, lx, y + delY);
         }
         paintDottedLine(canvas, x + 10, by + 5, lx + indent + 2, by + 5);
         if (node->IsOpen()) {

@@ -4,9 +4,9 @@
 
 #include "base/core/assert.h"
 #include "base/core/strings.h"
+#include "window/editing/treewind.h"
 #include "window/session/booksessiontextwind.h"
 #include "window/session/booksessiontreewind.h"
-#include "window/editing/treewind.h"
 #include "window/system/events/system.h"
 #include "window/system/windows/app.h"
 
@@ -90,8 +90,10 @@ void CBookSession::Forget(CAtom* object) {
     if (system->Notify() == object) system->Notify(nullptr);
 }
 
+// Children not made yet (CList::SetPending) are nothing the system can point at: they stay
+// unmade.
 void CBookSession::ForgetTree(CTree* root) {
-    for (TPtr<CTree> node(root); node; node = node->GetNextItem()) Forget(node.Ptr());
+    for (TPtr<CTree> node(root); node; node = node->GetNextMade()) Forget(node.Ptr());
 }
 
 bool& CBookSession::firstSession() {

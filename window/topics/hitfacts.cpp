@@ -29,24 +29,27 @@ const CHitFacts::Facts* CHitFacts::Find(uint32_t location) {
         return nullptr;
     }
     next_ = size_t(at) + 1;
-    return &facts_[at];
+    return &(*facts_)[at];
 }
 
 void CHitFacts::Keep(uint32_t location, Facts facts) {
     if (!book_) return;
-    if (facts_.size() >= kMostNodes) Clear();
+    if (facts_->size() >= kMostNodes) Clear();
     uint32_t at = 0;
     if (index_.find(location, at)) {
-        facts_[at] = std::move(facts);
+        // Facts a results topic still points at stay as they were: the kept ones move to a copy.
+        if (facts_.use_count() > 1) facts_ = std::make_shared<Store>(*facts_);
+        (*facts_)[at] = std::move(facts);
         return;
     }
-    index_.add(location, uint32_t(facts_.size()));
-    facts_.push_back(std::move(facts));
+    index_.add(location, uint32_t(facts_->size()));
+    facts_->push_back(std::move(facts));
     locations_.push_back(location);
 }
 
 void CHitFacts::Clear() {
-    facts_.clear();
+    // A results topic may still hold the old store.
+    facts_ = std::make_shared<Store>();
     locations_.clear();
     index_.clear();
     next_ = 0;

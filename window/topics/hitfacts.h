@@ -6,8 +6,13 @@
 // it did when they were read (CBook::ReadGeneration), for the same domain and user keys and
 // the same source types in the preferences (CManifest::SourceTypesKey); a book that cannot tell
 // (a remote one) keeps none. One owner (a session) on one thread.
+//
+// Facts once kept never change in place: a results topic that makes its children later
+// (CTopic::ReadSearchDeferred) holds the store they lie in (Store) and points at them.
 #pragma once
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,11 +35,17 @@ public:
     // Inside a read of the book (CBookReading): whether facts may be kept and used now. Facts
     // kept for another book, domain, user keys, generation or source types go.
     bool Begin(const TPtr<CBook>& book, const std::string& domain, const std::string& userKeys);
-    // The facts kept for the node of the book Begin was given; null when none are.
+    // A deque: facts found stay where they are while more are kept.
+    using Store = std::deque<Facts>;
+
+    // The facts kept for the node of the book Begin was given; null when none are. They stay
+    // as they are for as long as their store is held.
     const Facts* Find(uint32_t location);
     void Keep(uint32_t location, Facts facts);
-    size_t Size() const { return facts_.size(); }
+    size_t Size() const { return facts_->size(); }
     void Clear();
+    // The store the facts Find answers lie in.
+    std::shared_ptr<const Store> Held() const { return facts_; }
 
 private:
     // No more nodes than this: a full store starts again.
@@ -48,7 +59,7 @@ private:
     // The facts in the order they were kept, with their nodes' locations, found through the
     // index. One search after another asks for them in the same order: the one after the last
     // found is tried first.
-    std::vector<Facts> facts_;
+    std::shared_ptr<Store> facts_ = std::make_shared<Store>();
     std::vector<uint32_t> locations_;
     LocationIndex index_;
     size_t next_ = 0;

@@ -8,6 +8,7 @@
 #include "platform/gui/input.h"
 #include "window/system/controls/dialog.h"
 #include "window/system/events/system.h"
+#include "window/topics/pendinghits.h"
 
 const char* const TargetTypes[8] = {"U", "A", "C", "P", "L", "I", "K", "S"};
 
@@ -43,6 +44,8 @@ CTopic::CTopic(CReceiver* parent, const char* text, const char* name, TPtr<CRef>
 }
 
 CTopic::~CTopic() {
+    // Children never made go with their records; the made ones go with the tree.
+    if (HasPending()) SetPending(false);
     // The system object shows scripts the topic whose script runs, without counting it.
     CSystem* system = CSystem::GetInstance();
     if (system && system->Topic() == this) system->Topic(nullptr);

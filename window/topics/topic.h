@@ -22,6 +22,7 @@
 // book locks inside its own operations. The current topic a script run sees is per thread.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -225,7 +226,10 @@ public:
     // same images, but each keeps its manifest and events document unread until something asks
     // for them. Only what the order, the count and the image take (title, sort text, read keys,
     // source, whether it has children) is read for every hit, from the manifest the book keeps,
-    // or taken from the facts kept, which keep what was read for the next search.
+    // or taken from the facts kept, which keep what was read for the next search. Where one
+    // text orders them all and this topic has no children yet, the children made from kept
+    // facts are made only when first reached (CList::SetPending): a window shows a page of
+    // them, and whoever walks, counts or changes the children sees all of them as made.
     bool ReadSearchDeferred(TPtr<CFindList> list, const char* domain, const char* userName,
                             const char* userKeys, CHitFacts* kept = nullptr);
     bool ReadTargets(TPtr<CBook> book, const char* domain, const char* targetType,
@@ -257,7 +261,19 @@ public:
     uint32_t GetExpand() const { return expandKind_; }
     void SetExpand(uint32_t kind) { expandKind_ = kind; }
 
+protected:
+    // The children ReadSearchDeferred left to be made (CList::SetPending), a batch at a time.
+    void makePending(bool all) override;
+    int32_t pendingNumber() const override;
+    void showPending(bool shown) override;
+    bool pendingShown() const override;
+
 private:
+    // The children ReadSearchDeferred left to be made (window/topics/pendinghits.h).
+    struct PendingHits;
+    // Children made at once when a walk reaches the ones still to be made: a page and more.
+    static constexpr size_t kMadeAtOnce = 64;
+
     TPtr<CBook> chosen(const TPtr<CBook>& book) const { return book ? book : book_; }
     // Records the book's code; on a failure logs the message (with the code) and shows it on
     // the GUI thread with a user. True when the code is 0.
@@ -293,6 +309,12 @@ private:
     // A child of ReadSearchDeferred, without its image, made from a readable hit's facts.
     static TPtr<CTopic> hitTopic(const CHitFacts::Facts& facts, const TPtr<CBook>& book,
                                  TPtr<CRef> ref);
+    // The child of ReadSearchDeferred at place at of the hits, with its image and shown as its
+    // fellows are; the hits let go of it.
+    static TPtr<CTopic> madeHit(PendingHits& hits, uint32_t at);
+    // The children ReadSearchDeferred read, placed (see there); uniform when one text, the sort
+    // text or the title, orders them all.
+    void placeHits(std::unique_ptr<PendingHits> hits, bool uniform);
     // The manifest and events of a topic that ReadSearchDeferred left unread, read now.
     void readDeferred() {
         if (deferred_) readDeferredManifest();
@@ -343,4 +365,6 @@ private:
     uint32_t bookError_ = 0;
     // Made by ReadSearchDeferred and not read yet.
     bool deferred_ = false;
+    // The children ReadSearchDeferred left to be made; null when none are.
+    std::unique_ptr<PendingHits> hits_;
 };

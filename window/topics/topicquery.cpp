@@ -9,6 +9,7 @@
 #include "base/core/assert.h"
 #include "base/core/strings.h"
 #include "window/system/events/system.h"
+#include "window/topics/pendinghits.h"
 #include "window/topics/topic.h"
 
 namespace {
@@ -44,43 +45,6 @@ std::string cdataSafe(const std::string& text) {
         from = at + 3;
     }
     return out + text.substr(from);
-}
-
-// The places of the texts in the order CompareNoCase gives, equal texts in the order given.
-// Each text is folded once, not at every comparison: its first eight bytes become one number
-// that compares as they do, and only texts that tie there compare the rest of their bytes.
-std::vector<uint32_t> sortedNoCase(const std::vector<const char*>& texts) {
-    struct Key {
-        uint64_t head;
-        uint32_t rest;  // where the folded bytes after the eighth begin in tails
-        uint32_t at;
-    };
-    std::vector<Key> keys(texts.size());
-    std::string tails;
-    for (size_t at = 0; at < texts.size(); ++at) {
-        const char* text = texts[at];
-        uint64_t head = 0;
-        size_t length = 0;
-        for (; length < 8 && text[length]; ++length)
-            head |= uint64_t(static_cast<unsigned char>(AsciiLower(text[length])))
-                    << (56 - 8 * length);
-        keys[at] = {head, uint32_t(tails.size()), uint32_t(at)};
-        if (length < 8) continue;
-        for (const char* c = text + 8; *c; ++c) tails += AsciiLower(*c);
-        tails += '\0';
-    }
-    // A head whose last byte is 0 ends inside it: a tie there is a tie of the whole texts.
-    auto before = [&tails](const Key& a, const Key& b) {
-        if (a.head != b.head) return a.head < b.head;
-        const int order =
-            (a.head & 0xFF) == 0 ? 0 : std::strcmp(tails.c_str() + a.rest, tails.c_str() + b.rest);
-        return order != 0 ? order < 0 : a.at < b.at;
-    };
-    std::sort(keys.begin(), keys.end(), before);
-    std::vector<uint32_t> order;
-    order.reserve(keys.size());
-    for (const Key& key : keys) order.push_back(key.at);
-    return order;
 }
 
 }  // namespace
@@ -189,17 +153,27 @@ bool CTopic::ReadSearch(TPtr<CFindList> list, const char* domain, const char*,
 bool CTopic::ReadSearchDeferred(TPtr<CFindList> list, const char* domain, const char*,
                                 const char* userKeys, CHitFacts* kept) {
     const int32_t count = list->Number();
-    std::vector<TPtr<CTopic>> read;
-    read.reserve(size_t(count));
+    auto hits = std::make_unique<PendingHits>();
+    hits->facts.reserve(size_t(count));
+    hits->refs.reserve(size_t(count));
+    hits->images.reserve(size_t(count));
+    hits->order.Reserve(size_t(count));
     bool failed = false;
     // One book answers a search: its kept reads serve every hit.
     CItem* head = list->HeadRaw();
     const TPtr<CBook> book =
         head && head->Isa(iFindItem) ? chosen(static_cast<CFindItem*>(head)->GetBook()) : book_;
+    hits->book = book;
     CBookReading reading(book);
     const bool keeping = kept && kept->Begin(book, domain ? domain : "", userKeys ? userKeys : "");
-    // Few source types serve many hits: each one's images are looked up once.
+    if (keeping) hits->stores.push_back(kept->Held());
+    // Few source types serve many hits, mostly one after another: each one's images are looked
+    // up once, and the last one's are at hand.
     std::unordered_map<std::string, std::pair<int32_t, int32_t>> images;
+    const std::pair<const std::string, std::pair<int32_t, int32_t>>* last = nullptr;
+    // Whether the first child has a sort text, and whether every child agrees (insertSorted).
+    bool sorted = false;
+    bool uniform = true;
     for (CItem* hit = head; hit && !failed; hit = hit->NextRaw()) {
         TL_ASSERT_AS(hit->Isa(iFindItem), "CTopic.ReadSearch: item->Isa(iFindItem)");
         auto& item = *static_cast<CFindItem*>(hit);
@@ -207,27 +181,104 @@ bool CTopic::ReadSearchDeferred(TPtr<CFindList> list, const char* domain, const 
         const uint32_t location = keepable ? item.GetRef()->Loc() : 0;
         const CHitFacts::Facts* facts = keepable ? kept->Find(location) : nullptr;
         CHitFacts::Facts fresh;
-        TPtr<CTopic> topic;
-        if (facts) {
-            if (facts->readable) topic = hitTopic(*facts, book, item.GetRef());
-        } else {
-            topic = readHit(item, domain, userKeys, failed, fresh);
+        TPtr<CTopic> made;
+        const bool wasKept = facts != nullptr;
+        if (!wasKept) {
+            made = readHit(item, domain, userKeys, failed, fresh);
             facts = &fresh;
         }
         if (failed) break;
-        if (topic) {
-            auto [at, added] = images.try_emplace(facts->sourceType);
-            if (added) at->second = {imageFor(at->first, 1), imageFor(at->first, 3)};
-            topic->SetImage(uint32_t(facts->children ? at->second.first : at->second.second));
-            read.push_back(topic);
+        if (made || (wasKept && facts->readable)) {
+            if (!last || last->first != facts->sourceType) {
+                auto [at, added] = images.try_emplace(facts->sourceType);
+                if (added) at->second = {imageFor(at->first, 1), imageFor(at->first, 3)};
+                last = &*at;
+            }
+            const int32_t image = facts->children ? last->second.first : last->second.second;
+            // The texts the child is made with: the topic's own where one is made already.
+            const char* sort = made                  ? made->GetSortPtr()
+                               : facts->sort.empty() ? nullptr
+                                                     : facts->sort.c_str();
+            const char* title = made ? made->GetTextPtr() : facts->title.c_str();
+            if (hits->facts.empty()) sorted = sort != nullptr;
+            uniform = uniform && (sort != nullptr) == sorted;
+            if (uniform) hits->order.Add(sorted ? sort : title);
+            if (made) {
+                made->SetImage(uint32_t(image));
+                hits->made.resize(hits->facts.size());
+                hits->made.push_back(made);
+                hits->facts.push_back(nullptr);
+                hits->refs.emplace_back();
+            } else {
+                hits->facts.push_back(facts);
+                hits->refs.push_back(item.GetRef());
+            }
+            hits->images.push_back(image);
         }
         // A hit whose children could not be told is read again next time.
-        if (keepable && facts == &fresh && (!topic || topic->PeekError() == 0))
+        if (keepable && !wasKept && (!made || made->PeekError() == 0)) {
             kept->Keep(location, std::move(fresh));
+            // Keeping may have moved the kept facts to a new store: the facts found so far
+            // lie in the one held already.
+            if (kept->Held() != hits->stores.back()) hits->stores.push_back(kept->Held());
+        }
     }
-    insertSorted(read);
+    placeHits(std::move(hits), uniform);
     return !failed && count > 0;
 }
+
+// As insertSorted places them: where one text orders them all and no child is here yet, in
+// that order, the first batch made now and the rest when first reached; else each made now and
+// placed one by one.
+void CTopic::placeHits(std::unique_ptr<PendingHits> hits, bool uniform) {
+    const size_t count = hits->facts.size();
+    if (count == 0) return;
+    if (!hits->made.empty()) hits->made.resize(count);
+    if (!uniform || !IsEmpty()) {
+        for (uint32_t at = 0; at < count; ++at)
+            InsertChild(TPtr<CTree>(madeHit(*hits, at)), atSorted);
+        return;
+    }
+    hits->order.OrderFirst(kMadeAtOnce);
+    hits_ = std::move(hits);
+    makePending(false);
+}
+
+TPtr<CTopic> CTopic::madeHit(PendingHits& hits, uint32_t at) {
+    TPtr<CTopic> topic;
+    if (!hits.facts[at]) {
+        topic = std::move(hits.made[at]);
+    } else {
+        topic = hitTopic(*hits.facts[at], hits.book, std::move(hits.refs[at]));
+        topic->SetImage(uint32_t(hits.images[at]));
+    }
+    if (!hits.shown) topic->SetVisible(false);
+    return topic;
+}
+
+// The first batch was ordered on its own; a walk past it is likely to go on, so the rest is
+// ordered at once.
+void CTopic::makePending(bool all) {
+    PendingHits& hits = *hits_;
+    const size_t count = hits.facts.size();
+    const size_t end = all ? count : std::min(count, hits.next + kMadeAtOnce);
+    if (end > hits.order.Ordered()) hits.order.OrderFirst(count);
+    while (hits.next < end) {
+        TPtr<CTopic> topic = madeHit(hits, hits.order.At(hits.next++));
+        InsertChild(TPtr<CTree>(topic), atTail);
+    }
+    if (hits.next < count) {
+        SetPending(true);
+    } else {
+        hits_.reset();
+    }
+}
+
+int32_t CTopic::pendingNumber() const { return int32_t(hits_->facts.size() - hits_->next); }
+
+void CTopic::showPending(bool shown) { hits_->shown = shown; }
+
+bool CTopic::pendingShown() const { return hits_->shown; }
 
 TPtr<CTopic> CTopic::hitTopic(const CHitFacts::Facts& facts, const TPtr<CBook>& book,
                               TPtr<CRef> ref) {
@@ -279,11 +330,11 @@ void CTopic::insertSorted(std::vector<TPtr<CTopic>>& topics) {
         for (TPtr<CTopic>& topic : topics) InsertChild(TPtr<CTree>(topic), atSorted);
         return;
     }
-    std::vector<const char*> texts;
-    texts.reserve(topics.size());
+    CHitOrder order;
+    order.Reserve(topics.size());
     for (const TPtr<CTopic>& topic : topics)
-        texts.push_back(sorted ? topic->GetSortPtr() : topic->GetTextPtr());
-    for (const uint32_t at : sortedNoCase(texts)) InsertChild(TPtr<CTree>(topics[at]), atTail);
+        order.Add(sorted ? topic->GetSortPtr() : topic->GetTextPtr());
+    for (const uint32_t at : order.All()) InsertChild(TPtr<CTree>(topics[at]), atTail);
 }
 
 // ReadSearch over the targets found: the same children, order, images and placeholders. The
@@ -328,11 +379,11 @@ bool CTopic::ReadTargets(TPtr<CBook> book, const char* domain, const char* targe
     for (const Child& child : children) uniform = uniform && child.read.sort.empty() != sorted;
     std::vector<uint32_t> order;
     if (uniform) {
-        std::vector<const char*> texts;
-        texts.reserve(children.size());
+        CHitOrder texts;
+        texts.Reserve(children.size());
         for (const Child& child : children)
-            texts.push_back(sorted ? child.read.sort.c_str() : child.read.title.c_str());
-        order = sortedNoCase(texts);
+            texts.Add(sorted ? child.read.sort.c_str() : child.read.title.c_str());
+        order = texts.All();
     } else {
         for (uint32_t at = 0; at < children.size(); ++at) order.push_back(at);
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -715,3 +716,233 @@ TEST_F(TreeFiles, DeepBinaryFormNeedsNoDeepStack) {
 }
 
 }  // namespace
+
+// ---- children made when first reached ----
+
+namespace {
+
+// The children made so far.
+int32_t made(const CTree& node) {
+    int32_t count = 0;
+    for (CItem* c = node.HeadRaw(); c; c = c->NextMade()) ++count;
+    return count;
+}
+
+// A node whose children are made a few at a time when first reached, as a results topic makes
+// its hits, beside the node that has the same children from the start. The children come
+// visible (until the node closes) and closed, some with a child of their own.
+class LazyNode : public CTree {
+public:
+    LazyNode(int32_t children, bool lazy) : CTree("root", kOpen | kVisible) {
+        for (int32_t i = 0; i < children; ++i) {
+            const std::string number = std::to_string(i);
+            texts_.push_back("c" + std::string(3 - std::min<size_t>(3, number.size()), '0') +
+                             number);
+        }
+        makePending(!lazy);
+    }
+    static constexpr size_t kBatch = 16;
+
+protected:
+    void makePending(bool all) override {
+        const size_t end = all ? texts_.size() : std::min(texts_.size(), next_ + kBatch);
+        for (; next_ < end; ++next_) {
+            TPtr<CTree> child = new CTree(texts_[next_].c_str(), shown_ ? kVisible : 0);
+            if (next_ % 5 == 0) child->insertLine("*", 0);
+            InsertChild(child, atTail);
+        }
+        if (next_ < texts_.size()) SetPending(true);
+    }
+    int32_t pendingNumber() const override { return int32_t(texts_.size() - next_); }
+    void showPending(bool shown) override { shown_ = shown; }
+    bool pendingShown() const override { return shown_; }
+
+private:
+    std::vector<std::string> texts_;
+    size_t next_ = 0;
+    bool shown_ = true;
+};
+
+constexpr int32_t kLazyChildren = 70;
+
+std::string row(CTree& node) {
+    return node.GetText() + ":" + std::to_string(node.GetState()) + ":" +
+           std::to_string(node.CList::Number());
+}
+
+// Every route to the children, as what it sees; each runs on a node of its own.
+const struct {
+    const char* name;
+    std::function<Texts(CTree&)> see;
+} kRoutes[] = {
+    {"links",
+     [](CTree& t) {
+         Texts out;
+         for (CItem* c = t.HeadRaw(); c; c = c->NextRaw())
+             out.push_back(row(*static_cast<CTree*>(c)));
+         return out;
+     }},
+    {"handles", [](CTree& t) { return childTexts(t); }},
+    {"siblings",
+     [](CTree& t) {
+         return walk(t.GetChild(), [](TPtr<CTree> n) { return n->GetNextSibling(); });
+     }},
+    {"counts",
+     [](CTree& t) {
+         return Texts{std::to_string(t.CList::Number()), std::to_string(t.Length()),
+                      std::to_string(t.IsEmpty()), std::to_string(t.Number()),
+                      std::to_string(t.NumberVisible())};
+     }},
+    {"by position",
+     [](CTree& t) {
+         return Texts{row(*t.GetChild(1)), row(*t.GetChild(40)), row(*t.GetChild(kLazyChildren)),
+                      std::to_string(t.Where()), std::to_string(t.AtTail())};
+     }},
+    {"from the tail",
+     [](CTree& t) {
+         Texts out;
+         for (CItem* c = t.TailRaw(); c; c = c->PrevRaw())
+             out.push_back(row(*static_cast<CTree*>(c)));
+         return out;
+     }},
+    {"cursor",
+     [](CTree& t) {
+         Texts out;
+         for (bool more = t.GotoHead(); more; more = t.GotoNext())
+             out.push_back(row(*static_cast<CTree*>(t.Item().Ptr())) + "@" +
+                           std::to_string(t.Where()));
+         return out;
+     }},
+    {"cursor left alone",
+     [](CTree& t) {
+         return Texts{std::to_string(t.Where()), row(*static_cast<CTree*>(t.Item().Ptr()))};
+     }},
+    {"found",
+     [](CTree& t) {
+         return Texts{std::to_string(t.FindFirstText("c050")), std::to_string(t.Where())};
+     }},
+    {"pre-order",
+     [](CTree& t) { return walk(&t, [](TPtr<CTree> n) { return n->GetNextItem(); }); }},
+    {"rows",
+     [](CTree& t) {
+         Texts out = walk(&t, [](TPtr<CTree> n) { return n->GetNextVisible(); });
+         TPtr<CTree> last = t.GetLastVisible();
+         out.push_back(last->GetText() + "@" + std::to_string(last->WhereVisible(&t)));
+         out.push_back(std::to_string(t.GetChild(3)->WhereVisible(&t)));
+         return out;
+     }},
+    {"closed and opened",
+     [](CTree& t) {
+         t.CloseNode();
+         Texts out{std::to_string(t.NumberVisible())};
+         t.OpenNode();
+         out.push_back(std::to_string(t.NumberVisible()));
+         for (const std::string& text : walk(&t, [](TPtr<CTree> n) { return n->GetNextVisible(); }))
+             out.push_back(text);
+         return out;
+     }},
+    {"closed then walked",
+     [](CTree& t) {
+         t.CloseNode();
+         Texts out;
+         for (CItem* c = t.HeadRaw(); c; c = c->NextRaw())
+             out.push_back(row(*static_cast<CTree*>(c)));
+         return out;
+     }},
+    {"whole tree opened",
+     [](CTree& t) {
+         t.OpenTree();
+         return Texts{std::to_string(t.NumberVisible())};
+     }},
+    {"sorted insert",
+     [](CTree& t) {
+         EXPECT_TRUE(t.InsertChild(node("c0405"), atSorted));
+         EXPECT_TRUE(t.InsertChild(node("b"), atAfter));
+         return childTexts(t);
+     }},
+    {"removal",
+     [](CTree& t) {
+         EXPECT_TRUE(t.GetChild(60)->RemoveThis(atAfter));
+         Texts out = childTexts(t);
+         out.push_back(std::to_string(t.Where()));
+         return out;
+     }},
+    {"copy", [](CTree& t) { return Texts{shape(*TPtr<CTree>(new CTree(TPtr<CTree>(&t))))}; }},
+    {"stored size", [](CTree& t) { return Texts{std::to_string(t.BookSize())}; }},
+    {"marked clean",
+     [](CTree& t) {
+         t.SetDirty(false, depthSelf);
+         Texts out;
+         for (CItem* c = t.HeadRaw(); c; c = c->NextRaw())
+             out.push_back(row(*static_cast<CTree*>(c)));
+         out.push_back(std::to_string(t.IsDirty(depthSelf)));
+         t.SetDirty(false, depthDeep);
+         out.push_back(std::to_string(t.IsDirty(depthDeep)));
+         return out;
+     }},
+    {"last child",
+     [](CTree& t) { return Texts{std::to_string(t.IsTail(t.GetChild(kLazyChildren).Ptr()))}; }},
+    {"flushed",
+     [](CTree& t) {
+         t.Flush();
+         return Texts{std::to_string(t.CList::Number()), std::to_string(made(t))};
+     }},
+};
+
+}  // namespace
+
+// Whatever route reaches the children of a node that makes them when first reached sees what
+// it would see had they all been made at once.
+TEST(Tree, ChildrenMadeWhenReachedLookAsIfMadeAtOnce) {
+    for (const auto& route : kRoutes) {
+        SCOPED_TRACE(route.name);
+        TPtr<LazyNode> lazy = new LazyNode(kLazyChildren, true);
+        TPtr<LazyNode> eager = new LazyNode(kLazyChildren, false);
+        ASSERT_LT(made(*lazy), kLazyChildren);
+        EXPECT_EQ(route.see(*lazy), route.see(*eager));
+        // A walk of every child afterwards still agrees, and the lazy node leaves as it should.
+        EXPECT_EQ(shape(*lazy), shape(*eager));
+    }
+}
+
+// Counting the children and their rows, opening and closing the node, and a walk over the
+// first rows make no more than those rows; a walk to the end or a tail makes them all.
+TEST(Tree, CountsAndTheFirstRowsMakeNoMoreChildren) {
+    TPtr<LazyNode> lazy = new LazyNode(kLazyChildren, true);
+    const int32_t first = made(*lazy);
+    EXPECT_EQ(first, int32_t(LazyNode::kBatch));
+    EXPECT_EQ(lazy->CList::Number(), kLazyChildren);
+    EXPECT_FALSE(lazy->IsEmpty());
+    EXPECT_EQ(lazy->NumberVisible(), kLazyChildren + 1);
+    lazy->CloseNode();
+    EXPECT_EQ(lazy->NumberVisible(), 1);
+    lazy->OpenNode();
+    EXPECT_EQ(lazy->NumberVisible(), kLazyChildren + 1);
+    TPtr<CTree> row = lazy->GetNextVisible();
+    for (int i = 0; i < 10; ++i) row = row->GetNextVisible();
+    EXPECT_EQ(row->GetText(), "c010");
+    EXPECT_FALSE(lazy->IsTail(row.Ptr()));
+    EXPECT_EQ(made(*lazy), first);
+    // Past the first batch the next is made on the way.
+    for (int i = 0; i < 20; ++i) row = row->GetNextVisible();
+    EXPECT_EQ(row->GetText(), "c030");
+    EXPECT_EQ(made(*lazy), 2 * first);
+    lazy->TailRaw();
+    EXPECT_EQ(made(*lazy), kLazyChildren);
+}
+
+// A node that goes with children still to be made frees what it made and makes nothing more.
+TEST(Tree, ANodeGoesWithChildrenStillToBeMade) {
+    TPtr<LazyNode> lazy = new LazyNode(kLazyChildren, true);
+    TPtr<CTree> first(static_cast<CTree*>(lazy->HeadRaw()));
+    CItem* tail = first.Ptr();
+    while (tail->NextMade()) tail = tail->NextMade();
+    TPtr<CTree> last(static_cast<CTree*>(tail));
+    lazy = TPtr<LazyNode>();
+    for (const TPtr<CTree>& kept : {first, last}) {
+        EXPECT_TRUE(kept->IsRoot());
+        EXPECT_FALSE(kept->InList());
+        EXPECT_FALSE(kept->NextRaw());
+    }
+    EXPECT_EQ(last->GetText(), "c015");
+}

@@ -293,6 +293,54 @@ TEST_F(SessionCommands, ManySearchResultsAreWalkedByKeysInReadSearchOrder) {
     results->Close();
 }
 
+// A second window over many hits, filled from the facts the first one kept, makes its rows as
+// they are reached: it shows the same first page, the same rows walked by keys, the same last
+// row at End, and the same children to a walk of its topic, as the first window and ReadSearch.
+TEST_F(SessionCommands, ASecondWindowOfManyHitsShowsWhatTheFirstShowed) {
+    constexpr int32_t kMany = 150;
+    for (int32_t i = 0; i < kMany; ++i) {
+        TPtr<CTopic> hit = Child(root, "Many " + std::to_string(i * 37 % kMany));
+        ASSERT_TRUE(hit->AddAlias(TPtr<CBook>(), "", AliasType, "Many"));
+    }
+    TPtr<CSearch> search = new CSearch(TPtr<CBook>(book));
+    TPtr<CFindList> hits = search->Search("", "Many", false);
+    ASSERT_TRUE(hits);
+    session = OpenSession();
+    // What a window shows: its rows, its first page, the rows walked down by keys, the row End
+    // reaches, and the children's texts as a walk of the links meets them.
+    auto shown = [&] {
+        Texts seen;
+        EXPECT_TRUE(session->ShowFinds("Search: Many", hits));
+        pump();
+        CTreeWindow* results = SearchWindow();
+        if (!results) return seen;
+        seen.push_back(std::to_string(results->NumberVisible()));
+        for (TPtr<CTree> row = results->GetTopVisible(); row; row = results->GetNextVisible(row))
+            seen.push_back("page " + row->GetText());
+        gui::SetFocus(results->GetWindowPtr());
+        for (int32_t i = 0; i < kMany; ++i) {
+            gui::test::Key(gui::VK_DOWN);
+            pump();
+            seen.push_back(results->GetSelection()->GetText());
+        }
+        gui::test::Key(gui::VK_HOME);
+        gui::test::Key(gui::VK_END);
+        pump();
+        seen.push_back("end " + results->GetSelection()->GetText());
+        for (const std::string& text : ChildTexts(results->GetTree().Ptr())) seen.push_back(text);
+        EXPECT_TRUE(session->ForgetWindow(results));
+        results->Close();
+        return seen;
+    };
+    TPtr<CTopic> eager = new CTopic;
+    eager->SetBook(book);
+    ASSERT_TRUE(eager->ReadSearch(hits, "", "", ""));
+    const Texts first = shown();
+    ASSERT_GT(first.size(), size_t(2 * kMany));
+    EXPECT_EQ(Texts(first.end() - kMany, first.end()), ChildTexts(eager.Ptr()));
+    EXPECT_EQ(shown(), first);
+}
+
 // One search window after another over the same hits: each lists what a fresh read of the
 // book lists then, a hit retitled or given a child between two searches included.
 TEST_F(SessionCommands, EachSearchWindowShowsTheBookAsItIsThen) {

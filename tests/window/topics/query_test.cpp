@@ -1,5 +1,6 @@
 // Topic queries: targets read as sorted children, searches through the topic tree, copies of
 // subtrees into another book, and the XML form of a topic.
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -403,6 +404,151 @@ TEST_F(TopicQueries, KeptHitFactsGiveWhatAFreshReadGivesAfterEachChange) {
         EXPECT_EQ(Described(*again), Described(*fresh));
         // Every hit, readable or not, has its facts kept for the next search.
         EXPECT_EQ(kept.Size(), size_t(hits->Number()));
+    }
+    system->ImageMap(nullptr);
+    CPreferences::DeleteInstance();
+}
+
+// Everything a child of a search is and answers, as a row: texts, state (images, shown, open),
+// placeholder, node, book, and the manifest read when asked.
+std::string Fields(CTree& node) {
+    auto& child = static_cast<CTopic&>(node);
+    TPtr<CManifest> manifest = child.GetManifest();
+    return child.GetText() + "|" + child.GetSort() + "|" + child.GetName() + "|" +
+           std::to_string(child.GetState()) + "|" + std::to_string(child.CList::Number()) + "|" +
+           std::to_string(child.GetRef() ? child.GetRef()->Loc() : 0) + "|" +
+           std::to_string(reinterpret_cast<uintptr_t>(child.GetBook().Ptr())) + "|" +
+           child.GetTitle() + "|" + child.GetNote() + "|" +
+           (manifest ? manifest->Source() : "no manifest") + "|" +
+           (child.GetEvents() ? "events" : "");
+}
+
+// A search of many hits, more than a results topic makes at once, filled from facts kept by an
+// earlier search: whatever route reaches its children sees the children ReadSearch makes, with
+// every field, in the same order, for titles and for sort texts; the topic may outlive the
+// kept facts.
+TEST_F(TopicQueries, HitsMadeWhenFirstReachedAreTheHitsReadSearchMakes) {
+    constexpr int32_t kMany = 150;
+    const std::filesystem::path prefsFile = dir / "prefs.xml";
+    {
+        std::ofstream out(prefsFile);
+        out << "<preferences><sourcetypes><type image=\"text\">*.txt</type>"
+               "</sourcetypes></preferences>";
+    }
+    ASSERT_TRUE(CPreferences::CreateInstance());
+    ASSERT_TRUE(CPreferences::GetInstance()->Load(prefsFile.string().c_str()));
+    TPtr<CMap> images = new CMap;
+    int32_t image = 2;
+    for (const char* key : {".1", ".3", "text.1", "text.3"})
+        images->MapInsert(key, std::to_string(image++).c_str(), atTail);
+    system->ImageMap(images);
+    using Route = std::function<std::vector<std::string>(CTopic&)>;
+    auto rows = [](CTopic& topic, CItem* (*next)(CItem*)) {
+        std::vector<std::string> out;
+        for (CItem* c = topic.HeadRaw(); c; c = next(c))
+            out.push_back(Fields(*static_cast<CTree*>(c)));
+        return out;
+    };
+    const struct {
+        const char* name;
+        Route see;
+    } routes[] = {
+        {"links", [&](CTopic& t) { return rows(t, [](CItem* c) { return c->NextRaw(); }); }},
+        {"handles",
+         [&](CTopic& t) { return rows(t, [](CItem* c) { return c->NextSibItem().Ptr(); }); }},
+        {"by position",
+         [](CTopic& t) {
+             std::vector<std::string> out{std::to_string(t.CList::Number())};
+             for (int32_t n = 1; n <= t.CList::Number(); ++n) out.push_back(Fields(*t.GetChild(n)));
+             return out;
+         }},
+        {"from the tail",
+         [](CTopic& t) {
+             std::vector<std::string> out;
+             for (bool more = t.GotoTail(); more; more = t.GotoPrev())
+                 out.push_back(Fields(*static_cast<CTree*>(t.Item().Ptr())));
+             return out;
+         }},
+        {"rows",
+         [](CTopic& t) {
+             t.SetVisible(true);
+             t.SetOpen(true);
+             std::vector<std::string> out{std::to_string(t.NumberVisible())};
+             for (TPtr<CTree> n = t.GetNextVisible(); n; n = n->GetNextVisible())
+                 out.push_back(Fields(*n));
+             t.SetOpen(false);
+             out.push_back(std::to_string(t.NumberVisible()));
+             return out;
+         }},
+        {"closed",
+         [&](CTopic& t) {
+             t.SetOpen(false);
+             return rows(t, [](CItem* c) { return c->NextRaw(); });
+         }},
+        {"found by name",
+         [](CTopic& t) {
+             TPtr<CTopic> found = t.FindFirstTopic("Many140");
+             std::vector<std::string> out{found ? Fields(*found) : "none"};
+             for (TPtr<CTopic> next = t.FindNextTopic("Many7"); next;
+                  next = next->FindNextTopic("Many7"))
+                 out.push_back(Fields(*next));
+             return out;
+         }},
+        {"whole subtree",
+         [](CTopic& t) { return std::vector<std::string>{std::to_string(t.Number())}; }},
+        {"a second search",
+         [&](CTopic& t) {
+             TPtr<CFindList> again = new CFindList;
+             EXPECT_TRUE(Named("Many")->FindTargets(again, TPtr<CBook>(), "", "C"));
+             EXPECT_TRUE(t.ReadSearchDeferred(again, "", "", ""));
+             return rows(t, [](CItem* c) { return c->NextRaw(); });
+         }},
+    };
+    for (const bool bySortText : {false, true}) {
+        SCOPED_TRACE(bySortText ? "sort texts" : "titles");
+        std::vector<Ranked> made;
+        for (int32_t i = 0; i < kMany; ++i)
+            made.push_back({"Title " + std::to_string((i * 37) % kMany % 40), std::to_string(i % 9),
+                            bySortText});
+        TPtr<CTopic> parent = RankedChildren(bySortText ? "ManyRanked" : "Many", made);
+        // Some with children, some with a source of their own type, some the user may not read.
+        for (int32_t i = 0; i < kMany; i += 11) {
+            TPtr<CTopic> child =
+                Named(((bySortText ? "ManyRanked" : "Many") + std::to_string(i)).c_str());
+            ASSERT_TRUE(child->MakeTopic(
+                TPtr<CBook>(), "Seed",
+                ("Seed" + std::to_string(i) + (bySortText ? "r" : "")).c_str(), "", ""));
+        }
+        ASSERT_NO_FATAL_FAILURE(
+            WriteFields({{bySortText ? "ManyRanked3" : "Many3", {{"Source", "three.txt"}}},
+                         {bySortText ? "ManyRanked90" : "Many90", {{"Source", "ninety.txt"}}},
+                         {bySortText ? "ManyRanked5" : "Many5", {{"ReadKeys", "|secret"}}}}));
+        TPtr<CFindList> hits = new CFindList;
+        ASSERT_TRUE(parent->FindTargets(hits, TPtr<CBook>(), "", "C"));
+        CHitFacts kept;
+        ASSERT_TRUE(Maker()->ReadSearchDeferred(hits, "", "", "", &kept));
+        for (const auto& route : routes) {
+            SCOPED_TRACE(route.name);
+            TPtr<CTopic> eager = Maker();
+            TPtr<CTopic> lazy = Maker();
+            ASSERT_TRUE(eager->ReadSearch(hits, "", "", ""));
+            ASSERT_TRUE(lazy->ReadSearchDeferred(hits, "", "", "", &kept));
+            // Only the first are made yet, and the count does not make the others.
+            int32_t first = 0;
+            for (CItem* c = lazy->HeadRaw(); c; c = c->NextMade()) ++first;
+            EXPECT_EQ(lazy->CList::Number(), kMany - 1);
+            EXPECT_LT(first, kMany - 1);
+            EXPECT_EQ(route.see(*lazy), route.see(*eager));
+        }
+        // The facts kept go, or change, while a results topic still has children to make.
+        TPtr<CTopic> eager = Maker();
+        TPtr<CTopic> lazy = Maker();
+        ASSERT_TRUE(eager->ReadSearch(hits, "", "", ""));
+        ASSERT_TRUE(lazy->ReadSearchDeferred(hits, "", "", "", &kept));
+        kept.Clear();
+        ASSERT_TRUE(Maker()->ReadSearchDeferred(hits, "", "", "|secret", &kept));
+        EXPECT_EQ(rows(*lazy, [](CItem* c) { return c->NextRaw(); }),
+                  rows(*eager, [](CItem* c) { return c->NextRaw(); }));
     }
     system->ImageMap(nullptr);
     CPreferences::DeleteInstance();
