@@ -211,11 +211,11 @@ bool CNode::keepLoaded(const char* const* attributes, size_t count, size_t textS
     auto* loaded = new (room) LoadedAttributes(kept);
     auto* pair = reinterpret_cast<LoadedAttribute*>(loaded + 1);
     char* text = room + pairs;
+    // One pass over each text, which finds its end as it copies.
     const auto keep = [&text](const char* from) {
-        const size_t size = std::strlen(from) + 1;
-        std::memcpy(text, from, size);
-        text += size;
-        return text - size;
+        char* kept = text;
+        text = stpcpy(text, from) + 1;
+        return kept;
     };
     for (size_t i = 0; i < count; ++i) {
         if (i == leftOut) continue;
