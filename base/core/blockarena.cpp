@@ -132,6 +132,9 @@ void BlockArena::release(Block* block, int64_t objects) {
     if (block->live.fetch_sub(objects, std::memory_order_acq_rel) == objects) freeBlock(block);
 }
 
+// The caller reaches the room through a live object of the block, so the block stays meanwhile.
+void BlockArena::Retain(const void* p) { blockOf(p)->live.fetch_add(1, std::memory_order_relaxed); }
+
 void BlockArena::Release(void* p) {
     Block* block = blockOf(p);
     if (owed.batches == 0) {

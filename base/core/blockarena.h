@@ -34,6 +34,10 @@ public:
     bool CarvedLast(const void* p) const { return p && p == last_; }
     // Gives back the room of an object carved by any arena.
     static void Release(void* p);
+    // Holds the block of the room at p (carved by any arena) as one more object would, for
+    // something that reads room there beyond the life of what was carved in it; Release(p)
+    // lets go of it again.
+    static void Retain(const void* p);
     // Whether two addresses lie in one block (for an object carved by an arena).
     static bool SameBlock(const void* a, const void* b) {
         return (reinterpret_cast<uintptr_t>(a) & ~(kBlockSize - 1)) ==

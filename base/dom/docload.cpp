@@ -138,9 +138,7 @@ struct CDocument::Handlers {
 // text repeats take different slots, and a name that meets another's slot takes it over.
 class CDocument::JudgedNames {
 public:
-    bool Has(std::string_view name) const {
-        return !name.empty() && slots_[slotOf(name)] == name;
-    }
+    bool Has(std::string_view name) const { return !name.empty() && slots_[slotOf(name)] == name; }
     // Only a name without a prefix: whether a prefix is bound depends on where it stands.
     void Remember(std::string_view name) {
         if (!name.empty() && name.find(':') == std::string_view::npos) {
@@ -157,9 +155,9 @@ private:
     std::array<std::string, kSlots> slots_;
 };
 
-bool CDocument::loadedNameOK(const char* name, bool attribute, CNode* scope) {
+bool CDocument::loadedNameOK(std::string_view name, bool attribute, CNode* scope) {
     if (judgedNames_ && judgedNames_->Has(name)) return true;
-    if (plainNameRefusal(name, attribute, scope, this)) return false;
+    if (plainNameRefusal(name.data(), attribute, scope, this)) return false;
     if (judgedNames_) judgedNames_->Remember(name);
     return true;
 }
@@ -271,10 +269,11 @@ bool CDocument::keepAttributes(CElement* element, const char** attributes) {
     size_t textSize = 0;
     size_t leftOut = SIZE_MAX;
     for (const char** a = attributes; a[0] && a[1]; a += 2, ++count) {
-        if (std::strchr(a[0], kSeparator) || !loadedNameOK(a[0], true, element)) {
+        const std::string_view name(a[0]);
+        if (name.find(kSeparator) != std::string_view::npos || !loadedNameOK(name, true, element)) {
             return false;
         }
-        textSize += std::strlen(a[0]) + std::strlen(a[1]) + 2;
+        textSize += name.size() + std::strlen(a[1]) + 2;
         // An id that another element holds already is left out, as SetAttribute leaves it.
         if (leftOut == SIZE_MAX && *a[1] && std::strcmp(a[0], kIdAttribute) == 0 &&
             !IdDictPtr()->InsertId(a[1], element) &&
@@ -283,6 +282,8 @@ bool CDocument::keepAttributes(CElement* element, const char** attributes) {
         }
     }
     if (!element->keepLoaded(attributes, count, textSize, leftOut)) return false;
+    // Asked once for the element rather than once for each attribute.
+    if (!SysLog::Wanted('M')) return true;
     for (const char** a = attributes; a[0] && a[1]; a += 2) {
         SysLog::Log('M', "CDocument.parseAttributes: attr %s = %s", a[0], a[1]);
     }

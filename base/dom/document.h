@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/dom/attr.h"
 #include "base/dom/chardata.h"
@@ -182,7 +183,8 @@ private:
     class JudgedNames;
     // Whether a plain name (no namespace) is good for an element or attribute at scope: as
     // plainNameRefusal judges it, remembered for the rest of the load.
-    bool loadedNameOK(const char* name, bool attribute, CNode* scope);
+    // The name ends with a NUL, as the parser hands it over.
+    bool loadedNameOK(std::string_view name, bool attribute, CNode* scope);
     CNamespace* namespaceList() const;
     // The qualified name of a parsed namespace name: by the namespace list when there is one,
     // else as the text wrote it.

@@ -111,10 +111,31 @@ void CNode::copyValue(const CNode& from) {
 }
 
 void CNode::keepValue(char* room, uint32_t size, char* old) {
+    const bool lent = lent_;
     if (size > kInlineValue) value_.heap = room;
     valueSize_ = size;
     innerNul_ = false;
-    delete[] old;
+    lent_ = false;
+    giveBack(old, lent);
+}
+
+void CNode::giveBack(char* old, bool lent) {
+    if (!lent) {
+        delete[] old;
+    } else if (old) {
+        BlockArena::Release(old);
+    }
+}
+
+void CNode::lendValue(const char* text) {
+    const size_t length = std::strlen(text);
+    if (length < kInlineValue) {
+        if (length) storeValue(text, length);
+        return;
+    }
+    BlockArena::Retain(text);
+    keepValue(const_cast<char*>(text), uint32_t(length + 1), heapValue());
+    lent_ = true;
 }
 
 // ---- where nodes live ----
@@ -156,7 +177,7 @@ CNode::~CNode() {
         map->forgetOwner();
     }
     delete seldom_.load(std::memory_order_acquire);
-    delete[] heapValue();
+    giveBack(heapValue(), lent_);
 }
 
 CNode::Seldom& CNode::seldom() {
@@ -190,11 +211,11 @@ bool CNode::keepLoaded(const char* const* attributes, size_t count, size_t textS
     auto* loaded = new (room) LoadedAttributes(kept);
     auto* pair = reinterpret_cast<LoadedAttribute*>(loaded + 1);
     char* text = room + pairs;
+    // One pass over each text, which finds its end as it copies.
     const auto keep = [&text](const char* from) {
-        const size_t size = std::strlen(from) + 1;
-        std::memcpy(text, from, size);
-        text += size;
-        return text - size;
+        char* kept = text;
+        text = stpcpy(text, from) + 1;
+        return kept;
     };
     for (size_t i = 0; i < count; ++i) {
         if (i == leftOut) continue;
@@ -212,7 +233,8 @@ TPtr<CNamedNodeMap> CNode::mapOf(const LoadedAttributes& loaded) {
     TPtr<CNamedNodeMap> map = new CNamedNodeMap(this);
     CDocument* document = OwnerDocumentPtr();
     for (const LoadedAttribute& pair : loaded) {
-        TPtr<CAttr> attr = new CAttr(pair.name, pair.value);
+        TPtr<CAttr> attr = new CAttr(pair.name, nullptr);
+        attr->lendValue(pair.value);
         attr->setOwnerDocument(document);
         attr->setOwnerElement(this);
         // As clean as the load left the element: nothing has changed them since.

@@ -380,11 +380,17 @@ private:
     // A value of this many bytes or fewer (its NUL counted) lies in the node itself: most
     // attribute values are that short, and each would otherwise cost an allocation.
     static constexpr uint32_t kInlineValue = sizeof(char*);
-    // The value's own allocation, null when it has none: taken before the value is replaced,
-    // because an inline value overwrites it.
+    // The value's own allocation, or its lender's text, null when it has neither: taken before
+    // the value is replaced, because an inline value overwrites it, and handed to keepValue.
     char* heapValue() const {
-        return valueSize_ > kInlineValue && !carvedValue() ? value_.heap : nullptr;
+        return valueSize_ > kInlineValue && (lent_ || !carvedValue()) ? value_.heap : nullptr;
     }
+    // Gives back what heapValue answered, as the value that was replaced held it.
+    static void giveBack(char* old, bool lent);
+    // The value becomes a loaded text of this node's element, which stays where it is: the node
+    // holds the text's block rather than copying it. A text short enough for the node itself is
+    // copied there; an empty one stores nothing.
+    void lendValue(const char* text);
     // A carved node's value may lie in its block, which frees it.
     bool carvedValue() const;
     // Room for a value of size bytes.
@@ -404,6 +410,9 @@ private:
     uint32_t valueSize_ = 0;
     // An attribute's (see CAttr::Specified), here in room the layout leaves free.
     bool specified_ = false;
+    // Whether the value is an element's loaded text, lent by the block that keeps it, which
+    // the node holds while it keeps the value (see lendValue).
+    bool lent_ = false;
     union {
         char* heap;
         char small[kInlineValue];

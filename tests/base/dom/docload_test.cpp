@@ -449,6 +449,7 @@ TEST(LoadedAttributes, NodesMadeAfterTheLoadLiveOnTheirOwn) {
         {0, longer.c_str(), longer.c_str()},
         {1, "a value longer than eight bytes", "a value longer than eight bytes"},
         {2, "s", "s"},
+        {6, nullptr, nullptr},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.attr);
@@ -469,12 +470,16 @@ TEST(LoadedAttributes, NodesMadeAfterTheLoadLiveOnTheirOwn) {
     std::vector<std::thread> threads;
     for (size_t t = 0; t < 4; ++t) {
         threads.emplace_back([&attrs, t] {
-            for (size_t i = t + 4; i + 1 < attrs.size(); i += 4) attrs[i] = nullptr;
+            for (size_t i = t + 5; i + 1 < attrs.size(); i += 4) attrs[i] = nullptr;
         });
     }
     for (std::thread& thread : threads) thread.join();
+    // Another load takes the room given back meanwhile.
+    TPtr<CDocument> next = new CDocument;
+    ASSERT_TRUE(next->LoadEx(blockOf(text)));
     EXPECT_EQ(attrs[0]->Value(), longer);
     EXPECT_EQ(attrs[2]->Value(), "s");
+    EXPECT_EQ(attrs[4]->Value(), "a value longer than a node keeps itself 2");
     EXPECT_EQ(attrs.back()->Value(), "moved");
     EXPECT_EQ(attrs.back()->OwnerElementPtr(), nullptr);
     EXPECT_EQ(attrs.back()->OwnerDocumentPtr(), nullptr);
