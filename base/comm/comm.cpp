@@ -54,6 +54,7 @@ bool CSessionDict::InsertSession(const char* id, TPtr<CSession> session) {
     CLock hold(section_);
     void* key = const_cast<char*>(id);
     if (GetFirstItem(key)) return false;
+    session->ListedIn(this, {});
     Insert(key, std::move(session), atTail);
     count_.fetch_add(1, std::memory_order_relaxed);
     return true;
@@ -77,12 +78,18 @@ TPtr<CSession> CSessionDict::RemoveSession(const char* id) {
     return tlCast<CSession>(found);
 }
 
+void CSessionDict::unlist(const TPtr<CItem>& item) {
+    if (item && item->Isa(CSession::kType))
+        static_cast<CSession*>(item.Ptr())->ListedIn(nullptr, {});
+}
+
 TPtr<CItem> CSessionDict::Remove(AtWhere where, bool discard) {
     TPtr<CItem> removed;
     {
         CLock hold(section_);
         removed = CHshList::Remove(where, false);
         if (removed) count_.fetch_sub(1, std::memory_order_relaxed);
+        unlist(removed);
     }
     return discard ? TPtr<CItem>() : removed;
 }
@@ -95,8 +102,11 @@ std::vector<TPtr<CSession>> CSessionDict::TakeAll() {
     for (int16_t i = 0; i < Size(); ++i) {
         TPtr<CList> bucket = GetList(i);
         if (!bucket) continue;
-        while (bucket->GotoHead())
-            taken.push_back(tlCast<CSession>(bucket->Remove(atAfter, false)));
+        while (bucket->GotoHead()) {
+            TPtr<CItem> removed = bucket->Remove(atAfter, false);
+            unlist(removed);
+            taken.push_back(tlCast<CSession>(removed));
+        }
     }
     CHshList::Flush();
     count_.store(0, std::memory_order_relaxed);
@@ -342,8 +352,19 @@ bool CComm::CloseComm(TPtr<CCommResult> result) {
 
 TPtr<CSession> CComm::find(const char* sessionID) {
     if (StrEmpty(sessionID)) return TPtr<CSession>();
+    if (CSession* own = ownSession(sessionID)) return TPtr<CSession>(own);
     TPtr<CSession> session = sessions_->GetFirstSession(sessionID);
     return session && session->Accepting() ? session : TPtr<CSession>();
+}
+
+CSession* CComm::ownSession(const char* sessionID) const {
+    CThread* thread = CThread::Current();
+    if (!thread || !thread->Isa(CSession::kType)) return nullptr;
+    auto* session = static_cast<CSession*>(thread);
+    return session->ListedIn() == sessions_.Ptr() && session->Accepting() &&
+                   std::strcmp(session->CommIDPtr(), sessionID) == 0
+               ? session
+               : nullptr;
 }
 
 bool CComm::startSession(TPtr<CSession> session) {

@@ -53,6 +53,9 @@ public:
     void* itemKey(CItem* item) override;
 
 private:
+    // The session taken out no longer names this dictionary as its own.
+    static void unlist(const TPtr<CItem>& item);
+
     TPtr<CCriticalSection> section_;
     std::atomic<int32_t> count_{0};
 };
@@ -156,6 +159,10 @@ private:
     static std::atomic<int16_t> patience;
 
     TPtr<CSession> find(const char* sessionID);
+    // The session whose thread calls (a script answering the request it serves), when this
+    // endpoint lists it under that id: found without the dictionary's lock, which every
+    // session of a busy server would otherwise take twice a request.
+    CSession* ownSession(const char* sessionID) const;
     void closeSession(TPtr<CSession> session);
 
     std::atomic<bool> opened_{false};

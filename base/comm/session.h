@@ -19,9 +19,11 @@
 
 #include "base/comm/commresult.h"
 #include "base/comm/socket.h"
+#include "base/core/badge.h"
 #include "base/core/thread.h"
 
 class CComm;
+class CSessionDict;
 
 class CSession : public CThread {
     TL_TYPE(Session, CThread)
@@ -73,6 +75,12 @@ public:
     aPosted Posted() const;
     // Whether the session still takes commands.
     bool Accepting() const { return accepting_.load(std::memory_order_acquire); }
+    // The dictionary that lists the session, set and cleared by the dictionary under its lock;
+    // null while none does.
+    CSessionDict* ListedIn() const { return listedIn_.load(std::memory_order_acquire); }
+    void ListedIn(CSessionDict* dictionary, Badge<CSessionDict>) {
+        listedIn_.store(dictionary, std::memory_order_release);
+    }
 
     // Wakes the session's thread from a blocked read or send; safe from any thread.
     void Abort();
@@ -181,6 +189,7 @@ private:
     std::atomic<uint32_t> postedReceives_{0};
     std::atomic<uint32_t> postedCloses_{0};
     std::atomic<bool> accepting_{true};
+    std::atomic<CSessionDict*> listedIn_{nullptr};
     // Held by a poster while it checks accepting_ and posts, so that retire() can wait for
     // every post already begun.
     std::mutex posting_;

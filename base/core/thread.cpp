@@ -144,6 +144,8 @@ void CThread::destroy(CThread* thread) {
 
 bool CThread::onOwnThread() const { return ownThread == this; }
 
+CThread* CThread::Current() { return const_cast<CThread*>(ownThread); }
+
 void CThread::requestEnd() {
     int32_t running = THREAD_RUNNING;
     state_.compare_exchange_strong(running, THREAD_ENDING, std::memory_order_acq_rel);

@@ -98,6 +98,9 @@ public:
     int32_t GetNumber() const { return number_; }
     int32_t GetState() const { return state_.load(std::memory_order_acquire); }
 
+    // The object whose Run the calling thread runs; null on a thread that runs none.
+    static CThread* Current();
+
 protected:
     // The calling thread runs this object's Run.
     bool onOwnThread() const;

@@ -23,9 +23,11 @@ constexpr uint32_t kHolder =
     kAbove | IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 // The file itself, watched by its inode: a write through another of its names shows here too.
 constexpr uint32_t kFile = IN_ATTRIB | IN_MODIFY | IN_MOVE_SELF | IN_DELETE_SELF;
-// Notices after which a covered name may lead to another file than the one watched.
-constexpr uint32_t kMoved = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MOVE_SELF |
-                            IN_DELETE_SELF | IN_IGNORED | IN_Q_OVERFLOW | IN_UNMOUNT;
+// Notices after which a name in the folder may lead to another file than before.
+constexpr uint32_t kNamed = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+// Notices after which any covered name may: a watched folder or file moved or gone, a watch
+// dropped by the kernel, notices lost.
+constexpr uint32_t kMoved = IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED | IN_Q_OVERFLOW | IN_UNMOUNT;
 
 // File systems whose every change is made through this kernel, which then sends the notice.
 // A network file system changed by another machine sends none.
@@ -93,27 +95,46 @@ void PathWatch::drain() {
         if (got <= 0) break;
         for (ssize_t at = 0; at < got;) {
             const auto* notice = reinterpret_cast<const inotify_event*>(buffer + at);
-            if (notice->mask & kMoved) moved = true;
+            moved = moved || (notice->mask & kMoved) ||
+                    ((notice->mask & kNamed) && leadsToCovered(notice->wd, notice->name));
             at += ssize_t(sizeof(inotify_event) + notice->len);
         }
     }
     if (moved) covered_.clear();
 }
 
+// Names come and go in a busy folder (files written beside the covered ones): only a name on
+// the way to a covered path means its watches must be taken again.
+bool PathWatch::leadsToCovered(int wd, const char* name) const {
+    const auto folder = folders_.find(wd);
+    if (folder == folders_.end() || !name || !*name) return true;
+    const std::string named = (folder->second == "/" ? "" : folder->second) + "/" + name;
+    for (const std::string& path : covered_) {
+        if (path.compare(0, named.size(), named) == 0 &&
+            (path.size() == named.size() || path[named.size()] == '/'))
+            return true;
+    }
+    return false;
+}
+
 bool PathWatch::watch(const std::string& path, uint32_t mask) {
-    return sys.inotify_add_watch(fd_, path.c_str(), mask | IN_MASK_ADD | IN_DONT_FOLLOW) >= 0;
+    const int wd = sys.inotify_add_watch(fd_, path.c_str(), mask | IN_MASK_ADD | IN_DONT_FOLLOW);
+    if (wd >= 0 && (mask & kNamed)) folders_[wd] = path;
+    return wd >= 0;
 }
 
 bool PathWatch::probe(const std::string& folder) {
-    return sys.inotify_add_watch(fd_, folder.c_str(),
-                                 kAbove | IN_MASK_ADD | IN_DONT_FOLLOW | IN_ONLYDIR) >= 0;
+    const int wd = sys.inotify_add_watch(fd_, folder.c_str(),
+                                         kAbove | IN_MASK_ADD | IN_DONT_FOLLOW | IN_ONLYDIR);
+    return wd >= 0;
 }
 
 bool PathWatch::Cover(const std::string& path) {
     std::vector<std::string> names;
     if (fd_ < 0 || !Names(path, names)) return false;
+    const std::string key = Prefix(names, names.size());
     const std::lock_guard<std::mutex> hold(lock_);
-    if (covered_.count(path)) return true;
+    if (covered_.count(key)) return true;
     // From the root down, each folder is watched before the name below it is looked at, so
     // that a change after the look sends a notice. A watch taken only of a folder, and not
     // through a link, fails for a link or a file.
@@ -134,7 +155,7 @@ bool PathWatch::Cover(const std::string& path) {
              (depth + 1 == names.size() && !watch(name, kFile))))
             return false;
     }
-    covered_.insert(path);
+    covered_.insert(key);
     return true;
 }
 

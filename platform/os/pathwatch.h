@@ -44,9 +44,13 @@ public:
 
 private:
     // Takes in the notices that came: the moment moves on first, so that a thread that finds
-    // nothing left to read sees the new moment. A notice that a name now leads elsewhere (or
-    // the kernel dropped a watch, or lost notices) uncovers every path.
+    // nothing left to read sees the new moment. A notice that a name on the way to a covered
+    // path now leads elsewhere (or that the kernel dropped a watch, or lost notices) uncovers
+    // every path, to be watched again as it now stands.
     void drain();
+    // The name in the folder of that watch is a covered path or a folder above one; true also
+    // for a watch or name it cannot tell.
+    bool leadsToCovered(int wd, const char* name) const;
     bool watch(const std::string& path, uint32_t mask);
     // Watches a folder for what happens to it from above; false (errno set) for a name that is
     // no folder, or a link.
@@ -56,7 +60,10 @@ private:
     std::atomic<uint64_t> moment_{1};
     // Held while notices are read and while paths are covered.
     std::mutex lock_;
+    // The covered paths, written from the root without "//" or a final "/".
     std::unordered_set<std::string> covered_;
+    // The folders watched for their names, by watch.
+    std::unordered_map<int, std::string> folders_;
 };
 
 // GetFileInfo answers, kept while the watch's moment stands. One thread uses a memo.

@@ -3,6 +3,8 @@
 // and a session that answers from its own thread, as a script does.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,16 +14,24 @@ namespace {
 
 using namespace commtest;
 
+// Sessions that took themselves out of their endpoint's dictionary, let go of by the test
+// (not on their own threads), and the outcome of their answer.
+std::mutex unlistedLock;
+std::vector<TPtr<CSession>> unlisted;
+std::atomic<uint32_t> unlistedAnswer{0};
+
 // Answers every request "200 OK" with "<request line>|<body bytes>" (the connection kept when
 // the client lets it) and reads on, from its own thread and with results that have a
 // semaphore, as a script that answers the request it serves does. "GET /flood" queues replies
-// until the session's port refuses one, "GET /empty" answers with no body.
+// until the session's port refuses one, "GET /empty" answers with no body, "GET /unlisted"
+// takes the session out of the dictionary first (as a script can).
 class KeepSession : public CSession {
 public:
     using CSession::CSession;
     bool doRequest(TPtr<CStrList> headers, TPtr<CAtom> body) override {
         std::string answer = headers->GotoHead() ? headers->StrItemPtr() : "";
         if (answer.starts_with("GET /flood ")) return flood();
+        if (answer.starts_with("GET /unlisted ")) return answerUnlisted();
         answer += "|";
         if (body && body->Isa(iBlock)) {
             TPtr<CBlock> block = tlCast<CBlock>(body);
@@ -37,6 +47,17 @@ public:
     }
 
 private:
+    bool answerUnlisted() {
+        {
+            const std::lock_guard<std::mutex> hold(unlistedLock);
+            unlisted.push_back(Comm()->Sessions()->RemoveSession(CommIDPtr()));
+        }
+        TPtr<CCommResult> result = new CCommResult(true);
+        Comm()->SendMessageA(CommIDPtr(), "ACK", "", "200 OK", "text/plain", new CBlock("x", 1),
+                             dispKeepAlive, result);
+        unlistedAnswer = result->GetResult();
+        return false;
+    }
     bool flood() {
         for (int32_t queued = 0; queued <= CComm::sessionCapacity; ++queued) {
             if (!Comm()->SendMessageA(CommIDPtr(), "ACK", "", "200 OK", "text/plain",
@@ -167,15 +188,17 @@ TEST(KeepAlive, AClientThatAsksBeforeItsBodyIsToldToGoOn) {
     ASSERT_TRUE(server.Comm());
     RawClient client(server.Port());
     ASSERT_TRUE(client.Connected());
-    ASSERT_TRUE(client.Send("POST /p HTTP/1.1\r\nExpect: 100-continue\r\nConnection: close\r\n"
-                            "Content-Length: 7\r\n\r\n"));
+    ASSERT_TRUE(
+        client.Send("POST /p HTTP/1.1\r\nExpect: 100-continue\r\nConnection: close\r\n"
+                    "Content-Length: 7\r\n\r\n"));
     const std::string proceed = "HTTP/1.1 100 Continue\r\n\r\n";
     EXPECT_EQ(client.Read(proceed.size()), proceed);
     ASSERT_TRUE(client.Send("a=1&b=2"));
     EXPECT_EQ(WithoutDate(client.ReadAll()),
               Ok("HTTP/1.1", "close", std::string("POST /p HTTP/1.1|a=1&b=2") + '\0'));
-    EXPECT_EQ(Replies(server.Port(), "POST /p HTTP/1.0\r\nExpect: 100-continue\r\n"
-                                     "Content-Length: 7\r\n\r\na=1&b=2"),
+    EXPECT_EQ(Replies(server.Port(),
+                      "POST /p HTTP/1.0\r\nExpect: 100-continue\r\n"
+                      "Content-Length: 7\r\n\r\na=1&b=2"),
               std::vector<std::string>{
                   Ok("HTTP/1.0", "close", std::string("POST /p HTTP/1.0|a=1&b=2") + '\0')});
 }
@@ -227,6 +250,22 @@ TEST(KeepAlive, ASessionAnsweringOnItsOwnThreadNeitherWaitsForItselfNorBlocks) {
               std::vector<std::string>(size_t(CComm::sessionCapacity),
                                        Ok("HTTP/1.1", "keep-alive", "x")));
     CCommResult::SetWaitLimit(limit);
+}
+
+// A session answering on its own thread finds itself as the endpoint's dictionary would: once
+// the dictionary no longer lists it, it is no session of the endpoint's, and nothing goes out.
+TEST(KeepAlive, ASessionTakenOutOfTheDictionaryIsNotFoundFromItsOwnThreadEither) {
+    KeepServer server;
+    ASSERT_TRUE(server.Comm());
+    EXPECT_EQ(Replies(server.Port(), "GET /a HTTP/1.0\r\n\r\n").size(), 1u);
+    EXPECT_TRUE(Replies(server.Port(), "GET /unlisted HTTP/1.1\r\n\r\n").empty());
+    EXPECT_EQ(unlistedAnswer.load(), errCommNoSession);
+    EXPECT_EQ(Replies(server.Port(), "GET /b HTTP/1.0\r\n\r\n").size(), 1u);
+    const std::lock_guard<std::mutex> hold(unlistedLock);
+    ASSERT_EQ(unlisted.size(), 1u);
+    ASSERT_TRUE(unlisted[0]);
+    EXPECT_FALSE(unlisted[0]->ListedIn());
+    unlisted.clear();
 }
 
 }  // namespace

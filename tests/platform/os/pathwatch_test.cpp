@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/scratch.h"
+#include "tests/support/syscallfault.h"
 
 namespace {
 
@@ -181,6 +182,42 @@ TEST(PathWatch, AChangeBesideTheCoveredFolderKeepsTheMoment) {
     WriteText(dir / "beside/g", "two");
     WriteText(dir / "beside/h", "new");
     EXPECT_EQ(watch.Moment(), moment);
+}
+
+// Files made and removed beside the covered ones (a busy folder) move the moment, but the
+// covered paths keep their watches; a name on the way to one has them taken again.
+TEST(PathWatch, OnlyANameOnTheWayToACoveredPathHasItsWatchesTakenAgain) {
+    ScratchDir dir;
+    WriteText(dir / "f", "one");
+    os::PathWatch watch;
+    ASSERT_TRUE(watch.Cover(dir / "f"));
+    ASSERT_TRUE(watch.Cover(dir / "kivs/F"));
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool watchedAgain;
+    } cases[] = {
+        {"a file made beside", [&] { WriteText(dir / "g", "x"); }, false},
+        {"a file beside renamed", [&] { fs::rename(dir / "g", dir / "h"); }, false},
+        {"a file beside removed", [&] { fs::remove(dir / "h"); }, false},
+        {"the covered file replaced",
+         [&] {
+             WriteText(dir / "new", "two");
+             fs::rename(dir / "new", dir / "f");
+         },
+         true},
+        {"a missing folder on the way made", [&] { fs::create_directory(dir / "kivs"); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t moment = watch.Moment();
+        c.change();
+        EXPECT_NE(watch.Moment(), moment);
+        tltest::SyscallFault<&os::Syscalls::inotify_add_watch> count;
+        EXPECT_TRUE(watch.Cover(dir / "f"));
+        EXPECT_TRUE(watch.Cover(dir / "kivs/F"));
+        EXPECT_EQ(count.Calls() > 0, c.watchedAgain);
+    }
 }
 
 // Paths whose changes could come without a notice to the watch are refused; the memo then
