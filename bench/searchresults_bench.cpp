@@ -49,15 +49,12 @@ void BM_SearchResults(benchmark::State& state) {
         s.session->ShowFinds((std::string("Search: ") + kQuery).c_str(), search(s));
         bench::Pump();
         state.PauseTiming();
-        // The window the search opened goes again, with its topics, untimed. A closed window
-        // stays the session's child until the session closes: it is taken out here, or every
-        // round would keep the topics of the last and fill fresh memory.
+        // The window the search opened closes as the user closes it, untimed; the session
+        // lets it go, and its topics with it.
         for (CItem* child = s.session->HeadRaw(); child; child = child->NextRaw()) {
-            TPtr<CWindow> window(static_cast<CWindow*>(child));
-            if (window.Ptr() != s.session->GetTreeWindow() && window->IsOpen()) {
-                s.session->ForgetWindow(window.Ptr());
-                window->Close();
-                s.session->RemoveChild(TPtr<CReceiver>(window));
+            auto* window = static_cast<CWindow*>(child);
+            if (window != s.session->GetTreeWindow() && window->IsOpen()) {
+                CEvent::Send(window, nullptr, WDE_CLOSE, nullptr, 0);
                 break;
             }
         }

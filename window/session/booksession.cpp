@@ -192,6 +192,7 @@ void CBookSession::openTree(bool first) {
 }
 
 bool CBookSession::Close() {
+    closing_ = true;
     if (treeWindow_) treeWindow_->SetQuitOnClose(false);
     // The main tree's native window owns those of the other windows: they close first.
     std::vector<TPtr<CReceiver>> others;
@@ -201,6 +202,7 @@ bool CBookSession::Close() {
     for (const TPtr<CReceiver>& other : others) other->Close();
     // A later session has no native window of its own: its children close all the same.
     const bool closed = ownWindow_ ? CWindow::Close() : CReceiver::Close();
+    closing_ = false;
     ownWindow_ = false;
     // Posted, and without a sender: the application's answer detaches the session, which must
     // not go while it closes, and one that goes first is no longer registered when it comes.
@@ -265,6 +267,12 @@ bool CBookSession::ForgetWindow(CWindow* window) {
     if (!window || !windowTable_->GetFirstItem(window)) return false;
     windowTable_->Remove(atAfter, true);
     return true;
+}
+
+void CBookSession::LetGo(CWindow* window) {
+    if (closing_ || !window || window == treeWindow_.Ptr() || window->IsOpen()) return;
+    if (window->Parent() != this || windowTable_->GetFirstItem(window)) return;
+    RemoveChild(TPtr<CReceiver>(window));
 }
 
 TPtr<CList> CBookSession::getOpenWindows(TPtr<CHshList> table, TPtr<CBook> book) {

@@ -127,6 +127,12 @@ public:
     void AddWindow(TPtr<CTopicRef> entry);
     // Takes the window's entry out and lets the window go; false when it has none.
     bool ForgetWindow(CWindow* window);
+    // A child window that has closed, its entry forgotten, leaves the children: otherwise every
+    // results window the user closes keeps its topics until the session closes. Nothing for
+    // the main tree window, an open window or one still in the table, nor while the session
+    // closes, whose own walk lets go of its closed windows when it is done. Whoever holds the
+    // window still has it.
+    void LetGo(CWindow* window);
     // One CPtrItem per entry of the table whose book is the given one, holding the entry's
     // window; buckets from the last to the first. Empty for an empty table or book.
     static TPtr<CList> getOpenWindows(TPtr<CHshList> table, TPtr<CBook> book);
@@ -274,6 +280,8 @@ private:
     void savePlace(CWindow* tree);
 
     bool opened_ = false;
+    // Close is walking the children.
+    bool closing_ = false;
     // The key D armed the next key as a switch letter.
     bool keyArmed_ = false;
     TPtr<CStrList> manifestProperties_;

@@ -119,7 +119,12 @@ bool CBookSessionTreeWindow::Close() {
     System::AcceptDropFiles(GetWindowPtr(), false);
     TPtr<CNotify> closing = new CNotify(this, TPtr<CPoint>(), nullptr, nullptr, 0);
     CEvent::Send(this, this, WDE_CLOSINGWINDOW, closing.Ptr(), uintptr_t(closing.Ptr()));
-    return CTreeWindow::Close();
+    const bool closed = CTreeWindow::Close();
+    // Last: the session's hold may be the only one, and this window goes with it.
+    if (CReceiver* parent = Parent(); parent && parent->Isa(iBookSession)) {
+        static_cast<CBookSession*>(parent)->LetGo(this);
+    }
+    return closed;
 }
 
 bool CBookSessionTreeWindow::OnEvent(CEvent* event) {

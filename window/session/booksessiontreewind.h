@@ -44,8 +44,8 @@ public:
     // Colours, switches, menu bar and font from the preferences, the Discards state, then the
     // tree window's own opening.
     bool Open() override;
-    // With quitOnClose set, ends the application's loop instead; otherwise tells the session
-    // and closes.
+    // With quitOnClose set, ends the application's loop instead; otherwise tells the session,
+    // closes, and leaves the session, which may let the window go (CBookSession::LetGo).
     bool Close() override;
     bool OnEvent(CEvent* event) override;
     // The tree popup of the node under the mouse.

@@ -19,6 +19,7 @@
 #include "base/book/book.h"
 #include "base/book/search.h"
 #include "base/core/ptr.h"
+#include "window/topics/hitorder.h"
 
 class CHitFacts {
 public:
@@ -46,6 +47,8 @@ public:
     void Clear();
     // The store the facts Find answers lie in.
     std::shared_ptr<const Store> Held() const { return facts_; }
+    // The buffers of the last results order that went, for the next to fill (CHitOrder::Use).
+    const std::shared_ptr<CHitOrder::Spare>& OrderSpare() const { return orderSpare_; }
 
 private:
     // No more nodes than this: a full store starts again.
@@ -63,4 +66,5 @@ private:
     std::vector<uint32_t> locations_;
     LocationIndex index_;
     size_t next_ = 0;
+    std::shared_ptr<CHitOrder::Spare> orderSpare_ = std::make_shared<CHitOrder::Spare>();
 };

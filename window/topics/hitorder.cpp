@@ -5,6 +5,25 @@
 
 #include "base/core/strings.h"
 
+CHitOrder::~CHitOrder() {
+    if (!spare_) return;
+    std::lock_guard<std::mutex> hold(spare_->lock_);
+    if (keys_.capacity() > spare_->keys_.capacity()) keys_.swap(spare_->keys_);
+    if (tails_.capacity() > spare_->tails_.capacity()) tails_.swap(spare_->tails_);
+}
+
+void CHitOrder::Use(std::shared_ptr<Spare> spare) {
+    if (!spare || !keys_.empty() || spare_) return;
+    {
+        std::lock_guard<std::mutex> hold(spare->lock_);
+        keys_.swap(spare->keys_);
+        tails_.swap(spare->tails_);
+    }
+    keys_.clear();
+    tails_.clear();
+    spare_ = std::move(spare);
+}
+
 void CHitOrder::Add(const char* text) {
     uint64_t head = 0;
     size_t length = 0;

@@ -157,7 +157,6 @@ bool CTopic::ReadSearchDeferred(TPtr<CFindList> list, const char* domain, const 
     hits->facts.reserve(size_t(count));
     hits->refs.reserve(size_t(count));
     hits->images.reserve(size_t(count));
-    hits->order.Reserve(size_t(count));
     bool failed = false;
     // One book answers a search: its kept reads serve every hit.
     CItem* head = list->HeadRaw();
@@ -167,6 +166,8 @@ bool CTopic::ReadSearchDeferred(TPtr<CFindList> list, const char* domain, const 
     CBookReading reading(book);
     const bool keeping = kept && kept->Begin(book, domain ? domain : "", userKeys ? userKeys : "");
     if (keeping) hits->stores.push_back(kept->Held());
+    if (kept) hits->order.Use(kept->OrderSpare());
+    hits->order.Reserve(size_t(count));
     // Few source types serve many hits, mostly one after another: each one's images are looked
     // up once, and the last one's are at hand.
     std::unordered_map<std::string, std::pair<int32_t, int32_t>> images;

@@ -1,4 +1,5 @@
 // The session's commands over the test book, driven by injected tree notifications.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -390,6 +391,75 @@ TEST_F(SessionCommands, EachSearchWindowShowsTheBookAsItIsThen) {
     const Texts changed = shown();
     EXPECT_NE(changed, first);
     EXPECT_EQ(changed, read());
+}
+
+// A closed search window leaves the session, with its topics, however it was closed; one held
+// elsewhere still answers, and a window that stays open, and the main tree, stay.
+TEST_F(SessionCommands, AClosedSearchWindowLeavesTheSession) {
+    for (const char* title : {"Plum", "Fig", "Kiwi"})
+        ASSERT_TRUE(Child(root, title)->AddAlias(TPtr<CBook>(), "", AliasType, "Fruit"));
+    TPtr<CSearch> search = new CSearch(TPtr<CBook>(book));
+    TPtr<CFindList> hits = search->Search("", "Fruit", false);
+    ASSERT_TRUE(hits);
+    session = OpenSession();
+    const int32_t children = session->Children()->Number();
+    struct Case {
+        const char* name;
+        std::function<void(CWindow&)> close;
+    };
+    const Case cases[] = {
+        {"the close command", [](CWindow& window) {
+             EXPECT_TRUE(CEvent::Send(&window, nullptr, WDE_CLOSE, nullptr, 0));
+         }},
+        {"Close", [](CWindow& window) { EXPECT_TRUE(window.Close()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int32_t round = 0; round < 3; ++round) {
+            EXPECT_TRUE(session->ShowFinds("Search: Fruit", hits));
+            pump();
+            CTreeWindow* results = SearchWindow();
+            ASSERT_TRUE(results);
+            EXPECT_EQ(session->Children()->Number(), children + 1);
+            const TPtr<CTree> topics = results->GetTree();
+            c.close(*results);
+            pump();
+            EXPECT_EQ(session->Children()->Number(), children);
+            EXPECT_TRUE(topics->HeldOnly(1));
+        }
+    }
+
+    // A holder's window is closed and out of the session, and still answers.
+    EXPECT_TRUE(session->ShowFinds("Search: Fruit", hits));
+    pump();
+    TPtr<CWindow> held(SearchWindow());
+    ASSERT_TRUE(held);
+    const TPtr<CTree> topics = static_cast<CTreeWindow*>(held.Ptr())->GetTree();
+    EXPECT_TRUE(held->Close());
+    EXPECT_FALSE(held->IsOpen());
+    EXPECT_FALSE(held->Parent());
+    EXPECT_EQ(std::string(held->GetTextPtr()), "Search Results");
+    EXPECT_EQ(static_cast<CTreeWindow*>(held.Ptr())->GetTree().Ptr(), topics.Ptr());
+    EXPECT_EQ(ChildTexts(topics.Ptr()).size(), 3u);
+    EXPECT_TRUE(held->Close());
+    EXPECT_EQ(session->Children()->Number(), children);
+
+    // Of two windows, the one closed goes; the open one and the main tree stay.
+    EXPECT_TRUE(session->ShowFinds("Search: Fruit", hits));
+    pump();
+    CTreeWindow* first = SearchWindow();
+    EXPECT_TRUE(session->ShowFinds("Search: Fruit", hits));
+    pump();
+    CTreeWindow* second = SearchWindow();
+    ASSERT_TRUE(first && second && first != second);
+    EXPECT_TRUE(first->Close());
+    EXPECT_EQ(session->Children()->Number(), children + 1);
+    EXPECT_TRUE(session->IsChild(second));
+    EXPECT_TRUE(second->IsOpen());
+    EXPECT_TRUE(session->GetTreeWindow()->IsOpen());
+    EXPECT_TRUE(session->IsChild(session->GetTreeWindow()));
+    EXPECT_TRUE(second->Close());
+    EXPECT_EQ(session->Children()->Number(), children);
 }
 
 TEST_F(SessionCommands, AliasesLoseTheirQuotes) {

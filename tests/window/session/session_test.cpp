@@ -152,7 +152,8 @@ TEST_F(SessionTest, AnOpenThatCannotFinishAnswersFalseAndReports) {
     }
 }
 
-// Every window entered into the table is held until it closes, then let go.
+// Every window entered into the table is held until it closes, then let go, by the table and
+// by the session whose child it was.
 TEST_F(SessionTest, TheWindowTableHoldsAWindowUntilItCloses) {
     session = OpenSession();
     Toggle(*session, Tree(*session));
@@ -181,10 +182,11 @@ TEST_F(SessionTest, TheWindowTableHoldsAWindowUntilItCloses) {
     EXPECT_TRUE(session->ForgetWindow(text.Ptr()));
     EXPECT_FALSE(session->ForgetWindow(text.Ptr()));
 
-    const uint32_t held = window->RefCount();
     EXPECT_TRUE(window->Close());
     EXPECT_FALSE(table->GetFirstItem(window.Ptr()));
-    EXPECT_EQ(window->RefCount(), held - 1);
+    EXPECT_FALSE(session->IsChild(window.Ptr()));
+    // The test's handle is all that holds it now.
+    EXPECT_TRUE(window->HeldOnly(1));
 }
 
 // Closing the first session's main tree ends the loop; the place it had is written to the

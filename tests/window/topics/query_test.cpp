@@ -5,10 +5,12 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/config/prefs.h"
+#include "window/topics/hitorder.h"
 #include "tests/support/scratch.h"
 #include "tests/window/topics/topictest.h"
 
@@ -197,6 +199,44 @@ std::vector<std::string> Described(CTopic& topic) {
                        (child->GetEvents() ? "events" : ""));
     }
     return rows;
+}
+
+// An order that fills the buffers a spare kept from earlier orders, larger or smaller, gives
+// what a fresh order gives; two orders at once on one spare each keep their own.
+TEST(HitOrder, AnOrderOnASpareOrdersAsAFreshOne) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> texts;
+    };
+    const Case cases[] = {
+        {"many, long and short", {"Plum tree of the south", "apple", "Plum tree of the north",
+                                  "Zest", "apple", "Banana split", "plum tree of the south"}},
+        {"fewer than the last", {"b", "A", "a"}},
+        {"heads that tie", {"Abcdefghz", "abcdefgha", "ABCDEFGH", "abcdefghij"}},
+        {"none", {}},
+        {"one", {"only"}},
+    };
+    auto fill = [](CHitOrder& order, const std::vector<const char*>& texts) {
+        for (const char* text : texts) order.Add(text);
+        return order.All();
+    };
+    auto spare = std::make_shared<CHitOrder::Spare>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHitOrder fresh;
+        const std::vector<uint32_t> expected = fill(fresh, c.texts);
+        CHitOrder reused;
+        reused.Use(spare);
+        EXPECT_EQ(fill(reused, c.texts), expected);
+    }
+    CHitOrder first;
+    first.Use(spare);
+    const std::vector<uint32_t> firstOrder = fill(first, cases[0].texts);
+    CHitOrder second;
+    second.Use(spare);
+    EXPECT_EQ(fill(second, cases[1].texts), (std::vector<uint32_t>{1, 2, 0}));
+    EXPECT_EQ(first.All(), firstOrder);
+    EXPECT_EQ(firstOrder, (std::vector<uint32_t>{1, 4, 5, 2, 0, 6, 3}));
 }
 
 // The deferred search gives every child ReadSearch gives, in its order, with its image and
