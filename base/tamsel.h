@@ -31,6 +31,7 @@
 #include "base/core/map.h"
 #include "base/core/record.h"
 #include "base/core/riff.h"
+#include "base/core/shorttext.h"
 #include "base/core/strlist.h"
 #include "base/core/tree.h"
 #include "base/core/var.h"

@@ -64,6 +64,7 @@
 #include "window/system/windows/wincanvas.h"
 #include "window/system/windows/window.h"
 #include "window/topics/hitfacts.h"
+#include "window/topics/hitorder.h"
 #include "window/topics/topic.h"
 #include "window/topics/tpath.h"
 #include "window/topics/tpathcode.h"
