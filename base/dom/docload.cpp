@@ -29,18 +29,12 @@ namespace {
 // never occurs in UTF-8, so no name or URI can hold it.
 constexpr char kSeparator = '\xFE';
 
-// Texts are handed to the parser in pieces that grow with what was handed over already. A
-// token split across pieces is scanned again from its start by each call, so pieces of one
-// size would cost a long token (a big attribute value or comment) time by the square of its
-// length; growing pieces keep that linear, and the number of calls small. The parser copies
-// each piece into a buffer of its own, which then holds about a piece: pieces that grow by an
-// eighth of the text so far keep that buffer a small part of a big text, and its pages warm.
-constexpr uint32_t kFirstPiece = 256u << 10;
-constexpr uint32_t kLastPiece = 256u << 20;
-
-uint32_t pieceAfter(uint64_t fed) {
-    return uint32_t(std::clamp<uint64_t>(fed / 8, kFirstPiece, kLastPiece));
-}
+// A text goes to the parser in one call when it can. After each call but the last, the parser
+// counts the lines and columns of all it took, a byte at a time, which costs more than the copy
+// of the whole text it makes in one (the tree built takes several times the text's size). Only
+// a text too long for one call goes in pieces of this size; a token split between two is
+// scanned again from its start, and pieces this big keep that rare.
+constexpr size_t kMostPerCall = size_t(1) << 30;
 
 // Comments are logged with at most this many characters.
 constexpr int32_t kCommentShown = 127;
@@ -350,8 +344,6 @@ void CDocument::StartNamespace(const char* prefix, const char* uri) {
 // ---- the parse ----
 
 bool CDocument::parse(const char* text, size_t size, bool final) {
-    // Whole pieces of a text too long for one call.
-    constexpr size_t kMostPerCall = size_t(1) << 30;
     while (size > kMostPerCall) {
         if (XML_Parse(parser_, text, int(kMostPerCall), XML_FALSE) != XML_STATUS_OK) return false;
         text += kMostPerCall;
@@ -452,15 +444,7 @@ bool CDocument::parseXML(Feed feed) {
 }
 
 bool CDocument::loadText(const char* text, size_t size) {
-    return parseXML([&] {
-        for (size_t fed = 0;;) {
-            const size_t piece = std::min<size_t>(size - fed, pieceAfter(fed));
-            const bool last = fed + piece == size;
-            if (!parse(text + fed, piece, last)) return false;
-            if (last) return true;
-            fed += piece;
-        }
-    });
+    return parseXML([&] { return parse(text, size, true); });
 }
 
 bool CDocument::LoadEx(TPtr<CFile> file) {
@@ -479,8 +463,8 @@ bool CDocument::LoadEx(TPtr<CFile> file) {
             return false;
         }
         uint64_t left = size - std::min(size, at);
-        for (uint64_t fed = 0;;) {
-            const uint32_t want = uint32_t(std::min<uint64_t>(left, pieceAfter(fed)));
+        for (;;) {
+            const uint32_t want = uint32_t(std::min<uint64_t>(left, kMostPerCall));
             // Read straight into the parser's buffer.
             void* buffer = XML_GetBuffer(parser_, int(std::max<uint32_t>(want, 1)));
             if (!buffer) {
@@ -493,7 +477,6 @@ bool CDocument::LoadEx(TPtr<CFile> file) {
                 return false;
             }
             left -= got;
-            fed += got;
             if (XML_ParseBuffer(parser_, int(got), left == 0) != XML_STATUS_OK) return false;
             if (left == 0) return true;
         }
@@ -532,7 +515,6 @@ bool CDocument::LoadEx(TPtr<CStrList> list) {
     }
     return parseXML([&] {
         std::string text;
-        uint64_t fed = 0;
         for (CItem* item = list->HeadRaw(); item; item = item->NextRaw()) {
             if (!item->Isa(iStrItem)) {
                 failLoad(errDocNotText, "an item of the list is not a line");
@@ -541,9 +523,8 @@ bool CDocument::LoadEx(TPtr<CStrList> list) {
             const auto* line = static_cast<CStrItem*>(item);
             text.append(line->GetStringPtr(), size_t(line->StrSize()));
             text += '\n';
-            if (text.size() < pieceAfter(fed)) continue;
+            if (text.size() < kMostPerCall) continue;
             if (!parse(text.data(), text.size(), false)) return false;
-            fed += text.size();
             text.clear();
         }
         return parse(text.data(), text.size(), true);

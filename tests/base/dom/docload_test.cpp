@@ -519,8 +519,8 @@ TEST(LoadForms, FilesOfLengthsAroundThePieces) {
     }
 }
 
-// A token longer than a piece is scanned again by each piece that holds a part of it: the
-// pieces must not stay small, or a long token takes time by the square of its length.
+// A token is scanned again from its start by each call to the parser that holds a part of it:
+// a text must not go in small pieces, or a long token takes time by the square of its length.
 TEST(LoadForms, LongTokensAcrossManyPieces) {
     const std::string value(3 << 20, 'v');
     std::string comment;
@@ -684,6 +684,13 @@ TEST_P(ParseErrors, CarryExpatsCodeMessageAndLine) {
     EXPECT_EQ(fromFile->GetError()->Line(), m.line);
 }
 
+// The error is met far into the text, after many lines.
+const std::string kLongText = [] {
+    std::string text = "<a>\n";
+    for (int32_t i = 0; i < 40000; ++i) text += "<b>a line of the text</b>\n";
+    return text + "</b></a>";
+}();
+
 INSTANTIATE_TEST_SUITE_P(
     Texts, ParseErrors,
     ::testing::Values(Malformed{"MismatchedTag", "<a>\n<b>\n</a></b>", XML_ERROR_TAG_MISMATCH,
@@ -697,7 +704,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Malformed{"UnboundPrefix", "<p:a/>", XML_ERROR_UNBOUND_PREFIX,
                                 "unbound prefix", 1},
                       Malformed{"BadByte", "<a>\xFF</a>", XML_ERROR_INVALID_TOKEN,
-                                "not well-formed (invalid token)", 1}),
+                                "not well-formed (invalid token)", 1},
+                      Malformed{"FarIntoALongText", kLongText.c_str(), XML_ERROR_TAG_MISMATCH,
+                                "mismatched tag", 40002}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every parse is finished: a text that stops early is an error in every form.
@@ -721,7 +730,7 @@ TEST(Failures, TruncatedDocumentsAreRefused) {
 
     TempDir dir;
     for (const size_t cut : {size_t(1), size_t(70000), size_t(150000)}) {
-        // Whole pieces and a part of one go before the end.
+        // Texts cut short at several places.
         std::string whole = "<a>";
         while (whole.size() < 200000) whole += "<b>text</b>";
         whole += "</a>";
