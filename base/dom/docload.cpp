@@ -150,7 +150,9 @@ private:
 };
 
 bool CDocument::loadedNameOK(std::string_view name, bool attribute, CNode* scope) {
+    // No name the table holds has a namespace: only plain names are remembered.
     if (judgedNames_ && judgedNames_->Has(name)) return true;
+    if (name.find(kSeparator) != std::string_view::npos) return false;
     if (plainNameRefusal(name.data(), attribute, scope, this)) return false;
     if (judgedNames_) judgedNames_->Remember(name);
     return true;
@@ -264,12 +266,10 @@ bool CDocument::keepAttributes(CElement* element, const char** attributes) {
     size_t leftOut = SIZE_MAX;
     for (const char** a = attributes; a[0] && a[1]; a += 2, ++count) {
         const std::string_view name(a[0]);
-        if (name.find(kSeparator) != std::string_view::npos || !loadedNameOK(name, true, element)) {
-            return false;
-        }
+        if (!loadedNameOK(name, true, element)) return false;
         textSize += name.size() + std::strlen(a[1]) + 2;
         // An id that another element holds already is left out, as SetAttribute leaves it.
-        if (leftOut == SIZE_MAX && *a[1] && std::strcmp(a[0], kIdAttribute) == 0 &&
+        if (leftOut == SIZE_MAX && *a[1] && name == kIdAttribute &&
             !IdDictPtr()->InsertId(a[1], element) &&
             IdDictPtr()->GetElementById(a[1]).Ptr() != element) {
             leftOut = count;
@@ -289,9 +289,12 @@ void CDocument::StartElement(const char* name, const char** attributes) {
     SysLog::Log('M', "CDocument.StartElement: Start element %s", name);
     saveTextNode();
     // The element's id goes to the dictionary once the element is made: its slot comes in
-    // meanwhile.
+    // meanwhile. The parser lets no name stand twice in a tag.
     for (const char** a = attributes; a[0] && a[1]; a += 2) {
-        if (std::strcmp(a[0], kIdAttribute) == 0) IdDictPtr()->Prefetch(a[1]);
+        if (std::strcmp(a[0], kIdAttribute) == 0) {
+            IdDictPtr()->Prefetch(a[1]);
+            break;
+        }
     }
     TPtr<CElement> element = makeElement(name);
     if (!element) {

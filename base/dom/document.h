@@ -181,7 +181,7 @@ private:
     // Names without a prefix that the running load has found good already: a text repeats the
     // same few names, and whether such a name is good depends on its characters alone.
     class JudgedNames;
-    // Whether a plain name (no namespace) is good for an element or attribute at scope: as
+    // Whether a name is plain (no namespace) and good for an element or attribute at scope: as
     // plainNameRefusal judges it, remembered for the rest of the load.
     // The name ends with a NUL, as the parser hands it over.
     bool loadedNameOK(std::string_view name, bool attribute, CNode* scope);
