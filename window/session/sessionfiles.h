@@ -1,4 +1,5 @@
 // Where the session's handlers find the files a book names: only in a local book's own folder.
+// Internal to the session's handlers: not part of window/wendra.h.
 #pragma once
 #include <string>
 

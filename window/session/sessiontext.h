@@ -1,4 +1,5 @@
 // Text helpers the session's handlers share over texts of any length.
+// Internal to the session's handlers: not part of window/wendra.h.
 #pragma once
 #include <string>
 

@@ -1,5 +1,6 @@
 // What a results topic keeps of the children ReadSearchDeferred leaves to be made when first
-// reached (CList::SetPending); only the topic's own files use it.
+// reached (CList::SetPending). Internal to the topic's own files: topic.h only names the type,
+// and the header is not part of window/wendra.h.
 #pragma once
 #include <cstdint>
 #include <memory>
