@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/server/bookusers.h"
 #include "app/server/servedfile.h"
 #include "app/server/server.h"
 #include "base/book/findlist.h"
@@ -15,24 +16,15 @@
 #include "base/book/manifest.h"
 #include "base/book/remotelink.h"
 #include "base/book/search.h"
-#include "base/config/prefs.h"
 #include "base/core/factory.h"
 #include "base/core/strings.h"
-#include "base/dom/xpath.h"
 
 namespace {
 
-// Under a book's entry of the preferences: the keys of a user who has no entry of his own, and
-// the remote search permission.
-constexpr const char* kAnyone = "anyone";
-constexpr const char* kRemoteSearch = "remotesearch";
 // The longest manifest name looked at for child targets.
 constexpr size_t kLongestName = 511;
 
 std::string trimmed(const std::string& text) { return RemoteLink::Trimmed(text); }
-
-// The preferences step that selects the child element of exactly that name.
-std::string entryOf(const std::string& name) { return "*[name()=" + XPathLiteral(name) + "]"; }
 
 // A node location: the number, 0 for a text that is no number of 32 bits.
 uint32_t locationOf(const std::string& text) {
@@ -90,26 +82,15 @@ int32_t CServer::openBook(Request& request) {
         !needId(request))
         return failed(request);
     userName_ = user;
-    std::string file;
-    std::string keys;
-    std::string search;
-    // Names from the request select entries by exact name only. Each read takes the
-    // preferences' shared lock: sessions opening books at once do not wait for each other.
-    if (CPreferences* preferences = CPreferences::GetInstance()) {
-        const std::string book = entryOf(name);
-        file = trimmed(preferences->GetStringPref("books", book.c_str()));
-        keys = preferences->GetStringPref(book.c_str(), entryOf(user).c_str());
-        if (keys.empty()) keys = preferences->GetStringPref(book.c_str(), kAnyone);
-        search = trimmed(preferences->GetStringPref(book.c_str(), kRemoteSearch));
-    }
-    if (file.empty()) return refuse(request, "400 Bad Request - Book Name Not Recognized");
-    if (keys.empty()) return refuse(request, "400 Bad Request - User name Not Recognized");
-    userKeys_ = keys;
-    const char mode = search.empty() ? '\0' : AsciiUpper(search[0]);
+    const aBookEntry entry = aBookEntry::Of(name, user);
+    if (entry.file.empty()) return refuse(request, "400 Bad Request - Book Name Not Recognized");
+    if (entry.keys.empty()) return refuse(request, "400 Bad Request - User name Not Recognized");
+    userKeys_ = entry.keys;
+    const char mode = entry.search.empty() ? '\0' : AsciiUpper(entry.search[0]);
     searchMode_ = mode == 'K' ? 1 : mode == 'F' ? 2 : 0;
     // A book opened before is closed; one that does not open is not kept.
     releaseBook();
-    TPtr<CBook> book = new CLocalBook(file.c_str());
+    TPtr<CBook> book = new CLocalBook(entry.file.c_str());
     const bool opened = book->Open();
     const uint32_t err = book->Error();
     book->SetError(0);

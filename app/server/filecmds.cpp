@@ -2,10 +2,12 @@
 // of the server's folder to the client in blocks of at most 64,000 bytes, RF writes the blocks
 // the client sends into a file there (an older file of that name kept as its ".bak"). The
 // last block ends the session; every refusal ends it at once. Which names a peer may reach is
-// app/server/servedfile.h's.
+// app/server/servedfile.h's; only a user whom a served book lists by name moves files
+// (app/server/bookusers.h).
 #include <algorithm>
 #include <string_view>
 
+#include "app/server/bookusers.h"
 #include "app/server/server.h"
 #include "app/server/servedfile.h"
 #include "base/core/block.h"
@@ -32,6 +34,10 @@ bool CServer::transferNames(Request& request, const char* wrongUser, std::string
     if (!need(request, "user", "400 Bad Request - Missing User Name", user, true)) return false;
     if (!userName_.empty() && userName_ != user) {
         ackError("%s", wrongUser);
+        return false;
+    }
+    if (!ListedUser(user)) {
+        ackError("400 Bad Request - User name Not Recognized");
         return false;
     }
     userName_ = user;

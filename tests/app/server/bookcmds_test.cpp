@@ -191,7 +191,8 @@ TEST_F(BookCommands, TheSessionsKeysDecideWhatANodeAllows) {
 }
 
 // Book and user names used to become part of a preferences path: "/" or "[" reached other
-// entries, and the "*" entry matched a book's first user.
+// entries, and the "*" entry matched a book's first user. A setting of a book's entry used to
+// let in a user of its name, with the setting's text as his keys.
 TEST_F(BookCommands, NamesSelectOnlyTheirOwnEntries) {
     const struct {
         const char* book;
@@ -205,6 +206,10 @@ TEST_F(BookCommands, NamesSelectOnlyTheirOwnEntries) {
         {"keyed", "bob", "400 Bad Request - User name Not Recognized"},
         {"keyed", "ann/..", "400 Bad Request - User name Not Recognized"},
         {"keyed", "*[1]", "400 Bad Request - User name Not Recognized"},
+        {"keyed", "remotesearch", "400 Bad Request - User name Not Recognized"},
+        {"demo", "remotesearch", "400 Bad Request - User name Not Recognized"},
+        {"demo", "anyone", "400 Bad Request - User name Not Recognized"},
+        {"demo", "Anyone", "200 OK"},
         {"*", "ann", "400 Bad Request - Book Name Not Recognized"},
         {"demo/..", "ann", "400 Bad Request - Book Name Not Recognized"},
         {"demo|//keyed", "ann", "400 Bad Request - Book Name Not Recognized"},

@@ -179,6 +179,46 @@ TEST_F(FileTransfers, NamesOutsideTheFolderOrOfGuardedFilesAreRefused) {
     }
 }
 
+// Anyone who could connect used to move files under any user name: a user needs keys of his own
+// under a served book, never the "anyone" fallback, and a setting is no user.
+TEST_F(FileTransfers, OnlyUsersThatAServedBookListsMoveFiles) {
+    WriteText(dir / "a.txt", "aaa");
+    const struct {
+        const char* user;
+        bool listed;
+    } cases[] = {
+        {"ann", true},            // keys of his own under "demo"
+        {"kim", true},            // under "keyed" only
+        {"bob", false},           // the "anyone" keys of "demo"
+        {"anyone", false},        // settings
+        {"remotesearch", false},
+        {"dave", false},          // keys under an entry that names no served book
+    };
+    const std::string refused = "HTTP/1.0 400 Bad Request - User name Not Recognized";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        const std::string user = c.user;
+        Connection sf(port);
+        ASSERT_TRUE(sf.Send(Kiv("SF", {"<request file='a.txt' user='" + user + "'/>"})));
+        const std::string sent = sf.Reply();
+        EXPECT_EQ(Status(sent), c.listed ? "HTTP/1.0 200 OK" : refused);
+        EXPECT_EQ(Body(sent), c.listed ? "aaa" : "");
+        EXPECT_TRUE(sf.Closed());
+        const std::string name = "by-" + user + ".txt";
+        Connection rf(port);
+        ASSERT_TRUE(rf.Send(
+            rfRequest("<request file='" + name + "' user='" + user + "'/>", "x", "close")));
+        EXPECT_EQ(Status(rf.Reply()), c.listed ? "HTTP/1.0 200 OK" : refused);
+        EXPECT_TRUE(rf.Closed());
+        EXPECT_EQ(fs::exists(dir / name), c.listed);
+    }
+    // Another instance's remote file under a user the books do not list.
+    WriteText(dir / "client/up.txt", "up");
+    EXPECT_FALSE(remote("a.txt", "bob")->ReceiveFile("down.txt", (dir / "client").c_str()));
+    EXPECT_FALSE(remote("up.txt", "bob")->SendFile("up.txt", (dir / "client").c_str()));
+    EXPECT_FALSE(fs::exists(dir / "up.txt"));
+}
+
 TEST_F(FileTransfers, RefusedRequests) {
     WriteText(dir / "a.txt", "aaa");
     WriteText(dir / "b.txt", "bbb");

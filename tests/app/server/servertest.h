@@ -8,8 +8,9 @@
 //   Notice   read by anyone, edited with the key "boss"
 //   Image    its body a block of bytes, not lines
 // Users: "ann" has the key "staff", anyone else the key "public". "demo" allows full-text
-// searches, "keyed" (the same file, for ann only) key searches, "plain" none; "missing" names a
-// file that is not there. The word "cats" is indexed for Home and Staff; Home has children.
+// searches, "keyed" (the same file, for ann and kim only) key searches, "plain" none; "missing"
+// names a file that is not there. "dave" has keys only under an entry that names no served book.
+// The word "cats" is indexed for Home and Staff; Home has children.
 #pragma once
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -226,9 +227,11 @@ private:
                "</plain><missing>" + (dir / "none.tov") + "</missing></books>\n"
                "  <demo><ann>|staff</ann><anyone>|public</anyone>"
                "<remotesearch>full</remotesearch></demo>\n"
-               "  <keyed><ann>|staff</ann><remotesearch>keys</remotesearch></keyed>\n"
+               "  <keyed><ann>|staff</ann><kim>|public</kim><remotesearch>keys</remotesearch>"
+               "</keyed>\n"
                "  <plain><ann>|staff</ann><anyone>|public</anyone></plain>\n"
                "  <missing><anyone>|public</anyone></missing>\n"
+               "  <unserved><dave>|staff</dave></unserved>\n"
                "</preferences>\n";
     }
 
