@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <vector>
 
 #include "base/core/strings.h"
 #include "platform/os/fileops.h"
@@ -10,8 +9,15 @@
 namespace {
 
 // Extensions in lower case.
-constexpr const char* kGuardExtensions[] = {"kpf", "tov"};
-constexpr const char* kProgramExtensions[] = {"kiv", "kob"};
+constexpr const char* kGuardExtensions[] = {"kpf", "tov", "ndx"};
+constexpr const char* kSourceExtensions[] = {"kiv", "kob"};
+constexpr const char* kFormExtensions[] = {"xul"};
+constexpr const char* kDerivedExtensions[] = {"lst", "bak"};
+// The language and cache folders, as steps of the file folder.
+constexpr const char* kClosedFolders[] = {"kivs", "cache"};
+
+// Whether the file at the path (inside the root) may be transferred.
+using Rule = bool (*)(const std::string& root, const std::string& path);
 
 // The text after the last "." of the name's last step, in lower case.
 std::string extensionOf(const std::string& name) {
@@ -31,9 +37,26 @@ bool listed(const std::string& extension, const char* const (&list)[N]) {
     return false;
 }
 
-bool transferable(const std::string& name) {
-    const std::string extension = extensionOf(name);
-    return !listed(extension, kGuardExtensions) && !listed(extension, kProgramExtensions);
+std::string within(const std::string& root, const std::string& step) {
+    return (root == "/" ? "" : root) + "/" + step;
+}
+
+bool inside(const std::string& root, const std::string& real) {
+    return root == "/" || real == root || real.starts_with(root + "/");
+}
+
+bool readable(const std::string&, const std::string& path) {
+    const std::string extension = extensionOf(path);
+    return !listed(extension, kGuardExtensions) && !listed(extension, kSourceExtensions);
+}
+
+bool writable(const std::string& root, const std::string& path) {
+    for (const char* folder : kClosedFolders) {
+        if (inside(within(root, folder), path)) return false;
+    }
+    const std::string extension = extensionOf(path);
+    return !listed(extension, kGuardExtensions) && !HoldsCode(path) &&
+           !listed(extension, kDerivedExtensions);
 }
 
 // The name as steps joined by "/", without empty and "." steps; false for an empty name, an
@@ -56,11 +79,7 @@ bool relativeName(const std::string& name, std::string& relative) {
         if (!step.empty() && step != ".") relative += (relative.empty() ? "" : "/") + step;
         at = end + 1;
     }
-    return !relative.empty() && transferable(relative);
-}
-
-bool inside(const std::string& root, const std::string& real) {
-    return root == "/" || real == root || real.starts_with(root + "/");
+    return !relative.empty();
 }
 
 bool rootOf(const std::string& folder, std::string& root) {
@@ -70,12 +89,19 @@ bool rootOf(const std::string& folder, std::string& root) {
            os::GetFileInfo(root.c_str(), info, error) && info.directory;
 }
 
+// The name inside the root, before its links are followed; false when refused.
+bool nameInside(const std::string& folder, const std::string& name, Rule rule, std::string& root,
+                std::string& relative) {
+    return relativeName(name, relative) && rootOf(folder, root) &&
+           rule(root, within(root, relative));
+}
+
 // The file a name inside the root leads to: an existing regular file, within the root, that
-// may be transferred.
-bool servedFile(const std::string& root, const std::string& name, std::string& real) {
+// the rule lets through.
+bool servedFile(const std::string& root, const std::string& name, Rule rule, std::string& real) {
     int32_t error = 0;
     os::FileInfo info;
-    return os::RealPath(name.c_str(), real, error) && inside(root, real) && transferable(real) &&
+    return os::RealPath(name.c_str(), real, error) && inside(root, real) && rule(root, real) &&
            os::GetFileInfo(real.c_str(), info, error) && info.regular;
 }
 
@@ -85,37 +111,44 @@ bool ServedPartName(const std::string& name) {
     return !listed(extensionOf(name), kGuardExtensions);
 }
 
+bool HoldsCode(const std::string& name) {
+    const std::string extension = extensionOf(name);
+    return listed(extension, kSourceExtensions) || listed(extension, kFormExtensions);
+}
+
 bool ServedInput(const std::string& folder, const std::string& name, std::string& path) {
     std::string relative;
     std::string root;
-    return relativeName(name, relative) && rootOf(folder, root) &&
-           servedFile(root, root + "/" + relative, path);
+    return nameInside(folder, name, readable, root, relative) &&
+           servedFile(root, within(root, relative), readable, path);
 }
 
 bool ServedOutput(const std::string& folder, const std::string& name, std::string& path) {
     std::string relative;
     std::string root;
-    if (!relativeName(name, relative) || !rootOf(folder, root)) return false;
+    if (!nameInside(folder, name, writable, root, relative)) return false;
     const size_t slash = relative.rfind('/');
     const std::string leaf = slash == std::string::npos ? relative : relative.substr(slash + 1);
     std::string parent = root;
     int32_t error = 0;
     if (slash != std::string::npos) {
         os::FileInfo info;
-        if (!os::RealPath((root + "/" + relative.substr(0, slash)).c_str(), parent, error) ||
+        if (!os::RealPath(within(root, relative.substr(0, slash)).c_str(), parent, error) ||
             !inside(root, parent) || !os::GetFileInfo(parent.c_str(), info, error) ||
             !info.directory) {
             return false;
         }
     }
-    const std::string candidate = parent + "/" + leaf;
+    // The folder checked once its links are followed.
+    const std::string candidate = within(parent, leaf);
+    if (!writable(root, candidate)) return false;
     os::FileInfo entry;
     if (!os::GetEntryInfo(candidate.c_str(), entry, error)) {
         if (error != ENOENT) return false;
         path = candidate;
         return true;
     }
-    if (entry.link) return servedFile(root, candidate, path);
+    if (entry.link) return servedFile(root, candidate, writable, path);
     if (!entry.regular) return false;
     path = candidate;
     return true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/book/remotefile.h"
+#include "base/config/prefs.h"
 #include "base/core/args.h"
 #include "tests/app/server/servertest.h"
 
@@ -217,6 +218,54 @@ TEST_F(FileTransfers, OnlyUsersThatAServedBookListsMoveFiles) {
     EXPECT_FALSE(remote("a.txt", "bob")->ReceiveFile("down.txt", (dir / "client").c_str()));
     EXPECT_FALSE(remote("up.txt", "bob")->SendFile("up.txt", (dir / "client").c_str()));
     EXPECT_FALSE(fs::exists(dir / "up.txt"));
+}
+
+// RF used to replace forms (whose inline scripts run when a user opens them), the word index and
+// anything in the scripts folder, and SF handed out the word index, which holds the words of
+// topics the reader may not read. A peer trusted with code writes no such file either.
+TEST_F(FileTransfers, WhatASendAndAWriteMayReach) {
+    fs::create_directories(dir / "kivs");
+    fs::create_directories(dir / "cache");
+    fs::create_symlink(dir / "kivs", dir / "scripts");
+    const struct {
+        const char* name;
+        bool sent;
+        bool written;
+    } cases[] = {
+        {"notes.txt", true, true},
+        {"sub.dir/notes", true, true},
+        {"form.xul", true, false},
+        {"Form.XUL", true, false},
+        {"m.lst", true, false},
+        {"old.bak", true, false},
+        {"demo.ndx", false, false},
+        {"DEMO.NDX", false, false},
+        {"kivs/a.txt", true, false},
+        {"./kivs//b.txt", true, false},
+        {"cache/page.txt", true, false},
+        {"scripts/c.txt", true, false},  // a link to the language folder
+    };
+    fs::create_directories(dir / "sub.dir");
+    const std::string refused = "HTTP/1.0 400 Bad Request - Couldn't Open the File";
+    for (const char* trusted : {"example.org", "127.0.0.1"}) {
+        ASSERT_TRUE(CPreferences::GetInstance()->SetPreference("remote", "trusted", trusted));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " trusting " + trusted);
+            const std::string element =
+                std::string("<request file='") + c.name + "' user='ann'/>";
+            WriteText(dir / c.name, "before");
+            Connection sf(port);
+            ASSERT_TRUE(sf.Send(Kiv("SF", {element})));
+            const std::string sent = sf.Reply();
+            EXPECT_EQ(Status(sent), c.sent ? "HTTP/1.0 200 OK" : refused);
+            EXPECT_EQ(Body(sent), c.sent ? "before" : "");
+            Connection rf(port);
+            ASSERT_TRUE(rf.Send(rfRequest(element, "after", "close")));
+            EXPECT_EQ(Status(rf.Reply()), c.written ? "HTTP/1.0 200 OK" : refused);
+            EXPECT_TRUE(rf.Closed());
+            EXPECT_EQ(ReadText(dir / c.name), c.written ? "after" : "before");
+        }
+    }
 }
 
 TEST_F(FileTransfers, RefusedRequests) {

@@ -10,7 +10,7 @@
 // Users: "ann" has the key "staff", anyone else the key "public". "demo" allows full-text
 // searches, "keyed" (the same file, for ann and kim only) key searches, "plain" none; "missing"
 // names a file that is not there. "dave" has keys only under an entry that names no served book.
-// The word "cats" is indexed for Home and Staff; Home has children.
+// No host is trusted with code. The word "cats" is indexed for Home and Staff; Home has children.
 #pragma once
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -232,6 +232,7 @@ private:
                "  <plain><ann>|staff</ann><anyone>|public</anyone></plain>\n"
                "  <missing><anyone>|public</anyone></missing>\n"
                "  <unserved><dave>|staff</dave></unserved>\n"
+               "  <remote><trusted>example.org</trusted></remote>\n"
                "</preferences>\n";
     }
 
