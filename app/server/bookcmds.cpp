@@ -4,7 +4,10 @@
 //
 // Rights: a node's manifest says which keys may read and edit it, and the session has its
 // user's keys. Node lists (SB, FK) show only the nodes the keys may read; RP needs the read
-// right, WP, MK, DK and RN the edit right of the node they change (errRemoteNoRight otherwise).
+// right, WP, MK, DK and RN the edit right of the node they change, and CR, which changes the book
+// as a whole, the edit right of its root topic (errRemoteNoRight otherwise). A part file that
+// holds code (a source, a module or a form) is written only for a peer whose host the trusted
+// hosts list: a book's folder is on the server's module search path.
 #include <cstdint>
 #include <string>
 
@@ -18,11 +21,14 @@
 #include "base/book/search.h"
 #include "base/core/factory.h"
 #include "base/core/strings.h"
+#include "window/topics/trust.h"
 
 namespace {
 
 // The longest manifest name looked at for child targets.
 constexpr size_t kLongestName = 511;
+// The topic whose edit right making a node takes.
+constexpr const char* kRootTopic = "Root";
 
 std::string trimmed(const std::string& text) { return RemoteLink::Trimmed(text); }
 
@@ -243,12 +249,7 @@ int32_t CServer::deleteBookKey(Request& request) {
         return failed(request);
     // A name deleted for location 0 goes whatever node it names: that node is the one changed.
     uint32_t location = locationOf(loc);
-    if (location == 0 && mark == 'N') {
-        TPtr<CFindList> named = new CFindList;
-        named->FindKey(book_, mark, key.c_str(), false);
-        if (TPtr<CFindItem> hit = named->FindItem(1)) location = hit->GetRef()->Loc();
-        bookError();
-    }
+    if (location == 0 && mark == 'N') location = namedNode(key);
     uint32_t err = 0;
     bool deleted = false;
     if (location == 0 || mayUse(location, true, err)) {
@@ -266,11 +267,8 @@ int32_t CServer::renameNode(Request& request) {
         return failed(request);
     uint32_t err = 0;
     bool renamed = false;
-    TPtr<CFindList> named = new CFindList;
-    if (!oldName.empty()) named->FindKey(book_, 'N', oldName.c_str(), false);
-    bookError();
-    TPtr<CFindItem> hit = named->FindItem(1);
-    if (!hit || mayUse(hit->GetRef()->Loc(), true, err)) {
+    const uint32_t location = oldName.empty() ? 0 : namedNode(oldName);
+    if (location == 0 || mayUse(location, true, err)) {
         renamed = book_->RenameNode(oldName.c_str(), newName.c_str(), false);
         err = bookError();
     }
@@ -278,6 +276,35 @@ int32_t CServer::renameNode(Request& request) {
 }
 
 // ---- parts and nodes ----
+
+uint32_t CServer::namedNode(const std::string& name) {
+    TPtr<CFindList> named = new CFindList;
+    named->FindKey(book_, 'N', name.c_str(), false);
+    bookError();
+    TPtr<CFindItem> hit = named->FindItem(1);
+    return hit ? hit->GetRef()->Loc() : 0;
+}
+
+bool CServer::mayCreate(uint32_t& err) {
+    const uint32_t root = namedNode(kRootTopic);
+    if (root != 0) return mayUse(root, true, err);
+    err = errRemoteNoRight;
+    return false;
+}
+
+bool CServer::partFileAllowed(const std::string& name, bool write, uint32_t& err) {
+    if (!ServedPartName(name)) {
+        err = errBookPartName;
+        return false;
+    }
+    if (write && HoldsCode(name) && !TrustedHost(CommIP())) {
+        Log('D', "CServer.partFile:      * Refused the code file %s from the untrusted host %s",
+            name.c_str(), CommIPPtr());
+        err = errRemoteNoRight;
+        return false;
+    }
+    return true;
+}
 
 int32_t CServer::readPart(Request& request) {
     std::string partText;
@@ -289,9 +316,9 @@ int32_t CServer::readPart(Request& request) {
     if (!need(request, "loc", "400 Bad Request - Missing Lock Location", loc))
         return failed(request);
     const uint32_t location = locationOf(loc);
-    uint32_t err = errBookPartName;
+    uint32_t err = 0;
     TPtr<CAtom> part;
-    if (ServedPartName(name) && mayUse(location, false, err)) {
+    if (partFileAllowed(name, false, err) && mayUse(location, false, err)) {
         part = book_->ReadPart(new CRef(location), numberOf(partText), name.c_str());
         err = bookError();
     }
@@ -326,8 +353,7 @@ int32_t CServer::writePart(Request& request) {
     if (part) {
         for (size_t i = request.element + 1; i < request.lines.size(); ++i)
             part->StrInsert(request.lines[i].c_str(), atTail);
-        err = errBookPartName;
-        if (ServedPartName(name) && mayUse(location, true, err)) {
+        if (partFileAllowed(name, true, err) && mayUse(location, true, err)) {
             written = book_->WritePart(new CRef(location), numberOf(partText), TPtr<CAtom>(part),
                                        name.c_str());
             err = bookError();
@@ -347,29 +373,39 @@ int32_t CServer::createNode(Request& request) {
     TPtr<CManifest> manifest = new CManifest;
     if (!section(request.lines, "<manifest>", "</manifest>", *manifest))
         return refuse(request, "400 Bad Request - Missing Manifest");
-    if (manifest->GetManifestField("Name").empty()) {
-        char id[40];
-        GetID(id, int16_t(sizeof id));
-        manifest->PutManifestField("Name", id);
-        manifest->SetError(0);
-    }
     TPtr<CRef> ref = new CRef;
     bool created = false;
     uint32_t err = 0;
-    const bool taken = book_->IfBookKey('N', manifest->GetManifestField("Name").c_str(), false);
-    if (bookError() != 0 || taken) {
-        err = errBookKeyIndex;
-    } else {
-        TPtr<CStrList> content = listOf(numberOf(type));
-        if (content && !section(request.lines, "<body>", "</body>", *content))
-            return refuse(request, "400 Bad Request - Missing Manifest");
-        err = !content ? errRemotePartType : errBookPartName;
-        if (content && ServedPartName(name)) {
-            created = book_->CreateNode(ref, TPtr<CAtom>(manifest), TPtr<CAtom>(content),
-                                        name.c_str());
-            err = bookError();
+    if (mayCreate(err)) {
+        // Without its section the manifest has no fields, not even the name to make it under.
+        if (!manifest->FindSection(CManifest::kSection)) {
+            err = errManifestNoSection;
+        } else if (!freeName(*manifest)) {
+            err = errBookKeyIndex;
+        } else {
+            TPtr<CStrList> content = listOf(numberOf(type));
+            if (content && !section(request.lines, "<body>", "</body>", *content))
+                return refuse(request, "400 Bad Request - Missing Manifest");
+            err = errRemotePartType;
+            if (content && partFileAllowed(name, true, err)) {
+                created = book_->CreateNode(ref, TPtr<CAtom>(manifest), TPtr<CAtom>(content),
+                                            name.c_str());
+                err = bookError();
+            }
         }
     }
     return answer({"<crr loc='" + std::to_string(created ? ref->Loc() : 0) + "' err='" +
                    std::to_string(err) + "' ok='" + (created ? "1" : "0") + "'/>"});
+}
+
+// A manifest without a name is given a new unique one.
+bool CServer::freeName(CManifest& manifest) {
+    if (manifest.GetManifestField("Name").empty()) {
+        char id[40];
+        GetID(id, int16_t(sizeof id));
+        manifest.PutManifestField("Name", id);
+        manifest.SetError(0);
+    }
+    const bool taken = book_->IfBookKey('N', manifest.GetManifestField("Name").c_str(), false);
+    return bookError() == 0 && !taken;
 }

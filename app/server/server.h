@@ -34,6 +34,7 @@
 #include "window/system/graphics/hartbeat.h"
 
 class CServer;
+class CManifest;
 class CPreferences;
 class CTopic;
 
@@ -190,6 +191,18 @@ private:
     int32_t createNode(Request& request);
     // A mark and a key; false after the status line.
     bool needKey(Request& request, char& mark, std::string& key);
+    // The location of the node the name names; 0 when none.
+    uint32_t namedNode(const std::string& name);
+    // Whether the session's keys may make a node: the edit right of the book's root topic;
+    // false with the reason in err.
+    bool mayCreate(uint32_t& err);
+    // Whether a part may be kept in a file of that name, to be read or written: false with
+    // errBookPartName for a file that guards the books, or errRemoteNoRight for code written
+    // by a peer not trusted with it.
+    bool partFileAllowed(const std::string& name, bool write, uint32_t& err);
+    // Names the new node when its manifest has no name; false when the name is taken, or the
+    // book cannot tell.
+    bool freeName(CManifest& manifest);
 
     // File transfers (filecmds.cpp).
     int32_t sendFile(Request& request);

@@ -1,5 +1,6 @@
 // The book commands, through the remote book that other instances use and as the bytes on the
 // wire, each scenario on one connection.
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "base/book/findlist.h"
 #include "base/book/remotebook.h"
+#include "base/config/prefs.h"
 #include "tests/app/server/servertest.h"
 
 namespace {
@@ -174,6 +176,13 @@ TEST_F(BookCommands, TheSessionsKeysDecideWhatANodeAllows) {
          false},
         {"rename a node anyone edits", [&] { return bob->RenameNode("Home", "House", false); },
          true},
+        // Making a node takes the edit right of the root topic.
+        {"make a node",
+         [&] {
+             return bob->CreateNode(new CRef, TPtr<CAtom>(manifestOf({"[Manifest]", "Name=Bobs"})),
+                                    TPtr<CAtom>(listOf({"mine"})), "");
+         },
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,6 +191,7 @@ TEST_F(BookCommands, TheSessionsKeysDecideWhatANodeAllows) {
     }
     EXPECT_TRUE(bob->IfBookKey('N', "Notice", false));
     EXPECT_TRUE(bob->IfBookKey('N', "House", false));
+    EXPECT_FALSE(bob->IfBookKey('N', "Bobs", false));
 
     // The staff's keys open what the public's do not.
     TPtr<CRemoteBook> ann = opened("ann");
@@ -224,6 +234,81 @@ TEST_F(BookCommands, NamesSelectOnlyTheirOwnEntries) {
                                                RemoteLink::AttributeText(c.book) + "' user='" +
                                                RemoteLink::AttributeText(c.user) + "' id='i'/>"})));
         EXPECT_EQ(Status(connection.Reply()), std::string("HTTP/1.0 ") + c.status);
+    }
+}
+
+// CR used to make a node for any user, and answered a manifest without its section with 2308,
+// as if the name were taken.
+TEST_F(BookCommands, MakingANode) {
+    const struct {
+        const char* name;
+        const char* user;
+        std::vector<std::string> manifest;
+        const char* reply;  // a pattern
+    } cases[] = {
+        {"with the root topic's edit right", "ann", {"[Manifest]", "Name=ByAnn"},
+         "<crr loc='[1-9][0-9]*' err='0' ok='1'/>"},
+        {"without it", "bob", {"[Manifest]", "Name=ByBob"}, "<crr loc='0' err='2414' ok='0'/>"},
+        {"of a name taken", "ann", {"[Manifest]", "Name=Home"}, "<crr loc='0' err='2308' ok='0'/>"},
+        {"without the manifest's first line", "ann", {"Name=Headless", "Title=x"},
+         "<crr loc='0' err='2380' ok='0'/>"},
+        {"without the line or the right", "bob", {"Name=Headless"},
+         "<crr loc='0' err='2414' ok='0'/>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection wire(port);
+        ASSERT_TRUE(wire.Send(Kiv(
+            "OB", {std::string("<request op='ob' book='demo' user='") + c.user + "' id='m'/>"})));
+        ASSERT_EQ(Body(wire.Reply()), "<obr err='0' ok='1'/>");
+        std::vector<std::string> lines = {"<request op='cr' type='49' name='' id='m'>",
+                                          "<manifest>"};
+        lines.insert(lines.end(), c.manifest.begin(), c.manifest.end());
+        lines.insert(lines.end(), {"</manifest>", "<body>", "text", "</body>", "</request>"});
+        ASSERT_TRUE(wire.Send(Kiv("CR", lines)));
+        const std::string created = Body(wire.Reply());
+        EXPECT_TRUE(std::regex_match(created, std::regex(c.reply))) << created;
+    }
+}
+
+// A remote editor used to write a module into the book's folder, which is on the server's module
+// search path: part files that hold code are written only for a peer whose host is trusted.
+TEST_F(BookCommands, CodeInPartFilesOnlyFromATrustedPeer) {
+    const struct {
+        const char* file;
+        bool code;
+    } parts[] = {{"evil.kiv", true}, {"EVIL.KOB", true}, {"form.xul", true}, {"notes.txt", false}};
+    const std::string home = std::to_string(nodes["Home"]);
+    for (const char* trusted : {"example.org", "example.org;127.0.0.1"}) {
+        const bool trustedPeer = std::string(trusted).find("127.0.0.1") != std::string::npos;
+        ASSERT_TRUE(CPreferences::GetInstance()->SetPreference("remote", "trusted", trusted));
+        Connection wire(port);
+        ASSERT_TRUE(wire.Send(Kiv("OB", {"<request op='ob' book='demo' user='ann' id='c'/>"})));
+        ASSERT_EQ(Body(wire.Reply()), "<obr err='0' ok='1'/>");
+        for (const auto& p : parts) {
+            const std::string pass = trustedPeer ? "trusted-" : "untrusted-";
+            SCOPED_TRACE(pass + p.file);
+            const bool allowed = trustedPeer || !p.code;
+            const std::string written = "wp-" + pass + p.file;
+            ASSERT_TRUE(wire.Send(Kiv("WP", {"<request op='wp' loc='" + home +
+                                                 "' part='1' type='49' name='" + written +
+                                                 "' id='c'/>",
+                                             "x"})));
+            EXPECT_EQ(Body(wire.Reply()),
+                      allowed ? "<wpr err='0' ok='1'/>" : "<wpr err='2414' ok='0'/>");
+            EXPECT_EQ(std::filesystem::exists(dir / written), allowed);
+
+            const std::string created = "cr-" + pass + p.file;
+            ASSERT_TRUE(wire.Send(Kiv(
+                "CR", {"<request op='cr' type='49' name='" + created + "' id='c'>", "<manifest>",
+                       "[Manifest]", "Name=" + created, "</manifest>", "<body>", "x", "</body>",
+                       "</request>"})));
+            const std::string reply = Body(wire.Reply());
+            const char* expected =
+                allowed ? "<crr loc='[1-9][0-9]*' err='0' ok='1'/>" : "<crr loc='0' err='2414' ok='0'/>";
+            EXPECT_TRUE(std::regex_match(reply, std::regex(expected))) << reply;
+            EXPECT_EQ(std::filesystem::exists(dir / created), allowed);
+        }
     }
 }
 

@@ -2,7 +2,8 @@
 // and preferences in a scratch folder, a client endpoint for the remote book and file, and a
 // raw connection that speaks the wire form itself, one reply at a time.
 //
-// The book "demo" (preferences entry "demo", file demo.tov) holds four named nodes:
+// The book "demo" (preferences entry "demo", file demo.tov) holds five named nodes:
+//   Root     the root topic, read by anyone, edited with the key "staff"
 //   Home     readable and editable by anyone
 //   Staff    read and edited with the key "staff"
 //   Notice   read by anyone, edited with the key "boss"
@@ -241,6 +242,7 @@ private:
         ASSERT_TRUE(book->Create(2, 8, 16, 48, 100)) << book->Error();
         ASSERT_TRUE(book->Open()) << book->Error();
         const std::vector<std::pair<std::string, std::vector<std::string>>> made = {
+            {"Root", {"EditKeys=|staff"}},
             {"Home", {}},
             {"Staff", {"ReadKeys=|staff", "EditKeys=|staff"}},
             {"Notice", {"EditKeys=|boss"}},
