@@ -26,6 +26,8 @@ constexpr uint32_t kCommandBox = 0x00400001;
 constexpr const char* kCompileEntryLabel = "Module Name:";
 constexpr const char* kCompileEntryType = "F|kivs|Zintra Module (*.kiv)|*.kiv";
 
+// The first line is the about text's own, kept as the product has always shown it: it names the
+// edition, not the platform the program runs on.
 constexpr const char* kAboutText =
     "Windows Version\n"
     "Tolvane 1.0, the book environment\n"
