@@ -641,8 +641,9 @@ std::string xulForm(const std::string& inside) {
            inside + "</xul:window>";
 }
 
-// The prefixes are tested on the whole text: "XUL:" in any case and a forms type open a form,
-// command lines and addresses leave whole, only module names lose their extension.
+// The rules in their order, the first that matches deciding: a forms type (whatever the
+// prefix) and "XUL:" in any case open a form, then command lines and addresses leave whole,
+// and the rest is a module, which alone loses its extension and a "KIV:" prefix.
 TEST_F(Commands, TheRunTextChoosesFormProgramAddressOrModule) {
     tltest::WriteText(dir / "form.xul", xulForm("<xul:box/>"));
     tltest::WriteText(dir / "broken.xul", "<xul:window");
@@ -673,6 +674,13 @@ TEST_F(Commands, TheRunTextChoosesFormProgramAddressOrModule) {
         {"a module file in debug mode", "calc.kiv", true, 0, {}, {},
          {"Run Module: Run complete (returned 0)"}},
         {"a module outside debug mode", "KIV:calc", false, 0, {}, {}, {}},
+        // A forms type comes before every prefix but "XUL:", which names the form it prefixes.
+        {"a forms type after XUL:", "XUL: form.xul", false, 1, {}, {}, {}},
+        {"a forms type after CMD:", "CMD:form.xul", false, 0, {}, {}, {warning}},
+        {"a forms type after CMDW:", "CMDW:form.xul", false, 0, {}, {}, {warning}},
+        {"a forms type after HTTP:", "http://host/form.xul", false, 0, {}, {}, {warning}},
+        {"a source's type after KIV:", "KIV:calc.kiv", true, 0, {}, {},
+         {"Run Module: Run complete (returned 0)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
