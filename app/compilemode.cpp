@@ -96,14 +96,16 @@ int32_t CDecompile::Run() {
     if (value.empty()) return 0;
     std::string folder = CFileOps::GetFilePath(value.c_str());
     if (folder.empty()) folder = kivsPath_;
-    const std::string bare =
-        InFolder(folder, CFileOps::CutExtension(CFileOps::CutFilePath(value.c_str()).c_str()));
-    const std::string code = bare + ".kob";
-    if (!CFileOps::FileExists(code.c_str())) {
-        ShowMessage("Decompile Module", "Cannot find " + code);
+    const std::string bare = CFileOps::CutExtension(CFileOps::CutFilePath(value.c_str()).c_str());
+    const std::string code = CZintrel::ModuleFile(folder, bare, "kob");
+    if (code.empty()) {
+        ShowMessage("Decompile Module", "Cannot find " + InFolder(folder, bare + ".kob"));
         return 1;
     }
-    if (!runtime_->Decompile(code.c_str(), (bare + ".lst").c_str(), (bare + ".kiv").c_str())) {
+    const std::string listing = CZintrel::ModuleFileToWrite(
+        folder, CFileOps::CutExtension(CFileOps::CutFilePath(code.c_str()).c_str()), "lst");
+    const std::string source = CZintrel::ModuleFile(folder, bare, "kiv");
+    if (!runtime_->Decompile(code.c_str(), listing.c_str(), source.c_str())) {
         ShowMessage("Decompile Module", code + " cannot be read as a compiled module");
         return 1;
     }

@@ -17,6 +17,7 @@
 #include "window/session/booksessiontextwind.h"
 #include "window/session/booksessiontreewind.h"
 #include "window/session/bugger.h"
+#include "window/session/listedit.h"
 #include "window/session/sessioncodes.h"
 #include "window/session/sessionerrors.h"
 #include "window/system/controls/accept.h"

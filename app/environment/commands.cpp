@@ -26,6 +26,8 @@ constexpr uint32_t kCommandBox = 0x00400001;
 constexpr const char* kCompileEntryLabel = "Module Name:";
 constexpr const char* kCompileEntryType = "F|kivs|Zintra Module (*.kiv)|*.kiv";
 
+// The first line is the about text's own, kept as the product has always shown it: it names the
+// edition, not the platform the program runs on.
 constexpr const char* kAboutText =
     "Windows Version\n"
     "Tolvane 1.0, the book environment\n"
@@ -151,13 +153,15 @@ bool CTolvane::onDecompile(CEvent*) {
     // The source path is a list of folders: a bare name's compiled module is looked for along
     // it, and a new listing would go into its first folder.
     if (folder.empty()) {
-        const std::string found = CZintrel::FindInPath((bare + ".kob").c_str(), kivsPath_.c_str());
+        const std::string found = CZintrel::ModuleFile(kivsPath_, bare, "kob");
         folder = found.empty() ? kivsPath_.substr(0, kivsPath_.find(';'))
                                : CFileOps::GetFilePath(found.c_str());
     }
-    const std::string compiled = InFolder(folder, bare + ".kob");
-    const std::string listing = InFolder(folder, bare + ".lst");
-    const std::string source = InFolder(folder, bare + ".kiv");
+    const std::string found = CZintrel::ModuleFile(folder, bare, "kob");
+    const std::string compiled = found.empty() ? InFolder(folder, bare + ".kob") : found;
+    const std::string listing = CZintrel::ModuleFileToWrite(
+        folder, CFileOps::CutExtension(CFileOps::CutFilePath(compiled.c_str()).c_str()), "lst");
+    const std::string source = CZintrel::ModuleFile(folder, bare, "kiv");
     CDeZintra dumper;
     const bool listed =
         dumper.DeZintraer(compiled.c_str(), listing.c_str(), source.c_str());

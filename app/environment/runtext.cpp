@@ -37,12 +37,19 @@ std::string capitalsOf(std::string text) {
     return text;
 }
 
+// The rest after the prefix, trimmed, when the text begins with it; else the text.
+std::string afterPrefix(const std::string& text, const std::string& capitals,
+                        const char* prefix) {
+    return startsWith(capitals, prefix) ? trimmedRun(text.substr(std::strlen(prefix))) : text;
+}
+
 }  // namespace
 
 // The argument word is read as a text only from the topic whose script runs: a script may post
 // the code with any word, and anyone else's command asks for the module. The prefixes are
 // tested on the whole text: only a module name loses its extension, so that command lines and
-// addresses stay as they were written.
+// addresses stay as they were written. The rules are tried in their order, and the first that
+// matches decides: a text of a forms type, whatever its prefix, opens a form.
 bool CTolvane::onRun(CEvent* event) {
     CAtom* sender = event->Sender();
     CReceiver* running = system_->Topic();
@@ -72,7 +79,9 @@ bool CTolvane::onRun(CEvent* event) {
     system_->DropTopic(running && running->Isa(iTopic) ? running : nullptr);
     const std::string type = capitalsOf(CFileOps::GetMimeType(text.c_str()));
     const std::string capitals = capitalsOf(text);
-    if (startsWith(capitals, "XUL:")) return runXUL(trimmedRun(text.substr(4)));
+    // "XUL:" names the form by the rest of the text, also when that has a forms type.
+    if (type.find("FORMS", 1) != std::string::npos || startsWith(capitals, "XUL:"))
+        return runXUL(afterPrefix(text, capitals, "XUL:"));
     const bool waits = startsWith(capitals, "CMDW:");
     if (waits || startsWith(capitals, "CMD:")) {
         // A book from another machine starts programs here only when the user trusts its host.
@@ -88,9 +97,9 @@ bool CTolvane::onRun(CEvent* event) {
         openAddress(text);
         return true;
     }
-    if (type.find("FORMS", 1) != std::string::npos) return runXUL(text);
-    const std::string module =
-        startsWith(capitals, "KIV:") ? trimmedRun(text.substr(4)) : text;
+    // The module: the text as it stands (a source's name, of the type "KIVS", among others), or
+    // what follows "KIV:", a prefix that is never part of a module's name, a source's included.
+    const std::string module = afterPrefix(text, capitals, "KIV:");
     runModule(CFileOps::CutExtension(module.c_str()), proc, parameter);
     return true;
 }

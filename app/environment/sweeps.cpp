@@ -1,6 +1,7 @@
 // The last steps of the start-up: the sweeps of stale compiled modules and of the cache, and
 // the interface settings of the preferences (key bindings, images, fonts, printer margins).
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
 #include "base/dom/xpath.h"
+#include "language/runtime/zintrel.h"
 #include "window/session/sessionerrors.h"
 #include "window/system/events/system.h"
 #include "window/system/graphics/font.h"
@@ -70,16 +72,18 @@ std::vector<std::string> foldersOf(const std::string& list) {
 }
 
 // In one folder: each compiled module written before its source, and the temporary script
-// files. A module without a source stays.
+// files. A module without a source stays. A source's compiled module is the one the loader
+// reads, whatever the case of its name.
 void sweepFolder(const std::string& folder) {
     std::vector<std::string> stale;
-    const std::vector<aFoundFile> compiled = filesMatching(folder, "*.kob");
+    std::map<std::string, uint64_t> compiled;
+    for (const aFoundFile& file : filesMatching(folder, "*.kob")) compiled[file.name] = file.written;
     for (const aFoundFile& source : filesMatching(folder, "*.kiv")) {
-        const std::string module = CFileOps::CutExtension(source.name.c_str()) + ".kob";
-        for (const aFoundFile& candidate : compiled) {
-            if (candidate.name == module && candidate.written < source.written)
-                stale.push_back(InFolder(folder, module));
-        }
+        const std::string module = CZintrel::ModuleFile(
+            folder, CFileOps::CutExtension(source.name.c_str()), "kob");
+        const auto written = compiled.find(CFileOps::CutFilePath(module.c_str()));
+        if (!module.empty() && written != compiled.end() && written->second < source.written)
+            stale.push_back(module);
     }
     for (const aFoundFile& temporary : filesMatching(folder, "K$SCR$*"))
         stale.push_back(InFolder(folder, temporary.name));

@@ -14,7 +14,6 @@
 #include "base/core/syslog.h"
 #include "base/core/var.h"
 #include "base/core/zintra.h"
-#include "language/runtime/registry.h"
 #include "language/runtime/zintrel.h"
 #include "platform/os/debugout.h"
 #include "window/session/booksession.h"
@@ -247,16 +246,7 @@ bool CTolvane::initZintra() {
     return true;
 }
 
-// A built-in module whose class is not bound yet has no module to load: scripts cannot use it
-// until it is, and the environment runs without it.
 bool CTolvane::loadModule(const char* name) {
-    std::string capitals = name;
-    CapStr(capitals.data());
-    const aBuiltIn* builtIn = FindBuiltIn(capitals.c_str());
-    if (builtIn && !builtIn->table) {
-        SysLog::Log('D', "CTolvane.initZintra: the module %s is not bound yet", name);
-        return true;
-    }
     if (!runtime_->LoadEx(name, false, false, nullptr))
         return fail(std::string("Could not load the module ") + name);
     const std::string module = name;

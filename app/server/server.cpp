@@ -30,6 +30,7 @@ struct CServer::Command {
 namespace {
 
 constexpr const char* kNoElement = "400 Bad Request - Missing Command Element";
+// Cut short as the server has always sent it: clients match the status text as it stands.
 constexpr const char* kNoElementShort = "406 Not Acceptable - Missing command elemen";
 constexpr const char* kNoId = "400 Bad Request - Missing Book Id";
 constexpr const char* kNoIdShort = "406 Not Acceptable - Missing Book Id";

@@ -1,6 +1,7 @@
 // Module "CCOMMAND": a command code and argument bound to a receiver, CCommand. The procedures
 // from SetReceiver on are virtual: on a timer, a menu item or an accelerator they run that
-// class's own. A receiver a script gives the command is held by it.
+// class's own. A receiver a script gives the command is held by it. An argument that holds an
+// address (a menu entry's stored value or payload) reads as 0 (eventguards.h).
 #include "language/bindings/eventguards.h"
 #include "language/bindings/modules.h"
 #include "language/bindings/table.h"
@@ -29,6 +30,8 @@ void commandSetReceiver(CCommand& command, CReceiver* receiver) {
     HoldReceiver(command);
 }
 
+uintptr_t commandGetArg(CCommand& command) { return ArgNumber(command); }
+
 const aSlot kCommandSlots[] = {
     CommandBind::New<>(),
     CommandBind::Make<&newCommand>(),
@@ -42,7 +45,7 @@ const aSlot kCommandSlots[] = {
     CommandBind::Proc<&CCommand::SetCommand>("SetCommand"),
     CommandBind::Fn<&CCommand::GetCommand>("GetCommand"),
     CommandBind::Proc<&CCommand::SetArg>("SetArg"),
-    CommandBind::Fn<&CCommand::GetArg>("GetArg"),
+    CommandBind::Via<&commandGetArg>("GetArg"),
     CommandBind::Proc<&CCommand::SetEnable>("SetEnable"),
     CommandBind::Fn<&CCommand::GetEnable>("GetEnable"),
     CommandBind::Fn<&CCommand::IsEnabled>("IsEnabled"),

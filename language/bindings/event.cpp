@@ -11,7 +11,6 @@
 #include "language/bindings/eventguards.h"
 #include "language/bindings/modules.h"
 #include "language/bindings/table.h"
-#include "platform/gui/window.h"
 #include "window/system/events/receiver.h"
 #include "window/system/windows/app.h"
 #include "window/system/windows/server.h"
@@ -73,24 +72,9 @@ void eventSetItem(CEvent& event, CAtom* item) {
     HoldFields(event);
 }
 
-// A window word is a window's handle; anything else (the address of a receiver an event was
-// made for) reads as 0.
-uintptr_t eventWindow(CEvent& event) {
-    const uintptr_t window = event.Window();
-    return gui::IsWindow(window) ? window : 0;
-}
+uintptr_t eventWindow(CEvent& event) { return WindowWord(event.Window()); }
 
-// An argument word that holds an address (a text reply, a payload, a receiver, or any value
-// wider than a script's number) reads as 0.
-uintptr_t eventGetArg(CEvent& event) {
-    const uintptr_t arg = event.GetArg();
-    if ((event.GetMods() & WDK_REPLYTEXT) || arg > UINT32_MAX) return 0;
-    if (arg && (arg == uintptr_t(event.Receiver()) || arg == uintptr_t(event.Sender()) ||
-                arg == uintptr_t(event.Item()))) {
-        return 0;
-    }
-    return arg;
-}
+uintptr_t eventGetArg(CEvent& event) { return ArgNumber(event); }
 
 // A number replaces a text reply: the reply's bit goes with it.
 void eventSetArg(CEvent& event, uintptr_t arg) {

@@ -1,6 +1,7 @@
 #include "language/bindings/eventguards.h"
 
 #include "platform/gui/input.h"
+#include "platform/gui/window.h"
 #include "window/system/events/codes.h"
 #include "window/system/events/receiver.h"
 
@@ -45,5 +46,27 @@ bool Deliverable(const CEvent* event) {
 bool LoopThread() { return CEvent::eventQ && gui::IsGuiThread(); }
 
 uint32_t ScriptMods(uint32_t modifiers) { return modifiers & ~(WDK_REPLYVALUE | WDK_REPLYTEXT); }
+
+namespace {
+
+uintptr_t numberOf(uintptr_t word, bool address, uint32_t modifiers) {
+    return address || (modifiers & WDK_REPLYTEXT) || word > UINT32_MAX ? 0 : word;
+}
+
+}  // namespace
+
+uintptr_t ArgNumber(const CEvent& event) {
+    return numberOf(event.GetArg(), event.ArgIsAddress(), event.GetMods());
+}
+
+uintptr_t ArgNumber(const CEventInfo& info) {
+    return numberOf(info.Arg(), info.ArgIsAddress(), info.Modifiers());
+}
+
+uintptr_t ArgNumber(const CCommand& command) {
+    return numberOf(command.GetArg(), command.ArgIsAddress(), 0);
+}
+
+uintptr_t WindowWord(uintptr_t word) { return gui::IsWindow(word) ? word : 0; }
 
 }  // namespace binding

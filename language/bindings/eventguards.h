@@ -9,6 +9,7 @@
 
 #include "window/system/events/command.h"
 #include "window/system/events/event.h"
+#include "window/system/events/system.h"
 
 namespace binding {
 
@@ -33,5 +34,17 @@ bool LoopThread();
 // A script's modifier word without the reply bits, which only SetReply sets: with them a
 // number in the argument word could be taken for the address of a text.
 uint32_t ScriptMods(uint32_t modifiers);
+
+// Numbers cross to scripts, addresses never, not even their low half. What a script reads of
+// an argument word is the number it holds: a word that holds an address (ArgIsAddress: the
+// system's mark, or the event's own objects), a text reply and a word wider than a script's
+// number read as 0. The tests know what the word is, wherever the program is loaded.
+uintptr_t ArgNumber(const CEvent& event);
+uintptr_t ArgNumber(const CEventInfo& info);
+uintptr_t ArgNumber(const CCommand& command);
+
+// What a script reads of a window word: a window's handle; anything else (the address of the
+// receiver an event was made for) reads as 0.
+uintptr_t WindowWord(uintptr_t word);
 
 }  // namespace binding

@@ -3,10 +3,11 @@
 // A script makes pulldowns and popups, and submenus through SubMenu (a name of its own: the
 // submenu's constructors take what the others do). A menu that cannot be shown as the call asks
 // (a popup opened on a bar, a pulldown at a point, a window that is not open) answers false.
-// Its receiver is a link the receiver clears when it goes. Argument words that hold the
-// address of a stored value read as 0: numbers cross, addresses never.
+// Its receiver is a link the receiver clears when it goes. An entry's argument that holds an
+// address (a stored value, a payload) reads as 0: numbers cross, addresses never.
 #include <cstdint>
 
+#include "language/bindings/eventguards.h"
 #include "language/bindings/modules.h"
 #include "language/bindings/table.h"
 #include "window/system/events/receiver.h"
@@ -53,10 +54,12 @@ bool menuOpenNested(CMenu& menu, bool popup, int16_t& nextID) {
     return menu.GetType() == WDM_POPUP && menu.Open(popup, nextID);
 }
 
-// An address read as a number would be its low half: 0 instead.
-uintptr_t menuWord(uintptr_t arg) { return arg > UINT32_MAX ? 0 : arg; }
-uintptr_t menuArg(CMenu& menu) { return menuWord(menu.GetArg()); }
-uintptr_t menuItemArg(CMenu& menu, uint32_t command) { return menuWord(menu.GetArg(command)); }
+// An entry's argument reads as a command's does (eventguards.h). The menu's own argument only
+// ever holds a number.
+uintptr_t menuItemArg(CMenu& menu, uint32_t command) {
+    TPtr<CMenuItem> item = menu.FindByCommand(command);
+    return item ? ArgNumber(*item) : 0;
+}
 
 // Whether the entries under the item's submenu lead back to the menu: a menu inside itself
 // would be searched for ever.
@@ -100,7 +103,7 @@ const aSlot kMenuSlots[] = {
     MenuBind::Fn<Pick<bool(uint32_t, CReceiver*)>(&CMenu::SetReceiver)>("SetReceiver"),
     MenuBind::Fn<Pick<CReceiver*(uint32_t)>(&CMenu::GetReceiver)>("GetReceiver"),
     MenuBind::Fn<Pick<void(uintptr_t)>(&CMenu::SetArg)>("SetArg"),
-    MenuBind::Via<&menuArg>("GetArg"),
+    MenuBind::Fn<Pick<uintptr_t() const>(&CMenu::GetArg)>("GetArg"),
     MenuBind::Fn<Pick<bool(uint32_t, uintptr_t)>(&CMenu::SetArg)>("SetArg"),
     MenuBind::Via<&menuItemArg>("GetArg"),
     MenuBind::Fn<&CMenu::GetHandle>("GetHandle"),

@@ -1,7 +1,9 @@
 #include "language/compiler/dezintra.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/core/strings.h"
 #include "base/core/strlist.h"
@@ -18,10 +20,17 @@ public:
     void add(const char* format, ...) __attribute__((format(printf, 2, 3))) {
         va_list args;
         va_start(args, format);
-        lines_->StrInsert(FormatV(format, args).c_str(), atTail);
+        addText(FormatV(format, args));
         va_end(args);
     }
-    void addText(const std::string& text) { lines_->StrInsert(text.c_str(), atTail); }
+    // A listing's lines are a file's: one longer than a file line is cut, "..." at its end.
+    void addText(std::string text) {
+        if (text.size() > CStrItem::kLongestFileLine) {
+            text.resize(CStrItem::kLongestFileLine - 3);
+            text += "...";
+        }
+        lines_->StrInsert(text.c_str(), atTail);
+    }
     bool save(const char* name) { return lines_->Save(name); }
 
 private:
@@ -111,11 +120,36 @@ void debugNames(listing& out, const aModImage& image) {
     }
 }
 
-// The inline text after the word at pos, up to its first zero byte.
+// A constant's text as a literal writes it: the backslash, the line ends, the tab and the other
+// control bytes escaped, so that the listing shows any constant on one line.
+std::string escapedText(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (uint8_t(c) < 0x20 || c == 0x7F) {
+                    static constexpr char kHex[] = "0123456789ABCDEF";
+                    out += "\\x";
+                    out += kHex[uint8_t(c) >> 4];
+                    out += kHex[uint8_t(c) & 0x0F];
+                } else {
+                    out += c;
+                }
+                break;
+        }
+    }
+    return out;
+}
+
+// The inline text after the word at pos, up to its first zero byte, escaped.
 std::string inlineText(const uint32_t* words, int pos, int length) {
     std::string text(size_t(length), '\0');
     UnpackText(words + pos + 1, length, text.data());
-    return text.c_str();
+    return escapedText(text.c_str());
 }
 
 void disassemble(listing& out, const uint32_t* words, int size, CStrList* source) {

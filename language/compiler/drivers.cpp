@@ -59,6 +59,29 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
+std::string bareOf(const std::string& path) {
+    return CFileOps::CutExtension(CFileOps::CutFilePath(path.c_str()).c_str());
+}
+
+// The module's file of the name's folder and extension, whatever the case of its name; the
+// name itself when there is none.
+std::string asModuleFile(const char* name) {
+    if (StrEmpty(name)) return "";
+    const std::string found = CZintrel::ModuleFile(folderOf(name), bareOf(name),
+                                                   CFileOps::GetExtension(name).c_str());
+    return found.empty() ? name : found;
+}
+
+// A module or listing that cannot be written fails the compile. Said always, as compile errors
+// are: without it Decompile and the debugger would have nothing to read.
+bool notWritten(aCompiler& compiler, const std::string& file) {
+    compiler.errorCaption = "Compile Zintra Module";
+    compiler.errorText = "Could not write " + file;
+    gui::MessageBox(0, compiler.errorText.c_str(), compiler.errorCaption.c_str(), gui::MB_OK);
+    SysLog::Log('D', "CompileZintra: *%s", compiler.errorText.c_str());
+    return false;
+}
+
 }  // namespace
 
 bool CZintrel::Compile(TPtr<CStrList> source, TPtr<CRifList> target, bool debug) {
@@ -90,10 +113,13 @@ bool CZintrel::CompileZintra(const char* name, bool interactive, bool debug) {
     if (!Compile(lines, rif, debug)) return false;
     // Beside the source: the language folder setting may name several folders.
     const std::string folder = given.empty() ? folderOf(found) : given;
-    const std::string code = folder + bare + ".kob";
-    rif->Save(code.c_str());
+    const std::string code =
+        ModuleFileToWrite(folder, found.empty() ? bare : bareOf(found), "kob");
+    if (!rif->Save(code.c_str())) return notWritten(*compiler, code);
+    const std::string listing = ModuleFileToWrite(folder, bareOf(code), "lst");
     CDeZintra dumper;
-    dumper.DeZintraer(code.c_str(), (folder + bare + ".lst").c_str(), found.c_str());
+    if (!dumper.DeZintraer(code.c_str(), listing.c_str(), found.c_str()))
+        return notWritten(*compiler, listing);
     return true;
 }
 
@@ -159,5 +185,6 @@ bool CZintrel::CompileModule(const char* name, bool interactive, bool debug) {
 
 bool CZintrel::Decompile(const char* codeFile, const char* listFile, const char* sourceFile) {
     CDeZintra dumper;
-    return dumper.DeZintraer(codeFile, listFile, sourceFile);
+    return dumper.DeZintraer(asModuleFile(codeFile).c_str(), listFile,
+                             asModuleFile(sourceFile).c_str());
 }

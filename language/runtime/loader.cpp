@@ -113,6 +113,20 @@ std::string CZintrel::FindInPath(const char* name, const char* folders) {
     return findAlong(name, folders, entryIgnoringCase);
 }
 
+std::string CZintrel::ModuleFile(const std::string& folder, const std::string& module,
+                                 const char* extension) {
+    const std::string key = ModuleKey(module.c_str());
+    return key.empty() ? "" : FindInPath((key + "." + extension).c_str(), folder.c_str());
+}
+
+std::string CZintrel::ModuleFileToWrite(const std::string& folder, const std::string& name,
+                                        const char* extension) {
+    const std::string found = ModuleFile(folder, name, extension);
+    if (!found.empty()) return found;
+    const bool joined = folder.empty() || folder.back() == '/' || folder.back() == '\\';
+    return folder + (joined ? "" : "/") + name + "." + extension;
+}
+
 std::string CZintrel::findModuleFile(const char* name, const char* folders,
                                      std::vector<std::string>& searched) {
     return findAlong(
@@ -396,7 +410,8 @@ bool CZintrel::compileModule(const std::string& key, const char* name, const std
         error("Module %s contains errors", name);
         return false;
     }
-    saveCompiled(*rif, CFileOps::GetFilePath(source.c_str()) + key + ".kob");
+    const std::string bare = CFileOps::CutExtension(CFileOps::CutFilePath(source.c_str()).c_str());
+    saveCompiled(*rif, ModuleFileToWrite(CFileOps::GetFilePath(source.c_str()), bare, "kob"));
     return true;
 }
 

@@ -125,9 +125,19 @@ public:
     // empty entries; empty when the path is sizeString or longer.
     std::string searchPath(const char* directory);
     // The file along a ";" list of folders: the name as written, else a file of the name in another
-    // case (module files are named in capitals, files on disk keep their author's case). The full
-    // name; empty when none is found.
+    // case (of several, the first in byte order). The full name; empty when none is found.
     static std::string FindInPath(const char* name, const char* folders);
+    // The one rule for the names of a module's files (sources, compiled modules, listings), which
+    // the loader, the compile and decompile drivers, the modes and the start-up's sweep follow.
+    // A module is named ignoring case, and so are its files: in a folder (or along a ";" list of
+    // them), the file of a module and an extension is the one FindInPath finds for its key and
+    // the extension. A file written for a module into a folder goes over that one, else it takes
+    // the name of the file it is made from (a compiled module its source's, a listing its
+    // compiled module's) as that is written.
+    static std::string ModuleFile(const std::string& folder, const std::string& module,
+                                  const char* extension);
+    static std::string ModuleFileToWrite(const std::string& folder, const std::string& name,
+                                         const char* extension);
 
     // ---- compiling (language/compiler/drivers.cpp) ----
     // The source lines into the chunk file; the library symbols are read first, once. False

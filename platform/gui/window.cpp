@@ -30,7 +30,8 @@ uint16_t generationOf(HWND window) { return uint16_t(window >> slotBits); }
 
 Wnd* lookup(HWND window) {
     Layer& l = layer();
-    if (window == 0 || (window & slotMask) == 0) return nullptr;
+    // Handles are 32 bits wide: a wider word (an address) is no handle.
+    if (window == 0 || window > UINT32_MAX || (window & slotMask) == 0) return nullptr;
     const size_t slot = slotOf(window);
     if (slot >= l.slots.size() || !l.slots[slot]) return nullptr;
     if (l.generations[slot] != generationOf(window)) return nullptr;

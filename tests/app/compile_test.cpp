@@ -66,6 +66,33 @@ TEST_F(Compiling, CompileWritesModuleAndListingThatDecompileWritesAgainByteForBy
     EXPECT_EQ(ReadText(other + "/index.lst"), written);
 }
 
+// A module's files are found in any case: a compiled module in capitals is what Decompile of
+// the module's name lists, beside it under its own name.
+TEST_F(Compiling, DecompileFindsTheCompiledModuleInAnyCase) {
+    ASSERT_EQ(RunProgram(tree, {"Compile=1"}), 0) << Errors();
+    const std::string written = ReadText(listing);
+    std::filesystem::remove(listing);
+    std::filesystem::rename(code, tree.kivs + "/INDEX.kob");
+    ASSERT_EQ(RunProgram(tree, {"Decompile=index"}), 0) << Errors();
+    EXPECT_EQ(ReadText(tree.kivs + "/INDEX.lst"), written);
+    EXPECT_FALSE(tree.Exists(listing));
+}
+
+// A constant with a line end is listed like any other; a listing that cannot be written fails
+// the compile, with the reason.
+TEST_F(Compiling, CompileWritesTheListingOfAnyConstantOrFails) {
+    WriteText(tree.kivs + "/index.kiv",
+              "module index\nglb text$\ntext := 'a\\nb'\nendmodule\n");
+    ASSERT_EQ(RunProgram(tree, {"Compile=1"}), 0) << Errors();
+    EXPECT_NE(ReadText(listing).find("'a\\nb'"), std::string::npos) << ReadText(listing);
+
+    std::filesystem::remove(listing);
+    std::filesystem::create_directory(listing);
+    EXPECT_EQ(RunProgram(tree, {"Compile=1"}), 1);
+    EXPECT_TRUE(Says("Compile Zintra Module: Could not write ")) << Errors();
+    EXPECT_TRUE(Says("/index.lst")) << Errors();
+}
+
 // The preferences are those of the book: its bare name with ".kpf", then "tolvane.kpf", each
 // looked for in the book's folder and then the program's. The one found is written back, its
 // old text kept as ".kpf.bak".

@@ -120,15 +120,18 @@ TEST_F(CanvasBindings, APrinterPrintsTheScriptsLinesToPdf) {
     gui::QueuePrintAnswer(gui::PrintAnswer{});
     ASSERT_TRUE(
         RunWith("var p : CPrinter := CPrinter(0, 'Script')\n"
+                "out := string(p.WriteChar(60)) + string(p.WriteSubStr('unopened')) + ' '\n"
                 "var f : CFont := CFont()\nf.Open(nil, 'DejaVu Sans Mono', 0, 0, 12, false)\n"
-                "out := string(p.Open(CStrList(), CStrList(), f)) + string(p.Wide > 0) + "
-                "string(p.High > 0) + ' '\np.WriteChar(62)\np.WriteSubStr(' first')\n"
+                "out := out + string(p.Open(CStrList(), CStrList(), f)) + string(p.Wide > 0) + "
+                "string(p.High > 0) + ' '\n"
+                "out := out + string(p.WriteChar(62)) + string(p.WriteSubStr(' first')) + ' '\n"
                 "out := out + string(p.WriteString(' line')) + string(p.Printf('%s%n at 100%'))\n"
                 "p.SetMessage('Renamed')\np.GetHDC\n"
                 "out := out + string(p.NextPage) + string(p.WriteString('second page')) + "
-                "string(p.Close) + ' ' + p.Ima + string(p.Cancelled)"))
+                "string(p.Close) + ' ' + p.Ima + string(p.Cancelled) + ' ' + "
+                "string(p.WriteChar(62)) + string(p.WriteSubStr('closed'))"))
         << errorText;
-    EXPECT_EQ(Out(), "TrueTrueTrue TrueTrueTrueTrueTrue 154False");
+    EXPECT_EQ(Out(), "FalseFalse TrueTrueTrue TrueTrue TrueTrueTrueTrueTrue 154False FalseFalse");
     gui::PrintAnswer dismissed;
     dismissed.confirm = false;
     gui::QueuePrintAnswer(dismissed);
@@ -148,6 +151,9 @@ TEST_F(CanvasBindings, APrinterPrintsTheScriptsLinesToPdf) {
     EXPECT_NE(text.find("%s%n at 100%"), std::string::npos) << text;
     EXPECT_NE(text.find("\f"), std::string::npos) << "two pages";
     EXPECT_NE(text.find("second page"), std::string::npos) << text;
+    // What the writers refused never reaches the page.
+    EXPECT_EQ(text.find("unopened"), std::string::npos) << text;
+    EXPECT_EQ(text.find('<'), std::string::npos) << text;
 }
 
 }  // namespace

@@ -610,4 +610,100 @@ TEST_F(Compiler, DriversFindTheirSources) {
     EXPECT_FALSE(runtime_->CompileXUL("broken.xul", false, false));
 }
 
+// A listing shows every constant on its lines, escaped as a literal writes it, and a source line
+// too long for a listing's line is cut; a compiled module or listing that cannot be written
+// fails the compile.
+TEST_F(Compiler, AListingHoldsAnyConstantAndAFailedWriteFailsTheCompile) {
+    const std::string comment(1000, 'a');
+    WriteText(dir_ / "text.kiv",
+              "module Text\nvar s$ := 'one\\ntwo\\r\\tthree\\\\\\x01end'\nvar n#\nn := 1 -- " +
+                  comment + "\nendmodule\n");
+    // With debug names, which put each source line beside its code.
+    ASSERT_TRUE(runtime_->CompileZintra((dir_ / "text").c_str(), false, true))
+        << runtime_->compiler->errorText;
+    const std::vector<std::string> listing = fileLines(dir_ / "text.lst");
+    const auto holding = [&](const std::string& text) {
+        return std::count_if(listing.begin(), listing.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        });
+    };
+    // The constant's line and its source line beside the code show it alike.
+    EXPECT_EQ(holding("'one\\ntwo\\r\\tthree\\\\\\x01end'"), 2);
+    EXPECT_EQ(holding("-- " + comment.substr(0, 900)), 1);
+    for (const std::string& line : listing) {
+        EXPECT_LT(line.size(), size_t(sizeString)) << line.substr(0, 40);
+        if (line.size() > 1000) {
+            EXPECT_EQ(line.substr(line.size() - 3), "...");
+        }
+    }
+
+    const struct {
+        const char* name;
+        const char* blocked;  // a folder where the file would go
+    } cases[] = {{"the compiled module", "text.kob"}, {"the listing", "text.lst"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir_ / "text.kob");
+        std::filesystem::remove_all(dir_ / "text.lst");
+        ASSERT_TRUE(std::filesystem::create_directory(dir_ / c.blocked));
+        EXPECT_FALSE(runtime_->CompileZintra((dir_ / "text").c_str(), false, false));
+        EXPECT_EQ(runtime_->compiler->errorText, "Could not write " + (dir_ / c.blocked));
+        EXPECT_EQ(runtime_->compiler->errorCaption, "Compile Zintra Module");
+    }
+}
+
+// A module is named ignoring case, and so are its files: each is found in any case, written
+// over the one found, and a new one takes the name of the file it is made from.
+TEST_F(Compiler, AModulesFilesAreFoundAndWrittenInAnyCase) {
+    const auto files = [&](std::initializer_list<const char*> names) {
+        std::vector<std::filesystem::path> gone;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+            if (entry.path().filename() != "zintra.sym") gone.push_back(entry.path());
+        }
+        for (const auto& path : gone) std::filesystem::remove_all(path);
+        for (const char* name : names) WriteText(dir_ / name, "x");
+    };
+    const struct {
+        const char* name;
+        std::initializer_list<const char*> present;
+        const char* found;    // ModuleFile's, "" for none
+        const char* written;  // ModuleFileToWrite's
+    } cases[] = {
+        {"none", {}, "", "nltest.kob"},
+        {"the loader's capitals", {"NLTEST.kob"}, "NLTEST.kob", "NLTEST.kob"},
+        {"the author's case", {"nltest.kob"}, "nltest.kob", "nltest.kob"},
+        {"of two, the first in byte order", {"nltest.kob", "NLTest.kob"}, "NLTest.kob",
+         "NLTest.kob"},
+        {"another extension is another file", {"NLTEST.kiv"}, "", "nltest.kob"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        files(c.present);
+        const std::string found = CZintrel::ModuleFile(dir_.Path(), "nltest", "kob");
+        EXPECT_EQ(found, *c.found ? dir_ / c.found : "");
+        EXPECT_EQ(CZintrel::ModuleFileToWrite(dir_.Path(), "nltest", "kob"), dir_ / c.written);
+    }
+    const auto exists = [&](const char* name) { return std::filesystem::exists(dir_ / name); };
+    const char* const source = "module NLTest\nvar n# := 1\nendmodule\n";
+
+    // The loader compiles a source beside it under its name, and decompiling that name finds it.
+    files({});
+    WriteText(dir_ / "nltest.kiv", source);
+    ASSERT_TRUE(runtime_->LoadEx("nltest", false, false, nullptr));
+    runtime_->Unload("nltest");
+    EXPECT_TRUE(exists("nltest.kob"));
+    EXPECT_FALSE(exists("NLTEST.kob"));
+    // A compiled module of another case is compiled over, and found by Decompile.
+    std::filesystem::rename(dir_ / "nltest.kob", dir_ / "NLTEST.kob");
+    ASSERT_TRUE(runtime_->CompileZintra((dir_ / "nltest").c_str(), false, false))
+        << runtime_->compiler->errorText;
+    EXPECT_FALSE(exists("nltest.kob"));
+    EXPECT_TRUE(exists("NLTEST.lst"));
+    const std::string listing = ReadText(dir_ / "NLTEST.lst");
+    std::filesystem::remove(dir_ / "NLTEST.lst");
+    ASSERT_TRUE(runtime_->Decompile((dir_ / "nltest.kob").c_str(), (dir_ / "again.lst").c_str(),
+                                    (dir_ / "nltest.kiv").c_str()));
+    EXPECT_EQ(ReadText(dir_ / "again.lst"), listing);
+}
+
 }  // namespace

@@ -52,7 +52,16 @@ TEST(DisplayRows, OneSlotOfEachKind) {
     TPtr<CRegion> region = new CRegion(0, 0, 10, 10, CRegion::kRectangle);
     TPtr<CAtom> under = new CAtom;
     TPtr<CMenu> popup = new CMenu("Pop", WDM_POPUP, 0);
-    TPtr<CMenu> stored = new CMenu("Stored", WDM_POPUP, CMenus::StoreValue("a value"));
+    // Entries whose arguments hold a stored value's address, an address as low as a script's
+    // number, and a number.
+    TPtr<CMenu> stored = new CMenu("Stored", WDM_POPUP, 0);
+    TPtr<CMenuItem> valued = new CMenuItem(101, "Valued", 0, efEnabled, cfUnchecked);
+    valued->SetArgAddress(CMenus::StoreValue("a value"));
+    TPtr<CMenuItem> low = new CMenuItem(102, "Low", 0, efEnabled, cfUnchecked);
+    low->SetArgAddress(reinterpret_cast<const void*>(uintptr_t(0x1234)));
+    stored->Append(valued);
+    stored->Append(low);
+    stored->Append(new CMenuItem(103, "Number", 0x1234, efEnabled, cfUnchecked));
     const auto none = [](aCellStack&) {};
 
     const aKindRow rows[] = {
@@ -112,8 +121,14 @@ TEST(DisplayRows, OneSlotOfEachKind) {
          nullptr, 1},
         {"new through a shim: a kind of none is nil", "CMENU", "CMenu,$,#,#", nullptr,
          [](aCellStack& s) { s.Text("x").Int(WDM_SUBMENU).Int(0); }, "nil", nullptr},
-        {"an address in an argument word reads as 0", "CMENU", "GetArg", stored.Ptr(), none,
-         "int 0", nullptr},
+        {"an entry's argument that holds an address reads as 0", "CMENU", "GetArg,#",
+         stored.Ptr(), [](aCellStack& s) { s.Int(101); }, "int 0", nullptr},
+        {"so does one that holds an address below 4 GiB", "CMENU", "GetArg,#", stored.Ptr(),
+         [](aCellStack& s) { s.Int(102); }, "int 0", nullptr},
+        {"an entry's number reads as itself", "CMENU", "GetArg,#", stored.Ptr(),
+         [](aCellStack& s) { s.Int(103); }, "int 4660", nullptr},
+        {"an entry read as a command hides its address too", "CCOMMAND", "GetArg", low.Ptr(),
+         none, "int 0", nullptr},
     };
     for (const aKindRow& r : rows) {
         SCOPED_TRACE(r.name);

@@ -87,7 +87,7 @@ TEST_F(Programs, LoopsRecursionAndStringsRunFromSource) {
     EXPECT_EQ(intGlobal("TOTAL"), 1 + 3 + 5 + 7 + 9 - 5);
     EXPECT_EQ(strGlobal("TEXT"), "fib 610");
     EXPECT_FALSE(runtime->findMod("Prog"));  // loaded for the run and released after it
-    EXPECT_TRUE(std::filesystem::exists(dir / "PROG.kob"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "Prog.kob"));
 }
 
 TEST_F(Programs, RecursionStopsAtTheCallLimit) {
@@ -494,21 +494,21 @@ TEST_F(Programs, AWatchingRuntimeLoadsWhatAStatingOneLoadsAfterEveryChange) {
         {"compiled from its source", [&] { version(book, "one", 20); }, "one"},
         {"read from its compiled file",
          [&] {
-             age(book / "VER.kob", 10);
+             age(book / "ver.kob", 10);
              age(book, 10);
          },
          "one"},
         {"as read before", [] {}, "one"},
         {"its source changed", [&] { version(book, "two", 5); }, "two"},
-        {"compiled again, then kept", [&] { age(book / "VER.kob", 3); }, "two"},
+        {"compiled again, then kept", [&] { age(book / "ver.kob", 3); }, "two"},
         {"its compiled file rewritten in place by another",
          [&] {
              version(elsewhere.Path(), "three", 5);
              CZintrel other;
              ASSERT_TRUE(other.CompileZintra((elsewhere / "ver").c_str(), false, false));
-             std::ofstream(book / "VER.kob", std::ios::binary | std::ios::trunc)
+             std::ofstream(book / "ver.kob", std::ios::binary | std::ios::trunc)
                  << ReadText(elsewhere / "ver.kob");
-             age(book / "VER.kob", 2);
+             age(book / "ver.kob", 2);
          },
          "three"},
         {"a newer source of its name in a folder searched first",
@@ -521,14 +521,14 @@ TEST_F(Programs, AWatchingRuntimeLoadsWhatAStatingOneLoadsAfterEveryChange) {
         {"that one removed",
          [&] {
              fs::remove(kivs / "ver.kiv");
-             fs::remove(kivs / "VER.kob");
+             fs::remove(kivs / "ver.kob");
              age(kivs, 15);
          },
          "three"},
         {"every file of it removed",
          [&] {
              fs::remove(book / "ver.kiv");
-             fs::remove(book / "VER.kob");
+             fs::remove(book / "ver.kob");
              age(book, 5);
          },
          ""},
@@ -553,7 +553,7 @@ TEST_F(Programs, ASourceWithErrorsIsNotLoaded) {
     EXPECT_FALSE(run("Bad"));
     EXPECT_FALSE(runtime->compiler->errorText.empty());
     EXPECT_FALSE(runtime->findMod("Bad"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "BAD.kob"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "Bad.kob"));
 }
 
 }  // namespace

@@ -145,6 +145,30 @@ TEST_F(ReceiverBindings, WhatScriptsReachIsNeverGone) {
     EXPECT_EQ(entry->First(), 1u);
 }
 
+// The event a handler reads holds numbers: its window word is a window's handle or 0, never
+// the address of the receiver the event was made for, and its argument word reads 0 where the
+// system put an address, even one low enough to pass for a number.
+TEST_F(ReceiverBindings, TheEventAHandlerReadsHoldsNoAddress) {
+    tltest::WriteText(dir / "Reader.kiv",
+                      "module Reader\nglb out$\nglb System : CSystem\n"
+                      "proc read?\nvar e : CEventInfo := System.Event\n"
+                      "out := out + e.Message + ',' + e.Arg + ' '\nreturn true\nendproc\n"
+                      "endmodule\n");
+    target = new CWindow(app, TPtr<CRect>(), 0, "target");
+    ASSERT_TRUE(target->Open());
+    ASSERT_TRUE(runtime->SetGlobal("W", "CReceiver", reinterpret_cast<uintptr_t>(target.Ptr())));
+    ASSERT_TRUE(RunWith("W.SetEventModule('Reader')\nW.SetEventProc(W, 34058, 'read')", kTarget))
+        << errorText;
+    EXPECT_TRUE(CEvent::Send(target, nullptr, 34058, nullptr, 7));
+    TPtr<CEvent> addressed = new CEvent(target, nullptr, 34058, nullptr, 0);
+    addressed->SetArgAddress(reinterpret_cast<const void*>(uintptr_t(0x1234)));
+    EXPECT_TRUE(CEvent::Send(addressed));
+    TPtr<CEvent> windowed = new CEvent(target, nullptr, 34058, nullptr, 0x1234);
+    windowed->SetWindow(target->GetWindowPtr());
+    EXPECT_TRUE(CEvent::Send(windowed));
+    EXPECT_EQ(Out(), "0,7 0,0 " + std::to_string(target->GetWindowPtr()) + ",4660 ");
+}
+
 // A group hands an event to each subscriber once, also when it is among them.
 TEST_F(ReceiverBindings, AnEventGroupHandsOnToItsSubscribers) {
     MakeTarget();

@@ -29,6 +29,15 @@ void addItem(CMenu& menu, uint32_t command, const char* text, uintptr_t arg, boo
                          : new CMenuItem(command, text, arg, enable, cfUnchecked));
 }
 
+// An entry whose argument is the address of the object it acts on.
+void addAddressed(CMenu& menu, uint32_t command, const char* text, const void* address,
+                  bool enabled) {
+    TPtr<CMenuItem> entry =
+        new CMenuItem(command, text, 0, enabled ? efEnabled : efGrayed, cfUnchecked);
+    entry->SetArgAddress(address);
+    menu.Append(entry);
+}
+
 void addSeparator(CMenu& menu) { addItem(menu, 0, separator, 0, true); }
 
 TPtr<CMenu> pulldown(const char* name, std::initializer_list<MenuEntry> entries) {
@@ -139,27 +148,27 @@ TPtr<CMenu> CBookMenus::TreePopup(CTopic* topic, CWindow* window) {
     const bool bookLink = trimmedSource(topic).rfind("kiv://", 0) == 0 && !topic->IsBookOwner();
     const uint32_t shown = topic->GetExpand();
     const uint32_t above = parentKind(topic);
-    const uintptr_t notify = notifyArg();
-    const uintptr_t self = reinterpret_cast<uintptr_t>(topic);
+    const void* notify = notifyArg();
+    const void* self = topic;
     TPtr<CMenu> popup = new CMenu("RMBMenu", WDM_POPUP, 0);
-    addItem(*popup, WDE_OPENBOOK, "Open Tamsel", notify, true);
+    addAddressed(*popup, WDE_OPENBOOK, "Open Tamsel", notify, true);
     addSeparator(*popup);
-    addItem(*popup, kExpandChildren, "Expand topic", notify,
+    addAddressed(*popup, kExpandChildren, "Expand topic", notify,
             topic->IsParent() && (!topic->IsOpen() || shown != kExpandChildren));
-    addItem(*popup, kExpandParents, "Show parents", notify,
+    addAddressed(*popup, kExpandParents, "Show parents", notify,
             !bookLink && parent && shown != kExpandParents);
     addSeparator(*popup);
-    addItem(*popup, WDE_OPENTOPICWINDOW, "Open window", self, true);
+    addAddressed(*popup, WDE_OPENTOPICWINDOW, "Open window", self, true);
     addSeparator(*popup);
-    addItem(*popup, WDE_ADDCHILD, "Add topic", notify, !bookLink);
-    addItem(*popup, WDE_DISCARDTOPIC, "Discard topic", notify,
+    addAddressed(*popup, WDE_ADDCHILD, "Add topic", notify, !bookLink);
+    addAddressed(*popup, WDE_DISCARDTOPIC, "Discard topic", notify,
             !topic->IsRoot() && above != kExpandUpLinks && above != kExpandParents);
     addSeparator(*popup);
-    addItem(*popup, WDE_ADDALIAS, "Add alias", self, parent != nullptr);
-    addItem(*popup, WDE_EDITBODY, "Edit content", self, true);
-    addItem(*popup, WDE_DISCARDTOPIC, "Discard", self, true);
+    addAddressed(*popup, WDE_ADDALIAS, "Add alias", self, parent != nullptr);
+    addAddressed(*popup, WDE_EDITBODY, "Edit content", self, true);
+    addAddressed(*popup, WDE_DISCARDTOPIC, "Discard", self, true);
     addSeparator(*popup);
-    addItem(*popup, WDE_EDITNODE, "Properties", notify, true);
+    addAddressed(*popup, WDE_EDITNODE, "Properties", notify, true);
     return popup;
 }
 
@@ -167,10 +176,10 @@ TPtr<CMenu> CBookMenus::TreeDropPopup(CTopic*, CWindow* window) {
     if (TPtr<CMenu> xul = CMenus::XULMenuPopup("treedroppopup")) return xul;
     if (!window || !window->Isa(iTreeWindow)) return TPtr<CMenu>();
     TPtr<CMenu> popup = new CMenu("DropMenu", WDM_POPUP, 0);
-    addItem(*popup, WDE_LINKNODE, "Link", notifyArg(), true);
-    addItem(*popup, WDE_CROSSNODE, "Cross", notifyArg(), true);
+    addAddressed(*popup, WDE_LINKNODE, "Link", notifyArg(), true);
+    addAddressed(*popup, WDE_CROSSNODE, "Cross", notifyArg(), true);
     addSeparator(*popup);
-    addItem(*popup, WDE_ENDLMBDRAG, "Move", notifyArg(), true);
+    addAddressed(*popup, WDE_ENDLMBDRAG, "Move", notifyArg(), true);
     return popup;
 }
 
@@ -179,7 +188,7 @@ TPtr<CMenu> CBookMenus::TextPopup(CWindow* window) {
     if (!window || !window->Isa(iTextWindow)) return TPtr<CMenu>();
     auto* text = static_cast<CTextWindow*>(window);
     const bool marked = text->MarkSelected();
-    const uintptr_t self = reinterpret_cast<uintptr_t>(window);
+    const void* self = window;
     TPtr<CMenu> popup = new CMenu("RMBMenu", WDM_POPUP, 0);
     addItem(*popup, WDE_EDITCUT, "Cut", 0, marked, window);
     addItem(*popup, WDE_EDITCOPY, "Copy", 0, marked, window);
@@ -190,25 +199,25 @@ TPtr<CMenu> CBookMenus::TextPopup(CWindow* window) {
                                    {WDE_REPLACE, "Replace", 0},
                                    {WDE_AGAIN, "Find again", 0},
                                    {WDE_SEARCHBOOK, "Search", 0}}) {
-        addItem(*popup, entry.command, entry.text, self, true);
+        addAddressed(*popup, entry.command, entry.text, self, true);
     }
     addSeparator(*popup);
-    addItem(*popup, WDE_SESSIONFONT, "Font", self, true);
-    addItem(*popup, WDE_TOGGLEWRAP, "Wrap", self, true);
+    addAddressed(*popup, WDE_SESSIONFONT, "Font", self, true);
+    addAddressed(*popup, WDE_TOGGLEWRAP, "Wrap", self, true);
     addSeparator(*popup);
     for (const MenuEntry& entry : {MenuEntry{WDE_PRINTBODY, "Print document", 0},
                                    {WDE_PRINTBLOCK, "Print block", 0},
                                    {WDE_UPDATEBODY, "Save", 0},
                                    {WDE_FILESAVEAS, "Save copy as...", 0}}) {
-        addItem(*popup, entry.command, entry.text, self, true);
+        addAddressed(*popup, entry.command, entry.text, self, true);
     }
     addSeparator(*popup);
-    addItem(*popup, WDE_CLOSE, "Close", self, true);
+    addAddressed(*popup, WDE_CLOSE, "Close", self, true);
     addSeparator(*popup);
-    addItem(*popup, WDE_MAKENODE, "Make object", self, false);
-    addItem(*popup, WDE_ADDALIASTEXT, "Add alias", self, true);
-    addItem(*popup, WDE_MAKELINK, "Make link", self, false);
-    addItem(*popup, WDE_MAKEHILITE, "Make hilite", self, false);
+    addAddressed(*popup, WDE_MAKENODE, "Make object", self, false);
+    addAddressed(*popup, WDE_ADDALIASTEXT, "Add alias", self, true);
+    addAddressed(*popup, WDE_MAKELINK, "Make link", self, false);
+    addAddressed(*popup, WDE_MAKEHILITE, "Make hilite", self, false);
     return popup;
 }
 

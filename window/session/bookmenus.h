@@ -39,7 +39,7 @@ public:
     TPtr<CNotify> GetNotify() const { return notify_; }
 
 private:
-    uintptr_t notifyArg() const { return reinterpret_cast<uintptr_t>(notify_.Ptr()); }
+    const void* notifyArg() const { return notify_.Ptr(); }
 
     TPtr<CNotify> notify_;
 };

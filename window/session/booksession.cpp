@@ -207,7 +207,9 @@ bool CBookSession::Close() {
     // Posted, and without a sender: the application's answer detaches the session, which must
     // not go while it closes, and one that goes first is no longer registered when it comes.
     if (opened_ && application_) {
-        CEvent::Post(application_, nullptr, WDE_UNREGISTERSESSION, nullptr, uintptr_t(this));
+        TPtr<CEvent> leaving = new CEvent(application_, nullptr, WDE_UNREGISTERSESSION, nullptr, 0);
+        leaving->SetArgAddress(this);
+        CEvent::Post(leaving);
     }
     // The load of the topic module that opening took, or its count would grow by one a session.
     if (opened_ && runtime_) runtime_->Unload(topicModule);

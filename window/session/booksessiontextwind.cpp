@@ -312,7 +312,7 @@ bool CBookSessionTextWindow::onSearch(CEvent* event) {
     char* text = new char[marked.size() + 1];
     marked.copy(text, marked.size());
     text[marked.size()] = '\0';
-    event->SetArg(reinterpret_cast<uintptr_t>(text));
+    event->SetArgAddress(text);
     return false;
 }
 

@@ -164,6 +164,8 @@ bool CBookSession::onAddChild(CEvent* event) {
             const uint32_t answer = SessionBox(
                 "Add Child", "Replace existing file?\n(Choose No to Append)", kSessionYesNoCancel);
             if (answer == WDE_NO) {
+                // The file's lines go in after the cursor: a line put at the head for the
+                // moment brings them in before the dropped lines, which follow the file.
                 dropped->StrInsert("temporary head", atHead);
                 dropped->Load(file.c_str());
                 dropped->Remove(atHead, true);
@@ -184,6 +186,8 @@ bool CBookSession::onAddChild(CEvent* event) {
     CReceiver* window = notice ? notice->Sender() : system->Window();
     if (window && window->Isa(iTreeWindow)) {
         auto* tree = static_cast<CTreeWindow*>(window);
+        // The tree reads a node's children as it opens it: an open parent is closed first, and
+        // opening it again brings the new child in.
         if (parent->IsOpen()) tree->OpenNode(TPtr<CTree>(parent), 0);
         tree->OpenNode(TPtr<CTree>(parent), 0);
         tree->EnsureVisible(TPtr<CTree>(parent), 1, false);

@@ -151,19 +151,21 @@ bool CBookSession::onNTEndLMBDrag(CEvent* event) {
 }
 
 TPtr<CMenu> CBookSession::DropPopup(bool sameBook) {
-    const uintptr_t data = reinterpret_cast<uintptr_t>(notify_.Ptr());
     TPtr<CMenu> popup = new CMenu("Test", WDM_POPUP, 0);
-    auto add = [&](uint32_t command, const char* text, uintptr_t arg) {
-        popup->Append(new CMenuItem(command, text, arg, efEnabled, cfUnchecked));
+    // Each entry's argument is the drop's notify record.
+    auto add = [&](uint32_t command, const char* text) {
+        TPtr<CMenuItem> entry = new CMenuItem(command, text, 0, efEnabled, cfUnchecked);
+        if (command) entry->SetArgAddress(notify_.Ptr());
+        popup->Append(entry);
     };
     if (sameBook) {
-        add(WDE_LINKNODE, "Link", data);
-        add(WDE_CROSSNODE, "Cross", data);
-        add(0, "-", 0);
-        add(WDE_ENDLMBDRAG, "Move", data);
+        add(WDE_LINKNODE, "Link");
+        add(WDE_CROSSNODE, "Cross");
+        add(0, "-");
+        add(WDE_ENDLMBDRAG, "Move");
     } else {
-        add(WDE_DEEPCOPYNODE, "Deep Copy", data);
-        add(WDE_SHALLOWCOPYNODE, "Shallow Copy", data);
+        add(WDE_DEEPCOPYNODE, "Deep Copy");
+        add(WDE_SHALLOWCOPYNODE, "Shallow Copy");
     }
     return popup;
 }

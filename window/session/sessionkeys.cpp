@@ -49,6 +49,14 @@ CTreeNotify* treeNotice(CEvent* event) {
     return notice->Kind() == CNotify::kindTree && notice->Node2() ? notice : nullptr;
 }
 
+// Sends the event with the node's address in its argument word, marked as one.
+bool sendNamingNode(CReceiver* receiver, CReceiver* sender, uint32_t code, CAtom* item,
+                    CTree* node) {
+    TPtr<CEvent> event = new CEvent(receiver, sender, code, item, 0);
+    event->SetArgAddress(node);
+    return CEvent::Send(event);
+}
+
 }  // namespace
 
 bool CBookSession::onNTKeyDown(CEvent* event) {
@@ -76,7 +84,7 @@ bool CBookSession::onNTKeyDown(CEvent* event) {
         case WDE_RETURN:
             // The body edited is the focused node's.
             if (node) CSystem::GetInstance()->Topic(static_cast<CReceiver*>(node));
-            return CEvent::Send(this, this, WDE_EDITBODY, notice, uintptr_t(node));
+            return sendNamingNode(this, this, WDE_EDITBODY, notice, node);
         case WDE_INSERT: {
             if (!node) return false;
             CSystem* system = CSystem::GetInstance();
@@ -135,7 +143,7 @@ bool CBookSession::onTopicDblClk(CEvent* event) {
     system->Topic(topic);
     if (system->DoEvents() && CEvent::Send(topic, this, doubleClickScript, nullptr, 0)) return true;
     TPtr<CTreeNotify> edit = new CTreeNotify(tree, notice->Point(), topic, topic, uintptr_t(topic));
-    return CEvent::Send(this, this, WDE_EDITBODY, edit.Ptr(), uintptr_t(topic));
+    return sendNamingNode(this, this, WDE_EDITBODY, edit.Ptr(), topic);
 }
 
 bool CBookSession::onShowLongLabel(CEvent* event) {

@@ -87,6 +87,7 @@ enum : int16_t {
     // Small value classes share these codes.
     iBookMenus = 1000,
     iHartbeatItem = 1000,
+    iListEditDialog = 1000,
     iTPathItem = 1000,
     iTPathStack = 1001,
     iTopicRef = 1001,

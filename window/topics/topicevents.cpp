@@ -101,8 +101,9 @@ bool CTopic::onEvent(CEvent* event) {
     // The payload lives only as long as its sender's call: the one before comes back after.
     CNotify* outer = system->Notify();
     system->Notify(item && item->Isa(iNotify) ? static_cast<CNotify*>(item) : nullptr);
-    CEvent::Send(system->Window(), this, WDE_RUNCMD, nullptr,
-                 reinterpret_cast<uintptr_t>(script.c_str()));
+    TPtr<CEvent> run = new CEvent(system->Window(), this, WDE_RUNCMD, nullptr, 0);
+    run->SetArgAddress(script.c_str());
+    CEvent::Send(run);
     system->Notify(outer);
     return false;
 }

@@ -109,6 +109,11 @@ bool CWBuilder::fail(uint32_t code, const std::string& text) {
     return false;
 }
 
+bool CWBuilder::noData(const char* kind) {
+    SysLog::Log('D', "WBuilder.Build: no %s (%s): no data", kind, fileName_.c_str());
+    return false;
+}
+
 // ---- the build ----
 
 CWidget* CWBuilder::templateOf(CWBox* box) {
@@ -430,7 +435,7 @@ bool CWBuilder::getBody() {
 bool CWBuilder::getFile() {
     if (fileDone_) return false;
     fileDone_ = true;
-    if (!getFileName()) return fail(errBuildRead, "Could not find the file (" + fileName_ + ")");
+    if (!getFileName()) return noData("file");
     lines_ = new CStrList;
     if (!lines_->Load(fileName_.c_str())) {
         return fail(errBuildRead, "Could not read the file (" + fileName_ + ")");
@@ -441,9 +446,7 @@ bool CWBuilder::getFile() {
 bool CWBuilder::getDir() {
     if (dirDone_) return false;
     dirDone_ = true;
-    if (!getFileName() || GetFileType(fileName_.c_str()) != ftDir) {
-        return fail(errBuildRead, "Could not find the folder (" + fileName_ + ")");
-    }
+    if (!getFileName() || GetFileType(fileName_.c_str()) != ftDir) return noData("folder");
     // A folder that cannot be read lists nothing, not even itself.
     TPtr<CSearchFile> probe = new CSearchFile;
     const bool readable = probe->FindFirstName((fileName_ + "/*").c_str(), ftBoth);

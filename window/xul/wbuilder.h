@@ -20,11 +20,14 @@
 // The prefix is matched in any case and the name is kept as written. Names are found along the
 // current topic's book folder, the book path and the program's folder.
 //
-// A build is all or nothing: a failure (an unknown datasource, a topic value without a
-// manifest, a file or folder that cannot be read, a body that is no XML or HTML, a pattern that
-// does not compile) is logged, kept as the builder's error code and failure text, and leaves
-// the box as it was. Otherwise the generated widgets of the last build go (closed when open)
-// and the new ones come (opened when the box is open). A builder serves one build.
+// A source that is not there (a file or folder not found, a folder name that names a file) is
+// no data: the build goes well and the box loses its generated widgets, which would show data
+// that is gone. Otherwise a build is all or nothing: a failure (an unknown datasource, a topic
+// value without a manifest, a file or folder that cannot be read, a body that is no XML or
+// HTML, a pattern that does not compile) is logged, kept as the builder's error code and
+// failure text, and leaves the box as it was. A build that goes well replaces the generated
+// widgets of the last build (closed when open) by the new ones (opened when the box is open).
+// A builder serves one build.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -103,6 +106,9 @@ private:
     void apply(CWBox* box, std::vector<TPtr<CElement>>& made);
     // Records a failure; answers false so that the walk stops.
     bool fail(uint32_t code, const std::string& text);
+    // A source that is not there: logged, and no data, which is no failure. Answers false so
+    // that the walk stops.
+    bool noData(const char* kind);
 
     // The data walkers: each answers whether it has a datum (or what was asked); a walk ends at
     // the first false, with failed_ telling a failure from the end of the data.

@@ -278,6 +278,10 @@ TEST_F(Environment, TheSweepDeletesOnlyStaleModulesAndTemporaryScriptsInEachFold
             tltest::WriteText(folder + "/K$SCR$12.kiv", "x");
             writtenAt(folder + "/stale.kob", -100);
             writtenAt(folder + "/fresh.kob", 100);
+            // A module's compiled file in the loader's capitals is its source's as well.
+            tltest::WriteText(folder + "/caps.kiv", "x");
+            tltest::WriteText(folder + "/CAPS.kob", "x");
+            writtenAt(folder + "/CAPS.kob", -100);
         }
         tltest::WriteText(dir / "outside.kob", "x");
         tltest::WriteText(dir / "outside.kiv", "x");
@@ -287,6 +291,7 @@ TEST_F(Environment, TheSweepDeletesOnlyStaleModulesAndTemporaryScriptsInEachFold
         app->clearKobs(";one;" + dir / "two/");
         for (const std::string& folder : folders) {
             EXPECT_EQ(fs::exists(folder + "/stale.kob"), !kill);
+            EXPECT_EQ(fs::exists(folder + "/CAPS.kob"), !kill);
             EXPECT_EQ(fs::exists(folder + "/K$SCR$12.kiv"), !kill);
             for (const char* name : {"fresh.kob", "alone.kob", "other.kob", "stale.kiv"})
                 EXPECT_TRUE(fs::exists(folder + "/" + name)) << name;
@@ -641,8 +646,9 @@ std::string xulForm(const std::string& inside) {
            inside + "</xul:window>";
 }
 
-// The prefixes are tested on the whole text: "XUL:" in any case and a forms type open a form,
-// command lines and addresses leave whole, only module names lose their extension.
+// The rules in their order, the first that matches deciding: a forms type (whatever the
+// prefix) and "XUL:" in any case open a form, then command lines and addresses leave whole,
+// and the rest is a module, which alone loses its extension and a "KIV:" prefix.
 TEST_F(Commands, TheRunTextChoosesFormProgramAddressOrModule) {
     tltest::WriteText(dir / "form.xul", xulForm("<xul:box/>"));
     tltest::WriteText(dir / "broken.xul", "<xul:window");
@@ -673,6 +679,13 @@ TEST_F(Commands, TheRunTextChoosesFormProgramAddressOrModule) {
         {"a module file in debug mode", "calc.kiv", true, 0, {}, {},
          {"Run Module: Run complete (returned 0)"}},
         {"a module outside debug mode", "KIV:calc", false, 0, {}, {}, {}},
+        // A forms type comes before every prefix but "XUL:", which names the form it prefixes.
+        {"a forms type after XUL:", "XUL: form.xul", false, 1, {}, {}, {}},
+        {"a forms type after CMD:", "CMD:form.xul", false, 0, {}, {}, {warning}},
+        {"a forms type after CMDW:", "CMDW:form.xul", false, 0, {}, {}, {warning}},
+        {"a forms type after HTTP:", "http://host/form.xul", false, 0, {}, {}, {warning}},
+        {"a source's type after KIV:", "KIV:calc.kiv", true, 0, {}, {},
+         {"Run Module: Run complete (returned 0)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -680,6 +693,7 @@ TEST_F(Commands, TheRunTextChoosesFormProgramAddressOrModule) {
         app->addresses.clear();
         app->SetDebug(c.debug);
         fs::remove(dir / "calc.kob");
+        fs::remove(dir / "calc.lst");
         const std::string boxes = runText(topic.Ptr(), c.text);
         // Only a form that does not open leaves the command unhandled.
         EXPECT_EQ(handled, c.boxes != Texts{warning});
@@ -692,8 +706,8 @@ TEST_F(Commands, TheRunTextChoosesFormProgramAddressOrModule) {
                 lines.push_back(boxes.substr(at, boxes.find('\n', at) - at));
         }
         EXPECT_EQ(lines, c.boxes) << boxes;
-        // Debug mode compiles the module before it runs.
-        EXPECT_EQ(fs::exists(dir / "calc.kob"), c.debug);
+        // Debug mode compiles the module, with its listing, before it runs.
+        EXPECT_EQ(fs::exists(dir / "calc.lst"), c.debug);
         for (CItem* child = app->HeadRaw(); child;) {
             CItem* next = child->NextRaw();
             if (static_cast<CAtom*>(child)->Isa(iFormWindow)) {

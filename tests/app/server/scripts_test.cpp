@@ -309,15 +309,15 @@ TEST_F(ScriptRequests, AModuleChangedOnDiskIsWhatTheNextRequestRuns) {
     EXPECT_EQ(served(), "");
     module("state", "one", 20);
     EXPECT_EQ(served(), "one");  // compiled
-    age("STATE.kob", 10);
+    age("state.kob", 10);
     age("", 10);
     EXPECT_EQ(served(), "one");  // read from its compiled file
     EXPECT_EQ(served(), "one");  // as read before
     module("state", "two", 5);
     EXPECT_EQ(served(), "two");
-    age("STATE.kob", 3);
+    age("state.kob", 3);
     EXPECT_EQ(served(), "two");
-    fs::remove(dir / "STATE.kob");
+    fs::remove(dir / "state.kob");
     fs::remove(dir / "state.kiv");
     EXPECT_EQ(served(), "");
 }
@@ -335,7 +335,7 @@ TEST_F(ScriptRequests, AModuleAddedOrRemovedInASearchedFolderIsSeenByTheNextRequ
     };
     writeModule(dir.Path(), "state", "book", 20);
     EXPECT_EQ(served(), "book");  // compiled
-    setAge(dir / "STATE.kob", 10);
+    setAge(dir / "state.kob", 10);
     setAge(kivs, 30);
     setAge(dir / "", 30);
     EXPECT_EQ(served(), "book");  // found along the path
@@ -343,17 +343,17 @@ TEST_F(ScriptRequests, AModuleAddedOrRemovedInASearchedFolderIsSeenByTheNextRequ
     writeModule(kivs, "state", "kivs", 5);
     setAge(kivs, 25);
     EXPECT_EQ(served(), "kivs");
-    setAge(kivs / "STATE.kob", 3);
+    setAge(kivs / "state.kob", 3);
     setAge(kivs, 20);
     EXPECT_EQ(served(), "kivs");
     EXPECT_EQ(served(), "kivs");
     fs::remove(kivs / "state.kiv");
-    fs::remove(kivs / "STATE.kob");
+    fs::remove(kivs / "state.kob");
     setAge(kivs, 15);
     EXPECT_EQ(served(), "book");
     EXPECT_EQ(served(), "book");
     fs::remove(dir / "state.kiv");
-    fs::remove(dir / "STATE.kob");
+    fs::remove(dir / "state.kob");
     setAge(dir / "", 5);
     EXPECT_EQ(served(), "");
 }

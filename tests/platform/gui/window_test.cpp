@@ -66,6 +66,8 @@ TEST_F(Windows, AStaleHandleIsCaughtAfterItsSlotIsUsedAgain) {
     EXPECT_FALSE(DestroyWindow(first));
     EXPECT_FALSE(PostMessage(first, WM_USER, 0, 0));
     EXPECT_TRUE(IsWindow(second));
+    // A word wider than a handle is none, whatever its low half holds.
+    EXPECT_FALSE(IsWindow(second | (HWND(1) << 32)));
 }
 
 TEST_F(Windows, CreationFailuresSayWhy) {

@@ -235,4 +235,17 @@ TEST_F(SessionTest, TheWindowFactoryMakesASessionForKind36) {
     EXPECT_FALSE(CWindow::NewWindow(app, 37, new CRect, 0, "none"));
 }
 
+// The list-edit dialog answers for the small classes' shared code and for every class it
+// derives from, and for no other class.
+TEST_F(SessionTest, TheListEditDialogIsADialogOfTheSharedCode1000) {
+    TPtr<CListEditDialog> dialog = new CListEditDialog(app, new CRect, 0, "Edit list");
+    EXPECT_EQ(dialog->Ima(), 1000);
+    EXPECT_EQ(dialog->TypeCode(), 1000);
+    EXPECT_EQ(dialog->IAm(), "#type");
+    for (int16_t code : {int16_t(1000), int16_t(iDialog), int16_t(iWindow), int16_t(iReceiver)})
+        EXPECT_TRUE(dialog->Isa(code)) << code;
+    for (int16_t code : {int16_t(1001), int16_t(iBookSession), int16_t(iAcceptDialog)})
+        EXPECT_FALSE(dialog->Isa(code)) << code;
+}
+
 }  // namespace

@@ -158,13 +158,13 @@ TEST_F(Printer, WritersPrintWholeLinesOfAnyLength) {
     TPtr<CPrinter> p = printer("writers");
     ASSERT_TRUE(p->Open(new CStrList, new CStrList, TPtr<CFont>()));
     ASSERT_TRUE(p->Printf("%d", 5));
-    p->WriteChar('a');
-    p->WriteSubStr("bc");
+    ASSERT_TRUE(p->WriteChar('a'));
+    ASSERT_TRUE(p->WriteSubStr("bc"));
     ASSERT_TRUE(p->WriteString("d"));
     // Words enough for several lines, each to be found once.
     std::string words;
     for (int32_t i = 0; i < 400; ++i) words += "w" + std::to_string(1000 + i) + " ";
-    p->WriteSubStr(words.c_str());
+    ASSERT_TRUE(p->WriteSubStr(words.c_str()));
     ASSERT_TRUE(p->Printf("%s%s", words.c_str(), "end"));
     ASSERT_GT(words.size(), 2048u);
     ASSERT_TRUE(p->Close());
@@ -205,6 +205,9 @@ TEST_F(Printer, TheCancelButtonFailsTheNextPageBreak) {
     EXPECT_TRUE(p->Cancelled());
     EXPECT_FALSE(gui::IsWindow(dialog));
     EXPECT_FALSE(p->NextPage());
+    // The writers of the line to come refuse as well.
+    EXPECT_FALSE(p->WriteChar('x'));
+    EXPECT_FALSE(p->WriteSubStr("x"));
     EXPECT_TRUE(p->Close());
     EXPECT_FALSE(std::filesystem::exists(pdf("stopped")));
 }

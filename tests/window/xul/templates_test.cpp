@@ -1,6 +1,7 @@
 // The template builder: what a box holds after a build, compared with the markup expected, for
 // every query kind over files, folders, documents and the topics of a book; rebuilds when
-// "expr" changes; and failures that report and leave the box as it was.
+// "expr" changes; failures that report and leave the box as it was, and sources that are gone,
+// which empty it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -416,9 +417,6 @@ TEST_F(Templates, FailuresReportAndLeaveTheBoxAsItWas) {
         uint32_t code;
     } cases[] = {
         {"an unknown data source", "nosuch:x", "record", "?1", errBuildDataSource},
-        {"a missing file", "file:missing.txt", "record", "?1", errBuildRead},
-        {"a missing folder", "dir:" + folder / "nosuch", "record", "?1", errBuildRead},
-        {"a file for a folder", "dir:" + folder / "a.txt", "record", "?1", errBuildRead},
         {"a file that is no markup", "file:plain.txt", "xml", "?.", errBuildMarkup},
         {"a pattern that does not compile", "file:good.txt", "regx", "?(a", errBuildPattern},
         {"an expression that does not parse", "file:doc.xml", "xml", "?.", errBuildPattern},
@@ -443,6 +441,36 @@ TEST_F(Templates, FailuresReportAndLeaveTheBoxAsItWas) {
         // The box's own run reports it the same way and goes on.
         box->InitTemplates();
         EXPECT_EQ(Content(box), before);
+    }
+}
+
+// A data source that is not there is no data: the rows that showed it go, and the build has
+// nothing to report.
+TEST_F(Templates, ADataSourceThatIsGoneEmptiesTheBox) {
+    WriteLines("good.txt", "|1\n|2\n");
+    tltest::ScratchDir folder;
+    Write(folder, "a.txt", "x");
+    const struct {
+        const char* name;
+        std::string source;
+    } cases[] = {
+        {"a file that is not there", "file:missing.txt"},
+        {"a folder that is not there", "dir:" + folder / "nosuch"},
+        {"a file where the folder was", "dir:" + folder / "a.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWBox* box = Box("datasource=\"file:good.txt\" querytype=\"record\"",
+                         "<xul:template><xul:label uri=\"x\" value=\"?1\"/></xul:template>");
+        ASSERT_EQ(Build(box), "");
+        ASSERT_EQ(Content(box), labelMarkup({"1", "2"}));
+        box->SetAttribute("datasource", c.source.c_str());
+        EXPECT_EQ(Build(box), "");
+        EXPECT_EQ(Content(box), "");
+        // The template stays for the source's return.
+        box->SetAttribute("datasource", "file:good.txt");
+        EXPECT_EQ(Build(box), "");
+        EXPECT_EQ(Content(box), labelMarkup({"1", "2"}));
     }
 }
 

@@ -67,8 +67,18 @@ CCommand::CCommand(CReceiver* receiver, uint32_t command, uintptr_t arg, EnableF
 
 CCommand::CCommand() : CCommand(nullptr, 0, 0, efEnabled) {}
 
+void CCommand::PassArg(CEvent& event) const {
+    if (argAddress_) {
+        event.SetArgAddress(reinterpret_cast<const void*>(arg_));
+    } else {
+        event.SetArg(GetArg());
+    }
+}
+
 CCommand::CCommand(TPtr<CCommand> other)
-    : CCommand(other->receiver_, other->command_, other->arg_, other->enable_) {}
+    : CCommand(other->receiver_, other->command_, other->arg_, other->enable_) {
+    argAddress_ = other->argAddress_;
+}
 
 uint32_t CCommand::Translate(const char* name) {
     if (!name) return 0;

@@ -13,6 +13,7 @@
 #include "window/system/events/link.h"
 #include "window/system/typecodes.h"
 
+class CEvent;
 class CReceiver;
 
 // Enable states of a command; both disabled states show a menu entry greyed.
@@ -35,8 +36,20 @@ public:
     virtual CReceiver* GetReceiver() const { return receiver_; }
     virtual uint32_t SetCommand(uint32_t command) { return command_ = command; }
     virtual uint32_t GetCommand() const { return command_; }
-    virtual uintptr_t SetArg(uintptr_t arg) { return arg_ = arg; }
+    // The argument is a number, or an address the system gives the command (a menu entry's
+    // value, a payload), which SetArgAddress marks, as the event's argument word is marked.
+    virtual uintptr_t SetArg(uintptr_t arg) {
+        argAddress_ = false;
+        return arg_ = arg;
+    }
     virtual uintptr_t GetArg() const { return arg_; }
+    void SetArgAddress(const void* address) {
+        arg_ = reinterpret_cast<uintptr_t>(address);
+        argAddress_ = true;
+    }
+    bool ArgIsAddress() const { return argAddress_; }
+    // The event's argument word becomes the command's, an address marked as one.
+    void PassArg(CEvent& event) const;
     virtual EnableFlag SetEnable(EnableFlag enable) { return enable_ = enable; }
     virtual EnableFlag GetEnable() const { return enable_; }
     virtual bool IsEnabled() const { return enable_ == efEnabled; }
@@ -53,6 +66,7 @@ private:
     TLink<CReceiver> receiver_;
     uint32_t command_;
     uintptr_t arg_;
+    bool argAddress_ = false;
     EnableFlag enable_;
     TPtr<CAtom> hold_;
 };

@@ -41,6 +41,7 @@ CEvent::CEvent(TPtr<CEvent> other) : CEvent() {
     what_ = other->what_;
     item_ = other->item_;
     arg_ = other->arg_;
+    argAddress_ = other->argAddress_;
     when_ = other->when_;
     key_ = other->key_;
     modifiers_ = other->modifiers_;
@@ -48,6 +49,12 @@ CEvent::CEvent(TPtr<CEvent> other) : CEvent() {
     where_->SetRect(other->where_);
     keepReply(*other);
     hold_ = other->hold_;
+}
+
+bool CEvent::ArgIsAddress() const {
+    if (argAddress_) return true;
+    return arg_ && (arg_ == uintptr_t(receiver_) || arg_ == uintptr_t(sender_) ||
+                    arg_ == uintptr_t(item_));
 }
 
 void CEvent::keepReply(const CEvent& other) {
@@ -84,14 +91,14 @@ void CEvent::GetWhere(int16_t* left, int16_t* top) const {
 
 void CEvent::SetReply(uintptr_t value) {
     reply_.clear();
-    arg_ = value;
+    SetArg(value);
     modifiers_ = (modifiers_ & ~WDK_REPLYTEXT) | WDK_REPLYVALUE;
 }
 
 void CEvent::SetReply(const char* text) {
     if (StrEmpty(text)) return;
     reply_ = text;
-    arg_ = uintptr_t(reply_.c_str());
+    SetArgAddress(reply_.c_str());
     modifiers_ = (modifiers_ & ~WDK_REPLYVALUE) | WDK_REPLYTEXT;
 }
 
@@ -180,6 +187,7 @@ void CEvent::queue(TPtr<CEvent> event) {
 bool CEvent::Post() {
     TPtr<CEvent> copy(new CEvent(receiver_, sender_, message_, what_, item_, arg_, when_, key_,
                                  modifiers_, clicks_, where_));
+    copy->argAddress_ = argAddress_;
     copy->keepReply(*this);
     copy->hold_ = hold_;
     checkReceiver(receiver_, what_);

@@ -54,8 +54,21 @@ public:
     void SetWhat(uint32_t what) { what_ = what; }
     void SetItem(CAtom* item) { item_ = item; }
     CAtom* Item() const { return item_; }
+    // The argument word holds a number, or an address the system hands on with the event (a
+    // text, a payload, an object): scripts read numbers only, and ArgIsAddress tells the two
+    // apart wherever the program is loaded.
     uintptr_t GetArg() const { return arg_; }
-    void SetArg(uintptr_t arg) { arg_ = arg; }
+    void SetArg(uintptr_t arg) {
+        arg_ = arg;
+        argAddress_ = false;
+    }
+    void SetArgAddress(const void* address) {
+        arg_ = reinterpret_cast<uintptr_t>(address);
+        argAddress_ = true;
+    }
+    // An address marked by SetArgAddress, or that of the receiver, the sender or the item,
+    // which many events carry in the word as well.
+    bool ArgIsAddress() const;
     uint32_t When() const { return when_; }
     void SetTime(uint32_t when) { when_ = when; }
     uint32_t Time() const { return When(); }
@@ -231,6 +244,7 @@ private:
     uint32_t key_ = 0;
     uint32_t modifiers_ = 0;
     int16_t clicks_ = 0;
+    bool argAddress_ = false;
     // A loop event's turn for the window-system messages (GetEvent).
     bool messageTurn_ = false;
     TPtr<CRect> where_;

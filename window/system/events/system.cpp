@@ -40,6 +40,7 @@ CEventInfo::CEventInfo(const CEvent& event)
       message_(event.Message()),
       what_(event.What()),
       arg_(event.GetArg()),
+      argAddress_(event.ArgIsAddress()),
       when_(event.When()),
       key_(event.Key()),
       modifiers_(event.GetMods()),

@@ -52,6 +52,8 @@ public:
     uintptr_t Message() const { return message_; }
     uint32_t What() const { return what_; }
     uintptr_t Arg() const { return arg_; }
+    // Whether the argument word held an address (CEvent::ArgIsAddress) when it was taken.
+    bool ArgIsAddress() const { return argAddress_; }
     uint32_t When() const { return when_; }
     uint32_t Key() const { return key_; }
     uint32_t Modifiers() const { return modifiers_; }
@@ -64,6 +66,7 @@ private:
     uintptr_t message_;
     uint32_t what_;
     uintptr_t arg_;
+    bool argAddress_;
     uint32_t when_;
     uint32_t key_;
     uint32_t modifiers_;

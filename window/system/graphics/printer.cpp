@@ -207,10 +207,16 @@ bool CPrinter::Close() {
     return EndDraw();
 }
 
-void CPrinter::WriteChar(char c) { pending_.push_back(c); }
+bool CPrinter::WriteChar(char c) {
+    if (!printing()) return false;
+    pending_.push_back(c);
+    return true;
+}
 
-void CPrinter::WriteSubStr(const char* text) {
+bool CPrinter::WriteSubStr(const char* text) {
+    if (!printing()) return false;
     if (text) pending_ += text;
+    return true;
 }
 
 bool CPrinter::WriteString(const char* text) {

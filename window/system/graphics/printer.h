@@ -41,9 +41,10 @@ public:
     // Keeps the two line lists (they are not printed), sets the font and starts the document.
     bool Open(TPtr<CStrList> first, TPtr<CStrList> second, TPtr<CFont> font);
     bool Close();
-    // Add to the line that the next WriteString prints first.
-    void WriteChar(char c);
-    void WriteSubStr(const char* text);
+    // Add to the line that the next WriteString prints first. False, adding nothing, when no
+    // document is open or its job was cancelled.
+    bool WriteChar(char c);
+    bool WriteSubStr(const char* text);
     // Prints the pending line and the text as one line, then moves to the next line, breaking
     // the page when it is full. False when a page break failed.
     bool WriteString(const char* text);
@@ -54,6 +55,8 @@ public:
     int32_t LinesPerPage() const { return linesPerPage_; }
 
 private:
+    // A document is open and its job goes on.
+    bool printing() const { return opened_ && !Cancelled(); }
     void setMapping();
     // Ends what this printer's job left: the cancel dialog and the process's running job.
     void endJob();

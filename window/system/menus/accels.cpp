@@ -66,7 +66,7 @@ bool CAccels::GetCommand(CEvent* event) {
     const CAccelerator* accelerator = static_cast<CAccelerator*>(Item().Ptr());
     event->SetWindow(uintptr_t(accelerator->GetReceiver()));
     event->SetReceiver(accelerator->GetReceiver());
-    event->SetArg(accelerator->GetArg());
+    accelerator->PassArg(*event);
     event->SetWhat(accelerator->GetCommand());
     return event->What() != 0;
 }

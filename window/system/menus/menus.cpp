@@ -158,14 +158,14 @@ bool CMenus::GetCommand(CEvent* event) {
     CReceiver* receiver = item->GetReceiver() ? item->GetReceiver() : holder->GetReceiver();
     event->SetWindow(uintptr_t(receiver));
     if (receiver) event->SetReceiver(receiver);
-    event->SetArg(item->GetArg());
+    item->PassArg(*event);
     return true;
 }
 
-uintptr_t CMenus::StoreValue(const std::string& text) {
+const char* CMenus::StoreValue(const std::string& text) {
     // A deque never moves what it holds, so the arguments stay valid as values are added.
     static std::mutex guard;
     static std::deque<std::string> values;
     std::lock_guard<std::mutex> hold(guard);
-    return uintptr_t(values.emplace_back(text).c_str());
+    return values.emplace_back(text).c_str();
 }

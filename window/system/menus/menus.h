@@ -90,8 +90,9 @@ public:
     TPtr<CMenu> GetPopup() const { return popup_; }
     TPtr<CList> GetItems() const { return items_; }
 
-    // The text of a stored value, kept until the program ends; an argument that points to it.
-    static uintptr_t StoreValue(const std::string& text);
+    // A copy of a value's text, kept until the program ends: an entry's argument that points to
+    // it (CCommand::SetArgAddress).
+    static const char* StoreValue(const std::string& text);
 
 private:
     // The window's native window; the receiver must be a window.

@@ -96,8 +96,9 @@ bool addNamed(TPtr<CMenu> menu, std::string_view definition) {
     }
     TextAttributes read;
     if (!readAttributes(definition.substr(open + 1), read)) return false;
-    const uintptr_t arg = read.value.empty() ? 0 : CMenus::StoreValue(read.value);
-    holder->Append(new CMenuItem(read.command, name.c_str(), arg, read.enable, read.check));
+    TPtr<CMenuItem> entry = new CMenuItem(read.command, name.c_str(), 0, read.enable, read.check);
+    if (!read.value.empty()) entry->SetArgAddress(CMenus::StoreValue(read.value));
+    holder->Append(entry);
     return true;
 }
 

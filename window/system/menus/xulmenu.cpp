@@ -119,8 +119,9 @@ private:
             if (!submenu) return TPtr<CMenuItem>();
             return new CMenuItem(WDE_MENU, label.c_str(), submenu, enable, check);
         }
-        const uintptr_t arg = value.empty() ? 0 : CMenus::StoreValue(value);
-        return new CMenuItem(command, label.c_str(), arg, enable, check);
+        TPtr<CMenuItem> item = new CMenuItem(command, label.c_str(), 0, enable, check);
+        if (!value.empty()) item->SetArgAddress(CMenus::StoreValue(value));
+        return item;
     }
 
     TPtr<CXPath> xpath_{new CXPath};

@@ -449,6 +449,7 @@ void CEvent::takeQueued(const CEvent& queued) {
     what_ = queued.what_;
     item_ = queued.item_;
     arg_ = queued.arg_;
+    argAddress_ = queued.argAddress_;
     when_ = queued.when_;
     key_ = queued.key_;
     modifiers_ = queued.modifiers_;

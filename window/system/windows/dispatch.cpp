@@ -405,7 +405,7 @@ bool CWindow::onFKeys(CEvent*) { return false; }
 bool CWindow::onChildColor(CEvent* event) {
     if (childBrush_) gui::DeleteObject(childBrush_);
     childBrush_ = gui::CreateSolidBrush(background_->GetColor());
-    event->SetArg(reinterpret_cast<uintptr_t>(childBrush_));
+    event->SetArgAddress(childBrush_);
     event->SetMods(event->GetMods() | WDK_REPLYVALUE);
     return true;
 }

@@ -53,6 +53,20 @@ CReceiver* mouseReceiver(const CEvent& event) {
 }
 
 // A key goes to the key focus unless translation left no key.
+// The messages whose second word is an address: a creation record, a text or its buffer, an
+// owner-drawn item's record, a dialog's parameter.
+bool addressedMessage(uint32_t message) {
+    switch (message) {
+        case gui::WM_CREATE:
+        case gui::WM_SETTEXT:
+        case gui::WM_GETTEXT:
+        case gui::WM_DRAWITEM:
+        case gui::WM_MEASUREITEM:
+        case gui::WM_INITDIALOG: return true;
+        default: return false;
+    }
+}
+
 bool keyDown(CEvent& event, gui::WPARAM wParam) {
     event.SetWhat(WDE_KEYDOWN);
     event.SetKey(uint32_t(wParam));
@@ -131,7 +145,7 @@ bool request(CEvent& event, gui::LPARAM lParam) {
     std::string text(requestSize, '\0');
     text.resize(gui::GlobalGetAtomName(uint16_t(lParam), text.data(), requestSize));
     event.SetMods(event.GetMods() & 0x00FFFFFF);
-    event.SetArg(uintptr_t(text.c_str()));
+    event.SetArgAddress(text.c_str());
     CApplication* app = CApplication::App();
     TPtr<CList> servers = app ? app->GetServers() : TPtr<CList>();
     // Scripts reach the list: an item of theirs in it is no server.
@@ -199,6 +213,7 @@ bool CEvent::getWinEvent(gui::HWND window, uint32_t message, gui::WPARAM wParam,
     what_ = message;
     modifiers_ = uint32_t(wParam);
     arg_ = uintptr_t(lParam);
+    argAddress_ = addressedMessage(message);
     when_ = gui::GetMessageTime();
     const uint32_t pos = gui::GetMessagePos();
     SetWhere(int16_t(gui::LOWORD(pos)), int16_t(gui::HIWORD(pos)));
