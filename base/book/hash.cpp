@@ -176,7 +176,15 @@ bool CHash::readBucket(uint32_t location, std::vector<char>& buffer) {
     return true;
 }
 
-bool CHash::writeBucket(uint32_t location, const std::vector<char>& buffer) {
+bool CHash::guarded(uint32_t offset, uint32_t length) {
+    return !guard_ || guard_(offset, length) || Fail(errFileWrite);
+}
+
+bool CHash::writeBucket(uint32_t location, const std::vector<char>& buffer, bool fresh) {
+    if (!fresh && !guarded(location, uint32_t(buffer.size()))) {
+        if (&buffer == &bucket_) current_.location = 0;
+        return false;
+    }
     if (WriteBlockAt(location, buffer.data(), uint32_t(buffer.size()))) return true;
     if (&buffer == &bucket_) current_.location = 0;
     return failWith(errFileWrite);
@@ -242,7 +250,7 @@ bool CHash::appendBucket(const char* key, uint32_t location) {
     if (fresh < homeEnd()) return failWith(errFileWhere);
     std::vector<char> bucket(hd_.BucketSize(), '\0');
     putKey(bucket, 0, key, location);
-    if (!writeBucket(fresh, bucket)) return false;
+    if (!writeBucket(fresh, bucket, true)) return false;
     book::Put32(bucket_.data() + kNextAt, fresh);
     book::Put32(bucket_.data() + kFlagAt, 1);
     return writeBucket(last, bucket_);

@@ -22,9 +22,12 @@
 //   A new overflow bucket reaches the disk before the link to it, so a process that stops
 //   between the two leaves the chain as it was.
 // - A table's sizes are those of its file once it is open; SetSizes changes nothing then.
+// - Before a bucket already in the file is overwritten, the guard is asked (GuardOverwrites):
+//   the owner saves the bucket's old bytes there, and a guard that fails stops the write.
 // - Failed reads and writes answer false and leave the file's error in the object.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "base/core/file.h"
@@ -91,6 +94,10 @@ public:
     bool GetFirstKey(TPtr<CRecord> record);
     bool GetNextKey(TPtr<CRecord> record);
 
+    // Asked with the offset and length of every bucket about to be overwritten.
+    using Guard = std::function<bool(uint32_t offset, uint32_t length)>;
+    void GuardOverwrites(Guard guard) { guard_ = std::move(guard); }
+
     // The key's home bucket.
     uint32_t myHash(const char* key) const;
     // The bucket count the prime rule gives for an estimate.
@@ -115,6 +122,9 @@ protected:
     // A next location that may be followed: after the home buckets, a whole bucket inside the
     // file.
     bool followable(uint32_t next, uint32_t fileSize) const;
+    // The guard's answer for an overwrite of the range (true without a guard); a refusal leaves
+    // errFileWrite.
+    bool guarded(uint32_t offset, uint32_t length);
 
 private:
     enum class Found { yes, no, failed };
@@ -122,7 +132,8 @@ private:
     bool cutKey(char* key);
     Found search(const char* key);
     bool readBucket(uint32_t location, std::vector<char>& buffer);
-    bool writeBucket(uint32_t location, const std::vector<char>& buffer);
+    // An overwrite of a bucket in the file, or (fresh) the write of a bucket appended.
+    bool writeBucket(uint32_t location, const std::vector<char>& buffer, bool fresh = false);
     char* slot(std::vector<char>& buffer, int32_t i) const;
     void putKey(std::vector<char>& buffer, int32_t i, const char* key, uint32_t location) const;
     bool appendBucket(const char* key, uint32_t location);
@@ -143,4 +154,5 @@ private:
     int32_t walkCount_ = 0;
     uint32_t walkHome_ = 0;
     uint32_t walkSteps_ = 0;
+    Guard guard_;
 };

@@ -14,14 +14,22 @@
 #include "base/core/syslog.h"
 
 CLocalBook::CLocalBook(const char* path)
-    : CBook(path), file_(new CRefs(CBookInfo::kBookHeaderSize, path)), locks_(new CList) {
+    : CBook(path),
+      file_(new CRefs(CBookInfo::kBookHeaderSize, path)),
+      locks_(new CList),
+      journal_(file_->Name()) {
     SetTypeCode(kType);
     // A book file is made by Create only: opening a missing one must not leave an empty file.
     file_->CreateOnUpdate(false);
+    file_->GuardOverwrites([this](uint32_t offset, uint32_t length) {
+        return journalSave({{offset, length}});
+    });
 }
 
 CLocalBook::~CLocalBook() {
     if (file_->FileIsOpen()) Close();
+    // The key index may outlive the book (GetFile).
+    file_->GuardOverwrites(nullptr);
 }
 
 uint32_t CLocalBook::SetError(uint32_t code) { return CAtom::SetError(code); }
@@ -49,7 +57,8 @@ bool CLocalBook::failFile(uint32_t fallback) {
 
 // doWait polls with a pause that grows from 1 ms, so that a lock held for a moment by another
 // writer is had at once, until kLockWaitMs have passed. Only a range held elsewhere is retried.
-bool CLocalBook::takeLock(uint32_t location, AWaitKind wait, uint32_t length) {
+bool CLocalBook::takeLock(uint32_t location, AWaitKind wait, uint32_t length,
+                          uint32_t longestPause) {
     const uint32_t start = GetTicks();
     uint32_t pause = 1;
     for (;;) {
@@ -59,7 +68,7 @@ bool CLocalBook::takeLock(uint32_t location, AWaitKind wait, uint32_t length) {
         if (!held || wait != doWait || GetTicks() - start >= kLockWaitMs)
             return Fail(errBookLocked);
         Pause(pause);
-        pause = pause * 2 > kLockPauseMs ? kLockPauseMs : pause * 2;
+        pause = std::min(pause * 2, longestPause);
     }
 }
 
@@ -68,6 +77,7 @@ bool CLocalBook::Lock(TPtr<CRef> ref, AWaitKind wait) {
     if (!ref) return false;
     if (!file_->FileIsOpen()) return Fail(errBookOpen);
     uint32_t location = ref->Loc();
+    if (location == kJournalLockAt) return Fail(errBookLocation);
     if (locks_->FindFirst(&location)) {
         TPtr<CLockItem> item = tlCast<CLockItem>(locks_->Item());
         TL_ASSERT_AS(item, "LockItem");
@@ -75,6 +85,12 @@ bool CLocalBook::Lock(TPtr<CRef> ref, AWaitKind wait) {
         return true;
     }
     if (!takeLock(location, wait)) return false;
+    if (!recoverHot()) {
+        const uint32_t failed = code();
+        file_->Unlock(location, 1);
+        file_->Error();
+        return Fail(failed);
+    }
     locks_->Insert(new CLockItem(location), atTail);
     if (location == 0) {
         bookHeld_ = true;
@@ -125,6 +141,56 @@ void CLocalBook::bookUnlock() {
     if (kept) SetError(kept);
 }
 
+// ---- the journal ----
+
+bool CLocalBook::rollBack() {
+    if (!journal_.Exists()) return true;
+    const bool put = journal_.RollBack(*file_);
+    // What was read of the bytes put back, here and in other processes, no longer holds.
+    file_->Forget();
+    const uint32_t kept = code();
+    changed();
+    SetError(kept);
+    return put || Fail(errFileWrite);
+}
+
+// The journal lock is taken after every other lock and held for no other: its holder waits for
+// nothing but the change counter.
+bool CLocalBook::recoverHot() {
+    if (!journaling_ || journal_.Started() || !journal_.Exists()) return true;
+    if (!takeJournalLock()) return false;
+    const bool put = rollBack();
+    file_->Unlock(kJournalLockAt, 1);
+    file_->Error();
+    return put;
+}
+
+bool CLocalBook::journalSave(const std::vector<aJournal::Range>& ranges) {
+    if (!journaling_ || !journalOp_) return true;
+    if (!journal_.Started()) {
+        if (!takeJournalLock()) return false;
+        if (!rollBack() || !journal_.Start(*file_)) {
+            file_->Unlock(kJournalLockAt, 1);
+            file_->Error();
+            return Fail(errFileWrite);
+        }
+    }
+    return journal_.Save(*file_, ranges) || Fail(errFileWrite);
+}
+
+bool CLocalBook::journalEnd(bool done) {
+    journalOp_ = false;
+    if (!journal_.Started()) return done;
+    const uint32_t kept = code();
+    const bool finished = done && journal_.Finish();
+    if (!finished) rollBack();
+    file_->Unlock(kJournalLockAt, 1);
+    file_->Error();
+    if (done && !finished) return Fail(errFileWrite);
+    SetError(kept);
+    return done;
+}
+
 // ---- making, opening, closing ----
 
 bool CLocalBook::writeHeader() {
@@ -170,6 +236,11 @@ bool CLocalBook::Create(int32_t nrParts, int32_t nrRefs, int32_t nrHash, int32_t
     uint32_t ignored = 0;
     if (FileExists(file_->NamePtr(), ignored)) return Fail(errBookOpen);
     if (nrParts < 0 || nrParts > INT16_MAX) return Fail(errHashSizes);
+    // A journal without its book was left by a book removed since: it must not reach this one.
+    journaling_ = false;
+    if (journal_.Exists() && !RemoveFile(journal_.Path().c_str(), ignored)) {
+        return Fail(errFileWrite);
+    }
     if (!file_->SetSizes(nrRefs, nrHash, szKey, nrKeys)) return failFile(errHashSizes);
     const int32_t sizes[] = {nrParts, nrRefs, nrHash, szKey, nrKeys};
     const char* names[] = {"nrParts", "nrRefs", "nrHash", "szKey", "nrKeys"};
@@ -230,7 +301,13 @@ bool CLocalBook::Open() {
     GetBookInfo()->SetDirty(false);
     Shared(header->GetField("shared") == "1");
     counted_ = header->UsedSize() <= header->CounterAt();
-    return true;
+    journaling_ = true;
+    if (recoverHot()) return true;
+    journaling_ = false;
+    const uint32_t failed = code();
+    file_->Close();
+    file_->Error();
+    return Fail(failed);
 }
 
 bool CLocalBook::ReadInfo() {
@@ -266,6 +343,7 @@ bool CLocalBook::Close() {
         if (locks_->Number() > 0) bookUnlock();
     }
     const uint32_t failed = code();
+    journaling_ = false;
     if (!file_->Close()) return failFile(errFileClose);
     return written || Fail(failed);
 }

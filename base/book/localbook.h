@@ -25,6 +25,22 @@
 // of its reads (KeepDerived) is kept with them and handed to the next reader that takes it.
 // The kept entries are found through flat tables by location or by text (flatindex.h).
 //
+// Writes in place are journaled (base/book/journal.h): before an operation overwrites bytes
+// already in the file (a part within its reserve, a descriptor, a key or reference bucket), their
+// old bytes go to the journal beside the book, and the journal is deleted when the operation
+// ends; an operation that fails puts them back. The journal lock (byte kJournalLockAt, which no
+// node lock reaches) is held from the first bytes saved to the end, so one journaled operation
+// runs at a time. A journal whose lock is free is hot, its writer gone: opening the book, taking
+// the journal lock, and taking any region lock anew put it back first. So the book never keeps
+// what an operation stopped half-way wrote, and ReadPart never gives a part torn by a writer:
+// while the writer lives it holds the node's I/O lock, and after it is gone the reader puts its
+// journal back (or waits for whoever does) before it reads. Lookups, which take no lock, may
+// still meet a bucket that another process is writing at that moment, or one that a writer killed
+// a moment ago left, until the next lock or opening puts it back. The header and the change
+// counter lie in the file's first sector and are written in one write each: they are not
+// journaled. Writes through the key index from outside the book's operations (GetFile) take no
+// book lock and are not journaled either.
+//
 // Errors: a failing operation answers false or an empty handle and leaves its code, which
 // Error() hands out once. Every operation leaves the key index file without a pending error; an
 // error found pending there (left by a caller of GetFile) is a programmer's error and stops the
@@ -37,6 +53,7 @@
 
 #include "base/book/book.h"
 #include "base/book/flatindex.h"
+#include "base/book/journal.h"
 #include "base/book/manifest.h"
 
 // One region lock held by a book object, with its nesting count.
@@ -64,6 +81,11 @@ public:
     static constexpr uint32_t kLockWaitMs = 10000;
     // The pause between two tries grows from 1 ms to this.
     static constexpr uint32_t kLockPauseMs = 100;
+    // Locks held for a few writes only (the journal's, the change counter's) are tried again
+    // every millisecond.
+    static constexpr uint32_t kShortLockPauseMs = 1;
+    // The journal lock's byte: in the header area, where no node lies. Lock refuses it.
+    static constexpr uint32_t kJournalLockAt = 1;
 
     explicit CLocalBook(const char* path);
     ~CLocalBook() override;
@@ -93,7 +115,8 @@ public:
     bool UpdateInfo() override;
 
     // Takes the region lock of the location (0: the book lock): once for noWait, retried for
-    // kLockWaitMs with doWait; errBookLocked when it is held elsewhere.
+    // kLockWaitMs with doWait; errBookLocked when it is held elsewhere. A hot journal is put
+    // back once the lock is had (errFileWrite, and no lock, when it cannot be).
     bool Lock(TPtr<CRef> ref, AWaitKind wait) override;
     // Gives one level back; errBookLocked for a location this object does not hold.
     bool Unlock(TPtr<CRef> ref) override;
@@ -150,7 +173,9 @@ private:
     bool failFile(uint32_t code);
     uint32_t code() { return CAtom::Error(); }
 
-    bool takeLock(uint32_t location, AWaitKind wait, uint32_t length = 1);
+    bool takeLock(uint32_t location, AWaitKind wait, uint32_t length = 1,
+                  uint32_t longestPause = kLockPauseMs);
+    bool takeJournalLock() { return takeLock(kJournalLockAt, doWait, 1, kShortLockPauseMs); }
     bool bookLock(const char* operation);
     void bookUnlock();
     // The book lock was taken afresh: the key index forgets its chains when another writer
@@ -163,6 +188,20 @@ private:
     // The header area's bytes before the counter; empty when they cannot be read.
     std::string headerBytes();
     bool writeRootNode(const char* key);
+
+    // The journal. An operation that writes marks its start and end; overwrites made between
+    // them save the old bytes first (the first save takes the journal lock and puts back a hot
+    // journal). The end deletes the journal when done, else puts it back; the answer is done
+    // unless the journal failed.
+    void journalBegin() { journalOp_ = true; }
+    bool journalEnd(bool done);
+    bool journalSave(const std::vector<aJournal::Range>& ranges);
+    // Puts back a hot journal, when there is one; false (errFileWrite or errBookLocked) when
+    // it cannot be.
+    bool recoverHot();
+    // With the journal lock held: puts back the journal on disk and forgets what was read of
+    // the bytes it put back.
+    bool rollBack();
     bool failCreate(uint32_t code);
     uint32_t nodeHead() const { return Shared() ? 1 : 0; }
     // The node's descriptor lies inside the file.
@@ -254,6 +293,10 @@ private:
 
     TPtr<CRefs> file_;
     TPtr<CList> locks_;
+    aJournal journal_;
+    // Overwrites are journaled: the book is open (not being made), and an operation runs.
+    bool journaling_ = false;
+    bool journalOp_ = false;
     Kept kept_;
     // The depth of BeginRead calls, and whether the outermost one found the counter readable.
     int32_t reading_ = 0;

@@ -123,7 +123,7 @@ void CLocalBook::keepRoom() {
 // different nodes do not wait for each other's whole writes.
 bool CLocalBook::raiseCounter() {
     const uint32_t at = GetBookInfo()->CounterAt();
-    if (!takeLock(at, doWait, CBookInfo::kCounterSize)) return false;
+    if (!takeLock(at, doWait, CBookInfo::kCounterSize, kShortLockPauseMs)) return false;
     uint8_t bytes[CBookInfo::kCounterSize] = {};
     bool raised = file_->ReadBlockAt(at, bytes, sizeof bytes, nullptr);
     if (raised) {

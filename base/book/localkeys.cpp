@@ -128,12 +128,14 @@ bool CLocalBook::makeKey(char kind, const char* key, TPtr<CRef> node, bool cut, 
     prepare(kind, key, prepared);
     if (!bookLock("MakeBookKey")) return false;
     SetError(0);
+    journalBegin();
     if (kind == 'N') {
         makeName(prepared, node->Loc());
     } else {
         makeChained(prepared, node, fresh);
     }
     changed();
+    journalEnd(code() == 0);
     bookUnlock();
     return code() == 0;
 }
@@ -189,12 +191,14 @@ bool CLocalBook::DeleteBookKey(char kind, const char* key, TPtr<CRef> node, bool
     prepare(kind, key, prepared);
     if (!bookLock("DeleteBookKey")) return false;
     SetError(0);
+    journalBegin();
     if (kind == 'N') {
         deleteName(prepared, node);
     } else {
         deleteChained(prepared, node);
     }
     changed();
+    journalEnd(code() == 0);
     bookUnlock();
     return code() == 0;
 }
@@ -239,8 +243,10 @@ bool CLocalBook::RenameNode(const char* oldName, const char* newName, bool cut) 
     prepare(kind, newName, newKey);
     if (!bookLock("RenameNode")) return false;
     SetError(0);
+    journalBegin();
     rename(oldKey, newKey);
     changed();
+    journalEnd(code() == 0);
     bookUnlock();
     return code() == 0;
 }

@@ -2,8 +2,10 @@
 //
 // Order of writes: a part that moves is written at the end of the file first and the
 // descriptor that points at it last, so a write that stops half-way leaves the node with its
-// previous part in force. A new node is appended with an empty descriptor before its parts; no
-// key names it until the caller makes one.
+// previous part in force. A part that fits its reserve is written over the old one, its old
+// bytes and the descriptor's saved to the journal first: a write that stops half-way is put back
+// whole. A new node is appended with an empty descriptor before its parts; no key names it until
+// the caller makes one, so its descriptor is written over without a journal.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -79,7 +81,9 @@ bool CLocalBook::closeNode() {
         SysLog::Log('D', "CLocalBook.closeNode: Error (%ld) detected.", long(left));
     }
     if (NodeAction() != writeAction && NodeAction() != createAction) return true;
-    if (file_->Seek(NodeLoc() + nodeHead(), fromStart) && Desc().WriteDesc(*file_)) return true;
+    const uint32_t at = NodeLoc() + nodeHead();
+    if (NodeAction() == writeAction && !journalSave({{at, Desc().DiskSize()}})) return false;
+    if (file_->Seek(at, fromStart) && Desc().WriteDesc(*file_)) return true;
     return failFile(errFileWrite);
 }
 
@@ -188,9 +192,13 @@ bool CLocalBook::writePart(int16_t part, int16_t type, TPtr<CAtom> object, const
         }
     } else if (object->BookSize() > int32_t(aDesc::kMaxSize)) {
         Fail(errBookPartSize);
-    } else if (oldWhere != 0 && uint32_t(std::max(object->BookSize(), 0)) <= oldSize) {
-        written = file_->Seek(oldWhere, fromStart) && object->WriteFile(file_, true);
-        if (!written) failFile(object->CAtom::Error() ? object->CAtom::Error() : errFileWrite);
+    } else if (const uint32_t used = uint32_t(std::max(object->BookSize(), 0));
+               oldWhere != 0 && used <= oldSize) {
+        written = journalSave({{NodeLoc() + nodeHead(), Desc().DiskSize()}, {oldWhere, used}});
+        written = written && file_->Seek(oldWhere, fromStart) && object->WriteFile(file_, true);
+        if (!written && code() == 0) {
+            failFile(object->CAtom::Error() ? object->CAtom::Error() : errFileWrite);
+        }
     } else {
         written = appendPart(part, *object);
     }
@@ -271,6 +279,7 @@ bool CLocalBook::WritePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object,
     // The counter moves before the write, under the node I/O lock that every reader of the part
     // takes too: no reader can keep the old part under the new count, and the descriptor's
     // write stays the write's last, so a writer stopped before it has changed nothing.
+    journalBegin();
     bool written = openNode(node, writeAction);
     if (written && !changed()) {
         NodeAction(noAction);
@@ -279,9 +288,12 @@ bool CLocalBook::WritePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object,
     if (written) {
         written = writePart(part, object->Ima(), object, fileName);
         const uint32_t kept = code();
+        // A part not written leaves the descriptor as the file holds it.
+        if (!written) NodeAction(noAction);
         written = closeNode() && written;
         if (kept) SetError(kept);
     }
+    written = journalEnd(written && code() == 0);
     const uint32_t kept = code();
     Unlock(io);
     if (kept) SetError(kept);
@@ -294,6 +306,7 @@ bool CLocalBook::CreateNode(TPtr<CRef> ref, TPtr<CAtom> manifest, TPtr<CAtom> co
     if (!ref || !manifest) return false;
     if (!file_->FileIsOpen()) return Fail(errBookOpen);
     if (!bookLock("CreateNode")) return false;
+    journalBegin();
     // No key names the new node before the call ends: the counter may move first.
     bool written = changed() && openNode(ref, createAction);
     if (written) {
@@ -303,6 +316,7 @@ bool CLocalBook::CreateNode(TPtr<CRef> ref, TPtr<CAtom> manifest, TPtr<CAtom> co
         written = closeNode() && written;
         if (kept) SetError(kept);
     }
+    written = journalEnd(written && code() == 0);
     bookUnlock();
     return written && code() == 0;
 }

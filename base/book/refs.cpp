@@ -75,7 +75,8 @@ bool CRefs::readRefs(uint32_t location) {
     return true;
 }
 
-bool CRefs::writeRefs(uint32_t location, const std::vector<char>& bucket) {
+bool CRefs::writeRefs(uint32_t location, const std::vector<char>& bucket, bool fresh) {
+    if (!fresh && !guarded(location, uint32_t(bucket.size()))) return false;
     return WriteBlockAt(location, bucket.data(), uint32_t(bucket.size())) || failWith(errFileWrite);
 }
 
@@ -145,7 +146,7 @@ uint32_t CRefs::appendRefs(uint32_t last, uint32_t node) {
     if (fresh < homeEnd()) return failWith(errFileWhere), 0;
     std::vector<char> bucket(refBucket_.size(), '\0');
     book::Put32(aRefBucket::Slot(bucket.data(), 0, nrRefs_), node);
-    if (!writeRefs(fresh, bucket)) return currentBucket_ = 0;
+    if (!writeRefs(fresh, bucket, true)) return currentBucket_ = 0;
     if (last != 0) {
         book::Put32(refBucket_.data(), fresh);
         if (!writeRefs(last, refBucket_)) return currentBucket_ = 0;

@@ -97,7 +97,8 @@ private:
 
     // The bucket's location is one a chain may hold: after the home buckets, inside the file.
     bool readRefs(uint32_t location);
-    bool writeRefs(uint32_t location, const std::vector<char>& bucket);
+    // An overwrite of a bucket in the file, or (fresh) the write of a bucket appended.
+    bool writeRefs(uint32_t location, const std::vector<char>& bucket, bool fresh = false);
     uint32_t slotValue(int16_t i);
     // Steps to the next bucket of the chain; false at its end or on a failure.
     bool nextBucket();

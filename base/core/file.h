@@ -97,6 +97,8 @@ public:
     // turns; an open that fails lets it go again.
     virtual bool OpenInput();
     virtual bool OpenOutput();
+    // Every write goes to the end of the file as it is then: writers appending at once keep
+    // each other's bytes.
     virtual bool OpenAppend();
     virtual bool OpenUpdate();
     // With false, OpenUpdate opens only a file that exists (errFileOpen otherwise) instead of

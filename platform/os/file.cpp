@@ -17,7 +17,7 @@ int OpenFlags(OpenMode mode) {
     switch (mode) {
         case OpenMode::Input: return O_RDONLY;
         case OpenMode::Output: return O_WRONLY | O_CREAT | O_TRUNC;
-        case OpenMode::Append: return O_WRONLY | O_CREAT;
+        case OpenMode::Append: return O_WRONLY | O_CREAT | O_APPEND;
         case OpenMode::Update: return O_RDWR | O_CREAT | O_SYNC;
         case OpenMode::UpdateExisting: return O_RDWR | O_SYNC;
     }

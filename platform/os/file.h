@@ -12,7 +12,8 @@ namespace os {
 enum class OpenMode : int32_t {
     Input,           // read only; the file must exist; others may read
     Output,          // write only; created, or emptied when it exists
-    Append,          // write only; created when missing; positioned at the end
+    Append,          // write only; created when missing; positioned at the end, and every
+                     // write lands at the end as it is then, past what other writers appended
     Update,          // read and write; created when missing; writes go through to the disk
     UpdateExisting,  // as Update, but the file must exist: a missing one is not made
 };

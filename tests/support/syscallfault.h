@@ -12,6 +12,7 @@
 // Calls are counted from the swap: 1 is the next call. A call no rule names goes to the system.
 // One object per entry at a time; make and drop them while no other thread calls the system.
 #pragma once
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -60,12 +61,15 @@ public:
     }
     // The process ends with the code at the nth call, before the call is made.
     SyscallFault& Exit(uint32_t nth, int code) { return add({nth, false, kExit, 0, code, false}); }
+    // The process is killed (SIGKILL) at the nth call, before the call is made, whatever its
+    // other threads are doing: nothing of it runs on, not even a sanitizer's exit checks.
+    SyscallFault& Kill(uint32_t nth) { return add({nth, false, kKill, 0, 0, false}); }
 
     // The calls made since the swap, failed or not.
     uint32_t Calls() const { return calls_.load(); }
 
 private:
-    enum Action { kFail, kShort, kExit };
+    enum Action { kFail, kShort, kExit, kKill };
     struct Rule {
         uint32_t nth;
         bool from;
@@ -105,6 +109,9 @@ private:
         if (!rule) return real_(args...);
         switch (rule->action) {
             case kExit: _exit(int(rule->value));
+            case kKill:
+                kill(getpid(), SIGKILL);
+                for (;;) pause();
             case kFail: return failed<R>(*rule);
             case kShort: break;
         }

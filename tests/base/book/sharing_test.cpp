@@ -1,12 +1,15 @@
 // Local books shared between processes: nodes read back in another process, node I/O locks
-// that make ReadPart wait and give up, two writers at once, writers killed at chosen moments,
-// and every write of a node update failed in turn.
+// that make ReadPart wait and give up, two writers at once, writers killed at chosen moments (also
+// while they rewrite parts in place), and every write of a node update failed in turn.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,8 +18,10 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/core/record.h"
 #include "base/core/strings.h"
 #include "tests/base/book/bookfiles.h"
 #include "tests/support/syscallfault.h"
@@ -752,6 +757,181 @@ TEST_F(SharingTest, EveryFailedWriteOfANodeUpdateLeavesTheBookWhole) {
     run(pwrite, "pwrite");
     run(fsync, "fsync");
     EXPECT_GT(updates, 10);
+}
+
+// ---- writers killed while they rewrite parts in place ----
+
+constexpr int kTopics = 6;
+constexpr int kWriters = 3;
+constexpr int kBodyLines = 20;
+// Each writer rewrites each of its topics this many times a round.
+constexpr int kCycles = 1;
+
+// A body of lines that all carry its version; every version has the same size, so that each
+// rewrite lands in place.
+TPtr<CStrList> VersionedBody(int version) {
+    TPtr<CStrList> lines = new CStrList;
+    for (int i = 0; i < kBodyLines; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "version %06d, line %02d of the body", version, i);
+        lines->StrInsert(line, atTail);
+    }
+    return lines;
+}
+
+// The version all lines of a body carry; -1 when it is no whole body of one version.
+int VersionOf(TPtr<CAtom> body) {
+    const std::string text = Text(body);
+    int version = -1;
+    int lines = 0;
+    for (size_t at = 0; at <= text.size(); ++lines) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        int v = -1;
+        int line = -1;
+        if (std::sscanf(text.substr(at, end - at).c_str(), "version %d, line %d", &v, &line) != 2 ||
+            line != lines || (version != -1 && v != version)) {
+            return -1;
+        }
+        version = v;
+        at = end + 1;
+    }
+    return lines == kBodyLines ? version : -1;
+}
+
+// A writer rewriting its topics (every kWriters-th from its own) kCycles times, each rewrite a
+// version above all of earlier rounds, through a book of its own; it tells "<topic> <version>"
+// after each rewrite that returned.
+bool Rewrite(Child& self, const std::string& path, const std::vector<uint32_t>& topics, int writer,
+             int round) {
+    TPtr<CLocalBook> book = OpenBook(path);
+    if (!book) return false;
+    for (int cycle = 1; cycle <= kCycles; ++cycle) {
+        for (int t = writer; t < kTopics; t += kWriters) {
+            const int version = round * kCycles + cycle;
+            if (!book->WritePart(new CRef(topics[size_t(t)]), 1, VersionedBody(version), "")) {
+                return false;
+            }
+            self.Tell(std::to_string(t) + " " + std::to_string(version));
+        }
+    }
+    return true;
+}
+
+// A process with kWriters writers at once, as a book server's sessions are, that is killed at
+// the nth call of write among them all (never when nth is 0).
+int Rewriters(Child& self, const std::string& path, const std::vector<uint32_t>& topics, int round,
+              uint32_t nth) {
+    tltest::SyscallFault<&os::Syscalls::write> plain;
+    if (nth != 0) plain.Kill(nth);
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> writers;
+    for (int writer = 0; writer < kWriters; ++writer) {
+        writers.emplace_back([&, writer] {
+            if (!Rewrite(self, path, topics, writer, round)) failed = true;
+        });
+    }
+    for (std::thread& writer : writers) writer.join();
+    self.Tell("calls " + std::to_string(plain.Calls()));
+    return failed ? 2 : 0;
+}
+
+// What the writers committed of each topic, and the version each writes next: a topic must
+// read as one of the two.
+struct Versions {
+    int committed[kTopics] = {};
+    int next[kTopics] = {};
+};
+
+void GatherVersions(Child& writer, Versions& versions, uint32_t& calls) {
+    for (std::string line = writer.Hear(); !line.empty(); line = writer.Hear()) {
+        int topic = 0;
+        int version = 0;
+        if (std::sscanf(line.c_str(), "calls %u", &calls) == 1) continue;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d %d", &topic, &version), 2) << line;
+        versions.committed[topic] = version;
+        versions.next[topic] = version + 1;
+    }
+}
+
+// The version each topic reads as, each one that its writer committed or was writing.
+std::vector<int> WholeVersions(CLocalBook& book, const std::vector<uint32_t>& topics,
+                               const Versions& versions) {
+    std::vector<int> seen;
+    for (int t = 0; t < kTopics; ++t) {
+        seen.push_back(VersionOf(book.GetContent(new CRef(topics[size_t(t)]))));
+        EXPECT_TRUE(seen.back() == versions.committed[t] || seen.back() == versions.next[t])
+            << "topic " << t << " reads as version " << seen.back() << ", committed "
+            << versions.committed[t];
+    }
+    return seen;
+}
+
+// The book checker lists every key, chain and node of the file and finds nothing broken; the
+// topics' descriptors are those the library reads.
+void ExpectCheckerFindsNothingBroken(const std::string& path, CLocalBook& book,
+                                     const std::vector<uint32_t>& topics) {
+    const std::string out =
+        tltest::CommandOutput("python3 " TL_TEST_DATA "/book_reader.py '" + path + "' 512 --nodes");
+    for (int t = 0; t < kTopics; ++t) {
+        TPtr<CRecord> desc = new CRecord;
+        ASSERT_TRUE(book.GetDesc(topics[size_t(t)], desc));
+        const std::string fields = desc->GetDelimStrD();
+        const std::string line = "NODE|NTOPIC" + std::to_string(t) + fields + "\n";
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    }
+}
+
+// Three writers in one process rewrite six topics' bodies in place, and the process is killed at
+// a write chosen by a seeded draw among all that their rewrites make, 50 times. After each round, a
+// book that stayed open all along, and a book opened afresh, read every body as one whole version:
+// the last one a writer committed or the one it was writing. The checker then finds the file whole.
+TEST_F(SharingTest, WritersKilledWhileRewritingInPlaceLeaveEveryPartWhole) {
+    constexpr int kRounds = 50;
+    TPtr<CLocalBook> kept = MakeBook(path);
+    std::vector<uint32_t> topics;
+    for (int t = 0; t < kTopics; ++t) {
+        TPtr<CRef> node = new CRef;
+        const std::string name = "topic" + std::to_string(t);
+        ASSERT_TRUE(kept->CreateNode(node, Manifest(name), VersionedBody(0), ""));
+        ASSERT_TRUE(kept->MakeBookKey('N', name.c_str(), node, false));
+        topics.push_back(node->Loc());
+    }
+    Versions versions;
+    for (int t = 0; t < kTopics; ++t) versions.next[t] = 1;
+    uint32_t calls = 0;
+    Child counter([&](Child& self) { return Rewriters(self, path, topics, 0, 0); });
+    GatherVersions(counter, versions, calls);
+    ASSERT_EQ(counter.Wait(), 0);
+    ASSERT_GT(calls, uint32_t(kCycles * kTopics * kBodyLines));
+
+    const std::string journal = path + "-journal";
+    std::mt19937 draw(20260307);
+    int hot = 0;
+    for (int round = 1; round <= kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (int t = 0; t < kTopics; ++t) versions.next[t] = round * kCycles + 1;
+        const uint32_t nth = 1 + draw() % calls;
+        Child writers([&](Child& self) { return Rewriters(self, path, topics, round, nth); });
+        uint32_t ignored = 0;
+        GatherVersions(writers, versions, ignored);
+        // Killed, or done before the chosen write came.
+        const int code = writers.Wait();
+        ASSERT_TRUE(code == 0 || code == -1) << code;
+        hot += std::filesystem::exists(journal);
+        const std::vector<int> seen = WholeVersions(*kept, topics, versions);
+        {
+            TPtr<CLocalBook> fresh = OpenBook(path);
+            ASSERT_TRUE(fresh);
+            EXPECT_EQ(WholeVersions(*fresh, topics, versions), seen);
+        }
+        // A rewrite that ended before its writer could tell is committed too.
+        for (int t = 0; t < kTopics; ++t) versions.committed[t] = seen[size_t(t)];
+        EXPECT_FALSE(std::filesystem::exists(journal));
+        if (HasFatalFailure() || HasNonfatalFailure()) return;
+    }
+    EXPECT_GE(hot, kRounds / 5) << hot;
+    ExpectCheckerFindsNothingBroken(path, *kept, topics);
 }
 
 }  // namespace

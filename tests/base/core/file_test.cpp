@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <future>
 #include <regex>
+#include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -277,6 +279,53 @@ TEST_F(File, WritingTexts) {
                                '\0' + '\0' + std::string(3000, 'p') + "-7\n\n";
     EXPECT_EQ(ReadText(path("out.txt")), expect);
     EXPECT_STREQ(CFile::GetDefaultDelim(), "\r\n");
+}
+
+// Files opened to append to one file at once, as two filters writing one log are: each line
+// lands at the end of the file as it is when the line is written, over no other writer's.
+// Opening still positions at the end.
+TEST_F(File, WritersAppendingAtOnceLoseNoLine) {
+    WriteText(path("log.txt"), "start\n");
+    CFile first(path("log.txt").c_str());
+    CFile second(path("log.txt").c_str());
+    ASSERT_TRUE(first.OpenAppend());
+    ASSERT_TRUE(second.OpenAppend());
+    EXPECT_EQ(first.Where(), 6u);
+    EXPECT_EQ(second.Where(), 6u);
+    std::string expect = "start\n";
+    for (const char* line : {"first 1", "second 1", "first 2", "second 2"}) {
+        CFile& writer = line[0] == 'f' ? first : second;
+        writer.SetEOLDelim("\n");
+        EXPECT_TRUE(writer.WriteString(line));
+        expect += std::string(line) + "\n";
+    }
+    EXPECT_TRUE(first.Close());
+    EXPECT_TRUE(second.Close());
+    EXPECT_EQ(ReadText(path("log.txt")), expect);
+
+    constexpr int kLines = 500;
+    std::vector<std::thread> writers;
+    for (const char* name : {"a", "b"}) {
+        writers.emplace_back([&, name] {
+            CFile log(path("log.txt").c_str());
+            log.SetEOLDelim("\n");
+            if (!log.OpenAppend()) return;
+            for (int i = 0; i < kLines; ++i) log.WriteString((name + std::to_string(i)).c_str());
+            log.Close();
+        });
+    }
+    for (std::thread& writer : writers) writer.join();
+    std::multiset<std::string> lines;
+    const std::string text = ReadText(path("log.txt")).substr(expect.size());
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        lines.insert(text.substr(at, end - at));
+    }
+    EXPECT_EQ(lines.size(), size_t(2 * kLines));
+    int whole = 0;
+    for (const char* name : {"a", "b"}) {
+        for (int i = 0; i < kLines; ++i) whole += lines.count(name + std::to_string(i)) == 1;
+    }
+    EXPECT_EQ(whole, 2 * kLines);
 }
 
 TEST_F(File, SizeKeepsThePosition) {
