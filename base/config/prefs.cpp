@@ -49,7 +49,6 @@ std::string hexBytes(const char* text) {
     }
     return hex;
 }
-constexpr uint16_t kEscapeRoom = 8 * sizeString;
 
 }  // namespace
 
@@ -257,11 +256,9 @@ void CRecall::Value(const char* key, const char* value) {
     if (!prefs || !attributeOf(key, attribute)) return;
     const char* text = value ? value : "";
     if (std::strlen(text) >= sizeString) return;
-    // Room for the longest escape of every character; the result must still be a short text.
-    std::string escaped(kEscapeRoom, '\0');
-    std::strcpy(escaped.data(), text);
-    EncodeXML(escaped.data(), kEscapeRoom);
-    if (std::strlen(escaped.c_str()) >= sizeString) return;
+    // The escaped value must still be a short text.
+    const std::string escaped = EncodedXML(text);
+    if (escaped.size() >= sizeString) return;
     prefs->Enter();
     prefs->SetPreference(path_.c_str(), attribute.c_str(), escaped.c_str());
     prefs->Leave();
