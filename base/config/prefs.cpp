@@ -214,14 +214,17 @@ CPreferences::WriteLock::~WriteLock() {
 
 CRecall::CRecall(const char* name) {
     SetTypeCode(kType);
-    TL_ASSERT(!StrEmpty(name));
+    TL_ASSERT(IsName(name));
     path_ = std::string(kRecallRoot) + name;
-    TL_ASSERT(path_.size() < sizeString);
     CPreferences* prefs = CPreferences::GetInstance();
     if (!prefs) return;
     CPreferences::WriteLock lock(*prefs);
     TPtr<CXPath> xpath = new CXPath;
     xpath->SelectSingleNode(prefs, path_.c_str(), true);
+}
+
+bool CRecall::IsName(const char* name) {
+    return !StrEmpty(name) && std::strlen(kRecallRoot) + std::strlen(name) < sizeString;
 }
 
 void CRecall::squeezeit(char* text) {
