@@ -54,6 +54,17 @@ TEST_F(ScriptRefusals, CallsAnswerFailureValuesResultsOrRunTimeErrors) {
          "out := '' + h.List(1).Number + r.Number + s.FindInsert(f) + valid(ts.InsertTimer(t)) + "
          "' ' + l.Number + m.Number + n.Number + o.Number",
          "00FalseFalse 1111", 0},
+        {"a variable another table holds, and one this table holds",
+         "var a : CVars := CVars()\nvar b : CVars := CVars()\nvar v : CVar := a.Variable('x', 1)\n"
+         "out := '' + valid(b.Variable(v)) + valid(a.Variable(v)) + ' ' + valid(b.Variable('x')) "
+         "+ valid(a.Variable('x'))",
+         "FalseTrue FalseTrue", 0},
+        {"a session another dictionary holds",
+         "var s : CSession := CSession(nil, nil, 'u', '', 's1', '127.0.0.1', 1, 0, 4)\n"
+         "var d : CSessionDict := CSessionDict(8)\nvar e : CSessionDict := CSessionDict(8)\n"
+         "d.InsertSession('s1', s)\ne.InsertSession('other', s)\n"
+         "out := '' + valid(d.GetFirstSession('s1')) + valid(e.GetFirstSession('other'))",
+         "TrueFalse", 0},
         {"a key packed from a padded text", "out := makeKey('', '', pad('k', 1022))", ":.K", 0},
         {"a key longer than a book keeps",
          "var k$ := 'k'\nwhile length(k) < 1022 do k := k + k endwhile\n"
