@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/core/factory.h"
 #include "fuzz/fuzzing.h"
 #include "fuzz/sandbox.h"
 #include "language/runtime/registry.h"
@@ -234,7 +235,10 @@ CZintrel& runtime() {
                                        tlfuzz::ScratchFolder() / entry.path().filename(),
                                        std::filesystem::copy_options::overwrite_existing);
         }
+        // As both modes of the program do first: a list read from a file makes its items
+        // through the factory.
         CSystem::CreateInstance();
+        CFactory::CreateInstance();
         CSystem::GetInstance()->KivsPath(tlfuzz::ScratchFolder().c_str());
         CSystem::GetInstance()->BookPath(tlfuzz::ScratchFolder().c_str());
         return true;

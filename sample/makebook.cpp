@@ -73,9 +73,7 @@ bool readTopic(const char* file, Topic& topic) {
 
 // A relation key: "{domain}:{type}.{text}" in the empty domain.
 std::string relationKey(const char* type, const std::string& text) {
-    std::vector<char> key(text.size() + 8);
-    MakeKey(key.data(), "", type, text.c_str(), uint16_t(key.size()));
-    return key.data();
+    return MakeKey("", type, text.c_str());
 }
 
 // The words of a text: runs of letters and digits (bytes of 0x80 and above are letters).

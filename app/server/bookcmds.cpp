@@ -59,10 +59,7 @@ bool section(const std::vector<std::string>& lines, const char* open, const char
     while (at < lines.size() && FindNoCase(lines[at], open) == std::string::npos) ++at;
     if (at == lines.size()) return false;
     for (++at; at < lines.size() && lines[at].find(close) == std::string::npos; ++at) {
-        std::string line = lines[at];
-        line.push_back('\0');
-        DecodeXML(line.data(), uint16_t(line.size()));
-        into.StrInsert(line.c_str(), atTail);
+        into.StrInsert(DecodedXML(lines[at]).c_str(), atTail);
     }
     return true;
 }

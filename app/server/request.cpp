@@ -1,7 +1,6 @@
 #include "app/server/request.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 #include "base/core/strings.h"
@@ -18,16 +17,6 @@ void skipBlanks(std::string_view text, size_t& at) {
 }
 
 bool nameChar(char c) { return !IsBlank(c) && !std::strchr("='\"<>/", c); }
-
-// The value with its references decoded: it only shrinks.
-std::string decoded(std::string_view raw) {
-    std::string value(raw);
-    if (value.find('&') == std::string::npos) return value;
-    value.push_back('\0');
-    DecodeXML(value.data(), uint16_t(std::min<size_t>(value.size(), UINT16_MAX)));
-    value.resize(std::strlen(value.c_str()));
-    return value;
-}
 
 // The blank-separated words of a line.
 std::vector<std::string_view> wordsOf(std::string_view line) {
@@ -70,7 +59,9 @@ bool RequestElement::Parse(std::string_view line) {
         const size_t end = line.find(quote, at);
         if (end == std::string_view::npos) return true;
         std::string dummy;
-        if (!Get(name, dummy)) attributes_.emplace_back(name, decoded(line.substr(at, end - at)));
+        if (!Get(name, dummy)) {
+            attributes_.emplace_back(name, DecodedXML(line.substr(at, end - at)));
+        }
         at = end + 1;
     }
 }

@@ -49,7 +49,6 @@ std::string hexBytes(const char* text) {
     }
     return hex;
 }
-constexpr uint16_t kEscapeRoom = 8 * sizeString;
 
 }  // namespace
 
@@ -215,14 +214,17 @@ CPreferences::WriteLock::~WriteLock() {
 
 CRecall::CRecall(const char* name) {
     SetTypeCode(kType);
-    TL_ASSERT(!StrEmpty(name));
+    TL_ASSERT(IsName(name));
     path_ = std::string(kRecallRoot) + name;
-    TL_ASSERT(path_.size() < sizeString);
     CPreferences* prefs = CPreferences::GetInstance();
     if (!prefs) return;
     CPreferences::WriteLock lock(*prefs);
     TPtr<CXPath> xpath = new CXPath;
     xpath->SelectSingleNode(prefs, path_.c_str(), true);
+}
+
+bool CRecall::IsName(const char* name) {
+    return !StrEmpty(name) && std::strlen(kRecallRoot) + std::strlen(name) < sizeString;
 }
 
 void CRecall::squeezeit(char* text) {
@@ -257,11 +259,9 @@ void CRecall::Value(const char* key, const char* value) {
     if (!prefs || !attributeOf(key, attribute)) return;
     const char* text = value ? value : "";
     if (std::strlen(text) >= sizeString) return;
-    // Room for the longest escape of every character; the result must still be a short text.
-    std::string escaped(kEscapeRoom, '\0');
-    std::strcpy(escaped.data(), text);
-    EncodeXML(escaped.data(), kEscapeRoom);
-    if (std::strlen(escaped.c_str()) >= sizeString) return;
+    // The escaped value must still be a short text.
+    const std::string escaped = EncodedXML(text);
+    if (escaped.size() >= sizeString) return;
     prefs->Enter();
     prefs->SetPreference(path_.c_str(), attribute.c_str(), escaped.c_str());
     prefs->Leave();

@@ -105,8 +105,11 @@ private:
 class CRecall : public CItem {
     TL_TYPE(Recall, CItem)
 public:
-    // Makes the element when the preferences exist.
+    // Makes the element when the preferences exist. The name must be one IsName accepts.
     explicit CRecall(const char* name);
+    // Whether the name can name a recall list: not empty, and short enough that its path
+    // ("/preferences/recall/" and the name) is a short text.
+    static bool IsName(const char* name);
 
     // The key, reduced by squeezeit, names the attribute; the value is stored XML-escaped.
     // A reduced key that is no XML name is stored in one that is: "1st" as "_1st", and a key

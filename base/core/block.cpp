@@ -13,6 +13,10 @@ namespace {
 
 // The smallest buffer that Create and Grow hand out.
 constexpr uint32_t kMinimumSize = 10;
+// The largest: a block's size, and the length of its file form, stay positive 32-bit numbers,
+// as scripts and stored forms read them. Larger sizes (what a negative number from a script
+// asks for) are refused before any memory is touched.
+constexpr uint32_t kLargestSize = INT32_MAX - 4;
 
 uint64_t rounded(uint32_t n, uint32_t granule) {
     if (granule == 0 || n % granule == 0) return n;
@@ -106,17 +110,13 @@ void CBlock::PutBlock(const void* data, uint32_t n) {
 bool CBlock::Alloc(uint32_t n, uint32_t granule) {
     TL_ASSERT_AS(n > 0, "_sz");
     Free();
-    const uint64_t size = rounded(n, granule);
-    if (size > UINT32_MAX) return Fail(errNoMemory);
-    return allocate(uint32_t(size));
+    return allocate(rounded(n, granule));
 }
 
 bool CBlock::ReAlloc(uint32_t n, uint32_t granule) {
     TL_ASSERT_AS(n > 0, "_sz");
     TL_ASSERT_AS(memory_, "h");
-    const uint64_t size = rounded(n, granule);
-    if (size > UINT32_MAX) return Fail(errNoMemory);
-    return resize(uint32_t(size));
+    return resize(rounded(n, granule));
 }
 
 char* CBlock::Lock() {
@@ -163,9 +163,8 @@ void CBlock::Create(uint32_t n) {
 void CBlock::Grow(uint32_t n) {
     if (size_ == 0) return Create(n);
     const uint64_t total = uint64_t(size_) + n;
-    const uint64_t size = total == 1 ? kMinimumSize : total * 3 / 2;
-    if (size > UINT32_MAX) return (void)SetError(errNoMemory);
-    resize(uint32_t(size));
+    if (total > kLargestSize) return (void)SetError(errNoMemory);
+    resize(total == 1 ? kMinimumSize : std::min<uint64_t>(total * 3 / 2, kLargestSize));
 }
 
 void CBlock::Trim() {
@@ -424,21 +423,23 @@ bool CBlock::Save(const char* name) {
     return Fail(error);
 }
 
-bool CBlock::allocate(uint32_t n) {
+bool CBlock::allocate(uint64_t n) {
     Free();
+    if (n > kLargestSize) return Fail(errNoMemory);
     memory_.reset(new (std::nothrow) char[n]());
     if (!memory_) return Fail(errNoMemory);
-    size_ = n;
+    size_ = uint32_t(n);
     return true;
 }
 
-bool CBlock::resize(uint32_t n) {
+bool CBlock::resize(uint64_t n) {
     if (n == size_) return true;
+    if (n > kLargestSize) return Fail(errNoMemory);
     std::unique_ptr<char[]> bigger(new (std::nothrow) char[n]());
     if (!bigger) return Fail(errNoMemory);
-    std::memcpy(bigger.get(), memory_.get(), std::min(n, size_));
+    std::memcpy(bigger.get(), memory_.get(), std::min<uint64_t>(n, size_));
     memory_ = std::move(bigger);
-    size_ = n;
+    size_ = uint32_t(n);
     if (p_) p_ = memory_.get();
     return true;
 }

@@ -41,7 +41,9 @@ public:
     void PutBlock(const void* data, uint32_t n);
 
     // n bytes (n > 0) rounded up to a multiple of the granule (0: no rounding), zeroed.
-    // False with errNoMemory when the memory cannot be had.
+    // False with errNoMemory when the memory cannot be had, or the size is beyond the largest
+    // block (2^31 - 5 bytes, which keeps the size and the file form's length positive 32-bit
+    // numbers).
     bool Alloc(uint32_t n, uint32_t granule = 0);
     // Resizes, keeping the bytes and zero-filling growth; the lock depth is unchanged.
     bool ReAlloc(uint32_t n, uint32_t granule = 0);
@@ -124,8 +126,9 @@ public:
     bool TextMode() const { return textMode_; }
 
 private:
-    bool allocate(uint32_t n);
-    bool resize(uint32_t n);
+    // Sizes above the largest a block holds (about 2 GiB) are refused with errNoMemory.
+    bool allocate(uint64_t n);
+    bool resize(uint64_t n);
     char* at(uint64_t offset, uint64_t width);
     bool owns(const char* data) const;
     size_t textLength() const;

@@ -164,28 +164,32 @@ size_t putUtf8(uint32_t cp, char* out) {
     return 4;
 }
 
-// A numeric reference at p ("&#..."). "&#0xNN;" is the byte form that EncodeXML writes and
-// gives that byte back; "&#NN;" and "&#xNN;" are XML character references and give the
-// character in UTF-8. Returns the bytes written to out (0 when p starts no valid reference)
-// and sets used to the length of the reference. Every form is longer than what it gives.
-size_t decodeReference(const char* p, char* out, size_t& used) {
+// The byte at p, or NUL at and past the end of the text.
+char byteAt(const char* p, const char* end) { return p < end ? *p : '\0'; }
+
+// A numeric reference at p ("&#..."), in a text that ends at end. "&#0xNN;" is the byte form
+// that EncodeXML writes and gives that byte back; "&#NN;" and "&#xNN;" are XML character
+// references and give the character in UTF-8. Returns the bytes written to out (0 when p
+// starts no valid reference) and sets used to the length of the reference. Every form is
+// longer than what it gives.
+size_t decodeReference(const char* p, const char* end, char* out, size_t& used) {
     const char* q = p + 2;
-    const bool byteForm = q[0] == '0' && (q[1] == 'x' || q[1] == 'X');
+    const bool byteForm = byteAt(q, end) == '0' && AsciiUpper(byteAt(q + 1, end)) == 'X';
     int base = 10;
     if (byteForm) {
         q += 2;
         base = 16;
-    } else if (*q == 'x' || *q == 'X') {
+    } else if (AsciiUpper(byteAt(q, end)) == 'X') {
         ++q;
         base = 16;
     }
     const char* digits = q;
     uint32_t value = 0;
-    for (int d = digitValue(*q, base); d >= 0; d = digitValue(*++q, base)) {
+    for (int d = digitValue(byteAt(q, end), base); d >= 0; d = digitValue(byteAt(++q, end), base)) {
         value = value * uint32_t(base) + uint32_t(d);
         if (value > 0x10FFFF) return 0;
     }
-    if (q == digits || *q != ';' || value == 0) return 0;
+    if (q == digits || byteAt(q, end) != ';' || value == 0) return 0;
     if (byteForm ? value > 0xFF : (value >= 0xD800 && value <= 0xDFFF)) return 0;
     used = size_t(q + 1 - p);
     if (byteForm) {
@@ -195,16 +199,19 @@ size_t decodeReference(const char* p, char* out, size_t& used) {
     return putUtf8(value, out);
 }
 
-size_t decodeEntity(const char* p, char* out, size_t& used) {
+// The entity or reference at the start of the text (which starts with '&'), as
+// decodeReference answers.
+size_t decodeEntityAt(std::string_view text, char* out, size_t& used) {
     for (const Entity& e : kEntities) {
-        const size_t len = std::strlen(e.text);
-        if (std::strncmp(p, e.text, len) == 0) {
+        if (text.starts_with(e.text)) {
             out[0] = e.c;
-            used = len;
+            used = std::strlen(e.text);
             return 1;
         }
     }
-    return p[1] == '#' ? decodeReference(p, out, used) : 0;
+    return byteAt(text.data() + 1, text.data() + text.size()) == '#'
+               ? decodeReference(text.data(), text.data() + text.size(), out, used)
+               : 0;
 }
 
 // The three parts of "a<sep>b<sep>c"; false when a part is missing or empty.
@@ -446,69 +453,107 @@ bool DeQuote(char* text) {
     return true;
 }
 
-// Worked in place from the end, so the text may grow up to the caller's size.
-bool EncodeXML(char* text, uint16_t size) {
-    const size_t len = std::strlen(text);
+namespace {
+
+size_t encodedTotal(std::string_view text) {
     size_t total = 0;
-    for (size_t i = 0; i < len; ++i) total += encodedLength(text[i]);
-    TL_ASSERT_AS(total < size, "strlen((const Pchar)work)<size_t(_sz)");
-    if (total == len) return false;
+    for (const char c : text) total += encodedLength(c);
+    return total;
+}
+
+// Writes the escaped form of the text, total bytes long, into out from its end backwards, so
+// that out may be the text itself when it has the room.
+void encodeInto(std::string_view text, char* out, size_t total) {
     size_t w = total;
-    text[w] = '\0';
-    for (size_t r = len; r-- > 0;) {
+    for (size_t r = text.size(); r-- > 0;) {
         const char c = text[r];
         const size_t n = encodedLength(c);
         w -= n;
         if (n == 1) {
-            text[w] = c;
+            out[w] = c;
         } else if (escapedAsNumber((unsigned char)c)) {
             char number[kNumberLength + 1];
             std::snprintf(number, sizeof number, "&#0x%02x;", (unsigned char)c);
-            std::memcpy(text + w, number, n);
+            std::memcpy(out + w, number, n);
         } else {
-            std::memcpy(text + w, entityFor(c), n);
+            std::memcpy(out + w, entityFor(c), n);
         }
     }
+}
+
+// Decodes into out, which has room for the text: every entity is longer than what it stands
+// for. Answers the decoded length.
+size_t decodeInto(std::string_view text, char* out) {
+    size_t w = 0;
+    for (size_t r = 0; r < text.size();) {
+        char bytes[4];
+        size_t used = 0;
+        const size_t n = text[r] == '&' ? decodeEntityAt(text.substr(r), bytes, used) : 0;
+        if (n == 0) {
+            out[w++] = text[r++];
+            continue;
+        }
+        std::memcpy(out + w, bytes, n);
+        w += n;
+        r += used;
+    }
+    return w;
+}
+
+}  // namespace
+
+bool EncodeXML(char* text, uint16_t size) {
+    const std::string_view view(text);
+    const size_t total = encodedTotal(view);
+    if (total == view.size() || total >= size) return false;
+    text[total] = '\0';
+    encodeInto(view, text, total);
     return true;
 }
 
-// Every entity is longer than what it stands for, so the text only shrinks in place.
-bool DecodeXML(char* text, uint16_t size) {
-    bool decoded = false;
-    char* w = text;
-    for (const char* r = text; *r;) {
-        char out[4];
-        size_t used = 0;
-        const size_t n = *r == '&' ? decodeEntity(r, out, used) : 0;
-        if (n == 0) {
-            *w++ = *r++;
-            continue;
-        }
-        std::memcpy(w, out, n);
-        w += n;
-        r += used;
-        decoded = true;
-    }
-    *w = '\0';
-    TL_ASSERT_AS(size_t(w - text) < size, "strlen((const Pchar)work)<size_t(_sz)");
-    return decoded;
+std::string EncodedXML(std::string_view text) {
+    std::string out(encodedTotal(text), '\0');
+    encodeInto(text, out.data(), out.size());
+    return out;
 }
 
-// The separators count too, so a key that exactly fills the buffer is refused, not
-// written one byte past it.
-void MakeKey(char* outKey, const char* domain, const char* targetType, const char* inKey,
-             uint16_t size) {
-    const size_t lenD = std::strlen(domain) + 1;
-    TL_ASSERT_AS(lenD < size, "strlen((const Pchar)_domain)<size_t(_size)");
-    const size_t lenT = lenD + std::strlen(targetType) + 1;
-    TL_ASSERT_AS(lenT < size,
-                 "strlen((const Pchar)_outKey)+strlen((const Pchar)_targetType)<size_t(_size)");
-    TL_ASSERT_AS(lenT + std::strlen(inKey) < size,
-                 "strlen((const Pchar)_outKey)+strlen((const Pchar)_inKey)<size_t(_size)");
+bool DecodeXML(char* text, uint16_t size) {
+    const std::string_view view(text);
+    if (view.find('&') == std::string_view::npos) return false;
+    std::string decoded(view.size(), '\0');
+    decoded.resize(decodeInto(view, decoded.data()));
+    if (decoded.size() == view.size() || decoded.size() >= size) return false;
+    std::memcpy(text, decoded.c_str(), decoded.size() + 1);
+    return true;
+}
+
+std::string DecodedXML(std::string_view text) {
+    std::string out(text.size(), '\0');
+    out.resize(decodeInto(text, out.data()));
+    return out;
+}
+
+std::string MakeKey(const char* domain, const char* targetType, const char* inKey) {
     std::string key = std::string(domain) + ':' + targetType + '.' + inKey;
+    // Pack's 16-bit count would cut a longer key short: the text's own end tells.
+    Pack(key.data());
+    key.resize(std::strlen(key.c_str()));
+    CapStr(key.data());
+    return key;
+}
+
+// The separators count too, so a key that exactly fills the buffer is refused, not written
+// one byte past it.
+bool MakeKey(char* outKey, const char* domain, const char* targetType, const char* inKey,
+             uint16_t size) {
+    const size_t length = std::strlen(domain) + std::strlen(targetType) + std::strlen(inKey) + 2;
+    if (length >= size) {
+        if (size > 0) outKey[0] = '\0';
+        return false;
+    }
+    const std::string key = MakeKey(domain, targetType, inKey);
     std::memcpy(outKey, key.c_str(), key.size() + 1);
-    Pack(outKey);
-    CapStr(outKey);
+    return true;
 }
 
 uint8_t MapChar(char c) { return kCharClasses[(unsigned char)c]; }

@@ -80,13 +80,20 @@ uint16_t SqueezeWS(char* text);
 uint16_t Pack(char* text);
 bool DeQuote(char* text);
 
-// XML escapes; true when anything was escaped or decoded.
+// XML escapes, in place: true when anything was escaped or decoded. A result that would not
+// be shorter than the size is refused: the text stays as it was and the answer is false. The
+// forms that answer a string size it for themselves.
 bool EncodeXML(char* text, uint16_t size);
 bool DecodeXML(char* text, uint16_t size);
+std::string EncodedXML(std::string_view text);
+std::string DecodedXML(std::string_view text);
 
-// Keys and hashing.
-void MakeKey(char* outKey, const char* domain, const char* targetType, const char* inKey,
+// Keys and hashing. A key is domain + ':' + target type + '.' + key, without spaces and in
+// upper case. The buffer form refuses a key that would not be shorter than the size: false,
+// with an empty key when the buffer has room for one.
+bool MakeKey(char* outKey, const char* domain, const char* targetType, const char* inKey,
              uint16_t size);
+std::string MakeKey(const char* domain, const char* targetType, const char* inKey);
 uint8_t MapChar(char c);
 
 // Numbers.

@@ -71,42 +71,9 @@ bool findWord(const char* line, size_t from, anArg& arg) {
     return false;
 }
 
-// Escaping and unescaping work on slices small enough for the helpers' 16-bit sizes, so a
-// line of any length is handled.
-constexpr size_t kSlice = 1024;
-constexpr size_t kLongestEscape = 8;
+std::string encodeLine(const std::string& line) { return EncodedXML(line); }
 
-std::string encodeLine(const std::string& line) {
-    std::string out;
-    char work[kSlice * kLongestEscape + 1];
-    for (size_t at = 0; at < line.size(); at += kSlice) {
-        const size_t n = std::min(kSlice, line.size() - at);
-        std::memcpy(work, line.data() + at, n);
-        work[n] = '\0';
-        ::EncodeXML(work, uint16_t(sizeof work));
-        out += work;
-    }
-    return out;
-}
-
-// An entity holds no '&' after its first character, so the line splits before every '&' into
-// chunks that decode on their own, and only a chunk's head can hold an entity.
-std::string decodeLine(const std::string& line) {
-    std::string out;
-    char work[kSlice + 1];
-    for (size_t at = 0; at < line.size();) {
-        size_t next = line.find('&', at + 1);
-        if (next == std::string::npos) next = line.size();
-        const size_t head = std::min(kSlice, next - at);
-        std::memcpy(work, line.data() + at, head);
-        work[head] = '\0';
-        ::DecodeXML(work, uint16_t(sizeof work));
-        out += work;
-        out.append(line, at + head, next - at - head);
-        at = next;
-    }
-    return out;
-}
+std::string decodeLine(const std::string& line) { return DecodedXML(line); }
 
 // Every buffer form answers with a zero-filled buffer when it has nothing to give.
 void clearBuffer(char* buffer, int16_t size) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/config/prefs.h"
 #include "language/bindings/eventguards.h"
 #include "language/bindings/modules.h"
 #include "language/bindings/native.h"
@@ -37,6 +38,12 @@ bool dialogOnEvent(W& window, CEvent* event) {
 }
 
 int16_t dialogResult(CDialog& dialog) { return int16_t(dialog.GetResult()); }
+
+// The key names a recall list, as the list's own constructor row takes it; another leaves the
+// dialog's store as it was.
+void acceptSetRecall(CAcceptDialog& dialog, const char* key) {
+    if (CRecall::IsName(key)) dialog.SetRecall(key);
+}
 
 // A token for the font made, which goes at once; 0 after Cancel.
 template <gui::HFONT (CDialogs::*Member)(CWindow*, TPtr<CRecord>)>
@@ -111,7 +118,7 @@ const aSlot kAcceptSlots[] = {
     AcceptBind::Ima(),
     AcceptBind::IAm(),
     AcceptBind::Isa(),
-    AcceptBind::Fn<&CAcceptDialog::SetRecall>("SetRecall"),
+    AcceptBind::Via<&acceptSetRecall>("SetRecall"),
     AcceptBind::Fn<Pick<void(const char*, const char*, const char*, int16_t, bool)>(
         &CAcceptDialog::SetEntry)>("SetEntry"),
     AcceptBind::Fn<Pick<void(const char*, const char*, const char*, int16_t, const char*, bool)>(

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "base/book/findlist.h"
+#include "language/bindings/guards.h"
 #include "language/bindings/modules.h"
 #include "language/bindings/table.h"
 
@@ -44,13 +45,9 @@ bool findListNames(CFindList& list, TPtr<CBook> book) {
 }
 
 // A hit is linked into a list once: linking it again would make this list a loop, or take over
-// its neighbours in another list.
+// its place in another list.
 bool findListInsert(CFindList& list, const TPtr<CFindItem>& hit) {
-    if (!hit || hit->PrevRaw() || hit->NextRaw()) return false;
-    for (const CItem* p = list.HeadRaw(); p; p = p->NextRaw()) {
-        if (p == hit.Ptr()) return false;
-    }
-    return list.FindInsert(hit);
+    return MayJoin(hit.Ptr()) && list.FindInsert(hit);
 }
 
 const aSlot kFindListSlots[] = {

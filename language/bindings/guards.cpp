@@ -18,13 +18,16 @@ bool TakesAnyItem(const CList& list) { return typeid(list) == typeid(CList); }
 
 bool KeepsItsItems(const CList& list) { return dynamic_cast<const CNode*>(&list) != nullptr; }
 
+bool MayJoin(const CItem* item) {
+    // An item alone in its list has no neighbours, so the list's own mark tells. The type test
+    // is the list's own: a named node map is a list in C++ but answers as no item.
+    if (!item || item->InList() || !item->Isa(iItem)) return false;
+    const auto* joining = dynamic_cast<const CList*>(item);
+    return !joining || !KeepsItsItems(*joining);
+}
+
 bool Admits(CList& list, CItem* item) {
-    // An item alone in its list has no neighbours, so the list's own mark tells.
-    if (!item || item == &list || item->InList()) return false;
-    if (KeepsItsItems(list)) return false;
-    if (auto* joining = dynamic_cast<CList*>(item); joining && KeepsItsItems(*joining)) {
-        return false;
-    }
+    if (!MayJoin(list, item) || KeepsItsItems(list)) return false;
     if (TakesAnyItem(list)) return true;
     auto* node = dynamic_cast<CTree*>(item);
     // A tree walks its children as nodes of its own class (a window's are windows, a document

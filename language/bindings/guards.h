@@ -19,10 +19,16 @@ bool TakesAnyItem(const CList& list);
 // document would keep pointers to nodes they freed), and whose nodes join no other list.
 bool KeepsItsItems(const CList& list);
 
-// Whether the item may join the list: it is no list's item yet (a tree node is a root) and
-// not the list itself; a tree takes only a node other than its own tree's root (which would
-// close a cycle), and of its own class; a plain string list takes only string items; other
-// lists, which keep items of their own classes, take none this way.
+// Whether the item may join a list of any class: it answers as an item, is no list's item yet
+// (a tree node is a root) and no document node.
+bool MayJoin(const CItem* item);
+// The same for one list, which the item is not.
+inline bool MayJoin(const CList& list, const CItem* item) { return item != &list && MayJoin(item); }
+
+// Whether the item may join the list: it may join one, and the list takes it. A tree takes only
+// a node other than its own tree's root (which would close a cycle), and of its own class; a
+// plain string list takes only string items; other lists, which keep items of their own
+// classes, take none this way.
 bool Admits(CList& list, CItem* item);
 
 // Whether the place names a list position, as a removal needs: head, before, after or tail.

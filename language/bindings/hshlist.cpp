@@ -3,7 +3,6 @@
 
 #include "base/core/hshlist.h"
 #include "base/core/riff.h"
-#include "base/core/tree.h"
 #include "language/bindings/guards.h"
 #include "language/bindings/modules.h"
 #include "language/bindings/table.h"
@@ -31,18 +30,11 @@ bool answersNumbers(const CList* bucket) {
     return true;
 }
 
-// A bucket holds items of any class, but no item that a list holds already (a tree node that
-// is not a root), nor the bucket itself.
-bool joinsBucket(const CList& bucket, const CItem* item) {
-    if (!item || item == &bucket || item->NextRaw() || item->PrevRaw()) return false;
-    const auto* node = dynamic_cast<const CTree*>(item);
-    return !node || node->IsRoot();
-}
-
 void insertKeyed(CHshList& table, int32_t key, TPtr<CItem> item, AtWhere where) {
     if (!hashesNumbers(table)) return;
     TPtr<CList> bucket = table.List(numberKey(key));
-    if (joinsBucket(*bucket, item.Ptr())) table.Insert(numberKey(key), item, where);
+    // A bucket holds items of any class.
+    if (MayJoin(*bucket, item.Ptr())) table.Insert(numberKey(key), item, where);
 }
 
 TPtr<CList> keyList(CHshList& table, int32_t key) {

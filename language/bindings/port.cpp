@@ -14,10 +14,9 @@ using PortBind = Bind<CPort>;
 CPort* newPort(int16_t capacity) { return capacity > 0 ? new CPort(capacity) : nullptr; }
 
 // Nil is no item, and an item that a list holds already would be linked twice: the port's
-// list takes what any free list takes.
+// list takes what any list takes.
 void portPost(CPort& port, TPtr<CItem> item) {
-    CList free;
-    if (Admits(free, item.Ptr())) port.Post(std::move(item));
+    if (MayJoin(item.Ptr())) port.Post(std::move(item));
 }
 
 const aSlot kPortSlots[] = {

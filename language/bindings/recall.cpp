@@ -1,8 +1,5 @@
 // Module "CRECALL": the remembered entries of a dialog, CRecall, kept in the preferences.
-#include <cstring>
-
 #include "base/config/prefs.h"
-#include "base/core/strings.h"
 #include "language/bindings/modules.h"
 #include "language/bindings/table.h"
 
@@ -14,9 +11,7 @@ using RecallBind = Bind<CRecall>;
 
 // The dialog's name is part of a preferences path that must stay a short text.
 CRecall* newRecall(const char* name) {
-    constexpr size_t kRoom = sizeString - std::char_traits<char>::length("/preferences/recall/");
-    if (StrEmpty(name) || std::strlen(name) >= kRoom) return nullptr;
-    return MakeNew<CRecall>(name);
+    return CRecall::IsName(name) ? MakeNew<CRecall>(name) : nullptr;
 }
 
 const aSlot kRecallSlots[] = {

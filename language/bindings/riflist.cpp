@@ -36,9 +36,10 @@ void insertChunkOf(CRifList& list, uint32_t id, uint32_t size, const char* text,
     list.InsertChunk(id, textHeld(text, size), text, where);
 }
 
-// The container keeps the script's chunk: one that some list holds already stays there.
+// The container keeps the script's chunk: one that some list holds already (even as its only
+// item) stays there.
 void insertScriptChunk(CRifList& list, TPtr<CChunk> chunk, AtWhere where) {
-    if (chunk && !chunk->NextRaw() && !chunk->PrevRaw()) list.InsertChunk(chunk, where);
+    if (MayJoin(chunk.Ptr())) list.InsertChunk(chunk, where);
 }
 
 const aSlot kRifListSlots[] = {

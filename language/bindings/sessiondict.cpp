@@ -1,5 +1,6 @@
 // Module "CSESSIONDICT": sessions by id.
 #include "base/comm/comm.h"
+#include "language/bindings/guards.h"
 #include "language/bindings/modules.h"
 #include "language/bindings/table.h"
 
@@ -9,9 +10,10 @@ namespace {
 
 using SessionDictBind = Bind<CSessionDict>;
 
-// Nil is no session: the dictionary's lists would stop the process on it.
+// Nil is no session, and one that a list holds (another dictionary's, even as its only item)
+// would be linked twice: the dictionary's lists would stop the process on either.
 void dictInsert(CSessionDict& dict, const char* id, TPtr<CSession> session) {
-    if (session) dict.InsertSession(id, std::move(session));
+    if (MayJoin(session.Ptr())) dict.InsertSession(id, std::move(session));
 }
 
 const aSlot kSessionDictSlots[] = {

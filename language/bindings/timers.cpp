@@ -1,9 +1,10 @@
 // Module "CTIMERS": a list of timers, CTimers, such as the one the system object holds and the
 // main loop polls.
+#include "language/bindings/guards.h"
 #include "language/bindings/modules.h"
 #include "language/bindings/table.h"
+#include "window/system/events/command.h"
 #include "window/system/events/event.h"
-#include "window/system/events/system.h"
 
 using namespace binding;
 
@@ -13,15 +14,10 @@ using TimersBind = Bind<CTimers>;
 
 bool timersPostTicks(CTimers& timers) { return CEvent::eventQ && timers.PostTicks(); }
 
-// A timer lies in one list at a time: one the list or the system's list has already, or one
-// linked into another, would tie two lists into one.
+// A timer lies in one list at a time: one that a list has already (this one, the system's, or
+// any other, even as its only item) would tie two lists into one.
 TPtr<CTimer> timersInsertTimer(CTimers& timers, TPtr<CTimer> timer) {
-    if (!timer || timer->NextRaw() || timer->PrevRaw() || timers.FindFirst(timer.Ptr())) {
-        return TPtr<CTimer>();
-    }
-    CSystem* system = CSystem::GetInstance();
-    const TPtr<CTimers> polled = system ? system->Timers() : TPtr<CTimers>();
-    if (polled && polled.Ptr() != &timers && polled->FindFirst(timer.Ptr())) return TPtr<CTimer>();
+    if (!MayJoin(timer.Ptr())) return TPtr<CTimer>();
     return timers.InsertTimer(std::move(timer));
 }
 

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "base/core/var.h"
+#include "language/bindings/guards.h"
 #include "language/bindings/modules.h"
 #include "language/bindings/table.h"
 
@@ -11,8 +12,12 @@ namespace {
 
 using VarsBind = Bind<CVars>;
 
+// A variable lies in one table at a time: one that a list holds is taken only when it is this
+// table's own variable of its name, which the member takes out before storing it again.
 TPtr<CVar> varsKeep(CVars& vars, TPtr<CVar> var) {
-    return var ? vars.Variable(std::move(var)) : TPtr<CVar>();
+    if (!var) return TPtr<CVar>();
+    if (!MayJoin(var.Ptr()) && vars.Variable(var->GetName()) != var) return TPtr<CVar>();
+    return vars.Variable(std::move(var));
 }
 
 const aSlot kVarsSlots[] = {

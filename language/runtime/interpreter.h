@@ -65,6 +65,7 @@ enum : int32_t {
     zeNoBinding = 36,    // "Method %s has no native binding"
     zeNotOfClass = 37,   // "Value is not an object of class %s"
     zeNilObject = 38,    // "Method %s called on a nil object"
+    zeMakeKeySize = 39,  // "makeKey: resulting key size exceeds maximum string length (%d)"
 };
 
 // The call limit of one run of Interpret.

@@ -79,20 +79,6 @@ std::string formatted(const char* format, T value) {
     return out;
 }
 
-std::string xmlCoded(const char* text, bool encode) {
-    const size_t length = std::strlen(text);
-    // Every character may grow into an entity of up to six.
-    const size_t size = encode ? length * 6 + 1 : length + 1;
-    if (size > UINT16_MAX) return text;
-    std::string buffer(text, length);
-    buffer.resize(size);
-    if (!(encode ? EncodeXML(buffer.data(), uint16_t(size))
-                 : DecodeXML(buffer.data(), uint16_t(size)))) {
-        return text;
-    }
-    return buffer.c_str();
-}
-
 // A text of the characters of the first operand, for a procedure to change in place: the
 // operand's own buffer, taken over, when the operand holds the only reference on it and the
 // buffer holds nothing past them, otherwise a copy. Either way result holds it.
@@ -323,7 +309,11 @@ void anInterpreter::stringIn(int32_t index) {
             break;
         }
         case 16:
-        case 17: result.SetStr(xmlCoded(text.data(), index == 17).c_str()); break;
+        case 17: {
+            const std::string coded = index == 17 ? EncodedXML(text) : DecodedXML(text);
+            result.SetStr(coded.data(), coded.size());
+            break;
+        }
         case 27: result.SetBool(text.empty()); break;
         default: {
             const int64_t at = indexB(n[0], length);
@@ -426,8 +416,14 @@ void anInterpreter::misc(int32_t index) {
             break;
         case 16: fileResult(t[0] && CFileOps::MakeDir(t[0])); break;
         case 17: {
-            MakeKey(buffer, t[0] ? t[0] : "", t[1] ? t[1] : "", t[2] ? t[2] : "", sizeString);
-            result.SetStr(buffer);
+            // A key is a book's key: it must fit the buffer a book keeps one in.
+            const std::string key = MakeKey(t[0] ? t[0] : "", t[1] ? t[1] : "", t[2] ? t[2] : "");
+            if (key.size() >= size_t(sizeString)) {
+                error(zeMakeKeySize,
+                      "makeKey: resulting key size exceeds maximum string length (%d)",
+                      int(sizeString));
+            }
+            result.SetStr(key.data(), key.size());
             break;
         }
         case 18:

@@ -97,4 +97,31 @@ TEST_F(Sample, ItsPagesAndItsBookAreServedUntilSigint) {
     EXPECT_EQ(program.Errors(), "");
 }
 
+// A topic named in any script, a control byte, bytes that are no UTF-8 at all: the page script
+// writes the escaped name of a topic it cannot find, and the search form the escaped query.
+// Each request is answered, and the process goes on serving.
+TEST_F(Sample, RequestsForNamesOfAnyBytesAreAnswered) {
+    Program program(tree, {"sample", "Run=start"});
+    ASSERT_TRUE(answers()) << program.Errors();
+    const auto status = [&](const std::string& path) {
+        return Shell("curl -s -o /dev/null -w '%{http_code}' '" + url(path) + "'");
+    };
+    EXPECT_EQ(status("/%C3%A9"), "404");
+    EXPECT_EQ(status("/%01"), "404");
+    EXPECT_EQ(status("/search?q=%C3%A9%01"), "200");
+    const std::string page = Shell("curl -s '" + url("/%C3%A9%01%3C") + "'");
+    EXPECT_NE(page.find("no topic named &#0xc3;&#0xa9;&#0x01;&lt;."), std::string::npos) << page;
+
+    commtest::RawClient raw(port);
+    ASSERT_TRUE(raw.Send("GET /\xff\xfe\xc0\xaf HTTP/1.1\r\nConnection: close\r\n\r\n"));
+    const std::string reply = raw.Read(1 << 16);
+    EXPECT_EQ(reply.substr(0, 13), "HTTP/1.1 404 ") << reply;
+    EXPECT_NE(reply.find("&#0xff;&#0xfe;&#0xc0;&#0xaf;"), std::string::npos) << reply;
+
+    EXPECT_EQ(status("/"), "200");
+    program.Signal(SIGINT);
+    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_EQ(program.Errors(), "");
+}
+
 }  // namespace

@@ -96,8 +96,7 @@ TEST_F(EditBindings, AnEntryDialogRemembersByLabel) {
     tltest::WriteText(file, "<?xml version=\"1.0\"?>\n<preferences></preferences>\n");
     ASSERT_TRUE(CPreferences::CreateInstance());
     ASSERT_TRUE(CPreferences::GetInstance()->Load(file.c_str()));
-    gui::QueueMessageBoxAnswer(gui::IDOK);
-    gui::QueueMessageBoxAnswer(gui::IDOK);
+    for (int i = 0; i < 3; ++i) gui::QueueMessageBoxAnswer(gui::IDOK);
     const aWindowScript scripts[] = {
         {"values read back by label, none for a name no entry has",
          "var a : CAcceptDialog := CAcceptDialog(System.App)\na.SetRecall('script/form')\n"
@@ -113,6 +112,11 @@ TEST_F(EditBindings, AnEntryDialogRemembersByLabel) {
          "out := string(a.Accept('Again')) + ' ' + a.GetAcceptValue('Name') + ' ' + "
          "string(a.Accept(l)) + string(a.Accept('t', nil)) + string(a.OnEvent(nil))",
          "True Ada FalseFalseFalse"},
+        {"keys that name no recall list leave the dialog without a store",
+         "var a : CAcceptDialog := CAcceptDialog(System.App)\na.SetRecall('')\n"
+         "a.SetRecall(pad('k', 1004))\na.SetEntry('Name', '', 'E', 20, true)\n"
+         "out := string(a.Accept('None')) + ' [' + a.GetAcceptValue('Name') + ']'",
+         "True []"},
     };
     RunAll(scripts, std::size(scripts));
     CPreferences::DeleteInstance();

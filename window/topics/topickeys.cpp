@@ -11,13 +11,9 @@ std::string CTopic::KeyText(const char* targetType) {
     return std::strcmp(targetType, AliasType) == 0 ? GetTitle() : GetName();
 }
 
-// MakeKey's steps in the key's own room: an expansion makes one key per child.
+// In the key's own room: an expansion makes one key per child.
 std::string CTopic::RelationKey(const char* domain, const char* targetType, const char* text) {
-    std::string key = std::string(domain) + ':' + targetType + '.' + text;
-    Pack(key.data());
-    CapStr(key.data());
-    key.resize(std::strlen(key.c_str()));
-    return key;
+    return MakeKey(domain, targetType, text);
 }
 
 // ---- creation steps ----

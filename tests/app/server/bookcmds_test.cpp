@@ -360,6 +360,19 @@ TEST_F(BookCommands, TheWireFormOfEachCommand) {
               "<wpr err='0' ok='1'/>");
     EXPECT_EQ(ask("RP", {"<request op='rp' loc='" + wireLoc + "' part='1' name='' id='w'/>"}),
               "<rpr type='49' err='0'/>\nfirst\n<second>");
+    // A line longer than 64 KiB, an escape in it: all of it is kept, though the reply breaks it
+    // into shorter lines.
+    const std::string longLine(70000, 'y');
+    const std::string longCreated = ask(
+        "CR", {"<request op='cr' type='49' name='' id='w'>", "<manifest>", "[Manifest]",
+               "Name=Long", "</manifest>", "<body>", "&lt;" + longLine, "</body>", "</request>"});
+    ASSERT_TRUE(
+        std::regex_match(longCreated, match, std::regex("<crr loc='(\\d+)' err='0' ok='1'/>")))
+        << longCreated;
+    std::string longRead =
+        ask("RP", {"<request op='rp' loc='" + match[1].str() + "' part='1' name='' id='w'/>"});
+    std::erase(longRead, '\n');
+    EXPECT_EQ(longRead, "<rpr type='49' err='0'/><" + longLine);
     EXPECT_EQ(ask("RN", {"<request op='rn' old='Wire' new='Cable' id='w'/>"}),
               "<rnr err='0' ok='1'/>");
     EXPECT_EQ(ask("LL", {"<request op='ll' loc='" + home + "'  wait='0' id='w'/>"}),

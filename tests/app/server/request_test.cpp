@@ -55,6 +55,10 @@ TEST(RequestElements, NamesMatchExactlyAndValuesAreDecoded) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(valuesOf(c.line, c.expected), c.expected);
     }
+    // An escaped value longer than 64 KiB.
+    const std::string longValue(70000, 'x');
+    EXPECT_EQ(valuesOf("<request key='&amp;" + longValue + "'/>", {{"key", ""}}),
+              (Values{{"key", "&" + longValue}}));
     RequestElement none;
     EXPECT_FALSE(none.Parse("<requests id='1'/>"));
     EXPECT_FALSE(none.Parse("request id='1'"));

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/core/block.h"
+#include "base/core/errors.h"
 #include "base/core/point.h"
 
 namespace {
@@ -190,6 +193,34 @@ TEST(Block, AllocRoundsAndZeroes) {
     CBlock block;
     EXPECT_DEATH(block.Alloc(0), "_sz");
     EXPECT_DEATH(block.ReAlloc(4), "h");
+}
+
+// Sizes a script's negative number gives (-8 is 4 GiB less 8), or that a growth would take
+// past 2 GiB, are refused before any memory is touched; the block keeps what it had.
+TEST(Block, AbsurdSizesAreRefused) {
+    const uint32_t minus8 = uint32_t(-8);
+    const uint32_t largest = uint32_t(INT32_MAX) - 4;
+    const struct {
+        const char* name;
+        std::function<bool(CBlock&)> ask;
+    } cases[] = {
+        {"Alloc of -8", [=](CBlock& b) { return b.Alloc(minus8); }},
+        {"Alloc rounded past the largest", [=](CBlock& b) { return b.Alloc(largest, 4096); }},
+        {"ReAlloc of -8", [=](CBlock& b) { return b.ReAlloc(minus8); }},
+        {"Create of -8", [=](CBlock& b) { return b.Free(), b.Create(minus8), !b.Empty(); }},
+        {"PutBlock of -8", [=](CBlock& b) { return b.PutBlock(nullptr, minus8), !b.Empty(); }},
+        {"Grow by -8", [=](CBlock& b) { return b.Grow(minus8), b.GetSize() != 16; }},
+        {"AddBuffer of -8",
+         [=](CBlock& b) { return b.AddBuffer("x", minus8), b.GetContentSize() != 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBlock block;
+        ASSERT_TRUE(block.Alloc(16));
+        block.SetError(0);
+        EXPECT_FALSE(c.ask(block));
+        EXPECT_EQ(block.Error(), errNoMemory);
+    }
 }
 
 TEST(Block, TypedAccessIsLittleEndian) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -195,11 +196,22 @@ TEST(StringsBlanks, TrimSqueezePackAndDeQuote) {
 
 TEST(StringsKeys, MakeKeyAndMapChar) {
     char key[32];
-    MakeKey(key, "book", "node", "a b", sizeof key);
+    EXPECT_TRUE(MakeKey(key, "book", "node", "a b", sizeof key));
     EXPECT_STREQ(key, "BOOK:NODE.AB");
+    EXPECT_EQ(MakeKey("book", "node", "a b"), "BOOK:NODE.AB");
     // "A:B.C" and its terminator fill six bytes exactly.
-    MakeKey(key, "a", "b", "c", 6);
+    EXPECT_TRUE(MakeKey(key, "a", "b", "c", 6));
     EXPECT_STREQ(key, "A:B.C");
+    // Five would end one byte past the buffer: refused, with an empty key. The separators and
+    // the blanks still to be packed count, as the buffer holds them on the way.
+    EXPECT_FALSE(MakeKey(key, "a", "b", "c", 5));
+    EXPECT_STREQ(key, "");
+    EXPECT_FALSE(MakeKey(key, "abcd", "b", "c", 5));
+    EXPECT_FALSE(MakeKey(key, "", "", std::string(sizeof key - 2, ' ').c_str(), sizeof key));
+    EXPECT_STREQ(key, "");
+    EXPECT_FALSE(MakeKey(key, "a", "b", "c", 0));
+    const std::string longText(70000, 'k');
+    EXPECT_EQ(MakeKey("", "A", longText.c_str()), ":A." + std::string(70000, 'K'));
 
     EXPECT_EQ(MapChar('q'), MapChar('Q'));
     EXPECT_EQ(MapChar('A'), 17);
@@ -307,6 +319,85 @@ TEST(StringsXml, EncodeEscapesMarkupControlsAndHighBytes) {
         EXPECT_EQ(EncodeXML(buffer, sizeof buffer), c.escaped);
         EXPECT_STREQ(buffer, c.encoded);
     }
+}
+
+// Every byte value, each written as itself, as a named entity or as "&#0x" and two digits:
+// an escape is up to seven bytes long, and the buffer form takes exactly the room its result
+// needs, refusing (text unchanged) a byte less.
+TEST(StringsXml, EncoderTableOfEveryByte) {
+    enum Form { itself, numeric, named };
+    const struct {
+        int first;
+        int last;
+        Form form;
+        const char* entity;
+    } table[] = {
+        {0x00, 0x1F, numeric, nullptr}, {0x20, 0x21, itself, nullptr},
+        {0x22, 0x22, named, "&quot;"},  {0x23, 0x25, itself, nullptr},
+        {0x26, 0x26, named, "&amp;"},   {0x27, 0x27, named, "&apos;"},
+        {0x28, 0x3B, itself, nullptr},  {0x3C, 0x3C, named, "&lt;"},
+        {0x3D, 0x3D, itself, nullptr},  {0x3E, 0x3E, named, "&gt;"},
+        {0x3F, 0x80, itself, nullptr},  {0x81, 0xFF, numeric, nullptr},
+    };
+    int next = 0;
+    for (const auto& row : table) {
+        ASSERT_EQ(row.first, next);
+        next = row.last + 1;
+        for (int b = row.first; b <= row.last; ++b) {
+            SCOPED_TRACE(b);
+            const std::string byte(1, char(b));
+            char digits[8];
+            std::snprintf(digits, sizeof digits, "&#0x%02x;", b);
+            const std::string expected = row.form == itself    ? byte
+                                         : row.form == numeric ? std::string(digits)
+                                                               : std::string(row.entity);
+            EXPECT_EQ(EncodedXML(byte), expected);
+            // A reference to the zero byte is never decoded: it would end a text.
+            if (b == 0) continue;
+            EXPECT_EQ(DecodedXML(expected), byte);
+            // The byte between two letters, in a buffer of just the room needed, then one less.
+            const std::string text = "a" + byte + "b";
+            const std::string escaped = "a" + expected + "b";
+            for (const size_t room : {escaped.size() + 1, escaped.size()}) {
+                std::vector<char> buffer(std::max(room, text.size() + 1), '\0');
+                std::memcpy(buffer.data(), text.c_str(), text.size() + 1);
+                const bool fits = room > escaped.size();
+                EXPECT_EQ(EncodeXML(buffer.data(), uint16_t(room)), fits && row.form != itself);
+                EXPECT_EQ(buffer.data(), fits ? escaped : text);
+            }
+        }
+    }
+    EXPECT_EQ(next, 256);
+}
+
+// Texts of any length and of bytes beyond ASCII: the string forms size their results, the
+// buffer forms refuse a result that does not fit and leave the text as it was.
+TEST(StringsXml, LongAndNonLatinTextsAreSizedOrRefused) {
+    const std::string accented = "\xC3\xA9t\xC3\xA9";
+    EXPECT_EQ(EncodedXML(accented), "&#0xc3;&#0xa9;t&#0xc3;&#0xa9;");
+    const std::string many(70000, '<');
+    std::string expected;
+    for (size_t i = 0; i < many.size(); ++i) expected += "&lt;";
+    EXPECT_EQ(EncodedXML(many), expected);
+    EXPECT_EQ(DecodedXML(expected), many);
+
+    char buffer[16];
+    std::strcpy(buffer, "\xC3\xA9");
+    EXPECT_FALSE(EncodeXML(buffer, 14));
+    EXPECT_STREQ(buffer, "\xC3\xA9");
+    EXPECT_TRUE(EncodeXML(buffer, 15));
+    EXPECT_STREQ(buffer, "&#0xc3;&#0xa9;");
+    // A decoded text as long as its size has no room for its end.
+    std::strcpy(buffer, "abcdef&lt;");
+    EXPECT_FALSE(DecodeXML(buffer, 7));
+    EXPECT_STREQ(buffer, "abcdef&lt;");
+    EXPECT_TRUE(DecodeXML(buffer, 8));
+    EXPECT_STREQ(buffer, "abcdef<");
+    // A reference is read only inside the text given: one cut at its end is no reference.
+    const std::string whole = "x&lt;&#0x41;";
+    EXPECT_EQ(DecodedXML(std::string_view(whole).substr(0, 4)), "x&lt");
+    EXPECT_EQ(DecodedXML(std::string_view(whole).substr(0, 11)), "x<&#0x41");
+    EXPECT_EQ(DecodedXML(whole), "x<A");
 }
 
 TEST(StringsXml, DecodeNamedAndNumericReferences) {
@@ -476,11 +567,6 @@ TEST(StringsDeathTest, SizeChecksEndTheProcess) {
     char buffer[64] = {};
     EXPECT_DEATH(GetGMT(buffer, 29), "_size > 29");
     EXPECT_DEATH(GetID(buffer, 32), "_size >= 33");
-    // The key with its separators needs six bytes: five would end one byte past the buffer.
-    EXPECT_DEATH(MakeKey(buffer, "a", "b", "c", 5), "_inKey");
-    EXPECT_DEATH(MakeKey(buffer, "abcd", "b", "c", 5), "_domain");
-    std::strcpy(buffer, "a<b");
-    EXPECT_DEATH(EncodeXML(buffer, 6), "work\\)<size_t\\(_sz\\)");
     std::strcpy(buffer, "abc");
     EXPECT_DEATH(ChrCat(buffer, 'd', 4), "strlen\\(_s\\) < _size-1");
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
+
 namespace {
 
 void expectRect(const CRect& r, int32_t l, int32_t t, int32_t w, int32_t h) {
@@ -102,6 +105,45 @@ TEST(Rect, UnionGrowsToTheBoundingBox) {
     expectRect(*r, 10, 10, 10, 10);
     EXPECT_TRUE(r->Union(new CRect(0, 15, 5, 20)));
     expectRect(*r, 0, 10, 20, 25);
+}
+
+// A script may set any field to any 32-bit number: every sum stops at the 32-bit limits (UBSan
+// stops the test at a sum that wraps instead).
+TEST(Rect, SumsOfAnyNumbersStopAtTheLimits) {
+    constexpr int32_t kMin = INT32_MIN;
+    constexpr int32_t kMax = INT32_MAX;
+    struct Case {
+        const char* name;
+        CRect rect;
+        std::function<void(CRect&)> change;
+        int32_t l, t, w, h;
+    } cases[] = {
+        {"outset by the least number", CRect(), [](CRect& r) { r.Outset(kMin, 0); }, kMax, 0, kMin,
+         0},
+        {"outset by the largest", CRect(), [](CRect& r) { r.Outset(0, kMax); }, 0, -kMax, 0, kMax},
+        {"inset by half the range", CRect(), [](CRect& r) { r.Inset(1073741824, 0); }, 1073741824,
+         0, kMin, 0},
+        {"inset past the least left", CRect(kMin, 0, 10, 10), [](CRect& r) { r.Inset(-1, -1); },
+         kMin, -1, 12, 12},
+        {"inset as before", CRect(10, 20, 30, 40), [](CRect& r) { r.Inset(2, 3); }, 12, 23, 26, 34},
+        {"union with a far rectangle", CRect(kMax - 10, 0, 5, 5),
+         [](CRect& r) { r.Union(new CRect(kMin, 0, 5, 5)); }, kMin, 0, kMax, 5},
+        {"intersection reaching past the largest", CRect(kMax - 5, 0, 10, 10),
+         [](CRect& r) { r.Intersect(new CRect(kMax - 8, 0, 5, 10)); }, kMax - 5, 0, 2, 10},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change(c.rect);
+        expectRect(c.rect, c.l, c.t, c.w, c.h);
+    }
+    const CRect far(kMax, kMin, 10, -10);
+    EXPECT_EQ(far.Right(), kMax);
+    EXPECT_EQ(far.Bottom(), kMin);
+    const gui::RECT corners = far.WinRect();
+    EXPECT_EQ(corners.right, kMax - 1);
+    EXPECT_EQ(corners.bottom, kMin);
+    expectRect(CRect(gui::RECT{kMin, kMin, kMax, kMax}), kMin, kMin, kMax, kMax);
+    EXPECT_TRUE(CRect(kMax - 1, 0, kMax, 1).InBounds(new CPoint(kMax - 1, 0)));
 }
 
 // Scripts can call it: it must answer, not end the process.

@@ -10,8 +10,8 @@ CRect::CRect(int32_t left, int32_t top, int32_t width, int32_t height)
 }
 
 CRect::CRect(const gui::RECT& corners)
-    : CRect(corners.left, corners.top, corners.right - corners.left + 1,
-            corners.bottom - corners.top + 1) {}
+    : CRect(corners.left, corners.top, Held(int64_t(corners.right) - corners.left + 1),
+            Held(int64_t(corners.bottom) - corners.top + 1)) {}
 
 CRect::CRect(TPtr<CRect> other) : CRect() { SetRect(other); }
 
@@ -86,7 +86,9 @@ void CRect::GetSize(TPtr<CPoint> size) const {
     if (size) size->Set(width_, height_);
 }
 
-gui::RECT CRect::WinRect() const { return {left_, top_, Right() - 1, Bottom() - 1}; }
+gui::RECT CRect::WinRect() const {
+    return {left_, top_, Held(int64_t(Right()) - 1), Held(int64_t(Bottom()) - 1)};
+}
 
 bool CRect::InBounds(TPtr<CPoint> point) const {
     if (!point) return false;
@@ -100,11 +102,11 @@ bool CRect::Overlaps(TPtr<CRect> other) const {
            other->top_ < Bottom();
 }
 
-void CRect::Inset(int32_t dx, int32_t dy) {
-    left_ += dx;
-    width_ -= 2 * dx;
-    top_ += dy;
-    height_ -= 2 * dy;
+void CRect::outset(int64_t dx, int64_t dy) {
+    left_ = Held(left_ - dx);
+    width_ = Held(width_ + 2 * dx);
+    top_ = Held(top_ - dy);
+    height_ = Held(height_ + 2 * dy);
 }
 
 void CRect::Intersect(TPtr<CRect> other) {
@@ -114,15 +116,15 @@ void CRect::Intersect(TPtr<CRect> other) {
         return Clear();
     }
     if (left_ < other->left_) {
-        width_ = Right() - other->left_;
+        width_ = Held(int64_t(Right()) - other->left_);
         left_ = other->left_;
     }
     if (top_ < other->top_) {
-        height_ = Bottom() - other->top_;
+        height_ = Held(int64_t(Bottom()) - other->top_);
         top_ = other->top_;
     }
-    if (other->Right() < Right()) width_ = other->Right() - left_;
-    if (other->Bottom() < Bottom()) height_ = other->Bottom() - top_;
+    if (other->Right() < Right()) width_ = Held(int64_t(other->Right()) - left_);
+    if (other->Bottom() < Bottom()) height_ = Held(int64_t(other->Bottom()) - top_);
 }
 
 bool CRect::Union(TPtr<CRect> other) {
@@ -140,14 +142,14 @@ bool CRect::Union(TPtr<CRect> other) {
     const int32_t bottom = Bottom();
     if (other->left_ < left_) {
         left_ = other->left_;
-        width_ = right - left_;
+        width_ = Held(int64_t(right) - left_);
     }
     if (other->top_ < top_) {
         top_ = other->top_;
-        height_ = bottom - top_;
+        height_ = Held(int64_t(bottom) - top_);
     }
-    if (other->Right() > right) width_ = other->Right() - left_;
-    if (other->Bottom() > bottom) height_ = other->Bottom() - top_;
+    if (other->Right() > right) width_ = Held(int64_t(other->Right()) - left_);
+    if (other->Bottom() > bottom) height_ = Held(int64_t(other->Bottom()) - top_);
     return true;
 }
 

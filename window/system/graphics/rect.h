@@ -4,7 +4,11 @@
 // Right() and Bottom() are the exclusive edges, and hit tests and intersections use them. It is
 // empty when its width or height is 0 or less. Its text form is "l,t,w,h"; each value read
 // from a text keeps only its low 16 bits (so -32768..32767), and malformed text reads as 0.
+//
+// The fields take any 32-bit numbers (scripts set them): every edge, inset and combination is
+// worked out wider and held within 32 bits, a result beyond them stopping at the limit.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "base/core/atom.h"
@@ -55,8 +59,8 @@ public:
     void SetTop(int32_t top) { top_ = top; }
     void SetWide(int32_t width) { width_ = width; }
     void SetHigh(int32_t height) { height_ = height; }
-    int32_t Right() const { return left_ + width_; }
-    int32_t Bottom() const { return top_ + height_; }
+    int32_t Right() const { return Held(int64_t(left_) + width_); }
+    int32_t Bottom() const { return Held(int64_t(top_) + height_); }
 
     void Clear() { SetRect(0, 0, 0, 0); }
     bool IsEmpty() const { return width_ <= 0 || height_ <= 0; }
@@ -65,8 +69,8 @@ public:
 
     bool InBounds(TPtr<CPoint> point) const;
     bool Overlaps(TPtr<CRect> other) const;
-    void Inset(int32_t dx, int32_t dy);
-    void Outset(int32_t dx, int32_t dy) { Inset(-dx, -dy); }
+    void Inset(int32_t dx, int32_t dy) { outset(-int64_t(dx), -int64_t(dy)); }
+    void Outset(int32_t dx, int32_t dy) { outset(dx, dy); }
     // Shrinks to the common part. Rectangles that only touch leave a zero-wide (or zero-high)
     // rectangle on the common edge; apart, all four fields become 0.
     void Intersect(TPtr<CRect> other);
@@ -81,6 +85,12 @@ public:
     std::string GetRect() const;
 
 private:
+    // The number held within 32 bits.
+    static int32_t Held(int64_t value) {
+        return int32_t(value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : value);
+    }
+    void outset(int64_t dx, int64_t dy);
+
     int32_t left_;
     int32_t top_;
     int32_t width_;

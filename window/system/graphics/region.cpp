@@ -38,11 +38,12 @@ gui::HRGN shapeRegion(int32_t x, int32_t y, int32_t w, int32_t h, int32_t style)
     return nullptr;
 }
 
-// The block's points; none when it has no memory.
+// The block's points; none when it has no memory. Its content size may lie beyond its memory
+// (after a NewBlock or a Trim): only points the memory holds are read.
 std::vector<gui::POINT> pointsOf(TPtr<CBlock> block) {
     std::vector<gui::POINT> points;
     if (!block || block->Empty()) return points;
-    const uint32_t count = block->GetContentSize() / 8;
+    const uint32_t count = std::min(block->GetContentSize(), block->GetSize()) / 8;
     if (count == 0) return points;
     points.reserve(count);
     block->Lock();
