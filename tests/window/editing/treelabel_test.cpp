@@ -236,4 +236,25 @@ TEST_F(TreeLabels, AHugeLabelShowsCutInItsTip) {
     EXPECT_EQ(tree->GetRoot()->GetChild(1)->GetText(), huge);
 }
 
+// The enter event for the tip waits in the queue (the window system queues it when the
+// pointer comes onto a window); meanwhile a press on the tip passes to the tree, which closes
+// the tip, and the tip goes as its handling returns. Then the queue is drained: the event for
+// the tip comes consumed and reaches no freed memory.
+TEST_F(TreeLabels, AnEventQueuedForTheTipIsDroppedWhenThePressClosesIt) {
+    show(rootOf({leaf(std::string(80, 'w')), leaf("short")}));
+    activate();
+    tipTimes(1, 60);
+    CWindow* tip = tree->tip();
+    ASSERT_TRUE(tip);
+    CEvent::Post(tip, nullptr, WDE_MOUSEENTER, nullptr, 0);
+    TPtr<CPoint> onTip = new CPoint(6, 4);
+    tip->ClientToScreen(onTip);
+    gui::SetCursorPos(onTip->X(), onTip->Y());
+    CEvent::Send(tip, nullptr, WDE_LMBDOWN, nullptr, 0);
+    EXPECT_FALSE(tree->tip()) << "the press reached the tree, which closed the tip";
+    ASSERT_TRUE(CEvent::Pending());
+    pump();
+    EXPECT_EQ(tree->GetSelection(), tree->GetRoot()->GetChild(1));
+}
+
 }  // namespace treelabel_test
