@@ -257,4 +257,28 @@ TEST_F(TreeLabels, AnEventQueuedForTheTipIsDroppedWhenThePressClosesIt) {
     EXPECT_EQ(tree->GetSelection(), tree->GetRoot()->GetChild(1));
 }
 
+// A double click whose first click makes the tip show under the pointer: the second click goes
+// through the tip to the tree, and the two are one double click on the row.
+TEST_F(TreeLabels, TheSecondClickOfADoubleClickGoesThroughTheTip) {
+    TPtr<Node> node = new Node(std::string(80, 'w'));
+    show(rootOf({TPtr<CTree>(node.Ptr()), leaf("short")}));
+    activate();
+    TPtr<CRect> label;
+    ASSERT_TRUE(tree->GetItemRect(TPtr<CTree>(node.Ptr()), true, label));
+    TPtr<CPoint> at = new CPoint(label->Left() + 6, label->Top() + label->High() / 2);
+    tree->ClientToScreen(at);
+    gui::test::Click(at->X(), at->Y());
+    pump();
+    for (int32_t t = 0; t < 8 && !tree->tip(); ++t) {
+        tickTo(GetTicks() + 10);
+        pump();
+    }
+    ASSERT_TRUE(tree->tip()) << "the tip shows between the clicks";
+    EXPECT_EQ(System::GetWindowAtPoint(at), static_cast<CAtom*>(tree.Ptr()));
+    gui::test::Click(at->X(), at->Y());
+    pump();
+    EXPECT_TRUE(node->notes.find(WDE_NDBLCLK)) << "the row got the double click";
+    EXPECT_FALSE(tree->tip());
+}
+
 }  // namespace treelabel_test
