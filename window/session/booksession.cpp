@@ -250,12 +250,6 @@ bool CBookSession::OnEvent(CEvent* event) {
     }
 }
 
-void CBookSession::ShowChild(CWindow& window) {
-    CReceiver* parent = window.Parent();
-    if (parent && parent->Isa(iBookSession))
-        window.SetAttributes(window.GetAttributes() & ~WDW_HIDDEN);
-}
-
 // ---- the window table ----
 
 void CBookSession::AddWindow(TPtr<CTopicRef> entry) {

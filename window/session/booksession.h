@@ -100,6 +100,9 @@ public:
 
     // The main tree window's native window; none while there is no tree window.
     gui::HWND GetWindowPtr() const override;
+    // The first session's own window is never seen, the windows made under a session are
+    // (its tree, text and form windows, its dialogs): none starts hidden for it.
+    bool HidesChildren() const override { return false; }
     // Reads the root topic, loads the topics' script module and opens the main tree window.
     // True when the session is open; false, with the reason reported, when its window cannot
     // be made, the root topic cannot be read or the module cannot be loaded.
@@ -145,9 +148,6 @@ public:
     // that goes, or of every node of a tree that goes.
     static void Forget(CAtom* object);
     static void ForgetTree(CTree* root);
-    // A window made under a session is shown although the first session's own window never
-    // is (a window under a hidden parent is made hidden); called by the session's windows.
-    static void ShowChild(CWindow& window);
     // Moves a proposed place one step towards the middle of the screen and keeps it inside:
     // x at most W - w - 20, y at most H - h - 50, neither below 0.
     static void getPlace(int16_t step, int16_t& x, int16_t& y, int16_t w, int16_t h);

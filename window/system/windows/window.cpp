@@ -86,7 +86,7 @@ void CWindow::construct(CReceiver* parent, TPtr<CRect> place, uint32_t attribute
         font_ = parentWindow->GetFont();
         foreground_ = parentWindow->GetForeground();
         background_ = parentWindow->GetBackground();
-        if (!parentWindow->IsWindowVisible()) attributes_ |= WDW_HIDDEN;
+        if (parentWindow->HidesChildren()) attributes_ |= WDW_HIDDEN;
     } else {
         font_ = defaultFont;
         foreground_ = new CColor(defaultForeground);
