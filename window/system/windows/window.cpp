@@ -37,6 +37,18 @@ CApplication* windowApp() {
     return app;
 }
 
+// The part of the application that a modal window's closing enables again: the part that was
+// enabled when it opened, the subtree of the nearest modal window still open above it, else the
+// whole application (a dialog over a window that is no modal one, such as a book session's).
+CReceiver* enabledAfterModal(CReceiver* parent) {
+    for (CReceiver* above = parent; above; above = above->Parent()) {
+        if (!above->Isa(iWindow)) continue;
+        auto* window = static_cast<CWindow*>(above);
+        if ((window->GetAttributes() & WDW_MODAL) && window->IsOpen()) return above;
+    }
+    return windowApp();
+}
+
 TPtr<CTimers> windowTimers() {
     CApplication* app = CApplication::App();
     return app ? app->Timers() : TPtr<CTimers>();
@@ -254,7 +266,7 @@ bool CWindow::Close() {
     if (dropTarget_) aDropTarget::Revoke(dropTarget_);
     if (!System::DeleteWindow(hwnd_)) os::DebugOutput("CWindow Close: DeleteWindow error\n");
     hwnd_ = 0;
-    if (attributes_ & WDW_MODAL) windowApp()->EnableReceiver(Parent(), false);
+    if (attributes_ & WDW_MODAL) windowApp()->EnableReceiver(enabledAfterModal(Parent()), false);
     open_ = false;
     return true;
 }
