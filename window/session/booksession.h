@@ -113,7 +113,9 @@ public:
     // The session's own events; the rest goes to the parent receiver.
     bool OnEvent(CEvent* event) override;
     // The tree and text window places from the book's header or the preferences, kept inside
-    // the screen; the text place becomes the application's default window rectangle.
+    // the screen; what they leave out is taken from the places the class starts from (the
+    // size always: a window of no size is never seen). The text place becomes the
+    // application's default window rectangle.
     void initGUI();
 
     bool IsOpened() const { return opened_; }
@@ -148,6 +150,13 @@ public:
     // that goes, or of every node of a tree that goes.
     static void Forget(CAtom* object);
     static void ForgetTree(CTree* root);
+    // Where a text window opens that has no place of its own: the text place of the
+    // preferences; when they give it no left and top, one cascade step on from the tree window
+    // the user acted in (the system's current window, else the main tree).
+    TPtr<CRect> textWindowPlace();
+    // The place moved on by cascade steps (getPlace) while a window of the program the user
+    // sees opened at its left and top, so that a new window never hides one exactly.
+    TPtr<CRect> clearOfOthers(TPtr<CRect> place);
     // Moves a proposed place one step towards the middle of the screen and keeps it inside:
     // x at most W - w - 20, y at most H - h - 50, neither below 0.
     static void getPlace(int16_t step, int16_t& x, int16_t& y, int16_t w, int16_t h);
@@ -289,6 +298,8 @@ private:
     bool ownWindow_ = false;
     TPtr<CRect> treePlace_;
     TPtr<CRect> textPlace_;
+    // The preferences give text windows a left and top of their own.
+    bool textPlaced_ = false;
     TPtr<CBook> book_;
     std::string topicName_;
     std::string bookName_;
