@@ -5,6 +5,8 @@
 // With TOLVANE_TEST_SHOTS naming a folder, the screen is kept there as PNG files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,144 @@ TEST_F(X11Environment, SigintEndsTheEnvironmentAsClosingItDoes) {
     ASSERT_TRUE(WaitFor([&] { return findShown(display.get(), "sample", window); }))
         << program->Errors();
     program->Signal(SIGINT);
+    EXPECT_EQ(program->Wait(), 0) << program->Errors();
+}
+
+// Double clicks at a user's pace on rows of the tree window, which is not active after the form
+// or a text window closed. The first click makes the window active, and the row's tip (the
+// topic's note) opens under the pointer before the second click, which goes through it to the
+// row: the topic opens, the sample's form or its text in a window of a size to read beside the
+// tree window. The program goes on, and closing the tree window ends it.
+TEST_F(X11Environment, DoubleClicksOnRowsOfTheInactiveTreeOpenTheirTopics) {
+    ::Display* d = display.get();
+    const XErrorsNoted errors;
+    aShown tree;
+    std::vector<aTextLine> lines;
+    const auto painted = [&](size_t wanted) {
+        if (!findShown(d, "sample", tree)) return false;
+        lines =
+            textLines(grab(d, tree.id, tree.width, tree.height), 24, tree.width - 40, kMenuBarHigh);
+        return paintedText(lines, wanted);
+    };
+    const auto other = [&](aShown& found, const auto& wanted) {
+        for (const aShown& window : shownWindows(d)) {
+            if (window.id != tree.id && wanted(window)) {
+                found = window;
+                return true;
+            }
+        }
+        return false;
+    };
+    // The row's tip, once it opens after a click on the row's label.
+    const auto tipOf = [&](size_t row, aShown& tip) {
+        click(d, tree.x + lines[row].CenterX(), tree.y + lines[row].CenterY(), 1);
+        const int y = tree.y + lines[row].CenterY();
+        ASSERT_TRUE(WaitFor([&] {
+            return other(tip, [y](const aShown& w) {
+                return w.height < 40 && std::abs(w.y + w.height / 2 - y) < 8;
+            });
+        })) << "the row's tip opens\n"
+            << program->Errors() << names(d);
+    };
+    // Two clicks on the row's label with the row's tip opening between them.
+    const auto doubleClick = [&](size_t row) {
+        aShown tip;
+        ASSERT_NO_FATAL_FAILURE(tipOf(row, tip));
+        // A hand that clicks twice moves a little.
+        click(d, tree.x + lines[row].CenterX() + 1, tree.y + lines[row].CenterY(), 1);
+    };
+    // The start topic's text, once it is painted: the sample's user may change it, and no
+    // warning comes before it.
+    const auto startText = [&](aShown& text) {
+        ASSERT_TRUE(WaitFor([&] {
+            return other(text,
+                         [](const aShown& w) {
+                             return w.name.find("Start here") != std::string::npos &&
+                                    w.height >= 40;
+                         }) &&
+                   paintedText(textLines(grab(d, text.id, text.width, text.height), 0,
+                                         text.width - 40, kMenuBarHigh),
+                               2);
+        })) << program->Errors()
+            << names(d);
+        aShown box;
+        EXPECT_FALSE(other(box, [](const aShown& w) { return w.name == "Editing Topic Body"; }));
+        EXPECT_GE(text.width, 300) << names(d);
+        EXPECT_GE(text.height, 200) << names(d);
+        EXPECT_FALSE(text.x == tree.x && text.y == tree.y) << "not over the tree window";
+    };
+    const auto closed = [&](const aShown& window) {
+        closeWindow(d, window.id);
+        ASSERT_TRUE(WaitFor([&] {
+            aShown still;
+            return !other(still, [&](const aShown& w) { return w.id == window.id; });
+        })) << names(d);
+    };
+
+    // The start topic opens at a click on its image: the rows are the start topic's and its
+    // child's, whose events open the form.
+    ASSERT_TRUE(WaitFor([&] { return painted(1); })) << program->Errors() << names(d);
+    click(d, tree.x + lines[0].left - 12, tree.y + lines[0].CenterY(), 1);
+    ASSERT_TRUE(WaitFor([&] { return painted(2); })) << program->Errors();
+    // Each double click is on another row than the one before, where the pointer comes to rest
+    // anew.
+    aShown form;
+    const auto formRound = [&] {
+        ASSERT_NO_FATAL_FAILURE(doubleClick(1));
+        ASSERT_TRUE(WaitFor([&] {
+            return other(form, [](const aShown& w) { return w.width > 50 && w.height >= 40; });
+        })) << program->Errors()
+            << names(d);
+        ASSERT_NO_FATAL_FAILURE(closed(form));
+    };
+    ASSERT_NO_FATAL_FAILURE(formRound());
+    aShown text;
+    ASSERT_NO_FATAL_FAILURE(doubleClick(0));
+    ASSERT_NO_FATAL_FAILURE(startText(text));
+    keep(grab(d, DefaultRootWindow(d), 1024, 768), "environment-dblclick-text");
+    ASSERT_NO_FATAL_FAILURE(closed(text));
+    ASSERT_NO_FATAL_FAILURE(formRound());
+    // What the tip looks like, once painted (its light yellow shows).
+    aShown tip;
+    ASSERT_NO_FATAL_FAILURE(tipOf(0, tip));
+    ASSERT_TRUE(WaitFor([&] {
+        const gui::test::Pixels pixels = grab(d, tip.id, tip.width, tip.height);
+        return std::find(pixels.argb.begin(), pixels.argb.end(), 0xFFFFFFE0u) != pixels.argb.end();
+    }));
+    keep(grab(d, DefaultRootWindow(d), 1024, 768), "environment-tip");
+    closeWindow(d, tree.id);
+    EXPECT_EQ(program->Wait(), 0) << program->Errors();
+}
+
+// Insert on a topic asks for the new child's title in a dialog of the book's session, whose own
+// window is never shown: the dialog shows, over the tree window, and Escape ends it.
+TEST_F(X11Environment, InsertShowsTheSessionsDialogOverTheTree) {
+    ::Display* d = display.get();
+    const XErrorsNoted errors;
+    aShown tree;
+    std::vector<aTextLine> lines;
+    ASSERT_TRUE(WaitFor([&] {
+        if (!findShown(d, "sample", tree)) return false;
+        lines =
+            textLines(grab(d, tree.id, tree.width, tree.height), 24, tree.width - 40, kMenuBarHigh);
+        return paintedText(lines, 1);
+    })) << program->Errors()
+        << names(d);
+    click(d, tree.x + lines[0].CenterX(), tree.y + lines[0].CenterY(), 1);
+    pressKey(d, XK_Insert);
+    aShown dialog;
+    ASSERT_TRUE(WaitFor([&] { return findShown(d, "Add Child to Start here", dialog); }))
+        << program->Errors() << names(d);
+    ASSERT_TRUE(WaitFor([&] {
+        return paintedText(
+            textLines(grab(d, dialog.id, dialog.width, dialog.height), 0, dialog.width), 1);
+    })) << names(d);
+    keep(grab(d, DefaultRootWindow(d), 1024, 768), "environment-insert");
+    XTestFakeMotionEvent(d, -1, dialog.x + dialog.width / 2, dialog.y + 4, CurrentTime);
+    pressKey(d, XK_Escape);
+    ASSERT_TRUE(WaitFor([&] { return !findShown(d, "Add Child to Start here", dialog); }))
+        << names(d);
+    closeWindow(d, tree.id);
     EXPECT_EQ(program->Wait(), 0) << program->Errors();
 }
 

@@ -72,7 +72,7 @@ TEST_F(SessionBindings, ASessionWithItsWindowsMenusAndADrag) {
                 "S.SetBook(B)\nout := string(S.Open) + System.BookSession.Ima + ' '\n"
                 "var reader : CTopic := CTopic()\nreader.SetBook(B)\n"
                 "var root : CTopic := reader.ReadNamedTopic(B, '', 'Root')\n"
-                "T := CBookSessionTreeWindow(S, CRect(10, 10, 300, 300), 512, root, 'Contents')\n"
+                "T := CBookSessionTreeWindow(S, CRect(640, 10, 300, 300), 512, root, 'Contents')\n"
                 "out := out + T.Ima + string(T.Open) + string(T.ExpandTopic(root, B, 0)) + "
                 "root.Number + ' '\n"
                 "var notes : CTopic := reader.ReadNamedTopic(B, '', 'Notes')\n"

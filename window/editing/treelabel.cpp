@@ -8,6 +8,8 @@
 #include <string>
 
 #include "base/core/assert.h"
+#include "platform/gui/messages.h"
+#include "platform/gui/window.h"
 #include "window/editing/treewind.h"
 #include "window/system/events/helpers.h"
 #include "window/system/windows/app.h"
@@ -92,6 +94,14 @@ CLabel::CLabel(CReceiver* parent, TPtr<CRect> place, const CRender& render, cons
 }
 
 CLabel::~CLabel() = default;
+
+bool CLabel::Open() {
+    if (!CBasicWindow::Open()) return false;
+    const gui::HWND window = GetWindowPtr();
+    gui::SetWindowLongPtr(window, gui::GWL_EXSTYLE,
+                          gui::GetWindowLongPtr(window, gui::GWL_EXSTYLE) | gui::WS_EX_TRANSPARENT);
+    return true;
+}
 
 // A click passed on to the tree window closes the tip while the tip is handling it.
 bool CLabel::unEvent(CEvent* event) {

@@ -32,13 +32,17 @@ private:
 };
 
 // Black on light yellow in a bordered pop-up kept on the screen, in the font of the node's
-// rendition. Mouse buttons pass on to the tree window, which may close the tip meanwhile.
+// rendition. The pointer goes through it to the tree window beneath: the tip opens under a
+// pointer at rest, between the two clicks of a double click too, and the second click is the
+// tree's. Mouse buttons that reach it all the same pass on to the tree window, which may close
+// the tip meanwhile.
 class CLabel : public CBasicWindow {
 public:
     // The place is in screen coordinates; a size of 0 takes the text's.
     CLabel(CReceiver* parent, TPtr<CRect> place, const CRender& render, const char* text);
     ~CLabel() override;
 
+    bool Open() override;
     bool unEvent(CEvent* event) override;
     bool onLMBDown(CEvent*) override { return false; }
     bool onRMBDown(CEvent*) override { return false; }

@@ -181,8 +181,8 @@ void CBookSession::addAccelerators() {
 }
 
 void CBookSession::openTree(bool first) {
-    treeWindow_ = new CBookSessionTreeWindow(this, new CRect(treePlace_), WDW_FRAME, rootTopic_,
-                                             bookName_.c_str());
+    treeWindow_ = new CBookSessionTreeWindow(this, clearOfOthers(new CRect(treePlace_)), WDW_FRAME,
+                                             rootTopic_, bookName_.c_str());
     treeWindow_->Open();
     treeWindow_->Activate();
     if (application_) application_->SetKeyFocus(treeWindow_.Ptr());
@@ -248,12 +248,6 @@ bool CBookSession::OnEvent(CEvent* event) {
         case WDE_SHALLOWCOPYNODE: return onEndShallowCopyDrag(event);
         default: return CReceiver::OnEvent(event);
     }
-}
-
-void CBookSession::ShowChild(CWindow& window) {
-    CReceiver* parent = window.Parent();
-    if (parent && parent->Isa(iBookSession))
-        window.SetAttributes(window.GetAttributes() & ~WDW_HIDDEN);
 }
 
 // ---- the window table ----

@@ -100,6 +100,9 @@ public:
 
     // The main tree window's native window; none while there is no tree window.
     gui::HWND GetWindowPtr() const override;
+    // The first session's own window is never seen, the windows made under a session are
+    // (its tree, text and form windows, its dialogs): none starts hidden for it.
+    bool HidesChildren() const override { return false; }
     // Reads the root topic, loads the topics' script module and opens the main tree window.
     // True when the session is open; false, with the reason reported, when its window cannot
     // be made, the root topic cannot be read or the module cannot be loaded.
@@ -110,7 +113,9 @@ public:
     // The session's own events; the rest goes to the parent receiver.
     bool OnEvent(CEvent* event) override;
     // The tree and text window places from the book's header or the preferences, kept inside
-    // the screen; the text place becomes the application's default window rectangle.
+    // the screen; what they leave out is taken from the places the class starts from (the
+    // size always: a window of no size is never seen). The text place becomes the
+    // application's default window rectangle.
     void initGUI();
 
     bool IsOpened() const { return opened_; }
@@ -145,9 +150,13 @@ public:
     // that goes, or of every node of a tree that goes.
     static void Forget(CAtom* object);
     static void ForgetTree(CTree* root);
-    // A window made under a session is shown although the first session's own window never
-    // is (a window under a hidden parent is made hidden); called by the session's windows.
-    static void ShowChild(CWindow& window);
+    // Where a text window opens that has no place of its own: the text place of the
+    // preferences; when they give it no left and top, one cascade step on from the tree window
+    // the user acted in (the system's current window, else the main tree).
+    TPtr<CRect> textWindowPlace();
+    // The place moved on by cascade steps (getPlace) while a window of the program the user
+    // sees opened at its left and top, so that a new window never hides one exactly.
+    TPtr<CRect> clearOfOthers(TPtr<CRect> place);
     // Moves a proposed place one step towards the middle of the screen and keeps it inside:
     // x at most W - w - 20, y at most H - h - 50, neither below 0.
     static void getPlace(int16_t step, int16_t& x, int16_t& y, int16_t w, int16_t h);
@@ -290,6 +299,8 @@ private:
     bool ownWindow_ = false;
     TPtr<CRect> treePlace_;
     TPtr<CRect> textPlace_;
+    // The preferences give text windows a left and top of their own.
+    bool textPlaced_ = false;
     TPtr<CBook> book_;
     std::string topicName_;
     std::string bookName_;

@@ -70,7 +70,6 @@ CBookSessionTextWindow::CBookSessionTextWindow(CReceiver* parent, TPtr<CRect> pl
     : CTextWindow(parent, place, attributes, name), topic_(topic) {
     SetTypeCode(kType);
     TL_ASSERT_AS(topic_, "topic");
-    CBookSession::ShowChild(*this);
 }
 
 CBookSessionTextWindow::~CBookSessionTextWindow() {

@@ -45,7 +45,6 @@ CBookSessionTreeWindow::CBookSessionTreeWindow(CReceiver* parent, TPtr<CRect> pl
     TL_ASSERT_AS(rootTopic_->GetBook(), "rootTopic->GetBook()");
     SetTree(TPtr<CTree>(rootTopic_));
     SetOwner(this);
-    CBookSession::ShowChild(*this);
 }
 
 CBookSessionTreeWindow::~CBookSessionTreeWindow() {

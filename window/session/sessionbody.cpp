@@ -237,13 +237,15 @@ bool CBookSession::editForm(TPtr<CTopic> topic, TPtr<CManifest> manifest, TPtr<C
     return shown;
 }
 
+// A window of no size is never seen: a Rect without one takes the text place's size. A user
+// who may not edit gets the text place, which is the application's default place.
 bool CBookSession::editText(TPtr<CTopic> topic, TPtr<CManifest> manifest) {
     const std::string keys = CSystem::GetInstance()->UserKeys();
-    TPtr<CRect> place = new CRect;
-    if (manifest->CanEdit(keys.c_str())) {
-        place = manifest->IsFieldPresent("Rect")
-                    ? TPtr<CRect>(new CRect(manifest->GetManifestField("Rect").c_str()))
-                    : TPtr<CRect>(new CRect(textPlace_));
+    TPtr<CRect> place = textWindowPlace();
+    if (manifest->CanEdit(keys.c_str()) && manifest->IsFieldPresent("Rect")) {
+        TPtr<CRect> own = new CRect(manifest->GetManifestField("Rect").c_str());
+        if (own->Wide() < 1 || own->High() < 1) own->SetSize(place->Wide(), place->High());
+        place = own;
     }
     const std::string title = manifest->Title();
     TPtr<CBookSessionTextWindow> window =

@@ -1,11 +1,13 @@
 // Where the session's windows go: the places read at opening, the main tree's place saved when
-// it closes, the cascade of new windows, and the search text's operators.
+// it closes, the cascade of new windows, and the search text's operators. A window the
+// session opens is never of no size, and never exactly over another window of the program.
 #include <algorithm>
 #include <string>
 
 #include "base/config/prefs.h"
 #include "base/core/strings.h"
 #include "window/session/booksession.h"
+#include "window/session/sessiontext.h"
 #include "window/system/events/helpers.h"
 #include "window/system/events/system.h"
 #include "window/system/graphics/metrics.h"
@@ -19,12 +21,26 @@ constexpr const char* textPlacePrefs = "windows/textwindow";
 constexpr const char* tocPlace = "tocPlace";
 constexpr const char* tocSize = "tocSize";
 
+// The places the class starts from. They also stand in for what the preferences leave out:
+// the place when none is given, the size when none is given (a window of no size is never
+// seen).
+constexpr CBookSession::Place treeStart{20, 20, 250, 500};
+constexpr CBookSession::Place textStart{0, 0, 640, 480};
+
+// How far a new window moves on, at most, to come clear of the windows already open.
+constexpr int32_t cascadeSteps = 64;
+
 // Place and size texts ("left,top" and "width,height") as one place inside the screen: past
 // the right or bottom edge it moves back to 8 pixels from it, and never above or left of 0.
 // The texts come from the preferences or another machine's book: any length is read.
 TPtr<CRect> placeInside(const std::string& place, const std::string& size,
-                        CBookSession::Place& kept) {
-    TPtr<CRect> rect = new CRect((place + "," + size).c_str());
+                        const CBookSession::Place& start, CBookSession::Place& kept) {
+    const std::string given = SessionTrim(place).empty()
+                                  ? std::to_string(start.x) + "," + std::to_string(start.y)
+                                  : place;
+    TPtr<CRect> rect = new CRect((given + "," + size).c_str());
+    if (rect->Wide() < 1) rect->SetWide(start.w);
+    if (rect->High() < 1) rect->SetHigh(start.h);
     const int32_t wide = System::GetScreenWide();
     const int32_t high = System::GetScreenHigh();
     if (rect->Left() + rect->Wide() > wide) rect->SetLeft(wide - rect->Wide() - 8);
@@ -48,15 +64,35 @@ int16_t cascaded(int16_t at, int16_t step, int32_t screen, int16_t size, int32_t
     return int16_t(std::max(moved, 0));
 }
 
+// Whether a window of the program that the user sees (one of the application's, or one of
+// theirs: a session's tree, text and form windows) has its top left corner there.
+bool sessionPlaceTaken(CReceiver* app, int32_t x, int32_t y) {
+    const auto at = [x, y](CItem* item) {
+        if (!item->Isa(iWindow)) return false;
+        auto* window = static_cast<CWindow*>(item);
+        const TPtr<CRect> rect = window->GetWindowRect();
+        return window->IsOpen() && window->IsWindowVisible() &&
+               !(window->GetAttributes() & WDW_CHILD) && rect->Left() == x && rect->Top() == y;
+    };
+    for (CItem* top = app ? app->HeadRaw() : nullptr; top; top = top->NextRaw()) {
+        if (at(top)) return true;
+        for (CItem* window = static_cast<CReceiver*>(top)->HeadRaw(); window;
+             window = window->NextRaw()) {
+            if (at(window)) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 CBookSession::Place& CBookSession::TreeWindowPlace() {
-    static Place place{20, 20, 250, 500};
+    static Place place = treeStart;
     return place;
 }
 
 CBookSession::Place& CBookSession::TextWindowPlace() {
-    static Place place{0, 0, 640, 480};
+    static Place place = textStart;
     return place;
 }
 
@@ -72,11 +108,42 @@ void CBookSession::initGUI() {
         place = preference(prefs, treePlacePrefs, "place");
         size = preference(prefs, treePlacePrefs, "size");
     }
-    treePlace_ = placeInside(place, size, TreeWindowPlace());
-    textPlace_ = placeInside(preference(prefs, textPlacePrefs, "place"),
-                             preference(prefs, textPlacePrefs, "size"), TextWindowPlace());
+    treePlace_ = placeInside(place, size, treeStart, TreeWindowPlace());
+    const std::string textPlace = preference(prefs, textPlacePrefs, "place");
+    textPlaced_ = !SessionTrim(textPlace).empty();
+    textPlace_ = placeInside(textPlace, preference(prefs, textPlacePrefs, "size"), textStart,
+                             TextWindowPlace());
     if (prefs) prefs->Leave();
     if (application_) application_->SetDefaultRect(new CRect(textPlace_));
+}
+
+TPtr<CRect> CBookSession::textWindowPlace() {
+    TPtr<CRect> place = new CRect(textPlace_);
+    if (textPlaced_) return place;
+    CReceiver* acted = CSystem::GetInstance()->Window();
+    CWindow* from = acted && acted->Isa(iTreeWindow) ? static_cast<CWindow*>(acted)
+                                                     : static_cast<CWindow*>(treeWindow_.Ptr());
+    if (from) {
+        const TPtr<CRect> tree = from->GetWindowRect();
+        place->SetLeft(tree->Left());
+        place->SetTop(tree->Top());
+    }
+    return clearOfOthers(place);
+}
+
+TPtr<CRect> CBookSession::clearOfOthers(TPtr<CRect> place) {
+    int16_t x = int16_t(place->Left());
+    int16_t y = int16_t(place->Top());
+    for (int32_t step = 0; step < cascadeSteps && sessionPlaceTaken(application_, x, y); ++step) {
+        const int16_t fromX = x;
+        const int16_t fromY = y;
+        getPlace(20, x, y, int16_t(place->Wide()), int16_t(place->High()));
+        // Held at the screen's edges: it can come no further.
+        if (x == fromX && y == fromY) break;
+    }
+    place->SetLeft(x);
+    place->SetTop(y);
+    return place;
 }
 
 // The client area leaves the scroll bars out, and a place takes them in: without them the

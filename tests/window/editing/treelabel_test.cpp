@@ -236,4 +236,49 @@ TEST_F(TreeLabels, AHugeLabelShowsCutInItsTip) {
     EXPECT_EQ(tree->GetRoot()->GetChild(1)->GetText(), huge);
 }
 
+// The enter event for the tip waits in the queue (the window system queues it when the
+// pointer comes onto a window); meanwhile a press on the tip passes to the tree, which closes
+// the tip, and the tip goes as its handling returns. Then the queue is drained: the event for
+// the tip comes consumed and reaches no freed memory.
+TEST_F(TreeLabels, AnEventQueuedForTheTipIsDroppedWhenThePressClosesIt) {
+    show(rootOf({leaf(std::string(80, 'w')), leaf("short")}));
+    activate();
+    tipTimes(1, 60);
+    CWindow* tip = tree->tip();
+    ASSERT_TRUE(tip);
+    CEvent::Post(tip, nullptr, WDE_MOUSEENTER, nullptr, 0);
+    TPtr<CPoint> onTip = new CPoint(6, 4);
+    tip->ClientToScreen(onTip);
+    gui::SetCursorPos(onTip->X(), onTip->Y());
+    CEvent::Send(tip, nullptr, WDE_LMBDOWN, nullptr, 0);
+    EXPECT_FALSE(tree->tip()) << "the press reached the tree, which closed the tip";
+    ASSERT_TRUE(CEvent::Pending());
+    pump();
+    EXPECT_EQ(tree->GetSelection(), tree->GetRoot()->GetChild(1));
+}
+
+// A double click whose first click makes the tip show under the pointer: the second click goes
+// through the tip to the tree, and the two are one double click on the row.
+TEST_F(TreeLabels, TheSecondClickOfADoubleClickGoesThroughTheTip) {
+    TPtr<Node> node = new Node(std::string(80, 'w'));
+    show(rootOf({TPtr<CTree>(node.Ptr()), leaf("short")}));
+    activate();
+    TPtr<CRect> label;
+    ASSERT_TRUE(tree->GetItemRect(TPtr<CTree>(node.Ptr()), true, label));
+    TPtr<CPoint> at = new CPoint(label->Left() + 6, label->Top() + label->High() / 2);
+    tree->ClientToScreen(at);
+    gui::test::Click(at->X(), at->Y());
+    pump();
+    for (int32_t t = 0; t < 8 && !tree->tip(); ++t) {
+        tickTo(GetTicks() + 10);
+        pump();
+    }
+    ASSERT_TRUE(tree->tip()) << "the tip shows between the clicks";
+    EXPECT_EQ(System::GetWindowAtPoint(at), static_cast<CAtom*>(tree.Ptr()));
+    gui::test::Click(at->X(), at->Y());
+    pump();
+    EXPECT_TRUE(node->notes.find(WDE_NDBLCLK)) << "the row got the double click";
+    EXPECT_FALSE(tree->tip());
+}
+
 }  // namespace treelabel_test

@@ -58,6 +58,20 @@ void Answer(const char* text) {
     gui::test::Key(gui::VK_RETURN);
 }
 
+// A receiver that runs a step when the loop delivers its event to it: posted before a dialog
+// runs, the step runs inside the dialog's own loop, while the dialog is open.
+class aDialogWatch : public CReceiver {
+public:
+    explicit aDialogWatch(std::function<void()> step) : step_(std::move(step)) {}
+    bool OnEvent(CEvent*) override {
+        step_();
+        return true;
+    }
+
+private:
+    std::function<void()> step_;
+};
+
 TEST_F(SessionCommands, KeysOfTheTreeActOnTheFocusedTopic) {
     CTopic* top = Expanded();
     CTopic* beta = ChildNamed(top, "Beta");
@@ -519,6 +533,49 @@ TEST_F(SessionCommands, ATopicOfAnotherBookBecomesAChildOfTheTarget) {
     ASSERT_TRUE(body && body->Isa(iStrList));
     EXPECT_EQ(sessiontest::LinesOf(tlCast<CStrList>(body)), Texts{"on the shelf"});
     other->Close();
+}
+
+// The first session's own window is never shown; the dialogs of its commands are made under it
+// and show all the same while the user answers them.
+TEST_F(SessionCommands, TheFirstSessionsDialogsShow) {
+    CTopic* top = Expanded();
+    CTopic* node = ChildNamed(top, "Beta");
+    ASSERT_TRUE(node);
+    ASSERT_FALSE(session->IsWindowVisible());
+    struct Case {
+        const char* name;
+        uint32_t command;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"Insert", WDE_ADDCHILD, "Add Child to Beta"},
+        {"Add alias", WDE_ADDALIAS, "Add Alias"},
+        {"Properties", WDE_EDITNODE, "Beta Properties"},
+        {"Search", WDE_SEARCHBOOK, "Search"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string seen;
+        bool shown = false;
+        TPtr<aDialogWatch> watch = new aDialogWatch([&] {
+            for (CItem* child = session->HeadRaw(); child; child = child->NextRaw()) {
+                if (!child->Isa(iDialog)) continue;
+                auto* window = static_cast<CWindow*>(child);
+                if (!window->IsOpen()) continue;
+                seen = window->GetText();
+                shown = gui::IsWindowVisible(window->GetWindowPtr());
+            }
+        });
+        CEvent::Post(watch, nullptr, WDE_OPEN, nullptr, 0);
+        // Nothing typed: the dialog ends as Escape does once the watch has looked.
+        gui::test::RunDialogsForReal(true);
+        system->Window(session->GetTreeWindow());
+        system->Topic(node);
+        EXPECT_TRUE(CEvent::Send(session.Ptr(), nullptr, c.command, nullptr, 0));
+        EXPECT_EQ(seen, c.title);
+        EXPECT_TRUE(shown);
+    }
+    EXPECT_TRUE(ChildTexts(node).empty()) << "every dialog was cancelled";
 }
 
 }  // namespace

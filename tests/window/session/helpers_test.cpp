@@ -54,7 +54,8 @@ TEST_F(SessionHelpers, ReportersShowAnErrorAndAnswerWhetherThereWasOne) {
 }
 
 // Places come from the book's header when it has "tocPlace", else from the preferences, and
-// stay inside the 1024 x 768 screen.
+// stay inside the 1024 x 768 screen. What they leave out comes from the place the class starts
+// from (20, 20, 250, 500): a window is never of no size.
 TEST_F(SessionHelpers, WindowPlacesAreReadAndKeptInsideTheScreen) {
     const std::string padded = "40,30" + std::string(700, ' ');
     const struct {
@@ -67,7 +68,9 @@ TEST_F(SessionHelpers, WindowPlacesAreReadAndKeptInsideTheScreen) {
     } cases[] = {
         {"the preferences", nullptr, nullptr, "40,30", "300,400", {40, 30, 300, 400}},
         {"the header", "10,20", "200,250", "40,30", "300,400", {10, 20, 200, 250}},
-        {"a header place without a size", "10,20", nullptr, "40,30", "300,400", {10, 20, 0, 0}},
+        {"a header place without a size", "10,20", nullptr, "40,30", "300,400", {10, 20, 250, 500}},
+        {"no place or size in the preferences", nullptr, nullptr, "", "", {20, 20, 250, 500}},
+        {"a size without a place", nullptr, nullptr, "", "300,400", {20, 20, 300, 400}},
         {"past the right edge", nullptr, nullptr, "900,30", "300,400", {716, 30, 300, 400}},
         {"past the bottom", nullptr, nullptr, "40,600", "300,400", {40, 360, 300, 400}},
         {"above and left of the screen", nullptr, nullptr, "-50,-20", "300,400", {0, 0, 300, 400}},
@@ -106,6 +109,64 @@ TEST_F(SessionHelpers, TheTextPlaceBecomesTheApplicationsDefault) {
     const CBookSession::Place kept = CBookSession::TextWindowPlace();
     EXPECT_EQ((std::vector<int32_t>{kept.x, kept.y, kept.w, kept.h}),
               (std::vector<int32_t>{360, 30, 400, 300}));
+}
+
+// Text windows the preferences give no place and size: each opens at the size the class starts
+// from (640 x 480), one cascade step on from the tree window the user acted in, the next one a
+// step further, so that none hides another. A user who may not edit gets the same place.
+TEST_F(SessionHelpers, TextWindowsWithoutAPlaceCascadeFromTheTreeWindow) {
+    CPreferences* prefs = CPreferences::GetInstance();
+    ASSERT_TRUE(prefs->SetPreference("windows/textwindow", "place", ""));
+    ASSERT_TRUE(prefs->SetPreference("windows/textwindow", "size", ""));
+    Child(root, "More", {}, {"more"});
+    Child(root, "Guarded", {{"EditKeys", "admin"}}, {"guarded"});
+    session = OpenSession();
+    CBookSessionTreeWindow* tree = session->GetTreeWindow();
+    ASSERT_EQ(tree->GetWindowRect()->Left(), 40);
+    ASSERT_EQ(tree->GetWindowRect()->Top(), 30);
+    system->DoEvents(false);
+    std::vector<std::vector<int32_t>> places;
+    for (const char* name : {"Notes", "More", "Guarded"}) {
+        SCOPED_TRACE(name);
+        TPtr<CTopic> reader = new CTopic;
+        reader->SetBook(book);
+        TPtr<CTopic> topic = reader->ReadNamedTopic(TPtr<CBook>(), "", name);
+        ASSERT_TRUE(topic);
+        system->Window(tree);
+        system->Topic(topic.Ptr());
+        BoxesOf([&] { CEvent::Send(session.Ptr(), tree, WDE_EDITBODY, nullptr, 0); });
+        CWindow* text = nullptr;
+        for (CItem* child = session->HeadRaw(); child; child = child->NextRaw()) {
+            if (static_cast<CReceiver*>(child)->Isa(iBookSessionTextWindow))
+                text = static_cast<CWindow*>(child);
+        }
+        ASSERT_TRUE(text && text->IsOpen());
+        EXPECT_TRUE(text->IsWindowVisible());
+        const TPtr<CRect> outer = text->GetWindowRect();
+        const TPtr<CRect> client = text->GetClientRect();
+        places.push_back({outer->Left(), outer->Top(), client->Wide(), client->High()});
+    }
+    system->DoEvents(true);
+    EXPECT_EQ(places, (std::vector<std::vector<int32_t>>{
+                          {60, 50, 640, 480}, {80, 70, 640, 480}, {100, 90, 640, 480}}));
+}
+
+// A later book's tree window would open where the first one's is: it opens a cascade step on.
+TEST_F(SessionHelpers, ALaterBooksTreeWindowIsNotPutOverTheFirst) {
+    TPtr<CLocalBook> other = MakeBook(dir / "other.tov");
+    MakeRoot(other);
+    session = OpenSession();
+    TPtr<CBookSession> later = OpenSession(other);
+    const TPtr<CRect> first = session->GetTreeWindow()->GetWindowRect();
+    const TPtr<CRect> second = later->GetTreeWindow()->GetWindowRect();
+    EXPECT_EQ((std::vector<int32_t>{first->Left(), first->Top()}), (std::vector<int32_t>{40, 30}));
+    EXPECT_EQ((std::vector<int32_t>{second->Left(), second->Top()}),
+              (std::vector<int32_t>{60, 50}));
+    EXPECT_EQ(second->Wide(), first->Wide());
+    EXPECT_EQ(second->High(), first->High());
+    later->Close();
+    app->RemoveChild(later);
+    other->Close();
 }
 
 // A cascade step moves towards the middle of the screen (W = 1024, H = 768) and stays inside:

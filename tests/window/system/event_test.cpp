@@ -1,4 +1,5 @@
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "tests/window/system/wdtest.h"
@@ -238,6 +239,71 @@ TEST_F(Events, OtherThreadsWaitForRoomAndLoseNothing) {
     poster.join();
     EXPECT_TRUE(posted);
     EXPECT_EQ(taken, uint32_t(CEvent::queueSize) + 1);
+}
+
+// Every way the system queues an event, with the receiver gone before the loop takes it: the
+// event comes as consumed, without a receiver, so that nothing is delivered to freed memory
+// (AddressSanitizer would see the loop touch it).
+TEST_F(Events, AQueuedEventWhoseReceiverWentComesConsumed) {
+    struct Case {
+        const char* name;
+        std::function<void(CReceiver*)> post;
+    };
+    const Case cases[] = {
+        {"by code", [](CReceiver* r) { CEvent::Post(r, nullptr, WDE_OPEN, nullptr, 0); }},
+        {"member",
+         [](CReceiver* r) { TPtr<CEvent>(new CEvent(r, nullptr, WDE_OPEN, nullptr, 0))->Post(); }},
+        {"a copy",
+         [](CReceiver* r) { CEvent::Post(TPtr<CEvent>(new CEvent(r, r, WDE_OPEN, nullptr, 0))); }},
+        {"fully specified",
+         [](CReceiver* r) {
+             CEvent::Post(r, nullptr, uintptr_t(r), WDE_OPEN, nullptr, 0, 0, 0, 0, 0,
+                          TPtr<CRect>());
+         }},
+        {"itself",
+         [](CReceiver* r) { CEvent::Queue(new CEvent(r, nullptr, WDE_OPEN, nullptr, 0)); }},
+        {"a timer's tick",
+         [](CReceiver* r) {
+             TPtr<CTimer> timer(new CTimer(r, WDE_OPEN, 0, 10, 1, 0, efEnabled));
+             timer->PostTick(GetTicks() + 10);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPtr<Recorder> going(new Recorder);
+        c.post(going);
+        going = nullptr;
+        std::vector<TPtr<CEvent>> taken = drain();
+        ASSERT_EQ(taken.size(), 1u);
+        EXPECT_EQ(taken[0]->What(), WDE_CONSUMED);
+        EXPECT_EQ(taken[0]->Receiver(), nullptr);
+    }
+}
+
+// The receiver stays and gets its event as posted; only a sender that went is dropped from it.
+// A quit whose receiver went is still the quit that ends the loop.
+TEST_F(Events, AQueuedEventLosesOnlyWhatWent) {
+    TPtr<Recorder> receiver(new Recorder);
+    TPtr<Recorder> sender(new Recorder);
+    TPtr<CTimer> timer(new CTimer(receiver, WDE_PAINT, 0, 10, 1, 0, efEnabled));
+    CEvent::Post(receiver, sender, WDE_OPEN, nullptr, 7);
+    CEvent::Post(receiver, receiver, WDE_CLOSE, nullptr, 8);
+    timer->PostTick(GetTicks() + 10);
+    TPtr<Recorder> quitting(new Recorder);
+    CEvent::Post(quitting, nullptr, WDE_QUIT, nullptr, 0);
+    sender = nullptr;
+    quitting = nullptr;
+    std::vector<TPtr<CEvent>> taken = drain();
+    ASSERT_EQ(taken.size(), 4u);
+    EXPECT_EQ(taken[0]->What(), WDE_OPEN);
+    EXPECT_EQ(taken[0]->Receiver(), receiver.Ptr());
+    EXPECT_EQ(taken[0]->Sender(), nullptr);
+    EXPECT_EQ(taken[0]->GetArg(), 7u);
+    EXPECT_EQ(taken[1]->Sender(), receiver.Ptr());
+    EXPECT_EQ(taken[2]->What(), WDE_PAINT);
+    EXPECT_EQ(taken[2]->Sender(), timer.Ptr()) << "a timer is no receiver: it stays named";
+    EXPECT_EQ(taken[3]->What(), WDE_QUIT);
+    EXPECT_EQ(taken[3]->Receiver(), nullptr);
 }
 
 }  // namespace

@@ -255,6 +255,30 @@ TEST_F(Windows, AModalWindowDisablesEverythingOutsideItsSubtree) {
     EXPECT_TRUE(CEvent::Send(main, nullptr, WDE_LMBDOWN, nullptr, 0));
 }
 
+// Closing a modal window enables again what was enabled when it opened: over a window that is
+// no modal one, the whole application (its parent's siblings too); over a modal window that
+// is still open, only that one's subtree.
+TEST_F(Windows, ClosingAModalWindowEnablesWhatWasEnabledBefore) {
+    TPtr<Probe> main = openTop(0, 0, 300, 200);
+    TPtr<Probe> other = openTop(400, 0, 100, 100);
+    TPtr<Probe> dialog(new Probe(main, 100, 100, 200, 100, WDW_POPUP | WDW_MODAL));
+    ASSERT_TRUE(dialog->Open());
+    EXPECT_FALSE(other->IsEnabled());
+    EXPECT_FALSE(app->IsEnabled());
+    TPtr<Probe> inner(new Probe(dialog, 120, 120, 100, 50, WDW_POPUP | WDW_MODAL));
+    ASSERT_TRUE(inner->Open());
+    EXPECT_FALSE(dialog->IsEnabled());
+    inner->Close();
+    EXPECT_TRUE(dialog->IsEnabled());
+    EXPECT_FALSE(main->IsEnabled()) << "the outer dialog still runs";
+    EXPECT_FALSE(other->IsEnabled());
+    dialog->Close();
+    EXPECT_TRUE(main->IsEnabled());
+    EXPECT_TRUE(other->IsEnabled());
+    EXPECT_TRUE(app->IsEnabled());
+    EXPECT_TRUE(CEvent::Send(other, nullptr, WDE_LMBDOWN, nullptr, 0));
+}
+
 TEST_F(Windows, DeletingTheMainWindowClearsIt) {
     TPtr<CWindow> main(new CWindow(app, new CRect(0, 0, 100, 100), WDW_POPUP, "main"));
     app->SetMainWindow(main);

@@ -164,8 +164,31 @@ bool CEvent::deliver() {
     return static_cast<CReceiver*>(receiver_)->unEvent(this);
 }
 
+void CEvent::linkNamed() {
+    named_.emplace();
+    if (receiver_ && receiver_->Isa(iReceiver)) {
+        named_->receiver = static_cast<CReceiver*>(receiver_);
+        named_->receiverLinked = true;
+    }
+    if (sender_ && sender_->Isa(iReceiver)) {
+        named_->sender = static_cast<CReceiver*>(sender_);
+        named_->senderLinked = true;
+    }
+}
+
+void CEvent::unlinkNamed() {
+    if (!named_) return;
+    if (named_->receiverLinked && !named_->receiver) {
+        receiver_ = nullptr;
+        if (what_ != WDE_QUIT) what_ = WDE_CONSUMED;
+    }
+    if (named_->senderLinked && !named_->sender) sender_ = nullptr;
+    named_.reset();
+}
+
 void CEvent::queue(TPtr<CEvent> event) {
     TL_ASSERT_AS(eventQ, "event: eventQ");
+    event->linkNamed();
     TPtr<CItem> item(std::move(event));
     if (!gui::IsGuiThread()) {
         eventQ->Post(std::move(item));
@@ -278,7 +301,9 @@ TPtr<CEvent> CEvent::TakeQueued() {
         overflow.pop_front();
     }
     while (!overflow.empty() && eventQ->TryPost(overflow.front())) overflow.pop_front();
-    return tlCast<CEvent>(item);
+    TPtr<CEvent> event = tlCast<CEvent>(item);
+    if (event) event->unlinkNamed();
+    return event;
 }
 
 bool CEvent::Pending() { return (eventQ && !eventQ->Empty()) || !overflow.empty(); }

@@ -3,12 +3,15 @@
 // and the application event queue.
 //
 // Post queues an event for the main loop; Send delivers it at once to its receiver's unEvent
-// on the calling thread. A queued event's receiver, sender and item are plain pointers: the
-// caller keeps them alive until the event is delivered. The queue is the only part that is safe
-// between threads. Its posts wait while 32 events are queued, except on the GUI thread, which
+// on the calling thread. A queued event never reaches a receiver that went while it waited: the
+// queue links the receivers it names (link.h), and when its receiver goes the event is taken as
+// consumed and delivers nothing; a sender that went reads as none. Its item is a plain pointer:
+// the caller keeps that alive until the event is delivered. The queue is the only part that is
+// safe between threads. Its posts wait while 32 events are queued, except on the GUI thread, which
 // never waits for itself: its events then queue up behind the full queue in their order.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -19,6 +22,7 @@
 #include "base/core/thread.h"
 #include "platform/gui/types.h"
 #include "window/system/events/codes.h"
+#include "window/system/events/link.h"
 #include "window/system/graphics/rect.h"
 #include "window/system/typecodes.h"
 
@@ -151,7 +155,8 @@ public:
     // thread. Called at start-up before any event is posted or named.
     static void Initialize();
     // The oldest queued event, or an empty handle when none is queued; never waits. Only the
-    // GUI thread takes events.
+    // GUI thread takes events. An event whose receiver went while it waited comes as
+    // WDE_CONSUMED without a receiver (a quit stays a quit).
     static TPtr<CEvent> TakeQueued();
     // Whether an event is queued (asked by the GUI thread).
     static bool Pending();
@@ -218,6 +223,10 @@ private:
     // The receiver's unEvent with this event.
     bool deliver();
     static void queue(TPtr<CEvent> event);
+    // The queue links the receivers the event names while it waits, and lets go of them when
+    // it hands the event out: a receiver that went by then is none.
+    void linkNamed();
+    void unlinkNamed();
     // A copy's own text reply, when the other event's argument word holds one.
     void keepReply(const CEvent& other);
 
@@ -236,4 +245,12 @@ private:
     TPtr<CRect> where_;
     std::string reply_;
     TPtr<CAtom> hold_;
+    // Only while the event is queued, so that an event delivered at once costs nothing more.
+    struct aNamed {
+        TLink<CReceiver> receiver;
+        TLink<CReceiver> sender;
+        bool receiverLinked = false;
+        bool senderLinked = false;
+    };
+    std::optional<aNamed> named_;
 };

@@ -37,6 +37,18 @@ CApplication* windowApp() {
     return app;
 }
 
+// The part of the application that a modal window's closing enables again: the part that was
+// enabled when it opened, the subtree of the nearest modal window still open above it, else the
+// whole application (a dialog over a window that is no modal one, such as a book session's).
+CReceiver* enabledAfterModal(CReceiver* parent) {
+    for (CReceiver* above = parent; above; above = above->Parent()) {
+        if (!above->Isa(iWindow)) continue;
+        auto* window = static_cast<CWindow*>(above);
+        if ((window->GetAttributes() & WDW_MODAL) && window->IsOpen()) return above;
+    }
+    return windowApp();
+}
+
 TPtr<CTimers> windowTimers() {
     CApplication* app = CApplication::App();
     return app ? app->Timers() : TPtr<CTimers>();
@@ -86,7 +98,7 @@ void CWindow::construct(CReceiver* parent, TPtr<CRect> place, uint32_t attribute
         font_ = parentWindow->GetFont();
         foreground_ = parentWindow->GetForeground();
         background_ = parentWindow->GetBackground();
-        if (!parentWindow->IsWindowVisible()) attributes_ |= WDW_HIDDEN;
+        if (parentWindow->HidesChildren()) attributes_ |= WDW_HIDDEN;
     } else {
         font_ = defaultFont;
         foreground_ = new CColor(defaultForeground);
@@ -254,7 +266,7 @@ bool CWindow::Close() {
     if (dropTarget_) aDropTarget::Revoke(dropTarget_);
     if (!System::DeleteWindow(hwnd_)) os::DebugOutput("CWindow Close: DeleteWindow error\n");
     hwnd_ = 0;
-    if (attributes_ & WDW_MODAL) windowApp()->EnableReceiver(Parent(), false);
+    if (attributes_ & WDW_MODAL) windowApp()->EnableReceiver(enabledAfterModal(Parent()), false);
     open_ = false;
     return true;
 }

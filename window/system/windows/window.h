@@ -248,6 +248,8 @@ public:
     // Plain state.
     bool IsWindowEnabled() const;
     bool IsWindowVisible() const;
+    // Whether a window made under this one starts hidden: while this one is not visible.
+    virtual bool HidesChildren() const { return !IsWindowVisible(); }
     void SetAttributes(uint32_t attributes) { attributes_ = attributes; }
     uint32_t GetAttributes() const { return attributes_; }
     void SetToolWindow(CWindow* window) { toolWindow_ = window; }
