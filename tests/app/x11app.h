@@ -48,8 +48,9 @@ inline std::string titleOf(::Display* d, ::Window window) {
     unsigned long after = 0;
     unsigned char* data = nullptr;
     const Atom name = XInternAtom(d, "_NET_WM_NAME", False);
-    if (XGetWindowProperty(d, window, name, 0, 256, False, AnyPropertyType, &type, &format,
-                           &count, &after, &data) != Success || !data) {
+    if (XGetWindowProperty(d, window, name, 0, 256, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) != Success ||
+        !data) {
         return "";
     }
     std::string title(reinterpret_cast<char*>(data), count);
@@ -117,8 +118,8 @@ private:
 
 inline gui::test::Pixels grab(::Display* d, ::Window window, int width, int height) {
     gui::test::Pixels out;
-    XImage* image = XGetImage(d, window, 0, 0, unsigned(width), unsigned(height), AllPlanes,
-                              ZPixmap);
+    XImage* image =
+        XGetImage(d, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
     if (!image) return out;
     out.width = width;
     out.height = height;
@@ -248,8 +249,9 @@ protected:
     void SetUp() override {
         if (server.Display().empty()) GTEST_SKIP() << "Xvfb is not there";
         std::filesystem::copy(TL_SAMPLE, tree.work, std::filesystem::copy_options::recursive);
-        program.emplace(tree, std::vector<std::string>{"sample", "Start"},
-                        std::vector<std::string>{"TOLVANE_HEADLESS", "DISPLAY=" + server.Display()});
+        program.emplace(
+            tree, std::vector<std::string>{"sample", "Start"},
+            std::vector<std::string>{"TOLVANE_HEADLESS", "DISPLAY=" + server.Display()});
         display.reset(XOpenDisplay(server.Display().c_str()));
         ASSERT_TRUE(display);
     }

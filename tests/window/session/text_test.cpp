@@ -178,7 +178,8 @@ TEST_F(SessionText, AChangedBodyAsksOnClosing) {
 TEST_F(SessionText, AWindowWithAScrollBarKeepsItsSize) {
     TPtr<CTopic> notes = Named("Notes");
     TPtr<CStrList> longer = new CStrList;
-    for (int32_t i = 1; i <= 60; ++i) longer->StrInsert(("line " + std::to_string(i)).c_str(), atTail);
+    for (int32_t i = 1; i <= 60; ++i)
+        longer->StrInsert(("line " + std::to_string(i)).c_str(), atTail);
     ASSERT_TRUE(notes->WriteBody(book, "", TPtr<CAtom>(longer)));
     Open("Notes");
     ASSERT_TRUE(text->VScrollShown());
