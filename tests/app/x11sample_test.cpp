@@ -23,8 +23,10 @@ namespace {
 
 using namespace x11app;
 
-// Where a menu bar's first title's text begins, in a window's picture.
+// Where a menu bar's first title's text begins, in a window's picture, and the widest gap
+// between the letters of a title.
 constexpr int kMenuBarLeft = 4;
+constexpr int kWordGap = 6;
 // The text of a window with a vertical scroll bar ends left of it.
 constexpr int kScrollBarWide = 20;
 // A tree's labels, right of its expand boxes and lines and left of its scroll bar.
@@ -36,7 +38,8 @@ constexpr int kFrame = 3;
 // Runs of dark columns in the rows of a band: the words of a menu bar.
 std::vector<std::pair<int, int>> wordsInBand(const gui::test::Pixels& pixels, int top, int bottom) {
     std::vector<std::pair<int, int>> words;
-    int gap = 99;
+    // Light columns since the last dark one: more than a letter's gap begins a word.
+    int gap = kWordGap + 1;
     for (int x = kMenuBarLeft; x < pixels.width; ++x) {
         bool any = false;
         for (int y = top; y < bottom && y < pixels.height; ++y) any = any || dark(pixels.At(x, y));
@@ -44,7 +47,7 @@ std::vector<std::pair<int, int>> wordsInBand(const gui::test::Pixels& pixels, in
             ++gap;
             continue;
         }
-        if (gap > 6) words.emplace_back(x, x);
+        if (gap > kWordGap) words.emplace_back(x, x);
         words.back().second = x;
         gap = 0;
     }
