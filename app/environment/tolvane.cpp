@@ -232,7 +232,9 @@ bool CTolvane::initZintra() {
     system_->KivsPath(kivsPath_.c_str());
     system_->Domain("");
     system_->BookName(bookName_.c_str());
-    system_->UserKeys("");
+    // The local user's keys, which the topics' EditKeys and ReadKeys are checked against.
+    // Nothing else sets them; without the preference the user has none.
+    system_->UserKeys(trimmedText(tolvanePreference(preferences, "comm", "userkeys")).c_str());
     system_->UserName(userName_.c_str());
     system_->ServerIP(tolvanePreference(preferences, "comm/server", "ip").c_str());
     system_->ServerPort(tolvaneNumber(preferences, "comm/server", "port"));

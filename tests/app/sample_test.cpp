@@ -74,23 +74,27 @@ TEST_F(Sample, ItsPagesAndItsBookAreServedUntilSigint) {
     const std::string found = Shell("curl -s '" + url("/search?q=server+%26+sessions") + "'");
     EXPECT_NE(found.find("2 topics match server &amp; sessions."), std::string::npos) << found;
 
-    TPtr<CBook> book = CBook::NewBook(
-        client, "guest", ("kiv://127.0.0.1:" + std::to_string(port) + "/sample").c_str());
-    ASSERT_TRUE(book);
-    ASSERT_TRUE(book->Open()) << book->Error();
-    TPtr<CFindList> named = new CFindList;
-    ASSERT_TRUE(book->FindBookKey('N', "Books", named, false)) << book->Error();
-    ASSERT_EQ(named->Number(), 1);
-    TPtr<CRef> books = named->FindItem(1)->GetRef();
-    TPtr<CFindList> hits = new CFindList;
-    ASSERT_TRUE(book->Search("", "server & sessions", true, hits)) << book->Error();
-    EXPECT_EQ(namesOf(book, hits), (std::vector<std::string>{"Server", "Search"}));
-    // An unnamed user reads and searches, and does not write.
-    TPtr<CStrList> text = new CStrList;
-    text->StrInsert("rewritten", atTail);
-    EXPECT_FALSE(book->WritePart(books, 1, TPtr<CAtom>(text), ""));
-    EXPECT_NE(book->Error(), 0u);
-    EXPECT_TRUE(book->Close());
+    // An unnamed user reads and searches, and does not write; nor does one who gives the name
+    // of the environment's own user, whose keys the environment alone reads.
+    const std::string address = "kiv://127.0.0.1:" + std::to_string(port) + "/sample";
+    for (const char* user : {"guest", "sample"}) {
+        SCOPED_TRACE(user);
+        TPtr<CBook> book = CBook::NewBook(client, user, address.c_str());
+        ASSERT_TRUE(book);
+        ASSERT_TRUE(book->Open()) << book->Error();
+        TPtr<CFindList> named = new CFindList;
+        ASSERT_TRUE(book->FindBookKey('N', "Books", named, false)) << book->Error();
+        ASSERT_EQ(named->Number(), 1);
+        TPtr<CRef> books = named->FindItem(1)->GetRef();
+        TPtr<CFindList> hits = new CFindList;
+        ASSERT_TRUE(book->Search("", "server & sessions", true, hits)) << book->Error();
+        EXPECT_EQ(namesOf(book, hits), (std::vector<std::string>{"Server", "Search"}));
+        TPtr<CStrList> text = new CStrList;
+        text->StrInsert("rewritten", atTail);
+        EXPECT_FALSE(book->WritePart(books, 1, TPtr<CAtom>(text), ""));
+        EXPECT_NE(book->Error(), 0u);
+        EXPECT_TRUE(book->Close());
+    }
 
     program.Signal(SIGINT);
     EXPECT_EQ(program.Wait(), 0);

@@ -161,7 +161,8 @@ public:
     // x at most W - w - 20, y at most H - h - 50, neither below 0.
     static void getPlace(int16_t step, int16_t& x, int16_t& y, int16_t w, int16_t h);
     // The place a window opens at again: the left and top of its frame and the size of its
-    // client area, which is what a place asks for. Empty without a native window.
+    // client area with the scroll bars it shows, which is what a place asks for. Empty without
+    // a native window.
     static TPtr<CRect> placeOf(CWindow& window);
     // Every blank outside quotes (", ' or `, each closed by the same character) becomes op.
     static void insertOp(std::string& text, char op);

@@ -10,6 +10,7 @@
 #include "window/session/sessiontext.h"
 #include "window/system/events/helpers.h"
 #include "window/system/events/system.h"
+#include "window/system/graphics/metrics.h"
 #include "window/system/windows/app.h"
 
 namespace {
@@ -145,11 +146,16 @@ TPtr<CRect> CBookSession::clearOfOthers(TPtr<CRect> place) {
     return place;
 }
 
+// The client area leaves the scroll bars out, and a place takes them in: without them the
+// window would lose their room at every opening.
 TPtr<CRect> CBookSession::placeOf(CWindow& window) {
     const TPtr<CRect> outer = System::GetWindowRect(window.GetWindowPtr());
     if (!outer) return TPtr<CRect>();
     const TPtr<CRect> client = window.GetRect();
-    return new CRect(outer->Left(), outer->Top(), client->Wide(), client->High());
+    const CMetrics metrics;
+    const int32_t wide = client->Wide() + (window.VScrollShown() ? metrics.SzXVScrollBar() : 0);
+    const int32_t high = client->High() + (window.HScrollShown() ? metrics.SzYHScrollBar() : 0);
+    return new CRect(outer->Left(), outer->Top(), wide, high);
 }
 
 void CBookSession::savePlace(CWindow* tree) {

@@ -527,6 +527,26 @@ TEST_F(Environment, ATopicDraggedOutOfASessionTreeOpensInThatSession) {
 
 namespace {
 
+// The environment's user has the keys the preferences give, trimmed, and none without them:
+// topics whose EditKeys name one of them are this user's to change.
+TEST_F(Environment, TheUsersKeysComeFromThePreferences) {
+    const struct {
+        const char* name;
+        std::string comm;
+        std::string keys;
+    } cases[] = {
+        {"none", "", ""},
+        {"given", "<comm><userkeys> |editor|staff </userkeys></comm>", "|editor|staff"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start("");
+        preferences("<paths><text-kivs>" + std::string(TL_KIVS) + "</text-kivs></paths>" + c.comm);
+        ASSERT_TRUE(app->initZintra()) << app->InitError();
+        EXPECT_EQ(system->UserKeys(), c.keys);
+    }
+}
+
 // The Run command's text is read only from the topic whose script runs; a word posted with
 // the code by anyone else is never followed: the command asks for the module instead.
 TEST_F(Environment, TheRunCommandTakesItsTextOnlyFromTheRunningTopic) {

@@ -173,6 +173,20 @@ TEST_F(SessionText, AChangedBodyAsksOnClosing) {
     EXPECT_FALSE(text->IsOpen());
 }
 
+// A text longer than its window shows a scroll bar, and its place in the manifest takes the
+// bar in: the window opens again as large as it was, not a bar narrower at every opening.
+TEST_F(SessionText, AWindowWithAScrollBarKeepsItsSize) {
+    TPtr<CTopic> notes = Named("Notes");
+    TPtr<CStrList> longer = new CStrList;
+    for (int32_t i = 1; i <= 60; ++i)
+        longer->StrInsert(("line " + std::to_string(i)).c_str(), atTail);
+    ASSERT_TRUE(notes->WriteBody(book, "", TPtr<CAtom>(longer)));
+    Open("Notes");
+    ASSERT_TRUE(text->VScrollShown());
+    EXPECT_TRUE(text->Close());
+    EXPECT_EQ(Named("Notes")->GetManifest()->GetManifestField("Rect"), "380,60,400,240");
+}
+
 // A body that cannot be written stays in its window, which keeps its lock; the next close
 // writes it. (The failing writes silence the debugger output too: the report is not read here.)
 TEST_F(SessionText, ABodyThatCannotBeWrittenKeepsItsWindow) {

@@ -1,0 +1,320 @@
+// A user works in the sample book: adds a topic through its popup and dialog, stores a name
+// through the sample's form, edits a topic's text with the keys of the sample's key table,
+// saves it through the text window's menu and reopens it, opens a second book through the tree
+// window's menu, double-clicks every row of the start topic while another window is active,
+// and closes the windows; the program ends with status 0, and the book holds what was done.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/book/findlist.h"
+#include "base/book/localbook.h"
+#include "base/book/manifest.h"
+#include "base/core/factory.h"
+#include "base/core/strings.h"
+#include "base/core/strlist.h"
+
+// Xlib's macros come last.
+#include "tests/app/x11app.h"
+
+namespace {
+
+using namespace x11app;
+
+// Where a menu bar's first title's text begins, in a window's picture, and the widest gap
+// between the letters of a title.
+constexpr int kMenuBarLeft = 4;
+constexpr int kWordGap = 6;
+// The text of a window with a vertical scroll bar ends left of it.
+constexpr int kScrollBarWide = 20;
+// A tree's labels, right of its expand boxes and lines and left of its scroll bar.
+constexpr int kTreeLeft = 24;
+constexpr int kTreeRight = 40;
+// A popup's frame.
+constexpr int kFrame = 3;
+
+// Runs of dark columns in the rows of a band: the words of a menu bar.
+std::vector<std::pair<int, int>> wordsInBand(const gui::test::Pixels& pixels, int top, int bottom) {
+    std::vector<std::pair<int, int>> words;
+    // Light columns since the last dark one: more than a letter's gap begins a word.
+    int gap = kWordGap + 1;
+    for (int x = kMenuBarLeft; x < pixels.width; ++x) {
+        bool any = false;
+        for (int y = top; y < bottom && y < pixels.height; ++y) any = any || dark(pixels.At(x, y));
+        if (!any) {
+            ++gap;
+            continue;
+        }
+        if (gap > kWordGap) words.emplace_back(x, x);
+        words.back().second = x;
+        gap = 0;
+    }
+    return words;
+}
+
+// The user's session: the program on the sample, a second book beside it, and what the user
+// sees.
+class Working : public X11Environment {
+protected:
+    void SetUp() override {
+        X11Environment::SetUp();
+        if (IsSkipped()) return;
+        d = display.get();
+        for (const char* extension : {".tov", ".ndx"}) {
+            std::filesystem::copy_file(tree.work + "/sample" + extension,
+                                       tree.work + "/second" + extension);
+        }
+    }
+
+    // The window of the title, once it shows the wanted number of lines of text below its menu
+    // bar; its picture and lines stay in shown and lines.
+    bool painted(const std::string& title, size_t wanted, int leftMargin = 0,
+                 int rightMargin = kScrollBarWide) {
+        return WaitFor([&] {
+            if (!findShown(d, title, window)) return false;
+            shown = grab(d, window.id, window.width, window.height);
+            lines = textLines(shown, leftMargin, window.width - rightMargin, kMenuBarHigh);
+            return paintedText(lines, wanted);
+        });
+    }
+    // A window that shows no title, other than those before, with the lines of a popup or a
+    // pulldown's items; not a row's tip, one line high.
+    bool popupShown(const std::vector<aShown>& before, size_t items) {
+        return WaitFor([&] {
+            for (const aShown& other : shownWindows(d)) {
+                if (!other.name.empty() || knows(before, other.id) || tip(other)) continue;
+                window = other;
+                shown = grab(d, other.id, other.width, other.height);
+                lines = insideFrame(shown);
+                if (paintedText(lines, items) && lines.size() == items) return true;
+            }
+            return false;
+        });
+    }
+    // The lines of a framed window's picture, inside the frame: its dark edges run along
+    // every row and every column.
+    static std::vector<aTextLine> insideFrame(const gui::test::Pixels& pixels) {
+        std::vector<aTextLine> inside;
+        for (const aTextLine& line : textLines(pixels, kFrame, pixels.width - kFrame)) {
+            if (line.top >= kFrame && line.bottom < pixels.height - kFrame) inside.push_back(line);
+        }
+        return inside;
+    }
+    static bool tip(const aShown& window) { return window.name.empty() && window.height < 40; }
+    static bool knows(const std::vector<aShown>& windows, ::Window id) {
+        for (const aShown& one : windows) {
+            if (one.id == id) return true;
+        }
+        return false;
+    }
+    bool gone(::Window id) {
+        return WaitFor([&] { return !knows(shownWindows(d), id); });
+    }
+    bool titled(const std::string& title) {
+        return WaitFor([&] { return findShown(d, title, window); });
+    }
+    // The pointer over the window, off the tree's rows: their tips go, and keys come to the
+    // window (without a window manager the keys go where the pointer is).
+    bool pointInto(const aShown& into) {
+        XTestFakeMotionEvent(d, -1, into.x + into.width / 2, into.y + into.height / 2, CurrentTime);
+        XFlush(d);
+        return WaitFor([&] {
+            for (const aShown& other : shownWindows(d)) {
+                if (tip(other)) return false;
+            }
+            return true;
+        });
+    }
+
+    // Clicks the line of the window's picture.
+    void clickLine(const aShown& on, const aTextLine& line, int times, unsigned button = 1) {
+        click(d, on.x + line.CenterX(), on.y + line.CenterY(), times, button);
+    }
+    // The item of a menu bar's pulldown of so many items: the title's place found in the bar,
+    // the item by its line in the pulldown.
+    void chooseFromBar(const std::string& title, size_t menu, size_t item, size_t items) {
+        ASSERT_TRUE(painted(title, 0)) << names(d);
+        const aShown bar = window;
+        const auto words = wordsInBand(shown, 0, kMenuBarHigh);
+        ASSERT_GT(words.size(), menu);
+        ASSERT_TRUE(pointInto(bar)) << names(d);
+        const std::vector<aShown> before = shownWindows(d);
+        click(d, bar.x + (words[menu].first + words[menu].second) / 2, bar.y + kMenuBarHigh / 2, 1);
+        ASSERT_TRUE(popupShown(before, items)) << names(d);
+        clickLine(window, lines[item], 1);
+        ASSERT_TRUE(gone(window.id));
+    }
+    // Types into the window of the title once it shows the wanted lines of text.
+    void typeInto(const std::string& title, size_t wanted, const std::string& text) {
+        ASSERT_TRUE(WaitFor([&] {
+            if (!findShown(d, title, window)) return false;
+            shown = grab(d, window.id, window.width, window.height);
+            return paintedText(insideFrame(shown), wanted);
+        })) << names(d);
+        ASSERT_TRUE(pointInto(window)) << names(d);
+        typeText(d, text);
+    }
+    void keepScreen(const char* name) { keep(grabScreen(d), name); }
+
+    ::Display* d = nullptr;
+    aShown window;
+    gui::test::Pixels shown;
+    std::vector<aTextLine> lines;
+};
+
+// The topic of the title among the children of the named topic, in the book file.
+TPtr<CRef> childTitled(TPtr<CBook> book, const char* parent, const char* title) {
+    char key[256];
+    MakeKey(key, "", "C", parent, sizeof key);
+    TPtr<CFindList> children = new CFindList;
+    if (!book->FindBookKey('A', key, TPtr<CList>(children), false)) return TPtr<CRef>();
+    for (int32_t i = 1; i <= children->Number(); ++i) {
+        TPtr<CRef> ref = children->FindItem(i)->GetRef();
+        TPtr<CAtom> manifest = book->GetManifest(ref);
+        if (manifest && tlCast<CManifest>(manifest)->Title() == title) return ref;
+    }
+    return TPtr<CRef>();
+}
+
+std::vector<std::string> bodyOf(TPtr<CBook> book, TPtr<CRef> ref) {
+    std::vector<std::string> body;
+    TPtr<CAtom> content = book->GetContent(ref);
+    if (!content || !content->Isa(iStrList)) return body;
+    TPtr<CStrList> lines = tlCast<CStrList>(content);
+    for (int32_t i = 1; i <= lines->Number(); ++i) body.push_back(lines->StrItem(i));
+    return body;
+}
+
+TEST_F(Working, AUserWorksInTheSampleBookAndClosesIt) {
+    const XErrorsNoted errors;
+
+    // The tree shows the start topic; a click on its image shows its child.
+    ASSERT_TRUE(painted("sample", 1, kTreeLeft, kTreeRight)) << program->Errors() << names(d);
+    keepScreen("sample-01-tree");
+    const aShown treeWindow = window;
+    click(d, treeWindow.x + lines[0].left - 12, treeWindow.y + lines[0].CenterY(), 1);
+    ASSERT_TRUE(painted("sample", 2, kTreeLeft, kTreeRight)) << program->Errors();
+    const int formLabelWide = lines[1].right - lines[1].left;
+
+    // A right click on the start topic shows its popup, whose "Add topic" asks for the new
+    // topic's title.
+    std::vector<aShown> before = shownWindows(d);
+    clickLine(treeWindow, lines[0], 1, 3);
+    ASSERT_TRUE(popupShown(before, 8)) << names(d);
+    keepScreen("sample-02-popup");
+    clickLine(window, lines[3], 1);
+    typeInto("Add Child to Start here", 3, "notes");
+    keepScreen("sample-03-add-child");
+    pressKey(d, XK_Return);
+    ASSERT_TRUE(painted("sample", 3, kTreeLeft, kTreeRight)) << names(d);
+    // The rows below the start topic, told apart by the width of their labels.
+    const std::vector<aTextLine> rows = lines;
+    const bool formFirst = rows[1].right - rows[1].left == formLabelWide;
+    const aTextLine startRow = rows[0];
+    const aTextLine formRow = rows[formFirst ? 1 : 2];
+    const aTextLine notesRow = rows[formFirst ? 2 : 1];
+
+    // The form stores the name typed in the book, and says so.
+    clickLine(treeWindow, formRow, 2);
+    ASSERT_TRUE(painted("Sample form", 3, 0, 0)) << program->Errors() << names(d);
+    const aShown form = window;
+    const std::vector<aTextLine> formLines = lines;
+    clickLine(form, formLines[1], 1);
+    typeInto("Sample form", 3, "ann");
+    clickLine(form, formLines[2], 1);
+    ASSERT_TRUE(WaitFor([&] {
+        shown = grab(d, form.id, form.width, form.height);
+        lines = textLines(shown, 0, form.width);
+        return lines.size() >= 3 && lines[2].right > formLines[2].right + 40;
+    })) << "the form says it stored the name";
+    keepScreen("sample-04-form-stored");
+
+    // Every row of the start topic is double-clicked while another window is active: the start
+    // topic's text opens. Down, Return and Delete (and Up, Left and letters) change it, and the
+    // menu's Save writes it.
+    const auto doubleClickRow = [&](const aTextLine& row) {
+        clickLine(form, formLines[0], 1);
+        clickLine(treeWindow, row, 2);
+    };
+    doubleClickRow(startRow);
+    ASSERT_TRUE(painted("W Start here", 5)) << program->Errors() << names(d);
+    aShown text = window;
+    const size_t firstLines = lines.size();
+    clickLine(text, lines[0], 1);
+    pressKey(d, XK_Home, true);
+    for (const KeySym key : {XK_Down, XK_Return, XK_Up}) pressKey(d, key);
+    typeText(d, "typed in a testx");
+    pressKey(d, XK_Left);
+    pressKey(d, XK_Delete);
+    ASSERT_TRUE(titled("W* Start here")) << names(d);
+    keepScreen("sample-05-text-typed");
+    chooseFromBar("W* Start here", 0, 0, 5);
+    ASSERT_TRUE(titled("W Start here")) << names(d);
+    chooseFromBar("W Start here", 0, 4, 5);
+    ASSERT_TRUE(gone(text.id)) << names(d);
+
+    // Opened again, the text has its new line.
+    doubleClickRow(startRow);
+    ASSERT_TRUE(painted("W Start here", firstLines + 1)) << names(d);
+    text = window;
+    EXPECT_EQ(lines.size(), firstLines + 1);
+    keepScreen("sample-06-text-again");
+    chooseFromBar("W Start here", 0, 4, 5);
+    ASSERT_TRUE(gone(text.id)) << names(d);
+
+    // The form opens again on the name it stored, and the new topic on its empty text.
+    doubleClickRow(formRow);
+    ASSERT_TRUE(WaitFor([&] {
+        int forms = 0;
+        for (const aShown& other : shownWindows(d)) forms += other.name == "Sample form";
+        return forms == 2;
+    })) << names(d);
+    doubleClickRow(notesRow);
+    ASSERT_TRUE(titled("W notes")) << names(d);
+    text = window;
+    keepScreen("sample-07-all-rows");
+    chooseFromBar("W notes", 0, 4, 5);
+    ASSERT_TRUE(gone(text.id)) << names(d);
+
+    // The tree's menu opens a second book, in a window of its own beside the first.
+    chooseFromBar("sample", 0, 1, 6);
+    typeInto("Open Tamsel", 2, "second.tov");
+    pressKey(d, XK_Return);
+    ASSERT_TRUE(painted("second", 1, kTreeLeft, kTreeRight)) << program->Errors() << names(d);
+    const aShown second = window;
+    EXPECT_TRUE(second.x != treeWindow.x || second.y != treeWindow.y) << "over the first";
+    keepScreen("sample-08-second-book");
+
+    // Closing every window, the book's first tree last, ends the program.
+    for (const aShown& other : shownWindows(d)) {
+        if (other.id != treeWindow.id) closeWindow(d, other.id);
+    }
+    ASSERT_TRUE(WaitFor([&] { return shownWindows(d).size() == 1; })) << names(d);
+    closeWindow(d, treeWindow.id);
+    EXPECT_EQ(program->Wait(), 0) << program->Errors();
+
+    // The book holds the new topic, open to the sample's editors only, the edited text and the
+    // stored name.
+    CFactory::CreateInstance();
+    TPtr<CBook> book = new CLocalBook((tree.work + "/sample.tov").c_str());
+    ASSERT_TRUE(book->Open()) << book->Error();
+    const TPtr<CRef> notes = childTitled(book, "Start", "notes");
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(tlCast<CManifest>(book->GetManifest(notes))->GetManifestField("EditKeys"), "|editor");
+    TPtr<CFindList> named = new CFindList;
+    ASSERT_TRUE(book->FindBookKey('N', "Start", TPtr<CList>(named), false));
+    const std::vector<std::string> start = bodyOf(book, named->FindItem(1)->GetRef());
+    ASSERT_GE(start.size(), 3u);
+    EXPECT_EQ(start[1], "typed in a test");
+    named = new CFindList;
+    ASSERT_TRUE(book->FindBookKey('N', "Form", TPtr<CList>(named), false));
+    std::string data;
+    for (const std::string& line : bodyOf(book, named->FindItem(1)->GetRef())) data += line;
+    EXPECT_NE(data.find("<name>ann</name>"), std::string::npos) << data;
+    EXPECT_TRUE(book->Close());
+    CFactory::DeleteInstance();
+}
+
+}  // namespace
