@@ -17,12 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "app/server/server.h"
+#include "bench/ratio.h"
 #include "bench/serversite.h"
 #include "window/system/events/system.h"
 
@@ -160,17 +159,11 @@ HTTP_BENCH(BM_NginxWrk)->Arg(16)->Arg(64);
 HTTP_BENCH(BM_ScriptAb)->Arg(16);
 HTTP_BENCH(BM_NginxAb)->Arg(16);
 
-// Prints the usual report, then each figure of the book server beside nginx's.
-class PeerReporter : public benchmark::ConsoleReporter {
+// Prints the usual report, then each figure of the book server beside nginx's: with
+// repetitions, the medians.
+class PeerReporter : public bench::FigureReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            for (const auto& [name, counter] : run.counters)
-                figures_[run.benchmark_name()][name] = counter.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
+    PeerReporter() : FigureReporter(bench::Clock::Wall) {}
 
     void Finalize() override {
         ConsoleReporter::Finalize();
@@ -181,24 +174,16 @@ public:
         };
         std::printf("\n%-42s %16s %16s %8s\n", "handler script", "requests/s", "nginx", "ratio");
         for (const auto& pair : pairs) {
-            const std::optional<double> ours = find(pair[0]);
-            const std::optional<double> peer = find(pair[1]);
-            if (!ours || !peer) continue;
-            std::printf("%-42s %16.0f %16.0f %8.2f\n", pair[0], *ours, *peer,
-                        *peer != 0 ? *ours / *peer : 0.0);
+            double ours = 0;
+            double peer = 0;
+            if (!Counter(pair[0], "requests_per_second", ours) ||
+                !Counter(pair[1], "requests_per_second", peer)) {
+                continue;
+            }
+            std::printf("%-42s %16.0f %16.0f %8.2f\n", pair[0], ours, peer,
+                        peer != 0 ? ours / peer : 0.0);
         }
     }
-
-private:
-    std::optional<double> find(const std::string& run) const {
-        const auto named = figures_.find(run);
-        if (named == figures_.end()) return std::nullopt;
-        const auto value = named->second.find("requests_per_second");
-        if (value == named->second.end()) return std::nullopt;
-        return value->second;
-    }
-
-    std::map<std::string, std::map<std::string, double>> figures_;
 };
 
 }  // namespace

@@ -22,9 +22,10 @@ struct Pair {
 
 enum class Clock { Cpu, Wall };
 
-// The usual report, keeping one figure per benchmark (by name with its arguments): with
-// repetitions their median, else the one run. A figure is its CPU or wall time as the clock
-// says, or, for a benchmark that times itself (UseManualTime), the time it gave.
+// The usual report, keeping one figure per benchmark (by name with its arguments), and its
+// counters: with repetitions their medians, else the one run's. A figure is its CPU or wall
+// time as the clock says, or, for a benchmark that times itself (UseManualTime), the time it
+// gave.
 class FigureReporter : public benchmark::ConsoleReporter {
 public:
     explicit FigureReporter(Clock clock = Clock::Cpu) : clock_(clock) {}
@@ -33,12 +34,11 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
             const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Iteration && !medians_.count(name)) {
-                seconds_[name] = seconds(run);
-            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians_.insert(name);
-                seconds_[name] = seconds(run);
-            }
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median) medians_.insert(name);
+            if (!median && (run.run_type != Run::RT_Iteration || medians_.count(name))) continue;
+            seconds_[name] = seconds(run);
+            for (const auto& [counter, value] : run.counters) counters_[name][counter] = value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -48,6 +48,16 @@ public:
         const auto found = seconds_.find(name);
         if (found == seconds_.end()) return false;
         seconds = found->second;
+        return true;
+    }
+
+    // A counter of the benchmark; false when it did not run, failed or has no such counter.
+    bool Counter(const std::string& name, const std::string& counter, double& value) const {
+        const auto named = counters_.find(name);
+        if (named == counters_.end()) return false;
+        const auto found = named->second.find(counter);
+        if (found == named->second.end()) return false;
+        value = found->second;
         return true;
     }
 
@@ -68,6 +78,7 @@ private:
 
     Clock clock_;
     std::map<std::string, double> seconds_;
+    std::map<std::string, std::map<std::string, double>> counters_;
     std::set<std::string> medians_;
 };
 

@@ -26,9 +26,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +34,7 @@
 #include "app/server/server.h"
 #include "base/book/localbook.h"
 #include "base/book/manifest.h"
+#include "bench/ratio.h"
 #include "bench/serversite.h"
 
 namespace {
@@ -526,16 +525,11 @@ SERVER_BENCH(BM_CurlPut)->Iterations(5)->Unit(benchmark::kMillisecond);
 SERVER_BENCH(BM_ServerLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
 SERVER_BENCH(BM_NginxLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Prints the usual report, then each figure of the book server beside nginx's.
-class PeerReporter : public benchmark::ConsoleReporter {
+// Prints the usual report, then each figure of the book server beside nginx's: with
+// repetitions, the medians.
+class PeerReporter : public bench::FigureReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) continue;
-            for (const auto& [name, counter] : run.counters) figures_[run.benchmark_name()][name] = counter.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
+    PeerReporter() : FigureReporter(bench::Clock::Wall) {}
 
     void Finalize() override {
         ConsoleReporter::Finalize();
@@ -569,24 +563,15 @@ public:
         std::printf("\n%-54s %-18s %14s %14s %8s\n", "book server", "figure", "ours", "nginx",
                     "ratio");
         for (const Pair& pair : pairs) {
-            const auto ours = find(pair.ours, pair.figure);
-            const auto peer = find(pair.peer, pair.figure);
-            if (!ours || !peer) continue;
-            std::printf("%-54s %-18s %14.1f %14.1f %8.2f\n", pair.ours, pair.figure, *ours, *peer,
-                        *peer != 0 ? *ours / *peer : 0.0);
+            double ours = 0;
+            double peer = 0;
+            if (!Counter(pair.ours, pair.figure, ours) || !Counter(pair.peer, pair.figure, peer)) {
+                continue;
+            }
+            std::printf("%-54s %-18s %14.1f %14.1f %8.2f\n", pair.ours, pair.figure, ours, peer,
+                        peer != 0 ? ours / peer : 0.0);
         }
     }
-
-private:
-    std::optional<double> find(const std::string& run, const std::string& figure) const {
-        const auto named = figures_.find(run);
-        if (named == figures_.end()) return std::nullopt;
-        const auto value = named->second.find(figure);
-        if (value == named->second.end()) return std::nullopt;
-        return value->second;
-    }
-
-    std::map<std::string, std::map<std::string, double>> figures_;
 };
 
 }  // namespace

@@ -1,8 +1,9 @@
-// A book built by CTopic::MakeTopic: 1,000, 10,000 and 100,000 children of one root, all under
+// A book built by CTopic::MakeTopic: 1,000, 5,000 and 25,000 children of one root, all under
 // the one title "Section", beside the same children each under a title of its own. Every child
 // adds itself to the root's child-of chain; under one title it also adds itself to the title's
 // alias chain, so both figures show what adding to a long chain costs. "perTopic" is the time
-// per topic (seconds); it should stay flat as the book grows, and the ratio near 1.
+// per topic (seconds); it should stay flat as the book grows, and the ratio near 1. A topic
+// costs a fraction of a millisecond, so the largest book keeps the whole run under a minute.
 //
 // The books go to the folder named by TOLVANE_BENCH_DIR, /dev/shm by default.
 #include <benchmark/benchmark.h>
@@ -78,16 +79,16 @@ void build(benchmark::State& state, bool oneTitle) {
 void BM_OneTitle(benchmark::State& state) { build(state, true); }
 void BM_OwnTitles(benchmark::State& state) { build(state, false); }
 
-BENCHMARK(BM_OneTitle)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OwnTitles)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneTitle)->Arg(1000)->Arg(5000)->Arg(25000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OwnTitles)->Arg(1000)->Arg(5000)->Arg(25000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int result = bench::RunWithRatios(argc, argv,
                                             {{"BM_OneTitle/1000", "BM_OwnTitles/1000"},
-                                             {"BM_OneTitle/10000", "BM_OwnTitles/10000"},
-                                             {"BM_OneTitle/100000", "BM_OwnTitles/100000"}});
+                                             {"BM_OneTitle/5000", "BM_OwnTitles/5000"},
+                                             {"BM_OneTitle/25000", "BM_OwnTitles/25000"}});
     std::filesystem::remove(bookPath());
     return result;
 }

@@ -1,11 +1,13 @@
 // Loading and saving a 10 MB XML document: CDocument from a block and from a file, against
 // expat alone (empty handlers, the floor under any expat loader) and libxml2's tree loader
 // (xmlReadMemory); the save against libxml2's xmlDocDumpMemory. Each load also frees the tree
-// it built. The documents are generated once, in two shapes (the benchmark's argument):
-// 0, records with attributes (an id among them), text with entities, an empty element and a
-// comment, inside one root element; 1, branches nested 40 deep, each element with a dozen
-// attributes, each branch ending in a text of a few kilobytes. The growth loads each shape at
-// three sizes a factor 10 apart, with the time per node.
+// it built; the load alone and the free alone stand beside libxml2's as well. The documents are
+// generated once, in three shapes (the benchmark's argument): 0, records with attributes (an id
+// among them), text with entities, an empty element and a comment, inside one root element;
+// 1, branches nested 40 deep, each element with a dozen attributes, each branch ending in a text
+// of a few kilobytes; 2, records whose bodies mix text with inline elements and an entity,
+// among short element texts with a few attributes. The growth loads each shape at three sizes
+// a factor 10 apart, with the time per node.
 //
 // The memory figures load the document once on each side and report the heap bytes the loaded
 // tree holds, those bytes per node (elements, attributes, comments and texts other than blanks,
@@ -21,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -34,7 +37,12 @@
 namespace {
 
 constexpr size_t kDocumentSize = 10u << 20;
-constexpr int64_t kShapes = 2;
+constexpr int64_t kShapes = 3;
+// Each run first works this long untimed: the heap merges the small chunks that an earlier run
+// freed when a large block is next asked for, whoever asks, so the first load after another
+// run's free pays for that run, and the first load of a run may meet a heap given back to the
+// system. The timed loads then pay for their own frees alone.
+constexpr double kWarmUp = 0.1;
 
 std::string makeRecords(size_t size) {
     std::string text = "<?xml version=\"1.0\"?>\n<catalog version=\"2\">\n";
@@ -76,8 +84,26 @@ std::string makeBranches(size_t size) {
     return text + "</forest>\n";
 }
 
+// Mixed content: text and inline elements side by side in one body.
+std::string makeMixed(size_t size) {
+    std::string text = "<?xml version=\"1.0\"?>\n<notes>\n";
+    for (int32_t n = 0; text.size() < size; ++n) {
+        const std::string i = std::to_string(n);
+        text.append("  <note id=\"n").append(i).append("\" kind=\"memo\" level=\"");
+        text.append(std::to_string(n % 5)).append("\">\n    <subject>Subject ").append(i);
+        text.append("</subject>\n    <body>Some <em>mixed</em> text &amp; an entity for ");
+        text.append(i).append("<br/>more text</body>\n    <sign by=\"Ann\">A. ").append(i);
+        text.append("</sign>\n  </note>\n");
+    }
+    return text + "</notes>\n";
+}
+
 std::string makeDocument(int64_t shape, size_t size = kDocumentSize) {
-    return shape == 0 ? makeRecords(size) : makeBranches(size);
+    switch (shape) {
+        case 0: return makeRecords(size);
+        case 1: return makeBranches(size);
+        default: return makeMixed(size);
+    }
 }
 
 struct Fixture {
@@ -100,7 +126,12 @@ struct Fixture {
 const Fixture& fixture(int64_t shape) {
     static Fixture records(0);
     static Fixture branches(1);
-    return shape == 0 ? records : branches;
+    static Fixture mixed(2);
+    switch (shape) {
+        case 0: return records;
+        case 1: return branches;
+        default: return mixed;
+    }
 }
 
 const Fixture& fixture(const benchmark::State& state) { return fixture(state.range(0)); }
@@ -140,6 +171,55 @@ void DocumentLoadBlock(benchmark::State& state) {
     for (auto _ : state) {
         TPtr<CDocument> doc = new CDocument;
         if (!doc->LoadEx(block)) state.SkipWithError("load failed");
+    }
+    bytes(state);
+}
+
+// The load and the free apart: the clock stops around the other.
+void Libxml2LoadOnly(benchmark::State& state) {
+    const std::string& text = fixture(state).text;
+    for (auto _ : state) {
+        xmlDocPtr doc = xmlReadMemory(text.data(), int(text.size()), "doc.xml", nullptr, 0);
+        if (!doc) state.SkipWithError("libxml2 failed");
+        state.PauseTiming();
+        xmlFreeDoc(doc);
+        state.ResumeTiming();
+    }
+    bytes(state);
+}
+
+void Libxml2FreeOnly(benchmark::State& state) {
+    const std::string& text = fixture(state).text;
+    for (auto _ : state) {
+        state.PauseTiming();
+        xmlDocPtr doc = xmlReadMemory(text.data(), int(text.size()), "doc.xml", nullptr, 0);
+        if (!doc) state.SkipWithError("libxml2 failed");
+        state.ResumeTiming();
+        xmlFreeDoc(doc);
+    }
+    bytes(state);
+}
+
+void DocumentLoadOnly(benchmark::State& state) {
+    TPtr<CBlock> block = new CBlock(fixture(state).text.c_str(), 0);
+    for (auto _ : state) {
+        TPtr<CDocument> doc = new CDocument;
+        if (!doc->LoadEx(block)) state.SkipWithError("load failed");
+        state.PauseTiming();
+        doc = nullptr;
+        state.ResumeTiming();
+    }
+    bytes(state);
+}
+
+void DocumentFreeOnly(benchmark::State& state) {
+    TPtr<CBlock> block = new CBlock(fixture(state).text.c_str(), 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        TPtr<CDocument> doc = new CDocument;
+        if (!doc->LoadEx(block)) state.SkipWithError("load failed");
+        state.ResumeTiming();
+        doc = nullptr;
     }
     bytes(state);
 }
@@ -310,16 +390,28 @@ void Libxml2Memory(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ExpatEmptyHandlers)->Unit(benchmark::kMillisecond)->DenseRange(0, kShapes - 1);
-BENCHMARK(Libxml2ReadMemory)->Unit(benchmark::kMillisecond)->DenseRange(0, kShapes - 1);
-BENCHMARK(DocumentLoadBlock)->Unit(benchmark::kMillisecond)->DenseRange(0, kShapes - 1);
+// The timed figures, for each shape, each run warmed up first.
+#define XML_BENCH(name)                 \
+    BENCHMARK(name)                     \
+        ->MinWarmUpTime(kWarmUp)        \
+        ->Unit(benchmark::kMillisecond) \
+        ->DenseRange(0, kShapes - 1)
+XML_BENCH(ExpatEmptyHandlers);
+XML_BENCH(Libxml2ReadMemory);
+XML_BENCH(DocumentLoadBlock);
+XML_BENCH(Libxml2LoadOnly);
+XML_BENCH(DocumentLoadOnly);
+XML_BENCH(Libxml2FreeOnly);
+XML_BENCH(DocumentFreeOnly);
 BENCHMARK(DocumentLoadGrowth)
+    ->MinWarmUpTime(kWarmUp)
     ->Unit(benchmark::kMillisecond)
-    ->ArgsProduct({{0, 1}, {int64_t(kDocumentSize / 100), int64_t(kDocumentSize / 10),
-                           int64_t(kDocumentSize)}});
-BENCHMARK(DocumentLoadFile)->Unit(benchmark::kMillisecond)->DenseRange(0, kShapes - 1);
-BENCHMARK(DocumentSaveBlock)->Unit(benchmark::kMillisecond)->DenseRange(0, kShapes - 1);
-BENCHMARK(Libxml2DumpMemory)->Unit(benchmark::kMillisecond)->DenseRange(0, kShapes - 1);
+    ->ArgsProduct({{0, 1, 2},
+                   {int64_t(kDocumentSize / 100), int64_t(kDocumentSize / 10),
+                    int64_t(kDocumentSize)}});
+XML_BENCH(DocumentLoadFile);
+XML_BENCH(DocumentSaveBlock);
+XML_BENCH(Libxml2DumpMemory);
 BENCHMARK(DocumentMemory)->Unit(benchmark::kMillisecond)->DenseRange(0, kShapes - 1)->Iterations(1);
 BENCHMARK(Libxml2Memory)->Unit(benchmark::kMillisecond)->DenseRange(0, kShapes - 1)->Iterations(1);
 
@@ -330,12 +422,16 @@ int main(int argc, char** argv) {
     std::vector<bench::Pair> pairs;
     for (int64_t shape = 0; shape < kShapes; ++shape) {
         const auto named = [shape](const char* name) {
-            return std::string(name).append("/").append(std::to_string(shape));
+            char warmUp[32];
+            std::snprintf(warmUp, sizeof warmUp, "/min_warmup_time:%.3f", kWarmUp);
+            return std::string(name).append("/").append(std::to_string(shape)).append(warmUp);
         };
         for (const char* ours : {"DocumentLoadBlock", "DocumentLoadFile"}) {
             pairs.push_back({named(ours), named("Libxml2ReadMemory")});
             pairs.push_back({named(ours), named("ExpatEmptyHandlers")});
         }
+        pairs.push_back({named("DocumentLoadOnly"), named("Libxml2LoadOnly")});
+        pairs.push_back({named("DocumentFreeOnly"), named("Libxml2FreeOnly")});
         pairs.push_back({named("DocumentSaveBlock"), named("Libxml2DumpMemory")});
     }
     return bench::RunWithRatios(argc, argv, pairs);

@@ -416,6 +416,17 @@ void CRecord::reindex() {
         for (uint32_t hits = marks.delimiters; hits; hits &= hits - 1)
             delims_.push_back(uint16_t(i + size_t(std::countr_zero(hits))));
     }
+    // The last few of a text of sixteen or more, unless a quote stopped the walk: the sixteen
+    // that end it, less those before i.
+    if (size >= 16 && size - i < 16 && i < size) {
+        const size_t seen = 16 - (size - i);
+        const Marks marks = marks16(text + size - 16, delimiter, quotes_);
+        if (!((marks.quotes & ~marks.delimiters) >> seen)) {
+            for (uint32_t hits = marks.delimiters >> seen; hits; hits &= hits - 1)
+                delims_.push_back(uint16_t(i + size_t(std::countr_zero(hits))));
+            return;
+        }
+    }
 #endif
     if constexpr (std::endian::native == std::endian::little) {
         const uint64_t d = spread(delimiter);

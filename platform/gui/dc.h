@@ -20,7 +20,10 @@
 // points draws nothing and answers false, and coordinates far beyond any surface are drawn as
 // far as they are seen (a line is cut to the surface first, so its cost is what shows).
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "platform/gui/gdi.h"
 #include "platform/gui/types.h"
@@ -108,6 +111,40 @@ bool ExtTextOut(HDC dc, int32_t x, int32_t y, uint32_t options, const RECT* rect
 bool GrayString(HDC dc, int32_t x, int32_t y, const char* text, int32_t count);
 bool GetTextExtentPoint32(HDC dc, const char* text, int32_t count, SIZE* size);
 bool GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
+// Measuring's short cut, for callers that measure many short texts without a call each: the
+// advances of the ASCII characters that the context's font has measured so far, by byte, and
+// a large negative number for every other byte (from 0x80 on, and those not measured yet). A
+// text of at most kKnownAdvancesSummed bytes is as wide as GetTextExtentPoint32 answers when
+// the sum of its bytes' entries is not negative. The table fills as the font measures and
+// lives while the font stays selected; null when the context has no font.
+constexpr size_t kKnownAdvancesSummed = size_t(1) << 12;
+const int64_t* KnownAdvances(HDC dc);
+// The sum of the table's entries for the text's bytes, eight bytes read at a time (then four,
+// then one: short words are most of what is measured).
+inline int64_t SumKnownAdvances(const int64_t* known, std::string_view text) {
+    const char* bytes = text.data();
+    const size_t size = text.size();
+    int64_t even = 0;
+    int64_t odd = 0;
+    size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, bytes + at, 8);
+        even += known[eight & 0xFF] + known[(eight >> 16) & 0xFF] + known[(eight >> 32) & 0xFF] +
+                known[(eight >> 48) & 0xFF];
+        odd += known[(eight >> 8) & 0xFF] + known[(eight >> 24) & 0xFF] +
+               known[(eight >> 40) & 0xFF] + known[eight >> 56];
+    }
+    if (at + 4 <= size) {
+        uint32_t four;
+        std::memcpy(&four, bytes + at, 4);
+        even += known[four & 0xFF] + known[(four >> 16) & 0xFF];
+        odd += known[(four >> 8) & 0xFF] + known[four >> 24];
+        at += 4;
+    }
+    for (; at < size; ++at) even += known[uint8_t(bytes[at])];
+    return even + odd;
+}
 
 // HORZSIZE, VERTSIZE (millimetres), HORZRES, VERTRES (pixels), BITSPIXEL, LOGPIXELSX and
 // LOGPIXELSY of the context's device; 0 for other indexes.

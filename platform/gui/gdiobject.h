@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gui/dc.h"
 #include "platform/gui/gdi.h"
 
 namespace gui {
@@ -89,11 +90,13 @@ public:
     // is called for every word laid out, and most texts take the short cut.
     int64_t Advance(std::string_view text) {
         if (text.size() <= kSummed) {
-            const int64_t total = sumKnown(text);
+            const int64_t total = SumKnownAdvances(ascii_.data(), text);
             if (total >= 0) return total;
         }
         return learn(text);
     }
+    // The short cut's table (see KnownAdvances in dc.h).
+    const int64_t* Known() const { return ascii_.data(); }
 
 private:
     struct Glyph {
@@ -103,32 +106,6 @@ private:
     };
     Font(const LOGFONT& request, cairo_font_face_t* face, double size);
     const Glyph& glyphOf(uint32_t ch);
-    // The sum of the table entries of the text's bytes, eight bytes read at a time (then four,
-    // then one: short words are most of what is measured).
-    int64_t sumKnown(std::string_view text) const {
-        const char* bytes = text.data();
-        const size_t size = text.size();
-        int64_t even = 0;
-        int64_t odd = 0;
-        size_t at = 0;
-        for (; at + 8 <= size; at += 8) {
-            uint64_t eight;
-            std::memcpy(&eight, bytes + at, 8);
-            even += ascii_[eight & 0xFF] + ascii_[(eight >> 16) & 0xFF] +
-                    ascii_[(eight >> 32) & 0xFF] + ascii_[(eight >> 48) & 0xFF];
-            odd += ascii_[(eight >> 8) & 0xFF] + ascii_[(eight >> 24) & 0xFF] +
-                   ascii_[(eight >> 40) & 0xFF] + ascii_[eight >> 56];
-        }
-        if (at + 4 <= size) {
-            uint32_t four;
-            std::memcpy(&four, bytes + at, 4);
-            even += ascii_[four & 0xFF] + ascii_[(four >> 16) & 0xFF];
-            odd += ascii_[(four >> 8) & 0xFF] + ascii_[four >> 24];
-            at += 4;
-        }
-        for (; at < size; ++at) even += ascii_[uint8_t(bytes[at])];
-        return even + odd;
-    }
     // Advance the long way, keeping the advances of the ASCII characters met.
     int64_t learn(std::string_view text);
     void measure();
@@ -146,7 +123,7 @@ private:
     // negative: one kUnknown outweighs the 32-bit advances of all of them, and kSummed of
     // them do not overflow.
     static constexpr int64_t kUnknown = -(int64_t(1) << 50);
-    static constexpr size_t kSummed = size_t(1) << 12;
+    static constexpr size_t kSummed = kKnownAdvancesSummed;
     std::array<int64_t, 256> ascii_;
     std::unordered_map<uint32_t, Glyph> high_;
 };

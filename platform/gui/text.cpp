@@ -148,6 +148,11 @@ bool GetTextExtentPoint32(HDC dc, const char* text, int32_t count, SIZE* size) {
     return true;
 }
 
+const int64_t* KnownAdvances(HDC dc) {
+    Font* font = dc ? FontOf(*dc) : nullptr;
+    return font ? font->Known() : nullptr;
+}
+
 bool GetTextMetrics(HDC dc, TEXTMETRIC* metrics) {
     if (!dc || !metrics) return false;
     Font* font = FontOf(*dc);

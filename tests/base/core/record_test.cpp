@@ -167,7 +167,8 @@ TEST(Record, QuotesAnywhereInLongTexts) {
 }
 
 // Every field of texts of every length up to past three steps of the scan, with delimiters,
-// quotes and backslashes anywhere, against the rule taken one character at a time.
+// quotes and backslashes anywhere (the delimiter a quote character too), against the rule taken
+// one character at a time: a text's last few characters are scanned apart from the rest.
 TEST(Record, FieldsOfEveryLengthFollowTheRule) {
     const auto byRule = [](const std::string& text, bool quotes) {
         Fields out;
@@ -192,7 +193,7 @@ TEST(Record, FieldsOfEveryLengthFollowTheRule) {
     uint32_t seed = 11;
     for (size_t length = 1; length <= 52; ++length) {
         for (int round = 0; round < 30; ++round) {
-            std::string text = "|";
+            std::string text = round % 5 == 4 ? "'" : "|";
             // Mostly plain letters, so that long runs without a mark come up.
             for (size_t i = 1; i < length; ++i) {
                 seed = seed * 1103515245u + 12345u;
@@ -206,6 +207,7 @@ TEST(Record, FieldsOfEveryLengthFollowTheRule) {
                 ASSERT_EQ(std::string(RecordField(text, int16_t(n))), expect);
             }
             CRecord r(text.c_str());
+            ASSERT_EQ(fields(r), quoted);
             r.SetQuotes(false);
             ASSERT_EQ(fields(r), byRule(text, false));
         }

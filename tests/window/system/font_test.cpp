@@ -2,6 +2,7 @@
 // the drawing layer's own answers, and fonts kept in named lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -224,6 +225,52 @@ TEST_F(Fonts, TextWidthsAreTheLayersForTheCountAsked) {
     for (const WideCase& c : cases) {
         SCOPED_TRACE(std::string(c.text ? c.text : "(null)") + " " + std::to_string(c.n));
         EXPECT_EQ(font->GetTextWide(c.text, c.n), c.width);
+    }
+}
+
+// Each text measured twice: first with characters the font has not measured yet, then with
+// what the first measure taught it, around the lengths where measuring changes its way (the
+// first eight bytes summed as the end is looked for, the layer's own limit of 4096 bytes).
+TEST_F(Fonts, TextWidthsAreTheLayersOnEveryWayOfMeasuring) {
+    TPtr<CFont> font = new CFont;
+    ASSERT_TRUE(font->Open(nullptr, "DejaVu Sans", 0, 0, 13, false));
+    const std::string eight = "abcdefgh";
+    const std::string longest(4096, 'm');
+    struct WideCase {
+        std::string text;
+        int16_t n;
+    };
+    const WideCase cases[] = {
+        {"i", -1},
+        {"Zq", -1},
+        {"seven!!", -1},
+        {eight, -1},
+        {eight + "i", -1},
+        {eight + "ij, and on", -1},
+        {eight, 3},
+        {eight, 8},
+        {eight + "i", 8},
+        {eight + "ij", 9},
+        {eight + "ij", 60},
+        // Bytes from 0x80 on: UTF-8 characters, and a byte that stands for its Latin-1 one.
+        {"caf\xC3\xA9", -1},
+        {"\xE9t\xE9", -1},
+        {"long \xE2\x82\xAC text", -1},
+        {longest, -1},
+        {longest + "m", -1},
+        {longest + "m", 4096},
+        // Wider than a width holds: cut as every measure is.
+        {std::string(3000, 'W'), -1},
+        {std::string(3000, 'W'), 3000},
+    };
+    for (const WideCase& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20) + " " + std::to_string(c.n));
+        const int16_t first = font->GetTextWide(c.text.c_str(), c.n);
+        const size_t count = c.n < 0 ? c.text.size() : std::min(c.text.size(), size_t(c.n));
+        const int32_t layer = measuredByLayer(font->GetFont(), c.text.substr(0, count).c_str()).width;
+        const auto expected = int16_t(std::min<int32_t>(layer, INT16_MAX));
+        EXPECT_EQ(first, expected);
+        EXPECT_EQ(font->GetTextWide(c.text.c_str(), c.n), expected);
     }
 }
 

@@ -3,9 +3,11 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/config/prefs.h"
 #include "base/core/record.h"
@@ -66,6 +68,9 @@ gui::LOGFONT logFont(const std::string& face, uint32_t style, uint16_t width, ui
 }
 
 int16_t clamp16(int32_t value) { return int16_t(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX)); }
+
+// A width as GetTextExtentPoint32 gives it, then cut as every measure is.
+int16_t clampWide(int64_t width) { return clamp16(int32_t(std::min<int64_t>(width, INT32_MAX))); }
 
 // The bytes of the character at text[at]: a well-formed UTF-8 sequence is one character, any
 // other byte stands for itself, as drawing reads them.
@@ -292,6 +297,7 @@ void CFont::take(Choice& choice) {
 void CFont::release() {
     if (measure_) gui::DeleteDC(measure_);
     measure_ = nullptr;
+    known_ = nullptr;
     if (font_ && !stock_) gui::DeleteObject(font_);
     font_ = nullptr;
 }
@@ -300,6 +306,7 @@ gui::HDC CFont::measuring() {
     if (!measure_) {
         measure_ = gui::CreateMemoryDC(0, 0);
         if (measure_ && font_) gui::SelectObject(measure_, font_);
+        known_ = measure_ ? gui::KnownAdvances(measure_) : nullptr;
     }
     return measure_;
 }
@@ -317,9 +324,13 @@ int16_t CFont::GetLineHigh() {
     return clamp16(m.tmHeight + m.tmExternalLeading);
 }
 
-int16_t CFont::GetTextWide(const char* text, int16_t n) {
-    if (!text || n == 0) return 0;
+int16_t CFont::measuredWide(const char* text, int16_t n) {
+    // Texts of characters measured before are summed without asking the context.
     const size_t count = n < 0 ? std::strlen(text) : strnlen(text, size_t(n));
+    if (known_ && count <= gui::kKnownAdvancesSummed) {
+        const int64_t width = gui::SumKnownAdvances(known_, std::string_view(text, count));
+        if (width >= 0) return clampWide(width);
+    }
     gui::SIZE size{};
     if (!gui::GetTextExtentPoint32(measuring(), text, int32_t(std::min<size_t>(count, INT32_MAX)),
                                    &size)) {

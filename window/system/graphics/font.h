@@ -16,6 +16,8 @@
 // first use (most fonts only draw), with the font selected once; an unopened font measures
 // with the system font.
 #pragma once
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -72,8 +74,25 @@ public:
     int16_t GetCharWide();
     // tmHeight + tmExternalLeading.
     int16_t GetLineHigh();
-    // The width of the first n bytes (n < 0: the whole text); 0 for n = 0 or no text.
-    int16_t GetTextWide(const char* text, int16_t n);
+    // The width of the first n bytes (n < 0: the whole text); 0 for n = 0 or no text. Inline:
+    // layout measures every word, and most are whole words that end within their first few
+    // bytes; when their characters were measured before, the walk that finds their end sums
+    // them, and there is no call.
+    int16_t GetTextWide(const char* text, int16_t n) {
+        if (!text || n == 0) return 0;
+        if (known_ && n < 0) {
+            int64_t width = 0;
+            for (size_t at = 0; at < kWalked; ++at) {
+                const auto byte = uint8_t(text[at]);
+                if (!byte) {
+                    if (width < 0) break;
+                    return int16_t(std::min<int64_t>(width, INT16_MAX));
+                }
+                width += known_[byte];
+            }
+        }
+        return measuredWide(text, n);
+    }
     // The height of "Mj" and one pixel.
     int16_t GetTextHigh();
     int16_t GetAscenderHigh();
@@ -93,6 +112,10 @@ private:
     void take(Choice& choice);
     void release();
     gui::HDC measuring();
+    // GetTextWide of any other text.
+    int16_t measuredWide(const char* text, int16_t n);
+    // The bytes that GetTextWide walks before it hands a text on.
+    static constexpr size_t kWalked = 8;
     gui::TEXTMETRIC metrics();
 
     std::string face_;
@@ -105,6 +128,8 @@ private:
     bool stock_ = false;
     // The context this font measures in, with the font selected; null until first used.
     gui::HDC measure_ = nullptr;
+    // The advances measured so far, by byte (gui::KnownAdvances), once the context is made.
+    const int64_t* known_ = nullptr;
 };
 
 class CFontItem : public CStrItem {
