@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,10 @@ constexpr uint32_t kWatcherStack = 8000;
 constexpr uint32_t kWatchIntervalMs = 100;
 // A server session needs little stack: its deepest frames are a few line buffers.
 constexpr uint32_t kSessionStack = 256 * 1024;
+// The sessions' threads: a few stay for the next connections, the others end once idle for a
+// while, so that a burst of connections leaves no crowd of threads behind.
+constexpr size_t kSessionThreadsKept = 4;
+constexpr std::chrono::milliseconds kSessionThreadIdle{2000};
 
 // Every operation reports through the caller's result: without one it does nothing.
 bool noResult(const char* operation) {
@@ -263,7 +268,8 @@ bool CComm::OpenComm(TPtr<CCommResult> result) {
         return true;
     }
     CSocket::Initialize(patience.load(std::memory_order_relaxed));
-    pool_ = std::make_unique<os::ThreadPool>(kSessionStack);
+    pool_ = std::make_unique<os::ThreadPool>(kSessionStack, kSessionThreadsKept,
+                                             kSessionThreadIdle);
     if (port_ != 0) {
         if (patience.load(std::memory_order_relaxed) < 0) patience.store(0);
         TPtr<CSocket> socket = new CSocket(-1, true);
