@@ -24,6 +24,11 @@ constexpr uint32_t kSessionStack = 256 * 1024;
 // while, so that a burst of connections leaves no crowd of threads behind.
 constexpr size_t kSessionThreadsKept = 4;
 constexpr std::chrono::milliseconds kSessionThreadIdle{2000};
+// Refused connections answered at once, each for at most this long; beyond them a refused
+// connection is told at once, with what it has sent so far read.
+constexpr int32_t kMostRefusing = 16;
+constexpr int32_t kRefusalWaitMs = 1000;
+constexpr char kBusy[] = "HTTP/1.0 503 Service Unavailable\r\n\r\n";
 
 // Every operation reports through the caller's result: without one it does nothing.
 bool noResult(const char* operation) {
@@ -36,6 +41,27 @@ bool noResult(const char* operation) {
 // the caller returns, so that wait could only run out: the commands queue in order instead.
 bool handedBack(const CSession& session, CCommResult& result) {
     return session.OnSessionThread() || result.Wait();
+}
+
+// Tells a refused client so, and closes. With wait the client's header block is read first and
+// what it sends after the status is taken until it closes (all within kRefusalWaitMs), so that
+// the status reaches it rather than a reset; without, only what it has sent already is read.
+void AnswerBusy(CSocket& socket, bool wait) {
+    if (wait) {
+        socket.Deadline(kRefusalWaitMs);
+        char line[sizeString];
+        for (int32_t n = 0; n < CSession::maxHeaderLines; ++n) {
+            if (!socket.GetLine(line, int16_t(sizeof line), true) || line[0] == '\0') break;
+        }
+    } else {
+        socket.Discard(0);
+    }
+    socket.Send(kBusy, uint32_t(sizeof kBusy - 1));
+    if (wait) {
+        socket.EndOutput();
+        socket.Discard(kRefusalWaitMs);
+    }
+    socket.Disconnect();
 }
 
 }  // namespace
@@ -81,6 +107,25 @@ TPtr<CSession> CSessionDict::RemoveSession(const char* id) {
         if (GetFirstItem(const_cast<char*>(id))) found = Remove(atAfter, false);
     }
     return tlCast<CSession>(found);
+}
+
+TPtr<CSession> CSessionDict::LongestIdle(const char* peer, int64_t& since) {
+    TPtr<CSession> longest;
+    since = 0;
+    CLock hold(section_);
+    for (int16_t i = 0; i < Size(); ++i) {
+        TPtr<CList> bucket = GetList(i);
+        for (CItem* item = bucket ? bucket->HeadRaw() : nullptr; item; item = item->NextRaw()) {
+            if (!item->Isa(CSession::kType)) continue;
+            auto* session = static_cast<CSession*>(item);
+            const int64_t idle = session->IdleSince();
+            if (idle == 0 || (since != 0 && idle >= since)) continue;
+            if (peer && std::strcmp(session->CommIPPtr(), peer) != 0) continue;
+            longest = TPtr<CSession>(session);
+            since = idle;
+        }
+    }
+    return longest;
 }
 
 void CSessionDict::unlist(const TPtr<CItem>& item) {
@@ -169,25 +214,23 @@ void CListen::Run() {
 
 TPtr<CSession> CListen::getSession(TPtr<CSocket> accepted) {
     Log('K', "CListen.getSession:     Entry");
-    if (comm_->LiveSessions() >= comm_->SessionLimit()) {
-        // Full: the peer hears so at once instead of waiting for a session that will not come.
-        static const char kBusy[] = "HTTP/1.0 503 Service Unavailable\r\n\r\n";
-        Log('D', "CListen.getSession:   * Too many sessions, %s refused",
-            accepted->PeerIP() ? accepted->PeerIP() : "");
-        accepted->Send(kBusy, uint32_t(sizeof kBusy - 1));
-        accepted->Disconnect();
+    const char* peer = accepted->PeerIP() ? accepted->PeerIP() : "0.0.0.0";
+    if (!comm_->makeRoom(peer)) {
+        // Full of requests in progress: the peer hears so instead of waiting for a session
+        // that will not come.
+        Log('D', "CListen.getSession:   * Too many sessions, %s refused", peer);
+        comm_->refuse(accepted);
         return TPtr<CSession>();
     }
     char id[sizeName];
     GetID(id, int16_t(sizeof id));
-    TPtr<CSession> session =
-        comm_->newSession(id, accepted->PeerIP() ? accepted->PeerIP() : "0.0.0.0", 0, "");
+    TPtr<CSession> session = comm_->newSession(id, peer, 0, "");
     if (!session) {
         Log('D', "CListen.getSession:   * No session made");
         return TPtr<CSession>();
     }
     session->Socket(accepted);
-    if (!comm_->startSession(session)) {
+    if (!comm_->admit(session)) {
         Log('D', "CListen.getSession:   * Session thread not started");
         return TPtr<CSession>();
     }
@@ -273,9 +316,9 @@ bool CComm::OpenComm(TPtr<CCommResult> result) {
     if (port_ != 0) {
         if (patience.load(std::memory_order_relaxed) < 0) patience.store(0);
         TPtr<CSocket> socket = new CSocket(-1, true);
-        if (!socket->ServerConnect(port_)) {
-            log('D', "CListen.Run:             * Failed - ServerConnect error %s",
-                socket->GetLastErrorMessage());
+        if (!socket->ServerConnectAt(port_, ListenAddress())) {
+            log('D', "CListen.Run:             * Failed - ServerConnect error %s (address %s)",
+                socket->GetLastErrorMessage(), ListenAddress());
             socket = nullptr;
             pool_ = nullptr;
             CSocket::UnInitialize();
@@ -380,12 +423,74 @@ bool CComm::startSession(TPtr<CSession> session) {
     return false;
 }
 
+bool CComm::makeRoom(const char* peer) {
+    const bool atPeerLimit = PeerSessions(peer) >= PeerLimit();
+    // Sessions that have ended already (and wait to be freed) are no reason to close another.
+    if (!atPeerLimit && sessions_->Count() < SessionLimit()) return true;
+    // One session gone makes the room for both bounds: at the peer's bound, one of its own.
+    return evictIdle(atPeerLimit ? peer : nullptr);
+}
+
+bool CComm::evictIdle(const char* peer) {
+    // A session found idle may take a request before it is evicted: then the next one.
+    for (int32_t tries = 0; tries < 8; ++tries) {
+        int64_t since = 0;
+        TPtr<CSession> idle = sessions_->LongestIdle(peer, since);
+        if (!idle) return false;
+        if (idle->Evict(since)) return true;
+    }
+    return false;
+}
+
+bool CComm::admit(TPtr<CSession> session) {
+    const std::string peer = session->CommIP();
+    {
+        const std::lock_guard<std::mutex> held(peersLock_);
+        ++peers_[peer];
+    }
+    session->Admitted({});
+    if (startSession(session)) return true;
+    leavePeer(peer);
+    return false;
+}
+
+void CComm::refuse(TPtr<CSocket> accepted) {
+    // The pool lives while the listener runs.
+    if (refusing_.fetch_add(1, std::memory_order_relaxed) < kMostRefusing &&
+        pool_->Run([this, accepted] {
+            AnswerBusy(*accepted, true);
+            refusing_.fetch_sub(1, std::memory_order_relaxed);
+        }))
+        return;
+    refusing_.fetch_sub(1, std::memory_order_relaxed);
+    AnswerBusy(*accepted, false);
+}
+
+int32_t CComm::PeerSessions(const char* peer) {
+    const std::lock_guard<std::mutex> held(peersLock_);
+    const auto found = peers_.find(peer ? peer : "");
+    return found == peers_.end() ? 0 : found->second;
+}
+
+void CComm::leavePeer(const std::string& peer) {
+    const std::lock_guard<std::mutex> held(peersLock_);
+    const auto found = peers_.find(peer);
+    if (found != peers_.end() && --found->second <= 0) peers_.erase(found);
+}
+
+size_t CComm::SessionThreads() {
+    const std::lock_guard<std::mutex> hold(control_);
+    return pool_ ? pool_->Threads() : 0;
+}
+
 int32_t CComm::LiveSessions() {
     const std::lock_guard<std::mutex> held(endedLock_);
     return sessions_->Count() + int32_t(ended_.size());
 }
 
 void CComm::sessionEnded(CSession* session) {
+    // Also when the session was taken out of the dictionary before it ended.
+    if (session->Admitted()) leavePeer(session->CommIP());
     // A session made elsewhere (by a script) may bear the id of one of this endpoint's.
     if (sessions_->GetFirstSession(session->CommIDPtr()).Ptr() != session) return;
     TPtr<CSession> removed = sessions_->RemoveSession(session->CommIDPtr());

@@ -94,13 +94,13 @@ void Socket::adopt(int fd) {
     fd_.store(fd, std::memory_order_release);
 }
 
-bool Socket::Bind(uint16_t port) {
-    const int one = 1;
-    sys.setsockopt(Number(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+bool Socket::Bind(uint16_t port, const char* local) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (!local || inet_pton(AF_INET, local, &address.sin_addr) != 1) return fail(EINVAL);
     address.sin_port = htons(port);
+    const int one = 1;
+    sys.setsockopt(Number(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (sys.bind(Number(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         return fail(errno);
     return true;
@@ -240,6 +240,11 @@ void Socket::Shutdown() {
     aborted_.store(true, std::memory_order_release);
     const int fd = Number();
     if (fd >= 0) sys.shutdown(fd, SHUT_RDWR);
+}
+
+void Socket::EndOutput() {
+    const int fd = Number();
+    if (fd >= 0) sys.shutdown(fd, SHUT_WR);
 }
 
 void Socket::StopInput() {
