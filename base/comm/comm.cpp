@@ -29,6 +29,8 @@ constexpr std::chrono::milliseconds kSessionThreadIdle{2000};
 constexpr int32_t kMostRefusing = 16;
 constexpr int32_t kRefusalWaitMs = 1000;
 constexpr char kBusy[] = "HTTP/1.0 503 Service Unavailable\r\n\r\n";
+// Connections the listener takes before it looks at the parked ones again.
+constexpr int32_t kAcceptRound = 64;
 
 // Every operation reports through the caller's result: without one it does nothing.
 bool noResult(const char* operation) {
@@ -187,29 +189,105 @@ void CListen::Disconnect() {
 void CListen::Run() {
     Log('C', "CListen.Run:            Entry");
     Log('D', "CListen.Run:             Listening to port %ld", long(port_));
-    while (Running()) {
-        TPtr<CSocket> accepted = socket_->Accept();
-        if (!accepted) {
-            if (socket_->Aborted() || !Running()) break;
-            // A peer that gave up before its accept, or no descriptor free for a moment: the
-            // listener stays, a little later.
-            Log('D', "CListen.Run:           * Accept failed (%s)", socket_->GetLastErrorMessage());
+    const int listening = socket_->Number();
+    std::vector<uint64_t> ready;
+    bool listens = room_.Add(listening, uint64_t(listening));
+    if (!listens) Log('D', "CListen.Run:           * Cannot wait for connections");
+    while (listens && Running()) {
+        if (!room_.Wait(expire(), ready)) {
+            Log('D', "CListen.Run:           * Waiting failed");
             Pause(1);
             continue;
         }
-        comm_->reap();
-        TPtr<CSession> session = getSession(accepted);
-        if (!session) continue;
-        session->Post(new CCommCmmd(cmdReceiveMessage,
-                                    new CReceiveMessage(session->CommIDPtr(), true),
-                                    new CCommResult(false)));
-        Log('K', "CListen.Run:             Sent RM command from %s to session %s",
-            socket_->PeerIP() ? socket_->PeerIP() : "", session->CommIDPtr());
+        for (const uint64_t key : ready) {
+            if (int(key) == listening)
+                listens = acceptWaiting();
+            else
+                unpark(int(key));
+        }
     }
+    for (auto& [fd, session] : parked_) {
+        room_.Remove(fd);
+        comm_->dropParked(session);
+    }
+    parked_.clear();
+    arrivals_.clear();
     socket_->Disconnect();
     Log('D', "CListen::Run terminating");
     result_->SetResult(0);
     result_->Release();
+}
+
+bool CListen::acceptWaiting() {
+    // A bounded round, so that a flood of connections does not keep the parked ones waiting.
+    for (int32_t round = 0; round < kAcceptRound; ++round) {
+        TPtr<CSocket> accepted = socket_->AcceptWaiting();
+        if (!accepted) {
+            if (socket_->Aborted() || !Running()) return false;
+            if (socket_->GetLastErrorCode() != os::sockWouldBlock) {
+                // A peer that gave up before its accept, or no descriptor free for a moment:
+                // the listener stays, a little later.
+                Log('D', "CListen.Run:           * Accept failed (%s)",
+                    socket_->GetLastErrorMessage());
+                Pause(1);
+            }
+            return true;
+        }
+        comm_->reap();
+        TPtr<CSession> session = getSession(accepted);
+        if (!session) continue;
+        // A client that has sent already is served at once.
+        if (accepted->GetAvailableSize() > 0)
+            comm_->launch(session);
+        else
+            park(session);
+    }
+    return true;
+}
+
+void CListen::park(TPtr<CSession> session) {
+    const int fd = session->Socket()->Number();
+    if (!room_.Add(fd, uint64_t(fd))) {
+        comm_->launch(session);
+        return;
+    }
+    parked_[fd] = session;
+    arrivals_.emplace_back(fd, std::move(session));
+}
+
+void CListen::unpark(int fd) {
+    const auto found = parked_.find(fd);
+    if (found == parked_.end()) return;
+    TPtr<CSession> session = std::move(found->second);
+    parked_.erase(found);
+    room_.Remove(fd);
+    if (session->Evicted())
+        comm_->dropParked(session);
+    else
+        comm_->launch(session);
+}
+
+int32_t CListen::expire() {
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    while (!arrivals_.empty()) {
+        const auto [fd, session] = arrivals_.front();
+        const auto parked = parked_.find(fd);
+        const int64_t since = session->IdleSince();
+        // The descriptor may be another parked connection's by now.
+        const bool here = parked != parked_.end() && parked->second == session;
+        if (here && since != 0) {
+            const int64_t due = since + CSession::FirstRequestWait();
+            if (due > now) return int32_t(due - now);
+            Log('D', "CListen.Run:           * No request from %s in time", session->CommIPPtr());
+            session->Evict(since);
+        }
+        arrivals_.pop_front();
+        // Evicted now or before: it goes at once.
+        if (here) unpark(fd);
+    }
+    return -1;
 }
 
 TPtr<CSession> CListen::getSession(TPtr<CSocket> accepted) {
@@ -231,7 +309,7 @@ TPtr<CSession> CListen::getSession(TPtr<CSocket> accepted) {
     }
     session->Socket(accepted);
     if (!comm_->admit(session)) {
-        Log('D', "CListen.getSession:   * Session thread not started");
+        Log('D', "CListen.getSession:   * Session not admitted");
         return TPtr<CSession>();
     }
     return session;
@@ -327,6 +405,15 @@ bool CComm::OpenComm(TPtr<CCommResult> result) {
             return false;
         }
         listener_ = new CListen(this, socket, port_, listenerResult_, listenerCapacity_);
+        if (!listener_->Ready()) {
+            log('D', "CListen.Run:             * Failed - no poller for the connections");
+            listener_ = nullptr;
+            pool_ = nullptr;
+            CSocket::UnInitialize();
+            result->SetResult(errCommListen);
+            result->Release();
+            return false;
+        }
         listener_->Start(kListenerStack);
         listening_.store(true, std::memory_order_release);
     }
@@ -444,15 +531,25 @@ bool CComm::evictIdle(const char* peer) {
 
 bool CComm::admit(TPtr<CSession> session) {
     const std::string peer = session->CommIP();
+    if (!sessions_->InsertSession(session->CommIDPtr(), session)) return false;
     {
         const std::lock_guard<std::mutex> held(peersLock_);
         ++peers_[peer];
     }
     session->Admitted({});
-    if (startSession(session)) return true;
-    leavePeer(peer);
+    return true;
+}
+
+bool CComm::launch(TPtr<CSession> session) {
+    session->Post(new CCommCmmd(cmdReceiveMessage, new CReceiveMessage(session->CommIDPtr(), true),
+                                new CCommResult(false)));
+    if (pool_ && session->Start(*pool_)) return true;
+    log('D', "CListen.getSession:   * Session thread not started");
+    dropParked(session);
     return false;
 }
+
+void CComm::dropParked(TPtr<CSession> session) { session->Retire({}); }
 
 void CComm::refuse(TPtr<CSocket> accepted) {
     // The pool lives while the listener runs.
@@ -504,7 +601,9 @@ void CComm::reap() {
     {
         const std::lock_guard<std::mutex> held(endedLock_);
         for (size_t i = 0; i < ended_.size();) {
-            if (ended_[i]->GetState() == THREAD_STOPPED) {
+            // A session whose thread never started (a parked one) is done as well.
+            const int32_t state = ended_[i]->GetState();
+            if (state == THREAD_STOPPED || state == THREAD_READY) {
                 stopped.push_back(std::move(ended_[i]));
                 ended_[i] = std::move(ended_.back());
                 ended_.pop_back();

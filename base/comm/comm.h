@@ -10,16 +10,18 @@
 // of live sessions is bounded. Call CloseComm before the last handle goes (the destructor does
 // it when the caller did not).
 //
-// The listener binds the loopback address unless told another (ListenAddress). It serves at
-// most SessionLimit sessions, and PeerLimit of them for one peer address. A connection beyond
-// either bound takes the place of the session (of that peer, at its bound) that has waited
-// longest for a request with none in progress; when every session in the way has one, the
-// connection's request is read and answered "503 Service Unavailable". An evicted session still
-// counts until its thread has ended, a moment later; the sessions' threads end once idle for a
-// while, down to a few.
+// The listener binds the loopback address unless told another (ListenAddress). A connection
+// takes no thread until its client sends (see CListen). The listener serves at most
+// SessionLimit sessions, and PeerLimit of them for one peer address. A connection beyond either
+// bound takes the place of the session (of that peer, at its bound) that has waited longest
+// for a request with none in progress; when every session in the way has one, the connection's
+// request is read and answered "503 Service Unavailable". An evicted session still counts until
+// its thread has ended, a moment later; the sessions' threads end once idle for a while, down
+// to a few.
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,6 +33,7 @@
 #include "base/comm/socket.h"
 #include "base/core/hshlist.h"
 #include "base/core/thread.h"
+#include "platform/os/poller.h"
 #include "platform/os/threadpool.h"
 
 class CComm;
@@ -72,7 +75,10 @@ private:
     std::atomic<int32_t> count_{0};
 };
 
-// The listener thread: accepts connections and makes a server session for each.
+// The listener thread: accepts connections and makes a server session for each. A connection
+// waits without a thread (parked) until its client sends or hangs up, and its session's thread
+// starts then; a parked connection that is evicted, or whose first request does not begin
+// within the session's first-request wait, goes without one.
 class CListen : public CThread {
     TL_TYPE(Listen, CThread)
 public:
@@ -80,17 +86,35 @@ public:
     CListen(CComm* comm, TPtr<CSocket> socket, int32_t port, TPtr<CCommResult> result,
             int16_t capacity);
     ~CListen() override;
+    // False when the system gave no means to wait for parked connections.
+    bool Ready() const { return room_.IsOpen(); }
     void Run() override;
+    // Makes and admits a server session for the accepted connection; empty when it was refused.
     TPtr<CSession> getSession(TPtr<CSocket> accepted);
     // Wakes the blocked accept so that the thread ends; the socket closes on its own thread.
     void Disconnect();
     void Interrupt() override { Disconnect(); }
 
 private:
+    // Takes the connections waiting (a bounded number a round); false once the listening socket
+    // is closed.
+    bool acceptWaiting();
+    void park(TPtr<CSession> session);
+    // A parked connection's client has sent or hung up, or the session was evicted: its session
+    // starts, or goes.
+    void unpark(int fd);
+    // Lets the parked sessions whose first request is overdue go; the wait (ms) until the next
+    // one is due, -1 when none is parked.
+    int32_t expire();
+
     CComm* comm_;
     TPtr<CSocket> socket_;
     int32_t port_;
     TPtr<CCommResult> result_;
+    os::Poller room_;
+    std::unordered_map<int, TPtr<CSession>> parked_;
+    // Parked sessions by their descriptors, in the order they came (some may have gone since).
+    std::deque<std::pair<int, TPtr<CSession>>> arrivals_;
 };
 
 // The watcher thread: every 100 ms it lets the endpoint free the sessions that have ended.
@@ -177,8 +201,13 @@ public:
     // For the listener: room for one more session of the peer, made by evicting an idle
     // session where a bound is reached; false when none could be evicted.
     bool makeRoom(const char* peer);
-    // For the listener: starts the accepted connection's session, counted for its peer.
+    // For the listener: registers the accepted connection's session, counted for its peer and
+    // idle from now, without starting it.
     bool admit(TPtr<CSession> session);
+    // For the listener: starts an admitted session's thread, which receives its first request.
+    bool launch(TPtr<CSession> session);
+    // For the listener: an admitted session that never started goes, with its connection.
+    void dropParked(TPtr<CSession> session);
     // For the listener: the connection that found no room is answered "503 Service
     // Unavailable" once its request is read, on a thread of the pool.
     void refuse(TPtr<CSocket> accepted);

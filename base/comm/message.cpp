@@ -410,7 +410,7 @@ TPtr<CStrList> CSession::receiveHeaders(bool awaiting) {
     } endDeadline{socket_.Ptr()};
     if (awaiting && !awaitRequest()) {
         Log('D', "CSession.recvHeaders:  * No request came (%s)",
-            evicted() ? "closed to make room" : socket_->GetLastErrorMessage());
+            Evicted() ? "closed to make room" : socket_->GetLastErrorMessage());
         return TPtr<CStrList>();
     }
     for (int32_t count = 0;; ++count) {
@@ -453,7 +453,7 @@ bool CSession::Receive(TPtr<CReceiveMessage> message) {
     Log('K', "CSession.Receive:        Receiving from %s", CommIPPtr());
     TPtr<CStrList> headers = receiveHeaders(message->Request());
     if (!headers) {
-        if (socket_->GetLastErrorCode() == os::sockConnectionAborted || evicted()) {
+        if (socket_->GetLastErrorCode() == os::sockConnectionAborted || Evicted()) {
             current_->SetResult(errCommAborted);
             return true;
         }

@@ -77,12 +77,12 @@ int64_t CSession::IdleSince() const {
 
 bool CSession::Evict(int64_t since) {
     if (since <= 0 || !idleSince_.compare_exchange_strong(since, kEvictedMark)) return false;
-    Log('D', "CSession.Evict:         * Idle session %s closed to make room", CommIDPtr());
+    Log('D', "CSession.Evict:         * Idle session %s closed", CommIDPtr());
     Abort();
     return true;
 }
 
-bool CSession::evicted() const {
+bool CSession::Evicted() const {
     return idleSince_.load(std::memory_order_acquire) == kEvictedMark;
 }
 
@@ -90,6 +90,14 @@ void CSession::Admitted(Badge<CComm>) {
     admitted_ = true;
     // Never 0, which reads as not idle.
     idleSince_.store(std::max<int64_t>(1, SteadyMs()), std::memory_order_release);
+}
+
+void CSession::Retire(Badge<CComm>) {
+    if (socket_) {
+        socket_->Disconnect();
+        Socket(nullptr);
+    }
+    retire();
 }
 
 bool CSession::awaitRequest() {

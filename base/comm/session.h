@@ -100,10 +100,14 @@ public:
     // Closes the session when it is still idle since `since`; false, with nothing done, when a
     // request came first. Safe from any thread.
     bool Evict(int64_t since);
+    bool Evicted() const;
     // The listener admitted the session for a connection it accepted: it counts for its peer
     // address, and is idle from now until its first request comes. Set before it starts.
     bool Admitted() const { return admitted_; }
     void Admitted(Badge<CComm>);
+    // Ends a session whose thread never started, as its thread would end it: its connection
+    // closed, no more commands taken, its endpoint told.
+    void Retire(Badge<CComm>);
     // Wakes the session's thread from a blocked read or send; safe from any thread.
     void Abort();
     // Wakes it from a blocked read only, so that what it was handed to send still goes out.
@@ -188,7 +192,6 @@ private:
     // Waits idle for the first byte of a request; false when none came or the session was
     // evicted meanwhile.
     bool awaitRequest();
-    bool evicted() const;
     // The request's header fields that set its framing disagree (two lengths).
     static bool conflictingLength(TPtr<CStrList> headers);
     // The outcome of a send written to the current result.

@@ -153,13 +153,17 @@ bool CSocket::ServerConnectAt(int32_t port, const char* address) {
     return true;
 }
 
-TPtr<CSocket> CSocket::Accept() {
+TPtr<CSocket> CSocket::Accept() { return accept(true); }
+
+TPtr<CSocket> CSocket::AcceptWaiting() { return accept(false); }
+
+TPtr<CSocket> CSocket::accept(bool wait) {
     clearError();
     SysLog::Log('K', "CSocket.Accept:     * Entry");
     TPtr<CSocket> accepted = new CSocket(-1, true);
     std::string peer;
     uint16_t port = 0;
-    if (!socket_.Accept(accepted->socket_, peer, port)) {
+    if (!socket_.Accept(accepted->socket_, peer, port, wait)) {
         osError("accept()");
         return TPtr<CSocket>();
     }

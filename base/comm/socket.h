@@ -54,6 +54,9 @@ public:
     bool ServerConnect(int32_t port);
     bool ServerConnectAt(int32_t port, const char* address);
     TPtr<CSocket> Accept();
+    // A connection that is waiting already, taken without a wait; empty, with error 10035
+    // ("Operation would block"), when none is.
+    TPtr<CSocket> AcceptWaiting();
     bool ClientConnect(const char* host, int32_t port);
     // Closes the socket on the owning thread.
     void Disconnect();
@@ -124,6 +127,7 @@ public:
     uint16_t LocalPort() const { return socket_.LocalPort(); }
 
 private:
+    TPtr<CSocket> accept(bool wait);
     void clearError();
     // Records the os socket's error under the call's name.
     void osError(const char* call);

@@ -111,7 +111,7 @@ bool Socket::Listen(int32_t backlog) {
     return true;
 }
 
-bool Socket::Accept(Socket& accepted, std::string& peer, uint16_t& peerPort) {
+bool Socket::Accept(Socket& accepted, std::string& peer, uint16_t& peerPort, bool wait) {
     sockaddr_in address{};
     socklen_t length = sizeof address;
     int fd;
@@ -120,6 +120,7 @@ bool Socket::Accept(Socket& accepted, std::string& peer, uint16_t& peerPort) {
                          SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0 || Aborted() || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
             break;
+        if (!wait && errno != EINTR) break;
         // Nothing to take yet: wait without a limit; Shutdown ends the wait.
         pollfd wanted{Number(), POLLIN, 0};
         if (sys.poll(&wanted, 1, -1) < 0 && errno != EINTR) break;

@@ -52,8 +52,9 @@ public:
     // dotted IPv4 fails with EINVAL.
     bool Bind(uint16_t port, const char* address = "0.0.0.0");
     bool Listen(int32_t backlog);
-    // Waits for a connection and hands it to `accepted` with the peer's dotted address and port.
-    bool Accept(Socket& accepted, std::string& peer, uint16_t& peerPort);
+    // Waits for a connection and hands it to `accepted` with the peer's dotted address and port;
+    // without wait, takes one only when one is waiting (else fails with EAGAIN).
+    bool Accept(Socket& accepted, std::string& peer, uint16_t& peerPort, bool wait = true);
     // Resolves the host (IPv4) and gives its dotted address.
     bool Resolve(const char* host, std::string& address);
     // Connects to a dotted address, waiting at most timeoutMs.

@@ -1,7 +1,7 @@
-// The listener under idle and hostile clients: idle connections give way to clients that ask,
-// one address takes no more than its share, a refused client reads its status, a body that is
-// announced and not sent takes no memory, the threads of a burst end, and the address the
-// listener binds.
+// The listener under idle and hostile clients: idle connections hold no thread and give way to
+// clients that ask, one address takes no more than its share, a refused client reads its
+// status, a body that is announced and not sent takes no memory, the threads of a burst end,
+// and the address the listener binds.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -60,6 +60,19 @@ TEST(Listen, IdleConnectionsGiveWayToAClientThatAsksAndTheirThreadsEnd) {
         << server.Comm()->SessionThreads() << " threads for sessions";
     EXPECT_TRUE(WaitFor([&] { return TaskCount() <= threadsBefore + 7; }))
         << TaskCount() << " threads, " << threadsBefore << " before";
+}
+
+TEST(Listen, AConnectionHoldsNoThreadUntilItsClientSends) {
+    const int32_t threadsBefore = TaskCountBefore();
+    EchoServer server;
+    ASSERT_TRUE(server.Comm());
+    Clients idle = Connections(server.Port(), 50);
+    ASSERT_TRUE(WaitFor([&] { return server.Comm()->LiveSessions() == 50; }));
+    EXPECT_EQ(server.Comm()->SessionThreads(), 0u);
+    // The listener and the watcher.
+    EXPECT_LE(TaskCount(), threadsBefore + 2);
+    ASSERT_TRUE(idle[7]->Send(kAskRoot));
+    EXPECT_TRUE(AnsweredOk(idle[7]->ReadAll()));
 }
 
 TEST(Listen, OneAddressTakesNoMoreThanItsShareAndLeavesTheOthersAlone) {
