@@ -56,6 +56,8 @@ constexpr auto kAnswerLimit = std::chrono::seconds(5);
 
 using bench::Connect;
 using bench::SendAll;
+using bench::Usage;
+using bench::UsageOf;
 
 // The length a reply's head announces; 0 without one.
 size_t ContentLength(const std::string& head) {
@@ -142,10 +144,7 @@ bool MakeBook(const fs::path& path) {
 }
 
 void Start() {
-    rlimit files{};
-    getrlimit(RLIMIT_NOFILE, &files);
-    files.rlim_cur = files.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &files);
+    bench::RaiseFileLimit();
 
     if (!sites.Open(benchFolder(), "tolvane-server") || !MakeBook(sites.dir / "demo.tov")) return;
     sites.LoadPreferences("tolvane.kpf", "<preferences><books><demo>" +
@@ -157,7 +156,9 @@ void Start() {
     sites.Listen([](uint16_t port) {
         TPtr<CCommA> server = new CCommA(TPtr<CAtom>(), "bench", "", port, 100, 8);
         server->FileFolder(sites.dir.c_str());
+        // Every client of the load is on this machine, one address for thousands.
         server->SetSessionLimit(2 * (kHeld + kSlow + kFast));
+        server->SetPeerLimit(2 * (kHeld + kSlow + kFast));
         server->OpenComm(new CCommResult(false));
         return server;
     });
@@ -290,25 +291,6 @@ void BM_CurlPut(benchmark::State& state) {
 }
 
 // ---- load ----
-
-// Memory (resident, MiB) and threads of processes, from /proc.
-struct Usage {
-    double megabytes = 0;
-    int32_t threads = 0;
-};
-
-Usage UsageOf(const std::vector<pid_t>& pids) {
-    Usage usage;
-    for (pid_t pid : pids) {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.starts_with("VmRSS:")) usage.megabytes += std::atof(line.c_str() + 6) / 1024;
-            if (line.starts_with("Threads:")) usage.threads += std::atoi(line.c_str() + 8);
-        }
-    }
-    return usage;
-}
 
 struct LoadFigures {
     int64_t answered = 0;
