@@ -7,7 +7,7 @@
 // - Load: 1,000 connections held open and 50 clients that send a byte a second, while 950 fast
 //   clients each connect, ask once (OB; a GET of nginx) and close, again and again, for ten
 //   seconds: how many fast requests were answered, their latencies, and the server's memory and
-//   threads at their peak.
+//   threads at their peak and once they stop falling after the connections close.
 //
 // Files lie in the folder named by TOLVANE_BENCH_DIR, /dev/shm by default, for both servers.
 // At the end every figure of the book server is printed beside nginx's and the ratio of the two.
@@ -300,6 +300,9 @@ struct LoadFigures {
     double worst = 0;
     Usage peak;
     Usage before;
+    // Once the threads stop falling after the run's connections are closed.
+    Usage after;
+    double settle = 0;
 };
 
 // The fast clients of the load, driven by one thread: each connects, sends its request, reads
@@ -460,6 +463,15 @@ LoadFigures RunLoad(uint16_t port, const std::string& request,
     sample.join();
     for (int fd : held) close(fd);
     for (int fd : slow) close(fd);
+    // What the burst leaves behind, at most ten seconds after it.
+    const Clock::time_point closed = Clock::now();
+    figures.after = usage();
+    while (figures.after.threads > figures.before.threads + 4 &&
+           Clock::now() - closed < std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        figures.after = usage();
+    }
+    figures.settle = std::chrono::duration<double>(Clock::now() - closed).count();
     return figures;
 }
 
@@ -473,6 +485,9 @@ void Report(benchmark::State& state, const LoadFigures& figures) {
     state.counters["MiB_before"] = figures.before.megabytes;
     state.counters["threads"] = figures.peak.threads;
     state.counters["threads_before"] = figures.before.threads;
+    state.counters["MiB_after"] = figures.after.megabytes;
+    state.counters["threads_after"] = figures.after.threads;
+    state.counters["settle_s"] = figures.settle;
 }
 
 void BM_ServerLoad(benchmark::State& state) {
@@ -547,6 +562,10 @@ public:
              "MiB"},
             {"BM_ServerLoad/iterations:1/real_time", "BM_NginxLoad/iterations:1/real_time",
              "threads"},
+            {"BM_ServerLoad/iterations:1/real_time", "BM_NginxLoad/iterations:1/real_time",
+             "MiB_after"},
+            {"BM_ServerLoad/iterations:1/real_time", "BM_NginxLoad/iterations:1/real_time",
+             "threads_after"},
         };
         std::printf("\n%-54s %-18s %14s %14s %8s\n", "book server", "figure", "ours", "nginx",
                     "ratio");
