@@ -90,7 +90,8 @@ TEST(Listen, OneAddressTakesNoMoreThanItsShareAndLeavesTheOthersAlone) {
     EXPECT_TRUE(AnsweredOk(AskFrom(server.Port(), "127.0.0.3")));
     ASSERT_TRUE(other.Send(kAskRoot));
     EXPECT_TRUE(AnsweredOk(other.ReadAll()));
-    EXPECT_EQ(server.Comm()->PeerSessions("127.0.0.2"), 0);
+    // The session leaves its address's count as its thread ends, just after the close.
+    EXPECT_TRUE(WaitFor([&] { return server.Comm()->PeerSessions("127.0.0.2") == 0; }));
 }
 
 TEST(Listen, ARefusedClientReadsItsStatusAndMaySendItsBodyFirst) {
@@ -179,8 +180,9 @@ TEST(Listen, AnAnnouncedBodyTakesMemoryAsItsBytesComeNotAsItsLengthSays) {
     const int64_t before = Resident();
     Clients announcing = AnnouncingBodies(server.Port(), kClients, int32_t(CSession::maxBodySize));
     ASSERT_EQ(server.Comm()->LiveSessions(), kClients);
-    // A block of the announced length each would be 120 MB.
-    EXPECT_LT(Resident() - before, int64_t(40) << 20);
+    // A block of the announced length each would be 120 MB; half of that leaves room for what
+    // a sanitizer adds to the sessions' own memory.
+    EXPECT_LT(Resident() - before, int64_t(60) << 20);
 }
 
 // An endpoint listening on the address (none: the default), on a free port.

@@ -202,10 +202,11 @@ class LateSession : public CSession {
 public:
     using CSession::CSession;
     bool doRequest(TPtr<CStrList>, TPtr<CAtom>) override {
-        handling.store(true);
         TPtr<CAtom> reply = new CBlock("bye", 3);
         Comm()->SendMessageA(CommIDPtr(), "ACK", "", "200 OK", "text/plain", reply, dispClose,
                              new CCommResult(false));
+        // Only now is the reply handed over: a close that came first would find no session.
+        handling.store(true);
         WaitFor([&] { return GetPort()->Count() >= 2; });
         return true;
     }
