@@ -118,6 +118,14 @@ void CRun::initComm() {
     const char first = active.empty() ? '\0' : AsciiUpper(active[0]);
     port_ =
         (first == 'Y' || first == 'T') ? numberPreference(preferences, "comm", "listen/port") : 0;
+    // The loopback address unless the preferences name another, or all of them.
+    const std::string address = trimmed(textPreference(preferences, "comm", "listen/address"));
+    if (EqualNoCase(address, "all") || address == "*")
+        rules_.address = "0.0.0.0";
+    else if (!address.empty())
+        rules_.address = address;
+    const int32_t peerLimit = numberPreference(preferences, "comm", "listen/peerlimit");
+    if (peerLimit > 0) rules_.peerLimit = peerLimit;
 }
 
 bool CRun::initZintra() {
@@ -173,9 +181,11 @@ void CRun::clearCache() {
 // Files that peers send and fetch are named from the current directory; TE reaches the topics of
 // the book named on the command line.
 bool CRun::openComm() {
-    listener_ = OpenBookServer(userName_.c_str(), port_, patience_, "", paths_.bookName.c_str());
+    listener_ =
+        OpenBookServer(userName_.c_str(), port_, patience_, "", paths_.bookName.c_str(), rules_);
     if (!listener_->IsOpen()) {
-        ShowMessage(kCaption, "Cannot listen on port " + std::to_string(port_));
+        ShowMessage(kCaption,
+                    "Cannot listen on port " + std::to_string(port_) + " of " + rules_.address);
         return false;
     }
     system_->Comm(listener_.Ptr());

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "app/modes.h"
+#include "app/server/server.h"
 #include "window/system/windows/app.h"
 
-class CCommA;
 class CSystem;
 class CZintrel;
 
@@ -52,6 +52,7 @@ private:
     std::string userName_;
     int32_t port_ = 0;
     int16_t patience_ = 0;
+    aListenRules rules_;
     TPtr<CCommA> listener_;
     TPtr<CZintrel> runtime_;
 };

@@ -2,7 +2,11 @@
 // serving a static page of the same bytes, in the same run, both on loopback:
 //
 // - wrk (package wrk) on 16 and 64 keep-alive connections, for five seconds each;
-// - ab (package apache2-utils) on 16 connections, each request on a connection of its own.
+// - ab (package apache2-utils) on 16 connections, each request on a connection of its own;
+// - idle connections: 1,000 connections held open from one address that send nothing, while a
+//   client asks for "/" every 100 ms for ten seconds, each time on a connection of its own: how
+//   many answers "200" came within a second, the slowest, and the server's threads before,
+//   at their peak and once the held connections are closed.
 //
 // The book server is the program's listener in this process with the preferences naming the
 // module "hello" as the handler of GET; each request gets a fresh runtime that loads the
@@ -13,12 +17,15 @@
 // and the ratio of the two.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/server/server.h"
 #include "bench/ratio.h"
@@ -66,6 +73,7 @@ void Settle() {
 }
 
 void Start() {
+    bench::RaiseFileLimit();
     if (!sites.Open(fs::temp_directory_path(), "tolvane-http")) return;
     bench::WriteFile(sites.dir / "hello.kiv", kHandler);
     sites.LoadPreferences("bench.kpf",
@@ -80,7 +88,8 @@ void Start() {
     system->Comm(sites.server.Ptr());
     WarmUp();
     Settle();
-    sites.StartNginx("index.html", kPage);
+    // Room for the idle connections beside the others.
+    sites.StartNginx("index.html", kPage, "", 4096);
 }
 
 void Stop() {
@@ -135,6 +144,82 @@ void Measure(benchmark::State& state, const char* tool, bool nginx,
     }
 }
 
+// ---- idle connections ----
+
+constexpr int32_t kIdleHeld = 1000;
+constexpr int32_t kIdleAsks = 100;
+constexpr auto kIdleEvery = std::chrono::milliseconds(100);
+constexpr auto kIdleAnswerLimit = std::chrono::seconds(1);
+
+// The reply to a GET of "/" on a connection of its own, read until the server closes it (at most
+// five seconds); empty when no connection is made.
+std::string AskRoot(uint16_t port) {
+    const int fd = bench::Connect(port);
+    if (fd < 0) return std::string();
+    const timeval patience{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    std::string reply;
+    if (bench::SendAll(fd, "GET / HTTP/1.0\r\n\r\n")) {
+        char buffer[4096];
+        for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            reply.append(buffer, size_t(n));
+    }
+    close(fd);
+    return reply;
+}
+
+void Idle(benchmark::State& state, bool nginx) {
+    if (nginx && !sites.nginxUp) return state.SkipWithError("nginx is not there");
+    if (!nginx && !sites.server) return state.SkipWithError("the book server does not listen");
+    const uint16_t port = nginx ? sites.nginx.Port() : sites.port;
+    const auto usage = [nginx] {
+        return bench::UsageOf(nginx ? sites.nginx.Processes() : std::vector<pid_t>{getpid()});
+    };
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        const bench::Usage before = usage();
+        int32_t peak = before.threads;
+        std::vector<int> held;
+        for (int32_t i = 0; i < kIdleHeld; ++i) held.push_back(bench::Connect(port));
+        int64_t answered = 0;
+        double worst = 0;
+        Clock::time_point next = Clock::now();
+        for (int32_t i = 0; i < kIdleAsks; ++i) {
+            const Clock::time_point start = Clock::now();
+            const std::string reply = AskRoot(port);
+            const Clock::duration took = Clock::now() - start;
+            worst = std::max(worst, std::chrono::duration<double, std::milli>(took).count());
+            if (reply.starts_with("HTTP/1.") && reply.find(" 200 ") == 8 &&
+                took <= kIdleAnswerLimit)
+                ++answered;
+            peak = std::max(peak, usage().threads);
+            next += kIdleEvery;
+            std::this_thread::sleep_until(next);
+        }
+        for (int fd : held)
+            if (fd >= 0) close(fd);
+        // The threads once they stop falling after the held connections are gone (at most ten
+        // seconds later).
+        const Clock::time_point closed = Clock::now();
+        int32_t after = usage().threads;
+        while (after > before.threads + 4 && Clock::now() - closed < std::chrono::seconds(10)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            after = usage().threads;
+        }
+        state.counters["answered_1s"] = double(answered);
+        state.counters["asked"] = double(kIdleAsks);
+        state.counters["max_ms"] = worst;
+        state.counters["threads_before"] = before.threads;
+        state.counters["threads_peak"] = peak;
+        state.counters["threads_after"] = after;
+        state.counters["settle_s"] =
+            std::chrono::duration<double>(Clock::now() - closed).count();
+    }
+}
+
+void BM_ScriptIdle(benchmark::State& state) { Idle(state, false); }
+void BM_NginxIdle(benchmark::State& state) { Idle(state, true); }
+
 void BM_ScriptWrk(benchmark::State& state) {
     Measure(state, "wrk", false, Wrk, "Requests/sec:", "Non-2xx or 3xx responses:");
 }
@@ -158,6 +243,8 @@ HTTP_BENCH(BM_ScriptWrk)->Arg(16)->Arg(64);
 HTTP_BENCH(BM_NginxWrk)->Arg(16)->Arg(64);
 HTTP_BENCH(BM_ScriptAb)->Arg(16);
 HTTP_BENCH(BM_NginxAb)->Arg(16);
+HTTP_BENCH(BM_ScriptIdle);
+HTTP_BENCH(BM_NginxIdle);
 
 // Prints the usual report, then each figure of the book server beside nginx's: with
 // repetitions, the medians.
@@ -173,16 +260,20 @@ public:
             {"BM_ScriptAb/16/iterations:1/real_time", "BM_NginxAb/16/iterations:1/real_time"},
         };
         std::printf("\n%-42s %16s %16s %8s\n", "handler script", "requests/s", "nginx", "ratio");
-        for (const auto& pair : pairs) {
-            double ours = 0;
-            double peer = 0;
-            if (!Counter(pair[0], "requests_per_second", ours) ||
-                !Counter(pair[1], "requests_per_second", peer)) {
-                continue;
-            }
-            std::printf("%-42s %16.0f %16.0f %8.2f\n", pair[0], ours, peer,
-                        peer != 0 ? ours / peer : 0.0);
+        for (const auto& pair : pairs) print(pair[0], pair[1], "requests_per_second");
+        for (const char* figure : {"answered_1s", "max_ms", "threads_peak", "threads_after"}) {
+            print("BM_ScriptIdle/iterations:1/real_time", "BM_NginxIdle/iterations:1/real_time",
+                  figure);
         }
+    }
+
+private:
+    void print(const char* ours, const char* peer, const char* figure) const {
+        double a = 0;
+        double b = 0;
+        if (!Counter(ours, figure, a) || !Counter(peer, figure, b)) return;
+        const std::string name = std::string(ours) + " " + figure;
+        std::printf("%-42s %16.0f %16.0f %8.2f\n", name.c_str(), a, b, b != 0 ? a / b : 0.0);
     }
 };
 

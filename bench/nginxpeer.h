@@ -112,8 +112,11 @@ public:
         while (dirent* entry = readdir(proc)) {
             const pid_t pid = pid_t(std::atoi(entry->d_name));
             if (pid <= 0) continue;
+            // One line; read through the stream, which turns the read error of a process that
+            // has just ended into a failed read rather than an exception.
             std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            std::string text;
+            std::getline(stat, text);
             // pid (comm) state ppid ...
             const size_t close = text.rfind(')');
             if (close == std::string::npos) continue;

@@ -7,7 +7,7 @@
 // - Load: 1,000 connections held open and 50 clients that send a byte a second, while 950 fast
 //   clients each connect, ask once (OB; a GET of nginx) and close, again and again, for ten
 //   seconds: how many fast requests were answered, their latencies, and the server's memory and
-//   threads at their peak.
+//   threads at their peak and once they stop falling after the connections close.
 //
 // Files lie in the folder named by TOLVANE_BENCH_DIR, /dev/shm by default, for both servers.
 // At the end every figure of the book server is printed beside nginx's and the ratio of the two.
@@ -55,6 +55,8 @@ constexpr auto kAnswerLimit = std::chrono::seconds(5);
 
 using bench::Connect;
 using bench::SendAll;
+using bench::Usage;
+using bench::UsageOf;
 
 // The length a reply's head announces; 0 without one.
 size_t ContentLength(const std::string& head) {
@@ -141,10 +143,7 @@ bool MakeBook(const fs::path& path) {
 }
 
 void Start() {
-    rlimit files{};
-    getrlimit(RLIMIT_NOFILE, &files);
-    files.rlim_cur = files.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &files);
+    bench::RaiseFileLimit();
 
     if (!sites.Open(benchFolder(), "tolvane-server") || !MakeBook(sites.dir / "demo.tov")) return;
     sites.LoadPreferences("tolvane.kpf", "<preferences><books><demo>" +
@@ -156,7 +155,9 @@ void Start() {
     sites.Listen([](uint16_t port) {
         TPtr<CCommA> server = new CCommA(TPtr<CAtom>(), "bench", "", port, 100, 8);
         server->FileFolder(sites.dir.c_str());
+        // Every client of the load is on this machine, one address for thousands.
         server->SetSessionLimit(2 * (kHeld + kSlow + kFast));
+        server->SetPeerLimit(2 * (kHeld + kSlow + kFast));
         server->OpenComm(new CCommResult(false));
         return server;
     });
@@ -290,25 +291,6 @@ void BM_CurlPut(benchmark::State& state) {
 
 // ---- load ----
 
-// Memory (resident, MiB) and threads of processes, from /proc.
-struct Usage {
-    double megabytes = 0;
-    int32_t threads = 0;
-};
-
-Usage UsageOf(const std::vector<pid_t>& pids) {
-    Usage usage;
-    for (pid_t pid : pids) {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.starts_with("VmRSS:")) usage.megabytes += std::atof(line.c_str() + 6) / 1024;
-            if (line.starts_with("Threads:")) usage.threads += std::atoi(line.c_str() + 8);
-        }
-    }
-    return usage;
-}
-
 struct LoadFigures {
     int64_t answered = 0;
     int64_t unanswered = 0;
@@ -317,6 +299,9 @@ struct LoadFigures {
     double worst = 0;
     Usage peak;
     Usage before;
+    // Once the threads stop falling after the run's connections are closed.
+    Usage after;
+    double settle = 0;
 };
 
 // The fast clients of the load, driven by one thread: each connects, sends its request, reads
@@ -477,6 +462,15 @@ LoadFigures RunLoad(uint16_t port, const std::string& request,
     sample.join();
     for (int fd : held) close(fd);
     for (int fd : slow) close(fd);
+    // What the burst leaves behind, at most ten seconds after it.
+    const Clock::time_point closed = Clock::now();
+    figures.after = usage();
+    while (figures.after.threads > figures.before.threads + 4 &&
+           Clock::now() - closed < std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        figures.after = usage();
+    }
+    figures.settle = std::chrono::duration<double>(Clock::now() - closed).count();
     return figures;
 }
 
@@ -490,6 +484,9 @@ void Report(benchmark::State& state, const LoadFigures& figures) {
     state.counters["MiB_before"] = figures.before.megabytes;
     state.counters["threads"] = figures.peak.threads;
     state.counters["threads_before"] = figures.before.threads;
+    state.counters["MiB_after"] = figures.after.megabytes;
+    state.counters["threads_after"] = figures.after.threads;
+    state.counters["settle_s"] = figures.settle;
 }
 
 void BM_ServerLoad(benchmark::State& state) {
@@ -559,6 +556,10 @@ public:
              "MiB"},
             {"BM_ServerLoad/iterations:1/real_time", "BM_NginxLoad/iterations:1/real_time",
              "threads"},
+            {"BM_ServerLoad/iterations:1/real_time", "BM_NginxLoad/iterations:1/real_time",
+             "MiB_after"},
+            {"BM_ServerLoad/iterations:1/real_time", "BM_NginxLoad/iterations:1/real_time",
+             "threads_after"},
         };
         std::printf("\n%-54s %-18s %14s %14s %8s\n", "book server", "figure", "ours", "nginx",
                     "ratio");

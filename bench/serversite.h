@@ -4,12 +4,15 @@
 // and raw connections to either.
 #pragma once
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/server/server.h"
 #include "base/config/prefs.h"
@@ -17,6 +20,33 @@
 #include "bench/nginxpeer.h"
 
 namespace bench {
+
+// The process may hold as many descriptors as the system lets it: the load runs hold thousands.
+inline void RaiseFileLimit() {
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+}
+
+// Memory (resident, MiB) and threads of processes, from /proc.
+struct Usage {
+    double megabytes = 0;
+    int32_t threads = 0;
+};
+
+inline Usage UsageOf(const std::vector<pid_t>& pids) {
+    Usage usage;
+    for (pid_t pid : pids) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.starts_with("VmRSS:")) usage.megabytes += std::atof(line.c_str() + 6) / 1024;
+            if (line.starts_with("Threads:")) usage.threads += std::atoi(line.c_str() + 8);
+        }
+    }
+    return usage;
+}
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;

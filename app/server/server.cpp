@@ -110,13 +110,17 @@ TPtr<CHartbeat> CCommA::Hartbeat() const {
 }
 
 TPtr<CCommA> OpenBookServer(const char* userName, int32_t port, int16_t patience,
-                            const char* fileFolder, const char* topicBook) {
+                            const char* fileFolder, const char* topicBook,
+                            const aListenRules& rules) {
     TPtr<CCommA> server =
         new CCommA(TPtr<CAtom>(), userName, "", port, patience, CComm::sessionCapacity);
     server->FileFolder(fileFolder);
     server->TopicBook(topicBook);
+    server->ListenAddress(rules.address.c_str());
+    server->SetPeerLimit(rules.peerLimit);
     if (!server->OpenComm(new CCommResult(false)))
-        SysLog::Log('D', "The book server cannot listen on port %ld", long(port));
+        SysLog::Log('D', "The book server cannot listen on port %ld of %s", long(port),
+                    rules.address.c_str());
     return server;
 }
 

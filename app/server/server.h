@@ -91,13 +91,21 @@ private:
     TPtr<CHartbeat> hartbeat_;
 };
 
+// Whom the book server listens to: the local address it binds (dotted IPv4, "0.0.0.0" for
+// every one) and the sessions one peer address may hold at once.
+struct aListenRules {
+    std::string address = CComm::defaultListenAddress;
+    int32_t peerLimit = CComm::defaultPeerLimit;
+};
+
 // For the program's Run mode, which opens the server last: the listener made with an empty
 // owner and second name, the user name (not empty), the port (0: no listener thread, the
 // endpoint then serves client sessions only) and the patience, reaching files in the folder and
-// topics in the book file, and opened. The handle is answered also when the port cannot be had:
-// IsListening() says so.
+// topics in the book file, listening as the rules say, and opened. The handle is answered also
+// when the port cannot be had: IsListening() says so.
 TPtr<CCommA> OpenBookServer(const char* userName, int32_t port, int16_t patience,
-                            const char* fileFolder, const char* topicBook);
+                            const char* fileFolder, const char* topicBook,
+                            const aListenRules& rules = {});
 // Ends every session and the listener; the handle is emptied.
 void CloseBookServer(TPtr<CCommA>& server);
 

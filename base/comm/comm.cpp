@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,17 @@ constexpr uint32_t kWatcherStack = 8000;
 constexpr uint32_t kWatchIntervalMs = 100;
 // A server session needs little stack: its deepest frames are a few line buffers.
 constexpr uint32_t kSessionStack = 256 * 1024;
+// The sessions' threads: a few stay for the next connections, the others end once idle for a
+// while, so that a burst of connections leaves no crowd of threads behind.
+constexpr size_t kSessionThreadsKept = 4;
+constexpr std::chrono::milliseconds kSessionThreadIdle{2000};
+// Refused connections answered at once, each for at most this long; beyond them a refused
+// connection is told at once, with what it has sent so far read.
+constexpr int32_t kMostRefusing = 16;
+constexpr int32_t kRefusalWaitMs = 1000;
+constexpr char kBusy[] = "HTTP/1.0 503 Service Unavailable\r\n\r\n";
+// Connections the listener takes before it looks at the parked ones again.
+constexpr int32_t kAcceptRound = 64;
 
 // Every operation reports through the caller's result: without one it does nothing.
 bool noResult(const char* operation) {
@@ -31,6 +43,27 @@ bool noResult(const char* operation) {
 // the caller returns, so that wait could only run out: the commands queue in order instead.
 bool handedBack(const CSession& session, CCommResult& result) {
     return session.OnSessionThread() || result.Wait();
+}
+
+// Tells a refused client so, and closes. With wait the client's header block is read first and
+// what it sends after the status is taken until it closes (all within kRefusalWaitMs), so that
+// the status reaches it rather than a reset; without, only what it has sent already is read.
+void AnswerBusy(CSocket& socket, bool wait) {
+    if (wait) {
+        socket.Deadline(kRefusalWaitMs);
+        char line[sizeString];
+        for (int32_t n = 0; n < CSession::maxHeaderLines; ++n) {
+            if (!socket.GetLine(line, int16_t(sizeof line), true) || line[0] == '\0') break;
+        }
+    } else {
+        socket.Discard(0);
+    }
+    socket.Send(kBusy, uint32_t(sizeof kBusy - 1));
+    if (wait) {
+        socket.EndOutput();
+        socket.Discard(kRefusalWaitMs);
+    }
+    socket.Disconnect();
 }
 
 }  // namespace
@@ -76,6 +109,25 @@ TPtr<CSession> CSessionDict::RemoveSession(const char* id) {
         if (GetFirstItem(const_cast<char*>(id))) found = Remove(atAfter, false);
     }
     return tlCast<CSession>(found);
+}
+
+TPtr<CSession> CSessionDict::LongestIdle(const char* peer, int64_t& since) {
+    TPtr<CSession> longest;
+    since = 0;
+    CLock hold(section_);
+    for (int16_t i = 0; i < Size(); ++i) {
+        TPtr<CList> bucket = GetList(i);
+        for (CItem* item = bucket ? bucket->HeadRaw() : nullptr; item; item = item->NextRaw()) {
+            if (!item->Isa(CSession::kType)) continue;
+            auto* session = static_cast<CSession*>(item);
+            const int64_t idle = session->IdleSince();
+            if (idle == 0 || (since != 0 && idle >= since)) continue;
+            if (peer && std::strcmp(session->CommIPPtr(), peer) != 0) continue;
+            longest = TPtr<CSession>(session);
+            since = idle;
+        }
+    }
+    return longest;
 }
 
 void CSessionDict::unlist(const TPtr<CItem>& item) {
@@ -137,53 +189,127 @@ void CListen::Disconnect() {
 void CListen::Run() {
     Log('C', "CListen.Run:            Entry");
     Log('D', "CListen.Run:             Listening to port %ld", long(port_));
-    while (Running()) {
-        TPtr<CSocket> accepted = socket_->Accept();
-        if (!accepted) {
-            if (socket_->Aborted() || !Running()) break;
-            // A peer that gave up before its accept, or no descriptor free for a moment: the
-            // listener stays, a little later.
-            Log('D', "CListen.Run:           * Accept failed (%s)", socket_->GetLastErrorMessage());
+    const int listening = socket_->Number();
+    std::vector<uint64_t> ready;
+    bool listens = room_.Add(listening, uint64_t(listening));
+    if (!listens) Log('D', "CListen.Run:           * Cannot wait for connections");
+    while (listens && Running()) {
+        if (!room_.Wait(expire(), ready)) {
+            Log('D', "CListen.Run:           * Waiting failed");
             Pause(1);
             continue;
         }
-        comm_->reap();
-        TPtr<CSession> session = getSession(accepted);
-        if (!session) continue;
-        session->Post(new CCommCmmd(cmdReceiveMessage,
-                                    new CReceiveMessage(session->CommIDPtr(), true),
-                                    new CCommResult(false)));
-        Log('K', "CListen.Run:             Sent RM command from %s to session %s",
-            socket_->PeerIP() ? socket_->PeerIP() : "", session->CommIDPtr());
+        for (const uint64_t key : ready) {
+            if (int(key) == listening)
+                listens = acceptWaiting();
+            else
+                unpark(int(key));
+        }
     }
+    for (auto& [fd, session] : parked_) {
+        room_.Remove(fd);
+        comm_->dropParked(session);
+    }
+    parked_.clear();
+    arrivals_.clear();
     socket_->Disconnect();
     Log('D', "CListen::Run terminating");
     result_->SetResult(0);
     result_->Release();
 }
 
+bool CListen::acceptWaiting() {
+    // A bounded round, so that a flood of connections does not keep the parked ones waiting.
+    for (int32_t round = 0; round < kAcceptRound; ++round) {
+        TPtr<CSocket> accepted = socket_->AcceptWaiting();
+        if (!accepted) {
+            if (socket_->Aborted() || !Running()) return false;
+            if (socket_->GetLastErrorCode() != os::sockWouldBlock) {
+                // A peer that gave up before its accept, or no descriptor free for a moment:
+                // the listener stays, a little later.
+                Log('D', "CListen.Run:           * Accept failed (%s)",
+                    socket_->GetLastErrorMessage());
+                Pause(1);
+            }
+            return true;
+        }
+        comm_->reap();
+        TPtr<CSession> session = getSession(accepted);
+        if (!session) continue;
+        // A client that has sent already is served at once.
+        if (accepted->GetAvailableSize() > 0)
+            comm_->launch(session);
+        else
+            park(session);
+    }
+    return true;
+}
+
+void CListen::park(TPtr<CSession> session) {
+    const int fd = session->Socket()->Number();
+    if (!room_.Add(fd, uint64_t(fd))) {
+        comm_->launch(session);
+        return;
+    }
+    parked_[fd] = session;
+    arrivals_.emplace_back(fd, std::move(session));
+}
+
+void CListen::unpark(int fd) {
+    const auto found = parked_.find(fd);
+    if (found == parked_.end()) return;
+    TPtr<CSession> session = std::move(found->second);
+    parked_.erase(found);
+    room_.Remove(fd);
+    if (session->Evicted())
+        comm_->dropParked(session);
+    else
+        comm_->launch(session);
+}
+
+int32_t CListen::expire() {
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    while (!arrivals_.empty()) {
+        const auto [fd, session] = arrivals_.front();
+        const auto parked = parked_.find(fd);
+        const int64_t since = session->IdleSince();
+        // The descriptor may be another parked connection's by now.
+        const bool here = parked != parked_.end() && parked->second == session;
+        if (here && since != 0) {
+            const int64_t due = since + CSession::FirstRequestWait();
+            if (due > now) return int32_t(due - now);
+            Log('D', "CListen.Run:           * No request from %s in time", session->CommIPPtr());
+            session->Evict(since);
+        }
+        arrivals_.pop_front();
+        // Evicted now or before: it goes at once.
+        if (here) unpark(fd);
+    }
+    return -1;
+}
+
 TPtr<CSession> CListen::getSession(TPtr<CSocket> accepted) {
     Log('K', "CListen.getSession:     Entry");
-    if (comm_->LiveSessions() >= comm_->SessionLimit()) {
-        // Full: the peer hears so at once instead of waiting for a session that will not come.
-        static const char kBusy[] = "HTTP/1.0 503 Service Unavailable\r\n\r\n";
-        Log('D', "CListen.getSession:   * Too many sessions, %s refused",
-            accepted->PeerIP() ? accepted->PeerIP() : "");
-        accepted->Send(kBusy, uint32_t(sizeof kBusy - 1));
-        accepted->Disconnect();
+    const char* peer = accepted->PeerIP() ? accepted->PeerIP() : "0.0.0.0";
+    if (!comm_->makeRoom(peer)) {
+        // Full of requests in progress: the peer hears so instead of waiting for a session
+        // that will not come.
+        Log('D', "CListen.getSession:   * Too many sessions, %s refused", peer);
+        comm_->refuse(accepted);
         return TPtr<CSession>();
     }
     char id[sizeName];
     GetID(id, int16_t(sizeof id));
-    TPtr<CSession> session =
-        comm_->newSession(id, accepted->PeerIP() ? accepted->PeerIP() : "0.0.0.0", 0, "");
+    TPtr<CSession> session = comm_->newSession(id, peer, 0, "");
     if (!session) {
         Log('D', "CListen.getSession:   * No session made");
         return TPtr<CSession>();
     }
     session->Socket(accepted);
-    if (!comm_->startSession(session)) {
-        Log('D', "CListen.getSession:   * Session thread not started");
+    if (!comm_->admit(session)) {
+        Log('D', "CListen.getSession:   * Session not admitted");
         return TPtr<CSession>();
     }
     return session;
@@ -263,13 +389,14 @@ bool CComm::OpenComm(TPtr<CCommResult> result) {
         return true;
     }
     CSocket::Initialize(patience.load(std::memory_order_relaxed));
-    pool_ = std::make_unique<os::ThreadPool>(kSessionStack);
+    pool_ = std::make_unique<os::ThreadPool>(kSessionStack, kSessionThreadsKept,
+                                             kSessionThreadIdle);
     if (port_ != 0) {
         if (patience.load(std::memory_order_relaxed) < 0) patience.store(0);
         TPtr<CSocket> socket = new CSocket(-1, true);
-        if (!socket->ServerConnect(port_)) {
-            log('D', "CListen.Run:             * Failed - ServerConnect error %s",
-                socket->GetLastErrorMessage());
+        if (!socket->ServerConnectAt(port_, ListenAddress())) {
+            log('D', "CListen.Run:             * Failed - ServerConnect error %s (address %s)",
+                socket->GetLastErrorMessage(), ListenAddress());
             socket = nullptr;
             pool_ = nullptr;
             CSocket::UnInitialize();
@@ -278,6 +405,15 @@ bool CComm::OpenComm(TPtr<CCommResult> result) {
             return false;
         }
         listener_ = new CListen(this, socket, port_, listenerResult_, listenerCapacity_);
+        if (!listener_->Ready()) {
+            log('D', "CListen.Run:             * Failed - no poller for the connections");
+            listener_ = nullptr;
+            pool_ = nullptr;
+            CSocket::UnInitialize();
+            result->SetResult(errCommListen);
+            result->Release();
+            return false;
+        }
         listener_->Start(kListenerStack);
         listening_.store(true, std::memory_order_release);
     }
@@ -374,12 +510,84 @@ bool CComm::startSession(TPtr<CSession> session) {
     return false;
 }
 
+bool CComm::makeRoom(const char* peer) {
+    const bool atPeerLimit = PeerSessions(peer) >= PeerLimit();
+    // Sessions that have ended already (and wait to be freed) are no reason to close another.
+    if (!atPeerLimit && sessions_->Count() < SessionLimit()) return true;
+    // One session gone makes the room for both bounds: at the peer's bound, one of its own.
+    return evictIdle(atPeerLimit ? peer : nullptr);
+}
+
+bool CComm::evictIdle(const char* peer) {
+    // A session found idle may take a request before it is evicted: then the next one.
+    for (int32_t tries = 0; tries < 8; ++tries) {
+        int64_t since = 0;
+        TPtr<CSession> idle = sessions_->LongestIdle(peer, since);
+        if (!idle) return false;
+        if (idle->Evict(since)) return true;
+    }
+    return false;
+}
+
+bool CComm::admit(TPtr<CSession> session) {
+    const std::string peer = session->CommIP();
+    if (!sessions_->InsertSession(session->CommIDPtr(), session)) return false;
+    {
+        const std::lock_guard<std::mutex> held(peersLock_);
+        ++peers_[peer];
+    }
+    session->Admitted({});
+    return true;
+}
+
+bool CComm::launch(TPtr<CSession> session) {
+    session->Post(new CCommCmmd(cmdReceiveMessage, new CReceiveMessage(session->CommIDPtr(), true),
+                                new CCommResult(false)));
+    if (pool_ && session->Start(*pool_)) return true;
+    log('D', "CListen.getSession:   * Session thread not started");
+    dropParked(session);
+    return false;
+}
+
+void CComm::dropParked(TPtr<CSession> session) { session->Retire({}); }
+
+void CComm::refuse(TPtr<CSocket> accepted) {
+    // The pool lives while the listener runs.
+    if (refusing_.fetch_add(1, std::memory_order_relaxed) < kMostRefusing &&
+        pool_->Run([this, accepted] {
+            AnswerBusy(*accepted, true);
+            refusing_.fetch_sub(1, std::memory_order_relaxed);
+        }))
+        return;
+    refusing_.fetch_sub(1, std::memory_order_relaxed);
+    AnswerBusy(*accepted, false);
+}
+
+int32_t CComm::PeerSessions(const char* peer) {
+    const std::lock_guard<std::mutex> held(peersLock_);
+    const auto found = peers_.find(peer ? peer : "");
+    return found == peers_.end() ? 0 : found->second;
+}
+
+void CComm::leavePeer(const std::string& peer) {
+    const std::lock_guard<std::mutex> held(peersLock_);
+    const auto found = peers_.find(peer);
+    if (found != peers_.end() && --found->second <= 0) peers_.erase(found);
+}
+
+size_t CComm::SessionThreads() {
+    const std::lock_guard<std::mutex> hold(control_);
+    return pool_ ? pool_->Threads() : 0;
+}
+
 int32_t CComm::LiveSessions() {
     const std::lock_guard<std::mutex> held(endedLock_);
     return sessions_->Count() + int32_t(ended_.size());
 }
 
 void CComm::sessionEnded(CSession* session) {
+    // Also when the session was taken out of the dictionary before it ended.
+    if (session->Admitted()) leavePeer(session->CommIP());
     // A session made elsewhere (by a script) may bear the id of one of this endpoint's.
     if (sessions_->GetFirstSession(session->CommIDPtr()).Ptr() != session) return;
     TPtr<CSession> removed = sessions_->RemoveSession(session->CommIDPtr());
@@ -393,7 +601,9 @@ void CComm::reap() {
     {
         const std::lock_guard<std::mutex> held(endedLock_);
         for (size_t i = 0; i < ended_.size();) {
-            if (ended_[i]->GetState() == THREAD_STOPPED) {
+            // A session whose thread never started (a parked one) is done as well.
+            const int32_t state = ended_[i]->GetState();
+            if (state == THREAD_STOPPED || state == THREAD_READY) {
                 stopped.push_back(std::move(ended_[i]));
                 ended_[i] = std::move(ended_.back());
                 ended_.pop_back();

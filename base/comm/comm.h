@@ -9,12 +9,23 @@
 // it when its port is empty. A session leaves the dictionary when its thread ends; the number
 // of live sessions is bounded. Call CloseComm before the last handle goes (the destructor does
 // it when the caller did not).
+//
+// The listener binds the loopback address unless told another (ListenAddress). A connection
+// takes no thread until its client sends (see CListen). The listener serves at most
+// SessionLimit sessions, and PeerLimit of them for one peer address. A connection beyond either
+// bound takes the place of the session (of that peer, at its bound) that has waited longest
+// for a request with none in progress; when every session in the way has one, the connection's
+// request is read and answered "503 Service Unavailable". An evicted session still counts until
+// its thread has ended, a moment later; the sessions' threads end once idle for a while, down
+// to a few.
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/comm/commresult.h"
@@ -22,6 +33,7 @@
 #include "base/comm/socket.h"
 #include "base/core/hshlist.h"
 #include "base/core/thread.h"
+#include "platform/os/poller.h"
 #include "platform/os/threadpool.h"
 
 class CComm;
@@ -39,6 +51,9 @@ public:
     TPtr<CSession> RemoveSession(const char* id);
     // Empties the table and hands its sessions over.
     std::vector<TPtr<CSession>> TakeAll();
+    // The listed session that has been idle longest (of that peer address, when one is given),
+    // with the time it has been idle since; empty when none is idle.
+    TPtr<CSession> LongestIdle(const char* peer, int64_t& since);
     // The hash list's own removal of the cursor item of the last find, and its emptying, which
     // scripts reach through the hash list's module: under the lock too.
     TPtr<CItem> Remove(AtWhere where, bool discard) override;
@@ -60,7 +75,10 @@ private:
     std::atomic<int32_t> count_{0};
 };
 
-// The listener thread: accepts connections and makes a server session for each.
+// The listener thread: accepts connections and makes a server session for each. A connection
+// waits without a thread (parked) until its client sends or hangs up, and its session's thread
+// starts then; a parked connection that is evicted, or whose first request does not begin
+// within the session's first-request wait, goes without one.
 class CListen : public CThread {
     TL_TYPE(Listen, CThread)
 public:
@@ -68,17 +86,35 @@ public:
     CListen(CComm* comm, TPtr<CSocket> socket, int32_t port, TPtr<CCommResult> result,
             int16_t capacity);
     ~CListen() override;
+    // False when the system gave no means to wait for parked connections.
+    bool Ready() const { return room_.IsOpen(); }
     void Run() override;
+    // Makes and admits a server session for the accepted connection; empty when it was refused.
     TPtr<CSession> getSession(TPtr<CSocket> accepted);
     // Wakes the blocked accept so that the thread ends; the socket closes on its own thread.
     void Disconnect();
     void Interrupt() override { Disconnect(); }
 
 private:
+    // Takes the connections waiting (a bounded number a round); false once the listening socket
+    // is closed.
+    bool acceptWaiting();
+    void park(TPtr<CSession> session);
+    // A parked connection's client has sent or hung up, or the session was evicted: its session
+    // starts, or goes.
+    void unpark(int fd);
+    // Lets the parked sessions whose first request is overdue go; the wait (ms) until the next
+    // one is due, -1 when none is parked.
+    int32_t expire();
+
     CComm* comm_;
     TPtr<CSocket> socket_;
     int32_t port_;
     TPtr<CCommResult> result_;
+    os::Poller room_;
+    std::unordered_map<int, TPtr<CSession>> parked_;
+    // Parked sessions by their descriptors, in the order they came (some may have gone since).
+    std::deque<std::pair<int, TPtr<CSession>>> arrivals_;
 };
 
 // The watcher thread: every 100 ms it lets the endpoint free the sessions that have ended.
@@ -103,6 +139,8 @@ public:
     static constexpr int16_t dictSize = 32;
     static constexpr int16_t sessionCapacity = 8;
     static constexpr int32_t defaultSessionLimit = 256;
+    static constexpr int32_t defaultPeerLimit = 64;
+    static constexpr const char* defaultListenAddress = "127.0.0.1";
     // How long closing waits for a session to send what it was handed before it is cut off.
     static constexpr int32_t kCloseGraceMs = 2000;
 
@@ -141,6 +179,17 @@ public:
     int32_t LiveSessions();
     int32_t SessionLimit() const { return sessionLimit_.load(std::memory_order_relaxed); }
     void SetSessionLimit(int32_t limit) { sessionLimit_.store(limit, std::memory_order_relaxed); }
+    // The listener's sessions for one peer address at once.
+    int32_t PeerLimit() const { return peerLimit_.load(std::memory_order_relaxed); }
+    void SetPeerLimit(int32_t limit) { peerLimit_.store(limit, std::memory_order_relaxed); }
+    // The listener's sessions for the peer address now.
+    int32_t PeerSessions(const char* peer);
+    // The local address the listener binds, dotted IPv4 ("0.0.0.0": every local address); set
+    // before OpenComm.
+    const char* ListenAddress() const { return listenAddress_.c_str(); }
+    void ListenAddress(const char* address) { listenAddress_ = address ? address : ""; }
+    // Threads that run the sessions now, and how many of those wait for one.
+    size_t SessionThreads();
     int32_t ListenPort() const { return port_; }
     const char* UserName() const { return userName_.c_str(); }
     const char* SecondName() const { return secondName_.c_str(); }
@@ -149,6 +198,19 @@ public:
     // Registers the session under its id and starts its thread; false, with nothing left
     // registered, when the id is in use or no thread can be had.
     bool startSession(TPtr<CSession> session);
+    // For the listener: room for one more session of the peer, made by evicting an idle
+    // session where a bound is reached; false when none could be evicted.
+    bool makeRoom(const char* peer);
+    // For the listener: registers the accepted connection's session, counted for its peer and
+    // idle from now, without starting it.
+    bool admit(TPtr<CSession> session);
+    // For the listener: starts an admitted session's thread, which receives its first request.
+    bool launch(TPtr<CSession> session);
+    // For the listener: an admitted session that never started goes, with its connection.
+    void dropParked(TPtr<CSession> session);
+    // For the listener: the connection that found no room is answered "503 Service
+    // Unavailable" once its request is read, on a thread of the pool.
+    void refuse(TPtr<CSocket> accepted);
     // For the session threads: a session whose thread is ending leaves the dictionary.
     void sessionEnded(CSession* session);
     // Frees the sessions whose threads have stopped.
@@ -159,6 +221,9 @@ private:
     static std::atomic<int16_t> patience;
 
     TPtr<CSession> find(const char* sessionID);
+    // Evicts the session idle longest (of the peer, when given); false when none is idle.
+    bool evictIdle(const char* peer);
+    void leavePeer(const std::string& peer);
     // The session whose thread calls (a script answering the request it serves), when this
     // endpoint lists it under that id: found without the dictionary's lock, which every
     // session of a busy server would otherwise take twice a request.
@@ -179,6 +244,13 @@ private:
     int16_t listenerCapacity_;
     TPtr<CSessionDict> sessions_;
     std::atomic<int32_t> sessionLimit_{defaultSessionLimit};
+    std::atomic<int32_t> peerLimit_{defaultPeerLimit};
+    std::string listenAddress_ = defaultListenAddress;
+    // The listener's sessions by peer address.
+    std::mutex peersLock_;
+    std::unordered_map<std::string, int32_t> peers_;
+    // Refused connections being answered on the pool.
+    std::atomic<int32_t> refusing_{0};
     // Sessions out of the dictionary whose threads are ending; freed once they have stopped.
     std::mutex endedLock_;
     std::vector<TPtr<CSession>> ended_;

@@ -87,6 +87,9 @@ bool HasOption(const std::string& value, const char* option) {
     return false;
 }
 
+// A received body's first allocation; the block doubles from there as the bytes come.
+constexpr uint32_t kBodyPart = 64 * 1024;
+
 // A header line that goes out as exactly one line.
 bool Sendable(const char* line) {
     return std::strlen(line) <= CSocket::longestLine - 2u && !std::strpbrk(line, "\r\n");
@@ -115,8 +118,11 @@ int32_t CSession::getIntValue(char* line) {
     return StrToLong(line);
 }
 
-std::string CSession::getHeaderStrValue(TPtr<CStrList> headers, const char* name) {
-    if (!headers || StrEmpty(name)) return std::string();
+// Calls visit with the value of each field of that name (given with its colon, case ignored)
+// in order, until it answers false.
+template <class Visit>
+void EachField(const TPtr<CStrList>& headers, const char* name, Visit visit) {
+    if (!headers || StrEmpty(name)) return;
     CItem* item = headers->GotoHead() ? headers->Item().Ptr() : nullptr;
     // The first line is the request or status line, never a field.
     for (item = item ? item->NextRaw() : nullptr; item; item = item->NextRaw()) {
@@ -124,11 +130,33 @@ std::string CSession::getHeaderStrValue(TPtr<CStrList> headers, const char* name
         if (!StartsWithField(line, name)) continue;
         char value[sizeString];
         CopyCut(value, sizeof value, line + std::strlen(name));
-        if (name[std::strlen(name) - 1] != ':') getStrValue(value);
+        if (name[std::strlen(name) - 1] != ':') CSession::getStrValue(value);
         Trim(value, weBoth);
-        return value;
+        if (!visit(value)) return;
     }
-    return std::string();
+}
+
+std::string CSession::getHeaderStrValue(TPtr<CStrList> headers, const char* name) {
+    std::string found;
+    EachField(headers, name, [&found](const char* value) {
+        found = value;
+        return false;
+    });
+    return found;
+}
+
+bool CSession::conflictingLength(TPtr<CStrList> headers) {
+    bool first = true;
+    int32_t length = 0;
+    bool conflict = false;
+    EachField(headers, "Content-Length:", [&](const char* value) {
+        const int32_t next = StrToLong(value);
+        conflict = !first && next != length;
+        first = false;
+        length = next;
+        return !conflict;
+    });
+    return conflict;
 }
 
 bool CSession::getHeaderStrValue(TPtr<CStrList> headers, const char* name, char* buffer,
@@ -367,17 +395,24 @@ bool CSession::receiveFailed(uint32_t result) {
     return false;
 }
 
-TPtr<CStrList> CSession::receiveHeaders() {
+TPtr<CStrList> CSession::receiveHeaders(bool awaiting) {
     TPtr<CStrList> headers = new CStrList;
     char line[sizeString];
     bool first = true;
     overflow_ = false;
-    // The whole header block comes within one wait limit, however it is spread out.
-    socket_->Deadline(CSocket::WaitLimit());
+    // The whole header block comes within one wait limit, however it is spread out; a new
+    // connection's first one within a shorter time.
+    const bool firstRequest = awaiting && !keptAlive_;
+    socket_->Deadline(firstRequest ? FirstRequestWait() : CSocket::WaitLimit());
     struct EndDeadline {
         CSocket* socket;
         ~EndDeadline() { socket->Deadline(0); }
     } endDeadline{socket_.Ptr()};
+    if (awaiting && !awaitRequest()) {
+        Log('D', "CSession.recvHeaders:  * No request came (%s)",
+            Evicted() ? "closed to make room" : socket_->GetLastErrorMessage());
+        return TPtr<CStrList>();
+    }
     for (int32_t count = 0;; ++count) {
         if (count == maxHeaderLines) {
             overflow_ = true;
@@ -394,6 +429,7 @@ TPtr<CStrList> CSession::receiveHeaders() {
         if (line[0] == '\0') break;
         headers->StrInsert(line, atTail);
     }
+    if (awaiting) keptAlive_ = true;
     if (SysLog::Wanted('K')) {
         Log('K', "CSession.recvHeaders:    Read headers");
         for (CItem* item = headers->GotoHead() ? headers->Item().Ptr() : nullptr; item;
@@ -415,9 +451,9 @@ bool CSession::Receive(TPtr<CReceiveMessage> message) {
         return false;
     }
     Log('K', "CSession.Receive:        Receiving from %s", CommIPPtr());
-    TPtr<CStrList> headers = receiveHeaders();
+    TPtr<CStrList> headers = receiveHeaders(message->Request());
     if (!headers) {
-        if (socket_->GetLastErrorCode() == os::sockConnectionAborted) {
+        if (socket_->GetLastErrorCode() == os::sockConnectionAborted || Evicted()) {
             current_->SetResult(errCommAborted);
             return true;
         }
@@ -474,6 +510,13 @@ bool CSession::Receive(TPtr<CReceiveMessage> message) {
             Log('D', "CSession.Receive:      * Transfer-Encoding <%.128s> refused", coding.c_str());
             return receiveFailed(errCommInvalid);
         }
+        // Two lengths leave the body's end to whoever reads them: a proxy in front may take the
+        // other one.
+        if (conflictingLength(headers)) {
+            refuse("400 Bad Request - Conflicting Content-Length");
+            Log('D', "CSession.Receive:      * Content-Length fields disagree");
+            return receiveFailed(errCommInvalid);
+        }
     }
     current_->SetHead(headers);
     TPtr<CAtom> body;
@@ -517,50 +560,62 @@ bool CSession::Receive(TPtr<CReceiveMessage> message) {
     return true;
 }
 
-TPtr<CAtom> CSession::receiveBody(int32_t length, TPtr<CStrList> headers) {
-    Log('K', "CSession.receiveBody:   Entry");
-    Log('K', "CSession.receiveBody:    Reading %d bytes", length);
-    TPtr<CBlock> block = new CBlock;
-    if (!block->Alloc(uint32_t(length) + 1)) {
+bool CSession::readBody(TPtr<CBlock> block, uint32_t length) {
+    const auto fail = [&](const char* reply, uint32_t result) {
+        block->Unlock();
+        if (reply) refuse(reply);
+        current_->SetResult(result);
+        return false;
+    };
+    // The block grows as the bytes come: a peer that announces a large body and sends little
+    // of it takes no more memory than it sent.
+    const uint32_t whole = length + 1;
+    if (!block->Alloc(std::min(whole, kBodyPart))) {
         refuse("500 Internal Service Error - Failed to receive data");
         current_->SetResult(500);
-        return TPtr<CAtom>();
+        return false;
     }
     char* bytes = block->Lock();
     const int16_t patience = CComm::ReceivePatience();
     int32_t retries = patience;
     uint32_t at = 0;
-    while (at < uint32_t(length)) {
-        const uint32_t n =
-            socket_->Receive(bytes + at, std::min<uint32_t>(uint32_t(length) - at, sizeString));
+    while (at < length) {
+        const uint32_t part = std::min<uint32_t>(length - at, sizeString);
+        // Room for the part and one byte more: after the last part the block is the body and
+        // its zero byte.
+        if (at + part >= block->GetSize()) {
+            if (!block->ReAlloc(std::min(whole, std::max(at + part + 1, 2 * block->GetSize()))))
+                return fail("500 Internal Service Error - Failed to receive data", 500);
+            bytes = block->Pointer();
+        }
+        const uint32_t n = socket_->Receive(bytes + at, part);
         if (n > 0) {
             at += n;
             retries = patience;
             continue;
         }
         const char* error = socket_->GetLastErrorMessage();
-        if (socket_->GetLastErrorCode() == os::sockConnectionAborted) {
-            block->Unlock();
-            current_->SetResult(errCommAborted);
-            return TPtr<CAtom>();
-        }
+        if (socket_->GetLastErrorCode() == os::sockConnectionAborted)
+            return fail(nullptr, errCommAborted);
         if (!StrEmpty(error) && std::strcmp(error, "(null)") != 0) {
-            block->Unlock();
-            refuse("500 Internal Service Error - Failed to receive data");
             Log('D', "CSession.receiveBody:    * Error <%s> while reading body", error);
-            current_->SetResult(500);
-            return TPtr<CAtom>();
+            return fail("500 Internal Service Error - Failed to receive data", 500);
         }
         if (retries-- <= 0) {
-            block->Unlock();
-            refuse("500 Internal Service Error - Waited too long for data");
             Log('D', "CSession.receiveBody:     * Timed out waiting for data from %s", CommIPPtr());
-            current_->SetResult(500);
-            return TPtr<CAtom>();
+            return fail("500 Internal Service Error - Waited too long for data", 500);
         }
         Pause(10);
     }
     block->Unlock();
+    return true;
+}
+
+TPtr<CAtom> CSession::receiveBody(int32_t length, TPtr<CStrList> headers) {
+    Log('K', "CSession.receiveBody:   Entry");
+    Log('K', "CSession.receiveBody:    Reading %d bytes", length);
+    TPtr<CBlock> block = new CBlock;
+    if (!readBody(block, uint32_t(length))) return TPtr<CAtom>();
     doDecrypt(headers, block);
     const std::string type = getHeaderStrValue(headers, "Content-Type:");
     // The body of an HTTP request is the script's to read, whatever its type (a form, or none

@@ -1,5 +1,8 @@
 #include "base/comm/session.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "base/comm/comm.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
@@ -11,6 +14,15 @@ namespace {
 template <class D>
 TPtr<D> itemOf(const TPtr<CItem>& item) {
     return item && item->Isa(D::kType) ? TPtr<D>(static_cast<D*>(item.Ptr())) : TPtr<D>();
+}
+
+// idleSince_ of a session that was evicted: it is never idle again.
+constexpr int64_t kEvictedMark = -1;
+
+int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 }  // namespace
@@ -57,6 +69,49 @@ TPtr<CCommResult> CSession::GetResult() {
 void CSession::setCurrent(TPtr<CCommResult> result) {
     const std::lock_guard<std::mutex> hold(resultLock_);
     current_ = std::move(result);
+}
+
+int64_t CSession::IdleSince() const {
+    return std::max<int64_t>(0, idleSince_.load(std::memory_order_acquire));
+}
+
+bool CSession::Evict(int64_t since) {
+    if (since <= 0 || !idleSince_.compare_exchange_strong(since, kEvictedMark)) return false;
+    Log('D', "CSession.Evict:         * Idle session %s closed", CommIDPtr());
+    Abort();
+    return true;
+}
+
+bool CSession::Evicted() const {
+    return idleSince_.load(std::memory_order_acquire) == kEvictedMark;
+}
+
+void CSession::Admitted(Badge<CComm>) {
+    admitted_ = true;
+    // Never 0, which reads as not idle.
+    idleSince_.store(std::max<int64_t>(1, SteadyMs()), std::memory_order_release);
+}
+
+void CSession::Retire(Badge<CComm>) {
+    if (socket_) {
+        socket_->Disconnect();
+        Socket(nullptr);
+    }
+    retire();
+}
+
+bool CSession::awaitRequest() {
+    int64_t since = idleSince_.load(std::memory_order_acquire);
+    if (since == kEvictedMark) return false;
+    // Idle since the connection was admitted, or from now.
+    if (since == 0) {
+        since = std::max<int64_t>(1, SteadyMs());
+        int64_t busy = 0;
+        if (!idleSince_.compare_exchange_strong(busy, since)) return false;
+    }
+    const bool arrived = socket_->WaitForInput(CSocket::WaitLimit());
+    // Whoever changes the mark first wins: the first byte, or the listener's eviction.
+    return idleSince_.compare_exchange_strong(since, 0) && arrived;
 }
 
 void CSession::Abort() {

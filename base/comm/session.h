@@ -10,8 +10,15 @@
 // would close it, its socket shut down first, and its thread joined before it goes.
 //
 // Whatever a peer sends, the session answers with at most one error reply per request and never
-// answers a reply; lines, headers and bodies are bounded.
+// answers a reply; lines, headers and bodies are bounded, and a body takes memory as its bytes
+// arrive, not as its length announces.
+//
+// A server session waiting for a request of which no byte has come is idle: its endpoint may
+// close it (Evict) to make room for another connection. A connection's first request must come
+// whole within FirstRequestWait(); a kept-alive connection waits the socket's wait limit for its
+// next.
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -32,6 +39,11 @@ public:
     static constexpr uint32_t maxBodySize = 2500000;
     // The most header lines a received message may have.
     static constexpr int32_t maxHeaderLines = 256;
+    // A sixth of the wait limit (10 seconds of 60), but at least a second within the limit.
+    static int32_t FirstRequestWait() {
+        const int32_t limit = CSocket::WaitLimit();
+        return std::min(limit, std::max(limit / 6, 1000));
+    }
 
     CSession(CComm* comm, TPtr<CAtom> owner, const char* userName, const char* secondName,
              const char* sessionID, const char* hostIP, int32_t hostPort, int32_t announcedPort,
@@ -82,6 +94,20 @@ public:
         listedIn_.store(dictionary, std::memory_order_release);
     }
 
+    // Since when (steady clock, ms) the session has waited for a request of which no byte has
+    // come; 0 while it waits for none or one is in progress, and after it was evicted.
+    int64_t IdleSince() const;
+    // Closes the session when it is still idle since `since`; false, with nothing done, when a
+    // request came first. Safe from any thread.
+    bool Evict(int64_t since);
+    bool Evicted() const;
+    // The listener admitted the session for a connection it accepted: it counts for its peer
+    // address, and is idle from now until its first request comes. Set before it starts.
+    bool Admitted() const { return admitted_; }
+    void Admitted(Badge<CComm>);
+    // Ends a session whose thread never started, as its thread would end it: its connection
+    // closed, no more commands taken, its endpoint told.
+    void Retire(Badge<CComm>);
     // Wakes the session's thread from a blocked read or send; safe from any thread.
     void Abort();
     // Wakes it from a blocked read only, so that what it was handed to send still goes out.
@@ -140,8 +166,12 @@ protected:
     void makeComm(TPtr<CStrList> headers, disposition disp);
     TPtr<CBlock> makeBody(TPtr<CStrList> headers, TPtr<CSendMessage> message);
     bool sendMessage(TPtr<CStrList> headers, TPtr<CBlock> signature, TPtr<CBlock> body);
-    TPtr<CStrList> receiveHeaders();
+    // awaiting: the message is a request the session waits for as an idle one.
+    TPtr<CStrList> receiveHeaders(bool awaiting);
     TPtr<CAtom> receiveBody(int32_t length, TPtr<CStrList> headers);
+    // Reads the body's bytes into the block; false, with the result set and the error reply
+    // sent (none when the peer aborted), when they do not all come.
+    bool readBody(TPtr<CBlock> block, uint32_t length);
 
 private:
     // One command of the loop; false for a close.
@@ -159,6 +189,11 @@ private:
     // Finishes a message that failed before any reply: the result, and the connection of a
     // request closed.
     bool receiveFailed(uint32_t result);
+    // Waits idle for the first byte of a request; false when none came or the session was
+    // evicted meanwhile.
+    bool awaitRequest();
+    // The request's header fields that set its framing disagree (two lengths).
+    static bool conflictingLength(TPtr<CStrList> headers);
     // The outcome of a send written to the current result.
     bool sent(bool ok, const char* what, const std::string& first, TPtr<CBlock> body);
 
@@ -181,6 +216,9 @@ private:
     bool refused_ = false;
     // The header block broke the line or line-count bound.
     bool overflow_ = false;
+    // A request has been received on the connection: the next is waited for as a kept-alive
+    // connection's.
+    bool keptAlive_ = false;
     // The request being served (see RequestIsHTTP11): set by each request received.
     bool kivRequest_ = true;
     bool http11_ = false;
@@ -190,6 +228,9 @@ private:
     std::atomic<uint32_t> postedCloses_{0};
     std::atomic<bool> accepting_{true};
     std::atomic<CSessionDict*> listedIn_{nullptr};
+    bool admitted_ = false;
+    // See IdleSince; kEvictedMark once evicted.
+    std::atomic<int64_t> idleSince_{0};
     // Held by a poster while it checks accepting_ and posts, so that retire() can wait for
     // every post already begun.
     std::mutex posting_;

@@ -139,25 +139,31 @@ bool CSocket::blockSocket(bool blocking) {
     return true;
 }
 
-bool CSocket::ServerConnect(int32_t port) {
+bool CSocket::ServerConnect(int32_t port) { return ServerConnectAt(port, "0.0.0.0"); }
+
+bool CSocket::ServerConnectAt(int32_t port, const char* address) {
     clearError();
     SysLog::Log('K', "CSocket.ServerConnect Entry (port=%d)", port);
     const uint16_t wanted = port < 0 ? uint16_t(defaultPort) : uint16_t(port);
     if (!socket_.Create()) return osError("socket()"), false;
-    if (!socket_.Bind(wanted)) return osError("bind()"), false;
+    if (!socket_.Bind(wanted, address)) return osError("bind()"), false;
     if (!blocking_ && !blockSocket(false)) return false;
     if (!socket_.Listen(listenBacklog)) return osError("listen()"), false;
     SysLog::Log('K', "CSocket.ServerConnect: Connected to socket %d", Number());
     return true;
 }
 
-TPtr<CSocket> CSocket::Accept() {
+TPtr<CSocket> CSocket::Accept() { return accept(true); }
+
+TPtr<CSocket> CSocket::AcceptWaiting() { return accept(false); }
+
+TPtr<CSocket> CSocket::accept(bool wait) {
     clearError();
     SysLog::Log('K', "CSocket.Accept:     * Entry");
     TPtr<CSocket> accepted = new CSocket(-1, true);
     std::string peer;
     uint16_t port = 0;
-    if (!socket_.Accept(accepted->socket_, peer, port)) {
+    if (!socket_.Accept(accepted->socket_, peer, port, wait)) {
         osError("accept()");
         return TPtr<CSocket>();
     }
@@ -379,6 +385,17 @@ char CSocket::GetChar(bool wait) {
         return 0;
     }
     return in_[inPos_++];
+}
+
+bool CSocket::WaitForInput(int32_t ms) {
+    clearError();
+    return inPos_ < inEnd_ || fill(ms, "WaitForInput()");
+}
+
+void CSocket::Discard(int32_t ms) {
+    clearError();
+    inPos_ = inEnd_;
+    while (fill(ms, "Discard()")) inPos_ = inEnd_;
 }
 
 bool CSocket::GetLine(char* buffer, int16_t size, bool wait) {

@@ -49,9 +49,14 @@ public:
     static void UnInitialize();
     static int32_t Started() { return started.load(std::memory_order_relaxed); }
 
-    // Ports are 16-bit; wider types only let ports above 32767 through unchanged.
+    // Ports are 16-bit; wider types only let ports above 32767 through unchanged. Listens on
+    // every local address, or on the one given (dotted IPv4).
     bool ServerConnect(int32_t port);
+    bool ServerConnectAt(int32_t port, const char* address);
     TPtr<CSocket> Accept();
+    // A connection that is waiting already, taken without a wait; empty, with error 10035
+    // ("Operation would block"), when none is.
+    TPtr<CSocket> AcceptWaiting();
     bool ClientConnect(const char* host, int32_t port);
     // Closes the socket on the owning thread.
     void Disconnect();
@@ -60,6 +65,8 @@ public:
     void Shutdown();
     // Wakes the owning thread from a blocked read only: reads fail with 10053, sends go on.
     void StopInput() { socket_.StopInput(); }
+    // Sends the end of the stream after what was sent; reads go on.
+    void EndOutput() { socket_.EndOutput(); }
     // Shutdown was called.
     bool Aborted() const { return socket_.Aborted(); }
 
@@ -76,6 +83,12 @@ public:
     // on an error or time-out, and for a line longer than longestLine or the buffer (error
     // 10040, the rest of the line left unread).
     bool GetLine(char* buffer, int16_t size, bool wait);
+    // Waits at most ms (and the deadline) until a byte can be read; false, with the error
+    // recorded as a read records it, when none comes.
+    bool WaitForInput(int32_t ms);
+    // Reads and drops the input until its end, an error, or ms (and the deadline) pass without
+    // a byte; 0 drops only what has arrived.
+    void Discard(int32_t ms);
 
     // Every wait of the reads from now on ends at most ms milliseconds from now (0: no such
     // end), so that a peer sending a byte now and then cannot hold a reader for ever.
@@ -114,6 +127,7 @@ public:
     uint16_t LocalPort() const { return socket_.LocalPort(); }
 
 private:
+    TPtr<CSocket> accept(bool wait);
     void clearError();
     // Records the os socket's error under the call's name.
     void osError(const char* call);

@@ -94,13 +94,13 @@ void Socket::adopt(int fd) {
     fd_.store(fd, std::memory_order_release);
 }
 
-bool Socket::Bind(uint16_t port) {
-    const int one = 1;
-    sys.setsockopt(Number(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+bool Socket::Bind(uint16_t port, const char* local) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (!local || inet_pton(AF_INET, local, &address.sin_addr) != 1) return fail(EINVAL);
     address.sin_port = htons(port);
+    const int one = 1;
+    sys.setsockopt(Number(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (sys.bind(Number(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         return fail(errno);
     return true;
@@ -111,7 +111,7 @@ bool Socket::Listen(int32_t backlog) {
     return true;
 }
 
-bool Socket::Accept(Socket& accepted, std::string& peer, uint16_t& peerPort) {
+bool Socket::Accept(Socket& accepted, std::string& peer, uint16_t& peerPort, bool wait) {
     sockaddr_in address{};
     socklen_t length = sizeof address;
     int fd;
@@ -120,6 +120,7 @@ bool Socket::Accept(Socket& accepted, std::string& peer, uint16_t& peerPort) {
                          SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0 || Aborted() || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
             break;
+        if (!wait && errno != EINTR) break;
         // Nothing to take yet: wait without a limit; Shutdown ends the wait.
         pollfd wanted{Number(), POLLIN, 0};
         if (sys.poll(&wanted, 1, -1) < 0 && errno != EINTR) break;
@@ -240,6 +241,11 @@ void Socket::Shutdown() {
     aborted_.store(true, std::memory_order_release);
     const int fd = Number();
     if (fd >= 0) sys.shutdown(fd, SHUT_RDWR);
+}
+
+void Socket::EndOutput() {
+    const int fd = Number();
+    if (fd >= 0) sys.shutdown(fd, SHUT_WR);
 }
 
 void Socket::StopInput() {

@@ -47,12 +47,14 @@ public:
 
     // A new TCP socket, not inherited by started programs.
     bool Create();
-    // Binds to the port on every local address; SO_REUSEADDR lets a restarted server take its
-    // port back at once.
-    bool Bind(uint16_t port);
+    // Binds to the port of the local address (dotted IPv4; "0.0.0.0" for every local address);
+    // SO_REUSEADDR lets a restarted server take its port back at once. An address that is no
+    // dotted IPv4 fails with EINVAL.
+    bool Bind(uint16_t port, const char* address = "0.0.0.0");
     bool Listen(int32_t backlog);
-    // Waits for a connection and hands it to `accepted` with the peer's dotted address and port.
-    bool Accept(Socket& accepted, std::string& peer, uint16_t& peerPort);
+    // Waits for a connection and hands it to `accepted` with the peer's dotted address and port;
+    // without wait, takes one only when one is waiting (else fails with EAGAIN).
+    bool Accept(Socket& accepted, std::string& peer, uint16_t& peerPort, bool wait = true);
     // Resolves the host (IPv4) and gives its dotted address.
     bool Resolve(const char* host, std::string& address);
     // Connects to a dotted address, waiting at most timeoutMs.
@@ -72,6 +74,8 @@ public:
 
     // Wakes the owner (see above); safe from any thread.
     void Shutdown();
+    // Ends this side's output: the peer reads the end of the stream after what was sent.
+    void EndOutput();
     // Wakes the owner from a blocked read as Shutdown does (reads then fail with
     // sockConnectionAborted) but lets it go on sending what it still has to send; safe from any
     // thread.

@@ -19,6 +19,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -47,6 +48,10 @@ struct Syscalls {
     int (*fcntl)(int fd, int command, struct flock* lock);
     int (*posix_fadvise)(int fd, off_t offset, off_t length, int advice);
     int (*poll)(struct pollfd* fds, nfds_t count, int timeoutMs);
+    // Many descriptors watched at once, reported as they are ready.
+    int (*epoll_create1)(int flags);
+    int (*epoll_ctl)(int epollFd, int operation, int fd, struct epoll_event* event);
+    int (*epoll_wait)(int epollFd, struct epoll_event* events, int most, int timeoutMs);
     int (*pipe2)(int ends[2], int flags);
     // A counter that polls readable while it is not 0 (a thread's wake-up call).
     int (*eventfd)(unsigned int initial, int flags);

@@ -61,24 +61,34 @@ private:
     uint16_t port_ = 0;
 };
 
-// The reply of the server on the port to one request, read until the server closes the
-// connection; empty when no connection is made.
-std::string askServer(uint16_t port, const std::string& request) {
+// A connection to the port of the address, from the same address (any of 127.0.0.0/8 is this
+// machine); -1 when none is made.
+int connectTo(uint16_t port, const char* to) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
+    inet_pton(AF_INET, to, &address.sin_addr);
+    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bound && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        return fd;
+    close(fd);
+    return -1;
+}
+
+// The reply of the server on the port to one request, read until the server closes the
+// connection; empty when no connection is made.
+std::string askServer(uint16_t port, const std::string& request, const char* to = "127.0.0.1") {
+    const int fd = connectTo(port, to);
     std::string reply;
     const timeval patience{apptest::kPatienceMs / 1000, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
+    if (fd >= 0 && send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
         char buffer[1024];
         for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
             reply.append(buffer, size_t(n));
     }
-    close(fd);
+    if (fd >= 0) close(fd);
     return reply;
 }
 
@@ -248,6 +258,47 @@ TEST_F(RunMode, TheListenerOpensOnItsPortAndAPortThatCannotBeHadStopsTheMode) {
     EXPECT_TRUE(Holds(askServer(taken.Port(), "KIV /OB HTTP/1.0\r\n\r\n"), "415"));
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(), 0);
+}
+
+// The listener binds the loopback address unless the preferences name another (or all), and
+// holds as many sessions for one address as they say.
+TEST_F(RunMode, TheListenerBindsTheAddressAndKeepsThePeerLimitThePreferencesName) {
+    struct Case {
+        const char* name;
+        const char* rules;
+        bool otherAddress;
+        bool idleClosed;
+    };
+    const Case cases[] = {
+        {"defaults", "", false, false},
+        {"every address, one session an address",
+         "<address>all</address><peerlimit>1</peerlimit>", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TakenPort taken;
+        ASSERT_NE(taken.Port(), 0);
+        const uint16_t port = taken.Free();
+        WriteText(tree.work + "/demo.kpf",
+                  runPreferences("<active>Yes</active><port>" + std::to_string(port) + "</port>" +
+                                 c.rules));
+        std::filesystem::remove(tree.work + "/x.txt");
+        Program program(tree, {"demo", "Run=|boot|main|x"});
+        ASSERT_TRUE(WaitForFile("x.txt")) << program.Errors();
+        const int idle = connectTo(port, "127.0.0.1");
+        ASSERT_GE(idle, 0);
+        // Refused ("503") while the idle connection's session is still starting, it is served
+        // once that session waits.
+        EXPECT_TRUE(
+            WaitFor([&] { return Holds(askServer(port, "KIV /OB HTTP/1.0\r\n\r\n"), "415"); }));
+        EXPECT_EQ(Holds(askServer(port, "KIV /OB HTTP/1.0\r\n\r\n", "127.0.0.2"), "415"),
+                  c.otherAddress);
+        char byte;
+        EXPECT_EQ(recv(idle, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0, c.idleClosed);
+        close(idle);
+        program.Signal(SIGTERM);
+        EXPECT_EQ(program.Wait(), 0);
+    }
 }
 
 // Every host module must load: one that does not stops the mode with its name.

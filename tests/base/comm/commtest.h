@@ -13,9 +13,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -102,16 +104,22 @@ inline bool CountingSession::doRequest(TPtr<CStrList> headers, TPtr<CAtom> body)
 
 using EchoServer = ServerOf<EchoComm>;
 
-// A client connection of plain sockets.
+// A client connection of plain sockets, to the port of 127.0.0.1 or of another address, from
+// a local address of the system's choice or the one given (any of 127.0.0.0/8 is this machine).
 class RawClient {
 public:
-    explicit RawClient(uint16_t port) {
+    explicit RawClient(uint16_t port, const char* to = "127.0.0.1", const char* from = nullptr) {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        const bool bound = !from || (inet_pton(AF_INET, from, &source.sin_addr) == 1 &&
+                                     bind(fd_, reinterpret_cast<sockaddr*>(&source),
+                                          sizeof source) == 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        inet_pton(AF_INET, to, &address.sin_addr);
+        if (!bound || connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             close(fd_);
             fd_ = -1;
         }
@@ -131,6 +139,20 @@ public:
     }
     // No more bytes from this side.
     void EndOutput() { shutdown(fd_, SHUT_WR); }
+    // The server has ended the connection, with nothing left to read (looked at, not waited
+    // for).
+    bool Ended() {
+        char byte;
+        const ssize_t n = fd_ < 0 ? 0 : recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+    // The local port of the connection.
+    uint16_t LocalPort() const {
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        return ntohs(address.sin_port);
+    }
     // The next n bytes the peer sends (fewer when it closes or kPatienceMs pass).
     std::string Read(size_t n) {
         std::string got;
@@ -161,6 +183,19 @@ public:
 private:
     int fd_ = -1;
 };
+
+// A connection whose request has begun, once the server has that many sessions and none of
+// them waits idle; empty when that does not come about.
+inline std::unique_ptr<RawClient> BegunRequest(EchoServer& server, int32_t live) {
+    auto client = std::make_unique<RawClient>(server.Port());
+    int64_t since = 0;
+    if (!client->Send("GET / HTTP/1.0\r\n") || !WaitFor([&] {
+            return server.Comm()->LiveSessions() == live &&
+                   !server.Comm()->Sessions()->LongestIdle(nullptr, since);
+        }))
+        return nullptr;
+    return client;
+}
 
 // One whole exchange on a new connection.
 inline std::string Exchange(uint16_t port, const std::string& request) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -266,6 +267,26 @@ TEST(KeepAlive, ASessionTakenOutOfTheDictionaryIsNotFoundFromItsOwnThreadEither)
     ASSERT_TRUE(unlisted[0]);
     EXPECT_FALSE(unlisted[0]->ListedIn());
     unlisted.clear();
+}
+
+// Until the first request a connection costs a session and shows nothing of its client: it
+// gets less time than a kept-alive connection, which has been answered before, gets for its next.
+TEST(KeepAlive, ANewConnectionWaitsLessForItsFirstRequestThanAKeptOneForItsNext) {
+    const int32_t limit = CSocket::WaitLimit();
+    CSocket::SetWaitLimit(3000);
+    ASSERT_EQ(CSession::FirstRequestWait(), 1000);
+    KeepServer server;
+    ASSERT_TRUE(server.Comm());
+    using Clock = std::chrono::steady_clock;
+    RawClient silent(server.Port());
+    RawClient kept(server.Port());
+    ASSERT_TRUE(kept.Send("GET /a HTTP/1.1\r\n\r\n"));
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(silent.ReadAll(), "");
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
+    EXPECT_TRUE(kept.ReadAll().starts_with("HTTP/1.1 200 OK\r\n"));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(2000));
+    CSocket::SetWaitLimit(limit);
 }
 
 }  // namespace

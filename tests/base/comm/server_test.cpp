@@ -111,6 +111,12 @@ TEST(Server, RefusesFaultyRequestsWithOneErrorReplyEach) {
          "KIV /OB HTTP/1.0\r\nContent-Type: " + std::string(200, 't') +
              "\r\nContent-Length: 1\r\n\r\nr",
          "400 Bad Request - MIME Type Not Recognized"},
+        {"two lengths", "GET / HTTP/1.0\r\nContent-Length: 1\r\nContent-Length: 5\r\n\r\nhello",
+         "400 Bad Request - Conflicting Content-Length"},
+        {"two lengths of a kiv request",
+         "KIV /OB HTTP/1.0\r\nContent-Type: text/xml\r\nContent-Length: 5\r\n"
+         "content-length: 0\r\n\r\nhello",
+         "400 Bad Request - Conflicting Content-Length"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,6 +174,11 @@ TEST(Server, HeaderFieldsAreMatchedByTheirWholeName) {
                                    "KIV /OB HTTP/1.0\r\ncontent-type: text/xml\r\n"
                                    "content-length: 4\r\n\r\nwxyz")),
               Reply(server.Port(), std::string("KIV /OB HTTP/1.0|6|wxyz") + '\0'));
+    // A length given twice alike is one length.
+    EXPECT_EQ(WithoutDate(Exchange(server.Port(),
+                                   "KIV /OB HTTP/1.0\r\nContent-Type: text/xml\r\n"
+                                   "Content-Length: 4\r\nContent-Length: 04\r\n\r\nwxyz")),
+              Reply(server.Port(), std::string("KIV /OB HTTP/1.0|6|wxyz") + '\0'));
 }
 
 TEST(Server, SilentAndHalfDonePeersDoNotStopTheOthersOrTheClose) {
@@ -191,10 +202,11 @@ class LateSession : public CSession {
 public:
     using CSession::CSession;
     bool doRequest(TPtr<CStrList>, TPtr<CAtom>) override {
-        handling.store(true);
         TPtr<CAtom> reply = new CBlock("bye", 3);
         Comm()->SendMessageA(CommIDPtr(), "ACK", "", "200 OK", "text/plain", reply, dispClose,
                              new CCommResult(false));
+        // Only now is the reply handed over: a close that came first would find no session.
+        handling.store(true);
         WaitFor([&] { return GetPort()->Count() >= 2; });
         return true;
     }
@@ -259,17 +271,24 @@ TEST(Server, ThousandsOfConnectionsLeaveNoSessionOrDescriptorBehind) {
     EXPECT_EQ(OpenDescriptors(), before);
 }
 
-TEST(Server, BeyondTheSessionLimitAPeerIsToldAtOnce) {
+TEST(Server, BeyondTheSessionLimitAnIdleSessionGivesWayElseThePeerIsToldSo) {
     EchoServer server;
     ASSERT_TRUE(server.Comm());
     server.Comm()->SetSessionLimit(2);
-    RawClient one(server.Port());
-    RawClient two(server.Port());
+    std::unique_ptr<RawClient> one = BegunRequest(server, 1);
+    ASSERT_TRUE(one);
+    RawClient idle(server.Port());
     ASSERT_TRUE(WaitFor([&] { return server.Comm()->LiveSessions() == 2; }));
+    EXPECT_EQ(Exchange(server.Port(), "GET / HTTP/1.0\r\n\r\n").find("HTTP/1.0 200 OK"), 0u);
+    EXPECT_EQ(idle.ReadAll(), "");
+    // With every session's request under way, a peer hears at once that there is no room.
+    ASSERT_TRUE(WaitFor([&] { return server.Comm()->LiveSessions() == 1; }));
+    std::unique_ptr<RawClient> two = BegunRequest(server, 2);
+    ASSERT_TRUE(two);
     EXPECT_EQ(Exchange(server.Port(), "GET / HTTP/1.0\r\n\r\n"),
               "HTTP/1.0 503 Service Unavailable\r\n\r\n");
-    one.EndOutput();
-    EXPECT_EQ(one.ReadAll(), "");
+    one->EndOutput();
+    EXPECT_EQ(one->ReadAll(), "");
     ASSERT_TRUE(WaitFor([&] { return server.Comm()->LiveSessions() == 1; }));
     EXPECT_EQ(Exchange(server.Port(), "GET / HTTP/1.0\r\n\r\n").find("HTTP/1.0 200 OK"), 0u);
 }
@@ -292,6 +311,22 @@ TEST(Server, SystemFailuresOnTheWayAreSurvived) {
         TPtr<CCommResult> result = new CCommResult();
         EXPECT_FALSE(comm->OpenComm(result));
         EXPECT_EQ(result->GetResult(), errCommListen);
+    }
+}
+
+TEST(Server, ABodyIsReadWholeWhateverItsSize) {
+    EchoServer server;
+    ASSERT_TRUE(server.Comm());
+    for (const uint32_t length : {1u, 1024u, 65535u, 65536u, 65537u, 131072u, 300000u,
+                                  CSession::maxBodySize}) {
+        SCOPED_TRACE(length);
+        std::string body(length, '\0');
+        for (uint32_t i = 0; i < length; ++i) body[i] = char('a' + i % 26);
+        const std::string reply = WithoutDate(Exchange(
+            server.Port(), "KIV /OB HTTP/1.0\r\nContent-Type: text/plain\r\nContent-Length: " +
+                               std::to_string(length) + "\r\n\r\n" + body));
+        // The block holds the bytes and one zero.
+        EXPECT_TRUE(reply == Reply(server.Port(), "KIV /OB HTTP/1.0|6|" + body + '\0'));
     }
 }
 

@@ -319,7 +319,7 @@ public:
 };
 
 TEST(Thread, APoolRunsThreadsOneAfterAnotherAndJoinWaitsForTheStop) {
-    os::ThreadPool pool(0);
+    os::ThreadPool pool(0, 0, std::chrono::seconds(60));
     TPtr<Looper> looper = new Looper;
     for (int32_t run = 1; run <= 2; ++run) {
         ASSERT_TRUE(looper->Start(pool));

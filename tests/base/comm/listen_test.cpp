@@ -1,0 +1,227 @@
+// The listener under idle and hostile clients: idle connections hold no thread and give way to
+// clients that ask, one address takes no more than its share, a refused client reads its
+// status, a body that is announced and not sent takes no memory, the threads of a burst end,
+// and the address the listener binds.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/base/comm/commtest.h"
+
+namespace {
+
+using namespace commtest;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kAskRoot = "GET / HTTP/1.0\r\n\r\n";
+const std::string kBusyStatus = "HTTP/1.0 503 Service Unavailable\r\n\r\n";
+
+bool AnsweredOk(const std::string& reply) { return reply.starts_with("HTTP/1.0 200 OK\r\n"); }
+
+std::string AskFrom(uint16_t port, const char* from) {
+    RawClient client(port, "127.0.0.1", from);
+    if (!client.Connected() || !client.Send(kAskRoot)) return "(not sent)";
+    return client.ReadAll();
+}
+
+using Clients = std::vector<std::unique_ptr<RawClient>>;
+
+Clients Connections(uint16_t port, int32_t count) {
+    Clients clients;
+    for (int32_t i = 0; i < count; ++i) clients.push_back(std::make_unique<RawClient>(port));
+    return clients;
+}
+
+int32_t EndedOf(const Clients& clients) {
+    return int32_t(std::count_if(clients.begin(), clients.end(),
+                                 [](const std::unique_ptr<RawClient>& c) { return c->Ended(); }));
+}
+
+TEST(Listen, IdleConnectionsGiveWayToAClientThatAsksAndTheirThreadsEnd) {
+    const int32_t threadsBefore = TaskCountBefore();
+    EchoServer server;
+    ASSERT_TRUE(server.Comm());
+    server.Comm()->SetSessionLimit(24);
+    Clients idle = Connections(server.Port(), 120);
+    for (int32_t i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        const Clock::time_point start = Clock::now();
+        EXPECT_TRUE(AnsweredOk(Exchange(server.Port(), kAskRoot)));
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    }
+    idle.clear();
+    EXPECT_TRUE(WaitFor([&] { return server.Comm()->LiveSessions() == 0; }));
+    // The listener, the watcher and the few threads the sessions' pool keeps.
+    EXPECT_TRUE(WaitFor([&] { return server.Comm()->SessionThreads() <= 4; }))
+        << server.Comm()->SessionThreads() << " threads for sessions";
+    EXPECT_TRUE(WaitFor([&] { return TaskCount() <= threadsBefore + 7; }))
+        << TaskCount() << " threads, " << threadsBefore << " before";
+}
+
+TEST(Listen, AConnectionHoldsNoThreadUntilItsClientSends) {
+    const int32_t threadsBefore = TaskCountBefore();
+    EchoServer server;
+    ASSERT_TRUE(server.Comm());
+    Clients idle = Connections(server.Port(), 50);
+    ASSERT_TRUE(WaitFor([&] { return server.Comm()->LiveSessions() == 50; }));
+    EXPECT_EQ(server.Comm()->SessionThreads(), 0u);
+    // The listener and the watcher.
+    EXPECT_LE(TaskCount(), threadsBefore + 2);
+    ASSERT_TRUE(idle[7]->Send(kAskRoot));
+    EXPECT_TRUE(AnsweredOk(idle[7]->ReadAll()));
+}
+
+TEST(Listen, OneAddressTakesNoMoreThanItsShareAndLeavesTheOthersAlone) {
+    EchoServer server;
+    ASSERT_TRUE(server.Comm());
+    server.Comm()->SetSessionLimit(8);
+    server.Comm()->SetPeerLimit(4);
+    RawClient other(server.Port(), "127.0.0.1", "127.0.0.2");
+    ASSERT_TRUE(other.Connected());
+    ASSERT_TRUE(WaitFor([&] { return server.Comm()->LiveSessions() == 1; }));
+    // Each connection beyond its share closes the address's own connection idle longest.
+    Clients flood = Connections(server.Port(), 20);
+    EXPECT_TRUE(WaitFor([&] { return EndedOf(flood) == 16; })) << EndedOf(flood);
+    EXPECT_TRUE(WaitFor([&] { return server.Comm()->PeerSessions("127.0.0.1") == 4; }));
+    EXPECT_TRUE(AnsweredOk(AskFrom(server.Port(), "127.0.0.3")));
+    ASSERT_TRUE(other.Send(kAskRoot));
+    EXPECT_TRUE(AnsweredOk(other.ReadAll()));
+    // The session leaves its address's count as its thread ends, just after the close.
+    EXPECT_TRUE(WaitFor([&] { return server.Comm()->PeerSessions("127.0.0.2") == 0; }));
+}
+
+TEST(Listen, ARefusedClientReadsItsStatusAndMaySendItsBodyFirst) {
+    EchoServer server;
+    ASSERT_TRUE(server.Comm());
+    server.Comm()->SetSessionLimit(1);
+    std::unique_ptr<RawClient> busy = BegunRequest(server, 1);
+    ASSERT_TRUE(busy);
+    RawClient refused(server.Port());
+    ASSERT_TRUE(
+        refused.Send("POST / HTTP/1.0\r\nContent-Type: text/plain\r\nContent-Length: 524288\r\n\r\n"));
+    EXPECT_EQ(refused.Read(kBusyStatus.size()), kBusyStatus);
+    // What it sends after the status is taken, not answered with a reset.
+    EXPECT_TRUE(refused.Send(std::string(524288, 'b')));
+    refused.EndOutput();
+    EXPECT_EQ(refused.ReadAll(), "");
+}
+
+// The resident memory of the process, in bytes.
+int64_t Resident() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmRSS:")) return std::atoll(line.c_str() + 6) * 1024;
+    }
+    return 0;
+}
+
+// The server's side of the connection from that client port has read everything sent to it.
+bool ServerHasRead(uint16_t serverPort, uint16_t clientPort) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    char local[16];
+    char remote[16];
+    std::snprintf(local, sizeof local, ":%04X", serverPort);
+    std::snprintf(remote, sizeof remote, ":%04X", clientPort);
+    while (std::getline(table, line)) {
+        // sl local_address rem_address st tx_queue:rx_queue ...
+        char ours[64] = {};
+        char theirs[64] = {};
+        unsigned state = 0;
+        unsigned long sent = 0;
+        unsigned long unread = 0;
+        if (std::sscanf(line.c_str(), "%*s %63s %63s %x %lx:%lx", ours, theirs, &state, &sent,
+                        &unread) != 5)
+            continue;
+        if (std::string(ours).ends_with(local) && std::string(theirs).ends_with(remote))
+            return unread == 0;
+    }
+    return false;
+}
+
+// Sessions whose reads wait long: the body waits below outlast the test.
+class PatientComm : public CComm {
+public:
+    explicit PatientComm(int32_t port) : CComm(TPtr<CAtom>(), "tester", "", port, 3000, 8) {}
+    TPtr<CSession> newSession(const char* id, const char* hostIP, int32_t hostPort,
+                              const char* userName) override {
+        return new EchoSession(this, Owner(), userName, SecondName(), id, hostIP, hostPort,
+                               ListenPort(), sessionCapacity);
+    }
+};
+
+// Connections that announce a body of that length and send one byte of it, once their sessions
+// have read that byte.
+Clients AnnouncingBodies(uint16_t port, int32_t count, int32_t length) {
+    Clients clients = Connections(port, count);
+    const std::string head = "POST / HTTP/1.0\r\nContent-Type: text/plain\r\nContent-Length: " +
+                             std::to_string(length) + "\r\n\r\nb";
+    for (const std::unique_ptr<RawClient>& client : clients) client->Send(head);
+    WaitFor([&] {
+        return std::all_of(clients.begin(), clients.end(), [&](const auto& client) {
+            return ServerHasRead(port, client->LocalPort());
+        });
+    });
+    return clients;
+}
+
+TEST(Listen, AnAnnouncedBodyTakesMemoryAsItsBytesComeNotAsItsLengthSays) {
+    ServerOf<PatientComm> server;
+    ASSERT_TRUE(server.Comm());
+    constexpr int32_t kClients = 48;
+    // The sessions' threads made first, so that only the bodies' memory is new below.
+    AnnouncingBodies(server.Port(), kClients, 100).clear();
+    ASSERT_TRUE(WaitFor([&] { return server.Comm()->LiveSessions() == 0; }));
+    const int64_t before = Resident();
+    Clients announcing = AnnouncingBodies(server.Port(), kClients, int32_t(CSession::maxBodySize));
+    ASSERT_EQ(server.Comm()->LiveSessions(), kClients);
+    // A block of the announced length each would be 120 MB; half of that leaves room for what
+    // a sanitizer adds to the sessions' own memory.
+    EXPECT_LT(Resident() - before, int64_t(60) << 20);
+}
+
+// An endpoint listening on the address (none: the default), on a free port.
+TPtr<EchoComm> ListeningOn(const char* address) {
+    for (int32_t attempt = 0; attempt < 20; ++attempt) {
+        TPtr<EchoComm> comm = new EchoComm(FreePort());
+        if (address) comm->ListenAddress(address);
+        if (comm->OpenComm(new CCommResult(false))) return comm;
+    }
+    return TPtr<EchoComm>();
+}
+
+TEST(Listen, TheListenerBindsTheLoopbackAddressUnlessToldAnother) {
+    struct Case {
+        const char* name;
+        const char* address;
+        bool loopback;
+        bool other;
+    };
+    // 127.0.0.2 is this machine too, but not the address 127.0.0.1.
+    const Case cases[] = {
+        {"by default", nullptr, true, false},
+        {"another address", "127.0.0.2", false, true},
+        {"every address", "0.0.0.0", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPtr<EchoComm> comm = ListeningOn(c.address);
+        ASSERT_TRUE(comm);
+        const uint16_t port = uint16_t(comm->ListenPort());
+        EXPECT_EQ(RawClient(port, "127.0.0.1").Connected(), c.loopback);
+        EXPECT_EQ(RawClient(port, "127.0.0.2").Connected(), c.other);
+        comm->CloseComm(new CCommResult(false));
+    }
+    TPtr<EchoComm> nowhere = new EchoComm(FreePort());
+    nowhere->ListenAddress("nowhere");
+    TPtr<CCommResult> result = new CCommResult();
+    EXPECT_FALSE(nowhere->OpenComm(result));
+    EXPECT_EQ(result->GetResult(), errCommListen);
+}
+
+}  // namespace
