@@ -8,10 +8,10 @@
 #include "base/core/strings.h"
 #include "platform/gui/gdi.h"
 #include "window/editing/caret.h"
+#include "window/editing/textmeasure.h"
 #include "window/system/events/helpers.h"
 #include "window/system/events/system.h"
 #include "window/xul/formwind.h"
-#include "window/xul/wmeasure.h"
 
 namespace {
 
@@ -235,12 +235,12 @@ void CWEditor::onBlur(CDOMEvent*) {
 // fits in the widget, and places the caret's x after it. Never a column inside a character.
 bool CWEditor::fitCaretX(const std::string& padded) {
     const int32_t column = std::min<int32_t>(where->X(), int32_t(padded.size()));
-    const std::vector<int32_t> starts = wmeasure::CharStarts(padded, 0, column);
+    const std::vector<int32_t> starts = textmeasure::CharStarts(padded, 0, column);
     const auto xFrom = [&](int32_t from) {
-        return wmeasure::Width(font, padded, from, column) + kMargin;
+        return textmeasure::Width(font, padded, from, column) + kMargin;
     };
     const size_t k =
-        wmeasure::FirstPassing(starts.size(), [&](size_t i) { return xFrom(starts[i]) < wide; });
+        textmeasure::FirstPassing(starts.size(), [&](size_t i) { return xFrom(starts[i]) < wide; });
     const int32_t first = k < starts.size() ? starts[k] : column;
     caretPixel->SetPoint(xFrom(first), caretPixel->Y());
     if (first == firstChar) return false;

@@ -6,13 +6,13 @@
 
 #include "base/core/strings.h"
 #include "window/editing/keybuffer.h"
+#include "window/editing/textmeasure.h"
 #include "window/system/controls/dialog.h"
 #include "window/system/events/codes.h"
 #include "window/system/events/system.h"
 #include "window/system/graphics/keys.h"
 #include "window/system/windows/app.h"
 #include "window/xul/weditor.h"
-#include "window/xul/wmeasure.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "platform/gui/input.h"
 #include "platform/os/debugout.h"
 #include "window/editing/caret.h"
+#include "window/editing/textmeasure.h"
 #include "window/editing/textwin.h"
 #include "window/system/controls/dialog.h"
 #include "window/system/events/codes.h"
@@ -19,7 +20,6 @@
 #include "window/system/windows/droptarget.h"
 #include "window/xul/formwind.h"
 #include "window/xul/weditor.h"
-#include "window/xul/wmeasure.h"
 
 namespace {
 
@@ -65,11 +65,11 @@ int32_t CWEditor::whereMouseChar(int32_t line, int32_t x) {
     const auto size = int32_t(text.size());
     if (firstChar >= size) return size;
     const int32_t reach = std::min(size, firstChar + weHitReach);
-    const std::vector<int32_t> starts = wmeasure::CharStarts(text, firstChar, reach);
-    const size_t k = wmeasure::FirstPassing(starts.size(), [&](size_t i) {
-        const int32_t end = wmeasure::CharAfter(text, starts[i]);
-        return wmeasure::Width(font, text, firstChar, end) -
-                   wmeasure::Width(font, text, starts[i], end) / 2 + kMargin >=
+    const std::vector<int32_t> starts = textmeasure::CharStarts(text, firstChar, reach);
+    const size_t k = textmeasure::FirstPassing(starts.size(), [&](size_t i) {
+        const int32_t end = textmeasure::CharAfter(text, starts[i]);
+        return textmeasure::Width(font, text, firstChar, end) -
+                   textmeasure::Width(font, text, starts[i], end) / 2 + kMargin >=
                x;
     });
     return k < starts.size() ? starts[k] : reach;
@@ -273,7 +273,7 @@ int32_t CWEditor::caretX(int32_t line, int32_t column) {
     if (column <= firstChar || !wrapText->GotoItem(line)) return kMargin;
     const std::string text = wrapText->StrItem();
     const int32_t end = std::min(column, std::min(int32_t(text.size()), firstChar + weHitReach));
-    return kMargin + wmeasure::Width(font, text, firstChar, end);
+    return kMargin + textmeasure::Width(font, text, firstChar, end);
 }
 
 // ---- the clipboard ----

@@ -3,9 +3,9 @@
 
 #include "base/dom/events.h"
 #include "window/editing/keybuffer.h"
+#include "window/editing/textmeasure.h"
 #include "window/system/graphics/keys.h"
 #include "window/xul/widget.h"
-#include "window/xul/wmeasure.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ bool CWidget::takeKey(CDOMEvent* event, std::span<char> keys, bool command) {
         keybuffer::Append(keys, std::string(1, code), prefix);
         return keybuffer::Translate(keys);
     }
-    if (wmeasure::OneWideChar(identifier)) {
+    if (textmeasure::OneWideChar(identifier)) {
         keybuffer::TypeWide(keys, identifier);
         return true;
     }

@@ -6,10 +6,10 @@
 #include "base/core/strings.h"
 #include "platform/gui/gdi.h"
 #include "window/editing/caret.h"
+#include "window/editing/textmeasure.h"
 #include "window/system/events/helpers.h"
 #include "window/system/windows/app.h"
 #include "window/xul/formwind.h"
-#include "window/xul/wmeasure.h"
 #include "window/xul/wtextbox.h"
 
 namespace {
@@ -61,11 +61,11 @@ void CWTextBox::ValidateForm() {
 
 std::string CWTextBox::shown(const std::string& value, bool hide) {
     if (!hide) return value;
-    return std::string(size_t(wmeasure::CharCount(value, 0, int32_t(value.size()))), '*');
+    return std::string(size_t(textmeasure::CharCount(value, 0, int32_t(value.size()))), '*');
 }
 
 int32_t CWTextBox::shownColumn(const std::string& value, int32_t column, bool hide) {
-    return hide ? wmeasure::CharCount(value, 0, column) : column;
+    return hide ? textmeasure::CharCount(value, 0, column) : column;
 }
 
 TPtr<CRect> CWTextBox::textRect() {
@@ -89,22 +89,22 @@ int32_t CWTextBox::scrollToCaret(const std::string& value, const std::string& te
     caretChar = std::max(caretChar, 0);
     while (caretChar < firstChar) {
         for (int32_t n = 0; n < tbScrollBack && firstChar > 0; ++n) {
-            firstChar = wmeasure::CharBefore(value, firstChar);
+            firstChar = textmeasure::CharBefore(value, firstChar);
         }
     }
-    firstChar = wmeasure::CharStart(value, std::min(firstChar, length));
+    firstChar = textmeasure::CharStart(value, std::min(firstChar, length));
     const int32_t caret = std::min(caretChar, length);
     if (caret <= firstChar) return 0;
     const int32_t caretShown = shownColumn(value, caret, hide);
     const int32_t offset =
-        wmeasure::Width(font, text, shownColumn(value, firstChar, hide), caretShown);
+        textmeasure::Width(font, text, shownColumn(value, firstChar, hide), caretShown);
     if (offset <= wide) return offset;
-    const std::vector<int32_t> starts = wmeasure::CharStarts(value, firstChar, caret);
-    const size_t k = wmeasure::FirstPassing(starts.size(), [&](size_t i) {
-        return wmeasure::Width(font, text, shownColumn(value, starts[i], hide), caretShown) <= wide;
+    const std::vector<int32_t> starts = textmeasure::CharStarts(value, firstChar, caret);
+    const size_t k = textmeasure::FirstPassing(starts.size(), [&](size_t i) {
+        return textmeasure::Width(font, text, shownColumn(value, starts[i], hide), caretShown) <= wide;
     });
     firstChar = k < starts.size() ? starts[k] : caret;
-    return wmeasure::Width(font, text, shownColumn(value, firstChar, hide), caretShown);
+    return textmeasure::Width(font, text, shownColumn(value, firstChar, hide), caretShown);
 }
 
 bool CWTextBox::paint(TPtr<CCanvas> canvas) {
@@ -143,7 +143,7 @@ bool CWTextBox::paint(TPtr<CCanvas> canvas) {
         canvas->SetForeColor(marked ? selTextColor : foreground);
         canvas->SetBackColor(marked ? selBackColor : background);
         canvas->Text(x, rect->Top(), all.c_str() + a, b - a, false);
-        x += wmeasure::Width(font, all, a, b);
+        x += textmeasure::Width(font, all, a, b);
     };
     if (markValid(value) && begMarkChar < endMarkChar) {
         const int32_t b = shownColumn(value, begMarkChar, hide);
@@ -209,15 +209,15 @@ int32_t CWTextBox::whereMouseChar(int32_t x) {
     const std::string value = getValueAttribute();
     const auto length = int32_t(value.size());
     if (x < 0 || value.empty()) return 0;
-    const int32_t first = wmeasure::CharStart(value, std::min(firstChar, length));
+    const int32_t first = textmeasure::CharStart(value, std::min(firstChar, length));
     const bool hide = password();
     const std::string all = shown(value, hide);
     const int32_t from = shownColumn(value, first, hide);
     const int32_t origin = textRect()->Left();
-    const std::vector<int32_t> starts = wmeasure::CharStarts(value, first, length);
-    const size_t k = wmeasure::FirstPassing(starts.size(), [&](size_t i) {
-        const int32_t end = shownColumn(value, wmeasure::CharAfter(value, starts[i]), hide);
-        return wmeasure::Width(font, all, from, end) + origin >= x;
+    const std::vector<int32_t> starts = textmeasure::CharStarts(value, first, length);
+    const size_t k = textmeasure::FirstPassing(starts.size(), [&](size_t i) {
+        const int32_t end = shownColumn(value, textmeasure::CharAfter(value, starts[i]), hide);
+        return textmeasure::Width(font, all, from, end) + origin >= x;
     });
     return k < starts.size() ? starts[k] : length;
 }
@@ -303,10 +303,10 @@ void CWTextBox::markBlock(TPtr<CPoint> point) {
 
 void CWTextBox::scrollText(int32_t delta) {
     const std::string value = getValueAttribute();
-    int32_t first = wmeasure::CharStart(value, firstChar);
-    for (; delta < 0 && first > 0; ++delta) first = wmeasure::CharBefore(value, first);
+    int32_t first = textmeasure::CharStart(value, firstChar);
+    for (; delta < 0 && first > 0; ++delta) first = textmeasure::CharBefore(value, first);
     for (; delta > 0; --delta) {
-        const int32_t next = wmeasure::CharAfter(value, first);
+        const int32_t next = textmeasure::CharAfter(value, first);
         if (next >= int32_t(value.size())) break;
         first = next;
     }
