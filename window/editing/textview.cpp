@@ -155,10 +155,12 @@ TPtr<CPoint> CTextView::whereMouseWord(int32_t line, int32_t x) {
     return new CPoint(begin, end);
 }
 
-void CTextView::markAt(TPtr<CPoint> point, bool byWord, bool fresh, int32_t wide, int32_t high) {
+void CTextView::markBlock(TPtr<CPoint> point, bool byWord, bool fresh) {
+    TL_ASSERT_AS(wrapText, "wrapText");
+    hostWindow()->UpdateWindow();
     if (wrapText->GetLineNr() < 1) return;
-    point->SetPoint(std::clamp<int32_t>(point->X(), 0, std::max(wide - 1, 0)),
-                    std::clamp<int32_t>(point->Y(), 0, std::max(high - 1, 0)));
+    point->SetPoint(std::clamp<int32_t>(point->X(), 0, std::max(markRoom() - 1, 0)),
+                    std::clamp<int32_t>(point->Y(), 0, std::max(clientHigh - 1, 0)));
     const int32_t line = whereMouseLine(point->Y());
     int32_t begin = 0;
     int32_t end = 0;
@@ -205,6 +207,11 @@ void CTextView::doMarkedWord() {
     hiliteWord = text.substr(size_t(begin), size_t(end - begin));
 }
 
+bool CTextView::ClearMark() {
+    anchor = new CPoint(-1, -1);
+    return clearMarkFields();
+}
+
 bool CTextView::clearMarkFields() {
     const bool was = begMarkLine > 0 || begMarkChar > 0 || endMarkLine > 0 || endMarkChar > 0;
     anchorLine = anchorBegChar = anchorEndChar = 0;
@@ -212,66 +219,6 @@ bool CTextView::clearMarkFields() {
     lastLine = lastBegChar = lastEndChar = 0;
     if (theEditor) theEditor->SetBlock(0, 0, 0, 0);
     return was;
-}
-
-// ---- painting ----
-
-void CTextView::SetMarkColors(TPtr<CColorPair> colors) {
-    if (colors) markColors = new CColorPair(colors);
-}
-
-void CTextView::SetSlctColors(TPtr<CColorPair> colors) {
-    if (colors) slctColors = new CColorPair(colors);
-}
-
-void CTextView::SetHlitColors(TPtr<CColorPair> colors) {
-    if (colors) hlitColors = new CColorPair(colors);
-}
-
-CTextView::aPaintMark CTextView::paintMark() {
-    aPaintMark mark;
-    if (!theEditor) return mark;
-    mark.blockMarked = readBlock();
-    const TPtr<CPoint> at = theEditor->Where();
-    mark.caretLine = at->Y() + theEditor->TopLine();
-    mark.caretCol = at->X();
-    return mark;
-}
-
-void CTextView::paintRuns(const std::string& text, int32_t line, int32_t first,
-                          const aPaintMark& mark, bool touching, const aRunDrawer& draw) {
-    const auto length = int32_t(text.size());
-    if (hiliteWord.empty() && !mark.blockMarked) return draw(first, -1, TPtr<CColorPair>());
-    if (first > length) return;
-    if (hiliteWord.empty()) {
-        // The line's part of the block is [from, to).
-        int32_t from = length;
-        int32_t to = length;
-        if (line >= begMarkLine && line <= endMarkLine) {
-            from = line == begMarkLine ? begMarkChar : 0;
-            to = line == endMarkLine ? endMarkChar : length;
-        }
-        from = std::clamp(from, first, length);
-        to = std::clamp(to, from, length);
-        draw(first, from - first, TPtr<CColorPair>());
-        draw(from, to - from, markColors);
-        return draw(to, -1, TPtr<CColorPair>());
-    }
-    const auto n = int32_t(hiliteWord.size());
-    const int32_t reach = touching ? n : n - 1;
-    int32_t at = first;
-    for (int32_t off = WrdPos(hiliteWord.c_str(), text.c_str() + at, true); off >= 0;
-         off = WrdPos(hiliteWord.c_str(), text.c_str() + at, true)) {
-        const int32_t col = at + off;
-        draw(at, off, TPtr<CColorPair>());
-        const bool inBlock = mark.blockMarked && line >= begMarkLine && line <= endMarkLine &&
-                             col <= endMarkChar && col + reach >= begMarkChar;
-        const bool touched =
-            line == mark.caretLine && col <= mark.caretCol && mark.caretCol <= col + n;
-        draw(col, n, inBlock || touched ? markColors : hlitColors);
-        at = col + n;
-    }
-    draw(at, -1, TPtr<CColorPair>());
 }
 
 // ---- the marked text out and in ----
@@ -446,39 +393,44 @@ bool CTextView::setFindArg(int32_t limit) {
 
 // ---- the edit menu ----
 
-bool CTextView::cutToClipboard() {
-    if (!wrapText || !editOk() || !MarkSelected()) return false;
+bool CTextView::onEditClear(CEvent*) { return true; }
+
+bool CTextView::onEditUndo(CEvent*) {
+    if (!wrapText || !editOk()) return true;
+    TPtr<CMessageBox> box = new CMessageBox("Text Edit", "This Function not yet Implemented");
+    box->Run();
+    return true;
+}
+
+bool CTextView::onEditCut(CEvent*) {
+    if (!wrapText || !editOk() || !MarkSelected()) return true;
     TPtr<CStrList> lines = cutMarkedBlock();
     if (CSystem* system = CSystem::GetInstance(); system && lines) {
         system->Clipboard()->PutClipboard(lines);
     }
     ClearMark();
+    repaint(TPtr<CRect>(), true);
     return true;
 }
 
-void CTextView::copyToClipboard() {
-    if (!wrapText || !theEditor || !MarkSelected()) return;
+bool CTextView::onEditCopy(CEvent*) {
+    if (!wrapText || !theEditor || !MarkSelected()) return true;
     if (CSystem* system = CSystem::GetInstance()) {
         system->Clipboard()->PutClipboard(GetMarkedList());
     }
+    return true;
 }
 
 // The lines go in at the engine's caret.
-bool CTextView::pasteFromClipboard() {
-    if (!wrapText || !editOk()) return false;
+bool CTextView::onEditPaste(CEvent*) {
     CSystem* system = CSystem::GetInstance();
-    if (!system) return false;
+    if (!wrapText || !editOk() || !system) return true;
     TPtr<CStrList> lines = system->Clipboard()->GetClipboard();
     const TPtr<CPoint> at = theEditor->Where();
     where->SetPoint(at->X(), at->Y() + topLine());
     if (lines) insertList(*lines);
+    repaint(TPtr<CRect>(), true);
     return true;
-}
-
-void CTextView::undoBox() {
-    if (!wrapText || !editOk()) return;
-    TPtr<CMessageBox> box = new CMessageBox("Text Edit", "This Function not yet Implemented");
-    box->Run();
 }
 
 // ---- drag and drop ----

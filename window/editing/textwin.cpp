@@ -16,9 +16,6 @@
 
 namespace {
 
-// The text whose width, divided by its length, is the average character width.
-constexpr const char textAlphabet[] = "AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz";
-constexpr int32_t textAlphabetLength = sizeof textAlphabet - 1;
 // The value the window's drop target reports with its drops.
 constexpr int16_t textDropValue = 11;
 // Scroll-bar codes of the scroll events.
@@ -34,14 +31,11 @@ constexpr int32_t textColumnPage = 80;
 // One notch of the wheel.
 constexpr int32_t textWheelNotch = 120;
 
-bool textIsContinuation(char c) { return (uint8_t(c) & 0xC0) == 0x80; }
-
 }  // namespace
 
 CTextWindow::CTextWindow(CReceiver* parent, TPtr<CRect> place, uint32_t attributes,
                          const char* title)
-    : CWindow(parent, place, attributes | WDW_TEXTWINDOW, title) {
-    wrapText = new CWrapText();
+    : CWindow(parent, place, attributes | WDW_TEXTWINDOW, title), CTextView(kHostRule) {
     construct();
     this->title = title ? title : "";
     newEditor(true);
@@ -50,8 +44,7 @@ CTextWindow::CTextWindow(CReceiver* parent, TPtr<CRect> place, uint32_t attribut
 
 CTextWindow::CTextWindow(CReceiver* parent, TPtr<CRect> place, uint32_t attributes,
                          TPtr<CStrList> lines, const char* title, bool editable)
-    : CWindow(parent, place, attributes | WDW_TEXTWINDOW, title) {
-    wrapText = new CWrapText();
+    : CWindow(parent, place, attributes | WDW_TEXTWINDOW, title), CTextView(kHostRule) {
     construct();
     this->title = title ? title : "";
     lineList = lines;
@@ -72,19 +65,12 @@ void CTextWindow::construct() {
     markColors = new CColorPair(fore, back);
     slctColors = new CColorPair(fore, back);
     hlitColors = new CColorPair(fore, back);
-    where = new CPoint(0, 1);
-    caretPos = new CPoint(kMargin, 0);
     if (CSystem* system = CSystem::GetInstance()) wheelLines = system->WheelScroll();
 }
 
 CTextWindow::~CTextWindow() {
     stopMouseTimer();
     releaseCaret();
-}
-
-void CTextWindow::newEditor(bool editable) {
-    theEditor = new CEditor(this, wrapText, editable);
-    theEditor->Reset();
 }
 
 void CTextWindow::measureLongest(TPtr<CStrList> lines) {
@@ -104,18 +90,6 @@ void CTextWindow::SetDirty(bool dirty, depth) { wrapText->SetDirty(dirty); }
 
 bool CTextWindow::IsDirty(depth) { return wrapText && wrapText->IsDirty(); }
 
-TPtr<CStrList> CTextWindow::GetList() { return wrapText->GetList(); }
-
-void CTextWindow::Where(TPtr<CPoint> place) {
-    if (place) where->SetPoint(place->X(), place->Y());
-}
-
-void CTextWindow::SetFindColors(TPtr<CColorPair> colors) {
-    if (colors) findColors = new CColorPair(colors);
-}
-
-std::string CTextWindow::NewLine() { return std::string(1, char(ED_SPLIT)); }
-
 std::string CTextWindow::StatusText() {
     const TPtr<CPoint> size = GetSize();
     char buffer[96];
@@ -130,32 +104,25 @@ std::string CTextWindow::StatusText() {
 
 void CTextWindow::SetList(TPtr<CStrList> lines) {
     TL_ASSERT_AS(lines, "lines");
-    lineList = lines;
-    wrapText->SetList(lines);
+    takeList(lines);
     setCaption(false, false);
-    topLine(1);
-    where->SetPoint(0, 1);
     measureLongest(lines);
-    newEditor(true);
-    topLine(1);
-    leftCol = 0;
-    ClearMark();
     if (delX != 0 && delY != 0) {
         showScrolls(1, 1);
-        repaintAll();
+        repaint(TPtr<CRect>(), false);
     }
 }
 
-void CTextWindow::SetFont(TPtr<CFont> font, bool repaint) {
+void CTextWindow::SetFont(TPtr<CFont> font, bool redraw) {
     if (!font) return;
-    CWindow::SetFont(font, repaint);
+    CWindow::SetFont(font, redraw);
     wrapText->SetFont(font);
     measure();
     if (!IsOpen()) return;
     ResizeCaret();
     if (lineList) PlaceCaret();
     showScrolls(wrapText->CurrentLine(), leftCol + 1);
-    repaintAll();
+    repaint(TPtr<CRect>(), false);
 }
 
 bool CTextWindow::Open() {
@@ -169,13 +136,12 @@ bool CTextWindow::Open() {
         SysLog::Log('X', "CTextWindow::Open: error %ld", long(error));
     }
     setCaption(false, false);
-    repaintAll();
+    repaint(TPtr<CRect>(), false);
     return true;
 }
 
 bool CTextWindow::Close() {
-    lmbDown = rmbDown = false;
-    stopMouseTimer();
+    endMarking();
     if (!IsOpen()) return true;
     if (aDropTarget* target = GetDropTarget()) {
         try {
@@ -199,22 +165,10 @@ void CTextWindow::setCaption(bool recording, bool dirty) {
     if (prefix + title != GetText()) SetText((prefix + title).c_str());
 }
 
-// The top line is kept as the raw position of its first character.
-void CTextWindow::topLine(int32_t line) { topPlace = wrapText->SetPlace(line, 0); }
-
-int32_t CTextWindow::topLine() {
-    if (!topPlace) return 1;
-    int32_t col = 0;
-    return wrapText->GetPlace(topPlace, col);
-}
-
 // Metrics and scroll bars.
 
 void CTextWindow::measure() {
-    if (TPtr<CFont> font = GetFont()) {
-        delX = font->GetTextWide(textAlphabet, textAlphabetLength) / textAlphabetLength;
-        delY = font->GetTextHigh();
-    }
+    if (TPtr<CFont> font = GetFont()) measureFont(font);
     if (!GetWindowPtr()) return;
     const TPtr<CRect> client = GetClientRect();
     clientWide = client->Wide();
@@ -275,7 +229,7 @@ void CTextWindow::scrollVertical(int32_t lines) {
     if (std::abs(pixels) < clientHigh) {
         ScrollVertical(int16_t(-pixels), true);
     } else {
-        repaintNow();
+        repaint(TPtr<CRect>(), true);
     }
     setScrolls(topLine(), -1, -1, -1, -1, -1, true);
 }
@@ -287,7 +241,7 @@ void CTextWindow::scrollHorizontal(int32_t columns) {
     if (columns == 0) return;
     leftCol += columns;
     SetScrollPos(WDW_HSCROLL, leftCol + 1, true);
-    repaintAll();
+    repaint(TPtr<CRect>(), false);
 }
 
 bool CTextWindow::onVScroll(CEvent* event) {
@@ -344,23 +298,9 @@ bool CTextWindow::onMouseWheel(CEvent* event) {
 // The caret.
 
 void CTextWindow::takeCaret() {
-    CCaret* caret = CCaret::GetInstance();
-    // Made on first use where the program has not made it.
-    if (!caret) {
-        CCaret::CreateInstance();
-        caret = CCaret::GetInstance();
-    }
-    TL_ASSERT_AS(caret, "theCaret");
-    caret->CreateCaret(this, 3, uint16_t(std::max(delY, 1)));
+    CCaret* caret = createCaret(3);
     caret->SetPos(uint16_t(caretPos->X()), uint16_t(caretPos->Y()));
     caret->ShowCaret();
-}
-
-void CTextWindow::releaseCaret() {
-    CCaret* caret = CCaret::GetInstance();
-    if (!caret || caret->GetUser() != this) return;
-    caret->HideCaret();
-    caret->DestroyCaret();
 }
 
 void CTextWindow::ResizeCaret() {
@@ -383,105 +323,12 @@ bool CTextWindow::onDeactivate(CEvent* event) {
     return CWindow::onDeactivate(event);
 }
 
-// Finds, by halving, the smallest offset from which the text up to the caret's column fits in
-// the window, and places the caret's x after it. Never an offset inside a character.
-bool CTextWindow::fitCaretX(const std::string& padded) {
-    const int32_t column = std::min<int32_t>(where->X(), int32_t(padded.size()));
-    const int32_t limit = GetWindowRect()->Wide();
-    TPtr<CFont> font = GetFont();
-    auto xFrom = [&](int32_t k) {
-        int32_t wide = 0;
-        for (int32_t at = k; at < column; at += 32767) {
-            const int32_t n = std::min(column - at, 32767);
-            wide += font->GetTextWide(padded.c_str() + at, int16_t(n));
-        }
-        return wide + kMargin;
-    };
-    int32_t low = 0;
-    int32_t high = std::max(column - 1, 0);
-    while (low < high) {
-        const int32_t mid = (low + high) / 2;
-        if (xFrom(mid) < limit) {
-            high = mid;
-        } else {
-            low = mid + 1;
-        }
-    }
-    while (low > 0 && low < int32_t(padded.size()) && textIsContinuation(padded[size_t(low)])) {
-        ++low;
-    }
-    caretPos->SetPoint(xFrom(low), caretPos->Y());
-    if (low == leftCol) return false;
-    leftCol = low;
-    return true;
+// ---- the view's host ----
+
+void CTextWindow::repaint(TPtr<CRect> part, bool now) {
+    if (now && !IsOpen()) return;
+    Invalidate(part, true);
+    if (now) UpdateWindow();
 }
 
-bool CTextWindow::PlaceCaret() {
-    if (!theEditor) return false;
-    where->SetPoint(theEditor->Where()->X(), theEditor->Where()->Y());
-    bool changed = false;
-    if (where->X() < leftCol) {
-        leftCol = where->X();
-        changed = true;
-        repaintAll();
-    }
-    caretPos->SetPoint(kMargin, caretPos->Y());
-    if (where->X() > 0 && GetFont()) {
-        // An empty line measures the caret's column on the nearest line above that has text.
-        std::string text;
-        for (int32_t line = topLine() + where->Y(); line >= 0 && text.empty(); --line) {
-            if (wrapText->GotoItem(line) && wrapText->Size() > 0) text = wrapText->StrItem();
-        }
-        if (!text.empty()) {
-            if (int32_t(text.size()) < where->X()) text.resize(size_t(where->X()), 'm');
-            if (fitCaretX(text)) {
-                changed = true;
-                repaintAll();
-            }
-        }
-    }
-    caretPos->SetPoint(caretPos->X(), where->Y() * delY);
-    where->SetPoint(where->X(), where->Y() + topLine());
-    if (IsOpen() && editOk()) {
-        if (CCaret* caret = CCaret::GetInstance(); caret && caret->GetUser() == this) {
-            caret->SetPos(uint16_t(caretPos->X()), uint16_t(caretPos->Y()));
-        }
-    }
-    return changed;
-}
-
-// Lines of a file can be longer than the editor's limit: such a line is measured as it is.
-void CTextWindow::adjustCaret(const std::string& line) {
-    if (where->X() < leftCol) leftCol = where->X();
-    caretPos->SetPoint(kMargin, caretPos->Y());
-    if (where->X() > 0 && GetFont()) {
-        std::string padded = line;
-        if (padded.size() < size_t(CEditor::kLongestLine)) {
-            padded.resize(size_t(CEditor::kLongestLine), 'M');
-        }
-        where->SetPoint(std::min<int32_t>(where->X(), int32_t(padded.size())), where->Y());
-        fitCaretX(padded);
-    }
-    const int32_t rows = page() - theEditor->GetVerticalBorder();
-    if (topLine() + rows < where->Y()) topLine(where->Y() - rows);
-    caretPos->SetPoint(caretPos->X(), (where->Y() - topLine()) * delY);
-    if (IsOpen() && editOk()) {
-        if (CCaret* caret = CCaret::GetInstance(); caret && caret->GetUser() == this) {
-            caret->SetPos(uint16_t(caretPos->X()), uint16_t(caretPos->Y()));
-        }
-    }
-}
-
-void CTextWindow::repaintNow() {
-    if (!IsOpen()) return;
-    repaintAll();
-    UpdateWindow();
-}
-
-// The mark.
-
-bool CTextWindow::ClearMark() {
-    anchor = new CPoint(-1, -1);
-    dragStart = new CPoint(-1, -1);
-    return clearMarkFields();
-}
+int32_t CTextWindow::caretRoom() { return GetWindowRect()->Wide(); }

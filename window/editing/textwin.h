@@ -1,26 +1,22 @@
-// CTextWindow: the scrolling, word-wrapping, editable view of a list of text lines. The lines
-// live in a CWrapText; a CEditor performs every editing command on it. The window turns keys
-// and mouse actions into the editor's command bytes (commands.h), keeps its own view (top line,
-// horizontal offset, caret pixel position, mark), paints the display lines and holds the shared
-// caret while it is active and editable.
+// CTextWindow: the scrolling, word-wrapping, editable view of a list of text lines, as a window
+// of its own: the host of its CTextView (window/editing/textview.h), which holds the text, the
+// editing engine, the caret's position, the mark and the handling of keys, mouse and commands.
+// The window adds its scroll bars and the wheel, its caption, the key-down notices to scripts
+// and the owner, the pointer's notifications, its application timer for mouse marking, the
+// shared caret while it is active and editable, painting with its own background, and its drop
+// target.
 //
-// Display lines are numbered from 1 and columns from 0 as in the model; the text starts 4
-// pixels from the left edge. The mark fields hold display positions; the editor keeps its block
-// in raw positions, and the two are converted wherever one is set from the other. The top line
-// is held as a raw position, so that rewrapping keeps the same text at the top. GUI thread.
+// Display lines are numbered from 1 and columns from 0 as in the model; the window's client
+// origin is the text's origin, the text starting kMargin pixels from the left edge. GUI thread.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <vector>
 
-#include "base/core/block.h"
 #include "base/core/point.h"
 #include "base/core/ptr.h"
 #include "base/core/strlist.h"
-#include "window/editing/editor.h"
 #include "window/editing/textview.h"
-#include "window/editing/wrap.h"
 #include "window/system/typecodes.h"
 #include "window/system/windows/window.h"
 
@@ -54,7 +50,7 @@ public:
     bool IsDirty(depth scope = depthSelf) override;
     bool Open() override;
     bool Close() override;
-    void SetFont(TPtr<CFont> font, bool repaint) override;
+    void SetFont(TPtr<CFont> font, bool redraw) override;
     bool paint(TPtr<CCanvas> canvas) override;
     void eraseBack(TPtr<CCanvas> canvas) override;
     bool beginOwnDraw(TPtr<CCanvas> own) override;
@@ -70,64 +66,42 @@ public:
     bool onMouseWheel(CEvent* event) override;
     bool onHScroll(CEvent* event) override;
     bool onVScroll(CEvent* event) override;
-    bool onEditClear(CEvent* event) override;
-    bool onEditUndo(CEvent* event) override;
-    bool onEditCut(CEvent* event) override;
-    bool onEditCopy(CEvent* event) override;
-    bool onEditPaste(CEvent* event) override;
+    // The edit menu is the view's.
+    bool onEditClear(CEvent* event) override { return CTextView::onEditClear(event); }
+    bool onEditUndo(CEvent* event) override { return CTextView::onEditUndo(event); }
+    bool onEditCut(CEvent* event) override { return CTextView::onEditCut(event); }
+    bool onEditCopy(CEvent* event) override { return CTextView::onEditCopy(event); }
+    bool onEditPaste(CEvent* event) override { return CTextView::onEditPaste(event); }
 
     // Text and view.
-    // A new copy of the text as lines.
-    TPtr<CStrList> GetList();
+    // The view's, not the window tree's.
+    using CTextView::GetList;
+    using CTextView::Where;
     // Replaces the text, the editor and the view; the list must be given.
     void SetList(TPtr<CStrList> lines);
-    TPtr<CEditor> Editor() const { return theEditor; }
-    TPtr<CWrapText> WrapText() const { return wrapText; }
-    // The caret's text position, shared: x the column, y the display line.
-    TPtr<CPoint> Where() const { return where; }
-    void Where(TPtr<CPoint> place);
-    int32_t TopLine() { return topLine(); }
-    void TopLine(int32_t line) { topLine(line); }
-    bool Wrap() const { return wrapText->GetWrap(); }
+    using CTextView::Wrap;
     void Wrap(bool wrap) { wrapText->Wrap(wrap); }
     void SetScrollBand(int32_t band) { scrollBand = band; }
-    int32_t GetScrollBand() const { return scrollBand; }
     void SetWheelScroll(int16_t lines) { wheelLines = lines; }
-    // Each takes a copy of the pair (its colours shared); an empty handle changes nothing.
-    void SetFindColors(TPtr<CColorPair> colors);
     // The word painting highlights wherever it stands whole; empty for none.
     void SetHiliteWord(const char* word) { hiliteWord = word ? word : ""; }
-    const std::string& GetHiliteWord() const { return hiliteWord; }
     int32_t GetLeftCol() const { return leftCol; }
     TPtr<CPoint> GetCaretPos() const { return caretPos; }
     int32_t GetMaxLineLen() const { return maxLineLen; }
-    // The pending key and command bytes.
-    const char* PendingKeys() const { return keyBuffer; }
     // "Line %d, Col %d (%d,%d)", with "*" when the text is dirty.
     std::string StatusText();
 
-    // Keys and editing.
-    // Runs one command byte or character, or a text of them of any length, as typed keys.
-    void Edit(char command);
-    void Edit(const char* commands);
-    // The split-line command as a text, for scripts to append to what they pass to Edit.
-    static std::string NewLine();
-
-    // Marked text.
-    // True when something was marked; the mark, the anchor and the editor's block cleared.
-    bool ClearMark() override;
-
     // Caret and scrolling.
-    // The caret from the editor's position; true when the horizontal offset changed.
-    bool PlaceCaret();
     void ResizeCaret();
     void scrollVertical(int32_t lines);
     void scrollHorizontal(int32_t columns);
 
-    // Mouse, marking and drag and drop. Hit tests take client pixels; a press outside the mark
-    // begins marking on a 30 ms timer that holds the mouse until the release (or Close).
+    // Mouse, marking and drag and drop. A press outside the mark begins marking on a 30 ms
+    // timer that holds the mouse until the release (or Close).
     bool OnEvent(CEvent* event) override;
-    bool Dragging(TPtr<CDragInfo> info, DragState state) override;
+    bool Dragging(TPtr<CDragInfo> info, DragState state) override {
+        return CTextView::Dragging(info, state);
+    }
     bool onMouseEnter(CEvent* event) override;
     bool onMouseLeave(CEvent* event) override;
     bool onLMBDown(CEvent* event) override;
@@ -136,120 +110,72 @@ public:
     bool onRMBUp(CEvent* event) override;
     bool onLMBDblClk(CEvent* event) override;
     virtual bool onMouseTime(CEvent* event);
-    // The display line under y, held within the top line and the last line.
-    int32_t whereMouseLine(int32_t y) override;
-    // The column before the character under x (after it on its right half).
-    int32_t whereMouseChar(int32_t line, int32_t x) override;
     // Switches between marking by characters and by words; answers the new state.
     bool CmMarkType();
-    void markBlock(TPtr<CPoint> point, bool byWord, bool start);
 
-    // Saving, find and macro commands.
+    // Saving and word wrap.
     virtual bool onSaveFile(CEvent* event);
-    virtual bool onFind(CEvent* event);
-    virtual bool onReplace(CEvent* event);
-    virtual bool onAgain(CEvent* event);
     virtual bool onToggleWrap(CEvent* event);
-    virtual bool onClearMacros(CEvent* event);
-    virtual bool onDefineMacro(CEvent* event);
-    virtual bool onExecMacro(CEvent* event);
-    virtual bool onLoadMacros(CEvent* event);
-    virtual bool onPlayMacro(CEvent* event);
-    virtual bool onRecordMacro(CEvent* event);
-    virtual bool onSaveMacros(CEvent* event);
-
-    // The left text margin in pixels.
-    static constexpr int32_t kMargin = 4;
-    // The longest find argument taken from the mark.
-    static constexpr int32_t kFindLimit = 48;
-    static constexpr int32_t kKeyBufferSize = 128;
 
 protected:
-    int32_t topLine() override;
-    void topLine(int32_t line);
-    void adjustCaret(const std::string& line) override;
     void setScrolls(int32_t vPos, int32_t vMin, int32_t vMax, int32_t hPos, int32_t hMin,
                     int32_t hMax, bool redraw);
     // Shows or hides the bars and sets them to the given positions.
     void showScrolls(int32_t vPos, int32_t hPos);
     void measure();
-    int32_t page() const { return delY > 0 ? clientHigh / delY : 0; }
     // The caption: the prefix ("W" wrap, "R" recording, "*" dirty, then a blank) and the title.
     void setCaption(bool recording, bool dirty);
-    // Runs keyBuffer through the editor and repaints what changed.
-    void onEdit();
-    // The editor over the input, then the caption, the mark, the highlight word, the top line
-    // and the caret taken from it, and the repaint of what changed.
-    void runEditor(std::string& input);
-    bool onBlock();
-    void repaintAll() { Invalidate(TPtr<CRect>(), true); }
-    std::vector<std::string> shownTexts();
-    void repaintChanged(const std::vector<std::string>& before);
-    void repaintNow();
+
+    // A command that changed more than the caret's line is repainted with the next paint; under
+    // word wrap only the lines whose text it changed.
+    static constexpr aHostRule kHostRule{.wholeAtOnce = false, .wrappedByLine = true};
+
+    // The view's host: this window, from its client origin.
+    CWindow* hostWindow() override { return this; }
+    aPixel textOrigin() override { return aPixel(); }
+    void repaint(TPtr<CRect> part, bool now) override;
+    TPtr<CFont> textFont() override { return GetFont(); }
+    bool caretHeld() override { return IsOpen() && hostHasCaret(); }
+    // The window rectangle's width, scroll bar and border included.
+    int32_t caretRoom() override;
+    int32_t markRoom() override { return clientWide; }
+    void showStatus(bool dirty) override { setCaption(true, dirty); }
+    void holdMouse() override { startMouseTimer(); }
+    void releaseMouse() override { stopMouseTimer(); }
+    // The marked raw lines, so that wrapped text keeps its lines.
+    void beginDrag(TPtr<CPoint> screen, bool right) override;
+    // The window comes up when it is not active, and scrolls by a line near its top or bottom.
+    void dragRests(TPtr<CDragInfo> info, int32_t y, int32_t line) override;
+    bool ownDrag(TPtr<CDragInfo> info) override { return info->GetSender() == this; }
 
     std::string title;
-    char keyBuffer[kKeyBufferSize] = {};
-    int32_t scrollBand = 8;
-    TPtr<CPoint> caretPos;
-    int32_t clientHigh = 0;
-    int32_t clientWide = 0;
-    int32_t delY = 0;
-    int32_t delX = 0;
-    TPtr<CWrapCaret> topPlace;
     int32_t wheelDelta = 0;
-    int32_t wheelLines = 6;
-    bool lmbDown = false;
-    bool rmbDown = false;
     TPtr<CTimer> mouseTimer;
-    // Columns and lengths are 32-bit: a line read from a file can be far longer than 32767.
     int32_t maxLineLen = 1;
-    int32_t leftCol = 0;
-    bool marking = false;
-    TPtr<CPoint> anchor;
-    TPtr<CPoint> dragStart;
-    int16_t hoverTicks = 0;
-
-    // Mouse and drags.
-    bool dragEnterItem(TPtr<CDragInfo> info, TPtr<CPoint> point, int32_t line, int32_t column);
-    bool dragEnd(TPtr<CDragInfo> info, TPtr<CPoint> point, int32_t line, int32_t column);
 
 private:
     void construct();
-    void newEditor(bool editable);
     void measureLongest(TPtr<CStrList> lines);
     bool resized(bool wrapWidth);
     void takeCaret();
     // Hides and destroys the caret when this window holds it.
-    void releaseCaret();
+    void releaseCaret() { dropCaret(); }
     uint8_t prefixOf(uint32_t modifiers, bool shiftAlways) const;
     bool notifyKey(CEvent* event, uint32_t scriptCode, uint32_t ownerCode);
-    void appendKey(uint8_t key, bool capital);
-    void translateKeys();
-    void clearKeys();
-    // The caret's x for a text padded to at least its column: the smallest offset from
-    // which the caret stays inside the window becomes leftCol; true when that changed it.
-    bool fitCaretX(const std::string& padded);
+    // The key after the modifiers' prefix, when it begins a sequence.
+    void typeKey(uint8_t key, uint8_t prefix);
     // Painting.
     std::pair<int32_t, int32_t> shownRows(TPtr<CRect> clip);
     void fillBack(TPtr<CCanvas> canvas, int32_t left, int32_t top, int32_t right, int32_t bottom);
     void paintLine(TPtr<CCanvas> canvas, int32_t line, int32_t y, bool last,
                    const aPaintMark& mark);
-    // count -1: to the end of the text; an empty pair: plain.
-    void run(TPtr<CCanvas> canvas, const std::string& text, int32_t from, int32_t count,
-             TPtr<CColorPair> colors);
     void updateMenus(bool blockMarked);
     // Mouse.
     bool pressButton(CEvent* event, bool right);
     bool releaseButton(CEvent* event, bool right);
-    bool beginDrag(CEvent* event, TPtr<CPoint> point, bool right);
     // The timer goes into the application's list and the mouse is captured; a timer still
     // running goes first.
     void startMouseTimer();
     // The timer leaves the list and the mouse goes back to whoever held it before.
     void stopMouseTimer();
-    void dragScroll(TPtr<CDragInfo> info, int32_t y, int32_t line);
-    int32_t caretX(int32_t line, int32_t column);
-    // Saving and commands.
-    bool findWith(uint8_t command);
-    bool macroCommand(uint8_t command);
 };

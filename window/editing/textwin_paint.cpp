@@ -26,12 +26,7 @@ bool CTextWindow::paint(TPtr<CCanvas> canvas) {
     wrapText->GotoItem(current);
     setScrolls(topLine(), 1, count, leftCol + 1, -1, -1, true);
     updateMenus(mark.blockMarked);
-    if (IsOpen() && editOk()) {
-        if (CCaret* caret = CCaret::GetInstance(); caret && caret->GetUser() == this) {
-            caret->SetPos(uint16_t(caretPos->X()), uint16_t(caretPos->Y()));
-            caret->ShowCaret();
-        }
-    }
+    showCaret();
     return true;
 }
 
@@ -105,25 +100,5 @@ void CTextWindow::paintLine(TPtr<CCanvas> canvas, int32_t line, int32_t y, bool 
                             const aPaintMark& mark) {
     if (!GetBackImage()) fillBack(canvas, 0, y + 1, clientWide, y + delY + (last ? 2 : 1));
     canvas->MoveTo(kMargin, y);
-    wrapText->GotoItem(line);
-    std::string text = wrapText->StrItem();
-    // Only what can reach the window's right edge is drawn: every byte is at least a pixel
-    // wide, and a highlight match cut at the edge still needs its whole word.
-    const size_t shown = size_t(leftCol) + size_t(std::max(clientWide, 0)) * 2 + hiliteWord.size();
-    if (text.size() > shown) text.resize(shown);
-    paintRuns(text, line, leftCol, mark, true,
-              [&](int32_t from, int32_t count, TPtr<CColorPair> colors) {
-                  run(canvas, text, from, count, colors);
-              });
-}
-
-// count -1: to the end of the text.
-void CTextWindow::run(TPtr<CCanvas> canvas, const std::string& text, int32_t from, int32_t count,
-                      TPtr<CColorPair> colors) {
-    const auto length = int32_t(text.size());
-    if (from >= length || count == 0) return;
-    const int32_t n = count < 0 ? length - from : std::min(count, length - from);
-    canvas->SetForeColor(colors ? colors->GetForeground() : GetForeground());
-    canvas->SetBackColor(colors ? colors->GetBackground() : GetBackground());
-    canvas->Text(text.c_str() + from, n, false);
+    paintText(canvas, line, clientWide, mark, true, TPtr<CRect>());
 }

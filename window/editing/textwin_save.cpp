@@ -1,6 +1,6 @@
-// The text window's own commands: writing the text to a file, find, replace and find again with
-// the marked text as the search argument, switching word wrap, and the keystroke-macro commands,
-// which the editor carries out.
+// The text window's commands: the dispatch of the view's find, replace, find again and
+// keystroke-macro commands, its mouse timer, switching word wrap with the menu item's check, and
+// writing the text to a file.
 #include "window/editing/textwin.h"
 #include "window/system/events/codes.h"
 #include "window/system/events/system.h"
@@ -26,55 +26,17 @@ bool CTextWindow::OnEvent(CEvent* event) {
     return handled || CWindow::OnEvent(event);
 }
 
-// Find and replace.
-
-bool CTextWindow::onFind(CEvent*) { return findWith(ED_FINDSTRING); }
-
-bool CTextWindow::onReplace(CEvent*) { return findWith(ED_REPLACESTRING); }
-
-bool CTextWindow::onAgain(CEvent*) {
-    if (wrapText && theEditor) Edit(char(ED_REPEATFIND));
-    return true;
-}
-
-bool CTextWindow::findWith(uint8_t command) {
-    if (setFindArg(kFindLimit)) Edit(char(command));
-    return true;
-}
-
-// Word wrap and macros.
+// Word wrap and saving.
 
 bool CTextWindow::onToggleWrap(CEvent*) {
-    if (!wrapText) return true;
-    wrapText->Wrap(!wrapText->GetWrap());
+    toggleWrap();
     if (TPtr<CMenus> menus = GetMenus()) {
-        menus->Check(WDE_TOGGLEWRAP, wrapText->GetWrap() ? cfChecked : cfUnchecked);
+        menus->Check(WDE_TOGGLEWRAP, Wrap() ? cfChecked : cfUnchecked);
     }
-    setCaption(theEditor && theEditor->IsRecording(), IsDirty());
-    repaintAll();
     return true;
 }
-
-bool CTextWindow::onClearMacros(CEvent*) { return macroCommand(ED_CLEARMACROS); }
-bool CTextWindow::onDefineMacro(CEvent*) { return macroCommand(ED_DEFINEMACRO); }
-bool CTextWindow::onExecMacro(CEvent*) { return macroCommand(ED_EXECMACRO); }
-bool CTextWindow::onLoadMacros(CEvent*) { return macroCommand(ED_LOADMACROS); }
-bool CTextWindow::onPlayMacro(CEvent*) { return macroCommand(ED_PLAYMACRO); }
-bool CTextWindow::onRecordMacro(CEvent*) { return macroCommand(ED_RECORDMACRO); }
-bool CTextWindow::onSaveMacros(CEvent*) { return macroCommand(ED_SAVEMACROS); }
-
-bool CTextWindow::macroCommand(uint8_t command) {
-    Edit(char(command));
-    return true;
-}
-
-// Saving.
 
 bool CTextWindow::onSaveFile(CEvent*) {
-    // Only a text that reached the disk whole is clean.
-    if (SaveLines(this, GetList()) && wrapText) {
-        wrapText->SetDirty(false);
-        setCaption(theEditor && theEditor->IsRecording(), false);
-    }
+    saveFile();
     return true;
 }

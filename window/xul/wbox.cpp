@@ -56,22 +56,22 @@ void CWBox::ValidateForm() {
 // ---- minimum size ----
 
 void CWBox::addChildMinimum(CWidget* child, int64_t ml, int64_t mt, int64_t mr, int64_t mb) {
-    const int64_t cw = child->GetMinWide();
-    const int64_t ch = child->GetMinHigh();
-    switch (boxType) {
-        case btStacked:
-            minWide = clampLength(std::max<int64_t>(minWide, cw) + mr);
-            minHigh = clampLength(std::max<int64_t>(minHigh, ch) + mb);
-            break;
-        case btVertical:
-            minWide = clampLength(std::max<int64_t>(minWide, cw + ml + mr));
-            minHigh = clampLength(minHigh + ch + mb);
-            break;
-        default:
-            minWide = clampLength(minWide + cw + mr);
-            minHigh = clampLength(std::max<int64_t>(minHigh, ch + mt + mb));
-            break;
+    const anAxisPair own = {child->GetMinWide(), child->GetMinHigh()};
+    const anAxisPair before = {ml, mt};
+    const anAxisPair after = {mr, mb};
+    anAxisPair least = {minWide, minHigh};
+    const int along = alongAxis();
+    for (const int a : {0, 1}) {
+        if (along == kNoAxis) {
+            least[a] = std::max(least[a], own[a]) + after[a];
+        } else if (a == along) {
+            least[a] += own[a] + after[a];
+        } else {
+            least[a] = std::max(least[a], own[a] + before[a] + after[a]);
+        }
     }
+    minWide = clampLength(least[0]);
+    minHigh = clampLength(least[1]);
 }
 
 int32_t CWBox::SetMinSize() {
@@ -101,79 +101,73 @@ int32_t CWBox::SetMinSize() {
 
 void CWBox::SetSize(int32_t w, int32_t h) { layOut(w, h, 0, 0); }
 
+int CWBox::alongAxis() const {
+    if (boxType == btVertical) return 1;
+    return boxType == btStacked ? kNoAxis : 0;
+}
+
+// Each axis the same way: x and widths at 0, y and heights at 1.
 void CWBox::layOut(int32_t w, int32_t h, int32_t scrollX, int32_t scrollY) {
     wide = w;
     high = h;
     margins = getMarginsAttribute();
-    const int64_t ml = margins->Left();
-    const int64_t mt = margins->Top();
-    const int64_t mr = margins->Wide();
-    const int64_t mb = margins->High();
-    const int64_t halfCaption = captionHigh / 2;
-    const int64_t cornerX = int64_t(left) - scrollX;
-    const int64_t cornerY = int64_t(top) - scrollY;
-    int64_t x = cornerX + ml;
-    int64_t y = cornerY + mt + halfCaption;
-    const int64_t availW = std::max(minWide, w) - ml - mr;
-    const int64_t availH = std::max(minHigh, h) - halfCaption - mt - mb;
-    int64_t extra = 0;
-    if (subFlex != 0) {
-        if (boxType == btVertical) {
-            extra = availH - (minHigh - captionHigh - mt - mb);
-        } else if (boxType != btStacked) {
-            extra = availW - (minWide - ml - mr);
-        }
+    // The margin before the children (with the caption's upper half) and the one after them,
+    // which also stands between them along the box.
+    const anAxisPair caption = {0, captionHigh};
+    const anAxisPair before = {margins->Left(), margins->Top()};
+    const anAxisPair after = {margins->Wide(), margins->High()};
+    const anAxisPair corner = {int64_t(left) - scrollX, int64_t(top) - scrollY};
+    const anAxisPair given = {w, h};
+    const anAxisPair least = {minWide, minHigh};
+    const int along = alongAxis();
+    anAxisPair at{};
+    anAxisPair room{};
+    for (const int a : {0, 1}) {
+        at[a] = corner[a] + before[a] + caption[a] / 2;
+        room[a] = std::max(least[a], given[a]) - caption[a] / 2 - before[a] - after[a];
     }
-    const bool tabRow = Isa(iWTabs);
+    // The flexible children share the room along the box beyond the minimum; a stack shares none.
+    const int64_t extra =
+        subFlex != 0 && along != kNoAxis
+            ? room[along] - (least[along] - caption[along] - before[along] - after[along])
+            : 0;
+    // A tab row gives every fixed child its minimum, as does a box of an unknown type; the others
+    // stretch their fixed children across (a stack: those with children, in both directions).
+    const bool stretches =
+        !Isa(iWTabs) && (boxType == btStacked || boxType == btVertical || boxType == btHorizontal);
     eachChild([&](CWidget* child) {
         if (child->Isa(iWCaption)) return true;
         const int64_t flex = child->getFlexAttribute();
-        const int64_t cw = child->GetMinWide();
-        const int64_t ch = child->GetMinHigh();
-        int64_t childWide = cw;
-        int64_t childHigh = ch;
         const bool fixed = flex == 0 || subFlex == 0;
-        // A tab row gives every fixed child its minimum, as does a box of an unknown type.
-        if (fixed && !tabRow && boxType == btStacked) {
-            if (child->HasChildNodes()) {
-                childWide = std::max(availW, cw);
-                childHigh = std::max(availH, ch);
+        const int64_t share =
+            fixed ? 0 : clampLength(std::max<__int128>(0, __int128(extra) * flex / subFlex));
+        const anAxisPair own = {child->GetMinWide(), child->GetMinHigh()};
+        const anAxisPair kept = {child->Wide(), child->High()};
+        anAxisPair size{};
+        for (const int a : {0, 1}) {
+            if (!fixed) {
+                size[a] = a == along ? own[a] + share : room[a];
+            } else if (!stretches || a == along) {
+                size[a] = own[a];
+            } else if (along == kNoAxis && !child->HasChildNodes()) {
+                size[a] = kept[a];
             } else {
-                childWide = child->Wide();
-                childHigh = child->High();
-            }
-        } else if (fixed && !tabRow && boxType == btVertical) {
-            childWide = std::max(availW, cw);
-        } else if (fixed && !tabRow && boxType == btHorizontal) {
-            childHigh = std::max(availH, ch);
-        } else if (!fixed) {
-            const int64_t share =
-                clampLength(std::max<__int128>(0, __int128(extra) * flex / subFlex));
-            if (boxType == btStacked) {
-                childWide = availW;
-                childHigh = availH;
-            } else if (boxType == btVertical) {
-                childWide = availW;
-                childHigh = ch + share;
-            } else {
-                childWide = cw + share;
-                childHigh = availH;
+                size[a] = std::max(room[a], own[a]);
             }
         }
-        child->Place(clampLength(x), clampLength(y), clampLength(childWide),
-                     clampLength(childHigh));
-        const bool spacer = child->Isa(iWSpacer);
-        if (boxType == btStacked) {
-            x = cornerX;
-            y = cornerY;
-        } else if (boxType == btVertical) {
-            y = clampLength(y + child->High() + (spacer ? 0 : mb));
+        child->Place(clampLength(at[0]), clampLength(at[1]), clampLength(size[0]),
+                     clampLength(size[1]));
+        const anAxisPair placed = {child->Wide(), child->High()};
+        if (along == kNoAxis) {
+            at = corner;
         } else {
-            x = clampLength(x + child->Wide() + (spacer ? 0 : mr));
+            const int64_t gap = child->Isa(iWSpacer) ? 0 : after[along];
+            at[along] = clampLength(at[along] + placed[along] + gap);
         }
         SysLog::Log('W', "WBox::SetSize: % 4d, % 4d, % 4d, % 4d, % 4d, % 4d, % 3d, % 3d, %s",
-                    child->Left(), child->Top(), child->Wide(), child->High(), clampLength(x),
-                    clampLength(y), clampLength(availW), clampLength(availH), child->GetTextPtr());
+                    child->Left(), child->Top(), child->Wide(), child->High(), clampLength(at[0]),
+                    clampLength(at[1]), clampLength(room[0]), clampLength(room[1]),
+                    child->GetTextPtr());
         child->SetSize(child->Wide(), child->High());
         return true;
     });

@@ -14,6 +14,7 @@
 // - CWRadioGroup: a group box that keeps at most one of its radios selected;
 // - CWDeck: a stack that shows only the child its "selectedIndex" (from 0) names.
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "window/xul/widget.h"
@@ -36,6 +37,12 @@ public:
     int32_t getMinHigh() override { return getSizeHighAttribute(); }
 
 protected:
+    // A width and a height, or an x and a y: the two axes of a layout, at 0 and 1.
+    using anAxisPair = std::array<int64_t, 2>;
+    static constexpr int kNoAxis = -1;
+    // The axis along which the children follow each other: 1 in a column, 0 in a row (and a box
+    // of an unknown type), none in a stack, whose children share the box's corner.
+    int alongAxis() const;
     // The layout pass with the children moved up and left by the scroll offsets.
     void layOut(int32_t wide, int32_t high, int32_t scrollX, int32_t scrollY);
     // Adds a child's minimum to the box's by the box type.

@@ -289,6 +289,10 @@ protected:
     // is empty) and is translated; a character beyond ASCII is typed whole. True when the
     // buffer holds command bytes to run.
     bool takeKey(CDOMEvent* event, std::span<char> keys, bool command);
+    // The prefix of a key's modifiers: 1 Alt, 2 Ctrl, 4 Meta, 8 Shift. A typed key counts Meta
+    // as Alt too, and Shift only beside another modifier (it is already in the character).
+    static uint8_t keyPrefix(CKeyboardEvent* key, bool typed);
+
 public:
     // Forms and scripts may ask for any size: lengths and positions of the layout are held
     // within half the 32-bit range, so that a position and a length add up without wrapping.
@@ -300,7 +304,6 @@ public:
     }
 
 protected:
-
     // Paint helpers of the drawing classes.
     void setColorsAndClear(TPtr<CCanvas> canvas);
     void drawEdge(TPtr<CCanvas> canvas, EdgeStyle style);

@@ -3,15 +3,11 @@
 
 #include "base/dom/events.h"
 #include "window/editing/keybuffer.h"
+#include "window/editing/textmeasure.h"
 #include "window/system/graphics/keys.h"
 #include "window/xul/widget.h"
-#include "window/xul/wmeasure.h"
 
-namespace {
-
-// The prefix of a key's modifiers: 1 Alt, 2 Ctrl, 4 Meta, 8 Shift. A typed key counts Meta as
-// Alt too, and Shift only beside another modifier (it is already in the character).
-uint8_t keysPrefix(CKeyboardEvent* key, bool typed) {
+uint8_t CWidget::keyPrefix(CKeyboardEvent* key, bool typed) {
     uint8_t modifiers = 0;
     if (key->AltKey() || (typed && key->MetaKey())) modifiers |= 1;
     if (key->CtrlKey()) modifiers |= 2;
@@ -19,8 +15,6 @@ uint8_t keysPrefix(CKeyboardEvent* key, bool typed) {
     if (key->ShiftKey() && (modifiers || !typed)) modifiers |= 8;
     return modifiers;
 }
-
-}  // namespace
 
 void CWidget::notifyParent(CDOMEvent* event) {
     CNode* parent = ParentPtr();
@@ -34,14 +28,14 @@ bool CWidget::takeKey(CDOMEvent* event, std::span<char> keys, bool command) {
     notifyParent(event);
     auto* key = static_cast<CKeyboardEvent*>(event);
     const std::string identifier = key->KeyIdentifier().value_or("");
-    const uint8_t prefix = keys[0] ? 0 : keysPrefix(key, !command);
+    const uint8_t prefix = keys[0] ? 0 : keyPrefix(key, !command);
     if (command) {
         if (identifier.empty()) return false;
         const auto code = char(CKey::TranslateCmdKey(uint8_t(identifier[0])));
         keybuffer::Append(keys, std::string(1, code), prefix);
         return keybuffer::Translate(keys);
     }
-    if (wmeasure::OneWideChar(identifier)) {
+    if (textmeasure::OneWideChar(identifier)) {
         keybuffer::TypeWide(keys, identifier);
         return true;
     }

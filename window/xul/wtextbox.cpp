@@ -8,11 +8,11 @@
 #include "base/core/var.h"
 #include "window/editing/caret.h"
 #include "window/editing/commands.h"
+#include "window/editing/textmeasure.h"
 #include "window/system/events/helpers.h"
 #include "window/system/events/system.h"
 #include "window/system/graphics/keys.h"
 #include "window/system/windows/app.h"
-#include "window/xul/wmeasure.h"
 
 namespace {
 
@@ -174,8 +174,8 @@ void CWTextBox::onEdit() {
             case ED_UTF8: {
                 // The whole character follows in the buffer.
                 const std::string rest(keyBuffer);
-                const auto taken = size_t(wmeasure::CharAfter(rest, 0));
-                if (!wmeasure::OneWideChar(rest.substr(0, taken))) break;
+                const auto taken = size_t(textmeasure::CharAfter(rest, 0));
+                if (!textmeasure::OneWideChar(rest.substr(0, taken))) break;
                 std::memmove(keyBuffer, keyBuffer + taken, sizeof keyBuffer - taken);
                 std::memset(keyBuffer + sizeof keyBuffer - taken, 0, taken);
                 putChar(rest.substr(0, taken));
@@ -207,13 +207,13 @@ void CWTextBox::lastInLine() {
 void CWTextBox::leftAChar() {
     const std::string value = getValueAttribute();
     newCaretChar =
-        caretChar > tbLength(value) ? caretChar - 1 : wmeasure::CharBefore(value, caretChar);
+        caretChar > tbLength(value) ? caretChar - 1 : textmeasure::CharBefore(value, caretChar);
     if (begMarkChar < endMarkChar) clearMark();
 }
 
 void CWTextBox::riteAChar() {
     const std::string value = getValueAttribute();
-    newCaretChar = std::min(wmeasure::CharAfter(value, caretChar), tbLength(value));
+    newCaretChar = std::min(textmeasure::CharAfter(value, caretChar), tbLength(value));
     if (begMarkChar < endMarkChar) clearMark();
 }
 
@@ -242,7 +242,7 @@ void CWTextBox::riteAWord() {
 
 void CWTextBox::markBlockBegin() {
     const std::string value = getValueAttribute();
-    newCaretChar = wmeasure::CharStart(value, std::clamp(newCaretChar, 0, tbLength(value)));
+    newCaretChar = textmeasure::CharStart(value, std::clamp(newCaretChar, 0, tbLength(value)));
     if (newCaretChar < endMarkChar) {
         begMarkChar = newCaretChar;
     } else {
@@ -252,7 +252,7 @@ void CWTextBox::markBlockBegin() {
 
 void CWTextBox::markBlockEnd() {
     const std::string value = getValueAttribute();
-    newCaretChar = wmeasure::CharStart(value, std::clamp(newCaretChar, 0, tbLength(value)));
+    newCaretChar = textmeasure::CharStart(value, std::clamp(newCaretChar, 0, tbLength(value)));
     if (begMarkChar >= newCaretChar) begMarkChar = newCaretChar;
     endMarkChar = newCaretChar;
 }
@@ -276,7 +276,7 @@ void CWTextBox::putChar(const std::string& character) {
     const auto size = int32_t(character.size());
     if (overwrite) {
         if (tbLength(value) < at + 1) value.append(size_t(at + 1 - tbLength(value)), ' ');
-        const int32_t next = wmeasure::CharAfter(value, at);
+        const int32_t next = textmeasure::CharAfter(value, at);
         value.replace(size_t(at), size_t(next - at), character);
     } else {
         if (tbLength(value) < at) value.append(size_t(at - tbLength(value)), ' ');
@@ -313,7 +313,7 @@ void CWTextBox::backSpace() {
         store(value);
         return;
     }
-    const int32_t before = wmeasure::CharBefore(value, caretChar);
+    const int32_t before = textmeasure::CharBefore(value, caretChar);
     const int32_t size = caretChar - before;
     value.erase(size_t(before), size_t(size));
     newCaretChar = before;
@@ -339,7 +339,7 @@ void CWTextBox::deleteAChar() {
         store(value);
         return;
     }
-    const int32_t size = wmeasure::CharAfter(value, caretChar) - caretChar;
+    const int32_t size = textmeasure::CharAfter(value, caretChar) - caretChar;
     value.erase(size_t(caretChar), size_t(size));
     if (caretChar < begMarkChar) {
         begMarkChar -= size;
@@ -374,7 +374,7 @@ void CWTextBox::deleteAWord() {
     if (caret >= length) return;
     int32_t at = caret;
     if (!tbAlnum(value[size_t(at)])) {
-        at = wmeasure::CharAfter(value, at);
+        at = textmeasure::CharAfter(value, at);
     } else {
         while (at < length && tbAlnum(value[size_t(at)])) ++at;
     }
@@ -435,7 +435,7 @@ int32_t CWTextBox::pasteLine(int32_t& begin) {
         begin = begMarkChar;
         end = endMarkChar;
     } else {
-        begin = end = wmeasure::CharStart(value, std::clamp(caretChar, 0, tbLength(value)));
+        begin = end = textmeasure::CharStart(value, std::clamp(caretChar, 0, tbLength(value)));
     }
     if (value.size() - size_t(end - begin) + line.size() > size_t(kLongestValue)) {
         System::Beep(tbBeep);

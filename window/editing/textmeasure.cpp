@@ -1,10 +1,10 @@
-#include "window/xul/wmeasure.h"
+#include "window/editing/textmeasure.h"
 
 #include <algorithm>
 
 #include "window/editing/editwin.h"
 
-namespace wmeasure {
+namespace textmeasure {
 
 namespace {
 
@@ -60,4 +60,4 @@ bool OneWideChar(const std::string& text) {
            CEditWindow::charAfter(text, 0) == int32_t(text.size());
 }
 
-}  // namespace wmeasure
+}  // namespace textmeasure

@@ -1,7 +1,8 @@
-// Measuring one line of a text widget (the text box, the editor). Columns are byte offsets that
-// stand on character starts: valid UTF-8 makes one character of its bytes, any other byte is one
-// of its own, as the font draws them. Searches along a line halve over its character starts, so
-// that a line costs a few measurements rather than one per prefix.
+// Measuring one line of text for the views that draw it themselves (the text window, the XUL
+// editor, the text box). Columns are byte offsets that stand on character starts: valid UTF-8
+// makes one character of its bytes, any other byte is one of its own, as the font draws them.
+// Searches along a line halve over its character starts, so that a line costs a few
+// measurements rather than one per prefix.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 #include "window/system/graphics/font.h"
 
-namespace wmeasure {
+namespace textmeasure {
 
 // The offset after the character that starts at (or holds) column; the text's length at its end.
 int32_t CharAfter(const std::string& text, int32_t column);
@@ -44,4 +45,4 @@ size_t FirstPassing(size_t n, Passes passes) {
     return low;
 }
 
-}  // namespace wmeasure
+}  // namespace textmeasure
