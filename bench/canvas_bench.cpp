@@ -16,6 +16,7 @@
 #include "platform/gui/dc.h"
 #include "platform/gui/input.h"
 #include "platform/gui/window.h"
+#include "tests/support/scratch.h"
 #include "window/system/graphics/font.h"
 #include "window/system/graphics/image.h"
 #include "window/wendra.h"
@@ -94,9 +95,9 @@ void CairoText(benchmark::State& state) {
 
 // A 64 x 64 image of coloured stripes written as a BMP file, and read as the canvas's image.
 TPtr<CImage> tileImage() {
-    char folder[] = "/tmp/canvas-bench-XXXXXX";
-    if (!mkdtemp(folder)) return new CImage;
-    const std::string path = std::string(folder) + "/tile.bmp";
+    const tltest::ScratchDir folder;
+    if (folder.Path().empty()) return new CImage;
+    const std::string path = folder / "tile.bmp";
     FIBITMAP* bits = FreeImage_Allocate(64, 64, 24);
     for (unsigned y = 0; y < 64; ++y) {
         for (unsigned x = 0; x < 64; ++x) {
@@ -106,10 +107,7 @@ TPtr<CImage> tileImage() {
     }
     FreeImage_Save(FIF_BMP, bits, path.c_str(), 0);
     FreeImage_Unload(bits);
-    TPtr<CImage> image = new CImage(path.c_str(), false);
-    std::remove(path.c_str());
-    std::remove(folder);
-    return image;
+    return new CImage(path.c_str(), false);
 }
 
 void CanvasTile(benchmark::State& state) {

@@ -1,8 +1,6 @@
 // Reading a 100 MB text file line by line: CFile::ReadString, with its read-ahead bytes and a
 // buffer of sizeString, against std::getline on an std::ifstream. The file is made once in a
 // fresh temporary folder and removed when the benchmarks end.
-#include <stdlib.h>
-
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include <string>
 
 #include "base/core/file.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -34,17 +33,11 @@ std::string makeFile(const std::string& folder) {
 // The folder and the file, made on first use and removed at the end of the program.
 struct Fixture {
     Fixture() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tl-file-XXXXXX").string();
-        if (mkdtemp(pattern.data())) folder = pattern;
-        if (folder.empty()) return;
-        name = makeFile(folder);
+        if (folder.Path().empty()) return;
+        name = makeFile(folder.Path());
         size = int64_t(std::filesystem::file_size(name));
     }
-    ~Fixture() {
-        std::error_code ignored;
-        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
-    }
-    std::string folder;
+    tltest::ScratchDir folder;
     std::string name;
     int64_t size = 0;
 };

@@ -15,11 +15,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/os/socket.h"
+#include "tests/support/scratch.h"
 
 namespace bench {
 
@@ -51,9 +53,9 @@ public:
     bool Start(const std::string& serverDirectives = "", int32_t workerConnections = 1024) {
         namespace fs = std::filesystem;
         if (!fs::exists(kProgram)) return false;
-        std::string pattern = (fs::temp_directory_path() / "tolvane-nginx-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return false;
-        dir_ = pattern;
+        scratch_.emplace();
+        if (scratch_->Path().empty()) return false;
+        dir_ = scratch_->Path();
         port_ = FreePort();
         fs::create_directories(dir_ / "www");
         fs::create_directories(dir_ / "temp");
@@ -94,8 +96,7 @@ public:
             waitpid(pid_, nullptr, 0);
         }
         pid_ = 0;
-        std::error_code ignored;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+        scratch_.reset();
         dir_.clear();
     }
 
@@ -131,6 +132,7 @@ public:
     }
 
 private:
+    std::optional<tltest::ScratchDir> scratch_;
     std::filesystem::path dir_;
     pid_t pid_ = 0;
     uint16_t port_ = 0;

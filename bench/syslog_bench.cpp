@@ -3,16 +3,14 @@
 // with stdio to a file of its own.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "base/core/args.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -20,22 +18,19 @@ namespace {
 class TempLog {
 public:
     explicit TempLog(const char* switches) {
-        char pattern[] = "/tmp/tl-log-bench-XXXXXX";
-        dir_ = mkdtemp(pattern) ? pattern : "";
         CArgs::NewArgs(0, nullptr);
         for (const char* s = switches; *s; ++s) CArgs::SetFArg(*s);
-        log_ = std::make_unique<SysLog>((dir_ + "/bench.log").c_str(), "");
+        log_ = std::make_unique<SysLog>((dir_ / "bench.log").c_str(), "");
         log_->Create();
     }
     ~TempLog() {
         log_.reset();
         CArgs::NewArgs(0, nullptr);
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
     }
-    const std::string& dir() const { return dir_; }
+    const std::string& dir() const { return dir_.Path(); }
 
 private:
-    std::string dir_;
+    tltest::ScratchDir dir_;
     std::unique_ptr<SysLog> log_;
 };
 

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "bench/words.h"
 #include "platform/gui/dc.h"
 #include "platform/gui/input.h"
+#include "tests/support/scratch.h"
 #include "window/editing/caret.h"
 #include "window/editing/commands.h"
 #include "window/editing/editwin.h"
@@ -303,9 +303,9 @@ int main(int argc, char** argv) {
     // Headless, on a screen larger than the windows.
     unsetenv("DISPLAY");
     setenv("TOLVANE_SCREEN", "1920x1080", 1);
-    char folder[] = "/tmp/xultext-bench-XXXXXX";
-    if (!mkdtemp(folder)) return 1;
-    formFolder = folder;
+    const tltest::ScratchDir folder;
+    if (folder.Path().empty()) return 1;
+    formFolder = folder.Path();
     CEvent::Initialize();
     CSystem::CreateInstance();
     CCaret::CreateInstance();
@@ -333,6 +333,5 @@ int main(int argc, char** argv) {
     CCaret::DeleteInstance();
     CSystem::DeleteInstance();
     gui::ShutdownDrawing();
-    std::filesystem::remove_all(formFolder);
     return result;
 }

@@ -7,10 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
+#include "bench/ratio.h"
 #include "language/runtime/zintrel.h"
 #include "tests/support/scratch.h"
 #include "window/system/events/system.h"
@@ -227,22 +227,12 @@ void Peer(benchmark::State& state, std::string command, int32_t expected) {
     }
 }
 
+constexpr int kRepetitions = 5;
+
 // Ours is measured in CPU time, the peers in the CPU time they report; the median of the
 // repetitions stands for each.
-class aPeerReporter : public benchmark::ConsoleReporter {
+class aPeerReporter : public bench::FigureReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Aggregate ||
-                run.aggregate_name != "median") {
-                continue;
-            }
-            const bool manual = run.run_name.str().find("manual_time") != std::string::npos;
-            const double t = manual ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
-            seconds_[run.run_name.function_name + run.run_name.args] = t / 1e3;  // milliseconds
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%-10s %12s %12s %12s %10s %10s\n", "program", "zintra (ms)", "lua (ms)",
@@ -250,27 +240,33 @@ public:
         for (const aProgram& program : kPrograms) {
             const std::string what = program.name;
             const std::string args = what == "Grow" ? "/100000" : "";
-            const double ours = seconds_["Zintra" + what + args];
-            const double lua = seconds_["Lua" + what];
-            const double python = seconds_["Python" + what];
+            const double ours = median("Zintra" + what + args);
+            const double lua = median("Lua" + what, "/manual_time");
+            const double python = median("Python" + what, "/manual_time");
             std::printf("%-10s %12.1f %12.1f %12.1f %10.3f %10.3f\n", what.c_str(), ours * 1e3,
                         lua * 1e3, python * 1e3, lua > 0 ? ours / lua : 0.0,
                         python > 0 ? ours / python : 0.0);
         }
         std::printf("\n%-10s %12s %12s\n", "grow", "steps", "ns/step");
         for (int64_t steps : kGrowSteps) {
-            const auto found = seconds_.find("ZintraGrow/" + std::to_string(steps));
-            if (found == seconds_.end()) continue;
+            double seconds = 0;
+            if (!ran("ZintraGrow/" + std::to_string(steps), "", seconds)) continue;
             std::printf("%-10s %12lld %12.1f\n", "Zintra", static_cast<long long>(steps),
-                        found->second * 1e9 / double(steps));
+                        seconds * 1e9 / double(steps));
         }
     }
 
 private:
-    std::map<std::string, double> seconds_;
+    // The median of a program's repetitions in seconds: false when it did not run.
+    bool ran(const std::string& name, const char* timing, double& seconds) const {
+        return Seconds(name + "/iterations:1/repeats:" + std::to_string(kRepetitions) + timing,
+                       seconds);
+    }
+    double median(const std::string& name, const char* timing = "") const {
+        double seconds = 0;
+        return ran(name, timing, seconds) ? seconds : 0.0;
+    }
 };
-
-constexpr int kRepetitions = 5;
 
 void registerProgram(const aProgram& program) {
     const std::string name = program.name;

@@ -10,6 +10,7 @@
 
 #include "base/core/block.h"
 #include "base/core/ptr.h"
+#include "tests/support/scratch.h"
 
 namespace tlfuzz {
 
@@ -38,36 +39,18 @@ inline std::string TextOf(TPtr<CBlock> block) {
     return text.substr(0, text.find('\0'));
 }
 
-// A folder of the process's own for the files a target needs, removed when the process ends.
-class Scratch {
-public:
-    Scratch() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tolvane-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        path_ = pattern;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline const std::filesystem::path& ScratchFolder() {
-    static const Scratch scratch;
-    return scratch.Path();
-}
-
 [[noreturn]] inline void Broken(const char* property, std::string_view detail = {}) {
     std::fprintf(stderr, "property broken: %s\n%.*s\n", property, int(detail.size()),
                  detail.data());
     std::abort();
+}
+
+// A folder of the process's own for the files a target needs, removed when the process ends.
+inline const std::filesystem::path& ScratchFolder() {
+    static const tltest::ScratchDir scratch;
+    static const std::filesystem::path path = scratch.Path();
+    if (path.empty()) Broken("a scratch folder");
+    return path;
 }
 
 inline void Require(bool holds, const char* property, std::string_view detail = {}) {

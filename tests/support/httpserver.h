@@ -10,39 +10,14 @@
 // A step sends its bytes (none: the connection closes without a reply), then closes the
 // connection, or with hold keeps it open until the client closes it or the server stops.
 #pragma once
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cstdint>
+#include <algorithm>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-namespace tltest {
+#include "tests/support/loopback.h"
 
-// A socket listening on 127.0.0.1 and a free port, which is put in port; -1 when none could be
-// had (port is then left as it was).
-inline int ListenOnLoopback(uint16_t& port) {
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (listener < 0) return -1;
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-        listen(listener, 8) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        close(listener);
-        return -1;
-    }
-    port = ntohs(address.sin_port);
-    return listener;
-}
+namespace tltest {
 
 class HttpServer {
 public:
@@ -57,21 +32,13 @@ public:
                "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     }
 
-    explicit HttpServer(std::vector<Step> script) : script_(std::move(script)) {
-        listener_ = ListenOnLoopback(port_);
-        if (listener_ >= 0) thread_ = std::thread([this] { serve(); });
-    }
-    ~HttpServer() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        if (listener_ >= 0) close(listener_);
-    }
+    explicit HttpServer(std::vector<Step> script) : script_(std::move(script)) {}
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
-    uint16_t Port() const { return port_; }
+    uint16_t Port() const { return listener_.Port(); }
     std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
+        return "http://127.0.0.1:" + std::to_string(Port()) + path;
     }
     std::vector<std::string> Requests() const {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -79,64 +46,30 @@ public:
     }
 
 private:
-    // Waits for the descriptor to be readable, looking at the stop flag every 20 ms.
-    bool readable(int fd) {
-        pollfd entry{fd, POLLIN, 0};
-        while (!stop_) {
-            if (poll(&entry, 1, 20) > 0) return true;
+    void serve(const LoopbackListener& listener, int connection) {
+        const Step& step = script_[std::min(next_++, script_.size() - 1)];
+        std::string request;
+        std::string head;
+        std::string body;
+        // A request cut short is recorded as far as it came.
+        if (listener.NextRequest(connection, request, head, body)) request = head + "\r\n" + body;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            requests_.push_back(std::move(request));
         }
-        return false;
-    }
-
-    void serve() {
-        size_t next = 0;
-        while (readable(listener_)) {
-            const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection < 0) continue;
-            const Step& step = script_[std::min(next++, script_.size() - 1)];
-            std::string request = readRequest(connection);
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                requests_.push_back(std::move(request));
-            }
-            if (!step.bytes.empty())
-                (void)!send(connection, step.bytes.data(), step.bytes.size(), MSG_NOSIGNAL);
-            char byte;
-            while (step.hold && readable(connection) && recv(connection, &byte, 1, 0) > 0) {}
-            close(connection);
-        }
-    }
-
-    std::string readRequest(int connection) {
-        std::string data;
-        char buffer[4096];
-        size_t headEnd = std::string::npos;
-        size_t total = std::string::npos;
-        while (data.size() < total && readable(connection)) {
-            const ssize_t n = recv(connection, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            data.append(buffer, size_t(n));
-            if (headEnd == std::string::npos &&
-                (headEnd = data.find("\r\n\r\n")) != std::string::npos)
-                total = headEnd + 4 + contentLength(data.substr(0, headEnd));
-        }
-        return data;
-    }
-
-    static size_t contentLength(const std::string& head) {
-        std::string lower = head;
-        for (char& c : lower) c = char(tolower(static_cast<unsigned char>(c)));
-        const size_t at = lower.find("\ncontent-length:");
-        return at == std::string::npos ? 0 : std::stoul(lower.substr(at + 16));
+        if (!step.bytes.empty())
+            (void)!send(connection, step.bytes.data(), step.bytes.size(), MSG_NOSIGNAL);
+        char byte;
+        while (step.hold && listener.Readable(connection) && recv(connection, &byte, 1, 0) > 0) {}
     }
 
     std::vector<Step> script_;
-    int listener_ = -1;
-    uint16_t port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    size_t next_ = 0;
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
+    LoopbackListener listener_{
+        LoopbackListener::kInTurn,
+        [this](LoopbackListener& listener, int connection) { serve(listener, connection); }};
 };
 
 }  // namespace tltest

@@ -4,19 +4,13 @@
 // is recorded and answered by the handler, which gives the reply's bytes (none for a request that
 // has no reply) and whether the connection then closes.
 #pragma once
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "tests/support/httpserver.h"
+#include "tests/support/loopback.h"
 
 namespace booktest {
 
@@ -72,93 +66,49 @@ inline std::string KivAck(const std::string& status, const std::string& body, bo
            "\r\n\r\n" + body;
 }
 
+// Records each request and answers it through the handler, on every connection that comes:
+// one at a time, or all at once where a client keeps several open.
 class KivServer {
 public:
     using Handler = std::function<KivReply(const KivRequest&)>;
 
-    explicit KivServer(Handler handler) : handler_(std::move(handler)) {
-        listener_ = tltest::ListenOnLoopback(port_);
-        if (listener_ >= 0) thread_ = std::thread([this] { serve(); });
-    }
-    ~KivServer() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        if (listener_ >= 0) close(listener_);
-    }
+    explicit KivServer(Handler handler,
+                       tltest::LoopbackListener::Turns turns = tltest::LoopbackListener::kInTurn)
+        : handler_(std::move(handler)),
+          listener_(turns, [this](tltest::LoopbackListener& listener, int connection) {
+              serve(listener, connection);
+          }) {}
     KivServer(const KivServer&) = delete;
     KivServer& operator=(const KivServer&) = delete;
 
-    uint16_t Port() const { return port_; }
+    uint16_t Port() const { return listener_.Port(); }
     std::vector<KivRequest> Requests() const {
         std::lock_guard<std::mutex> lock(mutex_);
         return requests_;
     }
-    int32_t Connections() const { return connections_; }
+    int32_t Connections() const { return listener_.Connections(); }
 
 private:
-    bool readable(int fd) {
-        pollfd entry{fd, POLLIN, 0};
-        while (!stop_) {
-            if (poll(&entry, 1, 20) > 0) return true;
-        }
-        return false;
-    }
-
-    void serve() {
-        while (readable(listener_)) {
-            const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection < 0) continue;
-            ++connections_;
-            std::string pending;
-            KivRequest request;
-            while (readRequest(connection, pending, request)) {
-                {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    requests_.push_back(request);
-                }
-                const KivReply reply = handler_(request);
-                if (!reply.bytes.empty())
-                    (void)!send(connection, reply.bytes.data(), reply.bytes.size(), MSG_NOSIGNAL);
-                if (reply.close || request.Field("Connection:") == "close") break;
+    void serve(const tltest::LoopbackListener& listener, int connection) {
+        std::string pending;
+        KivRequest request;
+        while (listener.NextRequest(connection, pending, request.head, request.body)) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                requests_.push_back(request);
             }
-            close(connection);
+            const KivReply reply = handler_(request);
+            if (!reply.bytes.empty())
+                (void)!send(connection, reply.bytes.data(), reply.bytes.size(), MSG_NOSIGNAL);
+            if (reply.close || request.Field("Connection:") == "close") return;
         }
-    }
-
-    // One request from the bytes read so far and the connection; false when it closes first.
-    bool readRequest(int connection, std::string& data, KivRequest& request) {
-        size_t headEnd;
-        while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
-            if (!more(connection, data)) return false;
-        }
-        request.head = data.substr(0, headEnd + 2);
-        const std::string length = request.Field("Content-Length:");
-        const size_t total = headEnd + 4 + (length.empty() ? 0 : std::stoul(length));
-        while (data.size() < total) {
-            if (!more(connection, data)) return false;
-        }
-        request.body = data.substr(headEnd + 4, total - headEnd - 4);
-        data.erase(0, total);
-        return true;
-    }
-
-    bool more(int connection, std::string& data) {
-        char buffer[65536];
-        if (!readable(connection)) return false;
-        const ssize_t n = recv(connection, buffer, sizeof buffer, 0);
-        if (n <= 0) return false;
-        data.append(buffer, size_t(n));
-        return true;
     }
 
     Handler handler_;
-    int listener_ = -1;
-    uint16_t port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::atomic<int32_t> connections_{0};
-    std::thread thread_;
     mutable std::mutex mutex_;
     std::vector<KivRequest> requests_;
+    // Last: it stops before what it serves with goes.
+    tltest::LoopbackListener listener_;
 };
 
 }  // namespace booktest

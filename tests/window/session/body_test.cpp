@@ -15,8 +15,8 @@
 #include "base/comm/comm.h"
 #include "base/core/process.h"
 #include "platform/os/syscalls.h"
+#include "tests/base/book/kivserver.h"
 #include "tests/support/setenv.h"
-#include "tests/window/session/kivstub.h"
 #include "tests/window/session/sessiontest.h"
 
 namespace {
@@ -272,7 +272,7 @@ std::vector<std::string> filesUnder(const fs::path& folder) {
 }
 
 TEST_F(SessionBodies, ARemoteBooksSourcesStartNothingAndWriteNothing) {
-    sessiontest::KivStub server{craftedBook};
+    booktest::KivServer server{craftedBook, tltest::LoopbackListener::kAtOnce};
     const std::string address = "kiv://127.0.0.1:" + std::to_string(server.Port()) + "/crafted";
     TPtr<CComm> comm = new CComm(TPtr<CAtom>(), "u", "", 0, 100, 8);
     ASSERT_TRUE(comm->OpenComm(new CCommResult(false)));

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/comm/comm.h"
-#include "tests/window/session/kivstub.h"
+#include "tests/base/book/kivserver.h"
 #include "tests/window/session/sessiontest.h"
 
 namespace {
@@ -114,7 +114,8 @@ protected:
         return bodies;
     }
 
-    sessiontest::KivStub server{farBook};
+    // A session mounts two books of one server, each keeping its connection open.
+    booktest::KivServer server{farBook, tltest::LoopbackListener::kAtOnce};
     std::string address = "kiv://127.0.0.1:" + std::to_string(server.Port()) + "/far";
     TPtr<CComm> comm = new CComm(TPtr<CAtom>(), "u", "", 0, 100, 8);
     TPtr<CHartbeat> beat = new CHartbeat(nullptr);

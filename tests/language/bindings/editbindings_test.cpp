@@ -12,7 +12,7 @@
 #include "platform/gui/testdriver.h"
 #include "platform/gui/window.h"
 #include "tests/language/apploop.h"
-#include "tests/language/dialogscript.h"
+#include "tests/language/bindings/dialogscript.h"
 #include "window/system/controls/control.h"
 #include "window/system/controls/dialog.h"
 

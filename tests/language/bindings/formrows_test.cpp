@@ -11,7 +11,7 @@
 
 #include "language/bindings/binding.h"
 #include "language/runtime/interpreter.h"
-#include "tests/language/cellstack.h"
+#include "tests/language/bindings/rowtest.h"
 #include "tests/language/windowtest.h"
 #include "window/editing/wrap.h"
 #include "window/session/bookmenus.h"
@@ -24,18 +24,11 @@
 namespace {
 
 using zintratest::aCellStack;
-
-const aSlot& formRow(const char* module, const char* exported) {
-    static const aSlot none{};
-    const aSlot* row = aCellStack::Exported(module, exported);
-    EXPECT_NE(row, nullptr) << module << " " << exported;
-    return row ? *row : none;
-}
-
-// The object on top of the stack, not taken off.
-CAtom* formRowTop(const aCellStack& stack) {
-    return stack.sp->HoldsAtom() ? reinterpret_cast<CAtom*>(stack.sp->val) : nullptr;
-}
+using zintratest::aFaultRow;
+using zintratest::aRowCase;
+using zintratest::aRowStack;
+using zintratest::RunFaultRows;
+using zintratest::RunRows;
 
 class FormRows : public zintratest::AppScriptTest {
 protected:
@@ -63,21 +56,15 @@ TEST_F(FormRows, OneRowOfEachKind) {
     TPtr<CWTimer> timer = new CWTimer(nullptr, "tick", "done", 100, 2, 0, efDisabled);
     TPtr<CNodeInfo> info = new CNodeInfo;
     TPtr<CMetrics> metrics = new CMetrics;
-    const struct {
-        const char* kind;
-        const char* module;
-        const char* row;
-        CAtom* self;
-        std::function<void(aCellStack&)> arguments;
-        const char* pushed;
-    } rows[] = {
+    const aRowCase rows[] = {
         {"static, a number", "CWTIMER", "TheTime", nullptr, [](aCellStack&) {}, "int 0"},
         {"static, a widget by its tag", "CWIDGET", "NewWidget,CWindow,$", nullptr,
          [&](aCellStack& s) { s.Object(form.Ptr()).Text("xul:button"); }, "object"},
         {"new", "CMETRICS", "CMetrics", nullptr, [](aCellStack&) {}, "object"},
         {"new, the members zeroed", "CWCOMMAND", "CWCommand", nullptr, [](aCellStack&) {},
          "object"},
-        {"made, the process's list", "CWTIMERS", "CWTimers", nullptr, [](aCellStack&) {}, "object"},
+        {"made, the process's list", "CWTIMERS", "CWTimers", nullptr, [](aCellStack&) {}, "object",
+         [&](aCellStack& s) { EXPECT_EQ(s.Top(), timers.Ptr()); }},
         {"made, an entry by name", "CTOPICREF", "CTopicRef,CWindow,$", nullptr,
          [&](aCellStack& s) { s.Object(form.Ptr()).Text("Notes"); }, "object"},
         {"virtual, the type code", "CFORMWINDOW", "Ima", form.Ptr(), [](aCellStack&) {}, "int 134"},
@@ -96,23 +83,7 @@ TEST_F(FormRows, OneRowOfEachKind) {
         {"the system's book menus, none", "CSYSTEM", "BookMenus", system, [](aCellStack&) {},
          "nil"},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(std::string(row.kind) + ": " + row.module + " " + row.row);
-        const uint32_t selfBefore = row.self ? row.self->RefCount() : 0;
-        aCellStack stack;
-        stack.Text("under");
-        if (row.self) stack.Object(row.self);
-        row.arguments(stack);
-        EXPECT_EQ(stack.Call(formRow(row.module, row.row)), 0);
-        EXPECT_EQ(stack.Pushed(1), row.pushed);
-        EXPECT_EQ(stack.cells[1].typ, uintptr_t(tStr));
-        EXPECT_STREQ(stack.cells[1].Str(), "under");
-        EXPECT_EQ(row.self ? row.self->RefCount() : 0, selfBefore);
-        if (std::strcmp(row.row, "CWTimers") == 0) {
-            EXPECT_EQ(formRowTop(stack), timers.Ptr());
-        }
-        while (stack.Depth() > 1) (stack.sp--)->Release();
-    }
+    RunRows(rows, aRowStack::OverMark);
     EXPECT_EQ(timer->GetInterval(), 250u);
     EXPECT_EQ(static_cast<CWidget*>(widget.Ptr())->Left(), -3);
     // The node the script gave is held by the description.
@@ -167,18 +138,7 @@ TEST_F(FormRows, FaultsAnswerInsteadOfStopping) {
     TPtr<CTopicRef> entry = new CTopicRef(TPtr<CWindow>(form.Ptr()), "entry");
     TPtr<CWrapText> wrapText = new CWrapText;
     const auto none = [](aCellStack&) {};
-    const struct {
-        const char* name;
-        const char* module;
-        // The row called; null to run the type check below on the top cell instead.
-        const char* row;
-        CAtom* self;
-        std::function<void(aCellStack&)> arguments;
-        int32_t answer;
-        const char* pushed;
-        std::function<bool(const aCellStack&)> after;
-        aTypeCheck check = nullptr;
-    } rows[] = {
+    const aFaultRow rows[] = {
         // Forms.
         {"a form document without its window", "CFORMDOCUMENT", "CFormDocument,CWindow", nullptr,
          [](aCellStack& s) { s.Object(nullptr); }, 0, "nil", nullptr},
@@ -225,14 +185,14 @@ TEST_F(FormRows, FaultsAnswerInsteadOfStopping) {
         // Commands and timers.
         {"a command made without values", "CWCOMMAND", "CWCommand", nullptr, none, 0, "object",
          [](const aCellStack& s) {
-             auto* command = dynamic_cast<CWCommand*>(formRowTop(s));
+             auto* command = dynamic_cast<CWCommand*>(s.Top());
              return command && !command->GetReceiver() && !*command->GetCommand() &&
                     command->GetArg() == 0 && command->IsEnabled();
          }},
         {"a copy of no command", "CWCOMMAND", "CWCommand,CWCommand", nullptr,
          [](aCellStack& s) { s.Object(nullptr); }, 0, "nil", nullptr},
         {"a second list is the process's", "CWTIMERS", "CWTimers", nullptr, none, 0, "object",
-         [&](const aCellStack& s) { return formRowTop(s) == timers.Ptr(); }},
+         [&](const aCellStack& s) { return s.Top() == timers.Ptr(); }},
         {"a timer that is none removed", "CWTIMERS", "RemoveTimer,CWTimer,?", timers.Ptr(),
          [](aCellStack& s) { s.Object(nullptr).Int(1); }, 0, "bool 0", nullptr},
         // Book sessions.
@@ -271,7 +231,7 @@ TEST_F(FormRows, FaultsAnswerInsteadOfStopping) {
          [&](aCellStack&) { system->BookMenus(TPtr<CAtom>(menus.Ptr())); }, 0, "object",
          [&](const aCellStack& s) {
              system->BookMenus(TPtr<CAtom>());
-             return formRowTop(s) == menus.Ptr();
+             return s.Top() == menus.Ptr();
          }},
         // The shared code 1000.
         {"a path value is no timer event", "CTIMEREVENT",
@@ -295,23 +255,7 @@ TEST_F(FormRows, FaultsAnswerInsteadOfStopping) {
         {"a wrap text's check refuses an entry", "", nullptr, entry.Ptr(), none, 0, "refused",
          nullptr, binding::TypeCheck<CWrapText>},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        aCellStack stack;
-        stack.Text("under");
-        if (row.self) stack.Object(row.self);
-        row.arguments(stack);
-        if (!row.row) {
-            EXPECT_FALSE(row.check(stack.sp));
-            EXPECT_STREQ(row.pushed, "refused");
-        } else {
-            EXPECT_EQ(stack.Call(formRow(row.module, row.row)), row.answer);
-            EXPECT_EQ(stack.Pushed(1), row.pushed);
-        }
-        EXPECT_STREQ(stack.cells[1].Str(), "under");
-        EXPECT_TRUE(!row.after || row.after(stack));
-        while (stack.Depth() > 1) (stack.sp--)->Release();
-    }
+    RunFaultRows(rows);
 }
 
 }  // namespace

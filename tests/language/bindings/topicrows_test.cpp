@@ -11,7 +11,7 @@
 #include "base/book/refs.h"
 #include "base/core/errors.h"
 #include "language/bindings/binding.h"
-#include "tests/language/cellstack.h"
+#include "tests/language/bindings/rowtest.h"
 #include "tests/language/windowtest.h"
 #include "tests/window/topics/topictest.h"
 #include "window/editing/wrap.h"
@@ -27,6 +27,9 @@
 namespace {
 
 using zintratest::aCellStack;
+using zintratest::aFaultRow;
+using zintratest::ExportedRow;
+using zintratest::RunFaultRows;
 
 // The title of the manifest a call pushed; empty for anything else.
 std::string topicRowTitle(const aCellStack& stack) {
@@ -34,15 +37,6 @@ std::string topicRowTitle(const aCellStack& stack) {
                          ? dynamic_cast<CManifest*>(reinterpret_cast<CAtom*>(stack.sp->val))
                          : nullptr;
     return manifest ? manifest->Title() : std::string();
-}
-
-// The row of a registered module by its export; one without a binding, and a failure, when the
-// module has none.
-const aSlot& topicRow(const char* module, const char* exported) {
-    static const aSlot none{};
-    const aSlot* row = aCellStack::Exported(module, exported);
-    EXPECT_NE(row, nullptr) << module << " " << exported;
-    return row ? *row : none;
 }
 
 class TopicRows : public zintratest::WindowScriptTest {
@@ -151,7 +145,7 @@ TEST_F(TopicRows, OneRowOfEachKind) {
         stack.Text("under");
         if (row.self) stack.Object(row.self);
         row.arguments(stack);
-        EXPECT_EQ(stack.Call(topicRow(row.module, row.row)), 0);
+        EXPECT_EQ(stack.Call(ExportedRow(row.module, row.row)), 0);
         EXPECT_EQ(stack.Pushed(1), row.pushed);
         EXPECT_STREQ(stack.cells[1].Str(), "under");
         if (!row.self) {
@@ -212,19 +206,7 @@ TEST_F(TopicRows, FaultsAnswerInsteadOfStopping) {
     for (const CAtom* shared : sharing1001) ASSERT_EQ(shared->Ima(), pathStack->Ima());
     const auto none = [](aCellStack&) {};
 
-    const struct {
-        const char* name;
-        const char* module;
-        // The row called; null to run the type check below on the top cell instead.
-        const char* row;
-        CAtom* self;
-        std::function<void(aCellStack&)> arguments;
-        int32_t answer;
-        const char* pushed;
-        // What holds afterwards, the pushed cell still there; null when the cell says it all.
-        std::function<bool(const aCellStack&)> after;
-        aTypeCheck check = nullptr;
-    } rows[] = {
+    const aFaultRow rows[] = {
         // Typed getters of a path value asked for another type.
         {"a number's boolean", "CTPATHITEM", "Boolean", number.Ptr(), none, 0, "bool 0", nullptr},
         {"a boolean's number is a real 0", "CTPATHITEM", "Number", boolean.Ptr(), none, 0,
@@ -363,23 +345,7 @@ TEST_F(TopicRows, FaultsAnswerInsteadOfStopping) {
         {"the entry's check refuses a wrap item", "", nullptr, line.Ptr(), none, 0, "refused",
          nullptr, FindBuiltIn("CTOPICREF")->table->check},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        aCellStack stack;
-        stack.Text("under");
-        if (row.self) stack.Object(row.self);
-        row.arguments(stack);
-        if (!row.row) {
-            EXPECT_FALSE(row.check(stack.sp));
-            EXPECT_STREQ(row.pushed, "refused");
-        } else {
-            EXPECT_EQ(stack.Call(topicRow(row.module, row.row)), row.answer);
-            EXPECT_EQ(stack.Pushed(1), row.pushed);
-        }
-        EXPECT_STREQ(stack.cells[1].Str(), "under");
-        EXPECT_TRUE(!row.after || row.after(stack));
-        while (stack.Depth() > 1) (stack.sp--)->Release();
-    }
+    RunFaultRows(rows);
 }
 
 }  // namespace

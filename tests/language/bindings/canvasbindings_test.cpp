@@ -11,7 +11,7 @@
 
 #include "platform/gui/print.h"
 #include "tests/language/apploop.h"
-#include "tests/language/drawscript.h"
+#include "tests/language/bindings/drawscript.h"
 #include "tests/support/child.h"
 #include "tests/support/scratch.h"
 

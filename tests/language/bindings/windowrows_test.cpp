@@ -7,7 +7,7 @@
 #include <string>
 
 #include "language/runtime/interpreter.h"
-#include "tests/language/cellstack.h"
+#include "tests/language/bindings/rowtest.h"
 #include "tests/language/windowtest.h"
 #include "window/system/events/codes.h"
 #include "window/system/graphics/hartbeat.h"
@@ -16,6 +16,9 @@
 namespace {
 
 using zintratest::aCellStack;
+using zintratest::aRowCase;
+using zintratest::aRowStack;
+using zintratest::RunRows;
 
 class WindowRows : public zintratest::AppScriptTest {};
 
@@ -32,14 +35,7 @@ TEST_F(WindowRows, OneSlotOfEachKindOnAStackOfCells) {
     TPtr<CReceiver> parent = new CReceiver(nullptr, true);
     TPtr<CWindow> child = new CWindow(parent, TPtr<CRect>(), WDW_CHILD, "orphan");
     parent->RemoveChild(child);
-    const struct {
-        const char* name;
-        const char* module;
-        const char* row;
-        CAtom* receiver;  // null for a static procedure or a constructor
-        std::function<void(aCellStack&)> arguments;
-        const char* pushed;
-    } cases[] = {
+    const aRowCase cases[] = {
         {"static, no result", "CEVENT", "Initialize", nullptr, [](aCellStack&) {}, "none"},
         {"static, a result", "CCOMMAND", "Translate,$", nullptr,
          [](aCellStack& s) { s.Text(" copy "); }, "int 33348"},
@@ -93,24 +89,7 @@ TEST_F(WindowRows, OneSlotOfEachKindOnAStackOfCells) {
         {"a receiver's procedure on none", "CRECEIVER", "RemoveChild,CReceiver", receiver.Ptr(),
          [](aCellStack& s) { s.Object(nullptr); }, "bool 0"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const aSlot* row = aCellStack::Exported(c.module, c.row);
-        ASSERT_NE(row, nullptr) << c.module << " " << c.row;
-        const uint32_t references = c.receiver ? c.receiver->RefCount() : 0;
-        aCellStack stack;
-        stack.Text("under");
-        if (c.receiver) stack.Object(c.receiver);
-        c.arguments(stack);
-        EXPECT_EQ(stack.Call(*row), 0);
-        EXPECT_EQ(stack.Pushed(1), c.pushed);
-        EXPECT_EQ(stack.cells[1].typ, uintptr_t(tStr));
-        EXPECT_STREQ(stack.cells[1].Str(), "under");
-        if (c.receiver) {
-            EXPECT_EQ(c.receiver->RefCount(), references);
-        }
-        while (stack.Depth() > 0) (stack.sp--)->Release();
-    }
+    RunRows(cases, aRowStack::OverMark);
     // The procedures whose members are not there have no binding: a call is a run-time error.
     for (const char* absent : {"SetIdleHandler,CReceiver", "GetIdleHandler"}) {
         ASSERT_NE(aCellStack::Exported("CAPPLICATION", absent), nullptr);

@@ -2,7 +2,7 @@
 // its virtual hook, so a derived class's answer is the one the script gets.
 #include <gtest/gtest.h>
 
-#include "tests/language/cellstack.h"
+#include "tests/language/bindings/cellstack.h"
 #include "tests/language/windowtest.h"
 #include "window/session/bugger.h"
 

@@ -72,6 +72,8 @@ public:
         --sp;
         return object;
     }
+    // The object on top, not taken off; null for anything else.
+    CAtom* Top() const { return sp->HoldsAtom() ? reinterpret_cast<CAtom*>(sp->val) : nullptr; }
     int Depth() const { return int(sp - cells); }
     // What the call left above the cell under its operands: nothing, or one cell as its type
     // and value.

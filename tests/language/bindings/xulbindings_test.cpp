@@ -10,7 +10,7 @@
 #include "platform/gui/scroll.h"
 #include "platform/gui/testdriver.h"
 #include "tests/language/apploop.h"
-#include "tests/language/cellstack.h"
+#include "tests/language/bindings/cellstack.h"
 #include "tests/support/scratch.h"
 #include "window/xul/formwind.h"
 #include "window/xul/wbox.h"

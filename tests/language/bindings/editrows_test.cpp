@@ -9,7 +9,7 @@
 
 #include "language/runtime/interpreter.h"
 #include "platform/gui/msgbox.h"
-#include "tests/language/cellstack.h"
+#include "tests/language/bindings/rowtest.h"
 #include "tests/language/windowtest.h"
 #include "window/editing/commands.h"
 #include "window/editing/editor.h"
@@ -24,6 +24,8 @@
 namespace {
 
 using zintratest::aCellStack;
+using zintratest::aRowCase;
+using zintratest::RunRows;
 
 class EditRows : public zintratest::AppScriptTest {};
 
@@ -39,16 +41,7 @@ TEST_F(EditRows, OneSlotOfEachKind) {
     TPtr<CWrapCaret> caret = new CWrapCaret(0, 2, 3);
     TPtr<CDialog> dialog = new CDialog(app, TPtr<CRect>(), 0, "d");
     const auto none = [](aCellStack&) {};
-    const struct {
-        const char* name;
-        const char* module;
-        const char* row;
-        CAtom* receiver;
-        std::function<void(aCellStack&)> arguments;
-        const char* pushed;
-        std::function<void(aCellStack&)> after;
-        int under = 0;
-    } rows[] = {
+    const aRowCase rows[] = {
         {"static: a new point above what lies under", "CBUTTON", "DefaultButtonSize", under.Ptr(),
          none, "object",
          [](aCellStack& s) {
@@ -92,18 +85,7 @@ TEST_F(EditRows, OneSlotOfEachKind) {
          [&](aCellStack& s) { s.Object(caret.Ptr()).Int(-1); }, "int 2",
          [](aCellStack& s) { EXPECT_EQ(int32_t(s.cells[3].val), 3); }},
     };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.name);
-        const aSlot* row = aCellStack::Exported(r.module, r.row);
-        ASSERT_NE(row, nullptr) << r.module << " " << r.row;
-        aCellStack stack;
-        if (r.receiver) stack.Object(r.receiver);
-        r.arguments(stack);
-        EXPECT_EQ(stack.Call(*row), 0);
-        EXPECT_EQ(stack.Pushed(r.under), r.pushed);
-        if (r.after) r.after(stack);
-        while (stack.Depth() > 0) (stack.sp--)->Release();
-    }
+    RunRows(rows);
     EXPECT_EQ(under->RefCount(), 1u);
     EXPECT_EQ(text->RefCount(), 2u) << "the model and its editor";
 }

@@ -8,7 +8,7 @@
 #include "base/core/errors.h"
 #include "base/dom/events.h"
 #include "base/dom/nodelist.h"
-#include "tests/language/cellstack.h"
+#include "tests/language/bindings/cellstack.h"
 #include "tests/support/xpathtest.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "tests/language/cellstack.h"
+#include "tests/language/bindings/cellstack.h"
 #include "tests/language/windowtest.h"
 #include "tests/window/topics/topictest.h"
 #include "window/system/windows/app.h"

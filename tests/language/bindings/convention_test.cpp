@@ -10,7 +10,7 @@
 
 #include "language/bindings/table.h"
 #include "language/bindings/tokens.h"
-#include "tests/language/cellstack.h"
+#include "tests/language/bindings/cellstack.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "base/core/record.h"
 #include "platform/gui/print.h"
-#include "tests/language/cellstack.h"
+#include "tests/language/bindings/rowtest.h"
 #include "tests/language/windowtest.h"
 #include "tests/support/scratch.h"
 #include "tests/support/setenv.h"
@@ -27,22 +27,9 @@
 namespace {
 
 using zintratest::aCellStack;
+using zintratest::aRowCase;
 using zintratest::aWindowScript;
-
-struct aKindRow {
-    const char* name;
-    const char* module;
-    const char* row;
-    // Pushed under the arguments: the receiver, or for a static row what lies under its call;
-    // null for a constructor.
-    CAtom* receiver;
-    std::function<void(aCellStack&)> arguments;
-    const char* pushed;
-    // What else the call left, looked at after it: the popped cells, the receiver.
-    std::function<void(aCellStack&)> after;
-    // Cells a static row leaves under its result: what lay under its arguments.
-    int under = 0;
-};
+using zintratest::RunRows;
 
 TEST(DisplayRows, OneSlotOfEachKind) {
     TPtr<CRect> rect = new CRect(1, 2, 30, 40);
@@ -64,7 +51,7 @@ TEST(DisplayRows, OneSlotOfEachKind) {
     stored->Append(new CMenuItem(103, "Number", 0x1234, efEnabled, cfUnchecked));
     const auto none = [](aCellStack&) {};
 
-    const aKindRow rows[] = {
+    const aRowCase rows[] = {
         {"new: a rectangle of four values", "CRECT", "CRect,#,#,#,#", nullptr,
          [](aCellStack& s) { s.Int(5).Int(6).Int(7).Int(8); }, "object",
          [](aCellStack& s) { EXPECT_EQ(s.Take<CRect>()->Bottom(), 14); }},
@@ -121,27 +108,16 @@ TEST(DisplayRows, OneSlotOfEachKind) {
          nullptr, 1},
         {"new through a shim: a kind of none is nil", "CMENU", "CMenu,$,#,#", nullptr,
          [](aCellStack& s) { s.Text("x").Int(WDM_SUBMENU).Int(0); }, "nil", nullptr},
-        {"an entry's argument that holds an address reads as 0", "CMENU", "GetArg,#",
-         stored.Ptr(), [](aCellStack& s) { s.Int(101); }, "int 0", nullptr},
+        {"an entry's argument that holds an address reads as 0", "CMENU", "GetArg,#", stored.Ptr(),
+         [](aCellStack& s) { s.Int(101); }, "int 0", nullptr},
         {"so does one that holds an address below 4 GiB", "CMENU", "GetArg,#", stored.Ptr(),
          [](aCellStack& s) { s.Int(102); }, "int 0", nullptr},
         {"an entry's number reads as itself", "CMENU", "GetArg,#", stored.Ptr(),
          [](aCellStack& s) { s.Int(103); }, "int 4660", nullptr},
-        {"an entry read as a command hides its address too", "CCOMMAND", "GetArg", low.Ptr(),
-         none, "int 0", nullptr},
+        {"an entry read as a command hides its address too", "CCOMMAND", "GetArg", low.Ptr(), none,
+         "int 0", nullptr},
     };
-    for (const aKindRow& r : rows) {
-        SCOPED_TRACE(r.name);
-        const aSlot* row = aCellStack::Exported(r.module, r.row);
-        ASSERT_NE(row, nullptr) << r.module << " " << r.row;
-        aCellStack stack;
-        if (r.receiver) stack.Object(r.receiver);
-        r.arguments(stack);
-        EXPECT_EQ(stack.Call(*row), 0);
-        EXPECT_EQ(stack.Pushed(r.under), r.pushed);
-        if (r.after) r.after(stack);
-        while (stack.Depth() > 0) (stack.sp--)->Release();
-    }
+    RunRows(rows);
     EXPECT_EQ(rect->RefCount(), 1u);
     EXPECT_EQ(keys->RefCount(), 1u);
     EXPECT_EQ(under->RefCount(), 1u);

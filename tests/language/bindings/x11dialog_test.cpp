@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/language/apploop.h"
-#include "tests/language/dialogscript.h"
+#include "tests/language/bindings/dialogscript.h"
 #include "tests/support/peerprocess.h"
 #include "tests/support/scratch.h"
 #include "tests/support/setenv.h"
@@ -15,7 +15,7 @@
 #include "window/system/controls/dialog.h"
 
 // Xlib's macros come last: they would rename words of the headers above.
-#include "tests/language/x11screen.h"
+#include "tests/language/bindings/x11screen.h"
 
 namespace {
 

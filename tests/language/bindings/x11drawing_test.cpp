@@ -8,14 +8,14 @@
 #include <string>
 
 #include "tests/language/apploop.h"
-#include "tests/language/drawscript.h"
+#include "tests/language/bindings/drawscript.h"
 #include "tests/support/peerprocess.h"
 #include "tests/support/scratch.h"
 #include "tests/support/setenv.h"
 #include "tests/support/xvfb.h"
 
 // Xlib's macros come last: they would rename words of the headers above.
-#include "tests/language/x11screen.h"
+#include "tests/language/bindings/x11screen.h"
 
 namespace {
 

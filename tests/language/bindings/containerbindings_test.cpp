@@ -12,7 +12,7 @@
 #include "base/core/tree.h"
 #include "language/bindings/tokens.h"
 #include "language/runtime/registry.h"
-#include "tests/language/cellstack.h"
+#include "tests/language/bindings/cellstack.h"
 #include "tests/language/scripttest.h"
 
 namespace {

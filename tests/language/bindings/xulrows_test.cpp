@@ -7,7 +7,7 @@
 #include <string>
 
 #include "language/bindings/binding.h"
-#include "tests/language/cellstack.h"
+#include "tests/language/bindings/rowtest.h"
 #include "tests/language/windowtest.h"
 #include "window/editing/wrap.h"
 #include "window/session/bookmenus.h"
@@ -24,6 +24,9 @@
 namespace {
 
 using zintratest::aCellStack;
+using zintratest::aRowCase;
+using zintratest::aRowStack;
+using zintratest::RunRows;
 
 class XulRows : public zintratest::AppScriptTest {
 protected:
@@ -57,24 +60,15 @@ TEST_F(XulRows, OneSlotOfEachKindOnAStackOfCells) {
     popup->AppendChild(item);
     TPtr<CWEditor> editor = Make<CWEditor>("xul:editor");
     const auto none = [](aCellStack&) {};
-    const struct {
-        const char* name;
-        const char* module;
-        const char* row;
-        CAtom* receiver;  // null for a constructor
-        std::function<void(aCellStack&)> arguments;
-        const char* pushed;
-        std::function<void(aCellStack&)> after;
-    } cases[] = {
+    const aRowCase cases[] = {
         {"new: a box of a type no box has, passed whole", "CWBOX", "CWBox,CWindow,$,#", nullptr,
          [&](aCellStack& s) { s.Object(window.Ptr()).Text("xul:box").Int(65539); }, "object",
          [](aCellStack& s) { EXPECT_EQ(int32_t(s.Take<CWBox>()->GetBoxType()), 65539); }},
         {"new without a window", "CWBOX", "CWBox,CWindow,$,#", nullptr,
          [](aCellStack& s) { s.Object(nullptr).Text("xul:box").Int(2); }, "nil", nullptr},
         {"new without arguments", "CWBUILDER", "CWBuilder", nullptr, none, "object", nullptr},
-        {"new of a number", "CWTABIDENT", "CWTabIdent,#", nullptr,
-         [](aCellStack& s) { s.Int(3); }, "object",
-         [](aCellStack& s) { EXPECT_EQ(s.Take<CWTabIdent>()->tab, 3); }},
+        {"new of a number", "CWTABIDENT", "CWTabIdent,#", nullptr, [](aCellStack& s) { s.Int(3); },
+         "object", [](aCellStack& s) { EXPECT_EQ(s.Take<CWTabIdent>()->tab, 3); }},
         {"virtual: the shared type code", "CWTABIDENT", "Ima", ident.Ptr(), none, "int 1000",
          nullptr},
         {"a result the row drops", "CWDECK", "SetAttribute,$,$", deck.Ptr(),
@@ -103,24 +97,7 @@ TEST_F(XulRows, OneSlotOfEachKindOnAStackOfCells) {
         {"the marked block without an engine", "CWEDITOR", "MarkSelected", editor.Ptr(), none,
          "bool 0", nullptr},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const aSlot* row = aCellStack::Exported(c.module, c.row);
-        ASSERT_NE(row, nullptr) << c.module << " " << c.row;
-        const uint32_t references = c.receiver ? c.receiver->RefCount() : 0;
-        aCellStack stack;
-        stack.Text("under");
-        if (c.receiver) stack.Object(c.receiver);
-        c.arguments(stack);
-        EXPECT_EQ(stack.Call(*row), 0);
-        EXPECT_EQ(stack.Pushed(1), c.pushed);
-        if (c.after) c.after(stack);
-        EXPECT_STREQ(stack.cells[1].Str(), "under");
-        if (c.receiver) {
-            EXPECT_EQ(c.receiver->RefCount(), references);
-        }
-        while (stack.Depth() > 0) (stack.sp--)->Release();
-    }
+    RunRows(cases, aRowStack::OverMark);
     EXPECT_EQ(editor->GetFont().Ptr(), editor->GetWidgetFont().Ptr());
 }
 

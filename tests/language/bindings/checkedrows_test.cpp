@@ -25,46 +25,25 @@
 #include "base/dom/xpathvalue.h"
 #include "base/xtext/xmlfile.h"
 #include "tests/base/book/bookfiles.h"
-#include "tests/language/cellstack.h"
+#include "tests/language/bindings/rowtest.h"
 #include "tests/language/vocabtest.h"
 #include "tests/support/scratch.h"
 
 namespace {
 
 using zintratest::aCellStack;
+using zintratest::aRowCase;
+using zintratest::RunRows;
 
-struct aRefusal {
-    const char* name;
-    const char* module;
-    const char* row;
-    // Pushed first, and its error code read after the call; null for a constructor.
-    CAtom* receiver;
-    std::function<void(aCellStack&)> arguments;
-    const char* pushed;
-    uint32_t error;
-};
+// What a refusing row leaves in its receiver: the error code of its store.
+std::function<void(aCellStack&)> errorLeft(CAtom* receiver, uint32_t error) {
+    if (!receiver) return nullptr;
+    return [receiver, error](aCellStack&) { EXPECT_EQ(receiver->Error(), error); };
+}
 
 class CheckedRows : public zintratest::SystemTest {
 protected:
     std::string Path(const char* name) const { return dir.Path() + "/" + name; }
-
-    void Run(const aRefusal* cases, size_t n) {
-        for (size_t k = 0; k < n; ++k) {
-            const aRefusal& c = cases[k];
-            SCOPED_TRACE(c.name);
-            const aSlot* row = aCellStack::Exported(c.module, c.row);
-            ASSERT_NE(row, nullptr) << c.module << " " << c.row;
-            aCellStack stack;
-            if (c.receiver) stack.Object(c.receiver);
-            c.arguments(stack);
-            EXPECT_EQ(stack.Call(*row), 0);
-            EXPECT_EQ(stack.Pushed(), c.pushed);
-            if (c.receiver) {
-                EXPECT_EQ(c.receiver->Error(), c.error);
-            }
-            while (stack.Depth() > 0) (stack.sp--)->Release();
-        }
-    }
 
     tltest::ScratchDir dir;
 };
@@ -88,66 +67,73 @@ TEST_F(CheckedRows, FilesAndBooksRefuseWhatTheirStoreCannotServe) {
     TPtr<CBookInfo> header = new CBookInfo(512);
     const auto none = [](aCellStack&) {};
 
-    const aRefusal cases[] = {
-        {"a closed file is not closed", "CFILE", "Close", closed.Ptr(), none, "bool 0", errNotOpen},
+    const aRowCase cases[] = {
+        {"a closed file is not closed", "CFILE", "Close", closed.Ptr(), none, "bool 0",
+         errorLeft(closed.Ptr(), errNotOpen)},
         {"a character from a closed file is the end of a line", "CFILE", "ReadChar,?", closed.Ptr(),
-         [](aCellStack& s) { s.Int(1); }, "int -1", errNotOpen},
+         [](aCellStack& s) { s.Int(1); }, "int -1", errorLeft(closed.Ptr(), errNotOpen)},
         {"a line from a closed file is empty", "CFILE", "ReadString", closed.Ptr(), none, "text ''",
-         errNotOpen},
-        {"a closed file has no size", "CFILE", "Size", closed.Ptr(), none, "int 0", errNotOpen},
+         errorLeft(closed.Ptr(), errNotOpen)},
+        {"a closed file has no size", "CFILE", "Size", closed.Ptr(), none, "int 0",
+         errorLeft(closed.Ptr(), errNotOpen)},
         {"no record is filled before the file is asked", "CFILE", "GetFileData,CRecord",
-         closed.Ptr(), [](aCellStack& s) { s.Object(nullptr); }, "none", 0},
+         closed.Ptr(), [](aCellStack& s) { s.Object(nullptr); }, "none",
+         errorLeft(closed.Ptr(), 0)},
         {"a file open here is not opened again", "CFILE", "OpenInput", openHere.Ptr(), none,
-         "bool 0", errFileOpen},
+         "bool 0", errorLeft(openHere.Ptr(), errFileOpen)},
         {"a file open here is not deleted", "CFILE", "Delete", openHere.Ptr(), none, "bool 0",
-         errFileDelete},
+         errorLeft(openHere.Ptr(), errFileDelete)},
         {"a standard stream is not updated", "CFILE", "OpenUpdate", standardOut.Ptr(), none,
-         "bool 0", errFileNotForOutput},
+         "bool 0", errorLeft(standardOut.Ptr(), errFileNotForOutput)},
         {"a standard stream is not made", "CFILE", "Create", standardOut.Ptr(), none, "bool 0",
-         errFileCreate},
+         errorLeft(standardOut.Ptr(), errFileCreate)},
         {"a copy of no file", "CFILE", "CFile,CFile", nullptr,
-         [](aCellStack& s) { s.Object(nullptr); }, "nil", 0},
+         [](aCellStack& s) { s.Object(nullptr); }, "nil", errorLeft(nullptr, 0)},
         {"a book's lock", "CBOOK", "Lock,CRef,#", book.Ptr(),
          [&](aCellStack& s) {
              indexFailed();
              s.Object(new CRef(0)).Int(0);
          },
-         "bool 0", errHashSizes},
+         "bool 0", errorLeft(book.Ptr(), errHashSizes)},
         {"a book's part", "CBOOK", "ReadPart,CRef,#,$", book.Ptr(),
          [&](aCellStack& s) {
              indexFailed();
              s.Object(new CRef(4096)).Int(1).Text("");
          },
-         "nil", errHashSizes},
+         "nil", errorLeft(book.Ptr(), errHashSizes)},
         {"a book's key, its kind a text", "CBOOK", "MakeBookKey,$,$,CRef,?", book.Ptr(),
          [&](aCellStack& s) {
              indexFailed();
              s.Text("N").Text("x").Object(new CRef(1)).Int(0);
          },
-         "bool 0", errHashSizes},
+         "bool 0", errorLeft(book.Ptr(), errHashSizes)},
         {"a local book's close", "CLOCALBOOK", "Close", book.Ptr(),
-         [&](aCellStack&) { indexFailed(); }, "bool 0", errHashSizes},
+         [&](aCellStack&) { indexFailed(); }, "bool 0", errorLeft(book.Ptr(), errHashSizes)},
         {"hits into a list that holds no hits", "CBOOK", "FindBookKey,$,$,CList,?", book.Ptr(),
-         [](aCellStack& s) { s.Text("N").Text("<Book>").Object(new CList).Int(0); }, "bool 0", 0},
+         [](aCellStack& s) { s.Text("N").Text("<Book>").Object(new CList).Int(0); }, "bool 0",
+         errorLeft(book.Ptr(), 0)},
         {"a search into a list that holds no hits", "CBOOK", "Search,$,$,?,CList", book.Ptr(),
-         [](aCellStack& s) { s.Text("").Text("x").Int(1).Object(new CList); }, "bool 0", 0},
+         [](aCellStack& s) { s.Text("").Text("x").Int(1).Object(new CList); }, "bool 0",
+         errorLeft(book.Ptr(), 0)},
         {"a descriptor into no record", "CLOCALBOOK", "GetDesc,#,CRecord", book.Ptr(),
-         [](aCellStack& s) { s.Int(1).Object(nullptr); }, "bool 0", 0},
+         [](aCellStack& s) { s.Int(1).Object(nullptr); }, "bool 0", errorLeft(book.Ptr(), 0)},
         {"a header field without a name", "CBOOK", "PutInfoField,$,$", book.Ptr(),
-         [](aCellStack& s) { s.Text("").Text("x"); }, "bool 0", 0},
+         [](aCellStack& s) { s.Text("").Text("x"); }, "bool 0", errorLeft(book.Ptr(), 0)},
         {"a key looked up in a hash that is not open", "CHASH", "FindKey,$,CRef", closedHash.Ptr(),
-         [](aCellStack& s) { s.Text("a").Object(new CRef); }, "bool 0", errNotOpen},
+         [](aCellStack& s) { s.Text("a").Object(new CRef); }, "bool 0",
+         errorLeft(closedHash.Ptr(), errNotOpen)},
         {"a key updated without a reference", "CHASH", "UpdateKey,$,CRef", closedHash.Ptr(),
-         [](aCellStack& s) { s.Text("a").Object(nullptr); }, "bool 0", 0},
+         [](aCellStack& s) { s.Text("a").Object(nullptr); }, "bool 0",
+         errorLeft(closedHash.Ptr(), 0)},
         {"a chain's reference inserted in an index that is not open", "CREFS", "InsertRef,#,CRef",
          closedIndex.Ptr(), [](aCellStack& s) { s.Int(0).Object(new CRef(5)); }, "int 0",
-         errNotOpen},
+         errorLeft(closedIndex.Ptr(), errNotOpen)},
         {"an index open here is not opened again", "CREFS", "Open", openIndex.Ptr(), none, "bool 0",
-         errFileOpen},
+         errorLeft(openIndex.Ptr(), errFileOpen)},
         {"a header written to no file", "CBOOKINFO", "WriteFile,CAtom,?", header.Ptr(),
-         [](aCellStack& s) { s.Object(new CAtom).Int(1); }, "bool 0", 0},
+         [](aCellStack& s) { s.Object(new CAtom).Int(1); }, "bool 0", errorLeft(header.Ptr(), 0)},
     };
-    Run(cases, std::size(cases));
+    RunRows(cases);
     EXPECT_TRUE(openHere->Close());
     EXPECT_TRUE(openIndex->Close());
     EXPECT_TRUE(book->Close());
@@ -178,56 +164,67 @@ TEST_F(CheckedRows, ValuesAndContainersAnswerTheirEmptyValue) {
     const auto none = [](aCellStack&) {};
     const auto nothing = [](aCellStack& s) { s.Object(nullptr); };
 
-    const aRefusal cases[] = {
-        {"a number's boolean", "CXPATHITEM", "Boolean", number.Ptr(), none, "bool 0", 0},
+    const aRowCase cases[] = {
+        {"a number's boolean", "CXPATHITEM", "Boolean", number.Ptr(), none, "bool 0",
+         errorLeft(number.Ptr(), 0)},
         {"a boolean's number, a real", "CXPATHITEM", "Number", boolean.Ptr(), none, "real 0.000000",
-         0},
-        {"a number's text", "CXPATHITEM", "String", number.Ptr(), none, "text ''", 0},
-        {"a number's node set", "CXPATHITEM", "NodeSet", number.Ptr(), none, "nil", 0},
-        {"a copy of no item", "CXPATHITEM", "CXPathItem,CXPathItem", nullptr, nothing, "nil", 0},
+         errorLeft(boolean.Ptr(), 0)},
+        {"a number's text", "CXPATHITEM", "String", number.Ptr(), none, "text ''",
+         errorLeft(number.Ptr(), 0)},
+        {"a number's node set", "CXPATHITEM", "NodeSet", number.Ptr(), none, "nil",
+         errorLeft(number.Ptr(), 0)},
+        {"a copy of no item", "CXPATHITEM", "CXPathItem,CXPathItem", nullptr, nothing, "nil",
+         errorLeft(nullptr, 0)},
         {"the hit of a list holding something else", "CFINDLIST", "FindItem,#", odd.Ptr(),
-         [](aCellStack& s) { s.Int(1); }, "nil", 0},
+         [](aCellStack& s) { s.Int(1); }, "nil", errorLeft(odd.Ptr(), 0)},
         {"a hit already in a list", "CFINDLIST", "FindInsert,CFindItem", hits.Ptr(),
-         [&](aCellStack& s) { s.Object(hit.Ptr()); }, "bool 0", 0},
+         [&](aCellStack& s) { s.Object(hit.Ptr()); }, "bool 0", errorLeft(hits.Ptr(), 0)},
         {"a hit without a reference", "CFINDITEM", "CFindItem,CBook,CRef,$,#", nullptr,
-         [](aCellStack& s) { s.Object(nullptr).Object(nullptr).Text("x").Int(0); }, "nil", 0},
+         [](aCellStack& s) { s.Object(nullptr).Object(nullptr).Text("x").Int(0); }, "nil",
+         errorLeft(nullptr, 0)},
         {"an entry's seconds longer than it holds", "CFILEITEM", "SetModifySecs,$", entry.Ptr(),
-         [](aCellStack& s) { s.Text("12345678901234567890"); }, "none", 0},
+         [](aCellStack& s) { s.Text("12345678901234567890"); }, "none", errorLeft(entry.Ptr(), 0)},
         {"an entry with seconds longer than it holds", "CFILEITEM", "CFileItem,$,$,$,$,#,#",
          nullptr,
          [](aCellStack& s) {
              s.Text("/a/").Text("n").Text("").Text("12345678901234567890").Int(1).Int(1);
          },
-         "nil", 0},
+         "nil", errorLeft(nullptr, 0)},
         {"a recall list without a name", "CRECALL", "CRecall,$", nullptr,
-         [](aCellStack& s) { s.Text(""); }, "nil", 0},
+         [](aCellStack& s) { s.Text(""); }, "nil", errorLeft(nullptr, 0)},
         {"a search word that is empty", "CSEARCHITEM", "CSearchItem,$", nullptr,
-         [](aCellStack& s) { s.Text(""); }, "nil", 0},
+         [](aCellStack& s) { s.Text(""); }, "nil", errorLeft(nullptr, 0)},
         {"lines stemmed from no list", "CSTEM", "Stem,CStrList,#", stem.Ptr(),
-         [](aCellStack& s) { s.Object(nullptr).Int(0); }, "bool 0", 0},
-        {"no variable to keep", "CVARS", "Variable,CVar", vars.Ptr(), nothing, "nil", 0},
+         [](aCellStack& s) { s.Object(nullptr).Int(0); }, "bool 0", errorLeft(stem.Ptr(), 0)},
+        {"no variable to keep", "CVARS", "Variable,CVar", vars.Ptr(), nothing, "nil",
+         errorLeft(vars.Ptr(), 0)},
         {"a listing of no module", "CZINTRA", "Decompile,$,$,$", runtime.Ptr(),
-         [](aCellStack& s) { s.Text("").Text("").Text(""); }, "bool 0", 0},
+         [](aCellStack& s) { s.Text("").Text("").Text(""); }, "bool 0",
+         errorLeft(runtime.Ptr(), 0)},
         {"an item of another list", "CLIST", "Insert,CItem,#", list.Ptr(),
-         [&](aCellStack& s) { s.Object(linked.Ptr()).Int(atTail); }, "bool 0", 0},
+         [&](aCellStack& s) { s.Object(linked.Ptr()).Int(atTail); }, "bool 0",
+         errorLeft(list.Ptr(), 0)},
         {"a removal from no place", "CLIST", "Remove,#,?", other.Ptr(),
-         [](aCellStack& s) { s.Int(99).Int(0); }, "nil", 0},
+         [](aCellStack& s) { s.Int(99).Int(0); }, "nil", errorLeft(other.Ptr(), 0)},
         {"a list read from no file", "CLIST", "ReadFile,CAtom,?", list.Ptr(),
-         [](aCellStack& s) { s.Object(new CAtom).Int(1); }, "bool 0", 0},
+         [](aCellStack& s) { s.Object(new CAtom).Int(1); }, "bool 0", errorLeft(list.Ptr(), 0)},
         {"a record read from a file not open", "CRECORD", "ReadFile,CAtom,?", record.Ptr(),
-         [&](aCellStack& s) { s.Object(new CFile(Path("closed").c_str())).Int(1); }, "bool 0", 0},
+         [&](aCellStack& s) { s.Object(new CFile(Path("closed").c_str())).Int(1); }, "bool 0",
+         errorLeft(record.Ptr(), 0)},
         {"a list written to a hash file not open", "CLIST", "WriteFile,CAtom,?", list.Ptr(),
-         [&](aCellStack& s) { s.Object(new CHash(34, "closed")).Int(1); }, "bool 0", 0},
+         [&](aCellStack& s) { s.Object(new CHash(34, "closed")).Int(1); }, "bool 0",
+         errorLeft(list.Ptr(), 0)},
         {"field 0 is no field", "CRECORD", "GetField,#", record.Ptr(),
-         [](aCellStack& s) { s.Int(0); }, "text ''", 0},
+         [](aCellStack& s) { s.Int(0); }, "text ''", errorLeft(record.Ptr(), 0)},
         {"a copy of no record is an empty record", "CRECORD", "CRecord,CRecord", nullptr, nothing,
-         "object", 0},
+         "object", errorLeft(nullptr, 0)},
         {"a record cut by no sizes", "CRECORD", "NewRecord,$,CRecord", record.Ptr(),
-         [](aCellStack& s) { s.Text("abc").Object(nullptr); }, "int -1", 0},
+         [](aCellStack& s) { s.Text("abc").Object(nullptr); }, "int -1",
+         errorLeft(record.Ptr(), 0)},
         {"a chunk of an invented token", "CCHUNK", "CChunk,#,#,#", nullptr,
-         [](aCellStack& s) { s.Int(7).Int(123456789).Int(4); }, "nil", 0},
+         [](aCellStack& s) { s.Int(7).Int(123456789).Int(4); }, "nil", errorLeft(nullptr, 0)},
     };
-    Run(cases, std::size(cases));
+    RunRows(cases);
     EXPECT_EQ(entry->GetModifySecs(), seconds);
     EXPECT_EQ(list->Number(), 0);
     EXPECT_EQ(other->Number(), 2);
@@ -243,25 +240,27 @@ TEST_F(CheckedRows, RuntimeRowsRefuseOrCatch) {
     TPtr<CXMLFile> reader = new CXMLFile(new CFile(Path("none.xml").c_str()));
     const auto unaddressed = [](aCellStack& s) { s.Text("").Text(""); };
 
-    const aRefusal cases[] = {
+    const aRowCase cases[] = {
         {"a number of a setting addressed by nothing", "CPREFERENCES", "GetIntPref,$,$",
-         prefs.Ptr(), unaddressed, "int 0", 0},
+         prefs.Ptr(), unaddressed, "int 0", errorLeft(prefs.Ptr(), 0)},
         {"a text of a setting addressed by nothing", "CPREFERENCES", "GetStringPref,$,$",
-         prefs.Ptr(), unaddressed, "text ''", 0},
+         prefs.Ptr(), unaddressed, "text ''", errorLeft(prefs.Ptr(), 0)},
         {"a record of a setting addressed by nothing is empty", "CPREFERENCES", "GetRecPref,$,$",
-         prefs.Ptr(), unaddressed, "object", 0},
+         prefs.Ptr(), unaddressed, "object", errorLeft(prefs.Ptr(), 0)},
         {"a preferences file without a name", "CPREFERENCES", "Load,$", prefs.Ptr(),
-         [](aCellStack& s) { s.Text(""); }, "bool 0", 0},
+         [](aCellStack& s) { s.Text(""); }, "bool 0", errorLeft(prefs.Ptr(), 0)},
         {"an object global given as a number", "CZINTRA", "SetGlobal,$,$,#", runtime.Ptr(),
-         [](aCellStack& s) { s.Text("g").Text("CTIME").Int(1234); }, "bool 0", 0},
+         [](aCellStack& s) { s.Text("g").Text("CTIME").Int(1234); }, "bool 0",
+         errorLeft(runtime.Ptr(), 0)},
         {"a global of a type word that is no scalar", "CZINTRA", "SetGlb,$,#,#", runtime.Ptr(),
-         [](aCellStack& s) { s.Text("g").Int(9999).Int(1); }, "none", 0},
+         [](aCellStack& s) { s.Text("g").Int(9999).Int(1); }, "none", errorLeft(runtime.Ptr(), 0)},
         {"a variable never pushed is not popped", "CVAR", "Pop", var.Ptr(), [](aCellStack&) {},
-         "bool 0", 0},
+         "bool 0", errorLeft(var.Ptr(), 0)},
         {"an element from a reader whose file is not open", "CXMLFILE", "getXML,CBlock",
-         reader.Ptr(), [](aCellStack& s) { s.Object(nullptr); }, "bool 0", errReaderNotOpen},
+         reader.Ptr(), [](aCellStack& s) { s.Object(nullptr); }, "bool 0",
+         errorLeft(reader.Ptr(), errReaderNotOpen)},
     };
-    Run(cases, std::size(cases));
+    RunRows(cases);
     EXPECT_EQ(var->ToString(), "one");
 }
 
