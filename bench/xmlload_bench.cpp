@@ -24,7 +24,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -33,6 +32,7 @@
 #include "base/dom/document.h"
 #include "base/dom/namednodemap.h"
 #include "bench/ratio.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -108,18 +108,12 @@ std::string makeDocument(int64_t shape, size_t size = kDocumentSize) {
 
 struct Fixture {
     explicit Fixture(int64_t shape) : text(makeDocument(shape)) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tl-xml-XXXXXX").string();
-        if (mkdtemp(pattern.data())) folder = pattern;
-        if (folder.empty()) return;
-        name = folder + "/doc.xml";
+        if (folder.Path().empty()) return;
+        name = folder / "doc.xml";
         std::ofstream(name, std::ios::binary) << text;
     }
-    ~Fixture() {
-        std::error_code ignored;
-        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
-    }
     std::string text;
-    std::string folder;
+    const tltest::ScratchDir folder;
     std::string name;
 };
 
