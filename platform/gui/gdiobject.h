@@ -1,8 +1,6 @@
 // Inside the drawing layer: the objects behind pen, brush, font and region handles, and their
 // counts. Nothing outside platform/gui includes this.
 #pragma once
-#include <cairo.h>
-#include <pixman.h>
 
 #include <array>
 #include <atomic>
@@ -12,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gui/drawlib.h"
 #include "platform/gui/gdi.h"
 
 namespace gui {
