@@ -87,7 +87,8 @@ const Table& RequiredTable() {
 template <typename Table, auto Slot>
 struct LibraryCall;
 
-template <typename Table, typename R, typename... A, R (*Table::*Slot)(A...)>
+// C libraries' headers declare many functions noexcept when read as C++.
+template <typename Table, typename R, typename... A, bool N, R (*Table::*Slot)(A...) noexcept(N)>
 struct LibraryCall<Table, Slot> {
     R operator()(A... arguments) const { return (RequiredTable<Table>().*Slot)(arguments...); }
 };
