@@ -1,8 +1,5 @@
 #include "base/core/odbc.h"
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -11,6 +8,7 @@
 
 #include "base/core/record.h"
 #include "base/core/strings.h"
+#include "platform/os/odbclib.h"
 
 // The header carries the handles and the indicator without the ODBC headers; these are the
 // types it stands in for on a 64-bit driver manager.
@@ -94,7 +92,8 @@ int16_t CODBCBindCol::BindColumn(void* statement) {
             break;
         default: TL_ASSERT(false);
     }
-    return SQLBindCol(statement, SQLUSMALLINT(column_), cType, buffer_.data(), length, &indicator_);
+    return os::SQLBindCol(statement, SQLUSMALLINT(column_), cType, buffer_.data(), length,
+                          &indicator_);
 }
 
 bool CODBCBindCol::IsNull() const { return indicator_ == SQL_NULL_DATA; }
@@ -108,8 +107,8 @@ void CODBCBindCol::readWhole(void* statement) {
     char piece[1024];
     SQLLEN indicator = 0;
     for (;;) {
-        const SQLRETURN r = SQLGetData(statement, SQLUSMALLINT(column_), SQL_C_CHAR, piece,
-                                       sizeof piece, &indicator);
+        const SQLRETURN r = os::SQLGetData(statement, SQLUSMALLINT(column_), SQL_C_CHAR, piece,
+                                           sizeof piece, &indicator);
         if (!succeeded(r) || indicator == SQL_NULL_DATA) break;
         // A piece that did not fit fills the buffer but for its terminating zero.
         const bool cut = indicator == SQL_NO_TOTAL || indicator >= SQLLEN(sizeof piece);
@@ -156,13 +155,15 @@ ODBCInterface::~ODBCInterface() {
 bool ODBCInterface::beginConnect() {
     if (henv_ || hdbc_ || hstmt_) Disconnect();
     state_[0] = '\0';
-    if (!succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &henv_))) {
+    // Without the driver manager no environment can be made.
+    if (!os::LibraryTable<os::OdbcLibrary>()) return false;
+    if (!succeeded(os::SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &henv_))) {
         henv_ = nullptr;
         return false;
     }
-    if (succeeded(SQLSetEnvAttr(henv_, SQL_ATTR_ODBC_VERSION,
-                                reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)) &&
-        succeeded(SQLAllocHandle(SQL_HANDLE_DBC, henv_, &hdbc_)))
+    if (succeeded(os::SQLSetEnvAttr(henv_, SQL_ATTR_ODBC_VERSION,
+                                    reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)) &&
+        succeeded(os::SQLAllocHandle(SQL_HANDLE_DBC, henv_, &hdbc_)))
         return true;
     readDiagnostic(SQL_HANDLE_ENV, henv_);
     hdbc_ = nullptr;
@@ -174,7 +175,7 @@ bool ODBCInterface::beginConnect() {
 bool ODBCInterface::endConnect(int16_t result) {
     if (succeeded(result)) return true;
     readDiagnostic(SQL_HANDLE_DBC, hdbc_);
-    SQLFreeHandle(SQL_HANDLE_DBC, hdbc_);
+    os::SQLFreeHandle(SQL_HANDLE_DBC, hdbc_);
     hdbc_ = nullptr;
     Disconnect();
     return false;
@@ -187,20 +188,20 @@ bool ODBCInterface::Connect(const char* dataSource, const char* user, const char
     if (!textLength(dataSource, dsnLength) || !textLength(user, userLength) ||
         !textLength(password, passwordLength) || !beginConnect())
         return false;
-    return endConnect(SQLConnect(hdbc_, odbcText(dataSource), dsnLength, odbcText(user), userLength,
-                                 odbcText(password), passwordLength));
+    return endConnect(os::SQLConnect(hdbc_, odbcText(dataSource), dsnLength, odbcText(user),
+                                     userLength, odbcText(password), passwordLength));
 }
 
 bool ODBCInterface::DriverConnect(const char* connection) {
     SQLSMALLINT length = 0;
     if (!textLength(connection, length) || !beginConnect()) return false;
     // No completed connection string is asked for: it would repeat a password.
-    return endConnect(SQLDriverConnect(hdbc_, nullptr, odbcText(connection), length, nullptr, 0,
-                                       nullptr, SQL_DRIVER_NOPROMPT));
+    return endConnect(os::SQLDriverConnect(hdbc_, nullptr, odbcText(connection), length, nullptr, 0,
+                                           nullptr, SQL_DRIVER_NOPROMPT));
 }
 
 void ODBCInterface::freeStatement() {
-    if (hstmt_) SQLFreeHandle(SQL_HANDLE_STMT, hstmt_);
+    if (hstmt_) os::SQLFreeHandle(SQL_HANDLE_STMT, hstmt_);
     hstmt_ = nullptr;
     // Only now that no statement writes into them may the bound buffers go.
     columns_->Flush();
@@ -209,19 +210,19 @@ void ODBCInterface::freeStatement() {
 int32_t ODBCInterface::Execute(const char* statement) {
     freeStatement();
     if (!henv_ || !hdbc_ || !statement) return 0;
-    if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, hdbc_, &hstmt_))) {
+    if (!succeeded(os::SQLAllocHandle(SQL_HANDLE_STMT, hdbc_, &hstmt_))) {
         hstmt_ = nullptr;
         readDiagnostic(SQL_HANDLE_DBC, hdbc_);
         return 0;
     }
-    const SQLRETURN r = SQLExecDirect(hstmt_, odbcText(statement), SQL_NTS);
+    const SQLRETURN r = os::SQLExecDirect(hstmt_, odbcText(statement), SQL_NTS);
     if (!succeeded(r) && r != SQL_NO_DATA) {
         readDiagnostic(SQL_HANDLE_STMT, hstmt_);
         freeStatement();
         return 0;
     }
     SQLSMALLINT count = 0;
-    if (!succeeded(SQLNumResultCols(hstmt_, &count))) return 0;
+    if (!succeeded(os::SQLNumResultCols(hstmt_, &count))) return 0;
     return count;
 }
 
@@ -232,8 +233,9 @@ std::string ODBCInterface::columnName(int32_t column) {
     SQLULEN columnSize = 0;
     SQLSMALLINT decimals = 0;
     SQLSMALLINT nullable = 0;
-    const SQLRETURN r = SQLDescribeCol(hstmt_, SQLUSMALLINT(column), name, kNameSize, &nameLength,
-                                       &dataType, &columnSize, &decimals, &nullable);
+    const SQLRETURN r =
+        os::SQLDescribeCol(hstmt_, SQLUSMALLINT(column), name, kNameSize, &nameLength, &dataType,
+                           &columnSize, &decimals, &nullable);
     if (!succeeded(r)) readDiagnostic(SQL_HANDLE_STMT, hstmt_);
     if (succeeded(r) && name[0]) return reinterpret_cast<char*>(name);
     char numbered[sizeWord];
@@ -244,7 +246,7 @@ std::string ODBCInterface::columnName(int32_t column) {
 bool ODBCInterface::BindColumns(int32_t count, char* names, uint32_t size, const char* type) {
     if (!hstmt_) return false;
     // Rebuilt for each call: unbind first, so that no dropped buffer stays bound.
-    SQLFreeStmt(hstmt_, SQL_UNBIND);
+    os::SQLFreeStmt(hstmt_, SQL_UNBIND);
     columns_->Flush();
     const bool describe = StrEmpty(names);
     bool result = describe;
@@ -277,7 +279,7 @@ bool ODBCInterface::BindColumns(int32_t count, char* names, uint32_t size, const
 
 TPtr<CList> ODBCInterface::Fetch() {
     if (!hstmt_) return TPtr<CList>();
-    const SQLRETURN r = SQLFetch(hstmt_);
+    const SQLRETURN r = os::SQLFetch(hstmt_);
     if (!succeeded(r)) {
         if (r != SQL_NO_DATA) readDiagnostic(SQL_HANDLE_STMT, hstmt_);
         return TPtr<CList>();
@@ -297,12 +299,12 @@ TPtr<CList> ODBCInterface::Fetch() {
 void ODBCInterface::Disconnect() {
     freeStatement();
     if (hdbc_) {
-        SQLDisconnect(hdbc_);
-        SQLFreeHandle(SQL_HANDLE_DBC, hdbc_);
+        os::SQLDisconnect(hdbc_);
+        os::SQLFreeHandle(SQL_HANDLE_DBC, hdbc_);
         hdbc_ = nullptr;
     }
     if (henv_) {
-        SQLFreeHandle(SQL_HANDLE_ENV, henv_);
+        os::SQLFreeHandle(SQL_HANDLE_ENV, henv_);
         henv_ = nullptr;
     }
 }
@@ -312,7 +314,8 @@ void ODBCInterface::readDiagnostic(int16_t handleType, void* handle) {
     SQLCHAR state[6] = {};
     SQLINTEGER native = 0;
     SQLSMALLINT messageLength = 0;
-    if (succeeded(SQLGetDiagRec(handleType, handle, 1, state, &native, nullptr, 0, &messageLength)))
+    if (succeeded(
+            os::SQLGetDiagRec(handleType, handle, 1, state, &native, nullptr, 0, &messageLength)))
         std::memcpy(state_, state, sizeof state_);
     else
         state_[0] = '\0';

@@ -147,9 +147,13 @@ inline void pushReal(aVar*& sp, double value) {
 template <typename T>
 concept Bound = std::is_base_of_v<CAtom, T>;
 
+// The texts below are the library's own: hidden, the binding tables point at them with
+// relocations the linker resolves, where a visible template's data would cost every start
+// thousands of symbol lookups.
+//
 // "C" and the class's type name: the name scripts know a class by.
 template <Bound T>
-struct aClassName {
+struct [[gnu::visibility("hidden")]] aClassName {
     static constexpr size_t kSize = std::char_traits<char>::length(T::kTypeName) + 2;
     static constexpr std::array<char, kSize> kText = [] {
         std::array<char, kSize> text{};
@@ -172,7 +176,7 @@ constexpr size_t Depth() {
     }
 }
 template <Bound T>
-struct anAncestry {
+struct [[gnu::visibility("hidden")]] anAncestry {
     static constexpr std::array<const char*, Depth<T>() + 1> kNames = [] {
         std::array<const char*, Depth<T>() + 1> names{};
         if constexpr (Depth<T>() > 0) {
@@ -525,7 +529,7 @@ using OutOf = std::conditional_t<std::is_same_v<Out, AsDeclared>, Ret<R>, Out>;
 
 // Parameter type texts, one per parameter and a null after the last.
 template <typename... A>
-struct aParamTexts {
+struct [[gnu::visibility("hidden")]] aParamTexts {
     static constexpr const char* kTexts[] = {Arg<A>::kText..., nullptr};
 };
 template <typename... A>

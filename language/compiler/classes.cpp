@@ -255,6 +255,32 @@ CClass::CClass(const char* name, const char* base, char language)
 
 CClass::CClass(const char* name, char language) : CClass(name, "", language) { module_ = true; }
 
+CMthds& CClass::methods() {
+    if (waiting_.empty()) return *methods_;
+    const std::string waiting = std::move(waiting_);
+    waiting_.clear();
+    waitingCount_ = 0;
+    for (const char* at = waiting.c_str(); at < waiting.c_str() + waiting.size();) {
+        const char* text = at;
+        const char* result = text + std::strlen(text) + 1;
+        const char* isStatic = result + std::strlen(result) + 1;
+        at = isStatic + std::strlen(isStatic) + 1;
+        insertMethod(new CMethod(text, result, *isStatic != '\0'));
+    }
+    return *methods_;
+}
+
+bool CClass::hasMethod(const char* text) const {
+    if (exactLine(*methods_, text) > 0) return true;
+    // Every waiting method is three parts: its text is the part whose number is a multiple of 3.
+    int32_t part = 0;
+    for (const char* at = waiting_.c_str(); at < waiting_.c_str() + waiting_.size(); ++part) {
+        if (part % 3 == 0 && std::strcmp(at, text) == 0) return true;
+        at += std::strlen(at) + 1;
+    }
+    return false;
+}
+
 bool CClass::insertMethod(TPtr<CMethod> method) {
     const int32_t same = exactLine(*methods_, method->GetStringPtr());
     if (same > 0) return methods_->GotoItem(same);
@@ -263,15 +289,24 @@ bool CClass::insertMethod(TPtr<CMethod> method) {
 }
 
 bool CClass::AddMethod(const char* text, const char* result, bool isStatic) {
-    return insertMethod(new CMethod(text, result, isStatic));
+    const bool repeat = hasMethod(text);
+    if (!repeat && methods_->Number() + waitingCount_ >= kMaxMethods) return Fail(errClassTable);
+    if (!repeat) ++waitingCount_;
+    for (const char* part : {text, result ? result : "", isStatic ? "s" : ""}) {
+        waiting_.append(part);
+        waiting_.push_back('\0');
+    }
+    return true;
 }
 
 bool CClass::AddMethod(const char* text, const char* result, uint32_t code, bool isStatic) {
+    methods();
     return insertMethod(new CMethod(text, result, code, isStatic));
 }
 
 bool CClass::AddSetter(const char* text, const char* parameter) {
     TL_ASSERT_AS(!StrEmpty(parameter), "!StrEmpty(_parm)");
+    methods();
     return insertMethod(CMethod::Setter(text, parameter));
 }
 
@@ -292,26 +327,32 @@ bool CClass::takes(const std::vector<std::string>& parameters, const std::vector
 
 bool CClass::FindMethod(const char* call, TPtr<CTypes> types) {
     if (StrEmpty(call)) return false;
-    const int32_t exact = exactLine(*methods_, call);
-    if (exact > 0) return methods_->GotoItem(exact);
+    CMthds& list = methods();
+    const int32_t exact = exactLine(list, call);
+    if (exact > 0) return list.GotoItem(exact);
     const std::vector<std::string> wanted = SplitCommas(call);
     int32_t n = 1;
-    for (CItem* item = methods_->HeadRaw(); item; item = item->NextRaw(), ++n) {
+    for (CItem* item = list.HeadRaw(); item; item = item->NextRaw(), ++n) {
         const std::vector<std::string> fields =
             SplitCommas(static_cast<CMethod*>(item)->GetString());
         if (fields[0] == wanted[0] && fields.size() == wanted.size() &&
             takes(fields, wanted, types.Ptr())) {
-            return methods_->GotoItem(n);
+            return list.GotoItem(n);
         }
     }
     return false;
 }
 
-void CClass::FlushMethods() { methods_->Flush(); }
+void CClass::FlushMethods() {
+    waiting_.clear();
+    waitingCount_ = 0;
+    methods_->Flush();
+}
 
 CMethod* CClass::current() {
-    if (methods_->Where() == 0) return nullptr;
-    TPtr<CItem> item = methods_->Item();
+    CMthds& list = methods();
+    if (list.Where() == 0) return nullptr;
+    TPtr<CItem> item = list.Item();
     return item && item->Isa(iMethod) ? static_cast<CMethod*>(item.Ptr()) : nullptr;
 }
 
@@ -360,7 +401,7 @@ bool CClass::WriteFile(TPtr<CAtom> target, bool counted) {
     const std::string line =
         module_ ? recordText("|MOD||", {GetString(), languageText(language_)})
                 : recordText("|CLS|||", {GetString(), base_, languageText(language_)});
-    return writeLine(target, line) && methods_->WriteFile(target, counted);
+    return writeLine(target, line) && methods().WriteFile(target, counted);
 }
 
 // ---- CClasses ----

@@ -130,13 +130,17 @@ public:
     const std::string& GetBaseName() const { return base_; }
     char GetClassLang() const { return language_; }
     void SetClassLang(char language) { language_ = language; }
-    TPtr<CMthds> Methods() const { return methods_; }
+    TPtr<CMthds> Methods() { return &methods(); }
 
     // The class's line ("|MOD|name|lang" or "|CLS|name|base|lang") and its methods' lines.
     bool WriteFile(TPtr<CAtom> target, bool counted) override;
 
 private:
+    // The method list with every waiting method in it, in the order they were added.
+    CMthds& methods();
     bool insertMethod(TPtr<CMethod> method);
+    // Whether a method of exactly that text is listed or waiting.
+    bool hasMethod(const char* text) const;
     CMethod* current();
     bool takes(const std::vector<std::string>& parameters, const std::vector<std::string>& call,
                CTypes* types);
@@ -145,6 +149,13 @@ private:
     std::string base_;
     char language_ = 0;
     TPtr<CMthds> methods_;
+    // Methods added by text wait here until the class's methods are first looked at: a symbol
+    // file lists thousands, a compile uses few classes, and an object each would cost every
+    // compile's start more than compiling a small module. Each is its text, result and "s" for a
+    // static one ("" otherwise), every part ended by a null. A repeat waits too (its add moves
+    // the cursor) but is not counted.
+    std::string waiting_;
+    int32_t waitingCount_ = 0;
 };
 
 class CClasses : public CStrList {

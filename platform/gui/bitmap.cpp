@@ -1,12 +1,11 @@
 #include "platform/gui/bitmap.h"
 
-#include <FreeImage.h>
-#include <cairo.h>
-
 #include <algorithm>
 #include <cstdio>
 
 #include "platform/gui/dcobject.h"
+#include "platform/gui/drawlib.h"
+#include "platform/gui/imagelib.h"
 
 namespace gui {
 
@@ -85,7 +84,7 @@ Bitmap::~Bitmap() {
 }
 
 std::unique_ptr<Bitmap> Bitmap::Load(const char* path) {
-    if (!path) return nullptr;
+    if (!path || !os::LibraryTable<FreeImageLibrary>()) return nullptr;
     Source source{std::fopen(path, "rb")};
     if (!source.file) return nullptr;
     FreeImageIO io{&readSource, &writeSource, &seekSource, &tellSource};

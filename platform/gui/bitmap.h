@@ -27,7 +27,8 @@ public:
     Bitmap& operator=(const Bitmap&) = delete;
 
     // The file read by FreeImage; null when it is missing, of no format FreeImage knows, or
-    // damaged (the decoder fails, or asks for more than the file holds).
+    // damaged (the decoder fails, or asks for more than the file holds), and when FreeImage
+    // itself cannot be loaded.
     static std::unique_ptr<Bitmap> Load(const char* path);
 
     FIBITMAP* Bits() const { return bits_; }

@@ -1,11 +1,10 @@
 #include "platform/gui/caret.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <memory>
 
 #include "platform/gui/dcobject.h"
+#include "platform/gui/drawlib.h"
 #include "platform/gui/driver.h"
 #include "platform/gui/window.h"
 #include "platform/gui/wintable.h"

@@ -1,14 +1,12 @@
 #include "platform/gui/dc.h"
 
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <mutex>
 
 #include "platform/gui/dcobject.h"
+#include "platform/gui/drawlib.h"
 #include "platform/gui/font.h"
 #include "platform/gui/wintable.h"
 
@@ -570,6 +568,9 @@ int32_t GetDeviceCaps(HDC dc, int32_t index) {
 }
 
 void ShutdownDrawing() {
+    // Nothing was drawn or measured: there is nothing of cairo's to let go, and loading it now
+    // would cost a mode that never draws more than its whole run.
+    if (!DrawingLoaded()) return;
     Stock& s = stock();
     {
         std::lock_guard<std::mutex> hold(s.lock);

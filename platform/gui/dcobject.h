@@ -6,13 +6,12 @@
 // device resolution) and surface (cairo's: the top-level window's picture, the memory
 // picture, or the page in points). Device to surface is a scale and an offset.
 #pragma once
-#include <cairo.h>
-#include <pixman.h>
 
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "platform/gui/drawlib.h"
 #include "platform/gui/gdiobject.h"
 #include "platform/gui/types.h"
 

@@ -1,4 +1,3 @@
-#include <fontconfig/fontconfig.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include "platform/gui/commdlgdata.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/dc.h"
+#include "platform/gui/drawlib.h"
 #include "platform/gui/font.h"
 #include "platform/gui/message.h"
 #include "platform/gui/syscolor.h"
@@ -21,7 +21,9 @@ namespace detail {
 std::vector<std::string> ListFontFaces(bool outlineOnly) {
     FcPattern* pattern = FcPatternCreate();
     if (outlineOnly) FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcObjectSet* fields = FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, nullptr);
+    FcObjectSet* fields = FcObjectSetCreate();
+    FcObjectSetAdd(fields, FC_FAMILY);
+    FcObjectSetAdd(fields, FC_FONTFORMAT);
     FcFontSet* fonts = FcFontList(nullptr, pattern, fields);
     FcObjectSetDestroy(fields);
     FcPatternDestroy(pattern);

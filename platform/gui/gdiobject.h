@@ -1,8 +1,6 @@
 // Inside the drawing layer: the objects behind pen, brush, font and region handles, and their
 // counts. Nothing outside platform/gui includes this.
 #pragma once
-#include <cairo.h>
-#include <pixman.h>
 
 #include <array>
 #include <atomic>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "platform/gui/dc.h"
+#include "platform/gui/drawlib.h"
 #include "platform/gui/gdi.h"
 
 namespace gui {

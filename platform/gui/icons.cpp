@@ -1,6 +1,5 @@
+#include "platform/gui/drawlib.h"
 #include "platform/gui/icons.h"
-
-#include <cairo.h>
 
 #include <cmath>
 

@@ -1,6 +1,5 @@
+#include "platform/gui/drawlib.h"
 #include "platform/gui/print.h"
-
-#include <cairo-pdf.h>
 
 #include <algorithm>
 #include <cmath>

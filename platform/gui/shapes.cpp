@@ -1,5 +1,4 @@
 // Lines, shapes, fills, edges and copies of dc.h.
-#include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -7,6 +6,7 @@
 
 #include "platform/gui/dc.h"
 #include "platform/gui/dcobject.h"
+#include "platform/gui/drawlib.h"
 #include "platform/gui/syscolor.h"
 
 namespace gui {

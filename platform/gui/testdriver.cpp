@@ -1,8 +1,7 @@
+#include "platform/gui/drawlib.h"
 #include "platform/gui/testdriver.h"
 
 #include <algorithm>
-
-#include <cairo.h>
 
 #include "platform/gui/dcobject.h"
 #include "platform/gui/input.h"

@@ -1,8 +1,5 @@
 #include "platform/gui/wave.h"
 
-#include <alsa/asoundlib.h>
-#include <sndfile.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -16,6 +13,7 @@
 
 #include "platform/gui/message.h"
 #include "platform/gui/messages.h"
+#include "platform/gui/soundlib.h"
 #include "platform/os/syscalls.h"
 
 namespace gui {
@@ -273,6 +271,7 @@ const char* WaveDeviceName() {
 }
 
 uint32_t waveOutGetNumDevs() {
+    if (!SoundLibrariesLoaded()) return 0;
     snd_pcm_t* pcm = nullptr;
     if (openPcm(&pcm) < 0) return 0;
     snd_pcm_close(pcm);
@@ -282,6 +281,7 @@ uint32_t waveOutGetNumDevs() {
 uint32_t mciOpenWave(const char* element, MCIDEVICEID* device) {
     *device = 0;
     if (!element || !fileExists(element)) return MCIERR_FILE_NOT_FOUND;
+    if (!SoundLibrariesLoaded()) return MCIERR_HARDWARE;
     SF_INFO info{};
     SNDFILE* file = sf_open(element, SFM_READ, &info);
     if (!file) return MCIERR_INVALID_FILE;

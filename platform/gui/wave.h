@@ -2,7 +2,8 @@
 // the media-control commands a player needs (open, play, stop, close, pause, resume). The
 // environment variable TOLVANE_SOUND_DEVICE names the ALSA device ("default" unless set), for
 // instance "null" or "file:FILE=out.wav,FORMAT=wav". A device that cannot be opened counts as
-// no device at all; ALSA's own messages are kept off stderr.
+// no device at all, and so does a missing libsndfile or ALSA; ALSA's own messages are kept off
+// stderr.
 //
 // Every command answers 0 or one of the MCIERR_ numbers below. A play that names a window
 // posts MM_MCINOTIFY to it when it is over: wParam the MCI_NOTIFY_ code, lParam the device.

@@ -6,7 +6,6 @@
 // is good only until the next call into a window procedure: look the handle up again after
 // one.
 #pragma once
-#include <cairo.h>
 
 #include <functional>
 #include <memory>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/drawlib.h"
 #include "platform/gui/message.h"
 #include "platform/gui/window.h"
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/gui/utf8.h"
+#include "platform/gui/x11lib.h"
 #include "platform/gui/x11trap.h"
 
 namespace gui {

@@ -14,6 +14,7 @@
 #include "platform/gui/x11clipboard.h"
 #include "platform/gui/x11dnd.h"
 #include "platform/gui/x11driver.h"
+#include "platform/gui/x11lib.h"
 #include "platform/gui/x11trap.h"
 
 #include <X11/Xatom.h>

@@ -5,9 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <cairo.h>
-
 #include "platform/gui/dcobject.h"
+#include "platform/gui/drawlib.h"
 #include "platform/gui/input.h"
 #include "platform/gui/message.h"
 #include "platform/gui/messages.h"
@@ -18,6 +17,7 @@
 
 // Xlib's headers, through the driver's own.
 #include "platform/gui/x11driver.h"
+#include "platform/gui/x11lib.h"
 
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>
@@ -110,6 +110,10 @@ constexpr long eventMask = ExposureMask | StructureNotifyMask | KeyPressMask | K
 }  // namespace
 
 std::unique_ptr<X11Driver> X11Driver::Open(std::string& error) {
+    if (!os::LibraryTable<X11Library>()) {
+        error = std::string("cannot load ") + X11Library::kName;
+        return nullptr;
+    }
     XInitThreads();
     const char* name = std::getenv("DISPLAY");
     ::Display* display = XOpenDisplay(nullptr);
@@ -161,7 +165,7 @@ X11Driver::X11Driver(::Display* display, ::Visual* visual, int32_t depth)
     AddEventHook([this](XEvent& event) { return clipboard_->Handle(event); });
     dnd_ = std::make_unique<XDnd>(*this, *clipboard_, selectionOwner_);
     AddEventHook([this](XEvent& event) { return dnd_->Handle(event); });
-    if (XShmQueryExtension(display_) &&
+    if (os::LibraryTable<XextLibrary>() && XShmQueryExtension(display_) &&
         XQueryExtension(display_, "MIT-SHM", &shmRequest, &event, &error)) {
         shared_.usable = true;
         shared_.completion = XShmGetEventBase(display_) + ShmCompletion;

@@ -1,5 +1,6 @@
 #include "platform/gui/input.h"
 #include "platform/gui/x11driver.h"
+#include "platform/gui/x11lib.h"
 
 #include <X11/keysym.h>
 

@@ -1,4 +1,5 @@
 #include "platform/gui/x11trap.h"
+#include "platform/gui/x11lib.h"
 
 #include <mutex>
 

@@ -1,5 +1,6 @@
 #include "platform/os/syscalls.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
@@ -109,6 +110,10 @@ const Syscalls kSystemCalls = {
     .getenv = ::getenv,
     .setenv = ::setenv,
     .uuid_generate = ::uuid_generate,
+    .dlopen = ::dlopen,
+    .dlsym = ::dlsym,
+    .dlclose = ::dlclose,
+    .dlerror = ::dlerror,
 };
 
 Syscalls sys = kSystemCalls;

@@ -140,6 +140,12 @@ struct Syscalls {
     int (*setenv)(const char* name, const char* value, int overwrite);
     // Random identifiers (libuuid).
     void (*uuid_generate)(unsigned char* out);
+
+    // Shared libraries opened by name (library.h).
+    void* (*dlopen)(const char* name, int flags);
+    void* (*dlsym)(void* library, const char* name);
+    int (*dlclose)(void* library);
+    char* (*dlerror)();
 };
 
 // The table in use, and the system's own entries to put back.

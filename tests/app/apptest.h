@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -125,6 +126,27 @@ private:
     const ProgramTree& tree_;
     pid_t pid_ = 0;
 };
+
+// The dynamic loader's account of the objects it maps into a program started with
+// LoaderAccount(folder) among its settings: their names as they were asked for
+// ("libcairo.so.2"), those loaded at start and those opened later alike.
+inline std::string LoaderAccount(const std::string& folder) {
+    return "LD_DEBUG_OUTPUT=" + folder + "/loader";
+}
+inline std::set<std::string> LoadedObjects(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind("loader.", 0) != 0) continue;
+        const std::string text = tltest::ReadText(entry.path().string());
+        constexpr std::string_view kMapped = " [0];  generating link map";
+        for (size_t end = text.find(kMapped); end != std::string::npos;
+             end = text.find(kMapped, end + 1)) {
+            const size_t start = text.rfind("file=", end) + 5;
+            names.insert(text.substr(start, end - start));
+        }
+    }
+    return names;
+}
 
 // Runs the program to its end: its exit status (see Program::Wait).
 inline int RunProgram(const ProgramTree& tree, const std::vector<std::string>& arguments) {

@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,6 +68,30 @@ TEST_F(X11Environment, TheSampleBookOpensItsTopicAndFormAndClosingTheTreeEndsThe
 
     closeWindow(d, window.id);
     EXPECT_EQ(program->Wait(), 0) << program->Errors();
+}
+
+// With a display the environment shows and draws: it maps the display and drawing libraries
+// that the modes without one never load.
+TEST(X11EnvironmentLibraries, TheEnvironmentOnADisplayMapsTheDisplayAndDrawingLibraries) {
+    tltest::Xvfb server{"1024x768x24"};
+    if (server.Display().empty()) GTEST_SKIP() << "Xvfb is not there";
+    ProgramTree tree;
+    std::filesystem::copy(TL_SAMPLE, tree.work, std::filesystem::copy_options::recursive);
+    Program program(tree, {"sample", "Start"},
+                    {"TOLVANE_HEADLESS", "DISPLAY=" + server.Display(), "LD_DEBUG=files",
+                     apptest::LoaderAccount(tree.dir.Path())});
+    std::unique_ptr<::Display, int (*)(::Display*)> display{XOpenDisplay(server.Display().c_str()),
+                                                            XCloseDisplay};
+    ASSERT_TRUE(display);
+    const XErrorsNoted errors;
+    aShown window;
+    ASSERT_TRUE(WaitFor([&] { return findShown(display.get(), "sample", window); }))
+        << program.Errors();
+    program.Signal(SIGINT);
+    EXPECT_EQ(program.Wait(), 0) << program.Errors();
+    const std::set<std::string> mapped = apptest::LoadedObjects(tree.dir.Path());
+    for (const char* library : {"libX11.so.6", "libcairo.so.2", "libfontconfig.so.1"})
+        EXPECT_EQ(mapped.count(library), 1u) << library;
 }
 
 // Ctrl+C in the terminal that started it ends the environment as closing its window does.

@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "base/core/odbc.h"
 #include "tests/support/child.h"
 #include "tests/support/sqlite.h"
+#include "tests/support/syscallfault.h"
 
 namespace fs = std::filesystem;
 
@@ -129,6 +131,26 @@ TEST_F(Odbc, RowsAreThoseTheSqliteProgramShows) {
               "e");
     // Fetching on after the last row stays empty.
     EXPECT_FALSE(db.Fetch());
+}
+
+// Without the driver manager (its library does not open) nothing connects, as when the driver
+// manager refuses; the same connection string connects with it. The library is opened once per
+// process: the case without it runs in a process of its own.
+TEST_F(Odbc, WithoutTheDriverManagerNothingConnects) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            tltest::SyscallFault<&os::Syscalls::dlopen> missing;
+            missing.FailFrom(1, ENOENT);
+            ODBCInterface db;
+            const bool refused = !db.DriverConnect(connection().c_str()) &&
+                                 db.Execute("SELECT 1") == 0 && !db.Fetch();
+            TearDownTestSuite();
+            std::_Exit(refused ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ODBCInterface db;
+    EXPECT_TRUE(db.DriverConnect(connection().c_str()));
 }
 
 TEST_F(Odbc, ColumnsReportTheirLengthAndNulls) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/core/file.h"
 #include "base/core/strings.h"
@@ -156,6 +157,44 @@ TEST(Classes, TablesAreBounded) {
     EXPECT_FALSE(classes->AddMethod("oneTooMany", "", false));
     EXPECT_EQ(classes->Error(), errClassTable);
     EXPECT_TRUE(classes->AddMethod("m7", "", false));
+}
+
+// Methods added by text are made when the class's methods are first looked at: the list, the
+// cursor and the limit must be those of methods made at once, whatever comes between.
+TEST(Classes, MethodsAddedByTextAreAsIfMadeAtOnce) {
+    TPtr<CClasses> classes = new CClasses;
+    classes->AddClass("K", "", 'C');
+    ASSERT_TRUE(classes->AddMethod("zoom,#", "#", false));
+    ASSERT_TRUE(classes->AddMethod("add,$", "", true));
+    ASSERT_TRUE(classes->AddMethod("zoom,#", "$", true));  // a repeat keeps the first
+    EXPECT_EQ(classes->GetMethodName(), "zoom,#");           // and is current
+    EXPECT_EQ(classes->GetReturnType(), "#");
+    EXPECT_FALSE(classes->IsStatic());
+    ASSERT_TRUE(classes->AddMethod("back", "K", false));
+    ASSERT_TRUE(classes->AddMethod("mid", "", 7u, false));
+    EXPECT_EQ(classes->GetMethodNr(), 7u);
+    ASSERT_TRUE(classes->AddMethod("add,$", "", false));
+    EXPECT_TRUE(classes->IsStatic());
+    TPtr<CMthds> methods = classes->Current()->Methods();
+    std::vector<std::string> names;
+    for (bool more = methods->GotoHead(); more; more = methods->GotoNext()) {
+        names.push_back(methods->StrItem());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"add,$", "back", "mid", "zoom,#"}));
+
+    // Repeats, waiting or made, take no room.
+    classes->FlushMethods();
+    EXPECT_EQ(classes->Current()->Methods()->Number(), 0);
+    ASSERT_TRUE(classes->AddMethod("made", "", 1u, false));
+    for (int n = 1; n < kMaxMethods; ++n) {
+        ASSERT_TRUE(classes->AddMethod(("m" + std::to_string(n)).c_str(), "", false));
+        ASSERT_TRUE(classes->AddMethod("m1", "", false));
+        ASSERT_TRUE(classes->AddMethod("made", "", false));
+    }
+    EXPECT_FALSE(classes->AddMethod("oneTooMany", "", false));
+    EXPECT_EQ(classes->Error(), errClassTable);
+    EXPECT_EQ(classes->Current()->Methods()->Number(), kMaxMethods);
+    EXPECT_EQ(classes->GetMethodName(), "made");
 }
 
 TEST(Classes, MethodLookup) {

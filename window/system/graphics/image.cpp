@@ -1,7 +1,5 @@
 #include "window/system/graphics/image.h"
 
-#include <FreeImage.h>
-
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -10,6 +8,7 @@
 #include "base/book/remotefile.h"
 #include "base/core/file.h"
 #include "base/core/paths.h"
+#include "platform/gui/imagelib.h"
 #include "platform/gui/syscolor.h"
 #include "platform/os/debugout.h"
 #include "window/system/events/system.h"
@@ -27,7 +26,7 @@ bool isRemoteName(const char* name) {
 std::unique_ptr<gui::Bitmap> readBitmap(const std::string& path, bool transparent) {
     std::unique_ptr<gui::Bitmap> loaded = gui::Bitmap::Load(path.c_str());
     if (!loaded || !transparent) return loaded;
-    FIBITMAP* full = FreeImage_ConvertTo32Bits(loaded->Bits());
+    FIBITMAP* full = gui::FreeImage_ConvertTo32Bits(loaded->Bits());
     return full ? std::make_unique<gui::Bitmap>(full) : nullptr;
 }
 
@@ -109,11 +108,12 @@ bool CImage::ImageExists(const char* name) {
 void CImage::SetTransparent() {
     if (!transparent_ || !bitmap_) return;
     FIBITMAP* bits = bitmap_->Bits();
-    if (FreeImage_GetImageType(bits) != FIT_BITMAP || FreeImage_GetBPP(bits) != 32) return;
-    BYTE* data = FreeImage_GetBits(bits);
-    const unsigned pitch = FreeImage_GetPitch(bits);
-    const unsigned width = FreeImage_GetWidth(bits);
-    const unsigned height = FreeImage_GetHeight(bits);
+    if (gui::FreeImage_GetImageType(bits) != FIT_BITMAP || gui::FreeImage_GetBPP(bits) != 32)
+        return;
+    BYTE* data = gui::FreeImage_GetBits(bits);
+    const unsigned pitch = gui::FreeImage_GetPitch(bits);
+    const unsigned width = gui::FreeImage_GetWidth(bits);
+    const unsigned height = gui::FreeImage_GetHeight(bits);
     // Rows are stored bottom-up: the first pixel is the bottom-left one.
     const BYTE red = data[FI_RGBA_RED];
     const BYTE green = data[FI_RGBA_GREEN];
@@ -241,8 +241,9 @@ void CPalette::createPalette(CAtom* image) {
     } else {
         logImage("CPalette: the argument is not an image");
     }
-    const RGBQUAD* table = bits ? FreeImage_GetPalette(bits) : nullptr;
-    const uint32_t colours = table ? std::min(FreeImage_GetColorsUsed(bits), kImageEntries) : 0;
+    const RGBQUAD* table = bits ? gui::FreeImage_GetPalette(bits) : nullptr;
+    const uint32_t colours =
+        table ? std::min(gui::FreeImage_GetColorsUsed(bits), kImageEntries) : 0;
     for (uint32_t i = 0; i < kImageEntries; ++i) {
         const uint32_t place = kStaticEach + i;
         entries[place] = i < colours ? gui::PALETTEENTRY{table[i].rgbRed, table[i].rgbGreen,
