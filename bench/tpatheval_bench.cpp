@@ -13,7 +13,9 @@
 // as each evaluation checks the book's change counter afresh. "ours" evaluates with one path
 // object; "fresh" makes a path object for each evaluation, which starts from the facts the last
 // one left with the book while the book is unchanged; "changed" does so after a write to the
-// book (not timed), which drops what the book kept, so that every manifest and key is read anew.
+// book (not timed). "written" times one write to one topic (the middle chapter's manifest, which
+// the write stamps) and then //*, beside "sqlite+update" updating that topic's row in a
+// transaction of its own and then answering the query.
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 #include <sqlite3.h>
@@ -24,6 +26,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "base/book/localbook.h"
 #include "base/core/factory.h"
@@ -94,9 +97,20 @@ void removeFiles() {
     std::abort();
 }
 
+// The chapter asked for: the middle one of the book.
+std::string filled(const char* form, int32_t chapters) {
+    const std::string name = std::string("c").append(std::to_string(chapters / 2));
+    std::string text = form;
+    const size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, name);
+    return text;
+}
+
 struct Fixture {
     TPtr<CLocalBook> book;
     TPtr<CTopic> root;
+    // The middle chapter, which "written" writes.
+    TPtr<CTopic> middle;
     int32_t topics = 0;
     std::string xml;
     sqlite3* db = nullptr;
@@ -182,6 +196,8 @@ Fixture& fixture(int32_t chapters = kChapters) {
             }
             f.topics += 1 + children;
         }
+        f.middle = maker->ReadNamedTopic(TPtr<CBook>(), "", filled("%s", chapters).c_str());
+        if (!f.middle) fail();
         exportBook(f, chapters);
     }
     return f;
@@ -227,15 +243,6 @@ void libxml2Parsed(benchmark::State& state, const Query& query) {
     }
 }
 
-// The chapter asked for: the middle one of the book.
-std::string filled(const char* form, int32_t chapters) {
-    const std::string name = std::string("c").append(std::to_string(chapters / 2));
-    std::string text = form;
-    const size_t at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, name);
-    return text;
-}
-
 void grown(benchmark::State& state, const Grown& query, bool fresh, bool changed = false) {
     const int32_t chapters = int32_t(state.range(0));
     Fixture& f = fixture(chapters);
@@ -249,6 +256,24 @@ void grown(benchmark::State& state, const Grown& query, bool fresh, bool changed
             state.ResumeTiming();
         }
         TPtr<CTPath> path = fresh ? TPtr<CTPath>(new CTPath(TPtr<CBook>(f.book))) : kept;
+        TPtr<CTPathItem> value = path->Evaluate(f.root, text.c_str());
+        if (!value || value->Type() != TP_FINDLIST) state.SkipWithError("evaluation failed");
+        hits = size_t(value->FindList()->Number());
+    }
+    state.counters["hits"] = double(hits);
+    state.counters["topics"] = double(f.topics);
+}
+
+// One write to one topic, then the path, both timed: the measure of the book keeping what a
+// write did not touch.
+void writtenGrown(benchmark::State& state, const Grown& query) {
+    const int32_t chapters = int32_t(state.range(0));
+    Fixture& f = fixture(chapters);
+    const std::string text = filled(query.path, chapters);
+    size_t hits = 0;
+    for (auto _ : state) {
+        if (!f.middle->WriteManifest(TPtr<CBook>())) state.SkipWithError("write failed");
+        TPtr<CTPath> path = new CTPath(TPtr<CBook>(f.book));
         TPtr<CTPathItem> value = path->Evaluate(f.root, text.c_str());
         if (!value || value->Type() != TP_FINDLIST) state.SkipWithError("evaluation failed");
         hits = size_t(value->FindList()->Number());
@@ -272,22 +297,38 @@ void libxml2Grown(benchmark::State& state, const Grown& query) {
     xmlFreeDoc(doc);
 }
 
-// Each answer in a transaction of its own, every row stepped through and its texts taken.
-void sqliteGrown(benchmark::State& state, const Grown& query) {
+// Each answer in a transaction of its own, every row stepped through and its texts taken; with
+// update, each after the middle chapter's row was updated in a transaction of its own.
+void sqliteAnswers(benchmark::State& state, const Grown& query, bool update) {
     const int32_t chapters = int32_t(state.range(0));
     Fixture& f = fixture(chapters);
     const std::string text = kBelow + filled(query.sql, chapters);
     sqlite3_stmt* select = nullptr;
     sqlite3_stmt* begin = nullptr;
     sqlite3_stmt* commit = nullptr;
+    sqlite3_stmt* find = nullptr;
+    sqlite3_stmt* write = nullptr;
     if (sqlite3_prepare_v2(f.db, text.c_str(), -1, &select, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(f.db, "BEGIN", -1, &begin, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(f.db, "COMMIT", -1, &commit, nullptr) != SQLITE_OK) {
+        sqlite3_prepare_v2(f.db, "COMMIT", -1, &commit, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(f.db, filled("SELECT id FROM topics WHERE name = '%s'", chapters).c_str(),
+                           -1, &find, nullptr) != SQLITE_OK ||
+        sqlite3_step(find) != SQLITE_ROW ||
+        sqlite3_prepare_v2(f.db, "UPDATE topics SET title = title WHERE id = ?", -1, &write,
+                           nullptr) != SQLITE_OK) {
+        for (sqlite3_stmt* statement : {select, begin, commit, find, write})
+            sqlite3_finalize(statement);
         state.SkipWithError("SQL failed");
         return;
     }
+    sqlite3_bind_int64(write, 1, sqlite3_column_int64(find, 0));
+    sqlite3_finalize(find);
     size_t hits = 0;
     for (auto _ : state) {
+        if (update) {
+            if (sqlite3_step(write) != SQLITE_DONE) state.SkipWithError("update failed");
+            sqlite3_reset(write);
+        }
         sqlite3_step(begin);
         sqlite3_reset(begin);
         hits = 0;
@@ -304,6 +345,15 @@ void sqliteGrown(benchmark::State& state, const Grown& query) {
     sqlite3_finalize(select);
     sqlite3_finalize(begin);
     sqlite3_finalize(commit);
+    sqlite3_finalize(write);
+}
+
+void sqliteGrown(benchmark::State& state, const Grown& query) {
+    sqliteAnswers(state, query, false);
+}
+
+void sqliteUpdated(benchmark::State& state, const Grown& query) {
+    sqliteAnswers(state, query, true);
 }
 
 }  // namespace
@@ -323,12 +373,13 @@ int main(int argc, char** argv) {
     }
     for (const Grown& query : kGrown) {
         const std::string name = query.name;
-        for (const char* peer : {"ours/", "fresh/", "changed/", "libxml2/", "sqlite/"}) {
-            auto* run = std::string(peer) == "ours/"      ? oursGrown
-                        : std::string(peer) == "fresh/"   ? freshGrown
-                        : std::string(peer) == "changed/" ? changedGrown
-                        : std::string(peer) == "libxml2/" ? libxml2Grown
-                                                          : sqliteGrown;
+        const std::pair<const char*, void (*)(benchmark::State&, const Grown&)> runs[] = {
+            {"ours/", oursGrown},        {"fresh/", freshGrown},
+            {"changed/", changedGrown},  {"written/", writtenGrown},
+            {"libxml2/", libxml2Grown},  {"sqlite/", sqliteGrown},
+            {"sqlite+update/", sqliteUpdated},
+        };
+        for (const auto& [peer, run] : runs) {
             benchmark::RegisterBenchmark((peer + name).c_str(), run, query)
                 ->Unit(benchmark::kMillisecond)
                 ->Arg(kSizes[0])
@@ -340,6 +391,7 @@ int main(int argc, char** argv) {
             pairs.push_back({"ours/" + name + size, "sqlite/" + name + size});
             pairs.push_back({"fresh/" + name + size, "sqlite/" + name + size});
             pairs.push_back({"changed/" + name + size, "sqlite/" + name + size});
+            pairs.push_back({"written/" + name + size, "sqlite+update/" + name + size});
             pairs.push_back({"ours/" + name + size, "libxml2/" + name + size});
         }
     }

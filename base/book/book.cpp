@@ -106,6 +106,12 @@ bool CBook::FindBookRefs(char kind, const char* key, std::vector<uint32_t>& node
     return !found.empty();
 }
 
+bool CBook::FindMarkedRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut,
+                           aReadMark& mark) {
+    mark = aReadMark{};
+    return FindBookRefs(kind, key, nodes, cut);
+}
+
 bool CBook::DeleteBookKey(char, const char*, TPtr<CRef>, bool) { return false; }
 
 bool CBook::RenameNode(const char*, const char*, bool) { return false; }

@@ -36,6 +36,14 @@ enum AWaitKind : int32_t { noWait = 0, doWait = 1 };
 
 class CComm;
 
+// Names one answer that a book keeps for its readers (a relation lookup's nodes), so that a
+// reader who made something of it can ask later whether it still holds (CBook::RefsHold). A
+// stamp of 0 names none.
+struct aReadMark {
+    uint32_t at = 0;
+    uint64_t stamp = 0;
+};
+
 class CBook : public CAtom {
     TL_TYPE(Book, CAtom)
 public:
@@ -123,6 +131,9 @@ public:
     // FindBookKey without the hits: the locations of the nodes it would list are appended in
     // the same order; true when some were. The error stays for Error(), as FindBookKey's.
     virtual bool FindBookRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut);
+    // FindBookRefs that also marks the answer for RefsHold; the base marks none.
+    virtual bool FindMarkedRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut,
+                                aReadMark& mark);
     virtual bool DeleteBookKey(char kind, const char* key, TPtr<CRef> node, bool cut);
     virtual bool RenameNode(const char* oldName, const char* newName, bool cut);
     // Full-text search inside the book (remote books only).
@@ -151,12 +162,21 @@ public:
     // path's facts) from one read of the book to the next. False when the book cannot tell.
     virtual bool ReadGeneration(uint64_t&) { return false; }
     // What a reader made of its reads (a topic path's facts), made in the read generation
-    // given, kept by the book for the next reader that takes its type while the generation
-    // stands, and dropped with every other kept read: a new reader starts from it instead of
-    // from nothing. Taking it hands it over, so that no two readers share it. A book that keeps
-    // no reads keeps none of these, and one made in another generation is not kept.
+    // given, kept by the book for the next reader that takes its type: a new reader starts from
+    // it instead of from nothing. A write does not drop it, since a book forgets only what a
+    // write may have changed: the reader that takes it back in a later generation checks each
+    // thing it made against the book (ManifestHolds, RefsHold) before it uses it. It goes when
+    // the book forgets everything it kept at once; one made before that, or in a generation the
+    // book has not reached, is not kept. Taking it hands it over, so that no two readers share
+    // it. A book that keeps no reads keeps none of these.
     virtual void KeepDerived(TPtr<CAtom>, uint64_t) {}
     virtual TPtr<CAtom> TakeDerived(int16_t) { return TPtr<CAtom>(); }
+    // Inside BeginRead/EndRead, for a reader that made something of earlier reads and finds the
+    // read generation moved: whether the manifest ReadSharedManifest handed out for the node is
+    // still the one the book keeps for it, and whether the answer the mark names would be given
+    // again. False when the book cannot tell.
+    virtual bool ManifestHolds(uint32_t, const CAtom*) { return false; }
+    virtual bool RefsHold(const aReadMark&) { return false; }
     // True when the key has targets; the base asks IfBookKey.
     virtual bool HasTargets(char kind, const char* key, bool cut) {
         return IfBookKey(kind, key, cut);

@@ -148,6 +148,7 @@ bool CLocalBook::rollBack() {
     const bool put = journal_.RollBack(*file_);
     // What was read of the bytes put back, here and in other processes, no longer holds.
     file_->Forget();
+    kept_.Drop();
     const uint32_t kept = code();
     changed();
     SetError(kept);

@@ -15,15 +15,23 @@
 // Lock order: a node I/O lock before the book lock, never after it. Locks nest in one object.
 //
 // Reads kept across calls: every write raises the change counter at the end of the header area
-// (under a lock of the counter's own 8 bytes, held only for the raise); manifests, key lookups
-// and reference chains read are kept per book object while the counter stays as it was. A read
-// outside BeginRead/EndRead reads the counter itself; inside them the outermost BeginRead read
-// it, so an evaluation costs one system call for all it finds kept. A moved counter drops what
-// was kept, whole. Writers look everything up afresh under the book lock. A kept manifest is
-// frozen and never changes: ReadSharedManifest hands it out itself, ReadPart a copy; a relation
-// lookup (FindBookKey, FindBookRefs) is kept whole besides its key and chain; what a reader made
-// of its reads (KeepDerived) is kept with them and handed to the next reader that takes it.
-// The kept entries are found through flat tables by location or by text (flatindex.h).
+// (under a lock of the counter's own 8 bytes, held only for the raise) once its bytes are
+// written; manifests, key lookups and reference chains read are kept per book object while the
+// counter says they hold. A read outside BeginRead/EndRead reads the counter itself; inside them
+// the outermost BeginRead read it, so an evaluation costs one system call for all it finds
+// kept. Writers look everything up afresh under the book lock. A kept manifest is frozen and
+// never changes: ReadSharedManifest hands it out itself, ReadPart a copy; a relation lookup
+// (FindBookKey, FindBookRefs) is kept whole besides its keys and chain; what a reader made of
+// its reads (KeepDerived) is kept with them and handed to the next reader that takes it. The
+// kept entries are found through flat tables by location or by text (flatindex.h).
+//
+// A write of this object forgets what it may have changed and nothing else: a part 0 written
+// forgets the node's manifest; a key made, deleted or renamed forgets that key's answer, the
+// chain it names and every relation lookup made of either. Its raise of the counter finds the
+// count this object last knew, or another writer's raise came between: then, and whenever a
+// read finds the counter moved by another, everything kept goes, as it does when a journal is
+// put back. Each forgetting starts a new read generation, so that what a reader made of kept
+// reads is checked again before it is used.
 //
 // Writes in place are journaled (base/book/journal.h): before an operation overwrites bytes
 // already in the file (a part within its reserve, a descriptor, a key or reference bucket), their
@@ -151,13 +159,18 @@ public:
     TPtr<CAtom> ReadSharedManifest(TPtr<CRef> node) override;
     TPtr<CAtom> GetContent(TPtr<CRef> node) override { return ReadPart(node, 1, ""); }
 
+    bool FindMarkedRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut,
+                        aReadMark& mark) override;
+
     void BeginRead() override;
     void EndRead() override;
-    // The number of times what was kept was dropped; false outside a read whose counter was
+    // The number of times something kept was forgotten; false outside a read whose counter was
     // read, and while this object writes.
     bool ReadGeneration(uint64_t& generation) override;
     void KeepDerived(TPtr<CAtom> made, uint64_t generation) override;
     TPtr<CAtom> TakeDerived(int16_t type) override;
+    bool ManifestHolds(uint32_t location, const CAtom* manifest) override;
+    bool RefsHold(const aReadMark& mark) override;
     // The change counter as the file holds it now; false when it cannot be read.
     bool ChangeCount(uint64_t& count);
 
@@ -222,9 +235,6 @@ private:
     bool keyUsable(const char* operation, const char* key, bool cut, bool logEmpty);
     void prepare(char& kind, const char* key, char* prepared);
     bool findKey(char* prepared, uint32_t& location);
-    // The lookup that FindBookKey and FindBookRefs share; false on an error or when nothing was
-    // found. Without chains only node names are looked up (kind 'N', and 'N' for kind 'A').
-    bool findRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut, bool chains);
     // The checks MakeBookKey makes before it looks the key up.
     bool keyWanted(const char* key, TPtr<CRef> node);
     // MakeBookKey after its lookup; fresh: the node is one just made.
@@ -235,29 +245,56 @@ private:
     bool deleteChained(char* prepared, TPtr<CRef> node);
     bool rename(char* oldKey, char* newKey);
 
-    // What was read, kept while the change counter stays at count. Entries are found by
-    // location or by text through flat tables, which give their place in the lists beside.
+    // What was read, kept while the change counter says it holds. Entries are found by location
+    // or by text through flat tables, which give their place in the lists beside; an entry a
+    // write may have changed stays in its place, marked to be read again.
     struct Kept {
-        // No more entries than this: a full store is dropped whole.
+        // No more entries, or nodes of chains and lookups, than these: a full store goes whole.
         static constexpr size_t kMostEntries = 1 << 17;
+        static constexpr size_t kMostNodes = 1 << 20;
+        // No entry.
+        static constexpr uint32_t kNone = UINT32_MAX;
         // Nodes of a chain or a relation lookup: nodes[at, at + count).
         struct Span {
             uint32_t at;
             uint32_t count;
         };
+        // A prepared key: whether it was found, and its location.
+        struct Key {
+            bool known;
+            bool found;
+            uint32_t location;
+        };
+        struct Chain {
+            bool known;
+            Span span;
+        };
+        // A relation lookup: its nodes, and the keys (its own, and the name of the same text for
+        // kind 'A') and chain it was made of. Stamp 0 once one of them may have changed; every
+        // answer kept gets a stamp never given before.
+        struct Refs {
+            Span span;
+            uint64_t stamp = 0;
+            uint32_t name = kNone;
+            uint32_t key = kNone;
+            uint32_t chain = kNone;
+        };
+
         uint64_t count = 0;
-        // Raised by every drop.
+        // Raised by every forgetting; dropped: the generation of the last drop whole.
         uint64_t generation = 0;
+        uint64_t dropped = 0;
+        uint64_t stamps = 0;
+        // A null manifest is to be read again.
         LocationIndex manifestAt;
         std::vector<TPtr<CManifest>> manifests;
-        // Prepared key -> whether it was found, and its location.
         TextIndex keyAt;
-        std::vector<std::pair<bool, uint32_t>> keys;
+        std::vector<Key> keys;
         LocationIndex chainAt;
-        std::vector<Span> chains;
-        // Kind, cut flag and key as given -> the nodes a lookup lists, in order.
+        std::vector<Chain> chains;
+        // Kind, cut flag and key as given -> the lookup.
         TextIndex refAt;
-        std::vector<Span> refs;
+        std::vector<Refs> refs;
         std::vector<uint32_t> nodes;
         // What readers made of the reads (KeepDerived), one of each type.
         std::vector<TPtr<CAtom>> derived;
@@ -275,21 +312,39 @@ private:
     };
     // Whether kept reads may answer now: outside BeginRead/EndRead the counter is read.
     bool keptValid();
-    // Reads the counter and drops what was kept when it moved; false when it cannot be read.
+    // Reads the counter and drops what was kept when another writer moved it; false when it
+    // cannot be read.
     bool checkCounter();
-    // Makes room for one more entry.
-    void keepRoom();
-    // Raises the counter after a write (the operation's error stays; a counter that cannot be
-    // raised is the operation's failure) and drops what was kept.
+    // Makes room for that many more entries. Only a lookup's first step may call it: a drop
+    // after would take the entries that the lookup made before.
+    void keepRoom(size_t more);
+    // What a write of this object may have changed, forgotten before the write ends: the node's
+    // manifest; a prepared key's answer, the chain it names (0: none) and every lookup made of
+    // either.
+    void forgetManifest(uint32_t location);
+    void forgetKey(const char* prepared, uint32_t chain);
+    // Raises the counter after a write, whose changes were forgotten (the operation's error
+    // stays; a counter that cannot be raised is the operation's failure), and starts a new read
+    // generation; everything kept goes when another writer moved the counter since.
     bool changed();
-    bool raiseCounter();
-    bool findKeyRead(char* prepared, uint32_t& location);
-    // findRefs with chains, answered whole from what was kept when it can be.
-    void refsRead(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut);
+    bool raiseCounter(uint64_t& before);
+    // A key's answer; kept, and read again when a write may have changed it, when entry is given
+    // (it gets the answer's place, kNone when it was not kept).
+    bool findKeyRead(char* prepared, uint32_t& location, uint32_t* entry);
+    // The lookup that FindBookKey and FindBookRefs share; false on an error or when nothing was
+    // found. Without chains only node names are looked up (kind 'N', and 'N' for kind 'A').
+    // With made, the keys and chain read are kept and made names them.
+    bool findRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut, bool chains,
+                  Kept::Refs* made);
+    // findRefs with chains, answered whole from what was kept when it can be; the mark names
+    // the answer when it is kept.
+    void refsRead(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut,
+                  aReadMark& mark);
     // ReadPart; a manifest kept, or read and kept, is handed out itself when shared, else
     // as a copy of the caller's own.
     TPtr<CAtom> readNodePart(TPtr<CRef> node, int16_t part, const char* fileName, bool shared);
-    bool chainRead(uint32_t chain, std::vector<uint32_t>& nodes);
+    // A chain's nodes; kept as findKeyRead keeps a key.
+    bool chainRead(uint32_t chain, std::vector<uint32_t>& nodes, uint32_t* entry);
 
     TPtr<CRefs> file_;
     TPtr<CList> locks_;

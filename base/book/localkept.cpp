@@ -1,8 +1,7 @@
-// The local book's reads kept across calls, and the change counter that says whether they
-// still hold.
+// The local book's reads kept across calls, the change counter that says whether they still
+// hold, and what a write of this object forgets of them.
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "base/book/localbook.h"
@@ -40,7 +39,7 @@ void CLocalBook::Kept::Drop() {
     refs.clear();
     nodes.clear();
     derived.clear();
-    ++generation;
+    dropped = ++generation;
 }
 
 bool CLocalBook::ChangeCount(uint64_t& count) {
@@ -86,16 +85,16 @@ bool CLocalBook::ReadGeneration(uint64_t& generation) {
 
 void CLocalBook::KeepDerived(TPtr<CAtom> made, uint64_t generation) {
     uint64_t now = 0;
-    if (!made || !ReadGeneration(now) || now != generation) return;
+    if (!made || !ReadGeneration(now) || generation > now || generation < kept_.dropped) return;
     for (TPtr<CAtom>& kept : kept_.derived) {
         if (kept->Ima() == made->Ima()) {
             kept = made;
             return;
         }
     }
-    // Making room may drop the generation it was made in.
-    keepRoom();
-    if (kept_.generation == generation) kept_.derived.push_back(made);
+    // Making room may drop everything, the generation it was made in with it.
+    keepRoom(1);
+    if (generation >= kept_.dropped) kept_.derived.push_back(made);
 }
 
 TPtr<CAtom> CLocalBook::TakeDerived(int16_t type) {
@@ -110,24 +109,58 @@ TPtr<CAtom> CLocalBook::TakeDerived(int16_t type) {
     return TPtr<CAtom>();
 }
 
+bool CLocalBook::ManifestHolds(uint32_t location, const CAtom* manifest) {
+    uint32_t at = 0;
+    return manifest && file_->FileIsOpen() && keptValid() &&
+           kept_.manifestAt.find(location, at) && kept_.manifests[at].Ptr() == manifest;
+}
+
+bool CLocalBook::RefsHold(const aReadMark& mark) {
+    return mark.stamp != 0 && file_->FileIsOpen() && keptValid() &&
+           mark.at < kept_.refs.size() && kept_.refs[mark.at].stamp == mark.stamp;
+}
+
 bool CLocalBook::keptValid() {
     if (!counted_ || bookHeld_ || writing_) return false;
     return reading_ > 0 ? readChecked_ : checkCounter();
 }
 
-void CLocalBook::keepRoom() {
-    if (kept_.Entries() >= Kept::kMostEntries) kept_.Drop();
+void CLocalBook::keepRoom(size_t more) {
+    if (kept_.Entries() + more > Kept::kMostEntries || kept_.nodes.size() >= Kept::kMostNodes) {
+        kept_.Drop();
+    }
+}
+
+void CLocalBook::forgetManifest(uint32_t location) {
+    uint32_t at = 0;
+    if (kept_.manifestAt.find(location, at)) kept_.manifests[at] = TPtr<CManifest>();
+}
+
+// A lookup remembers the places of the entries it was made of, which never move until a drop.
+void CLocalBook::forgetKey(const char* prepared, uint32_t chain) {
+    uint32_t key = Kept::kNone;
+    uint32_t chained = Kept::kNone;
+    if (kept_.keyAt.find(prepared, key)) kept_.keys[key].known = false;
+    if (chain != 0 && kept_.chainAt.find(chain, chained)) kept_.chains[chained].known = false;
+    if (key == Kept::kNone && chained == Kept::kNone) return;
+    for (Kept::Refs& refs : kept_.refs) {
+        if ((key != Kept::kNone && (refs.key == key || refs.name == key)) ||
+            (chained != Kept::kNone && refs.chain == chained)) {
+            refs.stamp = 0;
+        }
+    }
 }
 
 // The counter lock is taken last and held for one read and one write only: writers of
 // different nodes do not wait for each other's whole writes.
-bool CLocalBook::raiseCounter() {
+bool CLocalBook::raiseCounter(uint64_t& before) {
     const uint32_t at = GetBookInfo()->CounterAt();
     if (!takeLock(at, doWait, CBookInfo::kCounterSize, kShortLockPauseMs)) return false;
     uint8_t bytes[CBookInfo::kCounterSize] = {};
     bool raised = file_->ReadBlockAt(at, bytes, sizeof bytes, nullptr);
     if (raised) {
-        counterBytes(counterValue(bytes) + 1, bytes);
+        before = counterValue(bytes);
+        counterBytes(before + 1, bytes);
         raised = file_->WriteBlockAt(at, bytes, sizeof bytes);
     }
     if (!raised) failFile(errFileWrite);
@@ -135,72 +168,106 @@ bool CLocalBook::raiseCounter() {
     return raised;
 }
 
+// The counter as this object last knew it, raised by this write alone, still says what is kept
+// holds: the write forgot what it changed.
 bool CLocalBook::changed() {
-    kept_.Drop();
-    readChecked_ = false;
+    ++kept_.generation;
     if (!counted_) return true;
     const uint32_t kept = code();
-    if (raiseCounter()) {
+    uint64_t before = 0;
+    if (raiseCounter(before)) {
+        if (before != kept_.count) kept_.Drop();
+        kept_.count = before + 1;
         if (kept) SetError(kept);
         return true;
     }
+    kept_.Drop();
+    readChecked_ = false;
     SysLog::Log('D', "CLocalBook: Could not raise the change counter of %s (%lu)", NamePtr(),
                 static_cast<unsigned long>(code()));
     return false;
 }
 
-bool CLocalBook::findKeyRead(char* prepared, uint32_t& location) {
-    if (!keptValid()) return findKey(prepared, location);
-    if (uint32_t at = 0; kept_.keyAt.find(prepared, at)) {
-        location = kept_.keys[at].second;
-        return kept_.keys[at].first;
+bool CLocalBook::findKeyRead(char* prepared, uint32_t& location, uint32_t* entry) {
+    if (!entry) return findKey(prepared, location);
+    uint32_t at = Kept::kNone;
+    if (kept_.keyAt.find(prepared, at) && kept_.keys[at].known) {
+        *entry = at;
+        location = kept_.keys[at].location;
+        return kept_.keys[at].found;
     }
     const bool found = findKey(prepared, location);
+    *entry = Kept::kNone;
     if (code() != 0) return found;
-    keepRoom();
-    kept_.keyAt.add(prepared, uint32_t(kept_.keys.size()));
-    kept_.keys.emplace_back(found, location);
+    if (at == Kept::kNone) {
+        at = uint32_t(kept_.keys.size());
+        kept_.keyAt.add(prepared, at);
+        kept_.keys.emplace_back();
+    }
+    kept_.keys[at] = Kept::Key{true, found, location};
+    *entry = at;
     return found;
 }
 
-bool CLocalBook::chainRead(uint32_t chain, std::vector<uint32_t>& nodes) {
-    if (!keptValid()) return file_->GetAllRefs(chain, nodes);
-    if (uint32_t at = 0; kept_.chainAt.find(chain, at)) {
-        kept_.Append(kept_.chains[at], nodes);
+bool CLocalBook::chainRead(uint32_t chain, std::vector<uint32_t>& nodes, uint32_t* entry) {
+    if (!entry) return file_->GetAllRefs(chain, nodes);
+    uint32_t at = Kept::kNone;
+    if (kept_.chainAt.find(chain, at) && kept_.chains[at].known) {
+        *entry = at;
+        kept_.Append(kept_.chains[at].span, nodes);
         return true;
     }
+    *entry = Kept::kNone;
     std::vector<uint32_t> read;
     if (!file_->GetAllRefs(chain, read)) {
         nodes.insert(nodes.end(), read.begin(), read.end());
         return false;
     }
-    keepRoom();
     nodes.insert(nodes.end(), read.begin(), read.end());
-    kept_.chainAt.add(chain, uint32_t(kept_.chains.size()));
-    kept_.chains.push_back(kept_.Add(read));
+    if (at == Kept::kNone) {
+        at = uint32_t(kept_.chains.size());
+        kept_.chainAt.add(chain, at);
+        kept_.chains.emplace_back();
+    }
+    kept_.chains[at] = Kept::Chain{true, kept_.Add(read)};
+    *entry = at;
     return true;
 }
 
 // One lookup of a relation key is a name lookup, a key lookup and a chain read: kept whole, it
 // is one.
-void CLocalBook::refsRead(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut) {
+void CLocalBook::refsRead(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut,
+                          aReadMark& mark) {
+    mark = aReadMark{};
     if (StrEmpty(key) || !file_->FileIsOpen() || !keptValid()) {
-        findRefs(kind, key, nodes, cut, true);
+        findRefs(kind, key, nodes, cut, true, nullptr);
         return;
     }
     std::string& text = kept_.text;
     text.assign(1, kind);
     text += cut ? '1' : '0';
     text += key;
-    if (uint32_t at = 0; kept_.refAt.find(text, at)) {
-        kept_.Append(kept_.refs[at], nodes);
+    uint32_t at = Kept::kNone;
+    if (kept_.refAt.find(text, at) && kept_.refs[at].stamp != 0) {
+        kept_.Append(kept_.refs[at].span, nodes);
+        mark = aReadMark{at, kept_.refs[at].stamp};
         return;
     }
+    // Two keys, a chain and the lookup itself; a drop takes the lookup's old place too.
+    keepRoom(4);
+    if (!kept_.refAt.find(text, at)) at = Kept::kNone;
+    Kept::Refs made;
     std::vector<uint32_t> read;
-    findRefs(kind, key, read, cut, true);
+    findRefs(kind, key, read, cut, true, &made);
     nodes.insert(nodes.end(), read.begin(), read.end());
     if (code() != 0) return;
-    keepRoom();
-    kept_.refAt.add(text, uint32_t(kept_.refs.size()));
-    kept_.refs.push_back(kept_.Add(read));
+    if (at == Kept::kNone) {
+        at = uint32_t(kept_.refs.size());
+        kept_.refAt.add(text, at);
+        kept_.refs.emplace_back();
+    }
+    made.span = kept_.Add(read);
+    made.stamp = ++kept_.stamps;
+    kept_.refs[at] = made;
+    mark = aReadMark{at, made.stamp};
 }

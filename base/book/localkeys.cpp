@@ -52,30 +52,44 @@ bool CLocalBook::IfBookKey(char kind, const char* key, bool cut) {
     char prepared[kKeyBuffer];
     prepare(kind, key, prepared);
     uint32_t location = 0;
-    return findKeyRead(prepared, location);
+    uint32_t entry = 0;
+    if (!file_->FileIsOpen() || !keptValid()) return findKeyRead(prepared, location, nullptr);
+    keepRoom(1);
+    return findKeyRead(prepared, location, &entry);
 }
 
 bool CLocalBook::findRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut,
-                          bool chains) {
+                          bool chains, Kept::Refs* made) {
     if (!keyUsable("FindBookKey", key, cut, true)) return false;
-    if (kind == 'A' && !findRefs('N', key, nodes, cut, chains) && code() != 0) return false;
+    if (kind == 'A') {
+        Kept::Refs named;
+        const bool found = findRefs('N', key, nodes, cut, chains, made ? &named : nullptr);
+        if (made) made->name = named.key;
+        if (!found && code() != 0) return false;
+    }
     char prepared[kKeyBuffer];
     prepare(kind, key, prepared);
     if (kind != 'N' && !chains) return false;
     uint32_t location = 0;
-    if (!findKeyRead(prepared, location)) return false;
+    if (!findKeyRead(prepared, location, made ? &made->key : nullptr)) return false;
     if (kind == 'N') {
         if (location != 0) nodes.push_back(location);
         return true;
     }
-    if (!chainRead(location, nodes)) return failFile(errFileRead);
+    if (!chainRead(location, nodes, made ? &made->chain : nullptr)) return failFile(errFileRead);
     return true;
 }
 
 bool CLocalBook::FindBookRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut) {
+    aReadMark mark;
+    return FindMarkedRefs(kind, key, nodes, cut, mark);
+}
+
+bool CLocalBook::FindMarkedRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut,
+                                aReadMark& mark) {
     pending("FindBookKey");
     const size_t before = nodes.size();
-    refsRead(kind, key, nodes, cut);
+    refsRead(kind, key, nodes, cut, mark);
     return code() == 0 && nodes.size() > before;
 }
 
@@ -84,12 +98,14 @@ bool CLocalBook::FindBookKey(char kind, const char* key, TPtr<CList> hits, bool 
     TPtr<CFindList> list = tlCast<CFindList>(hits);
     TL_ASSERT_AS(list, "FindList");
     std::vector<uint32_t> nodes;
-    refsRead(kind, key, nodes, cut);
+    aReadMark mark;
+    refsRead(kind, key, nodes, cut, mark);
     list->FindInsertNodes(TPtr<CBook>(this), nodes);
     return code() == 0 && list->Number() > 0;
 }
 
 bool CLocalBook::makeName(char* prepared, uint32_t node) {
+    forgetKey(prepared, 0);
     uint32_t named = 0;
     if (findKey(prepared, named)) return named == node || Fail(errBookNameTaken);
     if (code() != 0) return false;
@@ -101,6 +117,7 @@ bool CLocalBook::makeName(char* prepared, uint32_t node) {
 bool CLocalBook::makeChained(char* prepared, TPtr<CRef> node, bool fresh) {
     uint32_t chain = 0;
     const bool exists = findKey(prepared, chain);
+    forgetKey(prepared, chain);
     if (code() != 0) return false;
     const uint32_t at = exists && fresh ? file_->InsertNewRef(chain, node)
                                         : file_->InsertRef(exists ? chain : 0, node);
@@ -158,13 +175,14 @@ bool CLocalBook::MakeNewNodeKey(char kind, const char* key, TPtr<CRef> node, boo
     if (!keyWanted(key, node)) return false;
     std::vector<uint32_t> named;
     writing_ = true;
-    findRefs(kind, key, named, cut, false);
+    findRefs(kind, key, named, cut, false, nullptr);
     writing_ = false;
     if (std::find(named.begin(), named.end(), node->Loc()) != named.end()) return true;
     return makeKey(kind, key, node, cut, true);
 }
 
 bool CLocalBook::deleteName(char* prepared, TPtr<CRef> node) {
+    forgetKey(prepared, 0);
     uint32_t named = 0;
     if (!findKey(prepared, named)) {
         node->Loc(0);
@@ -176,7 +194,9 @@ bool CLocalBook::deleteName(char* prepared, TPtr<CRef> node) {
 
 bool CLocalBook::deleteChained(char* prepared, TPtr<CRef> node) {
     uint32_t chain = 0;
-    if (!findKey(prepared, chain)) return code() == 0;
+    const bool exists = findKey(prepared, chain);
+    forgetKey(prepared, chain);
+    if (!exists) return code() == 0;
     const bool emptied = file_->DeleteRef(chain, node);
     if (file_->CAtom::Error() != 0) return failFile(errFileWrite);
     if (!emptied) return true;
@@ -206,6 +226,8 @@ bool CLocalBook::DeleteBookKey(char kind, const char* key, TPtr<CRef> node, bool
 // The new name is entered before anything is removed only in thought: the old name goes first
 // (the hash has no move), and comes back when the new one cannot be entered.
 bool CLocalBook::rename(char* oldKey, char* newKey) {
+    forgetKey(oldKey, 0);
+    forgetKey(newKey, 0);
     uint32_t node = 0;
     if (!findKey(oldKey, node)) return code() != 0 ? false : Fail(errBookNoName);
     uint32_t taken = 0;

@@ -239,7 +239,7 @@ TPtr<CAtom> CLocalBook::readNodePart(TPtr<CRef> node, int16_t part, const char* 
     }
     const bool keepable = part == 0 && StrEmpty(fileName) && keptValid();
     if (keepable) {
-        if (uint32_t at = 0; kept_.manifestAt.find(node->Loc(), at)) {
+        if (uint32_t at = 0; kept_.manifestAt.find(node->Loc(), at) && kept_.manifests[at]) {
             if (shared) return TPtr<CAtom>(kept_.manifests[at]);
             return TPtr<CAtom>(new CManifest(kept_.manifests[at]));
         }
@@ -261,9 +261,13 @@ TPtr<CAtom> CLocalBook::readNodePart(TPtr<CRef> node, int16_t part, const char* 
         TPtr<CManifest> read(static_cast<CManifest*>(object.Ptr()));
         TPtr<CManifest> keep = shared ? read : TPtr<CManifest>(new CManifest(read));
         keep->Freeze();
-        keepRoom();
-        kept_.manifestAt.add(node->Loc(), uint32_t(kept_.manifests.size()));
-        kept_.manifests.push_back(keep);
+        keepRoom(1);
+        if (uint32_t at = 0; kept_.manifestAt.find(node->Loc(), at)) {
+            kept_.manifests[at] = keep;
+        } else {
+            kept_.manifestAt.add(node->Loc(), uint32_t(kept_.manifests.size()));
+            kept_.manifests.push_back(keep);
+        }
     }
     return object;
 }
@@ -276,22 +280,20 @@ bool CLocalBook::WritePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object,
     if (!nodeInFile(node->Loc())) return Fail(errBookLocation);
     TPtr<CRef> io = new CRef(node->Loc() + 1);
     if (!Lock(io, doWait)) return false;
-    // The counter moves before the write, under the node I/O lock that every reader of the part
-    // takes too: no reader can keep the old part under the new count, and the descriptor's
-    // write stays the write's last, so a writer stopped before it has changed nothing.
     journalBegin();
     bool written = openNode(node, writeAction);
-    if (written && !changed()) {
-        NodeAction(noAction);
-        written = false;
-    }
     if (written) {
+        if (part == 0) forgetManifest(NodeLoc());
         written = writePart(part, object->Ima(), object, fileName);
         const uint32_t kept = code();
         // A part not written leaves the descriptor as the file holds it.
         if (!written) NodeAction(noAction);
         written = closeNode() && written;
         if (kept) SetError(kept);
+        // The counter moves once the part and its descriptor are written, before the journal
+        // goes: a reader that finds the new count finds the new bytes, and a writer stopped
+        // before leaves its journal, which the next lock puts back, moving the counter then.
+        written = changed() && written;
     }
     written = journalEnd(written && code() == 0);
     const uint32_t kept = code();

@@ -217,9 +217,10 @@ public:
     bool IsTarget(TPtr<CBook> book, const char* domain, const char* targetType, TPtr<CTopic> other);
     bool FindTargets(TPtr<CFindList> list, TPtr<CBook> book, const char* domain,
                      const char* targetType);
-    // FindTargets without the hits: the targets' locations are appended, in the same order.
+    // FindTargets without the hits: the targets' locations are appended, in the same order. The
+    // mark, when given, names the book's answer (CBook::FindMarkedRefs).
     bool FindTargetNodes(std::vector<uint32_t>& nodes, TPtr<CBook> book, const char* domain,
-                         const char* targetType);
+                         const char* targetType, aReadMark* mark = nullptr);
     bool ReadSearch(TPtr<CFindList> list, const char* domain, const char* userName,
                     const char* userKeys);
     // ReadSearch for a list of any length: the same children, in the same order and with the

@@ -114,11 +114,14 @@ bool CTopic::FindTargets(TPtr<CFindList> list, TPtr<CBook> book, const char* dom
 }
 
 bool CTopic::FindTargetNodes(std::vector<uint32_t>& nodes, TPtr<CBook> book, const char* domain,
-                             const char* targetType) {
+                             const char* targetType, aReadMark* mark) {
     book = chosen(book);
     const std::string text = KeyText(targetType);
     if (!book || text.empty()) return false;
-    book->FindBookRefs('A', RelationKey(domain, targetType, text.c_str()).c_str(), nodes, false);
+    const std::string key = RelationKey(domain, targetType, text.c_str());
+    aReadMark made;
+    book->FindMarkedRefs('A', key.c_str(), nodes, false, made);
+    if (mark) *mark = made;
     return checked(book, "Error %ld encountered while reading target topics",
                    "Reading target topics");
 }

@@ -14,8 +14,10 @@
 // read. One evaluation reads each topic's manifest and each relation key once: the facts are
 // kept until the evaluation ends, so a path sees the book as it was when the path began. Then
 // the book keeps them (CBook::KeepDerived) for the next evaluation, of this path object or a
-// new one, while the book reads as it did (CBook::ReadGeneration), for the same domain and user
-// keys.
+// new one, for the same domain and user keys. When the book's read generation moved since
+// (CBook::ReadGeneration: a write), each topic's facts are checked before their first use in the
+// evaluation: those whose manifest or relation lookup the book no longer holds as it was are
+// read again (CBook::ManifestHolds, RefsHold), the others stand.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -41,6 +43,8 @@ public:
     // What is known of one topic, read once.
     struct Facts {
         uint32_t location = 0;
+        // The check they last passed (CTPathFacts::Check).
+        uint32_t checked = 0;
         bool read = false;
         // The manifest could be read.
         bool readable = false;
@@ -55,13 +59,17 @@ public:
         bool childrenRead = false;
         // The topic lies on the chain that an ancestor or descendant walk follows now.
         bool onChain = false;
-        // The readable parents and children, as places in the table.
+        // The parents and children, as places in the table, readable or not, and the book's
+        // marks of their lookups.
         std::vector<uint32_t> parents;
         std::vector<uint32_t> children;
+        aReadMark parentsMark;
+        aReadMark childrenMark;
     };
 
-    CTPathFacts(std::string domain, std::string userKeys)
-        : domain_(std::move(domain)), userKeys_(std::move(userKeys)) {
+    // Facts of the book's read generation given.
+    CTPathFacts(std::string domain, std::string userKeys, uint64_t generation)
+        : domain_(std::move(domain)), userKeys_(std::move(userKeys)), generation_(generation) {
         SetTypeCode(kType);
     }
     // The place in the table of the location's facts, empty when first asked for. Facts stay
@@ -71,6 +79,12 @@ public:
     size_t Size() const { return facts_.size(); }
     const std::string& Domain() const { return domain_; }
     const std::string& UserKeys() const { return userKeys_; }
+    // Taken up in the generation given: when it moved, every topic's facts are to be checked
+    // before they are used again (Checked), and the root is looked up again.
+    void Resume(uint64_t generation);
+    // The facts have passed the check of this generation (new facts pass it as they are read).
+    bool Checked(const Facts& known) const { return known.checked == check_; }
+    void Pass(Facts& known) const { known.checked = check_; }
 
     // The root topic's location once looked up; 0 before.
     uint32_t rootLocation = 0;
@@ -78,6 +92,8 @@ public:
 private:
     std::string domain_;
     std::string userKeys_;
+    uint64_t generation_;
+    uint32_t check_ = 0;
     LocationIndex index_;
     std::deque<Facts> facts_;
 };
@@ -232,9 +248,13 @@ private:
     void flushTo(CFindList& out);
     // The facts of the topic at the location, read on first use; location 0 names none.
     Facts& facts(uint32_t location);
-    // The facts at the place in the table, read on first use.
+    // The facts at the place in the table, read on first use, checked against the book on
+    // their first use after its generation moved.
     Facts& factsAt(uint32_t place);
-    // The places of the readable parents or children of a topic.
+    // Keeps what the book still holds of the facts, forgets the rest.
+    void recheck(Facts& known);
+    // The places of the parents or children of a topic; those the user may not read (mayRead)
+    // are skipped by the callers.
     const std::vector<uint32_t>& related(Facts& known, bool parents);
     // Ancestors (up) or descendants, depth first, each before its own; a node already on the
     // walked chain ends that branch.

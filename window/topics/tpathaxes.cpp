@@ -37,14 +37,47 @@ uint32_t CTPathFacts::Place(uint32_t location) {
     if (index_.find(location, place)) return place;
     place = uint32_t(facts_.size());
     index_.add(location, place);
-    facts_.emplace_back().location = location;
+    Facts& made = facts_.emplace_back();
+    made.location = location;
+    Pass(made);
     return place;
+}
+
+void CTPathFacts::Resume(uint64_t generation) {
+    if (generation == generation_) return;
+    generation_ = generation;
+    ++check_;
+    rootLocation = 0;
 }
 
 CTPath::Facts& CTPath::facts(uint32_t location) { return factsAt(facts_->Place(location)); }
 
+// What the facts hold stays where it is while a walk goes on: the chain mark is kept, and a
+// list is only cleared before its first use in an evaluation.
+void CTPath::recheck(Facts& known) {
+    facts_->Pass(known);
+    if (!known.read || known.location == 0) return;
+    if (!book_->ManifestHolds(known.location, known.manifest.Ptr())) {
+        Facts fresh;
+        fresh.location = known.location;
+        fresh.onChain = known.onChain;
+        facts_->Pass(fresh);
+        known = std::move(fresh);
+        return;
+    }
+    if (known.parentsRead && !book_->RefsHold(known.parentsMark)) {
+        known.parentsRead = false;
+        known.parents.clear();
+    }
+    if (known.childrenRead && !book_->RefsHold(known.childrenMark)) {
+        known.childrenRead = false;
+        known.children.clear();
+    }
+}
+
 CTPath::Facts& CTPath::factsAt(uint32_t place) {
     Facts& known = (*facts_)[place];
+    if (!facts_->Checked(known)) recheck(known);
     if (known.read) return known;
     known.read = true;
     if (known.location == 0) return known;
@@ -69,13 +102,12 @@ const std::vector<uint32_t>& CTPath::related(Facts& known, bool parents) {
     reader_->SetName(std::string(known.keyName).c_str());
     std::vector<uint32_t> found;
     reader_->FindTargetNodes(found, book_, facts_->Domain().c_str(),
-                             parents ? ParentType : ChildType);
-    // A topic the user may not read is not there for the path, as for the views. The facts
-    // stay where they are as the table grows.
-    for (const uint32_t target : found) {
-        const uint32_t place = facts_->Place(target);
-        if (factsAt(place).mayRead) list.push_back(place);
-    }
+                             parents ? ParentType : ChildType,
+                             parents ? &known.parentsMark : &known.childrenMark);
+    // The facts stay where they are as the table grows. Whether the user may read a target is
+    // asked where the list is used, so that a target's manifest written since is seen.
+    list.reserve(found.size());
+    for (const uint32_t target : found) list.push_back(facts_->Place(target));
     return list;
 }
 
@@ -126,8 +158,9 @@ void CTPath::walk(uint32_t start, bool up, const NodeTest& test, std::vector<uin
             continue;
         }
         Facts& known = factsAt((*top.next)[top.at++]);
-        // A cycle of keys: the node is its own ancestor on this way.
-        if (known.onChain) continue;
+        // A topic the user may not read is not there for the path, as for the views; a cycle
+        // of keys: the node is its own ancestor on this way.
+        if (!known.mayRead || known.onChain) continue;
         if (passes(known, test)) out.push_back(known.location);
         const std::vector<uint32_t>* next = &related(known, up);
         known.onChain = true;
@@ -160,7 +193,7 @@ void CTPath::travelOnAxis(const TPtr<CFindItem>& node, Axis axis, const NodeTest
     const auto filtered = [&](bool up) {
         for (const uint32_t place : related(facts(location), up)) {
             const Facts& known = factsAt(place);
-            if (passes(known, test)) pending_.push_back(known.location);
+            if (known.mayRead && passes(known, test)) pending_.push_back(known.location);
         }
     };
     switch (axis) {

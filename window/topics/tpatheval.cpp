@@ -100,14 +100,17 @@ bool CTPath::run(const TPtr<CTopic>& topic, const char* path) {
     reader_->SetBook(book_);
     // One evaluation is one read of the book: what it reads twice is read once.
     CBookReading reading(book_);
-    // The facts the book kept from the last evaluation hold while the book reads as it did
-    // then, for the same domain and user.
+    // The facts the book kept from the last evaluation serve the same domain and user; those
+    // a write may have changed since are checked as they come (CTPathFacts::Resume).
     uint64_t generation = 0;
     const bool steady = book_->ReadGeneration(generation);
     facts_ =
         steady ? tlCast<CTPathFacts>(book_->TakeDerived(CTPathFacts::kType)) : TPtr<CTPathFacts>();
-    if (!facts_ || facts_->Domain() != domain || facts_->UserKeys() != userKeys)
-        facts_ = new CTPathFacts(domain, userKeys);
+    if (!facts_ || facts_->Domain() != domain || facts_->UserKeys() != userKeys) {
+        facts_ = new CTPathFacts(domain, userKeys, generation);
+    } else {
+        facts_->Resume(generation);
+    }
     bool keep = false;
     FactsScope scope([this, &keep, generation] {
         if (keep) book_->KeepDerived(TPtr<CAtom>(facts_), generation);

@@ -336,7 +336,10 @@ TEST_F(SharingTest, TwoWritersAddNewNodesToTheSameChains) {
 // agree.
 struct Seen {
     std::string titleOfA;
+    std::string contentOfA;
     std::vector<std::string> chain;
+    // What the relation lookup of "ch" lists: the node of that name, and those of its chain.
+    std::vector<std::string> related;
     bool bNamed = false;
     bool cNamed = false;
     bool operator==(const Seen&) const = default;
@@ -345,6 +348,8 @@ struct Seen {
 void PrintTo(const Seen& seen, std::ostream* out) {
     *out << "title " << seen.titleOfA.size() << ":" << seen.titleOfA.substr(0, 8) << " chain";
     for (const std::string& name : seen.chain) *out << " " << name;
+    *out << " content " << seen.contentOfA.size() << " related";
+    for (const std::string& name : seen.related) *out << " " << name;
     *out << " b " << seen.bNamed << " c " << seen.cNamed;
 }
 
@@ -361,7 +366,11 @@ Seen Look(CLocalBook& book) {
         if (shared && shared->Isa(iManifest)) {
             EXPECT_EQ(static_cast<CManifest*>(shared.Ptr())->FieldText("Title"), seen.titleOfA);
         }
+        seen.contentOfA = Text(book.GetContent(new CRef(a[0])));
     }
+    std::vector<uint32_t> related;
+    book.FindBookRefs('A', "ch", related, false);
+    for (uint32_t node : related) seen.related.push_back(NameOf(book, node));
     const std::vector<uint32_t> chain = Hits(book, 'K', "ch");
     std::vector<uint32_t> refs;
     book.FindBookRefs('K', "ch", refs, false);
@@ -378,15 +387,17 @@ TPtr<CManifest> Titled(const std::string& name, const std::string& title) {
     return manifest;
 }
 
-// A book whose reads are kept sees, at its next read, every kind of write another process made
-// after its last one: a node appended, a manifest rewritten in place and one moved, keys added,
-// deleted and renamed.
-TEST_F(SharingTest, KeptReadsSeeEveryWriteOfAnotherProcess) {
+// A book whose reads are kept sees, at its next read, every kind of write made after its last
+// one by another process or by itself (which forgets only what it wrote): a node appended, a
+// manifest rewritten in place and one moved, a content written, keys added, deleted and renamed,
+// a name given to the text of a relation lookup.
+void KeptReadsSeeEveryWrite(const std::string& path, bool own) {
     TPtr<CLocalBook> book = MakeBook(path);
     TPtr<CRef> a = new CRef;
     ASSERT_TRUE(book->CreateNode(a, Titled("a", "one"), StoredBlock(40), ""));
     ASSERT_TRUE(book->MakeBookKey('N', "a", a, false));
     ASSERT_TRUE(book->MakeBookKey('K', "ch", a, false));
+    ASSERT_TRUE(book->MakeBookKey('A', "ch", a, false));
     const struct {
         const char* write;
         std::function<bool(CLocalBook&)> make;
@@ -432,75 +443,189 @@ TEST_F(SharingTest, KeptReadsSeeEveryWriteOfAnotherProcess) {
              seen.bNamed = false;
              seen.cNamed = true;
          }},
+        {"content",
+         [](CLocalBook& other) {
+             const uint32_t at = Hits(other, 'N', "a")[0];
+             return other.WritePart(new CRef(at), 1, StoredBlock(900), "");
+         },
+         [](Seen& seen) { seen.contentOfA = std::string(896, 'b'); }},
+        {"name of a relation text",
+         [](CLocalBook& other) {
+             const uint32_t at = Hits(other, 'N', "c")[0];
+             return other.MakeBookKey('N', "ch", new CRef(at), false);
+         },
+         // The node renamed "c" keeps the name "b" in its manifest.
+         [](Seen& seen) { seen.related.insert(seen.related.begin(), "b"); }},
     };
     Seen expected = Look(*book);
     ASSERT_EQ(expected.titleOfA, "one");
     ASSERT_EQ(expected.chain, std::vector<std::string>{"a"});
+    ASSERT_EQ(expected.related, std::vector<std::string>{"a"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.write);
         // Read twice, so that the second read answers from what the first kept.
         EXPECT_EQ(Look(*book), expected);
         EXPECT_EQ(Look(*book), expected);
-        Child writer([&](Child&) {
-            TPtr<CLocalBook> other = OpenBook(path);
-            return other && c.make(*other) && other->Close() ? 0 : 1;
-        });
-        ASSERT_EQ(writer.Wait(), 0);
+        if (own) {
+            ASSERT_TRUE(c.make(*book));
+        } else {
+            Child writer([&](Child&) {
+                TPtr<CLocalBook> other = OpenBook(path);
+                return other && c.make(*other) && other->Close() ? 0 : 1;
+            });
+            ASSERT_EQ(writer.Wait(), 0);
+        }
         c.expect(expected);
         EXPECT_EQ(Look(*book), expected);
+        // Nothing kept answers otherwise than a book object that has kept nothing.
+        TPtr<CLocalBook> fresh = OpenBook(path);
+        ASSERT_TRUE(fresh);
+        EXPECT_EQ(Look(*fresh), expected);
     }
     uint64_t count = 0;
     ASSERT_TRUE(book->ChangeCount(count));
-    EXPECT_GE(count, 9u);
+    EXPECT_GE(count, 14u);
 }
 
-// What a reader made of its reads is kept for the next reader of its type, handed over once,
-// while the book reads as it did: a write of this book object or of another process drops it,
-// and nothing is kept outside a read or from another generation.
-TEST_F(SharingTest, WhatAReaderMadeIsKeptWhileTheBookReadsAsItDid) {
+TEST_F(SharingTest, KeptReadsSeeEveryWriteOfAnotherProcess) { KeptReadsSeeEveryWrite(path, false); }
+
+TEST_F(SharingTest, KeptReadsSeeEveryWriteOfTheirOwnBook) { KeptReadsSeeEveryWrite(path, true); }
+
+// What a reader made of its reads is kept for the next reader of its type, handed over once: a
+// write of this book object keeps it (the reader checks what it made before using it), one of
+// another process drops it, and nothing is kept outside a read, from a generation the book has
+// not reached or from one before it forgot everything.
+TEST_F(SharingTest, WhatAReaderMadeIsKeptUntilTheBookForgetsEverything) {
     TPtr<CLocalBook> book = MakeBook(path);
     TPtr<CRef> a = new CRef;
     ASSERT_TRUE(book->CreateNode(a, Titled("a", "one"), TPtr<CAtom>(), ""));
     TPtr<CAtom> made = new CStrList;
-    // Keeps the object in a read of its own; the generation given is that read's, moved by by.
-    const auto keep = [&](int64_t by) {
+    const auto generation = [&] {
         CBookReading reading{TPtr<CBook>(book)};
-        uint64_t generation = 0;
-        ASSERT_TRUE(book->ReadGeneration(generation));
-        book->KeepDerived(made, generation + uint64_t(by));
+        uint64_t now = 0;
+        EXPECT_TRUE(book->ReadGeneration(now));
+        return now;
     };
+    // Keeps the object in a read of its own, as made in the generation given.
+    const auto keepAs = [&](uint64_t made_in) {
+        CBookReading reading{TPtr<CBook>(book)};
+        book->KeepDerived(made, made_in);
+    };
+    const auto keep = [&] { keepAs(generation()); };
     const auto take = [&](int16_t type) {
         CBookReading reading{TPtr<CBook>(book)};
         return book->TakeDerived(type);
     };
-    keep(0);
+    const auto writeElsewhere = [&](const char* title) {
+        Child writer([&](Child&) {
+            TPtr<CLocalBook> other = OpenBook(path);
+            return other && other->WritePart(new CRef(a->Loc()), 0, Titled("a", title), "") &&
+                           other->Close()
+                       ? 0
+                       : 1;
+        });
+        ASSERT_EQ(writer.Wait(), 0);
+    };
+    keep();
     EXPECT_FALSE(take(iRecord));
     EXPECT_EQ(take(iStrList), made);
     EXPECT_FALSE(take(iStrList));
 
     book->KeepDerived(made, 0);
     EXPECT_FALSE(take(iStrList));
-    keep(-1);
+    keepAs(generation() + 1);
     EXPECT_FALSE(take(iStrList));
-    keep(0);
+    keep();
     EXPECT_FALSE(book->TakeDerived(iStrList));
 
-    keep(0);
+    keep();
     ASSERT_TRUE(book->WritePart(a, 0, Titled("a", "two"), ""));
-    EXPECT_FALSE(take(iStrList));
-
-    keep(0);
-    Child writer([&](Child&) {
-        TPtr<CLocalBook> other = OpenBook(path);
-        return other && other->WritePart(new CRef(a->Loc()), 0, Titled("a", "three"), "") &&
-                       other->Close()
-                   ? 0
-                   : 1;
-    });
-    ASSERT_EQ(writer.Wait(), 0);
-    EXPECT_FALSE(take(iStrList));
-    keep(0);
     EXPECT_EQ(take(iStrList), made);
+
+    keep();
+    writeElsewhere("three");
+    EXPECT_FALSE(take(iStrList));
+    const uint64_t before = generation();
+    writeElsewhere("four");
+    keepAs(before);
+    EXPECT_FALSE(take(iStrList));
+    keep();
+    EXPECT_EQ(take(iStrList), made);
+}
+
+// A write of this book object forgets what it wrote and keeps the rest, each answer as it was;
+// a write of another process forgets everything.
+TEST_F(SharingTest, AWriteOfTheBookObjectKeepsWhatItDidNotTouch) {
+    TPtr<CLocalBook> book = MakeBook(path);
+    TPtr<CRef> nodes[2] = {new CRef, new CRef};
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = i == 0 ? "a" : "b";
+        ASSERT_TRUE(book->CreateNode(nodes[i], Titled(name, "one"), TPtr<CAtom>(), ""));
+        ASSERT_TRUE(book->MakeBookKey('K', name.c_str(), nodes[i], false));
+    }
+    struct Held {
+        bool manifestA, manifestB, chainA, chainB;
+        bool operator==(const Held&) const = default;
+    };
+    // Reads both manifests and both chains, and tells which of the answers read before still
+    // hold; the first time nothing was read before.
+    TPtr<CAtom> manifests[2];
+    aReadMark marks[2];
+    const auto look = [&] {
+        CBookReading reading{TPtr<CBook>(book)};
+        bool held[4] = {};
+        for (int i = 0; i < 2; ++i) {
+            held[i] = book->ManifestHolds(nodes[i]->Loc(), manifests[i].Ptr());
+            held[2 + i] = book->RefsHold(marks[i]);
+            manifests[i] = book->ReadSharedManifest(nodes[i]);
+            std::vector<uint32_t> found;
+            EXPECT_TRUE(book->FindMarkedRefs('K', i == 0 ? "a" : "b", found, false, marks[i]));
+            EXPECT_NE(std::find(found.begin(), found.end(), nodes[i]->Loc()), found.end());
+            EXPECT_TRUE(book->ManifestHolds(nodes[i]->Loc(), manifests[i].Ptr()));
+            EXPECT_TRUE(book->RefsHold(marks[i]));
+        }
+        return Held{held[0], held[1], held[2], held[3]};
+    };
+    const struct {
+        const char* write;
+        std::function<bool()> make;
+        Held held;
+    } cases[] = {
+        {"nothing", [] { return true; }, {true, true, true, true}},
+        {"manifest of a", [&] { return book->WritePart(nodes[0], 0, Titled("a", "two"), ""); },
+         {false, true, true, true}},
+        {"content of a", [&] { return book->WritePart(nodes[0], 1, StoredBlock(90), ""); },
+         {true, true, true, true}},
+        {"chain of b",
+         [&] { return book->MakeBookKey('K', "b", nodes[0], false); },
+         {true, true, true, false}},
+        {"another node",
+         [&] {
+             TPtr<CRef> c = new CRef;
+             return book->CreateNode(c, Titled("c", "one"), TPtr<CAtom>(), "") &&
+                    book->MakeBookKey('N', "c", c, false);
+         },
+         {true, true, true, true}},
+        {"another process",
+         [&] {
+             Child writer([&](Child&) {
+                 TPtr<CLocalBook> other = OpenBook(path);
+                 TPtr<CRef> d = new CRef;
+                 return other && other->CreateNode(d, Titled("d", "one"), TPtr<CAtom>(), "") &&
+                                other->Close()
+                            ? 0
+                            : 1;
+             });
+             return writer.Wait() == 0;
+         },
+         {false, false, false, false}},
+    };
+    look();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.write);
+        ASSERT_TRUE(c.make());
+        EXPECT_EQ(look(), c.held);
+    }
 }
 
 // A book made before the change counter (zeros where it lies) reads as counter 0, and its

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -33,9 +34,11 @@ public:
         ++keys;
         return CLocalBook::FindBookKey(kind, key, hits, cut);
     }
-    bool FindBookRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut) override {
+    // FindBookRefs comes here too.
+    bool FindMarkedRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut,
+                        aReadMark& mark) override {
         ++keys;
-        return CLocalBook::FindBookRefs(kind, key, nodes, cut);
+        return CLocalBook::FindMarkedRefs(kind, key, nodes, cut, mark);
     }
     // Off: no path object finds the facts of an earlier one, as after another process's write.
     TPtr<CAtom> TakeDerived(int16_t type) override {
@@ -172,6 +175,7 @@ protected:
 
     void SetUserKeys(const char* keys) { CSystem::GetInstance()->UserKeys(keys); }
     void SeesWhatChanged(bool fresh);
+    void SeesEveryWrite(bool elsewhere);
     // Adds a relation along "C" from the parent to the child, and back along "P".
     void Link(const char* parent, const char* child) {
         ASSERT_TRUE(Named(parent)->AddLink(TPtr<CBook>(), Named(child), "", "C", "P"));
@@ -588,6 +592,109 @@ void TPathEval::SeesWhatChanged(bool fresh) {
 TEST_F(TPathEval, TheNextEvaluationSeesWhatChangedSinceTheLast) { SeesWhatChanged(false); }
 
 TEST_F(TPathEval, ANewPathObjectSeesWhatChangedSinceTheLast) { SeesWhatChanged(true); }
+
+// After every kind of write, by this book object or by another process, the next evaluation of a
+// path object that evaluated before it, and of a new one, answers as a book object that has kept
+// nothing does; a write of this book object rereads only what it touched.
+void TPathEval::SeesEveryWrite(bool elsewhere) {
+    using Write = std::function<bool(TPtr<CBook>)>;
+    const auto retitle = [this](const char* name, const char* title, size_t padding) {
+        return [=, this](TPtr<CBook> in) {
+            TPtr<CTopic> topic = Named(name, in);
+            if (!topic) return false;
+            topic->SetTitle(title);
+            if (padding > 0) {
+                topic->GetManifest()->PutManifestField("Source", std::string(padding, 's').c_str());
+            }
+            return topic->WriteManifest(TPtr<CBook>());
+        };
+    };
+    const struct {
+        const char* write;
+        Write make;
+        // Manifests a later evaluation by this book object reads again.
+        uint64_t reread;
+    } cases[] = {
+        {"manifest in place", retitle("b1", "Intro", 0), 1},
+        {"manifest moved", retitle("c2", "Appendix", 700), 1},
+        {"new topic",
+         [this](TPtr<CBook> in) {
+             TPtr<CTopic> under = Named("c1", in);
+             return under && under->MakeTopic(TPtr<CBook>(), "Intro", "i3", "", "");
+         },
+         1},
+        {"link",
+         [this](TPtr<CBook> in) {
+             return Named("c1", in)->AddLink(TPtr<CBook>(), Named("i2", in), "", "C", "P");
+         },
+         0},
+        {"cut link",
+         [this](TPtr<CBook> in) {
+             return Named("c1", in)->CutLink(TPtr<CBook>(), Named("b1", in), "", "C", "P");
+         },
+         0},
+        {"alias", [this](TPtr<CBook> in) { return Named("i1", in)->AddAlias(in, "", "C", "n1"); },
+         0},
+        {"body",
+         [this](TPtr<CBook> in) {
+             return Named("i1", in)->WriteBody(TPtr<CBook>(), "", booktest::Lines(3, 5, 'q'));
+         },
+         0},
+        {"read keys",
+         [this](TPtr<CBook> in) {
+             TPtr<CTopic> topic = Named("a1", in);
+             topic->GetManifest()->PutManifestField("ReadKeys", "|secret");
+             return topic->WriteManifest(TPtr<CBook>());
+         },
+         1},
+    };
+    const char* const paths[] = {"//*", "//intro", "//intro/..", "//notes/*", "chapter//*"};
+    // The hits of every path from the root, as a path object on the book gives them.
+    const auto hits = [&](CTPath& path, CLocalBook& in) {
+        std::string out;
+        for (const char* text : paths) {
+            TPtr<CFindList> found = path.SelectTopics(Named("root", TPtr<CBook>(&in)), text);
+            out += std::string(text) + ":";
+            for (int32_t i = 1; found && i <= found->Number(); ++i)
+                out += " " + NameAt(in, found->FindItem(i)->GetRef()->Loc());
+            out += "\n";
+        }
+        return out;
+    };
+    TPtr<CTPath> kept = new CTPath(TPtr<CBook>(book));
+    hits(*kept, *book);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.write);
+        if (elsewhere) {
+            ASSERT_EQ(tltest::RunInChild([&] {
+                          TPtr<CLocalBook> writer = new CLocalBook((dir / "book.tov").c_str());
+                          if (!writer->Open()) return 1;
+                          writer->SetManifestTemplate(topictest::Template());
+                          return c.make(TPtr<CBook>(writer)) && writer->Close() ? 0 : 2;
+                      }),
+                      0);
+        } else {
+            ASSERT_TRUE(c.make(TPtr<CBook>(book)));
+        }
+        TPtr<CLocalBook> fresh = new CLocalBook((dir / "book.tov").c_str());
+        ASSERT_TRUE(fresh->Open());
+        CTPath oracle{TPtr<CBook>(fresh)};
+        const std::string expected = hits(oracle, *fresh);
+        ASSERT_TRUE(fresh->Close());
+        const uint64_t before = kept->TopicReads();
+        EXPECT_EQ(hits(*kept, *book), expected);
+        if (!elsewhere) {
+            EXPECT_EQ(kept->TopicReads() - before, c.reread);
+        }
+        CTPath made{TPtr<CBook>(book)};
+        EXPECT_EQ(hits(made, *book), expected);
+        EXPECT_EQ(made.TopicReads(), 0u);
+    }
+}
+
+TEST_F(TPathEval, TheNextEvaluationSeesEveryWriteOfItsBook) { SeesEveryWrite(false); }
+
+TEST_F(TPathEval, TheNextEvaluationSeesEveryWriteOfAnotherProcess) { SeesEveryWrite(true); }
 
 // One evaluation reads each topic's manifest once and each relation key once, however often
 // name tests, string values and comparison pairs need them.
