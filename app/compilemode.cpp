@@ -4,6 +4,7 @@
 #include "base/config/prefs.h"
 #include "base/core/args.h"
 #include "base/core/file.h"
+#include "base/core/paths.h"
 #include "language/runtime/zintrel.h"
 #include "window/system/events/system.h"
 
@@ -41,11 +42,7 @@ bool CCompile::InitInstance() {
     system_->ImagesPath(paths_.imagesPath.c_str());
     if (!loadPreferences()) return false;
     CPreferences* preferences = CPreferences::GetInstance();
-    int32_t lines = 0;
-    preferences->Enter();
-    preferences->GetPreference("interface", "mousewheel", lines);
-    preferences->Leave();
-    system_->WheelScroll(lines);
+    system_->WheelScroll(preferences->LockedIntPref("interface", "mousewheel"));
     runtime_ = new CZintrel;
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "base/config/fileset.h"
 #include "base/core/args.h"
+#include "base/core/paths.h"
 #include "platform/os/process.h"
 #include "window/system/controls/dialog.h"
 
@@ -38,11 +39,6 @@ bool aBookPaths::CheckBookName() const {
 
 std::string aBookPaths::BareName() const {
     return CFileOps::CutExtension(CFileOps::CutFilePath(bookName.c_str()).c_str());
-}
-
-std::string InFolder(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 std::string ProgramFolder() {

@@ -34,8 +34,6 @@ struct aBookPaths {
 // The program's folder: the folder of its file (with its trailing "/"), else the current
 // directory.
 std::string ProgramFolder();
-// The name inside the folder, one "/" between them; the name alone for an empty folder.
-std::string InFolder(const std::string& folder, const std::string& name);
 
 // The preferences file: the book's bare name with ".kpf" in the first folder that holds it,
 // else "tolvane.kpf" in the first that holds that. An empty folder is the current directory;

@@ -21,28 +21,6 @@ namespace {
 constexpr int16_t kDefaultPatience = 100;
 constexpr const char* kCaption = "Tolvane";
 
-// Each read holds the preferences' own lock.
-std::string textPreference(CPreferences* preferences, const char* path, const char* prefID) {
-    preferences->Enter();
-    std::string text = preferences->GetStringPref(path, prefID);
-    preferences->Leave();
-    return text;
-}
-
-int32_t numberPreference(CPreferences* preferences, const char* path, const char* prefID) {
-    int32_t number = 0;
-    preferences->Enter();
-    preferences->GetPreference(path, prefID, number);
-    preferences->Leave();
-    return number;
-}
-
-std::string trimmed(std::string text) {
-    Trim(text.data(), weBoth);
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
-
 }  // namespace
 
 CRun::CRun(CSystem* system) : system_(system) {
@@ -111,20 +89,20 @@ bool CRun::loadPreferences() {
 
 void CRun::initComm() {
     CPreferences* preferences = CPreferences::GetInstance();
-    const int32_t pause = numberPreference(preferences, "comm", "pause");
+    const int32_t pause = preferences->LockedIntPref("comm", "pause");
     patience_ = pause == 0 ? kDefaultPatience : int16_t(pause);
-    userName_ = trimmed(textPreference(preferences, "comm", "username"));
-    std::string active = textPreference(preferences, "comm", "listen/active");
+    userName_ = Trimmed(preferences->LockedStringPref("comm", "username").c_str());
+    std::string active = preferences->LockedStringPref("comm", "listen/active");
     const char first = active.empty() ? '\0' : AsciiUpper(active[0]);
-    port_ =
-        (first == 'Y' || first == 'T') ? numberPreference(preferences, "comm", "listen/port") : 0;
+    port_ = (first == 'Y' || first == 'T') ? preferences->LockedIntPref("comm", "listen/port") : 0;
     // The loopback address unless the preferences name another, or all of them.
-    const std::string address = trimmed(textPreference(preferences, "comm", "listen/address"));
+    const std::string address =
+        Trimmed(preferences->LockedStringPref("comm", "listen/address").c_str());
     if (EqualNoCase(address, "all") || address == "*")
         rules_.address = "0.0.0.0";
     else if (!address.empty())
         rules_.address = address;
-    const int32_t peerLimit = numberPreference(preferences, "comm", "listen/peerlimit");
+    const int32_t peerLimit = preferences->LockedIntPref("comm", "listen/peerlimit");
     if (peerLimit > 0) rules_.peerLimit = peerLimit;
 }
 
@@ -137,8 +115,8 @@ bool CRun::initZintra() {
     system_->ExecPath(paths_.execPath.c_str());
     system_->KivsPath(paths_.kivsPath.c_str());
     system_->UserName(userName_.c_str());
-    system_->ServerIP(textPreference(preferences, "comm/server", "ip").c_str());
-    system_->ServerPort(numberPreference(preferences, "comm/server", "port"));
+    system_->ServerIP(preferences->LockedStringPref("comm/server", "ip").c_str());
+    system_->ServerPort(preferences->LockedIntPref("comm/server", "port"));
     runtime_ = new CZintrel;
     system_->Zintra(runtime_.Ptr());
     if (!runtime_->SetGlobal("System", "CSystem", reinterpret_cast<uintptr_t>(system_))) {

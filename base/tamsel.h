@@ -22,6 +22,7 @@
 #include "base/core/factory.h"
 #include "base/core/prefixb.h"
 #include "base/core/ptr.h"
+#include "base/core/scopeguard.h"
 #include "base/core/typecodes.h"
 
 // ---- core: containers ----

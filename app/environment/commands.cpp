@@ -8,6 +8,7 @@
 #include "app/modes.h"
 #include "base/config/fileset.h"
 #include "base/config/prefs.h"
+#include "base/core/paths.h"
 #include "base/core/strings.h"
 #include "language/compiler/dezintra.h"
 #include "language/debugger/nittle.h"
@@ -37,12 +38,6 @@ void tell(const char* title, const std::string& text) {
     SessionBox(title, text.c_str(), kCommandBox);
 }
 
-std::string trimmedEntry(std::string text) {
-    Trim(text.data(), weBoth);
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
-
 bool isFolder(const std::string& path) {
     std::error_code error;
     return std::filesystem::is_directory(path, error);
@@ -62,7 +57,7 @@ std::optional<std::vector<std::string>> CTolvane::ask(
     std::vector<std::string> values;
     for (const anEntry& entry : entries) {
         std::unique_ptr<char[]> value = dialog->GetAcceptValue(entry.key);
-        values.push_back(trimmedEntry(value ? value.get() : ""));
+        values.push_back(Trimmed(value ? value.get() : ""));
     }
     return values;
 }
@@ -79,7 +74,7 @@ bool CTolvane::onNewBook(CEvent*) {
         tell("New Tamsel", "Nothing to create");
         return true;
     }
-    const std::string folder = trimmedEntry(CFileOps::GetFilePath(name.c_str()));
+    const std::string folder = Trimmed(CFileOps::GetFilePath(name.c_str()).c_str());
     // The book goes into the folder by its path: the working directory stays as it is.
     if (!folder.empty() && !isFolder(folder) && !CFileOps::MakeDir(folder.c_str())) {
         tell("New Tamsel", "Failed to create directory");
@@ -146,7 +141,7 @@ bool CTolvane::onDecompile(CEvent*) {
         tell("Decompile Module", "Nothing to decompile");
         return true;
     }
-    System::SetAppCursor(2);
+    System::SetAppCursor(System::cursorWait);
     const std::string module = CFileOps::CutExtension(given.c_str());
     const std::string bare = CFileOps::CutFilePath(module.c_str());
     std::string folder = CFileOps::GetFilePath(module.c_str());
@@ -165,7 +160,7 @@ bool CTolvane::onDecompile(CEvent*) {
     CDeZintra dumper;
     const bool listed =
         dumper.DeZintraer(compiled.c_str(), listing.c_str(), source.c_str());
-    System::SetAppCursor(1);
+    System::SetAppCursor(System::cursorArrow);
     if (!listed) {
         tell("Decompile Module", "Could not decompile <" + compiled + ">");
         return false;

@@ -21,12 +21,6 @@ constexpr uint32_t kRunBox = 0x00400001;
 // The longest run text a topic's field gives.
 constexpr size_t kMaxRunText = 1023;
 
-std::string trimmedRun(std::string text) {
-    Trim(text.data(), weBoth);
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
-
 // Whether the upper-cased text begins with the prefix.
 bool startsWith(const std::string& capitals, const char* prefix) {
     return capitals.rfind(prefix, 0) == 0;
@@ -40,7 +34,7 @@ std::string capitalsOf(std::string text) {
 // The rest after the prefix, trimmed, when the text begins with it; else the text.
 std::string afterPrefix(const std::string& text, const std::string& capitals,
                         const char* prefix) {
-    return startsWith(capitals, prefix) ? trimmedRun(text.substr(std::strlen(prefix))) : text;
+    return startsWith(capitals, prefix) ? Trimmed(text.substr(std::strlen(prefix)).c_str()) : text;
 }
 
 }  // namespace
@@ -59,7 +53,7 @@ bool CTolvane::onRun(CEvent* event) {
     std::string proc;
     std::string parameter;
     if (given) {
-        text = trimmedRun(std::string(given, strnlen(given, kMaxRunText)));
+        text = Trimmed(std::string_view(given, strnlen(given, kMaxRunText)));
         if (text.empty()) return true;
     } else {
         const auto values = ask("tolvane/run", "Run Module",
@@ -90,7 +84,7 @@ bool CTolvane::onRun(CEvent* event) {
                        kRunBox);
             return true;
         }
-        startProgram(trimmedRun(text.substr(waits ? 5 : 4)), waits);
+        startProgram(Trimmed(text.substr(waits ? 5 : 4).c_str()), waits);
         return true;
     }
     if (startsWith(capitals, "HTTP:") || startsWith(capitals, "HTTPS:")) {
@@ -128,12 +122,10 @@ void CTolvane::openAddress(const std::string& address) {
 }
 
 bool CTolvane::runXUL(const std::string& form) {
-    System::SetAppCursor(2);
+    const auto arrow = System::WaitCursor();
     std::string place;
     if (CPreferences* preferences = CPreferences::GetInstance()) {
-        preferences->Enter();
-        place = preferences->GetStringPref("windows", "formwindow/place/text()");
-        preferences->Leave();
+        place = preferences->LockedStringPref("windows", "formwindow/place/text()");
     }
     TPtr<CPoint> at = new CPoint(place.c_str());
     TPtr<CFormWindow> window =
@@ -147,6 +139,5 @@ bool CTolvane::runXUL(const std::string& form) {
         SessionBox("Running XUL Form", "Warning: The XUL document contained an error.",
                    kSessionErrorBox);
     }
-    System::SetAppCursor(1);
     return opened;
 }

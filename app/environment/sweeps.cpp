@@ -109,11 +109,7 @@ TPtr<CFont> fontOf(const char* path, TPtr<CAtom> fallback) {
 void CTolvane::clearKobs(const std::string& folders) {
     if (folders.empty()) return;
     CPreferences* preferences = CPreferences::GetInstance();
-    if (!preferences) return;
-    preferences->Enter();
-    const bool kill = preferences->GetBoolPref("interface", "killkobs");
-    preferences->Leave();
-    if (!kill) return;
+    if (!preferences || !preferences->LockedBoolPref("interface", "killkobs")) return;
     for (const std::string& folder : foldersOf(folders)) sweepFolder(folder);
 }
 
@@ -180,10 +176,7 @@ void CTolvane::assignKeys(CTranslate& translator, CNode* command) {
 void CTolvane::initImages() {
     CPreferences* preferences = CPreferences::GetInstance();
     if (preferences) {
-        preferences->Enter();
-        const std::string image = preferences->GetStringPref("paths", "image");
-        preferences->Leave();
-        imagesPath_ = image + ";" + system_->ImagesPath();
+        imagesPath_ = preferences->LockedStringPref("paths", "image") + ";" + system_->ImagesPath();
         system_->ImagesPath(imagesPath_.c_str());
     }
     char found[sizeString];

@@ -10,6 +10,7 @@
 #include "base/core/args.h"
 #include "base/core/console.h"
 #include "base/core/factory.h"
+#include "base/core/paths.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
 #include "base/core/var.h"
@@ -36,27 +37,6 @@ struct aWindowPlace {
     int16_t width = 250;
     int16_t height = 500;
 };
-
-std::string tolvanePreference(CPreferences* preferences, const char* path, const char* prefID) {
-    preferences->Enter();
-    std::string text = preferences->GetStringPref(path, prefID);
-    preferences->Leave();
-    return text;
-}
-
-int32_t tolvaneNumber(CPreferences* preferences, const char* path, const char* prefID) {
-    int32_t number = 0;
-    preferences->Enter();
-    preferences->GetPreference(path, prefID, number);
-    preferences->Leave();
-    return number;
-}
-
-std::string trimmedText(std::string text) {
-    Trim(text.data(), weBoth);
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
 
 // The debugger output's "name=value" lines of the paths.
 void tracePath(const char* name, const std::string& value) {
@@ -114,7 +94,7 @@ bool CTolvane::InitInstance() {
     system_->BookName(bookName_.c_str());
     if (!initPaths(bookName_)) return false;
     CPreferences* preferences = CPreferences::GetInstance();
-    system_->WheelScroll(tolvaneNumber(preferences, "interface", "mousewheel"));
+    system_->WheelScroll(preferences->LockedIntPref("interface", "mousewheel"));
     initManifest();
     initComm();
     book_ = initTamsel(bookName_, true);
@@ -213,12 +193,12 @@ void CTolvane::dumpPreferences() {
 void CTolvane::initComm() {
     CPreferences* preferences = CPreferences::GetInstance();
     if (!preferences) return;
-    userName_ = trimmedText(tolvanePreference(preferences, "comm", "username"));
-    const std::string active = tolvanePreference(preferences, "comm", "listen/active");
+    userName_ = Trimmed(preferences->LockedStringPref("comm", "username").c_str());
+    const std::string active = preferences->LockedStringPref("comm", "listen/active");
     const char first = active.empty() ? '\0' : AsciiUpper(active[0]);
     if (first != 'Y' && first != 'T') return;
-    system_->ListenURL(tolvanePreference(preferences, "comm", "listen/url").c_str());
-    system_->ListenPort(tolvanePreference(preferences, "comm", "listen/port").c_str());
+    system_->ListenURL(preferences->LockedStringPref("comm", "listen/url").c_str());
+    system_->ListenPort(preferences->LockedStringPref("comm", "listen/port").c_str());
 }
 
 bool CTolvane::initZintra() {
@@ -234,10 +214,10 @@ bool CTolvane::initZintra() {
     system_->BookName(bookName_.c_str());
     // The local user's keys, which the topics' EditKeys and ReadKeys are checked against.
     // Nothing else sets them; without the preference the user has none.
-    system_->UserKeys(trimmedText(tolvanePreference(preferences, "comm", "userkeys")).c_str());
+    system_->UserKeys(Trimmed(preferences->LockedStringPref("comm", "userkeys").c_str()).c_str());
     system_->UserName(userName_.c_str());
-    system_->ServerIP(tolvanePreference(preferences, "comm/server", "ip").c_str());
-    system_->ServerPort(tolvaneNumber(preferences, "comm/server", "port"));
+    system_->ServerIP(preferences->LockedStringPref("comm/server", "ip").c_str());
+    system_->ServerPort(preferences->LockedIntPref("comm/server", "port"));
     runtime_ = new CZintrel;
     system_->Zintra(runtime_.Ptr());
     if (!runtime_->SetGlobal("System", "CSystem", reinterpret_cast<uintptr_t>(system_)))
@@ -302,7 +282,7 @@ CWindow* CTolvane::openSession(TPtr<CBook> book, const std::string& title,
 void CTolvane::login() {
     CPreferences* preferences = CPreferences::GetInstance();
     if (!preferences || !runtime_) return;
-    const std::string script = tolvanePreference(preferences, "login", "");
+    const std::string script = preferences->LockedStringPref("login", "");
     if (script.empty()) return;
     runtime_->Run(script.c_str(), "", "", false, false, nullptr);
 }

@@ -30,11 +30,9 @@ constexpr size_t kLongestName = 511;
 // The topic whose edit right making a node takes.
 constexpr const char* kRootTopic = "Root";
 
-std::string trimmed(const std::string& text) { return RemoteLink::Trimmed(text); }
-
 // A node location: the number, 0 for a text that is no number of 32 bits.
 uint32_t locationOf(const std::string& text) {
-    const std::string number = trimmed(text);
+    const std::string number = Trimmed(text);
     if (number.empty() || number.size() > 10 ||
         number.find_first_not_of("0123456789") != std::string::npos)
         return 0;

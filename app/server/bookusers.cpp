@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "base/book/remotelink.h"
 #include "base/config/prefs.h"
+#include "base/core/strings.h"
 #include "base/dom/nodelist.h"
 #include "base/dom/xpath.h"
 
@@ -19,7 +19,7 @@ std::string entryOf(const std::string& name) { return "*[name()=" + XPathLiteral
 bool isSetting(const std::string& user) { return user == kAnyone || user == kRemoteSearch; }
 
 std::string bookFile(CPreferences& preferences, const std::string& book) {
-    return RemoteLink::Trimmed(preferences.GetStringPref("books", entryOf(book).c_str()));
+    return Trimmed(preferences.GetStringPref("books", entryOf(book).c_str()));
 }
 
 std::string ownKeys(CPreferences& preferences, const std::string& book, const std::string& user) {
@@ -53,7 +53,7 @@ aBookEntry aBookEntry::Of(const std::string& book, const std::string& user) {
     if (entry.keys.empty() && !isSetting(user))
         entry.keys = preferences->GetStringPref(entryOf(book).c_str(), kAnyone);
     entry.search =
-        RemoteLink::Trimmed(preferences->GetStringPref(entryOf(book).c_str(), kRemoteSearch));
+        Trimmed(preferences->GetStringPref(entryOf(book).c_str(), kRemoteSearch));
     return entry;
 }
 

@@ -47,12 +47,6 @@ constexpr const char* kMethods[][2] = {
     {"POST", "post"},       {"PUT", "put"},       {"TRACE", "trace"},
 };
 
-std::string trimmedText(std::string text) {
-    Trim(text.data(), weBoth);
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
-
 std::string cut(std::string text, size_t longest) {
     if (text.size() > longest) text.resize(longest);
     return text;
@@ -77,11 +71,7 @@ const char* methodWord(const std::string& line) {
 // One setting, read under the preferences' lock; empty without preferences.
 std::string preference(const char* path, const std::string& prefID) {
     CPreferences* preferences = CPreferences::GetInstance();
-    if (!preferences) return std::string();
-    preferences->Enter();
-    std::string text = preferences->GetStringPref(path, prefID.c_str());
-    preferences->Leave();
-    return text;
+    return preferences ? preferences->LockedStringPref(path, prefID.c_str()) : std::string();
 }
 
 // The filter modules, in document order; the texts are copied while the preferences are held.
@@ -212,29 +202,29 @@ int32_t CServer::doHTTP(TPtr<CStrList> headers, TPtr<CAtom> body) {
 // ---- FP ----
 
 int32_t CServer::doProc(Request& request) {
-    const std::string text = trimmedText(request.text);
+    const std::string text = Trimmed(request.text.c_str());
     if (text.empty()) {
         Log('D', "CServer.doProc:        * Misformed header - no action");
         return refuse(request, "400 Bad Request - Misformed header - no action");
     }
     TPtr<CRecord> record = new CRecord(text.c_str());
-    const std::string action = trimmedText(cut(record->GetField(1), kLongestAction));
+    const std::string action = Trimmed(cut(record->GetField(1), kLongestAction).c_str());
     if (action.empty()) {
         Log('D', "CServer.doProc:        * Missing action name");
         return refuse(request, "400 Bad Request - Missing action name");
     }
     record->DeleteField(1);
-    const std::string arguments = trimmedText(cut(record->GetDelimStr(), kLongestText));
+    const std::string arguments = Trimmed(cut(record->GetDelimStr(), kLongestText).c_str());
     // The action comes from the peer: it selects a setting by its exact name only.
     const std::string equivalent =
         cut(preference("comm", "*[name()=" + XPathLiteral(action) + "]"), kLongestAction);
     TPtr<CRecord> named = new CRecord(equivalent.c_str());
-    const std::string module = equivalent.empty() ? "" : trimmedText(named->GetField(1));
+    const std::string module = equivalent.empty() ? "" : Trimmed(named->GetField(1).c_str());
     if (module.empty()) {
         Log('D', "CServer.doProc:        * Missing module equivalent");
         return refuse(request, "400 Bad Request - No user-specified module equivalent");
     }
-    const std::string procedure = trimmedText(cut(named->GetField(2), kLongestProcedure));
+    const std::string procedure = Trimmed(cut(named->GetField(2), kLongestProcedure).c_str());
     const aPosted before = Posted();
     if (!initEnv(request.headers, request.body)) {
         termEnv();
@@ -282,18 +272,18 @@ TPtr<CTopic> CServer::eventTopic(const TPtr<CBook>& book, const std::string& nod
 }
 
 int32_t CServer::doEvent(Request& request) {
-    const std::string text = trimmedText(request.text);
+    const std::string text = Trimmed(request.text.c_str());
     if (text.empty()) {
         Log('D', "CServer.doEvent:       * Misformed header");
         return refuse(request, "400 Bad Request - Misformed header");
     }
     TPtr<CRecord> record = new CRecord(text.c_str(), ".");
-    const std::string node = trimmedText(cut(record->GetField(1), kLongestProcedure));
+    const std::string node = Trimmed(cut(record->GetField(1), kLongestProcedure).c_str());
     if (node.empty()) {
         Log('D', "CServer.doEvent:       * Missing module name");
         return refuse(request, "400 Bad Request - Missing module name");
     }
-    const std::string event = trimmedText(cut(record->GetField(2), kLongestProcedure));
+    const std::string event = Trimmed(cut(record->GetField(2), kLongestProcedure).c_str());
     if (event.empty()) {
         Log('D', "CServer.doEvent:       * Missing event name");
         return refuse(request, "400 Bad Request - Missing event name");

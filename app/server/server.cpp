@@ -244,7 +244,7 @@ bool CServer::need(Request& request, const char* name, const char* status, std::
         ackError("%s", status);
         return false;
     }
-    if (trim) value = RemoteLink::Trimmed(value);
+    if (trim) value = Trimmed(value);
     return true;
 }
 

@@ -29,10 +29,7 @@ std::string_view fieldTrimmed(std::string_view text) {
 
 // Field n of the record, trimmed; empty when the record has no such field.
 std::string keyOf(const CRecord& record, int16_t n) {
-    std::string key = record.GetField(n);
-    Trim(key.data(), weBoth);
-    key.resize(std::strlen(key.c_str()));
-    return key;
+    return Trimmed(record.GetField(n).c_str());
 }
 
 }  // namespace
@@ -232,9 +229,7 @@ std::string CManifest::SourceType(const char* source, const char* attribute) {
     TL_ASSERT(attribute);
     // The source is a manifest's field, so book data: too long a text matches nothing.
     if (!source || std::strlen(source) >= sizeString) return std::string();
-    std::string copy = source;
-    ::Trim(copy.data(), weBoth);
-    copy.resize(std::strlen(copy.c_str()));
+    std::string copy = Trimmed(source);
     LwrStr(copy.data());
     CPreferences* prefs = CPreferences::GetInstance();
     if (!prefs) return std::string();

@@ -13,8 +13,6 @@ namespace {
 
 constexpr const char* kScheme = "kiv://";
 
-std::string trimmed(const std::string& text) { return RemoteLink::Trimmed(text); }
-
 // The file the preferences give for the book's name under path, else the name with ".tov".
 TPtr<CBook> localBook(const std::string& name, const char* path, const char* rest,
                       const char* address) {
@@ -56,9 +54,9 @@ TPtr<CBook> CBook::NewBook(TPtr<CComm> comm, const char* userName, const char* a
         return TPtr<CBook>();
     }
     if (scheme < 0) return localBook(copy, "books/", "filename/text()", given.c_str());
-    std::string rest = trimmed(copy + std::strlen(kScheme));
+    std::string rest = Trimmed(copy + std::strlen(kScheme));
     if (rest.starts_with('/')) {
-        rest = trimmed(rest.substr(1));
+        rest = Trimmed(rest.substr(1));
         if (rest.empty()) {
             SysLog::Log('D', "Badly formed URI <%s>", given.c_str());
             return TPtr<CBook>();

@@ -73,7 +73,7 @@ constexpr OpText kOpTexts[] = {
 CRemoteBook::CRemoteBook(TPtr<CComm> comm, const char* userName, const char* address)
     : CBook(address), link_(std::move(comm)), userName_(userName ? userName : "") {
     SetTypeCode(kType);
-    std::string text = Text::Trimmed(address ? address : "");
+    std::string text = Trimmed(address ? address : "");
     if (text.starts_with("kiv://")) text.erase(0, 6);
     address_ = text;
     // host:port "/" name "/" ignored
@@ -389,7 +389,7 @@ bool CRemoteBook::CreateNode(TPtr<CRef> ref, TPtr<CAtom> manifest, TPtr<CAtom> c
         !checksPass(head)) {
         return false;
     }
-    const std::string loc = Text::Trimmed(head.Attr("loc"));
+    const std::string loc = Trimmed(head.Attr("loc"));
     const int64_t location = IsNumber(loc.c_str()) ? std::strtoll(loc.c_str(), nullptr, 10) : 0;
     if (location <= 0 || location > int64_t(UINT32_MAX)) return Fail(errRemoteReply);
     if (ref) ref->Loc(uint32_t(location));

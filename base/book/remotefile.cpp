@@ -63,7 +63,7 @@ int32_t CRemoteFile::MaxMs() { return maxMs.load(std::memory_order_relaxed); }
 CRemoteFile::CRemoteFile(TPtr<CComm> comm, const char* userName, const char* url)
     : link_(std::move(comm)), userName_(userName ? userName : ""), url_(url ? url : "") {
     SetTypeCode(kType);
-    const std::string address = RemoteLink::Trimmed(url_);
+    const std::string address = Trimmed(url_);
     // The scheme is cut so that the address begins with "/"; the URL comes from a script or a
     // page, so another scheme leaves the object unable to transfer rather than ending the
     // program.

@@ -33,14 +33,6 @@ std::string RemoteLink::AttributeText(const std::string& value) {
     return text;
 }
 
-std::string RemoteLink::Trimmed(const std::string& text) {
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && IsBlank(text[first])) ++first;
-    while (last > first && IsBlank(text[last - 1])) --last;
-    return text.substr(first, last - first);
-}
-
 bool RemoteLink::Open(const std::string& hostIP, int32_t hostPort) {
     Close();
     id_ = NewID();

@@ -27,8 +27,6 @@ public:
     // The value escaped as XML attribute text: nothing in it can end the attribute, add another
     // or split the line.
     static std::string AttributeText(const std::string& value);
-    // The text without blanks at either end.
-    static std::string Trimmed(const std::string& text);
 
     // Connects a session of a new id and a new result to the host; false, with the outcome in
     // Result(), without an endpoint or a connection.

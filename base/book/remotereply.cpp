@@ -90,7 +90,7 @@ std::string CRemoteBook::Head::Attr(const char* attribute) const {
 bool CRemoteBook::readHead(const std::vector<std::string>& reply, const char* name, Head& head) {
     if (reply.empty()) return Fail(errRemoteReply);
     // A node list's first line opens its element: it is read closed, as the element alone.
-    std::string line = RemoteLink::Trimmed(reply.front());
+    std::string line = Trimmed(reply.front());
     if (!line.ends_with("/>")) line += std::string("</") + name + ">";
     TPtr<CDocument> document = parsed({line});
     CElement* element = document ? document->DocumentElementPtr() : nullptr;
@@ -127,7 +127,7 @@ bool CRemoteBook::readNodes(const std::vector<std::string>& reply, const char* n
         if (child->NodeType() != ELEMENT_NODE || child->NodeName() != "node")
             return Fail(errRemoteReply);
         const char* loc = static_cast<CElement*>(child)->GetAttributePtr("loc");
-        const std::string number = RemoteLink::Trimmed(loc ? loc : "");
+        const std::string number = Trimmed(loc ? loc : "");
         const bool digits =
             !number.empty() && number.size() <= 10 &&
             std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });

@@ -50,6 +50,15 @@ std::string hexBytes(const char* text) {
     return hex;
 }
 
+template <typename T>
+T lockedPref(CPreferences& prefs, T (CPreferences::*get)(const char*, const char*),
+             const char* path, const char* prefID) {
+    prefs.Enter();
+    T value = (prefs.*get)(path, prefID);
+    prefs.Leave();
+    return value;
+}
+
 }  // namespace
 
 // ---- the singleton ----
@@ -184,6 +193,18 @@ std::string CPreferences::GetStringPref(const char* path, const char* prefID) {
     std::string text;
     readValue(path, prefID, text, SIZE_MAX);
     return text;
+}
+
+std::string CPreferences::LockedStringPref(const char* path, const char* prefID) {
+    return lockedPref(*this, &CPreferences::GetStringPref, path, prefID);
+}
+
+bool CPreferences::LockedBoolPref(const char* path, const char* prefID) {
+    return lockedPref(*this, &CPreferences::GetBoolPref, path, prefID);
+}
+
+int32_t CPreferences::LockedIntPref(const char* path, const char* prefID) {
+    return lockedPref(*this, &CPreferences::GetIntPref, path, prefID);
 }
 
 TPtr<CRecord> CPreferences::GetRecPref(const char* path, const char* prefID) {

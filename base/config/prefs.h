@@ -72,6 +72,11 @@ public:
     std::string GetStringPref(const char* path, const char* prefID);
     // An empty record when absent.
     TPtr<CRecord> GetRecPref(const char* path, const char* prefID);
+    // The getters above for a caller that reads one setting alone: each holds Enter()/Leave()
+    // around its read.
+    std::string LockedStringPref(const char* path, const char* prefID);
+    bool LockedBoolPref(const char* path, const char* prefID);
+    int32_t LockedIntPref(const char* path, const char* prefID);
 
     // The prefID of a setting kept under the element of that kind whose "name" child holds the
     // name exactly, followed by "/" and the rest: NamedPrefID("book", "it's", "filename") is

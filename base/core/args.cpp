@@ -35,16 +35,6 @@ ArgState& state() {
     return s;
 }
 
-bool isBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-std::string trimmedArg(std::string_view text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && isBlank(text[begin])) ++begin;
-    while (end > begin && isBlank(text[end - 1])) --end;
-    return std::string(text.substr(begin, end - begin));
-}
-
 void cut(std::string& text) {
     if (text.size() > kMaxElement) text.resize(kMaxElement);
 }
@@ -149,7 +139,7 @@ const char* argText(int16_t n) {
 // name=value: the value ends at a second "=" outside double quotes.
 void takeNamed(const std::string& field) {
     const size_t eq = field.find('=');
-    const std::string name = trimmedArg(std::string_view(field).substr(0, eq));
+    const std::string name = Trimmed(std::string_view(field).substr(0, eq));
     std::string_view rest = std::string_view(field).substr(eq + 1);
     bool quoted = false;
     size_t end = 0;
@@ -163,7 +153,7 @@ void takeNamed(const std::string& field) {
     if (!rest.empty() && rest.front() == '"') rest.remove_prefix(1);
     if (name.empty()) return;
     addName(name.c_str());
-    setValue(name.c_str(), trimmedArg(rest).c_str());
+    setValue(name.c_str(), Trimmed(rest).c_str());
 }
 
 // One blank-separated field of a command line text; false ends the parse.
@@ -187,18 +177,18 @@ bool takeField(std::string field) {
 void parseText(std::string_view text) {
     reset();
     ArgState& s = state();
-    s.parms = trimmedArg(text);
+    s.parms = Trimmed(text);
     s.hasParms = true;
     const std::string line = s.parms;
     size_t i = 0;
     while (i < line.size()) {
-        if (isBlank(line[i])) {
+        if (IsBlank(line[i])) {
             ++i;
             continue;
         }
         std::string field;
         bool quoted = false;
-        for (; i < line.size() && (quoted || !isBlank(line[i])); ++i) {
+        for (; i < line.size() && (quoted || !IsBlank(line[i])); ++i) {
             if (line[i] == '"') quoted = !quoted;
             field += line[i];
         }
@@ -213,12 +203,12 @@ void parseVector(int32_t argc, const char* const* argv) {
     for (int32_t i = 0; i < argc; ++i) {
         std::string element = argv && argv[i] ? argv[i] : "";
         cut(element);
-        element = trimmedArg(element);
+        element = Trimmed(element);
         s.parms += element;
         s.parms += ' ';
         dropQuotes(element);
         if (isSwitch(element)) {
-            takeSwitch(trimmedArg(std::string_view(element).substr(1)));
+            takeSwitch(Trimmed(std::string_view(element).substr(1)));
         } else if (!element.empty() && !takePositional(element)) {
             break;
         }
@@ -243,7 +233,7 @@ std::string ownCommandLine() {
         if (end == std::string::npos) end = raw.size();
         const std::string_view element = std::string_view(raw).substr(begin, end - begin);
         bool blank = element.empty();
-        for (char c : element) blank = blank || isBlank(c);
+        for (char c : element) blank = blank || IsBlank(c);
         if (!line.empty()) line += ' ';
         if (blank) line += '"';
         line += element;

@@ -51,8 +51,7 @@ std::string normalised(const char* name) {
 
 // The directory in front of the name, unless the name is absolute.
 std::string inDirectory(const std::string& directory, const std::string& name) {
-    if (directory.empty() || (!name.empty() && name[0] == '/')) return name;
-    return directory.back() == '/' ? directory + name : directory + '/' + name;
+    return !name.empty() && name[0] == '/' ? name : InFolder(directory, name);
 }
 
 bool fileExists(const std::string& name) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/core/paths.h"
 #include "base/core/record.h"
 #include "base/core/strings.h"
 #include "platform/os/filecopy.h"
@@ -74,9 +75,7 @@ std::string alternatives(const std::vector<Part>& parts, bool accept) {
     std::string expression;
     for (const Part& part : parts) {
         if (part.accept != accept) continue;
-        std::string pattern = part.pattern;
-        Trim(pattern.data(), weBoth);
-        pattern.resize(std::strlen(pattern.c_str()));
+        const std::string pattern = Trimmed(part.pattern.c_str());
         if (!expression.empty()) expression += '|';
         expression += "^" + pattern + "$";
     }
@@ -97,9 +96,7 @@ CFileList::CFileList() : listing_(new CStrList) { SetTypeCode(kType); }
 
 void CFileList::listDirectory(const std::string& directory, FileType kind, CStrList& list,
                               std::vector<std::string>* subdirectories) {
-    std::string pattern = directory;
-    if (!pattern.empty() && pattern.back() != '/' && pattern.back() != '\\') pattern += '/';
-    pattern += '*';
+    const std::string pattern = InFolder(directory, "*", FolderEnd::slashOrBackslash);
     TPtr<CSearchFile> search = new CSearchFile;
     TPtr<CRecord> record = new CRecord;
     for (bool found = search->FindFirstName(pattern.c_str(), ftBoth); found;

@@ -223,6 +223,14 @@ bool CatPath(char* path, const char* name, int16_t size) {
     return copyOut(path, size, work);
 }
 
+std::string InFolder(std::string_view folder, std::string_view name, FolderEnd end) {
+    std::string joined(folder);
+    const bool parted = folder.empty() || folder.back() == '/' ||
+                        (end == FolderEnd::slashOrBackslash && folder.back() == '\\');
+    if (!parted) joined += '/';
+    return joined.append(name);
+}
+
 void MakeFileName(char* buffer, int16_t size) { GetID(buffer, size); }
 
 bool MatchPattern(const char* pattern, const char* name) {

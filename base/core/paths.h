@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/core/atom.h"
 
@@ -46,6 +47,12 @@ bool ParseName(char* path, char* name, char* extension, int16_t pathSize, int16_
 bool CatName(const char* path, char* name, const char* extension, int16_t size);
 // Appends a separator and the name to the path when both are not empty.
 bool CatPath(char* path, const char* name, int16_t size);
+// Which last character of a folder already parts it from a name that follows.
+enum class FolderEnd : uint8_t { slash, slashOrBackslash };
+// The name inside the folder, one separator between them: a "/" unless the folder is empty or
+// already ends with one. With an empty name, the folder ready for a name to follow.
+std::string InFolder(std::string_view folder, std::string_view name,
+                     FolderEnd end = FolderEnd::slash);
 // A fresh unique name: 32 hexadecimal digits.
 void MakeFileName(char* buffer, int16_t size);
 

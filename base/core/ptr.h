@@ -104,3 +104,15 @@ TPtr<D> tlCast(const TPtr<B>& handle, const char* file = __builtin_FILE(),
                int line = __builtin_LINE()) {
     return tlCast<D>(handle.Ptr(), file, line);
 }
+
+// Checked cast for code that takes several classes: the object when Isa says it is a D, null
+// for null and for an object of another class.
+template <class D, class B>
+D* tlAs(B* p) {
+    return p && p->Isa(D::kType) ? static_cast<D*>(p) : nullptr;
+}
+
+template <class D, class B>
+D* tlAs(const TPtr<B>& handle) {
+    return tlAs<D>(handle.Ptr());
+}

@@ -172,16 +172,6 @@ std::string_view fieldOf(std::string_view text, bool quotes, int16_t n) {
     return text.substr(span.begin, span.length);
 }
 
-std::string blankTrimmed(std::string_view text, whichEnd end) {
-    if (end == weStart || end == weBoth) {
-        while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    }
-    if (end == weEnd || end == weBoth) {
-        while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-    }
-    return std::string(text);
-}
-
 std::string upper(std::string text) {
     for (char& c : text) CapChr(c);
     return text;
@@ -562,7 +552,7 @@ void CRecord::FindField(int16_t n, int16_t& begin, int16_t& end) const {
 
 int16_t CRecord::TrimField(int16_t n, whichEnd end) {
     const std::string_view field = fieldView(fieldNumber(n));
-    const std::string value = blankTrimmed(field, end);
+    const std::string value = Trimmed(field, end);
     if (value.size() != field.size()) {
         replaceIn(text_, quotes_, n, value.c_str());
         reindex();
@@ -730,9 +720,8 @@ bool CRecord::Match(int16_t n, const char* value, whichEnd mode) const {
     size_t begin = 0;
     size_t length = 0;
     if (!locateField(fieldNumber(n), begin, length)) return false;
-    const std::string field =
-        upper(blankTrimmed(std::string_view(text_).substr(begin, length), weBoth));
-    const std::string wanted = upper(blankTrimmed(value, weBoth));
+    const std::string field = upper(Trimmed(std::string_view(text_).substr(begin, length), weBoth));
+    const std::string wanted = upper(Trimmed(value, weBoth));
     const size_t at = field.find(wanted);
     if (at == std::string::npos) return false;
     return wanted.size() == field.size() || (mode == weStart && at == 0) ||
@@ -946,7 +935,7 @@ int16_t CRecord::cutFailed(uint32_t code) {
 }
 
 std::string CRecord::trimmedField(int16_t n) const {
-    return blankTrimmed(fieldView(fieldNumber(n)), weBoth);
+    return Trimmed(fieldView(fieldNumber(n)), weBoth);
 }
 
 int16_t CRecord::cut(const char* text, const CRecord& sizes) {
@@ -957,13 +946,13 @@ int16_t CRecord::cut(const char* text, const CRecord& sizes) {
     std::string result(size_t(count), sizes.text_[0]);
     size_t at = 0;
     for (int16_t n = 1; n <= count; ++n) {
-        const std::string width = blankTrimmed(fieldOf(sizes.text_, sizes.quotes_, n), weBoth);
+        const std::string width = Trimmed(fieldOf(sizes.text_, sizes.quotes_, n), weBoth);
         std::string value;
         if (::IsNumber(width.c_str())) {
             const int32_t w = DecToLong(width.c_str());
             if (w < 0 || w >= maxSizeField) return cutFailed(errFieldTooLong);
-            value = blankTrimmed(
-                std::string_view(text + at, std::min<size_t>(size_t(w), length - at)), weBoth);
+            value = Trimmed(std::string_view(text + at, std::min<size_t>(size_t(w), length - at)),
+                            weBoth);
             at = std::min(length, at + size_t(w));
         } else {
             CRecord nested;

@@ -69,6 +69,17 @@ uint16_t trimWith(char* text, whichEnd end, bool (*strip)(char)) {
     return uint16_t(len);
 }
 
+template <typename Strip>
+std::string trimmedWith(std::string_view text, whichEnd end, Strip strip) {
+    if (end == weBoth || end == weStart) {
+        while (!text.empty() && strip(text.front())) text.remove_prefix(1);
+    }
+    if (end == weBoth || end == weEnd) {
+        while (!text.empty() && strip(text.back())) text.remove_suffix(1);
+    }
+    return std::string(text);
+}
+
 // The part of a text between its leading and its trailing blanks.
 struct Span {
     const char* begin;
@@ -402,6 +413,13 @@ size_t FindNoCase(std::string_view text, std::string_view what) {
 uint16_t Trim(char* text, whichEnd end) { return trimWith(text, end, IsBlank); }
 
 uint16_t TrimDlm(char* text, whichEnd end) { return trimWith(text, end, IsDlm); }
+
+std::string Trimmed(std::string_view text, whichEnd end) { return trimmedWith(text, end, IsBlank); }
+
+std::string TrimmedOf(std::string_view text, std::string_view characters, whichEnd end) {
+    return trimmedWith(
+        text, end, [characters](char c) { return characters.find(c) != std::string_view::npos; });
+}
 
 uint16_t Squeeze(char* text, char c) {
     size_t w = 0;

@@ -15,6 +15,9 @@ std::string FormatV(const char* format, va_list args);
 
 // The UTF-8 bytes of a code point.
 std::string Utf8Of(uint32_t codePoint);
+// Whether the byte continues a UTF-8 sequence (10xxxxxx) rather than beginning a character:
+// a cut or a caret never stands before one.
+constexpr bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // Searching: -1 when not found.
 int16_t StrPos(const char* what, const char* text, bool ignoreCase = false);
@@ -79,6 +82,11 @@ uint16_t Squeeze(char* text, char c);
 uint16_t SqueezeWS(char* text);
 uint16_t Pack(char* text);
 bool DeQuote(char* text);
+// Copies without the blanks at the given ends, as Trim cuts them; a zero byte inside the text
+// is a blank here too, and only at an end is it cut. Texts of any length.
+std::string Trimmed(std::string_view text, whichEnd end = weBoth);
+// Copies without any of the characters at the given ends: " \t" keeps line ends and controls.
+std::string TrimmedOf(std::string_view text, std::string_view characters, whichEnd end = weBoth);
 
 // XML escapes, in place: true when anything was escaped or decoded. A result that would not
 // be shorter than the size is refused: the text stays as it was and the answer is false. The

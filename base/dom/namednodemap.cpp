@@ -13,7 +13,7 @@ bool equalText(const char* a, const char* b) { return std::strcmp(a ? a : "", b 
 
 // The map's owner as an element, when it is one.
 CElement* asElement(CNode* node) {
-    return node && node->Isa(iElement) ? static_cast<CElement*>(node) : nullptr;
+    return tlAs<CElement>(node);
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ uint32_t decode(std::string_view text, size_t& length) {
     length = lead > 0xF4 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
     uint32_t c = lead & (0x7Fu >> length);
     for (size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return length = 0, 0;
+        if (!IsUtf8Continuation(char(byte(i)))) return length = 0, 0;
         c = (c << 6) | (byte(i) & 0x3F);
     }
     // Overlong forms and values beyond Unicode are no characters.

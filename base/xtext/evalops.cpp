@@ -29,8 +29,7 @@ std::string upper(std::string text) {
 // Trimmed, and a quoted value without its quotes: the text after the opening quote up to the
 // same quote outside sections quoted with the other two kinds.
 std::string expose(std::string text) {
-    Trim(text.data(), weBoth);
-    text.resize(std::strlen(text.c_str()));
+    text = Trimmed(text.c_str());
     if (text.empty() || !isQuote(text[0])) return text;
     return text.substr(1, RecordFieldEnd(text, 1) - 1);
 }

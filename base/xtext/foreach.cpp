@@ -28,12 +28,6 @@ constexpr char kFieldDelimiter = char(0xFF);
 constexpr const char* kHidden = "(hidden)";
 constexpr int16_t kNameSize = 1024;
 
-std::string trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 std::string upperCased(std::string text) {
     CapStr(text.data());
     return text;
@@ -106,7 +100,7 @@ void aForEach::Run(const std::string& kind, const std::string& written, TPtr<CVa
 
 std::string aForEach::text(bool trim) const {
     const std::string text = CXText::toString(argument_);
-    return trim ? trimmed(text) : text;
+    return trim ? TrimmedOf(text, " \t") : text;
 }
 
 void aForEach::set(const char* name, const std::string& text) {
@@ -170,7 +164,7 @@ void aForEach::file() {
     TPtr<CRecord> record(new CRecord(text(true).c_str()));
     std::string directory = record->GetField(1);
     if (directory.empty()) directory = ".";
-    if (directory.back() != '/' && directory.back() != '\\') directory += '/';
+    directory = InFolder(directory, "", FolderEnd::slashOrBackslash);
     const std::string mask = record->GetField(2);
     const std::string words = upperCased(record->GetField(3));
     const FileType kind = words.find("DIR") != std::string::npos   ? ftDir
@@ -330,7 +324,8 @@ bool aForEach::getNextRow(CXText& xtext, ODBCInterface& db, TPtr<CBlock> row,
         const std::string value = tlCast<CODBCBindCol>(columns->Item(i))->Text();
         text += kFieldDelimiter;
         text += value;
-        const std::string name = i <= maxNrFields ? trimmed(record->GetField(int16_t(i))) : "";
+        const std::string name =
+            i <= maxNrFields ? TrimmedOf(record->GetField(int16_t(i)), " \t") : "";
         if (name.empty())
             CXText::fail("name expected at %d in %s.", i, names.empty() ? "" : names.c_str() + 1);
         xtext.vars->Variable(name.c_str(), value.c_str());

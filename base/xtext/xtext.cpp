@@ -30,17 +30,9 @@ constexpr const char* kTraceFile = "xtext.trace";
 constexpr const char* kHiddenLine = "(line with a hidden value)";
 
 std::string upperTrimmedFront(const std::string& line) {
-    std::string copy = line.substr(line.find_first_not_of(" \t") == std::string::npos
-                                       ? line.size()
-                                       : line.find_first_not_of(" \t"));
+    std::string copy = TrimmedOf(line, " \t", weStart);
     CapStr(copy.data());
     return copy;
-}
-
-std::string trimmedBoth(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 TPtr<CStrList> fileLines(const char* name) {
@@ -151,14 +143,14 @@ void CXText::expandInclude(TPtr<CStrList> list, int32_t depth) {
     // The file is named by the argument in parentheses, like the other one-argument commands;
     // a line without one names it by the text behind the word.
     std::string name, arg;
-    const std::string afterMarker = trimmedBoth(line).substr(std::strlen(kIncludePrefix));
+    const std::string afterMarker = TrimmedOf(line, " \t").substr(std::strlen(kIncludePrefix));
     extractArgs(afterMarker.c_str(), name, arg);
-    const std::string named = arg.empty() ? trimmedBoth(name) : arg;
+    const std::string named = arg.empty() ? TrimmedOf(name, " \t") : arg;
     TPtr<CVar> resolved = resolveArg(named.c_str(), true);
     std::string text;
     if (!resolved || !toString(resolved, text) || splitLines(text).size() != 1)
         fail("Bad file name expansion for Include command <%s>", line.c_str());
-    const std::string file = trimmedBoth(splitLines(text)[0]);
+    const std::string file = TrimmedOf(splitLines(text)[0], " \t");
     if (depth >= kDeepestInclude)
         fail("Include files nested deeper than %d levels at %s", kDeepestInclude, file.c_str());
     TPtr<CVar> pathVar = vars->Variable("tagsPath");
@@ -374,7 +366,7 @@ void CXText::extractArgs(const char* source, std::string& name, std::string& arg
             add(c);
         }
     }
-    name = trimmedBoth(name);
+    name = TrimmedOf(name, " \t");
 }
 
 void CXText::setDateTime() {

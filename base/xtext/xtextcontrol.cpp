@@ -18,12 +18,6 @@ namespace {
 
 constexpr const char* kTraceName = "xtext.trace";
 
-std::string trimmedPart(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // The line ",translate,from,to" of a TRANSLATE command's text, or the empty form that ends a
 // translation.
 std::string translationRecord(const std::string& text) {
@@ -36,8 +30,8 @@ std::string translationRecord(const std::string& text) {
         begin = comma + 1;
     }
     fields.resize(std::max<size_t>(fields.size(), 3));
-    fields[1] = trimmedPart(fields[1]);
-    fields[2] = trimmedPart(fields[2]);
+    fields[1] = TrimmedOf(fields[1], " \t");
+    fields[2] = TrimmedOf(fields[2], " \t");
     if (fields[2].size() < fields[1].size())
         CXText::fail("Bad Translate command - first list longer than the second list");
     std::string record;
@@ -164,8 +158,9 @@ void CXText::cTranslate(const std::string& line, TPtr<CStrList> out) {
     const std::string text =
         open == std::string::npos
             ? ""
-            : trimmedPart(
-                  line.substr(open + 1, close == std::string::npos ? close : close - open - 1));
+            : TrimmedOf(
+                  line.substr(open + 1, close == std::string::npos ? close : close - open - 1),
+                  " \t");
     const std::string record = translationRecord(text);
     if (traceFile) traceFile->WriteString(record.c_str());
     out->StrInsert(record.c_str(), atTail);

@@ -95,18 +95,10 @@ bool nodeText(CNode* node, std::string& text) {
     return false;
 }
 
-// Blanks and control characters gone from both ends, the line end of a line list's text too.
-std::string trimmedName(const std::string& text) {
-    size_t first = 0, last = text.size();
-    while (first < last && IsBlank(text[first])) ++first;
-    while (last > first && IsBlank(text[last - 1])) --last;
-    return text.substr(first, last - first);
-}
-
 // Trimmed, and every run of '0' made one '0': the form the false words are tested in.
 std::string switchForm(const std::string& text) {
     std::string form;
-    for (char c : trimmedName(text))
+    for (char c : Trimmed(text))
         if (c != '0' || form.empty() || form.back() != '0') form += c;
     return form;
 }
@@ -438,7 +430,7 @@ bool CXText::match(const char* subject, const char* pattern) {
 }
 
 void CXText::toVars(const char* columnList, const char* data) {
-    const std::string columns = trimmedName(columnList ? columnList : "");
+    const std::string columns = Trimmed(columnList ? columnList : "");
     if (columns.empty()) return;
     std::string line = data ? data : "";
     if (columns.find('{', 1) == std::string::npos) {
@@ -447,7 +439,7 @@ void CXText::toVars(const char* columnList, const char* data) {
         const int32_t fields =
             line.empty() ? 0 : int32_t(std::count(line.begin(), line.end(), line[0]));
         for (int32_t i = 1; i <= fields; ++i) {
-            const std::string name = trimmedName(getField(columns, i));
+            const std::string name = Trimmed(getField(columns, i));
             if (!name.empty())
                 vars->Variable(name.c_str(), getField(line, i).substr(0, kLine).c_str());
         }
@@ -465,7 +457,7 @@ void CXText::toVars(const char* columnList, const char* data) {
         if (width < 1 || width > int32_t(kLine) || line.size() < offset + size_t(width))
             fail("Specified field size in field %d of columns variable <%s> out of range", i,
                  columnList);
-        const std::string name = trimmedName(field.substr(0, brace));
+        const std::string name = Trimmed(field.substr(0, brace));
         if (!name.empty()) vars->Variable(name.c_str(), line.substr(offset, size_t(width)).c_str());
         offset += size_t(width);
     }

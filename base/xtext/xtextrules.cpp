@@ -71,12 +71,7 @@ std::string CXText::resolveName(const char* text) {
 std::string CXText::argText(const char* arg, bool trimmed) {
     std::string text = toString(resolveArg(arg, true));
     if (text.size() > kLine) fail("Argument longer than %zu characters", kLine);
-    if (trimmed) {
-        const size_t first = text.find_first_not_of(" \t");
-        text = first == std::string::npos
-                   ? ""
-                   : text.substr(first, text.find_last_not_of(" \t") - first + 1);
-    }
+    if (trimmed) text = TrimmedOf(text, " \t");
     return text;
 }
 

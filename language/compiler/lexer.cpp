@@ -30,11 +30,6 @@ int hexValue(char c) {
 // A line ending in one of these goes on to the next line.
 bool continues(char c) { return std::strchr(";&|+-*/=<>(.,", c) != nullptr; }
 
-std::string trimmed(std::string text) {
-    Trim(text.data(), weBoth);
-    return text.c_str();
-}
-
 }  // namespace
 
 void aCompiler::beginSource(TPtr<CStrList> lines) {
@@ -63,14 +58,14 @@ void aCompiler::getALine() {
         } else {
             theLine = source->StrItem();
             if (lineNo == 1 && theLine.rfind(kByteOrderMark, 0) == 0) theLine.erase(0, 3);
-            srcLine = trimmed(theLine);
+            srcLine = Trimmed(theLine.c_str());
             sl->Printf('G', "(%d) %s", lineNo, srcLine.c_str());
         }
         if (!pushInclude(StrPos("--", srcLine.c_str()))) break;
     }
     const size_t comment = srcLine.find("--");
     if (comment != std::string::npos) srcLine.erase(comment);
-    srcLine = trimmed(srcLine);
+    srcLine = Trimmed(srcLine.c_str());
     if (!srcLine.empty()) {
         if (srcLine.back() == '\\') {
             srcLine.back() = ' ';
@@ -91,7 +86,7 @@ bool aCompiler::pushInclude(int position) {
     if (includeDepth >= kMaxIncludes) error("Include nesting too deep");
     includeStack[size_t(includeDepth)] = anInclude{lineNo, source};
     ++includeDepth;
-    const std::string name = trimmed(srcLine.substr(4));
+    const std::string name = Trimmed(srcLine.substr(4).c_str());
     source = new CStrList;
     std::string found = CFileOps::FindFile(name.c_str(), "text/kivs");
     // Source files on disk keep their author's case; the directive may name them in another.

@@ -15,11 +15,6 @@ void putWord(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
-std::string trimmedName(std::string text) {
-    Trim(text.data(), weBoth);
-    return text.c_str();
-}
-
 // The text of the record |field1|field2|field3|.
 std::string record(const std::string& first, const std::string& second, const std::string& third) {
     TPtr<CRecord> fields = new CRecord("|||");
@@ -79,7 +74,7 @@ void aCompiler::shipExports() {
         anExportInfo info;
         if (!exportInfo(i, name.c_str(), info)) continue;
         if (info.kind == objPrc || info.kind == objFnc) {
-            std::string signature = trimmedName(name);
+            std::string signature = Trimmed(name.c_str());
             for (const std::string& type : info.paramTypes) {
                 if (type.empty()) error("Unrecognized type in public proc parameter");
                 signature += "," + type;
@@ -89,7 +84,7 @@ void aCompiler::shipExports() {
             const std::string line = record(signature, info.typeName, number(info));
             procs->StrInsert(line.c_str(), atTail);
         } else if (info.kind == objVar) {
-            const std::string line = record(trimmedName(name), info.typeName, number(info));
+            const std::string line = record(Trimmed(name.c_str()), info.typeName, number(info));
             vars->StrInsert(line.c_str(), atTail);
         }
     }

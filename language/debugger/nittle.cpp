@@ -6,6 +6,7 @@
 
 #include "base/config/prefs.h"
 #include "base/core/file.h"
+#include "base/core/paths.h"
 #include "base/core/strings.h"
 #include "base/core/strlist.h"
 #include "language/runtime/zintrel.h"
@@ -55,17 +56,7 @@ void addItem(CMenu& menu, uint32_t command, const char* name, bool enabled,
 
 bool openLines() {
     CPreferences* prefs = CPreferences::GetInstance();
-    if (!prefs) return false;
-    prefs->Enter();
-    const bool open = EqualNoCase(prefs->GetStringPref("interface", "openlines"), "yes");
-    prefs->Leave();
-    return open;
-}
-
-std::string firstFolder(const std::string& path) {
-    std::string folder = path.substr(0, path.find(';'));
-    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
-    return folder;
+    return prefs && EqualNoCase(prefs->LockedStringPref("interface", "openlines"), "yes");
 }
 
 bool writeSkeleton(const std::string& file, const std::string& module) {
@@ -123,7 +114,8 @@ std::string CNittle::findOrWriteSource() {
     std::string found = CZintrel::FindInPath(name.c_str(), path.c_str());
     if (!found.empty()) return found;
     // Never the current directory: a new module goes where the compiler looks first.
-    const std::string folder = firstFolder(path);
+    const std::string folder =
+        InFolder(path.substr(0, path.find(';')), "", FolderEnd::slashOrBackslash);
     if (folder.empty()) {
         tell(kCaption, "No language source folder for the module " + modName_);
         return "";
@@ -183,12 +175,12 @@ TPtr<CMenu> CNittle::sourceMenu(CTextWindow& text) {
 
 bool CNittle::onNTRMBUp(CEvent* event) {
     CAtom* item = event->Item();
-    if (!item || !item->Isa(iNotify)) return true;
-    auto* notice = static_cast<CNotify*>(item);
+    auto* notice = tlAs<CNotify>(item);
+    if (!notice) return true;
     CReceiver* sender = notice->Sender();
     // The module tree has no menu.
-    if (!sender || !sender->Isa(iTextWindow)) return true;
-    auto* text = static_cast<CTextWindow*>(sender);
+    auto* text = tlAs<CTextWindow>(sender);
+    if (!text) return true;
     // The chosen item comes back to the window the menu was shown over: its menu set must
     // know the popup.
     TPtr<CMenus> menus = new CMenus;

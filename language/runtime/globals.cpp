@@ -49,9 +49,7 @@ CImpList::CImpList() { SetTypeCode(kType); }
 
 int32_t CImpList::ImpInsert(const char* name) {
     TL_ASSERT_AS(name, "name");
-    std::string trimmed = name;
-    ::Trim(trimmed.data(), weBoth);
-    trimmed.resize(std::strlen(trimmed.c_str()));
+    const std::string trimmed = Trimmed(name);
     TL_ASSERT_AS(!trimmed.empty(), "name");
     if (!FindFirstString(trimmed.c_str(), true, mpLine)) StrInsert(trimmed.c_str(), atTail);
     return Where();

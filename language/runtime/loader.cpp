@@ -38,9 +38,8 @@ std::string CZintrel::pathPreference() {
     if (!prefs) return "";
     const uint64_t changes = prefs->Changes();
     if (!textKivs_.read || textKivs_.from != prefs->Id() || textKivs_.changes != changes) {
-        prefs->Enter();
-        textKivs_ = {true, prefs->Id(), changes, prefs->GetStringPref("paths", "text-kivs/text()")};
-        prefs->Leave();
+        textKivs_ = {true, prefs->Id(), changes,
+                     prefs->LockedStringPref("paths", "text-kivs/text()")};
     }
     return textKivs_.path;
 }
@@ -123,8 +122,7 @@ std::string CZintrel::ModuleFileToWrite(const std::string& folder, const std::st
                                         const char* extension) {
     const std::string found = ModuleFile(folder, name, extension);
     if (!found.empty()) return found;
-    const bool joined = folder.empty() || folder.back() == '/' || folder.back() == '\\';
-    return folder + (joined ? "" : "/") + name + "." + extension;
+    return InFolder(folder, name + "." + extension, FolderEnd::slashOrBackslash);
 }
 
 std::string CZintrel::findModuleFile(const char* name, const char* folders,

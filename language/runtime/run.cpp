@@ -43,8 +43,7 @@ bool CZintrel::Run(const char* module, const char* proc, const char* parameter, 
         const size_t first = RecordFieldEnd(text, 1);
         const size_t second = first < text.size() ? RecordFieldEnd(text, first + 1) : text.size();
         argument = second < text.size() ? text.substr(second + 1) : "";
-        Trim(argument.data(), weBoth);
-        argument = argument.c_str();
+        argument = Trimmed(argument.c_str());
     }
     name = CFileOps::CutExtension(CFileOps::CutFilePath(name.c_str()).c_str());
     CSystem* sys = system();

@@ -16,11 +16,6 @@ namespace {
 
 constexpr size_t kMaxExpressionPart = 512;
 
-std::string trimmed(std::string text) {
-    Trim(text.data(), weBoth);
-    return text.c_str();
-}
-
 // Letters include the bytes of 0x80 and above: they are the letters of UTF-8 texts.
 bool letterOrDigit(char c) {
     const auto byte = static_cast<unsigned char>(c);
@@ -29,9 +24,9 @@ bool letterOrDigit(char c) {
 
 // The text with one final character c taken off, trimmed before and after.
 std::string withoutFinal(std::string text, char c) {
-    text = trimmed(text);
+    text = Trimmed(text.c_str());
     if (!text.empty() && text.back() == c) text.pop_back();
-    return trimmed(text);
+    return Trimmed(text.c_str());
 }
 
 // The arguments split at commas outside quotes, each trimmed and unquoted, joined by commas.
@@ -40,7 +35,7 @@ std::string argumentList(const std::string& arguments) {
     std::string joined;
     for (size_t comma = 0; comma < text.size();) {
         const size_t end = RecordFieldEnd(text, comma + 1);
-        std::string field = trimmed(text.substr(comma + 1, end - comma - 1));
+        std::string field = Trimmed(text.substr(comma + 1, end - comma - 1).c_str());
         DeQuote(field.data());
         if (comma > 0) joined += ",";
         joined += field.c_str();
@@ -166,7 +161,7 @@ void CZintrel::ReleaseGlb(const char* name) { globals->Entry(name)->Empty(); }
 
 bool CZintrel::ParseModProcExp(char* expression, int size, const char* module) {
     if (StrEmpty(expression) || size <= 0) return false;
-    std::string text = trimmed(expression);
+    std::string text = Trimmed(expression);
     if (text.empty()) return false;
     if (!letterOrDigit(text[0])) {
         if (text.find(text[0], 1) != std::string::npos) {
@@ -228,7 +223,7 @@ std::string CZintrel::ModuleKey(const char* name) {
         for (char& c : key) c = AsciiUpper(c);
         return key;
     }
-    key = trimmed(CFileOps::CutExtension(CFileOps::CutFilePath(name).c_str()));
+    key = Trimmed(CFileOps::CutExtension(CFileOps::CutFilePath(name).c_str()).c_str());
     CapStr(key.data());
     return key;
 }

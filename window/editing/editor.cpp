@@ -6,6 +6,7 @@
 
 #include "base/core/assert.h"
 #include "base/core/console.h"
+#include "base/core/strings.h"
 #include "platform/gui/msgbox.h"
 #include "window/system/events/helpers.h"
 
@@ -34,7 +35,7 @@ size_t editorCharLength(const unsigned char* text, size_t n) {
     }
     if (n < length || text[1] < low || text[1] > high) return 0;
     for (size_t i = 2; i < length; ++i) {
-        if ((text[i] & 0xC0) != 0x80) return 0;
+        if (!IsUtf8Continuation(char(text[i]))) return 0;
     }
     return length;
 }
@@ -444,12 +445,10 @@ void CEditor::pushPosition() {
 
 // Characters beyond ASCII.
 
-bool CEditor::isFollowByte(char c) { return (uint8_t(c) & 0xC0) == 0x80; }
-
 int32_t CEditor::charStart(const char* text, int32_t col) {
     if (!text) return col;
     const int32_t length = int32_t(std::strlen(text));
-    while (col > 0 && col < length && isFollowByte(text[col])) --col;
+    while (col > 0 && col < length && IsUtf8Continuation(text[col])) --col;
     return col;
 }
 
@@ -457,7 +456,7 @@ int32_t CEditor::nextChar(const char* text, int32_t col) {
     const int32_t length = text ? int32_t(std::strlen(text)) : 0;
     if (col >= length) return col + 1;
     ++col;
-    while (col < length && isFollowByte(text[col])) ++col;
+    while (col < length && IsUtf8Continuation(text[col])) ++col;
     return col;
 }
 
@@ -466,6 +465,6 @@ int32_t CEditor::prevChar(const char* text, int32_t col) {
     const int32_t length = text ? int32_t(std::strlen(text)) : 0;
     if (col > length) return col - 1;
     --col;
-    while (col > 0 && isFollowByte(text[col])) --col;
+    while (col > 0 && IsUtf8Continuation(text[col])) --col;
     return col;
 }

@@ -143,7 +143,6 @@ private:
 
     // Columns on whole characters: a continuation byte of UTF-8 is never a column of its own.
     // Past the end of the text every column counts.
-    static bool isFollowByte(char c);
     static int32_t charStart(const char* text, int32_t col);
     static int32_t nextChar(const char* text, int32_t col);
     static int32_t prevChar(const char* text, int32_t col);

@@ -7,6 +7,7 @@
 
 #include "base/core/regx.h"
 // The accept dialog holds its recall store by handle: its class must be complete here.
+#include "base/core/strings.h"
 #include "window/editing/editor.h"
 #include "window/system/controls/accept.h"
 
@@ -52,7 +53,7 @@ int32_t findLength(CStrList& lines, const char* text, uint8_t flags) {
 int32_t findNextChar(const std::string& text, int32_t col) {
     if (col >= int32_t(text.size())) return col + 1;
     ++col;
-    while (col < int32_t(text.size()) && (uint8_t(text[size_t(col)]) & 0xC0) == 0x80) ++col;
+    while (col < int32_t(text.size()) && IsUtf8Continuation(text[size_t(col)])) ++col;
     return col;
 }
 

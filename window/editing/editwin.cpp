@@ -40,7 +40,6 @@ bool editIsBlank(char c) { return uint8_t(c) <= 32; }
 // Bytes from 0x80 are parts of letters beyond ASCII.
 bool editIsAlnum(char c) { return uint8_t(c) >= 0x80 || std::isalnum(uint8_t(c)); }
 bool editIsWordChar(char c) { return editIsAlnum(c) || c == '_'; }
-bool editIsContinuation(char c) { return (uint8_t(c) & 0xC0) == 0x80; }
 
 // Character classes of moving left a word: blank, letter or digit, other.
 int32_t editClass(char c) { return editIsBlank(c) ? 0 : editIsAlnum(c) ? 1 : 2; }
@@ -62,7 +61,7 @@ std::string editLimited(const char* text) {
     std::string out = text ? text : "";
     if (out.size() <= size_t(CEditWindow::maxText)) return out;
     int32_t end = CEditWindow::maxText;
-    while (end > 0 && editIsContinuation(out[size_t(end)])) --end;
+    while (end > 0 && IsUtf8Continuation(out[size_t(end)])) --end;
     out.resize(size_t(end));
     return out;
 }
@@ -119,7 +118,7 @@ int32_t CEditWindow::charBefore(const std::string& text, int32_t column) {
     --at;
     // A lead byte ends the walk back; a run of stray continuation bytes counts byte by byte.
     int32_t lead = at;
-    while (lead > 0 && editIsContinuation(text[size_t(lead)]) && at - lead < 3) --lead;
+    while (lead > 0 && IsUtf8Continuation(text[size_t(lead)]) && at - lead < 3) --lead;
     return charAfter(text, lead) == column ? lead : at;
 }
 
@@ -130,7 +129,7 @@ int32_t CEditWindow::charAfter(const std::string& text, int32_t column) {
     const int32_t more = lead >= 0xF0 && lead <= 0xF4 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : 0;
     int32_t at = std::max(column, 0) + 1;
     for (int32_t i = 0; i < more && lead < 0xF5; ++i) {
-        if (at + i >= length || !editIsContinuation(text[size_t(at + i)])) return at;
+        if (at + i >= length || !IsUtf8Continuation(text[size_t(at + i)])) return at;
     }
     return lead < 0xF5 ? at + more : at;
 }
@@ -141,7 +140,7 @@ int32_t CEditWindow::charStart(const std::string& text, int32_t column) {
     if (column >= length) return column;
     // A column inside a character goes back to the character's first byte.
     int32_t lead = column;
-    while (lead > 0 && column - lead < 3 && editIsContinuation(text[size_t(lead)])) --lead;
+    while (lead > 0 && column - lead < 3 && IsUtf8Continuation(text[size_t(lead)])) --lead;
     return charAfter(text, lead) > column ? lead : column;
 }
 
@@ -209,7 +208,7 @@ void CEditWindow::Select(int32_t begin, int32_t end) {
         // Never inside a character.
         auto snap = [&](int32_t at) {
             at = std::min(at, length);
-            while (at > 0 && at < length && editIsContinuation(text[size_t(at)])) --at;
+            while (at > 0 && at < length && IsUtf8Continuation(text[size_t(at)])) --at;
             return int16_t(at);
         };
         begMarkChar_ = snap(begin);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/core/assert.h"
+#include "base/core/strings.h"
 #include "platform/gui/gdi.h"
 #include "window/system/events/helpers.h"
 
@@ -41,7 +42,7 @@ int32_t tabsLineWide(const std::string& line, TPtr<CFont> font) {
 size_t tabsFitting(const std::string& line, TPtr<CFont> font, int32_t wide) {
     const std::string measured = line.substr(0, size_t(tabsMeasured));
     size_t n = size_t(std::max<int16_t>(font->GetTextCol(measured.c_str(), int16_t(wide)), 0));
-    while (n > 0 && n < line.size() && (uint8_t(line[n]) & 0xC0) == 0x80) --n;
+    while (n > 0 && n < line.size() && IsUtf8Continuation(line[n])) --n;
     return n;
 }
 

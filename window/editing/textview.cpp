@@ -43,8 +43,6 @@ bool viewLetterOrDigit(char c) {
 // Letters, digits and "_" make identifiers.
 bool viewWordChar(char c) { return c == '_' || viewLetterOrDigit(c); }
 
-bool viewFollowByte(char c) { return (uint8_t(c) & 0xC0) == 0x80; }
-
 std::string viewFormat(const char* format, const char* name) {
     const int n = std::snprintf(nullptr, 0, format, name);
     std::string text(size_t(n) + 1, '\0');
@@ -444,7 +442,7 @@ std::string CTextView::dragLabel() {
         length = std::min(length, size_t(std::max(endMarkChar - begMarkChar, 0)));
     }
     size_t end = begin + length;
-    while (end > begin && end < text.size() && viewFollowByte(text[end])) --end;
+    while (end > begin && end < text.size() && IsUtf8Continuation(text[end])) --end;
     return text.substr(begin, end - begin);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/core/assert.h"
+#include "base/core/strings.h"
 #include "platform/gui/messages.h"
 #include "platform/gui/window.h"
 #include "window/editing/treewind.h"
@@ -31,7 +32,7 @@ std::string treeTipText(const char* text) {
     std::string tip = text ? text : "";
     if (tip.size() <= treeTipLongest) return tip;
     size_t n = treeTipLongest;
-    while (n > 0 && (uint8_t(tip[n]) & 0xC0) == 0x80) --n;
+    while (n > 0 && IsUtf8Continuation(tip[n])) --n;
     return tip.substr(0, n);
 }
 

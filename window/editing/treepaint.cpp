@@ -9,6 +9,7 @@
 
 #include "base/core/assert.h"
 #include "base/core/prefixb.h"
+#include "base/core/strings.h"
 #include "window/editing/treewind.h"
 #include "window/system/events/helpers.h"
 #include "window/system/events/system.h"
@@ -27,7 +28,7 @@ constexpr int32_t treeImageLimit = 32767;
 std::string treeRowText(std::string text) {
     if (text.size() < sizeString) return text;
     size_t end = sizeString - 1;
-    while (end > 0 && (uint8_t(text[end]) & 0xC0) == 0x80) --end;
+    while (end > 0 && IsUtf8Continuation(text[end])) --end;
     text.resize(end);
     return text;
 }

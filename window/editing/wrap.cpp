@@ -9,18 +9,16 @@
 
 namespace {
 
-bool wrapIsContinuation(char c) { return (uint8_t(c) & 0xC0) == 0x80; }
-
 // The end of the character that begins at p.
 const char* wrapCharEnd(const char* p, const char* end) {
     ++p;
-    while (p < end && wrapIsContinuation(*p)) ++p;
+    while (p < end && IsUtf8Continuation(*p)) ++p;
     return p;
 }
 
 // The start of the character that p is in, not before from.
 const char* wrapCharStart(const char* p, const char* from) {
-    while (p > from && wrapIsContinuation(*p)) --p;
+    while (p > from && IsUtf8Continuation(*p)) --p;
     return p;
 }
 
@@ -28,13 +26,6 @@ size_t wrapTrimmedEnd(const std::string& text) {
     size_t n = text.size();
     while (n > 0 && IsBlank(text[n - 1])) --n;
     return n;
-}
-
-std::string wrapTrimmed(const std::string& text) {
-    size_t from = 0;
-    const size_t to = wrapTrimmedEnd(text);
-    while (from < to && IsBlank(text[from])) ++from;
-    return text.substr(from, to - from);
 }
 
 }  // namespace
@@ -518,7 +509,7 @@ bool CWrapText::Join(TPtr<CWrapCaret> caret) {
     if (!next) return false;
     const std::string first = item->GetString();
     const std::string joined =
-        first.substr(0, wrapTrimmedEnd(first)) + ' ' + wrapTrimmed(next->GetString());
+        first.substr(0, wrapTrimmedEnd(first)) + ' ' + Trimmed(next->GetString());
     if (joined.size() > size_t(kLongestLine)) return false;
     const int32_t raw = list_->Where();
     curLine_ = item->lineNr_;

@@ -49,19 +49,13 @@ TPtr<CMenu> pulldown(const char* name, std::initializer_list<MenuEntry> entries)
 
 bool discardsShownInPrefs() {
     CPreferences* prefs = CPreferences::GetInstance();
-    if (!prefs) return false;
-    prefs->Enter();
-    const bool shown = EqualNoCase(prefs->GetStringPref("interface", "discard"), "show");
-    prefs->Leave();
-    return shown;
+    return prefs && EqualNoCase(prefs->LockedStringPref("interface", "discard"), "show");
 }
 
 std::string trimmedSource(CTopic* topic) {
     TPtr<CManifest> manifest = topic->GetManifest();
-    std::string source = manifest ? manifest->Source() : std::string();
-    const size_t first = source.find_first_not_of(" \t");
-    const size_t last = source.find_last_not_of(" \t");
-    return first == std::string::npos ? std::string() : source.substr(first, last - first + 1);
+    const std::string source = manifest ? manifest->Source() : std::string();
+    return TrimmedOf(source, " \t");
 }
 
 uint32_t parentKind(CTopic* topic) {
@@ -185,8 +179,8 @@ TPtr<CMenu> CBookMenus::TreeDropPopup(CTopic*, CWindow* window) {
 
 TPtr<CMenu> CBookMenus::TextPopup(CWindow* window) {
     if (TPtr<CMenu> xul = CMenus::XULMenuPopup("textpopup")) return xul;
-    if (!window || !window->Isa(iTextWindow)) return TPtr<CMenu>();
-    auto* text = static_cast<CTextWindow*>(window);
+    auto* text = tlAs<CTextWindow>(window);
+    if (!text) return TPtr<CMenu>();
     const bool marked = text->MarkSelected();
     const void* self = window;
     TPtr<CMenu> popup = new CMenu("RMBMenu", WDM_POPUP, 0);

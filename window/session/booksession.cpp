@@ -118,7 +118,7 @@ bool CBookSession::Open() {
     initGUI();
     if (topicName_.empty()) topicName_ = "root";
     if (!openRoot() || !loadTopicModule()) return false;
-    System::SetAppCursor(2);
+    System::SetAppCursor(System::cursorWait);
     const bool children =
         rootTopic_->HasTargets(book_, CSystem::GetInstance()->Domain().c_str(), ChildType);
     topicError(rootTopic_.Ptr(), "", "");
@@ -128,7 +128,7 @@ bool CBookSession::Open() {
     } else {
         rootTopic_->SetImage(uint32_t(rootTopic_->ImageID(3)));
     }
-    System::SetAppCursor(1);
+    System::SetAppCursor(System::cursorArrow);
     addAccelerators();
     rootTopic_->RunZintra("Run");
     openTree(first);
@@ -142,9 +142,9 @@ bool CBookSession::openRoot() {
     if (!book_) return bookError(book_, "", "");
     TPtr<CTopic> reader = new CTopic;
     reader->SetBook(book_);
-    System::SetAppCursor(2);
+    System::SetAppCursor(System::cursorWait);
     rootTopic_ = reader->ReadNamedTopic(book_, "", topicName_.c_str());
-    System::SetAppCursor(1);
+    System::SetAppCursor(System::cursorArrow);
     const bool reported = topicError(reader.Ptr(), "", "");
     if (!rootTopic_) {
         if (!reported) {
@@ -300,7 +300,7 @@ CBookSessionTreeWindow* CBookSession::openWindow(CTopic* topic, int16_t x, int16
     window->ExpandTopic(copy.Ptr(), copy->GetBook(), 0);
     if (application_) application_->SetKeyFocus(window.Ptr());
     AddWindow(new CTopicRef(TPtr<CWindow>(window), copy->GetName().c_str()));
-    System::SetAppCursor(1);
+    System::SetAppCursor(System::cursorArrow);
     return window.Ptr();
 }
 
@@ -310,8 +310,8 @@ bool CBookSession::onClosingWindow(CEvent* event) {
     CAtom* item = event->Item();
     CAtom* closing = item && item->Isa(iNotify) ? static_cast<CNotify*>(item)->Sender()
                                                 : CSystem::GetInstance()->Window();
-    if (!closing || !closing->Isa(iWindow)) return true;
-    auto* window = static_cast<CWindow*>(closing);
+    auto* window = tlAs<CWindow>(closing);
+    if (!window) return true;
     if (window == treeWindow_.Ptr()) savePlace(window);
     ForgetWindow(window);
     return false;

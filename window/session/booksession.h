@@ -257,6 +257,9 @@ public:
     TPtr<CMenu> DropPopup(bool sameBook);
     // The topic's book; a mount point without one takes its tree parent's.
     static TPtr<CBook> BookOf(CTopic* topic);
+    // The system's current topic, for a command on it, with its book (BookOf): null when the
+    // current receiver is no topic, is the "Discards" topic or has no book.
+    static TPtr<CTopic> CurrentTopic(TPtr<CBook>& book);
 
 private:
     static bool& firstSession();

@@ -33,10 +33,7 @@ std::string readName(const std::string& source) {
            source[first] != '/' && source[first] != '\\') {
         ++first;
     }
-    size_t last = source.size();
-    while (last > first && IsBlank(source[last - 1])) --last;
-    while (first < last && IsBlank(source[first])) ++first;
-    return source.substr(first, last - first);
+    return Trimmed(std::string_view(source).substr(first));
 }
 
 TPtr<CColorPair> colorPair(CPreferences* prefs, const char* foreID, const char* backID,
@@ -83,7 +80,7 @@ bool CBookSessionTextWindow::Open() {
     TPtr<CManifest> manifest = topic_->GetManifest();
     topicError(topic_.Ptr(), "", "");
     if (!manifest) {
-        System::SetAppCursor(1);
+        System::SetAppCursor(System::cursorArrow);
         return true;
     }
     std::string source = manifest->Source();
@@ -99,13 +96,13 @@ bool CBookSessionTextWindow::Open() {
     if (!takeLock(bodyName_)) editable_ = false;
     CSystem* system = CSystem::GetInstance();
     if (editable_ && system->DoEvents()) {
-        System::SetAppCursor(1);
+        System::SetAppCursor(System::cursorArrow);
         system->Topic(topic_.Ptr());
         if (CEvent::Send(topic_.Ptr(), this, editBodyScript, nullptr, 0)) {
             releaseLock();
             return true;
         }
-        System::SetAppCursor(2);
+        System::SetAppCursor(System::cursorWait);
     }
     if (!editable_) {
         SessionBox("Editing Topic Body",
@@ -204,10 +201,7 @@ void CBookSessionTextWindow::applyWrap(CManifest* manifest) {
         return;
     }
     CPreferences* prefs = CPreferences::GetInstance();
-    if (!prefs) return;
-    prefs->Enter();
-    Wrap(startsWithY(prefs->GetStringPref("editor", "wrap")));
-    prefs->Leave();
+    if (prefs) Wrap(startsWithY(prefs->LockedStringPref("editor", "wrap")));
 }
 
 void CBookSessionTextWindow::applyColors() {
@@ -322,17 +316,15 @@ bool CBookSessionTextWindow::onAddAliasText(CEvent*) {
 
 bool CBookSessionTextWindow::onPrintBlock(CEvent*) {
     if (!Editor()) return true;
-    System::SetAppCursor(2);
+    const auto arrow = System::WaitCursor();
     Editor()->PrintBlock();
-    System::SetAppCursor(1);
     return true;
 }
 
 bool CBookSessionTextWindow::onPrintBody(CEvent*) {
     if (!Editor()) return true;
-    System::SetAppCursor(2);
+    const auto arrow = System::WaitCursor();
     Editor()->Print();
-    System::SetAppCursor(1);
     return true;
 }
 

@@ -25,11 +25,7 @@ TPtr<CColor> colorPref(CPreferences* prefs, const char* id, const char* fallback
 }
 
 bool discardsShown(CPreferences* prefs) {
-    if (!prefs) return false;
-    prefs->Enter();
-    const bool shown = EqualNoCase(prefs->GetStringPref("interface", "discard"), "show");
-    prefs->Leave();
-    return shown;
+    return prefs && EqualNoCase(prefs->LockedStringPref("interface", "discard"), "show");
 }
 
 }  // namespace

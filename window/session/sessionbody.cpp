@@ -81,33 +81,25 @@ std::string sourceKeyword(CTopic* topic) {
 }  // namespace
 
 bool CBookSession::onEditBody(CEvent*) {
+    TPtr<CBook> book;
+    TPtr<CTopic> topic = CurrentTopic(book);
+    if (!topic) return true;
     CSystem* system = CSystem::GetInstance();
-    CReceiver* current = system->Topic();
-    if (!current || !current->Isa(iTopic)) return true;
-    TPtr<CTopic> topic(static_cast<CTopic*>(current));
-    if (EqualNoCase(topic->GetTextPtr(), "Discards")) return true;
-    TPtr<CBook> book = BookOf(topic.Ptr());
-    if (!book) return true;
-    System::SetAppCursor(2);
+    const auto arrow = System::WaitCursor();
     TPtr<CManifest> manifest = topic->GetManifest();
     topicError(topic.Ptr(), "", "");
     const std::string keys = system->UserKeys();
-    if (!manifest || manifest->CantRead(keys.c_str())) {
-        System::SetAppCursor(1);
-        return true;
-    }
-    const bool result = editBody(topic, manifest, book);
-    System::SetAppCursor(1);
-    return result;
+    if (!manifest || manifest->CantRead(keys.c_str())) return true;
+    return editBody(topic, manifest, book);
 }
 
 bool CBookSession::editBody(TPtr<CTopic> topic, TPtr<CManifest> manifest, TPtr<CBook> book) {
     CSystem* system = CSystem::GetInstance();
     const std::string type = sourceKeyword(topic.Ptr());
-    std::string source = SessionTrim(manifest->Source());
+    std::string source = Trimmed(manifest->Source());
     const bool local = book->Isa(iLocalBook);
     if (source.size() == 1 && !std::isalnum(static_cast<unsigned char>(source[0]))) {
-        System::SetAppCursor(1);
+        System::SetAppCursor(System::cursorArrow);
         if (system->DoEvents()) {
             system->Window(this);
             system->Topic(topic.Ptr());
@@ -161,7 +153,7 @@ bool CBookSession::startCommand(TPtr<CBook> book, const std::string& source) {
         return true;
     }
     TPtr<CRecord> record = new CRecord(source.c_str());
-    const std::string directory = workingDirectory(book, SessionTrim(record->GetField(2)));
+    const std::string directory = workingDirectory(book, Trimmed(record->GetField(2)));
     const std::vector<std::string> arguments = CProcess::SplitCommandLine(record->GetField(1));
     if (directory.empty() || arguments.empty()) return true;
     TPtr<CProcess>(new CProcess)->Run(arguments, false, directory);
@@ -174,7 +166,7 @@ bool CBookSession::startFileProgram(TPtr<CBook> book, const std::string& source)
         return true;
     }
     TPtr<CRecord> record = new CRecord(source.c_str());
-    const std::string directory = workingDirectory(book, SessionTrim(record->GetField(2)));
+    const std::string directory = workingDirectory(book, Trimmed(record->GetField(2)));
     TPtr<CProcess> process = new CProcess;
     const std::string program = process->FindExecutableA(record->GetField(1).c_str());
     if (!directory.empty() && !program.empty()) process->Run({program}, false, directory);
@@ -218,14 +210,14 @@ bool CBookSession::editForm(TPtr<CTopic> topic, TPtr<CManifest> manifest, TPtr<C
         if (!locked && book->Isa(iRemoteBook)) bookError(book, "", "");
     }
     if (locked) {
-        System::SetAppCursor(1);
+        System::SetAppCursor(System::cursorArrow);
         system->Topic(topic.Ptr());
         if (CEvent::Send(topic.Ptr(), this, bodyEditScript, nullptr, 0)) {
             book->Unlock(topic->GetRef());
             bookError(book, "", "");
             return true;
         }
-        System::SetAppCursor(2);
+        System::SetAppCursor(System::cursorWait);
     }
     if (readOnly) SessionBox(editingTitle, lockedWarning, kSessionOkBox);
     const std::string form = topic->GetFormA();
@@ -252,7 +244,7 @@ bool CBookSession::editText(TPtr<CTopic> topic, TPtr<CManifest> manifest) {
         new CBookSessionTextWindow(this, place, WDW_FRAME, topic, title.c_str());
     window->Open();
     window->Activate();
-    System::SetAppCursor(1);
+    System::SetAppCursor(System::cursorArrow);
     return true;
 }
 
@@ -295,12 +287,12 @@ bool CBookSession::openForm(TPtr<CTopic> topic, TPtr<CManifest> manifest, const 
                             TPtr<CBook> locked) {
     if (StrEmpty(formName)) {
         SessionBox(editingTitle, "Warning: Form filename missing.", kSessionOkBox);
-        System::SetAppCursor(1);
+        System::SetAppCursor(System::cursorArrow);
         return false;
     }
     TPtr<CFormWindow> window = makeForm(topic, manifest, formName, locked);
     const bool opened = window->Open();
-    System::SetAppCursor(1);
+    System::SetAppCursor(System::cursorArrow);
     if (!opened) {
         SessionBox(editingTitle, "Warning: The form document contained an error.", kSessionErrorBox);
         return false;
@@ -313,7 +305,7 @@ bool CBookSession::editXML(TPtr<CTopic> topic, TPtr<CManifest> manifest, TPtr<CS
                            bool readOnly, const char* formName) {
     if (StrEmpty(formName)) {
         SessionBox(editingTitle, "Warning: Form filename missing.", kSessionOkBox);
-        System::SetAppCursor(1);
+        System::SetAppCursor(System::cursorArrow);
         return false;
     }
     if (!body) body = new CStrList;
@@ -323,7 +315,7 @@ bool CBookSession::editXML(TPtr<CTopic> topic, TPtr<CManifest> manifest, TPtr<CS
     TPtr<CFormWindow> window = makeForm(topic, manifest, formName, TPtr<CBook>());
     window->SetData(data);
     const bool opened = window->Open();
-    System::SetAppCursor(1);
+    System::SetAppCursor(System::cursorArrow);
     if (!opened) {
         SessionBox(editingTitle, "Warning: The form document contained an error.", kSessionErrorBox);
         return false;

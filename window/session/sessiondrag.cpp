@@ -76,7 +76,7 @@ bool dropParties(CApplication* app, CEvent* event, bool books, Drop& drop) {
     drop.dragged = static_cast<CTopic*>(data.Ptr());
     drop.window = static_cast<CTreeWindow*>(sender);
     CReceiver* from = info->GetSender();
-    drop.source = from && from->Isa(iWindow) ? static_cast<CWindow*>(from) : nullptr;
+    drop.source = tlAs<CWindow>(from);
     drop.targetBook = books ? CBookSession::BookOf(drop.target) : drop.target->GetBook();
     drop.draggedBook = books ? CBookSession::BookOf(drop.dragged) : drop.dragged->GetBook();
     return !books || (drop.targetBook && drop.draggedBook);
@@ -101,7 +101,7 @@ void CBookSession::refreshDrop(CTopic* target, CTreeWindow* window) {
     window->OpenNode(TPtr<CTree>(target), kExpandChildren);
     window->Invalidate(TPtr<CRect>(), true);
     window->UpdateWindow();
-    System::SetAppCursor(1);
+    System::SetAppCursor(System::cursorArrow);
 }
 
 bool CBookSession::onNTEndLMBDrag(CEvent* event) {
@@ -123,12 +123,9 @@ bool CBookSession::onNTEndLMBDrag(CEvent* event) {
                                                                          drop.window, false);
     if (system->DoEvents() && CEvent::Send(drop.target, this, leftDropScript, nullptr, 0))
         return true;
-    System::SetAppCursor(2);
+    const auto arrow = System::WaitCursor();
     CTree* above = drop.dragged->ParentRaw();
-    if (!above) {
-        System::SetAppCursor(1);
-        return true;
-    }
+    if (!above) return true;
     const std::string domain = system->Domain();
     TPtr<CTopic> dragged(drop.dragged);
     if (above->Isa(iTopic) && !(event->GetMods() & ctrlHeld)) {
@@ -172,8 +169,8 @@ TPtr<CMenu> CBookSession::DropPopup(bool sameBook) {
 
 bool CBookSession::onNTEndRMBDrag(CEvent* event) {
     CAtom* item = event->Item();
-    if (!item || !item->Isa(iNotify)) return true;
-    auto* notice = static_cast<CNotify*>(item);
+    auto* notice = tlAs<CNotify>(item);
+    if (!notice) return true;
     CReceiver* sender = notice->Sender();
     if (!sender || !sender->Isa(iWindow) || !static_cast<CWindow*>(sender)->GetMenus()) return true;
     notify_->Assign(TPtr<CNotify>(
@@ -206,13 +203,12 @@ bool CBookSession::onEndLinkDrag(CEvent* event) {
         return true;
     }
     if (!mayDrop(drop.target, drop.dragged, false)) return true;
-    System::SetAppCursor(2);
+    const auto arrow = System::WaitCursor();
     const std::string domain = CSystem::GetInstance()->Domain();
     TPtr<CTopic> dragged(drop.dragged);
     TPtr<CTopic> target(drop.target);
     if (dragged->IsTarget(drop.targetBook, domain.c_str(), ChildType, target)) {
         SessionBox("Tolvane", "Topic is already a child", kSessionOkBox);
-        System::SetAppCursor(1);
         return true;
     }
     target->AddLink(drop.targetBook, dragged, domain.c_str(), ChildType, ParentType);
@@ -226,7 +222,7 @@ bool CBookSession::onEndCrossDrag(CEvent* event) {
     if (!dropParties(application_, event, true, drop)) return true;
     if (!mayDrop(drop.target, drop.dragged, false) || !mayDrop(drop.dragged, drop.target, false))
         return true;
-    System::SetAppCursor(2);
+    const auto arrow = System::WaitCursor();
     const std::string domain = CSystem::GetInstance()->Domain();
     TPtr<CTopic> dragged(drop.dragged);
     TPtr<CTopic> target(drop.target);
@@ -259,7 +255,7 @@ bool CBookSession::onEndShallowCopyDrag(CEvent* event) {
 }
 
 bool CBookSession::copyDrop(CTopic* target, CTopic* dragged, CTreeWindow* window, bool deep) {
-    System::SetAppCursor(2);
+    const auto arrow = System::WaitCursor();
     CSystem* system = CSystem::GetInstance();
     const std::string domain = system->Domain();
     const std::string user = system->UserName();
@@ -278,18 +274,18 @@ bool CBookSession::copyDrop(CTopic* target, CTopic* dragged, CTreeWindow* window
     if (!CEvent::Send(this, this, WDE_NNODEEXPANDING, expanding.Ptr(), uintptr_t(expanding.Ptr()))) {
         window->Invalidate(TPtr<CRect>(), true);
         window->UpdateWindow();
-        System::SetAppCursor(1);
+        System::SetAppCursor(System::cursorArrow);
     }
     return true;
 }
 
 bool CBookSession::onNTDropFiles(CEvent* event) {
     CAtom* item = event->Item();
-    if (!item || !item->Isa(iNotify)) return true;
-    auto* notice = static_cast<CNotify*>(item);
+    auto* notice = tlAs<CNotify>(item);
+    if (!notice) return true;
     CReceiver* sender = notice->Sender();
-    if (!sender || !sender->Isa(iTreeWindow)) return true;
-    auto* window = static_cast<CTreeWindow*>(sender);
+    auto* window = tlAs<CTreeWindow>(sender);
+    if (!window) return true;
     const auto drop = reinterpret_cast<gui::HDROP>(notice->Data1());
     gui::POINT at{};
     gui::DragQueryPoint(drop, &at);
@@ -314,8 +310,8 @@ bool CBookSession::onNTDropFiles(CEvent* event) {
 
 bool CBookSession::onNTPasteData(CEvent* event) {
     CAtom* item = event->Item();
-    if (!item || !item->Isa(iNotify)) return true;
-    auto* notice = static_cast<CNotify*>(item);
+    auto* notice = tlAs<CNotify>(item);
+    if (!notice) return true;
     CReceiver* sender = notice->Sender();
     auto* data = notice->NumberWords() ? nullptr : static_cast<CAtom*>(notice->Data1());
     if (!sender || !sender->Isa(iTreeWindow) || !data || !data->Isa(iStrList)) return true;

@@ -36,8 +36,8 @@ bool CBookSession::expand(CEvent* event, uint32_t kind, bool rootToo, bool disca
         node = notice->NumberWords() ? nullptr : static_cast<CAtom*>(notice->Data1());
     }
     if (!window || !window->Isa(iTreeWindow)) return true;
-    if (!node || !node->Isa(iTopic)) return notTopic;
-    auto* topic = static_cast<CTopic*>(node);
+    auto* topic = tlAs<CTopic>(node);
+    if (!topic) return notTopic;
     if (!topic->GetManifest()) return true;
     if (!discardsToo && EqualNoCase(topic->GetTextPtr(), "Discards")) return true;
     if (!rootToo && topic->IsRoot()) return true;
@@ -66,7 +66,7 @@ bool CBookSession::onShowNdxLinks(CEvent* event) {
 }
 
 std::string CBookSession::SearchExpression(const std::string& typed, bool any, bool all) {
-    std::string expression = SessionSqueeze(SessionTrim(typed));
+    std::string expression = SessionSqueeze(Trimmed(typed));
     if (any) {
         insertOp(expression, '|');
     } else if (all) {
@@ -126,7 +126,7 @@ bool CBookSession::ShowFinds(const char* title, TPtr<CFindList> finds) {
     topic->SetExpand(kExpandSearch);
     topic->SetVisible(true);
     topic->SetOpen(false);
-    System::SetAppCursor(2);
+    const auto arrow = System::WaitCursor();
     const std::string domain = system->Domain();
     const std::string user = system->UserName();
     const std::string keys = system->UserKeys();
@@ -140,7 +140,6 @@ bool CBookSession::ShowFinds(const char* title, TPtr<CFindList> finds) {
         this, new CRect(place.x, place.y, place.w, place.h), WDW_FRAME, topic, "Search Results");
     window->Open();
     AddWindow(new CTopicRef(TPtr<CWindow>(window), topic->GetName().c_str()));
-    System::SetAppCursor(1);
     return true;
 }
 
@@ -153,7 +152,7 @@ bool CBookSession::handleXBook(CTopic* target, CTopic* dropped) {
     TPtr<CManifest> copy = new CManifest(manifest);
     std::string source = copy->Source();
     std::string bodyName;
-    System::SetAppCursor(2);
+    const auto arrow = System::WaitCursor();
     if (source.rfind(kivRoot, 0) == 0) {
         const std::string fromLocator = from->GetTLL();
         if (fromLocator != to->GetTLL()) {
@@ -183,6 +182,5 @@ bool CBookSession::handleXBook(CTopic* target, CTopic* dropped) {
     const std::string domain = CSystem::GetInstance()->Domain();
     target->MakeTopic(to, child, domain.c_str());
     topicError(child.Ptr(), "", "");
-    System::SetAppCursor(1);
     return true;
 }

@@ -35,9 +35,8 @@ constexpr int32_t cascadeSteps = 64;
 // The texts come from the preferences or another machine's book: any length is read.
 TPtr<CRect> placeInside(const std::string& place, const std::string& size,
                         const CBookSession::Place& start, CBookSession::Place& kept) {
-    const std::string given = SessionTrim(place).empty()
-                                  ? std::to_string(start.x) + "," + std::to_string(start.y)
-                                  : place;
+    const std::string given =
+        Trimmed(place).empty() ? std::to_string(start.x) + "," + std::to_string(start.y) : place;
     TPtr<CRect> rect = new CRect((given + "," + size).c_str());
     if (rect->Wide() < 1) rect->SetWide(start.w);
     if (rect->High() < 1) rect->SetHigh(start.h);
@@ -110,7 +109,7 @@ void CBookSession::initGUI() {
     }
     treePlace_ = placeInside(place, size, treeStart, TreeWindowPlace());
     const std::string textPlace = preference(prefs, textPlacePrefs, "place");
-    textPlaced_ = !SessionTrim(textPlace).empty();
+    textPlaced_ = !Trimmed(textPlace).empty();
     textPlace_ = placeInside(textPlace, preference(prefs, textPlacePrefs, "size"), textStart,
                              TextWindowPlace());
     if (prefs) prefs->Leave();

@@ -46,11 +46,8 @@ const char* propertyType(const std::string& name) {
 std::string propertyTip(const std::string& name) {
     CPreferences* prefs = CPreferences::GetInstance();
     if (!prefs) return "";
-    prefs->Enter();
-    const std::string tip =
-        prefs->GetStringPref("manifest", ("property[@name=" + XPathLiteral(name) + "]/@tooltip").c_str());
-    prefs->Leave();
-    return tip;
+    return prefs->LockedStringPref("manifest",
+                                   ("property[@name=" + XPathLiteral(name) + "]/@tooltip").c_str());
 }
 
 // The node lock a properties edit holds, released on every way out.
@@ -89,6 +86,13 @@ TPtr<CBook> CBookSession::BookOf(CTopic* topic) {
     return parent && parent->Isa(iTopic) ? static_cast<CTopic*>(parent)->GetBook() : TPtr<CBook>();
 }
 
+TPtr<CTopic> CBookSession::CurrentTopic(TPtr<CBook>& book) {
+    TPtr<CTopic> topic = tlAs<CTopic>(CSystem::GetInstance()->Topic());
+    if (!topic || EqualNoCase(topic->GetTextPtr(), "Discards")) return TPtr<CTopic>();
+    book = BookOf(topic.Ptr());
+    return book ? topic : TPtr<CTopic>();
+}
+
 bool CBookSession::onEditTopic(CEvent* event) {
     CAtom* item = event->Item();
     CSystem* system = CSystem::GetInstance();
@@ -108,10 +112,10 @@ bool CBookSession::onEditTopic(CEvent* event) {
 
 bool CBookSession::editProperties(CTopic* topic, CWindow* window, bool tips, bool trim) {
     TPtr<CTopic> held(topic);
-    System::SetAppCursor(2);
+    System::SetAppCursor(System::cursorWait);
     TPtr<CBook> book = BookOf(topic);
     if (!book) {
-        System::SetAppCursor(1);
+        System::SetAppCursor(System::cursorArrow);
         return true;
     }
     CSystem* system = CSystem::GetInstance();
@@ -122,17 +126,17 @@ bool CBookSession::editProperties(CTopic* topic, CWindow* window, bool tips, boo
         topicError(topic, "", "");
         const std::string keys = system->UserKeys();
         if (!manifest || manifest->CantEdit(keys.c_str())) {
-            System::SetAppCursor(1);
+            System::SetAppCursor(System::cursorArrow);
             return true;
         }
         if (!lock.Locked()) SessionBox(propertiesTitle, lockedText, kSessionOkBox);
         if (lock.Locked() && system->DoEvents()) {
-            System::SetAppCursor(1);
+            System::SetAppCursor(System::cursorArrow);
             system->Topic(topic);
             if (CEvent::Send(topic, this, editTopicScript, nullptr, 0)) return true;
-            System::SetAppCursor(2);
+            System::SetAppCursor(System::cursorWait);
         }
-        System::SetAppCursor(1);
+        System::SetAppCursor(System::cursorArrow);
         if (!manifest->FindSection("Manifest")) return true;
         const auto properties = propertiesOf(*manifest);
         TPtr<CAcceptDialog> dialog = new CAcceptDialog(this);
@@ -148,7 +152,7 @@ bool CBookSession::editProperties(CTopic* topic, CWindow* window, bool tips, boo
             for (const auto& [name, value] : properties) {
                 std::unique_ptr<char[]> typed = dialog->GetExactValue((name + ":").c_str());
                 if (!typed) continue;
-                const std::string entered = trim ? SessionTrim(typed.get()) : typed.get();
+                const std::string entered = trim ? Trimmed(typed.get()) : typed.get();
                 if (entered == value) continue;
                 manifest->FindSection("Manifest");
                 if (!manifest->FindFirstName(name.c_str()) || !manifest->SetValue(entered.c_str()))
@@ -162,7 +166,7 @@ bool CBookSession::editProperties(CTopic* topic, CWindow* window, bool tips, boo
                     }
                 }
             }
-            System::SetAppCursor(2);
+            System::SetAppCursor(System::cursorWait);
             if (changed) {
                 topic->WriteManifest(book);
                 topicError(topic, "", "");
@@ -170,7 +174,7 @@ bool CBookSession::editProperties(CTopic* topic, CWindow* window, bool tips, boo
         }
         manifest->SetDirty(false, depthDeep);
     }
-    System::SetAppCursor(1);
+    System::SetAppCursor(System::cursorArrow);
     if (window) {
         window->Invalidate(TPtr<CRect>(), true);
         window->UpdateWindow();

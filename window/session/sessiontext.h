@@ -5,15 +5,6 @@
 
 #include "base/core/strings.h"
 
-// The text without blanks at either end.
-inline std::string SessionTrim(const std::string& text) {
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && IsBlank(text[first])) ++first;
-    while (last > first && IsBlank(text[last - 1])) --last;
-    return text.substr(first, last - first);
-}
-
 // Every run of blanks as one blank.
 inline std::string SessionSqueeze(const std::string& text) {
     std::string squeezed;

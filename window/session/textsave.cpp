@@ -24,36 +24,26 @@ bool CBookSessionTextWindow::Close() {
         System::AcceptDropFiles(GetWindowPtr(), false);
         return CTextWindow::Close();
     }
-    System::SetAppCursor(2);
+    const auto arrow = System::WaitCursor();
     TPtr<CManifest> manifest = topic_->GetManifest();
     topicError(topic_.Ptr(), "", "");
     const std::string keys = CSystem::GetInstance()->UserKeys();
     // Without the manifest nothing can be saved: the window stays, editable, with its lock.
-    if (!manifest || manifest->CantEdit(keys.c_str())) {
-        System::SetAppCursor(1);
-        return true;
-    }
+    if (!manifest || manifest->CantEdit(keys.c_str())) return true;
     bool body = false;
     if (GetList()->IsDirty()) {
         const uint32_t answer = SessionBox("Closing Text Window",
                                            closingQuestion(GetText()).c_str(), kSessionYesNoCancel);
-        if (answer == WDE_CANCEL) {
-            System::SetAppCursor(1);
-            return true;
-        }
+        if (answer == WDE_CANCEL) return true;
         body = answer == WDE_YES;
     }
     // After the question: a cancelled close leaves the manifest as it was, and the next close
     // finds the same changes to write.
     const bool manifestChanged = setManifest(manifest.Ptr());
     // What could not be written stays in the window, which stays open.
-    if (!save(manifest.Ptr(), body, manifestChanged)) {
-        System::SetAppCursor(1);
-        return true;
-    }
+    if (!save(manifest.Ptr(), body, manifestChanged)) return true;
     releaseLock();
     System::AcceptDropFiles(GetWindowPtr(), false);
-    System::SetAppCursor(1);
     return CTextWindow::Close();
 }
 
@@ -62,20 +52,16 @@ bool CBookSessionTextWindow::onUpdtBody(CEvent*) {
     TPtr<CManifest> manifest = topic_->GetManifest();
     topicError(topic_.Ptr(), "", "");
     if (!manifest) return true;
-    System::SetAppCursor(2);
+    const auto arrow = System::WaitCursor();
     const bool body = GetList()->IsDirty();
     if (save(manifest.Ptr(), body, setManifest(manifest.Ptr())) && body) {
         std::string title = GetText();
         const size_t star = title.find('*');
         if (star != std::string::npos) {
             title.erase(star, 1);
-            const size_t first = title.find_first_not_of(" \t");
-            const size_t last = title.find_last_not_of(" \t");
-            title = first == std::string::npos ? "" : title.substr(first, last - first + 1);
-            SetText(title.c_str());
+            SetText(TrimmedOf(title, " \t").c_str());
         }
     }
-    System::SetAppCursor(1);
     return true;
 }
 

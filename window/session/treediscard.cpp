@@ -34,7 +34,7 @@ bool CBookSessionTreeWindow::onDiscardTopic(CEvent*) {
     if (shown != kExpandChildren && shown != kExpandDownLinks) return true;
     TPtr<CBook> book = topic->GetBook();
     if (!book || !mayDiscard(topic.Ptr(), parent.Ptr())) return true;
-    System::SetAppCursor(2);
+    const auto arrow = System::WaitCursor();
     const std::string domain = system->Domain();
     if (topic->IsTarget(book, domain.c_str(), ChildType, parent)) {
         discardChild(topic.Ptr(), parent.Ptr(), book, domain);
@@ -43,7 +43,6 @@ bool CBookSessionTreeWindow::onDiscardTopic(CEvent*) {
     } else {
         topicError(topic.Ptr(), "", "");
     }
-    System::SetAppCursor(1);
     return true;
 }
 
@@ -58,13 +57,13 @@ bool CBookSessionTreeWindow::mayDiscard(CTopic* topic, CTopic* parent) {
 
 void CBookSessionTreeWindow::discardChild(CTopic* topic, CTopic* parent, TPtr<CBook> book,
                                           const std::string& domain) {
-    System::SetAppCursor(1);
+    System::SetAppCursor(System::cursorArrow);
     if (parent->GetName() == discardsName) return;
     if (SessionBox("Discarding topic", discardQuestion(topic->GetTextPtr()).c_str(),
                    kSessionYesNo) != WDE_YES) {
         return;
     }
-    System::SetAppCursor(2);
+    System::SetAppCursor(System::cursorWait);
     TPtr<CTopic> held(topic);
     // The node leaves the tree: the system's current topic must not outlive it.
     CSystem::GetInstance()->Topic(parent);

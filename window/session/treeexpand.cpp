@@ -21,14 +21,6 @@ constexpr const char* kivScheme = "kiv://";
 // A remote book's heartbeat item: ticks of two seconds before the book is called back.
 constexpr int16_t mountTicks = 10;
 
-std::string trimmedText(const std::string& text) {
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && IsBlank(text[first])) ++first;
-    while (last > first && IsBlank(text[last - 1])) --last;
-    return text.substr(first, last - first);
-}
-
 // "kiv://host:port" when the address names a remote book; false for any other.
 bool remoteHost(const std::string& address, std::string& url) {
     const size_t scheme = std::char_traits<char>::length(kivScheme);
@@ -59,8 +51,8 @@ std::vector<TPtr<CTopic>> childTopics(CTopic* topic) {
 CTopic* CBookSessionTreeWindow::payloadTopic(CEvent* event, bool second, bool& notTopic) {
     notTopic = false;
     CAtom* item = event->Item();
-    if (!item || !item->Isa(iTreeNotify)) return nullptr;
-    auto* notice = static_cast<CTreeNotify*>(item);
+    auto* notice = tlAs<CTreeNotify>(item);
+    if (!notice) return nullptr;
     if (notice->Kind() != CNotify::kindTree) return nullptr;
     CTree* node = second ? notice->Node2() : notice->Node();
     if (!node) return nullptr;
@@ -95,10 +87,8 @@ bool CBookSessionTreeWindow::onExpanding(CEvent* event) {
         topic->Flush();
         return false;
     }
-    System::SetAppCursor(2);
-    const bool expanded = ExpandTopic(topic, book, kind);
-    System::SetAppCursor(1);
-    return expanded;
+    const auto arrow = System::WaitCursor();
+    return ExpandTopic(topic, book, kind);
 }
 
 bool CBookSessionTreeWindow::onExpanded(CEvent* event) {
@@ -114,7 +104,7 @@ bool CBookSessionTreeWindow::onExpanded(CEvent* event) {
         return false;
     }
     if (topic->IsOpen()) return true;
-    System::SetAppCursor(2);
+    const auto arrow = System::WaitCursor();
     if (topic->HasTargets(book, system->Domain().c_str(), ChildType)) {
         topic->SetImage(uint32_t(topic->ImageID(1)));
         topic->Flush();
@@ -124,7 +114,6 @@ bool CBookSessionTreeWindow::onExpanded(CEvent* event) {
         topic->SetImage(uint32_t(topic->ImageID(3)));
         topic->Flush();
     }
-    System::SetAppCursor(1);
     return true;
 }
 
@@ -139,7 +128,7 @@ bool CBookSessionTreeWindow::ExpandTopic(CTopic* topic, TPtr<CBook> book, uint32
     topicError(topic, "", "");
     if (!manifest) return false;
     if (kind == 0) kind = kExpandChildren;
-    const std::string source = trimmedText(manifest->Source());
+    const std::string source = Trimmed(manifest->Source());
     // A tree's own root stays in its book: once unmounted it would have no book to go back to.
     const bool mountable = !topic->IsBookOwner() && topic->ParentRaw();
     if (kind == kExpandChildren && !source.empty() && mountable &&
@@ -187,14 +176,14 @@ void CBookSessionTreeWindow::addDiscards(CTopic* topic) {
 }
 
 void CBookSessionTreeWindow::initChildTopics(CTopic* topic, uint32_t kind) {
-    System::SetAppCursor(1);
+    System::SetAppCursor(System::cursorArrow);
     CSystem* system = CSystem::GetInstance();
     if (system->DoEvents() && topic->IsParent()) {
         system->ParentTopic(kind == kExpandChildren ? topic : nullptr);
         for (const TPtr<CTopic>& child : childTopics(topic)) child->RunZintra("Run");
         system->ParentTopic(nullptr);
     }
-    System::SetAppCursor(2);
+    System::SetAppCursor(System::cursorWait);
 }
 
 bool CBookSessionTreeWindow::getBookURL(CTopic* topic, std::string& url) {
@@ -271,8 +260,8 @@ void CBookSessionTreeWindow::closeTopic(CTopic* topic) {
     topicError(topic, "", "");
     if (!manifest) return;
     if (manifest->IsFieldPresent("Name"))
-        topic->SetName(trimmedText(manifest->GetManifestField("Name")).c_str());
-    if (manifest->IsFieldPresent("Title")) topic->SetText(trimmedText(manifest->Title()).c_str());
+        topic->SetName(Trimmed(manifest->GetManifestField("Name")).c_str());
+    if (manifest->IsFieldPresent("Title")) topic->SetText(Trimmed(manifest->Title()).c_str());
 }
 
 void CBookSessionTreeWindow::closeWindows(TPtr<CBook> book) {

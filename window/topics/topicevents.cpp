@@ -38,14 +38,6 @@ const char* EventNameOf(uint32_t code) {
 
 namespace {
 
-std::string trimmed(const std::string& text) {
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && IsBlank(text[first])) ++first;
-    while (last > first && IsBlank(text[last - 1])) --last;
-    return text.substr(first, last - first);
-}
-
 }  // namespace
 
 bool CTopic::OnEvent(CEvent* event) {
@@ -68,10 +60,10 @@ bool CTopic::onMenuItems(const char* field) {
     if (!menu || !menu->Isa(iMenu)) return false;
     TPtr<CManifest> manifest = GetManifest();
     if (!manifest || !manifest->IsFieldPresent(field)) return false;
-    std::string text = trimmed(manifest->GetManifestField(field));
+    std::string text = Trimmed(manifest->GetManifestField(field));
     if (text.empty()) return false;
     const bool handled = text[0] == '$';
-    if (handled) text = trimmed(text.substr(1));
+    if (handled) text = Trimmed(text.substr(1));
     if (!text.empty()) CMenus::TextMenuItems(TPtr<CMenu>(static_cast<CMenu*>(menu)), text.c_str());
     return handled;
 }
@@ -100,7 +92,7 @@ bool CTopic::onEvent(CEvent* event) {
     system->Topic(this);
     // The payload lives only as long as its sender's call: the one before comes back after.
     CNotify* outer = system->Notify();
-    system->Notify(item && item->Isa(iNotify) ? static_cast<CNotify*>(item) : nullptr);
+    system->Notify(tlAs<CNotify>(item));
     TPtr<CEvent> run = new CEvent(system->Window(), this, WDE_RUNCMD, nullptr, 0);
     run->SetArgAddress(script.c_str());
     CEvent::Send(run);
@@ -180,13 +172,13 @@ int32_t CTopic::runCall(std::string value, const char* what) {
     }
     const size_t second = value.find('|');
     const size_t third = value.find('|', second + 1);
-    const std::string module = trimmed(value.substr(0, std::min<size_t>(second, 127)));
+    const std::string module = Trimmed(value.substr(0, std::min<size_t>(second, 127)));
     std::string procedure = value.substr(
         second + 1, third == std::string::npos ? std::string::npos : third - second - 1);
-    procedure = trimmed(procedure.substr(0, 127));
+    procedure = Trimmed(procedure.substr(0, 127));
     if (module.empty()) return 0;
     const std::string arguments =
-        third == std::string::npos ? std::string() : trimmed(value.substr(third + 1));
+        third == std::string::npos ? std::string() : Trimmed(value.substr(third + 1));
     system->Topic(this);
     system->Notify(nullptr);
     return runtime->Run(module.c_str(), procedure.c_str(), arguments.c_str(), false, false,

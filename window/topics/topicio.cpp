@@ -87,10 +87,9 @@ bool CTopic::bodyFile(TPtr<CBook> book, const std::string& name, std::string& pa
         return true;
     }
     CSystem* system = CSystem::GetInstance();
-    std::string shared = system ? system->BookPath() : std::string();
+    const std::string shared = system ? system->BookPath() : std::string();
     if (shared.empty()) return false;
-    if (shared.back() != '/') shared += '/';
-    path = shared + name;
+    path = InFolder(shared, name);
     return fileExists(path);
 }
 

@@ -31,9 +31,7 @@ bool CTopic::writeNode(TPtr<CBook> book, CTopic& topic, const char* format) {
     std::string source = topic.field("Source");
     std::string part;
     if (!source.empty() && source[0] == '$') {
-        part = source.substr(1);
-        Trim(part.data(), weBoth);
-        part.resize(std::strlen(part.c_str()));
+        part = Trimmed(source.substr(1).c_str());
         if (!topic.body_ || topic.body_->IsEmpty()) part.clear();
     }
     book->CreateNode(topic.ref_, TPtr<CAtom>(topic.ownManifest()), TPtr<CAtom>(topic.body_),

@@ -205,9 +205,7 @@ bool CFormWindow::openForm(const std::string& path) {
     rootWidget_->InitTemplates();
     // The expanded form is a debugging aid: kept only when debugging is asked for.
     if (system && CArgs::FArg('D')) {
-        std::string folder = system->CachePath();
-        if (!folder.empty() && folder.back() != '/') folder += '/';
-        form_->Save((folder + "builder.xml").c_str());
+        form_->Save(InFolder(system->CachePath(), "builder.xml").c_str());
     }
     layOut();
     if (!rootWidget_->Open()) return fail("Could not open the form document (%s)");

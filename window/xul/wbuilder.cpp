@@ -23,17 +23,9 @@
 
 namespace {
 
-std::string trimmedText(std::string_view text) {
-    size_t first = 0;
-    while (first < text.size() && IsBlank(text[first])) ++first;
-    size_t last = text.size();
-    while (last > first && IsBlank(text[last - 1])) --last;
-    return std::string(text.substr(first, last - first));
-}
-
 std::string attributeText(const CElement* element, const char* name) {
     const char* value = element->GetAttributePtr(name);
-    return trimmedText(value ? value : "");
+    return Trimmed(value ? value : "");
 }
 
 bool startsNoCase(std::string_view text, std::string_view prefix) {
@@ -159,7 +151,7 @@ bool CWBuilder::getDataSource(CWBox* box) {
         if (!startsNoCase(value, source.prefix)) continue;
         sourceType_ = source.kind;
         const std::string rest =
-            trimmedText(std::string_view(value).substr(std::min(source.cut, value.size())));
+            Trimmed(std::string_view(value).substr(std::min(source.cut, value.size())));
         if (!rest.empty()) source_ = rest;
         return true;
     }
@@ -492,7 +484,7 @@ bool CWBuilder::getNodeList() {
 
 bool CWBuilder::namesPreferences() const {
     return source_ && !source_->empty() && (*source_)[0] == '/' &&
-           EqualNoCase(trimmedText(std::string_view(*source_).substr(1)), "preferences");
+           EqualNoCase(Trimmed(std::string_view(*source_).substr(1)), "preferences");
 }
 
 bool CWBuilder::getResource() {

@@ -99,7 +99,7 @@ void CWidget::findDefaults(const char* tag) {
 }
 
 CFormWindow* CWidget::FormWindow() const {
-    return window && window->Isa(iFormWindow) ? static_cast<CFormWindow*>(window) : nullptr;
+    return tlAs<CFormWindow>(window);
 }
 
 bool CWidget::debugOn() {
@@ -109,7 +109,7 @@ bool CWidget::debugOn() {
 
 CWidget* CWidget::parentWidget() const {
     CNode* parent = ParentPtr();
-    return parent && parent->Isa(iWidget) ? static_cast<CWidget*>(parent) : nullptr;
+    return tlAs<CWidget>(parent);
 }
 
 void CWidget::leavingDocument(CDocument* document) {

@@ -22,12 +22,6 @@ bool scriptLanguage(const std::string& language) {
            EqualNoCase(language.c_str(), "application/zintra");
 }
 
-// The folder with a separator after it, when it is not empty.
-std::string scriptFolder(std::string folder) {
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder;
-}
-
 }  // namespace
 
 CWScript::CWScript(CWindow* window, const char* tag) : CWidget(window, tag) { SetTypeCode(kType); }
@@ -59,7 +53,7 @@ bool CWScript::Open() {
     CSystem* system = CSystem::GetInstance();
     CZintra* runtime = system ? system->Zintra() : nullptr;
     if (!runtime) return false;
-    const std::string folder = scriptFolder(system->CachePath());
+    const std::string folder = InFolder(system->CachePath(), "");
     const std::string src = getSrcAttribute();
     const bool generated = src.empty();
     const std::string path = generated ? writeModule(folder) : src;

@@ -70,6 +70,32 @@ TEST_F(Preferences, ReadsNumbersTextsAndBooleans) {
     EXPECT_FALSE(prefs->GetPreference("windows/treewindow", "empty", buffer, sizeof buffer));
 }
 
+// A single read under the document's lock answers as the getter it stands for, and leaves the
+// lock free for another thread.
+TEST_F(Preferences, LockedReadsAnswerAsTheGetters) {
+    struct Case {
+        const char* path;
+        const char* prefID;
+    };
+    for (const Case& c :
+         {Case{"comm", "pause"}, Case{"comm", "on"}, Case{"comm", "off"}, Case{"comm", "hex"},
+          Case{"comm", "missing"}, Case{"windows/textwindow", "colors/text/@color"},
+          Case{"windows/treewindow", "empty"}}) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.prefID);
+        EXPECT_EQ(prefs->LockedStringPref(c.path, c.prefID),
+                  prefs->GetStringPref(c.path, c.prefID));
+        EXPECT_EQ(prefs->LockedBoolPref(c.path, c.prefID), prefs->GetBoolPref(c.path, c.prefID));
+        EXPECT_EQ(prefs->LockedIntPref(c.path, c.prefID), prefs->GetIntPref(c.path, c.prefID));
+    }
+    std::thread writer([this] {
+        prefs->Enter();
+        prefs->SetPreference("comm", "pause", 300);
+        prefs->Leave();
+    });
+    writer.join();
+    EXPECT_EQ(prefs->LockedIntPref("comm", "pause"), 300);
+}
+
 TEST_F(Preferences, WritesAndCreatesSettings) {
     EXPECT_TRUE(prefs->SetPreference("windows/treewindow", "place", "1,2"));
     EXPECT_EQ(prefs->GetStringPref("windows/treewindow", "place"), "1,2");

@@ -124,6 +124,17 @@ TEST(Handle, CheckedDownCast) {
     EXPECT_TRUE(!tlCast<CList>(TPtr<CAtom>()));
 }
 
+TEST(Handle, CastOrNull) {
+    TPtr<CAtom> list(new CList);
+    TPtr<CAtom> atom(new CAtom);
+    EXPECT_EQ(tlAs<CList>(list), list.Ptr());
+    EXPECT_EQ(tlAs<CAtom>(list.Ptr()), list.Ptr());
+    EXPECT_EQ(tlAs<CList>(atom), nullptr);
+    EXPECT_EQ(tlAs<CList>(TPtr<CAtom>()), nullptr);
+    EXPECT_EQ(tlAs<CList>(static_cast<CAtom*>(nullptr)), nullptr);
+    EXPECT_EQ(list->RefCount(), 1u);
+}
+
 using HandleDeathTest = testing::Test;
 
 // Calls on a destroyed object are the point of the guard test, so the sanitizer's own

@@ -187,6 +187,34 @@ TEST(PathsNames, CatNameAndCatPathJoinWithSlashes) {
     EXPECT_STREQ(small, "abc");
 }
 
+TEST(PathsNames, InFolderPutsOneSeparatorBetween) {
+    struct Case {
+        const char* folder;
+        const char* name;
+        FolderEnd end;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a", "b.txt", FolderEnd::slash, "a/b.txt"},
+        {"a/", "b.txt", FolderEnd::slash, "a/b.txt"},
+        {"/", "b", FolderEnd::slash, "/b"},
+        {"", "b", FolderEnd::slash, "b"},
+        {"a", "", FolderEnd::slash, "a/"},
+        {"a/", "", FolderEnd::slash, "a/"},
+        {"", "", FolderEnd::slash, ""},
+        // Only a caller that reads folders written with backslashes takes one as a separator.
+        {"a\\", "b", FolderEnd::slash, "a\\/b"},
+        {"a\\", "b", FolderEnd::slashOrBackslash, "a\\b"},
+        {"a/", "b", FolderEnd::slashOrBackslash, "a/b"},
+        {"a", "*", FolderEnd::slashOrBackslash, "a/*"},
+        {"a", "", FolderEnd::slashOrBackslash, "a/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " + " + c.name);
+        EXPECT_EQ(InFolder(c.folder, c.name, c.end), c.expected);
+    }
+}
+
 TEST(PathsNames, MatchPatternMasks) {
     struct Case {
         const char* pattern;

@@ -194,6 +194,57 @@ TEST(StringsBlanks, TrimSqueezePackAndDeQuote) {
     EXPECT_FALSE(DeQuote(nullptr));
 }
 
+// The copying trims serve callers that cut blanks (bytes up to 32, the zero byte among them) and
+// callers that cut only spaces and tabs, at one end or both.
+TEST(StringsBlanks, TrimmedCopies) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string input;
+        const char* characters;  // null: blanks
+        whichEnd end;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"blanks both", " \t\r\n ab c \n", nullptr, weBoth, "ab c"},
+        {"blanks start", " \tab ", nullptr, weStart, "ab "},
+        {"blanks end", " ab \r\n", nullptr, weEnd, " ab"},
+        {"only blanks", " \t \n", nullptr, weBoth, ""},
+        {"empty", "", nullptr, weBoth, ""},
+        {"zero bytes at the ends are blanks", "\0 a\0b \0"s, nullptr, weBoth, "a\0b"s},
+        {"UTF-8 and 0xA0 stay", " caf\xC3\xA9\xA0 ", nullptr, weBoth, "caf\xC3\xA9\xA0"},
+        {"space and tab both", " \t a b\t ", " \t", weBoth, "a b"},
+        {"space and tab keep line ends", "\n a \r\n", " \t", weBoth, "\n a \r\n"},
+        {"space and tab start", "\t include x ", " \t", weStart, "include x "},
+        {"space and tab only", " \t\t ", " \t", weBoth, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.characters ? TrimmedOf(c.input, c.characters, c.end) : Trimmed(c.input, c.end),
+                  c.expected);
+    }
+    // Handed a zero-terminated text, the trim sees it up to its first zero byte, as Trim does.
+    const std::string withZero = " a \0 b "s;
+    EXPECT_EQ(Trimmed(withZero.c_str()), "a");
+    std::string buffer = withZero;
+    Trim(buffer.data(), weBoth);
+    EXPECT_EQ(Trimmed(withZero.c_str()), buffer.c_str());
+}
+
+TEST(StringsClasses, Utf8ContinuationBytes) {
+    struct Case {
+        char c;
+        bool continuation;
+    };
+    for (const Case& c : {Case{'a', false}, Case{'\0', false}, Case{'\x7F', false},
+                          Case{'\x80', true}, Case{'\xA9', true}, Case{'\xBF', true},
+                          Case{'\xC0', false}, Case{'\xC3', false}, Case{'\xE2', false},
+                          Case{'\xF0', false}, Case{'\xFF', false}}) {
+        SCOPED_TRACE(int(uint8_t(c.c)));
+        EXPECT_EQ(IsUtf8Continuation(c.c), c.continuation);
+    }
+}
+
 TEST(StringsKeys, MakeKeyAndMapChar) {
     char key[32];
     EXPECT_TRUE(MakeKey(key, "book", "node", "a b", sizeof key));

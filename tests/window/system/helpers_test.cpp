@@ -182,6 +182,23 @@ TEST_F(Helpers_, AppCursorKinds) {
     EXPECT_EQ(System::SetAppCursor(System::cursorArrow), System::cursorArrow);
 }
 
+TEST_F(Helpers_, WaitCursorShowsTheArrowAgainOnEveryWayOut) {
+    System::InitAppCursor();
+    const auto waitFor = [](bool early) {
+        const auto arrow = System::WaitCursor();
+        EXPECT_EQ(System::GetAppCursor(), System::cursorWait);
+        EXPECT_EQ(gui::GetCursor(), gui::LoadCursor(gui::IDC_WAIT));
+        if (early) return;
+        System::SetAppCursor(System::cursorIBeam);
+    };
+    for (const bool early : {true, false}) {
+        SCOPED_TRACE(early ? "early return" : "to the end");
+        waitFor(early);
+        EXPECT_EQ(System::GetAppCursor(), System::cursorArrow);
+        EXPECT_EQ(gui::GetCursor(), gui::LoadCursor(gui::IDC_ARROW));
+    }
+}
+
 TEST_F(Helpers_, TheWindowAtAPointAnswersItsObject) {
     TPtr<CStrList> object = new CStrList;
     System::SetPointer(window, object.Ptr());

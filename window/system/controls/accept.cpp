@@ -39,16 +39,8 @@ std::string acceptCut(const char* text, size_t n) {
     std::string s = text ? text : "";
     if (s.size() <= n) return s;
     size_t end = n;
-    while (end > 0 && (uint8_t(s[end]) & 0xC0) == 0x80) --end;
+    while (end > 0 && IsUtf8Continuation(s[end])) --end;
     s.resize(end);
-    return s;
-}
-
-std::string acceptTrim(std::string s) {
-    const auto blank = [](char c) { return IsBlank(c); };
-    while (!s.empty() && blank(s.back())) s.pop_back();
-    const auto first = std::find_if_not(s.begin(), s.end(), blank);
-    s.erase(s.begin(), first);
     return s;
 }
 
@@ -70,7 +62,7 @@ CWDesc* acceptEntry(CItem* item) { return static_cast<CWDesc*>(item); }
 // A start folder the file dialog can open; empty when there is none.
 std::string acceptStartFolder(CRecord& filter) {
     if (filter.Number() <= 2) return std::string();
-    std::string folder = acceptTrim(filter.GetField(1));
+    std::string folder = Trimmed(filter.GetField(1));
     filter.DeleteField(1);
     if (folder.empty()) return folder;
     if (GetFileType(folder.c_str()) != ftDir) {
@@ -86,7 +78,7 @@ CWDesc::CWDesc(const char* name, const char* value, const char* type, int16_t si
                bool recall)
     : name_(name ? name : ""),
       value_(acceptCut(value, acceptLongest)),
-      type_(acceptTrim(type ? type : "")),
+      type_(Trimmed(type ? type : "")),
       size_(std::clamp<int16_t>(size, 0, acceptMostSize)),
       tip_(tip ? tip : ""),
       recall_(recall) {
@@ -380,7 +372,7 @@ void CAcceptDialog::buildEdit(CWDesc& entry, int32_t labelWide) {
     entry.SetWindowPtr(TPtr<CWindow>(field.Ptr()));
     if (!entry.Tip().empty()) field->SetToolTip(entry.Tip().c_str());
     if (acceptIsFile(letter)) {
-        const std::string filter = acceptTrim(entry.Type().substr(acceptFilterStart(entry.Type())));
+        const std::string filter = Trimmed(entry.Type().substr(acceptFilterStart(entry.Type())));
         entry.SetFilterText(filter.empty() ? acceptAllFiles
                                            : acceptCut(filter.c_str(), acceptLongest));
     }
@@ -470,7 +462,7 @@ void CAcceptDialog::addLines(TPtr<CStrList> lines, bool skipTitle) {
     for (CItem* item = lines->HeadRaw(); item; item = item->NextRaw()) {
         if (skipTitle && item == lines->HeadRaw()) continue;
         const char* line = static_cast<CStrItem*>(item)->GetStringPtr();
-        if (acceptTrim(line).empty()) continue;
+        if (Trimmed(line).empty()) continue;
         const CRecord record(line);
         SetEntry(record.GetField(1).c_str(), record.GetField(2).c_str(), record.GetField(3).c_str(),
                  record.GetIntField(4), true);
@@ -482,10 +474,10 @@ void CAcceptDialog::putValues(TPtr<CStrList> lines, bool skipTitle) {
     for (CItem* item = lines->HeadRaw(); item; item = item->NextRaw()) {
         if (skipTitle && item == lines->HeadRaw()) continue;
         CStrItem* line = static_cast<CStrItem*>(item);
-        if (acceptTrim(line->GetStringPtr()).empty()) continue;
+        if (Trimmed(line->GetStringPtr()).empty()) continue;
         CRecord record(line->GetStringPtr());
         if (!GetAcceptValue(record.GetField(1).c_str(), value, sizeof value)) continue;
-        record.PutField(2, acceptTrim(value).c_str());
+        record.PutField(2, Trimmed(value).c_str());
         line->SetString(record.GetDelimStrDPtr());
     }
 }

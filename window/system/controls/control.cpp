@@ -23,7 +23,7 @@ constexpr int32_t smallestWide = 70;
 constexpr int32_t smallestHigh = 20;
 
 CWindow* parentWindow(CReceiver* parent) {
-    return parent && parent->Isa(iWindow) ? static_cast<CWindow*>(parent) : nullptr;
+    return tlAs<CWindow>(parent);
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ CReceiver* boxParent() {
 }
 
 CWindow* asDialogChild(CItem* item) {
-    return item && item->Isa(iWindow) ? static_cast<CWindow*>(item) : nullptr;
+    return tlAs<CWindow>(item);
 }
 
 }  // namespace
@@ -141,7 +141,7 @@ void CDialog::end(uint32_t code) {
 int32_t CDialog::Run() {
     if (!gui::DialogsRunForReal()) return int32_t(answered());
     const int16_t cursor = System::GetAppCursor();
-    System::SetAppCursor(1);
+    System::SetAppCursor(System::cursorArrow);
     result_ = 0;
     CApplication* app = CApplication::App();
     // A link: the window that had the focus may go while the dialog runs (a child of the

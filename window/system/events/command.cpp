@@ -56,8 +56,6 @@ constexpr CommandName commandNames[] = {
     {"UpdateBody", 0x10021},
 };
 
-bool blank(char c) { return (unsigned char)c <= ' '; }
-
 }  // namespace
 
 CCommand::CCommand(CReceiver* receiver, uint32_t command, uintptr_t arg, EnableFlag enable)
@@ -82,11 +80,8 @@ CCommand::CCommand(TPtr<CCommand> other)
 
 uint32_t CCommand::Translate(const char* name) {
     if (!name) return 0;
-    const char* end = name + std::strlen(name);
-    while (name < end && blank(*name)) ++name;
-    while (end > name && blank(end[-1])) --end;
-    if (name == end) return 0;
-    const std::string trimmed(name, end);
+    const std::string trimmed = Trimmed(name);
+    if (trimmed.empty()) return 0;
     for (const CommandName& entry : commandNames) {
         if (EqualNoCase(entry.name, trimmed.c_str())) return entry.code;
     }

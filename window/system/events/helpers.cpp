@@ -30,8 +30,6 @@ constexpr std::array<uint32_t, 4> appCursorIds{gui::IDC_ARROW, gui::IDC_WAIT, gu
 constexpr size_t clipLineBreakAt = 512;
 constexpr size_t clipLineMax = 1023;
 
-bool clipFollows(char c) { return (uint8_t(c) & 0xC0) == 0x80; }
-
 using RectQuery = bool (*)(gui::HWND, gui::RECT*);
 
 TPtr<CRect> rectOf(gui::HWND window, RectQuery query) {
@@ -66,7 +64,7 @@ public:
                 line_ += c;
                 split_ = false;
                 if (line_.size() == clipLineMax)
-                    split(i + 1 < text.size() && clipFollows(text[i + 1]));
+                    split(i + 1 < text.size() && IsUtf8Continuation(text[i + 1]));
             }
         }
         if (!line_.empty())
@@ -87,7 +85,7 @@ private:
         size_t cut = line_.size();
         if (characterGoesOn) {
             size_t lead = cut - 1;
-            while (lead > cut - 3 && clipFollows(line_[lead])) --lead;
+            while (lead > cut - 3 && IsUtf8Continuation(line_[lead])) --lead;
             if (uint8_t(line_[lead]) >= 0xC0) cut = lead;
         }
         std::string rest = line_.substr(cut);
@@ -227,5 +225,10 @@ int16_t System::SetAppCursor(int16_t kind) {
 }
 
 int16_t System::GetAppCursor() { return appCursorKind ? appCursorKind : int16_t(cursorArrow); }
+
+ScopeGuard<void (*)()> System::WaitCursor() {
+    SetAppCursor(cursorWait);
+    return ScopeGuard<void (*)()>([] { SetAppCursor(cursorArrow); });
+}
 
 void System::wendraNew() { gui::MessageBox(0, "Out of Memory", "wendraNew", gui::MB_OK); }

@@ -6,6 +6,7 @@
 
 #include "base/core/point.h"
 #include "base/core/ptr.h"
+#include "base/core/scopeguard.h"
 #include "base/core/strlist.h"
 #include "platform/gui/types.h"
 #include "window/system/graphics/rect.h"
@@ -71,6 +72,9 @@ public:
     static int16_t SetAppCursor(int16_t kind);
     // The kind last set; the arrow before any.
     static int16_t GetAppCursor();
+    // Shows the wait cursor, and the arrow again when the guard goes, whichever way its scope
+    // is left.
+    static ScopeGuard<void (*)()> WaitCursor();
 
     static uint32_t GetProcessSignature() { return 0; }
     static void HideMenuBar() {}

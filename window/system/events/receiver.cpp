@@ -59,7 +59,7 @@ void CReceiver::SetRect(TPtr<CRect> rect) {
 
 CReceiver* CReceiver::Parent() const {
     CTree* parent = ParentRaw();
-    return parent && parent->Isa(iReceiver) ? static_cast<CReceiver*>(parent) : nullptr;
+    return tlAs<CReceiver>(parent);
 }
 
 CReceiver::~CReceiver() {
@@ -279,7 +279,7 @@ bool CReceiver::doZintraEvent(CEvent* event) {
     // long as its sender's call, so the one of the handler around this one comes back after.
     CNotify* outer = system->Notify();
     CAtom* item = event->Item();
-    system->Notify(item && item->Isa(iNotify) ? static_cast<CNotify*>(item) : nullptr);
+    system->Notify(tlAs<CNotify>(item));
     const bool ran = runtime_->Run(module_.c_str(), procedure.c_str(), "", false, false, nullptr);
     system->Notify(outer);
     return ran;

@@ -80,7 +80,7 @@ size_t characterSize(const char* text, size_t length, size_t at) {
     const size_t size = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
     if (at + size > length) return 1;
     for (size_t next = at + 1; next < at + size; ++next) {
-        if ((uint8_t(text[next]) & 0xC0) != 0x80) return 1;
+        if (!IsUtf8Continuation(text[next])) return 1;
     }
     return size;
 }

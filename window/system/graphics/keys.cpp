@@ -209,16 +209,6 @@ bool lookUp(const Named (&table)[N], const std::string& name, uint8_t& byte) {
     return false;
 }
 
-bool blank(char c) { return (unsigned char)c <= ' '; }
-
-std::string trimmed(const std::string& text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && blank(text[begin])) ++begin;
-    while (end > begin && blank(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
-}
-
 std::string upper(std::string text) {
     for (char& c : text) c = AsciiUpper(c);
     return text;
@@ -439,10 +429,10 @@ const char* CTranslate::GetTranslate(const char* command) const {
 bool CTranslate::AssignKeys(const char* keys, const char* commands) {
     std::vector<std::string> parts = split(keys ? keys : "", '|');
     NavType nav = ntPlain;
-    if (parts.size() == 2 && upper(trimmed(parts[1])).starts_with("N")) nav = ntNavigate;
+    if (parts.size() == 2 && upper(Trimmed(parts[1])).starts_with("N")) nav = ntNavigate;
     std::string keyBytes;
     for (const std::string& field : split(parts[0], ',')) {
-        const std::string name = upper(trimmed(field));
+        const std::string name = upper(Trimmed(field));
         uint8_t byte = 0;
         if (isFunctionKey(name.c_str())) {
             // A bare name such as F5 stands for the key, as the written form ~F5~ does.
@@ -459,7 +449,7 @@ bool CTranslate::AssignKeys(const char* keys, const char* commands) {
     std::string commandBytes;
     for (const std::string& field : split(commands ? commands : "", ',')) {
         uint8_t byte = 0;
-        if (!lookUp(commandNames, trimmed(field), byte)) return false;
+        if (!lookUp(commandNames, Trimmed(field), byte)) return false;
         commandBytes += char(byte);
     }
     // Checked before the table changes, so that a refused binding leaves no trace.

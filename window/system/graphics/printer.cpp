@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "base/core/strings.h"
 #include "platform/gui/dc.h"
 #include "platform/gui/message.h"
 #include "platform/gui/print.h"
@@ -71,8 +72,6 @@ bool abortJob(gui::HDC, int32_t) {
 
 // Hundredths of an inch in millimetres.
 int32_t hundredths(int32_t mm) { return mm * 1000 / 254; }
-
-bool isUtf8Tail(char c) { return (uint8_t(c) & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -257,13 +256,13 @@ size_t CPrinter::fitting(std::string_view line) {
         const size_t mid = lo + (hi - lo) / 2;
         (wide(mid) <= room ? lo : hi) = mid;
     }
-    while (lo > 0 && isUtf8Tail(line[lo])) --lo;
+    while (lo > 0 && IsUtf8Continuation(line[lo])) --lo;
     const size_t blank = line.find_last_of(' ', lo);
     if (blank != std::string_view::npos && blank > 0) return blank;
     if (lo > 0) return lo;
     // Not one character fits: it goes alone.
     size_t one = 1;
-    while (one < line.size() && isUtf8Tail(line[one])) ++one;
+    while (one < line.size() && IsUtf8Continuation(line[one])) ++one;
     return one;
 }
 

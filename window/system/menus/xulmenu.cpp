@@ -36,14 +36,6 @@ bool isTrue(CElement& element, const char* name) {
     return EqualNoCase(attributeOf(element, name), "true");
 }
 
-std::string trimmedName(const char* name) {
-    std::string text(name ? name : "");
-    const auto blank = [](char c) { return (unsigned char)c <= ' '; };
-    text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), blank));
-    text.erase(std::find_if_not(text.rbegin(), text.rend(), blank).base(), text.end());
-    return text;
-}
-
 // Builds menus from the elements. A popup that names itself, directly or through others, as
 // the submenu of one of its entries would never end: that entry is left out.
 class XulMenuBuilder {
@@ -137,7 +129,7 @@ TPtr<CMenus> CMenus::XULMenuBar(const char* name) {
     CElement* root = prefs->DocumentElementPtr();
     if (!root) return TPtr<CMenus>();
     TPtr<CXPath> xpath(new CXPath);
-    const std::string path = barPath + XPathLiteral(trimmedName(name)) + "]";
+    const std::string path = barPath + XPathLiteral(Trimmed(name ? name : "")) + "]";
     CElement* bar = asElement(xpath->SelectSingleNode(root, path.c_str()).Ptr());
     return bar ? XulMenuBuilder().bar(*bar) : TPtr<CMenus>();
 }
@@ -151,7 +143,7 @@ TPtr<CMenu> CMenus::XULMenuPopup(const char* name) {
     CPreferences* prefs = menuPreferences();
     if (!prefs) return TPtr<CMenu>();
     CPreferences::WriteLock hold(*prefs);
-    return XulMenuBuilder().popupNamed(trimmedName(name));
+    return XulMenuBuilder().popupNamed(Trimmed(name ? name : ""));
 }
 
 TPtr<CMenu> CMenus::XULMenuPopup(TPtr<CNode> popup) {

@@ -34,9 +34,5 @@ void CDragInfo::SetPrevPoint(TPtr<CPoint> point) {
 
 bool MouseDragAllowed() {
     CPreferences* prefs = CPreferences::GetInstance();
-    if (!prefs) return false;
-    prefs->Enter();
-    const bool allowed = prefs->GetBoolPref("interface", "mousedrag");
-    prefs->Leave();
-    return allowed;
+    return prefs && prefs->LockedBoolPref("interface", "mousedrag");
 }

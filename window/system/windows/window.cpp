@@ -393,5 +393,5 @@ bool CWindow::SetManifest(TPtr<CManifest> manifest) {
 bool CWindow::Dragging(TPtr<CDragInfo>, DragState) { return false; }
 
 CWindow* CWindow::asWindow(CAtom* atom) {
-    return atom && atom->Isa(iWindow) ? static_cast<CWindow*>(atom) : nullptr;
+    return tlAs<CWindow>(atom);
 }

@@ -41,7 +41,7 @@ CReceiver* keyFocus() {
 // The receiver attached to a window, when one is.
 CReceiver* attachedReceiver(gui::HWND window) {
     CAtom* attached = window ? System::GetPointer(window) : nullptr;
-    return attached && attached->Isa(iReceiver) ? static_cast<CReceiver*>(attached) : nullptr;
+    return tlAs<CReceiver>(attached);
 }
 
 // The mouse focus, else the receiver of the window under the mouse.
@@ -49,7 +49,7 @@ CReceiver* mouseReceiver(const CEvent& event) {
     CApplication* app = CApplication::App();
     if (app && app->GetMouseFocus()) return app->GetMouseFocus();
     CAtom* under = System::GetWindowAtPoint(event.GetPlace());
-    return under && under->Isa(iReceiver) ? static_cast<CReceiver*>(under) : nullptr;
+    return tlAs<CReceiver>(under);
 }
 
 // A key goes to the key focus unless translation left no key.

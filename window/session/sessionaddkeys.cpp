@@ -34,20 +34,18 @@ bool mayLink(CTopic* topic) {
 }  // namespace
 
 std::string CBookSession::CleanAlias(const std::string& text) {
-    std::string alias = SessionTrim(text);
+    std::string alias = Trimmed(text);
     if (!alias.empty() && isQuote(alias.front())) alias.erase(0, 1);
     if (!alias.empty() && isQuote(alias.back())) alias.pop_back();
-    return SessionTrim(alias);
+    return Trimmed(alias);
 }
 
 bool CBookSession::onAddAlias(CEvent*) {
+    TPtr<CBook> book;
+    TPtr<CTopic> topic = CurrentTopic(book);
+    if (!topic || topic == rootTopic_ || !topic->GetManifest() || !mayLink(topic.Ptr()))
+        return true;
     CSystem* system = CSystem::GetInstance();
-    CReceiver* current = system->Topic();
-    if (!current || !current->Isa(iTopic) || current == rootTopic_.Ptr()) return true;
-    TPtr<CTopic> topic(static_cast<CTopic*>(current));
-    if (!topic->GetManifest() || EqualNoCase(topic->GetTextPtr(), "Discards")) return true;
-    TPtr<CBook> book = BookOf(topic.Ptr());
-    if (!book || !mayLink(topic.Ptr())) return true;
     system->Topic(topic.Ptr());
     if (system->DoEvents() && CEvent::Send(topic.Ptr(), this, addAliasScript, nullptr, 0))
         return true;
@@ -59,26 +57,25 @@ bool CBookSession::onAddAlias(CEvent*) {
     std::unique_ptr<char[]> typed = dialog->GetExactValue("Alias");
     std::unique_ptr<char[]> isClass = dialog->GetExactValue("Class");
     const char* kind = isClass && AsciiUpper(isClass[0]) == 'T' ? UniqueType : AliasType;
-    System::SetAppCursor(2);
+    System::SetAppCursor(System::cursorWait);
     const std::string alias = CleanAlias(typed ? typed.get() : "");
     const std::string domain = system->Domain();
     const bool added = topic->AddAlias(book, domain.c_str(), kind, alias.c_str());
     topicError(topic.Ptr(), "", "");
-    System::SetAppCursor(1);
+    System::SetAppCursor(System::cursorArrow);
     if (!added) SessionBox("Add Alias", aliasFailed, kSessionErrorBox);
     return true;
 }
 
 bool CBookSession::onAddAliasFromText(CEvent* event) {
-    auto* window = reinterpret_cast<CAtom*>(event->GetArg());
-    if (!window || !window->Isa(iTextWindow)) return true;
+    CTextWindow* window = tlAs<CTextWindow>(reinterpret_cast<CAtom*>(event->GetArg()));
+    if (!window) return true;
     CSystem* system = CSystem::GetInstance();
-    CReceiver* current = system->Topic();
-    if (!current || !current->Isa(iTopic)) return true;
-    TPtr<CTopic> topic(static_cast<CTopic*>(current));
+    TPtr<CTopic> topic = tlAs<CTopic>(system->Topic());
+    if (!topic) return true;
     TPtr<CBook> book = BookOf(topic.Ptr());
     if (!book || !mayLink(topic.Ptr())) return true;
-    TPtr<CBlock> block = static_cast<CTextWindow*>(window)->MarkedBlock();
+    TPtr<CBlock> block = window->MarkedBlock();
     if (!block || block->GetSize() == 0) return true;
     std::string text(static_cast<const char*>(block->Lock()), size_t(block->GetSize()));
     block->Unlock();
@@ -96,25 +93,20 @@ bool CBookSession::onAddAliasFromText(CEvent* event) {
 }
 
 bool CBookSession::onAddChild(CEvent* event) {
-    CSystem* system = CSystem::GetInstance();
-    CReceiver* current = system->Topic();
-    if (!current || !current->Isa(iTopic)) return true;
-    TPtr<CTopic> parent(static_cast<CTopic*>(current));
-    if (EqualNoCase(parent->GetTextPtr(), "Discards")) return true;
-    TPtr<CBook> book = BookOf(parent.Ptr());
-    if (!book) return true;
+    TPtr<CBook> book;
+    TPtr<CTopic> parent = CurrentTopic(book);
+    if (!parent) return true;
     TPtr<CManifest> manifest = parent->GetManifest();
     if (!manifest || !mayLink(parent.Ptr())) {
-        System::SetAppCursor(1);
+        System::SetAppCursor(System::cursorArrow);
         return true;
     }
-    CAtom* item = event ? event->Item() : nullptr;
-    CNotify* notice = item && item->Isa(iNotify) ? static_cast<CNotify*>(item) : nullptr;
+    CSystem* system = CSystem::GetInstance();
+    CNotify* notice = event ? tlAs<CNotify>(event->Item()) : nullptr;
     TPtr<CStrList> dropped;
     // A script's notify carries numbers, never dropped data.
-    if (notice && !notice->NumberWords() && notice->Data2() &&
-        static_cast<CAtom*>(notice->Data2())->Isa(iStrList))
-        dropped = static_cast<CStrList*>(notice->Data2());
+    if (notice && !notice->NumberWords())
+        dropped = tlAs<CStrList>(static_cast<CAtom*>(notice->Data2()));
     std::string title;
     std::string source;
     bool asBody = false;
@@ -150,7 +142,7 @@ bool CBookSession::onAddChild(CEvent* event) {
         SessionBox(caption.c_str(), "You must provide a title", kSessionErrorBox);
         return true;
     }
-    System::SetAppCursor(2);
+    const auto arrow = System::WaitCursor();
     // The child joins the tree when the parent's children are read again below.
     TPtr<CTopic> child = new CTopic;
     child->SetBook(book);
@@ -170,7 +162,6 @@ bool CBookSession::onAddChild(CEvent* event) {
                 dropped->Load(file.c_str());
                 dropped->Remove(atHead, true);
             } else if (answer != WDE_YES) {
-                System::SetAppCursor(1);
                 return true;
             }
         }
@@ -193,6 +184,5 @@ bool CBookSession::onAddChild(CEvent* event) {
         tree->EnsureVisible(TPtr<CTree>(parent), 1, false);
     }
     if (notice) notice->Object(TPtr<CAtom>(child.Ptr()));
-    System::SetAppCursor(1);
     return true;
 }

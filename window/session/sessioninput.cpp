@@ -44,8 +44,8 @@ bool isDiscards(CTree* node) { return EqualNoCase(node->GetTextPtr(), "Discards"
 // The tree notification of the event, with its second node; null for any other payload.
 CTreeNotify* treeNotice(CEvent* event) {
     CAtom* item = event->Item();
-    if (!item || !item->Isa(iTreeNotify)) return nullptr;
-    auto* notice = static_cast<CTreeNotify*>(item);
+    auto* notice = tlAs<CTreeNotify>(item);
+    if (!notice) return nullptr;
     return notice->Kind() == CNotify::kindTree && notice->Node2() ? notice : nullptr;
 }
 
@@ -61,11 +61,11 @@ bool sendNamingNode(CReceiver* receiver, CReceiver* sender, uint32_t code, CAtom
 
 bool CBookSession::onNTKeyDown(CEvent* event) {
     CAtom* item = event->Item();
-    if (!item || !item->Isa(iKeyDownNotify)) return false;
-    auto* notice = static_cast<CKeyDownNotify*>(item);
+    auto* notice = tlAs<CKeyDownNotify>(item);
+    if (!notice) return false;
     CReceiver* sender = notice->Sender();
-    if (!sender || !sender->Isa(iTreeWindow)) return false;
-    auto* tree = static_cast<CTreeWindow*>(sender);
+    auto* tree = tlAs<CTreeWindow>(sender);
+    if (!tree) return false;
     publishTarget(tree);
     const uint32_t key = notice->Key();
     if (keyArmed_) {
@@ -110,8 +110,8 @@ bool CBookSession::onNTKeyDown(CEvent* event) {
 
 bool CBookSession::onNTMouse(CEvent* event) {
     CAtom* item = event->Item();
-    if (!item || !item->Isa(iNotify)) return true;
-    auto* notice = static_cast<CNotify*>(item);
+    auto* notice = tlAs<CNotify>(item);
+    if (!notice) return true;
     auto* node = notice->NumberWords() ? nullptr : static_cast<CTree*>(notice->Data1());
     if (!node) return true;
     if (!node->Isa(iTopic)) return false;
@@ -133,8 +133,8 @@ bool CBookSession::onTopicDblClk(CEvent* event) {
     if (!node->Isa(iTopic)) return false;
     if (isDiscards(node)) return true;
     CReceiver* sender = notice->Sender();
-    if (!sender || !sender->Isa(iTreeWindow)) return true;
-    auto* tree = static_cast<CTreeWindow*>(sender);
+    auto* tree = tlAs<CTreeWindow>(sender);
+    if (!tree) return true;
     TPtr<CPoint> point = new CPoint(notice->Point());
     tree->ScreenToClient(point);
     if (tree->pointToField(TPtr<CTree>(node), point) != labelField) return true;
@@ -148,16 +148,16 @@ bool CBookSession::onTopicDblClk(CEvent* event) {
 
 bool CBookSession::onShowLongLabel(CEvent* event) {
     CAtom* item = event->Item();
-    if (!item || !item->Isa(iTreeNotify)) return true;
-    auto* notice = static_cast<CTreeNotify*>(item);
+    auto* notice = tlAs<CTreeNotify>(item);
+    if (!notice) return true;
     CReceiver* sender = notice->Sender();
     if (!sender || !sender->Isa(iTreeWindow)) return true;
     CTree* node = notice->Node2();
-    if (!node || !node->Isa(iTopic)) return false;
-    auto* topic = static_cast<CTopic*>(node);
+    auto* topic = tlAs<CTopic>(node);
+    if (!topic) return false;
     TPtr<CManifest> manifest = topic->GetManifest();
     if (!manifest || isDiscards(topic)) return true;
-    const std::string note = SessionTrim(manifest->GetManifestField("Note"));
+    const std::string note = Trimmed(manifest->GetManifestField("Note"));
     char* label = nullptr;
     if (!note.empty()) {
         label = new char[note.size() + 1];
@@ -176,9 +176,7 @@ bool CBookSession::onBeginLabelEdit(CEvent* event) {
     CTree* node = notice->Node2();
     if (!node->Isa(iTopic)) return false;
     if (isDiscards(node)) return true;
-    CReceiver* sender = notice->Sender();
-    CWindow* window = sender && sender->Isa(iWindow) ? static_cast<CWindow*>(sender) : nullptr;
-    editProperties(static_cast<CTopic*>(node), window, false, false);
+    editProperties(static_cast<CTopic*>(node), tlAs<CWindow>(notice->Sender()), false, false);
     return true;
 }
 
