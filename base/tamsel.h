@@ -101,6 +101,7 @@
 #include "base/book/findlist.h"
 #include "base/book/flatindex.h"
 #include "base/book/hash.h"
+#include "base/book/journal.h"
 #include "base/book/localbook.h"
 #include "base/book/manifest.h"
 #include "base/book/ref.h"
