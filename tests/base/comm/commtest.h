@@ -184,13 +184,16 @@ private:
     int fd_ = -1;
 };
 
-// A connection whose request has begun, once the server has that many sessions and none of
-// them waits idle; empty when that does not come about.
+// A connection whose request has begun, once the server has that many sessions, as many pool
+// threads at least, and none of them waits idle; empty when that does not come about. (A new
+// connection counts as a session a moment before it is marked idle, and takes a thread only
+// after that: the thread count closes the gap on a server whose pool has no idle threads.)
 inline std::unique_ptr<RawClient> BegunRequest(EchoServer& server, int32_t live) {
     auto client = std::make_unique<RawClient>(server.Port());
     int64_t since = 0;
     if (!client->Send("GET / HTTP/1.0\r\n") || !WaitFor([&] {
             return server.Comm()->LiveSessions() == live &&
+                   server.Comm()->SessionThreads() >= size_t(live) &&
                    !server.Comm()->Sessions()->LongestIdle(nullptr, since);
         }))
         return nullptr;
