@@ -393,26 +393,26 @@ bool CComm::OpenComm(TPtr<CCommResult> result) {
                                              kSessionThreadIdle);
     if (port_ != 0) {
         if (patience.load(std::memory_order_relaxed) < 0) patience.store(0);
-        TPtr<CSocket> socket = new CSocket(-1, true);
-        if (!socket->ServerConnectAt(port_, ListenAddress())) {
-            log('D', "CListen.Run:             * Failed - ServerConnect error %s (address %s)",
-                socket->GetLastErrorMessage(), ListenAddress());
-            socket = nullptr;
-            pool_ = nullptr;
-            CSocket::UnInitialize();
-            result->SetResult(errCommListen);
-            result->Release();
-            return false;
-        }
-        listener_ = new CListen(this, socket, port_, listenerResult_, listenerCapacity_);
-        if (!listener_->Ready()) {
-            log('D', "CListen.Run:             * Failed - no poller for the connections");
+        // Nothing of the endpoint stays when it cannot listen.
+        const auto notListening = [&] {
             listener_ = nullptr;
             pool_ = nullptr;
             CSocket::UnInitialize();
             result->SetResult(errCommListen);
             result->Release();
             return false;
+        };
+        TPtr<CSocket> socket = new CSocket(-1, true);
+        if (!socket->ServerConnectAt(port_, ListenAddress())) {
+            log('D', "CListen.Run:             * Failed - ServerConnect error %s (address %s)",
+                socket->GetLastErrorMessage(), ListenAddress());
+            socket = nullptr;
+            return notListening();
+        }
+        listener_ = new CListen(this, socket, port_, listenerResult_, listenerCapacity_);
+        if (!listener_->Ready()) {
+            log('D', "CListen.Run:             * Failed - no poller for the connections");
+            return notListening();
         }
         listener_->Start(kListenerStack);
         listening_.store(true, std::memory_order_release);
