@@ -288,7 +288,7 @@ bool CServer::mayCreate(uint32_t& err) {
 }
 
 bool CServer::partFileAllowed(const std::string& name, bool write, uint32_t& err) {
-    if (!ServedPartName(name)) {
+    if (!ServedPartName(book_->Path(), name)) {
         err = errBookPartName;
         return false;
     }

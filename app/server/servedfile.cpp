@@ -8,11 +8,12 @@
 
 namespace {
 
+// How the names of the files the program keeps end, in lower case.
+constexpr const char* kKeptEndings[] = {"-journal", ".bak", ".log", ".kpf", ".tov", ".ndx"};
 // Extensions in lower case.
-constexpr const char* kGuardExtensions[] = {"kpf", "tov", "ndx"};
 constexpr const char* kSourceExtensions[] = {"kiv", "kob"};
 constexpr const char* kFormExtensions[] = {"xul"};
-constexpr const char* kDerivedExtensions[] = {"lst", "bak"};
+constexpr const char* kListingExtensions[] = {"lst"};
 // The language and cache folders, as steps of the file folder.
 constexpr const char* kClosedFolders[] = {"kivs", "cache"};
 
@@ -37,6 +38,32 @@ bool listed(const std::string& extension, const char* const (&list)[N]) {
     return false;
 }
 
+// The name's last step, in lower case.
+std::string leafOf(const std::string& name) {
+    const size_t step = name.find_last_of("/\\");
+    std::string leaf = step == std::string::npos ? name : name.substr(step + 1);
+    for (char& c : leaf) c = AsciiLower(c);
+    return leaf;
+}
+
+// The name's last step is that of a file the program keeps for itself.
+bool kept(const std::string& name) {
+    const std::string leaf = leafOf(name);
+    for (const char* ending : kKeptEndings) {
+        if (leaf.ends_with(ending)) return true;
+    }
+    return false;
+}
+
+// A name as a peer may give it: no control byte, and no "." at its end.
+bool plainText(const std::string& name) {
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) return false;
+    }
+    return name.empty() || name.back() != '.';
+}
+
 std::string within(const std::string& root, const std::string& step) {
     return (root == "/" ? "" : root) + "/" + step;
 }
@@ -46,22 +73,20 @@ bool inside(const std::string& root, const std::string& real) {
 }
 
 bool readable(const std::string&, const std::string& path) {
-    const std::string extension = extensionOf(path);
-    return !listed(extension, kGuardExtensions) && !listed(extension, kSourceExtensions);
+    return !kept(path) && !listed(extensionOf(path), kSourceExtensions);
 }
 
 bool writable(const std::string& root, const std::string& path) {
     for (const char* folder : kClosedFolders) {
         if (inside(within(root, folder), path)) return false;
     }
-    const std::string extension = extensionOf(path);
-    return !listed(extension, kGuardExtensions) && !HoldsCode(path) &&
-           !listed(extension, kDerivedExtensions);
+    return !kept(path) && !HoldsCode(path) && !listed(extensionOf(path), kListingExtensions);
 }
 
 // The name as steps joined by "/", without empty and "." steps; false for an empty name, an
-// absolute one, a drive prefix or a ".." step.
+// absolute one, a drive prefix, a ".." step, a control byte or a "." at its end.
 bool relativeName(const std::string& name, std::string& relative) {
+    if (!plainText(name)) return false;
     std::string text = name;
     for (char& c : text) {
         if (c == '\\') c = '/';
@@ -107,8 +132,16 @@ bool servedFile(const std::string& root, const std::string& name, Rule rule, std
 
 }  // namespace
 
-bool ServedPartName(const std::string& name) {
-    return !listed(extensionOf(name), kGuardExtensions);
+bool ServedPartName(const std::string& folder, const std::string& name) {
+    if (name.empty()) return true;
+    if (!plainText(name) || name.find_first_of("/\\") != std::string::npos || kept(name))
+        return false;
+    const std::string path =
+        folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+    int32_t error = 0;
+    os::FileInfo entry;
+    if (!os::GetEntryInfo(path.c_str(), entry, error)) return error == ENOENT;
+    return entry.regular && !entry.link;
 }
 
 bool HoldsCode(const std::string& name) {

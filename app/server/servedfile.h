@@ -1,24 +1,34 @@
-// The files a remote peer may name. File transfers (SF, RF) reach only files inside the server's
-// file folder: a name is taken relative to it, and one that is absolute, has a drive prefix
-// ("C:"), holds a ".." step, or leads out of the folder through a symbolic link is refused.
-// Files that guard the books are refused by their extension wherever they lie: preferences
-// (.kpf), book files (.tov) and word indexes (.ndx, which hold the words of topics a reader may
-// not read) would bypass the node rights. Both "/" and "\" separate a name's steps.
+// The files a remote peer may name: one rule for every name a peer gives, the files of the
+// transfers (SF, RF) and the part files of RP, WP and CR.
 //
-// SF does not send sources (.kiv) or compiled modules (.kob) either. RF writes nothing the
-// server or its users run, nor what the server derives itself: no sources, modules, forms
-// (.xul, whose inline scripts run when a user opens them), listings (.lst) or backups (.bak),
-// and nothing under the language and cache folders ("kivs" and "cache" in the file folder).
+// No name reaches a file the program keeps for itself, judged on the file's whole name (not its
+// last extension), in any case, once links are followed: a book's journal (its name with
+// "-journal" added, whatever book it belongs to), a backup (".bak", whatever comes before it:
+// "demo.kpf.bak"), a log (".log": "tolvane.log" and "kivrun.log", where the scripts' and
+// filters' lines go, and the debug dumps such as "rmtfind.log"), preferences (.kpf), books
+// (.tov) and word indexes (.ndx, which hold the words of topics a reader may not read). A journal written back rewrites its book; the
+// preferences and their backup hold every user's keys. A name holding a control byte, or ending
+// in ".", is refused too. Both "/" and "\" separate a name's steps.
 //
-// A part kept in a file of a book's folder (RP, WP, CR) is named by a bare name that the book
-// confines to its folder; there the guarding files are refused in the same way, while sources,
-// modules and forms stay reachable, since a topic's body may be one: HoldsCode tells the server
-// to write such a part only for a peer it trusts with code.
+// File transfers reach only files inside the server's file folder: a name is taken relative to
+// it, and one that is absolute, has a drive prefix ("C:"), holds a ".." step, or leads out of the
+// folder through a symbolic link is refused. SF does not send sources (.kiv) or compiled modules
+// (.kob) either. RF writes nothing the server or its users run, nor what the server derives
+// itself: no sources, modules, forms (.xul, whose inline scripts run when a user opens them) or
+// listings (.lst), and nothing under the language and cache folders ("kivs" and "cache" in the
+// file folder).
+//
+// A part kept in a file (RP, WP, CR) is named by a bare name in its book's folder, and only a
+// plain file there is a part: never a symbolic link, wherever it leads. Sources, modules and
+// forms stay reachable, since a topic's body may be one: HoldsCode tells the server to write
+// such a part only for a peer it trusts with code.
 #pragma once
 #include <string>
 
-// The name of a book part's file may be served: not a file that guards the books.
-bool ServedPartName(const std::string& name);
+// The part file name may be read (or written) in the book's folder ("" for the current one):
+// empty (the part lies in the book file), or a bare name of no kept file whose entry, when there
+// is one, is a plain file.
+bool ServedPartName(const std::string& folder, const std::string& name);
 // The name is that of a source, a compiled module or a form.
 bool HoldsCode(const std::string& name);
 

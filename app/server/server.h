@@ -205,8 +205,9 @@ private:
     // false with the reason in err.
     bool mayCreate(uint32_t& err);
     // Whether a part may be kept in a file of that name, to be read or written: false with
-    // errBookPartName for a file that guards the books, or errRemoteNoRight for code written
-    // by a peer not trusted with it.
+    // errBookPartName for a name that is no plain file of the book's folder or names a file the
+    // program keeps (app/server/servedfile.h), or errRemoteNoRight for code written by a peer
+    // not trusted with it.
     bool partFileAllowed(const std::string& name, bool write, uint32_t& err);
     // Names the new node when its manifest has no name; false when the name is taken, or the
     // book cannot tell.

@@ -32,6 +32,11 @@ std::string bytesOf(size_t size, uint32_t seed) {
     return bytes;
 }
 
+// What the file holds; "(none)" when there is none (also at the end of a dangling link).
+std::string contentOf(const std::string& path) {
+    return fs::exists(path) ? ReadText(path) : "(none)";
+}
+
 // An RF request of the body's bytes.
 std::string rfBody(const std::string& body, const std::string& connection = "keep-alive") {
     return "KIV /RF HTTP/1.0\r\nConnection: " + connection +
@@ -222,7 +227,8 @@ TEST_F(FileTransfers, OnlyUsersThatAServedBookListsMoveFiles) {
 
 // RF used to replace forms (whose inline scripts run when a user opens them), the word index and
 // anything in the scripts folder, and SF handed out the word index, which holds the words of
-// topics the reader may not read. A peer trusted with code writes no such file either.
+// topics the reader may not read, and backups. A peer trusted with code writes no such file
+// either.
 TEST_F(FileTransfers, WhatASendAndAWriteMayReach) {
     fs::create_directories(dir / "kivs");
     fs::create_directories(dir / "cache");
@@ -237,7 +243,7 @@ TEST_F(FileTransfers, WhatASendAndAWriteMayReach) {
         {"form.xul", true, false},
         {"Form.XUL", true, false},
         {"m.lst", true, false},
-        {"old.bak", true, false},
+        {"old.bak", false, false},
         {"demo.ndx", false, false},
         {"DEMO.NDX", false, false},
         {"kivs/a.txt", true, false},
@@ -266,6 +272,99 @@ TEST_F(FileTransfers, WhatASendAndAWriteMayReach) {
             EXPECT_EQ(ReadText(dir / c.name), c.written ? "after" : "before");
         }
     }
+}
+
+// A planted journal used to rewrite its book the next time it was opened (RF of
+// "demo.tov-journal" by any listed user), SF of a journal handed out the old bytes of parts, and
+// RP read the preferences' backup with every user's keys, the logs, and whatever a link in the
+// book's folder led to: no name a peer gives reaches a file the program keeps for itself, judged
+// on the file's whole name in any case, once its links are followed, whatever the command.
+TEST_F(FileTransfers, NoPeerNameReachesAFileTheProgramKeeps) {
+    tltest::ScratchDir outside;
+    WriteText(outside / "secret.txt", "secret");
+    fs::create_symlink(dir / "tolvane.kpf", dir / "lnk-kpf.txt");
+    fs::create_symlink(outside / "secret.txt", dir / "lnk-out.txt");
+    fs::create_symlink(dir / "demo.tov-journal", dir / "lnk-journal.txt");
+    const struct {
+        std::string name;
+        bool served;
+    } cases[] = {
+        {"demo.tov-journal", false},  // the book's journal, and any other book's
+        {"Demo.TOV-JOURNAL", false},
+        {"other.tov-journal", false},
+        {"notes-journal", false},
+        {"demo.tov", false},  // books, word indexes, preferences
+        {"Other.TOV", false},
+        {"demo.ndx", false},
+        {"tolvane.kpf", false},
+        {"tolvane.kpf.bak", false},  // backups, whatever comes before ".bak"
+        {"kpf.bak", false},
+        {"notes.txt.BAK", false},
+        {"tolvane.log", false},  // the program's logs and debug dumps
+        {"kivrun.log", false},
+        {"rmtfind.log", false},
+        {"Visits.Log", false},
+        {"a\x01" "b.txt", false},  // control bytes
+        {"a\x1f" "b.txt", false},
+        {"a\x7f" "b.txt", false},
+        {"a\nb.txt", false},
+        {"notes.txt.", false},  // a dot at the end
+        {"tolvane.kpf.", false},
+        {"lnk-kpf.txt", false},  // links to a kept file or out of the folder
+        {"lnk-journal.txt", false},
+        {"lnk-out.txt", false},
+        {"notes.txt", true},  // the whole name counts, not a part of it
+        {"journal.txt", true},
+        {"demo.tov-journal.txt", true},
+        {"old.bak.txt", true},
+        {"tolvane.log.txt", true},
+    };
+    const std::string home = std::to_string(nodes["Home"]);
+    Connection book(port);
+    ASSERT_TRUE(book.Send(Kiv("OB", {"<request op='ob' book='demo' user='ann' id='k'/>"})));
+    ASSERT_EQ(Body(book.Reply()), "<obr err='0' ok='1'/>");
+    int32_t made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The book's own journal is not made: the book would put it back.
+        if (!fs::exists(fs::symlink_status(dir / c.name)) && c.name != "demo.tov-journal")
+            WriteText(dir / c.name, "kept");
+        const std::string before = contentOf(dir / c.name);
+        const std::string name = RemoteLink::AttributeText(c.name);
+        const std::string refused = "HTTP/1.0 400 Bad Request - Couldn't Open the File";
+        const std::string element = "<request op='sf' file='" + name + "' user='ann'/>";
+        Connection sf(port);
+        ASSERT_TRUE(sf.Send(Kiv("SF", {element})));
+        EXPECT_EQ(Status(sf.Reply()), c.served ? "HTTP/1.0 200 OK" : refused);
+        EXPECT_TRUE(sf.Closed());
+        Connection rf(port);
+        ASSERT_TRUE(rf.Send(rfRequest(element, "planted", "close")));
+        EXPECT_EQ(Status(rf.Reply()), c.served ? "HTTP/1.0 200 OK" : refused);
+        EXPECT_TRUE(rf.Closed());
+        EXPECT_EQ(contentOf(dir / c.name), c.served ? "planted" : before);
+
+        const std::string partName = " part='1' name='" + name + "' id='k'";
+        ASSERT_TRUE(book.Send(Kiv("RP", {"<request op='rp' loc='" + home + "'" + partName + "/>"})));
+        EXPECT_EQ(Body(book.Reply()),
+                  c.served ? "<rpr type='49' err='0'/>\nplanted" : "<rpr type='0' err='2322'/>");
+        ASSERT_TRUE(book.Send(
+            Kiv("WP", {"<request op='wp' loc='" + home + "' type='49'" + partName + "/>", "x"})));
+        EXPECT_EQ(Body(book.Reply()),
+                  c.served ? "<wpr err='0' ok='1'/>" : "<wpr err='2322' ok='0'/>");
+        const std::string node = "Made" + std::to_string(++made);
+        ASSERT_TRUE(book.Send(Kiv("CR", {"<request op='cr' type='49' name='" + name + "' id='k'>",
+                                         "<manifest>", "[Manifest]", "Name=" + node,
+                                         "</manifest>", "<body>", "y", "</body>", "</request>"})));
+        const std::string created = Body(book.Reply());
+        if (c.served) {
+            EXPECT_TRUE(created.ends_with("err='0' ok='1'/>")) << created;
+            EXPECT_EQ(contentOf(dir / c.name), "y\r\n");
+        } else {
+            EXPECT_EQ(created, "<crr loc='0' err='2322' ok='0'/>");
+            EXPECT_EQ(contentOf(dir / c.name), before);
+        }
+    }
+    EXPECT_EQ(ReadText(outside / "secret.txt"), "secret");
 }
 
 TEST_F(FileTransfers, RefusedRequests) {
