@@ -5,7 +5,10 @@
 // Rights: a node's manifest says which keys may read and edit it, and the session has its
 // user's keys. Node lists (SB, FK) show only the nodes the keys may read; RP needs the read
 // right, WP, MK, DK and RN the edit right of the node they change, and CR, which changes the book
-// as a whole, the edit right of its root topic (errRemoteNoRight otherwise). A part file that
+// as a whole, the edit right of its root topic (errRemoteNoRight otherwise). LL and UL lock and
+// unlock only the location of a node the keys may edit: the book's own locks (the book lock at
+// 0, the journal's, anything before the first node) are never a peer's to hold, and a lock
+// waited for is given up as the book gives up its own waits. A part file that
 // holds code (a source, a module or a form) is written only for a peer whose host the trusted
 // hosts list: a book's folder is on the server's module search path.
 #include <cstdint>
@@ -172,9 +175,14 @@ int32_t CServer::lockRegion(Request& request) {
         !need(request, "loc", "400 Bad Request - Missing Lock Location", loc) ||
         !need(request, "wait", "400 Bad Request - Missing Lock Wait", wait))
         return failed(request);
-    const bool locked =
-        book_->Lock(new CRef(locationOf(loc)), wait.starts_with('0') ? noWait : doWait);
-    return answer({okLine("llr", bookError(), locked)});
+    const uint32_t location = locationOf(loc);
+    uint32_t err = 0;
+    bool locked = false;
+    if (mayUse(location, true, err)) {
+        locked = book_->Lock(new CRef(location), wait.starts_with('0') ? noWait : doWait);
+        err = bookError();
+    }
+    return answer({okLine("llr", err, locked)});
 }
 
 int32_t CServer::unlockRegion(Request& request) {
@@ -182,8 +190,14 @@ int32_t CServer::unlockRegion(Request& request) {
     if (!needId(request) ||
         !need(request, "loc", "400 Bad Request - Missing Unlock Location", loc))
         return failed(request);
-    const bool unlocked = book_->Unlock(new CRef(locationOf(loc)));
-    return answer({okLine("ulr", bookError(), unlocked)});
+    const uint32_t location = locationOf(loc);
+    uint32_t err = 0;
+    bool unlocked = false;
+    if (mayUse(location, true, err)) {
+        unlocked = book_->Unlock(new CRef(location));
+        err = bookError();
+    }
+    return answer({okLine("ulr", err, unlocked)});
 }
 
 // ---- keys ----

@@ -312,6 +312,56 @@ TEST_F(BookCommands, CodeInPartFilesOnlyFromATrustedPeer) {
     }
 }
 
+// LL used to lock any byte of the book file for any client: "LL loc='0'" took the book's own
+// lock, and every writer, page and open of the book then waited for as long as the client
+// touched its session. A peer locks and unlocks only a node its keys may edit.
+TEST_F(BookCommands, APeerLocksOnlyANodeItMayEdit) {
+    Connection wire(port);
+    ASSERT_TRUE(wire.Send(Kiv("OB", {"<request op='ob' book='demo' user='bob' id='l'/>"})));
+    ASSERT_EQ(Body(wire.Reply()), "<obr err='0' ok='1'/>");
+    const auto ask = [&](const std::string& code, const std::string& element) {
+        EXPECT_TRUE(wire.Send(Kiv(code, {element})));
+        return Body(wire.Reply());
+    };
+    const struct {
+        const char* name;
+        uint32_t loc;
+        const char* err;
+    } refused[] = {
+        {"the book lock", 0, "2311"},
+        {"the journal's lock", 1, "2311"},
+        {"the header", 40, "2311"},
+        {"past the file", 4000000000u, "2311"},
+        {"a node the keys may not edit", nodes["Notice"], "2414"},
+        {"a node the keys may not read", nodes["Staff"], "2414"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const std::string loc = std::to_string(c.loc);
+        for (const char* wait : {"0", "1"}) {
+            EXPECT_EQ(ask("LL", "<request op='ll' loc='" + loc + "'  wait='" + wait + "' id='l'/>"),
+                      std::string("<llr err='") + c.err + "' ok='0'/>");
+        }
+        EXPECT_EQ(ask("UL", "<request op ='ul' loc='" + loc + "' id='l'/>"),
+                  std::string("<ulr err='") + c.err + "' ok='0'/>");
+    }
+    // The book's own lock stays free for its other users.
+    TPtr<CLocalBook> local = new CLocalBook((dir / "demo.tov").c_str());
+    ASSERT_TRUE(local->Open()) << local->Error();
+    EXPECT_TRUE(local->Lock(new CRef(0), noWait)) << local->Error();
+    EXPECT_TRUE(local->Unlock(new CRef(0)));
+
+    // A node the keys may edit is locked against other users until it is unlocked.
+    const std::string home = std::to_string(nodes["Home"]);
+    EXPECT_EQ(ask("LL", "<request op='ll' loc='" + home + "'  wait='0' id='l'/>"),
+              "<llr err='0' ok='1'/>");
+    EXPECT_FALSE(local->Lock(new CRef(nodes["Home"]), noWait));
+    EXPECT_EQ(local->Error(), errBookLocked);
+    EXPECT_EQ(ask("UL", "<request op ='ul' loc='" + home + "' id='l'/>"), "<ulr err='0' ok='1'/>");
+    EXPECT_TRUE(local->Lock(new CRef(nodes["Home"]), noWait)) << local->Error();
+    EXPECT_TRUE(local->Close());
+}
+
 TEST_F(BookCommands, TheWireFormOfEachCommand) {
     Connection wire(port);
     ASSERT_TRUE(wire.Connected());

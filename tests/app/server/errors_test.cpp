@@ -148,7 +148,7 @@ TEST_F(Refusals, EveryStatusAndWhetherTheSessionEnds) {
          "<dkr err='2306' ok='0'/>"},
         {"LL of a location beyond the book", true,
          Kiv("LL", {"<request loc='4000000000' wait='0' id='1'/>"}), "200 OK",
-         "<llr err='0' ok='1'/>"},
+         "<llr err='2311' ok='0'/>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
