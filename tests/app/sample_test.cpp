@@ -128,4 +128,74 @@ TEST_F(Sample, RequestsForNamesOfAnyBytesAreAnswered) {
     EXPECT_EQ(program.Errors(), "");
 }
 
+// The preferences' backup, which the program writes beside the book when it ends, used to be
+// read as a part by anyone, every user's keys in it; so were the logs, and whatever a link in
+// the book's folder led to. A part file is a plain file of the book's folder that the program
+// does not keep for itself.
+TEST_F(Sample, NoPartIsAFileTheProgramKeepsOrALink) {
+    const std::string work = tree.work;
+    std::filesystem::copy_file(work + "/sample.kpf", work + "/sample.kpf.bak");
+    tltest::ScratchDir outside;
+    tltest::WriteText(outside / "secret.txt", "secret");
+    std::filesystem::create_symlink(work + "/sample.kpf", work + "/lnk-kpf.txt");
+    std::filesystem::create_symlink(outside / "secret.txt", work + "/lnk-out.txt");
+    tltest::WriteText(work + "/plain.txt", "plain");
+    Program program(tree, {"sample", "Run=start"});
+    ASSERT_TRUE(answers()) << program.Errors();
+
+    const std::string address = "kiv://127.0.0.1:" + std::to_string(port) + "/sample";
+    TPtr<CBook> book = CBook::NewBook(client, "guest", address.c_str());
+    ASSERT_TRUE(book->Open()) << book->Error();
+    TPtr<CFindList> named = new CFindList;
+    ASSERT_TRUE(book->FindBookKey('N', "Root", named, false)) << book->Error();
+    ASSERT_EQ(named->Number(), 1);
+    TPtr<CRef> root = named->FindItem(1)->GetRef();
+    for (const char* name : {"sample.kpf.bak", "lnk-kpf.txt", "lnk-out.txt", "kivrun.log",
+                             "sample.kpf", "sample.tov"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(book->ReadPart(root, 1, name));
+        EXPECT_EQ(book->Error(), errBookPartName);
+    }
+    TPtr<CAtom> plain = book->ReadPart(root, 1, "plain.txt");
+    ASSERT_TRUE(plain && plain->Isa(iStrList)) << book->Error();
+    CItem* line = static_cast<CStrList*>(plain.Ptr())->HeadRaw();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(static_cast<CStrItem*>(line)->GetString(), "plain");
+    EXPECT_TRUE(book->Close());
+
+    program.Signal(SIGINT);
+    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_EQ(program.Errors(), "");
+}
+
+// The page script decoded a query a character at a time, each step copying the whole text: a
+// search of 1 MB took most of a minute of the server's time. A query beyond the page's bound is
+// answered 400 at once; a search within it is served as before.
+TEST_F(Sample, AQueryBeyondThePagesBoundIsRefused) {
+    Program program(tree, {"sample", "Run=start"});
+    ASSERT_TRUE(answers()) << program.Errors();
+    // The search's words, then blanks up to the size: the blanks are trimmed away.
+    const auto search = [&](size_t size) {
+        std::string form = "q=server+%26+%73essions";
+        form.resize(size, '+');
+        commtest::RawClient raw(port);
+        EXPECT_TRUE(raw.Send("POST /search HTTP/1.1\r\nConnection: close\r\nContent-Length: " +
+                             std::to_string(form.size()) + "\r\n\r\n" + form));
+        return raw.ReadAll();
+    };
+    for (const size_t size : {size_t(1) << 20, size_t(65537)}) {
+        SCOPED_TRACE(size);
+        const std::string reply = search(size);
+        EXPECT_EQ(reply.substr(0, reply.find("\r\n")), "HTTP/1.1 400 Bad Request") << reply;
+        EXPECT_NE(reply.find("The query is longer than 65536 bytes."), std::string::npos);
+    }
+    const std::string found = search(65536);
+    EXPECT_EQ(found.substr(0, found.find("\r\n")), "HTTP/1.1 200 OK");
+    EXPECT_NE(found.find("2 topics match server &amp; sessions."), std::string::npos) << found;
+
+    program.Signal(SIGINT);
+    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_EQ(program.Errors(), "");
+}
+
 }  // namespace
