@@ -1,4 +1,4 @@
-// The editor's block files, printing and the questions it asks the user.
+// The editor's block files, printing (and where it went) and the questions it asks the user.
 #include <cstdio>
 
 #include "base/core/file.h"
@@ -127,14 +127,33 @@ bool CEditor::verifyOverwrite(const char* name) {
 
 // Printing.
 
+TPtr<CPrinter> CEditor::newPrinter(const char* progress) {
+    TPtr<CPrinter> printer = new CPrinter(owner_ ? owner_->GetWindowPtr() : 0, progress);
+    if (printer->Cancelled()) return TPtr<CPrinter>();
+    printer->SetTitle(title_.c_str());
+    return printer;
+}
+
+void CEditor::tellPrinted(const char* title, const CPrinter& printer) {
+    const CPrinter::aDestination& to = printer.Destination();
+    if (to.file.empty()) return;
+    std::string text;
+    if (to.queue.empty()) {
+        text = to.done ? "Printed to " + to.file : "Could not write " + to.file;
+    } else {
+        text = to.done ? "Sent to the printer " + to.queue + " (and kept as " + to.file + ")"
+                       : "The printer " + to.queue + " did not take " + to.file;
+    }
+    message(title, text, editorFailBox);
+}
+
 void CEditor::printBlock() {
     if (!cutMarks()) {
         message("Print Block", "No marked block to print", editorFailBox);
         return;
     }
-    TPtr<CPrinter> printer =
-        new CPrinter(owner_ ? owner_->GetWindowPtr() : 0, "Printing the marked block");
-    if (printer->Cancelled()) return;
+    TPtr<CPrinter> printer = newPrinter("Printing the marked block");
+    if (!printer) return;
     if (!printer->Open(new CStrList(), new CStrList(),
                        owner_ ? owner_->GetFont() : TPtr<CFont>())) {
         message("Print Block", "Could not open the printer", editorFailBox);
@@ -144,12 +163,13 @@ void CEditor::printBlock() {
         if (!printer->WriteString(blockPart(n).c_str())) break;
     }
     printer->Close();
+    tellPrinted("Print Block", *printer);
 }
 
 // Every display line is a printed line; wrapped text is wrapped at the page's width.
 void CEditor::printList() {
-    TPtr<CPrinter> printer = new CPrinter(owner_ ? owner_->GetWindowPtr() : 0, "Printing the list");
-    if (printer->Cancelled()) return;
+    TPtr<CPrinter> printer = newPrinter("Printing the list");
+    if (!printer) return;
     if (!printer->Open(new CStrList(), new CStrList(),
                        owner_ ? owner_->GetFont() : TPtr<CFont>())) {
         message("Print", "Could not open the printer", editorFailBox);
@@ -163,6 +183,7 @@ void CEditor::printList() {
     }
     if (wrapped) text_->SetWide(wide);
     printer->Close();
+    tellPrinted("Print", *printer);
 }
 
 TPtr<CAcceptDialog> CEditor::newDialog() {
