@@ -18,7 +18,7 @@ constexpr const char* editorTextFilter = "|Text file {*.txt}|*.txt";
 constexpr const char* editorAllFilter = "|All files {*.*}|*.*";
 constexpr uint32_t editorExistsBox = 0x20000001;
 constexpr uint32_t editorVerifyBox = 0x01000001;
-constexpr uint32_t editorFailBox = 0x00400001;
+constexpr uint32_t editorOkBox = 0x00400001;
 
 std::string editorFormat(const char* format, const std::string& name) {
     const int n = std::snprintf(nullptr, 0, format, name.c_str());
@@ -90,7 +90,7 @@ void CEditor::writeBlock() {
     const bool written = opened && storeBlock(file);
     const bool closed = opened && file.Close();
     if (!written || !closed) {
-        message("Writing Block", editorFormat("Can't write %s", fileName_), editorFailBox);
+        message("Writing Block", editorFormat("Can't write %s", fileName_), editorOkBox);
     }
 }
 
@@ -144,19 +144,19 @@ void CEditor::tellPrinted(const char* title, const CPrinter& printer) {
         text = to.done ? "Sent to the printer " + to.queue + " (and kept as " + to.file + ")"
                        : "The printer " + to.queue + " did not take " + to.file;
     }
-    message(title, text, editorFailBox);
+    message(title, text, editorOkBox);
 }
 
 void CEditor::printBlock() {
     if (!cutMarks()) {
-        message("Print Block", "No marked block to print", editorFailBox);
+        message("Print Block", "No marked block to print", editorOkBox);
         return;
     }
     TPtr<CPrinter> printer = newPrinter("Printing the marked block");
     if (!printer) return;
     if (!printer->Open(new CStrList(), new CStrList(),
                        owner_ ? owner_->GetFont() : TPtr<CFont>())) {
-        message("Print Block", "Could not open the printer", editorFailBox);
+        message("Print Block", "Could not open the printer", editorOkBox);
         return;
     }
     for (int32_t n = blkBegLine_; n <= blkEndLine_; ++n) {
@@ -172,7 +172,7 @@ void CEditor::printList() {
     if (!printer) return;
     if (!printer->Open(new CStrList(), new CStrList(),
                        owner_ ? owner_->GetFont() : TPtr<CFont>())) {
-        message("Print", "Could not open the printer", editorFailBox);
+        message("Print", "Could not open the printer", editorOkBox);
         return;
     }
     const bool wrapped = text_->GetWrap();
