@@ -5,6 +5,7 @@
 // and closes the windows; the program ends with status 0, and the book holds what was done.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -53,6 +54,8 @@ std::vector<std::pair<int, int>> wordsInBand(const gui::test::Pixels& pixels, in
     }
     return words;
 }
+
+std::vector<std::string> bodyOf(TPtr<CBook> book, TPtr<CRef> ref);
 
 // The user's session: the program on the sample, a second book beside it, and what the user
 // sees.
@@ -158,6 +161,155 @@ protected:
     }
     void keepScreen(const char* name) { keep(grabScreen(d), name); }
 
+    // ---- the text and tree windows' menus, commands and keys (a block of its own) ----
+
+    // A window of the title that was not shown before, once it is painted (a window not painted
+    // yet is black) with its text: a line of it besides its buttons'.
+    bool newlyShown(const std::string& title) {
+        return WaitFor([&] {
+            for (const aShown& other : shownWindows(d)) {
+                if (other.name != title || knows(before, other.id)) continue;
+                window = other;
+                shown = grab(d, other.id, other.width, other.height);
+                size_t black = 0;
+                for (const uint32_t pixel : shown.argb) black += (pixel & 0xFFFFFF) == 0;
+                size_t texts = 0;
+                for (const aTextLine& line : insideFrame(shown)) texts += line.bottom - line.top < 30;
+                return black * 2 < shown.argb.size() && texts >= 2;
+            }
+            return false;
+        });
+    }
+    // The dialog or box of the title that came up since `before` is kept as a picture and
+    // answered with the key, the pointer over it; `before` then holds the windows shown as the
+    // key was pressed, so that a window the answer brings up (of the same title too) is new.
+    void answerWindow(const std::string& title, KeySym key, const char* picture) {
+        ASSERT_TRUE(newlyShown(title)) << names(d);
+        const aShown asked = window;
+        keepScreen(picture);
+        ASSERT_TRUE(pointInto(asked)) << names(d);
+        before = shownWindows(d);
+        pressKey(d, key);
+        ASSERT_TRUE(gone(asked.id)) << names(d);
+    }
+    // Opens the pulldown of the bar's menu, which shows so many items enabled (dark); the
+    // pulldown stays open, its lines in lines.
+    void openPulldown(const std::string& title, size_t menu, size_t enabled) {
+        ASSERT_TRUE(painted(title, 0)) << names(d);
+        bar = window;
+        const auto words = wordsInBand(shown, 0, kMenuBarHigh);
+        ASSERT_GT(words.size(), menu);
+        barTitleX = bar.x + (words[menu].first + words[menu].second) / 2;
+        ASSERT_TRUE(pointInto(bar)) << names(d);
+        const std::vector<aShown> before = shownWindows(d);
+        click(d, barTitleX, bar.y + kMenuBarHigh / 2, 1);
+        ASSERT_TRUE(popupShown(before, enabled)) << names(d);
+    }
+    // A second press on its title closes the open pulldown.
+    void closePulldown() {
+        const aShown pulldown = window;
+        click(d, barTitleX, bar.y + kMenuBarHigh / 2, 1);
+        ASSERT_TRUE(gone(pulldown.id)) << names(d);
+    }
+    // Chooses the item of the open pulldown; the windows shown before it are kept in before.
+    void chooseItem(size_t item) {
+        before = shownWindows(d);
+        const aShown pulldown = window;
+        clickLine(pulldown, lines[item], 1);
+        ASSERT_TRUE(gone(pulldown.id)) << names(d);
+    }
+
+    // In the start topic's text: Ctrl+End goes to the last line; with a word
+    // marked the Link menu's items are enabled, and the Edit menu's Paste once another program
+    // holds text on the clipboard; Paste marks the text changed at once; Ctrl+Z answers as
+    // Undo does; Font shows the font dialog, Print prints into a file named after the topic and
+    // says where; a wrapped text has no horizontal bar. In the tree window Font shows the font
+    // dialog, Compile compiles the sample's module by its name and Run says it is done.
+    void usesTheMenusCommandsAndKeys(const aShown& text) {
+        ASSERT_TRUE(painted("W Start here", 3)) << names(d);
+        // The bottom left corner is the text's background, not a horizontal bar's arrow.
+        EXPECT_EQ(shown.At(1, window.height - 2), shown.At(1, kMenuBarHigh + 2));
+        const std::vector<aTextLine> textLines = lines;
+        // A click makes the window the one the keys go to.
+        clickLine(text, textLines[1], 1);
+        pressKey(d, XK_End, true);
+        typeText(d, "endx ");
+        ASSERT_TRUE(titled("W* Start here")) << names(d);
+        clickLine(text, {textLines[0].top, textLines[0].bottom, textLines[0].left,
+                         textLines[0].left + 6},
+                  2);
+
+        ASSERT_NO_FATAL_FAILURE(openPulldown("W* Start here", 3, 2));
+        keepScreen("sample-09-link-menu");
+        ASSERT_NO_FATAL_FAILURE(closePulldown());
+        ASSERT_NO_FATAL_FAILURE(openPulldown("W* Start here", 1, 4));
+        ASSERT_NO_FATAL_FAILURE(closePulldown());
+        const std::string clipped = tree.work + "/clipped.txt";
+        tltest::WriteText(clipped, "pasted ");
+        ASSERT_EQ(std::system(("DISPLAY=" + server.Display() +
+                               " xclip -i -selection clipboard '" + clipped + "' > /dev/null 2>&1")
+                                  .c_str()),
+                  0);
+        const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+        ASSERT_TRUE(WaitFor([&] { return XGetSelectionOwner(d, clipboard) != None; }));
+        ASSERT_NO_FATAL_FAILURE(openPulldown("W* Start here", 1, 5));
+        keepScreen("sample-10-edit-menu");
+        ASSERT_NO_FATAL_FAILURE(chooseItem(3));
+
+        ASSERT_TRUE(pointInto(text)) << names(d);
+        before = shownWindows(d);
+        pressKey(d, XK_z, true);
+        ASSERT_NO_FATAL_FAILURE(answerWindow("Text Edit", XK_Return, "sample-11-undo"));
+
+        ASSERT_NO_FATAL_FAILURE(openPulldown("W* Start here", 0, 5));
+        ASSERT_NO_FATAL_FAILURE(chooseItem(2));
+        ASSERT_NO_FATAL_FAILURE(answerWindow("Font", XK_Escape, "sample-12-font"));
+        ASSERT_NO_FATAL_FAILURE(openPulldown("W* Start here", 0, 5));
+        ASSERT_NO_FATAL_FAILURE(chooseItem(3));
+        ASSERT_NO_FATAL_FAILURE(answerWindow("Print", XK_Return, "sample-13-print-dialog"));
+        ASSERT_NO_FATAL_FAILURE(answerWindow("Print", XK_Return, "sample-14-printed"));
+        EXPECT_TRUE(std::filesystem::exists(tree.work + "/Start here.pdf"));
+        ASSERT_NO_FATAL_FAILURE(openPulldown("W* Start here", 0, 5));
+        ASSERT_NO_FATAL_FAILURE(chooseItem(0));
+        ASSERT_TRUE(titled("W Start here")) << names(d);
+
+        ASSERT_NO_FATAL_FAILURE(openPulldown("sample", 0, 6));
+        ASSERT_NO_FATAL_FAILURE(chooseItem(2));
+        ASSERT_NO_FATAL_FAILURE(answerWindow("Font", XK_Escape, "sample-15-tree-font"));
+        ASSERT_NO_FATAL_FAILURE(openPulldown("sample", 1, 5));
+        ASSERT_NO_FATAL_FAILURE(chooseItem(0));
+        ASSERT_NO_FATAL_FAILURE(typeInto("Compile Module", 2, "page"));
+        before = shownWindows(d);
+        pressKey(d, XK_Return);
+        ASSERT_NO_FATAL_FAILURE(answerWindow("Compile Module", XK_Return, "sample-16-compiled"));
+        EXPECT_TRUE(std::filesystem::exists(tree.work + "/kivs/page.kob"));
+        ASSERT_NO_FATAL_FAILURE(openPulldown("sample", 1, 5));
+        ASSERT_NO_FATAL_FAILURE(chooseItem(2));
+        ASSERT_NO_FATAL_FAILURE(typeInto("Run Module", 4, "start"));
+        before = shownWindows(d);
+        pressKey(d, XK_Return);
+        ASSERT_NO_FATAL_FAILURE(answerWindow("Run Module", XK_Return, "sample-17-run"));
+    }
+    // The start topic's text keeps what was pasted and what was typed on its last line.
+    void holdsWhatWasPastedAndTyped() {
+        CFactory::CreateInstance();
+        TPtr<CBook> book = new CLocalBook((tree.work + "/sample.tov").c_str());
+        ASSERT_TRUE(book->Open()) << book->Error();
+        TPtr<CFindList> named = new CFindList;
+        ASSERT_TRUE(book->FindBookKey('N', "Start", TPtr<CList>(named), false));
+        std::vector<std::string> start = bodyOf(book, named->FindItem(1)->GetRef());
+        ASSERT_FALSE(start.empty());
+        // A wrapped last line is entered at the start of its last part.
+        EXPECT_NE(start.back().find("endx "), std::string::npos) << start.back();
+        EXPECT_NE(start.front().find("pasted "), std::string::npos) << start.front();
+        EXPECT_TRUE(book->Close());
+        CFactory::DeleteInstance();
+    }
+
+    aShown bar;
+    int barTitleX = 0;
+    std::vector<aShown> before;
+
     ::Display* d = nullptr;
     aShown window;
     gui::test::Pixels shown;
@@ -261,6 +413,8 @@ TEST_F(Working, AUserWorksInTheSampleBookAndClosesIt) {
     text = window;
     EXPECT_EQ(lines.size(), firstLines + 1);
     keepScreen("sample-06-text-again");
+    usesTheMenusCommandsAndKeys(text);
+    if (HasFatalFailure()) return;
     chooseFromBar("W Start here", 0, 4, 5);
     ASSERT_TRUE(gone(text.id)) << names(d);
 
@@ -315,6 +469,7 @@ TEST_F(Working, AUserWorksInTheSampleBookAndClosesIt) {
     EXPECT_NE(data.find("<name>ann</name>"), std::string::npos) << data;
     EXPECT_TRUE(book->Close());
     CFactory::DeleteInstance();
+    holdsWhatWasPastedAndTyped();
 }
 
 }  // namespace
