@@ -121,9 +121,17 @@ TPtr<CAtom> CLocalBook::readPart(int16_t part, const char* fileName) {
         // lock that every writer of the part takes too: it is read on without a seek, which
         // would drop those bytes and read them again.
         const bool here = where == NodeLoc() + nodeHead() + Desc().DiskSize();
-        if ((here || file_->Seek(where, fromStart)) && object->ReadFile(file_, true)) {
-            return object;
+        bool read = here || file_->Seek(where, fromStart);
+        if (read) {
+            // The part reads nothing past its reserve (a reserve of 0 leaves the largest part's
+            // room): a damaged size or count in it must not read, and allocate, through the
+            // rest of the book.
+            const uint32_t reserve = Desc().Size(part);
+            file_->LimitReads(reserve != 0 ? reserve : aDesc::kMaxSize);
+            read = object->ReadFile(file_, true);
+            file_->EndReadLimit();
         }
+        if (read) return object;
         const uint32_t failed = object->CAtom::Error();
         failFile(failed ? failed : errFileRead);
         return TPtr<CAtom>();

@@ -118,8 +118,16 @@ public:
     uint32_t Size();
     // After an end-of-file error, or when the position is at the size.
     bool atEOF();
-    // At least n bytes follow the position; a standard stream has no size and holds nothing.
+    // At least n bytes follow the position, within the read limit; a standard stream has no
+    // size and holds nothing.
     bool Holds(uint32_t n);
+    // n bytes from the position reach past the read limit (never when none is set).
+    bool PastLimit(uint32_t n);
+    // Reads from the position now hand out at most n bytes, as if the file ended there, until
+    // EndReadLimit or a Seek: the room of a stored object, which a damaged size or count in it
+    // must not read past. Standard streams take no limit.
+    void LimitReads(uint32_t n);
+    void EndReadLimit();
     // Hands the written data to the disk.
     bool Flush();
     // Nine fields delimited by "|": name, creation date, time and stored low word, the same
@@ -191,6 +199,7 @@ private:
     int32_t diskLine(char* buffer, uint32_t room, uint32_t& n);
     int32_t stdLine(char* buffer, uint32_t room, uint32_t& n);
     bool readBytes(void* buffer, uint32_t n, uint32_t& done);
+    bool diskBytes(char* bytes, uint32_t n, uint32_t& done);
     bool write(const void* data, size_t n);
 
     std::string name_;
