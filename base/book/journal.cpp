@@ -2,41 +2,51 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 #include "base/book/bytes.h"
 #include "base/core/paths.h"
+#include "base/core/syslog.h"
 
 namespace {
 
-constexpr char kMagic[8] = {'T', 'V', 'J', 'R', 'N', 'L', '0', '1'};
-constexpr uint32_t kHeaderSize = 16;
+constexpr char kMagic[8] = {'T', 'V', 'J', 'R', 'N', 'L', '0', '2'};
+constexpr uint32_t kCheckedHead = 24;
+constexpr uint32_t kHeaderSize = kCheckedHead + 4;
 // A record's offset and length before its bytes, and its check after them.
 constexpr uint32_t kRecordHead = 8;
 constexpr uint32_t kCheckSize = 4;
 // The most a journal object keeps of its record buffer between saves.
 constexpr size_t kKeptBuffer = 256 * 1024;
+// The journals set aside beside one book: "<book>-journal.1.bak" up to this number.
+constexpr uint32_t kMostSetAside = 999;
 
 // A check of the bytes that a record cut short or never synced fails: eight bytes at a time,
-// multiplied and folded, so that saving a large part costs little beside copying it.
-uint32_t checkOf(const char* bytes, size_t n) {
-    uint64_t h = 0x6A09E667F3BCC908ull ^ n;
+// multiplied and folded, so that saving a large part costs little beside copying it. Records are
+// checked under their journal's seed: bytes left in the file by an earlier journal fail.
+uint32_t checkOf(const char* bytes, size_t n, uint64_t seed = 0) {
+    uint64_t h = (0x6A09E667F3BCC908ull ^ n) + seed * 0xBF58476D1CE4E5B9ull;
     const auto mix = [&h](uint64_t word) {
         h = (h ^ word) * 0x9E3779B97F4A7C15ull;
         h ^= h >> 32;
     };
     size_t at = 0;
-    for (; at + 8 <= n; at += 8) {
-        mix(uint64_t(book::Get32(bytes + at)) | uint64_t(book::Get32(bytes + at + 4)) << 32);
-    }
+    for (; at + 8 <= n; at += 8) mix(book::Get64(bytes + at));
     uint64_t tail = 0;
     for (size_t i = n; i > at; --i) tail = tail << 8 | uint8_t(bytes[i - 1]);
     mix(tail);
     return uint32_t(h);
 }
 
+// The seed of a journal's record checks: its counter and salt.
+uint64_t seedOf(const char* header) {
+    return book::Get64(header + 12) ^ uint64_t(book::Get32(header + 20)) << 17;
+}
+
 }  // namespace
 
-aJournal::aJournal(const std::string& bookName) : path_(bookName + "-journal") {}
+aJournal::aJournal(const std::string& bookName)
+    : path_(bookName + "-journal"), salt_(std::random_device()()) {}
 
 bool aJournal::Exists() const {
     uint32_t ignored = 0;
@@ -54,7 +64,7 @@ void aJournal::drop() {
     saved_.clear();
 }
 
-bool aJournal::Start(CFile& book) {
+bool aJournal::Start(CFile& book, uint64_t counter) {
     failure_ = 0;
     drop();
     bookSize_ = book.Size();
@@ -67,7 +77,10 @@ bool aJournal::Start(CFile& book) {
     char header[kHeaderSize];
     std::memcpy(header, kMagic, sizeof kMagic);
     book::Put32(header + 8, bookSize_);
-    book::Put32(header + 12, checkOf(header, 12));
+    book::Put64(header + 12, counter);
+    book::Put32(header + 20, salt_ += 0x9E3779B9u);
+    book::Put32(header + kCheckedHead, checkOf(header, kCheckedHead));
+    seed_ = seedOf(header);
     if (file_->WriteBlock(header, kHeaderSize)) return true;
     drop();
     return fail(errFileWrite);
@@ -105,7 +118,7 @@ bool aJournal::Save(CFile& book, const std::vector<Range>& ranges) {
             return fail(errFileWrite);
         }
         book::Put32(record + kRecordHead + range.length,
-                    checkOf(record, kRecordHead + range.length));
+                    checkOf(record, kRecordHead + range.length, seed_));
         saved_.push_back(range);
     }
     const bool written = file_->WriteBlock(buffer_.data(), uint32_t(total)) && file_->Flush();
@@ -120,26 +133,38 @@ bool aJournal::Finish() {
     return RemoveFile(path_.c_str(), error) || fail(errFileWrite);
 }
 
-// Records are taken while they are whole; the last whole one is put back first.
-bool aJournal::putBack(CFile& book, const std::string& bytes) {
-    if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0 ||
-        book::Get32(bytes.data() + 12) != checkOf(bytes.data(), 12)) {
-        return true;
+const char* aJournal::foreign(const std::string& bytes, const Binding& binding,
+                              uint32_t bookSize, std::vector<size_t>& records) const {
+    if (std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return "not a journal of this form";
+    if (book::Get32(bytes.data() + kCheckedHead) != checkOf(bytes.data(), kCheckedHead)) {
+        return "its header is damaged";
     }
-    const uint64_t size = book::Get32(bytes.data() + 8);
-    std::vector<size_t> records;
+    const uint32_t size = book::Get32(bytes.data() + 8);
+    const uint64_t counter = book::Get64(bytes.data() + 12);
+    const uint64_t seed = seedOf(bytes.data());
+    if (size > bookSize) return "it began past the end of the book";
+    if (binding.counter < counter || binding.counter - counter > 1) {
+        return "it began at another change of the book";
+    }
     for (size_t at = kHeaderSize; bytes.size() - at >= kRecordHead + kCheckSize;) {
-        const uint32_t offset = book::Get32(bytes.data() + at);
-        const uint64_t length = book::Get32(bytes.data() + at + 4);
-        if (bytes.size() - at - kRecordHead - kCheckSize < length) break;
-        if (offset + length > size) break;
         const char* record = bytes.data() + at;
-        if (book::Get32(record + kRecordHead + length) != checkOf(record, kRecordHead + length)) {
+        const uint64_t offset = book::Get32(record);
+        const uint64_t length = book::Get32(record + 4);
+        // Cut short, or never synced: no overwrite followed, and nothing after it counts.
+        if (bytes.size() - at - kRecordHead - kCheckSize < length) break;
+        const uint32_t check = book::Get32(record + kRecordHead + length);
+        if (check != checkOf(record, kRecordHead + length, seed)) {
             break;
         }
+        if (offset < binding.first || offset + length > size) return "a record lies outside it";
         records.push_back(at);
         at += kRecordHead + length + kCheckSize;
     }
+    return nullptr;
+}
+
+// The last whole record is put back first.
+bool aJournal::putBack(CFile& book, const std::string& bytes, const std::vector<size_t>& records) {
     for (auto at = records.rbegin(); at != records.rend(); ++at) {
         const char* record = bytes.data() + *at;
         if (!book.WriteBlockAt(book::Get32(record), record + kRecordHead,
@@ -151,10 +176,27 @@ bool aJournal::putBack(CFile& book, const std::string& bytes) {
     return true;
 }
 
-bool aJournal::RollBack(CFile& book) {
+// Renamed, never replacing a journal set aside before.
+aJournal::Recovery aJournal::setAside(const char* why) {
+    for (uint32_t n = 1; n <= kMostSetAside; ++n) {
+        const std::string aside = path_ + "." + std::to_string(n) + ".bak";
+        uint32_t error = 0;
+        if (FileExists(aside.c_str(), error)) continue;
+        if (!RenameFile(path_.c_str(), aside.c_str(), error)) break;
+        SysLog::Log('D', "aJournal: %s is not its book's journal (%s): set aside as %s",
+                    path_.c_str(), why, aside.c_str());
+        return Recovery::setAside;
+    }
+    SysLog::Log('D', "aJournal: %s is not its book's journal (%s) and cannot be set aside",
+                path_.c_str(), why);
+    fail(errFileWrite);
+    return Recovery::failed;
+}
+
+aJournal::Recovery aJournal::RollBack(CFile& book, const Binding& binding) {
     failure_ = 0;
     drop();
-    if (!Exists()) return true;
+    if (!Exists()) return Recovery::nothing;
     TPtr<CFile> journal = new CFile(path_.c_str());
     std::string bytes;
     bool read = journal->OpenInput();
@@ -163,11 +205,25 @@ bool aJournal::RollBack(CFile& book) {
         read = bytes.empty() || journal->ReadBlock(bytes.data(), uint32_t(bytes.size()), nullptr);
         journal->Close();
     }
-    if (!read) {
+    const uint32_t bookSize = book.Size();
+    if (!read || book.CAtom::Error() != 0) {
         journal->Error();
-        return fail(errFileWrite);
+        fail(errFileWrite);
+        return Recovery::failed;
     }
-    if (!putBack(book, bytes)) return fail(errFileWrite);
+    // A journal cut before its header was whole held no record yet.
+    std::vector<size_t> records;
+    if (bytes.size() >= kHeaderSize) {
+        if (const char* why = foreign(bytes, binding, bookSize, records)) return setAside(why);
+        if (!putBack(book, bytes, records)) {
+            fail(errFileWrite);
+            return Recovery::failed;
+        }
+    }
     uint32_t error = 0;
-    return RemoveFile(path_.c_str(), error) || fail(errFileWrite);
+    if (!RemoveFile(path_.c_str(), error)) {
+        fail(errFileWrite);
+        return Recovery::failed;
+    }
+    return records.empty() ? Recovery::nothing : Recovery::putBack;
 }

@@ -10,13 +10,22 @@
 // deletes it (base/book/localbook.h).
 //
 // Format, integers little-endian:
-//   header   "TVJRNL01" (8), the book file's size when the journal began (4), check (4)
+//   header   "TVJRNL02" (8), the book file's size (4) and change counter (8) when the journal
+//            began, a salt (4) new for each journal, check (4) of the 24 bytes before it
 //   record   offset (4), length (4), the old bytes (length), check (4) of the three before it
+//            under a seed of the counter and salt
 // A record is written, and synced to the disk, before the bytes it holds are overwritten. A
 // record cut short or whose check fails (a stop while it was written, or a power loss before its
-// sync) was never followed by its overwrite: it ends the journal, and so does one reaching past
-// the size in the header. Putting back runs from the last record to the first, so that a range
-// saved twice ends as it was first.
+// sync) was never followed by its overwrite: it ends the journal. Putting back runs from the last
+// record to the first, so that a range saved twice ends as it was first.
+//
+// A journal is put back only when it is the book's own as the book is now (Binding): its size
+// is not past the book file's, its change counter is the book's or one below it (the operation
+// raises the counter once, after its overwrites), and every whole record lies between the
+// binding's first offset and that size (appends are never saved). Any other journal was not
+// written for this book: it is set aside whole, renamed "<book>-journal.<n>.bak" with the first
+// free n, and logged; the book stays as it is. A journal too short to hold its header held
+// nothing yet and is deleted.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -31,6 +40,14 @@ public:
         uint32_t offset;
         uint32_t length;
     };
+    // What a journal on disk must match to be the book's own: the book's change counter now,
+    // and where the bytes an overwrite may reach begin (those before are never journaled).
+    struct Binding {
+        uint64_t counter = 0;
+        uint32_t first = 0;
+    };
+    // What RollBack did.
+    enum class Recovery { nothing, putBack, setAside, failed };
 
     // The book file's name, as its file object holds it.
     explicit aJournal(const std::string& bookName);
@@ -41,8 +58,9 @@ public:
     // This object's journal is open: an operation has saved ranges and not yet ended.
     bool Started() const { return bool(file_); }
 
-    // Makes a new journal for the book at its size now; the name must be free.
-    bool Start(CFile& book);
+    // Makes a new journal for the book at its size now and the change counter given; the name
+    // must be free.
+    bool Start(CFile& book, uint64_t counter);
     // Saves the old bytes of the ranges, one record each, in one write followed by a sync.
     // Ranges this journal holds already, and bytes at or past the book's size when the journal
     // began, are left out.
@@ -50,9 +68,10 @@ public:
     // The operation is done: the journal is deleted and what was written stays.
     bool Finish();
     // Puts back the journal on disk, this object's own or one left by a writer that is gone,
-    // then deletes it; nothing to put back when there is none. A journal that cannot be read or
-    // put back whole stays, to be put back by the next one.
-    bool RollBack(CFile& book);
+    // then deletes it, or sets it aside when it is not the book's own; nothing when there is
+    // none. A journal that cannot be read, put back whole or set aside stays (failed), to be
+    // dealt with by the next one.
+    Recovery RollBack(CFile& book, const Binding& binding);
 
     // The code of the last failure.
     uint32_t Failure() const { return failure_; }
@@ -61,13 +80,21 @@ private:
     bool fail(uint32_t code);
     // Closes this object's journal file, if open.
     void drop();
-    bool putBack(CFile& book, const std::string& bytes);
+    // Why the journal is not the book's own; null when it is, its whole records (their places
+    // in the bytes) then in records.
+    const char* foreign(const std::string& bytes, const Binding& binding, uint32_t bookSize,
+                        std::vector<size_t>& records) const;
+    bool putBack(CFile& book, const std::string& bytes, const std::vector<size_t>& records);
+    Recovery setAside(const char* why);
     bool saved(const Range& range) const;
 
     std::string path_;
     TPtr<CFile> file_;
     uint32_t bookSize_ = 0;
     std::vector<Range> saved_;
+    // The salt of the last journal begun, and the seed of the records of this one.
+    uint32_t salt_;
+    uint64_t seed_ = 0;
     // The records of a save, made here.
     std::vector<char> buffer_;
     uint32_t failure_ = 0;

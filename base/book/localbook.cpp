@@ -77,7 +77,8 @@ bool CLocalBook::Lock(TPtr<CRef> ref, AWaitKind wait) {
     if (!ref) return false;
     if (!file_->FileIsOpen()) return Fail(errBookOpen);
     uint32_t location = ref->Loc();
-    if (location == kJournalLockAt) return Fail(errBookLocation);
+    // The header's bytes (the journal's lock byte, the change counter) are the book's own.
+    if (location != 0 && location < CBookInfo::kBookHeaderSize) return Fail(errBookLocation);
     if (locks_->FindFirst(&location)) {
         TPtr<CLockItem> item = tlCast<CLockItem>(locks_->Item());
         TL_ASSERT_AS(item, "LockItem");
@@ -143,36 +144,55 @@ void CLocalBook::bookUnlock() {
 
 // ---- the journal ----
 
+bool CLocalBook::takeJournal() {
+    if (!takeLock(kJournalLockAt, doWait, 1, kShortLockPauseMs)) return false;
+    journalHeld_ = true;
+    return true;
+}
+
+void CLocalBook::giveJournal() {
+    journalHeld_ = false;
+    file_->Unlock(kJournalLockAt, 1);
+    file_->Error();
+}
+
 bool CLocalBook::rollBack() {
     if (!journal_.Exists()) return true;
-    const bool put = journal_.RollBack(*file_);
+    aJournal::Binding binding;
+    binding.first = CBookInfo::kBookHeaderSize;
+    if (!ChangeCount(binding.counter)) return Fail(errFileRead);
+    switch (journal_.RollBack(*file_, binding)) {
+        case aJournal::Recovery::nothing:
+        case aJournal::Recovery::setAside: return true;
+        case aJournal::Recovery::failed: return Fail(errFileWrite);
+        case aJournal::Recovery::putBack: break;
+    }
     // What was read of the bytes put back, here and in other processes, no longer holds.
     file_->Forget();
     kept_.Drop();
     const uint32_t kept = code();
     changed();
     SetError(kept);
-    return put || Fail(errFileWrite);
+    return true;
 }
 
 // The journal lock is taken after every other lock and held for no other: its holder waits for
-// nothing but the change counter.
+// nothing.
 bool CLocalBook::recoverHot() {
     if (!journaling_ || journal_.Started() || !journal_.Exists()) return true;
-    if (!takeJournalLock()) return false;
+    if (!takeJournal()) return false;
     const bool put = rollBack();
-    file_->Unlock(kJournalLockAt, 1);
-    file_->Error();
+    giveJournal();
     return put;
 }
 
 bool CLocalBook::journalSave(const std::vector<aJournal::Range>& ranges) {
     if (!journaling_ || !journalOp_) return true;
     if (!journal_.Started()) {
-        if (!takeJournalLock()) return false;
-        if (!rollBack() || !journal_.Start(*file_)) {
-            file_->Unlock(kJournalLockAt, 1);
-            file_->Error();
+        if (!takeJournal()) return false;
+        uint64_t counter = 0;
+        if (!rollBack() || !ChangeCount(counter) || !journal_.Start(*file_, counter)) {
+            giveJournal();
             return Fail(errFileWrite);
         }
     }
@@ -185,8 +205,7 @@ bool CLocalBook::journalEnd(bool done) {
     const uint32_t kept = code();
     const bool finished = done && journal_.Finish();
     if (!finished) rollBack();
-    file_->Unlock(kJournalLockAt, 1);
-    file_->Error();
+    giveJournal();
     if (done && !finished) return Fail(errFileWrite);
     SetError(kept);
     return done;

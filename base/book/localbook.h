@@ -15,7 +15,7 @@
 // Lock order: a node I/O lock before the book lock, never after it. Locks nest in one object.
 //
 // Reads kept across calls: every write raises the change counter at the end of the header area
-// (under a lock of the counter's own 8 bytes, held only for the raise) once its bytes are
+// (under the journal lock, taken only for the raise when no journal is open) once its bytes are
 // written; manifests, key lookups and reference chains read are kept per book object while the
 // counter says they hold. A read outside BeginRead/EndRead reads the counter itself; inside them
 // the outermost BeginRead read it, so an evaluation costs one system call for all it finds
@@ -39,7 +39,9 @@
 // ends; an operation that fails puts them back. The journal lock (byte kJournalLockAt, which no
 // node lock reaches) is held from the first bytes saved to the end, so one journaled operation
 // runs at a time. A journal whose lock is free is hot, its writer gone: opening the book, taking
-// the journal lock, and taking any region lock anew put it back first. So the book never keeps
+// the journal lock, and taking any region lock anew put it back first, when it is this book's:
+// it is bound to the book's size and change counter when it began (a journal that is not is set
+// aside, and the book stays as it is). So the book never keeps
 // what an operation stopped half-way wrote, and ReadPart never gives a part torn by a writer:
 // while the writer lives it holds the node's I/O lock, and after it is gone the reader puts its
 // journal back (or waits for whoever does) before it reads. Lookups, which take no lock, may
@@ -89,10 +91,10 @@ public:
     static constexpr uint32_t kLockWaitMs = 10000;
     // The pause between two tries grows from 1 ms to this.
     static constexpr uint32_t kLockPauseMs = 100;
-    // Locks held for a few writes only (the journal's, the change counter's) are tried again
-    // every millisecond.
+    // The journal lock, held for a few writes only, is tried again every millisecond.
     static constexpr uint32_t kShortLockPauseMs = 1;
-    // The journal lock's byte: in the header area, where no node lies. Lock refuses it.
+    // The journal lock's byte: in the header area, where no node lies. Lock refuses it, as it
+    // refuses every location of the header but the book lock's.
     static constexpr uint32_t kJournalLockAt = 1;
 
     explicit CLocalBook(const char* path);
@@ -123,8 +125,9 @@ public:
     bool UpdateInfo() override;
 
     // Takes the region lock of the location (0: the book lock): once for noWait, retried for
-    // kLockWaitMs with doWait; errBookLocked when it is held elsewhere. A hot journal is put
-    // back once the lock is had (errFileWrite, and no lock, when it cannot be).
+    // kLockWaitMs with doWait; errBookLocked when it is held elsewhere, errBookLocation for a
+    // location inside the header. A hot journal is put back once the lock is had
+    // (errFileWrite, and no lock, when it cannot be).
     bool Lock(TPtr<CRef> ref, AWaitKind wait) override;
     // Gives one level back; errBookLocked for a location this object does not hold.
     bool Unlock(TPtr<CRef> ref) override;
@@ -188,7 +191,9 @@ private:
 
     bool takeLock(uint32_t location, AWaitKind wait, uint32_t length = 1,
                   uint32_t longestPause = kLockPauseMs);
-    bool takeJournalLock() { return takeLock(kJournalLockAt, doWait, 1, kShortLockPauseMs); }
+    // The journal lock, taken and given back.
+    bool takeJournal();
+    void giveJournal();
     bool bookLock(const char* operation);
     void bookUnlock();
     // The book lock was taken afresh: the key index forgets its chains when another writer
@@ -212,8 +217,8 @@ private:
     // Puts back a hot journal, when there is one; false (errFileWrite or errBookLocked) when
     // it cannot be.
     bool recoverHot();
-    // With the journal lock held: puts back the journal on disk and forgets what was read of
-    // the bytes it put back.
+    // With the journal lock held: puts back the journal on disk when it is this book's (else
+    // sets it aside) and forgets what was read of the bytes it put back.
     bool rollBack();
     bool failCreate(uint32_t code);
     uint32_t nodeHead() const { return Shared() ? 1 : 0; }
@@ -352,6 +357,8 @@ private:
     // Overwrites are journaled: the book is open (not being made), and an operation runs.
     bool journaling_ = false;
     bool journalOp_ = false;
+    // This object holds the journal lock.
+    bool journalHeld_ = false;
     Kept kept_;
     // The depth of BeginRead calls, and whether the outermost one found the counter readable.
     int32_t reading_ = 0;
