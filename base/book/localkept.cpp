@@ -139,13 +139,12 @@ void CLocalBook::forgetKey(const char* prepared, uint32_t chain) {
 }
 
 // Every raise is made under the journal lock, after a hot journal is put back: while a journal
-// lives only its writer raises the counter, once, so that a journal left behind finds the book's
-// counter at its own or one above it. Held for one read and one write only when no journal is
-// open: writers of different nodes do not wait for each other's whole writes.
+// lives only its writer raises the counter, once, as the last write of its run, so that a
+// journal left behind finds the book's counter at its own, or one above when its run landed.
 bool CLocalBook::raiseCounter(uint64_t& before) {
     const bool held = journalHeld_;
     if (!held && !takeJournal()) return false;
-    bool raised = held || !journaling_ || rollBack();
+    bool raised = held || !journaling_ || rollBack(aJournal::Whose::found);
     const uint32_t at = GetBookInfo()->CounterAt();
     char bytes[CBookInfo::kCounterSize] = {};
     raised = raised && file_->ReadBlockAt(at, bytes, sizeof bytes, nullptr);
@@ -159,17 +158,19 @@ bool CLocalBook::raiseCounter(uint64_t& before) {
     return raised;
 }
 
-// The counter as this object last knew it, raised by this write alone, still says what is kept
-// holds: the write forgot what it changed.
-bool CLocalBook::changed() {
+void CLocalBook::changed() {
     ++kept_.generation;
+    raiseDue_ = true;
+}
+
+// The counter as this object last knew it, raised by this object's run alone, still says what
+// is kept holds: the run forgot what it changed.
+bool CLocalBook::raise() {
     if (!counted_) return true;
-    const uint32_t kept = code();
     uint64_t before = 0;
     if (raiseCounter(before)) {
         if (before != kept_.count) kept_.Drop();
         kept_.count = before + 1;
-        if (kept) SetError(kept);
         return true;
     }
     kept_.Drop();

@@ -291,7 +291,10 @@ bool CFile::OpenUpdate() {
     enter();
     if (stdInOut_ == stdIn) return refuseOpen(errFileNotForOutput);
     TL_ASSERT_AS(stdInOut_ == notStd, "stdInOut == notStd");
-    return open(createOnUpdate_ ? os::OpenMode::Update : os::OpenMode::UpdateExisting);
+    if (writeThrough_) {
+        return open(createOnUpdate_ ? os::OpenMode::Update : os::OpenMode::UpdateExisting);
+    }
+    return open(createOnUpdate_ ? os::OpenMode::UpdateCached : os::OpenMode::UpdateExistingCached);
 }
 
 // Linux frees the descriptor even when close reports an error, so the file counts as closed
@@ -420,6 +423,14 @@ bool CFile::Flush() {
     clearErrors();
     if (stdInOut_ == stdOut) std::fflush(stdout);
     if (stdInOut_ != notStd || opened_->file.Flush()) return true;
+    systemFailed(opened_->file.Error());
+    return fail(errFileFlush);
+}
+
+bool CFile::SyncData() {
+    TL_ASSERT_AS(fileIsOpen_, "fileIsOpen");
+    clearErrors();
+    if (stdInOut_ != notStd || opened_->file.SyncData()) return true;
     systemFailed(opened_->file.Error());
     return fail(errFileFlush);
 }

@@ -104,6 +104,10 @@ public:
     // With false, OpenUpdate opens only a file that exists (errFileOpen otherwise) instead of
     // making a missing one: for owners whose files must be made on purpose, such as books.
     void CreateOnUpdate(bool create) { createOnUpdate_ = create; }
+    // With false, OpenUpdate opens the file so that its writes stay in the system's cache until
+    // Flush or SyncData, instead of going through to the disk one by one: for owners that
+    // choose when their bytes must be on the disk, such as books.
+    void WriteThrough(bool through) { writeThrough_ = through; }
     // The file is closed even when the system reports an error (errFileClose).
     virtual bool Close();
     // Byte ranges held against every other open of the file, in this process or another;
@@ -130,6 +134,9 @@ public:
     void EndReadLimit();
     // Hands the written data to the disk.
     bool Flush();
+    // Hands the written bytes to the disk with the size that reading them back needs, not the
+    // file's times: cheaper than Flush where only the bytes matter.
+    bool SyncData();
     // Nine fields delimited by "|": name, creation date, time and stored low word, the same
     // three for the last write, the size, and an empty field.
     void GetFileData(TPtr<CRecord> record);
@@ -209,6 +216,7 @@ private:
     bool fileIsOpen_ = false;
     bool writing_ = false;
     bool createOnUpdate_ = true;
+    bool writeThrough_ = true;
     TPtr<CCriticalSection> lock_;
     // The open file, shared with copies made while it is open; null while closed.
     std::shared_ptr<Opened> opened_;
