@@ -10,8 +10,8 @@
 // name, its title's alias, the child-of and parent-of relations) in an indexed table, after
 // looking its name up as MakeTopic does.
 //
-// The books go to the folder named by TOLVANE_BENCH_DIR, /dev/shm by default. On a disk the
-// time goes to waiting for it, which is no CPU time: there the figures are wall times.
+// The books go to the folder named by TOLVANE_BENCH_DIR, /dev/shm by default; on a disk the
+// figures are wall times (bench/benchfolder.h).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -22,24 +22,18 @@
 
 #include "base/book/localbook.h"
 #include "base/core/factory.h"
+#include "bench/benchfolder.h"
 #include "bench/ratio.h"
 #include "window/system/events/system.h"
 #include "window/topics/topic.h"
 
 namespace {
 
-std::string folder() {
-    const char* named = std::getenv("TOLVANE_BENCH_DIR");
-    return named && *named ? named : "/dev/shm";
-}
-
-std::string bookPath() { return folder() + "/tolvane-bench-topicbuild.tov"; }
-
-bool onDisk() { return folder().rfind("/dev/shm", 0) != 0; }
+std::string bookPath() { return bench::BenchFolder() + "/tolvane-bench-topicbuild.tov"; }
 
 void timed(benchmark::internal::Benchmark* b) {
     b->Arg(1000)->Arg(5000)->Arg(25000)->Unit(benchmark::kMillisecond);
-    if (onDisk()) b->UseRealTime();
+    bench::FolderTimed(b);
 }
 
 TPtr<CStrList> manifestTemplate() {
@@ -97,7 +91,7 @@ void BM_OwnTitles(benchmark::State& state) { build(state, false); }
 BENCHMARK(BM_OneTitle)->Apply(timed);
 BENCHMARK(BM_OwnTitles)->Apply(timed);
 
-std::string databasePath() { return folder() + "/tolvane-bench-topicbuild.db"; }
+std::string databasePath() { return bench::BenchFolder() + "/tolvane-bench-topicbuild.db"; }
 
 void exec(sqlite3* db, const char* sql) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
@@ -183,14 +177,13 @@ BENCHMARK(BM_SqliteTopics)->Apply(timed);
 
 int main(int argc, char** argv) {
     std::vector<bench::Pair> pairs;
-    const std::string timing = onDisk() ? "/real_time" : "";
+    const std::string timing = bench::FolderTiming();
     for (const char* topics : {"1000", "5000", "25000"}) {
         const std::string own = std::string("BM_OwnTitles/") + topics + timing;
         pairs.push_back({std::string("BM_OneTitle/") + topics + timing, own});
         pairs.push_back({own, std::string("BM_SqliteTopics/") + topics + timing});
     }
-    const int result = bench::RunWithRatios(argc, argv, pairs,
-                                            onDisk() ? bench::Clock::Wall : bench::Clock::Cpu);
+    const int result = bench::RunWithRatios(argc, argv, pairs, bench::FolderClock());
     std::filesystem::remove(bookPath());
     return result;
 }

@@ -77,7 +77,8 @@ bool SyncFolder(const char* path, int32_t& error) {
 
 bool ReadHead(const char* path, void* buffer, uint32_t n, uint32_t& done, int32_t& error) {
     done = 0;
-    const int fd = sys.open(path, O_RDONLY | O_CLOEXEC, 0);
+    // Not held up by a name that is a pipe.
+    const int fd = sys.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
     if (!Done(fd >= 0, error)) return false;
     ssize_t got = 0;
     do {
