@@ -10,15 +10,13 @@
 
 #include "base/book/localbook.h"
 #include "base/core/factory.h"
+#include "bench/benchfolder.h"
 #include "bench/windowbench.h"
 #include "window/wendra.h"
 
 namespace bench {
 
-inline std::string BookPath(const char* file) {
-    const char* named = std::getenv("TOLVANE_BENCH_DIR");
-    return std::string(named && *named ? named : "/dev/shm") + "/" + file;
-}
+inline std::string BookPath(const char* file) { return BenchFolder() + "/" + file; }
 
 // The topics' module loads; their (empty) Run fields never reach it.
 class QuietRuntime : public CZintra {

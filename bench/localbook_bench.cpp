@@ -3,9 +3,10 @@
 // then everything read back. The book's figure also reports its file size against the live
 // bytes (the parts as last written).
 //
-// Both stores make every change durable before it returns: the book writes through, SQLite
-// commits each statement on its own. The files go to the folder named by TOLVANE_BENCH_DIR,
-// /dev/shm by default. The argument is the number of nodes: 1,000, since a book keeps the old
+// Both stores make every change durable before it returns: the book syncs each write when it
+// lands, SQLite (synchronous=FULL) commits each statement on its own. The files go to the
+// folder named by TOLVANE_BENCH_DIR, /dev/shm by default; on a disk the figures are wall times
+// (bench/benchfolder.h). The argument is the number of nodes: 1,000, since a book keeps the old
 // bytes of every part that moved, and 10,000 such nodes would need a file beyond the 2 GiB that
 // its 32-bit locations reach (about three times the live bytes).
 #include <benchmark/benchmark.h>
@@ -22,16 +23,12 @@
 #include "base/book/manifest.h"
 #include "base/core/block.h"
 #include "base/core/factory.h"
+#include "bench/benchfolder.h"
 #include "bench/ratio.h"
 
 namespace {
 
 constexpr int kRewrites = 10;
-
-std::string folder() {
-    const char* named = std::getenv("TOLVANE_BENCH_DIR");
-    return named && *named ? named : "/dev/shm";
-}
 
 // The content sizes of the nodes, 1 to 64 KB, the same for both stores.
 std::vector<uint32_t> contentSizes(int64_t nodes) {
@@ -68,7 +65,7 @@ TPtr<CBlock> content(uint32_t size) { return new CBlock(bytes().data(), size); }
 void BM_LocalBookNodes(benchmark::State& state) {
     const int64_t nodes = state.range(0);
     const std::vector<uint32_t> sizes = contentSizes(nodes);
-    const std::string path = folder() + "/tolvane-bench-nodes.tov";
+    const std::string path = bench::BenchFolder() + "/tolvane-bench-nodes.tov";
     CFactory::CreateInstance();
     double fileBytes = 0;
     double liveBytes = 0;
@@ -103,7 +100,11 @@ void BM_LocalBookNodes(benchmark::State& state) {
     state.counters["liveMB"] = liveBytes / 1e6;
     state.counters["fileToLive"] = fileBytes / liveBytes;
 }
-BENCHMARK(BM_LocalBookNodes)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LocalBookNodes)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Apply(bench::FolderTimed);
 
 void run(sqlite3_stmt* statement) {
     if (sqlite3_step(statement) != SQLITE_DONE) std::abort();
@@ -113,13 +114,14 @@ void run(sqlite3_stmt* statement) {
 void BM_SqliteBlobs(benchmark::State& state) {
     const int64_t nodes = state.range(0);
     const std::vector<uint32_t> sizes = contentSizes(nodes);
-    const std::string path = folder() + "/tolvane-bench-nodes.db";
+    const std::string path = bench::BenchFolder() + "/tolvane-bench-nodes.db";
     double fileBytes = 0;
     for (auto _ : state) {
         std::filesystem::remove(path);
         sqlite3* db = nullptr;
         if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
             sqlite3_exec(db,
+                         "PRAGMA synchronous=FULL;"
                          "CREATE TABLE nodes(id INTEGER PRIMARY KEY, manifest BLOB, content BLOB)",
                          nullptr, nullptr, nullptr) != SQLITE_OK) {
             std::abort();
@@ -163,11 +165,18 @@ void BM_SqliteBlobs(benchmark::State& state) {
     std::filesystem::remove(path);
     state.counters["fileMB"] = fileBytes / 1e6;
 }
-BENCHMARK(BM_SqliteBlobs)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SqliteBlobs)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Apply(bench::FolderTimed);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::RunWithRatios(
-        argc, argv, {{"BM_LocalBookNodes/1000/iterations:1", "BM_SqliteBlobs/1000/iterations:1"}});
+    const std::string timing = bench::FolderTiming();
+    return bench::RunWithRatios(argc, argv,
+                                {{"BM_LocalBookNodes/1000/iterations:1" + timing,
+                                  "BM_SqliteBlobs/1000/iterations:1" + timing}},
+                                bench::FolderClock());
 }

@@ -177,6 +177,12 @@ public:
     // again. False when the book cannot tell.
     virtual bool ManifestHolds(uint32_t, const CAtom*) { return false; }
     virtual bool RefsHold(const aReadMark&) { return false; }
+    // A run of writes that land together (a topic made with its keys): the writes between
+    // BeginWrites and its EndWrites share one journal and one wait for the disk, and EndWrites
+    // keeps them all, or with keep false none. Runs nest. A book without runs writes each at
+    // once and answers true, and EndWrites answers keep (what is written stays).
+    virtual bool BeginWrites() { return true; }
+    virtual bool EndWrites(bool keep) { return keep; }
     // True when the key has targets; the base asks IfBookKey.
     virtual bool HasTargets(char kind, const char* key, bool cut) {
         return IfBookKey(kind, key, cut);

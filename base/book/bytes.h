@@ -30,4 +30,11 @@ inline void Put16(char* at, uint16_t value) {
     b[1] = uint8_t(value >> 8);
 }
 
+inline uint64_t Get64(const char* at) { return Get32(at) | uint64_t(Get32(at + 4)) << 32; }
+
+inline void Put64(char* at, uint64_t value) {
+    Put32(at, uint32_t(value));
+    Put32(at + 4, uint32_t(value >> 32));
+}
+
 }  // namespace book

@@ -169,11 +169,45 @@ bool CHash::cutKey(char* key) {
 bool CHash::readBucket(uint32_t location, std::vector<char>& buffer) {
     if (&buffer == &bucket_ && current_.location == location) return true;
     if (&buffer == &bucket_) current_.location = 0;
-    if (!ReadBlockAt(location, buffer.data(), uint32_t(buffer.size()), nullptr)) {
-        return failWith(errFileRead);
-    }
+    if (!readAt(location, buffer)) return failWith(errFileRead);
     if (&buffer == &bucket_) current_.location = location;
     return true;
+}
+
+bool CHash::readAt(uint32_t location, std::vector<char>& bucket) {
+    if (const auto found = held_.empty() ? held_.end() : held_.find(location);
+        found != held_.end() && found->second.size() == bucket.size()) {
+        std::copy(found->second.begin(), found->second.end(), bucket.begin());
+        return true;
+    }
+    return ReadBlockAt(location, bucket.data(), uint32_t(bucket.size()), nullptr);
+}
+
+bool CHash::overwrite(uint32_t location, const std::vector<char>& bucket) {
+    if (!guarded(location, uint32_t(bucket.size()))) return false;
+    if (holding_) {
+        held_[location] = bucket;
+        return true;
+    }
+    return WriteBlockAt(location, bucket.data(), uint32_t(bucket.size())) ||
+           failWith(errFileWrite);
+}
+
+bool CHash::WriteHeld() {
+    bool written = true;
+    for (const auto& [location, bucket] : held_) {
+        written = WriteBlockAt(location, bucket.data(), uint32_t(bucket.size()));
+        if (!written) break;
+    }
+    DropHeld();
+    return written || failWith(errFileWrite);
+}
+
+// The bucket buffer may hold a held bucket that was never written: it is read again.
+void CHash::DropHeld() {
+    if (!held_.empty()) current_.location = 0;
+    held_.clear();
+    holding_ = false;
 }
 
 bool CHash::guarded(uint32_t offset, uint32_t length) {
@@ -181,13 +215,11 @@ bool CHash::guarded(uint32_t offset, uint32_t length) {
 }
 
 bool CHash::writeBucket(uint32_t location, const std::vector<char>& buffer, bool fresh) {
-    if (!fresh && !guarded(location, uint32_t(buffer.size()))) {
-        if (&buffer == &bucket_) current_.location = 0;
-        return false;
-    }
-    if (WriteBlockAt(location, buffer.data(), uint32_t(buffer.size()))) return true;
-    if (&buffer == &bucket_) current_.location = 0;
-    return failWith(errFileWrite);
+    const bool written = fresh ? WriteBlockAt(location, buffer.data(), uint32_t(buffer.size())) ||
+                                     failWith(errFileWrite)
+                               : overwrite(location, buffer);
+    if (!written && &buffer == &bucket_) current_.location = 0;
+    return written;
 }
 
 // Follows the key's chain from its home bucket until the key or the chain's end. Nothing read

@@ -18,16 +18,22 @@
 // - Every operation reads what it needs from the file afresh: nothing read by an earlier call
 //   is trusted, so another process's changes made under the owner's lock are always seen.
 // - A change writes whole buckets, each in one system call. The file is opened to write through
-//   (CFile::OpenUpdate), so a write is on the disk when it returns and needs no flush after it.
-//   A new overflow bucket reaches the disk before the link to it, so a process that stops
-//   between the two leaves the chain as it was.
+//   (CFile::OpenUpdate), so a write is on the disk when it returns and needs no flush after it,
+//   unless its owner opens it otherwise (WriteThrough) and syncs it itself. A new overflow
+//   bucket reaches the file before the link to it, so a process that stops between the two
+//   leaves the chain as it was.
 // - A table's sizes are those of its file once it is open; SetSizes changes nothing then.
 // - Before a bucket already in the file is overwritten, the guard is asked (GuardOverwrites):
 //   the owner saves the bucket's old bytes there, and a guard that fails stops the write.
+// - While the owner holds overwrites (HoldOverwrites), a bucket overwritten is kept in memory,
+//   where every read of it here finds it, until WriteHeld writes them all or DropHeld forgets
+//   them: the owner's writes of one operation reach the file at once, after its journal is on
+//   the disk. Buckets appended are written at once.
 // - Failed reads and writes answer false and leave the file's error in the object.
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "base/core/file.h"
@@ -97,6 +103,11 @@ public:
     // Asked with the offset and length of every bucket about to be overwritten.
     using Guard = std::function<bool(uint32_t offset, uint32_t length)>;
     void GuardOverwrites(Guard guard) { guard_ = std::move(guard); }
+    // Overwrites from here on are held until WriteHeld or DropHeld, which end the holding.
+    void HoldOverwrites() { holding_ = true; }
+    // Writes every held bucket; false (the file's error kept) when a write fails.
+    bool WriteHeld();
+    void DropHeld();
 
     // The key's home bucket.
     uint32_t myHash(const char* key) const;
@@ -125,6 +136,11 @@ protected:
     // The guard's answer for an overwrite of the range (true without a guard); a refusal leaves
     // errFileWrite.
     bool guarded(uint32_t offset, uint32_t length);
+    // An overwrite of a bucket in the file: the guard's answer first, then the bytes held or
+    // written; false with the object's error set.
+    bool overwrite(uint32_t location, const std::vector<char>& bucket);
+    // ReadBlockAt of a whole bucket, as the held overwrites leave it.
+    bool readAt(uint32_t location, std::vector<char>& bucket);
 
 private:
     enum class Found { yes, no, failed };
@@ -155,4 +171,7 @@ private:
     uint32_t walkHome_ = 0;
     uint32_t walkSteps_ = 0;
     Guard guard_;
+    bool holding_ = false;
+    // Held buckets by location.
+    std::unordered_map<uint32_t, std::vector<char>> held_;
 };

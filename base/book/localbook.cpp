@@ -21,8 +21,10 @@ CLocalBook::CLocalBook(const char* path)
     SetTypeCode(kType);
     // A book file is made by Create only: opening a missing one must not leave an empty file.
     file_->CreateOnUpdate(false);
+    // Its writes reach the disk when a run lands.
+    file_->WriteThrough(false);
     file_->GuardOverwrites([this](uint32_t offset, uint32_t length) {
-        return journalSave({{offset, length}});
+        return journalSave({{offset, length}}, false);
     });
 }
 
@@ -77,19 +79,23 @@ bool CLocalBook::Lock(TPtr<CRef> ref, AWaitKind wait) {
     if (!ref) return false;
     if (!file_->FileIsOpen()) return Fail(errBookOpen);
     uint32_t location = ref->Loc();
-    if (location == kJournalLockAt) return Fail(errBookLocation);
+    // The header's bytes (the journal's lock byte, the change counter) are the book's own.
+    if (location != 0 && location < CBookInfo::kBookHeaderSize) return Fail(errBookLocation);
     if (locks_->FindFirst(&location)) {
         TPtr<CLockItem> item = tlCast<CLockItem>(locks_->Item());
         TL_ASSERT_AS(item, "LockItem");
         ++item->count;
         return true;
     }
-    if (!takeLock(location, wait)) return false;
-    if (!recoverHot()) {
-        const uint32_t failed = code();
+    // A hot journal is put back once the region is had. Its writer may be alive and wait for
+    // this region while it holds the journal lock: the region goes back while the journal lock
+    // is waited for, and is taken again after.
+    for (;;) {
+        if (!takeLock(location, wait)) return false;
+        if (!hotJournal()) break;
         file_->Unlock(location, 1);
         file_->Error();
-        return Fail(failed);
+        if (!recoverHot()) return false;
     }
     locks_->Insert(new CLockItem(location), atTail);
     if (location == 0) {
@@ -141,57 +147,6 @@ void CLocalBook::bookUnlock() {
     if (kept) SetError(kept);
 }
 
-// ---- the journal ----
-
-bool CLocalBook::rollBack() {
-    if (!journal_.Exists()) return true;
-    const bool put = journal_.RollBack(*file_);
-    // What was read of the bytes put back, here and in other processes, no longer holds.
-    file_->Forget();
-    kept_.Drop();
-    const uint32_t kept = code();
-    changed();
-    SetError(kept);
-    return put || Fail(errFileWrite);
-}
-
-// The journal lock is taken after every other lock and held for no other: its holder waits for
-// nothing but the change counter.
-bool CLocalBook::recoverHot() {
-    if (!journaling_ || journal_.Started() || !journal_.Exists()) return true;
-    if (!takeJournalLock()) return false;
-    const bool put = rollBack();
-    file_->Unlock(kJournalLockAt, 1);
-    file_->Error();
-    return put;
-}
-
-bool CLocalBook::journalSave(const std::vector<aJournal::Range>& ranges) {
-    if (!journaling_ || !journalOp_) return true;
-    if (!journal_.Started()) {
-        if (!takeJournalLock()) return false;
-        if (!rollBack() || !journal_.Start(*file_)) {
-            file_->Unlock(kJournalLockAt, 1);
-            file_->Error();
-            return Fail(errFileWrite);
-        }
-    }
-    return journal_.Save(*file_, ranges) || Fail(errFileWrite);
-}
-
-bool CLocalBook::journalEnd(bool done) {
-    journalOp_ = false;
-    if (!journal_.Started()) return done;
-    const uint32_t kept = code();
-    const bool finished = done && journal_.Finish();
-    if (!finished) rollBack();
-    file_->Unlock(kJournalLockAt, 1);
-    file_->Error();
-    if (done && !finished) return Fail(errFileWrite);
-    SetError(kept);
-    return done;
-}
-
 // ---- making, opening, closing ----
 
 bool CLocalBook::writeHeader() {
@@ -200,9 +155,11 @@ bool CLocalBook::writeHeader() {
 }
 
 bool CLocalBook::writeChangedHeader() {
+    journalBegin();
     const std::string before = headerBytes();
-    if (!writeHeader()) return false;
-    return (!before.empty() && before == headerBytes()) || changed();
+    const bool written = writeHeader();
+    if (written && (before.empty() || before != headerBytes())) changed();
+    return journalEnd(written);
 }
 
 std::string CLocalBook::headerBytes() {
@@ -258,6 +215,7 @@ bool CLocalBook::Create(int32_t nrParts, int32_t nrRefs, int32_t nrHash, int32_t
         return failCreate(failed);
     }
     if (!writeRootNode("<Book>") || !writeRootNode("<Home>")) return failCreate(code());
+    if (!file_->SyncData()) return failCreate(errFileWrite);
     file_->Unlock(0, 1);
     return file_->Close() || failCreate(errFileClose);
 }
@@ -303,7 +261,7 @@ bool CLocalBook::Open() {
     Shared(header->GetField("shared") == "1");
     counted_ = header->UsedSize() <= header->CounterAt();
     journaling_ = true;
-    if (recoverHot()) return true;
+    if (!hotJournal() || recoverHot()) return true;
     journaling_ = false;
     const uint32_t failed = code();
     file_->Close();
@@ -327,6 +285,13 @@ bool CLocalBook::ReadInfo() {
 
 bool CLocalBook::Close() {
     SetError(0);
+    // A run left open is put back.
+    if (writes_ > 0) {
+        writes_ = 1;
+        runs_ = 0;
+        journalEnd(false);
+        SetError(0);
+    }
     if (!locks_->IsEmpty()) {
         SysLog::Log('D', "CLocalBook.Close: Locks list contains locks (%ld)",
                     long(locks_->Number()));

@@ -14,9 +14,9 @@
 //   node + 1      the node I/O lock: ReadPart and WritePart for the length of the call
 // Lock order: a node I/O lock before the book lock, never after it. Locks nest in one object.
 //
-// Reads kept across calls: every write raises the change counter at the end of the header area
-// (under a lock of the counter's own 8 bytes, held only for the raise) once its bytes are
-// written; manifests, key lookups and reference chains read are kept per book object while the
+// Reads kept across calls: every run of writes raises the change counter at the end of the
+// header area (under the journal lock) as its last write, once its bytes are written;
+// manifests, key lookups and reference chains read are kept per book object while the
 // counter says they hold. A read outside BeginRead/EndRead reads the counter itself; inside them
 // the outermost BeginRead read it, so an evaluation costs one system call for all it finds
 // kept. Writers look everything up afresh under the book lock. A kept manifest is frozen and
@@ -33,21 +33,31 @@
 // put back. Each forgetting starts a new read generation, so that what a reader made of kept
 // reads is checked again before it is used.
 //
-// Writes in place are journaled (base/book/journal.h): before an operation overwrites bytes
-// already in the file (a part within its reserve, a descriptor, a key or reference bucket), their
-// old bytes go to the journal beside the book, and the journal is deleted when the operation
-// ends; an operation that fails puts them back. The journal lock (byte kJournalLockAt, which no
-// node lock reaches) is held from the first bytes saved to the end, so one journaled operation
-// runs at a time. A journal whose lock is free is hot, its writer gone: opening the book, taking
-// the journal lock, and taking any region lock anew put it back first. So the book never keeps
-// what an operation stopped half-way wrote, and ReadPart never gives a part torn by a writer:
-// while the writer lives it holds the node's I/O lock, and after it is gone the reader puts its
+// Writes come in runs (localwrites.cpp): each write operation is one, and BeginWrites and
+// EndWrites make one of several, under the book lock. Writes in place are journaled
+// (base/book/journal.h): before a run overwrites bytes already in the file (a part within its
+// reserve, a descriptor, a key or reference bucket), their old bytes go to the journal beside
+// the book; the key index's overwrites are held in memory until the run lands. A run lands
+// with three waits for the disk: the journal's records, then the held overwrites with every
+// other byte of the run, then the raised counter; then the journal's header is cleared (its
+// file is kept for the next run). A run that fails is put back whole. The book file itself is
+// not written through: its bytes reach the disk when a run lands. The journal lock (byte
+// kJournalLockAt, which no node lock reaches) is held from the first bytes saved to the end, so
+// one journaled run goes on at a time. A journal that this object did not write is hot: its
+// writer is gone, or still writing. Opening the book, taking the journal lock, and taking any
+// region lock anew put it back first (the region is let go while the journal lock is waited
+// for, so that a writer that waits for the region can end its run), when it is this book's: it
+// is bound to the book's size and change counter when it began. Found with the counter one
+// above its own, its run landed and it is only cleared; a journal that is not this book's is
+// set aside, and the book stays as it is. So the book never keeps what a run stopped half-way
+// wrote, and ReadPart never gives a part torn by a writer: while the writer lives it holds the
+// node's I/O lock (or the reader waits for its run), and after it is gone the reader puts its
 // journal back (or waits for whoever does) before it reads. Lookups, which take no lock, may
-// still meet a bucket that another process is writing at that moment, or one that a writer killed
-// a moment ago left, until the next lock or opening puts it back. The header and the change
-// counter lie in the file's first sector and are written in one write each: they are not
-// journaled. Writes through the key index from outside the book's operations (GetFile) take no
-// book lock and are not journaled either.
+// still meet a bucket that a writer killed a moment ago left, until the next lock or opening
+// puts it back. The header and the change counter lie in the file's first sector and are
+// written in one write each: they are not journaled. Writes through the key index from outside
+// the book's operations (GetFile) take no book lock and are not journaled either, nor waited
+// for: they reach the disk with the next run that lands.
 //
 // Errors: a failing operation answers false or an empty handle and leaves its code, which
 // Error() hands out once. Every operation leaves the key index file without a pending error; an
@@ -89,10 +99,10 @@ public:
     static constexpr uint32_t kLockWaitMs = 10000;
     // The pause between two tries grows from 1 ms to this.
     static constexpr uint32_t kLockPauseMs = 100;
-    // Locks held for a few writes only (the journal's, the change counter's) are tried again
-    // every millisecond.
+    // The journal lock, held for a few writes only, is tried again every millisecond.
     static constexpr uint32_t kShortLockPauseMs = 1;
-    // The journal lock's byte: in the header area, where no node lies. Lock refuses it.
+    // The journal lock's byte: in the header area, where no node lies. Lock refuses it, as it
+    // refuses every location of the header but the book lock's.
     static constexpr uint32_t kJournalLockAt = 1;
 
     explicit CLocalBook(const char* path);
@@ -122,9 +132,18 @@ public:
     // Writes the header under the book lock; false when the book is not open.
     bool UpdateInfo() override;
 
+    // A run of writes holds the book lock from BeginWrites to EndWrites, and its writes land
+    // as one (localwrites.cpp). A write of a part inside a run tries its node's I/O lock once
+    // (errBookLocked when it is held elsewhere): the run holds the book lock, which no node
+    // lock may be waited for behind. A run still open when the book closes is put back. A run
+    // one of whose writes failed is put back and EndWrites(true) answers errBookWritesDropped.
+    bool BeginWrites() override;
+    bool EndWrites(bool keep) override;
+
     // Takes the region lock of the location (0: the book lock): once for noWait, retried for
-    // kLockWaitMs with doWait; errBookLocked when it is held elsewhere. A hot journal is put
-    // back once the lock is had (errFileWrite, and no lock, when it cannot be).
+    // kLockWaitMs with doWait; errBookLocked when it is held elsewhere, errBookLocation for a
+    // location inside the header. A hot journal is put back once the lock is had
+    // (errFileWrite, and no lock, when it cannot be).
     bool Lock(TPtr<CRef> ref, AWaitKind wait) override;
     // Gives one level back; errBookLocked for a location this object does not hold.
     bool Unlock(TPtr<CRef> ref) override;
@@ -188,7 +207,9 @@ private:
 
     bool takeLock(uint32_t location, AWaitKind wait, uint32_t length = 1,
                   uint32_t longestPause = kLockPauseMs);
-    bool takeJournalLock() { return takeLock(kJournalLockAt, doWait, 1, kShortLockPauseMs); }
+    // The journal lock, taken and given back.
+    bool takeJournal();
+    void giveJournal();
     bool bookLock(const char* operation);
     void bookUnlock();
     // The book lock was taken afresh: the key index forgets its chains when another writer
@@ -202,19 +223,24 @@ private:
     std::string headerBytes();
     bool writeRootNode(const char* key);
 
-    // The journal. An operation that writes marks its start and end; overwrites made between
-    // them save the old bytes first (the first save takes the journal lock and puts back a hot
-    // journal). The end deletes the journal when done, else puts it back; the answer is done
-    // unless the journal failed.
-    void journalBegin() { journalOp_ = true; }
+    // Runs of writes (localwrites.cpp). Each write operation marks its start and end, and so do
+    // BeginWrites and EndWrites around several; the outermost end lands the run, or puts it back
+    // when one of its writes failed. Overwrites made inside a run save the old bytes first (the
+    // first save takes the journal lock and puts back a hot journal); those of the key index
+    // are held until the run lands, and saved without waiting for the disk (sync false). The
+    // end's answer is done unless the run could not land.
+    void journalBegin();
     bool journalEnd(bool done);
-    bool journalSave(const std::vector<aJournal::Range>& ranges);
-    // Puts back a hot journal, when there is one; false (errFileWrite or errBookLocked) when
-    // it cannot be.
+    bool journalSave(const std::vector<aJournal::Range>& ranges, bool sync = true);
+    bool land();
+    // A journal file beside the book holds a journal this object did not write.
+    bool hotJournal() const;
+    // Takes the journal lock and puts back a hot journal; false (errFileWrite or errBookLocked)
+    // when it cannot be.
     bool recoverHot();
-    // With the journal lock held: puts back the journal on disk and forgets what was read of
-    // the bytes it put back.
-    bool rollBack();
+    // With the journal lock held: puts back the journal on disk when there is one and it is
+    // this book's (else sets it aside), and forgets what was read of the bytes it put back.
+    bool rollBack(aJournal::Whose whose);
     bool failCreate(uint32_t code);
     uint32_t nodeHead() const { return Shared() ? 1 : 0; }
     // The node's descriptor lies inside the file.
@@ -223,6 +249,8 @@ private:
     // it: the system is asked again only for an offset beyond it.
     bool reaches(uint64_t end);
 
+    // How a node's I/O lock is waited for: tried once inside a run, which holds the book lock.
+    AWaitKind nodeWait() const { return runs_ > 0 ? noWait : doWait; }
     bool openNode(TPtr<CRef> ref, ABookAction action);
     bool closeNode();
     TPtr<CAtom> readPart(int16_t part, const char* fileName);
@@ -323,10 +351,12 @@ private:
     // either.
     void forgetManifest(uint32_t location);
     void forgetKey(const char* prepared, uint32_t chain);
-    // Raises the counter after a write, whose changes were forgotten (the operation's error
-    // stays; a counter that cannot be raised is the operation's failure), and starts a new read
-    // generation; everything kept goes when another writer moved the counter since.
-    bool changed();
+    // A write of this object, whose changes were forgotten: a new read generation starts, and
+    // the counter is raised when the write's run lands.
+    void changed();
+    // Raises the counter (false when it cannot be, logged); everything kept goes when another
+    // writer moved it since this object last knew it.
+    bool raise();
     bool raiseCounter(uint64_t& before);
     // A key's answer; kept, and read again when a write may have changed it, when entry is given
     // (it gets the answer's place, kNone when it was not kept).
@@ -349,9 +379,16 @@ private:
     TPtr<CRefs> file_;
     TPtr<CList> locks_;
     aJournal journal_;
-    // Overwrites are journaled: the book is open (not being made), and an operation runs.
+    // Overwrites are journaled: the book is open (not being made).
     bool journaling_ = false;
-    bool journalOp_ = false;
+    // The depth of the run of writes under way, and of BeginWrites in it; a write of the run
+    // failed, or was dropped; a write changed the book, so the counter is due.
+    int32_t writes_ = 0;
+    int32_t runs_ = 0;
+    bool doomed_ = false;
+    bool raiseDue_ = false;
+    // This object holds the journal lock.
+    bool journalHeld_ = false;
     Kept kept_;
     // The depth of BeginRead calls, and whether the outermost one found the counter readable.
     int32_t reading_ = 0;

@@ -4,23 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "base/book/bytes.h"
 #include "base/book/localbook.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
-
-namespace {
-
-uint64_t counterValue(const uint8_t* bytes) {
-    uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) value = value << 8 | bytes[i];
-    return value;
-}
-
-void counterBytes(uint64_t value, uint8_t* bytes) {
-    for (int i = 0; i < 8; ++i) bytes[i] = uint8_t(value >> (8 * i));
-}
-
-}  // namespace
 
 CLocalBook::Kept::Span CLocalBook::Kept::Add(const std::vector<uint32_t>& list) {
     const Span span{uint32_t(nodes.size()), uint32_t(list.size())};
@@ -46,12 +33,12 @@ bool CLocalBook::ChangeCount(uint64_t& count) {
     if (!file_->FileIsOpen()) return false;
     count = 0;
     if (!counted_) return true;
-    uint8_t bytes[CBookInfo::kCounterSize] = {};
+    char bytes[CBookInfo::kCounterSize] = {};
     if (!file_->ReadBlockAt(GetBookInfo()->CounterAt(), bytes, sizeof bytes, nullptr)) {
         file_->Error();
         return false;
     }
-    count = counterValue(bytes);
+    count = book::Get64(bytes);
     return true;
 }
 
@@ -151,34 +138,39 @@ void CLocalBook::forgetKey(const char* prepared, uint32_t chain) {
     }
 }
 
-// The counter lock is taken last and held for one read and one write only: writers of
-// different nodes do not wait for each other's whole writes.
+// Every raise is made under the journal lock, after a hot journal is put back: while a journal
+// lives only its writer raises the counter, once, as the last write of its run, so that a
+// journal left behind finds the book's counter at its own, or one above when its run landed.
 bool CLocalBook::raiseCounter(uint64_t& before) {
+    const bool held = journalHeld_;
+    if (!held && !takeJournal()) return false;
+    bool raised = held || !journaling_ || rollBack(aJournal::Whose::found);
     const uint32_t at = GetBookInfo()->CounterAt();
-    if (!takeLock(at, doWait, CBookInfo::kCounterSize, kShortLockPauseMs)) return false;
-    uint8_t bytes[CBookInfo::kCounterSize] = {};
-    bool raised = file_->ReadBlockAt(at, bytes, sizeof bytes, nullptr);
+    char bytes[CBookInfo::kCounterSize] = {};
+    raised = raised && file_->ReadBlockAt(at, bytes, sizeof bytes, nullptr);
     if (raised) {
-        before = counterValue(bytes);
-        counterBytes(before + 1, bytes);
+        before = book::Get64(bytes);
+        book::Put64(bytes, before + 1);
         raised = file_->WriteBlockAt(at, bytes, sizeof bytes);
     }
     if (!raised) failFile(errFileWrite);
-    file_->Unlock(at, CBookInfo::kCounterSize);
+    if (!held) giveJournal();
     return raised;
 }
 
-// The counter as this object last knew it, raised by this write alone, still says what is kept
-// holds: the write forgot what it changed.
-bool CLocalBook::changed() {
+void CLocalBook::changed() {
     ++kept_.generation;
+    raiseDue_ = true;
+}
+
+// The counter as this object last knew it, raised by this object's run alone, still says what
+// is kept holds: the run forgot what it changed.
+bool CLocalBook::raise() {
     if (!counted_) return true;
-    const uint32_t kept = code();
     uint64_t before = 0;
     if (raiseCounter(before)) {
         if (before != kept_.count) kept_.Drop();
         kept_.count = before + 1;
-        if (kept) SetError(kept);
         return true;
     }
     kept_.Drop();

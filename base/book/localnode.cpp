@@ -121,9 +121,17 @@ TPtr<CAtom> CLocalBook::readPart(int16_t part, const char* fileName) {
         // lock that every writer of the part takes too: it is read on without a seek, which
         // would drop those bytes and read them again.
         const bool here = where == NodeLoc() + nodeHead() + Desc().DiskSize();
-        if ((here || file_->Seek(where, fromStart)) && object->ReadFile(file_, true)) {
-            return object;
+        bool read = here || file_->Seek(where, fromStart);
+        if (read) {
+            // The part reads nothing past its reserve (a reserve of 0 leaves the largest part's
+            // room): a damaged size or count in it must not read, and allocate, through the
+            // rest of the book.
+            const uint32_t reserve = Desc().Size(part);
+            file_->LimitReads(reserve != 0 ? reserve : aDesc::kMaxSize);
+            read = object->ReadFile(file_, true);
+            file_->EndReadLimit();
         }
+        if (read) return object;
         const uint32_t failed = object->CAtom::Error();
         failFile(failed ? failed : errFileRead);
         return TPtr<CAtom>();
@@ -245,7 +253,7 @@ TPtr<CAtom> CLocalBook::readNodePart(TPtr<CRef> node, int16_t part, const char* 
         }
     }
     TPtr<CRef> io = new CRef(node->Loc() + 1);
-    if (!Lock(io, doWait)) return TPtr<CAtom>();
+    if (!Lock(io, nodeWait())) return TPtr<CAtom>();
     TPtr<CAtom> object;
     if (openNode(node, readAction)) {
         object = readPart(part, fileName);
@@ -279,7 +287,7 @@ bool CLocalBook::WritePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object,
     if (!file_->FileIsOpen()) return Fail(errBookOpen);
     if (!nodeInFile(node->Loc())) return Fail(errBookLocation);
     TPtr<CRef> io = new CRef(node->Loc() + 1);
-    if (!Lock(io, doWait)) return false;
+    if (!Lock(io, nodeWait())) return false;
     journalBegin();
     bool written = openNode(node, writeAction);
     if (written) {
@@ -290,10 +298,10 @@ bool CLocalBook::WritePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object,
         if (!written) NodeAction(noAction);
         written = closeNode() && written;
         if (kept) SetError(kept);
-        // The counter moves once the part and its descriptor are written, before the journal
-        // goes: a reader that finds the new count finds the new bytes, and a writer stopped
-        // before leaves its journal, which the next lock puts back, moving the counter then.
-        written = changed() && written;
+        // The counter moves when the run lands, after the part and its descriptor: a reader that
+        // finds the new count finds the new bytes, and a writer stopped before leaves its
+        // journal, which the next lock puts back, moving the counter then.
+        changed();
     }
     written = journalEnd(written && code() == 0);
     const uint32_t kept = code();
@@ -309,8 +317,8 @@ bool CLocalBook::CreateNode(TPtr<CRef> ref, TPtr<CAtom> manifest, TPtr<CAtom> co
     if (!file_->FileIsOpen()) return Fail(errBookOpen);
     if (!bookLock("CreateNode")) return false;
     journalBegin();
-    // No key names the new node before the call ends: the counter may move first.
-    bool written = changed() && openNode(ref, createAction);
+    changed();
+    bool written = openNode(ref, createAction);
     if (written) {
         written = writePart(0, manifest->Ima(), manifest, "");
         if (written && content) written = writePart(1, content->Ima(), content, fileName);

@@ -66,7 +66,7 @@ bool CRefs::Open() {
 bool CRefs::readRefs(uint32_t location) {
     currentBucket_ = 0;
     if (location < homeEnd()) return Fail(errHashDamaged);
-    if (!ReadBlockAt(location, refBucket_.data(), uint32_t(refBucket_.size()), nullptr)) {
+    if (!readAt(location, refBucket_)) {
         const uint32_t code = CAtom::Error();
         if (code == errEndOfFile || code == errFileShortRead) return Fail(errHashDamaged);
         return failWith(errFileRead);
@@ -76,7 +76,7 @@ bool CRefs::readRefs(uint32_t location) {
 }
 
 bool CRefs::writeRefs(uint32_t location, const std::vector<char>& bucket, bool fresh) {
-    if (!fresh && !guarded(location, uint32_t(bucket.size()))) return false;
+    if (!fresh) return overwrite(location, bucket);
     return WriteBlockAt(location, bucket.data(), uint32_t(bucket.size())) || failWith(errFileWrite);
 }
 

@@ -165,6 +165,9 @@ constexpr uint32_t errBookNameTaken = 2323;
 constexpr uint32_t errBookNoName = 2324;  // RenameNode of a name that names no node
 // A region lock of the book file held by another book object or process could not be had.
 constexpr uint32_t errBookLocked = 2325;
+// A run of writes (BeginWrites) one of whose writes failed, or that was ended without keeping
+// its writes: none of them stays.
+constexpr uint32_t errBookWritesDropped = 2326;
 // A manifest without its section "Manifest": it has no fields to set and cannot be written.
 constexpr uint32_t errManifestNoSection = 2380;
 // ---- Find lists ----

@@ -24,6 +24,8 @@ constexpr int32_t kFailed = -2;  // the system refused the read
 
 // Bytes read ahead for lines and characters, allocated on the first such read.
 constexpr uint32_t kAheadSize = 64 * 1024;
+// No read limit set.
+constexpr uint64_t kNoLimit = UINT64_MAX;
 
 // Block reads shorter than this are served from a window of this size read ahead, so that a
 // stored list or descriptor costs one system call per window rather than one per field.
@@ -86,6 +88,8 @@ struct CFile::Opened {
     std::unique_ptr<char[]> ahead;
     uint32_t next = 0;
     uint32_t end = 0;
+    // The bytes reads may still hand out before they meet the read limit (LimitReads).
+    uint64_t left = kNoLimit;
 };
 
 CFile::CFile() : lock_(new CCriticalSection) { SetTypeCode(kType); }
@@ -287,7 +291,10 @@ bool CFile::OpenUpdate() {
     enter();
     if (stdInOut_ == stdIn) return refuseOpen(errFileNotForOutput);
     TL_ASSERT_AS(stdInOut_ == notStd, "stdInOut == notStd");
-    return open(createOnUpdate_ ? os::OpenMode::Update : os::OpenMode::UpdateExisting);
+    if (writeThrough_) {
+        return open(createOnUpdate_ ? os::OpenMode::Update : os::OpenMode::UpdateExisting);
+    }
+    return open(createOnUpdate_ ? os::OpenMode::UpdateCached : os::OpenMode::UpdateExistingCached);
 }
 
 // Linux frees the descriptor even when close reports an error, so the file counts as closed
@@ -353,7 +360,23 @@ bool CFile::Seek(uint32_t offset, EBase base) {
     if (target < 0 || target > INT32_MAX) return systemFailed(EINVAL), false;
     if (!o.file.Seek(target, os::SeekBase::Begin)) return systemFailed(o.file.Error()), false;
     o.next = o.end = 0;
+    o.left = kNoLimit;
     return true;
+}
+
+void CFile::LimitReads(uint32_t n) {
+    TL_ASSERT_AS(fileIsOpen_, "fileIsOpen");
+    if (stdInOut_ == notStd) opened_->left = n;
+}
+
+void CFile::EndReadLimit() {
+    TL_ASSERT_AS(fileIsOpen_, "fileIsOpen");
+    if (stdInOut_ == notStd) opened_->left = kNoLimit;
+}
+
+bool CFile::PastLimit(uint32_t n) {
+    TL_ASSERT_AS(fileIsOpen_, "fileIsOpen");
+    return stdInOut_ == notStd && n > opened_->left;
 }
 
 uint32_t CFile::Where() {
@@ -378,7 +401,7 @@ uint32_t CFile::Size() {
 
 bool CFile::atEOF() {
     TL_ASSERT_AS(fileIsOpen_, "fileIsOpen");
-    if (code() == errEndOfFile || stdInOut_ != notStd) return true;
+    if (code() == errEndOfFile || stdInOut_ != notStd || opened_->left == 0) return true;
     int64_t at = 0;
     uint64_t size = 0;
     if (!logicalPosition(at) || !opened_->file.Size(size)) return true;
@@ -390,7 +413,7 @@ bool CFile::Holds(uint32_t n) {
     if (stdInOut_ != notStd) return false;
     int64_t at = 0;
     uint64_t size = 0;
-    if (!logicalPosition(at)) return false;
+    if (n > opened_->left || !logicalPosition(at)) return false;
     if (!opened_->file.Size(size)) return systemFailed(opened_->file.Error()), false;
     return uint64_t(at) <= size && size - uint64_t(at) >= n;
 }
@@ -400,6 +423,14 @@ bool CFile::Flush() {
     clearErrors();
     if (stdInOut_ == stdOut) std::fflush(stdout);
     if (stdInOut_ != notStd || opened_->file.Flush()) return true;
+    systemFailed(opened_->file.Error());
+    return fail(errFileFlush);
+}
+
+bool CFile::SyncData() {
+    TL_ASSERT_AS(fileIsOpen_, "fileIsOpen");
+    clearErrors();
+    if (stdInOut_ != notStd || opened_->file.SyncData()) return true;
     systemFailed(opened_->file.Error());
     return fail(errFileFlush);
 }
@@ -465,12 +496,16 @@ int32_t CFile::nextByte(bool take) {
     }
     if (stdInOut_ == stdOut) return kFailed;
     Opened& o = *opened_;
+    if (o.left == 0) return kNoByte;
     if (o.next == o.end) {
         const int32_t status = fill(kAheadSize);
         if (status != kGot) return status;
     }
     const int32_t c = uint8_t(o.ahead[o.next]);
-    if (take) ++o.next;
+    if (take) {
+        ++o.next;
+        --o.left;
+    }
     return c;
 }
 
@@ -485,13 +520,13 @@ void CFile::skipPair(int32_t end) {
 int32_t CFile::diskLine(char* buffer, uint32_t room, uint32_t& n) {
     Opened& o = *opened_;
     while (n < room) {
-        if (o.next == o.end) {
-            const int32_t status = fill(kAheadSize);
-            if (status == kNoByte && n > 0) return kGot;  // a last line without an end
-            if (status != kGot) return status;
-        }
+        // The read limit ends the bytes as the file's end does.
+        const int32_t status = o.left == 0 ? kNoByte : o.next == o.end ? fill(kAheadSize) : kGot;
+        if (status == kNoByte && n > 0) return kGot;  // a last line without an end
+        if (status != kGot) return status;
         const char* from = o.ahead.get() + o.next;
-        const char* const last = from + std::min(o.end - o.next, room - n);
+        const char* const last =
+            from + uint32_t(std::min<uint64_t>({o.end - o.next, room - n, o.left}));
         // The first of the three ends, each sought no further than the one found before.
         const char* stop = last;
         for (const char end : {'\n', '\r', '\0'}) {
@@ -502,8 +537,10 @@ int32_t CFile::diskLine(char* buffer, uint32_t room, uint32_t& n) {
         std::memcpy(buffer + n, from, taken);
         n += taken;
         o.next += taken;
+        o.left -= taken;
         if (stop < last) {
             ++o.next;
+            --o.left;
             skipPair(uint8_t(*stop));
             return kGot;
         }
@@ -579,6 +616,14 @@ bool CFile::readBytes(void* buffer, uint32_t n, uint32_t& done) {
         return done == n || !std::ferror(stdin);
     }
     if (stdInOut_ == stdOut) return false;
+    Opened& o = *opened_;
+    // No byte past the read limit: the rest reads as past the file's end.
+    const bool read = diskBytes(bytes, uint32_t(std::min<uint64_t>(n, o.left)), done);
+    o.left -= done;
+    return read;
+}
+
+bool CFile::diskBytes(char* bytes, uint32_t n, uint32_t& done) {
     Opened& o = *opened_;
     done = std::min(n, o.end - o.next);
     if (done > 0) std::memcpy(bytes, o.ahead.get() + o.next, done);

@@ -104,6 +104,10 @@ public:
     // With false, OpenUpdate opens only a file that exists (errFileOpen otherwise) instead of
     // making a missing one: for owners whose files must be made on purpose, such as books.
     void CreateOnUpdate(bool create) { createOnUpdate_ = create; }
+    // With false, OpenUpdate opens the file so that its writes stay in the system's cache until
+    // Flush or SyncData, instead of going through to the disk one by one: for owners that
+    // choose when their bytes must be on the disk, such as books.
+    void WriteThrough(bool through) { writeThrough_ = through; }
     // The file is closed even when the system reports an error (errFileClose).
     virtual bool Close();
     // Byte ranges held against every other open of the file, in this process or another;
@@ -118,10 +122,21 @@ public:
     uint32_t Size();
     // After an end-of-file error, or when the position is at the size.
     bool atEOF();
-    // At least n bytes follow the position; a standard stream has no size and holds nothing.
+    // At least n bytes follow the position, within the read limit; a standard stream has no
+    // size and holds nothing.
     bool Holds(uint32_t n);
+    // n bytes from the position reach past the read limit (never when none is set).
+    bool PastLimit(uint32_t n);
+    // Reads from the position now hand out at most n bytes, as if the file ended there, until
+    // EndReadLimit or a Seek: the room of a stored object, which a damaged size or count in it
+    // must not read past. Standard streams take no limit.
+    void LimitReads(uint32_t n);
+    void EndReadLimit();
     // Hands the written data to the disk.
     bool Flush();
+    // Hands the written bytes to the disk with the size that reading them back needs, not the
+    // file's times: cheaper than Flush where only the bytes matter.
+    bool SyncData();
     // Nine fields delimited by "|": name, creation date, time and stored low word, the same
     // three for the last write, the size, and an empty field.
     void GetFileData(TPtr<CRecord> record);
@@ -191,6 +206,7 @@ private:
     int32_t diskLine(char* buffer, uint32_t room, uint32_t& n);
     int32_t stdLine(char* buffer, uint32_t room, uint32_t& n);
     bool readBytes(void* buffer, uint32_t n, uint32_t& done);
+    bool diskBytes(char* bytes, uint32_t n, uint32_t& done);
     bool write(const void* data, size_t n);
 
     std::string name_;
@@ -200,6 +216,7 @@ private:
     bool fileIsOpen_ = false;
     bool writing_ = false;
     bool createOnUpdate_ = true;
+    bool writeThrough_ = true;
     TPtr<CCriticalSection> lock_;
     // The open file, shared with copies made while it is open; null while closed.
     std::shared_ptr<Opened> opened_;

@@ -547,6 +547,9 @@ bool CList::ReadFile(TPtr<CAtom> source, bool counted) {
     SetError(0);
     uint32_t count = 0;
     if (counted && !file->ReadUInt32(count)) return failed(*file, file->Error());
+    // Every item takes a byte at least: a count that the room of the object (LimitReads)
+    // cannot hold is a damaged one.
+    if (counted && file->PastLimit(count)) return failed(*file, errEndOfList);
     for (uint32_t i = 0; !counted || i < count; ++i) {
         if (readItem(file, counted)) continue;
         const uint32_t code = failureOf(*file, *this);

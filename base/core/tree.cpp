@@ -621,6 +621,12 @@ bool CTree::readHeader(CFile& file, uint32_t& children) {
         !file.ReadUInt32(children)) {
         return false;
     }
+    // Every child takes a byte at least: a count that the room of the object (LimitReads)
+    // cannot hold is a damaged one.
+    if (file.PastLimit(children)) {
+        file.SetError(errEndOfList);
+        return false;
+    }
     text_.assign(line);
     SetState(state);
     return true;

@@ -20,6 +20,8 @@ int OpenFlags(OpenMode mode) {
         case OpenMode::Append: return O_WRONLY | O_CREAT | O_APPEND;
         case OpenMode::Update: return O_RDWR | O_CREAT | O_SYNC;
         case OpenMode::UpdateExisting: return O_RDWR | O_SYNC;
+        case OpenMode::UpdateCached: return O_RDWR | O_CREAT;
+        case OpenMode::UpdateExistingCached: return O_RDWR;
     }
     return O_RDONLY;
 }
@@ -189,6 +191,11 @@ bool File::Size(uint64_t& size) {
 bool File::Flush() {
     if (!Usable()) return false;
     return sys.fsync(fd_) == 0 || Fail(errno);
+}
+
+bool File::SyncData() {
+    if (!Usable()) return false;
+    return sys.fdatasync(fd_) == 0 || Fail(errno);
 }
 
 bool File::Info(FileInfo& info) {

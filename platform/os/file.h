@@ -16,6 +16,10 @@ enum class OpenMode : int32_t {
                      // write lands at the end as it is then, past what other writers appended
     Update,          // read and write; created when missing; writes go through to the disk
     UpdateExisting,  // as Update, but the file must exist: a missing one is not made
+    // As Update and UpdateExisting, but writes stay in the system's cache until a Flush or
+    // SyncData: for owners that choose when their bytes must be on the disk.
+    UpdateCached,
+    UpdateExistingCached,
 };
 
 enum class SeekBase : int32_t { Begin = 0, Current = 1, End = 2 };
@@ -56,6 +60,9 @@ public:
     bool Size(uint64_t& size);
     // Hands the written data to the disk (fsync).
     bool Flush();
+    // Hands the written bytes to the disk with what reading them back needs (the size), not
+    // the file's times (fdatasync): what an owner syncs where only its bytes matter.
+    bool SyncData();
     bool Info(FileInfo& info);
 
     // Byte-range locks without waiting. They belong to this handle: another handle, in this

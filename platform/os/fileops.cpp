@@ -67,6 +67,29 @@ bool RemoveFile(const char* path, int32_t& error) { return Done(sys.unlink(path)
 
 bool MakeDir(const char* path, int32_t& error) { return Done(sys.mkdir(path, 0777) == 0, error); }
 
+bool SyncFolder(const char* path, int32_t& error) {
+    const int fd = sys.open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (!Done(fd >= 0, error)) return false;
+    const bool synced = Done(sys.fsync(fd) == 0, error);
+    sys.close(fd);
+    return synced;
+}
+
+bool ReadHead(const char* path, void* buffer, uint32_t n, uint32_t& done, int32_t& error) {
+    done = 0;
+    // Not held up by a name that is a pipe.
+    const int fd = sys.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    if (!Done(fd >= 0, error)) return false;
+    ssize_t got = 0;
+    do {
+        got = sys.pread(fd, buffer, n, 0);
+    } while (got < 0 && errno == EINTR);
+    const bool read = Done(got >= 0, error);
+    sys.close(fd);
+    if (read) done = uint32_t(got);
+    return read;
+}
+
 bool RemoveDir(const char* path, int32_t& error) { return Done(sys.rmdir(path) == 0, error); }
 
 bool ChangeDir(const char* path, int32_t& error) { return Done(sys.chdir(path) == 0, error); }

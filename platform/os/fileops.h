@@ -35,6 +35,13 @@ bool RemoveDir(const char* path, int32_t& error);
 bool CurrentDir(std::string& path, int32_t& error);
 bool ChangeDir(const char* path, int32_t& error);
 
+// Hands a directory's entries to the disk, so that a file just made in it outlasts a power
+// loss (fsync of the directory).
+bool SyncFolder(const char* path, int32_t& error);
+// Reads up to n bytes from the start of the named file in one open, read and close; done
+// tells how many arrived. A missing file is ENOENT.
+bool ReadHead(const char* path, void* buffer, uint32_t n, uint32_t& done, int32_t& error);
+
 // Moves a file or directory to a new name; an existing target is never replaced (EEXIST).
 bool Rename(const char* from, const char* to, int32_t& error);
 // Moves a file to a new name in one step, replacing a file of that name: a reader of the name

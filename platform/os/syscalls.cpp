@@ -44,6 +44,7 @@ const Syscalls kSystemCalls = {
     .lseek = ::lseek,
     .fstat = ::fstat,
     .fsync = ::fsync,
+    .fdatasync = ::fdatasync,
     .fcntl = Control,
     .posix_fadvise = ::posix_fadvise,
     .poll = ::poll,

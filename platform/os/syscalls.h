@@ -44,6 +44,7 @@ struct Syscalls {
     off_t (*lseek)(int fd, off_t offset, int whence);
     int (*fstat)(int fd, struct stat* status);
     int (*fsync)(int fd);
+    int (*fdatasync)(int fd);
     // Flags (F_GETFL, with a null lock) and byte-range locks (F_OFD_SETLK).
     int (*fcntl)(int fd, int command, struct flock* lock);
     int (*posix_fadvise)(int fd, off_t offset, off_t length, int advice);

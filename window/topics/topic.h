@@ -22,6 +22,7 @@
 // book locks inside its own operations. The current topic a script run sees is per thread.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -335,6 +336,9 @@ private:
     bool family(TPtr<CBook> book, const std::string& parentName, const std::string& childName,
                 TPtr<CRef> childRef, const char* domain);
     bool makeTopic(TPtr<CBook> book, TPtr<CTopic> topic, const char* domain);
+    // The writes of making a topic, as one run of the book's writes (BeginWrites): its node and
+    // keys land together, or none of them, and wait for the disk once.
+    bool inOneRun(TPtr<CBook> book, const std::function<bool()>& writes);
     // A name given, or a new identifier.
     static std::string chosenName(const char* name);
     bool copyTree(TPtr<CTopic> source, TPtr<CBook> from, TPtr<CBook> to, const char* domain,

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <functional>
 
 #include "base/core/block.h"
 #include "base/core/strings.h"
@@ -17,6 +18,18 @@ std::string CTopic::RelationKey(const char* domain, const char* targetType, cons
 }
 
 // ---- creation steps ----
+
+bool CTopic::inOneRun(TPtr<CBook> book, const std::function<bool()>& writes) {
+    const char* format = "Error %ld encountered while making a topic";
+    if (!book->BeginWrites()) {
+        checked(book, format, "Making a topic");
+        return false;
+    }
+    const bool made = writes();
+    if (book->EndWrites(made)) return made;
+    checked(book, format, "Making a topic");
+    return false;
+}
 
 bool CTopic::duplicateFree(TPtr<CBook> book, const std::string& name, const char* format) {
     const bool taken = book->IfBookKey('N', name.c_str(), false);
@@ -100,9 +113,11 @@ bool CTopic::MakeNamedTopic(TPtr<CBook> book, const char* title, const char* nam
     if (title && *title) stored->manifest_->PutManifestField("Title", title);
     if (source && *source) stored->manifest_->PutManifestField("Source", source);
     stored->body_ = new CStrList;
-    if (!writeNode(book, *stored, "Error %ld encountered while creating a topic")) return false;
-    if (!titleAlias(book, title ? title : "", stored->ref_, domain)) return false;
-    return nameKey(book, chosenOne, stored->ref_);
+    return inOneRun(book, [&] {
+        return writeNode(book, *stored, "Error %ld encountered while creating a topic") &&
+               titleAlias(book, title ? title : "", stored->ref_, domain) &&
+               nameKey(book, chosenOne, stored->ref_);
+    });
 }
 
 TPtr<CTopic> CTopic::MakeNamedTopic(TPtr<CBook> book, TPtr<CManifest> manifest, TPtr<CAtom> body,
@@ -126,10 +141,11 @@ TPtr<CTopic> CTopic::MakeNamedTopic(TPtr<CBook> book, TPtr<CManifest> manifest, 
         return TPtr<CTopic>();
     }
     body_ = lines;
-    if (!writeNode(book, *this, "Error %ld encountered while creating a topic")) return {};
-    if (!nameKey(book, name, ref_)) return TPtr<CTopic>();
-    if (!titleAlias(book, GetTitle(), ref_, domain)) return TPtr<CTopic>();
-    return TPtr<CTopic>(this);
+    const bool made = inOneRun(book, [&] {
+        return writeNode(book, *this, "Error %ld encountered while creating a topic") &&
+               nameKey(book, name, ref_) && titleAlias(book, GetTitle(), ref_, domain);
+    });
+    return made ? TPtr<CTopic>(this) : TPtr<CTopic>();
 }
 
 TPtr<CTopic> CTopic::newChild(TPtr<CManifest> manifest) {
@@ -153,13 +169,16 @@ TPtr<CTopic> CTopic::MakeTopic(TPtr<CBook> book, const char* title, const char* 
     TPtr<CTopic> child = newChild(manifest);
     child->name_ = chosenOne;
     child->ref_ = new CRef;
-    book->CreateNode(child->ref_, TPtr<CAtom>(manifest), TPtr<CAtom>(new CStrList), "");
-    if (!checked(book, "Error %ld encountered while creating topic", "Making a topic")) return {};
-    if (!nameKey(book, chosenOne, child->ref_)) return TPtr<CTopic>();
-    if (!ref_ || ref_->Loc() == 0) return child;
-    if (!titleAlias(book, title ? title : "", child->ref_, domain)) return TPtr<CTopic>();
-    if (!family(book, name_, chosenOne, child->ref_, domain)) return TPtr<CTopic>();
-    return child;
+    const bool made = inOneRun(book, [&] {
+        book->CreateNode(child->ref_, TPtr<CAtom>(manifest), TPtr<CAtom>(new CStrList), "");
+        if (!checked(book, "Error %ld encountered while creating topic", "Making a topic") ||
+            !nameKey(book, chosenOne, child->ref_))
+            return false;
+        if (!ref_ || ref_->Loc() == 0) return true;
+        return titleAlias(book, title ? title : "", child->ref_, domain) &&
+               family(book, name_, chosenOne, child->ref_, domain);
+    });
+    return made ? child : TPtr<CTopic>();
 }
 
 TPtr<CTopic> CTopic::MakeTopic(TPtr<CBook> book, TPtr<CManifest> manifest, TPtr<CAtom> body,
@@ -182,11 +201,13 @@ TPtr<CTopic> CTopic::MakeTopic(TPtr<CBook> book, TPtr<CManifest> manifest, TPtr<
         return TPtr<CTopic>();
     }
     child->body_ = lines;
-    if (!writeNode(book, *child, "Error %ld encountered while creating a topic")) return {};
-    if (!nameKey(book, name, child->ref_)) return TPtr<CTopic>();
-    if (!titleAlias(book, child->GetTitle(), child->ref_, domain)) return TPtr<CTopic>();
-    if (!family(book, name_, name, child->ref_, domain)) return TPtr<CTopic>();
-    return child;
+    const bool made = inOneRun(book, [&] {
+        return writeNode(book, *child, "Error %ld encountered while creating a topic") &&
+               nameKey(book, name, child->ref_) &&
+               titleAlias(book, child->GetTitle(), child->ref_, domain) &&
+               family(book, name_, name, child->ref_, domain);
+    });
+    return made ? child : TPtr<CTopic>();
 }
 
 bool CTopic::MakeTopic(TPtr<CBook> book, TPtr<CTopic> child, const char* domain) {
@@ -203,8 +224,10 @@ bool CTopic::MakeTopic(TPtr<CBook> book, TPtr<CTopic> child, const char* domain)
     if (!checked(book, "Error %ld while testing for a duplicate topic name", "Making a topic") ||
         taken)
         return false;
-    if (!makeTopic(book, child, domain)) return false;
-    return family(book, GetName(), name, child->ref_, domain);
+    return inOneRun(book, [&] {
+        return makeTopic(book, child, domain) &&
+               family(book, GetName(), name, child->ref_, domain);
+    });
 }
 
 bool CTopic::makeTopic(TPtr<CBook> book, TPtr<CTopic> topic, const char* domain) {

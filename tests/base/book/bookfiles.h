@@ -145,6 +145,13 @@ inline Entry PartEntry(CLocalBook& book, uint32_t node, int16_t part) {
     return entry;
 }
 
+// The book's journal holds a journal, of a writer alive or gone: its file is kept from one run
+// of writes to the next, with its header cleared when the run landed.
+inline bool JournalHot(const std::string& book) {
+    const std::string head = tltest::ReadText(book + "-journal").substr(0, 8);
+    return head.size() == 8 && head != std::string(8, '\0');
+}
+
 // The nodes a key names, in order.
 inline std::vector<uint32_t> Hits(CBook& book, char kind, const std::string& key) {
     TPtr<CFindList> hits = new CFindList;

@@ -3,12 +3,15 @@
 // part and name as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/book/journal.h"
+#include "base/core/file.h"
 #include "tests/base/book/bookfiles.h"
 #include "tests/support/syscallfault.h"
 
@@ -20,7 +23,10 @@ using booktest::Manifest;
 using booktest::OpenBook;
 using booktest::Text;
 
-// A file of 64 bytes 'a' standing for a book, open for update.
+using Recovery = aJournal::Recovery;
+using Whose = aJournal::Whose;
+
+// A file of 64 bytes 'a' standing for a book, open for update; its journals begin at change 0.
 class JournalFile : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -40,6 +46,7 @@ protected:
     }
 
     const std::string kOld = std::string(64, 'a');
+    const aJournal::Binding kBinding{};
     booktest::ScratchDir dir;
     std::string path = dir / "book.tov";
     TPtr<CFile> book;
@@ -49,8 +56,8 @@ TEST_F(JournalFile, APutBackLeavesTheBytesAsTheyWereBeforeTheOperation) {
     aJournal journal(path);
     EXPECT_EQ(journal.Path(), path + "-journal");
     EXPECT_FALSE(journal.Exists());
-    ASSERT_TRUE(journal.Start(*book));
-    EXPECT_TRUE(journal.Exists());
+    ASSERT_TRUE(journal.Start(*book, 0));
+    EXPECT_TRUE(journal.Hot());
     SaveAndOverwrite(journal, {10, 4}, 'b');
     // Saved again, partly: the second record holds bytes the first overwrote, and the put back
     // still ends with the bytes before both.
@@ -61,21 +68,45 @@ TEST_F(JournalFile, APutBackLeavesTheBytesAsTheyWereBeforeTheOperation) {
 
     // The operation stops here; whoever comes next finds the journal.
     aJournal next(path);
-    ASSERT_TRUE(next.Exists());
-    ASSERT_TRUE(next.RollBack(*book));
+    ASSERT_TRUE(next.Hot());
+    ASSERT_EQ(next.RollBack(*book, kBinding, Whose::found), Recovery::putBack);
     EXPECT_EQ(Bytes(), kOld + "dddddded");
-    EXPECT_FALSE(next.Exists());
-    EXPECT_TRUE(next.RollBack(*book));
+    EXPECT_FALSE(next.Hot());
+    EXPECT_EQ(next.RollBack(*book, kBinding, Whose::found), Recovery::nothing);
 }
 
 TEST_F(JournalFile, AFinishedOperationKeepsItsBytes) {
     aJournal journal(path);
-    ASSERT_TRUE(journal.Start(*book));
+    ASSERT_TRUE(journal.Start(*book, 0));
     SaveAndOverwrite(journal, {0, 8}, 'n');
     ASSERT_TRUE(journal.Finish());
     EXPECT_FALSE(journal.Started());
-    EXPECT_FALSE(journal.Exists());
+    // The file stays for the next journal, its header cleared.
+    EXPECT_TRUE(journal.Exists());
+    EXPECT_FALSE(journal.Hot());
     EXPECT_EQ(Bytes(), std::string(8, 'n') + std::string(56, 'a'));
+}
+
+// The file is written over from one journal to the next: what an earlier, longer journal left
+// past the records of a later one, and under its own seed, is never put back.
+TEST_F(JournalFile, ALaterJournalPutsBackOnlyItsOwnRecords) {
+    {
+        aJournal earlier(path);
+        ASSERT_TRUE(earlier.Start(*book, 0));
+        SaveAndOverwrite(earlier, {0, 8}, 'x');
+        SaveAndOverwrite(earlier, {20, 3}, 'x');
+        SaveAndOverwrite(earlier, {40, 16}, 'x');
+        ASSERT_TRUE(earlier.Finish());
+    }
+    const std::string landed = Bytes();
+    const size_t length = std::filesystem::file_size(path + "-journal");
+    aJournal later(path);
+    ASSERT_TRUE(later.Start(*book, 0));
+    SaveAndOverwrite(later, {0, 8}, 'y');
+    EXPECT_EQ(std::filesystem::file_size(path + "-journal"), length);
+    aJournal next(path);
+    ASSERT_EQ(next.RollBack(*book, kBinding, Whose::found), Recovery::putBack);
+    EXPECT_EQ(Bytes(), landed);
 }
 
 // A journal cut at every length puts back exactly the records that are whole before the cut:
@@ -87,7 +118,7 @@ TEST_F(JournalFile, ARecordCutShortEndsTheJournal) {
     std::string whole;
     {
         aJournal journal(path);
-        ASSERT_TRUE(journal.Start(*book));
+        ASSERT_TRUE(journal.Start(*book, 0));
         for (const aJournal::Range& range : ranges) {
             SaveAndOverwrite(journal, range, 'x');
             ends.push_back(std::filesystem::file_size(journal.Path()));
@@ -104,32 +135,34 @@ TEST_F(JournalFile, ARecordCutShortEndsTheJournal) {
             expect.replace(ranges[r].offset, ranges[r].length, ranges[r].length, 'a');
         }
         aJournal next(path);
-        ASSERT_TRUE(next.RollBack(*book));
+        ASSERT_NE(next.RollBack(*book, kBinding, Whose::found), Recovery::failed);
         EXPECT_EQ(Bytes(), expect);
-        EXPECT_FALSE(next.Exists());
+        EXPECT_FALSE(next.Hot());
     }
 }
 
 // A byte changed in a record (a power loss before its sync) fails its check: that record and
-// those after it are not put back, and neither is anything of a journal whose header fails.
+// those after it are not put back. A journal whose header fails is set aside whole.
 TEST_F(JournalFile, ADamagedRecordEndsTheJournal) {
     std::string whole;
     {
         aJournal journal(path);
-        ASSERT_TRUE(journal.Start(*book));
+        ASSERT_TRUE(journal.Start(*book, 0));
         SaveAndOverwrite(journal, {0, 4}, 'x');
         SaveAndOverwrite(journal, {8, 4}, 'y');
         SaveAndOverwrite(journal, {16, 4}, 'z');
         whole = tltest::ReadText(journal.Path());
     }
     const std::string overwritten = Bytes();
+    const size_t header = whole.size() - 3 * 16;
     const struct {
         const char* name;
         size_t at;
+        Recovery found;
         std::string expect;
     } cases[] = {
-        {"header", 9, overwritten},
-        {"second record", 16 + 16 + 9, "aaaa" + overwritten.substr(4)},
+        {"header", 9, Recovery::setAside, overwritten},
+        {"second record", header + 16 + 9, Recovery::putBack, "aaaa" + overwritten.substr(4)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,61 +171,98 @@ TEST_F(JournalFile, ADamagedRecordEndsTheJournal) {
         damaged[c.at] ^= 0x20;
         tltest::WriteText(path + "-journal", damaged);
         aJournal next(path);
-        ASSERT_TRUE(next.RollBack(*book));
+        ASSERT_EQ(next.RollBack(*book, kBinding, Whose::found), c.found);
         EXPECT_EQ(Bytes(), c.expect);
+        EXPECT_FALSE(next.Hot());
     }
 }
 
 class BookJournal : public ::testing::Test {
 protected:
+    // The bytes of the journal a writer of the file left when it was gone after saving the
+    // ranges, begun at the change given; the journal itself is taken away.
+    static std::string JournalLeft(const std::string& file, uint64_t counter,
+                                   const std::vector<aJournal::Range>& ranges) {
+        TPtr<CFile> target = new CFile(file.c_str());
+        EXPECT_TRUE(target->OpenUpdate());
+        aJournal journal(target->Name());
+        EXPECT_TRUE(journal.Start(*target, counter));
+        EXPECT_TRUE(journal.Save(*target, ranges));
+        target->Close();
+        const std::string bytes = tltest::ReadText(journal.Path());
+        std::filesystem::remove(journal.Path());
+        return bytes;
+    }
+
+    uint64_t Counter() {
+        TPtr<CLocalBook> book = OpenBook(path);
+        uint64_t counter = 0;
+        EXPECT_TRUE(book && book->ChangeCount(counter));
+        return counter;
+    }
+
+    std::string SetAside(int n) const { return path + "-journal." + std::to_string(n) + ".bak"; }
+
     booktest::ScratchDir dir;
     std::string path = dir / "book.tov";
 };
 
-// Each write and sync of a rewrite in place fails in turn: the rewrite is refused, and the part
-// reads back as the old one, whole.
+// Each write and sync of a rewrite in place fails in turn: the rewrite is refused and the part
+// reads back as the old one, whole; or, when the failure came after the run landed (the
+// journal's header not cleared), it is the new one, whole.
 TEST_F(BookJournal, AFailedRewriteInPlacePutsTheOldPartBack) {
     TPtr<CLocalBook> book = MakeBook(path);
     TPtr<CRef> node = new CRef;
     ASSERT_TRUE(book->CreateNode(node, Manifest("n"), Lines(20, 30, 'o'), ""));
     const std::string old = Text(book->GetContent(node));
+    const std::string fresh = Text(Lines(20, 30, 'n'));
     uint32_t writes = 0;
+    uint32_t pwrites = 0;
     uint32_t syncs = 0;
     {
         tltest::SyscallFault<&os::Syscalls::write> writeCounter;
-        tltest::SyscallFault<&os::Syscalls::fsync> syncCounter;
+        tltest::SyscallFault<&os::Syscalls::pwrite> pwriteCounter;
+        tltest::SyscallFault<&os::Syscalls::fdatasync> syncCounter;
         ASSERT_TRUE(book->WritePart(node, 1, Lines(20, 30, 'p'), ""));
         writes = writeCounter.Calls();
+        pwrites = pwriteCounter.Calls();
         syncs = syncCounter.Calls();
     }
     ASSERT_TRUE(book->WritePart(node, 1, Lines(20, 30, 'o'), ""));
     ASSERT_GT(writes, 20u);
+    ASSERT_GT(pwrites, 2u);
+    ASSERT_GT(syncs, 2u);
     const auto rewrite = [&](auto& fault, uint32_t nth) {
         SCOPED_TRACE(std::to_string(nth));
         fault.Fail(nth, EIO);
-        EXPECT_FALSE(book->WritePart(node, 1, Lines(20, 30, 'n'), ""));
-        EXPECT_NE(book->Error(), 0u);
-        EXPECT_EQ(Text(book->GetContent(node)), old);
-        EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+        const bool landed = book->WritePart(node, 1, Lines(20, 30, 'n'), "");
+        EXPECT_EQ(book->Error() != 0, !landed);
+        EXPECT_EQ(Text(book->GetContent(node)), landed ? fresh : old);
+        EXPECT_FALSE(booktest::JournalHot(path));
+        ASSERT_TRUE(book->WritePart(node, 1, Lines(20, 30, 'o'), ""));
     };
     for (uint32_t nth = 1; nth <= writes; ++nth) {
         tltest::SyscallFault<&os::Syscalls::write> fault;
         rewrite(fault, nth);
     }
-    ASSERT_GT(syncs, 0u);
+    for (uint32_t nth = 1; nth <= pwrites; ++nth) {
+        tltest::SyscallFault<&os::Syscalls::pwrite> fault;
+        rewrite(fault, nth);
+    }
     for (uint32_t nth = 1; nth <= syncs; ++nth) {
-        tltest::SyscallFault<&os::Syscalls::fsync> fault;
+        tltest::SyscallFault<&os::Syscalls::fdatasync> fault;
         rewrite(fault, nth);
     }
     ASSERT_TRUE(book->WritePart(node, 1, Lines(20, 30, 'n'), ""));
-    EXPECT_EQ(Text(book->GetContent(node)), Text(Lines(20, 30, 'n')));
-    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+    EXPECT_EQ(Text(book->GetContent(node)), fresh);
+    EXPECT_FALSE(booktest::JournalHot(path));
 }
 
 // A rename takes the old name out of its bucket and enters the new one: a writer killed at each
-// bucket write in turn leaves the node named by one of the two.
+// of its writes in turn leaves the node named by one of the two.
 TEST_F(BookJournal, ANodeKeepsANameWhenItsRenameIsKilled) {
-    for (uint32_t nth = 1; nth <= 3; ++nth) {
+    uint32_t pwrites = 0;
+    for (uint32_t nth = 0; nth <= pwrites; ++nth) {
         SCOPED_TRACE(std::to_string(nth));
         std::filesystem::remove(path);
         TPtr<CLocalBook> book = MakeBook(path);
@@ -200,6 +270,15 @@ TEST_F(BookJournal, ANodeKeepsANameWhenItsRenameIsKilled) {
         ASSERT_TRUE(book->CreateNode(node, Manifest("old"), TPtr<CAtom>(), ""));
         ASSERT_TRUE(book->MakeBookKey('N', "old name", node, false));
         ASSERT_TRUE(book->Close());
+        // The first round counts the writes; each later one is killed at one of them.
+        if (nth == 0) {
+            TPtr<CLocalBook> renamer = OpenBook(path);
+            tltest::SyscallFault<&os::Syscalls::pwrite> counter;
+            ASSERT_TRUE(renamer->RenameNode("old name", "new name", false));
+            pwrites = counter.Calls();
+            ASSERT_GT(pwrites, 3u);
+            continue;
+        }
         const int code = tltest::RunInChild([&] {
             TPtr<CLocalBook> renamer = OpenBook(path);
             if (!renamer) return 1;
@@ -207,7 +286,7 @@ TEST_F(BookJournal, ANodeKeepsANameWhenItsRenameIsKilled) {
             kill.Exit(nth, 9);
             return renamer->RenameNode("old name", "new name", false) ? 0 : 2;
         });
-        ASSERT_TRUE(code == 9 || code == 0) << code;
+        ASSERT_EQ(code, 9);
         book = OpenBook(path);
         ASSERT_TRUE(book);
         const std::vector<uint32_t> old = booktest::Hits(*book, 'N', "old name");
@@ -215,7 +294,7 @@ TEST_F(BookJournal, ANodeKeepsANameWhenItsRenameIsKilled) {
         EXPECT_EQ(old.size() + renamed.size(), 1u);
         EXPECT_TRUE(old == std::vector<uint32_t>{node->Loc()} ||
                     renamed == std::vector<uint32_t>{node->Loc()});
-        EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+        EXPECT_FALSE(booktest::JournalHot(path));
     }
 }
 
@@ -227,6 +306,306 @@ TEST_F(BookJournal, AJournalLeftWithoutItsBookNeverReachesANewOne) {
     EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
     EXPECT_FALSE(book->Lock(new CRef(CLocalBook::kJournalLockAt), noWait));
     EXPECT_EQ(book->Error(), errBookLocation);
+}
+
+// Journals with whole, valid records that were not written for the book as it is now, planted
+// beside it: each is set aside whole (renamed, never over one set aside before), and the book
+// opens as it is, byte for byte, and takes writes as before. The book is the 702-byte one of
+// the fuzzing report, where a journal of size 0xFFFFFFFF with a record at 0xFFFFFF00 grew the
+// file to 4 GiB and left every later node unmade.
+TEST_F(BookJournal, AJournalNotWrittenForTheBookAsItIsIsSetAsideAndTheBookOpensAsItIs) {
+    CFactory::CreateInstance();
+    ASSERT_TRUE(TPtr<CLocalBook>(new CLocalBook(path.c_str()))->Create(2, 8, 2, 64, 1));
+    ASSERT_EQ(std::filesystem::file_size(path), 702u);
+    const uint64_t counter = Counter();
+    const std::string book = tltest::ReadText(path);
+    const std::string copy = dir / "copy.tov";
+    tltest::WriteText(copy, book);
+    const std::string longer = dir / "longer.tov";
+    tltest::WriteText(longer, book + std::string(100, 'x'));
+    const std::string huge = dir / "huge.tov";
+    tltest::WriteText(huge, "");
+    std::filesystem::resize_file(huge, 0xFFFFFFFFu);
+    const struct {
+        const char* name;
+        std::string journal;
+    } cases[] = {
+        {"begun on a longer file", JournalLeft(longer, counter, {{600, 16}})},
+        {"size 0xFFFFFFFF, a record at 0xFFFFFF00", JournalLeft(huge, counter, {{0xFFFFFF00u, 16}})},
+        {"a record in the header", JournalLeft(copy, counter, {{504, 8}})},
+        {"begun two changes later", JournalLeft(copy, counter + 2, {{600, 16}})},
+        {"an older form", "TVJRNL01" + std::string(36, '\x01')},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++n;
+        tltest::WriteText(path + "-journal", c.journal);
+        {
+            TPtr<CLocalBook> opened = OpenBook(path);
+            ASSERT_TRUE(opened);
+            EXPECT_EQ(tltest::ReadText(path), book);
+            ASSERT_TRUE(opened->Close());
+        }
+        EXPECT_EQ(tltest::ReadText(path), book);
+        EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+        EXPECT_EQ(tltest::ReadText(SetAside(n)), c.journal);
+    }
+    TPtr<CLocalBook> opened = OpenBook(path);
+    ASSERT_TRUE(opened);
+    TPtr<CRef> node = new CRef;
+    ASSERT_TRUE(opened->CreateNode(node, Manifest("made"), Lines(2, 10), "")) << opened->Error();
+    ASSERT_TRUE(opened->MakeBookKey('N', "made", node, false)) << opened->Error();
+    EXPECT_EQ(booktest::Hits(*opened, 'N', "made"), std::vector<uint32_t>{node->Loc()});
+    EXPECT_LT(std::filesystem::file_size(path), 4096u);
+}
+
+// A journal left by a writer that is gone is put back when it began at the book's change now.
+// Begun at the change before, it belongs to a run that landed (the run's last write raised the
+// counter): it is only cleared, and the book keeps its bytes. Begun at any other change, it is
+// set aside and the book keeps its bytes too.
+TEST_F(BookJournal, AJournalIsPutBackOnlyAtItsOwnChangeOfTheBook) {
+    TPtr<CLocalBook> book = MakeBook(path);
+    TPtr<CRef> node = new CRef;
+    ASSERT_TRUE(book->CreateNode(node, Manifest("n"), Lines(4, 20, 'o'), ""));
+    ASSERT_TRUE(book->MakeBookKey('N', "n", node, false));
+    const std::string old = Text(book->GetContent(node));
+    const uint32_t where = booktest::PartEntry(*book, node->Loc(), 1).where;
+    ASSERT_TRUE(book->Close());
+    const uint64_t counter = Counter();
+    ASSERT_GE(counter, 2u);
+    const std::string original = tltest::ReadText(path);
+    enum class Found { putBack, landed, setAside };
+    const struct {
+        const char* name;
+        uint64_t begun;
+        Found found;
+    } cases[] = {
+        {"its own change", counter, Found::putBack},
+        {"the change before", counter - 1, Found::landed},
+        {"two changes before", counter - 2, Found::setAside},
+        {"the change after", counter + 1, Found::setAside},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tltest::WriteText(path, original);
+        const std::string journal = JournalLeft(path, c.begun, {{where, 24}});
+        {
+            TPtr<CFile> file = new CFile(path.c_str());
+            ASSERT_TRUE(file->OpenUpdate());
+            ASSERT_TRUE(file->WriteBlockAt(where, std::string(24, 'Z').data(), 24));
+            file->Close();
+        }
+        tltest::WriteText(path + "-journal", journal);
+        const std::string overwritten = tltest::ReadText(path);
+        TPtr<CLocalBook> opened = OpenBook(path);
+        ASSERT_TRUE(opened);
+        EXPECT_FALSE(booktest::JournalHot(path));
+        if (c.found == Found::putBack) {
+            EXPECT_EQ(Text(opened->GetContent(node)), old);
+        } else {
+            EXPECT_EQ(tltest::ReadText(path), overwritten);
+        }
+        if (c.found == Found::setAside) {
+            EXPECT_EQ(tltest::ReadText(SetAside(++n)), journal);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(SetAside(n + 1)));
+        }
+    }
+}
+
+// The header's bytes are the book's own: no region lock but the book lock's reaches them (a lock
+// over the change counter would stall every write of the book).
+TEST_F(BookJournal, NoLockButTheBookLockReachesIntoTheHeader) {
+    TPtr<CLocalBook> book = MakeBook(path);
+    TPtr<CRef> node = new CRef;
+    ASSERT_TRUE(book->CreateNode(node, Manifest("n"), Lines(1, 8), ""));
+    TPtr<CLocalBook> other = OpenBook(path);
+    ASSERT_TRUE(other);
+    for (const uint32_t location : {1u, 2u, 256u, 503u, 504u, 508u, 511u}) {
+        SCOPED_TRACE(location);
+        EXPECT_FALSE(other->Lock(new CRef(location), noWait));
+        EXPECT_EQ(other->Error(), errBookLocation);
+    }
+    ASSERT_TRUE(other->Lock(new CRef(0), noWait));
+    ASSERT_TRUE(other->Unlock(new CRef(0)));
+    ASSERT_TRUE(other->Lock(new CRef(node->Loc()), noWait));
+    EXPECT_TRUE(book->WritePart(node, 1, Lines(1, 9), ""));
+    EXPECT_TRUE(other->Unlock(new CRef(node->Loc())));
+}
+
+// ---- runs of writes ----
+
+// A run of writes: a node with its name and two relation keys, as a topic is made.
+bool MakeTopicLike(CLocalBook& book, const std::string& name, TPtr<CRef> node) {
+    return book.CreateNode(node, Manifest(name), Lines(2, 10), "") &&
+           book.MakeBookKey('N', name.c_str(), node, false) &&
+           book.MakeNewNodeKey('A', ("ATitle of " + name).c_str(), node, true) &&
+           book.MakeNewNodeKey('A', "ACChild of Root", node, true);
+}
+
+bool MadeWhole(CLocalBook& book, const std::string& name, uint32_t node) {
+    const std::vector<uint32_t> children = booktest::Hits(book, 'A', "ACChild of Root");
+    return booktest::Hits(book, 'N', name) == std::vector<uint32_t>{node} &&
+           booktest::Hits(book, 'A', "ATitle of " + name) == std::vector<uint32_t>{node} &&
+           std::count(children.begin(), children.end(), node) == 1;
+}
+
+// Nothing of the run: neither its keys nor a node of it in the shared chain, which holds the
+// nodes given.
+bool MadeNothing(CLocalBook& book, const std::string& name, size_t children) {
+    return booktest::Hits(book, 'N', name).empty() &&
+           booktest::Hits(book, 'A', "ATitle of " + name).empty() &&
+           booktest::Hits(book, 'A', "ACChild of Root").size() == children;
+}
+
+// The writes of a run land together: kept, every one is there, in this book and in another;
+// dropped, or ended with one of them failed, none is, and the book goes on as before.
+TEST_F(BookJournal, ARunsWritesLandTogetherOrNotAtAll) {
+    TPtr<CLocalBook> book = MakeBook(path);
+    TPtr<CRef> kept = new CRef;
+    ASSERT_TRUE(book->BeginWrites());
+    ASSERT_TRUE(MakeTopicLike(*book, "kept", kept));
+    ASSERT_TRUE(book->EndWrites(true)) << book->Error();
+    EXPECT_TRUE(MadeWhole(*book, "kept", kept->Loc()));
+    EXPECT_TRUE(MadeWhole(*OpenBook(path), "kept", kept->Loc()));
+
+    ASSERT_TRUE(book->BeginWrites());
+    ASSERT_TRUE(MakeTopicLike(*book, "dropped", new CRef));
+    EXPECT_TRUE(book->EndWrites(false)) << book->Error();
+    EXPECT_TRUE(MadeNothing(*book, "dropped", 1));
+    EXPECT_TRUE(MadeNothing(*OpenBook(path), "dropped", 1));
+
+    ASSERT_TRUE(book->BeginWrites());
+    ASSERT_TRUE(MakeTopicLike(*book, "failed", new CRef));
+    EXPECT_FALSE(book->MakeBookKey('N', "kept", new CRef(kept->Loc() + 1), false));
+    EXPECT_EQ(book->Error(), errBookNameTaken);
+    EXPECT_FALSE(book->EndWrites(true));
+    EXPECT_EQ(book->Error(), errBookWritesDropped);
+    EXPECT_TRUE(MadeNothing(*book, "failed", 1));
+    EXPECT_TRUE(MadeWhole(*book, "kept", kept->Loc()));
+    EXPECT_FALSE(booktest::JournalHot(path));
+
+    TPtr<CRef> after = new CRef;
+    ASSERT_TRUE(MakeTopicLike(*book, "after", after));
+    EXPECT_TRUE(MadeWhole(*OpenBook(path), "after", after->Loc()));
+}
+
+// A run killed at each of its writes and syncs in turn leaves every write of it or none: the
+// next book to open the file puts back or clears what the run left.
+TEST_F(BookJournal, ARunKilledAnywhereLeavesItsWritesWholeOrNone) {
+    struct Count {
+        uint32_t pwrites = 0;
+        uint32_t writes = 0;
+        uint32_t syncs = 0;
+    } count;
+    const auto fresh = [&] {
+        std::filesystem::remove(path);
+        TPtr<CLocalBook> book = MakeBook(path);
+        TPtr<CRef> before = new CRef;
+        EXPECT_TRUE(MakeTopicLike(*book, "before", before));
+        return before->Loc();
+    };
+    const auto run = [&](CLocalBook& book) {
+        TPtr<CRef> node = new CRef;
+        return book.BeginWrites() && MakeTopicLike(book, "run", node) && book.EndWrites(true);
+    };
+    {
+        fresh();
+        TPtr<CLocalBook> book = OpenBook(path);
+        tltest::SyscallFault<&os::Syscalls::pwrite> pwrites;
+        tltest::SyscallFault<&os::Syscalls::write> writes;
+        tltest::SyscallFault<&os::Syscalls::fdatasync> syncs;
+        ASSERT_TRUE(run(*book));
+        count = {pwrites.Calls(), writes.Calls(), syncs.Calls()};
+    }
+    ASSERT_GT(count.pwrites, 3u);
+    ASSERT_GT(count.syncs, 1u);
+    int whole = 0;
+    int none = 0;
+    // The fault is made in the child, counting from the run's first call.
+    const auto killAt = [&](auto fault, uint32_t nth, const char* call) {
+        SCOPED_TRACE(std::string(call) + " " + std::to_string(nth));
+        const uint32_t before = fresh();
+        const int code = tltest::RunInChild([&] {
+            TPtr<CLocalBook> book = OpenBook(path);
+            if (!book) return 1;
+            typename decltype(fault)::type kill;
+            kill.Exit(nth, 9);
+            return run(*book) ? 0 : 2;
+        });
+        ASSERT_EQ(code, 9);
+        TPtr<CLocalBook> book = OpenBook(path);
+        ASSERT_TRUE(book);
+        EXPECT_FALSE(booktest::JournalHot(path));
+        EXPECT_TRUE(MadeWhole(*book, "before", before));
+        const std::vector<uint32_t> run = booktest::Hits(*book, 'N', "run");
+        if (run.empty()) {
+            EXPECT_TRUE(MadeNothing(*book, "run", 1));
+            ++none;
+        } else {
+            EXPECT_TRUE(MadeWhole(*book, "run", run.front()));
+            ++whole;
+        }
+    };
+    for (uint32_t nth = 1; nth <= count.pwrites; ++nth) {
+        killAt(std::type_identity<tltest::SyscallFault<&os::Syscalls::pwrite>>(), nth, "pwrite");
+    }
+    for (uint32_t nth = 1; nth <= count.writes; ++nth) {
+        killAt(std::type_identity<tltest::SyscallFault<&os::Syscalls::write>>(), nth, "write");
+    }
+    for (uint32_t nth = 1; nth <= count.syncs; ++nth) {
+        killAt(std::type_identity<tltest::SyscallFault<&os::Syscalls::fdatasync>>(), nth,
+               "fdatasync");
+    }
+    EXPECT_GT(whole, 0);
+    EXPECT_GT(none, 0);
+}
+
+// A run waits for the disk three times, however many writes it holds: once for its journal's
+// records, once for its bytes, once for its raise of the counter; and its journal's file,
+// made with the first run, is kept and written over, never made or removed again.
+TEST_F(BookJournal, ARunWaitsForTheDiskThreeTimesWithItsJournalKept) {
+    TPtr<CLocalBook> book = MakeBook(path);
+    TPtr<CRef> first = new CRef;
+    ASSERT_TRUE(MakeTopicLike(*book, "first", first));
+    ASSERT_TRUE(std::filesystem::exists(path + "-journal"));
+    for (const char* name : {"second", "third"}) {
+        SCOPED_TRACE(name);
+        tltest::SyscallFault<&os::Syscalls::fdatasync> syncs;
+        tltest::SyscallFault<&os::Syscalls::fsync> folderSyncs;
+        tltest::SyscallFault<&os::Syscalls::unlink> removals;
+        ASSERT_TRUE(book->BeginWrites());
+        ASSERT_TRUE(MakeTopicLike(*book, name, new CRef));
+        ASSERT_TRUE(book->EndWrites(true));
+        EXPECT_EQ(syncs.Calls(), 3u);
+        EXPECT_EQ(folderSyncs.Calls(), 0u);
+        EXPECT_EQ(removals.Calls(), 0u);
+    }
+    EXPECT_FALSE(booktest::JournalHot(path));
+}
+
+// Inside a run, which holds the book lock, a part's write or read tries its node's I/O lock once:
+// held elsewhere, it is refused at once rather than waited for behind the book lock.
+TEST_F(BookJournal, InsideARunANodesLockIsTriedOnce) {
+    TPtr<CLocalBook> book = MakeBook(path);
+    TPtr<CRef> node = new CRef;
+    ASSERT_TRUE(book->CreateNode(node, Manifest("n"), Lines(2, 10), ""));
+    TPtr<CLocalBook> other = OpenBook(path);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other->Lock(new CRef(node->Loc() + 1), noWait));
+    ASSERT_TRUE(book->BeginWrites());
+    EXPECT_FALSE(book->WritePart(node, 1, Lines(3, 10), ""));
+    EXPECT_EQ(book->Error(), errBookLocked);
+    EXPECT_FALSE(book->GetContent(node));
+    EXPECT_EQ(book->Error(), errBookLocked);
+    EXPECT_TRUE(book->EndWrites(true));
+    ASSERT_TRUE(other->Unlock(new CRef(node->Loc() + 1)));
+    ASSERT_TRUE(book->BeginWrites());
+    EXPECT_TRUE(book->WritePart(node, 1, Lines(3, 10), ""));
+    EXPECT_TRUE(book->EndWrites(true));
+    EXPECT_EQ(Text(other->GetContent(node)), Text(Lines(3, 10)));
 }
 
 }  // namespace

@@ -4,10 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "base/core/block.h"
+#include "base/core/file.h"
 #include "tests/base/book/bookfiles.h"
 #include "tests/support/syscallfault.h"
 
@@ -300,6 +304,56 @@ TEST_F(PartTest, RefusalsLeaveTheDescriptorAsItWas) {
     EXPECT_EQ(book->Error(), errBookLocation);
     EXPECT_FALSE(book->WritePart(new CRef(1u << 30), 1, StoredBlock(10), ""));
     EXPECT_EQ(book->Error(), errBookLocation);
+}
+
+// The resident memory of the process, in bytes.
+int64_t Resident() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmRSS:")) return std::atoll(line.c_str() + 6) * 1024;
+    }
+    return 0;
+}
+
+// A part reads nothing past its reserve: a damaged count or size that the reserve cannot hold
+// is refused, however many bytes follow in the file, and the read takes no more memory than the
+// reserve's bytes could make. (A count of 4 G over the megabyte of zeros behind asked for more
+// than 150 MB, one string per zero byte; over a larger book, gigabytes.)
+TEST_F(PartTest, APartReadsNothingPastItsReserve) {
+    const struct {
+        const char* name;
+        TPtr<CAtom> content;
+        uint32_t damaged;
+    } cases[] = {
+        {"a string list's count", Lines(1, 3), 300},
+        {"a block's size", StoredBlock(100), 1000},
+        {"a string list's count of 4 G", Lines(1, 3), 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(book->WritePart(node, 1, c.content, ""));
+        ASSERT_EQ(Content().reserve, 256u);
+        TPtr<CRef> behind = new CRef;
+        const std::string zeros(1 << 20, '\0');
+        ASSERT_TRUE(book->CreateNode(behind, Manifest("behind"),
+                                     new CBlock(zeros.data(), uint32_t(zeros.size())), ""));
+        {
+            TPtr<CFile> file = new CFile(path.c_str());
+            ASSERT_TRUE(file->OpenUpdate());
+            const char count[4] = {char(c.damaged), char(c.damaged >> 8), char(c.damaged >> 16),
+                                   char(c.damaged >> 24)};
+            ASSERT_TRUE(file->WriteBlockAt(Content().where, count, 4));
+            file->Close();
+        }
+        const int64_t before = Resident();
+        EXPECT_FALSE(book->GetContent(node));
+        EXPECT_NE(book->Error(), 0u);
+        EXPECT_LT(Resident() - before, int64_t(32) << 20);
+        EXPECT_EQ(Text(book->GetManifest(behind)), "[Manifest]\nName=behind");
+    }
+    ASSERT_TRUE(book->WritePart(node, 1, Lines(2, 3), ""));
+    EXPECT_EQ(Text(book->GetContent(node)), "xxx\nxxx");
 }
 
 // Part files lie in the book's folder whatever the current directory is; names that would

@@ -679,10 +679,12 @@ TEST_F(SharingTest, AHeaderReachingIntoTheCounterIsNeverOverwritten) {
     EXPECT_EQ(tltest::ReadText(path).substr(0, 512), area + std::string(2, '\0'));
 }
 
-// What a run has committed: names with their contents, and the members of one chain.
+// What a run has committed: names with their contents, and the members of one chain; and the
+// content a writer was writing when it stopped, which may have landed before its write returned.
 struct Committed {
     std::map<std::string, std::string> contents;
     std::map<std::string, std::set<std::string>> chained;
+    std::map<std::string, std::string> writing;
 };
 
 // Every committed key names its node in the book; the nodes' manifests and contents are read
@@ -696,7 +698,11 @@ void ExpectBookHolds(CLocalBook& book, const Committed& committed,
         nodes[name] = named[0];
         if (!read.empty() && !read.count(name)) continue;
         EXPECT_EQ(NameOf(book, named[0]), name);
-        EXPECT_EQ(Text(book.GetContent(new CRef(named[0]))), content) << name;
+        const std::string read = Text(book.GetContent(new CRef(named[0])));
+        const auto writing = committed.writing.find(name);
+        if (writing == committed.writing.end() || read != writing->second) {
+            EXPECT_EQ(read, content) << name;
+        }
     }
     for (const auto& [chain, names] : committed.chained) {
         const std::vector<uint32_t> members = Hits(book, 'K', chain);
@@ -727,7 +733,7 @@ constexpr char kAll[] = "all";
 
 // One node update: a node made, named, chained, then its content grown so that it moves.
 // Tells each step that is committed: 'N' and 'G' with the content's size, 'K' and 'A' for the
-// chains.
+// chains; and 'W' with the size before the content is written.
 bool Update(CLocalBook& book, const std::string& name, const std::function<void(char, int)>& done) {
     TPtr<CRef> node = new CRef;
     if (!book.CreateNode(node, Manifest(name), StoredBlock(40), "") ||
@@ -739,6 +745,7 @@ bool Update(CLocalBook& book, const std::string& name, const std::function<void(
     done('K', 0);
     if (!book.MakeNewNodeKey('K', kAll, node, false)) return false;
     done('A', 0);
+    done('W', 400);
     if (!book.WritePart(node, 1, StoredBlock(400, 'g'), "")) return false;
     done('G', 400);
     return true;
@@ -750,6 +757,7 @@ void Commit(Committed& committed, char step, const std::string& name, int size) 
     if (step == 'K') committed.chained[ChainOf(name)].insert(name);
     if (step == 'A') committed.chained[kAll].insert(name);
     if (step == 'N' || step == 'G') committed.contents[name] = Content(size);
+    if (step == 'W') committed.writing[name] = Content(size);
 }
 
 // A writer of two node updates that ends at the nth call of write or pwrite (never when
@@ -849,7 +857,7 @@ struct FaultSwitch {
     std::optional<tltest::SyscallFault<Entry>> fault;
 };
 
-// Each write and flush of a node update fails in turn; the failed update is refused and the
+// Each write and sync of a node update fails in turn; the failed update is refused and the
 // book still holds everything committed before, the node's old content included.
 TEST_F(SharingTest, EveryFailedWriteOfANodeUpdateLeavesTheBookWhole) {
     MakeBook(path, 1000)->Close();
@@ -878,9 +886,11 @@ TEST_F(SharingTest, EveryFailedWriteOfANodeUpdateLeavesTheBookWhole) {
     FaultSwitch<&os::Syscalls::write> write;
     FaultSwitch<&os::Syscalls::pwrite> pwrite;
     FaultSwitch<&os::Syscalls::fsync> fsync;
+    FaultSwitch<&os::Syscalls::fdatasync> fdatasync;
     run(write, "write");
     run(pwrite, "pwrite");
     run(fsync, "fsync");
+    run(fdatasync, "fdatasync");
     EXPECT_GT(updates, 10);
 }
 
@@ -1030,7 +1040,6 @@ TEST_F(SharingTest, WritersKilledWhileRewritingInPlaceLeaveEveryPartWhole) {
     ASSERT_EQ(counter.Wait(), 0);
     ASSERT_GT(calls, uint32_t(kCycles * kTopics * kBodyLines));
 
-    const std::string journal = path + "-journal";
     std::mt19937 draw(20260307);
     int hot = 0;
     for (int round = 1; round <= kRounds; ++round) {
@@ -1043,7 +1052,7 @@ TEST_F(SharingTest, WritersKilledWhileRewritingInPlaceLeaveEveryPartWhole) {
         // Killed, or done before the chosen write came.
         const int code = writers.Wait();
         ASSERT_TRUE(code == 0 || code == -1) << code;
-        hot += std::filesystem::exists(journal);
+        hot += booktest::JournalHot(path);
         const std::vector<int> seen = WholeVersions(*kept, topics, versions);
         {
             TPtr<CLocalBook> fresh = OpenBook(path);
@@ -1052,7 +1061,7 @@ TEST_F(SharingTest, WritersKilledWhileRewritingInPlaceLeaveEveryPartWhole) {
         }
         // A rewrite that ended before its writer could tell is committed too.
         for (int t = 0; t < kTopics; ++t) versions.committed[t] = seen[size_t(t)];
-        EXPECT_FALSE(std::filesystem::exists(journal));
+        EXPECT_FALSE(booktest::JournalHot(path));
         if (HasFatalFailure() || HasNonfatalFailure()) return;
     }
     EXPECT_GE(hot, kRounds / 5) << hot;

@@ -254,6 +254,43 @@ TEST_F(File, Blocks) {
     EXPECT_EQ(file->Error(), errFileNotForOutput);
 }
 
+// A read limit ends the file for every reader, from the position where it was set, until it
+// is ended or a seek drops it.
+TEST_F(File, AReadLimitEndsTheFileForEveryReader) {
+    TPtr<CFile> file = input("one\ntwo\nthree\n0123456789");
+    char line[64];
+    ASSERT_TRUE(file->ReadString(line, sizeof line));
+    file->LimitReads(6);
+    EXPECT_TRUE(file->Holds(6));
+    EXPECT_FALSE(file->Holds(7));
+    EXPECT_FALSE(file->PastLimit(6));
+    EXPECT_TRUE(file->PastLimit(7));
+    ASSERT_TRUE(file->ReadString(line, sizeof line));
+    EXPECT_STREQ(line, "two");
+    ASSERT_TRUE(file->ReadString(line, sizeof line));
+    EXPECT_STREQ(line, "th");  // a last line without its end
+    EXPECT_FALSE(file->ReadString(line, sizeof line));
+    EXPECT_EQ(file->Error(), errEndOfFile);
+    EXPECT_EQ(file->ReadChar(false), CFile::kEndOfLine);
+    EXPECT_TRUE(file->atEOF());
+    file->EndReadLimit();
+    EXPECT_FALSE(file->PastLimit(1u << 30));
+    ASSERT_TRUE(file->ReadString(line, sizeof line));
+    EXPECT_STREQ(line, "ree");
+
+    char bytes[8] = {};
+    uint32_t done = 0;
+    file->LimitReads(4);
+    EXPECT_FALSE(file->ReadBlock(bytes, 8, &done));
+    EXPECT_EQ(file->Error(), errFileShortRead);
+    EXPECT_EQ(std::string(bytes, done), "0123");
+    EXPECT_FALSE(file->ReadBlock(bytes, 1, &done));
+    EXPECT_EQ(file->Error(), errEndOfFile);
+    ASSERT_TRUE(file->Seek(uint32_t(-2), fromEnd));
+    ASSERT_TRUE(file->ReadBlock(bytes, 2, &done));
+    EXPECT_EQ(std::string(bytes, 2), "89");
+}
+
 TEST_F(File, WritingTexts) {
     CFile file(path("out.txt").c_str());
     ASSERT_TRUE(file.OpenOutput());

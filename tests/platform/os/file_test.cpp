@@ -50,6 +50,10 @@ TEST(File, OpenModesCreateTruncateAppendAndUpdate) {
         {"append missing", os::OpenMode::Append, false, true, 0, "XYZ"},
         {"update", os::OpenMode::Update, true, true, 0, "XYZ content"},
         {"update missing", os::OpenMode::Update, false, true, 0, "XYZ"},
+        {"update cached", os::OpenMode::UpdateCached, true, true, 0, "XYZ content"},
+        {"update cached missing", os::OpenMode::UpdateCached, false, true, 0, "XYZ"},
+        {"existing cached", os::OpenMode::UpdateExistingCached, true, true, 0, "XYZ content"},
+        {"existing cached missing", os::OpenMode::UpdateExistingCached, false, false, 0, nullptr},
     };
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,6 +77,7 @@ TEST(File, OpenModesCreateTruncateAppendAndUpdate) {
         if (!writable) {
             EXPECT_EQ(file.Error(), EBADF);
         }
+        EXPECT_TRUE(file.SyncData());
         EXPECT_TRUE(file.Close());
         EXPECT_EQ(ReadText(path), c.after);
     }

@@ -63,6 +63,31 @@ TEST(FileOps, ExistsMakeAndRemove) {
     EXPECT_EQ(error, ENOENT);
 }
 
+// A file's first bytes come in one call; a missing file is ENOENT, and a pipe holds nothing up.
+// A folder is synced; a missing one is ENOENT.
+TEST(FileOps, HeadsOfFilesAndFolderSyncs) {
+    ScratchDir dir;
+    const std::string file = dir / "f", pipe = dir / "p", missing = dir / "missing";
+    WriteText(file, "0123456789");
+    char head[8] = {};
+    uint32_t done = 99;
+    int32_t error = -1;
+    ASSERT_TRUE(os::ReadHead(file.c_str(), head, 8, done, error));
+    EXPECT_EQ(std::string(head, done), "01234567");
+    WriteText(file, "ab");
+    ASSERT_TRUE(os::ReadHead(file.c_str(), head, 8, done, error));
+    EXPECT_EQ(std::string(head, done), "ab");
+    EXPECT_FALSE(os::ReadHead(missing.c_str(), head, 8, done, error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_EQ(done, 0u);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(os::ReadHead(pipe.c_str(), head, 8, done, error));
+
+    EXPECT_TRUE(os::SyncFolder(dir.Path().c_str(), error));
+    EXPECT_FALSE(os::SyncFolder(missing.c_str(), error));
+    EXPECT_EQ(error, ENOENT);
+}
+
 TEST(FileOps, CurrentDirFollowsChangesAndLongPaths) {
     ScratchDir dir;
     std::string start;

@@ -1,9 +1,11 @@
 // Creation, aliases and links, read back as the exact keys of the book.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "tests/support/syscallfault.h"
 #include "tests/window/topics/topictest.h"
 
 namespace {
@@ -114,6 +116,40 @@ TEST_F(TopicKeys, ATakenNameIsErrorWithoutABox) {
     }
     EXPECT_FALSE(SentinelTaken());
     EXPECT_EQ(Keys(*book), keys);
+}
+
+// A topic's node and keys land together: a making that fails at any of its writes leaves the
+// book's keys as they were, the root's list of children among them.
+TEST_F(TopicKeys, AMakingThatFailsAtAnyWriteLeavesNoneOfItsKeys) {
+    TPtr<CTopic> maker = Maker();
+    ASSERT_TRUE(maker->MakeNamedTopic(TPtr<CBook>(), "Home", "Root", "", ""));
+    TPtr<CTopic> root = Named("Root");
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(root->MakeTopic(TPtr<CBook>(), "First", "First", "", ""));
+    // Each making fails at its nth write, until one makes fewer writes than that.
+    for (uint32_t nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        const std::string name = "T" + std::to_string(nth);
+        const std::vector<std::string> keys = Keys(*book);
+        bool made = false;
+        uint32_t calls = 0;
+        {
+            tltest::SyscallFault<&os::Syscalls::pwrite> fault;
+            fault.Fail(nth, EIO);
+            made = bool(root->MakeTopic(TPtr<CBook>(), ("Title " + name).c_str(), name.c_str(),
+                                        "", ""));
+            calls = fault.Calls();
+        }
+        if (calls < nth) {
+            EXPECT_TRUE(made);
+            EXPECT_TRUE(Named(name.c_str()));
+            EXPECT_GT(nth, 4u);
+            return;
+        }
+        EXPECT_FALSE(made);
+        EXPECT_NE(root->Error(), 0u);
+        EXPECT_EQ(Keys(*book), keys);
+    }
 }
 
 TEST_F(TopicKeys, LongKeysAreCutOrRefusedByKind) {
