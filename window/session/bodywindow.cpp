@@ -19,24 +19,26 @@ void collect(CReceiver* under, std::vector<CBodyWindow*>& found) {
 
 }  // namespace
 
-CWindow* CBodyWindow::Find(CReceiver* under, const CBook* book, uint32_t location, bool holding) {
+CWindow* CBodyWindow::Find(CReceiver* under, const CBook* book, const CRef* node, bool holding) {
+    if (!book || !node) return nullptr;
     std::vector<CBodyWindow*> windows;
     collect(under, windows);
     for (CBodyWindow* body : windows) {
         const bool found =
-            holding ? body->HoldsNode(book, location) : body->ShowsNode(book, location);
+            holding ? body->HoldsNode(book, node->Loc()) : body->ShowsNode(book, node->Loc());
         if (found) return dynamic_cast<CWindow*>(body);
     }
     return nullptr;
 }
 
 std::vector<CBodyWindow*> CBodyWindow::AllShowing(CReceiver* under, const CBook* book,
-                                                  uint32_t location) {
+                                                  const CRef* node) {
+    std::vector<CBodyWindow*> showing;
+    if (!book || !node) return showing;
     std::vector<CBodyWindow*> windows;
     collect(under, windows);
-    std::vector<CBodyWindow*> showing;
     for (CBodyWindow* body : windows) {
-        if (body->ShowsNode(book, location)) showing.push_back(body);
+        if (body->ShowsNode(book, node->Loc())) showing.push_back(body);
     }
     return showing;
 }

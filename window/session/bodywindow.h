@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/book/book.h"
+#include "base/book/ref.h"
 #include "window/system/windows/window.h"
 
 class CBodyWindow {
@@ -23,9 +24,9 @@ public:
     virtual void Retitle(const char* title) = 0;
 
     // The open window that shows the node's body (holding: that holds the node's lock) among
-    // the windows under the receiver, at any depth; null when there is none.
-    static CWindow* Find(CReceiver* under, const CBook* book, uint32_t location, bool holding);
+    // the windows under the receiver, at any depth; null when there is none or no node.
+    static CWindow* Find(CReceiver* under, const CBook* book, const CRef* node, bool holding);
     // Every open window under the receiver that shows the node's body.
     static std::vector<CBodyWindow*> AllShowing(CReceiver* under, const CBook* book,
-                                                uint32_t location);
+                                                const CRef* node);
 };

@@ -134,7 +134,7 @@ bool CBookSessionTextWindow::takeLock(const std::string& source) {
     TPtr<CManifest> manifest = topic_->GetManifest();
     if (!manifest || manifest->CantEdit(keys.c_str())) return false;
     if (TPtr<CBook> book = topic_->GetBook()) {
-        if (CBodyWindow::Find(CApplication::App(), book.Ptr(), topic_->GetRef()->Loc(), true))
+        if (CBodyWindow::Find(CApplication::App(), book.Ptr(), topic_->GetRef().Ptr(), true))
             return false;
         locked_ = book->Lock(topic_->GetRef(), noWait);
         if (!locked_ && book->Isa(iRemoteBook)) bookError(book, "", "");

@@ -61,7 +61,7 @@ public:
         return closed;
     }
     bool ShowsNode(const CBook* book, uint32_t location) const override {
-        return book && book_.Ptr() == book && ref_->Loc() == location;
+        return book && book_.Ptr() == book && ref_ && ref_->Loc() == location;
     }
     bool HoldsNode(const CBook* book, uint32_t location) const override {
         return ShowsNode(book, location);
@@ -159,9 +159,8 @@ bool CBookSession::editBody(TPtr<CTopic> topic, TPtr<CManifest> manifest, TPtr<C
 
 // One window edits a topic's body: a second opening brings it forward.
 bool CBookSession::showOpenBody(TPtr<CTopic> topic) {
-    TPtr<CBook> book = topic->GetBook();
     CWindow* open =
-        book ? CBodyWindow::Find(application_, book.Ptr(), topic->GetRef()->Loc(), false) : nullptr;
+        CBodyWindow::Find(application_, topic->GetBook().Ptr(), topic->GetRef().Ptr(), false);
     if (!open) return false;
     open->Activate();
     if (application_) application_->SetKeyFocus(open);
@@ -228,7 +227,7 @@ bool CBookSession::editForm(TPtr<CTopic> topic, TPtr<CManifest> manifest, TPtr<C
     bool locked = false;
     // A node another window holds is someone else's: the book object would only count the
     // lock again.
-    if (!readOnly && CBodyWindow::Find(application_, book.Ptr(), topic->GetRef()->Loc(), true))
+    if (!readOnly && CBodyWindow::Find(application_, book.Ptr(), topic->GetRef().Ptr(), true))
         readOnly = true;
     if (!readOnly) {
         locked = book->Lock(topic->GetRef(), noWait);

@@ -191,7 +191,7 @@ bool CBookSession::editProperties(CTopic* topic, CWindow* window, bool tips, boo
 // The windows that show the topic's body show its new title too.
 void CBookSession::retitle(TPtr<CBook> book, CTopic* topic, const std::string& title) {
     for (CBodyWindow* window :
-         CBodyWindow::AllShowing(application_, book.Ptr(), topic->GetRef()->Loc())) {
+         CBodyWindow::AllShowing(application_, book.Ptr(), topic->GetRef().Ptr())) {
         window->Retitle(title.c_str());
     }
 }
