@@ -383,6 +383,6 @@ protected:
     int32_t lastEndChar = 0;
     std::string hiliteWord;
     // What the last command has to tell beside the status letters (a search that found
-    // nothing); empty after any other command.
+    // nothing); empty after any other command and a save.
     std::string statusNote;
 };

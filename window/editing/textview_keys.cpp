@@ -163,6 +163,7 @@ bool CTextView::onAgain(CEvent*) {
 void CTextView::toggleWrap() {
     if (!wrapText) return;
     wrapText->Wrap(!wrapText->GetWrap());
+    statusNote.clear();
     showStatus(true);
     repaint(TPtr<CRect>(), false);
 }
@@ -185,5 +186,6 @@ bool CTextView::onSaveMacros(CEvent*) { return macroCommand(ED_SAVEMACROS); }
 // mark, until the next edit.
 void CTextView::saveFile() {
     if (!SaveLines(hostWindow(), GetList())) return;
+    statusNote.clear();
     showStatus(false);
 }

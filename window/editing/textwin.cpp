@@ -168,6 +168,12 @@ void CTextWindow::setCaption(bool recording, bool dirty) {
     if (caption != GetText()) SetText(caption.c_str());
 }
 
+void CTextWindow::dropNote() {
+    if (statusNote.empty()) return;
+    statusNote.clear();
+    setCaption(true, true);
+}
+
 // Metrics and scroll bars.
 
 void CTextWindow::measure() {

@@ -241,6 +241,12 @@ TEST_F(TextCommands, ASearchWithoutAHitSaysSoOnTheCaption) {
              EXPECT_TRUE(command(WDE_REPLACE));
          },
          "* text - \"beta\" not found"},
+        {"Save copy as",
+         [&] {
+             gui::QueueFileAnswer(dir / "copy.txt");
+             EXPECT_TRUE(command(WDE_FILESAVEAS));
+         },
+         "text"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);

@@ -208,6 +208,19 @@ TEST_F(SessionText, AFindLeavesNothingToSave) {
     EXPECT_FALSE(text->IsOpen());
 }
 
+// A find without a hit says so after the title; the closing question names the text only.
+TEST_F(SessionText, TheClosingQuestionNamesTheTextWithoutAFindsNote) {
+    Open("Notes");
+    text->Edit(" new");
+    text->Editor()->SetBlock(2, 0, 2, 3);
+    CEvent::Send(text.Ptr(), nullptr, WDE_FIND, nullptr, 0);
+    EXPECT_EQ(text->GetText(), "* Notes - \"two\" not found");
+    gui::QueueMessageBoxAnswer(gui::IDNO);
+    const auto boxes = BoxesOf([&] { EXPECT_TRUE(text->Close()); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Content of \"* Notes\" has changed.\nDo you want to save?");
+}
+
 // The session's Alt accelerators (Alt+Q quits, Alt+W closes, Alt+U saves) are keys pressed
 // while Alt is held: the Alt's release opens no menu bar, and the key typed next reaches its
 // window: the text, or the tree once Alt+W closed the text. Alt+Q's quit is refused here (the
