@@ -145,10 +145,11 @@ bool CTolvane::onDecompile(CEvent*) {
     const std::string module = CFileOps::CutExtension(given.c_str());
     const std::string bare = CFileOps::CutFilePath(module.c_str());
     std::string folder = CFileOps::GetFilePath(module.c_str());
-    // The source path is a list of folders: a bare name's compiled module is looked for along
-    // it, and a new listing would go into its first folder.
+    // A bare name's compiled module is looked for where modules are loaded from (and compiled
+    // to), and without one a new listing would go into the source path's first folder.
     if (folder.empty()) {
-        const std::string found = CZintrel::ModuleFile(kivsPath_, bare, "kob");
+        const std::string path = runtime_ ? runtime_->searchPath(nullptr) : kivsPath_;
+        const std::string found = CZintrel::ModuleFile(path, bare, "kob");
         folder = found.empty() ? kivsPath_.substr(0, kivsPath_.find(';'))
                                : CFileOps::GetFilePath(found.c_str());
     }

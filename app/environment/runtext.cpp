@@ -94,19 +94,20 @@ bool CTolvane::onRun(CEvent* event) {
     // The module: the text as it stands (a source's name, of the type "KIVS", among others), or
     // what follows "KIV:", a prefix that is never part of a module's name, a source's included.
     const std::string module = afterPrefix(text, capitals, "KIV:");
-    runModule(CFileOps::CutExtension(module.c_str()), proc, parameter);
+    runModule(CFileOps::CutExtension(module.c_str()), proc, parameter, !fromTopic);
     return true;
 }
 
 void CTolvane::runModule(const std::string& module, const std::string& proc,
-                         const std::string& parameter) {
+                         const std::string& parameter, bool asked) {
     if (!runtime_) return;
     const bool debug = GetDebug();
     // The runtime has reported the compile error.
     if (debug && !runtime_->CompileZintra(module.c_str(), true, false)) return;
     const bool result =
         runtime_->Run(module.c_str(), proc.c_str(), parameter.c_str(), debug, false, nullptr);
-    if (!debug) return;
+    // A topic's script runs quietly; a run the user asked for says that it is done.
+    if (!debug && !asked) return;
     const std::string text = "Run complete (returned " + std::to_string(int32_t(result)) + ")";
     SessionBox("Run Module", text.c_str(), kRunBox);
 }

@@ -174,7 +174,10 @@ private:
     // A session window on the book at the start topic; null, after the session said why, when
     // it cannot open.
     CWindow* openSession(TPtr<CBook> book, const std::string& title, const std::string& topic);
-    void runModule(const std::string& module, const std::string& proc, const std::string& parameter);
+    // Runs the module's procedure; the result is told in debug mode, and whenever the user
+    // asked for the run (not a topic's script).
+    void runModule(const std::string& module, const std::string& proc, const std::string& parameter,
+                   bool asked);
     // Every child window's menu shows the command's state.
     void checkWindows(uint32_t command, bool checked);
     bool loadPreferences();

@@ -37,11 +37,6 @@ void tell(bool interactive, const char* caption, const char* text) {
     if (interactive) gui::MessageBox(0, text, caption, gui::MB_OK);
 }
 
-std::string kivsPath() {
-    CSystem* system = CSystem::GetInstance();
-    return system ? system->KivsPath() : "";
-}
-
 std::string xulPath() {
     CSystem* system = CSystem::GetInstance();
     return system ? system->XULPath() : "";
@@ -100,7 +95,10 @@ bool CZintrel::CompileZintra(const char* name, bool interactive, bool debug) {
     aWaitCursor cursor(interactive);
     const std::string given = folderOf(name);
     const std::string bare = CFileOps::CutFilePath(name);
-    const std::string found = findSource(bare + ".kiv", given.empty() ? kivsPath() : given);
+    // A bare name is looked for where the loader looks for modules (the book's "kivs" folder
+    // among them), so that what runs can be compiled by its name.
+    const std::string found =
+        findSource(bare + ".kiv", given.empty() ? searchPath(nullptr) : given);
     TPtr<CStrList> lines = new CStrList;
     if (found.empty()) {
         tell(interactive, "Compile Zintra Module", "Module not found.");

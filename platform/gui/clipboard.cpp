@@ -88,10 +88,12 @@ const char* GetClipboardData(uint32_t format, uint32_t* size) {
     return at->second.bytes.get();
 }
 
+// Another program's text is asked about, never fetched: it may be large, and the answer is
+// wanted often (a menu's Paste).
 bool IsClipboardFormatAvailable(uint32_t format) {
-    Clipboard& c = clipboard();
-    if (format == CF_TEXT) takeOtherText(c);
-    return c.formats.count(format) > 0;
+    bool offered = false;
+    if (format == CF_TEXT && CurrentDriver().ClipboardOffersText(offered)) return offered;
+    return clipboard().formats.count(format) > 0;
 }
 
 uint32_t RegisterClipboardFormat(const char* name) { return RegisterWindowMessage(name); }

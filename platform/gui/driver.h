@@ -53,6 +53,9 @@ public:
     // The text another program holds on the clipboard, in text; false when the program's own
     // clipboard is the one that counts (no display, or the program itself holds it).
     virtual bool ClipboardGet(std::string&) { return false; }
+    // Whether another program holds text on the clipboard, in offered, asked without the text
+    // travelling (it may be large); false as for ClipboardGet.
+    virtual bool ClipboardOffersText(bool&) { return false; }
 
     // A drag of the program's own (dragdrop.h) is at the screen point: over one of the
     // program's own windows (its targets take it), over a window of another program that takes

@@ -213,6 +213,14 @@ int32_t EndDoc(HDC dc) {
     return 1;
 }
 
+bool GetPrintDestination(HDC dc, std::string& file, std::string& queue) {
+    const PrintJob* job = jobOf(dc);
+    if (!job) return false;
+    file = job->file;
+    queue = job->answer.queue;
+    return true;
+}
+
 int32_t AbortDoc(HDC dc) {
     PrintJob* job = jobOf(dc);
     if (!job || !job->open) return SP_ERROR;

@@ -75,6 +75,9 @@ int32_t StartPage(HDC dc);
 int32_t EndPage(HDC dc);
 // Also answers SP_ERROR when the queue refused the document or lp could not be started.
 int32_t EndDoc(HDC dc);
+// Where the printer context's document goes: the PDF file (named once StartDoc ran) and the CUPS
+// queue it is handed to (empty: none). False for a context that is no printer's.
+bool GetPrintDestination(HDC dc, std::string& file, std::string& queue);
 int32_t AbortDoc(HDC dc);
 
 // The cancel dialog of a print job: a shown modeless dialog (dialog.h) owned by the window given,

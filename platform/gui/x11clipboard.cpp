@@ -109,6 +109,26 @@ bool ReadProperty(::Display* display, ::Window window, Atom property, Atom& type
     return true;
 }
 
+// A property of atoms (a TARGETS answer); false when it is none or could not be read.
+bool ReadAtoms(::Display* display, ::Window window, Atom property, std::vector<Atom>& atoms) {
+    atoms.clear();
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, kReadUnits, True, AnyPropertyType, &type,
+                           &format, &count, &after, &data) != Success) {
+        return false;
+    }
+    // Xlib hands 32-bit items over as longs.
+    if (type == XA_ATOM && format == 32) {
+        const auto* items = reinterpret_cast<const unsigned long*>(data);
+        atoms.assign(items, items + count);
+    }
+    if (data) XFree(data);
+    return type == XA_ATOM;
+}
+
 }  // namespace
 
 XClipboard::XClipboard(::Display* display, ::Window owner) : display_(display), owner_(owner) {
@@ -174,6 +194,20 @@ std::string XClipboard::Fetch(milliseconds timeout) {
     return reply == Reply::Text ? out : std::string();
 }
 
+bool XClipboard::OffersText(milliseconds timeout) {
+    const ::Window current = XGetSelectionOwner(display_, atoms_.clipboard);
+    if (current == owner_) return true;
+    if (current == None) return false;
+    const Reply reply = Converted(atoms_.clipboard, atoms_.targets, CurrentTime, timeout);
+    if (reply != Reply::Text) return reply == Reply::Refused;
+    std::vector<Atom> targets;
+    const bool read = ReadAtoms(display_, owner_, atoms_.property, targets);
+    Discard(PropertyNotify, atoms_.property);
+    if (!read) return true;
+    return std::any_of(targets.begin(), targets.end(),
+                       [&](Atom target) { return target == atoms_.utf8 || target == XA_STRING; });
+}
+
 bool XClipboard::OwnDrag(std::string text, ::Time time) {
     dragText_ = std::move(text);
     dragSince_ = time;
@@ -192,15 +226,8 @@ bool XClipboard::Request(Atom selection, Atom target, ::Time time, std::string& 
 // STRING is made UTF-8, any other type is kept as it came.
 XClipboard::Reply XClipboard::Ask(Atom selection, Atom target, ::Time time, milliseconds timeout,
                                   std::string& out) {
-    Discard(SelectionNotify, selection);
-    XDeleteProperty(display_, owner_, atoms_.property);
-    XConvertSelection(display_, selection, target, atoms_.property, owner_, time);
-    XEvent event;
-    if (!WaitFor(SelectionNotify, selection, event, timeout)) return Reply::Silent;
-    if (event.xselection.property == None) return Reply::Refused;
-    // The owner wrote the answer before it told us: that change is old news to a wait for the
-    // pieces of a long text.
-    Discard(PropertyNotify, atoms_.property);
+    const Reply answer = Converted(selection, target, time, timeout);
+    if (answer != Reply::Text) return answer;
     Atom type = None;
     if (!ReadProperty(display_, owner_, atoms_.property, type, out)) return Reply::Refused;
     if (type == atoms_.incr) {
@@ -213,6 +240,20 @@ XClipboard::Reply XClipboard::Ask(Atom selection, Atom target, ::Time time, mill
     } else if (selection == atoms_.clipboard && type != atoms_.utf8) {
         return Reply::Refused;
     }
+    return Reply::Text;
+}
+
+XClipboard::Reply XClipboard::Converted(Atom selection, Atom target, ::Time time,
+                                        milliseconds timeout) {
+    Discard(SelectionNotify, selection);
+    XDeleteProperty(display_, owner_, atoms_.property);
+    XConvertSelection(display_, selection, target, atoms_.property, owner_, time);
+    XEvent event;
+    if (!WaitFor(SelectionNotify, selection, event, timeout)) return Reply::Silent;
+    if (event.xselection.property == None) return Reply::Refused;
+    // The owner wrote the answer before it told us: that change is old news to a wait for the
+    // pieces of a long text.
+    Discard(PropertyNotify, atoms_.property);
     return Reply::Text;
 }
 

@@ -36,6 +36,11 @@ public:
     // STRING; empty when there is no owner, it refuses both, or it stays silent for `timeout`
     // (each piece of a long text gets the same time).
     std::string Fetch(std::chrono::milliseconds timeout = std::chrono::seconds(1));
+    // Whether the CLIPBOARD owner (ours answered from memory) offers text that Fetch takes
+    // (UTF8_STRING or STRING), asked through its TARGETS so that no text travels. An owner that
+    // refuses TARGETS may hold text all the same: true; no owner, or one silent for `timeout`:
+    // false.
+    bool OffersText(std::chrono::milliseconds timeout = std::chrono::seconds(1));
     // Takes XdndSelection at the time with the text of a drag of ours; false when the server
     // did not give it to us.
     bool OwnDrag(std::string text, ::Time time);
@@ -76,6 +81,8 @@ private:
     void DropStaleTransfers();
     Reply Ask(Atom selection, Atom target, ::Time time, std::chrono::milliseconds timeout,
               std::string& out);
+    // Asks the owner to put the selection as the target into our property; Text when it did.
+    Reply Converted(Atom selection, Atom target, ::Time time, std::chrono::milliseconds timeout);
     Reply ReadPieces(std::chrono::milliseconds timeout, Atom& type, std::string& out);
     bool WaitFor(int type, Atom atom, XEvent& event, std::chrono::milliseconds timeout);
     // The text a request for the selection gets.

@@ -293,10 +293,20 @@ bool X11Driver::InputPending() { return XPending(display_) > 0; }
 void X11Driver::ClipboardSet(const std::string& text) { clipboard_->Own(text); }
 
 bool X11Driver::ClipboardGet(std::string& text) {
-    const Atom clipboard = XInternAtom(display_, "CLIPBOARD", False);
-    if (XGetSelectionOwner(display_, clipboard) == selectionOwner_) return false;
+    if (holdsClipboard()) return false;
     text = clipboard_->Fetch();
     return true;
+}
+
+bool X11Driver::ClipboardOffersText(bool& offered) {
+    if (holdsClipboard()) return false;
+    offered = clipboard_->OffersText();
+    return true;
+}
+
+bool X11Driver::holdsClipboard() {
+    const Atom clipboard = XInternAtom(display_, "CLIPBOARD", False);
+    return XGetSelectionOwner(display_, clipboard) == selectionOwner_;
 }
 
 Driver::DragPlace X11Driver::DragPlaceAt(POINT point) { return dnd_->PlaceAt(point); }

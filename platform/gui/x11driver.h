@@ -52,6 +52,7 @@ public:
     bool InputPending() override;
     void ClipboardSet(const std::string& text) override;
     bool ClipboardGet(std::string& text) override;
+    bool ClipboardOffersText(bool& offered) override;
     DragPlace DragPlaceAt(POINT point) override;
     uint32_t ForeignDragOver(const std::string& text, POINT point) override;
     void ForeignDragLeave() override;
@@ -79,6 +80,8 @@ private:
     void button(const XButtonEvent& event, bool down);
     void configured(const XConfigureEvent& event);
     void focused(const XFocusChangeEvent& event);
+    // Whether the program itself holds CLIPBOARD: its own clipboard then counts.
+    bool holdsClipboard();
     void message(const XClientMessageEvent& event);
     // Copies the part (surface coordinates) of the window's surface to its X window, which
     // holds the surface less the borders and caption a window manager draws.

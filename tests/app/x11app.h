@@ -249,9 +249,10 @@ protected:
     void SetUp() override {
         if (server.Display().empty()) GTEST_SKIP() << "Xvfb is not there";
         std::filesystem::copy(TL_SAMPLE, tree.work, std::filesystem::copy_options::recursive);
-        program.emplace(
-            tree, std::vector<std::string>{"sample", "Start"},
-            std::vector<std::string>{"TOLVANE_HEADLESS", "DISPLAY=" + server.Display()});
+        // What the program prints goes into the tree's work folder.
+        program.emplace(tree, std::vector<std::string>{"sample", "Start"},
+                        std::vector<std::string>{"TOLVANE_HEADLESS", "DISPLAY=" + server.Display(),
+                                                 "TOLVANE_PRINT_FOLDER=" + tree.work});
         display.reset(XOpenDisplay(server.Display().c_str()));
         ASSERT_TRUE(display);
     }

@@ -5,6 +5,7 @@
 // and closes the windows; the program ends with status 0, and the book holds what was done.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -53,6 +54,8 @@ std::vector<std::pair<int, int>> wordsInBand(const gui::test::Pixels& pixels, in
     }
     return words;
 }
+
+std::vector<std::string> bodyOf(TPtr<CBook> book, TPtr<CRef> ref);
 
 // The user's session: the program on the sample, a second book beside it, and what the user
 // sees.
@@ -160,7 +163,8 @@ protected:
 
     // ---- one window per topic, their places, Alt+U, Save copy as, Find and Search ----
     // Steps over the start topic's rows of the tree (the notes topic's body still empty); they
-    // leave the notes topic's body "keptmore" in the book (checkOneWindowPerTopic).
+    // leave the notes topic's body "keptmore" in the book and its title "notes two"
+    // (checkOneWindowPerTopic).
     void workOneWindowPerTopic(const aShown& tree, const aTextLine& startRow,
                                const aTextLine& notesRow);
     static void checkOneWindowPerTopic(TPtr<CBook> book);
@@ -198,6 +202,155 @@ protected:
         for (const aShown& other : shownWindows(d)) count += other.name == title;
         return count;
     }
+
+    // ---- the text and tree windows' menus, commands and keys (a block of its own) ----
+
+    // A window of the title that was not shown before, once it is painted (a window not painted
+    // yet is black) with its text: a line of it besides its buttons'.
+    bool newlyShown(const std::string& title) {
+        return WaitFor([&] {
+            for (const aShown& other : shownWindows(d)) {
+                if (other.name != title || knows(before, other.id)) continue;
+                window = other;
+                shown = grab(d, other.id, other.width, other.height);
+                size_t black = 0;
+                for (const uint32_t pixel : shown.argb) black += (pixel & 0xFFFFFF) == 0;
+                size_t texts = 0;
+                for (const aTextLine& line : insideFrame(shown)) texts += line.bottom - line.top < 30;
+                return black * 2 < shown.argb.size() && texts >= 2;
+            }
+            return false;
+        });
+    }
+    // The dialog or box of the title that came up since `before` is kept as a picture and
+    // answered with the key, the pointer over it; `before` then holds the windows shown as the
+    // key was pressed, so that a window the answer brings up (of the same title too) is new.
+    void answerWindow(const std::string& title, KeySym key, const char* picture) {
+        ASSERT_TRUE(newlyShown(title)) << names(d);
+        const aShown asked = window;
+        keepScreen(picture);
+        ASSERT_TRUE(pointInto(asked)) << names(d);
+        before = shownWindows(d);
+        pressKey(d, key);
+        ASSERT_TRUE(gone(asked.id)) << names(d);
+    }
+    // Opens the pulldown of the bar's menu, which shows so many items enabled (dark); the
+    // pulldown stays open, its lines in lines.
+    void openPulldown(const std::string& title, size_t menu, size_t enabled) {
+        ASSERT_TRUE(painted(title, 0)) << names(d);
+        bar = window;
+        const auto words = wordsInBand(shown, 0, kMenuBarHigh);
+        ASSERT_GT(words.size(), menu);
+        barTitleX = bar.x + (words[menu].first + words[menu].second) / 2;
+        ASSERT_TRUE(pointInto(bar)) << names(d);
+        const std::vector<aShown> before = shownWindows(d);
+        click(d, barTitleX, bar.y + kMenuBarHigh / 2, 1);
+        ASSERT_TRUE(popupShown(before, enabled)) << names(d);
+    }
+    // A second press on its title closes the open pulldown.
+    void closePulldown() {
+        const aShown pulldown = window;
+        click(d, barTitleX, bar.y + kMenuBarHigh / 2, 1);
+        ASSERT_TRUE(gone(pulldown.id)) << names(d);
+    }
+    // Chooses the item of the open pulldown; the windows shown before it are kept in before.
+    void chooseItem(size_t item) {
+        before = shownWindows(d);
+        const aShown pulldown = window;
+        clickLine(pulldown, lines[item], 1);
+        ASSERT_TRUE(gone(pulldown.id)) << names(d);
+    }
+
+    // In the start topic's text: Ctrl+End goes to the last line; with a word
+    // marked the Link menu's items are enabled, and the Edit menu's Paste once another program
+    // holds text on the clipboard; Paste marks the text changed at once; Ctrl+Z answers as
+    // Undo does; Font shows the font dialog, Print prints into a file named after the topic and
+    // says where; a wrapped text has no horizontal bar. In the tree window Font shows the font
+    // dialog, Compile compiles the sample's module by its name and Run says it is done.
+    void usesTheMenusCommandsAndKeys(const aShown& text) {
+        ASSERT_TRUE(painted("W Start here", 3)) << names(d);
+        // The bottom left corner is the text's background, not a horizontal bar's arrow.
+        EXPECT_EQ(shown.At(1, window.height - 2), shown.At(1, kMenuBarHigh + 2));
+        const std::vector<aTextLine> textLines = lines;
+        // A click makes the window the one the keys go to.
+        clickLine(text, textLines[1], 1);
+        pressKey(d, XK_End, true);
+        typeText(d, "endx ");
+        ASSERT_TRUE(titled("W* Start here")) << names(d);
+        clickLine(text, {textLines[0].top, textLines[0].bottom, textLines[0].left,
+                         textLines[0].left + 6},
+                  2);
+
+        ASSERT_NO_FATAL_FAILURE(openPulldown("W* Start here", 3, 2));
+        keepScreen("sample-09-link-menu");
+        ASSERT_NO_FATAL_FAILURE(closePulldown());
+        ASSERT_NO_FATAL_FAILURE(openPulldown("W* Start here", 1, 4));
+        ASSERT_NO_FATAL_FAILURE(closePulldown());
+        const std::string clipped = tree.work + "/clipped.txt";
+        tltest::WriteText(clipped, "pasted ");
+        ASSERT_EQ(std::system(("DISPLAY=" + server.Display() +
+                               " xclip -i -selection clipboard '" + clipped + "' > /dev/null 2>&1")
+                                  .c_str()),
+                  0);
+        const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+        ASSERT_TRUE(WaitFor([&] { return XGetSelectionOwner(d, clipboard) != None; }));
+        ASSERT_NO_FATAL_FAILURE(openPulldown("W* Start here", 1, 5));
+        keepScreen("sample-10-edit-menu");
+        ASSERT_NO_FATAL_FAILURE(chooseItem(3));
+
+        ASSERT_TRUE(pointInto(text)) << names(d);
+        before = shownWindows(d);
+        pressKey(d, XK_z, true);
+        ASSERT_NO_FATAL_FAILURE(answerWindow("Text Edit", XK_Return, "sample-11-undo"));
+
+        ASSERT_NO_FATAL_FAILURE(openPulldown("W* Start here", 0, 5));
+        ASSERT_NO_FATAL_FAILURE(chooseItem(2));
+        ASSERT_NO_FATAL_FAILURE(answerWindow("Font", XK_Escape, "sample-12-font"));
+        ASSERT_NO_FATAL_FAILURE(openPulldown("W* Start here", 0, 5));
+        ASSERT_NO_FATAL_FAILURE(chooseItem(3));
+        ASSERT_NO_FATAL_FAILURE(answerWindow("Print", XK_Return, "sample-13-print-dialog"));
+        ASSERT_NO_FATAL_FAILURE(answerWindow("Print", XK_Return, "sample-14-printed"));
+        EXPECT_TRUE(std::filesystem::exists(tree.work + "/Start here.pdf"));
+        ASSERT_NO_FATAL_FAILURE(openPulldown("W* Start here", 0, 5));
+        ASSERT_NO_FATAL_FAILURE(chooseItem(0));
+        ASSERT_TRUE(titled("W Start here")) << names(d);
+
+        ASSERT_NO_FATAL_FAILURE(openPulldown("sample", 0, 6));
+        ASSERT_NO_FATAL_FAILURE(chooseItem(2));
+        ASSERT_NO_FATAL_FAILURE(answerWindow("Font", XK_Escape, "sample-15-tree-font"));
+        ASSERT_NO_FATAL_FAILURE(openPulldown("sample", 1, 5));
+        ASSERT_NO_FATAL_FAILURE(chooseItem(0));
+        ASSERT_NO_FATAL_FAILURE(typeInto("Compile Module", 2, "page"));
+        before = shownWindows(d);
+        pressKey(d, XK_Return);
+        ASSERT_NO_FATAL_FAILURE(answerWindow("Compile Module", XK_Return, "sample-16-compiled"));
+        EXPECT_TRUE(std::filesystem::exists(tree.work + "/kivs/page.kob"));
+        ASSERT_NO_FATAL_FAILURE(openPulldown("sample", 1, 5));
+        ASSERT_NO_FATAL_FAILURE(chooseItem(2));
+        ASSERT_NO_FATAL_FAILURE(typeInto("Run Module", 4, "start"));
+        before = shownWindows(d);
+        pressKey(d, XK_Return);
+        ASSERT_NO_FATAL_FAILURE(answerWindow("Run Module", XK_Return, "sample-17-run"));
+    }
+    // The start topic's text keeps what was pasted and what was typed on its last line.
+    void holdsWhatWasPastedAndTyped() {
+        CFactory::CreateInstance();
+        TPtr<CBook> book = new CLocalBook((tree.work + "/sample.tov").c_str());
+        ASSERT_TRUE(book->Open()) << book->Error();
+        TPtr<CFindList> named = new CFindList;
+        ASSERT_TRUE(book->FindBookKey('N', "Start", TPtr<CList>(named), false));
+        std::vector<std::string> start = bodyOf(book, named->FindItem(1)->GetRef());
+        ASSERT_FALSE(start.empty());
+        // A wrapped last line is entered at the start of its last part.
+        EXPECT_NE(start.back().find("endx "), std::string::npos) << start.back();
+        EXPECT_NE(start.front().find("pasted "), std::string::npos) << start.front();
+        EXPECT_TRUE(book->Close());
+        CFactory::DeleteInstance();
+    }
+
+    aShown bar;
+    int barTitleX = 0;
+    std::vector<aShown> before;
 
     ::Display* d = nullptr;
     aShown window;
@@ -302,6 +455,8 @@ TEST_F(Working, AUserWorksInTheSampleBookAndClosesIt) {
     text = window;
     EXPECT_EQ(lines.size(), firstLines + 1);
     keepScreen("sample-06-text-again");
+    usesTheMenusCommandsAndKeys(text);
+    if (HasFatalFailure()) return;
     chooseFromBar("W Start here", 0, 4, 5);
     ASSERT_TRUE(gone(text.id)) << names(d);
 
@@ -343,7 +498,7 @@ TEST_F(Working, AUserWorksInTheSampleBookAndClosesIt) {
     CFactory::CreateInstance();
     TPtr<CBook> book = new CLocalBook((tree.work + "/sample.tov").c_str());
     ASSERT_TRUE(book->Open()) << book->Error();
-    const TPtr<CRef> notes = childTitled(book, "Start", "notes");
+    const TPtr<CRef> notes = childTitled(book, "Start", "notes two");
     ASSERT_TRUE(notes);
     EXPECT_EQ(tlCast<CManifest>(book->GetManifest(notes))->GetManifestField("EditKeys"), "|editor");
     TPtr<CFindList> named = new CFindList;
@@ -359,11 +514,13 @@ TEST_F(Working, AUserWorksInTheSampleBookAndClosesIt) {
     checkOneWindowPerTopic(book);
     EXPECT_TRUE(book->Close());
     CFactory::DeleteInstance();
+    holdsWhatWasPastedAndTyped();
 }
 
 // A topic opens in one window, topics' windows open apart, Alt+U saves and leaves the keys to
 // the text, a copy written elsewhere leaves the text to be saved, a search without a hit says
-// so, and a full-text search shows its results with no error box before them.
+// so, a full-text search shows its results with no error box before them, and a renamed
+// topic's open text window takes the new title.
 void Working::workOneWindowPerTopic(const aShown& tree, const aTextLine& startRow,
                                     const aTextLine& notesRow) {
     clickLine(tree, notesRow, 2);
@@ -373,13 +530,13 @@ void Working::workOneWindowPerTopic(const aShown& tree, const aTextLine& startRo
     ASSERT_TRUE(painted("W Start here", 5)) << program->Errors() << names(d);
     const aShown start = window;
     EXPECT_TRUE(notes.x != start.x || notes.y != start.y) << "one text window over the other";
-    keepScreen("sample-09-two-topics");
+    keepScreen("sample-18-two-topics");
 
     // Opened again, the notes topic's window comes forward; there is no second one.
     clickLine(tree, notesRow, 2);
     EXPECT_TRUE(onTop("W notes")) << names(d);
     EXPECT_EQ(shownNamed("W notes"), 1) << names(d);
-    keepScreen("sample-10-opened-again");
+    keepScreen("sample-19-opened-again");
 
     // Alt+U saves; what is typed next goes into the text, not to the menu bar.
     ASSERT_TRUE(pointInto(notes)) << names(d);
@@ -390,19 +547,19 @@ void Working::workOneWindowPerTopic(const aShown& tree, const aTextLine& startRo
     ASSERT_TRUE(titled("W notes")) << names(d);
     typeText(d, "more");
     ASSERT_TRUE(titled("W* notes")) << names(d);
-    keepScreen("sample-11-typed-after-alt-u");
+    keepScreen("sample-20-typed-after-alt-u");
 
     // A copy written elsewhere takes the "*" off, and closing still asks; Yes saves the text.
     chooseFromBar("W* notes", 0, 1, 5);
     ASSERT_TRUE(dialogPainted("Write to file")) << names(d);
     ASSERT_TRUE(pointInto(window)) << names(d);
     typeText(d, "copy.txt");
-    keepScreen("sample-12-save-copy-as");
+    keepScreen("sample-21-save-copy-as");
     pressKey(d, XK_Return);
     ASSERT_TRUE(titled("W notes")) << names(d);
     chooseFromBar("W notes", 0, 4, 5);
     ASSERT_TRUE(painted("Closing Text Window", 2, 0, 0)) << names(d);
-    keepScreen("sample-13-copy-still-asks");
+    keepScreen("sample-22-copy-still-asks");
     pressKey(d, XK_Return);
     ASSERT_TRUE(gone(notes.id)) << names(d);
 
@@ -416,7 +573,7 @@ void Working::workOneWindowPerTopic(const aShown& tree, const aTextLine& startRo
     ASSERT_TRUE(gone(find.id)) << names(d);
     ASSERT_TRUE(painted("W Start here - \"zzzz\" not found", 5)) << names(d);
     ASSERT_TRUE(painted("sample", 3, kTreeLeft, kTreeRight)) << names(d);
-    keepScreen("sample-14-not-found");
+    keepScreen("sample-23-not-found");
     chooseFromBar("W Start here - \"zzzz\" not found", 0, 4, 5);
     ASSERT_TRUE(gone(start.id)) << names(d);
 
@@ -429,14 +586,35 @@ void Working::workOneWindowPerTopic(const aShown& tree, const aTextLine& startRo
     ASSERT_TRUE(painted("Search Results", 2, kTreeLeft, kTreeRight))
         << program->Errors() << names(d);
     EXPECT_EQ(shownNamed("Reading manifest"), 0) << names(d);
-    keepScreen("sample-15-search-results");
+    keepScreen("sample-24-search-results");
     const aShown results = window;
     closeWindow(d, results.id);
     ASSERT_TRUE(gone(results.id)) << names(d);
+
+    // Renamed in its properties, the notes topic's open text window takes the new title.
+    clickLine(tree, notesRow, 2);
+    ASSERT_TRUE(painted("W notes", 1)) << names(d);
+    const aShown renamed = window;
+    before = shownWindows(d);
+    clickLine(tree, notesRow, 1, 3);
+    ASSERT_TRUE(popupShown(before, 8)) << names(d);
+    clickLine(window, lines[7], 1);
+    ASSERT_TRUE(dialogPainted("notes Properties")) << names(d);
+    ASSERT_TRUE(pointInto(window)) << names(d);
+    keepScreen("sample-25-properties");
+    // The title, the first field that may be changed, has the keys.
+    pressKey(d, XK_End);
+    typeText(d, " two");
+    pressKey(d, XK_Return);
+    ASSERT_TRUE(painted("W notes two", 1)) << names(d);
+    EXPECT_EQ(window.id, renamed.id);
+    keepScreen("sample-26-renamed");
+    chooseFromBar("W notes two", 0, 4, 5);
+    ASSERT_TRUE(gone(renamed.id)) << names(d);
 }
 
 void Working::checkOneWindowPerTopic(TPtr<CBook> book) {
-    const TPtr<CRef> notes = childTitled(book, "Start", "notes");
+    const TPtr<CRef> notes = childTitled(book, "Start", "notes two");
     ASSERT_TRUE(notes);
     EXPECT_EQ(bodyOf(book, notes), std::vector<std::string>{"keptmore"});
 }

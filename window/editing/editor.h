@@ -30,6 +30,7 @@
 #include "window/system/typecodes.h"
 
 class CFile;
+class CPrinter;
 class CWindow;
 
 // One undo record: its kind and four values. Only cursor positions are recorded (kind 254).
@@ -107,6 +108,9 @@ public:
 
     void Print() { printList(); }
     void PrintBlock() { printBlock(); }
+    // The text's name: what it prints is named after it (else after what is printed, "Printing
+    // the list"), and the user is told where it went.
+    void SetTitle(const std::string& title) { title_ = title; }
     void SetFindArg(const char* text) { setFindArg(text); }
 
     bool IsRecording() const { return recording_; }
@@ -263,6 +267,10 @@ private:
     void message(const char* title, const std::string& text, uint32_t attributes);
     void printBlock();
     void printList();
+    // The printer of a document, named after the text; null after the print dialog's Cancel.
+    TPtr<CPrinter> newPrinter(const char* progress);
+    // Says where the printed document went, or that it went nowhere.
+    void tellPrinted(const char* title, const CPrinter& printer);
 
     // Find and replace.
     void setFindArg(const char* text);
@@ -326,6 +334,7 @@ private:
     int32_t margin_ = 1;
     uint8_t findFlags_ = 0;
     std::string fileName_;
+    std::string title_;
     char findText_[kArgSize] = {};
     char replaceText_[kArgSize] = {};
     std::string macroFile_;

@@ -1,4 +1,4 @@
-// The editor's block files, printing and the questions it asks the user.
+// The editor's block files, printing (and where it went) and the questions it asks the user.
 #include <cstdio>
 
 #include "base/core/file.h"
@@ -18,7 +18,7 @@ constexpr const char* editorTextFilter = "|Text file {*.txt}|*.txt";
 constexpr const char* editorAllFilter = "|All files {*.*}|*.*";
 constexpr uint32_t editorExistsBox = 0x20000001;
 constexpr uint32_t editorVerifyBox = 0x01000001;
-constexpr uint32_t editorFailBox = 0x00400001;
+constexpr uint32_t editorOkBox = 0x00400001;
 
 std::string editorFormat(const char* format, const std::string& name) {
     const int n = std::snprintf(nullptr, 0, format, name.c_str());
@@ -90,7 +90,7 @@ void CEditor::writeBlock() {
     const bool written = opened && storeBlock(file);
     const bool closed = opened && file.Close();
     if (!written || !closed) {
-        message("Writing Block", editorFormat("Can't write %s", fileName_), editorFailBox);
+        message("Writing Block", editorFormat("Can't write %s", fileName_), editorOkBox);
     }
 }
 
@@ -127,32 +127,52 @@ bool CEditor::verifyOverwrite(const char* name) {
 
 // Printing.
 
+TPtr<CPrinter> CEditor::newPrinter(const char* progress) {
+    TPtr<CPrinter> printer = new CPrinter(owner_ ? owner_->GetWindowPtr() : 0, progress);
+    if (printer->Cancelled()) return TPtr<CPrinter>();
+    printer->SetTitle(title_.c_str());
+    return printer;
+}
+
+void CEditor::tellPrinted(const char* title, const CPrinter& printer) {
+    const CPrinter::aDestination& to = printer.Destination();
+    if (to.file.empty()) return;
+    std::string text;
+    if (to.queue.empty()) {
+        text = to.done ? "Printed to " + to.file : "Could not write " + to.file;
+    } else {
+        text = to.done ? "Sent to the printer " + to.queue + " (and kept as " + to.file + ")"
+                       : "The printer " + to.queue + " did not take " + to.file;
+    }
+    message(title, text, editorOkBox);
+}
+
 void CEditor::printBlock() {
     if (!cutMarks()) {
-        message("Print Block", "No marked block to print", editorFailBox);
+        message("Print Block", "No marked block to print", editorOkBox);
         return;
     }
-    TPtr<CPrinter> printer =
-        new CPrinter(owner_ ? owner_->GetWindowPtr() : 0, "Printing the marked block");
-    if (printer->Cancelled()) return;
+    TPtr<CPrinter> printer = newPrinter("Printing the marked block");
+    if (!printer) return;
     if (!printer->Open(new CStrList(), new CStrList(),
                        owner_ ? owner_->GetFont() : TPtr<CFont>())) {
-        message("Print Block", "Could not open the printer", editorFailBox);
+        message("Print Block", "Could not open the printer", editorOkBox);
         return;
     }
     for (int32_t n = blkBegLine_; n <= blkEndLine_; ++n) {
         if (!printer->WriteString(blockPart(n).c_str())) break;
     }
     printer->Close();
+    tellPrinted("Print Block", *printer);
 }
 
 // Every display line is a printed line; wrapped text is wrapped at the page's width.
 void CEditor::printList() {
-    TPtr<CPrinter> printer = new CPrinter(owner_ ? owner_->GetWindowPtr() : 0, "Printing the list");
-    if (printer->Cancelled()) return;
+    TPtr<CPrinter> printer = newPrinter("Printing the list");
+    if (!printer) return;
     if (!printer->Open(new CStrList(), new CStrList(),
                        owner_ ? owner_->GetFont() : TPtr<CFont>())) {
-        message("Print", "Could not open the printer", editorFailBox);
+        message("Print", "Could not open the printer", editorOkBox);
         return;
     }
     const bool wrapped = text_->GetWrap();
@@ -163,6 +183,7 @@ void CEditor::printList() {
     }
     if (wrapped) text_->SetWide(wide);
     printer->Close();
+    tellPrinted("Print", *printer);
 }
 
 TPtr<CAcceptDialog> CEditor::newDialog() {

@@ -407,6 +407,7 @@ bool CTextView::onEditCut(CEvent*) {
         system->Clipboard()->PutClipboard(lines);
     }
     ClearMark();
+    showStatus(true);
     repaint(TPtr<CRect>(), true);
     return true;
 }
@@ -427,6 +428,7 @@ bool CTextView::onEditPaste(CEvent*) {
     const TPtr<CPoint> at = theEditor->Where();
     where->SetPoint(at->X(), at->Y() + topLine());
     if (lines) insertList(*lines);
+    showStatus(true);
     repaint(TPtr<CRect>(), true);
     return true;
 }

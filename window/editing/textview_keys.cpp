@@ -48,8 +48,16 @@ std::string CTextView::NewLine() { return std::string(1, char(ED_SPLIT)); }
 
 // ---- the command cycle ----
 
+// The engine's undo commands have no action of their own: a key bound to one answers as the
+// edit menu's Undo does, so that it is never silent.
 void CTextView::onEdit() {
     if (!wrapText || !keyBuffer[0]) return;
+    const uint8_t only = keyBuffer[1] ? 0 : uint8_t(keyBuffer[0]);
+    if (only == ED_UNDODAMAGE || only == ED_UNDODELETE) {
+        keybuffer::Clear(keyBuffer);
+        onEditUndo(nullptr);
+        return;
+    }
     if (theEditor) {
         std::string input = keyBuffer;
         runEditor(input);

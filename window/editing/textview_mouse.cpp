@@ -184,6 +184,7 @@ bool CTextView::dragEnd(TPtr<CDragInfo> info, int32_t line, int32_t column) {
     TPtr<CStrList> lines = droppedLines(info, ownDrag(info));
     if (!lines || lines->IsEmpty()) return false;
     insertList(*lines);
+    showStatus(true);
     repaint(TPtr<CRect>(), true);
     return true;
 }

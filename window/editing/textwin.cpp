@@ -166,6 +166,8 @@ void CTextWindow::setCaption(bool recording, bool dirty) {
     if (!statusNote.empty()) caption += " - " + statusNote;
     // A new caption repaints the window: only a change is set.
     if (caption != GetText()) SetText(caption.c_str());
+    // What the engine prints is named after the text the caption names.
+    if (theEditor) theEditor->SetTitle(title);
 }
 
 void CTextWindow::dropNote() {
@@ -194,9 +196,35 @@ void CTextWindow::setScrolls(int32_t vPos, int32_t vMin, int32_t vMax, int32_t h
 
 void CTextWindow::showScrolls(int32_t vPos, int32_t hPos) {
     const int32_t count = wrapText->GetLineNr();
+    barsWrapped = Wrap();
     ShowVScroll(count >= page());
-    ShowHScroll(delX > 0 && maxLineLen >= clientWide / delX);
+    ShowHScroll(wantsHScroll());
     setScrolls(vPos, 1, count, hPos, 1, maxLineLen, true);
+}
+
+bool CTextWindow::wantsHScroll() const {
+    return !Wrap() && delX > 0 && maxLineLen >= clientWide / delX;
+}
+
+void CTextWindow::showStatus(bool dirty) {
+    setCaption(true, dirty);
+    followWrap();
+}
+
+// Only the horizontal bar follows, and only when it comes or goes: showing or hiding a bar
+// resizes the text, which rewraps it.
+void CTextWindow::followWrap() {
+    if (!IsOpen() || Wrap() == barsWrapped) return;
+    barsWrapped = Wrap();
+    if (!Wrap()) {
+        maxLineLen = 1;
+        // The model's own cursor is its state: its lines are walked without it.
+        for (CItem* line = wrapText->TheList()->HeadRaw(); line; line = line->NextRaw()) {
+            maxLineLen = std::max(maxLineLen, static_cast<CStrItem*>(line)->StrSize());
+        }
+    }
+    if (wantsHScroll() != HScrollShown()) ShowHScroll(wantsHScroll());
+    setScrolls(-1, -1, -1, leftCol + 1, 1, maxLineLen, true);
 }
 
 bool CTextWindow::resized(bool wrapWidth) {

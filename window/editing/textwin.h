@@ -116,6 +116,9 @@ public:
     // Saving and word wrap.
     virtual bool onSaveFile(CEvent* event);
     virtual bool onToggleWrap(CEvent* event);
+    // A menu of the window opens: the edit items follow the mark and the clipboard, as a paint
+    // leaves them (the clipboard changes without a paint).
+    virtual bool onInitMenuPopup(CEvent* event);
 
 protected:
     void setScrolls(int32_t vPos, int32_t vMin, int32_t vMax, int32_t hPos, int32_t hMin,
@@ -143,7 +146,8 @@ protected:
     // The window rectangle's width, scroll bar and border included.
     int32_t caretRoom() override;
     int32_t markRoom() override { return clientWide; }
-    void showStatus(bool dirty) override { setCaption(true, dirty); }
+    // The caption, and the horizontal bar when word wrap switched.
+    void showStatus(bool dirty) override;
     void holdMouse() override { startMouseTimer(); }
     void releaseMouse() override { stopMouseTimer(); }
     // The marked raw lines, so that wrapped text keeps its lines.
@@ -156,10 +160,17 @@ protected:
     int32_t wheelDelta = 0;
     TPtr<CTimer> mouseTimer;
     int32_t maxLineLen = 1;
+    // The word wrap the bars were last shown for.
+    bool barsWrapped = false;
 
 private:
     void construct();
     void measureLongest(TPtr<CStrList> lines);
+    // A wrapped text fits the window's width: it has no horizontal bar.
+    bool wantsHScroll() const;
+    // Word wrap switched since the bars were shown: the bars follow, an unwrapped text
+    // measured again for its longest line.
+    void followWrap();
     bool resized(bool wrapWidth);
     void takeCaret();
     // Hides and destroys the caret when this window holds it.

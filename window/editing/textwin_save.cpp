@@ -1,6 +1,6 @@
 // The text window's commands: the dispatch of the view's find, replace, find again and
-// keystroke-macro commands, its mouse timer, switching word wrap with the menu item's check, and
-// writing the text to a file.
+// keystroke-macro commands, its mouse timer, switching word wrap with the menu item's check, the
+// edit items brought up to date as a menu opens, and writing the text to a file.
 #include "window/editing/textwin.h"
 #include "window/system/events/codes.h"
 #include "window/system/events/system.h"
@@ -14,6 +14,7 @@ bool CTextWindow::OnEvent(CEvent* event) {
         case WDE_AGAIN: handled = onAgain(event); break;
         case WDE_TEXTMOUSETIME: handled = onMouseTime(event); break;
         case WDE_TOGGLEWRAP: handled = onToggleWrap(event); break;
+        case WDE_INITMENUPOPUP: handled = onInitMenuPopup(event); break;
         case WDE_CLEARMACROS: handled = onClearMacros(event); break;
         case WDE_DEFINEMACRO: handled = onDefineMacro(event); break;
         case WDE_EXECMACRO: handled = onExecMacro(event); break;
@@ -33,6 +34,11 @@ bool CTextWindow::onToggleWrap(CEvent*) {
     if (TPtr<CMenus> menus = GetMenus()) {
         menus->Check(WDE_TOGGLEWRAP, Wrap() ? cfChecked : cfUnchecked);
     }
+    return true;
+}
+
+bool CTextWindow::onInitMenuPopup(CEvent*) {
+    updateMenus(MarkSelected());
     return true;
 }
 

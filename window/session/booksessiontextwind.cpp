@@ -296,6 +296,11 @@ bool CBookSessionTextWindow::onRMBUp(CEvent* event) {
     return true;
 }
 
+bool CBookSessionTextWindow::onInitMenuPopup(CEvent*) {
+    if (TPtr<CMenus> menus = GetMenus()) updateItems(menus, TPtr<CMenu>());
+    return true;
+}
+
 bool CBookSessionTextWindow::onFont(CEvent*) {
     TPtr<CFont> font = new CFont;
     if (font->Open(this, "/preferences/windows/textwindow/font") && font->GetFont()) {

@@ -42,6 +42,8 @@ public:
     bool Close() override;
     bool OnEvent(CEvent* event) override;
     bool onRMBUp(CEvent* event) override;
+    // Every item of the bar that follows the window's state, as the popup's do when it opens.
+    bool onInitMenuPopup(CEvent* event) override;
 
     // Brings the manifest's Font, Wrap and Rect up to the window; true when one changed.
     bool setManifest(CManifest* manifest);

@@ -51,7 +51,8 @@ bool CBookSession::onAddAlias(CEvent*) {
         return true;
     TPtr<CAcceptDialog> dialog = new CAcceptDialog(this);
     dialog->SetRecall(aliasRecall);
-    dialog->SetEntry("Alias", "", "A!", 1024, true);
+    // Labelled: beside the Class box, an unlabelled field does not say what it asks for.
+    dialog->SetEntry("Alias", "", "A", 1024, true);
     dialog->SetEntry("Class", "", "C", 0, true);
     if (!dialog->Accept("Add Alias")) return true;
     std::unique_ptr<char[]> typed = dialog->GetExactValue("Alias");

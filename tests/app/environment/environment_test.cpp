@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "base/core/factory.h"
 #include "base/book/remotebook.h"
 #include "base/core/map.h"
+#include "platform/gui/commdlg.h"
 #include "platform/gui/dc.h"
 #include "platform/gui/driver.h"
 #include "platform/gui/msgbox.h"
@@ -417,6 +419,33 @@ TEST_F(Environment, FontsFallBackToTheWindowFontDescription) {
     EXPECT_NE(system->DialogFont().Ptr(), system->WindowFont().Ptr());
     EXPECT_DOUBLE_EQ(system->LeftMargin(), 1.5);
     EXPECT_DOUBLE_EQ(system->RightMargin(), 0.0);
+}
+
+// The sample's preferences name the windows' font, from which File, Font in a tree or text
+// window starts the font dialog; the user's choice is kept under that window's own element.
+TEST_F(Environment, TheSamplesFontCommandsAskTheUser) {
+    fs::copy_file(fs::path(TL_SAMPLE_SOURCE) / "sample.kpf", dir / "sample.kpf");
+    ASSERT_TRUE(app->initPaths("sample.tov"));
+    for (const char* window : {"treewindow", "textwindow"}) {
+        SCOPED_TRACE(window);
+        gui::LOGFONT chosen{};
+        chosen.lfHeight = -16;
+        std::strcpy(chosen.lfFaceName, "DejaVu Serif");
+        gui::QueueFontAnswer(chosen);
+        TPtr<CFont> font = new CFont;
+        const std::string path = std::string("/preferences/windows/") + window + "/font";
+        EXPECT_TRUE(font->Open(nullptr, path.c_str()));
+        EXPECT_EQ(std::string(font->GetFace()), "DejaVu Serif");
+        EXPECT_EQ(CPreferences::GetInstance()->GetStringPref("windows",
+                                                             (std::string(window) + "/font/name")
+                                                                 .c_str()),
+                  "DejaVu Serif");
+    }
+    gui::ClearCommonAnswers();
+    // Until the user chooses, every window has the font the sample names.
+    app->initFonts();
+    EXPECT_EQ(std::string(static_cast<CFont*>(system->WindowFont().Ptr())->GetFace()),
+              "DejaVu Sans");
 }
 
 // ---- sessions, the quit timer and the drag end ----
@@ -888,6 +917,35 @@ TEST_F(Commands, CompileAndDecompileWriteTheModuleAndItsListing) {
                               "Decompile complete"),
               0u);
     EXPECT_FALSE(handled);
+}
+
+// A bare name is compiled where modules are loaded from: the book's "kivs" folder among them,
+// where the compiled module and its listing go beside the source and Decompile finds them.
+TEST_F(Commands, ABareNameIsCompiledFromTheBooksScriptsFolder) {
+    fs::create_directory(dir / "kivs");
+    tltest::WriteText(dir / "kivs/page.kiv", "module page\nvar n#\nn := 1\nendmodule page\n");
+    EXPECT_EQ(tltest::CountOf(command(WDE_COMPILE, "tolvane/compile", {{"Module Name:", "page"}}),
+                              "Compile Module: Compile complete"),
+              1u);
+    EXPECT_TRUE(fs::exists(dir / "kivs/page.kob"));
+    fs::remove(dir / "kivs/page.lst");
+    EXPECT_EQ(tltest::CountOf(command(WDE_DECOMPILE, "tolvane/decompile", {{"Module Name:", "page"}}),
+                              "Decompile Module: Decompile complete"),
+              1u);
+    EXPECT_TRUE(fs::exists(dir / "kivs/page.lst"));
+}
+
+// A run the user asks for says that it is done, in debug mode or not; a topic's stays quiet
+// outside debug mode.
+TEST_F(Commands, ARunTheUserAskedForSaysItIsDone) {
+    writeModule("m", {"module m", "proc yes?", "return 1 = 1", "endproc yes", "endmodule m"});
+    ASSERT_FALSE(app->GetDebug());
+    const Answers run = {{"Module Name:", "m"}, {"Proc Name:", "yes"}, {"Parameter:", ""}};
+    EXPECT_EQ(tltest::CountOf(command(WDE_RUNCMD, "tolvane/run", run),
+                              "Run Module: Run complete (returned 1)"),
+              1u);
+    TPtr<CTopic> topic = new CTopic;
+    EXPECT_EQ(tltest::CountOf(runText(topic.Ptr(), "KIV:m"), "Run complete"), 0u);
 }
 
 TEST_F(Commands, DebugModeAndIgnoredEventsShowInEveryWindowsMenu) {

@@ -527,6 +527,54 @@ TEST_F(X11, TheClipboardIsTheDisplays) {
     CloseClipboard();
 }
 
+// Whether another program offers text is asked of its targets: its text, however long, is
+// fetched only by a paste.
+TEST_F(X11, AnotherProgramsClipboardIsAskedForItsTargetsOnly) {
+    ::Display* theirs = XOpenDisplay(nullptr);
+    ASSERT_TRUE(theirs);
+    const ::Window owner =
+        XCreateSimpleWindow(theirs, DefaultRootWindow(theirs), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(theirs, XInternAtom(theirs, "CLIPBOARD", False), owner, CurrentTime);
+    XSync(theirs, False);
+    const Atom text = XInternAtom(theirs, "UTF8_STRING", False);
+    std::vector<std::string> asked;
+    std::thread serving([&] {
+        for (XEvent event;;) {
+            XNextEvent(theirs, &event);
+            if (event.type == ClientMessage) return;
+            if (event.type != SelectionRequest) continue;
+            XSelectionRequestEvent& request = event.xselectionrequest;
+            char* name = XGetAtomName(theirs, request.target);
+            asked.push_back(name);
+            XFree(name);
+            const std::string longText(1 << 16, 'x');
+            if (request.target == text) {
+                XChangeProperty(theirs, request.requestor, request.property, text, 8,
+                                PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(longText.data()),
+                                int(longText.size()));
+            } else {
+                XChangeProperty(theirs, request.requestor, request.property, XA_ATOM, 32,
+                                PropModeReplace, reinterpret_cast<const unsigned char*>(&text), 1);
+            }
+            XEvent reply{};
+            reply.xselection = {SelectionNotify, 0, True, theirs, request.requestor,
+                                request.selection, request.target, request.property, request.time};
+            XSendEvent(theirs, request.requestor, False, NoEventMask, &reply);
+            XFlush(theirs);
+        }
+    });
+    const bool offered = IsClipboardFormatAvailable(CF_TEXT);
+    XEvent stop{};
+    stop.xclient = {ClientMessage, 0, True, user, owner, XA_STRING, 8, {}};
+    XSendEvent(user, owner, False, NoEventMask, &stop);
+    XFlush(user);
+    serving.join();
+    XCloseDisplay(theirs);
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(asked, std::vector<std::string>{"TARGETS"});
+}
+
 TEST_F(X11, HooksSeeEventsFirst) {
     const HWND top = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {60, 60, 300, 200});
     settle();

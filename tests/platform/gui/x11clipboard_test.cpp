@@ -397,6 +397,83 @@ TEST_F(X11ClipboardTest, OwnerRefusingUtf8IsAskedForString) {
     EXPECT_EQ(asked, (std::vector<std::string>{"UTF8_STRING", "STRING"}));
 }
 
+// Whether the owner offers text is asked through its TARGETS alone, whatever the size of its
+// text: an owner that names a text target offers one, one that refuses TARGETS may.
+TEST_F(X11ClipboardTest, TheOwnersTargetsTellWhetherItOffersTextAndNoTextTravels) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> targets;
+        bool refuses;
+        bool offers;
+    };
+    const Case cases[] = {
+        {"UTF-8 among others", {"TARGETS", "image/png", "UTF8_STRING"}, false, true},
+        {"STRING alone", {"STRING"}, false, true},
+        {"no text", {"TARGETS", "image/png"}, false, false},
+        {"TARGETS refused", {}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection other(server->display);
+        Display* d = other.display;
+        XSetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False), other.window, CurrentTime);
+        XSync(d, False);
+        std::vector<Atom> offered;
+        for (const char* name : c.targets) offered.push_back(XInternAtom(d, name, False));
+        std::vector<std::string> asked;
+        std::thread owner([&] {
+            for (XEvent event;;) {
+                XNextEvent(d, &event);
+                if (event.type == ClientMessage) return;
+                if (event.type != SelectionRequest) continue;
+                XSelectionRequestEvent& request = event.xselectionrequest;
+                char* name = XGetAtomName(d, request.target);
+                asked.push_back(name);
+                XFree(name);
+                XEvent reply{};
+                reply.xselection = {
+                    SelectionNotify, 0,    True,        d, request.requestor, request.selection,
+                    request.target,  None, request.time};
+                if (!c.refuses) {
+                    XChangeProperty(d, request.requestor, request.property, XA_ATOM, 32,
+                                    PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(offered.data()),
+                                    int(offered.size()));
+                    reply.xselection.property = request.property;
+                }
+                XSendEvent(d, request.requestor, False, NoEventMask, &reply);
+                XFlush(d);
+            }
+        });
+        const bool offers = clipboard->OffersText();
+        XEvent stop{};
+        stop.xclient = {ClientMessage, 0, True, ours->display, other.window, XA_STRING, 8, {}};
+        XSendEvent(ours->display, other.window, False, NoEventMask, &stop);
+        XFlush(ours->display);
+        owner.join();
+        EXPECT_EQ(offers, c.offers);
+        EXPECT_EQ(asked, std::vector<std::string>{"TARGETS"});
+    }
+    // Without an owner nothing is offered; our own text is.
+    Connection gone(server->display);
+    XSetSelectionOwner(gone.display, XInternAtom(gone.display, "CLIPBOARD", False), gone.window,
+                       CurrentTime);
+    XSync(gone.display, False);
+    XDestroyWindow(gone.display, gone.window);
+    XSync(gone.display, False);
+    EXPECT_FALSE(clipboard->OffersText());
+    ASSERT_TRUE(clipboard->Own("mine"));
+    EXPECT_TRUE(clipboard->OffersText());
+}
+
+// A real program holding a megabyte names its text among its targets.
+TEST_F(X11ClipboardTest, AProgramHoldingALongTextOffersIt) {
+    NeedXclip();
+    const auto xclip = SetWithXclip({}, LongText());
+    ASSERT_TRUE(xclip);
+    EXPECT_TRUE(clipboard->OffersText());
+}
+
 // Another program took both selections, and we took them back before reading of our loss: the
 // late loss is older than what we hold, which stays ours to give.
 TEST_F(X11ClipboardTest, ALossReadAfterOwningAgainKeepsTheText) {

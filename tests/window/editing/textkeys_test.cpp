@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 #include "tests/window/editing/textwintest.h"
 #include "window/editing/commands.h"
@@ -141,8 +143,7 @@ TEST_F(TextWindow, CuttingThreeLinesJoinsTheHeadAndTheTail) {
     EXPECT_EQ(text->Where()->X(), 1);
 }
 
-// The text's own dirty state is what the caption and a saving host read: the next command,
-// a mere caret move, shows the "*".
+// The text's own dirty state is what a saving host reads, and the caption shows it at once.
 TEST_F(TextWindow, CuttingWithinOneLineMarksTheTextChanged) {
     make(linesOf({"one two three"}));
     ASSERT_FALSE(text->IsDirty());
@@ -151,7 +152,6 @@ TEST_F(TextWindow, CuttingWithinOneLineMarksTheTextChanged) {
     EXPECT_EQ(textOf(text->GetList())[0], "one three");
     EXPECT_TRUE(text->IsDirty());
     EXPECT_EQ(textOf(CSystem::GetInstance()->Clipboard()->GetClipboard())[0], "two ");
-    text->Edit(char(ED_RIGHTCHAR));
     EXPECT_EQ(text->caption(), "* T");
 }
 
@@ -172,6 +172,7 @@ TEST_F(TextWindow, PastingTwoLinesSplitsTheLineAndMarksThem) {
     EXPECT_EQ(text->Where()->Y(), 2);
     EXPECT_EQ(text->Where()->X(), 2);
     EXPECT_TRUE(text->IsDirty());
+    EXPECT_EQ(text->caption(), "* T");
 }
 
 // The caret after a paste stands after the pasted text as its line shows it, measured in a
@@ -206,14 +207,32 @@ TEST_F(TextWindow, PastingMeasuresTheCaretAlongItsLine) {
     }
 }
 
+// The edit menu's Undo, and a key bound to the engine's undo commands (which have no action of
+// their own), show the Undo box and change nothing.
 TEST_F(TextWindow, UndoOnlyShowsItsBox) {
-    make(linesOf({"keep"}));
-    gui::QueueMessageBoxAnswer(gui::IDCANCEL);
-    CEvent::Send(text.Ptr(), text.Ptr(), WDE_EDITUNDO, nullptr, 0);
-    // The box took the queued answer.
-    EXPECT_EQ(gui::MessageBox(0, "next", "next", gui::MB_OKCANCEL), gui::IDOK);
-    EXPECT_EQ(textOf(text->GetList())[0], "keep");
-    EXPECT_FALSE(text->IsDirty());
+    ASSERT_TRUE(app->Translator()->AssignKeys("^,Z", "unDoDamage"));
+    ASSERT_TRUE(app->Translator()->AssignKeys("^,Y", "unDoDelete"));
+    const struct {
+        const char* name;
+        std::function<void(CTextWindow&)> undo;
+    } cases[] = {
+        {"the Undo command",
+         [](CTextWindow& window) { CEvent::Send(&window, &window, WDE_EDITUNDO, nullptr, 0); }},
+        {"Ctrl+Z bound to unDoDamage", [&](CTextWindow&) { key(WDE_KEYDOWN, 'z', WDK_CTRL); }},
+        {"Ctrl+Y bound to unDoDelete", [&](CTextWindow&) { key(WDE_KEYDOWN, 'y', WDK_CTRL); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        make(linesOf({"keep"}));
+        gui::QueueMessageBoxAnswer(gui::IDCANCEL);
+        c.undo(*text);
+        // The box took the queued answer.
+        EXPECT_EQ(gui::MessageBox(0, "next", "next", gui::MB_OKCANCEL), gui::IDOK);
+        EXPECT_EQ(textOf(text->GetList())[0], "keep");
+        EXPECT_FALSE(text->IsDirty());
+        EXPECT_EQ(std::string(text->PendingKeys()), "");
+        text->Close();
+    }
 }
 
 TEST_F(TextWindow, AFoundWordIsHighlightedATextWithABlankIsNot) {

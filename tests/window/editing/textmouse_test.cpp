@@ -300,6 +300,8 @@ TEST_F(TextDrags, DropsFromOutside) {
         info->SetTarget(text.Ptr());
         EXPECT_EQ(text->Dragging(info, dsDrop), c.taken);
         EXPECT_EQ(linesOf(text->GetList()), c.lines);
+        // A drop that changed the text says so in the caption at once.
+        EXPECT_EQ(text->GetText().find('*') != std::string::npos, c.taken);
         text->Close();
         texts.clear();
         text = nullptr;

@@ -12,6 +12,7 @@
 #include "base/config/prefs.h"
 #include "platform/gui/commdlg.h"
 #include "platform/gui/msgbox.h"
+#include "platform/gui/print.h"
 #include "tests/support/scratch.h"
 #include "tests/support/syscallfault.h"
 #include "tests/window/editing/textfix.h"
@@ -90,6 +91,56 @@ TEST_F(TextCommands, SavingAsksOnlyForAnExistingFile) {
         texts.clear();
         text = nullptr;
     }
+}
+
+// Printing writes a PDF named after the text and says where it went: into its file, to a
+// queue, or nowhere when the queue refuses it; a cancelled print dialog prints and says nothing.
+TEST_F(TextCommands, PrintingNamesItsFileAfterTheTextAndSaysWhereItWent) {
+    setenv("TOLVANE_PRINT_FOLDER", dir.Path().c_str(), 1);
+    make({"first line", "second line"});
+    const std::string file = dir / "text.pdf";
+    gui::PrintAnswer refused;
+    refused.queue = "tolvane-no-such-queue";
+    gui::PrintAnswer cancelled;
+    cancelled.confirm = false;
+    const struct {
+        const char* name;
+        gui::PrintAnswer answer;
+        bool block;
+        std::string box;
+        bool written;
+    } cases[] = {
+        {"the text to a file", gui::PrintAnswer{}, false, "Print: Printed to " + file, true},
+        {"the block to a file", gui::PrintAnswer{}, true, "Print Block: Printed to " + file, true},
+        {"a queue that refuses it", refused, false,
+         "Print: The printer tolvane-no-such-queue did not take " + file, true},
+        {"a cancelled dialog", cancelled, false, "", false},
+    };
+    gui::EchoMessageBoxes(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(file.c_str());
+        gui::ClearPrintAnswers();
+        gui::QueuePrintAnswer(c.answer);
+        text->Editor()->SetBlock(c.block ? 1 : 0, 0, c.block ? 1 : 0, c.block ? 5 : 0);
+        ::testing::internal::CaptureStderr();
+        if (c.block) {
+            text->Editor()->PrintBlock();
+        } else {
+            text->Editor()->Print();
+        }
+        const std::string boxes = ::testing::internal::GetCapturedStderr();
+        if (c.box.empty()) {
+            EXPECT_EQ(tltest::CountOf(boxes, "Print: ") + tltest::CountOf(boxes, "Print Block: "), 0u)
+                << boxes;
+        } else {
+            EXPECT_EQ(tltest::CountOf(boxes, c.box), 1u) << boxes;
+        }
+        EXPECT_EQ(access(file.c_str(), F_OK) == 0, c.written);
+    }
+    gui::EchoMessageBoxes(false);
+    gui::ClearPrintAnswers();
+    unsetenv("TOLVANE_PRINT_FOLDER");
 }
 
 TEST_F(TextCommands, ACancelledSaveDialogWritesNothing) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "platform/gui/scroll.h"
 #include "tests/window/editing/textwintest.h"
@@ -107,6 +109,40 @@ TEST_F(TextWindow, HorizontalScrollingStaysWithinTwoWindowWidths) {
     EXPECT_EQ(text->GetLeftCol(), columns);
     text->scrollHorizontal(-100000);
     EXPECT_EQ(text->GetLeftCol(), 0);
+}
+
+// A wrapped text fits the window's width: it shows no horizontal bar, however the wrap came
+// (before the window opened, the menu's command, the engine's key), and unwrapped again it
+// shows its longest line's.
+TEST_F(TextWindow, OnlyAnUnwrappedTextWiderThanTheWindowHasAHorizontalBar) {
+    const TPtr<CStrList> lines = textwintest::linesOf({"short", ""});
+    const std::string wide(200, 'w');
+    lines->StrInsert(wide.c_str(), atTail);
+    text = new textwintest::Text(host.Ptr(), new CRect(5, 5, 300, 100), WDW_CHILD, lines, "T",
+                                 true);
+    text->SetFont(font, false);
+    text->Wrap(true);
+    ASSERT_TRUE(text->Open());
+    pump();
+    EXPECT_FALSE(text->HScrollShown());
+    const struct {
+        const char* name;
+        std::function<void()> toggle;
+        bool shown;
+    } steps[] = {
+        {"the menu unwraps", [&] { CEvent::Send(text.Ptr(), text.Ptr(), WDE_TOGGLEWRAP, nullptr, 0); },
+         true},
+        {"the menu wraps", [&] { CEvent::Send(text.Ptr(), text.Ptr(), WDE_TOGGLEWRAP, nullptr, 0); },
+         false},
+        {"the engine unwraps", [&] { text->Edit(char(ED_TOGGLEWRAP)); }, true},
+        {"the engine wraps", [&] { text->Edit(char(ED_TOGGLEWRAP)); }, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.toggle();
+        pump();
+        EXPECT_EQ(text->HScrollShown(), step.shown);
+    }
 }
 
 TEST_F(TextWindow, ResizingPutsBothThumbsAtTheStartAndKeepsTheTopLine) {

@@ -1,4 +1,5 @@
 // The session's commands over the test book, driven by injected tree notifications.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -615,6 +616,29 @@ TEST_F(SessionCommands, TheFirstSessionsDialogsShow) {
         EXPECT_TRUE(shown);
     }
     EXPECT_TRUE(ChildTexts(node).empty()) << "every dialog was cancelled";
+}
+
+// The Add alias dialog says what its field asks for.
+TEST_F(SessionCommands, TheAddAliasDialogLabelsItsField) {
+    CTopic* node = ChildNamed(Expanded(), "Beta");
+    ASSERT_TRUE(node);
+    Texts labels;
+    TPtr<aDialogWatch> watch = new aDialogWatch([&] {
+        for (CItem* child = session->HeadRaw(); child; child = child->NextRaw()) {
+            if (!child->Isa(iDialog) || !static_cast<CWindow*>(child)->IsOpen()) continue;
+            for (CItem* inner = static_cast<CWindow*>(child)->HeadRaw(); inner;
+                 inner = inner->NextRaw()) {
+                if (inner->Isa(iStaticWindow))
+                    labels.push_back(static_cast<CWindow*>(inner)->GetText());
+            }
+        }
+    });
+    CEvent::Post(watch, nullptr, WDE_OPEN, nullptr, 0);
+    gui::test::RunDialogsForReal(true);
+    system->Window(session->GetTreeWindow());
+    system->Topic(node);
+    EXPECT_TRUE(CEvent::Send(session.Ptr(), nullptr, WDE_ADDALIAS, nullptr, 0));
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), "Alias"), 1) << labels.size();
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/input.h"
+#include "platform/gui/menu.h"
+#include "platform/gui/testdriver.h"
+#include "platform/gui/window.h"
 #include "tests/window/session/sessiontest.h"
 
 namespace {
@@ -209,6 +213,40 @@ TEST_F(BookMenus, ATextWindowsBarFollowsItsState) {
     EXPECT_EQ(described(*text->GetMenus()),
               Texts{"Edit: Cut=33347(off) Copy=33348(off) Paste=33349(off) Wrap=65566(on) "
                     "Make object=65570(off)"});
+    EXPECT_TRUE(text->Close());
+}
+
+// What the popup shows as it opens, the bar shows as its menus open: a mark or the clipboard's
+// text that came without a paint enables the bar's items.
+TEST_F(BookMenus, ABarsItemsFollowTheWindowAsOneOfItsMenusOpens) {
+    session = OpenSession();
+    TPtr<CTopic> maker = new CTopic;
+    maker->SetBook(book);
+    system->Clipboard()->ClearClipboard();
+    TPtr<CBookSessionTextWindow> text =
+        new CBookSessionTextWindow(session.Ptr(), new CRect(380, 60, 400, 240), WDW_FRAME,
+                                   maker->ReadNamedTopic(TPtr<CBook>(), "", "Notes"), "Notes");
+    ASSERT_TRUE(text->Open());
+    pump();
+    ASSERT_EQ(stateOf(*static_cast<CMenu*>(text->GetMenus()->HeadRaw()), "Make object"), "off");
+    text->Editor()->SetBlock(1, 0, 1, 3);
+    system->Clipboard()->PutClipboard("clipped");
+    const gui::HMENU edit = gui::GetSubMenu(gui::GetMenu(text->GetWindowPtr()), 0);
+    const auto grey = [&](int32_t position) {
+        return (gui::GetMenuState(edit, uint32_t(position), gui::MF_BYPOSITION) & gui::MF_GRAYED) !=
+               0;
+    };
+    ASSERT_TRUE(grey(4));
+    gui::SetFocus(text->GetWindowPtr());
+    for (uint32_t key : {gui::VK_MENU, gui::VK_DOWN, gui::VK_ESCAPE, gui::VK_ESCAPE})
+        gui::test::Key(key);
+    pump();
+    EXPECT_EQ(described(*text->GetMenus()),
+              Texts{"Edit: Cut=33347 Copy=33348 Paste=33349 Wrap=65566 Make object=65570"});
+    for (int32_t position = 0; position < 5; ++position) {
+        SCOPED_TRACE(position);
+        EXPECT_FALSE(grey(position));
+    }
     EXPECT_TRUE(text->Close());
 }
 

@@ -26,6 +26,9 @@ constexpr uint32_t WDE_IDLE = 0x0000;
 constexpr uint32_t WDE_MOVE = 0x0003;
 constexpr uint32_t WDE_SIZE = 0x0005;
 constexpr uint32_t WDE_PAINT = 0x000F;
+// A menu of the window (a pulldown of its bar, or a popup) is about to open: entries that
+// follow the window's state can be brought up to it first.
+constexpr uint32_t WDE_INITMENUPOPUP = 0x0117;
 constexpr uint32_t WDE_PENDING = 0x8100;
 constexpr uint32_t WDE_CONSUMED = 0x8101;
 constexpr uint32_t WDE_QUIT = 0x8102;

@@ -137,7 +137,8 @@ bool CPrinter::BeginDraw(TPtr<CPalette>) {
         endJob();
         return false;
     }
-    const gui::DOCINFO info{document_.c_str(), nullptr};
+    destination_ = aDestination();
+    const gui::DOCINFO info{(title_.empty() ? document_ : title_).c_str(), nullptr};
     if (gui::StartDoc(dc_, &info) <= 0 || gui::StartPage(dc_) <= 0) {
         gui::AbortDoc(dc_);
         endJob();
@@ -182,7 +183,12 @@ bool CPrinter::EndDraw() {
     if (printState().job != this) return true;
     gui::RestoreDC(dc_, -1);
     gui::EndPage(dc_);
-    gui::EndDoc(dc_);
+    const bool done = gui::EndDoc(dc_) > 0;
+    // A cancelled job's file is gone: it went nowhere.
+    if (!printState().cancelled && !Cancelled()) {
+        destination_.done = done;
+        gui::GetPrintDestination(dc_, destination_.file, destination_.queue);
+    }
     endJob();
     return true;
 }

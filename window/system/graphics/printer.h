@@ -26,8 +26,20 @@ public:
     CPrinter(gui::HWND window, const char* document);
     ~CPrinter() override;
 
+    // Where a document went, once Close ended it: whether it was written whole (and taken by
+    // its queue), its PDF file, and the CUPS queue it was handed to (empty: none). All empty
+    // before, and after a job the user cancelled.
+    struct aDestination {
+        bool done = false;
+        std::string file;
+        std::string queue;
+    };
+
     // Replaces the document's name, which is also the cancel dialog's title.
     void SetMessage(const char* text) override;
+    // The name of what is printed: the document's title, and its file's name. Without one the
+    // document's name stands for it.
+    void SetTitle(const char* title) { title_ = title ? title : ""; }
     // The page's size while a document is open; 0 without a context.
     int32_t Wide() override;
     int32_t High() override;
@@ -52,6 +64,7 @@ public:
     bool NextPage();
 
     bool Opened() const { return opened_; }
+    const aDestination& Destination() const { return destination_; }
     int32_t LinesPerPage() const { return linesPerPage_; }
 
 private:
@@ -66,6 +79,8 @@ private:
     size_t fitting(std::string_view line);
 
     std::string document_;
+    std::string title_;
+    aDestination destination_;
     bool opened_ = false;
     int32_t pageWide_ = 0;
     int32_t pageWidePixels_ = 0;

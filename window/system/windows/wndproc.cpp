@@ -234,6 +234,11 @@ bool CEvent::translate(uint32_t message, gui::WPARAM wParam, gui::LPARAM lParam)
             setMouseMods();
             return true;
         case gui::WM_PAINT: return true;
+        // Which menu opens is the window system's own: the event carries no handle.
+        case gui::WM_INITMENUPOPUP:
+            modifiers_ = 0;
+            arg_ = 0;
+            return true;
         case gui::WM_ACTIVATE:
             what_ = gui::LOWORD(wParam) ? WDE_ACTIVATE : WDE_DEACTIVATE;
             return true;
