@@ -13,6 +13,7 @@
 #include "window/editing/treelabel.h"
 #include "window/editing/treewind.h"
 #include "window/editing/wrap.h"
+#include "window/session/bodywindow.h"
 #include "window/session/bookmenus.h"
 #include "window/session/booksession.h"
 #include "window/session/booksessiontextwind.h"

@@ -229,7 +229,9 @@ void CList::unlink(CItem* raw) {
     item->next_ = nullptr;
     item->prev_ = nullptr;
     item->setListed(false);
-    SetDirty(true, depthSelf);
+    // The list's own flag, not what a class means by its SetDirty: a text window is a list of
+    // its child windows too, and a dialog coming and going over it changes none of its text.
+    CAtom::SetDirty(true, depthSelf);
 }
 
 bool CList::Insert(TPtr<CItem> item, AtWhere where) { return insertItem(item.Ptr(), where); }
@@ -253,8 +255,8 @@ bool CList::insertItem(CItem* item, AtWhere where) {
             ++index_;
         }
     }
-    // Every insertion changes the list, the first one too.
-    SetDirty(true, depthSelf);
+    // Every insertion changes the list, the first one too (its own flag, as unlink says).
+    CAtom::SetDirty(true, depthSelf);
     cur_ = item;
     ++count_;
     charPos_ = 0;

@@ -29,6 +29,8 @@ public:
     virtual void WindowPlaced(HWND, const RECT&) {}
     virtual void WindowShown(HWND, bool) {}
     virtual void WindowTitled(HWND, const char*) {}
+    // The program brought the top-level window above the others (BringWindowToTop).
+    virtual void WindowRaised(HWND) {}
     // The top-level window's picture changed (a paint ended) inside the rectangle, in the
     // coordinates of the window's surface (its outer rectangle's top left is 0, 0).
     virtual void WindowPainted(HWND, const RECT&) {}

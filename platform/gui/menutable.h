@@ -49,6 +49,10 @@ void PaintMenuBar(HWND window);
 // The default procedure's part: Alt alone or F10 (WM_SYSKEYDOWN / WM_SYSKEYUP) start keyboard
 // tracking of the bar through SC_KEYMENU; SC_KEYMENU and SC_MOUSEMENU track it.
 void MenuSysKey(HWND window, uint32_t message, WPARAM key, LPARAM lParam);
+// Every message taken from the queue passes here: a key pressed while Alt is held (another key
+// than Alt) means the Alt was no Alt alone, whoever handles that key (an accelerator, a window
+// of the program), so its release opens no bar.
+void MenuKeyTaken(const MSG& msg);
 void TrackMenuBar(HWND window, bool byMouse, POINT at);
 
 }  // namespace gui::detail

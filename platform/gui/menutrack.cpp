@@ -396,7 +396,6 @@ void detail::MenuSysKey(HWND window, uint32_t message, WPARAM key, LPARAM lParam
             if (!repeat) menuAltAlone = true;
             return;
         }
-        menuAltAlone = false;
         if (key == VK_F1 + 9) SendMessage(GetAncestorTop(window), WM_SYSCOMMAND, SC_KEYMENU, 0);
         return;
     }
@@ -404,6 +403,11 @@ void detail::MenuSysKey(HWND window, uint32_t message, WPARAM key, LPARAM lParam
         menuAltAlone = false;
         SendMessage(GetAncestorTop(window), WM_SYSCOMMAND, SC_KEYMENU, 0);
     }
+}
+
+void detail::MenuKeyTaken(const MSG& msg) {
+    const bool pressed = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+    if (pressed && msg.wParam != VK_MENU) menuAltAlone = false;
 }
 
 void detail::TrackMenuBar(HWND window, bool byMouse, POINT at) {

@@ -347,6 +347,7 @@ bool PeekMessage(MSG* msg, HWND window, uint32_t min, uint32_t max, uint32_t rem
     if (!found) found = takeQuit(msg, window, min, max, take);
     if (!found) found = takePaint(msg, window, min, max);
     if (!found) return false;
+    if (take) MenuKeyTaken(*msg);
     lastTime = msg->time;
     lastPos = msg->pt;
     return true;

@@ -693,7 +693,9 @@ bool BringWindowToTop(HWND window) {
     Wnd* w = Find(window);
     if (!w) return false;
     toFront(*w);
-    if (isTop(*w)) SetActiveWindow(window);
+    if (!isTop(*w)) return true;
+    CurrentDriver().WindowRaised(window);
+    SetActiveWindow(window);
     return true;
 }
 

@@ -248,6 +248,11 @@ void X11Driver::WindowTitled(HWND window, const char* title) {
     XChangeProperty(display_, x, XA_WM_NAME, utf8String_, 8, PropModeReplace, bytes, length);
 }
 
+// A window manager takes the raise as a request, and may stack as it likes.
+void X11Driver::WindowRaised(HWND window) {
+    if (const ::Window x = XWindowOf(window)) XRaiseWindow(display_, x);
+}
+
 void X11Driver::WindowPainted(HWND window, const RECT& painted) {
     present(window, painted.left, painted.top, painted.right - painted.left,
             painted.bottom - painted.top);

@@ -43,6 +43,7 @@ public:
     void WindowPlaced(HWND window, const RECT& rect) override;
     void WindowShown(HWND window, bool shown) override;
     void WindowTitled(HWND window, const char* title) override;
+    void WindowRaised(HWND window) override;
     void WindowPainted(HWND window, const RECT& painted) override;
     void CursorChanged(uintptr_t cursor) override;
     void PointerHeld(HWND window) override;

@@ -23,7 +23,7 @@ struct X11Library {
     F(XInternAtom) F(XInternAtoms) F(XKeysymToKeycode) F(XListPixmapFormats) F(XLookupKeysym) \
     F(XLookupString) F(XMapWindow) F(XMaxRequestSize) F(XMoveResizeWindow) F(XNextEvent) \
     F(XOpenDisplay) F(XPending) F(XPutImage) F(XQueryExtension) F(XQueryPointer) F(XQueryTree) \
-    F(XRefreshKeyboardMapping) F(XSelectInput) F(XSendEvent) F(XSetErrorHandler) \
+    F(XRaiseWindow) F(XRefreshKeyboardMapping) F(XSelectInput) F(XSendEvent) F(XSetErrorHandler) \
     F(XSetIOErrorHandler) F(XSetSelectionOwner) F(XSetWMNormalHints) F(XSetWMProtocols) F(XSync) \
     F(XTranslateCoordinates) F(XUngrabPointer) F(XUnmapWindow)
     // clang-format on

@@ -161,6 +161,48 @@ protected:
     }
     void keepScreen(const char* name) { keep(grabScreen(d), name); }
 
+    // ---- one window per topic, their places, Alt+U, Save copy as, Find and Search ----
+    // Steps over the start topic's rows of the tree (the notes topic's body still empty); they
+    // leave the notes topic's body "keptmore" in the book and its title "notes two"
+    // (checkOneWindowPerTopic).
+    void workOneWindowPerTopic(const aShown& tree, const aTextLine& startRow,
+                               const aTextLine& notesRow);
+    static void checkOneWindowPerTopic(TPtr<CBook> book);
+    // Alt held around the key, as a user presses an accelerator.
+    void pressAlt(KeySym key) {
+        const KeyCode alt = XKeysymToKeycode(d, XK_Alt_L);
+        const KeyCode code = XKeysymToKeycode(d, key);
+        XTestFakeKeyEvent(d, alt, True, CurrentTime);
+        XTestFakeKeyEvent(d, code, True, CurrentTime);
+        XTestFakeKeyEvent(d, code, False, CurrentTime);
+        XTestFakeKeyEvent(d, alt, False, CurrentTime);
+        XFlush(d);
+    }
+    // Whether the window of the title is shown above every other window of the program.
+    bool onTop(const std::string& title) {
+        return WaitFor([&] {
+            const std::vector<aShown> all = shownWindows(d);
+            for (auto it = all.rbegin(); it != all.rend(); ++it) {
+                if (!tip(*it)) return it->name == title;
+            }
+            return false;
+        });
+    }
+    // A dialog of the title, painted: its lists and groups are framed, taller than a line of
+    // text, so only a count of lines tells it from a window still black.
+    bool dialogPainted(const std::string& title) {
+        return WaitFor([&] {
+            if (!findShown(d, title, window)) return false;
+            shown = grab(d, window.id, window.width, window.height);
+            return textLines(shown, kFrame, window.width - kFrame).size() >= 3;
+        });
+    }
+    int shownNamed(const std::string& title) {
+        int count = 0;
+        for (const aShown& other : shownWindows(d)) count += other.name == title;
+        return count;
+    }
+
     // ---- the text and tree windows' menus, commands and keys (a block of its own) ----
 
     // A window of the title that was not shown before, once it is painted (a window not painted
@@ -432,6 +474,8 @@ TEST_F(Working, AUserWorksInTheSampleBookAndClosesIt) {
     chooseFromBar("W notes", 0, 4, 5);
     ASSERT_TRUE(gone(text.id)) << names(d);
 
+    workOneWindowPerTopic(treeWindow, startRow, notesRow);
+
     // The tree's menu opens a second book, in a window of its own beside the first.
     chooseFromBar("sample", 0, 1, 6);
     typeInto("Open Tamsel", 2, "second.tov");
@@ -454,7 +498,7 @@ TEST_F(Working, AUserWorksInTheSampleBookAndClosesIt) {
     CFactory::CreateInstance();
     TPtr<CBook> book = new CLocalBook((tree.work + "/sample.tov").c_str());
     ASSERT_TRUE(book->Open()) << book->Error();
-    const TPtr<CRef> notes = childTitled(book, "Start", "notes");
+    const TPtr<CRef> notes = childTitled(book, "Start", "notes two");
     ASSERT_TRUE(notes);
     EXPECT_EQ(tlCast<CManifest>(book->GetManifest(notes))->GetManifestField("EditKeys"), "|editor");
     TPtr<CFindList> named = new CFindList;
@@ -467,9 +511,112 @@ TEST_F(Working, AUserWorksInTheSampleBookAndClosesIt) {
     std::string data;
     for (const std::string& line : bodyOf(book, named->FindItem(1)->GetRef())) data += line;
     EXPECT_NE(data.find("<name>ann</name>"), std::string::npos) << data;
+    checkOneWindowPerTopic(book);
     EXPECT_TRUE(book->Close());
     CFactory::DeleteInstance();
     holdsWhatWasPastedAndTyped();
+}
+
+// A topic opens in one window, topics' windows open apart, Alt+U saves and leaves the keys to
+// the text, a copy written elsewhere leaves the text to be saved, a search without a hit says
+// so, a full-text search shows its results with no error box before them, and a renamed
+// topic's open text window takes the new title.
+void Working::workOneWindowPerTopic(const aShown& tree, const aTextLine& startRow,
+                                    const aTextLine& notesRow) {
+    clickLine(tree, notesRow, 2);
+    ASSERT_TRUE(painted("W notes", 0)) << program->Errors() << names(d);
+    const aShown notes = window;
+    clickLine(tree, startRow, 2);
+    ASSERT_TRUE(painted("W Start here", 5)) << program->Errors() << names(d);
+    const aShown start = window;
+    EXPECT_TRUE(notes.x != start.x || notes.y != start.y) << "one text window over the other";
+    keepScreen("sample-18-two-topics");
+
+    // Opened again, the notes topic's window comes forward; there is no second one.
+    clickLine(tree, notesRow, 2);
+    EXPECT_TRUE(onTop("W notes")) << names(d);
+    EXPECT_EQ(shownNamed("W notes"), 1) << names(d);
+    keepScreen("sample-19-opened-again");
+
+    // Alt+U saves; what is typed next goes into the text, not to the menu bar.
+    ASSERT_TRUE(pointInto(notes)) << names(d);
+    click(d, notes.x + notes.width / 2, notes.y + notes.height / 2, 1);
+    typeText(d, "kept");
+    ASSERT_TRUE(titled("W* notes")) << names(d);
+    pressAlt(XK_u);
+    ASSERT_TRUE(titled("W notes")) << names(d);
+    typeText(d, "more");
+    ASSERT_TRUE(titled("W* notes")) << names(d);
+    keepScreen("sample-20-typed-after-alt-u");
+
+    // A copy written elsewhere takes the "*" off, and closing still asks; Yes saves the text.
+    chooseFromBar("W* notes", 0, 1, 5);
+    ASSERT_TRUE(dialogPainted("Write to file")) << names(d);
+    ASSERT_TRUE(pointInto(window)) << names(d);
+    typeText(d, "copy.txt");
+    keepScreen("sample-21-save-copy-as");
+    pressKey(d, XK_Return);
+    ASSERT_TRUE(titled("W notes")) << names(d);
+    chooseFromBar("W notes", 0, 4, 5);
+    ASSERT_TRUE(painted("Closing Text Window", 2, 0, 0)) << names(d);
+    keepScreen("sample-22-copy-still-asks");
+    pressKey(d, XK_Return);
+    ASSERT_TRUE(gone(notes.id)) << names(d);
+
+    // A find without a hit says so after the title.
+    ASSERT_TRUE(pointInto(start)) << names(d);
+    click(d, start.x + start.width / 2, start.y + start.height / 2, 1);
+    pressKey(d, XK_f, true);
+    typeInto("Find Text", 1, "zzzz");
+    const aShown find = window;
+    pressKey(d, XK_Return);
+    ASSERT_TRUE(gone(find.id)) << names(d);
+    ASSERT_TRUE(painted("W Start here - \"zzzz\" not found", 5)) << names(d);
+    ASSERT_TRUE(painted("sample", 3, kTreeLeft, kTreeRight)) << names(d);
+    keepScreen("sample-23-not-found");
+    chooseFromBar("W Start here - \"zzzz\" not found", 0, 4, 5);
+    ASSERT_TRUE(gone(start.id)) << names(d);
+
+    // A full-text search shows its results, and no error box before them.
+    chooseFromBar("sample", 0, 4, 6);
+    ASSERT_TRUE(dialogPainted("Search")) << names(d);
+    ASSERT_TRUE(pointInto(window)) << names(d);
+    typeText(d, "topic");
+    pressKey(d, XK_Return);
+    ASSERT_TRUE(painted("Search Results", 2, kTreeLeft, kTreeRight))
+        << program->Errors() << names(d);
+    EXPECT_EQ(shownNamed("Reading manifest"), 0) << names(d);
+    keepScreen("sample-24-search-results");
+    const aShown results = window;
+    closeWindow(d, results.id);
+    ASSERT_TRUE(gone(results.id)) << names(d);
+
+    // Renamed in its properties, the notes topic's open text window takes the new title.
+    clickLine(tree, notesRow, 2);
+    ASSERT_TRUE(painted("W notes", 1)) << names(d);
+    const aShown renamed = window;
+    before = shownWindows(d);
+    clickLine(tree, notesRow, 1, 3);
+    ASSERT_TRUE(popupShown(before, 8)) << names(d);
+    clickLine(window, lines[7], 1);
+    ASSERT_TRUE(dialogPainted("notes Properties")) << names(d);
+    ASSERT_TRUE(pointInto(window)) << names(d);
+    keepScreen("sample-25-properties");
+    // The title, the first field that may be changed, has the keys.
+    pressKey(d, XK_End);
+    typeText(d, " two");
+    pressKey(d, XK_Return);
+    ASSERT_TRUE(painted("W notes two", 1)) << names(d);
+    EXPECT_EQ(window.id, renamed.id);
+    keepScreen("sample-26-renamed");
+    chooseFromBar("W notes two", 0, 4, 5);
+    ASSERT_TRUE(gone(renamed.id)) << names(d);
+}
+
+void Working::checkOneWindowPerTopic(TPtr<CBook> book) {
+    const TPtr<CRef> notes = childTitled(book, "Start", "notes two");
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(bodyOf(book, notes), std::vector<std::string>{"keptmore"});
 }
 
 }  // namespace

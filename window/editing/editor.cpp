@@ -204,6 +204,7 @@ bool CEditor::Edit(char* input, int32_t topLine, int32_t page) {
     if (topLine >= 0) topLine_ = topLine;
     if (page >= 0) page_ = page;
     changed_ = needsRepaint_ = chgValid_ = delValid_ = blockCopied_ = blockChanged_ = false;
+    missed_ = false;
     input_ = input ? input : "";
     if (input) input[0] = 0;
     inputAt_ = 0;

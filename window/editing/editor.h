@@ -116,6 +116,9 @@ public:
     bool IsRecording() const { return recording_; }
     // The find text while the last find matched, else null.
     const char* FoundText() const { return found_ ? findText_ : nullptr; }
+    // The find text when the last Edit call ran a find, a find again or a replace that found
+    // nothing, else null. A cancelled dialog is no search.
+    const char* MissedText() const { return missed_ ? findText_ : nullptr; }
     bool NeedsRepaint() const { return needsRepaint_; }
     // A status flag no command sets.
     bool SpareFlag() const { return false; }
@@ -316,6 +319,7 @@ private:
     bool findActive_ = false;
     bool replaceActive_ = false;
     bool found_ = false;
+    bool missed_ = false;
     bool changed_ = false;
     bool needsRepaint_ = false;
     bool blockCopied_ = false;

@@ -114,6 +114,7 @@ void CEditor::findString() {
         findFlags_ & kFindFromTop
             ? lines_->FindFirstString(findText_, findIgnoreCase(findFlags_), findMode(findFlags_))
             : lines_->FindString(findText_, findIgnoreCase(findFlags_), findMode(findFlags_));
+    missed_ = !hit;
     if (!hit) return;
     found_ = true;
     calcLoc(findLength(*lines_, findText_, findFlags_));
@@ -129,8 +130,10 @@ void CEditor::findAgain() {
     lines_->SetOffset(uint32_t(rawCol_));
     lines_->SetSameLine(true);
     for (;;) {
-        if (!lines_->FindString(findText_, findIgnoreCase(findFlags_), findMode(findFlags_)))
+        if (!lines_->FindString(findText_, findIgnoreCase(findFlags_), findMode(findFlags_))) {
+            missed_ = true;
             return;
+        }
         const int32_t length = findLength(*lines_, findText_, findFlags_);
         if (length > 0 || lines_->Where() != line || lines_->GetOffset() != rawCol_) {
             found_ = true;
@@ -139,7 +142,10 @@ void CEditor::findAgain() {
         }
         const std::string text = rawText();
         if (rawCol_ >= int32_t(text.size())) {
-            if (!lines_->GotoNext()) return;
+            if (!lines_->GotoNext()) {
+                missed_ = true;
+                return;
+            }
             lines_->SetOffset(0);
         } else {
             lines_->SetOffset(uint32_t(findNextChar(text, rawCol_)));
@@ -166,7 +172,10 @@ void CEditor::replaceString() {
     replaceActive_ = true;
     if (!gotoCursorLine()) return;
     const int32_t line = lines_->Where();
-    if (!replaceFirst()) lines_->GotoItem(line);
+    if (!replaceFirst()) {
+        missed_ = true;
+        lines_->GotoItem(line);
+    }
     calcLoc(0);
 }
 
@@ -179,6 +188,7 @@ void CEditor::repeatFind() {
     const int32_t line = lines_->Where();
     lines_->SetOffset(uint32_t(rawCol_));
     if (!replaceAgain()) {
+        missed_ = true;
         lines_->GotoItem(line);
         lines_->SetOffset(uint32_t(rawCol_));
     }

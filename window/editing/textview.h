@@ -192,7 +192,8 @@ protected:
     // pointer, in pixels.
     virtual int32_t caretRoom() = 0;
     virtual int32_t markRoom() = 0;
-    // Shows the wrap, recording and (with dirty) changed state after a command.
+    // Shows the wrap, recording and (with dirty) changed state after a command, and the
+    // command's note.
     virtual void showStatus(bool dirty) = 0;
     // While a button marks, the mouse is held and a timer ticks the marking steps; and both end.
     virtual void holdMouse() = 0;
@@ -264,8 +265,8 @@ protected:
     bool macroCommand(uint8_t command);
     // Word wrap switched over, the status shown and the view repainted.
     void toggleWrap();
-    // The lines written to a file the user names; only a text that reached the disk whole is
-    // made clean.
+    // The lines written to a file the user names. The text stays as changed as it was: only
+    // the status loses its "*" when the copy reached the disk whole.
     void saveFile();
 
     // ---- the mouse ----
@@ -381,4 +382,7 @@ protected:
     int32_t lastBegChar = 0;
     int32_t lastEndChar = 0;
     std::string hiliteWord;
+    // What the last command has to tell beside the status letters (a search that found
+    // nothing); empty after any other command and a save.
+    std::string statusNote;
 };

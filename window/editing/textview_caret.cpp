@@ -46,6 +46,7 @@ void CTextView::takeList(TPtr<CStrList> lines) {
     newEditor(true);
     topLine(1);
     leftCol = 0;
+    statusNote.clear();
     ClearMark();
 }
 

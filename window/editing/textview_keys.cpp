@@ -3,6 +3,7 @@
 // word wrap, the macro commands and saving.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "window/editing/commands.h"
 #include "window/editing/keybuffer.h"
@@ -75,6 +76,8 @@ void CTextView::runEditor(std::string& input) {
     theEditor->TopLine(top);
     theEditor->Where(where->X(), where->Y() - top);
     bool changed = theEditor->Edit(input.data(), top, page());
+    const char* missed = theEditor->MissedText();
+    statusNote = missed ? "\"" + std::string(missed) + "\" not found" : std::string();
     showStatus(true);
     onBlock();
     if (const char* found = theEditor->FoundText(); found && !std::strchr(found, ' ')) {
@@ -168,6 +171,7 @@ bool CTextView::onAgain(CEvent*) {
 void CTextView::toggleWrap() {
     if (!wrapText) return;
     wrapText->Wrap(!wrapText->GetWrap());
+    statusNote.clear();
     showStatus(true);
     repaint(TPtr<CRect>(), false);
 }
@@ -185,9 +189,11 @@ bool CTextView::onPlayMacro(CEvent*) { return macroCommand(ED_PLAYMACRO); }
 bool CTextView::onRecordMacro(CEvent*) { return macroCommand(ED_RECORDMACRO); }
 bool CTextView::onSaveMacros(CEvent*) { return macroCommand(ED_SAVEMACROS); }
 
-// Only a text that reached the disk whole is clean.
+// A copy written elsewhere is no save of the text: the text stays changed for whoever saves it
+// where it belongs (a host that asks before closing still asks). Only the status loses its
+// mark, until the next edit.
 void CTextView::saveFile() {
     if (!SaveLines(hostWindow(), GetList())) return;
-    wrapText->SetDirty(false);
+    statusNote.clear();
     showStatus(false);
 }

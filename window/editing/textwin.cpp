@@ -161,10 +161,19 @@ void CTextWindow::setCaption(bool recording, bool dirty) {
     if (recording && theEditor && theEditor->IsRecording()) prefix += 'R';
     if (dirty && IsDirty()) prefix += '*';
     if (!prefix.empty()) prefix += ' ';
+    // The caption is the window's status line: a command's note follows the title.
+    std::string caption = prefix + title;
+    if (!statusNote.empty()) caption += " - " + statusNote;
     // A new caption repaints the window: only a change is set.
-    if (prefix + title != GetText()) SetText((prefix + title).c_str());
+    if (caption != GetText()) SetText(caption.c_str());
     // What the engine prints is named after the text the caption names.
     if (theEditor) theEditor->SetTitle(title);
+}
+
+void CTextWindow::dropNote() {
+    if (statusNote.empty()) return;
+    statusNote.clear();
+    setCaption(true, true);
 }
 
 // Metrics and scroll bars.

@@ -126,8 +126,12 @@ protected:
     // Shows or hides the bars and sets them to the given positions.
     void showScrolls(int32_t vPos, int32_t hPos);
     void measure();
-    // The caption: the prefix ("W" wrap, "R" recording, "*" dirty, then a blank) and the title.
+    // The caption: the prefix ("W" wrap, "R" recording, "*" dirty, then a blank), the title and
+    // the last command's note.
     void setCaption(bool recording, bool dirty);
+    // The last command's note goes from the caption, which then names only the text (a host
+    // asking about the text quotes it).
+    void dropNote();
 
     // A command that changed more than the caret's line is repainted with the next paint; under
     // word wrap only the lines whose text it changed.

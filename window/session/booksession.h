@@ -152,7 +152,8 @@ public:
     static void ForgetTree(CTree* root);
     // Where a text window opens that has no place of its own: the text place of the
     // preferences; when they give it no left and top, one cascade step on from the tree window
-    // the user acted in (the system's current window, else the main tree).
+    // the user acted in (the system's current window, else the main tree). Either way clear of
+    // the windows already open (clearOfOthers).
     TPtr<CRect> textWindowPlace();
     // The place moved on by cascade steps (getPlace) while a window of the program the user
     // sees opened at its left and top, so that a new window never hides one exactly.
@@ -265,9 +266,13 @@ private:
     static bool& firstSession();
     // The properties dialog of a topic; tips and trimming as the two callers want them.
     bool editProperties(CTopic* topic, CWindow* window, bool tips, bool trim);
+    void retitle(TPtr<CBook> book, CTopic* topic, const std::string& title);
     // The steps of a body edit: by the source's type, a command line, a file's program, a
     // file, a form; and the form window (holding the node's lock when a book is given).
     bool editBody(TPtr<CTopic> topic, TPtr<CManifest> manifest, TPtr<CBook> book);
+    // A topic whose body a window of the program shows already: that window comes forward and
+    // true; false when none does.
+    bool showOpenBody(TPtr<CTopic> topic);
     bool startCommand(TPtr<CBook> book, const std::string& source);
     bool startFileProgram(TPtr<CBook> book, const std::string& source);
     bool openFile(TPtr<CBook> book, const std::string& source);

@@ -12,6 +12,7 @@
 #include "window/session/booksession.h"
 #include "window/system/events/helpers.h"
 #include "window/system/events/system.h"
+#include "window/system/windows/app.h"
 
 namespace {
 
@@ -126,12 +127,15 @@ bool CBookSessionTextWindow::Open() {
     return opened;
 }
 
-// Editing rights first; then the node's lock in the book, or the body file's first byte.
+// Editing rights first; then the node's lock in the book, or the body file's first byte. A
+// node another window holds is someone else's: the book object would only count the lock again.
 bool CBookSessionTextWindow::takeLock(const std::string& source) {
     const std::string keys = CSystem::GetInstance()->UserKeys();
     TPtr<CManifest> manifest = topic_->GetManifest();
     if (!manifest || manifest->CantEdit(keys.c_str())) return false;
     if (TPtr<CBook> book = topic_->GetBook()) {
+        if (CBodyWindow::Find(CApplication::App(), book.Ptr(), topic_->GetRef().Ptr(), true))
+            return false;
         locked_ = book->Lock(topic_->GetRef(), noWait);
         if (!locked_ && book->Isa(iRemoteBook)) bookError(book, "", "");
         return locked_;
@@ -139,6 +143,16 @@ bool CBookSessionTextWindow::takeLock(const std::string& source) {
     file_ = CSystem::GetInstance()->NewFile(source.c_str());
     locked_ = file_->OpenUpdate() && file_->Lock(0, 1);
     return locked_;
+}
+
+bool CBookSessionTextWindow::ShowsNode(const CBook* book, uint32_t location) const {
+    return book && topic_->GetBook().Ptr() == book && topic_->GetRef() &&
+           topic_->GetRef()->Loc() == location;
+}
+
+void CBookSessionTextWindow::Retitle(const char* title) {
+    this->title = title ? title : "";
+    setCaption(true, true);
 }
 
 void CBookSessionTextWindow::releaseLock() {

@@ -5,9 +5,9 @@
 // manifest fields (Font, Wrap, Rect) when it closes (after asking) or on "UpdateBody".
 //
 // The lock is held from Open for as long as the window may be edited, until the window closes
-// or goes; a window that could not take it opens read-only and never saves. The body is
-// written back where it was read from; one that cannot be written keeps the window open with
-// its text.
+// or goes; a window that could not take it, or found another window of the program holding it
+// (bodywindow.h), opens read-only and never saves. The body is written back where it was read
+// from; one that cannot be written keeps the window open with its text.
 //
 // Where a Source names a file: a local book's body file lies in the book's folder (or the
 // shared book folder), as topic bodies do; a remote book's is read and written by its server,
@@ -19,12 +19,13 @@
 #include "base/core/file.h"
 #include "base/core/ptr.h"
 #include "window/editing/textwin.h"
+#include "window/session/bodywindow.h"
 #include "window/session/sessioncodes.h"
 #include "window/session/sessionerrors.h"
 #include "window/system/typecodes.h"
 #include "window/topics/topic.h"
 
-class CBookSessionTextWindow : public CTextWindow, public CSessionReports {
+class CBookSessionTextWindow : public CTextWindow, public CSessionReports, public CBodyWindow {
     TL_TYPE(BookSessionTextWindow, CTextWindow)
 public:
     // The name is the window's title; the topic must be given (asserted).
@@ -61,6 +62,13 @@ public:
     bool IsEditable() const { return editable_; }
     // Whether the window holds the lock on the node or the body file.
     bool HoldsLock() const { return locked_; }
+
+    bool ShowsNode(const CBook* book, uint32_t location) const override;
+    bool HoldsNode(const CBook* book, uint32_t location) const override {
+        return locked_ && ShowsNode(book, location);
+    }
+    // The caption keeps its status letters.
+    void Retitle(const char* title) override;
 
 private:
     // Steps of Open.

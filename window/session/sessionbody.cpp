@@ -15,12 +15,14 @@
 #include "base/core/record.h"
 #include "base/core/syslog.h"
 #include "base/dom/document.h"
+#include "window/session/bodywindow.h"
 #include "window/session/booksession.h"
 #include "window/session/booksessiontextwind.h"
 #include "window/session/sessionfiles.h"
 #include "window/session/sessiontext.h"
 #include "window/system/events/helpers.h"
 #include "window/system/events/system.h"
+#include "window/system/windows/app.h"
 #include "window/xul/formwind.h"
 
 namespace {
@@ -47,7 +49,7 @@ std::string workingDirectory(TPtr<CBook> book, const std::string& named) {
 }
 
 // A form window over a topic whose node the edit locked: the lock goes with the window.
-class LockedFormWindow : public CFormWindow {
+class LockedFormWindow : public CFormWindow, public CBodyWindow {
 public:
     LockedFormWindow(CReceiver* parent, TPtr<CRect> place, const char* title, const char* form,
                      TPtr<CBook> book, TPtr<CRef> ref)
@@ -58,6 +60,13 @@ public:
         release();
         return closed;
     }
+    bool ShowsNode(const CBook* book, uint32_t location) const override {
+        return book && book_.Ptr() == book && ref_ && ref_->Loc() == location;
+    }
+    bool HoldsNode(const CBook* book, uint32_t location) const override {
+        return ShowsNode(book, location);
+    }
+    void Retitle(const char* title) override { SetText(title); }
 
 private:
     void release() {
@@ -108,7 +117,7 @@ bool CBookSession::editBody(TPtr<CTopic> topic, TPtr<CManifest> manifest, TPtr<C
         return true;
     }
     const bool events = system->DoEvents();
-    if (!events) return editText(topic, manifest);
+    if (!events) return showOpenBody(topic) || editText(topic, manifest);
     if (local && !source.empty()) {
         // A folder a topic names (a dropped one, say) opens in the desktop's opener.
         const std::string folder = SessionBookFile(book, source);
@@ -142,9 +151,21 @@ bool CBookSession::editBody(TPtr<CTopic> topic, TPtr<CManifest> manifest, TPtr<C
         SessionBox(openingTitle, "Don't know how to open the source", kSessionOkBox);
         return true;
     }
+    if (showOpenBody(topic)) return true;
     const std::string form = topic->GetFormA();
     if (form.empty()) return editText(topic, manifest);
     return editForm(topic, manifest, book, source);
+}
+
+// One window edits a topic's body: a second opening brings it forward.
+bool CBookSession::showOpenBody(TPtr<CTopic> topic) {
+    CWindow* open =
+        CBodyWindow::Find(application_, topic->GetBook().Ptr(), topic->GetRef().Ptr(), false);
+    if (!open) return false;
+    open->Activate();
+    if (application_) application_->SetKeyFocus(open);
+    System::SetAppCursor(System::cursorArrow);
+    return true;
 }
 
 bool CBookSession::startCommand(TPtr<CBook> book, const std::string& source) {
@@ -204,6 +225,10 @@ bool CBookSession::editForm(TPtr<CTopic> topic, TPtr<CManifest> manifest, TPtr<C
     const std::string keys = system->UserKeys();
     bool readOnly = manifest->CantEdit(keys.c_str());
     bool locked = false;
+    // A node another window holds is someone else's: the book object would only count the
+    // lock again.
+    if (!readOnly && CBodyWindow::Find(application_, book.Ptr(), topic->GetRef().Ptr(), true))
+        readOnly = true;
     if (!readOnly) {
         locked = book->Lock(topic->GetRef(), noWait);
         readOnly = !locked;
@@ -230,14 +255,15 @@ bool CBookSession::editForm(TPtr<CTopic> topic, TPtr<CManifest> manifest, TPtr<C
 }
 
 // A window of no size is never seen: a Rect without one takes the text place's size. A user
-// who may not edit gets the text place, which is the application's default place.
+// who may not edit gets the text place, which is the application's default place. Either place
+// moves on past a window already open there, so that no window hides another exactly.
 bool CBookSession::editText(TPtr<CTopic> topic, TPtr<CManifest> manifest) {
     const std::string keys = CSystem::GetInstance()->UserKeys();
     TPtr<CRect> place = textWindowPlace();
     if (manifest->CanEdit(keys.c_str()) && manifest->IsFieldPresent("Rect")) {
         TPtr<CRect> own = new CRect(manifest->GetManifestField("Rect").c_str());
         if (own->Wide() < 1 || own->High() < 1) own->SetSize(place->Wide(), place->High());
-        place = own;
+        place = clearOfOthers(own);
     }
     const std::string title = manifest->Title();
     TPtr<CBookSessionTextWindow> window =

@@ -7,6 +7,7 @@
 #include "base/config/prefs.h"
 #include "base/core/strings.h"
 #include "window/session/booksession.h"
+#include "window/session/booksessiontreewind.h"
 #include "window/session/sessiontext.h"
 #include "window/system/events/helpers.h"
 #include "window/system/events/system.h"
@@ -118,11 +119,10 @@ void CBookSession::initGUI() {
 
 TPtr<CRect> CBookSession::textWindowPlace() {
     TPtr<CRect> place = new CRect(textPlace_);
-    if (textPlaced_) return place;
     CReceiver* acted = CSystem::GetInstance()->Window();
     CWindow* from = acted && acted->Isa(iTreeWindow) ? static_cast<CWindow*>(acted)
                                                      : static_cast<CWindow*>(treeWindow_.Ptr());
-    if (from) {
+    if (!textPlaced_ && from) {
         const TPtr<CRect> tree = from->GetWindowRect();
         place->SetLeft(tree->Left());
         place->SetTop(tree->Top());

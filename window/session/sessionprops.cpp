@@ -1,17 +1,20 @@
 // A topic's properties in an entry dialog, the session's manifest template, and a text window's
 // looks written back into a manifest.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/config/prefs.h"
 #include "base/dom/xpath.h"
+#include "window/session/bodywindow.h"
 #include "window/session/booksession.h"
 #include "window/session/sessiontext.h"
 #include "window/system/controls/accept.h"
 #include "window/system/events/helpers.h"
 #include "window/system/events/system.h"
 #include "window/system/graphics/metrics.h"
+#include "window/system/windows/app.h"
 
 namespace {
 
@@ -120,6 +123,7 @@ bool CBookSession::editProperties(CTopic* topic, CWindow* window, bool tips, boo
     }
     CSystem* system = CSystem::GetInstance();
     bool changed = false;
+    std::optional<std::string> newTitle;
     {
         PropertiesLock lock(book, topic->GetRef());
         TPtr<CManifest> manifest = topic->ReadManifest(book);
@@ -164,6 +168,7 @@ bool CBookSession::editProperties(CTopic* topic, CWindow* window, bool tips, boo
                     } else {
                         topic->SetText(entered.c_str());
                     }
+                    newTitle = entered;
                 }
             }
             System::SetAppCursor(System::cursorWait);
@@ -171,6 +176,7 @@ bool CBookSession::editProperties(CTopic* topic, CWindow* window, bool tips, boo
                 topic->WriteManifest(book);
                 topicError(topic, "", "");
             }
+            if (newTitle) retitle(book, topic, *newTitle);
         }
         manifest->SetDirty(false, depthDeep);
     }
@@ -180,6 +186,14 @@ bool CBookSession::editProperties(CTopic* topic, CWindow* window, bool tips, boo
         window->UpdateWindow();
     }
     return changed;
+}
+
+// The windows that show the topic's body show its new title too.
+void CBookSession::retitle(TPtr<CBook> book, CTopic* topic, const std::string& title) {
+    for (CBodyWindow* window :
+         CBodyWindow::AllShowing(application_, book.Ptr(), topic->GetRef().Ptr())) {
+        window->Retitle(title.c_str());
+    }
 }
 
 void CBookSession::initManifest() {

@@ -32,6 +32,7 @@ bool CBookSessionTextWindow::Close() {
     if (!manifest || manifest->CantEdit(keys.c_str())) return true;
     bool body = false;
     if (GetList()->IsDirty()) {
+        dropNote();
         const uint32_t answer = SessionBox("Closing Text Window",
                                            closingQuestion(GetText()).c_str(), kSessionYesNoCancel);
         if (answer == WDE_CANCEL) return true;
@@ -55,6 +56,7 @@ bool CBookSessionTextWindow::onUpdtBody(CEvent*) {
     const auto arrow = System::WaitCursor();
     const bool body = GetList()->IsDirty();
     if (save(manifest.Ptr(), body, setManifest(manifest.Ptr())) && body) {
+        dropNote();
         std::string title = GetText();
         const size_t star = title.find('*');
         if (star != std::string::npos) {

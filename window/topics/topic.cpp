@@ -109,11 +109,11 @@ CManifest* CTopic::ownManifest() {
 
 // ---- source, image, manifest ----
 
+// A reference that names no node (a search's topic, made for the window only) has no manifest
+// to read: the book would only answer with an error.
 std::string CTopic::SourceType(const char* verb) {
     readDeferred();
-    if (!manifest_ && ref_) {
-        ReadManifest(book_);
-    }
+    if (!manifest_ && ref_ && ref_->Loc() != 0) ReadManifest(book_);
     if (!manifest_) return "book";
     return manifest_->SourceType(field("Source").c_str(), verb);
 }

@@ -143,6 +143,7 @@ void CWEditor::showStatus(bool dirty) {
     if (theEditor && theEditor->IsRecording()) letters += 'R';
     if (dirty && IsDirty()) letters += '*';
     statusText = letters.empty() ? statusTitle : letters + " " + statusTitle;
+    if (!statusNote.empty()) statusText += (statusText.empty() ? "" : " - ") + statusNote;
 }
 
 // ---- focus and the caret ----

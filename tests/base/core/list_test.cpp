@@ -444,4 +444,23 @@ TEST(List, DirtyFlags) {
     EXPECT_EQ(list.Where(), 2);
 }
 
+// A class whose SetDirty means more than its own flag (a text window means its text) is not
+// told by items linked in or out: they mark the list's own flag only.
+TEST(List, LinkingMarksTheListsOwnFlagOnly) {
+    class Told : public CList {
+    public:
+        void SetDirty(bool dirty, depth scope) override {
+            told.push_back(dirty);
+            CList::SetDirty(dirty, scope);
+        }
+        std::vector<bool> told;
+    };
+    Told list;
+    fill(list, 2);
+    list.GotoHead();
+    list.Remove(atAfter, true);
+    EXPECT_TRUE(list.told.empty());
+    EXPECT_TRUE(list.CAtom::IsDirty(depthSelf));
+}
+
 }  // namespace

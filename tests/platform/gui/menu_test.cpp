@@ -272,6 +272,35 @@ TEST_F(Menus, KeysChooseAnEntryAndItsWholeNumberArrives) {
     }
 }
 
+// Alt alone opens the bar on its release; a key pressed while Alt is held makes it no Alt
+// alone, whether the default procedure sees that key or the window takes it itself (as an
+// accelerator does): the key typed next reaches the window, not the bar.
+TEST_F(Menus, AKeyPressedWhileAltIsHeldLeavesTheBarClosed) {
+    struct Case {
+        const char* name;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the default procedure sees the key", false},
+        {"the window takes the key", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HWND w = framed();
+        hook = [&c](HWND, uint32_t message, WPARAM wParam, LPARAM, LRESULT&) {
+            return c.taken && message == WM_SYSKEYDOWN && wParam == 'U';
+        };
+        test::KeyWith('U', false, false, true);
+        test::Key('A');
+        ASSERT_TRUE(pump());
+        hook = nullptr;
+        EXPECT_EQ(codes(w, {WM_KEYDOWN}), (Codes{WM_KEYDOWN}));
+        EXPECT_TRUE(of(w, {WM_INITMENUPOPUP}).empty());
+        EXPECT_EQ(GetCapture(), 0u);
+        DestroyWindow(w);
+    }
+}
+
 TEST_F(Menus, APopupIsToldBeforeItShows) {
     const HWND w = framed();
     const HMENU edit = GetSubMenu(GetMenu(w), 1);

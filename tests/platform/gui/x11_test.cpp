@@ -682,6 +682,37 @@ TEST_F(X11, FocusFromTheServerActivatesTheWindow) {
     EXPECT_EQ(GetActiveWindow(), two);
 }
 
+// A window the program brings to the top is shown above the others; one it only activates
+// (a click, the server's focus) stays where the server stacks it.
+TEST_F(X11, AWindowBroughtToTheTopIsShownAboveTheOthers) {
+    const HWND one = make(WS_POPUP | WS_VISIBLE, {60, 60, 300, 200});
+    const HWND two = make(WS_POPUP | WS_VISIBLE, {100, 100, 340, 240});
+    settle();
+    // The window of the two that the server stacks higher.
+    const auto upper = [&] {
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        XQueryTree(user, DefaultRootWindow(user), &root, &parent, &children, &count);
+        HWND found = 0;
+        for (unsigned i = 0; i < count; ++i) {
+            if (children[i] == driver->XWindowOf(one)) found = one;
+            if (children[i] == driver->XWindowOf(two)) found = two;
+        }
+        if (children) XFree(children);
+        return found;
+    };
+    ASSERT_EQ(upper(), two);
+    SetActiveWindow(one);
+    settle();
+    EXPECT_EQ(upper(), two);
+    BringWindowToTop(one);
+    settle();
+    EXPECT_EQ(upper(), one);
+    EXPECT_EQ(GetActiveWindow(), one);
+}
+
 TEST_F(X11, PopupsWithoutACaptionAreNotManaged) {
     const struct {
         const char* name;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,13 +55,15 @@ protected:
     tltest::ScratchDir dir;
 };
 
+// A copy written to a file takes the "*" off the caption, and leaves the text changed: it is
+// no save of the text where it belongs.
 TEST_F(TextCommands, SavingAsksOnlyForAnExistingFile) {
     struct Case {
         const char* name;
         bool exists;
         int32_t answer;  // queued for the "exists" box; 0 for none
         std::string file;
-        bool clean;
+        bool written;
     };
     const Case cases[] = {
         {"a new file", false, 0, "aone\r\ntwo\r\n", true},
@@ -79,8 +82,11 @@ TEST_F(TextCommands, SavingAsksOnlyForAnExistingFile) {
         if (c.answer) gui::QueueMessageBoxAnswer(c.answer);
         EXPECT_TRUE(command(WDE_FILESAVEAS));
         EXPECT_EQ(tltest::ReadText(path), c.file);
-        EXPECT_EQ(text->IsDirty(), !c.clean);
-        EXPECT_EQ(text->GetText(), c.clean ? "text" : "* text");
+        EXPECT_TRUE(text->IsDirty());
+        EXPECT_EQ(text->GetText(), c.written ? "text" : "* text");
+        // The next edit shows the mark again.
+        typeA();
+        EXPECT_EQ(text->GetText(), "* text");
         text->Close();
         texts.clear();
         text = nullptr;
@@ -251,6 +257,54 @@ TEST_F(TextCommands, FindTakesTheMarkedWord) {
     EXPECT_EQ(text->Where()->Y(), 1);
     EXPECT_EQ(text->Where()->X(), 10);
     EXPECT_EQ(text->GetHiliteWord(), "beta");
+}
+
+// A search that finds nothing says so after the title, on the caption that is the window's
+// status line, until the next command: Find, Find again and Replace alike.
+TEST_F(TextCommands, ASearchWithoutAHitSaysSoOnTheCaption) {
+    usePrefs();
+    make({"alpha beta", "gamma"});
+    text->SetDirty(false, depthSelf);
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        const char* caption;
+    };
+    const Step steps[] = {
+        {"Find after the last match",
+         [&] {
+             text->markTo(1, 6, 1, 10);
+             text->Where(new CPoint(0, 2));
+             EXPECT_TRUE(command(WDE_FIND));
+         },
+         "text - \"beta\" not found"},
+        {"Find again", [&] { EXPECT_TRUE(command(WDE_AGAIN)); }, "text - \"beta\" not found"},
+        {"a key", [&] { typeA(); }, "* text"},
+        {"Find again from before a match",
+         [&] {
+             text->Where(new CPoint(0, 1));
+             EXPECT_TRUE(command(WDE_AGAIN));
+         },
+         "* text"},
+        {"Replace after the last match",
+         [&] {
+             text->Where(new CPoint(0, 2));
+             EXPECT_TRUE(command(WDE_REPLACE));
+         },
+         "* text - \"beta\" not found"},
+        {"Save copy as",
+         [&] {
+             gui::QueueFileAnswer(dir / "copy.txt");
+             EXPECT_TRUE(command(WDE_FILESAVEAS));
+         },
+         "text"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(text->GetText(), step.caption);
+    }
+    EXPECT_EQ(linesOf(text->GetList()), (std::vector<std::string>{"alpha beta", "agamma"}));
 }
 
 TEST_F(TextCommands, ToggleWrapTwiceComesBack) {

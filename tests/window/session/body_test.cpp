@@ -14,6 +14,7 @@
 
 #include "base/comm/comm.h"
 #include "base/core/process.h"
+#include "platform/gui/window.h"
 #include "platform/os/syscalls.h"
 #include "tests/base/book/kivserver.h"
 #include "tests/support/setenv.h"
@@ -205,6 +206,50 @@ TEST_F(SessionBodies, TextWindowsAndFormsHoldingTheLock) {
     EXPECT_TRUE(other->Unlock(formed->GetRef()));
     other->Close();
     EXPECT_EQ(fs::current_path(), here);
+}
+
+// One window edits a topic: Return on a topic whose text is open brings that window forward.
+// A second window made over the same book object (as a script may make one) finds the node
+// held by the first: it opens read-only, someone else having got there first, and saves
+// nothing; the node is free once the first window closes.
+TEST_F(SessionBodies, ATopicOpensInOneWindowThatAloneHoldsItsLock) {
+    tltest::WriteText(dir / "notes.txt", "a line\n");
+    Child(root, "Plain", {{"Source", "notes.txt"}});
+    session = OpenSession();
+    CTopic* top = Tree(*session);
+    Toggle(*session, top);
+    CTopic* plain = ChildNamed(top, "Plain");
+    Return(plain);
+    const std::vector<CWindow*> opened = Windows(iBookSessionTextWindow);
+    ASSERT_EQ(opened.size(), 1u);
+    auto* first = static_cast<CBookSessionTextWindow*>(opened[0]);
+    EXPECT_TRUE(first->HoldsLock());
+    session->GetTreeWindow()->Activate();
+    pump();
+    ASSERT_NE(gui::GetActiveWindow(), first->GetWindowPtr());
+    EXPECT_TRUE(sessiontest::BoxesOf([&] { Return(plain); }).empty());
+    pump();
+    EXPECT_EQ(Windows(iBookSessionTextWindow), opened);
+    EXPECT_EQ(gui::GetActiveWindow(), first->GetWindowPtr());
+
+    TPtr<CBookSessionTextWindow> second = new CBookSessionTextWindow(
+        session.Ptr(), new CRect(500, 60, 300, 200), WDW_FRAME, plain, "Plain");
+    const auto boxes = sessiontest::BoxesOf([&] { EXPECT_TRUE(second->Open()); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "Warning: Your changes will be ignored.\nSomeone else got here first.");
+    EXPECT_TRUE(second->IsOpen());
+    EXPECT_FALSE(second->IsEditable());
+    EXPECT_FALSE(second->HoldsLock());
+    EXPECT_TRUE(first->HoldsLock());
+    second->Edit("lost ");
+    EXPECT_TRUE(sessiontest::BoxesOf([&] { EXPECT_TRUE(second->Close()); }).empty());
+    EXPECT_TRUE(first->Close());
+    TPtr<CLocalBook> other = booktest::OpenBook(dir / "book.tov");
+    EXPECT_TRUE(other->Lock(plain->GetRef(), noWait));
+    EXPECT_TRUE(other->Unlock(plain->GetRef()));
+    other->Close();
+    EXPECT_EQ(tltest::ReadText(dir / "notes.txt"), "a line\n");
 }
 
 // A book of another machine, served by a stub: Root and children whose sources name programs,

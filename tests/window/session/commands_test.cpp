@@ -193,6 +193,39 @@ TEST_F(SessionCommands, PropertiesWriteEachValueToItsOwnProperty) {
     EXPECT_EQ(reread->GetManifest()->GetManifestField("SubTitle"), "Below");
 }
 
+// A topic given a new title in its properties: its open text window shows the new title, and
+// keeps showing its state before it.
+TEST_F(SessionCommands, ARenamedTopicsTextWindowShowsItsNewTitle) {
+    CTopic* top = Expanded();
+    CTopic* notes = ChildNamed(top, "Notes");
+    CBookSessionTreeWindow* tree = session->GetTreeWindow();
+    system->DoEvents(false);
+    system->Window(tree);
+    system->Topic(notes);
+    EXPECT_TRUE(CEvent::Send(session.Ptr(), tree, WDE_EDITBODY, nullptr, 0));
+    CBookSessionTextWindow* text = nullptr;
+    for (CItem* child = session->HeadRaw(); child; child = child->NextRaw()) {
+        if (static_cast<CReceiver*>(child)->Isa(iBookSessionTextWindow))
+            text = static_cast<CBookSessionTextWindow*>(child);
+    }
+    ASSERT_TRUE(text);
+    text->Edit("new ");
+    EXPECT_EQ(text->GetText(), "* Notes");
+    Answer("Renamed");
+    system->Window(tree);
+    system->Topic(notes);
+    EXPECT_TRUE(CEvent::Send(session.Ptr(), nullptr, WDE_EDITNODE, nullptr, 0));
+    EXPECT_EQ(std::string(notes->GetTextPtr()), "Renamed");
+    EXPECT_EQ(text->GetText(), "* Renamed");
+    // The closing question names the new title too.
+    gui::test::RunDialogsForReal(false);
+    gui::QueueMessageBoxAnswer(gui::IDNO);
+    const auto boxes = sessiontest::BoxesOf([&] { EXPECT_TRUE(text->Close()); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Content of \"* Renamed\" has changed.\nDo you want to save?");
+    system->DoEvents(true);
+}
+
 TEST_F(SessionCommands, SearchTextsBecomeExpressions) {
     const struct {
         const char* typed;
@@ -210,8 +243,9 @@ TEST_F(SessionCommands, SearchTextsBecomeExpressions) {
     }
 }
 
-// Two titles with ANY: both hits under a search topic in a new "Search Results" window; a
-// search text of any length is taken.
+// Two titles with ANY: both hits under a search topic in a new "Search Results" window, and no
+// message box on the way (the search topic is no node: it has no manifest to read); a search
+// text of any length is taken.
 TEST_F(SessionCommands, ASearchShowsItsHitsInSearchResults) {
     CTopic* top = Expanded();
     system->Topic(top);
@@ -219,7 +253,12 @@ TEST_F(SessionCommands, ASearchShowsItsHitsInSearchResults) {
         char* text = new char[typed.size() + 1];
         typed.copy(text, typed.size());
         text[typed.size()] = '\0';
-        EXPECT_TRUE(CEvent::Send(session.Ptr(), nullptr, WDE_SEARCHBOOK, nullptr, uintptr_t(text)));
+        const auto boxes = sessiontest::BoxesOf([&] {
+            EXPECT_TRUE(
+                CEvent::Send(session.Ptr(), nullptr, WDE_SEARCHBOOK, nullptr, uintptr_t(text)));
+        });
+        // The search dialog only.
+        for (const sessiontest::Box& box : boxes) EXPECT_EQ(box.title, "Search") << box.text;
         CTreeWindow* results = SearchWindow();
         // A word longer than a key is no search: nothing is shown, and nothing overflows.
         if (typed.size() > 1024) {

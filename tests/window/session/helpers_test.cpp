@@ -1,5 +1,6 @@
 // The session's helpers: the error reporters, the window places read at opening, the cascade
 // of new windows and the search text's operators.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,41 @@ TEST_F(SessionHelpers, TextWindowsWithoutAPlaceCascadeFromTheTreeWindow) {
     system->DoEvents(true);
     EXPECT_EQ(places, (std::vector<std::vector<int32_t>>{
                           {60, 50, 640, 480}, {80, 70, 640, 480}, {100, 90, 640, 480}}));
+}
+
+// Text windows of different topics at the preferences' place (360,30): each one opens a cascade
+// step on from the windows already open, and so does a topic whose own Rect is taken.
+TEST_F(SessionHelpers, TextWindowsOfTwoTopicsAreNotPutAtOnePlace) {
+    Child(root, "More", {}, {"more"});
+    Child(root, "Placed", {{"Rect", "360,30,200,100"}}, {"placed"});
+    session = OpenSession();
+    CBookSessionTreeWindow* tree = session->GetTreeWindow();
+    system->DoEvents(false);
+    std::vector<std::vector<int32_t>> places;
+    std::vector<CWindow*> opened;
+    for (const char* name : {"Notes", "More", "Placed"}) {
+        SCOPED_TRACE(name);
+        TPtr<CTopic> reader = new CTopic;
+        reader->SetBook(book);
+        TPtr<CTopic> topic = reader->ReadNamedTopic(TPtr<CBook>(), "", name);
+        ASSERT_TRUE(topic);
+        system->Window(tree);
+        system->Topic(topic.Ptr());
+        BoxesOf([&] { CEvent::Send(session.Ptr(), tree, WDE_EDITBODY, nullptr, 0); });
+        CWindow* text = nullptr;
+        for (CItem* child = session->HeadRaw(); child; child = child->NextRaw()) {
+            auto* window = static_cast<CReceiver*>(child);
+            if (window->Isa(iBookSessionTextWindow) &&
+                std::find(opened.begin(), opened.end(), window) == opened.end())
+                text = static_cast<CWindow*>(window);
+        }
+        ASSERT_TRUE(text && text->IsOpen());
+        opened.push_back(text);
+        const TPtr<CRect> outer = text->GetWindowRect();
+        places.push_back({outer->Left(), outer->Top()});
+    }
+    system->DoEvents(true);
+    EXPECT_EQ(places, (std::vector<std::vector<int32_t>>{{360, 30}, {380, 50}, {400, 70}}));
 }
 
 // A later book's tree window would open where the first one's is: it opens a cascade step on.

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/commdlg.h"
 #include "platform/gui/msgbox.h"
+#include "platform/gui/testdriver.h"
+#include "platform/gui/window.h"
 #include "tests/support/syscallfault.h"
 #include "tests/window/session/sessiontest.h"
 
@@ -171,6 +174,96 @@ TEST_F(SessionText, AChangedBodyAsksOnClosing) {
     Open("Notes");
     EXPECT_TRUE(BoxesOf([&] { EXPECT_TRUE(text->Close()); }).empty());
     EXPECT_FALSE(text->IsOpen());
+}
+
+// A copy written through "Save copy as" is no save of the body: the caption loses its "*",
+// and closing still asks, Yes writing the body into the book.
+TEST_F(SessionText, ACopyWrittenElsewhereStillAsksOnClosing) {
+    Open("Notes");
+    text->Edit(" copied");
+    const std::string copy = dir / "a.txt";
+    gui::QueueFileAnswer(copy);
+    CEvent::Send(text.Ptr(), nullptr, WDE_FILESAVEAS, nullptr, 0);
+    EXPECT_EQ(tltest::ReadText(copy).substr(0, 5), "one\r\n");
+    EXPECT_EQ(text->GetText(), "Notes");
+    EXPECT_TRUE(text->IsDirty());
+    gui::QueueMessageBoxAnswer(gui::IDYES);
+    const auto boxes = BoxesOf([&] { EXPECT_TRUE(text->Close()); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Closing Text Window");
+    EXPECT_FALSE(text->IsOpen());
+    EXPECT_EQ(StoredBody("Notes")[9], "ten copied");
+}
+
+// A Find opens its dialog over the window and changes nothing: closing asks nothing.
+TEST_F(SessionText, AFindLeavesNothingToSave) {
+    Open("Notes");
+    text->Editor()->SetBlock(2, 0, 2, 3);
+    text->Where(new CPoint(0, 1));
+    CEvent::Send(text.Ptr(), nullptr, WDE_FIND, nullptr, 0);
+    EXPECT_EQ(text->GetHiliteWord(), "two");
+    EXPECT_FALSE(text->IsDirty());
+    EXPECT_EQ(text->GetText(), "Notes");
+    EXPECT_TRUE(BoxesOf([&] { EXPECT_TRUE(text->Close()); }).empty());
+    EXPECT_FALSE(text->IsOpen());
+}
+
+// A find without a hit says so after the title; the closing question names the text only.
+TEST_F(SessionText, TheClosingQuestionNamesTheTextWithoutAFindsNote) {
+    Open("Notes");
+    text->Edit(" new");
+    text->Editor()->SetBlock(2, 0, 2, 3);
+    CEvent::Send(text.Ptr(), nullptr, WDE_FIND, nullptr, 0);
+    EXPECT_EQ(text->GetText(), "* Notes - \"two\" not found");
+    gui::QueueMessageBoxAnswer(gui::IDNO);
+    const auto boxes = BoxesOf([&] { EXPECT_TRUE(text->Close()); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Content of \"* Notes\" has changed.\nDo you want to save?");
+}
+
+// The session's Alt accelerators (Alt+Q quits, Alt+W closes, Alt+U saves) are keys pressed
+// while Alt is held: the Alt's release opens no menu bar, and the key typed next reaches its
+// window: the text, or the tree once Alt+W closed the text. Alt+Q's quit is refused here (the
+// loop goes on), as a user's Cancel would. The keys are all queued at once: a menu bar opened
+// by mistake would take the next key.
+TEST_F(SessionText, AfterAnAltAcceleratorTheNextKeyReachesItsWindow) {
+    std::vector<std::string> altKeys;
+    for (CItem* item = app->Accels()->HeadRaw(); item; item = item->NextRaw()) {
+        const std::string key = static_cast<CAccelerator*>(item)->GetText();
+        if (!key.empty() && key[0] == '&') altKeys.push_back(key);
+    }
+    ASSERT_EQ(altKeys, (Texts{"&Q", "&W", "&U"}));
+    for (const std::string& key : altKeys) {
+        SCOPED_TRACE(key);
+        Open("Notes");
+        text->Edit(" new");
+        text->Activate();
+        app->SetKeyFocus(text.Ptr());
+        gui::SetFocus(text->GetWindowPtr());
+        pump();
+        CTopic* root = Tree(*session);
+        if (key == "&W") {
+            ASSERT_FALSE(root->IsOpen());
+            gui::QueueMessageBoxAnswer(gui::IDNO);
+        }
+        gui::test::KeyWith(uint32_t(key[1]), false, false, true);
+        gui::test::Key(key == "&W" ? gui::VK_RIGHT : uint32_t('X'));
+        pump();
+        // The quit ends a turn of the loop; the loop goes on with the keys.
+        if (key == "&Q") pump();
+        if (key == "&W") {
+            EXPECT_FALSE(text->IsOpen());
+            // Right opened the tree's root.
+            EXPECT_TRUE(root->IsOpen());
+            continue;
+        }
+        EXPECT_TRUE(text->IsOpen());
+        EXPECT_EQ(StoredBody("Notes")[9], key == "&U" ? "ten new" : "ten");
+        EXPECT_EQ(LinesOf(text->GetList())[9], "ten newx");
+        EXPECT_TRUE(text->IsDirty());
+        gui::QueueMessageBoxAnswer(gui::IDNO);
+        EXPECT_TRUE(text->Close());
+    }
 }
 
 // A text longer than its window shows a scroll bar, and its place in the manifest takes the

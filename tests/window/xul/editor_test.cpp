@@ -123,6 +123,10 @@ TEST_F(EditorTest, FindTakesTheMarkedWordAndHighlightsIt) {
     EXPECT_TRUE(editor->onFind(nullptr));
     EXPECT_EQ(editor->Where()->Y(), 2);
     EXPECT_EQ(editor->GetHiliteWord(), "beta");
+    EXPECT_EQ(editor->StatusText(), "");
+    // No match after it: the status text says so.
+    EXPECT_TRUE(editor->onAgain(nullptr));
+    EXPECT_EQ(editor->StatusText(), "\"beta\" not found");
 }
 
 // A highlight-word match takes the mark's colours when its columns overlap the block's, ends
@@ -289,7 +293,8 @@ TEST_F(EditorSave, AnExistingFileIsReplacedAppendedOrLeft) {
         editor->onSaveFile(nullptr);
         EXPECT_EQ(tltest::ReadText(path), c.file);
         EXPECT_EQ(editor->StatusText(), c.status);
-        EXPECT_EQ(editor->IsDirty(), c.status == "* ");
+        // A copy is no save of the text.
+        EXPECT_TRUE(editor->IsDirty());
     }
     // A cancelled dialog writes nothing.
     editor->Edit("y");
