@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,46 @@ TEST_F(Lifetimes, AnIdleSessionEndsWithItsRead) {
     Connection other(port);
     ASSERT_EQ(open(other), "<obr err='0' ok='1'/>");
     EXPECT_EQ(lock(other, "0"), "<llr err='0' ok='1'/>");
+}
+
+// A kept session waiting for its client's next command counted as idle as any other: a flood of
+// idle connections from other addresses closed an editor's session, and its lock on Root went
+// to the next who asked, mid-edit.
+TEST_F(Lifetimes, AnEditorsSessionAndItsLockOutlastAFloodOfIdleConnections) {
+    server->SetSessionLimit(8);
+    server->SetPeerLimit(4);
+    Connection editor(port);
+    Connection other(port);
+    ASSERT_EQ(open(editor), "<obr err='0' ok='1'/>");
+    ASSERT_EQ(open(other), "<obr err='0' ok='1'/>");
+    const std::string root = "loc='" + std::to_string(nodes["Root"]) + "'";
+    ASSERT_EQ(ask(editor, "LL", "<request " + root + " wait='1' id='same'/>"),
+              "<llr err='0' ok='1'/>");
+    // Two waves from ten addresses, the second once the first may give way: the six places
+    // left are taken, every other connection is let go (closed, or told the server is busy).
+    std::vector<std::unique_ptr<commtest::RawClient>> flood;
+    const auto wave = [&](int32_t first) {
+        for (int32_t i = 0; i < 20; ++i) {
+            const std::string from = "127.0.0." + std::to_string(first + i % 5);
+            flood.push_back(std::make_unique<commtest::RawClient>(port, "127.0.0.1", from.c_str()));
+        }
+    };
+    const auto letGo = [&](int32_t count) {
+        return commtest::WaitFor([&] {
+            return std::count_if(flood.begin(), flood.end(),
+                                 [](const auto& client) { return client->LetGo(); }) == count;
+        });
+    };
+    wave(2);
+    EXPECT_TRUE(letGo(14));
+    EXPECT_TRUE(commtest::SomeSessionGivesWay(*server, "127.0.0.7"));
+    wave(7);
+    EXPECT_TRUE(letGo(34));
+    EXPECT_EQ(ask(editor, "IK", "<request mark='N' key='Home' id='same'/>"),
+              "<ikr err='0' ok='1'/>");
+    EXPECT_EQ(ask(other, "LL", "<request " + root + " wait='0' id='same'/>"),
+              "<llr err='2325' ok='0'/>");
+    EXPECT_EQ(ask(editor, "UL", "<request " + root + " id='same'/>"), "<ulr err='0' ok='1'/>");
 }
 
 // OB used to keep a book that failed to open, and to replace an open one without closing it.
