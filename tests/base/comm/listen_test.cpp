@@ -54,6 +54,8 @@ TEST(Listen, IdleConnectionsGiveWayToAClientThatAsksAndTheirThreadsEnd) {
     ASSERT_TRUE(server.Comm());
     server.Comm()->SetSessionLimit(24);
     Clients idle = Connections(server.Port(), 120);
+    // Once every connection beyond the limit has been let go, and those left may give way.
+    ASSERT_TRUE(WaitFor([&] { return LetGoOf(idle) == 96; })) << LetGoOf(idle);
     ASSERT_TRUE(SomeSessionGivesWay(*server.Comm()));
     for (int32_t i = 0; i < 40; ++i) {
         SCOPED_TRACE(i);
