@@ -32,6 +32,10 @@ constexpr int32_t kRefusalWaitMs = 1000;
 constexpr char kBusy[] = "HTTP/1.0 503 Service Unavailable\r\n\r\n";
 // Connections the listener takes before it looks at the parked ones again.
 constexpr int32_t kAcceptRound = 64;
+// Connections waiting for room at once, and how often they try for it.
+constexpr size_t kMostWaiting = 64;
+constexpr int32_t kWaitingTryMs = 10;
+
 
 // Every operation reports through the caller's result: without one it does nothing.
 bool noResult(const char* operation) {
@@ -199,7 +203,10 @@ void CListen::Run() {
     bool listens = room_.Add(socket_->Number(), kListening);
     if (!listens) Log('D', "CListen.Run:           * Cannot wait for connections");
     while (listens && Running()) {
-        if (!room_.Wait(expire(), ready)) {
+        const int32_t due = expire();
+        const int32_t retry = retryWaiting();
+        const int32_t timeout = due < 0 ? retry : retry < 0 ? due : std::min(due, retry);
+        if (!room_.Wait(timeout, ready)) {
             Log('D', "CListen.Run:           * Waiting failed");
             Pause(1);
             continue;
@@ -217,6 +224,7 @@ void CListen::Run() {
     }
     parked_.clear();
     arrivals_.clear();
+    waiting_.clear();
     socket_->Disconnect();
     Log('D', "CListen::Run terminating");
     result_->SetResult(0);
@@ -239,15 +247,32 @@ bool CListen::acceptWaiting() {
             return true;
         }
         comm_->reap();
-        TPtr<CSession> session = getSession(accepted);
-        if (!session) continue;
-        // A client that has sent already is served at once.
-        if (accepted->GetAvailableSize() > 0)
-            comm_->launch(session, true);
-        else
-            park(session);
+        const int64_t waitUntil = CSession::NowMs() + CSession::momentMs;
+        if (TPtr<CSession> session = getSession(accepted, waitUntil)) start(session);
     }
     return true;
+}
+
+void CListen::start(TPtr<CSession> session) {
+    // A client that has sent already is served at once.
+    if (session->Socket()->GetAvailableSize() > 0)
+        comm_->launch(session, true);
+    else
+        park(session);
+}
+
+int32_t CListen::retryWaiting() {
+    if (waiting_.empty()) return -1;
+    const int64_t now = CSession::NowMs();
+    if (now < nextTry_) return int32_t(nextTry_ - now);
+    std::deque<aWaiting> trying;
+    trying.swap(waiting_);
+    for (aWaiting& waiting : trying) {
+        const int64_t waitUntil = waiting.until > now ? waiting.until : 0;
+        if (TPtr<CSession> session = getSession(waiting.socket, waitUntil)) start(session);
+    }
+    nextTry_ = now + kWaitingTryMs;
+    return waiting_.empty() ? -1 : kWaitingTryMs;
 }
 
 void CListen::park(TPtr<CSession> session) {
@@ -282,9 +307,7 @@ void CListen::settleParked() {
 }
 
 int32_t CListen::expire() {
-    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count();
+    const int64_t now = CSession::NowMs();
     while (!arrivals_.empty()) {
         const uint64_t key = arrivals_.front();
         const auto parked = parked_.find(key);
@@ -306,13 +329,21 @@ int32_t CListen::expire() {
     return -1;
 }
 
-TPtr<CSession> CListen::getSession(TPtr<CSocket> accepted) {
+TPtr<CSession> CListen::getSession(TPtr<CSocket> accepted, int64_t waitUntil) {
     Log('K', "CListen.getSession:     Entry");
     const char* peer = accepted->PeerIP() ? accepted->PeerIP() : "0.0.0.0";
     // A client whose request is on its way is served, and one that hung up goes, before any
     // other is made to give way.
     if (!comm_->hasRoom(peer)) settleParked();
-    if (!comm_->makeRoom(peer)) {
+    bool soon = false;
+    if (!comm_->makeRoom(peer, soon)) {
+        // A client whose request has come waits a moment for a session that is only too young
+        // to give way yet, rather than be told the server is busy.
+        if (soon && waitUntil > 0 && waiting_.size() < kMostWaiting &&
+            accepted->GetAvailableSize() > 0) {
+            waiting_.push_back({accepted, waitUntil});
+            return TPtr<CSession>();
+        }
         // Full of requests in progress: the peer hears so instead of waiting for a session
         // that will not come.
         Log('D', "CListen.getSession:   * Too many sessions, %s refused", peer);
@@ -534,18 +565,22 @@ bool CComm::hasRoom(const char* peer) {
     return PeerSessions(peer) < PeerLimit() && sessions_->Count() < SessionLimit();
 }
 
-bool CComm::makeRoom(const char* peer) {
+bool CComm::makeRoom(const char* peer, bool& soon) {
+    soon = false;
     if (hasRoom(peer)) return true;
     // One session gone makes the room for both bounds: at the peer's bound, one of its own.
-    return giveWay(peer, PeerSessions(peer) >= PeerLimit());
+    return giveWay(peer, PeerSessions(peer) >= PeerLimit(), soon);
 }
 
-bool CComm::giveWay(const char* peer, bool ownOnly) {
+bool CComm::giveWay(const char* peer, bool ownOnly, bool& soon) {
     // A session chosen may move on before it is closed: then the next one.
     for (int32_t tries = 0; tries < 8; ++tries) {
         CSession::aStanding standing;
         TPtr<CSession> chosen = NextToGiveWay(peer, ownOnly, standing);
-        if (!chosen) return false;
+        if (!chosen) {
+            soon = standing.young;
+            return false;
+        }
         if (chosen->GiveWay(standing)) return true;
     }
     return false;
@@ -563,18 +598,18 @@ TPtr<CSession> CComm::NextToGiveWay(const char* peer, bool ownOnly,
         const auto found = held.find(address);
         return found == held.end() ? 0 : found->second;
     };
-    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count();
+    const int64_t now = CSession::NowMs();
     TPtr<CSession> chosen;
     std::string chosenAddress;
     aWayRank best{};
-    // A session that keeps nothing for its peer and is only too young to give way yet.
+    // A session only too young to give way yet; one that keeps nothing for its peer.
+    bool young = false;
     bool spared = false;
     sessions_->EachSession([&](CSession& session) {
         if (!session.Admitted() || (ownOnly && from != session.CommIPPtr())) return;
         const CSession::aStanding its = session.Standing(now);
         if (its.way == CSession::aStanding::none) {
+            young = young || its.young;
             spared = spared || (its.young && !session.KeepsPeerState());
             return;
         }
@@ -586,17 +621,22 @@ TPtr<CSession> CComm::NextToGiveWay(const char* peer, bool ownOnly,
         best = rank;
         standing = its;
     });
+    const auto none = [&] {
+        standing = CSession::aStanding{};
+        standing.young = young;
+        return TPtr<CSession>();
+    };
     // What is kept for a peer goes only when nothing else will, even in a moment.
-    if (!chosen || (best.keeps && spared)) return TPtr<CSession>();
+    if (!chosen || (best.keeps && spared)) return none();
     if (ownOnly) return chosen;
     // The place of another address's session is taken only when that leaves the address at
     // least as many sessions as the newcomer's; of its own only when it holds the most.
     const int32_t own = heldBy(from);
-    if (chosenAddress != from) return best.held >= own + 2 ? chosen : TPtr<CSession>();
+    if (chosenAddress != from) return best.held >= own + 2 ? chosen : none();
     const bool most = std::all_of(held.begin(), held.end(), [&](const auto& entry) {
         return entry.first == from || entry.second < own;
     });
-    return most ? chosen : TPtr<CSession>();
+    return most ? chosen : none();
 }
 
 bool CComm::admit(TPtr<CSession> session) {

@@ -23,7 +23,8 @@
 // sessions more than the newcomer's, and of the newcomer's own only when its address holds the
 // most: connections cut and made again then cannot chase one another through the sessions.
 // When none gives way, the connection's request is read and answered "503 Service
-// Unavailable". An evicted session still counts until its thread has ended, a moment later;
+// Unavailable" (one whose request has come first waits, without a session, while a session in
+// its way is only too young to give way). An evicted session still counts until its thread has ended, a moment later;
 // the sessions' threads end once idle for a while, down to a few.
 #pragma once
 #include <atomic>
@@ -83,9 +84,9 @@ private:
 };
 
 // The listener thread: accepts connections and makes a server session for each. A connection
-// waits without a thread (parked) until its client sends or hangs up, and its session's thread
-// starts then; a parked connection that is evicted, or whose first request does not begin
-// within the session's first-request wait, goes without one.
+// waits without a thread (parked) until its client sends, and its session's thread starts then;
+// a parked connection whose client hangs up, that is evicted, or whose first request does not
+// begin within the session's first-request wait, goes without one.
 class CListen : public CThread {
     TL_TYPE(Listen, CThread)
 public:
@@ -96,8 +97,9 @@ public:
     // False when the system gave no means to wait for parked connections.
     bool Ready() const { return room_.IsOpen(); }
     void Run() override;
-    // Makes and admits a server session for the accepted connection; empty when it was refused.
-    TPtr<CSession> getSession(TPtr<CSocket> accepted);
+    // Makes and admits a server session for the accepted connection; empty when it was refused,
+    // or waits for room (see waiting_) until waitUntil (steady clock, ms; 0: it may not wait).
+    TPtr<CSession> getSession(TPtr<CSocket> accepted, int64_t waitUntil);
     // Wakes the blocked accept so that the thread ends; the socket closes on its own thread.
     void Disconnect();
     void Interrupt() override { Disconnect(); }
@@ -113,6 +115,11 @@ private:
     // The parked connections whose clients have sent or hung up by now are dealt with: before
     // a session is made to give way, those that need none.
     void settleParked();
+    // An admitted session starts at once when its client has sent, else it is parked.
+    void start(TPtr<CSession> session);
+    // The waiting connections try for room again, each refused once its wait is over; the wait
+    // (ms) until they try next, -1 when none waits.
+    int32_t retryWaiting();
     // Lets the parked sessions whose first request is overdue go; the wait (ms) until the next
     // one is due, -1 when none is parked.
     int32_t expire();
@@ -129,6 +136,14 @@ private:
     std::unordered_map<uint64_t, TPtr<CSession>> parked_;
     // The keys of the parked sessions in the order they came (some may have gone since).
     std::deque<uint64_t> arrivals_;
+    // Connections whose request has come and that found in their way only sessions too young
+    // to give way yet: they wait without a session, each for a moment at most.
+    struct aWaiting {
+        TPtr<CSocket> socket;
+        int64_t until;
+    };
+    std::deque<aWaiting> waiting_;
+    int64_t nextTry_ = 0;
 };
 
 // The watcher thread: every 100 ms it lets the endpoint free the sessions that have ended.
@@ -205,7 +220,8 @@ public:
     void SetRequestTime(int32_t ms) { requestTime_.store(ms, std::memory_order_relaxed); }
     // The session that would give way first to a new connection from the peer address, by the
     // rules above (of the peer's own only, when asked), with its standing; empty when none
-    // would.
+    // would, and then the standing says whether one only too young to give way yet is in the
+    // way.
     TPtr<CSession> NextToGiveWay(const char* peer, bool ownOnly, CSession::aStanding& standing);
     // The local address the listener binds, dotted IPv4 ("0.0.0.0": every local address); set
     // before OpenComm.
@@ -224,8 +240,9 @@ public:
     // For the listener: whether one more session of the peer fits both bounds.
     bool hasRoom(const char* peer);
     // For the listener: room for one more session of the peer, made by a session giving way
-    // where a bound is reached; false when none would.
-    bool makeRoom(const char* peer);
+    // where a bound is reached; false when none would (soon: one only too young to give way
+    // yet is in the way).
+    bool makeRoom(const char* peer, bool& soon);
     // For the listener: registers the accepted connection's session, counted for its peer and
     // idle from now, without starting it.
     bool admit(TPtr<CSession> session);
@@ -247,8 +264,8 @@ private:
     static std::atomic<int16_t> patience;
 
     TPtr<CSession> find(const char* sessionID);
-    // Has the next session give way; false when none would.
-    bool giveWay(const char* peer, bool ownOnly);
+    // Has the next session give way; false when none would (soon as for makeRoom).
+    bool giveWay(const char* peer, bool ownOnly, bool& soon);
     void leavePeer(const std::string& peer);
     // The session whose thread calls (a script answering the request it serves), when this
     // endpoint lists it under that id: found without the dictionary's lock, which every

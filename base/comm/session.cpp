@@ -16,14 +16,8 @@ TPtr<D> itemOf(const TPtr<CItem>& item) {
     return item && item->Isa(D::kType) ? TPtr<D>(static_cast<D*>(item.Ptr())) : TPtr<D>();
 }
 
-// idleSince_ of a session that was evicted: it is never idle again.
+// idleSince_ or readingSince_ of a session that was evicted: it is never idle or reading again.
 constexpr int64_t kEvictedMark = -1;
-
-int64_t SteadyMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 }  // namespace
 
@@ -82,6 +76,12 @@ bool CSession::Evict(int64_t since) {
     return true;
 }
 
+int64_t CSession::NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 bool CSession::Evicted() const {
     return idleSince_.load(std::memory_order_acquire) == kEvictedMark ||
            readingSince_.load(std::memory_order_acquire) == kEvictedMark;
@@ -124,7 +124,7 @@ bool CSession::GiveWay(const aStanding& standing) {
 void CSession::Admitted(Badge<CComm>) {
     admitted_ = true;
     // Never 0, which reads as not idle.
-    idleSince_.store(std::max<int64_t>(1, SteadyMs()), std::memory_order_release);
+    idleSince_.store(std::max<int64_t>(1, NowMs()), std::memory_order_release);
 }
 
 void CSession::InputReady(Badge<CComm>) {
@@ -150,7 +150,7 @@ bool CSession::awaitRequest() {
     }
     // Idle since the connection was admitted, or from now.
     if (since == 0) {
-        since = std::max<int64_t>(1, SteadyMs());
+        since = std::max<int64_t>(1, NowMs());
         int64_t busy = 0;
         if (!idleSince_.compare_exchange_strong(busy, since)) return false;
     }

@@ -97,6 +97,8 @@ public:
         listedIn_.store(dictionary, std::memory_order_release);
     }
 
+    // The steady clock in ms, as the times below read it.
+    static int64_t NowMs();
     // Since when (steady clock, ms) the session has waited for a request of which no byte has
     // come; 0 while it waits for none or one is in progress, and after it was evicted.
     int64_t IdleSince() const;
