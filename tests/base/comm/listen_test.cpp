@@ -239,10 +239,13 @@ bool ServerHasRead(uint16_t serverPort, uint16_t clientPort) {
     return false;
 }
 
-// Sessions whose reads wait long: the body waits below outlast the test.
+// Sessions whose reads wait long, and whose requests have long to come: the bodies below
+// outlast the test, however slowly a loaded machine runs it.
 class PatientComm : public CComm {
 public:
-    explicit PatientComm(int32_t port) : CComm(TPtr<CAtom>(), "tester", "", port, 3000, 8) {}
+    explicit PatientComm(int32_t port) : CComm(TPtr<CAtom>(), "tester", "", port, 3000, 8) {
+        SetRequestTime(10 * kPatienceMs);
+    }
     TPtr<CSession> newSession(const char* id, const char* hostIP, int32_t hostPort,
                               const char* userName) override {
         return new EchoSession(this, Owner(), userName, SecondName(), id, hostIP, hostPort,

@@ -311,7 +311,9 @@ TEST(Server, BeyondTheSessionLimitAnIdleSessionGivesWayElseThePeerIsToldSo) {
     ASSERT_TRUE(one);
     RawClient idle(server.Port());
     ASSERT_TRUE(WaitFor([&] { return server.Comm()->LiveSessions() == 2; }));
-    // The idle connection came a moment ago: the client, its request in, waits the moment out.
+    // Once the idle connection's first moment has passed (a client accepted before its request
+    // has come cannot wait it out), it gives way to a client that asks.
+    ASSERT_TRUE(SomeSessionGivesWay(*server.Comm()));
     EXPECT_EQ(Exchange(server.Port(), "GET / HTTP/1.0\r\n\r\n").find("HTTP/1.0 200 OK"), 0u);
     EXPECT_EQ(idle.ReadAll(), "");
     // With every session working on a request, a peer hears at once that there is no room.
