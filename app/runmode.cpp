@@ -1,5 +1,7 @@
 #include "app/runmode.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -104,6 +106,10 @@ void CRun::initComm() {
         rules_.address = address;
     const int32_t peerLimit = preferences->LockedIntPref("comm", "listen/peerlimit");
     if (peerLimit > 0) rules_.peerLimit = peerLimit;
+    // Seconds in the preferences.
+    const int32_t requestTime = preferences->LockedIntPref("comm", "listen/requesttime");
+    if (requestTime > 0)
+        rules_.requestTime = int32_t(std::min<int64_t>(int64_t(requestTime) * 1000, INT32_MAX));
 }
 
 bool CRun::initZintra() {

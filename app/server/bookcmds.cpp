@@ -100,6 +100,9 @@ int32_t CServer::openBook(Request& request) {
     book->SetError(0);
     if (opened) {
         book_ = book;
+        // Its client relies on the book and its locks: the session gives way to a new
+        // connection last.
+        KeepsPeerState(true);
         if (TPtr<CHartbeat> beat = hartbeat())
             beat->Insert(CommIDPtr(), TPtr<CAtom>(this), 0, beatOnce, kTouchBeats);
     }

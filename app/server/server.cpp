@@ -118,6 +118,7 @@ TPtr<CCommA> OpenBookServer(const char* userName, int32_t port, int16_t patience
     server->TopicBook(topicBook);
     server->ListenAddress(rules.address.c_str());
     server->SetPeerLimit(rules.peerLimit);
+    server->SetRequestTime(rules.requestTime);
     if (!server->OpenComm(new CCommResult(false)))
         SysLog::Log('D', "The book server cannot listen on port %ld of %s", long(port),
                     rules.address.c_str());
@@ -162,6 +163,7 @@ void CServer::releaseBook() {
     if (TPtr<CHartbeat> beat = hartbeat()) beat->Remove(CommIDPtr());
     book_->Close();
     book_ = nullptr;
+    KeepsPeerState(false);
 }
 
 // ---- dispatch ----

@@ -92,10 +92,12 @@ private:
 };
 
 // Whom the book server listens to: the local address it binds (dotted IPv4, "0.0.0.0" for
-// every one) and the sessions one peer address may hold at once.
+// every one), the sessions one peer address may hold at once, and the time (ms) a request has
+// to come whole.
 struct aListenRules {
     std::string address = CComm::defaultListenAddress;
     int32_t peerLimit = CComm::defaultPeerLimit;
+    int32_t requestTime = CComm::defaultRequestTime;
 };
 
 // For the program's Run mode, which opens the server last: the listener made with an empty

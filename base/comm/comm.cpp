@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -31,6 +32,10 @@ constexpr int32_t kRefusalWaitMs = 1000;
 constexpr char kBusy[] = "HTTP/1.0 503 Service Unavailable\r\n\r\n";
 // Connections the listener takes before it looks at the parked ones again.
 constexpr int32_t kAcceptRound = 64;
+// Connections waiting for room at once, and how often they try for it.
+constexpr size_t kMostWaiting = 64;
+constexpr int32_t kWaitingTryMs = 10;
+
 
 // Every operation reports through the caller's result: without one it does nothing.
 bool noResult(const char* operation) {
@@ -65,6 +70,20 @@ void AnswerBusy(CSocket& socket, bool wait) {
     }
     socket.Disconnect();
 }
+
+// How a session ranks for giving way: the lowest goes first.
+struct aWayRank {
+    bool keeps;
+    int32_t held;
+    int32_t way;
+    int64_t since;
+    bool operator<(const aWayRank& o) const {
+        if (keeps != o.keeps) return !keeps;
+        if (held != o.held) return held > o.held;
+        if (way != o.way) return way < o.way;
+        return since < o.since;
+    }
+};
 
 }  // namespace
 
@@ -111,23 +130,14 @@ TPtr<CSession> CSessionDict::RemoveSession(const char* id) {
     return tlCast<CSession>(found);
 }
 
-TPtr<CSession> CSessionDict::LongestIdle(const char* peer, int64_t& since) {
-    TPtr<CSession> longest;
-    since = 0;
+void CSessionDict::EachSession(const std::function<void(CSession&)>& visit) {
     CLock hold(section_);
     for (int16_t i = 0; i < Size(); ++i) {
         TPtr<CList> bucket = GetList(i);
         for (CItem* item = bucket ? bucket->HeadRaw() : nullptr; item; item = item->NextRaw()) {
-            if (!item->Isa(CSession::kType)) continue;
-            auto* session = static_cast<CSession*>(item);
-            const int64_t idle = session->IdleSince();
-            if (idle == 0 || (since != 0 && idle >= since)) continue;
-            if (peer && std::strcmp(session->CommIPPtr(), peer) != 0) continue;
-            longest = TPtr<CSession>(session);
-            since = idle;
+            if (item->Isa(CSession::kType)) visit(*static_cast<CSession*>(item));
         }
     }
-    return longest;
 }
 
 void CSessionDict::unlist(const TPtr<CItem>& item) {
@@ -189,29 +199,32 @@ void CListen::Disconnect() {
 void CListen::Run() {
     Log('C', "CListen.Run:            Entry");
     Log('D', "CListen.Run:             Listening to port %ld", long(port_));
-    const int listening = socket_->Number();
     std::vector<uint64_t> ready;
-    bool listens = room_.Add(listening, uint64_t(listening));
+    bool listens = room_.Add(socket_->Number(), kListening);
     if (!listens) Log('D', "CListen.Run:           * Cannot wait for connections");
     while (listens && Running()) {
-        if (!room_.Wait(expire(), ready)) {
+        const int32_t due = expire();
+        const int32_t retry = retryWaiting();
+        const int32_t timeout = due < 0 ? retry : retry < 0 ? due : std::min(due, retry);
+        if (!room_.Wait(timeout, ready)) {
             Log('D', "CListen.Run:           * Waiting failed");
             Pause(1);
             continue;
         }
         for (const uint64_t key : ready) {
-            if (int(key) == listening)
+            if (key == kListening)
                 listens = acceptWaiting();
             else
-                unpark(int(key));
+                unpark(key);
         }
     }
-    for (auto& [fd, session] : parked_) {
-        room_.Remove(fd);
+    for (auto& [key, session] : parked_) {
+        room_.Remove(session->Socket()->Number());
         comm_->dropParked(session);
     }
     parked_.clear();
     arrivals_.clear();
+    waiting_.clear();
     socket_->Disconnect();
     Log('D', "CListen::Run terminating");
     result_->SetResult(0);
@@ -234,66 +247,103 @@ bool CListen::acceptWaiting() {
             return true;
         }
         comm_->reap();
-        TPtr<CSession> session = getSession(accepted);
-        if (!session) continue;
-        // A client that has sent already is served at once.
-        if (accepted->GetAvailableSize() > 0)
-            comm_->launch(session);
-        else
-            park(session);
+        const int64_t waitUntil = CSession::NowMs() + CSession::momentMs;
+        if (TPtr<CSession> session = getSession(accepted, waitUntil)) start(session);
     }
     return true;
 }
 
-void CListen::park(TPtr<CSession> session) {
-    const int fd = session->Socket()->Number();
-    if (!room_.Add(fd, uint64_t(fd))) {
-        comm_->launch(session);
-        return;
-    }
-    parked_[fd] = session;
-    arrivals_.emplace_back(fd, std::move(session));
+void CListen::start(TPtr<CSession> session) {
+    // A client that has sent already is served at once.
+    if (session->Socket()->GetAvailableSize() > 0)
+        comm_->launch(session, true);
+    else
+        park(session);
 }
 
-void CListen::unpark(int fd) {
-    const auto found = parked_.find(fd);
+int32_t CListen::retryWaiting() {
+    if (waiting_.empty()) return -1;
+    const int64_t now = CSession::NowMs();
+    if (now < nextTry_) return int32_t(nextTry_ - now);
+    std::deque<aWaiting> trying;
+    trying.swap(waiting_);
+    for (aWaiting& waiting : trying) {
+        const int64_t waitUntil = waiting.until > now ? waiting.until : 0;
+        if (TPtr<CSession> session = getSession(waiting.socket, waitUntil)) start(session);
+    }
+    nextTry_ = now + kWaitingTryMs;
+    return waiting_.empty() ? -1 : kWaitingTryMs;
+}
+
+void CListen::park(TPtr<CSession> session) {
+    const uint64_t key = ++parkings_;
+    if (!room_.Add(session->Socket()->Number(), key)) {
+        comm_->launch(session, false);
+        return;
+    }
+    parked_[key] = session;
+    arrivals_.push_back(key);
+}
+
+void CListen::unpark(uint64_t key) {
+    const auto found = parked_.find(key);
     if (found == parked_.end()) return;
     TPtr<CSession> session = std::move(found->second);
     parked_.erase(found);
-    room_.Remove(fd);
-    if (session->Evicted())
+    room_.Remove(session->Socket()->Number());
+    // Ready with nothing to read: the client hung up, and its session needs no thread.
+    if (session->Evicted() || session->Socket()->GetAvailableSize() == 0)
         comm_->dropParked(session);
     else
-        comm_->launch(session);
+        comm_->launch(session, true);
+}
+
+void CListen::settleParked() {
+    std::vector<uint64_t> ready;
+    if (parked_.empty() || !room_.Wait(0, ready)) return;
+    // The listening socket stays ready for the accepting round under way.
+    for (const uint64_t key : ready)
+        if (key != kListening) unpark(key);
 }
 
 int32_t CListen::expire() {
-    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count();
+    const int64_t now = CSession::NowMs();
     while (!arrivals_.empty()) {
-        const auto [fd, session] = arrivals_.front();
-        const auto parked = parked_.find(fd);
-        const int64_t since = session->IdleSince();
-        // The descriptor may be another parked connection's by now.
-        const bool here = parked != parked_.end() && parked->second == session;
-        if (here && since != 0) {
-            const int64_t due = since + CSession::FirstRequestWait();
-            if (due > now) return int32_t(due - now);
-            Log('D', "CListen.Run:           * No request from %s in time", session->CommIPPtr());
-            session->Evict(since);
+        const uint64_t key = arrivals_.front();
+        const auto parked = parked_.find(key);
+        if (parked != parked_.end()) {
+            const TPtr<CSession>& session = parked->second;
+            const int64_t since = session->IdleSince();
+            if (since != 0) {
+                const int64_t due = since + CSession::FirstRequestWait();
+                if (due > now) return int32_t(due - now);
+                Log('D', "CListen.Run:           * No request from %s in time",
+                    session->CommIPPtr());
+                session->Evict(since);
+            }
         }
         arrivals_.pop_front();
         // Evicted now or before: it goes at once.
-        if (here) unpark(fd);
+        if (parked != parked_.end()) unpark(key);
     }
     return -1;
 }
 
-TPtr<CSession> CListen::getSession(TPtr<CSocket> accepted) {
+TPtr<CSession> CListen::getSession(TPtr<CSocket> accepted, int64_t waitUntil) {
     Log('K', "CListen.getSession:     Entry");
     const char* peer = accepted->PeerIP() ? accepted->PeerIP() : "0.0.0.0";
-    if (!comm_->makeRoom(peer)) {
+    // A client whose request is on its way is served, and one that hung up goes, before any
+    // other is made to give way.
+    if (!comm_->hasRoom(peer)) settleParked();
+    bool soon = false;
+    if (!comm_->makeRoom(peer, soon)) {
+        // A client whose request has come waits a moment for a session that is only too young
+        // to give way yet, rather than be told the server is busy.
+        if (soon && waitUntil > 0 && waiting_.size() < kMostWaiting &&
+            accepted->GetAvailableSize() > 0) {
+            waiting_.push_back({accepted, waitUntil});
+            return TPtr<CSession>();
+        }
         // Full of requests in progress: the peer hears so instead of waiting for a session
         // that will not come.
         Log('D', "CListen.getSession:   * Too many sessions, %s refused", peer);
@@ -510,37 +560,101 @@ bool CComm::startSession(TPtr<CSession> session) {
     return false;
 }
 
-bool CComm::makeRoom(const char* peer) {
-    const bool atPeerLimit = PeerSessions(peer) >= PeerLimit();
+bool CComm::hasRoom(const char* peer) {
     // Sessions that have ended already (and wait to be freed) are no reason to close another.
-    if (!atPeerLimit && sessions_->Count() < SessionLimit()) return true;
-    // One session gone makes the room for both bounds: at the peer's bound, one of its own.
-    return evictIdle(atPeerLimit ? peer : nullptr);
+    return PeerSessions(peer) < PeerLimit() && sessions_->Count() < SessionLimit();
 }
 
-bool CComm::evictIdle(const char* peer) {
-    // A session found idle may take a request before it is evicted: then the next one.
+bool CComm::makeRoom(const char* peer, bool& soon) {
+    soon = false;
+    if (hasRoom(peer)) return true;
+    // One session gone makes the room for both bounds: at the peer's bound, one of its own.
+    return giveWay(peer, PeerSessions(peer) >= PeerLimit(), soon);
+}
+
+bool CComm::giveWay(const char* peer, bool ownOnly, bool& soon) {
+    // A session chosen may move on before it is closed: then the next one.
     for (int32_t tries = 0; tries < 8; ++tries) {
-        int64_t since = 0;
-        TPtr<CSession> idle = sessions_->LongestIdle(peer, since);
-        if (!idle) return false;
-        if (idle->Evict(since)) return true;
+        CSession::aStanding standing;
+        TPtr<CSession> chosen = NextToGiveWay(peer, ownOnly, standing);
+        if (!chosen) {
+            soon = standing.young;
+            return false;
+        }
+        if (chosen->GiveWay(standing)) return true;
     }
     return false;
 }
 
+TPtr<CSession> CComm::NextToGiveWay(const char* peer, bool ownOnly,
+                                    CSession::aStanding& standing) {
+    const std::string from = peer ? peer : "";
+    std::unordered_map<std::string, int32_t> held;
+    {
+        const std::lock_guard<std::mutex> hold(peersLock_);
+        held = peers_;
+    }
+    const auto heldBy = [&held](const std::string& address) {
+        const auto found = held.find(address);
+        return found == held.end() ? 0 : found->second;
+    };
+    const int64_t now = CSession::NowMs();
+    TPtr<CSession> chosen;
+    std::string chosenAddress;
+    aWayRank best{};
+    // A session only too young to give way yet; one that keeps nothing for its peer.
+    bool young = false;
+    bool spared = false;
+    sessions_->EachSession([&](CSession& session) {
+        if (!session.Admitted() || (ownOnly && from != session.CommIPPtr())) return;
+        const CSession::aStanding its = session.Standing(now);
+        if (its.way == CSession::aStanding::none) {
+            young = young || its.young;
+            spared = spared || (its.young && !session.KeepsPeerState());
+            return;
+        }
+        const aWayRank rank{session.KeepsPeerState(), heldBy(session.CommIPPtr()),
+                            int32_t(its.way), its.since};
+        if (chosen && !(rank < best)) return;
+        chosen = TPtr<CSession>(&session);
+        chosenAddress = session.CommIPPtr();
+        best = rank;
+        standing = its;
+    });
+    const auto none = [&] {
+        standing = CSession::aStanding{};
+        standing.young = young;
+        return TPtr<CSession>();
+    };
+    // What is kept for a peer goes only when nothing else will, even in a moment.
+    if (!chosen || (best.keeps && spared)) return none();
+    if (ownOnly) return chosen;
+    // The place of another address's session is taken only when that leaves the address at
+    // least as many sessions as the newcomer's; of its own only when it holds the most.
+    const int32_t own = heldBy(from);
+    if (chosenAddress != from) return best.held >= own + 2 ? chosen : none();
+    const bool most = std::all_of(held.begin(), held.end(), [&](const auto& entry) {
+        return entry.first == from || entry.second < own;
+    });
+    return most ? chosen : none();
+}
+
 bool CComm::admit(TPtr<CSession> session) {
     const std::string peer = session->CommIP();
-    if (!sessions_->InsertSession(session->CommIDPtr(), session)) return false;
+    // Counted for its address and idle before it is listed: a session listed and not yet idle
+    // would read as one whose request is under way.
     {
         const std::lock_guard<std::mutex> held(peersLock_);
         ++peers_[peer];
     }
     session->Admitted({});
-    return true;
+    if (sessions_->InsertSession(session->CommIDPtr(), session)) return true;
+    leavePeer(peer);
+    return false;
 }
 
-bool CComm::launch(TPtr<CSession> session) {
+bool CComm::launch(TPtr<CSession> session, bool ready) {
+    if (ready) session->InputReady({});
     session->Post(new CCommCmmd(cmdReceiveMessage, new CReceiveMessage(session->CommIDPtr(), true),
                                 new CCommResult(false)));
     if (pool_ && session->Start(*pool_)) return true;

@@ -13,15 +13,24 @@
 // The listener binds the loopback address unless told another (ListenAddress). A connection
 // takes no thread until its client sends (see CListen). The listener serves at most
 // SessionLimit sessions, and PeerLimit of them for one peer address. A connection beyond either
-// bound takes the place of the session (of that peer, at its bound) that has waited longest
-// for a request with none in progress; when every session in the way has one, the connection's
-// request is read and answered "503 Service Unavailable". An evicted session still counts until
-// its thread has ended, a moment later; the sessions' threads end once idle for a while, down
-// to a few.
+// bound takes the place of a session that may give way (CSession::Standing): at its address's
+// bound, one of that address's; else one of any address. The first in this order is chosen:
+// a session that keeps nothing for its peer before one that does (a book open), of the address
+// holding the most sessions, one that has sent no request before one whose request is stalled
+// before a kept-alive one, the longest so first. A session that keeps something for its peer
+// is not chosen while another is only too young to give way. Beyond the session limit the
+// place of another address's session is taken only when that address holds at least two
+// sessions more than the newcomer's, and of the newcomer's own only when its address holds the
+// most: connections cut and made again then cannot chase one another through the sessions.
+// When none gives way, the connection's request is read and answered "503 Service
+// Unavailable" (one whose request has come first waits, without a session, while a session in
+// its way is only too young to give way). An evicted session still counts until its thread has ended, a moment later;
+// the sessions' threads end once idle for a while, down to a few.
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,9 +60,8 @@ public:
     TPtr<CSession> RemoveSession(const char* id);
     // Empties the table and hands its sessions over.
     std::vector<TPtr<CSession>> TakeAll();
-    // The listed session that has been idle longest (of that peer address, when one is given),
-    // with the time it has been idle since; empty when none is idle.
-    TPtr<CSession> LongestIdle(const char* peer, int64_t& since);
+    // Calls visit with each listed session, under the lock: visit must not call the dictionary.
+    void EachSession(const std::function<void(CSession&)>& visit);
     // The hash list's own removal of the cursor item of the last find, and its emptying, which
     // scripts reach through the hash list's module: under the lock too.
     TPtr<CItem> Remove(AtWhere where, bool discard) override;
@@ -76,9 +84,9 @@ private:
 };
 
 // The listener thread: accepts connections and makes a server session for each. A connection
-// waits without a thread (parked) until its client sends or hangs up, and its session's thread
-// starts then; a parked connection that is evicted, or whose first request does not begin
-// within the session's first-request wait, goes without one.
+// waits without a thread (parked) until its client sends, and its session's thread starts then;
+// a parked connection whose client hangs up, that is evicted, or whose first request does not
+// begin within the session's first-request wait, goes without one.
 class CListen : public CThread {
     TL_TYPE(Listen, CThread)
 public:
@@ -89,8 +97,9 @@ public:
     // False when the system gave no means to wait for parked connections.
     bool Ready() const { return room_.IsOpen(); }
     void Run() override;
-    // Makes and admits a server session for the accepted connection; empty when it was refused.
-    TPtr<CSession> getSession(TPtr<CSocket> accepted);
+    // Makes and admits a server session for the accepted connection; empty when it was refused,
+    // or waits for room (see waiting_) until waitUntil (steady clock, ms; 0: it may not wait).
+    TPtr<CSession> getSession(TPtr<CSocket> accepted, int64_t waitUntil);
     // Wakes the blocked accept so that the thread ends; the socket closes on its own thread.
     void Disconnect();
     void Interrupt() override { Disconnect(); }
@@ -102,7 +111,15 @@ private:
     void park(TPtr<CSession> session);
     // A parked connection's client has sent or hung up, or the session was evicted: its session
     // starts, or goes.
-    void unpark(int fd);
+    void unpark(uint64_t key);
+    // The parked connections whose clients have sent or hung up by now are dealt with: before
+    // a session is made to give way, those that need none.
+    void settleParked();
+    // An admitted session starts at once when its client has sent, else it is parked.
+    void start(TPtr<CSession> session);
+    // The waiting connections try for room again, each refused once its wait is over; the wait
+    // (ms) until they try next, -1 when none waits.
+    int32_t retryWaiting();
     // Lets the parked sessions whose first request is overdue go; the wait (ms) until the next
     // one is due, -1 when none is parked.
     int32_t expire();
@@ -111,10 +128,22 @@ private:
     TPtr<CSocket> socket_;
     int32_t port_;
     TPtr<CCommResult> result_;
+    // The poller's key of the listening socket; each parking gets a key of its own (from 1),
+    // so that a key reported late never names a later connection on the same descriptor.
+    static constexpr uint64_t kListening = 0;
     os::Poller room_;
-    std::unordered_map<int, TPtr<CSession>> parked_;
-    // Parked sessions by their descriptors, in the order they came (some may have gone since).
-    std::deque<std::pair<int, TPtr<CSession>>> arrivals_;
+    uint64_t parkings_ = 0;
+    std::unordered_map<uint64_t, TPtr<CSession>> parked_;
+    // The keys of the parked sessions in the order they came (some may have gone since).
+    std::deque<uint64_t> arrivals_;
+    // Connections whose request has come and that found in their way only sessions too young
+    // to give way yet: they wait without a session, each for a moment at most.
+    struct aWaiting {
+        TPtr<CSocket> socket;
+        int64_t until;
+    };
+    std::deque<aWaiting> waiting_;
+    int64_t nextTry_ = 0;
 };
 
 // The watcher thread: every 100 ms it lets the endpoint free the sessions that have ended.
@@ -140,6 +169,7 @@ public:
     static constexpr int16_t sessionCapacity = 8;
     static constexpr int32_t defaultSessionLimit = 256;
     static constexpr int32_t defaultPeerLimit = 64;
+    static constexpr int32_t defaultRequestTime = 10000;
     static constexpr const char* defaultListenAddress = "127.0.0.1";
     // How long closing waits for a session to send what it was handed before it is cut off.
     static constexpr int32_t kCloseGraceMs = 2000;
@@ -184,6 +214,15 @@ public:
     void SetPeerLimit(int32_t limit) { peerLimit_.store(limit, std::memory_order_relaxed); }
     // The listener's sessions for the peer address now.
     int32_t PeerSessions(const char* peer);
+    // How long (ms) a request has to come whole from its first byte; a longer one must keep up
+    // CSession::leastRate (see CSession).
+    int32_t RequestTime() const { return requestTime_.load(std::memory_order_relaxed); }
+    void SetRequestTime(int32_t ms) { requestTime_.store(ms, std::memory_order_relaxed); }
+    // The session that would give way first to a new connection from the peer address, by the
+    // rules above (of the peer's own only, when asked), with its standing; empty when none
+    // would, and then the standing says whether one only too young to give way yet is in the
+    // way.
+    TPtr<CSession> NextToGiveWay(const char* peer, bool ownOnly, CSession::aStanding& standing);
     // The local address the listener binds, dotted IPv4 ("0.0.0.0": every local address); set
     // before OpenComm.
     const char* ListenAddress() const { return listenAddress_.c_str(); }
@@ -198,14 +237,18 @@ public:
     // Registers the session under its id and starts its thread; false, with nothing left
     // registered, when the id is in use or no thread can be had.
     bool startSession(TPtr<CSession> session);
-    // For the listener: room for one more session of the peer, made by evicting an idle
-    // session where a bound is reached; false when none could be evicted.
-    bool makeRoom(const char* peer);
+    // For the listener: whether one more session of the peer fits both bounds.
+    bool hasRoom(const char* peer);
+    // For the listener: room for one more session of the peer, made by a session giving way
+    // where a bound is reached; false when none would (soon: one only too young to give way
+    // yet is in the way).
+    bool makeRoom(const char* peer, bool& soon);
     // For the listener: registers the accepted connection's session, counted for its peer and
     // idle from now, without starting it.
     bool admit(TPtr<CSession> session);
-    // For the listener: starts an admitted session's thread, which receives its first request.
-    bool launch(TPtr<CSession> session);
+    // For the listener: starts an admitted session's thread, which receives its first request
+    // (ready: its bytes have come).
+    bool launch(TPtr<CSession> session, bool ready);
     // For the listener: an admitted session that never started goes, with its connection.
     void dropParked(TPtr<CSession> session);
     // For the listener: the connection that found no room is answered "503 Service
@@ -221,8 +264,8 @@ private:
     static std::atomic<int16_t> patience;
 
     TPtr<CSession> find(const char* sessionID);
-    // Evicts the session idle longest (of the peer, when given); false when none is idle.
-    bool evictIdle(const char* peer);
+    // Has the next session give way; false when none would (soon as for makeRoom).
+    bool giveWay(const char* peer, bool ownOnly, bool& soon);
     void leavePeer(const std::string& peer);
     // The session whose thread calls (a script answering the request it serves), when this
     // endpoint lists it under that id: found without the dictionary's lock, which every
@@ -245,6 +288,7 @@ private:
     TPtr<CSessionDict> sessions_;
     std::atomic<int32_t> sessionLimit_{defaultSessionLimit};
     std::atomic<int32_t> peerLimit_{defaultPeerLimit};
+    std::atomic<int32_t> requestTime_{defaultRequestTime};
     std::string listenAddress_ = defaultListenAddress;
     // The listener's sessions by peer address.
     std::mutex peersLock_;

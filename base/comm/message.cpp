@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -87,6 +88,31 @@ bool HasOption(const std::string& value, const char* option) {
     return false;
 }
 
+// A Content-Length value (trimmed): the number its digits give, cut at kBeyondBody so that no
+// number wraps; a negative one is too large; anything else is no length.
+constexpr uint64_t kBeyondBody = uint64_t(CSession::maxBodySize) + 1;
+constexpr uint64_t kNotALength = UINT64_MAX;
+
+uint64_t LengthOf(const char* value) {
+    const bool negative = *value == '-';
+    const char* p = negative ? value + 1 : value;
+    if (*p == '\0') return negative ? kNotALength : 0;
+    uint64_t length = 0;
+    for (; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return kNotALength;
+        length = std::min(length * 10 + uint64_t(*p - '0'), kBeyondBody);
+    }
+    return negative && length > 0 ? kBeyondBody : length;
+}
+
+using PaceClock = std::chrono::steady_clock;
+
+// Takes the socket's read deadline away when it goes.
+struct EndDeadline {
+    CSocket* socket;
+    ~EndDeadline() { socket->Deadline(0); }
+};
+
 // A received body's first allocation; the block doubles from there as the bytes come.
 constexpr uint32_t kBodyPart = 64 * 1024;
 
@@ -145,18 +171,33 @@ std::string CSession::getHeaderStrValue(TPtr<CStrList> headers, const char* name
     return found;
 }
 
-bool CSession::conflictingLength(TPtr<CStrList> headers) {
+bool CSession::blankInFieldName(TPtr<CStrList> headers) {
+    CItem* item = headers->GotoHead() ? headers->Item().Ptr() : nullptr;
+    for (item = item ? item->NextRaw() : nullptr; item; item = item->NextRaw()) {
+        const char* line = static_cast<CStrItem*>(item)->GetStringPtr();
+        const char* colon = std::strchr(line, ':');
+        if (colon && std::any_of(line, colon, [](char c) { return IsBlank(c); })) return true;
+    }
+    return false;
+}
+
+bool CSession::requestLength(TPtr<CStrList> headers, uint64_t& length, const char*& refusal) {
     bool first = true;
-    int32_t length = 0;
-    bool conflict = false;
+    refusal = nullptr;
+    length = 0;
     EachField(headers, "Content-Length:", [&](const char* value) {
-        const int32_t next = StrToLong(value);
-        conflict = !first && next != length;
+        const uint64_t next = LengthOf(value);
+        if (next == kNotALength)
+            refusal = "400 Bad Request - Invalid Content-Length";
+        // Two lengths leave the body's end to whoever reads them: a proxy in front may take
+        // the other one.
+        else if (!first && next != length)
+            refusal = "400 Bad Request - Conflicting Content-Length";
         first = false;
         length = next;
-        return !conflict;
+        return refusal == nullptr;
     });
-    return conflict;
+    return refusal == nullptr;
 }
 
 bool CSession::getHeaderStrValue(TPtr<CStrList> headers, const char* name, char* buffer,
@@ -402,17 +443,18 @@ TPtr<CStrList> CSession::receiveHeaders(bool awaiting) {
     overflow_ = false;
     // The whole header block comes within one wait limit, however it is spread out; a new
     // connection's first one within a shorter time.
-    const bool firstRequest = awaiting && !keptAlive_;
-    socket_->Deadline(firstRequest ? FirstRequestWait() : CSocket::WaitLimit());
-    struct EndDeadline {
-        CSocket* socket;
-        ~EndDeadline() { socket->Deadline(0); }
-    } endDeadline{socket_.Ptr()};
+    const bool firstRequest = awaiting && !keptAlive_.load(std::memory_order_relaxed);
+    const PaceClock::time_point limit =
+        PaceClock::now() +
+        std::chrono::milliseconds(firstRequest ? FirstRequestWait() : CSocket::WaitLimit());
+    socket_->Deadline(limit);
+    const EndDeadline endDeadline{socket_.Ptr()};
     if (awaiting && !awaitRequest()) {
         Log('D', "CSession.recvHeaders:  * No request came (%s)",
             Evicted() ? "closed to make room" : socket_->GetLastErrorMessage());
         return TPtr<CStrList>();
     }
+    if (awaiting) beginRequest(limit);
     for (int32_t count = 0;; ++count) {
         if (count == maxHeaderLines) {
             overflow_ = true;
@@ -426,10 +468,12 @@ TPtr<CStrList> CSession::receiveHeaders(bool awaiting) {
             return TPtr<CStrList>();
         }
         first = false;
+        // The line and its line end.
+        credit(uint32_t(std::strlen(line) + 2));
         if (line[0] == '\0') break;
         headers->StrInsert(line, atTail);
     }
-    if (awaiting) keptAlive_ = true;
+    if (awaiting) keptAlive_.store(true, std::memory_order_release);
     if (SysLog::Wanted('K')) {
         Log('K', "CSession.recvHeaders:    Read headers");
         for (CItem* item = headers->GotoHead() ? headers->Item().Ptr() : nullptr; item;
@@ -444,6 +488,11 @@ TPtr<CStrList> CSession::receiveHeaders(bool awaiting) {
 bool CSession::Receive(TPtr<CReceiveMessage> message) {
     request_ = false;
     refused_ = false;
+    // However the message ends, its pace ends with it.
+    struct EndPace {
+        CSession* session;
+        ~EndPace() { session->endRequest(); }
+    } endPace{this};
     if (!current_) setCurrent(new CCommResult(false));
     if (!message || !socket_ || !socket_->IsOpen()) {
         Log('D', "CSession.Receive:       * No message or no connection");
@@ -477,6 +526,7 @@ bool CSession::Receive(TPtr<CReceiveMessage> message) {
     const std::vector<std::string> words = Words(first);
     const bool reply = !words.empty() && words[0].compare(0, 5, "HTTP/") == 0;
     uint32_t status = 200;
+    uint64_t requestBody = 0;
     if (reply) {
         status = words.size() > 1 && IsNumber(words[1].c_str())
                      ? uint32_t(StrToLong(words[1].c_str()))
@@ -498,6 +548,13 @@ bool CSession::Receive(TPtr<CReceiveMessage> message) {
             Log('D', "CSession.Receive:      * Header <%s> invalid", first);
             return receiveFailed(errCommInvalid);
         }
+        // A field name ends at its colon, and holds no blank: one read otherwise by a proxy
+        // in front would frame the request otherwise.
+        if (blankInFieldName(headers)) {
+            refuse("400 Bad Request - Invalid Header");
+            Log('D', "CSession.Receive:      * A header field's name holds a blank");
+            return receiveFailed(errCommInvalid);
+        }
         kivRequest_ = words[0] == "KIV";
         http11_ = words[2] == "HTTP/1.1";
         const std::string connection = getHeaderStrValue(headers, "Connection:");
@@ -510,27 +567,29 @@ bool CSession::Receive(TPtr<CReceiveMessage> message) {
             Log('D', "CSession.Receive:      * Transfer-Encoding <%.128s> refused", coding.c_str());
             return receiveFailed(errCommInvalid);
         }
-        // Two lengths leave the body's end to whoever reads them: a proxy in front may take the
-        // other one.
-        if (conflictingLength(headers)) {
-            refuse("400 Bad Request - Conflicting Content-Length");
-            Log('D', "CSession.Receive:      * Content-Length fields disagree");
+        const char* refusal = nullptr;
+        if (!requestLength(headers, requestBody, refusal)) {
+            refuse(refusal);
+            Log('D', "CSession.Receive:      * Content-Length refused (%s)", refusal);
             return receiveFailed(errCommInvalid);
         }
     }
     current_->SetHead(headers);
     TPtr<CAtom> body;
     if (status == 200) {
-        const int32_t length = getHeaderIntValue(headers, "Content-Length:");
-        if (uint32_t(length) > maxBodySize) {
-            Log('D', "CSession.Receive:      * Body length exceeds program's size limit (%d)",
-                length);
+        // A reply's length is read as it always was; a request's was checked above.
+        const uint64_t length = request_ ? requestBody
+                                         : uint64_t(uint32_t(getHeaderIntValue(headers,
+                                                                               "Content-Length:")));
+        if (length > maxBodySize) {
+            Log('D', "CSession.Receive:      * Body length exceeds program's size limit (%lld)",
+                static_cast<long long>(length));
             refuse("413 Request Entity Too Large");
             return receiveFailed(errCommInvalid);
         }
         if (length != 0) {
             continueBody(headers);
-            body = receiveBody(length, headers);
+            body = receiveBody(int32_t(length), headers);
             if (!body) {
                 if (current_->GetResult() == errCommAborted) return true;
                 Log('D', "CSession.Receive:      * Failed to receive the body from %s",
@@ -547,6 +606,12 @@ bool CSession::Receive(TPtr<CReceiveMessage> message) {
         Log('D', "CSession.Receive:      * Reply <%s> from %s is not a request", first,
             CommIPPtr());
     if (message->Request() && !reply) {
+        if (!endRequest()) {
+            Log('D', "CSession.Receive:      * Request from %s dropped: closed to make room",
+                CommIPPtr());
+            current_->SetResult(errCommAborted);
+            return true;
+        }
         Log('L', "CSession.Receive.1:      Received <%s> (sz=%ld) from %s", first, size,
             CommIPPtr());
         current_->SetResult(0);
@@ -579,6 +644,12 @@ bool CSession::readBody(TPtr<CBlock> block, uint32_t length) {
     const int16_t patience = CComm::ReceivePatience();
     int32_t retries = patience;
     uint32_t at = 0;
+    const EndDeadline endDeadline{socket_.Ptr()};
+    if (pacing_) {
+        // A request's body has no limit of its own beyond its pace.
+        paceLimit_ = PaceClock::time_point::max();
+        socket_->Deadline(paceEnd());
+    }
     while (at < length) {
         const uint32_t part = std::min<uint32_t>(length - at, sizeString);
         // Room for the part and one byte more: after the last part the block is the body and
@@ -592,11 +663,17 @@ bool CSession::readBody(TPtr<CBlock> block, uint32_t length) {
         if (n > 0) {
             at += n;
             retries = patience;
+            credit(n);
             continue;
         }
         const char* error = socket_->GetLastErrorMessage();
         if (socket_->GetLastErrorCode() == os::sockConnectionAborted)
             return fail(nullptr, errCommAborted);
+        if (pacing_ && PaceClock::now() >= paceEnd()) {
+            Log('D', "CSession.receiveBody:     * The body from %s fell behind (%u of %u bytes)",
+                CommIPPtr(), at, length);
+            return fail("500 Internal Service Error - Waited too long for data", 500);
+        }
         if (!StrEmpty(error) && std::strcmp(error, "(null)") != 0) {
             Log('D', "CSession.receiveBody:    * Error <%s> while reading body", error);
             return fail("500 Internal Service Error - Failed to receive data", 500);

@@ -16,14 +16,8 @@ TPtr<D> itemOf(const TPtr<CItem>& item) {
     return item && item->Isa(D::kType) ? TPtr<D>(static_cast<D*>(item.Ptr())) : TPtr<D>();
 }
 
-// idleSince_ of a session that was evicted: it is never idle again.
+// idleSince_ or readingSince_ of a session that was evicted: it is never idle or reading again.
 constexpr int64_t kEvictedMark = -1;
-
-int64_t SteadyMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 }  // namespace
 
@@ -82,14 +76,60 @@ bool CSession::Evict(int64_t since) {
     return true;
 }
 
+int64_t CSession::NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 bool CSession::Evicted() const {
-    return idleSince_.load(std::memory_order_acquire) == kEvictedMark;
+    return idleSince_.load(std::memory_order_acquire) == kEvictedMark ||
+           readingSince_.load(std::memory_order_acquire) == kEvictedMark;
+}
+
+CSession::aStanding CSession::Standing(int64_t now) const {
+    aStanding standing;
+    const bool asked = keptAlive_.load(std::memory_order_acquire);
+    const int64_t idle = idleSince_.load(std::memory_order_acquire);
+    if (idle > 0) {
+        standing.young = !asked && now - idle < momentMs;
+        if (standing.young) return standing;
+        standing.way = asked ? aStanding::kept : aStanding::unasked;
+        standing.since = idle;
+        return standing;
+    }
+    const int64_t reading = readingSince_.load(std::memory_order_acquire);
+    if (reading <= 0) return standing;
+    standing.young = now - reading < momentMs;
+    if (standing.young) return standing;
+    // Behind the least rate since its first byte, its time not counted.
+    const uint64_t bytes = readBytes_.load(std::memory_order_relaxed);
+    if (bytes * 1000 >= uint64_t(leastRate * (now - reading))) return standing;
+    standing.way = asked ? aStanding::stalled : aStanding::unasked;
+    standing.since = reading;
+    standing.reading = true;
+    return standing;
+}
+
+bool CSession::GiveWay(const aStanding& standing) {
+    if (standing.way == aStanding::none) return false;
+    if (!standing.reading) return Evict(standing.since);
+    int64_t since = standing.since;
+    if (since <= 0 || !readingSince_.compare_exchange_strong(since, kEvictedMark)) return false;
+    Log('D', "CSession.Evict:         * Stalled session %s closed", CommIDPtr());
+    Abort();
+    return true;
 }
 
 void CSession::Admitted(Badge<CComm>) {
     admitted_ = true;
     // Never 0, which reads as not idle.
-    idleSince_.store(std::max<int64_t>(1, SteadyMs()), std::memory_order_release);
+    idleSince_.store(std::max<int64_t>(1, NowMs()), std::memory_order_release);
+}
+
+void CSession::InputReady(Badge<CComm>) {
+    int64_t since = idleSince_.load(std::memory_order_acquire);
+    if (since > 0 && idleSince_.compare_exchange_strong(since, 0)) inputReady_ = true;
 }
 
 void CSession::Retire(Badge<CComm>) {
@@ -103,15 +143,54 @@ void CSession::Retire(Badge<CComm>) {
 bool CSession::awaitRequest() {
     int64_t since = idleSince_.load(std::memory_order_acquire);
     if (since == kEvictedMark) return false;
+    // Its bytes are here: never idle on the way to them.
+    if (inputReady_) {
+        inputReady_ = false;
+        return true;
+    }
     // Idle since the connection was admitted, or from now.
     if (since == 0) {
-        since = std::max<int64_t>(1, SteadyMs());
+        since = std::max<int64_t>(1, NowMs());
         int64_t busy = 0;
         if (!idleSince_.compare_exchange_strong(busy, since)) return false;
     }
     const bool arrived = socket_->WaitForInput(CSocket::WaitLimit());
     // Whoever changes the mark first wins: the first byte, or the listener's eviction.
     return idleSince_.compare_exchange_strong(since, 0) && arrived;
+}
+
+void CSession::beginRequest(std::chrono::steady_clock::time_point limit) {
+    pacing_ = true;
+    paceStart_ = std::chrono::steady_clock::now();
+    paceLimit_ = limit;
+    paceTime_ = comm_ ? comm_->RequestTime() : CComm::defaultRequestTime;
+    paceBytes_ = 0;
+    readBytes_.store(0, std::memory_order_relaxed);
+    // Never 0, which reads as not reading.
+    const int64_t since = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              paceStart_.time_since_epoch())
+                              .count();
+    readingSince_.store(std::max<int64_t>(1, since), std::memory_order_release);
+    socket_->Deadline(paceEnd());
+}
+
+std::chrono::steady_clock::time_point CSession::paceEnd() const {
+    const int64_t earned = paceTime_ + int64_t(paceBytes_ * 1000 / uint64_t(leastRate));
+    return std::min(paceLimit_, paceStart_ + std::chrono::milliseconds(earned));
+}
+
+void CSession::credit(uint32_t n) {
+    if (!pacing_) return;
+    paceBytes_ += n;
+    readBytes_.store(paceBytes_, std::memory_order_relaxed);
+    socket_->Deadline(paceEnd());
+}
+
+bool CSession::endRequest() {
+    if (!pacing_) return true;
+    pacing_ = false;
+    int64_t since = readingSince_.load(std::memory_order_acquire);
+    return since != kEvictedMark && readingSince_.compare_exchange_strong(since, 0);
 }
 
 void CSession::Abort() {

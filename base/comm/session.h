@@ -14,12 +14,15 @@
 // arrive, not as its length announces.
 //
 // A server session waiting for a request of which no byte has come is idle: its endpoint may
-// close it (Evict) to make room for another connection. A connection's first request must come
-// whole within FirstRequestWait(); a kept-alive connection waits the socket's wait limit for its
-// next.
+// close it to make room for another connection (GiveWay), as it may one whose request falls
+// behind leastRate (stalled). A connection's first request must begin within
+// FirstRequestWait(); a kept-alive connection waits the socket's wait limit for its next. From
+// its first byte a request has its endpoint's RequestTime() to come whole, and one second more
+// for each leastRate bytes: a session whose request falls behind that is closed.
 #pragma once
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -94,6 +97,8 @@ public:
         listedIn_.store(dictionary, std::memory_order_release);
     }
 
+    // The steady clock in ms, as the times below read it.
+    static int64_t NowMs();
     // Since when (steady clock, ms) the session has waited for a request of which no byte has
     // come; 0 while it waits for none or one is in progress, and after it was evicted.
     int64_t IdleSince() const;
@@ -101,10 +106,41 @@ public:
     // request came first. Safe from any thread.
     bool Evict(int64_t since);
     bool Evicted() const;
+
+    // The least rate (bytes a second) at which a request's bytes must come once its time is up.
+    static constexpr int64_t leastRate = 16384;
+    // A connection this young (ms) of which nothing has been read may be a client whose request
+    // is on its way; a request this young is not yet judged by its rate.
+    static constexpr int64_t momentMs = 200;
+    // How the session could give way to a new connection at a moment (steady clock, ms): not
+    // at all (working, or too young to judge), as one that has sent no request yet, as one whose
+    // request falls behind leastRate, or as a kept-alive one waiting for its next request; and
+    // since when it has been so.
+    struct aStanding {
+        enum Way : int32_t { none, unasked, stalled, kept };
+        Way way = none;
+        int64_t since = 0;
+        // Reading a request (else idle).
+        bool reading = false;
+        // None for now only: too young to judge.
+        bool young = false;
+    };
+    aStanding Standing(int64_t now) const;
+    // Closes the session when it still stands as it did; false, with nothing done, when it has
+    // moved on. Safe from any thread.
+    bool GiveWay(const aStanding& standing);
+    // The peer relies on what the session keeps for it (a book the server opened for it, its
+    // locks): such a session gives way last.
+    bool KeepsPeerState() const { return keepsPeerState_.load(std::memory_order_relaxed); }
+    void KeepsPeerState(bool keeps) { keepsPeerState_.store(keeps, std::memory_order_relaxed); }
+
     // The listener admitted the session for a connection it accepted: it counts for its peer
     // address, and is idle from now until its first request comes. Set before it starts.
     bool Admitted() const { return admitted_; }
     void Admitted(Badge<CComm>);
+    // The listener saw bytes of the first request come: the session is no longer idle, and its
+    // thread reads them without waiting. Set before it starts.
+    void InputReady(Badge<CComm>);
     // Ends a session whose thread never started, as its thread would end it: its connection
     // closed, no more commands taken, its endpoint told.
     void Retire(Badge<CComm>);
@@ -192,8 +228,21 @@ private:
     // Waits idle for the first byte of a request; false when none came or the session was
     // evicted meanwhile.
     bool awaitRequest();
-    // The request's header fields that set its framing disagree (two lengths).
-    static bool conflictingLength(TPtr<CStrList> headers);
+    // The pace of a request read (server sessions): its first byte has come, and its reads end
+    // by `limit` at the latest; n more of its bytes have come; its last byte has come (false
+    // when the endpoint closed the session meanwhile, and then it is dropped).
+    void beginRequest(std::chrono::steady_clock::time_point limit);
+    void credit(uint32_t n);
+    bool endRequest();
+    // When the request's reads run out: its time and what its bytes earned, within the limit.
+    std::chrono::steady_clock::time_point paceEnd() const;
+    // A header field's name holds a blank (the request line is no field): a field such as
+    // "Content-Length : 5", which another reader takes and this one would not.
+    static bool blankInFieldName(TPtr<CStrList> headers);
+    // The body length of a request: digits only in every Content-Length field, all alike (an
+    // empty one reads 0, a negative one as too large). False, with the status line of the
+    // refusal, when they are not.
+    static bool requestLength(TPtr<CStrList> headers, uint64_t& length, const char*& refusal);
     // The outcome of a send written to the current result.
     bool sent(bool ok, const char* what, const std::string& first, TPtr<CBlock> body);
 
@@ -218,7 +267,15 @@ private:
     bool overflow_ = false;
     // A request has been received on the connection: the next is waited for as a kept-alive
     // connection's.
-    bool keptAlive_ = false;
+    std::atomic<bool> keptAlive_{false};
+    // The listener saw the first request's bytes come (see InputReady).
+    bool inputReady_ = false;
+    // The pace of the request being read (see beginRequest): read on the session's thread only.
+    bool pacing_ = false;
+    std::chrono::steady_clock::time_point paceStart_;
+    std::chrono::steady_clock::time_point paceLimit_;
+    int64_t paceTime_ = 0;
+    uint64_t paceBytes_ = 0;
     // The request being served (see RequestIsHTTP11): set by each request received.
     bool kivRequest_ = true;
     bool http11_ = false;
@@ -231,6 +288,11 @@ private:
     bool admitted_ = false;
     // See IdleSince; kEvictedMark once evicted.
     std::atomic<int64_t> idleSince_{0};
+    // Since when (steady clock, ms) the session has read a request, and how many of its bytes
+    // have come, for the endpoint to judge; 0 while it reads none, kEvictedMark once evicted.
+    std::atomic<int64_t> readingSince_{0};
+    std::atomic<uint64_t> readBytes_{0};
+    std::atomic<bool> keepsPeerState_{false};
     // Held by a poster while it checks accepting_ and posts, so that retire() can wait for
     // every post already begun.
     std::mutex posting_;

@@ -305,6 +305,11 @@ void CSocket::Deadline(int32_t ms) {
     deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
 }
 
+void CSocket::Deadline(std::chrono::steady_clock::time_point at) {
+    hasDeadline_ = true;
+    deadline_ = at;
+}
+
 int32_t CSocket::pollLimit() const { return std::max<int32_t>(0, TimeOut()) * 10; }
 
 bool CSocket::fill(int32_t timeoutMs, const char* what) {
@@ -314,7 +319,8 @@ bool CSocket::fill(int32_t timeoutMs, const char* what) {
         return false;
     }
     if (hasDeadline_) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        // Rounded up: a wait that ends before the deadline would read as one that ran out.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
             deadline_ - std::chrono::steady_clock::now());
         timeoutMs = std::min<int32_t>(timeoutMs, std::max<int32_t>(0, int32_t(left.count())));
     }

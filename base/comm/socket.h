@@ -93,6 +93,8 @@ public:
     // Every wait of the reads from now on ends at most ms milliseconds from now (0: no such
     // end), so that a peer sending a byte now and then cannot hold a reader for ever.
     void Deadline(int32_t ms);
+    // The same, ending at that moment.
+    void Deadline(std::chrono::steady_clock::time_point at);
 
     static const char* GetErrorString(int32_t number);
     void SError(const char* call);

@@ -52,10 +52,11 @@ int32_t ResolverNumber(int code) {
     }
 }
 
-// Milliseconds left before a deadline; INT_MAX-free arithmetic for poll.
+// Milliseconds left before a deadline, rounded up (a wait never ends before its deadline);
+// INT_MAX-free arithmetic for poll.
 int32_t Remaining(std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return left.count() > 0 ? int32_t(left.count()) : 0;
 }
 

@@ -3,11 +3,13 @@
 // status 0, its preferences written back.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -89,6 +91,27 @@ std::string askServer(uint16_t port, const std::string& request, const char* to 
             reply.append(buffer, size_t(n));
     }
     if (fd >= 0) close(fd);
+    return reply;
+}
+
+// The reply to a request whose body comes a byte every 20 ms, read once the server answers or
+// closes; empty when no connection is made or five seconds pass first (half the default time of
+// a request).
+std::string dripBody(uint16_t port) {
+    const int fd = connectTo(port, "127.0.0.1");
+    if (fd < 0) return "";
+    const std::string head =
+        "POST / HTTP/1.0\r\nContent-Type: text/plain\r\nContent-Length: 100000\r\n\r\n";
+    send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    pollfd wanted{fd, POLLIN, 0};
+    while (poll(&wanted, 1, 20) == 0 && std::chrono::steady_clock::now() < end)
+        send(fd, "b", 1, MSG_NOSIGNAL);
+    std::string reply;
+    char buffer[1024];
+    for (ssize_t n; wanted.revents != 0 && (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        reply.append(buffer, size_t(n));
+    close(fd);
     return reply;
 }
 
@@ -260,19 +283,23 @@ TEST_F(RunMode, TheListenerOpensOnItsPortAndAPortThatCannotBeHadStopsTheMode) {
     EXPECT_EQ(program.Wait(), 0);
 }
 
-// The listener binds the loopback address unless the preferences name another (or all), and
-// holds as many sessions for one address as they say.
-TEST_F(RunMode, TheListenerBindsTheAddressAndKeepsThePeerLimitThePreferencesName) {
+// The listener binds the loopback address unless the preferences name another (or all), holds
+// as many sessions for one address as they say, and gives a request the time they say.
+TEST_F(RunMode, TheListenerBindsTheAddressAndKeepsTheLimitsThePreferencesName) {
     struct Case {
         const char* name;
         const char* rules;
         bool otherAddress;
         bool idleClosed;
+        // A request whose body drips is cut within the test's patience (the default time is
+        // not waited for).
+        bool dripCut;
     };
     const Case cases[] = {
-        {"defaults", "", false, false},
-        {"every address, one session an address",
-         "<address>all</address><peerlimit>1</peerlimit>", true, true},
+        {"defaults", "", false, false, false},
+        {"every address, one session an address, a second a request",
+         "<address>all</address><peerlimit>1</peerlimit><requesttime>1</requesttime>", true,
+         true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,6 +323,9 @@ TEST_F(RunMode, TheListenerBindsTheAddressAndKeepsThePeerLimitThePreferencesName
         char byte;
         EXPECT_EQ(recv(idle, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0, c.idleClosed);
         close(idle);
+        if (c.dripCut) {
+            EXPECT_TRUE(Holds(dripBody(port), "500 Internal Service Error - Waited too long"));
+        }
         program.Signal(SIGTERM);
         EXPECT_EQ(program.Wait(), 0);
     }

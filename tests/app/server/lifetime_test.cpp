@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,77 @@ TEST_F(Lifetimes, AnIdleSessionEndsWithItsRead) {
     Connection other(port);
     ASSERT_EQ(open(other), "<obr err='0' ok='1'/>");
     EXPECT_EQ(lock(other, "0"), "<llr err='0' ok='1'/>");
+}
+
+// A kept session waiting for its client's next command counted as idle as any other: a flood of
+// idle connections closed an editor's session, and its lock on Root went to the next who asked,
+// mid-edit. Connections from other addresses take the places of their own kind; from the
+// editor's own address (at its bound) those that have sent nothing go before it.
+TEST_F(Lifetimes, AnEditorsSessionAndItsLockOutlastAFloodOfIdleConnections) {
+    // Connections from these addresses, a to b (round), count of them.
+    struct Wave {
+        int32_t a;
+        int32_t b;
+        int32_t count;
+    };
+    const struct {
+        const char* name;
+        int32_t peerLimit;
+        Wave first;
+        Wave second;
+        // Let go (closed, or told the server is busy) after each wave: the places left are
+        // taken.
+        int32_t letGoFirst;
+        int32_t letGoAll;
+    } cases[] = {
+        {"from ten other addresses", 4, {2, 6, 20}, {7, 11, 20}, 14, 34},
+        {"from its own address", 5, {1, 1, 3}, {1, 1, 3}, 0, 3},
+    };
+    server->SetSessionLimit(8);
+    const std::string root = "loc='" + std::to_string(nodes["Root"]) + "'";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->SetPeerLimit(c.peerLimit);
+        Connection editor(port);
+        Connection other(port);
+        ASSERT_EQ(open(editor), "<obr err='0' ok='1'/>");
+        ASSERT_EQ(open(other), "<obr err='0' ok='1'/>");
+        ASSERT_EQ(ask(editor, "LL", "<request " + root + " wait='1' id='same'/>"),
+                  "<llr err='0' ok='1'/>");
+        std::vector<std::unique_ptr<commtest::RawClient>> flood;
+        const auto come = [&](const Wave& wave) {
+            for (int32_t i = 0; i < wave.count; ++i) {
+                const std::string from =
+                    "127.0.0." + std::to_string(wave.a + i % (wave.b - wave.a + 1));
+                flood.push_back(
+                    std::make_unique<commtest::RawClient>(port, "127.0.0.1", from.c_str()));
+            }
+        };
+        const auto letGo = [&](int32_t count) {
+            return commtest::WaitFor([&] {
+                return std::count_if(flood.begin(), flood.end(), [](const auto& client) {
+                           return client->LetGo();
+                       }) == count;
+            });
+        };
+        come(c.first);
+        EXPECT_TRUE(letGo(c.letGoFirst));
+        // The second wave once the first may give way to it.
+        const std::string second = "127.0.0." + std::to_string(c.second.a);
+        EXPECT_TRUE(commtest::SomeSessionGivesWay(*server, second.c_str()));
+        come(c.second);
+        EXPECT_TRUE(letGo(c.letGoAll));
+        EXPECT_EQ(ask(editor, "IK", "<request mark='N' key='Home' id='same'/>"),
+                  "<ikr err='0' ok='1'/>");
+        EXPECT_EQ(ask(other, "LL", "<request " + root + " wait='0' id='same'/>"),
+                  "<llr err='2325' ok='0'/>");
+        EXPECT_EQ(ask(editor, "UL", "<request " + root + " id='same'/>"),
+                  "<ulr err='0' ok='1'/>");
+        flood.clear();
+        EXPECT_EQ(ask(editor, "CB", "<request id='same'/>"), "<cbr err='0' ok='1'/>");
+        EXPECT_EQ(ask(other, "CB", "<request id='same'/>"), "<cbr err='0' ok='1'/>");
+        EXPECT_TRUE(idle());
+    }
 }
 
 // OB used to keep a book that failed to open, and to replace an open one without closing it.

@@ -15,9 +15,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -146,6 +148,13 @@ public:
         const ssize_t n = fd_ < 0 ? 0 : recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
         return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
     }
+    // The server has closed its side of the connection, whatever it sent before (looked at,
+    // not waited for).
+    bool LetGo() {
+        pollfd wanted{fd_, POLLRDHUP, 0};
+        return fd_ < 0 ||
+               (poll(&wanted, 1, 0) > 0 && (wanted.revents & (POLLRDHUP | POLLHUP | POLLERR)));
+    }
     // The local port of the connection.
     uint16_t LocalPort() const {
         sockaddr_in address{};
@@ -184,20 +193,74 @@ private:
     int fd_ = -1;
 };
 
-// A connection whose request has begun, once the server has that many sessions, as many pool
-// threads at least, and none of them waits idle; empty when that does not come about. (A new
-// connection counts as a session a moment before it is marked idle, and takes a thread only
-// after that: the thread count closes the gap on a server whose pool has no idle threads.)
-inline std::unique_ptr<RawClient> BegunRequest(EchoServer& server, int32_t live) {
+// A server whose sessions answer as EchoSession does, except that a request for "/hold" is
+// worked on until the test lets go (Release), or kPatienceMs pass.
+class HoldingComm : public CComm {
+public:
+    explicit HoldingComm(int32_t port) : CComm(TPtr<CAtom>(), "tester", "second", port, 100, 8) {}
+    TPtr<CSession> newSession(const char* id, const char* hostIP, int32_t hostPort,
+                              const char* userName) override;
+    void Hold() {
+        std::unique_lock<std::mutex> lock(lock_);
+        ++held_;
+        released_.wait_for(lock, std::chrono::milliseconds(kPatienceMs), [&] { return free_; });
+        --held_;
+    }
+    void Release() {
+        {
+            const std::lock_guard<std::mutex> lock(lock_);
+            free_ = true;
+        }
+        released_.notify_all();
+    }
+    // Requests being worked on now.
+    int32_t Held() {
+        const std::lock_guard<std::mutex> lock(lock_);
+        return held_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable released_;
+    bool free_ = false;
+    int32_t held_ = 0;
+};
+
+class HoldingSession : public EchoSession {
+public:
+    using EchoSession::EchoSession;
+    bool doRequest(TPtr<CStrList> headers, TPtr<CAtom> body) override {
+        if (headers->GotoHead() && std::string(headers->StrItemPtr()).starts_with("GET /hold "))
+            static_cast<HoldingComm*>(Comm())->Hold();
+        return EchoSession::doRequest(headers, body);
+    }
+};
+
+inline TPtr<CSession> HoldingComm::newSession(const char* id, const char* hostIP, int32_t hostPort,
+                                           const char* userName) {
+    return new HoldingSession(this, Owner(), userName, SecondName(), id, hostIP, hostPort,
+                           ListenPort(), sessionCapacity);
+}
+
+using HoldingServer = ServerOf<HoldingComm>;
+
+// A connection whose request is being worked on, once the server works on that many; empty
+// when that does not come about.
+inline std::unique_ptr<RawClient> Working(HoldingServer& server, int32_t held) {
     auto client = std::make_unique<RawClient>(server.Port());
-    int64_t since = 0;
-    if (!client->Send("GET / HTTP/1.0\r\n") || !WaitFor([&] {
-            return server.Comm()->LiveSessions() == live &&
-                   server.Comm()->SessionThreads() >= size_t(live) &&
-                   !server.Comm()->Sessions()->LongestIdle(nullptr, since);
-        }))
+    if (!client->Send("GET /hold HTTP/1.0\r\n\r\n") ||
+        !WaitFor([&] { return server.Comm()->Held() == held; }))
         return nullptr;
     return client;
+}
+
+// Once a session would give way to a new connection from the address: the moment in which a
+// new connection is spared has passed.
+inline bool SomeSessionGivesWay(CComm& comm, const char* from = "127.0.0.1") {
+    return WaitFor([&] {
+        CSession::aStanding standing;
+        return bool(comm.NextToGiveWay(from, false, standing));
+    });
 }
 
 // One whole exchange on a new connection.

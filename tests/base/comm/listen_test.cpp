@@ -4,10 +4,12 @@
 // and the address the listener binds.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/base/comm/commtest.h"
@@ -41,12 +43,20 @@ int32_t EndedOf(const Clients& clients) {
                                  [](const std::unique_ptr<RawClient>& c) { return c->Ended(); }));
 }
 
+int32_t LetGoOf(const Clients& clients) {
+    return int32_t(std::count_if(clients.begin(), clients.end(),
+                                 [](const std::unique_ptr<RawClient>& c) { return c->LetGo(); }));
+}
+
 TEST(Listen, IdleConnectionsGiveWayToAClientThatAsksAndTheirThreadsEnd) {
     const int32_t threadsBefore = TaskCountBefore();
     EchoServer server;
     ASSERT_TRUE(server.Comm());
     server.Comm()->SetSessionLimit(24);
     Clients idle = Connections(server.Port(), 120);
+    // Once every connection beyond the limit has been let go, and those left may give way.
+    ASSERT_TRUE(WaitFor([&] { return LetGoOf(idle) == 96; })) << LetGoOf(idle);
+    ASSERT_TRUE(SomeSessionGivesWay(*server.Comm()));
     for (int32_t i = 0; i < 40; ++i) {
         SCOPED_TRACE(i);
         const Clock::time_point start = Clock::now();
@@ -83,9 +93,14 @@ TEST(Listen, OneAddressTakesNoMoreThanItsShareAndLeavesTheOthersAlone) {
     RawClient other(server.Port(), "127.0.0.1", "127.0.0.2");
     ASSERT_TRUE(other.Connected());
     ASSERT_TRUE(WaitFor([&] { return server.Comm()->LiveSessions() == 1; }));
-    // Each connection beyond its share closes the address's own connection idle longest.
-    Clients flood = Connections(server.Port(), 20);
-    EXPECT_TRUE(WaitFor([&] { return EndedOf(flood) == 16; })) << EndedOf(flood);
+    // Each connection beyond its share closes the address's own connection idle longest, but
+    // none of those that came a moment ago: then it is told the server is busy.
+    Clients flood = Connections(server.Port(), 4);
+    ASSERT_TRUE(SomeSessionGivesWay(*server.Comm()));
+    for (std::unique_ptr<RawClient>& more : Connections(server.Port(), 16))
+        flood.push_back(std::move(more));
+    EXPECT_TRUE(WaitFor([&] { return EndedOf(flood) == 4; })) << EndedOf(flood);
+    EXPECT_TRUE(WaitFor([&] { return LetGoOf(flood) == 16; })) << LetGoOf(flood);
     EXPECT_TRUE(WaitFor([&] { return server.Comm()->PeerSessions("127.0.0.1") == 4; }));
     EXPECT_TRUE(AnsweredOk(AskFrom(server.Port(), "127.0.0.3")));
     ASSERT_TRUE(other.Send(kAskRoot));
@@ -95,10 +110,10 @@ TEST(Listen, OneAddressTakesNoMoreThanItsShareAndLeavesTheOthersAlone) {
 }
 
 TEST(Listen, ARefusedClientReadsItsStatusAndMaySendItsBodyFirst) {
-    EchoServer server;
+    HoldingServer server;
     ASSERT_TRUE(server.Comm());
     server.Comm()->SetSessionLimit(1);
-    std::unique_ptr<RawClient> busy = BegunRequest(server, 1);
+    std::unique_ptr<RawClient> busy = Working(server, 1);
     ASSERT_TRUE(busy);
     RawClient refused(server.Port());
     ASSERT_TRUE(
@@ -108,6 +123,86 @@ TEST(Listen, ARefusedClientReadsItsStatusAndMaySendItsBodyFirst) {
     EXPECT_TRUE(refused.Send(std::string(524288, 'b')));
     refused.EndOutput();
     EXPECT_EQ(refused.ReadAll(), "");
+    server.Comm()->Release();
+}
+
+// Connections from each of the addresses that announce a body of the largest size and send a
+// byte of it now and then, each connecting again when the server cuts it, until they go.
+class Drippers {
+public:
+    Drippers(uint16_t port, const std::vector<const char*>& addresses, int32_t each)
+        : port_(port) {
+        for (int32_t i = 0; i < each; ++i)
+            for (const char* address : addresses) slots_.push_back({address, nullptr});
+        thread_ = std::thread([this] { drip(); });
+    }
+    ~Drippers() {
+        stop_.store(true);
+        thread_.join();
+    }
+
+private:
+    struct Slot {
+        const char* from;
+        std::unique_ptr<RawClient> client;
+    };
+    void drip() {
+        const std::string head =
+            "POST / HTTP/1.0\r\nContent-Type: text/plain\r\nContent-Length: " +
+            std::to_string(CSession::maxBodySize) + "\r\n\r\n";
+        while (!stop_.load()) {
+            for (Slot& slot : slots_) {
+                if (slot.client && !slot.client->LetGo() && slot.client->Send("b")) continue;
+                slot.client = std::make_unique<RawClient>(port_, "127.0.0.1", slot.from);
+                slot.client->Send(head);
+            }
+            // A byte of each every 20 ms: far below any rate a body is read at.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    uint16_t port_;
+    std::vector<Slot> slots_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// A session reading a body is never idle: slow bodies from a few addresses used to hold every
+// session, and everyone else was answered 503.
+TEST(Listen, SlowBodiesFromSeveralAddressesLeaveAClientServed) {
+    EchoServer server;
+    ASSERT_TRUE(server.Comm());
+    server.Comm()->SetSessionLimit(12);
+    server.Comm()->SetPeerLimit(4);
+    Drippers drippers(server.Port(), {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}, 4);
+    ASSERT_TRUE(WaitFor([&] { return server.Comm()->LiveSessions() == 12; }));
+    // Each time one of the bodies has come long enough to be judged: the place the client
+    // leaves is taken at once by a body that must come that long again.
+    for (int32_t i = 0; i < 30; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(SomeSessionGivesWay(*server.Comm()));
+        EXPECT_TRUE(AnsweredOk(AskFrom(server.Port(), "127.0.0.1")));
+    }
+}
+
+// A connection of which nothing has been read yet may be a client whose request is on its way:
+// it used to be closed unanswered when the next connection of its address needed its place.
+TEST(Listen, ConnectionsThatComeAndGoLeaveNoAskingClientUnanswered) {
+    EchoServer server;
+    ASSERT_TRUE(server.Comm());
+    server.Comm()->SetPeerLimit(4);
+    std::atomic<bool> asking{true};
+    std::thread churn([&] {
+        while (asking.load()) RawClient(server.Port());
+    });
+    int32_t unanswered = 0;
+    for (int32_t i = 0; i < 300; ++i) {
+        const std::string reply = Exchange(server.Port(), kAskRoot);
+        unanswered += !AnsweredOk(reply) && reply != kBusyStatus;
+    }
+    asking.store(false);
+    churn.join();
+    EXPECT_EQ(unanswered, 0);
 }
 
 // The resident memory of the process, in bytes.
@@ -144,10 +239,13 @@ bool ServerHasRead(uint16_t serverPort, uint16_t clientPort) {
     return false;
 }
 
-// Sessions whose reads wait long: the body waits below outlast the test.
+// Sessions whose reads wait long, and whose requests have long to come: the bodies below
+// outlast the test, however slowly a loaded machine runs it.
 class PatientComm : public CComm {
 public:
-    explicit PatientComm(int32_t port) : CComm(TPtr<CAtom>(), "tester", "", port, 3000, 8) {}
+    explicit PatientComm(int32_t port) : CComm(TPtr<CAtom>(), "tester", "", port, 3000, 8) {
+        SetRequestTime(10 * kPatienceMs);
+    }
     TPtr<CSession> newSession(const char* id, const char* hostIP, int32_t hostPort,
                               const char* userName) override {
         return new EchoSession(this, Owner(), userName, SecondName(), id, hostIP, hostPort,

@@ -117,6 +117,38 @@ TEST(Server, RefusesFaultyRequestsWithOneErrorReplyEach) {
          "KIV /OB HTTP/1.0\r\nContent-Type: text/xml\r\nContent-Length: 5\r\n"
          "content-length: 0\r\n\r\nhello",
          "400 Bad Request - Conflicting Content-Length"},
+        // A field name ends at its colon: one that a proxy in front reads and this server
+        // would not (or the other way round) leaves the body's end to whoever reads it.
+        {"a blank before a length's colon",
+         "POST / HTTP/1.1\r\nContent-Type: text/plain\r\nContent-Length : 24\r\n\r\n"
+         "GET /x HTTP/1.0\r\n\r\n   ",
+         "400 Bad Request - Invalid Header"},
+        {"a blank before a coding's colon",
+         "POST / HTTP/1.1\r\nTransfer-Encoding : chunked\r\n\r\n0\r\n\r\n",
+         "400 Bad Request - Invalid Header"},
+        {"a tab before a length's colon", "KIV /OB HTTP/1.0\r\nContent-Length\t: 1\r\n\r\nx",
+         "400 Bad Request - Invalid Header"},
+        {"a blank before any field's colon", "GET / HTTP/1.0\r\nHost : a\r\n\r\n",
+         "400 Bad Request - Invalid Header"},
+        {"a folded field", "GET / HTTP/1.0\r\nX: a\r\n Content-Length: 3\r\n\r\nabc",
+         "400 Bad Request - Invalid Header"},
+        // A length is digits only.
+        {"a length with letters after it",
+         "KIV /OB HTTP/1.0\r\nContent-Type: text/xml\r\nContent-Length: 3abc\r\n\r\nabc",
+         "400 Bad Request - Invalid Content-Length"},
+        {"a length with a plus sign",
+         "KIV /OB HTTP/1.0\r\nContent-Type: text/xml\r\nContent-Length: +3\r\n\r\nabc",
+         "400 Bad Request - Invalid Content-Length"},
+        {"a length in hexadecimal",
+         "KIV /OB HTTP/1.0\r\nContent-Type: text/xml\r\nContent-Length: 0x3\r\n\r\nabc",
+         "400 Bad Request - Invalid Content-Length"},
+        {"a second length with letters",
+         "KIV /OB HTTP/1.0\r\nContent-Type: text/xml\r\nContent-Length: 3\r\n"
+         "Content-Length: 3abc\r\n\r\nabc",
+         "400 Bad Request - Invalid Content-Length"},
+        {"a length beyond 32 bits",
+         "KIV /OB HTTP/1.0\r\nContent-Type: text/xml\r\nContent-Length: 4294967299\r\n\r\nabc",
+         "413 Request Entity Too Large"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,25 +304,58 @@ TEST(Server, ThousandsOfConnectionsLeaveNoSessionOrDescriptorBehind) {
 }
 
 TEST(Server, BeyondTheSessionLimitAnIdleSessionGivesWayElseThePeerIsToldSo) {
-    EchoServer server;
+    HoldingServer server;
     ASSERT_TRUE(server.Comm());
     server.Comm()->SetSessionLimit(2);
-    std::unique_ptr<RawClient> one = BegunRequest(server, 1);
+    std::unique_ptr<RawClient> one = Working(server, 1);
     ASSERT_TRUE(one);
     RawClient idle(server.Port());
     ASSERT_TRUE(WaitFor([&] { return server.Comm()->LiveSessions() == 2; }));
+    // Once the idle connection's first moment has passed (a client accepted before its request
+    // has come cannot wait it out), it gives way to a client that asks.
+    ASSERT_TRUE(SomeSessionGivesWay(*server.Comm()));
     EXPECT_EQ(Exchange(server.Port(), "GET / HTTP/1.0\r\n\r\n").find("HTTP/1.0 200 OK"), 0u);
     EXPECT_EQ(idle.ReadAll(), "");
-    // With every session's request under way, a peer hears at once that there is no room.
+    // With every session working on a request, a peer hears at once that there is no room.
     ASSERT_TRUE(WaitFor([&] { return server.Comm()->LiveSessions() == 1; }));
-    std::unique_ptr<RawClient> two = BegunRequest(server, 2);
+    std::unique_ptr<RawClient> two = Working(server, 2);
     ASSERT_TRUE(two);
     EXPECT_EQ(Exchange(server.Port(), "GET / HTTP/1.0\r\n\r\n"),
               "HTTP/1.0 503 Service Unavailable\r\n\r\n");
-    one->EndOutput();
-    EXPECT_EQ(one->ReadAll(), "");
-    ASSERT_TRUE(WaitFor([&] { return server.Comm()->LiveSessions() == 1; }));
+    server.Comm()->Release();
+    EXPECT_EQ(one->ReadAll().find("HTTP/1.0 200 OK"), 0u);
+    EXPECT_EQ(two->ReadAll().find("HTTP/1.0 200 OK"), 0u);
+    ASSERT_TRUE(WaitFor([&] { return server.Comm()->LiveSessions() == 0; }));
     EXPECT_EQ(Exchange(server.Port(), "GET / HTTP/1.0\r\n\r\n").find("HTTP/1.0 200 OK"), 0u);
+}
+
+// A request has its time to come whole from its first byte, and a second more for every
+// CSession::leastRate bytes: one that falls behind is closed, one that keeps up is read
+// however long it takes.
+TEST(Server, ARequestThatFallsBehindItsPaceIsClosedAndOneThatKeepsUpIsRead) {
+    EchoServer server;
+    ASSERT_TRUE(server.Comm());
+    server.Comm()->SetRequestTime(300);
+    const std::string head = "POST / HTTP/1.0\r\nContent-Type: text/plain\r\nContent-Length: ";
+    RawClient dripping(server.Port());
+    ASSERT_TRUE(dripping.Send(head + "100000\r\n\r\n"));
+    const auto start = std::chrono::steady_clock::now();
+    // A byte every 20 ms: each within the wait for the next, the whole far behind.
+    while (!dripping.LetGo() && dripping.Send("b") &&
+           std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kPatienceMs))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(dripping.ReadAll(),
+              "HTTP/1.0 500 Internal Service Error - Waited too long for data\r\n\r\n");
+
+    // Eight parts of 32 KB, 100 ms apart: past the request's time, at twenty times the rate.
+    constexpr size_t kPart = 32 * 1024;
+    RawClient steady(server.Port());
+    ASSERT_TRUE(steady.Send(head + std::to_string(8 * kPart) + "\r\n\r\n"));
+    for (int32_t i = 0; i < 8; ++i) {
+        if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(steady.Send(std::string(kPart, char('a' + i))));
+    }
+    EXPECT_EQ(steady.ReadAll().find("HTTP/1.0 200 OK"), 0u);
 }
 
 TEST(Server, SystemFailuresOnTheWayAreSurvived) {
