@@ -7,6 +7,7 @@
 #include "base/config/prefs.h"
 #include "base/core/strings.h"
 #include "window/session/booksession.h"
+#include "window/session/booksessiontreewind.h"
 #include "window/session/sessiontext.h"
 #include "window/system/events/helpers.h"
 #include "window/system/events/system.h"
