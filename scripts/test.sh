@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds and runs the tests; prints the build and test times.
 #
-#   scripts/test.sh          both passes below (what CI runs)
+#   scripts/test.sh          the three passes below (what CI runs)
+#   scripts/test.sh --syntax every source file of the libraries, the program, the platform layer
+#                            and the fuzz targets compiled alone by clang, syntax only, with the
+#                            fuzz build's flags (build/syntax)
 #   scripts/test.sh --check  the checked build (AddressSanitizer and UndefinedBehaviorSanitizer,
 #                            warnings as errors) in build/check, with the benchmarks compiled
 #                            beside it so that they cannot rot (not run), then every test
@@ -13,9 +16,10 @@ cd "$root"
 mode=all
 case "${1:-}" in
   "") ;;
+  --syntax) mode=syntax ;;
   --check) mode=check ;;
   --tsan) mode=tsan ;;
-  *) echo "usage: scripts/test.sh [--check | --tsan]" >&2; exit 2 ;;
+  *) echo "usage: scripts/test.sh [--syntax | --check | --tsan]" >&2; exit 2 ;;
 esac
 
 bash scripts/setup.sh
@@ -30,6 +34,32 @@ jobs=${TOLVANE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 seconds() { date +%s; }
 report() { printf '%s: %d min %02d s\n' "$1" $(($2 / 60)) $(($2 % 60)); }
+
+# The batches hide a file that does not include what it uses, and the GCC builds hide what only
+# clang refuses (the fuzz build's compiler): each file is compiled alone here, without batches or
+# precompiled headers, by clang with the flags of the fuzz build (scripts/fuzz.sh), syntax only.
+# Only the files that fail show their messages.
+syntax() {
+  local start checked
+  start=$(seconds)
+  CC=clang CXX=clang++ cmake -S . -B build/syntax -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTOLVANE_FUZZ=ON -DTOLVANE_TESTS=OFF -DTOLVANE_BENCH=OFF -DTOLVANE_UNITY=OFF \
+    -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
+  python3 - build/syntax/compile_commands.json <<'COMMANDS' |
+import json, shlex, sys
+for entry in json.load(open(sys.argv[1])):
+    words = shlex.split(entry["command"])
+    for option in ("-o", "-c"):
+        at = words.index(option)
+        del words[at:at + (2 if option == "-o" else 1)]
+    words.insert(1, "-fsyntax-only")
+    sys.stdout.write("cd %s && %s\0" % (shlex.quote(entry["directory"]), shlex.join(words)))
+COMMANDS
+    xargs -0 -n 1 -P "$jobs" sh -c \
+      'out=$(eval "$1" 2>&1) || { printf "%s\n%s\n" "$1" "$out" >&2; exit 1; }' syntax
+  checked=$(seconds)
+  report "Syntax of each file alone (clang)" $((checked - start))
+}
 
 # ThreadSanitizer: each test binary runs whole, in one process, so that every test that starts
 # threads is covered without a list of them and without a process per test.
@@ -63,5 +93,9 @@ check() {
   report "Tests" $((tested - built))
 }
 
-if [ "$mode" != tsan ]; then check; fi
-if [ "$mode" != check ]; then tsan; fi
+case "$mode" in
+  all) syntax; check; tsan ;;
+  syntax) syntax ;;
+  check) check ;;
+  tsan) tsan ;;
+esac

@@ -94,6 +94,10 @@ constexpr uint32_t errDateText = 2090;
 // seconds outside the signed 32-bit range.
 constexpr uint32_t errDateRange = 2091;
 
+// ---- Threads ----
+// A start refused because the thread is running or ending (another start came first).
+constexpr uint32_t errThreadStarted = 2100;
+
 // ---- Network communication: outcomes in a CCommResult ----
 constexpr uint32_t errCommPending = 2200;  // set when a result is made or an operation starts
 constexpr uint32_t errCommUnknownCommand = 2201;  // a command code the session does not know

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/core/errors.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
 #include "platform/os/clock.h"
@@ -68,29 +69,43 @@ CThread::~CThread() {
 }
 
 bool CThread::Start(uint32_t stackSize) {
-    const int32_t previous = GetState();
-    TL_ASSERT_AS(previous == THREAD_READY || previous == THREAD_STOPPED,
-                 "state == THREAD_READY || state == THREAD_STOPPED");
     const std::lock_guard<std::mutex> hold(control_);
-    pooled_ = false;
-    state_.store(THREAD_RUNNING, std::memory_order_release);
-    SysLog::Log('D', "Thread %d starting", number_);
-    if (thread_.Start([this] { entry(); }, stackSize)) return true;
-    state_.store(previous, std::memory_order_release);
-    return false;
+    const int32_t previous = GetState();
+    TL_ASSERT_AS(startable(previous), "state == THREAD_READY || state == THREAD_STOPPED");
+    return startHeld(previous, stackSize);
+}
+
+bool CThread::TryStart(uint32_t stackSize) {
+    const std::lock_guard<std::mutex> hold(control_);
+    const int32_t previous = GetState();
+    if (!startable(previous)) return Fail(errThreadStarted);
+    SetError(0);
+    return startHeld(previous, stackSize);
 }
 
 bool CThread::Start(os::ThreadPool& pool) {
-    const int32_t previous = GetState();
-    TL_ASSERT_AS(previous == THREAD_READY || previous == THREAD_STOPPED,
-                 "state == THREAD_READY || state == THREAD_STOPPED");
     const std::lock_guard<std::mutex> hold(control_);
+    const int32_t previous = GetState();
+    TL_ASSERT_AS(startable(previous), "state == THREAD_READY || state == THREAD_STOPPED");
     thread_.Join();
     state_.store(THREAD_RUNNING, std::memory_order_release);
     pooled_ = true;
     SysLog::Log('D', "Thread %d starting", number_);
     if (pool.Run([this] { entry(); })) return true;
     pooled_ = false;
+    state_.store(previous, std::memory_order_release);
+    return false;
+}
+
+bool CThread::startable(int32_t state) {
+    return state == THREAD_READY || state == THREAD_STOPPED;
+}
+
+bool CThread::startHeld(int32_t previous, uint32_t stackSize) {
+    pooled_ = false;
+    state_.store(THREAD_RUNNING, std::memory_order_release);
+    SysLog::Log('D', "Thread %d starting", number_);
+    if (thread_.Start([this] { entry(); }, stackSize)) return true;
     state_.store(previous, std::memory_order_release);
     return false;
 }

@@ -62,6 +62,10 @@ public:
     // does not wait for it. Only a ready or stopped thread may start. False, with the state
     // as it was, when the system refuses the thread.
     bool Start(uint32_t stackSize);
+    // The same for a caller that cannot know the state, such as a script while another thread
+    // may start the same object: the state is tested and the thread started in one step, and a
+    // thread that is running or ending is refused (false, errThreadStarted) without a start.
+    bool TryStart(uint32_t stackSize);
     // The same on a thread of the pool: Run may run on a thread that ran others before it.
     // The pool must outlive the run.
     bool Start(os::ThreadPool& pool);
@@ -106,6 +110,9 @@ protected:
     bool onOwnThread() const;
 
 private:
+    static bool startable(int32_t state);
+    // Start's own work, with control_ held and the state startable.
+    bool startHeld(int32_t previous, uint32_t stackSize);
     void entry();
     void requestEnd();
     // Ends a run that is going on, and joins the system thread.
@@ -119,7 +126,8 @@ private:
     bool finishing_ = false;
     // Set on the thread itself when its run let go of the last handle: the run frees the object.
     bool orphaned_ = false;
-    // Serialises Start and Join, which both wait for the system thread.
+    // Serialises Start and Join, which both wait for the system thread; a start tests the state
+    // under it, so that of two starts at once only one finds the thread startable.
     std::mutex control_;
     // The last start went to a pool: Join waits for the stopped state, not for a thread.
     bool pooled_ = false;

@@ -70,6 +70,8 @@ bool readText(CFile& file, CBlock& block, uint32_t& failure) {
     }
     const uint32_t size = file.Size();
     failure = file.Error();
+    // The text is followed by a NUL: the largest size leaves no room for it.
+    if (!failure && size == UINT32_MAX) failure = errFileTooLarge;
     if (!failure && !block.Alloc(size + 1)) failure = errNoMemory;
     if (!failure && size) {
         if (!file.ReadBlock(block.Lock(), size, nullptr)) failure = file.Error();

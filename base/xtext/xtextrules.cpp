@@ -1,6 +1,7 @@
 // The condition stack, the condition commands and the rules that every command handler shares.
 #include <cstring>
 
+#include "base/core/strings.h"
 #include "base/core/strlist.h"
 #include "base/core/var.h"
 #include "base/dom/document.h"

@@ -15,13 +15,12 @@ using ThreadBind = Bind<CThread>;
 CThread* newThread(int16_t capacity) { return capacity > 0 ? new CThread(capacity) : nullptr; }
 
 // Start(stack size): the thread's number stands for its identifier. -1 when nothing starts: a
-// thread that runs already, or one of the base class, whose Run is only a placeholder. A script
+// thread that runs already (also one that another script thread started a moment before, its
+// error errThreadStarted), or one of the base class, whose Run is only a placeholder. A script
 // that drops the thread's last handle ends its run.
 int32_t threadStart(CThread& thread, uint32_t stackSize) {
-    const int32_t state = thread.GetState();
-    const bool startable =
-        typeid(thread) != typeid(CThread) && (state == THREAD_READY || state == THREAD_STOPPED);
-    return startable && thread.Start(stackSize) ? thread.GetNumber() : -1;
+    if (typeid(thread) == typeid(CThread)) return -1;
+    return thread.TryStart(stackSize) ? thread.GetNumber() : -1;
 }
 
 const aSlot kThreadSlots[] = {

@@ -9,6 +9,7 @@
 
 #include "language/bindings/modules.h"
 #include "language/bindings/table.h"
+#include "window/system/windows/window.h"
 #include "window/xul/widget.h"
 
 using namespace binding;

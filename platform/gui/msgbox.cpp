@@ -1,5 +1,6 @@
 #include "platform/gui/msgbox.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <deque>

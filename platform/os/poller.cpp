@@ -36,7 +36,12 @@ bool Poller::Wait(int32_t timeoutMs, std::vector<uint64_t>& ready) {
         n = sys.epoll_wait(fd_, events, kMostReady, timeoutMs);
     } while (n < 0 && errno == EINTR);
     if (n < 0) return false;
-    for (int i = 0; i < n; ++i) ready.push_back(events[i].data.u64);
+    for (int i = 0; i < n; ++i) {
+        // The system's event is packed, so its key is not aligned for a reference: copied out
+        // first, not handed to push_back as one.
+        const uint64_t key = events[i].data.u64;
+        ready.push_back(key);
+    }
     return true;
 }
 

@@ -492,6 +492,23 @@ TEST(Thread, StartOfARunningThreadAndTheBaseRunAreProgrammerErrors) {
         "Assert:\nfalse\n");
 }
 
+// For a caller that cannot know the state: a running thread is refused with a code and runs
+// on; once stopped, it starts again and the code is cleared.
+TEST(Thread, TryStartRefusesARunningThreadAndStartsAStoppedOne) {
+    TPtr<Looper> thread = new Looper;
+    ASSERT_TRUE(thread->TryStart(0));
+    ASSERT_TRUE(thread->begun.Wait(10000));
+    EXPECT_FALSE(thread->TryStart(0));
+    EXPECT_EQ(thread->Error(), errThreadStarted);
+    EXPECT_EQ(thread->GetState(), THREAD_RUNNING);
+    thread->Join();
+    ASSERT_TRUE(thread->TryStart(0));
+    EXPECT_EQ(thread->Error(), 0u);
+    ASSERT_TRUE(thread->begun.Wait(10000));
+    thread->Join();
+    EXPECT_EQ(thread->runs.load(), 2);
+}
+
 TEST(Thread, StopFromAnotherThreadLeavesAThreadThatDoesNotRunAsItIs) {
     TPtr<CThread> ready = new CThread(1);
     ready->Stop();

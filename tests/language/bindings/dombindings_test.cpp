@@ -2,8 +2,11 @@
 // attributes, maps and lists; and the calls that must fail cleanly rather than end the process.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 
+#include "base/core/errors.h"
 #include "base/core/strlist.h"
 #include "base/dom/document.h"
 #include "language/runtime/registry.h"
@@ -237,6 +240,19 @@ TEST_F(DomBindings, FaultsLeaveTheProcessRunning) {
          "FalseFalse |False FalseFalseFalseFalseFalseFalseFalse"},
     };
     RunCases(cases, std::size(cases));
+}
+
+// A file of 4 GiB - 1 bytes (sparse, so it costs no disk) leaves no room for the NUL after its
+// text: LoadHTML refuses it as too large rather than ending the process.
+TEST_F(DomBindings, LoadHTMLRefusesAFileOfTheLargestSize) {
+    const std::string big = dir / "big.html";
+    tltest::WriteText(big, "");
+    std::filesystem::resize_file(big, UINT32_MAX);
+    ASSERT_TRUE(
+        Run(InDir("var doc : CDocument := CDocument()\n"
+                  "out := string(doc.LoadHTML('DIR/big.html')) + ' ' + doc.Error")))
+        << errorText;
+    EXPECT_EQ(Out(), "False " + std::to_string(errFileTooLarge));
 }
 
 // Scripts cannot name a list as such until the list classes are bound: the node-list

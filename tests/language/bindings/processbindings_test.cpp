@@ -1,14 +1,23 @@
 // Processes, semaphores, ports, critical sections, locks and threads through scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
+#include "base/core/errors.h"
 #include "base/core/sync.h"
+#include "base/core/thread.h"
+#include "platform/os/semaphore.h"
+#include "tests/language/bindings/cellstack.h"
 #include "tests/language/scripttest.h"
 
 namespace {
 
+using zintratest::aCellStack;
 using zintratest::ScriptTest;
 
 class ProcessBindings : public ScriptTest {};
@@ -98,6 +107,51 @@ TEST_F(ProcessBindings, FindingTheProgramOfADocumentCreatesNoFile) {
     EXPECT_EQ(Out(), "");
     EXPECT_FALSE(std::filesystem::exists("$.tolvanetest"));
     EXPECT_FALSE(std::filesystem::exists(dir / "$.tolvanetest"));
+}
+
+// A thread that runs until it is asked to end, asleep meanwhile.
+class Lasting : public CThread {
+public:
+    Lasting() : CThread(1) {}
+    void Run() override {
+        while (Running()) wake_.Wait();
+    }
+    void Interrupt() override { wake_.Release(); }
+
+private:
+    os::Semaphore wake_{0, 1};
+};
+
+// CTHREAD's Start, its fifth row.
+constexpr int kThreadStart = 5;
+
+// Two script threads start one thread object at the same moment: one starts it, the other is
+// refused with -1 and the thread's code, and the process goes on. Run several times, as the
+// two starts meet only now and then.
+TEST(ThreadBinding, OfTwoStartsAtOnceOneStartsAndTheOtherIsRefused) {
+    for (int round = 0; round < 200; ++round) {
+        TPtr<Lasting> thread = new Lasting;
+        std::atomic<int> arrived{0};
+        int32_t results[2] = {0, 0};
+        const auto start = [&](int32_t& result) {
+            aCellStack s;
+            s.Object(thread.Ptr()).Int(0);
+            arrived.fetch_add(1);
+            while (arrived.load() < 2) {
+            }
+            EXPECT_EQ(s.Call("CTHREAD", kThreadStart), 0);
+            result = s.Result();
+        };
+        std::thread first(start, std::ref(results[0]));
+        std::thread second(start, std::ref(results[1]));
+        first.join();
+        second.join();
+        SCOPED_TRACE(round);
+        ASSERT_EQ(std::min(results[0], results[1]), -1);
+        ASSERT_EQ(std::max(results[0], results[1]), thread->GetNumber());
+        EXPECT_EQ(thread->Error(), errThreadStarted);
+        EXPECT_EQ(thread->GetState(), THREAD_RUNNING);
+    }
 }
 
 }  // namespace

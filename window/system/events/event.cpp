@@ -172,7 +172,7 @@ bool CEvent::deliver() {
 }
 
 void CEvent::linkNamed() {
-    named_.emplace();
+    named_.emplace(aNamed{});
     if (receiver_ && receiver_->Isa(iReceiver)) {
         named_->receiver = static_cast<CReceiver*>(receiver_);
         named_->receiverLinked = true;

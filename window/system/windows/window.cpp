@@ -9,6 +9,7 @@
 #include "base/book/manifest.h"
 #include "base/core/assert.h"
 #include "base/core/syslog.h"
+#include "platform/gui/dc.h"
 #include "platform/gui/input.h"
 #include "platform/gui/msgbox.h"
 #include "platform/gui/window.h"
