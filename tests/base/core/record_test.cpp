@@ -545,10 +545,27 @@ int16_t fieldNrOfText(const std::string& names, const std::string& name) {
 // partial names, repeated and empty names, long names alike in their first eight characters,
 // quotes (no part in names), UTF-8 bytes (no case) and names holding the delimiter.
 TEST(Record, NamedFieldsFollowEveryTemplate) {
-    const char* const names[] = {"size", "SIZE", "Size", "siz", "sizes", "", "name", "date",
-                                 "a", "\"a", "b\"", "c", "x", "longfieldnametwo",
-                                 "LONGFIELDNAMEONE", "longfieldname", "\xC3\xA4" "bc",
-                                 "\xC3\x84" "BC", "size|date", "|size", "size;"};
+    const char* const names[] = {"size",
+                                 "SIZE",
+                                 "Size",
+                                 "siz",
+                                 "sizes",
+                                 "",
+                                 "name",
+                                 "date",
+                                 "a",
+                                 "\"a",
+                                 "b\"",
+                                 "c",
+                                 "x",
+                                 "longfieldnametwo",
+                                 "LONGFIELDNAMEONE",
+                                 "longfieldname",
+                                 "\u00e4bc",
+                                 "\u00c4BC",
+                                 "size|date",
+                                 "|size",
+                                 "size;"};
     const auto expectAsText = [&](const CRecord& r) {
         for (const char* name : names) {
             EXPECT_EQ(r.GetFieldNr(name), fieldNrOfText(r.GetTemplate(), name))
@@ -556,13 +573,18 @@ TEST(Record, NamedFieldsFollowEveryTemplate) {
         }
     };
     const char* const templates[] = {
-        "|Name|Size|Date",  "|name|NAME|Size|size", "||Size||", "|\"a|b\"|c",
-        "|LongFieldNameOne|LongFieldNameTwo",     "|\xC3\x84" "bc|\xC3\xA4" "bc", ";a;size;c",
+        "|Name|Size|Date",
+        "|name|NAME|Size|size",
+        "||Size||",
+        "|\"a|b\"|c",
+        "|LongFieldNameOne|LongFieldNameTwo",
+        "|\u00c4bc|\u00e4bc",
+        ";a;size;c",
         "|x",
     };
-    for (const char* names : templates) {
+    for (const char* text : templates) {
         CRecord r("|1|2|3|4|5");
-        r.SetTemplate(names);
+        r.SetTemplate(text);
         expectAsText(r);
     }
     // The same record, its template changed after lookups.
@@ -598,10 +620,11 @@ TEST(Record, NamedFieldsFollowEveryTemplate) {
 // A field of plain digits is read at once; every field reads as the trimmed text read by
 // IsNumber and StrToLong (DecToLong, cut to 16 bits, for the short form) reads it.
 TEST(Record, NumbersReadAsTheirTrimmedTextReads) {
-    const char* const values[] = {"12345", "000000007", "999999999", "1234567890", "4294967295",
-                                  "4294967296", "99999999999", " 12 ", "0x1F", "0X1f", "-5",
-                                  "-010", "+5", "12L", "12l", "", "abc", "1e3", "007 ", "1 2",
-                                  "70000", "65535", "0"};
+    const char* const values[] = {
+        "12345",       "000000007", "999999999", "1234567890", "4294967295", "4294967296",
+        "99999999999", " 12 ",      "0x1F",      "0X1f",       "-5",         "-010",
+        "+5",          "12L",       "12l",       "",           "abc",        "1e3",
+        "007 ",        "1 2",       "70000",     "65535",      "0"};
     for (const char* value : values) {
         SCOPED_TRACE(value);
         CRecord r(("|" + std::string(value) + "|x").c_str());
