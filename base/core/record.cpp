@@ -710,20 +710,20 @@ bool CRecord::DeleteField(const char* name) {
 }
 
 // Names are whole template fields compared without case; quotes play no part. A name that
-// holds the delimiter itself is searched for across fields, as a plain text search would.
+// holds the delimiter itself is searched for across fields, as a plain text search would. One
+// pass over the name finds its length and whether it holds the delimiter.
 int16_t CRecord::GetFieldNr(const char* name) const {
     const std::string& names = names_.Text();
     if (!name || !*name || names.empty()) return 0;
     const char delimiter = names[0];
-    const std::string_view wanted(name);
-    for (const char c : wanted) {
-        if (c != delimiter) continue;
-        const std::string upperNames = upper(names + delimiter);
-        const size_t at = upperNames.find(delimiter + upper(name) + delimiter);
-        if (at == std::string::npos) return 0;
-        return int16_t(1 + std::count(upperNames.begin(), upperNames.begin() + at, delimiter));
-    }
-    return names_.Number(wanted);
+    size_t length = 0;
+    bool across = false;
+    for (; name[length]; ++length) across |= name[length] == delimiter;
+    if (!across) return names_.Number(std::string_view(name, length));
+    const std::string upperNames = upper(names + delimiter);
+    const size_t at = upperNames.find(delimiter + upper(name) + delimiter);
+    if (at == std::string::npos) return 0;
+    return int16_t(1 + std::count(upperNames.begin(), upperNames.begin() + at, delimiter));
 }
 
 void CRecord::Names::Set(std::string text) {

@@ -204,14 +204,16 @@ private:
         int16_t Number(std::string_view name) const;
 
     private:
-        // A name: where it stands in the text, and its first eight characters upper-cased in
-        // one word (zeros past its end), which settles a name of eight characters or fewer.
+        // The first eight characters of a name upper-cased in one word, the first in the lowest
+        // byte and zeros past its end: it settles a name of eight characters or fewer.
+        static uint64_t headOf(std::string_view name);
+
+        // A name: where it stands in the text, and its head.
         struct Name {
             uint64_t head;
             uint16_t begin;
             uint16_t length;
         };
-        static uint64_t headOf(std::string_view name);
 
         std::string text_;
         std::vector<Name> names_;
