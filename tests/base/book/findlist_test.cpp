@@ -138,10 +138,14 @@ TEST(FindListTest, ARoomKeepsWhatItsLastRoundTook) {
     std::thread([list = std::move(second)]() mutable { list = nullptr; }).join();
     EXPECT_EQ(room.Kept(), big);
 
-    TPtr<CFindList> small = round(room, {16, 20});
-    small = nullptr;
-    EXPECT_GT(room.Kept(), 0u);
-    EXPECT_LT(room.Kept(), big);
+    // A round of two hits takes one block: the room then keeps that one, and lets the rest go.
+    HitRoom fresh;
+    round(fresh, {16, 20}) = nullptr;
+    const size_t oneBlock = fresh.Kept();
+    EXPECT_GT(oneBlock, 0u);
+    EXPECT_LT(oneBlock, big);
+    round(room, {16, 20}) = nullptr;
+    EXPECT_EQ(room.Kept(), oneBlock);
 
     TPtr<CFindList> kept;
     {
