@@ -7,15 +7,16 @@
 // //chapter = //intro compares 1,000 x 1,000 nodes. The book goes to the folder named by
 // TOLVANE_BENCH_DIR, /dev/shm by default, made once and removed when the benchmarks end.
 //
-// //* and //chapter[@Name='c500'] are measured at three sizes a factor 10 apart (10, 100 and
-// 1,000 chapters) beside libxml2 and beside SQLite answering the same questions with a
-// recursive query over a parent/child table of the same topics, each in its own transaction,
-// as each evaluation checks the book's change counter afresh. "ours" evaluates with one path
-// object; "fresh" makes a path object for each evaluation, which starts from the facts the last
-// one left with the book while the book is unchanged; "changed" does so after a write to the
-// book (not timed). "written" times one write to one topic (the middle chapter's manifest, which
-// the write stamps) and then //*, beside "sqlite+update" updating that topic's row in a
-// transaction of its own and then answering the query.
+// //* and //chapter[@Name='c500'] are measured at four sizes a factor 10 apart (10, 100, 1,000 and
+// 10,000 chapters: about 100, 1,000, 10,000 and 100,000 topics) beside libxml2 and beside SQLite
+// answering the same questions with a recursive query over a parent/child table of the same topics,
+// each in its own transaction, as each evaluation checks the book's change counter afresh. The book
+// is read once before the timing (at 100,000 topics that first read takes seconds). "ours"
+// evaluates with one path object; "fresh" makes a path object for each evaluation, which starts
+// from the facts the last one left with the book while the book is unchanged; "changed" does so
+// after a write to the book (not timed). "written" times one write to one topic (the middle
+// chapter's manifest, which the write stamps) and then //*, beside "sqlite+update" updating that
+// topic's row in a transaction of its own and then answering the query.
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 #include <sqlite3.h>
@@ -37,7 +38,7 @@
 namespace {
 
 constexpr int32_t kChapters = 1000;
-const int32_t kSizes[] = {10, 100, 1000};
+const int32_t kSizes[] = {10, 100, 1000, 10000};
 
 struct Query {
     const char* name;
@@ -248,6 +249,8 @@ void grown(benchmark::State& state, const Grown& query, bool fresh, bool changed
     Fixture& f = fixture(chapters);
     const std::string text = filled(query.path, chapters);
     TPtr<CTPath> kept = new CTPath(TPtr<CBook>(f.book));
+    // The book is read once before the timing: the figures are of evaluations repeated.
+    if (!kept->Evaluate(f.root, text.c_str())) state.SkipWithError("evaluation failed");
     size_t hits = 0;
     for (auto _ : state) {
         if (changed) {
@@ -380,11 +383,9 @@ int main(int argc, char** argv) {
             {"sqlite+update/", sqliteUpdated},
         };
         for (const auto& [peer, run] : runs) {
-            benchmark::RegisterBenchmark((peer + name).c_str(), run, query)
-                ->Unit(benchmark::kMillisecond)
-                ->Arg(kSizes[0])
-                ->Arg(kSizes[1])
-                ->Arg(kSizes[2]);
+            auto* registered = benchmark::RegisterBenchmark((peer + name).c_str(), run, query)
+                                   ->Unit(benchmark::kMillisecond);
+            for (int32_t chapters : kSizes) registered->Arg(chapters);
         }
         for (int32_t chapters : kSizes) {
             const std::string size = std::string("/").append(std::to_string(chapters));

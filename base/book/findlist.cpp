@@ -1,6 +1,7 @@
 #include "base/book/findlist.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "base/book/manifest.h"
@@ -34,13 +35,32 @@ void dropLastWord(std::string& key) {
 
 }  // namespace
 
+HitRoom::HitRoom() : store_(BlockStore::Make()) {}
+
+HitRoom::~HitRoom() { store_->Close(); }
+
+size_t HitRoom::Kept() const { return store_->Kept(); }
+
+struct HitRoom::Round::Carving {
+    explicit Carving(BlockStore* store) : arena(store), use(&arena) {}
+    BlockArena arena;
+    BlockArena::Use use;
+};
+
+HitRoom::Round::Round(HitRoom& room) : carving_(std::make_unique<Carving>(room.store_)) {}
+
+HitRoom::Round::~Round() = default;
+
 // The hit learns where it lives before it makes its reference, which may be carved after it.
 CFindItem::CFindItem(const TPtr<CBook>& book, const TPtr<CRef>& ref, const char* name,
                      uint32_t position)
     : book_(book), carved_(BlockArena::JustCarved(this)), position_(position) {
     SetTypeCode(kType);
     TL_ASSERT_AS(ref, "_ref");
-    ref_ = new CRef(ref->Loc());
+    // Nothing else holds the new reference yet: its count is set in a plain step.
+    CRef* own = new CRef(ref->Loc());
+    own->AddHoldsAlone(0, 1);
+    ref_.Adopt(own);
     if (!StrEmpty(name)) SetName(name);
 }
 
@@ -52,6 +72,11 @@ CFindItem::CFindItem(TPtr<CFindItem> other)
       carved_(BlockArena::JustCarved(this)),
       position_(other->position_) {
     SetTypeCode(kType);
+}
+
+// The hit's own reference is mostly held by nothing else: it goes without a locked step.
+CFindItem::~CFindItem() {
+    if (ref_ && ref_->HeldOnly(1)) delete ref_.Detach();
 }
 
 static_assert(alignof(CFindItem) <= BlockArena::kAlign);
@@ -157,9 +182,13 @@ bool CFindList::GetNames(TPtr<CBook> book) {
 // The hits and their references are carved from counted blocks: they are many, and mostly go
 // together. One reference is moved along the locations and copied by each hit.
 void CFindList::FindInsertNodes(const TPtr<CBook>& book, const std::vector<uint32_t>& locations) {
+    std::optional<BlockArena> own;
+    std::optional<BlockArena::Use> carving;
+    if (!BlockArena::Current()) {
+        own.emplace();
+        carving.emplace(&*own);
+    }
     TPtr<CRef> node = new CRef;
-    BlockArena arena;
-    BlockArena::Use carving(&arena);
     for (const uint32_t location : locations) {
         if (location == 0) continue;
         node->Loc(location);

@@ -4,12 +4,14 @@
 // the same node may be listed twice.
 //
 // A hit made while an arena carves on this thread (base/core/blockarena.h) is carved from it,
-// with its reference: a search makes a great many hits at once.
+// with its reference: a search makes a great many hits at once. A caller that makes many hits
+// again and again keeps a HitRoom for them.
 //
 // A list handed to a book (FindKey) must be held by a handle of its own while the book fills it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -18,6 +20,40 @@
 #include "base/book/ref.h"
 #include "base/core/list.h"
 
+class BlockStore;
+
+// Room for the hits of a caller that makes many of them again and again (a topic path's
+// evaluations). While a Round lives, the hits and references this thread makes are carved from
+// the room; when they are all gone their room waits for the next round, rather than going to
+// the heap, which would give it back to the system and have every page of it faulted in anew.
+// The room keeps as much as its last round took. Hits made in it may be released on any thread
+// and may outlive it.
+class HitRoom {
+public:
+    HitRoom();
+    ~HitRoom();
+    HitRoom(const HitRoom&) = delete;
+    HitRoom& operator=(const HitRoom&) = delete;
+
+    // Bytes kept for the next round.
+    size_t Kept() const;
+
+    class Round {
+    public:
+        explicit Round(HitRoom& room);
+        ~Round();
+        Round(const Round&) = delete;
+        Round& operator=(const Round&) = delete;
+
+    private:
+        struct Carving;
+        std::unique_ptr<Carving> carving_;
+    };
+
+private:
+    BlockStore* store_;
+};
+
 class CFindItem : public CItem {
     TL_TYPE(FindItem, CItem)
 public:
@@ -25,6 +61,7 @@ public:
     CFindItem(const TPtr<CBook>& book, const TPtr<CRef>& ref, const char* name, uint32_t position);
     // Shares the other hit's book and reference, copies its name and position.
     explicit CFindItem(TPtr<CFindItem> other);
+    ~CFindItem() override;
 
     static void* operator new(size_t size);
     static void operator delete(void* p);
@@ -96,7 +133,8 @@ public:
     bool GetNames(TPtr<CBook> book);
 
     // Appends a hit for each location but 0, in order, as FindInsert does with no name and
-    // position 0.
+    // position 0. The hits are carved from the arena that carves on this thread (a HitRoom's
+    // round), else from one of their own.
     void FindInsertNodes(const TPtr<CBook>& book, const std::vector<uint32_t>& locations);
     // The location of every hit, in order.
     std::vector<uint32_t> Locations() const;

@@ -277,7 +277,8 @@ private:
     // or by text through flat tables, which give their place in the lists beside; an entry a
     // write may have changed stays in its place, marked to be read again.
     struct Kept {
-        // No more entries, or nodes of chains and lookups, than these: a full store goes whole.
+        // No more entries, or nodes of chains and lookups, than these: a full store empties
+        // (Empty), and the read generation stays, as the book reads as it did.
         static constexpr size_t kMostEntries = 1 << 17;
         static constexpr size_t kMostNodes = 1 << 20;
         // No entry.
@@ -336,7 +337,10 @@ private:
         void Append(const Span& span, std::vector<uint32_t>& list) const {
             list.insert(list.end(), nodes.begin() + span.at, nodes.begin() + span.at + span.count);
         }
+        // Forgets every entry and starts a new read generation: the book may read otherwise.
         void Drop();
+        // Forgets every entry; the generation stays.
+        void Empty();
     };
     // Whether kept reads may answer now: outside BeginRead/EndRead the counter is read.
     bool keptValid();

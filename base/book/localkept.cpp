@@ -16,6 +16,11 @@ CLocalBook::Kept::Span CLocalBook::Kept::Add(const std::vector<uint32_t>& list) 
 }
 
 void CLocalBook::Kept::Drop() {
+    Empty();
+    dropped = ++generation;
+}
+
+void CLocalBook::Kept::Empty() {
     manifestAt.clear();
     manifests.clear();
     keyAt.clear();
@@ -26,7 +31,6 @@ void CLocalBook::Kept::Drop() {
     refs.clear();
     nodes.clear();
     derived.clear();
-    dropped = ++generation;
 }
 
 bool CLocalBook::ChangeCount(uint64_t& count) {
@@ -112,9 +116,11 @@ bool CLocalBook::keptValid() {
     return reading_ > 0 ? readChecked_ : checkCounter();
 }
 
+// The book reads as it did: what readers made of their reads stays good, so the generation
+// stays. Once a write moves it, their checks fail where the entries went, and they read again.
 void CLocalBook::keepRoom(size_t more) {
     if (kept_.Entries() + more > Kept::kMostEntries || kept_.nodes.size() >= Kept::kMostNodes) {
-        kept_.Drop();
+        kept_.Empty();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "base/book/refs.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/book/bytes.h"
@@ -108,20 +109,70 @@ bool CRefs::GetFirstRef(uint32_t chain, TPtr<CRef> ref) {
     return GetNextRef(ref);
 }
 
+// The walk reads the chain through a window of buckets: a chain written in one go lies bucket
+// after bucket (a word index built word by word), so a window read where the last one ended
+// holds four times as many buckets as the last, up to kMostAhead bytes and the end of the file;
+// a bucket elsewhere is read alone, as is a chain's first. The window is read afresh by every
+// walk.
 bool CRefs::GetAllRefs(uint32_t chain, std::vector<uint32_t>& nodes) {
     CAtom::SetError(0);
     TL_ASSERT_AS(nrRefs_ > 0, "nrSlots > 0");
-    if (chain == 0 || !readRefs(chain)) return CAtom::Error() == 0;
-    steps_ = 0;
-    stepBound_ = 0;
-    do {
+    currentBucket_ = 0;
+    const uint32_t bucketSize = uint32_t(refBucket_.size());
+    uint32_t windowAt = 0;
+    uint32_t windowBuckets = 0;
+    // The file's size in buckets, asked when the walk first leaves its first bucket.
+    uint32_t fileBuckets = 0;
+    uint32_t steps = 0;
+    for (uint32_t at = chain; at != 0;) {
+        const bool inWindow = at >= windowAt && uint64_t(at) + bucketSize <=
+                                                    uint64_t(windowAt) + windowBuckets * bucketSize;
+        if (!inWindow) {
+            const bool runsOn = windowBuckets > 0 && at == windowAt + windowBuckets * bucketSize;
+            const uint32_t wanted = runsOn ? windowBuckets * 4 : 1;
+            if (!readWindow(at, wanted, fileBuckets, windowBuckets)) return false;
+            windowAt = at;
+        }
+        const char* bucket = ahead_.data() + (at - windowAt);
         for (int16_t i = 0; i < nrRefs_; ++i) {
-            const uint32_t value = slotValue(i);
+            const uint32_t value = book::Get32(bucket + 4 + 4 * i);
             if (holdsNode(value)) nodes.push_back(value);
         }
-        currentSlot_ = nrRefs_;
-    } while (nextBucket());
-    return CAtom::Error() == 0;
+        at = book::Get32(bucket);
+        if (at == 0) break;
+        // A chain with more buckets than the file can hold loops. The size is asked again when
+        // the walk passes the bound it gave last: another writer may have added buckets.
+        if (++steps > fileBuckets) {
+            fileBuckets = Size() / bucketSize;
+            if (steps > fileBuckets) return Fail(errHashDamaged);
+        }
+    }
+    return true;
+}
+
+// The window holds whole buckets of what the file holds: a damaged link cannot make it large.
+bool CRefs::readWindow(uint32_t at, uint32_t wanted, uint32_t fileBuckets, uint32_t& got) {
+    const uint32_t bucketSize = uint32_t(refBucket_.size());
+    got = 0;
+    if (at < homeEnd()) return Fail(errHashDamaged);
+    uint32_t buckets = std::min(wanted, std::max<uint32_t>(1, kMostAhead / bucketSize));
+    if (fileBuckets > 0) {
+        const uint32_t fileSize = fileBuckets * bucketSize;
+        const uint32_t room = at < fileSize ? (fileSize - at) / bucketSize : 0;
+        buckets = std::max<uint32_t>(1, std::min(buckets, room));
+    }
+    if (ahead_.size() < size_t(buckets) * bucketSize) ahead_.resize(size_t(buckets) * bucketSize);
+    uint32_t done = 0;
+    // The file may have shrunk since its size was asked (a journal put back): what was read
+    // of whole buckets serves, and a first bucket cut short is damage, as for a single read.
+    if (!ReadBlockAt(at, ahead_.data(), buckets * bucketSize, &done) && done < bucketSize) {
+        const uint32_t code = CAtom::Error();
+        if (code == errEndOfFile || code == errFileShortRead) return Fail(errHashDamaged);
+        return failWith(errFileRead);
+    }
+    CAtom::SetError(0);
+    got = done / bucketSize;
+    return true;
 }
 
 bool CRefs::GetNextRef(TPtr<CRef> ref) {

@@ -60,7 +60,8 @@ public:
     bool GetFirstRef(uint32_t chain, TPtr<CRef> ref);
     bool GetNextRef(TPtr<CRef> ref);
     // The whole walk at once: appends every node of the chain (none for chain 0); false on a
-    // failure, with the nodes of the buckets read before it appended.
+    // failure, with the nodes of the buckets read before it appended. Buckets that lie one
+    // after the other are read together; the walk position is left at no bucket.
     bool GetAllRefs(uint32_t chain, std::vector<uint32_t>& nodes);
     // Adds the node to the chain (0: a new chain) in its first free slot, or in a bucket
     // appended at its end. The answer is the location of the bucket that holds the node (of
@@ -97,6 +98,9 @@ private:
 
     // The bucket's location is one a chain may hold: after the home buckets, inside the file.
     bool readRefs(uint32_t location);
+    // Reads up to wanted buckets from at into ahead_, no further than the file's size in
+    // buckets (0: not known yet); got is the number read, at least 1 on success.
+    bool readWindow(uint32_t at, uint32_t wanted, uint32_t fileBuckets, uint32_t& got);
     // An overwrite of a bucket in the file, or (fresh) the write of a bucket appended.
     bool writeRefs(uint32_t location, const std::vector<char>& bucket, bool fresh = false);
     uint32_t slotValue(int16_t i);
@@ -122,6 +126,9 @@ private:
     // The buckets the file held when the walk last asked its size (0: not asked yet).
     uint32_t stepBound_ = 0;
     std::vector<char> refBucket_;
+    // GetAllRefs's window of buckets; no read goes beyond this many bytes at once.
+    static constexpr uint32_t kMostAhead = 64 * 1024;
+    std::vector<char> ahead_;
     // What is known of chains of more than one bucket, by their first bucket.
     std::unordered_map<uint32_t, ChainEnd> ends_;
 };

@@ -60,9 +60,18 @@ thread_local Owed owed __attribute__((tls_model("initial-exec"))){};
 
 struct BlockArena::Block {
     std::atomic<int64_t> live{kHold};
+    // Where the block goes back to; null: this thread's spares, or the heap.
+    BlockStore* store = nullptr;
 };
 
-BlockArena::~BlockArena() { retire(); }
+BlockArena::BlockArena(BlockStore* store) : store_(store) {
+    if (store_) store_->join();
+}
+
+BlockArena::~BlockArena() {
+    retire();
+    if (store_) store_->leave(opened_);
+}
 
 BlockArena* BlockArena::Current() { return current; }
 
@@ -75,17 +84,24 @@ BlockArena::Block* BlockArena::blockOf(const void* p) {
 }
 
 void BlockArena::freeBlock(Block* block) {
+    BlockStore* store = block->store;
     block->~Block();
+    if (store) return store->giveBack(block);
     if (keepSpare(block)) return;
     std::free(block);
 }
 
 bool BlockArena::open() {
     retire();
-    void* room = takeSpare();
+    void* room = store_ ? store_->lend() : takeSpare();
     // Not the aligned operator new: it would round the request up to the whole span.
-    if (!room && posix_memalign(&room, kBlockSize, kBlockRoom) != 0) return false;
+    if (!room && posix_memalign(&room, kBlockSize, kBlockRoom) != 0) {
+        if (store_) store_->giveBack(nullptr);
+        return false;
+    }
+    ++opened_;
     block_ = new (room) Block;
+    block_->store = store_;
     next_ = static_cast<char*>(room) + aligned(sizeof(Block));
     end_ = static_cast<char*>(room) + kBlockRoom;
     return true;
@@ -183,3 +199,67 @@ void BlockArena::Delete(void* p, bool carved) {
 }
 
 void BlockArena::Abandon(void* p) { Delete(p, JustCarved(p)); }
+
+void BlockStore::join() {
+    std::lock_guard<std::mutex> hold(lock_);
+    ++holds_;
+}
+
+bool BlockStore::release() { return --holds_ == 0; }
+
+// What a larger round left beyond what this one opened goes now.
+void BlockStore::leave(size_t opened) {
+    std::vector<void*> extra;
+    bool last = false;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        limit_ = opened;
+        while (kept_.size() > limit_) {
+            extra.push_back(kept_.back());
+            kept_.pop_back();
+        }
+        last = release();
+    }
+    for (void* block : extra) std::free(block);
+    if (last) delete this;
+}
+
+void* BlockStore::lend() {
+    std::lock_guard<std::mutex> hold(lock_);
+    ++holds_;
+    if (kept_.empty()) return nullptr;
+    void* block = kept_.back();
+    kept_.pop_back();
+    return block;
+}
+
+void BlockStore::giveBack(void* block) {
+    bool keep = false;
+    bool last = false;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        keep = block && !closed_ && kept_.size() < limit_;
+        if (keep) kept_.push_back(block);
+        last = release();
+    }
+    if (!keep) std::free(block);
+    if (last) delete this;
+}
+
+void BlockStore::Close() {
+    std::vector<void*> blocks;
+    bool last = false;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        closed_ = true;
+        blocks.swap(kept_);
+        last = release();
+    }
+    for (void* block : blocks) std::free(block);
+    if (last) delete this;
+}
+
+size_t BlockStore::Kept() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return kept_.size() * BlockArena::kBlockRoom;
+}

@@ -4,6 +4,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "base/core/blockarena.h"
 #include "base/core/factory.h"
 #include "base/core/file.h"
 
@@ -41,6 +42,8 @@ bool isPlainList(const CItem& item) {
 // down from, each with the rest of its chain.
 CList::~CList() {
     TL_ASSERT(!removing_);
+    // Items carved from blocks (hits, nodes) are counted off them a block at a time.
+    BlockArena::Batch batch;
     struct Open {
         CList* list;
         TPtr<CItem> rest;
@@ -204,14 +207,15 @@ void* CList::PtrItem(int32_t n) {
 
 // The links that held the neighbours of the gap move into the item, so only the item's own
 // two references are counted; at an end the list's head or tail stands for the neighbour. A new
-// item that only the caller holds has both counted in one plain step.
+// item that only the caller holds, with a handle or just made, has both counted in one plain
+// step.
 void CList::link(CItem* item, CItem* before, CItem* after) {
     TPtr<CItem>& forward = before ? before->next_ : head_;
     TPtr<CItem>& backward = after ? after->prev_ : tail_;
     item->next_ = std::move(forward);
     item->prev_ = std::move(backward);
     item->setListed(true);
-    if (item->AddHoldsAlone(1, 2)) {
+    if (item->AddHoldsAlone(1, 2) || item->AddHoldsAlone(0, 2)) {
         forward.Adopt(item);
         backward.Adopt(item);
     } else {

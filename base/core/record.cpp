@@ -172,6 +172,20 @@ std::string_view fieldOf(std::string_view text, bool quotes, int16_t n) {
     return text.substr(span.begin, span.length);
 }
 
+// The value of a field of one to nine decimal digits and nothing else, which IsNumber accepts
+// and the number readers read as it stands; false for any other field, which is read the long
+// way (trimmed, signs, hexadecimal, a trailing L, values past 32 bits).
+bool plainNumber(std::string_view field, int32_t& value) {
+    if (field.empty() || field.size() > 9) return false;
+    int32_t read = 0;
+    for (const char c : field) {
+        if (c < '0' || c > '9') return false;
+        read = read * 10 + (c - '0');
+    }
+    value = read;
+    return true;
+}
+
 std::string upper(std::string text) {
     for (char& c : text) CapChr(c);
     return text;
@@ -285,7 +299,7 @@ CRecord::CRecord() { SetTypeCode(kType); }
 CRecord::CRecord(TPtr<CRecord> other) : CRecord() {
     TL_ASSERT(other);
     quotes_ = other->quotes_;
-    template_ = other->template_;
+    names_ = other->names_;
     text_ = other->text_;
     reindex();
 }
@@ -324,7 +338,7 @@ void CRecord::NewRecord(TPtr<CRecord> other) {
     TL_ASSERT(other);
     delimAdded_ = other->delimAdded_;
     quotes_ = other->quotes_;
-    template_ = other->template_;
+    names_ = other->names_;
     text_ = other->text_;
     reindex();
     SetDirty(false);
@@ -375,8 +389,8 @@ int16_t CRecord::NewRecord(const char* text, TPtr<CRecord> sizes) {
 }
 
 void CRecord::Clear() {
-    if (!template_.empty()) {
-        text_ = template_;
+    if (!names_.Text().empty()) {
+        text_ = names_.Text();
         reindex();
     }
     if (!text_.empty()) text_.assign(size_t(Number()), text_[0]);
@@ -498,7 +512,7 @@ bool CRecord::SetTemplate(const char* templateText) {
     if (templateText && std::strlen(templateText) > size_t(maxSizeRecord)) {
         return Fail(errRecordTooLong);
     }
-    template_ = templateText ? templateText : "";
+    names_.Set(templateText ? templateText : "");
     return true;
 }
 
@@ -506,8 +520,8 @@ bool CRecord::GetFieldName(int16_t n, char* name, int16_t size) const {
     TL_ASSERT_AS(name, "_name");
     TL_ASSERT(size > 0);
     name[0] = '\0';
-    if (template_.empty()) return false;
-    const std::string_view field = fieldOf(template_, quotes_, n);
+    if (names_.Text().empty()) return false;
+    const std::string_view field = fieldOf(names_.Text(), quotes_, n);
     const size_t kept = std::min(field.size(), size_t(size - 1));
     field.copy(name, kept);
     name[kept] = '\0';
@@ -515,7 +529,7 @@ bool CRecord::GetFieldName(int16_t n, char* name, int16_t size) const {
 }
 
 std::string CRecord::GetFieldName(int16_t n) const {
-    return std::string(fieldOf(template_, quotes_, n));
+    return std::string(fieldOf(names_.Text(), quotes_, n));
 }
 
 bool CRecord::match(void* key) {
@@ -624,14 +638,14 @@ bool CRecord::InsertField(const char* name1, const char* name2, const char* valu
     int16_t at = int16_t(count + 1);
     if (!StrEmpty(name1) && (at = GetFieldNr(name1)) == 0) return Fail(errNoField);
     // Without a template the record's fields so far have no names.
-    std::string names = template_;
+    std::string names = names_.Text();
     if (names.empty() && !StrEmpty(name1)) return Fail(errNoField);
     if (names.empty()) names.assign(size_t(count), kNameDelimiter);
     std::string text = text_;
     uint32_t error = insertIn(names, quotes_, at, name2, kNameDelimiter);
     if (!error) error = insertIn(text, quotes_, at, value, kAppendDelimiter);
     if (error) return Fail(error);
-    template_ = std::move(names);
+    names_.Set(std::move(names));
     text_ = std::move(text);
     reindex();
     SetDirty(true);
@@ -661,13 +675,13 @@ bool CRecord::AppendField(const char* name, const char* value) {
     if (!StrEmpty(name) && GetFieldNr(name) != 0) return Fail(errNoField);
     const int16_t count = Number();
     // Without a template the record's fields so far have no names.
-    std::string names = template_;
+    std::string names = names_.Text();
     if (names.empty()) names.assign(size_t(count), text_.empty() ? kAppendDelimiter : text_[0]);
     std::string text = text_;
     uint32_t error = insertIn(names, quotes_, int16_t(count + 1), name, kAppendDelimiter);
     if (!error) error = insertIn(text, quotes_, int16_t(count + 1), value, kAppendDelimiter);
     if (error) return Fail(error);
-    template_ = std::move(names);
+    names_.Set(std::move(names));
     text_ = std::move(text);
     reindex();
     SetDirty(true);
@@ -685,7 +699,9 @@ bool CRecord::DeleteField(int16_t n) {
 bool CRecord::DeleteField(const char* name) {
     SetError(0);
     const int16_t n = GetFieldNr(name);
-    if (n == 0 || text_.empty() || eraseIn(template_, quotes_, n) != 0) return Fail(errNoField);
+    std::string names = names_.Text();
+    if (n == 0 || text_.empty() || eraseIn(names, quotes_, n) != 0) return Fail(errNoField);
+    names_.Set(std::move(names));
     // A record may end before its template does; then only the name goes.
     eraseIn(text_, quotes_, n);
     reindex();
@@ -694,23 +710,50 @@ bool CRecord::DeleteField(const char* name) {
 }
 
 // Names are whole template fields compared without case; quotes play no part. A name that
-// holds the delimiter itself is searched for across fields, as a plain text search would.
+// holds the delimiter itself is searched for across fields, as a plain text search would. One
+// pass over the name finds its length and whether it holds the delimiter.
 int16_t CRecord::GetFieldNr(const char* name) const {
-    if (StrEmpty(name) || template_.empty()) return 0;
-    const char delimiter = template_[0];
-    const std::string_view wanted(name);
-    if (wanted.find(delimiter) != std::string_view::npos) {
-        const std::string names = upper(template_ + delimiter);
-        const size_t at = names.find(delimiter + upper(name) + delimiter);
-        if (at == std::string::npos) return 0;
-        return int16_t(1 + std::count(names.begin(), names.begin() + at, delimiter));
-    }
-    const std::string_view names(template_);
-    int16_t n = 0;
-    for (size_t begin = 1; begin <= names.size(); ++n) {
-        const size_t end = std::min(names.find(delimiter, begin), names.size());
-        if (EqualNoCase(names.substr(begin, end - begin), wanted)) return int16_t(n + 1);
+    const std::string& names = names_.Text();
+    if (!name || !*name || names.empty()) return 0;
+    const char delimiter = names[0];
+    size_t length = 0;
+    bool across = false;
+    for (; name[length]; ++length) across |= name[length] == delimiter;
+    if (!across) return names_.Number(std::string_view(name, length));
+    const std::string upperNames = upper(names + delimiter);
+    const size_t at = upperNames.find(delimiter + upper(name) + delimiter);
+    if (at == std::string::npos) return 0;
+    return int16_t(1 + std::count(upperNames.begin(), upperNames.begin() + at, delimiter));
+}
+
+void CRecord::Names::Set(std::string text) {
+    text_ = std::move(text);
+    names_.clear();
+    const std::string_view all(text_);
+    for (size_t begin = 1; begin <= all.size();) {
+        const size_t end = std::min(all.find(all[0], begin), all.size());
+        const std::string_view name = all.substr(begin, end - begin);
+        names_.push_back({headOf(name), uint16_t(begin), uint16_t(name.size())});
         begin = end + 1;
+    }
+}
+
+uint64_t CRecord::Names::headOf(std::string_view name) {
+    uint64_t head = 0;
+    const size_t kept = std::min<size_t>(name.size(), 8);
+    for (size_t i = 0; i < kept; ++i) head |= uint64_t(uint8_t(name[i])) << (8 * i);
+    return AsciiUpper8(head);
+}
+
+int16_t CRecord::Names::Number(std::string_view name) const {
+    const uint64_t head = headOf(name);
+    for (size_t i = 0; i < names_.size(); ++i) {
+        const Name& known = names_[i];
+        if (known.length != name.size() || known.head != head) continue;
+        if (name.size() <= 8 ||
+            EqualNoCase(std::string_view(text_).substr(known.begin, known.length), name)) {
+            return int16_t(i + 1);
+        }
     }
     return 0;
 }
@@ -750,6 +793,8 @@ bool CRecord::GetBoolField(const char* name) const {
 }
 
 int16_t CRecord::GetIntField(int16_t n) const {
+    int32_t value = 0;
+    if (plainNumber(fieldView(fieldNumber(n)), value)) return int16_t(value);
     const std::string field = trimmedField(n);
     return ::IsNumber(field.c_str()) ? int16_t(DecToLong(field.c_str())) : 0;
 }
@@ -760,6 +805,8 @@ int16_t CRecord::GetIntField(const char* name) const {
 }
 
 int32_t CRecord::GetLongField(int16_t n) const {
+    int32_t value = 0;
+    if (plainNumber(fieldView(fieldNumber(n)), value)) return value;
     const std::string field = trimmedField(n);
     return ::IsNumber(field.c_str()) ? StrToLong(field.c_str()) : 0;
 }
@@ -825,7 +872,7 @@ bool CRecord::BlockTo(TPtr<CAtom> source) {
     if (names.size() > size_t(maxSizeRecord) || text.size() > size_t(maxSizeRecord)) {
         return Fail(errRecordTooLong);
     }
-    if (!names.empty()) template_ = names;
+    if (!names.empty()) names_.Set(names);
     if (!text.empty()) text_ = text;
     reindex();
     SetDirty(true);
@@ -837,11 +884,12 @@ bool CRecord::ToBlock(TPtr<CAtom> target) {
     TL_ASSERT(target);
     if (!target->Isa(iBlock)) return false;
     TPtr<CBlock> block = tlCast<CBlock>(target);
-    if (!block->Alloc(uint32_t(template_.size() + text_.size() + 2))) return Fail(block->Error());
+    const std::string& names = names_.Text();
+    if (!block->Alloc(uint32_t(names.size() + text_.size() + 2))) return Fail(block->Error());
     char* bytes = block->Lock();
     // Alloc zeroes the memory, so the two NULs are already there.
-    template_.copy(bytes, template_.size());
-    text_.copy(bytes + template_.size() + 1, text_.size());
+    names.copy(bytes, names.size());
+    text_.copy(bytes + names.size() + 1, text_.size());
     block->Unlock();
     return true;
 }
@@ -849,7 +897,7 @@ bool CRecord::ToBlock(TPtr<CAtom> target) {
 bool CRecord::ReadFile(TPtr<CAtom> source, bool) {
     SetError(0);
     TPtr<CFile> file = fileOf(source);
-    template_.clear();
+    names_.Set({});
     text_.clear();
     reindex();
     delimAdded_ = false;
@@ -857,7 +905,7 @@ bool CRecord::ReadFile(TPtr<CAtom> source, bool) {
     std::string names;
     std::string text;
     if (!readLine(*file, names) || !readLine(*file, text)) return false;
-    template_ = std::move(names);
+    names_.Set(std::move(names));
     text_ = std::move(text);
     reindex();
     return true;
@@ -868,8 +916,8 @@ bool CRecord::WriteFile(TPtr<CAtom> target, bool) {
     TPtr<CFile> file = fileOf(target);
     // An empty record is written too: inside a stored list, writing nothing would make the
     // reader take the next item's lines for this record.
-    if (holdsLineEnd(template_) || holdsLineEnd(text_)) return Fail(errRecordLineEnd);
-    if (!file->WriteString(template_.c_str()) || !file->WriteString(text_.c_str())) {
+    if (holdsLineEnd(names_.Text()) || holdsLineEnd(text_)) return Fail(errRecordLineEnd);
+    if (!file->WriteString(names_.Text().c_str()) || !file->WriteString(text_.c_str())) {
         return Fail(file->Error());
     }
     SetDirty(false);

@@ -89,9 +89,11 @@ public:
 
     // An empty or null template removes it.
     bool SetTemplate(const char* templateText);
-    std::string GetTemplate() const { return template_; }
+    std::string GetTemplate() const { return names_.Text(); }
     // Null when there is none.
-    const char* GetTemplatePtr() const { return template_.empty() ? nullptr : template_.c_str(); }
+    const char* GetTemplatePtr() const {
+        return names_.Text().empty() ? nullptr : names_.Text().c_str();
+    }
     bool GetFieldName(int16_t n, char* name, int16_t size) const;
     std::string GetFieldName(int16_t n) const;
 
@@ -163,7 +165,7 @@ public:
     // Block form: the template (nothing when none), a NUL, the text, a NUL.
     bool BlockTo(TPtr<CAtom> source) override;
     bool ToBlock(TPtr<CAtom> target) override;
-    int32_t BookSize() override { return int32_t(template_.size() + text_.size() + 2); }
+    int32_t BookSize() override { return int32_t(names_.Text().size() + text_.size() + 2); }
 
     // File forms, on an open CFile; a failed read or write leaves the file's error code here.
     // Two lines, the template (empty when there is none) and the full text; a record without
@@ -190,9 +192,36 @@ private:
     int16_t cut(const char* text, const CRecord& sizes);
     int16_t cutFailed(uint32_t code);
 
+    // The template, and where each of its names begins: found once for each template, so that
+    // a name is looked up without walking the template. Every change of the template goes
+    // through Set; lookups change nothing, so several threads may read one record.
+    class Names {
+    public:
+        const std::string& Text() const { return text_; }
+        void Set(std::string text);
+        // The number of the field of that name, ignoring case; 0 when there is none. Names are
+        // cut at every delimiter (quotes play no part) and the name holds none.
+        int16_t Number(std::string_view name) const;
+
+    private:
+        // The first eight characters of a name upper-cased in one word, the first in the lowest
+        // byte and zeros past its end: it settles a name of eight characters or fewer.
+        static uint64_t headOf(std::string_view name);
+
+        // A name: where it stands in the text, and its head.
+        struct Name {
+            uint64_t head;
+            uint16_t begin;
+            uint16_t length;
+        };
+
+        std::string text_;
+        std::vector<Name> names_;
+    };
+
     bool delimAdded_ = false;
     bool quotes_ = true;
-    std::string template_;
+    Names names_;
     std::string text_;
     // The offsets of the text's delimiters outside quoted parts, the first at 0: one per
     // field, all found when the text is set, so that a field is found without walking the text

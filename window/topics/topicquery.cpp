@@ -478,8 +478,11 @@ bool CTopic::copyTree(TPtr<CTopic> source, TPtr<CBook> from, TPtr<CBook> to, con
     return true;
 }
 
+// The reference before the hit: where an arena carves, one made inside the hit's new-expression
+// would leave the hit not knowing itself carved (base/core/blockarena.h).
 TPtr<CFindItem> CTopic::FindItem() {
-    return new CFindItem(book_, ref_ ? ref_ : TPtr<CRef>(new CRef), "", 0);
+    const TPtr<CRef> ref = ref_ ? ref_ : TPtr<CRef>(new CRef);
+    return new CFindItem(book_, ref, "", 0);
 }
 
 TPtr<CStrList> CTopic::GetXML() {

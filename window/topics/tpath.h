@@ -17,7 +17,9 @@
 // new one, for the same domain and user keys. When the book's read generation moved since
 // (CBook::ReadGeneration: a write), each topic's facts are checked before their first use in the
 // evaluation: those whose manifest or relation lookup the book no longer holds as it was are
-// read again (CBook::ManifestHolds, RefsHold), the others stand.
+// read again (CBook::ManifestHolds, RefsHold), the others stand. The facts also keep the room
+// the hits of the evaluations are made in (HitRoom), so that each evaluation makes them in the
+// room the last one's gave back.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -59,6 +61,8 @@ public:
         bool childrenRead = false;
         // The topic lies on the chain that an ancestor or descendant walk follows now.
         bool onChain = false;
+        // The mark of the last list the topic was counted in (CTPathFacts::NewMark).
+        uint32_t listed = 0;
         // The parents and children, as places in the table, readable or not, and the book's
         // marks of their lookups.
         std::vector<uint32_t> parents;
@@ -85,6 +89,10 @@ public:
     // The facts have passed the check of this generation (new facts pass it as they are read).
     bool Checked(const Facts& known) const { return known.checked == check_; }
     void Pass(Facts& known) const { known.checked = check_; }
+    // A mark that no topic carries yet in its listed field (after four billion, one may).
+    uint32_t NewMark() { return ++listMark_; }
+    // Where the hits of the evaluations that use these facts are made.
+    HitRoom& Room() { return room_; }
 
     // The root topic's location once looked up; 0 before.
     uint32_t rootLocation = 0;
@@ -94,8 +102,10 @@ private:
     std::string userKeys_;
     uint64_t generation_;
     uint32_t check_ = 0;
+    uint32_t listMark_ = 0;
     LocationIndex index_;
     std::deque<Facts> facts_;
+    HitRoom room_;
 };
 
 class CTPath : public CAtom {
@@ -166,6 +176,8 @@ private:
     // The hits of the list for which every predicate holds, in turn.
     TPtr<CFindList> applyPredicates(TPtr<CFindList> hits, const std::vector<Range>& ranges);
     TPtr<CFindList> evalPredicate(TPtr<CFindList> hits, const Range& range);
+    // Whether a topic comes twice in the hits.
+    bool repeatsTopic(const CFindList& hits);
     // Two values must be on the value stack (one for a unary operator).
     void needValues(int32_t count) const;
     double popNumber();

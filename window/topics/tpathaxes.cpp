@@ -179,7 +179,9 @@ void CTPath::attribute(uint32_t location, const std::string& field, CFindList& o
     if (!known.readable) return;
     flushTo(out);
     const std::string value = known.manifest->FieldText(field.c_str());
-    out.FindInsert(TPtr<CFindItem>(new CFindItem(book_, new CRef, value.c_str(), 0)));
+    // The reference before the hit, as evalRoot makes them.
+    TPtr<CRef> none = new CRef;
+    out.FindInsert(TPtr<CFindItem>(new CFindItem(book_, none, value.c_str(), 0)));
 }
 
 void CTPath::travelOnAxis(const TPtr<CFindItem>& node, Axis axis, const NodeTest& test,

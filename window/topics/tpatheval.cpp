@@ -37,17 +37,6 @@ TPtr<CFindList> distinctHits(std::initializer_list<TPtr<CFindList>> lists) {
     return distinct;
 }
 
-// Whether a topic comes twice in the hits.
-bool repeatsTopic(const CFindList& hits) {
-    LocationIndex seen;
-    seen.reserve(size_t(hits.Number()));
-    for (CItem* item = hits.HeadRaw(); item; item = item->NextRaw()) {
-        const uint32_t location = static_cast<CFindItem*>(item)->GetRef()->Loc();
-        if (location != 0 && !seen.add(location, 0)) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 TPtr<CFindItem> CTPath::SelectSingleTopic(TPtr<CTopic> topic, const char* path) {
@@ -117,6 +106,7 @@ bool CTPath::run(const TPtr<CTopic>& topic, const char* path) {
         facts_ = TPtr<CTPathFacts>();
         reader_ = TPtr<CTopic>();
     });
+    HitRoom::Round round(facts_->Room());
     try {
         eval(0, fields_.size());
     } catch (uint32_t error) {
@@ -253,7 +243,10 @@ void CTPath::evalRoot() {
         rootLocation = named->FindItem(1)->GetRef()->Loc();
     }
     if (!facts(rootLocation).readable) throw TPE_NOCONTEXT;
-    TPtr<CFindItem> hit = new CFindItem(book_, new CRef(rootLocation), "", 0);
+    // The reference first: made inside the hit's new-expression it would be carved after the
+    // hit and before the hit's constructor, which then would not know itself carved.
+    TPtr<CRef> root = new CRef(rootLocation);
+    TPtr<CFindItem> hit = new CFindItem(book_, root, "", 0);
     contextStack_->PushFI(hit);
     // The root is the path's value only when no step follows: a step's list would otherwise
     // lie on top of it, and /a = b would compare b with the root, count(/a) count two lists.
@@ -269,6 +262,19 @@ void CTPath::evalPath() {
     if (repeatsTopic(*value->FindList())) value = new CTPathItem(distinctHits({value->FindList()}));
     value->SetContext(1, value->FindList()->Length());
     contextStack_->PushX(value);
+}
+
+// Each topic's facts are marked as its hit comes: no table is made for the list.
+bool CTPath::repeatsTopic(const CFindList& hits) {
+    const uint32_t mark = facts_->NewMark();
+    for (CItem* item = hits.HeadRaw(); item; item = item->NextRaw()) {
+        const uint32_t location = static_cast<CFindItem*>(item)->GetRef()->Loc();
+        if (location == 0) continue;
+        Facts& known = (*facts_)[facts_->Place(location)];
+        if (known.listed == mark) return true;
+        known.listed = mark;
+    }
+    return false;
 }
 
 void CTPath::evalUnwind(const TPathField& field) {

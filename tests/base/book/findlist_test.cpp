@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/base/book/bookfiles.h"
@@ -108,6 +109,51 @@ TEST(FindListTest, HitsGivenAsLocationsAreInsertedHits) {
             EXPECT_NE(hit->GetRef(), list->FindItem(n - 1)->GetRef());
         }
     }
+}
+
+// A room keeps the blocks of a round's hits once the hits are all gone, and the next round
+// carves from them: as many as the last round took, whichever thread let go of the hits. Hits
+// outlive their room.
+TEST(FindListTest, ARoomKeepsWhatItsLastRoundTook) {
+    TPtr<CBook> book = new CBook("b");
+    std::vector<uint32_t> many(20000);
+    for (uint32_t i = 0; i < many.size(); ++i) many[i] = 16 + 4 * i;
+    const auto round = [&](HitRoom& room, const std::vector<uint32_t>& locations) {
+        HitRoom::Round carving(room);
+        TPtr<CFindList> hits = new CFindList;
+        hits->FindInsertNodes(book, locations);
+        return hits;
+    };
+    HitRoom room;
+    TPtr<CFindList> first = round(room, many);
+    EXPECT_EQ(room.Kept(), 0u);
+    EXPECT_EQ(first->Locations(), many);
+    first = nullptr;
+    const size_t big = room.Kept();
+    EXPECT_GT(big, many.size() * sizeof(CFindItem));
+
+    TPtr<CFindList> second = round(room, many);
+    EXPECT_EQ(room.Kept(), 0u);
+    EXPECT_EQ(second->Locations(), many);
+    std::thread([list = std::move(second)]() mutable { list = nullptr; }).join();
+    EXPECT_EQ(room.Kept(), big);
+
+    // A round of two hits takes one block: the room then keeps that one, and lets the rest go.
+    HitRoom fresh;
+    round(fresh, {16, 20}) = nullptr;
+    const size_t oneBlock = fresh.Kept();
+    EXPECT_GT(oneBlock, 0u);
+    EXPECT_LT(oneBlock, big);
+    round(room, {16, 20}) = nullptr;
+    EXPECT_EQ(room.Kept(), oneBlock);
+
+    TPtr<CFindList> kept;
+    {
+        HitRoom gone;
+        kept = round(gone, many);
+    }
+    EXPECT_EQ(kept->Locations(), many);
+    EXPECT_EQ(kept->FindItem(-1)->GetBook(), book);
 }
 
 TEST(FindListTest, KeySearchDropsWordsForKindAWithTheCutFlag) {

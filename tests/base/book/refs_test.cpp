@@ -196,4 +196,85 @@ TEST(Refs, AChainOutsideTheFileIsRefused) {
     EXPECT_EQ(refs->Error(), errHashDamaged);
 }
 
+// GetAllRefs reads buckets that lie one after the other together: it answers what the walk of
+// GetFirstRef and GetNextRef answers, for a chain of one bucket, one written in one go past the
+// largest read (buckets of 256 slots, 64 KiB hold 63 of them), chains written in turns, and one
+// with free and no-node slots.
+TEST(Refs, AWholeWalkReadsWhatTheWalkBucketByBucketReads) {
+    booktest::ScratchDir dir;
+    TPtr<CRefs> refs = MakeRefs(dir / "b", 256, 16, 48, 100);
+    const auto add = [&](uint32_t chain, uint32_t node) {
+        return refs->InsertNewRef(chain, new CRef(node));
+    };
+    const auto chainOf = [&](uint32_t first, uint32_t count) {
+        const uint32_t chain = add(0, first);
+        for (uint32_t node = first + 1; node < first + count; ++node) add(chain, node);
+        return chain;
+    };
+    const uint32_t single = chainOf(1, 200);
+    const uint32_t run = chainOf(100000, 256 * 150 + 7);
+    // Written in turns: every bucket of one lies between two of the other.
+    const uint32_t a = add(0, 500000);
+    const uint32_t b = add(0, 600000);
+    for (uint32_t i = 1; i < 256 * 5; ++i) {
+        add(a, 500000 + i);
+        add(b, 600000 + i);
+    }
+    const uint32_t holed = chainOf(700000, 256 * 3);
+    ASSERT_FALSE(Remove(*refs, holed, 700300));
+    char none[4];
+    book::Put32(none, 0xFFFFFFFF);
+    ASSERT_TRUE(refs->WriteBlockAt(holed + 4 + 4 * 9, none, 4));
+
+    for (const uint32_t chain : {single, run, a, b, holed, 0u}) {
+        SCOPED_TRACE(chain);
+        RefNodes all;
+        EXPECT_TRUE(refs->GetAllRefs(chain, all));
+        EXPECT_EQ(all, Chain(*refs, chain));
+    }
+    RefNodes more{42};
+    EXPECT_TRUE(refs->GetAllRefs(single, more));
+    EXPECT_EQ(more.size(), 201u);
+    EXPECT_EQ(more.front(), 42u);
+}
+
+// A damaged link ends the whole walk with errHashDamaged and the nodes of the buckets read
+// before it: one past the file's end, one whose bucket the file cuts short, one into the hash's
+// home buckets, one far beyond any file, and one back to the chain's start (a loop).
+TEST(Refs, AWholeWalkStopsAtADamagedLink) {
+    booktest::ScratchDir dir;
+    TPtr<CRefs> refs = MakeRefs(dir / "b", 4, 16, 48, 100);
+    const uint32_t chain = Add(*refs, 0, 1);
+    for (uint32_t node = 2; node <= 12; ++node) Add(*refs, chain, node);
+    const uint32_t second = chain + 20;
+    const uint32_t size = refs->Size();
+    struct Case {
+        const char* name;
+        uint32_t link;
+        RefNodes read;
+    };
+    const Case cases[] = {
+        {"past the end", size, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"cut short", size - 8, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"into the home buckets", 600, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"far beyond", 0xFFFFFFF0u, {1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    char link[4];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        book::Put32(link, c.link);
+        ASSERT_TRUE(refs->WriteBlockAt(second, link, 4));
+        RefNodes read;
+        EXPECT_FALSE(refs->GetAllRefs(chain, read));
+        EXPECT_EQ(refs->Error(), errHashDamaged);
+        EXPECT_EQ(read, c.read);
+    }
+    book::Put32(link, chain);
+    ASSERT_TRUE(refs->WriteBlockAt(second, link, 4));
+    RefNodes looped;
+    EXPECT_FALSE(refs->GetAllRefs(chain, looped));
+    EXPECT_EQ(refs->Error(), errHashDamaged);
+    EXPECT_GT(looped.size(), 12u);
+}
+
 }  // namespace

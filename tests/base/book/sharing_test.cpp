@@ -553,6 +553,31 @@ TEST_F(SharingTest, WhatAReaderMadeIsKeptUntilTheBookForgetsEverything) {
     EXPECT_EQ(take(iStrList), made);
 }
 
+// Reads past what the book keeps empty its store, but the book reads as it did: the read
+// generation stays, and what a reader made before is kept for the next reader.
+TEST_F(SharingTest, AFullStoreOfReadsKeepsTheReadGeneration) {
+    TPtr<CLocalBook> book = MakeBook(path);
+    CBookReading reading{TPtr<CBook>(book)};
+    uint64_t before = 0;
+    ASSERT_TRUE(book->ReadGeneration(before));
+    std::vector<uint32_t> found;
+    aReadMark first;
+    book->FindMarkedRefs('K', "missing", found, false, first);
+    ASSERT_TRUE(book->RefsHold(first));
+    int32_t lookups = 0;
+    for (; book->RefsHold(first) && lookups < 1000000; ++lookups) {
+        book->FindBookRefs('K', ("missing" + std::to_string(lookups)).c_str(), found, false);
+    }
+    EXPECT_FALSE(book->RefsHold(first));
+    EXPECT_TRUE(found.empty());
+    uint64_t after = 0;
+    ASSERT_TRUE(book->ReadGeneration(after));
+    EXPECT_EQ(after, before);
+    TPtr<CAtom> made = new CStrList;
+    book->KeepDerived(made, before);
+    EXPECT_EQ(book->TakeDerived(iStrList), made);
+}
+
 // A write of this book object forgets what it wrote and keeps the rest, each answer as it was;
 // a write of another process forgets everything.
 TEST_F(SharingTest, AWriteOfTheBookObjectKeepsWhatItDidNotTouch) {

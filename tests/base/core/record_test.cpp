@@ -8,6 +8,7 @@
 
 #include "base/core/block.h"
 #include "base/core/record.h"
+#include "base/core/strings.h"
 
 namespace {
 
@@ -246,20 +247,23 @@ TEST(Record, ReadingByPositionAndMissingFields) {
     EXPECT_DEATH(r.GetField(int16_t(0)), "_iField");
 }
 
-// Reading changes nothing in a record, so that threads may read one record at once (the
-// ThreadSanitizer pass sees any write a read makes).
+// Reading changes nothing in a record, by position or by name, so that threads may read one
+// record at once (the ThreadSanitizer pass sees any write a read makes).
 TEST(Record, ThreadsReadOneRecordAtOnce) {
     const std::string text = "|" + std::string(30, 'a') + "|b|c|d|e|f|g|h|i|j|k|last";
     const Fields expect = fields(CRecord(text.c_str()));
     CRecord r(text.c_str());
+    r.SetTemplate("|F1|F2|F3|F4|F5|F6|F7|F8|F9|F10|F11|F12");
     std::vector<Fields> seen(4, Fields(expect.size()));
     std::vector<std::thread> threads;
     for (size_t t = 0; t < seen.size(); ++t) {
         threads.emplace_back([&r, &got = seen[t], t] {
-            // Each thread starts at another field, so that no one thread reads first throughout.
+            // Each thread starts at another field, so that no one thread reads first throughout;
+            // every other field is read by its name.
             for (size_t k = 0; k < got.size(); ++k) {
                 const size_t n = (k + t * 3) % got.size();
-                got[n] = r.GetField(int16_t(n + 1));
+                const std::string name = "f" + std::to_string(n + 1);
+                got[n] = k % 2 ? r.GetField(name.c_str()) : r.GetField(int16_t(n + 1));
             }
         });
     }
@@ -520,6 +524,118 @@ TEST(Record, NamedFieldsThroughATemplate) {
     EXPECT_EQ(r.GetDelimStrD(), "|||||");
     EXPECT_TRUE(r.Empty());
     EXPECT_FALSE(r.IsDirty());
+}
+
+// A field's number by name as the template's text gives it: the template with its delimiter
+// added, upper-cased and searched for the delimiter, the upper-cased name and the delimiter.
+int16_t fieldNrOfText(const std::string& names, const std::string& name) {
+    if (names.empty() || name.empty()) return 0;
+    const char d = names[0];
+    std::string all = names + d;
+    std::string wanted = d + name + d;
+    for (std::string* text : {&all, &wanted}) {
+        for (char& c : *text) c = AsciiUpper(c);
+    }
+    const size_t at = all.find(wanted);
+    return at == std::string::npos ? 0 : int16_t(1 + std::count(all.begin(), all.begin() + at, d));
+}
+
+// Lookups by name found through the names kept for each template give what a search of the
+// template's text gives, for every template and after every change of it: case, missing and
+// partial names, repeated and empty names, long names alike in their first eight characters,
+// quotes (no part in names), UTF-8 bytes (no case) and names holding the delimiter.
+TEST(Record, NamedFieldsFollowEveryTemplate) {
+    const char* const names[] = {"size",
+                                 "SIZE",
+                                 "Size",
+                                 "siz",
+                                 "sizes",
+                                 "",
+                                 "name",
+                                 "date",
+                                 "a",
+                                 "\"a",
+                                 "b\"",
+                                 "c",
+                                 "x",
+                                 "longfieldnametwo",
+                                 "LONGFIELDNAMEONE",
+                                 "longfieldname",
+                                 "\u00e4bc",
+                                 "\u00c4BC",
+                                 "size|date",
+                                 "|size",
+                                 "size;"};
+    const auto expectAsText = [&](const CRecord& r) {
+        for (const char* name : names) {
+            EXPECT_EQ(r.GetFieldNr(name), fieldNrOfText(r.GetTemplate(), name))
+                << r.GetTemplate() << " / " << name;
+        }
+    };
+    const char* const templates[] = {
+        "|Name|Size|Date",
+        "|name|NAME|Size|size",
+        "||Size||",
+        "|\"a|b\"|c",
+        "|LongFieldNameOne|LongFieldNameTwo",
+        "|\u00c4bc|\u00e4bc",
+        ";a;size;c",
+        "|x",
+    };
+    for (const char* text : templates) {
+        CRecord r("|1|2|3|4|5");
+        r.SetTemplate(text);
+        expectAsText(r);
+    }
+    // The same record, its template changed after lookups.
+    TPtr<CRecord> held = new CRecord("|book|12|2001");
+    CRecord& r = *held;
+    r.SetTemplate("|Name|Size|Date");
+    expectAsText(r);
+    ASSERT_TRUE(r.InsertField("Size", "A", "x"));
+    expectAsText(r);
+    ASSERT_TRUE(r.AppendField("LongFieldNameTwo", "y"));
+    expectAsText(r);
+    ASSERT_TRUE(r.DeleteField("name"));
+    expectAsText(r);
+    EXPECT_EQ(r.GetFieldNr("size"), 2);
+    TPtr<CRecord> copy = new CRecord(held);
+    expectAsText(*copy);
+    TPtr<CBlock> block = new CBlock;
+    CRecord other("|a|b|c");
+    other.SetTemplate("|c|b|size");
+    ASSERT_TRUE(other.ToBlock(block));
+    ASSERT_TRUE(r.BlockTo(block));
+    EXPECT_EQ(r.GetFieldNr("size"), 3);
+    expectAsText(r);
+    r.NewRecord(copy);
+    EXPECT_EQ(r.GetFieldNr("size"), 2);
+    expectAsText(r);
+    r.SetTemplate(nullptr);
+    EXPECT_EQ(r.GetFieldNr("size"), 0);
+    r.SetTemplate("|SIZE");
+    EXPECT_EQ(r.GetFieldNr("size"), 1);
+}
+
+// A field of plain digits is read at once; every field reads as the trimmed text read by
+// IsNumber and StrToLong (DecToLong, cut to 16 bits, for the short form) reads it.
+TEST(Record, NumbersReadAsTheirTrimmedTextReads) {
+    const char* const values[] = {
+        "12345",       "000000007", "999999999", "1234567890", "4294967295", "4294967296",
+        "99999999999", " 12 ",      "0x1F",      "0X1f",       "-5",         "-010",
+        "+5",          "12L",       "12l",       "",           "abc",        "1e3",
+        "007 ",        "1 2",       "70000",     "65535",      "0"};
+    for (const char* value : values) {
+        SCOPED_TRACE(value);
+        CRecord r(("|" + std::string(value) + "|x").c_str());
+        r.SetTemplate("|n|x");
+        const std::string trimmed = Trimmed(value);
+        const bool number = IsNumber(trimmed.c_str());
+        EXPECT_EQ(r.GetLongField(int16_t(1)), number ? StrToLong(trimmed.c_str()) : 0);
+        EXPECT_EQ(r.GetLongField("N"), number ? StrToLong(trimmed.c_str()) : 0);
+        EXPECT_EQ(r.GetIntField(int16_t(1)), number ? int16_t(DecToLong(trimmed.c_str())) : 0);
+        EXPECT_EQ(r.GetIntField("n"), number ? int16_t(DecToLong(trimmed.c_str())) : 0);
+    }
 }
 
 TEST(Record, NamedFieldsWithoutATemplate) {

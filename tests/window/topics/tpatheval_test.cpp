@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/window/topics/topictest.h"
@@ -726,6 +727,40 @@ TEST_F(TPathEval, OneReadPerTopic) {
         EXPECT_EQ(path.KeyReads(), c.keys);
         EXPECT_EQ(Value(c.path), c.value);
     }
+}
+
+// An evaluation makes its hits in the room the hits of the last one gave back: hits held stay as
+// they were while later evaluations run, after their path object and the book's facts (with
+// the room) are gone, and are let go of on another thread.
+TEST_F(TPathEval, HitsOutliveTheEvaluationsThatMadeThem) {
+    const char* const paths[] = {"//*", "//*[position() = last()]", "*/@Title", "chapter/intro"};
+    TPtr<CTopic> root = Named("root");
+    std::vector<TPtr<CFindList>> held;
+    std::vector<std::string> names;
+    std::vector<std::vector<uint32_t>> locations;
+    {
+        CTPath path{TPtr<CBook>(book)};
+        for (int32_t round = 0; round < 3; ++round) {
+            for (size_t i = 0; i < std::size(paths); ++i) {
+                SCOPED_TRACE(paths[i]);
+                TPtr<CFindList> hits = path.SelectTopics(root, paths[i]);
+                ASSERT_TRUE(hits);
+                if (round == 0) {
+                    held.push_back(hits);
+                    names.push_back(Names(hits));
+                    locations.push_back(hits->Locations());
+                }
+                EXPECT_EQ(Names(hits), names[i]);
+                EXPECT_EQ(Names(held[i]), names[i]);
+            }
+        }
+    }
+    EXPECT_EQ(names[0], "c1,c2,a1,i1,b1,i2,n1");
+    EXPECT_EQ(names[2], "@Chapter,@Chapter,@Appendix");
+    ASSERT_TRUE(book->Close());
+    ASSERT_TRUE(book->Open());
+    for (size_t i = 0; i < held.size(); ++i) EXPECT_EQ(held[i]->Locations(), locations[i]);
+    std::thread([&held] { held.clear(); }).join();
 }
 
 // Paths built from the grammar's tokens, and mutations of them, evaluated on the book: never a
