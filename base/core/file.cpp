@@ -388,6 +388,8 @@ bool CFile::atEOF() {
 bool CFile::Holds(uint32_t n) {
     TL_ASSERT_AS(fileIsOpen_, "fileIsOpen");
     if (stdInOut_ != notStd) return false;
+    // Bytes read ahead were in the file: a small file read whole answers without the system.
+    if (opened_->end - opened_->next >= n) return true;
     int64_t at = 0;
     uint64_t size = 0;
     if (!logicalPosition(at)) return false;

@@ -151,6 +151,9 @@ protected:
     // The implementation and document type that CDOMImplementation::CreateDocument records.
     void setImplementation(TPtr<CDOMImplementation> implementation);
     void setDocType(TPtr<CNode> docType) { docType_ = docType; }
+    // The declaration and the children as markup, each line ended by eol, as a save writes
+    // them; false with the code in Error().
+    bool markup(std::string& out, const char* eol);
 
 private:
     friend class CNode;
@@ -210,8 +213,6 @@ private:
     static void markNodeClean(CNode* node);
     // Whether the children are a document that XML can carry: one element, no text but blanks.
     bool wellFormed();
-    // The declaration and the children as markup; false with the code in Error().
-    bool markup(std::string& out, const char* eol);
 
     // Keeps the document element an element child of the document.
     void childLinked(CNode* child);
