@@ -41,6 +41,8 @@ bool isPlainList(const CItem& item) {
 // down from, each with the rest of its chain.
 CList::~CList() {
     TL_ASSERT(!removing_);
+    // Most lists of a large tree are its leaves' empty child lists.
+    if (!tail_) return;
     struct Open {
         CList* list;
         TPtr<CItem> rest;
