@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/core/file.h"
 #include "base/core/paths.h"
 #include "base/core/record.h"
 #include "base/core/strings.h"
@@ -83,8 +84,12 @@ CPreferences::CPreferences() {
 
 // The old file becomes the backup and the tree is written in its place. After a failed load
 // the tree holds little or nothing of the file: writing it would lose the user's settings.
+// Settings as they were loaded leave the file as the user keeps it, and a tree the markup
+// cannot carry would write nothing after the file had gone to its backup.
 CPreferences::~CPreferences() {
     if (fileName_.empty() || !loaded_) return;
+    std::string text;
+    if (!markup(text, CFile::GetDefaultDelim()) || text == loadedMarkup_) return;
     uint32_t error = 0;
     BackupFile(fileName_.c_str(), "kpf.bak", error);
     CDocument::Save(fileName_.c_str());
@@ -95,6 +100,13 @@ bool CPreferences::Load(const char* fileName) {
     fileName_ = fileName;
     std::unique_lock lock(rw_);
     loaded_ = CDocument::Load(fileName);
+    loadedMarkup_.clear();
+    // A loaded tree the markup cannot carry has no form: any form it takes later differs. The
+    // load itself went well, and its code says so.
+    if (loaded_ && !markup(loadedMarkup_, CFile::GetDefaultDelim())) {
+        loadedMarkup_.clear();
+        SetError(0);
+    }
     ++changes_;
     return loaded_;
 }

@@ -1,7 +1,10 @@
 // CPreferences: the process's settings, one XML document (document element "preferences")
-// loaded from the preferences file at start-up and written back when the object goes: the old
-// file is kept as its backup ("kpf.bak") and the tree is saved under its name. A document whose
-// load failed is never written back, so a damaged file stays for the user to mend.
+// loaded from the preferences file at start-up and written back when the object goes, if the
+// settings changed: the old file is kept as its backup ("kpf.bak") and the tree is saved under
+// its name. Settings as they were loaded leave the file and its backup untouched, whatever
+// route a change took (a setter, a recall list, the tree itself) and even when it was undone.
+// A document whose load failed is never written back, so a damaged file stays for the user to
+// mend; nor is one that the markup cannot carry.
 //
 // A setting is addressed by a path and a prefID (findTextNode): "comm" and "pause" address
 // /preferences/comm/pause. Names that come from books, requests or scripts go into a path only
@@ -103,6 +106,8 @@ private:
 
     std::string fileName_;
     bool loaded_ = false;
+    // The markup a save would have written right after the load: the settings as loaded.
+    std::string loadedMarkup_;
     std::shared_mutex rw_;
     std::atomic<uint64_t> changes_{0};
 };

@@ -53,6 +53,17 @@ CAtom::~CAtom() {
     *static_cast<volatile uint32_t*>(&id2_) = ~id_;
 }
 
+void CAtom::AddHolds(uint32_t more) {
+    if (id2_ != id_) usedAfterDestruction();
+    refs_.fetch_add(more, std::memory_order_relaxed);
+}
+
+void CAtom::DropHolds(uint32_t fewer) {
+    if (id2_ != id_) usedAfterDestruction();
+    const uint32_t before = refs_.fetch_sub(fewer, std::memory_order_acq_rel);
+    TL_ASSERT(before > fewer);
+}
+
 uint32_t CAtom::SetError(uint32_t code) {
     error_ = code;
     return code;

@@ -80,6 +80,11 @@ public:
         refs_.store(holds + more, std::memory_order_relaxed);
         return true;
     }
+    // Many holds in one step, for a holder that hands them out one at a time to handles it
+    // makes (TPtr::Adopt); DropHolds gives back the ones it did not hand out. The holder keeps
+    // a hold of its own meanwhile: dropping never deletes.
+    void AddHolds(uint32_t more);
+    void DropHolds(uint32_t fewer);
 
     // The object's own re-entrant lock.
     void Enter();

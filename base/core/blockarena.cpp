@@ -104,6 +104,7 @@ bool BlockArena::open() {
     block_->store = store_;
     next_ = static_cast<char*>(room) + aligned(sizeof(Block));
     end_ = static_cast<char*>(room) + kBlockRoom;
+    asked_ = next_;
     return true;
 }
 
@@ -112,7 +113,7 @@ void BlockArena::retire() {
     Block* block = block_;
     const int64_t change = carved_ - kHold;
     block_ = nullptr;
-    next_ = end_ = nullptr;
+    next_ = end_ = asked_ = nullptr;
     carved_ = 0;
     last_ = nullptr;
     if (block->live.fetch_add(change, std::memory_order_acq_rel) + change == 0) freeBlock(block);
@@ -127,12 +128,7 @@ void* BlockArena::Carve(size_t size) {
     next_ += size;
     ++carved_;
     last_ = room;
-    // The lines of the objects to come are asked for now, to be written: their misses then
-    // overlap the work on this one rather than stall the first locked step after each is built
-    // (counting a handle is one).
-    for (size_t ahead = kWriteAhead; ahead < kWriteAhead + size; ahead += kLine) {
-        __builtin_prefetch(next_ + ahead, 1);
-    }
+    writeAhead();
     return room;
 }
 
@@ -141,7 +137,18 @@ char* BlockArena::CarveText(const void* owner, size_t size) {
     if (!block_ || blockOf(owner) != block_ || size_t(end_ - next_) < size) return nullptr;
     char* room = next_;
     next_ += size;
+    writeAhead();
     return room;
+}
+
+// The lines of the objects and texts to come are asked for now, to be written: their misses
+// then overlap the work on this one rather than stall the first locked step after each is built
+// (counting a handle is one). Lines past the block's room are never written, and asking costs
+// nothing there.
+void BlockArena::writeAhead() {
+    for (char* const until = next_ + kWriteAhead; asked_ < until; asked_ += kLine) {
+        __builtin_prefetch(asked_, 1);
+    }
 }
 
 void BlockArena::release(Block* block, int64_t objects) {

@@ -108,9 +108,12 @@ private:
     // The open block's count holds this much extra while the arena carves from it: no release
     // can bring it to zero before the arena adds the objects it carved and lets go.
     static constexpr int64_t kHold = int64_t(1) << 48;
-    // How far beyond the free room's start Carve has the lines written next come in, by lines.
+    // How far beyond the free room's start the lines written next are asked for, by lines.
     static constexpr size_t kLine = 64;
-    static constexpr size_t kWriteAhead = 1024;
+    static constexpr size_t kWriteAhead = 4096;
+    // Asks for the lines up to kWriteAhead beyond the free room's start that no carve asked for
+    // yet: objects and the texts beside them alike, so that no line is written unasked.
+    void writeAhead();
 
     bool open();
     void retire();
@@ -126,6 +129,8 @@ private:
     // The open block's free room, and the objects carved from it so far.
     char* next_ = nullptr;
     char* end_ = nullptr;
+    // The end of the lines asked for so far.
+    char* asked_ = nullptr;
     int64_t carved_ = 0;
     const void* last_ = nullptr;
 };

@@ -411,9 +411,12 @@ bool CFile::atEOF() {
 bool CFile::Holds(uint32_t n) {
     TL_ASSERT_AS(fileIsOpen_, "fileIsOpen");
     if (stdInOut_ != notStd) return false;
+    if (n > opened_->left) return false;
+    // Bytes read ahead were in the file: a small file read whole answers without the system.
+    if (opened_->end - opened_->next >= n) return true;
     int64_t at = 0;
     uint64_t size = 0;
-    if (n > opened_->left || !logicalPosition(at)) return false;
+    if (!logicalPosition(at)) return false;
     if (!opened_->file.Size(size)) return systemFailed(opened_->file.Error()), false;
     return uint64_t(at) <= size && size - uint64_t(at) >= n;
 }

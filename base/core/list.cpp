@@ -42,6 +42,8 @@ bool isPlainList(const CItem& item) {
 // down from, each with the rest of its chain.
 CList::~CList() {
     TL_ASSERT(!removing_);
+    // Most lists of a large tree are its leaves' empty child lists.
+    if (!tail_) return;
     // Items carved from blocks (hits, nodes) are counted off them a block at a time.
     BlockArena::Batch batch;
     struct Open {

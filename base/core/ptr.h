@@ -18,12 +18,15 @@ public:
         TPtr(const TPtr<U>& other) {  // NOLINT
         Set(other.Ptr());
     }
-    ~TPtr() { Release(); }
+    // An empty handle goes without a call: most handles a tree's teardown meets are empty.
+    ~TPtr() {
+        if (p_) Release();
+    }
 
     // Takes one reference on the new object and lets go of the old one.
     void Set(T* p) {
         if (p == p_) return;
-        Release();
+        if (p_) Release();
         p_ = p;
         if (p_) p_->RegRef();
     }
@@ -59,7 +62,7 @@ public:
     }
     TPtr<T>& operator=(TPtr<T>&& other) noexcept {
         if (this != &other) {
-            Release();
+            if (p_) Release();
             p_ = other.p_;
             other.p_ = nullptr;
         }
@@ -72,7 +75,7 @@ public:
         return *this;
     }
     TPtr<T>& operator=(std::nullptr_t) {
-        Release();
+        if (p_) Release();
         return *this;
     }
 

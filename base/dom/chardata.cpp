@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "base/core/strings.h"
 #include "base/dom/domtables.h"
@@ -15,6 +16,11 @@ CCharacterData::CCharacterData(const char* name, const char* value, uint16_t typ
 }
 
 CCharacterData::CCharacterData(const char* name, TPtr<CBlock> value, uint16_t type)
+    : CNode(name, value, type) {
+    SetTypeCode(kType);
+}
+
+CCharacterData::CCharacterData(const char* name, std::string_view value, uint16_t type)
     : CNode(name, value, type) {
     SetTypeCode(kType);
 }
@@ -99,6 +105,10 @@ bool CCharacterData::ReplaceData(uint32_t offset, uint32_t count, const char* da
 CText::CText(const char* data) : CCharacterData("#text", data, TEXT_NODE) { SetTypeCode(kType); }
 
 CText::CText(TPtr<CBlock> data) : CCharacterData("#text", data, TEXT_NODE) { SetTypeCode(kType); }
+
+CText::CText(std::string_view data) : CCharacterData("#text", data, TEXT_NODE) {
+    SetTypeCode(kType);
+}
 
 TPtr<CText> CText::SplitText(uint32_t offset) {
     clearError();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/dom/node.h"
 
@@ -13,6 +14,8 @@ class CCharacterData : public CNode {
 public:
     CCharacterData(const char* name, const char* value, uint16_t type);
     CCharacterData(const char* name, TPtr<CBlock> value, uint16_t type);
+    // A value whose length is known, which holds no NUL.
+    CCharacterData(const char* name, std::string_view value, uint16_t type);
 
     // A copy of the text; nullopt when the node holds none.
     std::optional<std::string> Data() const;
@@ -41,6 +44,8 @@ class CText : public CCharacterData {
 public:
     explicit CText(const char* data);
     explicit CText(TPtr<CBlock> data);
+    // A text whose length is known, which holds no NUL.
+    explicit CText(std::string_view data);
 
     // Cuts the text at offset: the rest goes into a new text node inserted right after this
     // one (when it has a parent). INDEX_SIZE_ERR or NO_MODIFICATION_ALLOWED_ERR and null.

@@ -15,6 +15,7 @@
 #include "base/core/blockarena.h"
 #include "base/core/file.h"
 #include "base/core/syslog.h"
+#include "base/dom/chardata.h"
 #include "base/dom/document.h"
 #include "base/dom/domimpl.h"
 #include "base/dom/domtables.h"
@@ -130,22 +131,33 @@ struct CDocument::Handlers {
 
 // ---- the names a load has judged ----
 
-// A small table, one name a slot, that a name finds by its length and its ends: the names a
-// text repeats take different slots, and a name that meets another's slot takes it over.
+// A small table that a name finds in one of two slots, each chosen by its length and a few of
+// its bytes: the few names a text repeats take slots of their own (two names that meet in one
+// slot, such as note and body, part in the other), and a name that finds both its slots taken
+// takes over the first.
 class CDocument::JudgedNames {
 public:
-    bool Has(std::string_view name) const { return !name.empty() && slots_[slotOf(name)] == name; }
+    bool Has(std::string_view name) const {
+        return !name.empty() && (slots_[first(name)] == name || slots_[second(name)] == name);
+    }
     // Only a name without a prefix: whether a prefix is bound depends on where it stands.
     void Remember(std::string_view name) {
-        if (!name.empty() && name.find(':') == std::string_view::npos) {
-            slots_[slotOf(name)].assign(name);
-        }
+        if (name.empty() || name.find(':') != std::string_view::npos) return;
+        std::string& other = slots_[second(name)];
+        std::string& slot = !slots_[first(name)].empty() && other.empty() ? other
+                                                                           : slots_[first(name)];
+        slot.assign(name);
     }
 
 private:
-    static constexpr size_t kSlots = 32;
-    static size_t slotOf(std::string_view name) {
-        return (name.size() * 31 + size_t(uint8_t(name.front())) * 7 + uint8_t(name.back())) %
+    static constexpr size_t kSlots = 64;
+    static size_t byte(std::string_view name, size_t at) { return uint8_t(name[at]); }
+    static size_t first(std::string_view name) {
+        return (name.size() * 31 + byte(name, 0) * 7 + byte(name, name.size() - 1)) % kSlots;
+    }
+    static size_t second(std::string_view name) {
+        return (name.size() * 17 + byte(name, name.size() / 2) * 5 + byte(name, 0) * 3 +
+                byte(name, name.size() - 1) * 11) %
                kSlots;
     }
     std::array<std::string, kSlots> slots_;
@@ -195,15 +207,18 @@ bool CDocument::appendLoaded(CNode* parent, CNode* node) {
 }
 
 bool CDocument::append(CNode* parent, CNode* node, const char* what) {
-    // AppendChild without its handle copies: the caller holds the node.
-    if (node && parent->permitted(mbrAppendChild) && appendLoaded(parent, node)) return true;
+    // AppendChild without its handle copies: the caller holds the node. The member test's own
+    // clearing of the record is left to the load's end; a refusal still records its code.
+    const bool permitted = CdomMethods::Get().TestMethod(parent->NodeType(), mbrAppendChild) ||
+                           parent->permitted(mbrAppendChild);
+    if (node && permitted && appendLoaded(parent, node)) return true;
     stopLoad(refusal(), what);
     return false;
 }
 
 void CDocument::saveTextNode() {
     if (!pending_.empty() && (inCDATA_ || preserveWhiteSpace_ || !allBlank(pending_))) {
-        auto text = CreateTextNode(pending_.c_str());
+        TPtr<CText> text = loadedText(pending_);
         if (append(stack_.TOS(), text.Ptr(), "text refused")) markNodeClean(text.Ptr());
     }
     inCDATA_ = false;

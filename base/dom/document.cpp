@@ -45,6 +45,7 @@ CDocument::CDocument() : CNode("#document", static_cast<const char*>(nullptr), D
 
 CDocument::~CDocument() {
     // Nodes that outlive the document find no document from now on.
+    dropLinkHoldsAhead();
     owner_->Forget();
     documentElement_ = nullptr;
     // Nodes carved from it stay: each block goes with its last node.
@@ -129,11 +130,30 @@ std::nullptr_t CDocument::refuseDom(uint32_t code) {
     return nullptr;
 }
 
+// The node is new: nothing else can count it yet, and its first hold takes no locked step. A
+// load hands each node one of the holds on the owner link that it took ahead.
 template <class T>
 TPtr<T> CDocument::adopt(T* node) {
-    TPtr<T> handle(node);
-    if (node) node->owner_ = owner_;
+    TPtr<T> handle;
+    if (!node) return handle;
+    if (!node->AddHoldsAlone(0, 1)) node->RegRef();
+    handle.Adopt(node);
+    if (!loading_) {
+        node->owner_ = owner_;
+        return handle;
+    }
+    if (linkHoldsAhead_ == 0) {
+        owner_->AddHolds(kLinkHoldsAhead);
+        linkHoldsAhead_ = kLinkHoldsAhead;
+    }
+    --linkHoldsAhead_;
+    node->owner_.Adopt(owner_.Ptr());
     return handle;
+}
+
+void CDocument::dropLinkHoldsAhead() {
+    if (linkHoldsAhead_ > 0) owner_->DropHolds(linkHoldsAhead_);
+    linkHoldsAhead_ = 0;
 }
 
 TPtr<CElement> CDocument::CreateElement(const char* tagName) {
@@ -181,6 +201,9 @@ TPtr<CText> CDocument::CreateTextNode(const char* data) {
     clearError();
     return adopt(new CText(data));
 }
+
+// The parser hands over no NUL, and the load clears the exception record at its end.
+TPtr<CText> CDocument::loadedText(std::string_view data) { return adopt(new CText(data)); }
 
 TPtr<CComment> CDocument::CreateComment(const char* data) {
     clearError();

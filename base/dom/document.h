@@ -146,11 +146,18 @@ public:
     };
 
 protected:
-    // Set by the loader around a parse.
-    void setLoading(bool loading) { loading_ = loading; }
+    // Set by the loader around a parse. Its end gives back the holds on the owner link that the
+    // load took ahead and did not hand out.
+    void setLoading(bool loading) {
+        loading_ = loading;
+        if (!loading) dropLinkHoldsAhead();
+    }
     // The implementation and document type that CDOMImplementation::CreateDocument records.
     void setImplementation(TPtr<CDOMImplementation> implementation);
     void setDocType(TPtr<CNode> docType) { docType_ = docType; }
+    // The declaration and the children as markup, each line ended by eol, as a save writes
+    // them; false with the code in Error().
+    bool markup(std::string& out, const char* eol);
 
 private:
     friend class CNode;
@@ -196,6 +203,8 @@ private:
     bool setAttribute(CElement* element, const char* name, const char* value);
     // The character data gathered since the last node becomes a text node.
     void saveTextNode();
+    // A text node as CreateTextNode makes it, of the text as the loader gathered it.
+    TPtr<CText> loadedText(std::string_view data);
     // Appends the node to its parent; a missing or refused node stops the load.
     bool append(CNode* parent, CNode* node, const char* what);
     // AppendChild after its member check, for the nodes a load appends: a node made for this
@@ -210,8 +219,6 @@ private:
     static void markNodeClean(CNode* node);
     // Whether the children are a document that XML can carry: one element, no text but blanks.
     bool wellFormed();
-    // The declaration and the children as markup; false with the code in Error().
-    bool markup(std::string& out, const char* eol);
 
     // Keeps the document element an element child of the document.
     void childLinked(CNode* child);
@@ -219,6 +226,8 @@ private:
     // Gives a new node this document; a null node stays null.
     template <class T>
     TPtr<T> adopt(T* node);
+    // The holds on the owner link that a load took ahead and did not hand out go back.
+    void dropLinkHoldsAhead();
     // A refusal in the document's own error code, or in the DOM exception.
     std::nullptr_t refuseOwn(uint32_t code);
     std::nullptr_t refuseDom(uint32_t code);
@@ -246,6 +255,10 @@ private:
     const char* judgedName_ = nullptr;
     // The running load's good names; null outside a load.
     JudgedNames* judgedNames_ = nullptr;
+    // Holds on the owner link taken ahead by a load, one locked step for many nodes, and not yet
+    // handed out (see adopt).
+    static constexpr uint32_t kLinkHoldsAhead = 256;
+    uint32_t linkHoldsAhead_ = 0;
     // Character data since the last node; its room is kept from text to text.
     std::string pending_;
     TdomStack stack_;

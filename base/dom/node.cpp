@@ -56,6 +56,12 @@ CNode::CNode(const char* name, const char* value, uint16_t type) : CTree(name, k
     initNode(value, value ? std::strlen(value) : 0, type);
 }
 
+CNode::CNode(const char* name, std::string_view value, uint16_t type)
+    : CTree(name, kVisible | kOpen) {
+    SetTypeCode(kType);
+    initNode(value.data(), value.size(), type);
+}
+
 CNode::CNode(const char* name, TPtr<CBlock> value, uint16_t type) : CTree(name, kVisible | kOpen) {
     SetTypeCode(kType);
     initNode(nullptr, 0, type);

@@ -55,6 +55,8 @@ public:
     CNode(const char* name, const char* value, uint16_t type);
     // The value is a copy of the block's bytes.
     CNode(const char* name, TPtr<CBlock> value, uint16_t type);
+    // A value whose length is known, which holds no NUL.
+    CNode(const char* name, std::string_view value, uint16_t type);
     // Namespace-aware: the qualified name is the node name; a ':' after the first character
     // splits it into prefix and local name, else the local name is the whole name.
     CNode(const char* namespaceURI, const char* qualifiedName, const char* value, uint16_t type);

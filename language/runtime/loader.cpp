@@ -1,6 +1,6 @@
 // Where the runtime finds module files and the library symbol file.
-#include <chrono>
 #include <cstring>
+#include <map>
 
 #include "base/config/fileset.h"
 #include "base/config/prefs.h"
@@ -15,19 +15,49 @@
 
 namespace {
 
+// Whether two stats show one state of an entry: the same file, kind, size and times.
+bool sameState(const os::FileInfo& a, const os::FileInfo& b) {
+    return a.device == b.device && a.inode == b.inode && a.directory == b.directory &&
+           a.size == b.size && a.changed == b.changed && a.written == b.written;
+}
 
-// The entry of the directory (written with its final "/") whose name equals the name ignoring case;
-// of several, the first in byte order, so that the choice does not hang on the order the folder
-// lists them in.
+std::string upperName(const std::string& name) {
+    std::string upper = name;
+    for (char& c : upper) c = AsciiUpper(c);
+    return upper;
+}
+
+// The files of the folder (written with its final "/") by their upper-cased names, each with
+// the first in byte order that has it; only an entry the listing tells no kind of (a link) is
+// looked at, as the file it leads to. An entry whose file is gone (a dangling link) counts as a
+// file, as a search of files counts it.
+std::map<std::string, std::string> folderFiles(const std::string& directory) {
+    std::map<std::string, std::string> files;
+    os::DirectoryList list;
+    int32_t error = 0;
+    if (!list.Open(directory.c_str(), error)) return files;
+    std::string entry;
+    os::DirectoryList::Kind kind = os::DirectoryList::Kind::other;
+    while (list.Next(entry, kind, error)) {
+        if (kind == os::DirectoryList::Kind::directory) continue;
+        if (kind == os::DirectoryList::Kind::other) {
+            os::FileInfo info;
+            if (os::GetFileInfo((directory + entry).c_str(), info, error) && info.directory)
+                continue;
+        }
+        std::string& best = files[upperName(entry)];
+        if (best.empty() || entry < best) best = entry;
+    }
+    return files;
+}
+
+// The entry of the directory (written with its final "/") whose name equals the name ignoring
+// case; of several, the first in byte order, so that the choice does not hang on the order the
+// folder lists them in.
 std::string entryIgnoringCase(const std::string& directory, const char* name) {
-    TPtr<CSearchFile> search = new CSearchFile;
-    std::string best;
-    if (!search->FindFirstName((directory + "*").c_str(), ftFile)) return best;
-    do {
-        const std::string& entry = search->Name();
-        if (EqualNoCase(entry.c_str(), name) && (best.empty() || entry < best)) best = entry;
-    } while (search->FindNextName());
-    return best;
+    const std::map<std::string, std::string> files = folderFiles(directory);
+    const auto found = files.find(upperName(name));
+    return found == files.end() ? "" : found->second;
 }
 
 }  // namespace
@@ -88,24 +118,6 @@ std::string findAlong(const char* name, const char* folders, Entry entry,
     return "";
 }
 
-// 100-ns ticks from 1601 to 1970, as file times count.
-constexpr uint64_t kUnixEpochTicks = 116444736000000000ull;
-constexpr uint64_t kTicksPerSecond = 10000000ull;
-
-// Written long enough ago that a change now would give it another write time.
-bool settled(uint64_t written) {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const uint64_t ticks =
-        uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() / 100);
-    return written + kTicksPerSecond < ticks + kUnixEpochTicks;
-}
-
-std::string upperName(const std::string& name) {
-    std::string upper = name;
-    for (char& c : upper) c = AsciiUpper(c);
-    return upper;
-}
-
 }  // namespace
 
 std::string CZintrel::FindInPath(const char* name, const char* folders) {
@@ -126,19 +138,21 @@ std::string CZintrel::ModuleFileToWrite(const std::string& folder, const std::st
 }
 
 std::string CZintrel::findModuleFile(const char* name, const char* folders,
-                                     std::vector<std::string>& searched) {
+                                     std::vector<std::string>& searched,
+                                     const os::StampTime& now) {
     return findAlong(
         name, folders,
-        [this](const std::string& directory, const char* file) {
-            return listedEntry(directory, file);
+        [this, &now](const std::string& directory, const char* file) {
+            return listedEntry(directory, file, now);
         },
         &searched);
 }
 
-uint64_t CZintrel::folderTime(const std::string& folder) {
-    os::FileInfo info;
+bool CZintrel::folderState(const std::string& folder, os::FileInfo& info) {
     int32_t error = 0;
-    return stats_.Info(folder, info, error) && info.directory ? info.writeTime : 0;
+    if (stats_.Info(folder, info, error) && info.directory) return true;
+    info = os::FileInfo();
+    return false;
 }
 
 uint64_t CZintrel::writeTime(const std::string& name) {
@@ -148,15 +162,19 @@ uint64_t CZintrel::writeTime(const std::string& name) {
 }
 
 void CZintrel::moduleFiles(const std::string& key, const std::string& path, std::string& source,
-                           std::string& compiled) {
+                           std::string& compiled, const os::StampTime& now) {
     std::string id = key;
     id.append(1, '\0').append(path);
     const auto known = resolved_.find(id);
     if (known != resolved_.end()) {
         const aResolved& kept = known->second;
         bool standing = true;
-        for (size_t n = 0; standing && n < kept.folders.size(); ++n)
-            standing = folderTime(kept.folders[n]) == kept.written[n];
+        for (size_t n = 0; standing && n < kept.folders.size(); ++n) {
+            aFolderState now;
+            now.found = folderState(kept.folders[n], now.info);
+            standing = now.found == kept.states[n].found &&
+                       (!now.found || sameState(now.info, kept.states[n].info));
+        }
         if (standing) {
             source = kept.source;
             compiled = kept.compiled;
@@ -168,40 +186,42 @@ void CZintrel::moduleFiles(const std::string& key, const std::string& path, std:
     // the other did.
     std::vector<std::string> searched;
     std::vector<std::string> searchedToo;
-    source = findModuleFile((key + ".kiv").c_str(), path.c_str(), searched);
-    compiled = findModuleFile((key + ".kob").c_str(), path.c_str(), searchedToo);
+    source = findModuleFile((key + ".kiv").c_str(), path.c_str(), searched, now);
+    compiled = findModuleFile((key + ".kob").c_str(), path.c_str(), searchedToo, now);
     if (searchedToo.size() > searched.size()) searched.swap(searchedToo);
     aResolved found{searched, {}, source, compiled};
-    // Timed after the look-ups: a folder changed while they ran has a time of now, and is not
-    // kept.
+    // As the look-ups stated them, or after them: a folder changed since now shows it, and is
+    // not kept.
     for (const std::string& folder : found.folders) {
-        const uint64_t written = folderTime(folder);
-        if (written != 0 && !settled(written)) return;
-        found.written.push_back(written);
+        aFolderState state;
+        state.found = folderState(folder, state.info);
+        if (state.found && !keepable(folder, state.info, now)) return;
+        found.states.push_back(state);
     }
     resolved_[id] = std::move(found);
 }
 
-std::string CZintrel::listedEntry(const std::string& directory, const char* name) {
+bool CZintrel::keepable(const std::string& path, const os::FileInfo& info,
+                        const os::StampTime& now) {
+    if (!os::StampSettled(info.changed, now)) return false;
+    const auto known = localDevices_.find(info.device);
+    if (known != localDevices_.end()) return known->second;
+    const bool local = os::LocalFileSystem(path.c_str());
+    localDevices_[info.device] = local;
+    return local;
+}
+
+std::string CZintrel::listedEntry(const std::string& directory, const char* name,
+                                  const os::StampTime& now) {
     os::FileInfo info;
-    int32_t error = 0;
-    if (!stats_.Info(directory, info, error) || !info.directory) return "";
+    if (!folderState(directory, info)) return "";
     auto known = listings_.find(directory);
-    if (known == listings_.end() || known->second.written != info.writeTime) {
+    if (known == listings_.end() || !sameState(known->second.folder, info)) {
         if (known != listings_.end()) listings_.erase(known);
-        aListing listing;
-        listing.written = info.writeTime;
-        TPtr<CSearchFile> search = new CSearchFile;
-        if (search->FindFirstName((directory + "*").c_str(), ftFile)) {
-            do {
-                const std::string& entry = search->Name();
-                std::string& best = listing.files[upperName(entry)];
-                if (best.empty() || entry < best) best = entry;
-            } while (search->FindNextName());
-        }
+        aListing listing{info, folderFiles(directory)};
         const auto found = listing.files.find(upperName(name));
         const std::string entry = found == listing.files.end() ? "" : found->second;
-        if (settled(info.writeTime)) listings_[directory] = std::move(listing);
+        if (keepable(directory, info, now)) listings_[directory] = std::move(listing);
         return entry;
     }
     const auto found = known->second.files.find(upperName(name));
@@ -359,11 +379,14 @@ bool CZintrel::decodeImage(const std::string& key, CRifList& rif, aModImage& ima
 bool CZintrel::readModule(const std::string& key, const char* name, const std::string& path,
                           TPtr<CRifList>& rif, aModImage& image, CModDesc::aSteps& fused,
                           bool debug) {
-    // Every check below is of the files as they stand now (or later).
+    // Every check below is of the files as they stand now (or later), each file stated once.
     stats_.Refresh();
+    // Read before the first stat: a change after it stamps the folder or file anew.
+    const os::StampTime now = os::StampClock();
+    os::StatMemo::Pass pass(stats_);
     std::string source;
     std::string compiled;
-    moduleFiles(key, path, source, compiled);
+    moduleFiles(key, path, source, compiled, now);
     if (source.empty() && compiled.empty()) return false;
     os::FileInfo code;
     int32_t failure = 0;
@@ -371,8 +394,7 @@ bool CZintrel::readModule(const std::string& key, const char* name, const std::s
     if (!source.empty() && (compiled.empty() || writeTime(source) > code.writeTime))
         return compileModule(key, name, source, rif, debug) && decodeImage(key, *rif, image);
     const auto known = readModules_.find(compiled);
-    if (known != readModules_.end() && known->second.written == code.writeTime &&
-        known->second.size == code.size && known->second.inode == code.inode) {
+    if (known != readModules_.end() && sameState(known->second.file, code)) {
         rif = known->second.rif;
         image = known->second.image.Copy();
         fused = known->second.steps;
@@ -380,9 +402,8 @@ bool CZintrel::readModule(const std::string& key, const char* name, const std::s
     }
     rif = new CRifList(kFormModule);
     if (!rif->Load(compiled.c_str()) || !decodeImage(key, *rif, image)) return false;
-    if (settled(code.writeTime))
-        readModules_[compiled] =
-            aReadModule{code.writeTime, code.size, code.inode, rif, image.Copy(), nullptr};
+    if (keepable(compiled, code, now))
+        readModules_[compiled] = aReadModule{code, rif, image.Copy(), nullptr};
     else
         readModules_.erase(compiled);
     return true;

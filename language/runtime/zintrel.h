@@ -239,21 +239,28 @@ private:
     void initModule(CModDesc* pm, const char* name, bool debug, bool step, void* context);
     // The system object: the global "system", else the process's own.
     CSystem* system();
+    // The three below look at the files within one pass of stats_, begun after the stamp clock
+    // read now (see keepable).
     // FindInPath, the folders listed once and again only when they change; each folder looked
     // in is added to searched.
     std::string findModuleFile(const char* name, const char* folders,
-                               std::vector<std::string>& searched);
+                               std::vector<std::string>& searched, const os::StampTime& now);
     // The module's source (".kiv") and compiled (".kob") files along path, as findModuleFile
     // finds them (empty where there is none); found again only when a folder looked in has
     // changed.
     void moduleFiles(const std::string& key, const std::string& path, std::string& source,
-                     std::string& compiled);
+                     std::string& compiled, const os::StampTime& now);
     // The file of the folder whose name equals the name ignoring case (the first in byte order).
-    std::string listedEntry(const std::string& directory, const char* name);
-    // A folder's write time (0 when it is no folder, or not there) and a file's (0 when it
-    // cannot be had), through stats_.
-    uint64_t folderTime(const std::string& folder);
+    std::string listedEntry(const std::string& directory, const char* name,
+                            const os::StampTime& now);
+    // The stat of a folder, through stats_: false when the name is no folder, or not there.
+    bool folderState(const std::string& folder, os::FileInfo& info);
+    // A file's write time (0 when it cannot be had), through stats_.
     uint64_t writeTime(const std::string& name);
+    // Whether what a stat made after the stamp clock read now showed of the path may be kept, to
+    // be judged unchanged later by a stat that shows the same: a change from now on would stamp
+    // it anew, and its file system is one this machine stamps.
+    bool keepable(const std::string& path, const os::FileInfo& info, const os::StampTime& now);
 
     int16_t newSymbol(const char* name);
     void libConstant(CRecord& record, const std::string& line);
@@ -266,34 +273,41 @@ private:
     int32_t runsUnderWay_ = 0;
 
     // What the loader read of the file system, kept for the runtime's life (Reset keeps it:
-    // scripts never see it) and checked against the file or folder on every use. Only what was
-    // written more than a second before it was read is kept: a change within the file
-    // system's clock tick would leave the write time as it was.
+    // scripts never see it) and checked on every use against a stat of the file or folder,
+    // which must show the same state (a file added, removed or renamed in a folder, or a file
+    // written, changes its change time). Only what keepable allows is kept: a change within
+    // the file system's clock tick would leave the change time as it was.
     struct aListing {
-        uint64_t written = 0;
+        os::FileInfo folder;
         // The upper-cased names, each with the first file in byte order that has it.
         std::map<std::string, std::string> files;
     };
     struct aReadModule {
-        uint64_t written = 0;
-        uint64_t size = 0;
-        uint64_t inode = 0;
+        os::FileInfo file;
         TPtr<CRifList> rif;
         aModImage image;
         CModDesc::aSteps steps;
     };
+    // A folder looked in, as a stat showed it; found is false for a name that is no folder.
+    struct aFolderState {
+        bool found = false;
+        os::FileInfo info;
+    };
     // Where a module's files were found, by its key and search path: kept while every folder
-    // looked in (up to the one that held a file; all of them for one not found) keeps its
-    // write time, which a file added, removed or renamed there changes (0: no folder).
+    // looked in (up to the one that held a file; all of them for one not found) stands as it
+    // was.
     struct aResolved {
         std::vector<std::string> folders;
-        std::vector<uint64_t> written;
+        std::vector<aFolderState> states;
         std::string source;
         std::string compiled;
     };
     std::map<std::string, aListing> listings_;
     std::map<std::string, aReadModule> readModules_;
     std::map<std::string, aResolved> resolved_;
+    // Whether the file system of a device is one this machine stamps (os::LocalFileSystem), by
+    // the device of the folders and files the loader keeps.
+    std::map<uint64_t, bool> localDevices_;
     // The "text-kivs" path preference as read from that preferences object at that count of
     // its changes.
     struct aKeptPath {

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <numeric>
 
 #include "platform/os/syscalls.h"
 
@@ -38,6 +41,8 @@ bool StatInto(int dirFd, const char* path, int flags, FileInfo& info, int32_t& e
     info.size = st.stx_size;
     info.creationTime = ToFileTime((st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_ctime);
     info.writeTime = ToFileTime(st.stx_mtime);
+    info.changed = {st.stx_ctime.tv_sec, st.stx_ctime.tv_nsec};
+    info.written = {st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec};
     info.directory = S_ISDIR(st.stx_mode);
     info.regular = S_ISREG(st.stx_mode);
     info.link = S_ISLNK(st.stx_mode);
@@ -57,6 +62,37 @@ bool RenameByLink(const char* from, const char* to, int32_t& error) {
 }
 
 }  // namespace
+
+StampTime StampClock() {
+    timespec now{};
+    sys.clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return {now.tv_sec, uint32_t(now.tv_nsec)};
+}
+
+bool StampSettled(const StampTime& changed, const StampTime& now) {
+    constexpr int64_t kNanosPerSecond = 1000000000;
+    // A grain is a divisor of a second, and a time cut to it a multiple of it.
+    const int64_t grain =
+        changed.nanos == 0 ? 2 * kNanosPerSecond : std::gcd(int64_t(changed.nanos), kNanosPerSecond);
+    const auto nanos = [](const StampTime& t) {
+        return __int128(t.seconds) * kNanosPerSecond + t.nanos;
+    };
+    return nanos(changed) + 2 * grain <= nanos(now);
+}
+
+bool LocalFileSystem(const char* path) {
+    struct statfs status {};
+    if (sys.statfs(path, &status) != 0) return false;
+    switch (static_cast<uint64_t>(status.f_type)) {
+        case 0xEF53:      // ext2, ext3, ext4
+        case 0x01021994:  // tmpfs
+        case 0x58465342:  // xfs
+        case 0x9123683E:  // btrfs
+        case 0x794C7630:  // overlayfs, over one of these
+            return true;
+        default: return false;
+    }
+}
 
 bool Exists(const char* path, int32_t& error) {
     struct stat st;
@@ -145,15 +181,24 @@ bool DirectoryList::Open(const char* path, int32_t& error) {
     return Done(dir_ != nullptr, error);
 }
 
-bool DirectoryList::Next(std::string& name, bool& directory, int32_t& error) {
+bool DirectoryList::Next(std::string& name, Kind& kind, int32_t& error) {
     error = 0;
     if (!dir_) return false;
     errno = 0;
     const dirent* entry = sys.readdir(dir_);
     if (!entry) return Done(false, error);
     name = entry->d_name;
-    directory = entry->d_type == DT_DIR;
+    kind = entry->d_type == DT_DIR ? Kind::directory
+           : entry->d_type == DT_REG ? Kind::regular
+                                     : Kind::other;
     return true;
+}
+
+bool DirectoryList::Next(std::string& name, bool& directory, int32_t& error) {
+    Kind kind = Kind::other;
+    const bool next = Next(name, kind, error);
+    directory = kind == Kind::directory;
+    return next;
 }
 
 void DirectoryList::Close() {

@@ -11,6 +11,14 @@
 
 namespace os {
 
+// An instant as a file system stamps its entries: seconds since 1970 UTC and nanoseconds, as
+// fine as the file system keeps them.
+struct StampTime {
+    int64_t seconds = 0;
+    uint32_t nanos = 0;
+    bool operator==(const StampTime&) const = default;
+};
+
 // File times count 100-nanosecond intervals since 1 January 1601 UTC, the stored form of
 // the original platform's file times.
 struct FileInfo {
@@ -18,6 +26,10 @@ struct FileInfo {
     // The birth time where the file system records it, else the last status change.
     uint64_t creationTime = 0;
     uint64_t writeTime = 0;
+    // The last status change, which every change of the entry moves (a name added to a folder
+    // or taken out, a write, a time set by hand), and the last write, as stamped.
+    StampTime changed;
+    StampTime written;
     bool directory = false;
     bool regular = false;
     // Only from GetEntryInfo: the name is a symbolic link.
@@ -26,6 +38,18 @@ struct FileInfo {
     uint64_t device = 0;
     uint64_t inode = 0;
 };
+
+// The clock that stamps the changes to local file systems, read now: a change made after the
+// call is stamped with this instant or a later one, cut to the file system's grain.
+StampTime StampClock();
+// Whether a change made after the stamp clock read now can no longer leave an entry with the
+// change time it has: that time lies before now by twice the grain it shows itself (a time
+// with nanoseconds is cut to a grain that divides them; one without, to two seconds at most).
+// Only then does an unchanged change time tell that nothing changed since now.
+bool StampSettled(const StampTime& changed, const StampTime& now);
+// Whether every change to the file system that holds the path is made by this machine, and so
+// stamped by its clock (a network file system's server stamps by its own).
+bool LocalFileSystem(const char* path);
 
 // True when the name exists, as a file or a directory.
 bool Exists(const char* path, int32_t& error);
@@ -67,10 +91,16 @@ public:
     DirectoryList(const DirectoryList&) = delete;
     DirectoryList& operator=(const DirectoryList&) = delete;
 
+    // What the listing tells of an entry without a stat: a link, or an entry of a file system
+    // that does not say, is of another kind.
+    enum class Kind { regular, directory, other };
+
     bool Open(const char* path, int32_t& error);
     bool IsOpen() const { return dir_ != nullptr; }
-    // The next entry's name, and whether the listing marks it as a directory (a link to one
-    // is not marked). False at the end (error 0) or on a failure.
+    // The next entry's name and kind. False at the end (error 0) or on a failure.
+    bool Next(std::string& name, Kind& kind, int32_t& error);
+    // The same, with only whether the listing marks the entry as a directory (a link to one
+    // is not marked).
     bool Next(std::string& name, bool& directory, int32_t& error);
     void Close();
 

@@ -49,7 +49,7 @@ private:
 };
 
 // Whether the library is mapped already (by an earlier call into it, or as another library's
-// dependency), without loading it.
+// dependency), without loading it: a mapped object whose file has that name.
 bool LibraryMapped(const char* name);
 
 // Writes why the library cannot be used to stderr and ends the process with the dynamic

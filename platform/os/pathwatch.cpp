@@ -3,7 +3,6 @@
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,21 +27,6 @@ constexpr uint32_t kNamed = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 // Notices after which any covered name may: a watched folder or file moved or gone, a watch
 // dropped by the kernel, notices lost.
 constexpr uint32_t kMoved = IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED | IN_Q_OVERFLOW | IN_UNMOUNT;
-
-// File systems whose every change is made through this kernel, which then sends the notice.
-// A network file system changed by another machine sends none.
-bool LocalFileSystem(const std::string& path) {
-    struct statfs status {};
-    if (sys.statfs(path.c_str(), &status) != 0) return false;
-    switch (static_cast<uint64_t>(status.f_type)) {
-        case 0xEF53:      // ext2, ext3, ext4
-        case 0x01021994:  // tmpfs
-        case 0x58465342:  // xfs
-        case 0x9123683E:  // btrfs
-            return true;
-        default: return false;
-    }
-}
 
 // The names of an absolute path, or false for a relative one or one with "." or "..".
 bool Names(const std::string& path, std::vector<std::string>& names) {
@@ -145,7 +129,9 @@ bool PathWatch::Cover(const std::string& path) {
     // The deepest folder there holds the path (or is it). Its names are watched from here on:
     // a name below it that came before that would go unwatched, so it is looked at again.
     const std::string holder = Prefix(names, depth);
-    if (!LocalFileSystem(holder) || !watch(holder, kHolder)) return false;
+    // Only a change made through this kernel sends a notice: one that another machine makes to
+    // a network file system sends none.
+    if (!LocalFileSystem(holder.c_str()) || !watch(holder, kHolder)) return false;
     if (failure != 0) {
         const std::string name = Prefix(names, depth + 1);
         if (probe(name) || errno != failure) return false;
@@ -173,21 +159,27 @@ void StatMemo::Refresh() {
 }
 
 bool StatMemo::Info(const std::string& path, FileInfo& info, int32_t& error) {
-    if (!watch_ || !watch_->Usable()) return GetFileInfo(path.c_str(), info, error);
-    const auto kept = answers_.find(path);
-    if (kept != answers_.end()) {
-        info = kept->second.info;
-        error = kept->second.error;
-        return kept->second.found;
-    }
-    // Covered before the stat: a change after it sends a notice.
-    const bool covered = watch_->Cover(path);
-    anAnswer answer;
-    answer.found = GetFileInfo(path.c_str(), answer.info, answer.error);
+    const auto held = passes_ > 0 ? held_.find(path) : held_.end();
+    const anAnswer answer = held != held_.end() ? held->second : watched(path);
+    if (passes_ > 0 && held == held_.end()) held_.emplace(path, answer);
     info = answer.info;
     error = answer.error;
-    if (covered) answers_.emplace(path, answer);
     return answer.found;
+}
+
+StatMemo::anAnswer StatMemo::watched(const std::string& path) {
+    anAnswer answer;
+    if (!watch_ || !watch_->Usable()) {
+        answer.found = GetFileInfo(path.c_str(), answer.info, answer.error);
+        return answer;
+    }
+    const auto kept = answers_.find(path);
+    if (kept != answers_.end()) return kept->second;
+    // Covered before the stat: a change after it sends a notice.
+    const bool covered = watch_->Cover(path);
+    answer.found = GetFileInfo(path.c_str(), answer.info, answer.error);
+    if (covered) answers_.emplace(path, answer);
+    return answer;
 }
 
 }  // namespace os

@@ -69,7 +69,7 @@ private:
 // GetFileInfo answers, kept while the watch's moment stands. One thread uses a memo.
 class StatMemo {
 public:
-    // Without a watch (or with an unusable one) every Info is a stat.
+    // Without a watch (or with an unusable one) every Info is a stat, but within a pass.
     void Watch(std::shared_ptr<PathWatch> watch);
     // Takes the watch's moment, forgetting every answer when it moved: the answers Info gives
     // after it show the files as they stood at this call or later.
@@ -77,15 +77,36 @@ public:
     // As GetFileInfo.
     bool Info(const std::string& path, FileInfo& info, int32_t& error);
 
+    // While one lives, each path is stated once, watched or not: the checks of one piece of
+    // work (the look-ups of one module) see each file as it stood at their first look at it.
+    class Pass {
+    public:
+        explicit Pass(StatMemo& memo) : memo_(memo) { ++memo_.passes_; }
+        ~Pass() {
+            if (--memo_.passes_ == 0) memo_.held_.clear();
+        }
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+
+    private:
+        StatMemo& memo_;
+    };
+
 private:
     struct anAnswer {
         bool found = false;
         FileInfo info;
         int32_t error = 0;
     };
+    // A stat, kept while the watch's moment stands when the watch covers the path.
+    anAnswer watched(const std::string& path);
+
     std::shared_ptr<PathWatch> watch_;
     uint64_t moment_ = 0;
     std::unordered_map<std::string, anAnswer> answers_;
+    // The answers of the passes under way.
+    int32_t passes_ = 0;
+    std::unordered_map<std::string, anAnswer> held_;
 };
 
 }  // namespace os

@@ -94,8 +94,9 @@ TEST_F(Compiling, CompileWritesTheListingOfAnyConstantOrFails) {
 }
 
 // The preferences are those of the book: its bare name with ".kpf", then "tolvane.kpf", each
-// looked for in the book's folder and then the program's. The one found is written back, its
-// old text kept as ".kpf.bak".
+// looked for in the book's folder and then the program's. Every file but the one to be found
+// is no XML: the mode compiles only with that one. Compiling changes no setting, and so writes
+// no preferences back.
 TEST_F(Compiling, CompileTakesThePreferencesOfTheBooksFolderBeforeTheProgramsFolder) {
     const struct {
         const char* name;
@@ -117,12 +118,15 @@ TEST_F(Compiling, CompileTakesThePreferencesOfTheBooksFolderBeforeTheProgramsFol
         SCOPED_TRACE(c.name);
         ProgramTree each;
         std::filesystem::create_directories(each.work + "/books");
-        for (const std::string& file : c.files) WriteText(each.dir / file, kPreferences);
+        for (const std::string& file : c.files) {
+            WriteText(each.dir / file, file == c.chosen ? kPreferences : "no XML");
+        }
         WriteText(each.kivs + "/index.kiv", kIndex);
         EXPECT_EQ(RunProgram(each, {"books/demo", "Compile=1"}), 0) << ReadText(each.errors);
         EXPECT_TRUE(each.Exists(each.kivs + "/index.kob"));
         for (const std::string& file : c.files) {
-            EXPECT_EQ(each.Exists(each.dir / (file + ".bak")), file == c.chosen) << file;
+            EXPECT_FALSE(each.Exists(each.dir / (file + ".bak"))) << file;
+            EXPECT_EQ(ReadText(each.dir / file), file == c.chosen ? kPreferences : "no XML");
         }
     }
 }

@@ -126,7 +126,7 @@ std::string inWork(const ProgramTree& tree, std::string text) {
 }
 
 // The module "boot" of a tree: its initialisation writes init.txt into the work folder, its
-// procedure main a file named by the parameter.
+// procedure main notes the parameter in the preferences and then writes a file named by it.
 void writeBoot(const ProgramTree& tree) {
     WriteText(tree.kivs + "/boot.kiv",
               inWork(tree,
@@ -135,6 +135,8 @@ void writeBoot(const ProgramTree& tree) {
                      "var f : CFile := CFile('WORK/init.txt')\n"
                      "f.OpenOutput\nf.WriteString('init')\nf.Close\n"
                      "proc main?\n"
+                     "  var p : CPreferences := System.Preferences\n"
+                     "  p.SetPreference('comm', 'listen/active', System.Parameter)\n"
                      "  var g : CFile := CFile('WORK/' + System.Parameter + '.txt')\n"
                      "  g.OpenOutput\n  g.WriteString('main')\n  g.Close\n"
                      "  return true\n"
@@ -177,8 +179,9 @@ TEST_F(RunMode, TheProcedureRunsTheCacheIsEmptiedAndSigtermEndsTheLoopWithStatus
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(), 0);
     EXPECT_EQ(program.Errors(), "");
-    // The preferences were written back, their old text kept.
+    // The preferences the procedure changed were written back, their old text kept.
     EXPECT_EQ(ReadText(tree.work + "/demo.kpf.bak"), runPreferences());
+    EXPECT_TRUE(Holds(ReadText(tree.work + "/demo.kpf"), "<active>x</active>"));
     EXPECT_TRUE(Holds(Log(), "Tolvane terminates"));
 }
 
@@ -216,7 +219,8 @@ TEST_F(RunMode, AModuleCompiledByCompileModeRuns) {
 
 // The preferences file: the book's bare name with ".kpf" in the current directory, then in
 // the program's folder, then "tolvane.kpf" in each; the book's own folder is not searched.
-// The file found is the one written back beside its ".kpf.bak".
+// Every file but the one to be found is no XML: the mode runs only on that one. Settings that
+// nothing changed are not written back.
 TEST_F(RunMode, ThePreferencesAreLookedForInTheCurrentDirectoryThenTheProgramsFolder) {
     const struct {
         const char* name;
@@ -242,7 +246,9 @@ TEST_F(RunMode, ThePreferencesAreLookedForInTheCurrentDirectoryThenTheProgramsFo
         ProgramTree each;
         writeBoot(each);
         std::filesystem::create_directories(each.work + "/books");
-        for (const std::string& file : c.files) WriteText(each.dir / file, runPreferences());
+        for (const std::string& file : c.files) {
+            WriteText(each.dir / file, c.chosen && file == c.chosen ? runPreferences() : "no XML");
+        }
         Program program(each, {"books/demo", "Run=boot"});
         if (c.chosen) {
             ASSERT_TRUE(WaitFor([&] { return each.Exists(each.work + "/init.txt"); }))
@@ -256,8 +262,7 @@ TEST_F(RunMode, ThePreferencesAreLookedForInTheCurrentDirectoryThenTheProgramsFo
             EXPECT_FALSE(each.Exists(each.work + "/init.txt"));
         }
         for (const std::string& file : c.files) {
-            EXPECT_EQ(each.Exists(each.dir / (file + ".bak")), c.chosen && file == c.chosen)
-                << file;
+            EXPECT_FALSE(each.Exists(each.dir / (file + ".bak"))) << file;
         }
     }
 }

@@ -1,14 +1,18 @@
 #include "base/config/prefs.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/core/record.h"
+#include "base/dom/element.h"
 #include "base/dom/xpath.h"
 #include "tests/support/scratch.h"
 
@@ -176,6 +180,64 @@ TEST_F(Preferences, SavedWithABackupWhenDestroyed) {
     ASSERT_TRUE(again->Load(file.c_str()));
     EXPECT_EQ(again->GetIntPref("comm", "pause"), 500);
     EXPECT_EQ(again->GetStringPref("windows/textwindow", "colors/text/@color"), "red");
+}
+
+// The file is written back, with its backup, only when the settings changed, by whatever
+// route; settings as they were loaded leave the file (the same file, not a copy) and an older
+// backup as they were.
+TEST_F(Preferences, WrittenBackOnlyWhenTheSettingsChanged) {
+    const struct {
+        const char* name;
+        std::function<void(CPreferences&)> change;
+        bool written;
+    } cases[] = {
+        {"nothing done", [](CPreferences&) {}, false},
+        {"settings read",
+         [](CPreferences& p) {
+             p.GetIntPref("comm", "pause");
+             p.GetStringPref("windows/textwindow", "colors/text/@color");
+         },
+         false},
+        {"a setting set to the value it holds",
+         [](CPreferences& p) { p.SetPreference("comm", "pause", "250"); }, false},
+        {"a setting changed and changed back",
+         [](CPreferences& p) {
+             p.SetPreference("comm", "pause", 500);
+             p.SetPreference("comm", "pause", 250);
+         },
+         false},
+        {"a setting changed", [](CPreferences& p) { p.SetPreference("comm", "pause", 500); },
+         true},
+        {"an element made on the way of a setter",
+         [](CPreferences& p) { p.SetPreference("windows/formwindow", "size", "3,4"); }, true},
+        {"the tree changed directly",
+         [](CPreferences& p) {
+             p.DocumentElementPtr()->AppendChild(TPtr<CNode>(p.CreateElement("recall")));
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(file, kPreferences);
+        WriteText(dir / "book.kpf.bak", "older backup");
+        const auto inode = [&] {
+            struct stat status {};
+            return ::stat(file.c_str(), &status) == 0 ? status.st_ino : 0;
+        };
+        const auto before = inode();
+        TPtr<CPreferences> each = new CPreferences;
+        ASSERT_TRUE(each->Load(file.c_str()));
+        c.change(*each);
+        each = nullptr;
+        if (c.written) {
+            EXPECT_EQ(ReadText(dir / "book.kpf.bak"), kPreferences);
+            EXPECT_NE(ReadText(file), kPreferences);
+        } else {
+            EXPECT_EQ(ReadText(dir / "book.kpf.bak"), "older backup");
+            EXPECT_EQ(ReadText(file), kPreferences);
+            EXPECT_EQ(inode(), before);
+        }
+    }
 }
 
 // Two bad starts must not cost the user the settings: a failed load writes nothing back.

@@ -25,6 +25,7 @@
 #include "base/core/syslog.h"
 #include "tests/support/child.h"
 #include "tests/support/scratch.h"
+#include "tests/support/syscallfault.h"
 
 namespace {
 
@@ -289,6 +290,26 @@ TEST_F(File, AReadLimitEndsTheFileForEveryReader) {
     ASSERT_TRUE(file->Seek(uint32_t(-2), fromEnd));
     ASSERT_TRUE(file->ReadBlock(bytes, 2, &done));
     EXPECT_EQ(std::string(bytes, 2), "89");
+}
+
+// What follows the position: bytes read ahead answer without asking the system, the rest of
+// the file as it stands.
+TEST_F(File, HoldsCountsTheBytesAfterThePosition) {
+    TPtr<CFile> file = input("0123456789abcd");
+    EXPECT_TRUE(file->Holds(14));
+    EXPECT_FALSE(file->Holds(15));
+    char buffer[4] = {};
+    ASSERT_TRUE(file->ReadBlock(buffer, 2, nullptr));
+    {
+        tltest::SyscallFault<&os::Syscalls::fstat> sizes;
+        EXPECT_TRUE(file->Holds(12));
+        EXPECT_EQ(sizes.Calls(), 0u);
+    }
+    EXPECT_FALSE(file->Holds(13));
+    ASSERT_TRUE(file->ReadBlock(buffer, 4, nullptr));
+    EXPECT_EQ(std::string(buffer, 4), "2345");
+    EXPECT_TRUE(file->Holds(8));
+    EXPECT_FALSE(file->Holds(9));
 }
 
 TEST_F(File, WritingTexts) {

@@ -146,6 +146,33 @@ TEST(Loading, BlankTextsAreDroppedUnlessPreserved) {
     EXPECT_EQ(dump(doc), "9 #document\n  1 a\n    3 #text [ ]\n    1 b\n    3 #text [ ]\n");
 }
 
+// A text is blank by all its pieces together: the parser hands over a line break, a character
+// reference, an entity or a section as pieces of their own.
+TEST(Loading, ATextOfBlankAndOtherPiecesIsKeptWhole) {
+    const struct {
+        const char* markup;
+        const char* tree;
+    } cases[] = {
+        {"<a>\n  \n\t<b/>\n</a>", "9 #document\n  1 a\n    1 b\n"},
+        {"<a>&#32;&#10;&#9;</a>", "9 #document\n  1 a\n"},
+        {"<a>\n  x</a>", "9 #document\n  1 a\n    3 #text [\n  x]\n"},
+        {"<a>x\n  </a>", "9 #document\n  1 a\n    3 #text [x\n  ]\n"},
+        {"<a> &amp; </a>", "9 #document\n  1 a\n    3 #text [ & ]\n"},
+        {"<a> &#120; </a>", "9 #document\n  1 a\n    3 #text [ x ]\n"},
+        {"<a> <![CDATA[ ]]> </a>", "9 #document\n  1 a\n"},
+        {"<a> <![CDATA[ ]]></a>", "9 #document\n  1 a\n"},
+        {"<a> <![CDATA[ ]]> x</a>", "9 #document\n  1 a\n    3 #text [   x]\n"},
+        {"<a> <b/>y <c/> </a>",
+         "9 #document\n  1 a\n    1 b\n    3 #text [y ]\n    1 c\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.markup);
+        TPtr<CDocument> doc = new CDocument;
+        ASSERT_TRUE(doc->LoadEx(blockOf(c.markup)));
+        EXPECT_EQ(dump(doc), c.tree);
+    }
+}
+
 TEST(Loading, SectionsJoinTheTextAroundThem) {
     TPtr<CDocument> doc = new CDocument;
     ASSERT_TRUE(doc->LoadEx(blockOf("<a><![CDATA[x]]>y</a>")));

@@ -183,7 +183,7 @@ TEST_F(Dispatch, AnythingButAnEventIsRefused) {
 // A document whose loading flag a test can set.
 class LoadingDocument : public CDocument {
 public:
-    void Load(bool loading) { setLoading(loading); }
+    void SetLoading(bool loading) { setLoading(loading); }
 };
 
 TEST(DispatchWhileLoading, DeliversNothing) {
@@ -193,12 +193,29 @@ TEST(DispatchWhileLoading, DeliversNothing) {
     std::vector<std::string> log;
     TPtr<Recorder> r = new Recorder(log, "r");
     e->AddEventListener("DOMAttrModified", r.Ptr(), false);
-    doc->Load(true);
+    doc->SetLoading(true);
     e->SetAttribute("k", "1");
     EXPECT_TRUE(log.empty());
-    doc->Load(false);
+    doc->SetLoading(false);
     e->SetAttribute("k", "2");
     EXPECT_EQ(log.size(), 1u);
+}
+
+// Nodes made while the flag is up, and a document let go of while it is up, leave nothing
+// behind (LeakSanitizer tells of a document link kept alive).
+TEST(LoadingFlag, NodesMadeMeanwhileLeaveNothingBehind) {
+    TPtr<LoadingDocument> doc = new LoadingDocument;
+    doc->SetLoading(true);
+    TPtr<CText> text = doc->CreateTextNode("x");
+    doc->SetLoading(false);
+    doc = nullptr;
+    EXPECT_EQ(text->OwnerDocumentPtr(), nullptr);
+
+    TPtr<LoadingDocument> gone = new LoadingDocument;
+    gone->SetLoading(true);
+    TPtr<CElement> element = gone->CreateElement("e");
+    gone = nullptr;
+    EXPECT_EQ(element->OwnerDocumentPtr(), nullptr);
 }
 
 // Mutation events are built once any node of the document has a listener: changes before

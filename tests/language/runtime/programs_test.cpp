@@ -21,6 +21,7 @@
 #include "platform/os/syscalls.h"
 #include "tests/language/vocabtest.h"
 #include "tests/support/scratch.h"
+#include "tests/support/syscallfault.h"
 
 namespace {
 
@@ -545,6 +546,110 @@ TEST_F(Programs, AWatchingRuntimeLoadsWhatAStatingOneLoadsAfterEveryChange) {
             EXPECT_EQ(loader->Run("Ver", "start", "", false, false, nullptr), *step.seen != '\0');
             EXPECT_EQ(std::string(loader->Global("SEEN")->Str()), step.seen);
         }
+    }
+}
+
+// The stat of a folder and of the files in it shows change and write times fixed here, whatever
+// changes there: as a file system shows them whose stamps are coarser than its changes come.
+class FrozenStamps {
+public:
+    FrozenStamps(const std::string& folder, os::StampTime stamp) {
+        folder_ = folder;
+        stamp_ = stamp;
+        real_ = os::sys.statx;
+        os::sys.statx = &stat;
+    }
+    ~FrozenStamps() { os::sys.statx = real_; }
+    FrozenStamps(const FrozenStamps&) = delete;
+    FrozenStamps& operator=(const FrozenStamps&) = delete;
+
+    void Set(os::StampTime stamp) { stamp_ = stamp; }
+
+private:
+    static int stat(int dirFd, const char* path, int flags, unsigned int mask, struct statx* out) {
+        const int result = real_(dirFd, path, flags, mask, out);
+        if (result == 0 && std::string(path).starts_with(folder_)) {
+            out->stx_ctime = {stamp_.seconds, stamp_.nanos, 0};
+            out->stx_mtime = out->stx_ctime;
+        }
+        return result;
+    }
+
+    static inline std::string folder_;
+    static inline os::StampTime stamp_;
+    static inline decltype(os::Syscalls::statx) real_ = nullptr;
+};
+
+// The loader keeps a folder's listing, and a module file it read, only while a change could not
+// leave the stamps as they are: a module added, or a module file rewritten in place, within the
+// file system's grain is loaded as it now stands. A listing kept is listed again only once its
+// folder's stamps move.
+TEST_F(Programs, AModuleChangedWithinItsFolderStampsGrainLoadsAsItStands) {
+    constexpr int64_t kThen = 1700000000;
+    const struct {
+        const char* name;
+        os::StampTime stamp;
+        int64_t now;  // seconds, as the clock reads them
+        bool kept;
+    } cases[] = {
+        {"stamped in whole seconds, a second later", {kThen, 0}, kThen + 1, false},
+        {"stamped in whole seconds, three seconds later", {kThen, 0}, kThen + 3, false},
+        {"stamped in half seconds, a second and a half later", {kThen, 500000000}, kThen + 2,
+         true},
+        {"stamped to the nanosecond, before the clock's tick", {kThen, 7}, kThen, false},
+        {"stamped to the nanosecond, a second later", {kThen, 7}, kThen + 1, true},
+        {"stamped in whole seconds, four seconds later", {kThen, 0}, kThen + 4, true},
+    };
+    // Each module's compiled file in two versions of one size, compiled elsewhere.
+    tltest::ScratchDir elsewhere;
+    const auto compiled = [&](const char* module, const char* text) {
+        WriteText(elsewhere / (std::string(module) + ".kiv"),
+                  std::string("module ") + module + "\nglb seen$\nproc start?\n  seen := '" +
+                      text + "'\n  return true\nendproc\nendmodule\n");
+        CZintrel other;
+        EXPECT_TRUE(other.CompileZintra((elsewhere / module).c_str(), false, false));
+        return ReadText(elsewhere / (std::string(module) + ".kob"));
+    };
+    const std::string firstOne = compiled("first", "one");
+    const std::string firstTwo = compiled("first", "two");
+    const std::string second = compiled("second", "new");
+    ASSERT_EQ(firstOne.size(), firstTwo.size());
+    const auto seen = [](CZintrel& loader, const char* module) {
+        loader.SetStrGlb("SEEN", "");
+        return loader.Run(module, "start", "", false, false, nullptr)
+                   ? std::string(loader.Global("SEEN")->Str())
+                   : std::string("not found");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tltest::ScratchDir folder(tltest::ScratchPlace::memory);
+        // Only a file system this machine stamps is judged by its stamps.
+        const bool kept = c.kept && os::LocalFileSystem(folder.Path().c_str());
+        system->KivsPath(folder.Path().c_str());
+        system->BookPath(folder.Path().c_str());
+        WriteText(folder / "zintra.sym", ReadText(TL_ZINTRA_SYM));
+        // Names of another case than the modules' keys: they are found by listing the folder.
+        WriteText(folder / "first.kob", firstOne);
+        FrozenStamps stamps(folder.Path(), c.stamp);
+        tltest::TestClock clock(c.now);
+        CZintrel loader;
+        EXPECT_EQ(seen(loader, "First"), "one");
+        {
+            // A listing kept serves a look-up of a module that is not there.
+            tltest::SyscallFault<&os::Syscalls::opendir> listings;
+            EXPECT_EQ(seen(loader, "Missing"), "not found");
+            EXPECT_EQ(listings.Calls() == 0, kept);
+        }
+        // A change the stamps show when a kept listing would hide it, else one they hide.
+        WriteText(folder / "second.kob", second);
+        if (kept) stamps.Set({c.stamp.seconds + 1, c.stamp.nanos});
+        EXPECT_EQ(seen(loader, "Second"), "new");
+        {
+            std::ofstream rewrite(folder / "first.kob", std::ios::binary | std::ios::in);
+            rewrite << firstTwo;
+        }
+        if (kept) stamps.Set({c.stamp.seconds + 2, c.stamp.nanos});
+        EXPECT_EQ(seen(loader, "First"), "two");
     }
 }
 

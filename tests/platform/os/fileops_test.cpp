@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <map>
+#include <string>
 
 #include "tests/support/scratch.h"
 
@@ -186,6 +188,7 @@ TEST(FileOps, InfoGivesSizeKindAndFileTimes) {
     EXPECT_EQ(info.size, 12u);
     EXPECT_FALSE(info.directory);
     EXPECT_EQ(info.writeTime, kFileTime + 5);
+    EXPECT_EQ(info.written, (os::StampTime{kUnixTime, 500}));
     // Birth or status change: either happened just now, long after the back-dated write time.
     const uint64_t now = (uint64_t(time(nullptr)) + 11644473600ull) * 10000000ull;
     EXPECT_GT(info.creationTime, now - 600 * 10000000ull);
@@ -225,6 +228,67 @@ TEST(FileOps, LinksAreFollowedOrDescribed) {
     EXPECT_EQ(real, folder + "/f");
     EXPECT_FALSE(os::RealPath((dir / "dangling").c_str(), real, error));
     EXPECT_EQ(error, ENOENT);
+}
+
+// A change time is settled once a change made after the clock's reading would stamp another:
+// it lies two of its grains before the reading, the grain being the largest that divides its
+// nanoseconds (two seconds for a time without them, which some file systems keep).
+TEST(FileOps, StampsSettleTwoGrainsBeforeTheClock) {
+    constexpr int64_t kThen = 1700000000;
+    const struct {
+        const char* name;
+        os::StampTime changed;
+        os::StampTime now;
+        bool settled;
+    } cases[] = {
+        {"nanoseconds, the same instant", {kThen, 123456789}, {kThen, 123456789}, false},
+        {"nanoseconds, one grain later", {kThen, 123456789}, {kThen, 123456790}, false},
+        {"nanoseconds, two grains later", {kThen, 123456789}, {kThen, 123456791}, true},
+        {"nanoseconds, before the clock read", {kThen, 999999999}, {kThen, 0}, false},
+        {"hundreds of nanoseconds, 100 ns later", {kThen, 1234100}, {kThen, 1234200}, false},
+        {"hundreds of nanoseconds, 200 ns later", {kThen, 1234100}, {kThen, 1234300}, true},
+        {"ten milliseconds, ten later", {kThen, 30000000}, {kThen, 40000000}, false},
+        {"ten milliseconds, twenty later", {kThen, 30000000}, {kThen, 50000000}, true},
+        {"whole seconds, a second later", {kThen, 0}, {kThen + 1, 0}, false},
+        {"whole seconds, three seconds later", {kThen, 0}, {kThen + 3, 999999999}, false},
+        {"whole seconds, four seconds later", {kThen, 0}, {kThen + 4, 0}, true},
+        {"before 1970", {-5, 0}, {kThen, 0}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(os::StampSettled(c.changed, c.now), c.settled);
+    }
+    // The clock that stamps the changes: a change made now stamps its time or a later one.
+    ScratchDir dir;
+    const os::StampTime before = os::StampClock();
+    WriteText(dir / "f", "x");
+    os::FileInfo info;
+    int32_t error = 0;
+    ASSERT_TRUE(os::GetFileInfo((dir / "f").c_str(), info, error));
+    EXPECT_GE(info.changed.seconds * 1000000000 + info.changed.nanos,
+              before.seconds * 1000000000 + before.nanos);
+}
+
+// The listing tells a file, a folder and a link apart without a stat of each.
+TEST(FileOps, AListingTellsTheKindsItKnows) {
+    ScratchDir dir;
+    WriteText(dir / "file", "x");
+    ASSERT_EQ(mkdir((dir / "folder").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((dir / "file").c_str(), (dir / "link").c_str()), 0);
+    os::DirectoryList list;
+    int32_t error = 0;
+    ASSERT_TRUE(list.Open(dir.Path().c_str(), error));
+    std::map<std::string, os::DirectoryList::Kind> kinds;
+    std::string name;
+    os::DirectoryList::Kind kind = os::DirectoryList::Kind::other;
+    while (list.Next(name, kind, error)) kinds[name] = kind;
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(kinds.at("folder"), os::DirectoryList::Kind::directory);
+    EXPECT_EQ(kinds.at("."), os::DirectoryList::Kind::directory);
+    // A file system may tell nothing of an entry's kind; the ones the tests run on do.
+    EXPECT_NE(kinds.at("file"), os::DirectoryList::Kind::directory);
+    EXPECT_NE(kinds.at("link"), os::DirectoryList::Kind::regular);
+    EXPECT_NE(kinds.at("link"), os::DirectoryList::Kind::directory);
 }
 
 TEST(FileOps, LocalTimesFollowTheTimeZone) {

@@ -285,4 +285,31 @@ TEST(PathWatch, AMemoWithoutAWatchStatsEveryTime) {
     EXPECT_FALSE(Remembered(memo, dir / "f").found);
 }
 
+// Within a pass, watched or not, each path is stated once and answers as it stood then; after
+// the pass it is stated again.
+TEST(PathWatch, APassStatsEachPathOnce) {
+    for (const bool watched : {false, true}) {
+        SCOPED_TRACE(watched ? "watched" : "not watched");
+        ScratchDir dir;
+        WriteText(dir / "f", "one");
+        os::StatMemo memo;
+        if (watched) memo.Watch(std::make_shared<os::PathWatch>());
+        {
+            os::StatMemo::Pass pass(memo);
+            {
+                // Passes nest: the answers stay until the outermost ends.
+                os::StatMemo::Pass inner(memo);
+                EXPECT_TRUE(Remembered(memo, dir / "f").found);
+            }
+            fs::remove(dir / "f");
+            tltest::SyscallFault<&os::Syscalls::statx> stats;
+            EXPECT_TRUE(Remembered(memo, dir / "f").found);
+            EXPECT_FALSE(Remembered(memo, dir / "g").found);
+            EXPECT_FALSE(Remembered(memo, dir / "g").found);
+            EXPECT_EQ(stats.Calls(), 1u);
+        }
+        EXPECT_FALSE(Remembered(memo, dir / "f").found);
+    }
+}
+
 }  // namespace
