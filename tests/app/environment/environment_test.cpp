@@ -844,7 +844,8 @@ TEST_F(Commands, ANewBookIsMadeWithItsFolderAndItsPreferences) {
     for (const auto& entry : fs::directory_iterator(dir / "sub"))
         files.push_back(entry.path().filename());
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (Texts{"new.kpf", "new.tov"}));
+    // The made book keeps its journal file beside it from its first write on.
+    EXPECT_EQ(files, (Texts{"new.kpf", "new.tov", "new.tov-journal"}));
     EXPECT_EQ(fs::current_path(), before);
 }
 
