@@ -216,7 +216,8 @@ protected:
                 size_t black = 0;
                 for (const uint32_t pixel : shown.argb) black += (pixel & 0xFFFFFF) == 0;
                 size_t texts = 0;
-                for (const aTextLine& line : insideFrame(shown)) texts += line.bottom - line.top < 30;
+                for (const aTextLine& line : insideFrame(shown))
+                    texts += line.bottom - line.top < 30;
                 return black * 2 < shown.argb.size() && texts >= 2;
             }
             return false;
@@ -277,8 +278,8 @@ protected:
         pressKey(d, XK_End, true);
         typeText(d, "endx ");
         ASSERT_TRUE(titled("W* Start here")) << names(d);
-        clickLine(text, {textLines[0].top, textLines[0].bottom, textLines[0].left,
-                         textLines[0].left + 6},
+        clickLine(text,
+                  {textLines[0].top, textLines[0].bottom, textLines[0].left, textLines[0].left + 6},
                   2);
 
         ASSERT_NO_FATAL_FAILURE(openPulldown("W* Start here", 3, 2));
@@ -288,8 +289,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(closePulldown());
         const std::string clipped = tree.work + "/clipped.txt";
         tltest::WriteText(clipped, "pasted ");
-        ASSERT_EQ(std::system(("DISPLAY=" + server.Display() +
-                               " xclip -i -selection clipboard '" + clipped + "' > /dev/null 2>&1")
+        ASSERT_EQ(std::system(("DISPLAY=" + server.Display() + " xclip -i -selection clipboard '" +
+                               clipped + "' > /dev/null 2>&1")
                                   .c_str()),
                   0);
         const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
@@ -318,19 +319,21 @@ protected:
         ASSERT_NO_FATAL_FAILURE(openPulldown("sample", 0, 6));
         ASSERT_NO_FATAL_FAILURE(chooseItem(2));
         ASSERT_NO_FATAL_FAILURE(answerWindow("Font", XK_Escape, "sample-15-tree-font"));
-        ASSERT_NO_FATAL_FAILURE(openPulldown("sample", 1, 5));
-        ASSERT_NO_FATAL_FAILURE(chooseItem(0));
-        ASSERT_NO_FATAL_FAILURE(typeInto("Compile Module", 2, "page"));
-        before = shownWindows(d);
-        pressKey(d, XK_Return);
-        ASSERT_NO_FATAL_FAILURE(answerWindow("Compile Module", XK_Return, "sample-16-compiled"));
+        ASSERT_NO_FATAL_FAILURE(
+            moduleCommand(0, "Compile Module", 2, "page", "sample-16-compiled"));
         EXPECT_TRUE(std::filesystem::exists(tree.work + "/kivs/page.kob"));
+        ASSERT_NO_FATAL_FAILURE(moduleCommand(2, "Run Module", 4, "start", "sample-17-run"));
+    }
+    // The tree window's Zintra item asks for a module's name in its dialog, which shows so many
+    // lines; the box that answers is kept as a picture and closed.
+    void moduleCommand(size_t item, const std::string& dialog, size_t wanted,
+                       const std::string& module, const char* picture) {
         ASSERT_NO_FATAL_FAILURE(openPulldown("sample", 1, 5));
-        ASSERT_NO_FATAL_FAILURE(chooseItem(2));
-        ASSERT_NO_FATAL_FAILURE(typeInto("Run Module", 4, "start"));
+        ASSERT_NO_FATAL_FAILURE(chooseItem(item));
+        ASSERT_NO_FATAL_FAILURE(typeInto(dialog, wanted, module));
         before = shownWindows(d);
         pressKey(d, XK_Return);
-        ASSERT_NO_FATAL_FAILURE(answerWindow("Run Module", XK_Return, "sample-17-run"));
+        ASSERT_NO_FATAL_FAILURE(answerWindow(dialog, XK_Return, picture));
     }
     // The start topic's text keeps what was pasted and what was typed on its last line.
     void holdsWhatWasPastedAndTyped() {

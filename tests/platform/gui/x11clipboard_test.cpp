@@ -184,6 +184,43 @@ bool ServeWhile(Display* display, XClipboard& clipboard, int output, std::string
     return false;
 }
 
+// Makes `owner` the clipboard's owner and answers each request it gets on a thread of its own,
+// `fill` completing the reply (a property put on the requestor and named in it, or none), while
+// `use` runs on our side; the names of the targets asked for, in order.
+using Fill = std::function<void(Display*, const XSelectionRequestEvent&, XSelectionEvent&)>;
+std::vector<std::string> AnswerWhile(Connection& owner, Display* ours, const Fill& fill,
+                                     const std::function<void()>& use) {
+    Display* d = owner.display;
+    XSetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False), owner.window, CurrentTime);
+    XSync(d, False);
+    std::vector<std::string> asked;
+    std::thread answering([&] {
+        for (XEvent event;;) {
+            XNextEvent(d, &event);
+            if (event.type == ClientMessage) return;
+            if (event.type != SelectionRequest) continue;
+            const XSelectionRequestEvent& request = event.xselectionrequest;
+            char* name = XGetAtomName(d, request.target);
+            asked.push_back(name);
+            XFree(name);
+            XEvent reply{};
+            reply.xselection = {
+                SelectionNotify, 0,    True,        d, request.requestor, request.selection,
+                request.target,  None, request.time};
+            fill(d, request, reply.xselection);
+            XSendEvent(d, request.requestor, False, NoEventMask, &reply);
+            XFlush(d);
+        }
+    });
+    use();
+    XEvent stop{};
+    stop.xclient = {ClientMessage, 0, True, ours, owner.window, XA_STRING, 8, {}};
+    XSendEvent(ours, owner.window, False, NoEventMask, &stop);
+    XFlush(ours);
+    answering.join();
+    return asked;
+}
+
 // 1 MiB of text with letters beyond ASCII, far beyond one piece.
 std::string LongText() {
     std::string text;
@@ -360,39 +397,16 @@ TEST_F(X11ClipboardTest, AnotherInstanceFetchesWhatOneOwns) {
 // text, which arrives as UTF-8.
 TEST_F(X11ClipboardTest, OwnerRefusingUtf8IsAskedForString) {
     Connection plain(server->display);
-    Display* d = plain.display;
-    XSetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False), plain.window, CurrentTime);
-    XSync(d, False);
-    std::vector<std::string> asked;
-    std::thread owner([&] {
-        for (XEvent event;;) {
-            XNextEvent(d, &event);
-            if (event.type == ClientMessage) return;
-            if (event.type != SelectionRequest) continue;
-            XSelectionRequestEvent& request = event.xselectionrequest;
-            char* name = XGetAtomName(d, request.target);
-            asked.push_back(name);
-            XFree(name);
-            XEvent reply{};
-            reply.xselection = {
-                SelectionNotify, 0,    True,        d, request.requestor, request.selection,
-                request.target,  None, request.time};
-            if (request.target == XA_STRING) {
-                XChangeProperty(d, request.requestor, request.property, XA_STRING, 8,
-                                PropModeReplace, reinterpret_cast<const unsigned char*>("a\xe6"),
-                                2);
-                reply.xselection.property = request.property;
-            }
-            XSendEvent(d, request.requestor, False, NoEventMask, &reply);
-            XFlush(d);
-        }
-    });
-    const std::string fetched = clipboard->Fetch();
-    XEvent stop{};
-    stop.xclient = {ClientMessage, 0, True, ours->display, plain.window, XA_STRING, 8, {}};
-    XSendEvent(ours->display, plain.window, False, NoEventMask, &stop);
-    XFlush(ours->display);
-    owner.join();
+    std::string fetched;
+    const Fill latin1 = [](Display* d, const XSelectionRequestEvent& request,
+                           XSelectionEvent& reply) {
+        if (request.target != XA_STRING) return;
+        XChangeProperty(d, request.requestor, request.property, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>("a\xe6"), 2);
+        reply.property = request.property;
+    };
+    const std::vector<std::string> asked =
+        AnswerWhile(plain, ours->display, latin1, [&] { fetched = clipboard->Fetch(); });
     EXPECT_EQ(fetched, "aæ");
     EXPECT_EQ(asked, (std::vector<std::string>{"UTF8_STRING", "STRING"}));
 }
@@ -415,42 +429,21 @@ TEST_F(X11ClipboardTest, TheOwnersTargetsTellWhetherItOffersTextAndNoTextTravels
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Connection other(server->display);
-        Display* d = other.display;
-        XSetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False), other.window, CurrentTime);
-        XSync(d, False);
         std::vector<Atom> offered;
-        for (const char* name : c.targets) offered.push_back(XInternAtom(d, name, False));
-        std::vector<std::string> asked;
-        std::thread owner([&] {
-            for (XEvent event;;) {
-                XNextEvent(d, &event);
-                if (event.type == ClientMessage) return;
-                if (event.type != SelectionRequest) continue;
-                XSelectionRequestEvent& request = event.xselectionrequest;
-                char* name = XGetAtomName(d, request.target);
-                asked.push_back(name);
-                XFree(name);
-                XEvent reply{};
-                reply.xselection = {
-                    SelectionNotify, 0,    True,        d, request.requestor, request.selection,
-                    request.target,  None, request.time};
-                if (!c.refuses) {
-                    XChangeProperty(d, request.requestor, request.property, XA_ATOM, 32,
-                                    PropModeReplace,
-                                    reinterpret_cast<const unsigned char*>(offered.data()),
-                                    int(offered.size()));
-                    reply.xselection.property = request.property;
-                }
-                XSendEvent(d, request.requestor, False, NoEventMask, &reply);
-                XFlush(d);
-            }
-        });
-        const bool offers = clipboard->OffersText();
-        XEvent stop{};
-        stop.xclient = {ClientMessage, 0, True, ours->display, other.window, XA_STRING, 8, {}};
-        XSendEvent(ours->display, other.window, False, NoEventMask, &stop);
-        XFlush(ours->display);
-        owner.join();
+        for (const char* name : c.targets) {
+            offered.push_back(XInternAtom(other.display, name, False));
+        }
+        const Fill targets = [&](Display* d, const XSelectionRequestEvent& request,
+                                 XSelectionEvent& reply) {
+            if (c.refuses) return;
+            XChangeProperty(d, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(offered.data()),
+                            int(offered.size()));
+            reply.property = request.property;
+        };
+        bool offers = false;
+        const std::vector<std::string> asked =
+            AnswerWhile(other, ours->display, targets, [&] { offers = clipboard->OffersText(); });
         EXPECT_EQ(offers, c.offers);
         EXPECT_EQ(asked, std::vector<std::string>{"TARGETS"});
     }

@@ -11,7 +11,29 @@ namespace {
 using sessiontest::BoxesOf;
 using sessiontest::SessionTest;
 
-class SessionHelpers : public SessionTest {};
+class SessionHelpers : public SessionTest {
+protected:
+    // Opens the named topic's text from the tree window as a user does; the text window of the
+    // session that is not among `opened` (null when none opened).
+    CWindow* openText(CBookSessionTreeWindow* tree, const char* name,
+                      const std::vector<CWindow*>& opened = {}) {
+        TPtr<CTopic> reader = new CTopic;
+        reader->SetBook(book);
+        TPtr<CTopic> topic = reader->ReadNamedTopic(TPtr<CBook>(), "", name);
+        if (!topic) return nullptr;
+        system->Window(tree);
+        system->Topic(topic.Ptr());
+        BoxesOf([&] { CEvent::Send(session.Ptr(), tree, WDE_EDITBODY, nullptr, 0); });
+        CWindow* text = nullptr;
+        for (CItem* child = session->HeadRaw(); child; child = child->NextRaw()) {
+            auto* window = static_cast<CReceiver*>(child);
+            if (window->Isa(iBookSessionTextWindow) &&
+                std::find(opened.begin(), opened.end(), window) == opened.end())
+                text = static_cast<CWindow*>(window);
+        }
+        return text;
+    }
+};
 
 TEST_F(SessionHelpers, ReportersShowAnErrorAndAnswerWhetherThereWasOne) {
     TPtr<CTopic> failing = new CTopic;
@@ -129,18 +151,7 @@ TEST_F(SessionHelpers, TextWindowsWithoutAPlaceCascadeFromTheTreeWindow) {
     std::vector<std::vector<int32_t>> places;
     for (const char* name : {"Notes", "More", "Guarded"}) {
         SCOPED_TRACE(name);
-        TPtr<CTopic> reader = new CTopic;
-        reader->SetBook(book);
-        TPtr<CTopic> topic = reader->ReadNamedTopic(TPtr<CBook>(), "", name);
-        ASSERT_TRUE(topic);
-        system->Window(tree);
-        system->Topic(topic.Ptr());
-        BoxesOf([&] { CEvent::Send(session.Ptr(), tree, WDE_EDITBODY, nullptr, 0); });
-        CWindow* text = nullptr;
-        for (CItem* child = session->HeadRaw(); child; child = child->NextRaw()) {
-            if (static_cast<CReceiver*>(child)->Isa(iBookSessionTextWindow))
-                text = static_cast<CWindow*>(child);
-        }
+        CWindow* text = openText(tree, name);
         ASSERT_TRUE(text && text->IsOpen());
         EXPECT_TRUE(text->IsWindowVisible());
         const TPtr<CRect> outer = text->GetWindowRect();
@@ -164,20 +175,7 @@ TEST_F(SessionHelpers, TextWindowsOfTwoTopicsAreNotPutAtOnePlace) {
     std::vector<CWindow*> opened;
     for (const char* name : {"Notes", "More", "Placed"}) {
         SCOPED_TRACE(name);
-        TPtr<CTopic> reader = new CTopic;
-        reader->SetBook(book);
-        TPtr<CTopic> topic = reader->ReadNamedTopic(TPtr<CBook>(), "", name);
-        ASSERT_TRUE(topic);
-        system->Window(tree);
-        system->Topic(topic.Ptr());
-        BoxesOf([&] { CEvent::Send(session.Ptr(), tree, WDE_EDITBODY, nullptr, 0); });
-        CWindow* text = nullptr;
-        for (CItem* child = session->HeadRaw(); child; child = child->NextRaw()) {
-            auto* window = static_cast<CReceiver*>(child);
-            if (window->Isa(iBookSessionTextWindow) &&
-                std::find(opened.begin(), opened.end(), window) == opened.end())
-                text = static_cast<CWindow*>(window);
-        }
+        CWindow* text = openText(tree, name, opened);
         ASSERT_TRUE(text && text->IsOpen());
         opened.push_back(text);
         const TPtr<CRect> outer = text->GetWindowRect();
