@@ -6,13 +6,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/core/block.h"
 #include "base/core/file.h"
 #include "tests/base/book/bookfiles.h"
+#include "tests/support/resident.h"
 #include "tests/support/syscallfault.h"
 
 namespace {
@@ -306,16 +306,6 @@ TEST_F(PartTest, RefusalsLeaveTheDescriptorAsItWas) {
     EXPECT_EQ(book->Error(), errBookLocation);
 }
 
-// The resident memory of the process, in bytes.
-int64_t Resident() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("VmRSS:")) return std::atoll(line.c_str() + 6) * 1024;
-    }
-    return 0;
-}
-
 // A part reads nothing past its reserve: a damaged count or size that the reserve cannot hold
 // is refused, however many bytes follow in the file, and the read takes no more memory than the
 // reserve's bytes could make. (A count of 4 G over the megabyte of zeros behind asked for more
@@ -346,10 +336,10 @@ TEST_F(PartTest, APartReadsNothingPastItsReserve) {
             ASSERT_TRUE(file->WriteBlockAt(Content().where, count, 4));
             file->Close();
         }
-        const int64_t before = Resident();
+        const int64_t before = tltest::Resident();
         EXPECT_FALSE(book->GetContent(node));
         EXPECT_NE(book->Error(), 0u);
-        EXPECT_LT(Resident() - before, int64_t(32) << 20);
+        EXPECT_LT(tltest::Resident() - before, int64_t(32) << 20);
         EXPECT_EQ(Text(book->GetManifest(behind)), "[Manifest]\nName=behind");
     }
     ASSERT_TRUE(book->WritePart(node, 1, Lines(2, 3), ""));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/base/comm/commtest.h"
+#include "tests/support/resident.h"
 
 namespace {
 
@@ -205,16 +206,6 @@ TEST(Listen, ConnectionsThatComeAndGoLeaveNoAskingClientUnanswered) {
     EXPECT_EQ(unanswered, 0);
 }
 
-// The resident memory of the process, in bytes.
-int64_t Resident() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("VmRSS:")) return std::atoll(line.c_str() + 6) * 1024;
-    }
-    return 0;
-}
-
 // The server's side of the connection from that client port has read everything sent to it.
 bool ServerHasRead(uint16_t serverPort, uint16_t clientPort) {
     std::ifstream table("/proc/net/tcp");
@@ -275,12 +266,12 @@ TEST(Listen, AnAnnouncedBodyTakesMemoryAsItsBytesComeNotAsItsLengthSays) {
     // The sessions' threads made first, so that only the bodies' memory is new below.
     AnnouncingBodies(server.Port(), kClients, 100).clear();
     ASSERT_TRUE(WaitFor([&] { return server.Comm()->LiveSessions() == 0; }));
-    const int64_t before = Resident();
+    const int64_t before = tltest::Resident();
     Clients announcing = AnnouncingBodies(server.Port(), kClients, int32_t(CSession::maxBodySize));
     ASSERT_EQ(server.Comm()->LiveSessions(), kClients);
     // A block of the announced length each would be 120 MB; half of that leaves room for what
     // a sanitizer adds to the sessions' own memory.
-    EXPECT_LT(Resident() - before, int64_t(60) << 20);
+    EXPECT_LT(tltest::Resident() - before, int64_t(60) << 20);
 }
 
 // An endpoint listening on the address (none: the default), on a free port.
