@@ -704,10 +704,11 @@ void CComm::sessionEnded(CSession* session) {
     if (session->Admitted()) leavePeer(session->CommIP());
     // A session made elsewhere (by a script) may bear the id of one of this endpoint's.
     if (sessions_->GetFirstSession(session->CommIDPtr()).Ptr() != session) return;
-    TPtr<CSession> removed = sessions_->RemoveSession(session->CommIDPtr());
-    if (!removed) return;
+    // Moved under the lock that LiveSessions counts by, so that the session is never counted
+    // in neither place while its run is still ending.
     const std::lock_guard<std::mutex> held(endedLock_);
-    ended_.push_back(std::move(removed));
+    TPtr<CSession> removed = sessions_->RemoveSession(session->CommIDPtr());
+    if (removed) ended_.push_back(std::move(removed));
 }
 
 void CComm::reap() {
