@@ -64,6 +64,13 @@ void CAtom::DropHolds(uint32_t fewer) {
     TL_ASSERT(before > fewer);
 }
 
+uint32_t CAtom::DrgRefs(uint32_t fewer) {
+    if (id2_ != id_) usedAfterDestruction();
+    const uint32_t before = refs_.fetch_sub(fewer, std::memory_order_acq_rel);
+    TL_ASSERT(before >= fewer);
+    return before - fewer;
+}
+
 uint32_t CAtom::SetError(uint32_t code) {
     error_ = code;
     return code;

@@ -85,6 +85,9 @@ public:
     // a hold of its own meanwhile: dropping never deletes.
     void AddHolds(uint32_t more);
     void DropHolds(uint32_t fewer);
+    // Gives back several holds in one step, as many DrgRef calls would; answers how many are
+    // left (at 0 the caller deletes the object, as for DrgRef).
+    uint32_t DrgRefs(uint32_t fewer);
 
     // The object's own re-entrant lock.
     void Enter();

@@ -211,15 +211,20 @@ void* CList::PtrItem(int32_t n) {
 // two references are counted; at an end the list's head or tail stands for the neighbour. A new
 // item that only the caller holds, with a handle or just made, has both counted in one plain
 // step.
-void CList::link(CItem* item, CItem* before, CItem* after) {
+void CList::link(CItem* item, CItem* before, CItem* after, bool givesHold) {
     TPtr<CItem>& forward = before ? before->next_ : head_;
     TPtr<CItem>& backward = after ? after->prev_ : tail_;
     item->next_ = std::move(forward);
     item->prev_ = std::move(backward);
     item->setListed(true);
-    if (item->AddHoldsAlone(1, 2) || item->AddHoldsAlone(0, 2)) {
+    // The caller's hold, when given, is one of the two the links keep.
+    const uint32_t more = givesHold ? 1 : 2;
+    if (item->AddHoldsAlone(1, more) || (!givesHold && item->AddHoldsAlone(0, 2))) {
         forward.Adopt(item);
         backward.Adopt(item);
+    } else if (givesHold) {
+        forward.Adopt(item);
+        backward = item;
     } else {
         forward = item;
         backward = item;
@@ -242,22 +247,22 @@ void CList::unlink(CItem* raw) {
 
 bool CList::Insert(TPtr<CItem> item, AtWhere where) { return insertItem(item.Ptr(), where); }
 
-bool CList::insertItem(CItem* item, AtWhere where) {
+bool CList::insertItem(CItem* item, AtWhere where, bool givesHold) {
     MakeAll();
     TL_ASSERT(!removing_);
     TL_ASSERT(item);
     TL_ASSERT(item->Isa(iItem));
     TL_ASSERT(!item->InList());
     if (!count_) {
-        link(item, nullptr, nullptr);
+        link(item, nullptr, nullptr, givesHold);
         index_ = 1;
     } else {
         if (where == atHead) GotoHead();
         if (where == atTail) GotoTail();
         if (where == atHead || where == atBefore) {
-            link(item, cur_->prev_.Ptr(), cur_);
+            link(item, cur_->prev_.Ptr(), cur_, givesHold);
         } else {
-            link(item, cur_, cur_->next_.Ptr());
+            link(item, cur_, cur_->next_.Ptr(), givesHold);
             ++index_;
         }
     }

@@ -184,8 +184,10 @@ protected:
     bool HasPending() const { return pending_; }
     virtual void makePending(bool) {}
     virtual int32_t pendingNumber() const { return 0; }
-    // Insert without a handle of its own: the caller keeps the item alive for the call.
-    bool insertItem(CItem* item, AtWhere where);
+    // Insert without a handle of its own: the caller keeps the item alive for the call. A
+    // caller that gives its hold hands it to the list, and lets go of its handle uncounted
+    // (TPtr::Detach).
+    bool insertItem(CItem* item, AtWhere where, bool givesHold = false);
     // Told of every item that came in or went out, with its 1-based position, after the links
     // changed; and, before releaseItems empties the list at once, that every item goes. Lists
     // that keep an index beside their links keep it in step here; the hooks must not change
@@ -217,7 +219,7 @@ private:
     }
     void makeAll();
     void makeMore();
-    void link(CItem* item, CItem* before, CItem* after);
+    void link(CItem* item, CItem* before, CItem* after, bool givesHold);
     void unlink(CItem* item);
     bool walkEqual(CList* other);
     bool findFrom(CItem* start, int32_t index, void* key);

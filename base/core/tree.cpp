@@ -205,13 +205,13 @@ bool CTree::Insert(TPtr<CItem> item, AtWhere where) {
 
 bool CTree::InsertChild(TPtr<CTree> child, AtWhere where) { return insertChild(child, where); }
 
-bool CTree::insertChild(CTree* child, AtWhere where) {
+bool CTree::insertChild(CTree* child, AtWhere where, bool givesHold) {
     TL_ASSERT_AS(child, "_child");
     TL_ASSERT_AS(child->IsRoot(), "_child->IsRoot()");
     if (where == atSorted && !IsEmpty()) where = sortedPlace(child);
     child->parent_ = this;
     staleRows();
-    return insertItem(child, where);
+    return insertItem(child, where, givesHold);
 }
 
 AtWhere CTree::sortedPlace(TPtr<CTree> node) {

@@ -174,8 +174,9 @@ public:
     virtual bool writeStartTag(TPtr<CAtom> file, int16_t depth);
 
 protected:
-    // InsertChild without handles of its own: the caller keeps the child alive for the call.
-    bool insertChild(CTree* child, AtWhere where);
+    // InsertChild without handles of its own: the caller keeps the child alive for the call,
+    // or gives its hold to the tree (CList::insertItem).
+    bool insertChild(CTree* child, AtWhere where, bool givesHold = false);
     CList* holder() const override { return parent_; }
     // Children still to be made (CList::SetPending) come visible and closed, so each is one
     // row while shown: SetOpen tells the derived node whether they are, and the row count

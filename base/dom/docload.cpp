@@ -191,7 +191,7 @@ uint32_t CDocument::refusal() {
     return errDocRefused;
 }
 
-bool CDocument::appendLoaded(CNode* parent, CNode* node) {
+bool CDocument::appendLoaded(CNode* parent, CNode* node, bool& holdTaken) {
     // Such a node can close no cycle, moves from no parent, changes no document and takes no
     // ids out; a parent whose ids are out (see CNode::releaseIds) passes them on.
     if (node == parent || node->ParentPtr() || !node->IsEmpty() ||
@@ -201,17 +201,23 @@ bool CDocument::appendLoaded(CNode* parent, CNode* node) {
     }
     if (!parent->childOK(node)) return parent->fail(HIERARCHY_REQUEST_ERR);
     if (parent->readOnly_) return parent->fail(NO_MODIFICATION_ALLOWED_ERR);
-    parent->insertChild(node, atTail);
+    parent->insertChild(node, atTail, true);
+    holdTaken = true;
     if (parent == this) childLinked(node);
     return true;
 }
 
-bool CDocument::append(CNode* parent, CNode* node, const char* what) {
+template <class T>
+bool CDocument::append(CNode* parent, TPtr<T>& node, const char* what) {
     // AppendChild without its handle copies: the caller holds the node. The member test's own
     // clearing of the record is left to the load's end; a refusal still records its code.
     const bool permitted = CdomMethods::Get().TestMethod(parent->NodeType(), mbrAppendChild) ||
                            parent->permitted(mbrAppendChild);
-    if (node && permitted && appendLoaded(parent, node)) return true;
+    bool holdTaken = false;
+    if (node && permitted && appendLoaded(parent, node.Ptr(), holdTaken)) {
+        if (holdTaken) node.Detach();
+        return true;
+    }
     stopLoad(refusal(), what);
     return false;
 }
@@ -219,7 +225,8 @@ bool CDocument::append(CNode* parent, CNode* node, const char* what) {
 void CDocument::saveTextNode() {
     if (!pending_.empty() && (inCDATA_ || preserveWhiteSpace_ || !allBlank(pending_))) {
         TPtr<CText> text = loadedText(pending_);
-        if (append(stack_.TOS(), text.Ptr(), "text refused")) markNodeClean(text.Ptr());
+        CText* node = text.Ptr();
+        if (append(stack_.TOS(), text, "text refused")) markNodeClean(node);
     }
     inCDATA_ = false;
     pending_.clear();
@@ -326,7 +333,7 @@ void CDocument::StartElement(const char* name, const char** attributes) {
         stopLoad(errDocTooDeep, "elements nested too deeply");
         return;
     }
-    append(parent, element.Ptr(), "element refused");
+    append(parent, element, "element refused");
 }
 
 void CDocument::EndElement(const char* name) {
@@ -346,7 +353,8 @@ void CDocument::ProcessingInstruction(const char* target, const char* data) {
     if (loadFailure_) return;
     saveTextNode();
     auto node = CreateProcessingInstruction(target, data);
-    if (append(stack_.TOS(), node.Ptr(), "instruction refused")) markNodeClean(node.Ptr());
+    CNode* made = node.Ptr();
+    if (append(stack_.TOS(), node, "instruction refused")) markNodeClean(made);
 }
 
 void CDocument::Comment(const char* text) {
@@ -354,7 +362,8 @@ void CDocument::Comment(const char* text) {
     saveTextNode();
     SysLog::Log('M', "CDocument.Comment: Comment element %.*s", kCommentShown, text);
     auto node = CreateComment(text);
-    if (append(stack_.TOS(), node.Ptr(), "comment refused")) markNodeClean(node.Ptr());
+    CNode* made = node.Ptr();
+    if (append(stack_.TOS(), node, "comment refused")) markNodeClean(made);
 }
 
 void CDocument::StartNamespace(const char* prefix, const char* uri) {

@@ -205,12 +205,16 @@ private:
     void saveTextNode();
     // A text node as CreateTextNode makes it, of the text as the loader gathered it.
     TPtr<CText> loadedText(std::string_view data);
-    // Appends the node to its parent; a missing or refused node stops the load.
-    bool append(CNode* parent, CNode* node, const char* what);
+    // Appends the node to its parent; a missing or refused node stops the load. The handle's
+    // hold goes to the parent when the node is linked straight (see appendLoaded), and the
+    // handle is then empty.
+    template <class T>
+    bool append(CNode* parent, TPtr<T>& node, const char* what);
     // AppendChild after its member check, for the nodes a load appends: a node made for this
     // document and still without parent or children is judged by the only rules it can break
-    // and linked straight; any other node takes AppendChild's own way.
-    bool appendLoaded(CNode* parent, CNode* node);
+    // and linked straight, taking over the caller's hold (holdTaken says so); any other node
+    // takes AppendChild's own way.
+    bool appendLoaded(CNode* parent, CNode* node, bool& holdTaken);
     // The code of the refusal just met.
     uint32_t refusal();
     // The document, its nodes and their attributes are marked clean.

@@ -18,6 +18,43 @@
 
 namespace {
 
+// The holds on owner links that the nodes destroyed under one destroying delete give back: a
+// tree taken apart gives its nodes' holds on its document's link in one step rather than a
+// locked step each. A link goes no later than when the outermost delete ends. Plain data,
+// initial-exec as the arena's: the library is loaded with the program.
+struct LinkReleases {
+    COwnerLink* link;
+    uint32_t holds;
+    uint32_t depth;
+};
+
+thread_local LinkReleases linkReleases __attribute__((tls_model("initial-exec"))){};
+
+void dropLinkHolds(COwnerLink* link, uint32_t holds) {
+    if (link->DrgRefs(holds) == 0) delete link;
+}
+
+void settleLinkReleases() {
+    if (linkReleases.holds == 0) return;
+    COwnerLink* link = linkReleases.link;
+    const uint32_t holds = linkReleases.holds;
+    linkReleases.link = nullptr;
+    linkReleases.holds = 0;
+    dropLinkHolds(link, holds);
+}
+
+void releaseLink(COwnerLink* link) {
+    if (linkReleases.depth == 0) {
+        dropLinkHolds(link, 1);
+        return;
+    }
+    if (link != linkReleases.link) {
+        settleLinkReleases();
+        linkReleases.link = link;
+    }
+    ++linkReleases.holds;
+}
+
 std::unique_ptr<char[]> copyText(const char* text) {
     if (!text) return nullptr;
     const size_t n = std::strlen(text) + 1;
@@ -154,7 +191,9 @@ void* CNode::operator new(size_t size) { return BlockArena::New(size); }
 void CNode::operator delete(void* p) { BlockArena::Abandon(p); }
 
 void CNode::operator delete(CNode* node, std::destroying_delete_t) {
+    ++linkReleases.depth;
     BlockArena::Destroy(node, node->carved_);
+    if (--linkReleases.depth == 0) settleLinkReleases();
 }
 
 bool CNode::carvedValue() const { return carved_ && BlockArena::SameBlock(this, value_.heap); }
@@ -184,6 +223,7 @@ CNode::~CNode() {
     }
     delete seldom_.load(std::memory_order_acquire);
     giveBack(heapValue(), lent_);
+    if (COwnerLink* link = owner_.Detach()) releaseLink(link);
 }
 
 CNode::Seldom& CNode::seldom() {

@@ -296,6 +296,48 @@ TEST(LoadedNodes, OutliveTheirDocumentAndAreReleasedOnAnyThread) {
     EXPECT_EQ(walked, "k id ");
 }
 
+// The loader hands its own hold on each node to the parent: every loaded node is held as a node
+// appended through AppendChild is, by its place in the tree alone.
+TEST(LoadedNodes, AreHeldAsAppendedNodesAre) {
+    TPtr<CDocument> doc = new CDocument;
+    ASSERT_TRUE(doc->LoadEx(blockOf("<r><a k='v'/>text<!--c--><?p d?></r>")));
+    TPtr<CDocument> built = new CDocument;
+    TPtr<CElement> root = built->CreateElement("r");
+    built->AppendChild(root);
+    const TPtr<CNode> made[] = {built->CreateElement("a"), built->CreateTextNode("text"),
+                                built->CreateComment("c"),
+                                built->CreateProcessingInstruction("p", "d")};
+    for (const TPtr<CNode>& node : made) root->AppendChild(node);
+    CNode* builtChild = root->FirstChildPtr();
+    for (CNode* loaded = doc->DocumentElementPtr()->FirstChildPtr(); loaded;
+         loaded = loaded->NextSiblingPtr(), builtChild = builtChild->NextSiblingPtr()) {
+        SCOPED_TRACE(loaded->NodeNamePtr());
+        ASSERT_TRUE(builtChild);
+        // The built node's own handle in made[] is one hold more.
+        EXPECT_EQ(loaded->RefCount() + 1, builtChild->RefCount());
+    }
+    EXPECT_EQ(doc->DocumentElementPtr()->RefCount() + 1, root->RefCount());
+}
+
+// A tree taken apart gives back its nodes' holds on their document's link together: a document
+// that goes inside another's tree (held by a listener list there), and a node that outlives
+// both, leave each link to go with its last node.
+TEST(LoadedNodes, ATreeTakenApartLetsGoOfEachDocumentsLink) {
+    TPtr<CDocument> doc = new CDocument;
+    ASSERT_TRUE(doc->LoadEx(blockOf("<a><b/>text<c/></a>")));
+    TPtr<CDocument> other = new CDocument;
+    ASSERT_TRUE(other->LoadEx(blockOf("<x><y>inner</y></x>")));
+    TPtr<CNode> inner = other->DocumentElementPtr()->FirstChildPtr()->FirstChildPtr();
+    doc->DocumentElementPtr()->FirstChildPtr()->AddEventListener("click", other.Ptr(), false);
+    TPtr<CNode> kept = doc->DocumentElementPtr()->LastChildPtr();
+    other = nullptr;
+    EXPECT_TRUE(inner->OwnerDocumentPtr());
+    doc = nullptr;
+    EXPECT_EQ(kept->OwnerDocumentPtr(), nullptr);
+    EXPECT_EQ(inner->OwnerDocumentPtr(), nullptr);
+    EXPECT_EQ(std::string(inner->NodeValuePtr()), "inner");
+}
+
 // ---- loaded attributes: kept as texts until the element's map is asked for ----
 
 // An element whose attributes were set one by one, the way a load used to build every element.
