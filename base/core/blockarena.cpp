@@ -7,10 +7,6 @@ namespace {
 
 size_t aligned(size_t size) { return (size + BlockArena::kAlign - 1) & ~(BlockArena::kAlign - 1); }
 
-// Initial-exec: the library is loaded with the program, and the model spares every carve a
-// call to find the variable.
-thread_local BlockArena* current __attribute__((tls_model("initial-exec"))) = nullptr;
-
 // Blocks a thread gave back lately, ready for its next arenas. The heap would hand them to the
 // system, and a search or load run again soon would fault every page of them in anew. Plain
 // data, so that it stays usable after the thread's guard below has emptied it.
@@ -73,11 +69,11 @@ BlockArena::~BlockArena() {
     if (store_) store_->leave(opened_);
 }
 
-BlockArena* BlockArena::Current() { return current; }
+thread_local BlockArena* BlockArena::current_ = nullptr;
 
-BlockArena::Use::Use(BlockArena* arena) : previous_(current) { current = arena; }
+BlockArena::Use::Use(BlockArena* arena) : previous_(current_) { current_ = arena; }
 
-BlockArena::Use::~Use() { current = previous_; }
+BlockArena::Use::~Use() { current_ = previous_; }
 
 BlockArena::Block* BlockArena::blockOf(const void* p) {
     return reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(p) & ~(kBlockSize - 1));

@@ -59,8 +59,9 @@ public:
                (reinterpret_cast<uintptr_t>(b) & ~(kBlockSize - 1));
     }
 
-    // The arena that carves this thread's new nodes right now; null when none does.
-    static BlockArena* Current();
+    // The arena that carves this thread's new nodes right now; null when none does. Read inline:
+    // every node a load makes asks.
+    static BlockArena* Current() { return current_; }
 
     // The operators of a class whose objects may be carved. New carves from the current arena
     // when there is one, else takes the heap; JustCarved tells a constructor which it was, and
@@ -70,7 +71,10 @@ public:
     // object carved last knows itself carved: one made in the arguments of another's
     // new-expression is carved between that one's room and its constructor, so it is made first.
     static void* New(size_t size);
-    static bool JustCarved(const void* p) { return Current() && Current()->CarvedLast(p); }
+    static bool JustCarved(const void* p) {
+        const BlockArena* arena = Current();
+        return arena && arena->CarvedLast(p);
+    }
     static void Delete(void* p, bool carved);
     static void Abandon(void* p);
     template <class T>
@@ -105,6 +109,9 @@ public:
 
 private:
     struct Block;
+    // Initial-exec: the library is loaded with the program, and the model spares every read a
+    // call to find the variable.
+    static thread_local BlockArena* current_ __attribute__((tls_model("initial-exec")));
     // The open block's count holds this much extra while the arena carves from it: no release
     // can bring it to zero before the arena adds the objects it carved and lets go.
     static constexpr int64_t kHold = int64_t(1) << 48;

@@ -106,11 +106,8 @@ void CDocument::TdomStack::Pop() {
 // ---- the expat callbacks ----
 
 struct CDocument::Handlers {
-    static CDocument& of(void* data) {
-        auto* atom = static_cast<CAtom*>(data);
-        TL_ASSERT_AS(atom && atom->Isa(iDocument), "Document");
-        return *static_cast<CDocument*>(atom);
-    }
+    // The parser's user data is the document that set it up (parseXML), never anything else.
+    static CDocument& of(void* data) { return *static_cast<CDocument*>(static_cast<CAtom*>(data)); }
     static void startElement(void* data, const XML_Char* name, const XML_Char** attributes) {
         of(data).StartElement(name, attributes);
     }
@@ -265,7 +262,7 @@ bool CDocument::setAttribute(CElement* element, const char* name, const char* va
 
 bool CDocument::parseAttributes(CElement* element, const char** attributes) {
     for (const char** a = attributes; a[0] && a[1]; a += 2) {
-        SysLog::Log('M', "CDocument.parseAttributes: attr %s = %s", a[0], a[1]);
+        if (logNodes_) SysLog::Log('M', "CDocument.parseAttributes: attr %s = %s", a[0], a[1]);
         // An id that another element holds already is left out, as the element decides; any
         // other refusal would lose the attribute without a word.
         if (!setAttribute(element, a[0], a[1]) && GetError()->Code() != INUSE_ATTRIBUTE_ERR) {
@@ -300,8 +297,7 @@ bool CDocument::keepAttributes(CElement* element, const char** attributes) {
         }
     }
     if (!element->keepLoaded(attributes, count, textSize, leftOut)) return false;
-    // Asked once for the element rather than once for each attribute.
-    if (!SysLog::Wanted('M')) return true;
+    if (!logNodes_) return true;
     for (const char** a = attributes; a[0] && a[1]; a += 2) {
         SysLog::Log('M', "CDocument.parseAttributes: attr %s = %s", a[0], a[1]);
     }
@@ -310,7 +306,7 @@ bool CDocument::keepAttributes(CElement* element, const char** attributes) {
 
 void CDocument::StartElement(const char* name, const char** attributes) {
     if (loadFailure_) return;
-    SysLog::Log('M', "CDocument.StartElement: Start element %s", name);
+    if (logNodes_) SysLog::Log('M', "CDocument.StartElement: Start element %s", name);
     saveTextNode();
     // The element's id goes to the dictionary once the element is made: its slot comes in
     // meanwhile. The parser lets no name stand twice in a tag.
@@ -338,7 +334,7 @@ void CDocument::StartElement(const char* name, const char** attributes) {
 
 void CDocument::EndElement(const char* name) {
     if (loadFailure_) return;
-    SysLog::Log('M', "CDocument.EndElement: End element %s", name);
+    if (logNodes_) SysLog::Log('M', "CDocument.EndElement: End element %s", name);
     saveTextNode();
     // The element and all below it are complete: nothing the load does later changes them.
     markNodeClean(stack_.TOS());
@@ -411,6 +407,7 @@ bool CDocument::parseXML(Feed feed) {
     stack_.Push(this);
     pending_.clear();
     inCDATA_ = false;
+    logNodes_ = SysLog::Wanted('M');
     loadFailure_ = 0;
     loadMessage_ = nullptr;
     // The implementation, and so its namespace list, is there before the first name.

@@ -254,6 +254,8 @@ private:
     std::atomic<bool> listened_{false};
     XML_ParserStruct* parser_ = nullptr;
     bool inCDATA_ = false;
+    // Whether the running load logs each element and attribute, asked once at its start.
+    bool logNodes_ = false;
     // The name a caller has judged already (CreateElementNS, the loader) while it has
     // CreateElement make its element of it: that text, and no other, goes unjudged.
     const char* judgedName_ = nullptr;
