@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "bench/ratio.h"
@@ -14,6 +15,12 @@ namespace bench {
 inline std::string BenchFolder() {
     const char* named = std::getenv("TOLVANE_BENCH_DIR");
     return named && *named ? named : "/dev/shm";
+}
+
+// Removes a book file and the journal the store keeps beside it for as long as the book lives.
+inline void RemoveBook(const std::string& path) {
+    std::filesystem::remove(path);
+    std::filesystem::remove(path + "-journal");
 }
 
 inline bool OnDisk() { return BenchFolder().rfind("/dev/shm", 0) != 0; }

@@ -29,7 +29,7 @@ public:
 inline TPtr<CLocalBook> MakeChildBook(const std::string& path, int32_t children,
                                       const std::function<std::string(int32_t)>& name,
                                       const std::function<std::string(int32_t)>& title) {
-    std::filesystem::remove(path);
+    RemoveBook(path);
     TPtr<CLocalBook> made = new CLocalBook(path.c_str());
     if (!made->Create(2, 8, 16, 48, 6 * children) || !made->Open()) std::abort();
     TPtr<CStrList> lines = new CStrList;

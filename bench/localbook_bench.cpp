@@ -70,7 +70,7 @@ void BM_LocalBookNodes(benchmark::State& state) {
     double fileBytes = 0;
     double liveBytes = 0;
     for (auto _ : state) {
-        std::filesystem::remove(path);
+        bench::RemoveBook(path);
         TPtr<CLocalBook> book = new CLocalBook(path.c_str());
         if (!book->Create(2, 8, 16, 48, int32_t(nodes)) || !book->Open()) std::abort();
         std::vector<TPtr<CRef>> refs;
@@ -95,7 +95,7 @@ void BM_LocalBookNodes(benchmark::State& state) {
         book->Close();
         fileBytes = double(std::filesystem::file_size(path));
     }
-    std::filesystem::remove(path);
+    bench::RemoveBook(path);
     state.counters["fileMB"] = fileBytes / 1e6;
     state.counters["liveMB"] = liveBytes / 1e6;
     state.counters["fileToLive"] = fileBytes / liveBytes;
@@ -162,7 +162,7 @@ void BM_SqliteBlobs(benchmark::State& state) {
         sqlite3_close(db);
         fileBytes = double(std::filesystem::file_size(path));
     }
-    std::filesystem::remove(path);
+    bench::RemoveBook(path);
     state.counters["fileMB"] = fileBytes / 1e6;
 }
 BENCHMARK(BM_SqliteBlobs)

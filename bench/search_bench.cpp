@@ -29,6 +29,7 @@
 #include "base/core/block.h"
 #include "base/core/factory.h"
 #include "base/core/strings.h"
+#include "bench/benchfolder.h"
 #include "bench/ratio.h"
 
 namespace {
@@ -47,7 +48,7 @@ std::string folder() {
 std::string fileOf(const char* kind) { return folder() + "/tolvane-bench-search." + kind; }
 
 void removeFiles() {
-    for (const char* kind : {"tov", "ndx", "db"}) std::filesystem::remove(fileOf(kind));
+    for (const char* kind : {"tov", "ndx", "db"}) bench::RemoveBook(fileOf(kind));
 }
 
 [[noreturn]] void fail(const std::string& what) {
@@ -123,8 +124,8 @@ struct Stores {
 void buildBook(Stores& s) {
     const std::string path = fileOf("tov");
     const std::string indexPath = fileOf("ndx");
-    std::filesystem::remove(path);
-    std::filesystem::remove(indexPath);
+    bench::RemoveBook(path);
+    bench::RemoveBook(indexPath);
     CFactory::CreateInstance();
     s.book = new CLocalBook(path.c_str());
     if (!s.book->Create(2, 8, 16, 48, kNodes) || !s.book->Open()) fail("book not made");

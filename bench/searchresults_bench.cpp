@@ -111,6 +111,6 @@ int main(int argc, char** argv) {
                                              {"BM_ReadSearchDeferred", "BM_FindList"},
                                              {"BM_ReadSearchKept", "BM_FindList"}});
     scene().Close();
-    std::filesystem::remove(bookPath());
+    bench::RemoveBook(bookPath());
     return result;
 }

@@ -77,6 +77,6 @@ int main(int argc, char** argv) {
     scene();
     const int result = bench::RunWithRatios(argc, argv, {{"BM_ExpandCollapse", "BM_StoreReads"}});
     scene().Close();
-    std::filesystem::remove(bookPath());
+    bench::RemoveBook(bookPath());
     return result;
 }

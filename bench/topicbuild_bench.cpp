@@ -47,7 +47,7 @@ TPtr<CStrList> manifestTemplate() {
 // A new book with the root "Root", sized for the keys its topics make (a name and a
 // parent-of key each).
 TPtr<CTopic> newRoot(int64_t topics) {
-    std::filesystem::remove(bookPath());
+    bench::RemoveBook(bookPath());
     TPtr<CLocalBook> book = new CLocalBook(bookPath().c_str());
     if (!book->Create(2, 8, 16, 48, int32_t(3 * topics + 100)) || !book->Open()) std::abort();
     book->SetManifestTemplate(manifestTemplate());
@@ -184,6 +184,6 @@ int main(int argc, char** argv) {
         pairs.push_back({own, std::string("BM_SqliteTopics/") + topics + timing});
     }
     const int result = bench::RunWithRatios(argc, argv, pairs, bench::FolderClock());
-    std::filesystem::remove(bookPath());
+    bench::RemoveBook(bookPath());
     return result;
 }

@@ -31,6 +31,7 @@
 
 #include "base/book/localbook.h"
 #include "base/core/factory.h"
+#include "bench/benchfolder.h"
 #include "bench/ratio.h"
 #include "window/system/events/system.h"
 #include "window/topics/tpath.h"
@@ -87,7 +88,7 @@ std::string sqlFile(int32_t chapters) {
 
 void removeFiles() {
     for (int32_t chapters : kSizes) {
-        std::filesystem::remove(bookFile(chapters));
+        bench::RemoveBook(bookFile(chapters));
         std::filesystem::remove(sqlFile(chapters));
     }
 }
@@ -171,7 +172,7 @@ Fixture& fixture(int32_t chapters = kChapters) {
         CFactory::CreateInstance();
         CSystem::CreateInstance();
         const std::string path = bookFile(chapters);
-        std::filesystem::remove(path);
+        bench::RemoveBook(path);
         f.book = new CLocalBook(path.c_str());
         if (!f.book->Create(2, 8, 16, 48, 60000) || !f.book->Open()) fail();
         TPtr<CStrList> lines = new CStrList;
