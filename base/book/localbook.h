@@ -278,13 +278,15 @@ private:
     // write may have changed stays in its place, marked to be read again.
     struct Kept {
         // No more entries, or nodes of chains and lookups, than these: a full store empties
-        // (Empty), and the read generation stays, as the book reads as it did. A topic path
-        // over every topic keeps up to four entries a topic (its manifest, its child-of lookup,
-        // the key and chain that lookup was made of); these hold that for 100,000 topics, so
-        // that the path's facts can still be checked entry by entry after a write rather than
-        // all read again.
-        static constexpr size_t kMostEntries = 1 << 19;
-        static constexpr size_t kMostNodes = 1 << 22;
+        // (Empty), and the read generation stays, as the book reads as it did. A larger book
+        // keeps an entry for every kBytesPerEntry bytes of its file: a topic path over every
+        // topic keeps up to four entries a topic (its manifest, its child-of lookup, the key
+        // and chain that lookup was made of), and a topic takes several hundred bytes, so the
+        // facts of a path over all of a book's topics can still be checked entry by entry
+        // after a write rather than read again.
+        static constexpr size_t kMostEntries = 1 << 17;
+        static constexpr uint64_t kBytesPerEntry = 128;
+        static constexpr size_t kMostNodes = 1 << 20;
         // No entry.
         static constexpr uint32_t kNone = UINT32_MAX;
         // Nodes of a chain or a relation lookup: nodes[at, at + count).

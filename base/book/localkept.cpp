@@ -1,5 +1,6 @@
 // The local book's reads kept across calls, the change counter that says whether they still
 // hold, and what a write of this object forgets of them.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -119,9 +120,9 @@ bool CLocalBook::keptValid() {
 // The book reads as it did: what readers made of their reads stays good, so the generation
 // stays. Once a write moves it, their checks fail where the entries went, and they read again.
 void CLocalBook::keepRoom(size_t more) {
-    if (kept_.Entries() + more > Kept::kMostEntries || kept_.nodes.size() >= Kept::kMostNodes) {
-        kept_.Empty();
-    }
+    const size_t most =
+        std::max(Kept::kMostEntries, size_t(sizeSeen_ / Kept::kBytesPerEntry));
+    if (kept_.Entries() + more > most || kept_.nodes.size() >= Kept::kMostNodes) kept_.Empty();
 }
 
 void CLocalBook::forgetManifest(uint32_t location) {

@@ -578,6 +578,31 @@ TEST_F(SharingTest, AFullStoreOfReadsKeepsTheReadGeneration) {
     EXPECT_EQ(book->TakeDerived(iStrList), made);
 }
 
+// A larger book keeps more reads, an entry for every 128 bytes of its file: lookups past the
+// store of a small book leave what was read before in place.
+TEST_F(SharingTest, ALargerBookKeepsMoreReads) {
+    TPtr<CRef> node = new CRef;
+    {
+        TPtr<CLocalBook> made = MakeBook(path);
+        ASSERT_TRUE(made->CreateNode(node, Manifest("node"), TPtr<CAtom>(), ""));
+        made->Close();
+    }
+    // Free room past the nodes, as a book that grew and was emptied holds.
+    std::filesystem::resize_file(path, uint64_t(64) << 20);
+    TPtr<CLocalBook> book = OpenBook(path);
+    ASSERT_TRUE(book);
+    CBookReading reading{TPtr<CBook>(book)};
+    ASSERT_TRUE(book->GetManifest(node));
+    std::vector<uint32_t> found;
+    aReadMark first;
+    book->FindMarkedRefs('K', "missing", found, false, first);
+    for (int32_t lookups = 0; lookups < 70000; ++lookups) {
+        book->FindBookRefs('K', ("missing" + std::to_string(lookups)).c_str(), found, false);
+    }
+    EXPECT_TRUE(book->RefsHold(first));
+    EXPECT_TRUE(found.empty());
+}
+
 // A write of this book object forgets what it wrote and keeps the rest, each answer as it was;
 // a write of another process forgets everything.
 TEST_F(SharingTest, AWriteOfTheBookObjectKeepsWhatItDidNotTouch) {
