@@ -17,6 +17,7 @@
 
 #include "base/book/ref.h"
 #include "base/book/refs.h"
+#include "bench/benchfolder.h"
 
 namespace {
 
@@ -34,11 +35,6 @@ const std::vector<std::string>& keys() {
         return out;
     }();
     return made;
-}
-
-std::string folder() {
-    const char* named = std::getenv("TOLVANE_BENCH_DIR");
-    return named && *named ? named : "/dev/shm";
 }
 
 // A book-sized key index made afresh for the keys: 8 references, 16 slots, keys of 48 bytes.
@@ -63,7 +59,7 @@ void insertAll(CRefs& index) {
 }
 
 void BM_KeyIndexInsert(benchmark::State& state) {
-    const std::string path = folder() + "/tolvane-bench-insert.tov";
+    const std::string path = bench::BenchFolder() + "/tolvane-bench-insert.tov";
     for (auto _ : state) {
         state.PauseTiming();
         TPtr<CRefs> index = freshIndex(path);
@@ -79,7 +75,7 @@ void BM_KeyIndexInsert(benchmark::State& state) {
 BENCHMARK(BM_KeyIndexInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_KeyIndexLookup(benchmark::State& state) {
-    const std::string path = folder() + "/tolvane-bench-lookup.tov";
+    const std::string path = bench::BenchFolder() + "/tolvane-bench-lookup.tov";
     TPtr<CRefs> index = freshIndex(path);
     insertAll(*index);
     char key[64];
@@ -127,7 +123,7 @@ void insertAll(sqlite3* db) {
 }
 
 void BM_SqliteInsert(benchmark::State& state) {
-    const std::string path = folder() + "/tolvane-bench-insert.db";
+    const std::string path = bench::BenchFolder() + "/tolvane-bench-insert.db";
     for (auto _ : state) {
         state.PauseTiming();
         sqlite3* db = freshDatabase(path);
@@ -143,7 +139,7 @@ void BM_SqliteInsert(benchmark::State& state) {
 BENCHMARK(BM_SqliteInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SqliteLookup(benchmark::State& state) {
-    const std::string path = folder() + "/tolvane-bench-lookup.db";
+    const std::string path = bench::BenchFolder() + "/tolvane-bench-lookup.db";
     sqlite3* db = freshDatabase(path);
     insertAll(db);
     sqlite3_stmt* select = nullptr;

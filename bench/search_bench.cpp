@@ -39,13 +39,8 @@ constexpr int kWordsPerNode = 60;
 constexpr int kStems = 3000;
 constexpr const char* kDomain = "docs";
 
-std::string folder() {
-    const char* named = std::getenv("TOLVANE_BENCH_DIR");
-    return named && *named ? named : "/dev/shm";
-}
-
 // The benchmark's files: the book ("tov"), its word index ("ndx") and the SQLite database ("db").
-std::string fileOf(const char* kind) { return folder() + "/tolvane-bench-search." + kind; }
+std::string fileOf(const char* kind) { return bench::BenchFolder() + "/tolvane-bench-search." + kind; }
 
 void removeFiles() {
     for (const char* kind : {"tov", "ndx", "db"}) bench::RemoveBook(fileOf(kind));

@@ -34,6 +34,7 @@
 #include "app/server/server.h"
 #include "base/book/localbook.h"
 #include "base/book/manifest.h"
+#include "bench/benchfolder.h"
 #include "bench/ratio.h"
 #include "bench/serversite.h"
 
@@ -113,11 +114,6 @@ const std::string kGetPageOnce = "GET /page.html HTTP/1.0\r\n\r\n";
 
 bench::ServerSite sites;
 
-std::string benchFolder() {
-    const char* named = std::getenv("TOLVANE_BENCH_DIR");
-    return named && *named ? named : "/dev/shm";
-}
-
 std::string BigBytes() {
     std::string bytes(kBigFile, '\0');
     uint32_t seed = 7;
@@ -145,7 +141,7 @@ bool MakeBook(const fs::path& path) {
 void Start() {
     bench::RaiseFileLimit();
 
-    if (!sites.Open(benchFolder(), "tolvane-server") || !MakeBook(sites.dir / "demo.tov")) return;
+    if (!sites.Open(bench::BenchFolder(), "tolvane-server") || !MakeBook(sites.dir / "demo.tov")) return;
     sites.LoadPreferences("tolvane.kpf", "<preferences><books><demo>" +
                                              (sites.dir / "demo.tov").string() +
                                              "</demo></books><demo><ann>|staff</ann></demo>"

@@ -73,18 +73,16 @@ const Grown kGrown[] = {
      "name = '%s'"},
 };
 
-std::string folder() {
-    const char* named = std::getenv("TOLVANE_BENCH_DIR");
-    return named && *named ? named : "/dev/shm";
+std::string fileOf(int32_t chapters, const char* kind) {
+    return bench::BenchFolder()
+        .append("/tolvane-bench-tpath-")
+        .append(std::to_string(chapters))
+        .append(kind);
 }
 
-std::string bookFile(int32_t chapters) {
-    return folder() + "/tolvane-bench-tpath-" + std::to_string(chapters) + ".tov";
-}
+std::string bookFile(int32_t chapters) { return fileOf(chapters, ".tov"); }
 
-std::string sqlFile(int32_t chapters) {
-    return folder() + "/tolvane-bench-tpath-" + std::to_string(chapters) + ".sqlite";
-}
+std::string sqlFile(int32_t chapters) { return fileOf(chapters, ".sqlite"); }
 
 void removeFiles() {
     for (int32_t chapters : kSizes) {
@@ -185,7 +183,7 @@ Fixture& fixture(int32_t chapters = kChapters) {
         f.root = maker->ReadNamedTopic(TPtr<CBook>(), "", "root");
         f.topics = 1;
         for (int32_t c = 0; c < chapters; ++c) {
-            const std::string name = "c" + std::to_string(c);
+            const std::string name = std::string("c").append(std::to_string(c));
             if (!f.root->MakeTopic(TPtr<CBook>(), "Chapter", name.c_str(), "", "")) fail();
             TPtr<CTopic> chapter = maker->ReadNamedTopic(TPtr<CBook>(), "", name.c_str());
             const int32_t children = 2 + c % 15;
@@ -315,8 +313,9 @@ void sqliteAnswers(benchmark::State& state, const Grown& query, bool update) {
     if (sqlite3_prepare_v2(f.db, text.c_str(), -1, &select, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(f.db, "BEGIN", -1, &begin, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(f.db, "COMMIT", -1, &commit, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(f.db, filled("SELECT id FROM topics WHERE name = '%s'", chapters).c_str(),
-                           -1, &find, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(f.db,
+                           filled("SELECT id FROM topics WHERE name = '%s'", chapters).c_str(), -1,
+                           &find, nullptr) != SQLITE_OK ||
         sqlite3_step(find) != SQLITE_ROW ||
         sqlite3_prepare_v2(f.db, "UPDATE topics SET title = title WHERE id = ?", -1, &write,
                            nullptr) != SQLITE_OK) {
@@ -378,9 +377,12 @@ int main(int argc, char** argv) {
     for (const Grown& query : kGrown) {
         const std::string name = query.name;
         const std::pair<const char*, void (*)(benchmark::State&, const Grown&)> runs[] = {
-            {"ours/", oursGrown},        {"fresh/", freshGrown},
-            {"changed/", changedGrown},  {"written/", writtenGrown},
-            {"libxml2/", libxml2Grown},  {"sqlite/", sqliteGrown},
+            {"ours/", oursGrown},
+            {"fresh/", freshGrown},
+            {"changed/", changedGrown},
+            {"written/", writtenGrown},
+            {"libxml2/", libxml2Grown},
+            {"sqlite/", sqliteGrown},
             {"sqlite+update/", sqliteUpdated},
         };
         for (const auto& [peer, run] : runs) {

@@ -59,9 +59,8 @@ void CAtom::AddHolds(uint32_t more) {
 }
 
 void CAtom::DropHolds(uint32_t fewer) {
-    if (id2_ != id_) usedAfterDestruction();
-    const uint32_t before = refs_.fetch_sub(fewer, std::memory_order_acq_rel);
-    TL_ASSERT(before > fewer);
+    const uint32_t left = DrgRefs(fewer);
+    TL_ASSERT(left > 0);
 }
 
 uint32_t CAtom::DrgRefs(uint32_t fewer) {
