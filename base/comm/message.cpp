@@ -89,14 +89,15 @@ bool HasOption(const std::string& value, const char* option) {
 }
 
 // A Content-Length value (trimmed): the number its digits give, cut at kBeyondBody so that no
-// number wraps; a negative one is too large; anything else is no length.
+// number wraps; a negative one is too large; anything else, an empty value among them, is no
+// length.
 constexpr uint64_t kBeyondBody = uint64_t(CSession::maxBodySize) + 1;
 constexpr uint64_t kNotALength = UINT64_MAX;
 
 uint64_t LengthOf(const char* value) {
     const bool negative = *value == '-';
     const char* p = negative ? value + 1 : value;
-    if (*p == '\0') return negative ? kNotALength : 0;
+    if (*p == '\0') return kNotALength;
     uint64_t length = 0;
     for (; *p != '\0'; ++p) {
         if (*p < '0' || *p > '9') return kNotALength;
@@ -171,10 +172,11 @@ std::string CSession::getHeaderStrValue(TPtr<CStrList> headers, const char* name
     return found;
 }
 
-bool CSession::blankInFieldName(TPtr<CStrList> headers) {
+bool CSession::ambiguousField(TPtr<CStrList> headers) {
     CItem* item = headers->GotoHead() ? headers->Item().Ptr() : nullptr;
     for (item = item ? item->NextRaw() : nullptr; item; item = item->NextRaw()) {
         const char* line = static_cast<CStrItem*>(item)->GetStringPtr();
+        if (*line == ' ' || *line == '\t') return true;
         const char* colon = std::strchr(line, ':');
         if (colon && std::any_of(line, colon, [](char c) { return IsBlank(c); })) return true;
     }
@@ -548,11 +550,12 @@ bool CSession::Receive(TPtr<CReceiveMessage> message) {
             Log('D', "CSession.Receive:      * Header <%s> invalid", first);
             return receiveFailed(errCommInvalid);
         }
-        // A field name ends at its colon, and holds no blank: one read otherwise by a proxy
-        // in front would frame the request otherwise.
-        if (blankInFieldName(headers)) {
+        // A field name ends at its colon, and holds no blank, and a field's value ends with its
+        // line: one read otherwise by a proxy in front would frame the request otherwise.
+        if (ambiguousField(headers)) {
             refuse("400 Bad Request - Invalid Header");
-            Log('D', "CSession.Receive:      * A header field's name holds a blank");
+            Log('D', "CSession.Receive:      * A header field's name holds a blank, or a value "
+                     "is folded");
             return receiveFailed(errCommInvalid);
         }
         kivRequest_ = words[0] == "KIV";

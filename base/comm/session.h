@@ -236,12 +236,13 @@ private:
     bool endRequest();
     // When the request's reads run out: its time and what its bytes earned, within the limit.
     std::chrono::steady_clock::time_point paceEnd() const;
-    // A header field's name holds a blank (the request line is no field): a field such as
-    // "Content-Length : 5", which another reader takes and this one would not.
-    static bool blankInFieldName(TPtr<CStrList> headers);
-    // The body length of a request: digits only in every Content-Length field, all alike (an
-    // empty one reads 0, a negative one as too large). False, with the status line of the
-    // refusal, when they are not.
+    // A header line that another reader would take otherwise than this one (the request line
+    // is no field): a field whose name holds a blank ("Content-Length : 5"), or a line that
+    // begins with a blank or a tab, which continues the value above it (obs-fold).
+    static bool ambiguousField(TPtr<CStrList> headers);
+    // The body length of a request: digits only in every Content-Length field, all alike (a
+    // negative one reads as too large). False, with the status line of the refusal, when they
+    // are not, or one is empty.
     static bool requestLength(TPtr<CStrList> headers, uint64_t& length, const char*& refusal);
     // The outcome of a send written to the current result.
     bool sent(bool ok, const char* what, const std::string& first, TPtr<CBlock> body);

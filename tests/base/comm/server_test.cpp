@@ -132,6 +132,20 @@ TEST(Server, RefusesFaultyRequestsWithOneErrorReplyEach) {
          "400 Bad Request - Invalid Header"},
         {"a folded field", "GET / HTTP/1.0\r\nX: a\r\n Content-Length: 3\r\n\r\nabc",
          "400 Bad Request - Invalid Header"},
+        // A value continued on the next line (obs-fold): read as an empty length, the body was
+        // answered as a second request, and a folded coding went unseen.
+        {"a length folded onto the next line",
+         "POST / HTTP/1.1\r\nContent-Type: text/plain\r\nContent-Length:\r\n 57\r\n\r\n"
+         "GET /Smuggled HTTP/1.1\r\nHost: a\r\nContent-Length: 16\r\n\r\nsmuggled request",
+         "400 Bad Request - Invalid Header"},
+        {"a coding folded onto the next line",
+         "POST / HTTP/1.1\r\nTransfer-Encoding:\r\n chunked\r\n\r\n0\r\n\r\n",
+         "400 Bad Request - Invalid Header"},
+        {"a value folded with a tab", "GET / HTTP/1.0\r\nX: a\r\n\tb\r\n\r\n",
+         "400 Bad Request - Invalid Header"},
+        {"a fold of a kiv request's length",
+         "KIV /OB HTTP/1.0\r\nContent-Type: text/xml\r\nContent-Length: \r\n\t3\r\n\r\nabc",
+         "400 Bad Request - Invalid Header"},
         // A length is digits only.
         {"a length with letters after it",
          "KIV /OB HTTP/1.0\r\nContent-Type: text/xml\r\nContent-Length: 3abc\r\n\r\nabc",
@@ -141,6 +155,17 @@ TEST(Server, RefusesFaultyRequestsWithOneErrorReplyEach) {
          "400 Bad Request - Invalid Content-Length"},
         {"a length in hexadecimal",
          "KIV /OB HTTP/1.0\r\nContent-Type: text/xml\r\nContent-Length: 0x3\r\n\r\nabc",
+         "400 Bad Request - Invalid Content-Length"},
+        // An empty length used to read as 0: no body, whatever follows being the next request.
+        {"an empty length",
+         "POST / HTTP/1.1\r\nContent-Type: text/plain\r\nContent-Length:\r\n\r\n"
+         "GET /Smuggled HTTP/1.1\r\n\r\n",
+         "400 Bad Request - Invalid Content-Length"},
+        {"a length of blanks", "KIV /OB HTTP/1.0\r\nContent-Length:   \r\n\r\n",
+         "400 Bad Request - Invalid Content-Length"},
+        {"an empty length beside a good one",
+         "KIV /OB HTTP/1.0\r\nContent-Type: text/xml\r\nContent-Length: 3\r\n"
+         "Content-Length:\r\n\r\nabc",
          "400 Bad Request - Invalid Content-Length"},
         {"a second length with letters",
          "KIV /OB HTTP/1.0\r\nContent-Type: text/xml\r\nContent-Length: 3\r\n"
@@ -211,6 +236,9 @@ TEST(Server, HeaderFieldsAreMatchedByTheirWholeName) {
                                    "KIV /OB HTTP/1.0\r\nContent-Type: text/xml\r\n"
                                    "Content-Length: 4\r\nContent-Length: 04\r\n\r\nwxyz")),
               Reply(server.Port(), std::string("KIV /OB HTTP/1.0|6|wxyz") + '\0'));
+    // A length of 0, written out, is no body; only an empty one is refused.
+    EXPECT_EQ(WithoutDate(Exchange(server.Port(), "KIV /OB HTTP/1.0\r\nContent-Length: 0\r\n\r\n")),
+              Reply(server.Port(), "KIV /OB HTTP/1.0|0|"));
 }
 
 TEST(Server, SilentAndHalfDonePeersDoNotStopTheOthersOrTheClose) {
