@@ -3,7 +3,8 @@
 // the client sends into a file there (an older file of that name kept as its ".bak"). The
 // last block ends the session; every refusal ends it at once. Which names a peer may reach is
 // app/server/servedfile.h's; only a user whom a served book lists by name moves files
-// (app/server/bookusers.h).
+// (app/server/bookusers.h). A file is opened without following a link and checked once open
+// (os::PlainFile): a link swapped in after the name was judged is never read or written.
 #include <algorithm>
 #include <string_view>
 
@@ -13,6 +14,7 @@
 #include "base/core/block.h"
 #include "base/core/paths.h"
 #include "base/core/strings.h"
+#include "platform/os/plainfile.h"
 
 namespace {
 
@@ -56,8 +58,13 @@ int32_t CServer::sendFile(Request& request) {
         return failed(request);
     if (!file_) {
         std::string path;
-        if (!ServedInput(server_->FileFolder(), file, path)) return refuse(request, kCannotOpen);
-        TPtr<CFile> opened = new CFile(path.c_str());
+        os::FileInfo checked;
+        os::PlainFile held;
+        int32_t error = 0;
+        if (!ServedInput(server_->FileFolder(), file, path, checked) ||
+            !held.Open(path.c_str(), os::PlainFile::Use::read, error, &checked))
+            return refuse(request, kCannotOpen);
+        TPtr<CFile> opened = new CFile(held.Name().c_str());
         if (!opened->OpenInput()) return refuse(request, kCannotOpen);
         fileName_ = file;
         file_ = opened;
@@ -109,7 +116,13 @@ int32_t CServer::receiveFile(Request& request) {
         uint32_t error = 0;
         if (FileExists(path.c_str(), error) && !BackupFile(path.c_str(), "bak", error))
             SetError(error);
-        TPtr<CFile> opened = new CFile(path.c_str());
+        // Where the backup left no file a new one is made: a name put there meanwhile is
+        // refused, never written through.
+        os::PlainFile held;
+        int32_t refusal = 0;
+        if (!held.Open(path.c_str(), os::PlainFile::Use::write, refusal))
+            return refuse(request, kCannotOpen);
+        TPtr<CFile> opened = new CFile(held.Name().c_str());
         if (!opened->OpenOutput()) return refuse(request, kCannotOpen);
         fileName_ = file;
         file_ = opened;

@@ -123,9 +123,9 @@ bool nameInside(const std::string& folder, const std::string& name, Rule rule, s
 
 // The file a name inside the root leads to: an existing regular file, within the root, that
 // the rule lets through.
-bool servedFile(const std::string& root, const std::string& name, Rule rule, std::string& real) {
+bool servedFile(const std::string& root, const std::string& name, Rule rule, std::string& real,
+                os::FileInfo& info) {
     int32_t error = 0;
-    os::FileInfo info;
     return os::RealPath(name.c_str(), real, error) && inside(root, real) && rule(root, real) &&
            os::GetFileInfo(real.c_str(), info, error) && info.regular;
 }
@@ -149,11 +149,12 @@ bool HoldsCode(const std::string& name) {
     return listed(extension, kSourceExtensions) || listed(extension, kFormExtensions);
 }
 
-bool ServedInput(const std::string& folder, const std::string& name, std::string& path) {
+bool ServedInput(const std::string& folder, const std::string& name, std::string& path,
+                 os::FileInfo& checked) {
     std::string relative;
     std::string root;
     return nameInside(folder, name, readable, root, relative) &&
-           servedFile(root, within(root, relative), readable, path);
+           servedFile(root, within(root, relative), readable, path, checked);
 }
 
 bool ServedOutput(const std::string& folder, const std::string& name, std::string& path) {
@@ -181,7 +182,7 @@ bool ServedOutput(const std::string& folder, const std::string& name, std::strin
         path = candidate;
         return true;
     }
-    if (entry.link) return servedFile(root, candidate, writable, path);
+    if (entry.link) return servedFile(root, candidate, writable, path, entry);
     if (!entry.regular) return false;
     path = candidate;
     return true;

@@ -22,8 +22,13 @@
 // plain file there is a part: never a symbolic link, wherever it leads. Sources, modules and
 // forms stay reachable, since a topic's body may be one: HoldsCode tells the server to write
 // such a part only for a peer it trusts with code.
+//
+// A name is judged before its file is opened: the opener opens the file without following a
+// link and checks that it is still the file judged (os::PlainFile), with one name.
 #pragma once
 #include <string>
+
+#include "platform/os/fileops.h"
 
 // The part file name may be read (or written) in the book's folder ("" for the current one):
 // empty (the part lies in the book file), or a bare name of no kept file whose entry, when there
@@ -32,9 +37,11 @@ bool ServedPartName(const std::string& folder, const std::string& name);
 // The name is that of a source, a compiled module or a form.
 bool HoldsCode(const std::string& name);
 
-// The full name of the existing regular file that the peer's name reaches inside the folder;
-// false when the name is refused or the file is not there.
-bool ServedInput(const std::string& folder, const std::string& name, std::string& path);
+// The full name of the existing regular file that the peer's name reaches inside the folder,
+// with no link in it, and what it was found to be (its device and inode); false when the name
+// is refused or the file is not there.
+bool ServedInput(const std::string& folder, const std::string& name, std::string& path,
+                 os::FileInfo& checked);
 // The full name under which the peer's name is written inside the folder: its folder must exist
 // there, and a file of that name, when there is one, must be a regular file inside the folder
 // (a symbolic link is followed to its file only within it); false when refused.

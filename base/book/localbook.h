@@ -167,8 +167,10 @@ public:
     bool RenameNode(const char* oldName, const char* newName, bool cut) override;
 
     // Parts. A part file name is a bare name in the book's folder: one with a separator, "." or
-    // ".." is errBookPartName. A part over 16,777,215 bytes is errBookPartSize. A part written
-    // in the book file must not write more bytes than its BookSize() says.
+    // "..", and a file that is no plain file of one name (a symbolic link, a hard link), are
+    // errBookPartName; the file is opened without following a link and checked once open. A
+    // part over 16,777,215 bytes is errBookPartSize. A part written in the book file must not
+    // write more bytes than its BookSize() says.
     TPtr<CAtom> ReadPart(TPtr<CRef> node, int16_t part, const char* fileName) override;
     bool WritePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object,
                    const char* fileName) override;

@@ -7,6 +7,7 @@
 // whole. A new node is appended with an empty descriptor before its parts; no key names it until
 // the caller makes one, so its descriptor is written over without a journal.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -15,12 +16,23 @@
 #include "base/core/factory.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
+#include "platform/os/plainfile.h"
 
 namespace {
 
 // The smallest reserve, and the zero fill's piece.
 constexpr uint32_t kMinReserve = 256;
 constexpr uint32_t kFillPiece = 512;
+
+// Opens the part file at the path for the object to load or save itself through held.Name():
+// only a plain file of one name, never through a link, and the file checked is the one used;
+// 0, or the code of the refusal (errBookPartName) or of the failure.
+uint32_t holdPartFile(const std::string& path, os::PlainFile::Use use, os::PlainFile& held) {
+    int32_t error = 0;
+    if (held.Open(path.c_str(), use, error)) return 0;
+    if (os::PlainFile::Refusal(error)) return errBookPartName;
+    return error == ENOENT ? errFileNotFound : errFileOpen;
+}
 
 }  // namespace
 
@@ -138,7 +150,12 @@ TPtr<CAtom> CLocalBook::readPart(int16_t part, const char* fileName) {
     }
     std::string path;
     if (!partPath(fileName, path)) return TPtr<CAtom>();
-    object->Load(path.c_str());
+    os::PlainFile held;
+    if (const uint32_t refused = holdPartFile(path, os::PlainFile::Use::read, held)) {
+        Fail(refused);
+        return TPtr<CAtom>();
+    }
+    object->Load(held.Name().c_str());
     const uint32_t failed = object->CAtom::Error();
     if (failed != 0 && failed != errEndOfFile) {
         Fail(failed);
@@ -193,10 +210,15 @@ bool CLocalBook::writePart(int16_t part, int16_t type, TPtr<CAtom> object, const
         Fail(errStoredType);
     } else if (!StrEmpty(fileName)) {
         std::string path;
+        os::PlainFile held;
         if (partPath(fileName, path)) {
-            object->Save(path.c_str());
-            const uint32_t failed = object->CAtom::Error();
-            written = failed == 0 || Fail(failed);
+            if (const uint32_t refused = holdPartFile(path, os::PlainFile::Use::write, held)) {
+                Fail(refused);
+            } else {
+                object->Save(held.Name().c_str());
+                const uint32_t failed = object->CAtom::Error();
+                written = failed == 0 || Fail(failed);
+            }
         }
     } else if (object->BookSize() > int32_t(aDesc::kMaxSize)) {
         Fail(errBookPartSize);

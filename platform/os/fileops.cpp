@@ -48,6 +48,7 @@ bool StatInto(int dirFd, const char* path, int flags, FileInfo& info, int32_t& e
     info.link = S_ISLNK(st.stx_mode);
     info.device = (uint64_t(st.stx_dev_major) << 32) | st.stx_dev_minor;
     info.inode = st.stx_ino;
+    info.links = st.stx_nlink;
     return true;
 }
 

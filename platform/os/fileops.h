@@ -37,6 +37,8 @@ struct FileInfo {
     // Which file it is: the two stay the same while a name leads to the same file.
     uint64_t device = 0;
     uint64_t inode = 0;
+    // How many names (hard links) the file has.
+    uint32_t links = 0;
 };
 
 // The clock that stamps the changes to local file systems, read now: a change made after the

@@ -2,8 +2,10 @@
 // wire, and the names a peer may not reach.
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/book/remotefile.h"
@@ -365,6 +367,89 @@ TEST_F(FileTransfers, NoPeerNameReachesAFileTheProgramKeeps) {
         }
     }
     EXPECT_EQ(ReadText(outside / "secret.txt"), "secret");
+}
+
+// A hard link to a kept file is a plain file of the folder under an innocent name: RP, WP and
+// SF used to read and rewrite the preferences through one. RF puts a new file in its place.
+TEST_F(FileTransfers, AHardLinkToAKeptFileIsNeitherReadNorWritten) {
+    WriteText(dir / "keys.kpf", "every user's keys");
+    fs::create_hard_link(dir / "keys.kpf", dir / "hard.txt");
+    const std::string home = std::to_string(nodes["Home"]);
+    Connection book(port);
+    ASSERT_TRUE(book.Send(Kiv("OB", {"<request op='ob' book='demo' user='ann' id='h'/>"})));
+    ASSERT_EQ(Body(book.Reply()), "<obr err='0' ok='1'/>");
+    ASSERT_TRUE(book.Send(
+        Kiv("RP", {"<request op='rp' loc='" + home + "' part='1' name='hard.txt' id='h'/>"})));
+    EXPECT_EQ(Body(book.Reply()), "<rpr type='0' err='2322'/>");
+    ASSERT_TRUE(book.Send(Kiv(
+        "WP", {"<request op='wp' loc='" + home + "' part='1' type='49' name='hard.txt' id='h'/>",
+               "written"})));
+    EXPECT_EQ(Body(book.Reply()), "<wpr err='2322' ok='0'/>");
+    ASSERT_TRUE(book.Send(Kiv("CR", {"<request op='cr' type='49' name='hard.txt' id='h'>",
+                                     "<manifest>", "[Manifest]", "Name=Hard", "</manifest>",
+                                     "<body>", "made", "</body>", "</request>"})));
+    EXPECT_EQ(Body(book.Reply()), "<crr loc='0' err='2322' ok='0'/>");
+    Connection sf(port);
+    ASSERT_TRUE(sf.Send(Kiv("SF", {"<request op='sf' file='hard.txt' user='ann'/>"})));
+    EXPECT_EQ(Status(sf.Reply()), "HTTP/1.0 400 Bad Request - Couldn't Open the File");
+    EXPECT_EQ(ReadText(dir / "keys.kpf"), "every user's keys");
+
+    Connection rf(port);
+    ASSERT_TRUE(rf.Send(rfRequest("<request op='rf' file='hard.txt' user='ann'/>", "new", "close")));
+    EXPECT_EQ(Status(rf.Reply()), "HTTP/1.0 200 OK");
+    EXPECT_EQ(ReadText(dir / "hard.txt"), "new");
+    EXPECT_EQ(ReadText(dir / "keys.kpf"), "every user's keys");
+}
+
+// A name checked as a plain file and then opened by name: a link swapped in between was
+// followed, and RP handed out a kept file's bytes while WP, RF and SF read and wrote it. A thread
+// swaps the name between a plain file and a link to a kept file while the client asks.
+TEST_F(FileTransfers, ALinkSwappedInIsNeverFollowed) {
+    const std::string keys = "every user's keys";
+    WriteText(dir / "keys.kpf", keys);
+    WriteText(dir / "x.txt", "plain");
+    // Stopped and joined however the test ends.
+    struct Swapper {
+        std::atomic<bool> stop{false};
+        std::thread thread;
+        ~Swapper() {
+            stop.store(true);
+            thread.join();
+        }
+    } swapper;
+    swapper.thread = std::thread([&] {
+        std::error_code ignored;
+        while (!swapper.stop.load()) {
+            fs::create_symlink(dir / "keys.kpf", dir / "swap.lnk", ignored);
+            fs::rename(dir / "swap.lnk", dir / "x.txt", ignored);
+            WriteText(dir / "swap.tmp", "plain");
+            fs::rename(dir / "swap.tmp", dir / "x.txt", ignored);
+        }
+    });
+    const std::string home = std::to_string(nodes["Home"]);
+    Connection book(port);
+    ASSERT_TRUE(book.Send(Kiv("OB", {"<request op='ob' book='demo' user='ann' id='s'/>"})));
+    ASSERT_EQ(Body(book.Reply()), "<obr err='0' ok='1'/>");
+    for (int32_t round = 0; round < 300; ++round) {
+        ASSERT_TRUE(book.Send(
+            Kiv("RP", {"<request op='rp' loc='" + home + "' part='1' name='x.txt' id='s'/>"})));
+        const std::string read = Body(book.Reply());
+        ASSERT_EQ(read.find("keys"), std::string::npos) << "round " << round;
+        ASSERT_TRUE(book.Send(Kiv("WP", {"<request op='wp' loc='" + home +
+                                             "' part='1' type='49' name='x.txt' id='s'/>",
+                                         "written"})));
+        ASSERT_NE(Body(book.Reply()), "");
+        if (round % 10 != 0) continue;
+        Connection sf(port);
+        ASSERT_TRUE(sf.Send(Kiv("SF", {"<request op='sf' file='x.txt' user='ann'/>"})));
+        ASSERT_EQ(sf.Reply().find("keys"), std::string::npos) << "round " << round;
+        Connection rf(port);
+        ASSERT_TRUE(
+            rf.Send(rfRequest("<request op='rf' file='x.txt' user='ann'/>", "planted", "close")));
+        ASSERT_NE(rf.Reply(), "");
+        ASSERT_EQ(ReadText(dir / "keys.kpf"), keys) << "round " << round;
+    }
+    EXPECT_EQ(ReadText(dir / "keys.kpf"), keys);
 }
 
 TEST_F(FileTransfers, RefusedRequests) {

@@ -1,6 +1,7 @@
 // Local books: the file layout that Create makes, opening and closing, region locks in one
 // process, nodes and parts, and keys.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -367,6 +368,46 @@ TEST_F(PartTest, PartFilesStayInTheBooksFolder) {
     }
     EXPECT_EQ(Content().type, iStrList);
     std::filesystem::current_path(home);
+}
+
+// A part file was opened by its name, wherever the name led: through a symbolic link, or to a
+// file with another name besides (a hard link to the preferences). A part file is a plain file
+// of the folder with one name; the file reached by any other entry is neither read nor written,
+// and a pipe does not hold the reader up.
+TEST_F(PartTest, APartFileIsAPlainFileOfOneName) {
+    namespace fs = std::filesystem;
+    tltest::WriteText(dir / "keys.kpf", "keys");
+    fs::create_symlink(dir / "keys.kpf", dir / "soft.txt");
+    fs::create_symlink(dir / "none.txt", dir / "dangling.txt");
+    fs::create_hard_link(dir / "keys.kpf", dir / "hard.txt");
+    fs::create_directory(dir / "folder.txt");
+    ASSERT_EQ(mkfifo((dir / "pipe.txt").c_str(), 0600), 0);
+    // The part's type, which a read makes its object of, is stored with it.
+    ASSERT_TRUE(book->WritePart(node, 1, Lines(1, 2), "")) << book->Error();
+    for (const char* name : {"soft.txt", "dangling.txt", "hard.txt", "folder.txt", "pipe.txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(book->ReadPart(node, 1, name));
+        EXPECT_EQ(book->Error(), errBookPartName);
+        EXPECT_FALSE(book->WritePart(node, 1, Lines(1, 2), name));
+        EXPECT_EQ(book->Error(), errBookPartName);
+        EXPECT_FALSE(book->CreateNode(new CRef, Manifest("made"), Lines(1, 2), name));
+        EXPECT_EQ(book->Error(), errBookPartName);
+    }
+    EXPECT_EQ(tltest::ReadText(dir / "keys.kpf"), "keys");
+    EXPECT_FALSE(fs::exists(dir / "none.txt"));
+    EXPECT_TRUE(fs::is_symlink(dir / "soft.txt"));
+
+    // A plain file is read and written as before; a missing one is made, and reads as missing
+    // until then.
+    tltest::WriteText(dir / "plain.txt", "abc\n");
+    EXPECT_EQ(Text(book->ReadPart(node, 1, "plain.txt")), "abc");
+    EXPECT_TRUE(book->WritePart(node, 1, Lines(1, 2), "plain.txt")) << book->Error();
+    EXPECT_EQ(tltest::ReadText(dir / "plain.txt"), "xx\r\n");
+    EXPECT_FALSE(book->ReadPart(node, 1, "new.txt"));
+    EXPECT_EQ(book->Error(), errFileNotFound);
+    EXPECT_TRUE(book->WritePart(node, 1, Lines(1, 2), "new.txt")) << book->Error();
+    EXPECT_EQ(Text(book->ReadPart(node, 1, "new.txt")), "xx");
+    EXPECT_EQ(fs::hard_link_count(dir / "new.txt"), 1u);
 }
 
 // ---- keys ----

@@ -1,0 +1,46 @@
+// A plain file of a folder, opened without following a symbolic link and checked once open,
+// before its owner reads or writes it: a name that a peer gives must reach the file that was
+// judged by that name, never one swapped in for it between the look and the open (a link to a
+// kept file), nor a kept file under a second name (a hard link).
+//
+// The file is held open while the object lives. Name() opens that file itself, whatever the
+// folder's entry has become meanwhile: the objects that load and save themselves by a name are
+// given it. (Linux: the descriptor's entry under /proc/self/fd.)
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/os/fileops.h"
+
+namespace os {
+
+class PlainFile {
+public:
+    enum class Use : int32_t { read, write };
+
+    PlainFile() = default;
+    ~PlainFile();
+    PlainFile(const PlainFile&) = delete;
+    PlainFile& operator=(const PlainFile&) = delete;
+
+    // Opens the entry at the path, as it stands and as it proves once open: a plain file with
+    // one name, the entry looked at, and, when checked is given, the file an earlier check found
+    // (its device and inode). For writing, a missing entry is made new, so that a name put there
+    // meanwhile is refused rather than written through; an existing file is opened as it is.
+    // False with the errno value in error: a refusal (Refusal) or the system's own failure
+    // (ENOENT for a missing file to read).
+    bool Open(const char* path, Use use, int32_t& error, const FileInfo* checked = nullptr);
+    // Whether Open's error is its refusal of the file, not a failure to look or open: ELOOP (a
+    // symbolic link), EISDIR or EINVAL (no plain file), EMLINK (a file with other names), ESTALE
+    // (not the file looked at or checked), EEXIST (a name that appeared while one was made).
+    static bool Refusal(int32_t error);
+    bool IsOpen() const { return fd_ >= 0; }
+    // The name that opens the held file; empty while none is held.
+    std::string Name() const;
+    void Close();
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace os
