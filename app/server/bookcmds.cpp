@@ -11,6 +11,7 @@
 // waited for is given up as the book gives up its own waits. A part file that
 // holds code (a source, a module or a form) is written only for a peer whose host the trusted
 // hosts list: a book's folder is on the server's module search path.
+// Part 0 is the node's manifest: it is written as one.
 #include <cstdint>
 #include <string>
 
@@ -359,15 +360,17 @@ int32_t CServer::writePart(Request& request) {
         return failed(request);
     request.attributes.Get("name", name);
     const uint32_t location = locationOf(loc);
+    const int16_t partNumber = numberOf(partText);
     TPtr<CStrList> part = listOf(numberOf(type));
     uint32_t err = errRemotePartType;
     bool written = false;
-    if (part) {
+    // Every reader of the node takes its part 0 for its manifest.
+    if (part && (partNumber != 0 || part->Isa(iManifest))) {
         for (size_t i = request.element + 1; i < request.lines.size(); ++i)
             part->StrInsert(request.lines[i].c_str(), atTail);
         if (partFileAllowed(name, true, err) && mayUse(location, true, err)) {
-            written = book_->WritePart(new CRef(location), numberOf(partText), TPtr<CAtom>(part),
-                                       name.c_str());
+            written =
+                book_->WritePart(new CRef(location), partNumber, TPtr<CAtom>(part), name.c_str());
             err = bookError();
         }
     }

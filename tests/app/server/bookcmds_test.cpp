@@ -271,6 +271,52 @@ TEST_F(BookCommands, MakingANode) {
     }
 }
 
+// An editor's WP of part 0 as a string list or an INI list used to be stored: the node's
+// manifest then read as no manifest, and the sample's pages answered 500 until it was written
+// back. Part 0 is written only as a manifest; other parts take any list.
+TEST_F(BookCommands, PartZeroIsWrittenOnlyAsAManifest) {
+    Connection wire(port);
+    ASSERT_TRUE(wire.Send(Kiv("OB", {"<request op='ob' book='demo' user='ann' id='z'/>"})));
+    ASSERT_EQ(Body(wire.Reply()), "<obr err='0' ok='1'/>");
+    const std::string home = std::to_string(nodes["Home"]);
+    const auto write = [&](const std::string& part, const std::string& type,
+                           const std::vector<std::string>& lines) {
+        std::vector<std::string> body = {"<request op='wp' loc='" + home + "' part='" + part +
+                                         "' type='" + type + "' name='' id='z'/>"};
+        body.insert(body.end(), lines.begin(), lines.end());
+        EXPECT_TRUE(wire.Send(Kiv("WP", body)));
+        return Body(wire.Reply());
+    };
+    const std::vector<std::string> fields = {"[Manifest]", "Name=Home", "Title=At home"};
+    const struct {
+        const char* part;
+        const char* type;
+        const char* reply;
+    } cases[] = {
+        {"0", "49", "<wpr err='2411' ok='0'/>"},  // a string list
+        {"0", "28", "<wpr err='2411' ok='0'/>"},  // an INI list
+        {"0", "6", "<wpr err='2411' ok='0'/>"},   // a block, no list at all
+        {"0", "3", "<wpr err='0' ok='1'/>"},
+        {"1", "49", "<wpr err='0' ok='1'/>"},
+        {"1", "3", "<wpr err='0' ok='1'/>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.part) + " as " + c.type);
+        EXPECT_EQ(write(c.part, c.type, fields), c.reply);
+        ASSERT_TRUE(wire.Send(
+            Kiv("RP", {"<request op='rp' loc='" + home + "' part='0' name='' id='z'/>"})));
+        const std::string manifest = Body(wire.Reply());
+        EXPECT_TRUE(manifest.starts_with("<rpr type='3' err='0'/>\n[Manifest]\nName=Home"))
+            << manifest;
+    }
+    TPtr<CLocalBook> local = new CLocalBook((dir / "demo.tov").c_str());
+    ASSERT_TRUE(local->Open()) << local->Error();
+    TPtr<CAtom> manifest = local->GetManifest(new CRef(nodes["Home"]));
+    ASSERT_TRUE(manifest && manifest->Isa(iManifest)) << local->Error();
+    EXPECT_EQ(static_cast<CManifest*>(manifest.Ptr())->Title(), "At home");
+    EXPECT_TRUE(local->Close());
+}
+
 // A remote editor used to write a module into the book's folder, which is on the server's module
 // search path: part files that hold code are written only for a peer whose host is trusted.
 TEST_F(BookCommands, CodeInPartFilesOnlyFromATrustedPeer) {
