@@ -11,7 +11,13 @@
 // waited for is given up as the book gives up its own waits. A part file that
 // holds code (a source, a module or a form) is written only for a peer whose host the trusted
 // hosts list: a book's folder is on the server's module search path.
-// Part 0 is the node's manifest: it is written as one.
+//
+// Part files: the book does not record which file a node's part lies in, so a peer's name could
+// reach any plain file of the folder. A named part file is read, written and made only for a
+// user that the served books list by name, as the file transfers are, with the node's right; a
+// user let in as "anyone" reads a file only where the node at the location names it itself (its
+// Source or its Form), and writes none. Part 0 is the node's manifest: it is written as one.
+#include <cctype>
 #include <cstdint>
 #include <string>
 
@@ -73,6 +79,22 @@ std::string listHead(const char* element, uint32_t err) {
 
 std::string partHead(int16_t type, uint32_t err) {
     return "<rpr type='" + std::to_string(type) + "' err='" + std::to_string(err) + "'/>";
+}
+
+// The file a manifest field names, as the system's own clients ask for it: the value without
+// the marks before its first letter or digit ("*notes.txt" names notes.txt).
+std::string fileNamed(CManifest& manifest, const char* field) {
+    const std::string value = manifest.GetManifestField(field);
+    size_t first = 0;
+    while (first < value.size() && static_cast<unsigned char>(value[first]) < 0x80 &&
+           !std::isalnum(static_cast<unsigned char>(value[first])))
+        ++first;
+    return Trimmed(value.substr(first));
+}
+
+// The node's manifest names the file as its body's source or its form.
+bool namesFile(CManifest& manifest, const std::string& name) {
+    return name == fileNamed(manifest, "Source") || name == fileNamed(manifest, "Form");
 }
 
 }  // namespace
@@ -310,6 +332,10 @@ bool CServer::partFileAllowed(const std::string& name, bool write, uint32_t& err
         err = errBookPartName;
         return false;
     }
+    if (write && !name.empty() && !ListedUser(userName_)) {
+        err = errRemoteNoRight;
+        return false;
+    }
     if (write && HoldsCode(name) && !TrustedHost(CommIP())) {
         Log('D', "CServer.partFile:      * Refused the code file %s from the untrusted host %s",
             name.c_str(), CommIPPtr());
@@ -331,7 +357,7 @@ int32_t CServer::readPart(Request& request) {
     const uint32_t location = locationOf(loc);
     uint32_t err = 0;
     TPtr<CAtom> part;
-    if (partFileAllowed(name, false, err) && mayUse(location, false, err)) {
+    if (partFileAllowed(name, false, err) && mayRead(location, name, err)) {
         part = book_->ReadPart(new CRef(location), numberOf(partText), name.c_str());
         err = bookError();
     }
@@ -344,6 +370,14 @@ int32_t CServer::readPart(Request& request) {
             lines.push_back(static_cast<CStrItem*>(item)->GetString());
     }
     return answer(lines);
+}
+
+bool CServer::mayRead(uint32_t location, const std::string& name, uint32_t& err) {
+    TPtr<CManifest> manifest;
+    if (!mayUse(location, false, err, &manifest)) return false;
+    if (name.empty() || ListedUser(userName_) || namesFile(*manifest, name)) return true;
+    err = errRemoteNoRight;
+    return false;
 }
 
 int32_t CServer::writePart(Request& request) {

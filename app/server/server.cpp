@@ -282,7 +282,7 @@ uint32_t CServer::bookError() {
     return code;
 }
 
-bool CServer::mayUse(uint32_t location, bool edit, uint32_t& err) {
+bool CServer::mayUse(uint32_t location, bool edit, uint32_t& err, TPtr<CManifest>* read) {
     TPtr<CAtom> part = book_->GetManifest(new CRef(location));
     err = bookError();
     if (!part || !part->Isa(iManifest)) {
@@ -290,6 +290,7 @@ bool CServer::mayUse(uint32_t location, bool edit, uint32_t& err) {
         return false;
     }
     CManifest* manifest = static_cast<CManifest*>(part.Ptr());
+    if (read) *read = TPtr<CManifest>(manifest);
     if (edit ? manifest->CanEdit(userKeys_.c_str()) : manifest->CanRead(userKeys_.c_str()))
         return true;
     err = errRemoteNoRight;

@@ -176,8 +176,8 @@ private:
     // The book's error code, which is then reset.
     uint32_t bookError();
     // Whether the session's keys may read (or edit) the node; false with the book's error, or
-    // errRemoteNoRight, in err.
-    bool mayUse(uint32_t location, bool edit, uint32_t& err);
+    // errRemoteNoRight, in err. The node's manifest goes to read when it is given.
+    bool mayUse(uint32_t location, bool edit, uint32_t& err, TPtr<CManifest>* read = nullptr);
     // The node blocks of the hits whose nodes the session's keys may read.
     void nodeBlocks(TPtr<CList> hits, std::vector<std::string>& lines);
     // Closes the book and takes it off the heartbeat.
@@ -208,9 +208,13 @@ private:
     bool mayCreate(uint32_t& err);
     // Whether a part may be kept in a file of that name, to be read or written: false with
     // errBookPartName for a name that is no plain file of the book's folder or names a file the
-    // program keeps (app/server/servedfile.h), or errRemoteNoRight for code written by a peer
-    // not trusted with it.
+    // program keeps (app/server/servedfile.h), or errRemoteNoRight for a file written by a user
+    // the served books do not list by name, or code written by a peer not trusted with it.
     bool partFileAllowed(const std::string& name, bool write, uint32_t& err);
+    // Whether the session may read the node's part in the book (an empty name) or in the named
+    // file: the read right of the node, and for a file a user the served books list by name,
+    // or a file the node's manifest names (its Source or Form); false with the reason in err.
+    bool mayRead(uint32_t location, const std::string& name, uint32_t& err);
     // Names the new node when its manifest has no name; false when the name is taken, or the
     // book cannot tell.
     bool freeName(CManifest& manifest);

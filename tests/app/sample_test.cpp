@@ -131,7 +131,9 @@ TEST_F(Sample, RequestsForNamesOfAnyBytesAreAnswered) {
 // The preferences' backup, which the program writes beside the book when it ends, used to be
 // read as a part by anyone, every user's keys in it; so were the logs, and whatever a link in
 // the book's folder led to. A part file is a plain file of the book's folder that the program
-// does not keep for itself.
+// does not keep for itself. An unnamed reader ("anyone") used to read any other file of the
+// folder as a part, an upload of a listed user, the form and the images among them: he reads
+// only a file that its node names, and the sample's nodes name none.
 TEST_F(Sample, NoPartIsAFileTheProgramKeepsOrALink) {
     const std::string work = tree.work;
     std::filesystem::copy_file(work + "/sample.kpf", work + "/sample.kpf.bak");
@@ -139,29 +141,64 @@ TEST_F(Sample, NoPartIsAFileTheProgramKeepsOrALink) {
     tltest::WriteText(outside / "secret.txt", "secret");
     std::filesystem::create_symlink(work + "/sample.kpf", work + "/lnk-kpf.txt");
     std::filesystem::create_symlink(outside / "secret.txt", work + "/lnk-out.txt");
-    tltest::WriteText(work + "/plain.txt", "plain");
+    // A listed user, who may move files and read them as parts.
+    const std::string kpf = work + "/sample.kpf";
+    const std::string text = tltest::ReadText(kpf);
+    ASSERT_NE(text.find("<anyone>"), std::string::npos);
+    tltest::WriteText(kpf, std::regex_replace(text, std::regex("<anyone>"),
+                                              "<editor>|editor</editor><anyone>"));
     Program program(tree, {"sample", "Run=start"});
     ASSERT_TRUE(answers()) << program.Errors();
 
+    const std::string element = "<request op='rf' file='upload.txt' user='editor'/>";
+    const std::string data = element + std::string(1, '\0') + "uploaded";
+    commtest::RawClient upload(port);
+    ASSERT_TRUE(upload.Send("KIV /RF HTTP/1.0\r\nConnection: close\r\nContent-Type: "
+                            "APPLICATION/BINARY\r\nContent-Length: " +
+                            std::to_string(data.size()) + "\r\n\r\n" + data));
+    const std::string uploaded = upload.ReadAll();
+    ASSERT_EQ(uploaded.substr(0, uploaded.find("\r\n")), "HTTP/1.0 200 OK") << uploaded;
+
     const std::string address = "kiv://127.0.0.1:" + std::to_string(port) + "/sample";
-    TPtr<CBook> book = CBook::NewBook(client, "guest", address.c_str());
-    ASSERT_TRUE(book->Open()) << book->Error();
-    TPtr<CFindList> named = new CFindList;
-    ASSERT_TRUE(book->FindBookKey('N', "Root", named, false)) << book->Error();
-    ASSERT_EQ(named->Number(), 1);
-    TPtr<CRef> root = named->FindItem(1)->GetRef();
+    const auto node = [](TPtr<CBook> book, const char* name) {
+        TPtr<CFindList> named = new CFindList;
+        EXPECT_TRUE(book->FindBookKey('N', name, named, false)) << book->Error();
+        EXPECT_EQ(named->Number(), 1);
+        return named->Number() == 1 ? named->FindItem(1)->GetRef() : TPtr<CRef>(new CRef);
+    };
+    const auto firstLine = [](TPtr<CAtom> part) {
+        CItem* line = part && part->Isa(iStrList) ? static_cast<CStrList*>(part.Ptr())->HeadRaw()
+                                                  : nullptr;
+        return line ? static_cast<CStrItem*>(line)->GetString() : std::string("(none)");
+    };
+    TPtr<CBook> guest = CBook::NewBook(client, "guest", address.c_str());
+    ASSERT_TRUE(guest->Open()) << guest->Error();
+    TPtr<CRef> root = node(guest, "Root");
+    TPtr<CRef> form = node(guest, "Form");
     for (const char* name : {"sample.kpf.bak", "lnk-kpf.txt", "lnk-out.txt", "kivrun.log",
                              "sample.kpf", "sample.tov"}) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(book->ReadPart(root, 1, name));
-        EXPECT_EQ(book->Error(), errBookPartName);
+        EXPECT_FALSE(guest->ReadPart(root, 1, name));
+        EXPECT_EQ(guest->Error(), errBookPartName);
     }
-    TPtr<CAtom> plain = book->ReadPart(root, 1, "plain.txt");
-    ASSERT_TRUE(plain && plain->Isa(iStrList)) << book->Error();
-    CItem* line = static_cast<CStrList*>(plain.Ptr())->HeadRaw();
-    ASSERT_TRUE(line);
-    EXPECT_EQ(static_cast<CStrItem*>(line)->GetString(), "plain");
-    EXPECT_TRUE(book->Close());
+    const struct {
+        TPtr<CRef> node;
+        const char* name;
+    } unnamed[] = {{root, "upload.txt"}, {form, "sample.xul"}, {root, "closed.bmp"}};
+    for (const auto& c : unnamed) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(guest->ReadPart(c.node, 1, c.name));
+        EXPECT_EQ(guest->Error(), errRemoteNoRight);
+    }
+    EXPECT_EQ(firstLine(guest->ReadPart(form, 1, "")), "<?xml version=\"1.0\"?>");
+    EXPECT_TRUE(guest->Close());
+
+    TPtr<CBook> editor = CBook::NewBook(client, "editor", address.c_str());
+    ASSERT_TRUE(editor->Open()) << editor->Error();
+    EXPECT_EQ(firstLine(editor->ReadPart(node(editor, "Root"), 1, "upload.txt")), "uploaded");
+    EXPECT_EQ(firstLine(editor->ReadPart(node(editor, "Root"), 1, "sample.xul")),
+              "<?xml version=\"1.0\"?>");
+    EXPECT_TRUE(editor->Close());
 
     program.Signal(SIGINT);
     EXPECT_EQ(program.Wait(), 0);

@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "base/book/localbook.h"
+#include "base/book/manifest.h"
 #include "base/book/remotefile.h"
 #include "base/config/prefs.h"
 #include "base/core/args.h"
@@ -367,6 +370,108 @@ TEST_F(FileTransfers, NoPeerNameReachesAFileTheProgramKeeps) {
         }
     }
     EXPECT_EQ(ReadText(outside / "secret.txt"), "secret");
+}
+
+// A part file's name used to reach any plain file of the book's folder for any reader of the
+// node at the location: an unnamed reader read what a listed user had just sent with RF (which
+// SF refuses him), the forms and the images. Named part files are for the users the transfers
+// serve; an unnamed reader reads only a file the node itself names, as its Source or its Form.
+TEST_F(FileTransfers, AnUnnamedReaderReadsOnlyTheFilesANodeNames) {
+    {
+        TPtr<CLocalBook> local = new CLocalBook((dir / "demo.tov").c_str());
+        ASSERT_TRUE(local->Open()) << local->Error();
+        for (const auto& [name, fields] :
+             std::vector<std::pair<std::string, std::vector<std::string>>>{
+                 {"Sourced", {"Source=notes.txt", "Form=view.xul"}},
+                 {"Marked", {"Source=* marked.txt "}}}) {
+            TPtr<CManifest> manifest = new CManifest;
+            manifest->StrInsert("[Manifest]", atTail);
+            manifest->StrInsert(("Name=" + name).c_str(), atTail);
+            for (const std::string& field : fields) manifest->StrInsert(field.c_str(), atTail);
+            TPtr<CStrList> body = new CStrList;
+            body->StrInsert(("The " + name + " page.").c_str(), atTail);
+            TPtr<CRef> ref = new CRef;
+            ASSERT_TRUE(local->CreateNode(ref, TPtr<CAtom>(manifest), TPtr<CAtom>(body), ""));
+            ASSERT_TRUE(local->MakeBookKey('N', name.c_str(), ref, false));
+            nodes[name] = ref->Loc();
+        }
+        ASSERT_TRUE(local->Close());
+    }
+    WriteText(dir / "notes.txt", "notes");
+    WriteText(dir / "view.xul", "<form/>");
+    WriteText(dir / "marked.txt", "marked");
+    WriteText(dir / "picture.bmp", "BM");
+    Connection upload(port);
+    ASSERT_TRUE(upload.Send(
+        rfRequest("<request op='rf' file='upload.txt' user='ann'/>", "uploaded", "close")));
+    ASSERT_EQ(Status(upload.Reply()), "HTTP/1.0 200 OK");
+
+    const auto opened = [&](Connection& wire, const std::string& user) {
+        EXPECT_TRUE(wire.Send(
+            Kiv("OB", {"<request op='ob' book='demo' user='" + user + "' id='n'/>"})));
+        EXPECT_EQ(Body(wire.Reply()), "<obr err='0' ok='1'/>");
+    };
+    const auto readPart = [](Connection& wire, uint32_t node, const std::string& name) {
+        EXPECT_TRUE(wire.Send(Kiv("RP", {"<request op='rp' loc='" + std::to_string(node) +
+                                         "' part='1' name='" + name + "' id='n'/>"})));
+        return Body(wire.Reply());
+    };
+    const std::string refused = "<rpr type='0' err='2414'/>";
+    const struct {
+        const char* node;
+        const char* name;
+        std::string unnamed;  // what an unnamed reader gets
+    } cases[] = {
+        {"Sourced", "notes.txt", "<rpr type='49' err='0'/>\nnotes"},  // its Source
+        {"Sourced", "view.xul", "<rpr type='49' err='0'/>\n<form/>"},  // its Form
+        {"Marked", "marked.txt", "<rpr type='49' err='0'/>\nmarked"},  // after the Source's mark
+        {"Sourced", "", "<rpr type='49' err='0'/>\nThe Sourced page."},
+        {"Sourced", "upload.txt", refused},
+        {"Sourced", "picture.bmp", refused},
+        {"Sourced", "NOTES.TXT", refused},
+        {"Home", "notes.txt", refused},  // another node's file
+        {"Home", "view.xul", refused},
+        {"Sourced", "tolvane.kpf", "<rpr type='0' err='2322'/>"},  // kept, whoever asks
+    };
+    Connection bob(port);
+    opened(bob, "bob");
+    Connection ann(port);
+    opened(ann, "ann");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.node) + " " + c.name);
+        EXPECT_EQ(readPart(bob, nodes[c.node], c.name), c.unnamed);
+    }
+    // A listed user reads the other files with the right of the node.
+    EXPECT_EQ(readPart(ann, nodes["Home"], "upload.txt"), "<rpr type='49' err='0'/>\nuploaded");
+    EXPECT_EQ(readPart(ann, nodes["Home"], "picture.bmp"), "<rpr type='49' err='0'/>\nBM");
+
+    // Only a listed user writes a part file, even the one the node names.
+    const auto writePart = [](Connection& wire, uint32_t node, const std::string& name) {
+        EXPECT_TRUE(wire.Send(Kiv("WP", {"<request op='wp' loc='" + std::to_string(node) +
+                                             "' part='1' type='49' name='" + name + "' id='n'/>",
+                                         "written"})));
+        return Body(wire.Reply());
+    };
+    EXPECT_EQ(writePart(bob, nodes["Sourced"], "notes.txt"), "<wpr err='2414' ok='0'/>");
+    EXPECT_EQ(ReadText(dir / "notes.txt"), "notes");
+    EXPECT_EQ(writePart(bob, nodes["Sourced"], ""), "<wpr err='0' ok='1'/>");
+    EXPECT_EQ(writePart(ann, nodes["Home"], "upload.txt"), "<wpr err='0' ok='1'/>");
+    EXPECT_EQ(ReadText(dir / "upload.txt"), "written\r\n");
+
+    // Nor does an unnamed user with the root topic's edit right make a node in a file.
+    ASSERT_TRUE(CPreferences::GetInstance()->SetPreference("demo", "anyone", "|staff"));
+    Connection carl(port);
+    opened(carl, "carl");
+    const auto create = [&](const std::string& node, const std::string& name) {
+        EXPECT_TRUE(carl.Send(Kiv("CR", {"<request op='cr' type='49' name='" + name + "' id='n'>",
+                                         "<manifest>", "[Manifest]", "Name=" + node,
+                                         "</manifest>", "<body>", "made", "</body>",
+                                         "</request>"})));
+        return Body(carl.Reply());
+    };
+    EXPECT_EQ(create("InAFile", "made.txt"), "<crr loc='0' err='2414' ok='0'/>");
+    EXPECT_FALSE(fs::exists(dir / "made.txt"));
+    EXPECT_TRUE(create("InTheBook", "").ends_with("err='0' ok='1'/>"));
 }
 
 // A hard link to a kept file is a plain file of the folder under an innocent name: RP, WP and
