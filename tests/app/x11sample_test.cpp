@@ -399,9 +399,11 @@ TEST_F(Working, AUserWorksInTheSampleBookAndClosesIt) {
     // topic's title.
     std::vector<aShown> before = shownWindows(d);
     clickLine(treeWindow, lines[0], 1, 3);
-    ASSERT_TRUE(popupShown(before, 8)) << names(d);
+    // The start topic is the tree's root and shows its children already: of the popup's eight
+    // items, Open Tamsel, Add topic, Edit content and Properties are enabled (dark).
+    ASSERT_TRUE(popupShown(before, 4)) << names(d);
     keepScreen("sample-02-popup");
-    clickLine(window, lines[3], 1);
+    clickLine(window, lines[1], 1);
     typeInto("Add Child to Start here", 3, "notes");
     keepScreen("sample-03-add-child");
     pressKey(d, XK_Return);
@@ -600,8 +602,10 @@ void Working::workOneWindowPerTopic(const aShown& tree, const aTextLine& startRo
     const aShown renamed = window;
     before = shownWindows(d);
     clickLine(tree, notesRow, 1, 3);
-    ASSERT_TRUE(popupShown(before, 8)) << names(d);
-    clickLine(window, lines[7], 1);
+    // A leaf: every item but Expand topic is enabled.
+    ASSERT_TRUE(popupShown(before, 7)) << names(d);
+    keepScreen("sample-25a-leaf-popup");
+    clickLine(window, lines[6], 1);
     ASSERT_TRUE(dialogPainted("notes Properties")) << names(d);
     ASSERT_TRUE(pointInto(window)) << names(d);
     keepScreen("sample-25-properties");
