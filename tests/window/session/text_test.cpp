@@ -14,6 +14,7 @@
 #include "platform/gui/window.h"
 #include "tests/support/syscallfault.h"
 #include "tests/window/session/sessiontest.h"
+#include "window/editing/commands.h"
 
 namespace {
 
@@ -308,6 +309,22 @@ TEST_F(SessionText, ABodyThatCannotBeWrittenKeepsItsWindow) {
     EXPECT_FALSE(text->IsOpen());
     EXPECT_EQ(StoredBody("Notes")[9], "ten kept");
     EXPECT_TRUE(NodeFree("Notes"));
+}
+
+// Typing into a line that holds the most a line may is refused, and the title says why until
+// the next key: the whole window is kept as a picture, its caption too.
+TEST_F(SessionText, TypingIntoAFullLineSaysWhyInTheTitle) {
+    Open("Notes");
+    // The caret stands after "ten", where the manifest left it.
+    text->Edit(std::string(1023 - 3, 'a').c_str());
+    const std::string full = "ten" + std::string(1020, 'a');
+    EXPECT_EQ(LinesOf(text->GetList())[9], full);
+    text->Edit("b");
+    EXPECT_EQ(LinesOf(text->GetList())[9], full);
+    EXPECT_EQ(text->GetText(), "* Notes - a line holds at most 1023 characters");
+    Shot(text.Ptr(), "session_text_line_full");
+    text->Edit(char(ED_LEFTCHAR));
+    EXPECT_EQ(text->GetText(), "* Notes");
 }
 
 // A line the book cannot store (a script's edit can make one) is refused before anything is
