@@ -7,6 +7,7 @@
 
 #include "base/config/prefs.h"
 #include "base/dom/xpath.h"
+#include "window/editing/treewind.h"
 #include "window/session/bodywindow.h"
 #include "window/session/booksession.h"
 #include "window/session/sessiontext.h"
