@@ -279,7 +279,6 @@ protected:
     // The box of the title that came up since `before`, kept as a picture and answered with
     // the key, the pointer over it.
     void answerBox(const std::string& title, KeySym key, const char* picture) {
-        if (!boxShown(title)) keepScreen("debug-box-missing");
         ASSERT_TRUE(boxShown(title)) << names(d);
         const aShown asked = window;
         keepScreen(picture);
@@ -781,8 +780,21 @@ TEST_F(Working, TheSamplesKeysALongPasteAndTheFormsQuestion) {
     clickLine(treeWindow, formRow, 2);
     ASSERT_TRUE(painted("Sample form", 3, 0, 0)) << program->Errors() << names(d);
     const aShown form = window;
-    clickLine(form, lines[1], 1);
+    const aTextLine field = lines[1];
+    // The dark pixels of the field's rows: its edge, then the name typed into it.
+    const auto inField = [&] {
+        const gui::test::Pixels now = grab(d, form.id, form.width, form.height);
+        int count = 0;
+        for (int y = field.top; y <= field.bottom; ++y) {
+            for (int x = 0; x < now.width; ++x) count += dark(now.At(x, y));
+        }
+        return count;
+    };
+    clickLine(form, field, 1);
+    const int empty = inField();
     typeInto("Sample form", 3, "ann");
+    // The name shows in the field before the window manager's close comes.
+    ASSERT_TRUE(WaitFor([&] { return inField() > empty + 40; }));
     before = shownWindows(d);
     closeWindow(d, form.id);
     ASSERT_NO_FATAL_FAILURE(answerBox("Closing Form Window", XK_Escape, "sample-34-form-question"));
