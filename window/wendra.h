@@ -6,6 +6,7 @@
 #include "window/editing/editor.h"
 #include "window/editing/editwin.h"
 #include "window/editing/keybuffer.h"
+#include "window/editing/splice.h"
 #include "window/editing/tabs.h"
 #include "window/editing/textmeasure.h"
 #include "window/editing/textview.h"

@@ -43,11 +43,17 @@ CManifest::CManifest(TPtr<CManifest> other) : CManifest() {
 // ---- whole manifest ----
 
 bool CManifest::NewManifest(TPtr<CStrList> manifestTemplate) {
-    TL_ASSERT_AS(manifestTemplate, "_tmplt");
     SetError(0);
     thaw();
     Flush();
-    ListInsert(manifestTemplate, atTail);
+    if (manifestTemplate) {
+        ListInsert(manifestTemplate, atTail);
+    } else {
+        InsertSection(kSection);
+        FindSection(kSection);
+        InsertItem("Name", "", atTail);
+        InsertItem("Title", "", atTail);
+    }
     stamp("FirstDate", false);
     stamp("LastDate", false);
     SetDirty(false, depthSelf);

@@ -35,7 +35,9 @@ public:
     uint32_t Error() override { return CAtom::Error(); }
 
     // Replaces every line by copies of the template's lines, stamps "FirstDate" and "LastDate"
-    // where the template has them, and leaves the manifest clean.
+    // where the template has them, and leaves the manifest clean. Without a template (a book
+    // that holds neither "_manifest_" nor "Root" has none) the manifest has the section with
+    // the two properties every topic needs, "Name" and "Title".
     virtual bool NewManifest(TPtr<CStrList> manifestTemplate);
     // Empties every value of the section, keeping the names.
     void Clear();

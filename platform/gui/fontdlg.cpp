@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "platform/gui/commdlgdata.h"
 #include "platform/gui/controls.h"
@@ -54,35 +55,34 @@ constexpr int32_t fontStyleId = 1137;
 constexpr int32_t fontSizeId = 1138;
 constexpr int32_t fontUnderlineId = 1041;
 constexpr RECT fontSampleBox{150, 186, 390, 246};
-// Point sizes offered; a font of another size starts at the nearest.
-constexpr int32_t fontSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
+// Sizes offered, in the font's own unit: its height in pixels, the size a program's font
+// records and preferences name, so that the dialog shows the size they hold. A font of another
+// size is offered too, in its place.
+constexpr int32_t fontSizes[] = {8,  9,  10, 11, 12, 13, 14, 16, 18,
+                                 20, 22, 24, 26, 28, 36, 48, 72};
 constexpr const char* fontStyles[] = {"Regular", "Italic", "Bold", "Bold Italic"};
-constexpr int32_t fontDefaultPoints = 10;
-// Screen pixels an inch, for points to pixels.
-constexpr int32_t fontScreenDpi = 96;
+constexpr int32_t fontDefaultSize = 13;
 
 bool fontSameFace(const std::string& a, const char* b) {
     return strncasecmp(a.c_str(), b, LF_FACESIZE - 1) == 0;
 }
 
-int32_t fontPixels(int32_t points) { return (points * fontScreenDpi + 36) / 72; }
-
-size_t fontNearestSize(const LOGFONT& font) {
-    const int32_t pixels = std::abs(font.lfHeight);
-    const int32_t points =
-        pixels ? (pixels * 72 + fontScreenDpi / 2) / fontScreenDpi : fontDefaultPoints;
-    size_t best = 0;
-    for (size_t i = 1; i < std::size(fontSizes); ++i) {
-        if (std::abs(fontSizes[i] - points) < std::abs(fontSizes[best] - points)) best = i;
-    }
-    return best;
+// The sizes offered for a font that starts at the height.
+std::vector<int32_t> fontSizesWith(int32_t height) {
+    std::vector<int32_t> sizes(std::begin(fontSizes), std::end(fontSizes));
+    if (height > 0 && std::find(sizes.begin(), sizes.end(), height) == sizes.end())
+        sizes.insert(std::upper_bound(sizes.begin(), sizes.end(), height), height);
+    return sizes;
 }
 
 // The font dialog drawn: faces, styles, sizes, underline and a sample of the font.
 class FontDialogBox : public detail::CommonDialogBox {
 public:
     FontDialogBox(const std::vector<std::string>& faces, const LOGFONT* start)
-        : faces_(faces), start_(start) {}
+        : faces_(faces),
+          start_(start),
+          startSize_(start && start->lfHeight ? std::abs(start->lfHeight) : fontDefaultSize),
+          sizes_(fontSizesWith(startSize_)) {}
     ~FontDialogBox() override {
         if (sample_) DeleteObject(sample_);
     }
@@ -99,9 +99,8 @@ public:
         font.lfWeight = style & 2 ? FW_BOLD : FW_NORMAL;
         font.lfItalic = style & 1 ? 1 : 0;
         font.lfUnderline = SendMessage(Item(fontUnderlineId), BM_GETCHECK, 0, 0) == BST_CHECKED;
-        const int32_t points =
-            fontSizes[size >= 0 && size_t(size) < std::size(fontSizes) ? size_t(size) : 2];
-        font.lfHeight = -fontPixels(points);
+        font.lfHeight = -(size >= 0 && size_t(size) < sizes_.size() ? sizes_[size_t(size)]
+                                                                     : startSize_);
         return font;
     }
 
@@ -109,7 +108,7 @@ private:
     void Init() override {
         for (const std::string& face : faces_) add(fontFaceId, face.c_str());
         for (const char* style : fontStyles) add(fontStyleId, style);
-        for (int32_t points : fontSizes) add(fontSizeId, std::to_string(points).c_str());
+        for (int32_t size : sizes_) add(fontSizeId, std::to_string(size).c_str());
         LOGFONT first{};
         if (start_) first = *start_;
         const auto at = std::find_if(faces_.begin(), faces_.end(), [&](const std::string& face) {
@@ -117,7 +116,8 @@ private:
         });
         select(fontFaceId, at == faces_.end() ? 0 : size_t(at - faces_.begin()));
         select(fontStyleId, (first.lfItalic ? 1 : 0) + (first.lfWeight >= FW_BOLD ? 2 : 0));
-        select(fontSizeId, fontNearestSize(first));
+        select(fontSizeId, size_t(std::find(sizes_.begin(), sizes_.end(), startSize_) -
+                                  sizes_.begin()));
         SendMessage(Item(fontUnderlineId), BM_SETCHECK,
                     first.lfUnderline ? BST_CHECKED : BST_UNCHECKED, 0);
         changed();
@@ -171,6 +171,8 @@ private:
 
     const std::vector<std::string>& faces_;
     const LOGFONT* start_;
+    const int32_t startSize_;
+    const std::vector<int32_t> sizes_;
     HFONT sample_ = nullptr;
 };
 

@@ -5,6 +5,7 @@
 // and closes the windows; the program ends with status 0, and the book holds what was done.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -178,6 +179,44 @@ protected:
         XTestFakeKeyEvent(d, alt, False, CurrentTime);
         XFlush(d);
     }
+    // A key pressed with Shift held, and Ctrl too when asked.
+    void pressShifted(KeySym key, bool ctrl = false) {
+        const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+        XTestFakeKeyEvent(d, shift, True, CurrentTime);
+        XFlush(d);
+        pressKey(d, key, ctrl);
+        XTestFakeKeyEvent(d, shift, False, CurrentTime);
+        XFlush(d);
+    }
+    // Another program (xclip) holds the text on the clipboard.
+    void clipboardHolds(const std::string& text) {
+        const std::string file = tree.work + "/clipped.txt";
+        tltest::WriteText(file, text);
+        const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+        const ::Window previous = XGetSelectionOwner(d, clipboard);
+        ASSERT_EQ(std::system(("DISPLAY=" + server.Display() + " xclip -i -selection clipboard '" +
+                               file + "' > /dev/null 2>&1")
+                                  .c_str()),
+                  0);
+        ASSERT_TRUE(WaitFor([&] {
+            const ::Window owner = XGetSelectionOwner(d, clipboard);
+            return owner != None && owner != previous;
+        }));
+    }
+    // What another program (xclip) reads from the clipboard.
+    std::string clipboardText() {
+        std::string out;
+        if (FILE* pipe = popen(("DISPLAY=" + server.Display() +
+                                " timeout 20 xclip -o -selection clipboard 2>/dev/null")
+                                   .c_str(),
+                               "r")) {
+            char buffer[4096];
+            size_t n = 0;
+            while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+            pclose(pipe);
+        }
+        return out;
+    }
     // Whether the window of the title is shown above every other window of the program.
     bool onTop(const std::string& title) {
         return WaitFor([&] {
@@ -222,6 +261,31 @@ protected:
             }
             return false;
         });
+    }
+    // A box of the title that was not shown before, painted: not black, with text on it.
+    bool boxShown(const std::string& title) {
+        return WaitFor([&] {
+            for (const aShown& other : shownWindows(d)) {
+                if (other.name != title || knows(before, other.id)) continue;
+                window = other;
+                shown = grab(d, other.id, other.width, other.height);
+                size_t black = 0;
+                for (const uint32_t pixel : shown.argb) black += (pixel & 0xFFFFFF) == 0;
+                return black * 2 < shown.argb.size() && !insideFrame(shown).empty();
+            }
+            return false;
+        });
+    }
+    // The box of the title that came up since `before`, kept as a picture and answered with
+    // the key, the pointer over it.
+    void answerBox(const std::string& title, KeySym key, const char* picture) {
+        ASSERT_TRUE(boxShown(title)) << names(d);
+        const aShown asked = window;
+        keepScreen(picture);
+        ASSERT_TRUE(pointInto(asked)) << names(d);
+        before = shownWindows(d);
+        pressKey(d, key);
+        ASSERT_TRUE(gone(asked.id)) << names(d);
     }
     // The dialog or box of the title that came up since `before` is kept as a picture and
     // answered with the key, the pointer over it; `before` then holds the windows shown as the
@@ -399,9 +463,11 @@ TEST_F(Working, AUserWorksInTheSampleBookAndClosesIt) {
     // topic's title.
     std::vector<aShown> before = shownWindows(d);
     clickLine(treeWindow, lines[0], 1, 3);
-    ASSERT_TRUE(popupShown(before, 8)) << names(d);
+    // The start topic is the tree's root and shows its children already: of the popup's eight
+    // items, Open Tamsel, Add topic, Edit content and Properties are enabled (dark).
+    ASSERT_TRUE(popupShown(before, 4)) << names(d);
     keepScreen("sample-02-popup");
-    clickLine(window, lines[3], 1);
+    clickLine(window, lines[1], 1);
     typeInto("Add Child to Start here", 3, "notes");
     keepScreen("sample-03-add-child");
     pressKey(d, XK_Return);
@@ -600,8 +666,10 @@ void Working::workOneWindowPerTopic(const aShown& tree, const aTextLine& startRo
     const aShown renamed = window;
     before = shownWindows(d);
     clickLine(tree, notesRow, 1, 3);
-    ASSERT_TRUE(popupShown(before, 8)) << names(d);
-    clickLine(window, lines[7], 1);
+    // A leaf: every item but Expand topic is enabled.
+    ASSERT_TRUE(popupShown(before, 7)) << names(d);
+    keepScreen("sample-25a-leaf-popup");
+    clickLine(window, lines[6], 1);
     ASSERT_TRUE(dialogPainted("notes Properties")) << names(d);
     ASSERT_TRUE(pointInto(window)) << names(d);
     keepScreen("sample-25-properties");
@@ -620,6 +688,144 @@ void Working::checkOneWindowPerTopic(TPtr<CBook> book) {
     const TPtr<CRef> notes = childTitled(book, "Start", "notes two");
     ASSERT_TRUE(notes);
     EXPECT_EQ(bodyOf(book, notes), std::vector<std::string>{"keptmore"});
+}
+
+// The sample's keys as every editor's user expects them: Shift with a move marks, Ctrl+C copies
+// for another program, Ctrl+V pastes another program's text after the caret, Ctrl+S saves. A
+// pasted word longer than a line is cut so that the text saves whole; typing into a full line
+// says why after the title; a save that fails says so once, over its window; and the form asks
+// before what was typed into it goes.
+TEST_F(Working, TheSamplesKeysALongPasteAndTheFormsQuestion) {
+    const XErrorsNoted errors;
+    ASSERT_TRUE(painted("sample", 1, kTreeLeft, kTreeRight)) << program->Errors() << names(d);
+    const aShown treeWindow = window;
+    click(d, treeWindow.x + lines[0].left - 12, treeWindow.y + lines[0].CenterY(), 1);
+    ASSERT_TRUE(painted("sample", 2, kTreeLeft, kTreeRight)) << program->Errors();
+    const aTextLine startRow = lines[0];
+    const aTextLine formRow = lines[1];
+
+    clickLine(treeWindow, startRow, 2);
+    ASSERT_TRUE(painted("W Start here", 5)) << program->Errors() << names(d);
+    const aShown text = window;
+    clickLine(text, lines[0], 1);
+
+    // Shift+Right marks the text's first five letters; Ctrl+C gives them to another program.
+    pressKey(d, XK_Home, true);
+    for (int i = 0; i < 5; ++i) pressShifted(XK_Right);
+    pressKey(d, XK_c, true);
+    const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+    ASSERT_TRUE(WaitFor([&] { return XGetSelectionOwner(d, clipboard) != None; }));
+    EXPECT_EQ(clipboardText(), "Thing");
+    keepScreen("sample-30-marked-by-shift");
+
+    // A word of 1100 letters pasted after "abc" on a new last line; Ctrl+S saves the text whole.
+    const std::string word(1100, 'x');
+    pressKey(d, XK_End, true);
+    pressKey(d, XK_End);
+    pressKey(d, XK_Return);
+    typeText(d, "abc");
+    ASSERT_NO_FATAL_FAILURE(clipboardHolds(word));
+    ASSERT_TRUE(pointInto(text)) << names(d);
+    pressKey(d, XK_v, true);
+    ASSERT_TRUE(titled("W* Start here")) << names(d);
+    pressKey(d, XK_s, true);
+    ASSERT_TRUE(titled("W Start here")) << names(d);
+    EXPECT_EQ(shownNamed("Writing content"), 0) << names(d);
+
+    // The last line filled up to its 1023 letters: a letter more is refused, and the title
+    // says why until the next key.
+    ASSERT_NO_FATAL_FAILURE(clipboardHolds(std::string(1023 - 77, 'x')));
+    ASSERT_TRUE(pointInto(text)) << names(d);
+    pressKey(d, XK_v, true);
+    typeText(d, "y");
+    ASSERT_TRUE(titled("W* Start here - a line holds at most 1023 characters")) << names(d);
+    ASSERT_TRUE(painted("W* Start here - a line holds at most 1023 characters", 3));
+    keepScreen("sample-31-line-full");
+
+    // A save the book refuses (its journal cannot be made) says so once, over the window.
+    const std::string journal = tree.work + "/sample.tov-journal";
+    std::filesystem::remove(journal);
+    std::filesystem::create_directory(journal);
+    before = shownWindows(d);
+    pressKey(d, XK_s, true);
+    ASSERT_TRUE(boxShown("Writing content")) << names(d);
+    const aShown box = window;
+    EXPECT_GE(box.x + box.width / 2, text.x);
+    EXPECT_LE(box.x + box.width / 2, text.x + text.width);
+    EXPECT_GE(box.y + box.height / 2, text.y);
+    EXPECT_LE(box.y + box.height / 2, text.y + text.height);
+    keepScreen("sample-32-save-error");
+    ASSERT_TRUE(pointInto(box)) << names(d);
+    pressKey(d, XK_Return);
+    ASSERT_TRUE(gone(box.id)) << names(d);
+    // No second box follows: the window takes the keys again, and the next save goes through.
+    EXPECT_EQ(shownNamed("Writing content"), 0) << names(d);
+    EXPECT_EQ(shownNamed("Tolvane"), 0) << names(d);
+    ASSERT_TRUE(titled("W* Start here")) << names(d);
+    std::filesystem::remove(journal);
+    ASSERT_TRUE(pointInto(text)) << names(d);
+    pressKey(d, XK_s, true);
+    ASSERT_TRUE(titled("W Start here")) << names(d);
+
+    // Ctrl+Y deletes nothing: it says that undoing is not offered.
+    before = shownWindows(d);
+    pressKey(d, XK_y, true);
+    ASSERT_NO_FATAL_FAILURE(answerBox("Text Edit", XK_Return, "sample-33-ctrl-y"));
+    ASSERT_TRUE(titled("W Start here")) << names(d);
+    chooseFromBar("W Start here", 0, 4, 5);
+    ASSERT_TRUE(gone(text.id)) << names(d);
+
+    // The form asks before a name typed and not stored goes: Escape on the question keeps the
+    // form, Escape in the form asks again, and Return closes it.
+    clickLine(treeWindow, formRow, 2);
+    ASSERT_TRUE(painted("Sample form", 3, 0, 0)) << program->Errors() << names(d);
+    const aShown form = window;
+    const aTextLine field = lines[1];
+    // The dark pixels of the field's rows: its edge, then the name typed into it.
+    const auto inField = [&] {
+        const gui::test::Pixels now = grab(d, form.id, form.width, form.height);
+        int count = 0;
+        for (int y = field.top; y <= field.bottom; ++y) {
+            for (int x = 0; x < now.width; ++x) count += dark(now.At(x, y));
+        }
+        return count;
+    };
+    clickLine(form, field, 1);
+    const int empty = inField();
+    typeInto("Sample form", 3, "ann");
+    // The name shows in the field before the window manager's close comes.
+    ASSERT_TRUE(WaitFor([&] { return inField() > empty + 40; }));
+    before = shownWindows(d);
+    closeWindow(d, form.id);
+    ASSERT_NO_FATAL_FAILURE(answerBox("Closing Form Window", XK_Escape, "sample-34-form-question"));
+    EXPECT_TRUE(titled("Sample form")) << names(d);
+    ASSERT_TRUE(pointInto(form)) << names(d);
+    before = shownWindows(d);
+    pressKey(d, XK_Escape);
+    ASSERT_NO_FATAL_FAILURE(
+        answerBox("Closing Form Window", XK_Return, "sample-35-form-asks-again"));
+    ASSERT_TRUE(gone(form.id)) << names(d);
+
+    closeWindow(d, treeWindow.id);
+    EXPECT_EQ(program->Wait(), 0) << program->Errors();
+
+    // The book holds the pasted letters whole, in lines it can store.
+    CFactory::CreateInstance();
+    TPtr<CBook> book = new CLocalBook((tree.work + "/sample.tov").c_str());
+    ASSERT_TRUE(book->Open()) << book->Error();
+    TPtr<CFindList> named = new CFindList;
+    ASSERT_TRUE(book->FindBookKey('N', "Start", TPtr<CList>(named), false));
+    const std::vector<std::string> start = bodyOf(book, named->FindItem(1)->GetRef());
+    ASSERT_GE(start.size(), 3u);
+    std::string pasted;
+    for (size_t n = start.size() - 3; n < start.size(); ++n) {
+        EXPECT_LE(start[n].size(), 1023u);
+        pasted += start[n];
+    }
+    EXPECT_EQ(pasted, "abc" + word + std::string(1023 - 77, 'x'));
+    EXPECT_EQ(start[start.size() - 3], "abc" + std::string(1020, 'x'));
+    EXPECT_TRUE(book->Close());
+    CFactory::DeleteInstance();
 }
 
 }  // namespace

@@ -74,6 +74,8 @@ constexpr uint8_t ED_LEFTCHARWRAP = 0xC9;
 constexpr uint8_t ED_RIGHTCHARWRAP = 0xCA;
 constexpr uint8_t ED_RECORDMACRO = 0xCB;
 constexpr uint8_t ED_PLAYMACRO = 0xCC;
+// The cursor move that follows marks: the block runs from its anchor to where the move ends.
+constexpr uint8_t ED_MARKALONG = 0xCD;
 constexpr uint8_t ED_MARKLEFTWORD = 0xD2;
 constexpr uint8_t ED_MARKRIGHTWORD = 0xD3;
 constexpr uint8_t ED_MARKLEFTCHAR = 0xD4;

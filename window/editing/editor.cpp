@@ -121,15 +121,15 @@ const std::array<CEditor::Command, ED_LASTCOMMAND - 0x80 + 1> CEditor::commands 
     &CEditor::riteACharWrap,     // 0xCA
     &CEditor::recordMacro,       // 0xCB
     &CEditor::playMacro,         // 0xCC
-    &CEditor::nothing,           // 0xCD
+    &CEditor::markAlong,         // 0xCD
     &CEditor::nothing,           // 0xCE
     &CEditor::nothing,           // 0xCF
     &CEditor::nothing,           // 0xD0
     &CEditor::nothing,           // 0xD1
-    &CEditor::nothing,           // 0xD2 markLeftWord
-    &CEditor::nothing,           // 0xD3 markRightWord
-    &CEditor::nothing,           // 0xD4 markLeftChar
-    &CEditor::nothing,           // 0xD5 markRightChar
+    &CEditor::markLeftWord,      // 0xD2
+    &CEditor::markRightWord,     // 0xD3
+    &CEditor::markLeftChar,      // 0xD4
+    &CEditor::markRightChar,     // 0xD5
     &CEditor::slideBlockLeft,    // 0xD6
     &CEditor::slideBlockRight,   // 0xD7
 };
@@ -204,7 +204,8 @@ bool CEditor::Edit(char* input, int32_t topLine, int32_t page) {
     if (topLine >= 0) topLine_ = topLine;
     if (page >= 0) page_ = page;
     changed_ = needsRepaint_ = chgValid_ = delValid_ = blockCopied_ = blockChanged_ = false;
-    missed_ = false;
+    missed_ = lineFull_ = false;
+    markNext_ = false;
     input_ = input ? input : "";
     if (input) input[0] = 0;
     inputAt_ = 0;
@@ -259,7 +260,11 @@ bool CEditor::nextByte(uint8_t& byte) {
 }
 
 void CEditor::interpret(uint8_t byte) {
-    if (byte >= 0x80 && byte <= ED_LASTCOMMAND) {
+    const bool marking = markNext_;
+    markNext_ = false;
+    if (marking && marksAlong(byte)) {
+        markWith(commands[byte - 0x80]);
+    } else if (byte >= 0x80 && byte <= ED_LASTCOMMAND) {
         (this->*commands[byte - 0x80])();
     } else if (byte >= 0x20 && byte <= 0x7E) {
         putChar(std::string(1, char(byte)));
@@ -415,7 +420,12 @@ int32_t CEditor::rawCount() const { return lines_->Number(); }
 bool CEditor::fits(size_t length) {
     if (length <= size_t(kLongestLine)) return true;
     System::Beep(gui::MB_ICONHAND);
+    lineFull_ = true;
     return false;
+}
+
+std::string CEditor::LineFullNote() {
+    return "a line holds at most " + std::to_string(kLongestLine) + " characters";
 }
 
 void CEditor::saveChange(int32_t a, int32_t b, int32_t c, int32_t d) {

@@ -12,8 +12,9 @@
 // character starts before a command cuts or copies the block and when Edit returns.
 //
 // A raw line never grows beyond kLongestLine bytes: an edit that would make it longer is
-// refused with a beep and changes nothing. Bytes up to 32 are blanks; 0x80 and above are
-// letters.
+// refused with a beep and changes nothing, and the Edit call says so (LineFull) for the host
+// to show. Lines that a paste or a block file puts in are cut as the clipboard cuts its own
+// instead (window/editing/splice.h). Bytes up to 32 are blanks; 0x80 and above are letters.
 //
 // GUI thread only.
 #pragma once
@@ -119,6 +120,10 @@ public:
     // The find text when the last Edit call ran a find, a find again or a replace that found
     // nothing, else null. A cancelled dialog is no search.
     const char* MissedText() const { return missed_ ? findText_ : nullptr; }
+    // An edit of the last Edit call was refused: it would have made a line longer than
+    // kLongestLine. What the host shows then.
+    bool LineFull() const { return lineFull_; }
+    static std::string LineFullNote();
     bool NeedsRepaint() const { return needsRepaint_; }
     // A status flag no command sets.
     bool SpareFlag() const { return false; }
@@ -170,7 +175,7 @@ private:
     bool gotoCursorLine();
     int32_t cursorLine() const { return topRaw_ + rawRow_; }
     int32_t rawCount() const;
-    // Refuses a line longer than kLongestLine with a beep.
+    // Refuses a line longer than kLongestLine with a beep, and notes it (LineFull).
     bool fits(size_t length);
     void rewrap(int32_t raw) {
         if (rewrapFrom_ < 0 || raw < rewrapFrom_) rewrapFrom_ = raw;
@@ -243,6 +248,18 @@ private:
     void jumpBlockEnd();
     void slideBlockLeft();
     void slideBlockRight();
+    // Keyboard marking: each moves the cursor as its plain move does (a character left and
+    // right across line ends, a word left and right), and the block follows the cursor from
+    // its anchor: the block's other end when the cursor stands on one of its ends, else where
+    // the cursor stood. A move back onto the anchor leaves no block. markAlong marks so with
+    // the next byte when it is a cursor move that changes no text (marksAlong).
+    void markAlong() { markNext_ = true; }
+    void markLeftChar();
+    void markRightChar();
+    void markLeftWord() { markWith(&CEditor::leftAWord); }
+    void markRightWord() { markWith(&CEditor::riteAWord); }
+    void markWith(Command move);
+    static bool marksAlong(uint8_t byte);
     void copyBlock();
     TPtr<CStrList> copyMarkedBlock();
     void pasteBlock();
@@ -320,7 +337,10 @@ private:
     bool replaceActive_ = false;
     bool found_ = false;
     bool missed_ = false;
+    bool lineFull_ = false;
     bool changed_ = false;
+    // markAlong ran: the next byte's move marks.
+    bool markNext_ = false;
     bool needsRepaint_ = false;
     bool blockCopied_ = false;
     bool stateChanged_ = false;

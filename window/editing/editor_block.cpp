@@ -1,8 +1,11 @@
 // The editor's marked block: marks and jumps, sliding, the clipboard and deletion.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "window/editing/caret.h"
 #include "window/editing/editor.h"
+#include "window/editing/splice.h"
 #include "window/system/events/system.h"
 
 bool CEditor::okMarks() {
@@ -63,6 +66,67 @@ void CEditor::jumpBlockEnd() {
     toLine(blkEndLine_, blkEndCol_);
 }
 
+// Keyboard marking.
+
+bool CEditor::marksAlong(uint8_t byte) {
+    switch (byte) {
+        case ED_TOPOFBUFFER:
+        case ED_BOTTOMOFBUFFER:
+        case ED_UPPAGE:
+        case ED_DOWNPAGE:
+        case ED_TOPOFPAGE:
+        case ED_BOTTOMOFPAGE:
+        case ED_UPLINE:
+        case ED_DOWNLINE:
+        case ED_SCROLLUP:
+        case ED_SCROLLDOWN:
+        case ED_FIRSTINLINE:
+        case ED_LASTINLINE:
+        case ED_LEFTTAB:
+        case ED_LEFTWORD:
+        case ED_RIGHTWORD:
+        case ED_LEFTCHAR:
+        case ED_FIRSTWORD:
+        case ED_LEFTCHARWRAP:
+        case ED_RIGHTCHARWRAP: return true;
+        default: return false;
+    }
+}
+
+void CEditor::markWith(Command move) {
+    int32_t anchorLine = cursorLine();
+    int32_t anchorCol = rawCol_;
+    const bool empty = blkBegLine_ == blkEndLine_ && blkBegCol_ == blkEndCol_;
+    if (okMarks() && !empty) {
+        if (anchorLine == blkEndLine_ && anchorCol == blkEndCol_) {
+            anchorLine = blkBegLine_;
+            anchorCol = blkBegCol_;
+        } else if (anchorLine == blkBegLine_ && anchorCol == blkBegCol_) {
+            anchorLine = blkEndLine_;
+            anchorCol = blkEndCol_;
+        }
+    }
+    (this->*move)();
+    const int32_t line = cursorLine();
+    const int32_t col = rawCol_;
+    if (line == anchorLine && col == anchorCol) {
+        SetBlock(0, 0, 0, 0);
+    } else if (line < anchorLine || (line == anchorLine && col < anchorCol)) {
+        SetBlock(line, col, anchorLine, anchorCol);
+    } else {
+        SetBlock(anchorLine, anchorCol, line, col);
+    }
+    changed_ = blockChanged_ = true;
+}
+
+// Across the start of a line to the end of the one before, wherever the cursor's row is.
+void CEditor::markLeftChar() {
+    markWith(rawCol_ == 0 && cursorLine() > 1 ? &CEditor::toEndOfPreviousLine
+                                               : &CEditor::leftAChar);
+}
+
+void CEditor::markRightChar() { markWith(&CEditor::riteACharWrap); }
+
 // Sliding moves every block line by one leading space; it is meant for unwrapped text.
 void CEditor::slideBlockLeft() {
     if (!okMarks() || text_->GetWrap()) return;
@@ -122,32 +186,24 @@ void CEditor::pasteBlock() {
 
 // The lines go in at the cursor: the cursor's line is cut there (padded up to it), the first
 // line follows its head and its tail follows the last. The lines become the block; the cursor
-// stays at their start. Refused, with a beep, when a joined line would be too long.
+// stays at their start. A joined line too long for a line is cut as the clipboard cuts its own
+// (window/editing/splice.h).
 bool CEditor::spliceLines(TPtr<CStrList> added) {
     if (lines_->IsEmpty()) rawInsert("", atTail);
     if (!gotoCursorLine()) return false;
     std::string line = rawText();
     if (int32_t(line.size()) < rawCol_) line.append(size_t(rawCol_) - line.size(), ' ');
-    const std::string head = line.substr(0, size_t(rawCol_));
-    const std::string tail = line.substr(size_t(rawCol_));
-    const int32_t count = added->Number();
-    const std::string firstAdded = added->StrItem(1);
-    const std::string lastAdded = added->StrItem(count);
-    const std::string first = head + firstAdded;
-    const std::string last = (count == 1 ? first : lastAdded) + tail;
-    if (!fits(first.size()) || !fits(last.size())) return false;
+    std::vector<std::string> texts;
+    for (CItem* item = added->HeadRaw(); item; item = item->NextRaw())
+        texts.push_back(static_cast<CStrItem*>(item)->GetStringPtr());
+    const splicing::aSpliced spliced =
+        splicing::Join(line.substr(0, size_t(rawCol_)), texts, line.substr(size_t(rawCol_)));
     changed_ = true;
     const int32_t here = cursorLine();
-    rawReplace(count == 1 ? last : first);
-    if (count > 1) {
-        CItem* item = added->HeadRaw()->NextRaw();
-        for (int32_t n = 2; n < count; ++n, item = item->NextRaw()) {
-            rawInsert(static_cast<CStrItem*>(item)->GetStringPtr(), atAfter);
-        }
-        rawInsert(last, atAfter);
-    }
-    SetBlock(here, rawCol_, here + count - 1,
-             count == 1 ? rawCol_ + int32_t(firstAdded.size()) : int32_t(lastAdded.size()));
+    rawReplace(spliced.lines.front());
+    for (size_t n = 1; n < spliced.lines.size(); ++n) rawInsert(spliced.lines[n], atAfter);
+    SetBlock(here + spliced.begLine, spliced.begCol, here + spliced.endLine, spliced.endCol);
+    if (spliced.begLine != 0) toLine(here + spliced.begLine, spliced.begCol);
     rewrap(here);
     return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "base/core/assert.h"
 #include "base/core/console.h"
@@ -12,6 +13,7 @@
 #include "platform/gui/input.h"
 #include "platform/os/debugout.h"
 #include "window/editing/editwin.h"
+#include "window/editing/splice.h"
 #include "window/editing/textwin.h"
 #include "window/system/controls/control.h"
 #include "window/system/controls/dialog.h"
@@ -313,40 +315,24 @@ void CTextView::insertList(CStrList& lines) {
     TPtr<CWrapCaret> pos = new CWrapCaret(CWrapCaret::kDisplay, where->Y(), where->X());
     wrapText->WrapToRaw(pos);
     if (pos->kind != CWrapCaret::kRaw) pos = new CWrapCaret(CWrapCaret::kRaw, 1, 0);
-    TPtr<CWrapCaret> end = new CWrapCaret(CWrapCaret::kRaw, pos->line, pos->col);
     CStrList* raw = wrapText->TheList();
-    if (raw->Number() > 0) {
-        raw->GotoItem(pos->line);
-        const std::string orig = raw->StrItem();
-        const auto cut = size_t(std::clamp<int32_t>(pos->col, 0, int32_t(orig.size())));
-        int32_t n = 0;
-        for (bool more = lines.GotoHead(); more; more = lines.GotoNext(), ++n) {
-            const std::string line = lines.StrItem();
-            if (n == 0 && count == 1) {
-                raw->StrReplace((orig.substr(0, cut) + line + orig.substr(cut)).c_str());
-                end->col = int32_t(cut + line.size());
-            } else if (n == 0) {
-                raw->StrReplace((orig.substr(0, cut) + line).c_str());
-            } else if (n < count - 1) {
-                raw->Insert(new CWrapItem(line.c_str()), atAfter);
-            } else {
-                raw->Insert(new CWrapItem((line + orig.substr(cut)).c_str()), atAfter);
-                end->line = pos->line + count - 1;
-                end->col = int32_t(line.size());
-            }
-            wrapText->SetDirty(true);
-        }
-    } else {
-        std::string last;
-        for (bool more = lines.GotoHead(); more; more = lines.GotoNext()) {
-            last = lines.StrItem();
-            raw->Insert(new CWrapItem(last.c_str()), atTail);
-        }
-        end->line = pos->line + count - 1;
-        end->col = int32_t(last.size());
-        wrapText->SetDirty(true);
-    }
-    wrapText->WrapLines(std::max(pos->line - 1, 1));
+    if (raw->Number() == 0) raw->Insert(new CWrapItem(""), atTail);
+    const int32_t at = pos->line;
+    raw->GotoItem(at);
+    const std::string orig = raw->StrItem();
+    const auto cut = size_t(std::clamp<int32_t>(pos->col, 0, int32_t(orig.size())));
+    std::vector<std::string> added;
+    for (bool more = lines.GotoHead(); more; more = lines.GotoNext())
+        added.push_back(lines.StrItem());
+    // A joined line too long for the book is cut as the clipboard cuts its own.
+    const splicing::aSpliced spliced = splicing::Join(orig.substr(0, cut), added, orig.substr(cut));
+    raw->StrReplace(spliced.lines.front().c_str());
+    for (size_t n = 1; n < spliced.lines.size(); ++n)
+        raw->Insert(new CWrapItem(spliced.lines[n].c_str()), atAfter);
+    wrapText->SetDirty(true);
+    TPtr<CWrapCaret> end = new CWrapCaret(CWrapCaret::kRaw, at + spliced.endLine, spliced.endCol);
+    pos = new CWrapCaret(CWrapCaret::kRaw, at + spliced.begLine, spliced.begCol);
+    wrapText->WrapLines(std::max(at - 1, 1));
     wrapText->RawToWrap(pos);
     wrapText->RawToWrap(end);
     setMark(pos->line, pos->col, end->line, end->col);

@@ -117,7 +117,9 @@ public:
     TPtr<CBlock> MarkedBlock();
     // Removes the marked text and answers it; the mark stays for the caller to clear.
     TPtr<CStrList> cutMarkedBlock();
-    // Inserts the lines at the caret; they are left marked with the caret after them.
+    // Inserts the lines at the caret; they are left marked with the caret after them. A line
+    // they would make longer than the editor's longest line is cut as the clipboard's lines
+    // are (window/editing/splice.h).
     void insertList(CStrList& lines);
     // The marked text's letters and digits as words, separated by single blanks, at most limit
     // bytes: cut at a blank, or at the limit (never inside a character) when the first word

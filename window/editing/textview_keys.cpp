@@ -76,8 +76,11 @@ void CTextView::runEditor(std::string& input) {
     theEditor->TopLine(top);
     theEditor->Where(where->X(), where->Y() - top);
     bool changed = theEditor->Edit(input.data(), top, page());
+    // What a command could not do follows the title until the next command.
     const char* missed = theEditor->MissedText();
-    statusNote = missed ? "\"" + std::string(missed) + "\" not found" : std::string();
+    statusNote = missed                  ? "\"" + std::string(missed) + "\" not found"
+                 : theEditor->LineFull() ? CEditor::LineFullNote()
+                                         : std::string();
     showStatus(true);
     onBlock();
     if (const char* found = theEditor->FoundText(); found && !std::strchr(found, ' ')) {

@@ -1,6 +1,7 @@
 #include "window/session/bookmenus.h"
 
 #include <string>
+#include <utility>
 
 #include "base/config/prefs.h"
 #include "base/core/strings.h"
@@ -61,6 +62,40 @@ std::string trimmedSource(CTopic* topic) {
 uint32_t parentKind(CTopic* topic) {
     CTree* parent = topic->ParentRaw();
     return parent && parent->Isa(iTopic) ? static_cast<CTopic*>(parent)->GetExpand() : 0;
+}
+
+// The topic's book; a book link that is opened takes its parent's.
+TPtr<CBook> bookOf(CTopic* topic) {
+    TPtr<CBook> book = topic->GetBook();
+    CTree* parent = topic->ParentRaw();
+    if (!book && topic->IsBookOwner() && parent && parent->Isa(iTopic))
+        book = static_cast<CTopic*>(parent)->GetBook();
+    return book;
+}
+
+// What the tree popup's items that act on a topic may do for it.
+struct aTopicItems {
+    bool expand = false;
+    bool parents = false;
+    bool addChild = false;
+    bool discard = false;
+    bool alias = false;
+};
+
+aTopicItems topicItems(CTopic* topic) {
+    // A link to a book that is not opened yet: it has no parents or children of its own here.
+    const bool bookLink = trimmedSource(topic).rfind("kiv://", 0) == 0 && !topic->IsBookOwner();
+    const uint32_t shown = topic->GetExpand();
+    const uint32_t above = parentKind(topic);
+    const bool parent = topic->ParentRaw() != nullptr;
+    aTopicItems can;
+    // A leaf has nothing to expand.
+    can.expand = topic->IsParent() && (!topic->IsOpen() || shown != kExpandChildren);
+    can.parents = !bookLink && parent && shown != kExpandParents;
+    can.addChild = !bookLink;
+    can.discard = !topic->IsRoot() && above != kExpandUpLinks && above != kExpandParents;
+    can.alias = parent;
+    return can;
 }
 
 }  // namespace
@@ -131,39 +166,42 @@ TPtr<CMenus> CBookMenus::TextMenus() {
 }
 
 TPtr<CMenu> CBookMenus::TreePopup(CTopic* topic, CWindow* window) {
-    if (TPtr<CMenu> xul = CMenus::XULMenuPopup("treepopup")) return xul;
-    if (!topic || !window || !window->Isa(iTreeWindow)) return TPtr<CMenu>();
-    TPtr<CBook> book = topic->GetBook();
-    CTree* parent = topic->ParentRaw();
-    if (!book && topic->IsBookOwner() && parent && parent->Isa(iTopic))
-        book = static_cast<CTopic*>(parent)->GetBook();
-    if (!book) return TPtr<CMenu>();
-    // A link to a book that is not opened yet: it has no parents or children of its own here.
-    const bool bookLink = trimmedSource(topic).rfind("kiv://", 0) == 0 && !topic->IsBookOwner();
-    const uint32_t shown = topic->GetExpand();
-    const uint32_t above = parentKind(topic);
+    if (TPtr<CMenu> xul = CMenus::XULMenuPopup("treepopup")) {
+        if (topic) FollowTopic(*xul, topic);
+        return xul;
+    }
+    if (!topic || !window || !window->Isa(iTreeWindow) || !bookOf(topic)) return TPtr<CMenu>();
+    const aTopicItems can = topicItems(topic);
     const void* notify = notifyArg();
     const void* self = topic;
     TPtr<CMenu> popup = new CMenu("RMBMenu", WDM_POPUP, 0);
     addAddressed(*popup, WDE_OPENBOOK, "Open Tamsel", notify, true);
     addSeparator(*popup);
-    addAddressed(*popup, kExpandChildren, "Expand topic", notify,
-            topic->IsParent() && (!topic->IsOpen() || shown != kExpandChildren));
-    addAddressed(*popup, kExpandParents, "Show parents", notify,
-            !bookLink && parent && shown != kExpandParents);
+    addAddressed(*popup, kExpandChildren, "Expand topic", notify, can.expand);
+    addAddressed(*popup, kExpandParents, "Show parents", notify, can.parents);
     addSeparator(*popup);
     addAddressed(*popup, WDE_OPENTOPICWINDOW, "Open window", self, true);
     addSeparator(*popup);
-    addAddressed(*popup, WDE_ADDCHILD, "Add topic", notify, !bookLink);
-    addAddressed(*popup, WDE_DISCARDTOPIC, "Discard topic", notify,
-            !topic->IsRoot() && above != kExpandUpLinks && above != kExpandParents);
+    addAddressed(*popup, WDE_ADDCHILD, "Add topic", notify, can.addChild);
+    addAddressed(*popup, WDE_DISCARDTOPIC, "Discard topic", notify, can.discard);
     addSeparator(*popup);
-    addAddressed(*popup, WDE_ADDALIAS, "Add alias", self, parent != nullptr);
+    addAddressed(*popup, WDE_ADDALIAS, "Add alias", self, can.alias);
     addAddressed(*popup, WDE_EDITBODY, "Edit content", self, true);
     addAddressed(*popup, WDE_DISCARDTOPIC, "Discard", self, true);
     addSeparator(*popup);
     addAddressed(*popup, WDE_EDITNODE, "Properties", notify, true);
     return popup;
+}
+
+void CBookMenus::FollowTopic(CMenu& popup, CTopic* topic) {
+    const aTopicItems can = topicItems(topic);
+    const std::pair<uint32_t, bool> items[] = {{kExpandChildren, can.expand},
+                                               {kExpandParents, can.parents},
+                                               {WDE_ADDCHILD, can.addChild},
+                                               {WDE_DISCARDTOPIC, can.discard},
+                                               {WDE_ADDALIAS, can.alias}};
+    for (const auto& [command, enabled] : items)
+        popup.Enable(command, enabled ? efEnabled : efGrayed);
 }
 
 TPtr<CMenu> CBookMenus::TreeDropPopup(CTopic*, CWindow* window) {

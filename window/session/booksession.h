@@ -267,6 +267,8 @@ private:
     // The properties dialog of a topic; tips and trimming as the two callers want them.
     bool editProperties(CTopic* topic, CWindow* window, bool tips, bool trim);
     void retitle(TPtr<CBook> book, CTopic* topic, const std::string& title);
+    bool relabel(CTree* under, const CBook* book, uint32_t loc, const CTopic* edited,
+                 const std::string& title);
     // The steps of a body edit: by the source's type, a command line, a file's program, a
     // file, a form; and the form window (holding the node's lock when a book is given).
     bool editBody(TPtr<CTopic> topic, TPtr<CManifest> manifest, TPtr<CBook> book);

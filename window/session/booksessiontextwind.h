@@ -85,8 +85,10 @@ private:
     // The body through the Source (see the header's note on files); empty when not read.
     TPtr<CAtom> readBody(const std::string& source);
     bool writeBody(TPtr<CStrList> lines);
-    // Saving: the body when asked, the manifest when it changed. False when a write failed.
+    // Saving: the body when asked, the manifest when it changed. False when a write failed,
+    // which is reported once.
     bool save(CManifest* manifest, bool body, bool manifestChanged);
+    void reportWrite();
     void releaseLock();
 
     TPtr<CTopic> topic_;

@@ -5,6 +5,7 @@
 #include "base/config/prefs.h"
 #include "base/core/assert.h"
 #include "base/core/strings.h"
+#include "window/session/bookmenus.h"
 #include "window/session/booksession.h"
 #include "window/system/events/helpers.h"
 #include "window/system/events/system.h"
@@ -151,6 +152,7 @@ bool CBookSessionTreeWindow::onRMBUp(CEvent* event) {
     TPtr<CMenu> popup = CMenus::XULMenuPopup("treepopup");
     if (!popup) return true;
     auto* topic = static_cast<CTopic*>(node.Ptr());
+    CBookMenus::FollowTopic(*popup, topic);
     CSystem* system = CSystem::GetInstance();
     notify_ = new CNotify(this, TPtr<CPoint>(), topic, nullptr, 0);
     if (system) {

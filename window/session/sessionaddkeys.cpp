@@ -24,6 +24,16 @@ constexpr uint32_t bringToTop = 0x40000;
 
 bool isQuote(char c) { return c == '\'' || c == '"'; }
 
+// What an alias added says, or a failed one.
+void tellAlias(bool added, const char* title, const std::string& alias, CTopic& topic) {
+    if (!added) {
+        SessionBox(title, aliasFailed, kSessionErrorBox);
+        return;
+    }
+    const std::string text = "\"" + alias + "\" now leads to \"" + topic.GetText() + "\"";
+    SessionBox(title, text.c_str(), kSessionOkBox);
+}
+
 // The user may link under the topic: a new key under it is a link.
 bool mayLink(CTopic* topic) {
     TPtr<CManifest> manifest = topic->GetManifest();
@@ -64,7 +74,7 @@ bool CBookSession::onAddAlias(CEvent*) {
     const bool added = topic->AddAlias(book, domain.c_str(), kind, alias.c_str());
     topicError(topic.Ptr(), "", "");
     System::SetAppCursor(System::cursorArrow);
-    if (!added) SessionBox("Add Alias", aliasFailed, kSessionErrorBox);
+    tellAlias(added, "Add Alias", alias, *topic);
     return true;
 }
 
@@ -89,7 +99,7 @@ bool CBookSession::onAddAliasFromText(CEvent* event) {
     const std::string domain = system->Domain();
     const bool added = topic->AddAlias(book, domain.c_str(), AliasType, alias.c_str());
     topicError(topic.Ptr(), "", "");
-    if (!added) SessionBox("Add Alias From Text", aliasFailed, kSessionErrorBox);
+    tellAlias(added, "Add Alias From Text", alias, *topic);
     return true;
 }
 

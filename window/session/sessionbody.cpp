@@ -55,9 +55,10 @@ public:
                      TPtr<CBook> book, TPtr<CRef> ref)
         : CFormWindow(parent, place, WDW_FRAME, title, form), book_(book), ref_(ref) {}
     ~LockedFormWindow() override { release(); }
+    // The lock stays while the window does (a question about what was typed may keep it).
     bool Close() override {
         const bool closed = CFormWindow::Close();
-        release();
+        if (!IsOpen()) release();
         return closed;
     }
     bool ShowsNode(const CBook* book, uint32_t location) const override {

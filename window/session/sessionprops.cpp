@@ -7,6 +7,7 @@
 
 #include "base/config/prefs.h"
 #include "base/dom/xpath.h"
+#include "window/editing/treewind.h"
 #include "window/session/bodywindow.h"
 #include "window/session/booksession.h"
 #include "window/session/sessiontext.h"
@@ -188,12 +189,37 @@ bool CBookSession::editProperties(CTopic* topic, CWindow* window, bool tips, boo
     return changed;
 }
 
-// The windows that show the topic's body show its new title too.
+// The windows that show the topic's body show its new title too, and so does every other row
+// of the session's trees that stands for the same node.
 void CBookSession::retitle(TPtr<CBook> book, CTopic* topic, const std::string& title) {
-    for (CBodyWindow* window :
-         CBodyWindow::AllShowing(application_, book.Ptr(), topic->GetRef().Ptr())) {
+    const TPtr<CRef> node = topic->GetRef();
+    for (CBodyWindow* window : CBodyWindow::AllShowing(application_, book.Ptr(), node.Ptr())) {
         window->Retitle(title.c_str());
     }
+    if (!node) return;
+    for (CItem* child = HeadRaw(); child; child = child->NextRaw()) {
+        auto* tree = tlAs<CTreeWindow>(static_cast<CReceiver*>(child));
+        if (!tree || !tree->IsOpen()) continue;
+        if (relabel(tree->GetTree().Ptr(), book.Ptr(), node->Loc(), topic, title))
+            tree->Invalidate(TPtr<CRect>(), true);
+    }
+}
+
+// The rows below the node (the node too) that stand for the book's node at the location, the
+// edited one aside, take the title; true when one did.
+bool CBookSession::relabel(CTree* under, const CBook* book, uint32_t loc, const CTopic* edited,
+                           const std::string& title) {
+    if (!under) return false;
+    bool any = false;
+    auto* topic = tlAs<CTopic>(under);
+    if (topic && topic != edited && topic->GetRef() && topic->GetRef()->Loc() == loc &&
+        BookOf(topic).Ptr() == book) {
+        topic->SetText(title.c_str());
+        any = true;
+    }
+    for (CItem* child = under->HeadRaw(); child; child = child->NextRaw())
+        any = relabel(static_cast<CTree*>(child), book, loc, edited, title) || any;
+    return any;
 }
 
 void CBookSession::initManifest() {

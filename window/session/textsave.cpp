@@ -70,18 +70,28 @@ bool CBookSessionTextWindow::onUpdtBody(CEvent*) {
 bool CBookSessionTextWindow::save(CManifest* manifest, bool body, bool manifestChanged) {
     if (body) {
         const bool written = writeBody(GetList());
-        topicError(topic_.Ptr(), "", "");
+        reportWrite();
         if (!written) return false;
         SetDirty(false, depthDeep);
     }
     // A topic without a book has nowhere to keep its manifest.
     if (manifestChanged && topic_->GetBook()) {
         const bool written = topic_->WriteManifest(topic_->GetBook());
-        topicError(topic_.Ptr(), "", "");
+        reportWrite();
         if (!written) return false;
         manifest->SetDirty(false);
     }
     return true;
+}
+
+// A book's topic has shown what its write could not do, as every topic operation does: its
+// code is only taken. The file of a topic without a book is written here, and reported here.
+void CBookSessionTextWindow::reportWrite() {
+    if (topic_->GetBook()) {
+        topic_->Error();
+    } else {
+        topicError(topic_.Ptr(), "", "");
+    }
 }
 
 bool CBookSessionTextWindow::setManifest(CManifest* manifest) {

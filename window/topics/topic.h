@@ -149,6 +149,9 @@ public:
     bool WriteManifest(TPtr<CBook> book);
     TPtr<CAtom> ReadBody(TPtr<CBook> book, TPtr<CRef> ref, const char* name);
     TPtr<CAtom> ReadBody(TPtr<CBook> book, const char* name);
+    // Lines that would not read back whole (longer than 1023 characters, or holding a line
+    // break) are refused with errRecordLineEnd before anything is written, and the report says
+    // which.
     bool WriteBody(TPtr<CBook> book, TPtr<CRef> ref, const char* name, TPtr<CAtom> content);
     bool WriteBody(TPtr<CBook> book, const char* name, TPtr<CAtom> content);
     // A new topic for the node, without a parent; empty on a book error.

@@ -20,6 +20,21 @@ bool fileExists(const std::string& path) {
     return FileExists(path.c_str(), error) && GetFileType(path.c_str()) == ftFile;
 }
 
+// Why the lines cannot be stored as lines; empty when they can (or are no lines).
+std::string unstorable(const TPtr<CAtom>& content) {
+    const CStrList* lines = content ? tlAs<CStrList>(content.Ptr()) : nullptr;
+    if (!lines) return std::string();
+    for (const CItem* item = lines->HeadRaw(); item; item = item->NextRaw()) {
+        const auto* line = static_cast<const CStrItem*>(item);
+        if (line->FitsLine()) continue;
+        return size_t(line->StrSize()) > CStrItem::kLongestFileLine
+                   ? "a line longer than " + std::to_string(CStrItem::kLongestFileLine) +
+                         " characters"
+                   : std::string("a line holding a line break");
+    }
+    return std::string();
+}
+
 }  // namespace
 
 TPtr<CManifest> CTopic::corruptManifest(TPtr<CBook> book) {
@@ -134,6 +149,12 @@ TPtr<CAtom> CTopic::ReadBody(TPtr<CBook> book, const char* name) {
 bool CTopic::WriteBody(TPtr<CBook> book, TPtr<CRef> ref, const char* name, TPtr<CAtom> content) {
     book = chosen(book);
     if (!book) return false;
+    if (const std::string why = unstorable(content); !why.empty()) {
+        Error(errRecordLineEnd);
+        report("Error " + std::to_string(bookError_) + " encountered while writing content: " + why,
+               "Writing content");
+        return false;
+    }
     std::string part;
     if (name && *name) {
         bool inBook = false;

@@ -244,6 +244,11 @@ bool CFormWindow::onKeyDown(CEvent* event) {
 
 bool CFormWindow::onCmdKey(CEvent* event) {
     if (event->Key() == WDE_TAB) return tabToNextWidget();
+    // Escape leaves the form, as closing it does.
+    if (event->Key() == WDE_ESCAPE) {
+        Close();
+        return true;
+    }
     if (keyWidget_) sendKey(event, std::string(1, char(CKey::TranslateCmdKey(event->Key()))));
     return true;
 }

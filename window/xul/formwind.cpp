@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
 
 #include "base/config/fileset.h"
 #include "base/config/prefs.h"
@@ -29,6 +30,9 @@ constexpr uint32_t kOpeningFlags = 0x8400001;
 // An OK box, centred.
 constexpr uint32_t kBindingFlags = 0x400001;
 constexpr uint32_t kButtonFace = 0x8000000F;
+// The question before typing is dropped: Yes and No, with the question icon.
+constexpr const char* kClosingTitle = "Closing Form Window";
+constexpr uint32_t kClosingFlags = 0x21000001;
 
 // The text with "%s" replaced by the name.
 std::string formText(const char* format, const std::string& name) {
@@ -88,7 +92,8 @@ CFormWindow::CFormWindow(CReceiver* parent, TPtr<CRect> place, uint32_t attribut
 }
 
 CFormWindow::~CFormWindow() {
-    Close();
+    // Nobody is asked any more: the window goes with whatever it holds.
+    closeForm();
     release();
     // The system publishes the window of the script in hand: never a freed one.
     CSystem* system = CSystem::GetInstance();
@@ -299,6 +304,8 @@ TPtr<CDocument> CFormWindow::GetData() {
         child->Update();
         return true;
     });
+    // What was typed is the data document's now.
+    eachWidget([](CWidget* widget) { widget->SetDirty(false, depthSelf); });
     return data_;
 }
 
@@ -355,10 +362,38 @@ void CFormWindow::MoveWindow(TPtr<CRect> place) {
 // ---- closing ----
 
 bool CFormWindow::Close() {
+    if (IsOpen() && holdsTyping() && !mayDropTyping()) return true;
+    return closeForm();
+}
+
+bool CFormWindow::closeForm() {
     const bool closed = CWindow::Close();
     if (rootWidget_) rootWidget_->Close();
     unloadScript();
     return closed;
+}
+
+void CFormWindow::eachWidget(const std::function<void(CWidget*)>& visit) const {
+    const std::function<bool(CWidget*)> walk = [&](CWidget* widget) {
+        visit(widget);
+        widget->eachChild(walk);
+        return true;
+    };
+    if (rootWidget_) walk(rootWidget_);
+}
+
+bool CFormWindow::holdsTyping() const {
+    bool typed = false;
+    eachWidget([&](CWidget* widget) { typed = typed || widget->IsDirty(depthSelf); });
+    return typed;
+}
+
+// Yes closes the form and drops what was typed; No and Escape keep both.
+bool CFormWindow::mayDropTyping() {
+    const std::string text = "What was typed in \"" + GetText() +
+                             "\" has not been stored.\nClose the form and lose it?";
+    TPtr<CMessageBox> box = new CMessageBox(kClosingTitle, text.c_str(), kClosingFlags);
+    return uint32_t(box->Run()) == WDE_YES;
 }
 
 void CFormWindow::unloadScript() {

@@ -15,6 +15,7 @@
 // CFormDocument: the document of a form: every element it creates is a widget of its window.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -69,6 +70,8 @@ public:
     // Loads and opens the form; true when the window is open.
     bool Open() override;
     // Closes the window and the widget tree; the generated script module goes with its files.
+    // What the user typed into the form's widgets and GetData has not taken since is not
+    // dropped without a question: No (or Escape) keeps the window open with it.
     bool Close() override;
     bool OnEvent(CEvent* event) override;
     // The rectangle less the frame's left and top thickness.
@@ -86,7 +89,7 @@ public:
     // Takes effect at the next Open.
     void SetData(TPtr<CDocument> data) { data_ = data; }
     // Writes every bound widget's value back and answers the data document; empty without a
-    // form or a data document.
+    // form or a data document. What was typed counts as taken from then on.
     TPtr<CDocument> GetData();
     // Applies the root widget's attributes to the window again and validates its children.
     void ValidateForm();
@@ -155,6 +158,13 @@ private:
     static void message(const char* title, const std::string& text, uint32_t flags);
     // Lets the widget tree, the documents and the script module go.
     void release();
+    // Close without a question.
+    bool closeForm();
+    // Every widget of the tree, the root first, depth first.
+    void eachWidget(const std::function<void(CWidget*)>& visit) const;
+    // A widget holds what the user typed (a widget's dirty flag); GetData clears them.
+    bool holdsTyping() const;
+    bool mayDropTyping();
     void unloadScript();
     // A mouse event of the type to the widget, with the event's modifiers.
     void sendMouse(CWidget* widget, CEvent* event, const char* type, int32_t detail,

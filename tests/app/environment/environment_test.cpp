@@ -22,6 +22,9 @@
 #include "platform/gui/msgbox.h"
 #include "tests/support/scratch.h"
 #include "tests/window/system/wdtest.h"
+#include "window/editing/caret.h"
+#include "window/editing/commands.h"
+#include "window/editing/textwin.h"
 #include "window/session/booksession.h"
 #include "window/session/booksessiontreewind.h"
 #include "language/debugger/nittle.h"
@@ -446,6 +449,110 @@ TEST_F(Environment, TheSamplesFontCommandsAskTheUser) {
     app->initFonts();
     EXPECT_EQ(std::string(static_cast<CFont*>(system->WindowFont().Ptr())->GetFace()),
               "DejaVu Sans");
+}
+
+// The sample's key table binds every key it names, and its keys edit as every editor's user
+// expects: Shift with a move marks, Ctrl+A marks all, Ctrl+C, Ctrl+X and Ctrl+V copy, cut and
+// paste (the caret after what was pasted), Backspace at a line's start and Delete at its end
+// join lines, and Ctrl+Y changes nothing.
+TEST_F(Environment, TheSamplesKeysEditAsEveryEditorsUserExpects) {
+    fs::copy_file(fs::path(TL_SAMPLE_SOURCE) / "sample.kpf", dir / "sample.kpf");
+    ASSERT_TRUE(app->initPaths("sample.tov"));
+    gui::EchoMessageBoxes(true);
+    ::testing::internal::CaptureStderr();
+    app->initKeyboard();
+    const std::string boxes = ::testing::internal::GetCapturedStderr();
+    gui::EchoMessageBoxes(false);
+    EXPECT_EQ(boxes.find("Could not assign"), std::string::npos) << boxes;
+
+    struct aKey {
+        uint32_t what;
+        uint32_t code;
+        uint32_t mods = 0;
+    };
+    const aKey shiftRight{WDE_CMDKEY, WDE_RIGHT, WDK_SHIFT};
+    const auto ctrl = [](char letter) { return aKey{WDE_KEYDOWN, uint32_t(letter), WDK_CTRL}; };
+    struct Block {
+        int32_t begLine = 0, begCol = 0, endLine = 0, endCol = 0;
+        bool operator==(const Block&) const = default;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        int32_t line, column;  // where the caret starts: a line from 1
+        std::vector<aKey> keys;
+        std::vector<std::string> after;
+        Block block;
+        std::string clipboard;  // what the clipboard holds after, when not empty
+    } cases[] = {
+        {"Shift+Right marks, Ctrl+C copies", {"abcdef"}, 1, 1,
+         {shiftRight, shiftRight, shiftRight, ctrl('c')}, {"abcdef"}, {1, 1, 1, 4}, "bcd"},
+        {"Ctrl+X cuts", {"abcdef"}, 1, 0, {shiftRight, shiftRight, ctrl('x')}, {"cdef"}, {}, "ab"},
+        {"Shift+Down and Shift+End mark on", {"abc", "def"}, 1, 1,
+         {{WDE_CMDKEY, WDE_DOWN, WDK_SHIFT}, {WDE_CMDKEY, WDE_END, WDK_SHIFT}}, {"abc", "def"},
+         {1, 1, 2, 3}, ""},
+        {"Ctrl+Shift+Right marks a word", {"ab cd"}, 1, 0,
+         {{WDE_CMDKEY, WDE_RIGHT, WDK_SHIFT | WDK_CTRL}}, {"ab cd"}, {1, 0, 1, 3}, ""},
+        {"Ctrl+A marks all", {"one", "two"}, 1, 1, {ctrl('a'), ctrl('c')}, {"one", "two"},
+         {1, 0, 2, 3}, "one|two"},
+        {"Backspace at a line's start joins", {"ab", "cd"}, 2, 0,
+         {{WDE_CMDKEY, WDE_BACKSPACE, 0}}, {"ab cd"}, {}, ""},
+        {"Delete at a line's end joins", {"ab", "cd"}, 1, 2, {{WDE_CMDKEY, WDE_DELETE, 0}},
+         {"ab cd"}, {}, ""},
+        {"Backspace inside a line", {"abc"}, 1, 2, {{WDE_CMDKEY, WDE_BACKSPACE, 0}}, {"ac"}, {}, ""},
+        {"Ctrl+Y changes nothing", {"keep", "this"}, 1, 1, {ctrl('y')}, {"keep", "this"}, {}, ""},
+    };
+    CCaret::CreateInstance();
+    TPtr<CWindow> host = new CWindow(app.Ptr(), new CRect(10, 10, 420, 160), WDW_POPUP, "host");
+    ASSERT_TRUE(host->Open());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPtr<CStrList> lines = new CStrList;
+        for (const std::string& line : c.lines) lines->StrInsert(line.c_str(), atTail);
+        TPtr<CTextWindow> text =
+            new CTextWindow(host.Ptr(), new CRect(5, 5, 300, 100), WDW_CHILD, lines, "T", true);
+        ASSERT_TRUE(text->Open());
+        text->Where(new CPoint(c.column, c.line));
+        system->Clipboard()->PutClipboard("-");
+        for (const aKey& key : c.keys) {
+            CEvent::Send(text.Ptr(), text.Ptr(), 0, key.what, nullptr, 0, 0, key.code, key.mods,
+                         0, TPtr<CRect>(new CRect(0, 0, 0, 0)));
+        }
+        std::vector<std::string> after;
+        TPtr<CStrList> now = text->GetList();
+        for (int32_t n = 1; n <= now->Number(); ++n) after.push_back(now->StrItem(n));
+        EXPECT_EQ(after, c.after);
+        Block block;
+        int16_t begCol = 0;
+        int16_t endCol = 0;
+        text->Editor()->GetBlock(block.begLine, begCol, block.endLine, endCol);
+        block.begCol = begCol;
+        block.endCol = endCol;
+        EXPECT_TRUE(block == c.block) << block.begLine << "," << block.begCol << "-"
+                                      << block.endLine << "," << block.endCol;
+        if (!c.clipboard.empty()) {
+            TPtr<CStrList> clip = system->Clipboard()->GetClipboard();
+            std::string joined;
+            for (int32_t n = 1; n <= clip->Number(); ++n)
+                joined += (n > 1 ? "|" : "") + clip->StrItem(n);
+            EXPECT_EQ(joined, c.clipboard);
+        }
+        text->Close();
+    }
+    // Ctrl+V pastes at the caret and leaves the caret after what it pasted.
+    TPtr<CTextWindow> text = new CTextWindow(host.Ptr(), new CRect(5, 5, 300, 100), WDW_CHILD,
+                                             TPtr<CStrList>(new CStrList), "T", true);
+    ASSERT_TRUE(text->Open());
+    text->Edit("ab");
+    text->Edit(char(ED_LEFTCHAR));
+    system->Clipboard()->PutClipboard("XY");
+    CEvent::Send(text.Ptr(), text.Ptr(), 0, WDE_KEYDOWN, nullptr, 0, 0, uint32_t('v'), WDK_CTRL, 0,
+                 TPtr<CRect>(new CRect(0, 0, 0, 0)));
+    text->Edit("z");
+    EXPECT_EQ(text->GetList()->StrItem(1), "aXYzb");
+    text->Close();
+    host->Close();
+    CCaret::DeleteInstance();
 }
 
 // ---- sessions, the quit timer and the drag end ----

@@ -206,6 +206,18 @@ TEST(ManifestDates, StampedByTheTemplateAndOnEveryWrite) {
     EXPECT_EQ(textOf(*back), textOf(*kept));
 }
 
+// A book file may hold neither "_manifest_" nor "Root": a new manifest then has the two
+// properties every topic needs, and its fields can be set.
+TEST(ManifestDates, WithoutATemplateANewManifestHasNameAndTitle) {
+    TPtr<CManifest> manifest = new CManifest;
+    manifest->StrInsert("stale", atTail);
+    EXPECT_TRUE(manifest->NewManifest(TPtr<CStrList>()));
+    EXPECT_EQ(textOf(*manifest), (std::vector<std::string>{"[Manifest]", "Name=", "Title="}));
+    EXPECT_FALSE(manifest->IsDirty());
+    EXPECT_TRUE(manifest->PutManifestField("Name", "Notes"));
+    EXPECT_EQ(manifest->GetManifestField("Name"), "Notes");
+}
+
 TEST(ManifestBlocks, RoundTripThroughAByteBlock) {
     TPtr<CManifest> manifest = sample();
     TPtr<CBlock> block = new CBlock;

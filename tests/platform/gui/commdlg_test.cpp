@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/gui/commdlg.h"
 #include "platform/gui/commdlgdata.h"
@@ -787,7 +790,7 @@ TEST_F(DrawnDialogTest, FontDialogTakesWhatWasPicked) {
     };
     const Case cases[] = {
         {"as it came", [] { test::Key(VK_RETURN); }, -16, FW_NORMAL, 0, 0},
-        {"bold italic, 14 points, underlined",
+        {"bold italic, the next size, underlined",
          [] {
              test::Key(VK_TAB);
              test::Key(VK_END);
@@ -797,7 +800,7 @@ TEST_F(DrawnDialogTest, FontDialogTakesWhatWasPicked) {
              test::Key(VK_SPACE);
              test::Key(VK_RETURN);
          },
-         -19, FW_BOLD, 1, 1},
+         -18, FW_BOLD, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -820,6 +823,39 @@ TEST_F(DrawnDialogTest, FontDialogTakesWhatWasPicked) {
     CHOOSEFONT d{0, &font, CF_INITTOLOGFONTSTRUCT | CF_TTONLY | CF_ENABLEHOOK, 0, &drawnHook};
     EXPECT_FALSE(ChooseFont(&d));
     EXPECT_EQ(std::memcmp(&font, &before, sizeof font), 0);
+}
+
+// Sizes are the font's height, the unit the program's font records and preferences hold: a
+// font of 13 shows 13, and one of a size not offered is offered at its place.
+TEST_F(DrawnDialogTest, FontDialogShowsTheFontsOwnSize) {
+    const struct {
+        int32_t height;
+        const char* shown;
+    } cases[] = {{-13, "13"}, {-15, "15"}, {-16, "16"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        std::string selected;
+        std::vector<std::string> sizes;
+        drawnWatch.end = [&](HWND dialog, int32_t) {
+            const HWND list = GetDlgItem(dialog, 1138);
+            sizes = listed(list);
+            const auto at = SendMessage(list, LB_GETCURSEL, 0, 0);
+            if (at >= 0 && size_t(at) < sizes.size()) selected = sizes[size_t(at)];
+        };
+        LOGFONT font = drawtest::Face("DejaVu Sans", c.height);
+        CHOOSEFONT d{0, &font, CF_INITTOLOGFONTSTRUCT | CF_TTONLY | CF_ENABLEHOOK, 0, &drawnHook};
+        test::Key(VK_RETURN);
+        ASSERT_TRUE(ChooseFont(&d));
+        EXPECT_EQ(selected, c.shown);
+        EXPECT_EQ(std::count(sizes.begin(), sizes.end(), c.shown), 1);
+        EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end(), [](const std::string& a,
+                                                                   const std::string& b) {
+            return std::stoi(a) < std::stoi(b);
+        }));
+        EXPECT_EQ(font.lfHeight, c.height);
+        ClearInput();
+    }
+    drawnWatch = {};
 }
 
 TEST_F(DrawnDialogTest, CustomColourAddedShowsInTheNextDialog) {

@@ -124,7 +124,7 @@ TEST_F(Engine, CommandTable) {
     const std::string Tab = k(ED_TABALIGN);
     const std::string LeftTab = k(ED_LEFTTAB);
     std::string noOps;
-    for (int c : {0x80, 0x88, 0x8A, 0x8D, 0xB8, 0xBC, 0xC1, 0xC3, 0xC4, 0xCD, 0xD1, 0xD2, 0xD5}) {
+    for (int c : {0x80, 0x88, 0x8A, 0x8D, 0xB8, 0xBC, 0xC1, 0xC3, 0xC4, 0xCE, 0xD1}) {
         noOps += k(uint8_t(c));
     }
     // clang-format off
@@ -239,6 +239,60 @@ TEST_F(Engine, CommandTable) {
     }
 }
 
+// Keyboard marking: the block runs from its anchor to the cursor. The anchor is the block's
+// other end when the cursor stands on one of its ends, else where the cursor stood.
+TEST_F(Engine, KeyboardMarkingFollowsTheCursorFromItsAnchor) {
+    const std::string MarkLeft = k(ED_MARKLEFTCHAR);
+    const std::string MarkRight = k(ED_MARKRIGHTCHAR);
+    const std::string Along = k(ED_MARKALONG);
+    // clang-format off
+    const EngineCase cases[] = {
+        {"three to the right", {"abcdef"}, 0, 1, MarkRight + MarkRight + MarkRight, {"abcdef"},
+         0, 4, {1, 1, 1, 4}},
+        {"back towards the anchor", {"abcdef"}, 0, 1, MarkRight + MarkRight + MarkLeft,
+         {"abcdef"}, 0, 2, {1, 1, 1, 2}},
+        {"back onto the anchor leaves no block", {"abcdef"}, 0, 1, MarkRight + MarkLeft,
+         {"abcdef"}, 0, 1},
+        {"across the anchor", {"abcdef"}, 0, 3, MarkLeft + MarkRight + MarkRight, {"abcdef"},
+         0, 4, {1, 3, 1, 4}},
+        {"right across a line's end", {"ab", "cd"}, 0, 1, MarkRight + MarkRight, {"ab", "cd"},
+         1, 0, {1, 1, 2, 0}},
+        {"left across a line's start", {"ab", "cd"}, 1, 1, MarkLeft + MarkLeft, {"ab", "cd"}, 0,
+         2, {1, 2, 2, 1}},
+        {"words", {"ab cd ef"}, 0, 0, k(ED_MARKRIGHTWORD) + k(ED_MARKRIGHTWORD), {"ab cd ef"},
+         0, 6, {1, 0, 1, 6}},
+        {"a word back", {"ab cd ef"}, 0, 8, k(ED_MARKLEFTWORD), {"ab cd ef"}, 0, 6,
+         {1, 6, 1, 8}},
+        {"along a line down", {"abc", "def"}, 0, 1, Along + Down, {"abc", "def"}, 1, 1,
+         {1, 1, 2, 1}},
+        {"along to the line's end, then back up", {"abc", "def", "ghi"}, 1, 1,
+         Along + k(ED_LASTINLINE) + Along + Up, {"abc", "def", "ghi"}, 0, 3, {1, 3, 2, 1}},
+        {"from a block's beginning backwards", {"abcdef"}, 0, 4,
+         Begin + Right + End + Left + MarkLeft, {"abcdef"}, 0, 3, {1, 3, 1, 5}},
+        {"away from a block starts another", {"abcdef"}, 0, 0,
+         Begin + Right + End + Right + Right + MarkRight, {"abcdef"}, 0, 4, {1, 3, 1, 4}},
+        {"along before what is no move only types", {"ab"}, 0, 1, Along + "x", {"axb"}, 0, 2},
+        {"along before a change of the text changes it unmarked", {"ab"}, 0, 1,
+         Along + k(ED_DELETECHAR), {"a"}, 0, 1},
+        {"along before a padding move leaves no block", {"ab"}, 0, 2, Along + Right, {"ab "}, 0,
+         3},
+    };
+    // clang-format on
+    for (const EngineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        make(c.lines, c.row, c.col, c.wide != 0, c.wide);
+        edit(c.input);
+        EXPECT_EQ(lines(), c.after);
+        expectCursor(c.rowAfter, c.colAfter);
+        EXPECT_EQ(block(), c.block);
+    }
+    // Keys come one at a time: marking goes on from one Edit call to the next.
+    make({"abcdef"}, 0, 0);
+    edit(MarkRight + MarkRight);
+    edit(MarkRight);
+    EXPECT_EQ(block(), (Block{1, 0, 1, 3}));
+}
+
 TEST_F(Engine, EmptyInputDoesNothing) {
     make({"ab"}, 0, 1);
     EXPECT_FALSE(edit(""));
@@ -268,11 +322,6 @@ TEST_F(Engine, LongLinesAreRefused) {
         {"typing", {full}, 0, CEditor::kLongestLine, "x"},
         {"typing beyond ASCII", {full.substr(1)}, 0, CEditor::kLongestLine - 1, TypeE},
         {"a join", {half, half}, 0, 0, k(ED_JOINLINES)},
-        {"a paste",
-         {half, "c"},
-         0,
-         0,
-         Begin + k(ED_LASTINLINE) + End + k(ED_COPYBLOCK) + k(ED_PASTEBLOCK)},
         {"a block deletion",
          {half, "x", half},
          0,
@@ -441,6 +490,41 @@ TEST_F(Engine, BlockEdgesStandOnCharacterStarts) {
         TPtr<CStrList> copied = clip->GetClipboard();
         EXPECT_EQ(copied->IsEmpty() ? std::string() : copied->StrItem(1), c.copied);
     }
+}
+
+// A paste that would make a line too long cuts it instead, as the clipboard cuts its own lines:
+// from 512 bytes on at a blank, which goes, else after 1023; nothing is refused and every
+// pasted byte is kept.
+TEST_F(Engine, APasteThatWouldMakeALongLineCutsIt) {
+    const std::string half(600, 'b');
+    make({half, "c"}, 0, 0);
+    const uint64_t beeps = gui::test::Beeps();
+    edit(Begin + k(ED_LASTINLINE) + End + k(ED_COPYBLOCK) + k(ED_PASTEBLOCK));
+    EXPECT_EQ(gui::test::Beeps(), beeps);
+    EXPECT_EQ(lines(), (std::vector<std::string>{std::string(1023, 'b'), std::string(177, 'b'),
+                                                 "c"}));
+    EXPECT_EQ(block(), (Block{1, 600, 2, 177}));
+    expectCursor(0, 600);
+    EXPECT_FALSE(editor->LineFull());
+
+    // A head past 512 bytes ends at its blank; the cursor goes with the pasted text's start.
+    CSystem::GetInstance()->Clipboard()->PutClipboard(std::string(500, 'y').c_str());
+    make({std::string(600, 'h') + " tail"}, 0, 605);
+    edit(k(ED_PASTEBLOCK));
+    EXPECT_EQ(lines(), (std::vector<std::string>{std::string(600, 'h'),
+                                                 "tail" + std::string(500, 'y')}));
+    EXPECT_EQ(block(), (Block{2, 4, 2, 504}));
+    expectCursor(1, 4);
+}
+
+// An edit refused for a line's length says so until the next Edit call.
+TEST_F(Engine, ARefusedLongLineIsNoted) {
+    make({std::string(CEditor::kLongestLine, 'a')}, 0, CEditor::kLongestLine);
+    edit("x");
+    EXPECT_TRUE(editor->LineFull());
+    EXPECT_EQ(CEditor::LineFullNote(), "a line holds at most 1023 characters");
+    edit(Left);
+    EXPECT_FALSE(editor->LineFull());
 }
 
 // A clipboard line longer than a line of the text is read in parts that end between

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/window/editing/textwintest.h"
 #include "window/editing/commands.h"
@@ -15,6 +16,7 @@ namespace textkeys_test {
 
 using textwintest::linesOf;
 using textwintest::numbered;
+using textwintest::Text;
 using textwintest::textOf;
 using textwintest::TextWindow;
 
@@ -173,6 +175,83 @@ TEST_F(TextWindow, PastingTwoLinesSplitsTheLineAndMarksThem) {
     EXPECT_EQ(text->Where()->X(), 2);
     EXPECT_TRUE(text->IsDirty());
     EXPECT_EQ(text->caption(), "* T");
+}
+
+// A paste never makes a line longer than the book stores: a joined line that would be is cut as
+// the clipboard cuts its own, after 1023 bytes or, from 512 on, at a blank (which goes). The
+// edit menu's Paste and the engine's pasteBlock (Ctrl+V in the sample) cut alike, and every
+// byte pasted is kept.
+TEST_F(TextWindow, PastingALongLineCutsItAsTheClipboardCutsItsOwn) {
+    const std::string word(1100, 'x');
+    const std::string heads(600, 'h');
+    const std::string ys(500, 'y');
+    const struct {
+        const char* name;
+        std::string line;
+        int32_t column;
+        std::string clip;
+        std::vector<std::string> after;
+        int32_t begLine, begCol, endLine, endCol;
+    } cases[] = {
+        {"a long word after a short line", "abc", 3, word,
+         {"abc" + std::string(1020, 'x'), "xxx", std::string(77, 'x'), "next"}, 1, 3, 3, 77},
+        {"a head of 600 bytes and a blank", heads + " tail", 605, ys,
+         {heads, "tail" + ys, "next"}, 2, 4, 2, 504},
+        {"a short paste is not cut", "abc", 1, "ZZ", {"aZZbc", "next"}, 1, 1, 1, 3},
+    };
+    const struct {
+        const char* name;
+        std::function<void(Text&)> paste;
+    } ways[] = {
+        {"the edit menu",
+         [](Text& window) { CEvent::Send(&window, &window, WDE_EDITPASTE, nullptr, 0); }},
+        {"the engine's command", [](Text& window) { window.Edit(char(ED_PASTEBLOCK)); }},
+    };
+    for (const auto& way : ways) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ": " + c.name);
+            make(linesOf({c.line.c_str(), "next"}), "T", true, 300);
+            CSystem::GetInstance()->Clipboard()->PutClipboard(c.clip.c_str());
+            text->Editor()->Where(c.column, 0);
+            text->Where(new CPoint(c.column, 1));
+            way.paste(*text);
+            const std::vector<std::string> lines = textOf(text->GetList());
+            EXPECT_EQ(lines, c.after);
+            for (const std::string& line : lines) EXPECT_LE(line.size(), 1023u);
+            int32_t begLine = 0, endLine = 0;
+            int16_t begCol = 0, endCol = 0;
+            text->Editor()->GetBlock(begLine, begCol, endLine, endCol);
+            EXPECT_EQ(begLine, c.begLine);
+            EXPECT_EQ(begCol, c.begCol);
+            EXPECT_EQ(endLine, c.endLine);
+            EXPECT_EQ(endCol, c.endCol);
+            text->Close();
+        }
+    }
+}
+
+// Typing into a full line is refused, as the book could not store the line: the caption says
+// so, with word wrap on or off, until the next key.
+TEST_F(TextWindow, TypingIntoAFullLineSaysWhyInTheCaption) {
+    const std::string full(1023, 'a');
+    for (const bool wrap : {false, true}) {
+        SCOPED_TRACE(wrap ? "wrapped" : "unwrapped");
+        make(linesOf({full.c_str()}));
+        text->Wrap(wrap);
+        text->Edit(char(ED_LASTINLINE));
+        if (wrap) text->Edit(char(ED_BOTTOMOFBUFFER));
+        text->Edit(char(ED_LASTINLINE));
+        const uint64_t beeps = gui::test::Beeps();
+        key(WDE_KEYDOWN, 'x');
+        EXPECT_EQ(textOf(text->GetList())[0], full);
+        EXPECT_EQ(gui::test::Beeps(), beeps + 1);
+        const std::string prefix = wrap ? "W " : "";
+        EXPECT_EQ(text->caption(), prefix + "T - a line holds at most 1023 characters");
+        shot(wrap ? "text_line_full_wrapped" : "text_line_full");
+        text->Edit(char(ED_LEFTCHAR));
+        EXPECT_EQ(text->caption(), prefix + "T");
+        text->Close();
+    }
 }
 
 // The caret after a paste stands after the pasted text as its line shows it, measured in a

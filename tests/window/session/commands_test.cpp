@@ -118,6 +118,24 @@ TEST_F(SessionCommands, KeysOfTheTreeActOnTheFocusedTopic) {
     if (CArgs::FArg('X') != x) (x ? CArgs::SetFArg('X') : CArgs::ClrFArg('X'));
 }
 
+// A topic shown in two rows: renamed through one, both show the new title.
+TEST_F(SessionCommands, ARenamedTopicIsRelabelledInEveryRow) {
+    CTopic* top = Expanded();
+    CTopic* gamma = ChildNamed(top, "Gamma");
+    Toggle(*session, gamma);
+    CTopic* delta = ChildNamed(gamma, "Delta");
+    ASSERT_TRUE(delta);
+    Toggle(*session, delta, kExpandParents);
+    CTopic* again = ChildNamed(delta, "Gamma");
+    ASSERT_TRUE(again);
+    Answer("Renamed");
+    EXPECT_TRUE(Key(' ', again));
+    gui::test::RunDialogsForReal(false);
+    EXPECT_EQ(std::string(again->GetTextPtr()), "Renamed");
+    EXPECT_EQ(std::string(gamma->GetTextPtr()), "Renamed");
+    EXPECT_EQ(std::string(delta->GetTextPtr()), "Delta");
+}
+
 // Someone else holds the node: the dialog opens after the warning, and nothing changes, not
 // even the tree text.
 TEST_F(SessionCommands, PropertiesOfANodeHeldElsewhereChangeNothing) {
@@ -532,6 +550,21 @@ TEST_F(SessionCommands, AliasesLoseTheirQuotes) {
     TPtr<CFindList> hits = search->Search("", "'Main page'", false);
     ASSERT_TRUE(hits);
     EXPECT_EQ(hits->Number(), 1);
+}
+
+// An alias added says so, and where it leads.
+TEST_F(SessionCommands, AnAddedAliasSaysWhereItLeads) {
+    CTopic* top = Expanded();
+    system->Topic(ChildNamed(top, "Gamma"));
+    // The dialog is answered by the keys typed; the boxes after it answer at once.
+    TPtr<aDialogWatch> watch = new aDialogWatch([] { gui::test::RunDialogsForReal(false); });
+    CEvent::Post(watch, nullptr, WDE_OPEN, nullptr, 0);
+    Answer("Main page");
+    const auto boxes = sessiontest::BoxesOf(
+        [&] { EXPECT_TRUE(CEvent::Send(session.Ptr(), nullptr, WDE_ADDALIAS, nullptr, 0)); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Add Alias");
+    EXPECT_EQ(boxes[0].text, "\"Main page\" now leads to \"Gamma\"");
 }
 
 // A user who may not link under a topic adds neither a child nor an alias to it.

@@ -156,6 +156,44 @@ TEST_F(BookMenus, TheTreePopupEnablesByTheTopicsState) {
     EXPECT_EQ(described(*menus->TreePopup(gamma, tree)), "Properties=65564");
 }
 
+// The preferences' tree popup (the sample's has its own items) follows the same rules for the
+// items that act on the topic, found by their commands.
+TEST_F(BookMenus, ThePreferencesTreePopupFollowsTheTopicToo) {
+    session = OpenSession();
+    CTopic* top = Tree(*session);
+    Toggle(*session, top);
+    CTopic* gamma = ChildNamed(top, "Gamma");
+    CTopic* beta = ChildNamed(top, "Beta");
+    const struct {
+        const char* name;
+        CTopic* topic;
+        uint32_t command;
+        EnableFlag expected;
+    } cases[] = {
+        {"a leaf has nothing to expand", beta, kExpandChildren, efGrayed},
+        {"a closed node with children", gamma, kExpandChildren, efEnabled},
+        {"the root has no parents shown", top, kExpandParents, efGrayed},
+        {"the root takes no alias", top, WDE_ADDALIAS, efGrayed},
+        {"a child takes one", beta, WDE_ADDALIAS, efEnabled},
+        {"a child can be discarded", beta, WDE_DISCARDTOPIC, efEnabled},
+        {"a topic takes children", beta, WDE_ADDCHILD, efEnabled},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPtr<CMenu> popup = new CMenu("RMBMenu", WDM_POPUP, 0);
+        for (uint32_t command :
+             {kExpandChildren, kExpandParents, WDE_ADDCHILD, WDE_DISCARDTOPIC, WDE_ADDALIAS})
+            popup->Append(new CMenuItem(command, "item", 0, efEnabled, cfUnchecked));
+        CBookMenus::FollowTopic(*popup, c.topic);
+        EXPECT_EQ(popup->GetEnable(c.command), c.expected);
+    }
+    // Items the rules do not name keep their state.
+    TPtr<CMenu> popup = new CMenu("RMBMenu", WDM_POPUP, 0);
+    popup->Append(new CMenuItem(WDE_EDITNODE, "Properties", 0, efEnabled, cfUnchecked));
+    CBookMenus::FollowTopic(*popup, beta);
+    EXPECT_EQ(popup->GetEnable(WDE_EDITNODE), efEnabled);
+}
+
 TEST_F(BookMenus, TheTextPopupsFollowTheMarkAndTheClipboard) {
     Defaults();
     session = OpenSession();

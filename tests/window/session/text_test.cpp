@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "base/core/args.h"
+#include "base/core/syslog.h"
 #include "platform/gui/commdlg.h"
 #include "platform/gui/msgbox.h"
 #include "platform/gui/testdriver.h"
 #include "platform/gui/window.h"
 #include "tests/support/syscallfault.h"
 #include "tests/window/session/sessiontest.h"
+#include "window/editing/commands.h"
 
 namespace {
 
@@ -306,6 +309,48 @@ TEST_F(SessionText, ABodyThatCannotBeWrittenKeepsItsWindow) {
     EXPECT_FALSE(text->IsOpen());
     EXPECT_EQ(StoredBody("Notes")[9], "ten kept");
     EXPECT_TRUE(NodeFree("Notes"));
+}
+
+// Typing into a line that holds the most a line may is refused, and the title says why until
+// the next key: the whole window is kept as a picture, its caption too.
+TEST_F(SessionText, TypingIntoAFullLineSaysWhyInTheTitle) {
+    Open("Notes");
+    // The caret stands after "ten", where the manifest left it.
+    text->Edit(std::string(1023 - 3, 'a').c_str());
+    const std::string full = "ten" + std::string(1020, 'a');
+    EXPECT_EQ(LinesOf(text->GetList())[9], full);
+    text->Edit("b");
+    EXPECT_EQ(LinesOf(text->GetList())[9], full);
+    EXPECT_EQ(text->GetText(), "* Notes - a line holds at most 1023 characters");
+    Shot(text.Ptr(), "session_text_line_full");
+    text->Edit(char(ED_LEFTCHAR));
+    EXPECT_EQ(text->GetText(), "* Notes");
+}
+
+// A line the book cannot store (a script's edit can make one) is refused before anything is
+// written, and said once, with why: by the topic's write, not by the window a second time.
+TEST_F(SessionText, ALineTooLongToStoreIsReportedOnceWithWhy) {
+    Open("Notes");
+    CStrList* raw = text->WrapText()->TheList();
+    ASSERT_TRUE(raw->GotoItem(2));
+    raw->StrReplace(std::string(1100, 'L').c_str());
+    text->WrapText()->SetDirty(true);
+    const char* argv[] = {"test", "-D"};
+    CArgs::NewArgs(2, const_cast<char**>(argv));
+    SysLog log;
+    ::testing::internal::CaptureStderr();
+    CEvent::Send(text.Ptr(), nullptr, WDE_UPDATEBODY, nullptr, 0);
+    const std::string output = ::testing::internal::GetCapturedStderr();
+    CArgs::NewArgs(0, nullptr);
+    EXPECT_EQ(tltest::CountOf(output, "encountered"), 1u) << output;
+    EXPECT_NE(output.find("Error 2046 encountered while writing content: a line longer than 1023 "
+                          "characters"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("MessageBox"), std::string::npos) << output;
+    EXPECT_TRUE(text->IsOpen());
+    EXPECT_TRUE(text->IsDirty());
+    EXPECT_EQ(StoredBody("Notes")[1], "two");
 }
 
 // Without the manifest nothing can be saved: the window stays, and so does its lock, until the

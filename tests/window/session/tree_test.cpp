@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/input.h"
 #include "platform/gui/msgbox.h"
+#include "platform/gui/testdriver.h"
 #include "tests/window/session/sessiontest.h"
 
 namespace {
@@ -254,6 +256,48 @@ TEST_F(SessionTree, DiscardingNeedsTheRightsToEditTheTopicAndLinkUnderItsParent)
         book = MakeBook(dir / "book.tov");
         root = MakeRoot(book);
     }
+}
+
+// A book that holds neither "Root" nor "_manifest_" (as a script may make one) has no manifest
+// template: a topic added or discarded in it takes the two properties every topic needs.
+TEST_F(SessionTree, ABookWithoutATemplateStillAddsAndDiscardsTopics) {
+    TPtr<CLocalBook> bare = MakeBook(dir / "bare.tov");
+    TPtr<CTopic> maker = new CTopic;
+    maker->SetBook(bare);
+    ASSERT_TRUE(maker->MakeNamedTopic(TPtr<CBook>(), "Top", "Top", "", ""));
+    bare->SetManifestTemplate(TPtr<CStrList>());
+    session = new CBookSession(app, new CRect, WDW_FRAME, "Bare book");
+    session->SetTopicName("Top");
+    session->SetBook(bare);
+    ASSERT_TRUE(session->Open());
+    ASSERT_FALSE(bare->GetManifestTemplate());
+    CTopic* top = Tree(*session);
+
+    // Add topic: the dialog's title is the new topic's.
+    system->Topic(top);
+    gui::test::RunDialogsForReal(true);
+    gui::test::Type("Newcomer");
+    gui::test::Key(gui::VK_RETURN);
+    CEvent::Send(session.Ptr(), nullptr, WDE_ADDCHILD, nullptr, 0);
+    gui::test::RunDialogsForReal(false);
+    ASSERT_EQ(ChildTexts(top), Texts{"Newcomer"});
+    CTopic* newcomer = ChildNamed(top, "Newcomer");
+    TPtr<CManifest> manifest = newcomer->ReadManifest(bare, newcomer->GetRef());
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ(manifest->Title(), "Newcomer");
+    EXPECT_EQ(manifest->GetManifestField("Name"), newcomer->GetName());
+
+    // Discarding makes the book's "Discards" topic, which holds the topic then.
+    gui::QueueMessageBoxAnswer(gui::IDYES);
+    Discard(newcomer);
+    EXPECT_TRUE(ChildTexts(top).empty());
+    TPtr<CTopic> discards = maker->ReadNamedTopic(TPtr<CBook>(), "", "Discards");
+    ASSERT_TRUE(discards);
+    EXPECT_EQ(discards->GetManifest()->Title(), "Discards");
+    session->Close();
+    app->RemoveChild(session);
+    session = nullptr;
+    bare->Close();
 }
 
 }  // namespace

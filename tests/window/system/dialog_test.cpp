@@ -344,6 +344,68 @@ TEST_F(Dialogs, MessageBoxGrowsWithItsText) {
     }
 }
 
+// A box speaks of the window the user works in: it stands in that window's middle, held within
+// the screen. Without an active window it stands where its attributes put it.
+TEST_F(Dialogs, AMessageBoxStandsOverTheActiveWindow) {
+    const auto outer = [](gui::HWND window) {
+        gui::RECT rect{};
+        gui::GetWindowRect(window, &rect);
+        return rect;
+    };
+    enum Where { overWindow, atScreenCorner, screenCentre, screenTopLeft };
+    struct PlaceCase {
+        const char* name;
+        int32_t left, top;  // the active window's place; -1: none is active
+        uint32_t attributes;
+        Where where;
+    };
+    const PlaceCase cases[] = {
+        {"over a window", 500, 300, WDW_OKBUTTON | WDW_WARNING, overWindow},
+        {"over a window, centred attributes", 100, 80, 0x10400001, overWindow},
+        {"held within the screen", 900, 700, WDW_OKBUTTON, atScreenCorner},
+        {"no active window, no place asked", -1, -1, WDW_OKBUTTON, screenTopLeft},
+        {"no active window, centred", -1, -1, 0x10400001, screenCentre},
+    };
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPtr<CWindow> window;
+        if (c.left >= 0) {
+            window = new CWindow(app, new CRect(c.left, c.top, 300, 200), WDW_POPUP, "worked in");
+            ASSERT_TRUE(window->Open());
+            gui::SetActiveWindow(window->GetWindowPtr());
+        } else {
+            gui::SetActiveWindow(0);
+        }
+        TPtr<CMessageBox> box = new CMessageBox("Placed", "Where am I?", c.attributes);
+        ASSERT_TRUE(box->Open());
+        const gui::RECT shown = outer(box->GetWindowPtr());
+        const int32_t wide = shown.right - shown.left;
+        const int32_t high = shown.bottom - shown.top;
+        switch (c.where) {
+            case overWindow: {
+                const gui::RECT under = outer(window->GetWindowPtr());
+                EXPECT_NEAR((shown.left + shown.right) / 2, (under.left + under.right) / 2, 1);
+                EXPECT_NEAR((shown.top + shown.bottom) / 2, (under.top + under.bottom) / 2, 1);
+                break;
+            }
+            case atScreenCorner:
+                EXPECT_EQ(shown.left, 1024 - wide);
+                EXPECT_EQ(shown.top, 768 - high);
+                break;
+            case screenCentre:
+                EXPECT_EQ(shown.left, (1024 - box->GetRect()->Wide()) / 2);
+                EXPECT_EQ(shown.top, (768 - box->GetRect()->High()) / 2);
+                break;
+            case screenTopLeft:
+                EXPECT_EQ(shown.left, 0);
+                EXPECT_EQ(shown.top, 0);
+                break;
+        }
+        box->Close();
+        if (window) window->Close();
+    }
+}
+
 TEST_F(Dialogs, MessageBoxesAnswerAtOnceWhereNobodyCanAnswer) {
     struct AnswerCase {
         const char* name;

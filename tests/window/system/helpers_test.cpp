@@ -149,6 +149,14 @@ TEST_F(Helpers_, GetClipboardSplitsLines) {
         std::vector<std::string> got;
         for (int32_t n = 1; n <= lines->Number(); ++n) got.push_back(lines->StrItem(n));
         EXPECT_EQ(got, c.lines);
+        // A line without breaks is cut into the same pieces, each where it stands in the line.
+        if (c.text.find_first_of("\r\n") != std::string::npos) continue;
+        std::vector<std::string> pieces;
+        for (const System::aClipPiece& piece : System::ClipPieces(c.text)) {
+            EXPECT_EQ(c.text.substr(piece.offset, piece.text.size()), piece.text);
+            pieces.push_back(piece.text);
+        }
+        EXPECT_EQ(pieces, c.lines);
     }
 }
 

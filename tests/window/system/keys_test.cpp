@@ -48,6 +48,15 @@ TEST_F(Keys, KeyTranslationGivesCharactersAndCommandCodesWithModifiers) {
          {gui::VK_CONTROL},
          WDE_KEYDOWN,
          {WDE_CMDKEY, WDE_HOME, WDK_CTRL}},
+        // A key that moves keeps Shift, though its virtual key reads as punctuation ("'" for
+        // Right, "$" for Home); other command keys drop it as before.
+        {"Shift+Right", gui::VK_RIGHT, {gui::VK_SHIFT}, WDE_KEYDOWN,
+         {WDE_CMDKEY, WDE_RIGHT, WDK_SHIFT}},
+        {"Shift+Home", gui::VK_HOME, {gui::VK_SHIFT}, WDE_KEYDOWN,
+         {WDE_CMDKEY, WDE_HOME, WDK_SHIFT}},
+        {"Shift+Page Down", gui::VK_NEXT, {gui::VK_SHIFT}, WDE_KEYDOWN,
+         {WDE_CMDKEY, WDE_PAGEDOWN, WDK_SHIFT}},
+        {"Shift+Delete", gui::VK_DELETE, {gui::VK_SHIFT}, WDE_KEYDOWN, {WDE_CMDKEY, WDE_DELETE, 0}},
         {"keypad 7, Num Lock",
          gui::VK_NUMPAD0 + 7,
          {gui::VK_NUMLOCK},
@@ -119,6 +128,8 @@ TEST(Translate, NamesBecomeKeyBytesAndFunctionKeys) {
         {"bare function key", "F12", "gotoLine", "\x10\x0C", 1},
         {"function key then key", "~@$F2~,X", "split", "\x19\x02X", 1},
         {"single letter upper-cased", "^,q", "deleteLine", "\x02Q", 1},
+        {"shift before a command key", "$,Left", "markLeftChar", "\x08\xBD", 1},
+        {"ctrl and shift", "^, $ ,End", "markAlong,bottomOfBuffer", "\x0A\xC0", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

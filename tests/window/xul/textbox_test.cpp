@@ -3,8 +3,10 @@
 // that are no keys.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
+#include "platform/gui/msgbox.h"
 #include "platform/gui/testdriver.h"
 #include "tests/window/xul/edgestest.h"
 #include "tests/window/xul/texttest.h"
@@ -132,6 +134,61 @@ TEST_F(TextBox, ACaretPastTheEndPadsWithBlanks) {
     type(box, "X");
     EXPECT_EQ(value(), "ab    X");
     EXPECT_EQ(box->GetCaretChar(), 7);
+}
+
+// Closing a form (File, Close or its close box) or Escape, while a field holds typing that
+// GetData has not taken, asks first: No keeps the form and what was typed, Yes closes it. A
+// form without typing, or whose typing GetData took, closes at once.
+TEST_F(TextBox, ClosingAFormWithTypingAsksFirst) {
+    // Whether a box took the answer queued for it.
+    const auto asked = [] {
+        const bool taken = gui::MessageBox(0, "next", "next", gui::MB_OKCANCEL) == gui::IDOK;
+        gui::ClearMessageBoxAnswers();
+        return taken;
+    };
+    const struct {
+        const char* name;
+        std::function<void(CFormWindow&)> close;
+    } ways[] = {
+        {"Close", [](CFormWindow& window) { window.Close(); }},
+        {"Escape",
+         [](CFormWindow& window) {
+             CEvent::Send(&window, &window, 0, WDE_CMDKEY, nullptr, 0, 0, WDE_ESCAPE, 0, 0,
+                          TPtr<CRect>(new CRect(0, 0, 0, 0)));
+         }},
+    };
+    const auto fresh = [&](const char* typed) {
+        form = open("<xul:textbox id=\"t\" width=\"200\" edge=\"sunken\"/>");
+        box = widget<CWTextBox>(form, "t");
+        form->SetKeyFocus(box);
+        type(box, typed);
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        fresh("");
+        gui::QueueMessageBoxAnswer(gui::IDNO);
+        way.close(*form);
+        EXPECT_FALSE(form->IsOpen());
+        EXPECT_FALSE(asked());
+
+        fresh("ann");
+        gui::QueueMessageBoxAnswer(gui::IDNO);
+        way.close(*form);
+        EXPECT_TRUE(asked());
+        EXPECT_TRUE(form->IsOpen());
+        EXPECT_EQ(value(), "ann");
+        gui::QueueMessageBoxAnswer(gui::IDYES);
+        way.close(*form);
+        EXPECT_TRUE(asked());
+        EXPECT_FALSE(form->IsOpen());
+
+        fresh("bob");
+        form->GetData();
+        gui::QueueMessageBoxAnswer(gui::IDNO);
+        way.close(*form);
+        EXPECT_FALSE(asked());
+        EXPECT_FALSE(form->IsOpen());
+    }
 }
 
 TEST_F(TextBox, AFullValueRefusesAKeyWithABeep) {

@@ -7,6 +7,7 @@
 #include "platform/gui/input.h"
 #include "platform/gui/message.h"
 #include "platform/gui/msgbox.h"
+#include "platform/gui/window.h"
 #include "window/system/controls/control.h"
 #include "window/system/events/helpers.h"
 #include "window/system/events/system.h"
@@ -314,7 +315,24 @@ bool CMessageBox::Open() {
     own->SetSize(std::min(own->Wide(), System::GetScreenWide()),
                  std::min(own->High(), System::GetScreenHigh()));
     calcRects();
+    placeOverActive();
     return CDialog::Open();
+}
+
+// The window the user works in is the one the box speaks of: the box, frame and all, stands in
+// its middle, within the screen. Without one it stays where its attributes put it.
+void CMessageBox::placeOverActive() {
+    const gui::HWND active = gui::GetActiveWindow();
+    gui::RECT over{};
+    if (!active || !gui::GetWindowRect(active, &over)) return;
+    const TPtr<CRect> outer = GetWindowRect();
+    const int32_t left = over.left + (over.right - over.left - outer->Wide()) / 2;
+    const int32_t top = over.top + (over.bottom - over.top - outer->High()) / 2;
+    GetPlaceRect()->SetPlace(
+        std::clamp(left, 0, std::max(System::GetScreenWide() - outer->Wide(), 0)),
+        std::clamp(top, 0, std::max(System::GetScreenHigh() - outer->High(), 0)));
+    SetAttributes(GetAttributes() & ~(WDW_ATCENTER | WDW_ATMOUSE));
+    calcRects();
 }
 
 bool CMessageBox::paint(TPtr<CCanvas> canvas) {

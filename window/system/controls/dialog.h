@@ -104,7 +104,8 @@ public:
     const std::string& GetMessageText() const { return text_; }
 
     // Lays the text out at 64,16 (the box at least 64 wider than it, and taller by the text's
-    // height when that passes 64), then opens as a dialog.
+    // height when that passes 64), then opens as a dialog in the middle of the application's
+    // active window, within the screen; without one where its attributes place it.
     bool Open() override;
     // The icon at 13,13 unless a script painted.
     bool paint(TPtr<CCanvas> canvas) override;
@@ -113,5 +114,7 @@ protected:
     const char* answerText() const override { return text_.c_str(); }
 
 private:
+    void placeOverActive();
+
     std::string text_;
 };

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/core/strings.h"
 #include "platform/gui/clipboard.h"
@@ -45,7 +46,9 @@ bool down(uint32_t vk) { return gui::GetKeyState(vk) & 0x8000; }
 // The text lines of the clipboard data, inserted as GetClipboard describes.
 class ClipReader {
 public:
-    explicit ClipReader(CStrList& lines) : lines_(lines) {}
+    // With starts, each line's offset in the text is kept there too.
+    explicit ClipReader(CStrList& lines, std::vector<size_t>* starts = nullptr)
+        : lines_(lines), starts_(starts) {}
 
     void Read(std::string_view text) {
         for (size_t i = 0; i < text.size(); ++i) {
@@ -61,6 +64,7 @@ public:
             } else if (line_.size() >= clipLineBreakAt && IsBlank(c)) {
                 finish();
             } else {
+                if (line_.empty()) start_ = i;
                 line_ += c;
                 split_ = false;
                 if (line_.size() == clipLineMax)
@@ -76,6 +80,7 @@ public:
 private:
     void finish() {
         lines_.StrInsert(line_.c_str(), atAfter);
+        if (starts_) starts_->push_back(start_);
         line_.clear();
     }
 
@@ -91,12 +96,16 @@ private:
         std::string rest = line_.substr(cut);
         line_.resize(cut);
         finish();
+        start_ += cut;
         line_ = std::move(rest);
         split_ = line_.empty();
     }
 
     CStrList& lines_;
+    std::vector<size_t>* starts_;
     std::string line_;
+    // Where line_ begins in the text.
+    size_t start_ = 0;
     bool afterBreak_ = false;
     bool split_ = false;
 };
@@ -192,6 +201,16 @@ void System::GetClipboard(gui::HWND window, TPtr<CStrList> lines) {
     const char* data = gui::GetClipboardData(gui::CF_TEXT, &size);
     if (data) ClipReader(*lines).Read(std::string_view(data, strnlen(data, size)));
     gui::CloseClipboard();
+}
+
+std::vector<System::aClipPiece> System::ClipPieces(std::string_view line) {
+    TPtr<CStrList> lines = new CStrList;
+    std::vector<size_t> starts;
+    ClipReader(*lines, &starts).Read(line);
+    std::vector<aClipPiece> pieces;
+    for (int32_t n = 1; n <= lines->Number(); ++n)
+        pieces.push_back({starts[size_t(n - 1)], lines->StrItem(n)});
+    return pieces;
 }
 
 bool System::ClipboardEmpty(gui::HWND window) {

@@ -2,7 +2,11 @@
 // a fixed policy. Window handles pass as opaque values. GUI thread; the cursor state is not
 // locked.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/core/point.h"
 #include "base/core/ptr.h"
@@ -58,6 +62,14 @@ public:
     // 512 characters on it also ends at a blank (dropped), and it is split after 1023
     // characters, so nothing is lost. Text ending in a line break adds an empty line.
     static void GetClipboard(gui::HWND window, TPtr<CStrList> lines);
+    // One line (without breaks) cut as GetClipboard cuts the clipboard's lines: each piece's
+    // text with the offset of its first byte in the line. Bytes of the line that no piece
+    // holds are the blanks dropped where a piece ended.
+    struct aClipPiece {
+        size_t offset = 0;
+        std::string text;
+    };
+    static std::vector<aClipPiece> ClipPieces(std::string_view line);
     // True when the clipboard cannot be opened or holds no text.
     static bool ClipboardEmpty(gui::HWND window);
 

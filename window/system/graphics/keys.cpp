@@ -190,6 +190,7 @@ constexpr Named commandNames[] = {
     {"recordMacro", ED_RECORDMACRO},
     {"playMacro", ED_PLAYMACRO},
     {"playbackMacro", ED_PLAYMACRO},
+    {"markAlong", ED_MARKALONG},
     {"markLeftWord", ED_MARKLEFTWORD},
     {"markRightWord", ED_MARKRIGHTWORD},
     {"markLeftChar", ED_MARKLEFTCHAR},
@@ -207,6 +208,15 @@ bool lookUp(const Named (&table)[N], const std::string& name, uint8_t& byte) {
         }
     }
     return false;
+}
+
+// The prefix bit a written modifier name stands for; 0 for any other name.
+uint8_t modifierBit(const std::string& name) {
+    if (name == "@") return 1;
+    if (name == "^") return 2;
+    if (name == "#") return 4;
+    if (name == "$") return 8;
+    return 0;
 }
 
 std::string upper(std::string text) {
@@ -238,8 +248,11 @@ void CKey::TranslateKey(CEvent& event) {
     const uint32_t vk = event.Key();
     const uint32_t code = keyCode(vk, mods);
     // A key whose code, read as a character, already shows Shift and Caps Lock does not
-    // report them again (the standard library's character classes decide).
-    const int asChar = vk < 128 ? int(vk) : 0;
+    // report them again (the standard library's character classes decide). The virtual keys of
+    // Page Up and Down, End, Home and the arrows read as punctuation too, but Shift with them
+    // is no character: it is what marks.
+    const bool moves = vk >= gui::VK_PRIOR && vk <= gui::VK_DOWN;
+    const int asChar = vk < 128 && !moves ? int(vk) : 0;
     if (!(mods & (WDK_CTRL | WDK_ALT)) && asChar &&
         (std::isupper(asChar) || std::isxdigit(asChar) || std::ispunct(asChar) ||
          std::isblank(asChar))) {
@@ -430,9 +443,19 @@ bool CTranslate::AssignKeys(const char* keys, const char* commands) {
     std::vector<std::string> parts = split(keys ? keys : "", '|');
     NavType nav = ntPlain;
     if (parts.size() == 2 && upper(Trimmed(parts[1])).starts_with("N")) nav = ntNavigate;
-    std::string keyBytes;
-    for (const std::string& field : split(parts[0], ',')) {
-        const std::string name = upper(Trimmed(field));
+    const std::vector<std::string> fields = split(parts[0], ',');
+    // Leading modifier names before a key: "@" Alt, "^" Ctrl, "#" Meta and "$" Shift, which the
+    // editors put before a key only with another modifier or before a command key.
+    uint8_t prefix = 0;
+    size_t first = 0;
+    for (; first + 1 < fields.size(); ++first) {
+        const uint8_t bit = modifierBit(Trimmed(fields[first]));
+        if (!bit) break;
+        prefix |= bit;
+    }
+    std::string keyBytes = prefix ? std::string(1, char(prefix)) : std::string();
+    for (size_t at = first; at < fields.size(); ++at) {
+        const std::string name = upper(Trimmed(fields[at]));
         uint8_t byte = 0;
         if (isFunctionKey(name.c_str())) {
             // A bare name such as F5 stands for the key, as the written form ~F5~ does.

@@ -65,8 +65,9 @@ public:
     const char* GetTranslate(const char* command) const;
 
     // Binds written key names ("^,K,B", "cHome", "~^F5~", ending in "|N" for the navigation
-    // mark) to written editor command names ("markBlockBegin,markBlockEnd"). False, with the
-    // table unchanged, when a name is unknown or the binding does not fit an entry.
+    // mark) to written editor command names ("markBlockBegin,markBlockEnd"). The names "@",
+    // "^", "#" and "$" before a key are Alt, Ctrl, Meta and Shift ("$,Left", "^,$,End"). False,
+    // with the table unchanged, when a name is unknown or the binding does not fit an entry.
     bool AssignKeys(const char* keys, const char* commands);
 
     // Translates an editor's key buffer in place: bound sequences become their command bytes.
