@@ -143,11 +143,7 @@ bool CBookSessionTreeWindow::OnEvent(CEvent* event) {
 }
 
 bool CBookSessionTreeWindow::onRMBUp(CEvent* event) {
-    CApplication* app = CApplication::App();
-    if (app) {
-        app->StopDrag(dsCancel);
-        if (GetOldKeyFocus()) app->SetKeyFocus(GetOldKeyFocus());
-    }
+    stopDragTracking();
     TPtr<CPoint> point = event->GetPlace();
     ScreenToClient(point);
     TPtr<CTree> node = PointToNode(point);
