@@ -104,12 +104,13 @@ int32_t runWithSingletons(aMode mode, std::optional<os::StopSignals>& stopSignal
     }
     CEvent::Initialize();
     CCaret::CreateInstance();
-    // One quit is enough however often the user asks. Without a waiter the signals end the
-    // process as they otherwise would.
-    auto quitOnce = [posted = false]() mutable {
-        if (!std::exchange(posted, true)) CEvent::Quit();
+    // One quit waiting is enough however often the user asks; once it is taken, the next
+    // signal asks again (the user may have cancelled the end it started). Without a waiter the
+    // signals end the process as they otherwise would.
+    auto quit = [] {
+        if (!CEvent::QuitQueued()) CEvent::Quit();
     };
-    if (stopSignals && !stopSignals->Start(quitOnce)) stopSignals.reset();
+    if (stopSignals && !stopSignals->Start(quit)) stopSignals.reset();
     const int32_t status = runMode(mode, system);
     stopSignals.reset();
     if (CConsole* console = CConsole::GetInstance()) console->Close();

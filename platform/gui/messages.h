@@ -175,6 +175,9 @@ constexpr uint32_t WS_MAXIMIZEBOX = 0x00010000;
 constexpr uint32_t WS_OVERLAPPEDWINDOW = 0x00CF0000;
 // Extended style: the mouse and drops pass through the window to what lies under it.
 constexpr uint32_t WS_EX_TRANSPARENT = 0x00000020;
+// Extended style: neither showing a top-level window nor a click on it makes it the active
+// window (a tip), so that the active window keeps the keys.
+constexpr uint32_t WS_EX_NOACTIVATE = 0x08000000;
 
 // Class styles.
 constexpr uint32_t CS_VREDRAW = 0x0001;

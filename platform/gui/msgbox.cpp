@@ -302,21 +302,35 @@ int32_t DefaultAnswer(uint32_t type) {
     return buttons.button[chosen < buttons.count ? chosen : 0];
 }
 
-int32_t MessageBox(uintptr_t window, const char* text, const char* caption, uint32_t type) {
-    int32_t answer = 0;
-    if (DialogsRunForReal()) {
-        answer = drawnMessageBox(HWND(window), text, caption, type);
-    } else if (!takeQueued(answer)) {
-        answer = DefaultAnswer(type);
-    }
+namespace {
+
+// The box and its answer in the debugger output, and on standard error when asked.
+int32_t told(const char* text, const char* caption, int32_t answer, bool echo) {
     const std::string line = std::string("MessageBox \"") + (caption ? caption : "") +
                              "\": " + (text ? text : "") + " -> " + std::to_string(answer) + "\n";
     os::DebugOutput(line.c_str());
-    if (echoBoxes.load(std::memory_order_relaxed)) {
+    if (echo) {
         std::fprintf(stderr, "%s: %s\n", caption ? caption : "Error", text ? text : "");
         std::fflush(stderr);
     }
     return answer;
+}
+
+int32_t unshownAnswer(uint32_t type) {
+    int32_t answer = 0;
+    return takeQueued(answer) ? answer : DefaultAnswer(type);
+}
+
+}  // namespace
+
+int32_t MessageBox(uintptr_t window, const char* text, const char* caption, uint32_t type) {
+    const int32_t answer = DialogsRunForReal() ? drawnMessageBox(HWND(window), text, caption, type)
+                                               : unshownAnswer(type);
+    return told(text, caption, answer, echoBoxes.load(std::memory_order_relaxed));
+}
+
+int32_t UnshownMessageBox(const char* text, const char* caption, uint32_t type) {
+    return told(text, caption, unshownAnswer(type), true);
 }
 
 void QueueMessageBoxAnswer(int32_t answer) { boxAnswers().Push(answer); }

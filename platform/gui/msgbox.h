@@ -42,6 +42,9 @@ constexpr int32_t IDNO = 7;
 
 // Shows a message box over the window (0: none) and answers the button that ended it.
 int32_t MessageBox(uintptr_t window, const char* text, const char* caption, uint32_t type);
+// A box that nothing can show any more (the program's windows are gone): answered at once as
+// where nobody can answer, and written to the debugger output and to standard error.
+int32_t UnshownMessageBox(const char* text, const char* caption, uint32_t type);
 // The button a box of that type takes when nobody answers.
 int32_t DefaultAnswer(uint32_t type);
 // Queues the answer of a coming message box (tests stand in for the user this way).

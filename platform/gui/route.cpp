@@ -209,7 +209,10 @@ void routeButton(const Raw& raw) {
     if (!window) return;
     if (raw.down && !layer().capture) {
         const HWND top = GetAncestorTop(window);
-        if (top != GetActiveWindow() && IsWindowEnabled(top)) Activate(top, WA_CLICKACTIVE);
+        const bool mayActivate = !(GetWindowLong(top, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
+        if (top != GetActiveWindow() && IsWindowEnabled(top) && mayActivate) {
+            Activate(top, WA_CLICKACTIVE);
+        }
         if (!FindQuiet(window)) return;
     }
     if (!IsWindowEnabled(GetAncestorTop(window))) return;

@@ -223,6 +223,9 @@ std::shared_ptr<WndClass> findClass(const char* name) {
 
 bool isTop(const Wnd& w) { return w.parent == 0; }
 
+// A top-level window that being shown or placed on top makes the active window.
+bool activates(const Wnd& w) { return isTop(w) && !(w.exStyle & WS_EX_NOACTIVATE); }
+
 // The list of siblings the window sits in.
 std::vector<HWND>* siblingsOf(const Wnd& w) {
     if (isTop(w)) return &layer().topLevels;
@@ -593,7 +596,7 @@ bool ShowWindow(HWND window, int32_t command) {
     if (!w) return was;
     if (command == SW_MINIMIZE) {
         if (layer().active == window) SetActiveWindow(nextActive(window));
-    } else if (isTop(*w) && !(w->style & WS_DISABLED)) {
+    } else if (activates(*w) && !(w->style & WS_DISABLED)) {
         SetActiveWindow(window);
     }
     return was;
@@ -683,7 +686,8 @@ bool SetWindowPos(HWND window, HWND, int32_t x, int32_t y, int32_t width, int32_
     if (flags & SWP_HIDEWINDOW) showWindow(window, false);
     if (flags & SWP_SHOWWINDOW) showWindow(window, true);
     w = FindQuiet(window);
-    if (w && isTop(*w) && !(flags & (SWP_NOACTIVATE | SWP_HIDEWINDOW)) && !(flags & SWP_NOZORDER)) {
+    if (w && activates(*w) && !(flags & (SWP_NOACTIVATE | SWP_HIDEWINDOW)) &&
+        !(flags & SWP_NOZORDER)) {
         SetActiveWindow(window);
     }
     return true;

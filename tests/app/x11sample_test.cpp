@@ -3,11 +3,16 @@
 // saves it through the text window's menu and reopens it, opens a second book through the tree
 // window's menu, double-clicks every row of the start topic while another window is active,
 // and closes the windows; the program ends with status 0, and the book holds what was done.
+// The ways out keep a changed text: a quit while its closing question is up, Cancel on the
+// program's end however it was asked for, and a second book's tree closed over a changed text.
+// The keys go where the last click went.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +41,10 @@ constexpr int kTreeLeft = 24;
 constexpr int kTreeRight = 40;
 // A popup's frame.
 constexpr int kFrame = 3;
+// A message box's text begins right of its icon.
+constexpr int kQuestionText = 60;
+// A text window's line.
+constexpr int kLineHigh = 16;
 
 // Runs of dark columns in the rows of a band: the words of a menu bar.
 std::vector<std::pair<int, int>> wordsInBand(const gui::test::Pixels& pixels, int top, int bottom) {
@@ -276,10 +285,10 @@ protected:
             return false;
         });
     }
-    // The box of the title that came up since `before`, kept as a picture and answered with
-    // the key, the pointer over it.
-    void answerBox(const std::string& title, KeySym key, const char* picture) {
-        ASSERT_TRUE(boxShown(title)) << names(d);
+    // The window just found shown (in `window`) is kept as a picture and answered with the key,
+    // the pointer over it; `before` then holds the windows shown as the key was pressed, so that
+    // a window the answer brings up (of the same title too) is new.
+    void answerShown(KeySym key, const char* picture) {
         const aShown asked = window;
         keepScreen(picture);
         ASSERT_TRUE(pointInto(asked)) << names(d);
@@ -287,17 +296,15 @@ protected:
         pressKey(d, key);
         ASSERT_TRUE(gone(asked.id)) << names(d);
     }
-    // The dialog or box of the title that came up since `before` is kept as a picture and
-    // answered with the key, the pointer over it; `before` then holds the windows shown as the
-    // key was pressed, so that a window the answer brings up (of the same title too) is new.
+    // The box of the title that came up since `before`, answered so.
+    void answerBox(const std::string& title, KeySym key, const char* picture) {
+        ASSERT_TRUE(boxShown(title)) << names(d);
+        answerShown(key, picture);
+    }
+    // The dialog or box of the title that came up since `before`, answered so.
     void answerWindow(const std::string& title, KeySym key, const char* picture) {
         ASSERT_TRUE(newlyShown(title)) << names(d);
-        const aShown asked = window;
-        keepScreen(picture);
-        ASSERT_TRUE(pointInto(asked)) << names(d);
-        before = shownWindows(d);
-        pressKey(d, key);
-        ASSERT_TRUE(gone(asked.id)) << names(d);
+        answerShown(key, picture);
     }
     // Opens the pulldown of the bar's menu, which shows so many items enabled (dark); the
     // pulldown stays open, its lines in lines.
@@ -415,6 +422,111 @@ protected:
         CFactory::DeleteInstance();
     }
 
+    // ---- the ways out of the program ----
+
+    // The start topic's text, opened from the tree while the tree shows the start topic alone,
+    // with the text typed at its start: "W* Start here". The tree is mainTree, the text
+    // startText.
+    void openTypedStart(const std::string& typed) {
+        ASSERT_TRUE(painted("sample", 1, kTreeLeft, kTreeRight)) << program->Errors() << names(d);
+        mainTree = window;
+        clickLine(mainTree, lines[0], 2);
+        ASSERT_TRUE(painted("W Start here", 3)) << program->Errors() << names(d);
+        startText = window;
+        clickLine(startText, lines[0], 1);
+        pressKey(d, XK_Home, true);
+        ASSERT_NO_FATAL_FAILURE(typeSeen(startText, typed));
+        ASSERT_TRUE(titled("W* Start here")) << names(d);
+    }
+    // The row's tip, the topic's note, one line high over the row, once it shows.
+    bool rowTipShown(const aShown& tree, const aTextLine& row) {
+        const int rowY = tree.y + row.CenterY();
+        return WaitFor([&] {
+            for (const aShown& other : shownWindows(d)) {
+                if (other.height < 40 && std::abs(other.y + other.height / 2 - rowY) < 8)
+                    return true;
+            }
+            return false;
+        });
+    }
+    // The right half of a text's first line, where typing at its start shows and no caret
+    // blinks.
+    std::vector<uint32_t> firstLineTail(const aShown& text) {
+        const gui::test::Pixels pixels = grab(d, text.id, text.width, text.height);
+        std::vector<uint32_t> tail;
+        for (int y = kMenuBarHigh; y < kMenuBarHigh + kLineHigh && y < pixels.height; ++y) {
+            for (int x = text.width / 2; x < text.width - kScrollBarWide; ++x)
+                tail.push_back(pixels.At(x, y));
+        }
+        return tail;
+    }
+    // Types into the text window, each key once the text's first line shows the one before:
+    // the window system takes typed keys after a window manager's close that follows them.
+    void typeSeen(const aShown& text, const std::string& typed) {
+        ASSERT_TRUE(pointInto(text)) << names(d);
+        for (const char c : typed) {
+            const std::vector<uint32_t> was = firstLineTail(text);
+            typeText(d, std::string(1, c));
+            ASSERT_TRUE(WaitFor([&] { return firstLineTail(text) != was; })) << names(d);
+        }
+    }
+    // The text's closing question that came up since `before`, once its text and buttons are
+    // painted, right of its icon.
+    bool questionShown() {
+        return WaitFor([&] {
+            for (const aShown& other : shownWindows(d)) {
+                if (other.name != "Closing Text Window" || knows(before, other.id)) continue;
+                window = other;
+                shown = grab(d, other.id, other.width, other.height);
+                return paintedText(textLines(shown, kQuestionText, other.width), 2);
+            }
+            return false;
+        });
+    }
+    // That question, kept as a picture and answered with the key, the pointer over it.
+    void answerQuestion(KeySym key, const char* picture) {
+        ASSERT_TRUE(questionShown()) << program->Errors() << names(d);
+        answerShown(key, picture);
+    }
+    // Asks for the program's end the way given: the text's closing question shows, kept as a
+    // picture, and is answered with the key.
+    void endAnswered(const std::function<void()>& end, KeySym key, const char* picture) {
+        before = shownWindows(d);
+        end();
+        ASSERT_NO_FATAL_FAILURE(answerQuestion(key, picture));
+    }
+    // Both windows stay, the text still changed: the title keeps its "*", and what is typed
+    // at its start after a click into it goes into it.
+    void windowsStayed(const std::string& typed) {
+        ASSERT_TRUE(painted("sample", 1, kTreeLeft, kTreeRight)) << names(d);
+        EXPECT_EQ(window.id, mainTree.id);
+        ASSERT_TRUE(painted("W* Start here", 3)) << names(d);
+        EXPECT_EQ(window.id, startText.id);
+        clickLine(startText, lines[0], 1);
+        pressKey(d, XK_Home, true);
+        ASSERT_NO_FATAL_FAILURE(typeSeen(startText, typed));
+    }
+    // The closing question that a quit ended came back with the program's end, over the text
+    // that stayed; Yes saves the text and ends the program.
+    void quitWhileAsked(const std::function<void()>& quit, const char* picture);
+    // The body of the topic of the name in the book file, once the program has ended.
+    std::vector<std::string> storedBody(const char* file, const char* name) {
+        CFactory::CreateInstance();
+        std::vector<std::string> body;
+        TPtr<CBook> book = new CLocalBook((tree.work + "/" + file).c_str());
+        if (book->Open()) {
+            TPtr<CFindList> named = new CFindList;
+            if (book->FindBookKey('N', name, TPtr<CList>(named), false))
+                body = bodyOf(book, named->FindItem(1)->GetRef());
+            book->Close();
+        }
+        book = nullptr;
+        CFactory::DeleteInstance();
+        return body;
+    }
+
+    aShown mainTree;
+    aShown startText;
     aShown bar;
     int barTitleX = 0;
     std::vector<aShown> before;
@@ -716,7 +828,7 @@ TEST_F(Working, TheSamplesKeysALongPasteAndTheFormsQuestion) {
     const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
     ASSERT_TRUE(WaitFor([&] { return XGetSelectionOwner(d, clipboard) != None; }));
     EXPECT_EQ(clipboardText(), "Thing");
-    keepScreen("sample-30-marked-by-shift");
+    keepScreen("sample-50-marked-by-shift");
 
     // A word of 1100 letters pasted after "abc" on a new last line; Ctrl+S saves the text whole.
     const std::string word(1100, 'x');
@@ -740,7 +852,7 @@ TEST_F(Working, TheSamplesKeysALongPasteAndTheFormsQuestion) {
     typeText(d, "y");
     ASSERT_TRUE(titled("W* Start here - a line holds at most 1023 characters")) << names(d);
     ASSERT_TRUE(painted("W* Start here - a line holds at most 1023 characters", 3));
-    keepScreen("sample-31-line-full");
+    keepScreen("sample-51-line-full");
 
     // A save the book refuses (its journal cannot be made) says so once, over the window.
     const std::string journal = tree.work + "/sample.tov-journal";
@@ -754,7 +866,7 @@ TEST_F(Working, TheSamplesKeysALongPasteAndTheFormsQuestion) {
     EXPECT_LE(box.x + box.width / 2, text.x + text.width);
     EXPECT_GE(box.y + box.height / 2, text.y);
     EXPECT_LE(box.y + box.height / 2, text.y + text.height);
-    keepScreen("sample-32-save-error");
+    keepScreen("sample-52-save-error");
     ASSERT_TRUE(pointInto(box)) << names(d);
     pressKey(d, XK_Return);
     ASSERT_TRUE(gone(box.id)) << names(d);
@@ -770,7 +882,7 @@ TEST_F(Working, TheSamplesKeysALongPasteAndTheFormsQuestion) {
     // Ctrl+Y deletes nothing: it says that undoing is not offered.
     before = shownWindows(d);
     pressKey(d, XK_y, true);
-    ASSERT_NO_FATAL_FAILURE(answerBox("Text Edit", XK_Return, "sample-33-ctrl-y"));
+    ASSERT_NO_FATAL_FAILURE(answerBox("Text Edit", XK_Return, "sample-53-ctrl-y"));
     ASSERT_TRUE(titled("W Start here")) << names(d);
     chooseFromBar("W Start here", 0, 4, 5);
     ASSERT_TRUE(gone(text.id)) << names(d);
@@ -797,13 +909,13 @@ TEST_F(Working, TheSamplesKeysALongPasteAndTheFormsQuestion) {
     ASSERT_TRUE(WaitFor([&] { return inField() > empty + 40; }));
     before = shownWindows(d);
     closeWindow(d, form.id);
-    ASSERT_NO_FATAL_FAILURE(answerBox("Closing Form Window", XK_Escape, "sample-34-form-question"));
+    ASSERT_NO_FATAL_FAILURE(answerBox("Closing Form Window", XK_Escape, "sample-54-form-question"));
     EXPECT_TRUE(titled("Sample form")) << names(d);
     ASSERT_TRUE(pointInto(form)) << names(d);
     before = shownWindows(d);
     pressKey(d, XK_Escape);
     ASSERT_NO_FATAL_FAILURE(
-        answerBox("Closing Form Window", XK_Return, "sample-35-form-asks-again"));
+        answerBox("Closing Form Window", XK_Return, "sample-55-form-asks-again"));
     ASSERT_TRUE(gone(form.id)) << names(d);
 
     closeWindow(d, treeWindow.id);
@@ -826,6 +938,161 @@ TEST_F(Working, TheSamplesKeysALongPasteAndTheFormsQuestion) {
     EXPECT_EQ(start[start.size() - 3], "abc" + std::string(1020, 'x'));
     EXPECT_TRUE(book->Close());
     CFactory::DeleteInstance();
+// ---- the ways out of the program ----
+
+void Working::quitWhileAsked(const std::function<void()>& quit, const char* picture) {
+    ASSERT_NO_FATAL_FAILURE(openTypedStart("kept "));
+    before = shownWindows(d);
+    closeWindow(d, startText.id);
+    ASSERT_TRUE(questionShown()) << program->Errors() << names(d);
+    const aShown asked = window;
+    before = shownWindows(d);
+    quit();
+    ASSERT_TRUE(gone(asked.id)) << program->Errors() << names(d);
+    ASSERT_TRUE(questionShown()) << program->Errors() << names(d);
+    const aShown again = window;
+    EXPECT_TRUE(findShown(d, "W* Start here", window)) << names(d);
+    window = again;
+    keepScreen(picture);
+    ASSERT_TRUE(pointInto(again)) << names(d);
+    pressKey(d, XK_Return);
+    EXPECT_EQ(program->Wait(), 0) << program->Errors();
+    const std::vector<std::string> start = storedBody("sample.tov", "Start");
+    ASSERT_FALSE(start.empty());
+    EXPECT_EQ(start.front().rfind("kept ", 0), 0u) << start.front();
+}
+
+// Closing the tree while the text's closing question is up, or Ctrl+C in the terminal, ends
+// the question as Cancel would and asks again as the program ends, over the text that stayed.
+TEST_F(Working, ClosingTheTreeWhileTheQuestionIsUpAsksAgainAndKeepsTheText) {
+    const XErrorsNoted errors;
+    quitWhileAsked([&] { closeWindow(d, mainTree.id); }, "sample-30-asked-again-tree-closed");
+}
+
+TEST_F(Working, CtrlCWhileTheQuestionIsUpAsksAgainAndKeepsTheText) {
+    const XErrorsNoted errors;
+    quitWhileAsked([&] { program->Signal(SIGINT); }, "sample-31-asked-again-ctrl-c");
+}
+
+// Cancel stops the program's end, however it was asked for: every window stays with its text,
+// and the next way out asks again. Yes at the last saves the text and ends the program.
+TEST_F(Working, CancelOnTheProgramsEndKeepsEveryWindowAndTheText) {
+    const XErrorsNoted errors;
+    ASSERT_NO_FATAL_FAILURE(openTypedStart("one "));
+    const struct {
+        const char* name;
+        std::function<void()> end;
+        const char* picture;
+        const char* typed;
+    } ways[] = {
+        {"the tree closed", [&] { closeWindow(d, mainTree.id); }, "sample-32-end-tree-closed",
+         "two "},
+        {"Alt+Q",
+         [&] {
+             ASSERT_TRUE(pointInto(mainTree)) << names(d);
+             pressAlt(XK_q);
+         },
+         "sample-33-end-alt-q", "three "},
+        {"File, Exit", [&] { chooseFromBar("sample", 0, 5, 6); }, "sample-34-end-file-exit",
+         "four "},
+        {"Ctrl+C", [&] { program->Signal(SIGINT); }, "sample-35-end-ctrl-c", "five "},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_NO_FATAL_FAILURE(endAnswered(way.end, XK_Escape, way.picture));
+        ASSERT_NO_FATAL_FAILURE(windowsStayed(way.typed));
+    }
+    EXPECT_EQ(program->Errors().find("Fatal"), std::string::npos) << program->Errors();
+    // Ctrl+C again: the end asks once more, and Yes saves what was typed all along.
+    ASSERT_NO_FATAL_FAILURE(endAnswered([&] { program->Signal(SIGINT); }, XK_Return,
+                                        "sample-36-end-saved"));
+    EXPECT_EQ(program->Wait(), 0) << program->Errors();
+    const std::vector<std::string> start = storedBody("sample.tov", "Start");
+    ASSERT_FALSE(start.empty());
+    EXPECT_EQ(start.front().rfind("five four three two one ", 0), 0u) << start.front();
+}
+
+// A second book's tree that closes asks for its changed text first, naming the book, and stays
+// when the answer is Cancel; Yes saves the text, and the tree and its text go, leaving the
+// topic free: opened again, it opens for editing without a warning.
+TEST_F(Working, ASecondBooksTreeAsksForItsChangedTextAndCancelKeepsIt) {
+    const XErrorsNoted errors;
+    ASSERT_TRUE(painted("sample", 1, kTreeLeft, kTreeRight)) << program->Errors() << names(d);
+    mainTree = window;
+    // The second book opens on its root topic, "Home", whose text Return opens. The dialog
+    // offers the name given last time.
+    aShown second;
+    aShown home;
+    const auto openSecond = [&](const char* typed) {
+        chooseFromBar("sample", 0, 1, 6);
+        typeInto("Open Tamsel", 2, typed);
+        pressKey(d, XK_Return);
+        ASSERT_TRUE(painted("second", 1, kTreeLeft, kTreeRight)) << program->Errors() << names(d);
+        second = window;
+        clickLine(second, lines[0], 1);
+        pressKey(d, XK_Return);
+        // A topic someone holds warns before its text opens.
+        ASSERT_TRUE(WaitFor([&] {
+            return findShown(d, "W Home", home) || findShown(d, "Editing Topic Body", window);
+        })) << program->Errors() << names(d);
+        ASSERT_EQ(shownNamed("Editing Topic Body"), 0) << names(d);
+        ASSERT_TRUE(painted("W Home", 1)) << names(d);
+    };
+    ASSERT_NO_FATAL_FAILURE(openSecond("second.tov"));
+    clickLine(home, lines[0], 1);
+    pressKey(d, XK_Home, true);
+    ASSERT_NO_FATAL_FAILURE(typeSeen(home, "second "));
+    ASSERT_TRUE(titled("W* Home")) << names(d);
+
+    ASSERT_NO_FATAL_FAILURE(endAnswered([&] { closeWindow(d, second.id); }, XK_Escape,
+                                        "sample-37-second-tree-asks"));
+    ASSERT_TRUE(painted("second", 1, kTreeLeft, kTreeRight)) << names(d);
+    EXPECT_EQ(window.id, second.id);
+    ASSERT_TRUE(titled("W* Home")) << names(d);
+    EXPECT_EQ(window.id, home.id);
+
+    ASSERT_NO_FATAL_FAILURE(endAnswered([&] { closeWindow(d, second.id); }, XK_Return,
+                                        "sample-38-second-tree-saves"));
+    ASSERT_TRUE(gone(second.id)) << names(d);
+    ASSERT_TRUE(gone(home.id)) << names(d);
+    ASSERT_TRUE(findShown(d, "sample", window)) << names(d);
+
+    ASSERT_NO_FATAL_FAILURE(openSecond(""));
+    keepScreen("sample-39-second-opened-again");
+    closeWindow(d, mainTree.id);
+    EXPECT_EQ(program->Wait(), 0) << program->Errors();
+    const std::vector<std::string> stored = storedBody("second.tov", "Root");
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(stored.front().rfind("second ", 0), 0u) << stored.front();
+}
+
+// The keys go where the user's last click went. A double click on a row opens the topic's text,
+// which takes what is typed next, without a click into it. After the text had the keys, a
+// click on a row of the tree gives them to the tree, also while the row's tip shows under the
+// resting pointer: the first key pressed acts there (Insert asks for a new child of the row's
+// topic).
+TEST_F(Working, TheKeysGoWhereTheLastClickWent) {
+    const XErrorsNoted errors;
+    ASSERT_TRUE(painted("sample", 1, kTreeLeft, kTreeRight)) << program->Errors() << names(d);
+    mainTree = window;
+    const aTextLine row = lines[0];
+    clickLine(mainTree, row, 2);
+    ASSERT_TRUE(painted("W Start here", 3)) << program->Errors() << names(d);
+    startText = window;
+    ASSERT_NO_FATAL_FAILURE(typeSeen(startText, "x"));
+    ASSERT_TRUE(titled("W* Start here")) << names(d);
+    keepScreen("sample-40-typed-after-double-click");
+
+    clickLine(mainTree, row, 1);
+    ASSERT_TRUE(rowTipShown(mainTree, row)) << names(d);
+    keepScreen("sample-41-row-tip");
+    before = shownWindows(d);
+    pressKey(d, XK_Insert);
+    ASSERT_NO_FATAL_FAILURE(answerWindow("Add Child to Start here", XK_Escape,
+                                         "sample-42-first-key-after-click"));
+    ASSERT_NO_FATAL_FAILURE(
+        endAnswered([&] { closeWindow(d, mainTree.id); }, XK_Return, "sample-43-end-asks"));
+    EXPECT_EQ(program->Wait(), 0) << program->Errors();
 }
 
 }  // namespace

@@ -104,7 +104,12 @@ void CTreeWindow::stopDragTracking() {
     CApplication* app = CApplication::App();
     if (!app) return;
     app->StopDrag(dsCancel);
-    if (GetOldKeyFocus()) app->SetKeyFocus(GetOldKeyFocus());
+    CReceiver* holder = GetOldKeyFocus();
+    if (!holder) return;
+    // Handed to a window that is no longer active, the keys would take the activation back
+    // from the window the press made active.
+    const auto* window = tlAs<CWindow>(holder);
+    if (!window || window->IsActive()) app->SetKeyFocus(holder);
 }
 
 // A press on a row takes the keys, remembers where it was and ends any label editing or tip.

@@ -96,13 +96,8 @@ CLabel::CLabel(CReceiver* parent, TPtr<CRect> place, const CRender& render, cons
 
 CLabel::~CLabel() = default;
 
-bool CLabel::Open() {
-    if (!CBasicWindow::Open()) return false;
-    const gui::HWND window = GetWindowPtr();
-    gui::SetWindowLongPtr(window, gui::GWL_EXSTYLE,
-                          gui::GetWindowLongPtr(window, gui::GWL_EXSTYLE) | gui::WS_EX_TRANSPARENT);
-    return true;
-}
+// The mouse passes through to the tree, and the tree stays the active window with the keys.
+bool CLabel::Open() { return openAside(gui::WS_EX_TRANSPARENT); }
 
 // A click passed on to the tree window closes the tip while the tip is handling it.
 bool CLabel::unEvent(CEvent* event) {

@@ -153,6 +153,10 @@ protected:
     void dragHover(TPtr<CDragInfo> info, TPtr<CTree> node);
     // The selection from before the drag came over the window comes back.
     void restoreDragSelection();
+    // Ends any drag the press armed, and gives the keys back to the window that had them
+    // before the press while that window is still active: a press that made another window
+    // active (a double click that opened one) leaves the keys with it.
+    void stopDragTracking();
     // The label timer runs only while the pointer is over the window.
     void trackLabel();
     void stopLabelTimer();
@@ -234,7 +238,6 @@ private:
     void repaintRow(TPtr<CTree> node);
     // Whether the rows from the top row reach the bottom row.
     bool pageFilled() const;
-    void stopDragTracking();
     void startDrag(CEvent* event, TPtr<CTree> node, bool right);
     // The node under the event's point, and the point in client coordinates.
     TPtr<CTree> nodeAt(CEvent* event, TPtr<CPoint>& point);

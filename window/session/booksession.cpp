@@ -2,6 +2,8 @@
 // table, dispatch, closing and destruction.
 #include "window/session/booksession.h"
 
+#include <vector>
+
 #include "base/core/assert.h"
 #include "base/core/strings.h"
 #include "window/editing/treewind.h"
@@ -193,13 +195,18 @@ void CBookSession::openTree(bool first) {
 
 bool CBookSession::Close() {
     closing_ = true;
-    if (treeWindow_) treeWindow_->SetQuitOnClose(false);
-    // The main tree's native window owns those of the other windows: they close first.
-    std::vector<TPtr<CReceiver>> others;
-    for (CItem* child = HeadRaw(); child; child = child->NextRaw()) {
-        if (child != treeWindow_.Ptr()) others.emplace_back(static_cast<CReceiver*>(child));
+    if (!closeOthers()) {
+        closing_ = false;
+        // Those that did close go, as when the user closes them.
+        std::vector<TPtr<CWindow>> closed;
+        for (CItem* child = HeadRaw(); child; child = child->NextRaw()) {
+            if (auto* window = tlAs<CWindow>(child); window && !window->IsOpen())
+                closed.emplace_back(window);
+        }
+        for (const TPtr<CWindow>& window : closed) LetGo(window.Ptr());
+        return true;
     }
-    for (const TPtr<CReceiver>& other : others) other->Close();
+    if (treeWindow_) treeWindow_->SetQuitOnClose(false);
     // A later session has no native window of its own: its children close all the same.
     const bool closed = ownWindow_ ? CWindow::Close() : CReceiver::Close();
     closing_ = false;
@@ -215,6 +222,26 @@ bool CBookSession::Close() {
     if (opened_ && runtime_) runtime_->Unload(topicModule);
     opened_ = false;
     return closed;
+}
+
+// The main tree's native window owns those of the other windows: they close first, each as it
+// would alone, so that a changed text asks. The trees ask nothing and go last, so that a Cancel
+// leaves them open with the text.
+bool CBookSession::closeOthers() {
+    std::vector<TPtr<CReceiver>> asking;
+    std::vector<TPtr<CReceiver>> trees;
+    for (CItem* child = HeadRaw(); child; child = child->NextRaw()) {
+        if (child == treeWindow_.Ptr()) continue;
+        (child->Isa(iTreeWindow) ? trees : asking).emplace_back(static_cast<CReceiver*>(child));
+    }
+    for (const auto* others : {&asking, &trees}) {
+        for (const TPtr<CReceiver>& other : *others) {
+            other->Close();
+            const auto* window = tlAs<CWindow>(other.Ptr());
+            if (window && window->IsOpen()) return false;
+        }
+    }
+    return true;
 }
 
 bool CBookSession::OnEvent(CEvent* event) {

@@ -107,8 +107,11 @@ public:
     // True when the session is open; false, with the reason reported, when its window cannot
     // be made, the root topic cannot be read or the module cannot be loaded.
     bool Open() override;
-    // Closes the windows of the session (its text windows before the tree whose native window
-    // owns theirs); the application goes on.
+    // Closes the windows of the session, the others before the main tree whose native window
+    // owns theirs, those that may ask (a changed text) before the other trees; the
+    // application goes on. A window that stays open (its question answered Cancel) stops it
+    // there: the session stays open with the windows not closed yet, its main tree's
+    // quit-on-close flag kept. True either way; whether it closed is IsOpened.
     bool Close() override;
     // The session's own events; the rest goes to the parent receiver.
     bool OnEvent(CEvent* event) override;
@@ -119,6 +122,8 @@ public:
     void initGUI();
 
     bool IsOpened() const { return opened_; }
+    // While Close runs.
+    bool IsClosing() const { return closing_; }
     CBookSessionTreeWindow* GetTreeWindow() const { return treeWindow_.Ptr(); }
     TPtr<CTopic> GetRootTopic() const { return rootTopic_; }
     TPtr<CRect> GetTreePlace() const { return new CRect(treePlace_); }
@@ -298,6 +303,8 @@ private:
     void addAccelerators();
     void openTree(bool first);
     void savePlace(CWindow* tree);
+    // Closes the session's windows other than its main tree; false when one stayed open.
+    bool closeOthers();
 
     bool opened_ = false;
     // Close is walking the children.

@@ -112,6 +112,12 @@ bool CBookSessionTreeWindow::Close() {
         return true;
     }
     if (!CanClose() || !IsOpen()) return true;
+    // The session's main tree owns the native windows of its other windows, which would go
+    // with it unasked: closing it closes the session, the others first.
+    if (auto* session = tlAs<CBookSession>(Parent());
+        session && session->GetTreeWindow() == this && !session->IsClosing()) {
+        return session->Close();
+    }
     System::AcceptDropFiles(GetWindowPtr(), false);
     TPtr<CNotify> closing = new CNotify(this, TPtr<CPoint>(), nullptr, nullptr, 0);
     CEvent::Send(this, this, WDE_CLOSINGWINDOW, closing.Ptr(), uintptr_t(closing.Ptr()));
@@ -138,11 +144,7 @@ bool CBookSessionTreeWindow::OnEvent(CEvent* event) {
 }
 
 bool CBookSessionTreeWindow::onRMBUp(CEvent* event) {
-    CApplication* app = CApplication::App();
-    if (app) {
-        app->StopDrag(dsCancel);
-        if (GetOldKeyFocus()) app->SetKeyFocus(GetOldKeyFocus());
-    }
+    stopDragTracking();
     TPtr<CPoint> point = event->GetPlace();
     ScreenToClient(point);
     TPtr<CTree> node = PointToNode(point);

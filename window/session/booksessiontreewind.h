@@ -44,8 +44,10 @@ public:
     // Colours, switches, menu bar and font from the preferences, the Discards state, then the
     // tree window's own opening.
     bool Open() override;
-    // With quitOnClose set, ends the application's loop instead; otherwise tells the session,
-    // closes, and leaves the session, which may let the window go (CBookSession::LetGo).
+    // With quitOnClose set, ends the application's loop instead. A session's main tree closes
+    // the session (CBookSession::Close: its other windows first, asking as they do; the tree
+    // stays when one stays). Otherwise tells the session, closes, and leaves the session, which
+    // may let the window go (CBookSession::LetGo).
     bool Close() override;
     bool OnEvent(CEvent* event) override;
     // The tree popup of the node under the mouse.

@@ -8,11 +8,26 @@
 #include "window/session/booksessiontextwind.h"
 #include "window/system/events/helpers.h"
 #include "window/system/events/system.h"
+#include "window/system/windows/app.h"
 
 namespace {
 
-std::string closingQuestion(const std::string& title) {
-    return "Content of \"" + title + "\" has changed.\nDo you want to save?";
+// Whether a book session other than this one is open.
+bool anotherSessionOpen(const CBookSession* session) {
+    CApplication* app = CApplication::App();
+    for (CItem* child = app ? app->HeadRaw() : nullptr; child; child = child->NextRaw()) {
+        const auto* other = tlAs<CBookSession>(child);
+        if (other && other != session && other->IsOpened()) return true;
+    }
+    return false;
+}
+
+// While two books are open, which one the text is of.
+std::string closingQuestion(const std::string& title, CReceiver* parent) {
+    std::string about = "\"" + title + "\"";
+    const auto* session = tlAs<CBookSession>(parent);
+    if (session && anotherSessionOpen(session)) about += " in \"" + session->GetBookName() + "\"";
+    return "Content of " + about + " has changed.\nDo you want to save?";
 }
 
 }  // namespace
@@ -33,8 +48,9 @@ bool CBookSessionTextWindow::Close() {
     bool body = false;
     if (GetList()->IsDirty()) {
         dropNote();
-        const uint32_t answer = SessionBox("Closing Text Window",
-                                           closingQuestion(GetText()).c_str(), kSessionYesNoCancel);
+        const uint32_t answer =
+            SessionBox("Closing Text Window", closingQuestion(GetText(), Parent()).c_str(),
+                       kSessionYesNoCancel);
         if (answer == WDE_CANCEL) return true;
         body = answer == WDE_YES;
     }

@@ -260,6 +260,35 @@ TEST_F(Windows, OwnedWindowsGoWithTheirOwner) {
     EXPECT_EQ(gone[0].window, dialog);
 }
 
+// A tip (WS_EX_NOACTIVATE) is never made the active window: shown, placed on top or clicked,
+// it leaves the activation and the focus where they are.
+TEST_F(Windows, AWindowThatNeverActivatesLeavesTheKeysWhereTheyAre) {
+    const HWND owner = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 300, 200});
+    SetFocus(owner);
+    ASSERT_EQ(GetActiveWindow(), owner);
+    const HWND tip = CreateWindowEx(WS_EX_NOACTIVATE, kClass, "tip", WS_POPUP | WS_VISIBLE, 400,
+                                    50, 100, 20, owner, 0, 0, nullptr);
+    ASSERT_NE(tip, 0u);
+    made.push_back(tip);
+    const auto unmoved = [&] {
+        EXPECT_EQ(GetActiveWindow(), owner);
+        EXPECT_EQ(GetFocus(), owner);
+    };
+    EXPECT_TRUE(IsWindowVisible(tip));
+    unmoved();
+    ShowWindow(tip, SW_HIDE);
+    ShowWindow(tip, SW_SHOW);
+    unmoved();
+    SetWindowPos(tip, 0, 410, 50, 100, 20, SWP_SHOWWINDOW);
+    unmoved();
+    test::Click(450, 60);
+    pump();
+    unmoved();
+    // Any other top-level window shown is made the active one.
+    const HWND other = make(WS_POPUP | WS_VISIBLE, {400, 300, 500, 400}, owner);
+    EXPECT_EQ(GetActiveWindow(), other);
+}
+
 TEST_F(Windows, AProcedureMayDestroyItsWindowWhileHandlingAMessage) {
     const HWND top = make(WS_POPUP | WS_VISIBLE, {0, 0, 50, 50});
     const HWND child = make(WS_CHILD | WS_VISIBLE, {0, 0, 10, 10}, top);

@@ -1,11 +1,15 @@
 // Editing a tree node's label in place, and the tip that shows a long label: the editor's
 // width, what Return sends and when the editor goes, nodes that refuse, keys that reach the
-// tree, and the tip's times on the test clock.
+// tree (also while its tip shows, or after a double click opened another window), and the
+// tip's times on the test clock.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/gui/input.h"
+#include "platform/gui/testdriver.h"
+#include "platform/gui/window.h"
 #include "tests/window/editing/treefixture.h"
 
 namespace treelabel_test {
@@ -279,6 +283,57 @@ TEST_F(TreeLabels, TheSecondClickOfADoubleClickGoesThroughTheTip) {
     pump();
     EXPECT_TRUE(node->notes.find(WDE_NDBLCLK)) << "the row got the double click";
     EXPECT_FALSE(tree->tip());
+}
+
+// A tip shows without taking the activation from the tree's window: the keys stay with the
+// tree, and a key pressed while the tip shows acts there.
+TEST_F(TreeLabels, ATipLeavesTheKeysWithTheTree) {
+    show(rootOf({leaf(std::string(80, 'w')), leaf("short")}));
+    gui::SetFocus(tree->GetWindowPtr());
+    pump();
+    ASSERT_EQ(app->GetKeyFocus(), tree.Ptr());
+    tree->SetSelection(tree->GetRoot()->GetChild(1));
+    tipTimes(1, 60);
+    ASSERT_TRUE(tree->tip());
+    EXPECT_EQ(gui::GetActiveWindow(), owner->GetWindowPtr());
+    EXPECT_EQ(gui::GetFocus(), tree->GetWindowPtr());
+    gui::test::Key(gui::VK_DOWN);
+    pump();
+    EXPECT_EQ(tree->GetSelection(), tree->GetRoot()->GetChild(2));
+}
+
+// A node whose double click opens a window of its own, as a topic opens its text.
+class Opener : public Node {
+public:
+    using Node::Node;
+    bool OnEvent(CEvent* event) override {
+        if (event->What() != WDE_NDBLCLK) return Node::OnEvent(event);
+        opened = new CWindow(CApplication::App(), new CRect(500, 100, 100, 100), WDW_POPUP, "");
+        opened->Open();
+        return true;
+    }
+    TPtr<CWindow> opened;
+};
+
+// A double click that opens another window leaves the keys with it: the button's release hands
+// them back to the window that had them before the press only while that one is active.
+TEST_F(TreeLabels, ADoubleClickThatOpensAWindowLeavesTheKeysWithIt) {
+    TPtr<Opener> node = new Opener("opens");
+    show(rootOf({TPtr<CTree>(node.Ptr()), leaf("short")}));
+    gui::SetFocus(tree->GetWindowPtr());
+    pump();
+    TPtr<CPoint> at = rowPoint(1);
+    gui::test::DoubleClick(at->X(), at->Y());
+    pump();
+    ASSERT_TRUE(node->opened);
+    EXPECT_EQ(gui::GetActiveWindow(), node->opened->GetWindowPtr());
+    EXPECT_EQ(app->GetKeyFocus(), node->opened.Ptr());
+    node->opened->Close();
+    // A single click hands the keys to the tree, and back to it on the release.
+    gui::test::Click(at->X(), at->Y());
+    pump();
+    EXPECT_EQ(app->GetKeyFocus(), tree.Ptr());
+    EXPECT_EQ(gui::GetFocus(), tree->GetWindowPtr());
 }
 
 }  // namespace treelabel_test

@@ -163,6 +163,49 @@ TEST_F(Application, TheQuitMessageAndQuitEventEndTheLoop) {
     EXPECT_EQ(app->Run(), 0);
 }
 
+// A window that stays open when asked to close (as a text answered Cancel does), as often as
+// told.
+class StayingWindow : public CWindow {
+public:
+    StayingWindow(CReceiver* parent, const char* name)
+        : CWindow(parent, new CRect(10, 10, 60, 40), WDW_POPUP, name) {}
+    bool Close() override {
+        ++closes;
+        if (stays > 0) {
+            --stays;
+            return true;
+        }
+        return CWindow::Close();
+    }
+    int32_t stays = 0;
+    int32_t closes = 0;
+};
+
+// The program's end closes the windows in turn, the latest first; a window that stays open
+// stops it there, leaving the windows before it (the program's first) alone, and the loop goes
+// on to the next quit.
+TEST_F(Application, AWindowThatStaysOpenStopsTheEndAndTheLoopGoesOn) {
+    TPtr<StayingWindow> first = new StayingWindow(app, "first");
+    TPtr<StayingWindow> second = new StayingWindow(app, "second");
+    ASSERT_TRUE(first->Open());
+    ASSERT_TRUE(second->Open());
+    second->stays = 1;
+    EXPECT_FALSE(app->CloseAll());
+    EXPECT_TRUE(first->IsOpen());
+    EXPECT_TRUE(second->IsOpen());
+    EXPECT_EQ(first->closes, 0);
+
+    second->stays = 1;
+    CEvent::Quit();
+    CEvent::Quit();
+    EXPECT_EQ(app->Run(), 0);
+    EXPECT_EQ(second->closes, 3);
+    EXPECT_EQ(first->closes, 1);
+    EXPECT_FALSE(first->IsOpen());
+    EXPECT_FALSE(second->IsOpen());
+    EXPECT_FALSE(app->Ending());
+}
+
 TEST_F(Application, LoopCodesAreHandledByTheLoopItself) {
     TPtr<Recorder> r(new Recorder);
     const uint32_t codes[] = {WDE_IDLE, WDE_CONSUMED};

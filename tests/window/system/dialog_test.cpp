@@ -189,12 +189,25 @@ TEST_F(Dialogs, WithoutInputTheDialogEndsAsEscapeWould) {
 
 TEST_F(Dialogs, QuitWhileADialogRunsEndsItAndReachesTheOuterLoop) {
     gui::test::RunDialogsForReal(true);
-    // The quit ends the dialog, which answers no button, and is queued again.
-    TPtr<ProbeDialog> dialog = new ProbeDialog(app, TPtr<CRect>(), WDW_OKCANCEL, "");
-    CEvent::Quit();
-    EXPECT_EQ(dialog->Run(), 0);
-    EXPECT_EQ(dialog->asked, 1);
-    EXPECT_TRUE(quitQueued());
+    // The quit ends the dialog, which answers as its Cancel (Escape) does, and is queued again.
+    const struct {
+        uint32_t set;
+        uint32_t answer;
+    } sets[] = {
+        {WDW_OKCANCEL, WDE_CANCEL},
+        {WDW_YESNOCANCEL, WDE_CANCEL},
+        {WDW_YESNO, WDE_CANCEL},
+        {WDW_ABORTRETRYIGNORE, WDE_IGNORE},
+    };
+    TPtr<ProbeDialog> dialog;
+    for (const auto& c : sets) {
+        SCOPED_TRACE(c.set);
+        dialog = new ProbeDialog(app, TPtr<CRect>(), c.set, "");
+        CEvent::Quit();
+        EXPECT_EQ(uint32_t(dialog->Run()), c.answer);
+        EXPECT_EQ(dialog->asked, 1);
+        EXPECT_TRUE(quitQueued());
+    }
 
     // CanClose refuses: the dialog goes on to the Return that follows, and the quit still
     // reaches the outer loop afterwards.
@@ -209,7 +222,7 @@ TEST_F(Dialogs, QuitWhileADialogRunsEndsItAndReachesTheOuterLoop) {
     // A window-system quit is a quit too.
     dialog = new ProbeDialog(app, TPtr<CRect>(), WDW_OKCANCEL, "");
     gui::PostQuitMessage(3);
-    EXPECT_EQ(dialog->Run(), 0);
+    EXPECT_EQ(uint32_t(dialog->Run()), WDE_CANCEL);
     EXPECT_TRUE(quitQueued());
 
     // A button that CanClose refuses keeps the dialog running.
@@ -220,6 +233,55 @@ TEST_F(Dialogs, QuitWhileADialogRunsEndsItAndReachesTheOuterLoop) {
     EXPECT_EQ(uint32_t(dialog->Run()), WDE_YES);
     EXPECT_EQ(dialog->asked, 2);
     EXPECT_FALSE(quitQueued());
+}
+
+// A window whose closing asks its dialog, as a changed text does.
+class AskingWindow : public CWindow {
+public:
+    AskingWindow(CReceiver* parent) : CWindow(parent, new CRect(10, 10, 60, 40), WDW_POPUP, "") {}
+    bool Close() override {
+        if (question) answer = uint32_t(question->Run());
+        question = nullptr;
+        return CWindow::Close();
+    }
+    TPtr<ProbeDialog> question;
+    uint32_t answer = 0;
+};
+
+// While the program ends, a quit ends none of the questions its windows ask: the end waits for
+// the answer, and the quit is not queued again.
+TEST_F(Dialogs, AQuitWhileTheProgramEndsLeavesItsQuestionToTheUser) {
+    gui::test::RunDialogsForReal(true);
+    TPtr<AskingWindow> window = new AskingWindow(app);
+    ASSERT_TRUE(window->Open());
+    window->question = new ProbeDialog(app, TPtr<CRect>(), WDW_OKCANCEL, "");
+    window->question->whenOpen = [](ProbeDialog& open) {
+        CEvent::Quit();
+        CEvent::Post(&open, &open, WDE_RETURN, nullptr, 0);
+    };
+    EXPECT_TRUE(app->CloseAll());
+    EXPECT_EQ(window->answer, WDE_OK);
+    EXPECT_FALSE(window->IsOpen());
+    EXPECT_FALSE(quitQueued());
+}
+
+// Once the application's window class is gone (its end unregistered it), a message box can no
+// longer be made: it answers as where no user can, instead of ending the process.
+TEST_F(Dialogs, ABoxAskedForAfterTheWindowsAreGoneAnswersWithoutAWindow) {
+    gui::test::RunDialogsForReal(true);
+    app->TermInstance();
+    app = nullptr;
+    // An application of its own name, whose class is not registered (any more).
+    app = new wdtest::BareApplication;
+    app->SetAppName("Ended");
+    ASSERT_FALSE(app->HasWindowClass());
+    gui::QueueMessageBoxAnswer(gui::IDNO);
+    TPtr<CMessageBox> box = new CMessageBox("Late", "after the end", WDW_YESNOCANCEL);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(uint32_t(box->Run()), WDE_NO);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Late: after the end"),
+              std::string::npos);
+    EXPECT_EQ(box->GetWindowPtr(), 0u);
 }
 
 TEST_F(Dialogs, ABusyDialogTakesItsCodesAndChangesNothing) {

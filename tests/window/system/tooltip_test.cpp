@@ -1,9 +1,10 @@
 // Tooltips: counted in quiet ticks of the tooltip timer, which the tests deliver themselves
-// with the mouse position they choose; shown by the window with the key focus, kept on the
-// screen, and passing clicks on to their owner.
+// with the mouse position they choose; shown by the window with the key focus, which they
+// leave active, kept on the screen, and passing clicks on to their owner.
 #include <gtest/gtest.h>
 
 #include "platform/gui/testdriver.h"
+#include "platform/gui/window.h"
 #include "tests/window/system/simpletest.h"
 #include "window/system/windows/simple.h"
 
@@ -82,6 +83,22 @@ TEST_F(ToolTips, ShowOnTheFiftiethQuietTickAndGoOnTheFiveHundredth) {
     EXPECT_EQ(window->CList::Number(), 0);
 }
 
+// A tip never becomes the active window: its owner keeps the activation and the keys.
+TEST_F(ToolTips, TheOwnerStaysActiveWithTheKeysWhileTheTipShows) {
+    gui::SetFocus(window->GetWindowPtr());
+    pump();
+    ASSERT_EQ(gui::GetActiveWindow(), window->GetWindowPtr());
+    // The first tick at a new place only remembers it.
+    ticks(51, 150, 150);
+    ASSERT_TRUE(tipShown());
+    pump();
+    EXPECT_TRUE(gui::IsWindowVisible(window->GetToolTipWindow()->GetWindowPtr()));
+    EXPECT_EQ(gui::GetActiveWindow(), window->GetWindowPtr());
+    EXPECT_EQ(gui::GetFocus(), window->GetWindowPtr());
+    EXPECT_TRUE(window->IsActive());
+    EXPECT_EQ(app->GetKeyFocus(), window.Ptr());
+}
+
 TEST_F(ToolTips, AMoveOfFourPixelsStartsTheCountAgainAndOfThreeDoesNot) {
     struct Case {
         const char* name;
@@ -143,7 +160,8 @@ TEST_F(ToolTips, StayOnTheScreen) {
 
 TEST_F(ToolTips, AClickOnTheTipReachesItsOwner) {
     tick(150, 150);
-    ticks(50, 150, 150);
+    // The first tick at a new place only remembers it.
+    ticks(51, 150, 150);
     ASSERT_TRUE(tipShown());
     pump();
     const gui::test::Pixels pixels = shown(window->GetToolTipWindow());

@@ -86,6 +86,12 @@ CReceiver* boxParent() {
     return gui::IsGuiThread() || !gui::HasGuiThread() ? CApplication::App() : nullptr;
 }
 
+// The program's end asks this question: a quit then waits for the answer.
+bool programEnding() {
+    CApplication* app = CApplication::App();
+    return app && app->Ending();
+}
+
 CWindow* asDialogChild(CItem* item) {
     return tlAs<CWindow>(item);
 }
@@ -140,22 +146,23 @@ void CDialog::end(uint32_t code) {
 }
 
 int32_t CDialog::Run() {
-    if (!gui::DialogsRunForReal()) return int32_t(answered());
+    if (!gui::DialogsRunForReal()) return int32_t(answered(true));
+    CApplication* app = CApplication::App();
+    // Once the application's windows are gone no dialog can be made: it answers as where
+    // nobody can, and what it said goes to standard error.
+    if (!app || !app->HasWindowClass()) return int32_t(answered(false));
     const int16_t cursor = System::GetAppCursor();
     System::SetAppCursor(System::cursorArrow);
     result_ = 0;
-    CApplication* app = CApplication::App();
     // A link: the window that had the focus may go while the dialog runs (a child of the
     // dialog's own, which its Close lets go).
-    const TLink<CReceiver> keyFocus = app ? app->SetKeyFocus(this) : nullptr;
-    const bool idle = app ? app->SetIdle(false) : false;
+    const TLink<CReceiver> keyFocus = app->SetKeyFocus(this);
+    const bool idle = app->SetIdle(false);
     Open();
     const bool quit = runLoop();
     Close();
-    if (app) {
-        app->SetKeyFocus(keyFocus);
-        app->SetIdle(idle);
-    }
+    app->SetKeyFocus(keyFocus);
+    app->SetIdle(idle);
     System::SetAppCursor(cursor);
     if (quit) CEvent::Quit();
     return int32_t(result_);
@@ -176,15 +183,20 @@ bool CDialog::runLoop() {
             return quit;
         } else if (event->GetEvent()) {
             event->OnEvent();
-        } else {
+        } else if (!programEnding()) {
+            // The program's quit answers as Cancel does: whoever asked keeps what it asked
+            // about, and the program's end asks again.
             quit = true;
+            result_ = escapeCode();
             if (CanClose()) return quit;
         }
     }
 }
 
-uint32_t CDialog::answered() {
-    const int32_t answer = gui::MessageBox(0, answerText(), GetTextPtr(), messageBoxType(buttonSet()));
+uint32_t CDialog::answered(bool windowsLeft) {
+    const uint32_t type = messageBoxType(buttonSet());
+    const int32_t answer = windowsLeft ? gui::MessageBox(0, answerText(), GetTextPtr(), type)
+                                       : gui::UnshownMessageBox(answerText(), GetTextPtr(), type);
     result_ = codeOfAnswer(answer);
     return result_;
 }

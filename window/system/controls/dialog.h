@@ -8,14 +8,18 @@
 // thread, it has no parent: the application's child list is the GUI thread's alone.
 //
 // A dialog ends through its own flag, never through the application's quit event: a quit that
-// arrives while it runs ends it too (unless CanClose refuses) and is posted again for the outer
-// loop once the dialog has ended, so the application still quits.
+// arrives while it runs ends it too (unless CanClose refuses), answering as Escape (Cancel)
+// would, and is posted again for the outer loop once the dialog has ended, so the application
+// goes on to its end, which asks again. While the application's end runs (CloseAll), a quit
+// ends none of the questions it asks and is dropped: the end waits for the answers.
 //
 // A dialog never blocks where no user can answer it: on any thread but the GUI thread, and
 // without a display unless a test makes dialogs run for real (platform/gui/dialog.h), Run
 // answers at once with the oldest answer a test queued for message boxes (platform/gui/msgbox.h)
 // else with what Return would answer, and logs it. Running for real without a user, the dialog
-// ends as Escape would once its input runs dry.
+// ends as Escape would once its input runs dry. Once the application's window class is gone
+// (its end unregistered it) no dialog can be made: Run answers in the same way, with a display
+// too, and writes what the dialog said to standard error.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -45,7 +49,7 @@ public:
     // until the caller sets the title.
     CDialog(CReceiver* parent, TPtr<CRect> place, uint32_t attributes, const char* text);
 
-    // Runs the dialog modally; the code that ended it, 0 when a quit ended it.
+    // Runs the dialog modally; the code that ended it (Escape's when a quit ended it).
     int32_t Run() override;
     // Makes the buttons, opens the window and activates the first tabbable child; true.
     bool Open() override;
@@ -83,8 +87,9 @@ private:
     uint32_t escapeCode() const;
     void end(uint32_t code);
     void makeButtons();
-    // The answer when nobody can answer: a queued one, else Return's.
-    uint32_t answered();
+    // The answer when nobody can answer: a queued one, else Return's; a dialog that cannot be
+    // shown (no window class) is written to standard error.
+    uint32_t answered(bool windowsLeft);
     // The nested loop; true when a quit came in meanwhile.
     bool runLoop();
 

@@ -1,5 +1,6 @@
 #include "window/system/events/event.h"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -23,6 +24,9 @@ std::mutex namesLock;
 // Events of the GUI thread that found the queue full, oldest first. Only the GUI thread
 // touches it: it posts them and it moves them into the queue as the queue drains.
 std::deque<TPtr<CItem>> overflow;
+
+// Quit events queued and not taken yet; any thread asks.
+std::atomic<int32_t> quitsQueued{0};
 
 void checkReceiver(CAtom* receiver, uint32_t what) {
     TL_ASSERT_AS(receiver || what == WDE_QUIT, "event: _receiver");
@@ -196,6 +200,7 @@ void CEvent::unlinkNamed() {
 void CEvent::queue(TPtr<CEvent> event) {
     TL_ASSERT_AS(eventQ, "event: eventQ");
     event->linkNamed();
+    if (event->what_ == WDE_QUIT) quitsQueued.fetch_add(1);
     TPtr<CItem> item(std::move(event));
     if (!gui::IsGuiThread()) {
         eventQ->Post(std::move(item));
@@ -311,7 +316,10 @@ TPtr<CEvent> CEvent::TakeQueued() {
     while (!overflow.empty() && eventQ->TryPost(overflow.front())) overflow.pop_front();
     TPtr<CEvent> event = tlCast<CEvent>(item);
     if (event) event->unlinkNamed();
+    if (event && event->what_ == WDE_QUIT) quitsQueued.fetch_sub(1);
     return event;
 }
 
 bool CEvent::Pending() { return (eventQ && !eventQ->Empty()) || !overflow.empty(); }
+
+bool CEvent::QuitQueued() { return quitsQueued.load() > 0; }

@@ -173,6 +173,8 @@ public:
     static TPtr<CEvent> TakeQueued();
     // Whether an event is queued (asked by the GUI thread).
     static bool Pending();
+    // Whether a quit is queued and not taken yet (asked by any thread).
+    static bool QuitQueued();
 
     // The main loop's two steps, on the loop's own event. GetEvent fills the event with the
     // next one to deliver: an event a due timer posted, else the oldest queued event (with the

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "base/core/args.h"
 #include "base/core/strings.h"
@@ -42,6 +43,15 @@ aDragCursor* shownCursor(const CDragInfo& info) {
 CWindow* asWindow(CReceiver* receiver) {
     TL_ASSERT_AS(receiver && receiver->Isa(iWindow), "app: Isa(iWindow)");
     return static_cast<CWindow*>(receiver);
+}
+
+// Whether the receiver is a window still open, or holds one below it.
+bool holdsOpenWindow(CReceiver* receiver) {
+    if (receiver->Isa(iWindow) && static_cast<CWindow*>(receiver)->IsOpen()) return true;
+    for (CItem* child = receiver->HeadRaw(); child; child = child->NextRaw()) {
+        if (child->Isa(iReceiver) && holdsOpenWindow(static_cast<CReceiver*>(child))) return true;
+    }
+    return false;
 }
 
 // The process ends here: nothing can be shown without the window class.
@@ -171,6 +181,10 @@ bool CApplication::unregisterWindow() {
     return true;
 }
 
+bool CApplication::HasWindowClass() const {
+    return prevInstance_ != 0 || registeredClassName == name_;
+}
+
 bool CApplication::myWindow(void* object) {
     for (CItem* child = HeadRaw(); child; child = child->NextRaw()) {
         if (static_cast<void*>(static_cast<CAtom*>(child)) == object) return true;
@@ -209,8 +223,32 @@ int32_t CApplication::Run() {
     SetMainWindow(createMainWindow());
     if (CWindow* main = GetMainWindow()) OpenChannel(main);
     TPtr<CEvent> loop(new CEvent);
-    while (loop->GetEvent()) loop->OnEvent();
+    do {
+        while (loop->GetEvent()) loop->OnEvent();
+    } while (!CloseAll());
     return 0;
+}
+
+bool CApplication::CloseAll() {
+    std::vector<TPtr<CReceiver>> children;
+    for (CItem* child = HeadRaw(); child; child = child->NextRaw()) {
+        TL_ASSERT_AS(child->Isa(iReceiver), "app: Isa(iReceiver)");
+        children.emplace_back(static_cast<CReceiver*>(child));
+    }
+    const bool wasEnding = std::exchange(ending_, true);
+    bool closed = true;
+    for (auto latest = children.rbegin(); latest != children.rend(); ++latest) {
+        const TPtr<CReceiver>& child = *latest;
+        // A child that an earlier one's closing let go of is none of the end's.
+        if (child->Parent() != this) continue;
+        child->Close();
+        if (holdsOpenWindow(child.Ptr())) {
+            closed = false;
+            break;
+        }
+    }
+    ending_ = wasEnding;
+    return closed;
 }
 
 CWindow* CApplication::createMainWindow() {

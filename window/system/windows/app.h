@@ -89,10 +89,23 @@ public:
 
     bool registerWindow();
     bool unregisterWindow();
+    // Whether the window class is registered, so that windows can be made.
+    bool HasWindowClass() const;
     // Whether the object is a child of the application or a window below a child window.
     bool myWindow(void* object);
 
-    // Receiver operations.
+    // The program's end: the children close in turn, the latest first and the first (the
+    // window the program began with) last, each asking as it closes (a changed text asks
+    // whether to save it). The first that stays open (a window, or a receiver with an open
+    // window below it) stops the end there, and it and every child before it stay as they are,
+    // so a Cancel never leaves the program without the window that ends it. True when every
+    // child closed.
+    bool CloseAll();
+    // While CloseAll runs. A quit that comes then ends none of the questions the end asks.
+    bool Ending() const { return ending_; }
+
+    // Receiver operations. Run's loop ends at a quit once CloseAll closed every window; a
+    // window that stayed keeps the program going.
     int32_t Run() override;
     void Hide() override;
     void Show() override;
@@ -154,4 +167,5 @@ private:
     TLink<CReceiver> savedMouseFocus_;
     TLink<CReceiver> savedKeyFocus_;
     bool debug_ = false;
+    bool ending_ = false;
 };

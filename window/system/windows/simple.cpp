@@ -6,6 +6,7 @@
 #include "base/core/assert.h"
 #include "base/core/syslog.h"
 #include "platform/gui/gdi.h"
+#include "platform/gui/window.h"
 #include "window/system/events/notify.h"
 #include "window/system/graphics/canvas.h"
 
@@ -188,6 +189,17 @@ CStaticWindow::CStaticWindow(CReceiver* parent, TPtr<CRect> place, uint32_t attr
                              const char* title)
     : CBasicWindow(parent, place, attributes | WDW_CHILD, title) {
     SetTypeCode(kType);
+}
+
+bool CBasicWindow::openAside(uint32_t exStyle) {
+    SetAttributes(GetAttributes() | WDW_HIDDEN);
+    if (!CWindow::Open()) return false;
+    const gui::HWND window = GetWindowPtr();
+    gui::SetWindowLongPtr(window, gui::GWL_EXSTYLE,
+                          gui::GetWindowLongPtr(window, gui::GWL_EXSTYLE) |
+                              intptr_t(gui::WS_EX_NOACTIVATE | exStyle));
+    Show();
+    return true;
 }
 
 CToolTip::CToolTip(CReceiver* owner, TPtr<CRect> place, const char* text)

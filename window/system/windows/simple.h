@@ -37,6 +37,11 @@ public:
     // One font text height per line.
     virtual int32_t getTextHigh(const char* text);
 
+protected:
+    // Opens the window and shows it without making it the active window, with the extended
+    // styles added: a tip leaves the keys with the window it tells about.
+    bool openAside(uint32_t exStyle);
+
 private:
     // 8 more on each side's pair with an edge.
     int32_t margin() const { return EdgeStyle() ? 16 : 8; }
@@ -53,13 +58,15 @@ public:
     CStaticWindow(CReceiver* parent, TPtr<CRect> place, uint32_t attributes, const char* title);
 };
 
-// Black on light yellow, in a bordered pop-up kept on the screen. Mouse buttons pass on to the
-// owner window.
+// Black on light yellow, in a bordered pop-up kept on the screen, which never becomes the
+// active window. Mouse buttons pass on to the owner window.
 class CToolTip : public CBasicWindow {
 public:
     // The place is in screen coordinates.
     CToolTip(CReceiver* owner, TPtr<CRect> place, const char* text);
 
+    // Shown without taking the activation from its owner.
+    bool Open() override { return openAside(0); }
     bool onLMBDown(CEvent*) override { return false; }
     bool onRMBDown(CEvent*) override { return false; }
     bool onLMBUp(CEvent*) override { return false; }
