@@ -922,12 +922,7 @@ TEST_F(Working, TheSamplesKeysALongPasteAndTheFormsQuestion) {
     EXPECT_EQ(program->Wait(), 0) << program->Errors();
 
     // The book holds the pasted letters whole, in lines it can store.
-    CFactory::CreateInstance();
-    TPtr<CBook> book = new CLocalBook((tree.work + "/sample.tov").c_str());
-    ASSERT_TRUE(book->Open()) << book->Error();
-    TPtr<CFindList> named = new CFindList;
-    ASSERT_TRUE(book->FindBookKey('N', "Start", TPtr<CList>(named), false));
-    const std::vector<std::string> start = bodyOf(book, named->FindItem(1)->GetRef());
+    const std::vector<std::string> start = storedBody("sample.tov", "Start");
     ASSERT_GE(start.size(), 3u);
     std::string pasted;
     for (size_t n = start.size() - 3; n < start.size(); ++n) {
@@ -936,8 +931,8 @@ TEST_F(Working, TheSamplesKeysALongPasteAndTheFormsQuestion) {
     }
     EXPECT_EQ(pasted, "abc" + word + std::string(1023 - 77, 'x'));
     EXPECT_EQ(start[start.size() - 3], "abc" + std::string(1020, 'x'));
-    EXPECT_TRUE(book->Close());
-    CFactory::DeleteInstance();
+}
+
 // ---- the ways out of the program ----
 
 void Working::quitWhileAsked(const std::function<void()>& quit, const char* picture) {
