@@ -14,6 +14,7 @@
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
 #include "language/runtime/zintrel.h"
+#include "platform/os/heap.h"
 #include "window/system/events/system.h"
 #include "window/system/graphics/hartbeat.h"
 
@@ -62,6 +63,8 @@ bool CRun::TermInstance() {
 }
 
 bool CRun::initRun() {
+    // Before the server's threads come: they share the heap's arenas.
+    os::ArenaPerProcessor();
     CFactory::CreateInstance();
     TPtr<CTimers> timers = new CTimers;
     system_->Timers(timers);
@@ -107,9 +110,17 @@ void CRun::initComm() {
     const int32_t peerLimit = preferences->LockedIntPref("comm", "listen/peerlimit");
     if (peerLimit > 0) rules_.peerLimit = peerLimit;
     // Seconds in the preferences.
+    const auto ms = [](int32_t seconds) {
+        return int32_t(std::min<int64_t>(int64_t(seconds) * 1000, INT32_MAX));
+    };
     const int32_t requestTime = preferences->LockedIntPref("comm", "listen/requesttime");
-    if (requestTime > 0)
-        rules_.requestTime = int32_t(std::min<int64_t>(int64_t(requestTime) * 1000, INT32_MAX));
+    if (requestTime > 0) rules_.requestTime = ms(requestTime);
+    const int32_t peerBytes = preferences->LockedIntPref("comm", "listen/peerbytes");
+    if (peerBytes > 0) rules_.peerBytes = uint64_t(peerBytes);
+    const int32_t scriptTime = preferences->LockedIntPref("comm", "listen/scripttime");
+    if (scriptTime > 0) rules_.scriptTime = ms(scriptTime);
+    const int32_t scripts = preferences->LockedIntPref("comm", "listen/scripts");
+    if (scripts > 0) rules_.scripts = scripts;
 }
 
 bool CRun::initZintra() {
@@ -177,6 +188,7 @@ bool CRun::openComm() {
 }
 
 void CRun::closeComm() {
-    system_->Comm(nullptr);
+    // The scripts of requests still under way answer through the listener until it has closed.
     CloseBookServer(listener_);
+    system_->Comm(nullptr);
 }

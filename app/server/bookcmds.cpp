@@ -123,8 +123,8 @@ int32_t CServer::openBook(Request& request) {
     book->SetError(0);
     if (opened) {
         book_ = book;
-        // Its client relies on the book and its locks: the session gives way to a new
-        // connection last.
+        // Its client relies on the book: the session gives way to a new connection after those
+        // that keep nothing (and after every other while it holds a lock).
         KeepsPeerState(true);
         if (TPtr<CHartbeat> beat = hartbeat())
             beat->Insert(CommIDPtr(), TPtr<CAtom>(this), 0, beatOnce, kTouchBeats);
@@ -208,6 +208,7 @@ int32_t CServer::lockRegion(Request& request) {
         locked = book_->Lock(new CRef(location), wait.starts_with('0') ? noWait : doWait);
         err = bookError();
     }
+    if (locked) HoldsLock(++locksHeld_ > 0);
     return answer({okLine("llr", err, locked)});
 }
 
@@ -223,6 +224,7 @@ int32_t CServer::unlockRegion(Request& request) {
         unlocked = book_->Unlock(new CRef(location));
         err = bookError();
     }
+    if (unlocked && locksHeld_ > 0) HoldsLock(--locksHeld_ > 0);
     return answer({okLine("ulr", err, unlocked)});
 }
 

@@ -13,6 +13,14 @@
 //
 // Whatever a request's scripts do, its client is answered: when they queued no reply (a module
 // that does not load, a run that fails) the server answers "500 Internal Server Error".
+//
+// A script request has its listener's script time (CCommA::ScriptTime), from when its scripts
+// are asked for: it waits for its turn (CCommA::ScriptTurns) within that time, else it is
+// answered "503 Service Unavailable", and its scripts are stopped when the time is up (and the
+// request answered as one whose scripts sent no reply) or as soon as its client has gone (the
+// session then ends).
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -35,6 +43,8 @@
 namespace {
 
 constexpr const char* kNoReply = "500 Internal Server Error";
+// No turn for the scripts within the request's time.
+constexpr const char* kBusy = "503 Service Unavailable";
 // The longest handler, filter and arguments texts; the longest action and module equivalent.
 constexpr size_t kLongestText = 511;
 constexpr size_t kLongestAction = 1023;
@@ -91,27 +101,78 @@ std::vector<std::string> filterModules(CPreferences* preferences) {
     return filters;
 }
 
+// The watch over a script request's runs: its time, and its client.
+class aScriptWatch : public aRunGuard {
+public:
+    aScriptWatch(TPtr<CSocket> socket, std::chrono::steady_clock::time_point until)
+        : socket_(std::move(socket)), until_(until) {}
+
+    bool KeepOn(const char*& reason) override {
+        if (ended_ == CServer::scriptsRan) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= until_)
+                ended_ = CServer::scriptsTimedOut;
+            else if (now >= nextLook_ && ClientGone())
+                ended_ = CServer::scriptsOrphaned;
+            else
+                nextLook_ = std::max(nextLook_, now + kLookEvery);
+        }
+        reason = ended_ == CServer::scriptsTimedOut ? "the request's time is up"
+                                                      : "the request's client has gone";
+        return ended_ == CServer::scriptsRan;
+    }
+    // A look at the connection, a system call: made every kLookEvery at most while scripts run.
+    bool ClientGone() const { return !socket_ || socket_->PeerClosed(); }
+    CServer::ScriptEnd Ended() const { return ended_; }
+    std::chrono::steady_clock::time_point Until() const { return until_; }
+
+private:
+    static constexpr std::chrono::milliseconds kLookEvery{20};
+
+    TPtr<CSocket> socket_;
+    std::chrono::steady_clock::time_point until_;
+    std::chrono::steady_clock::time_point nextLook_{};
+    CServer::ScriptEnd ended_ = CServer::scriptsRan;
+};
+
 }  // namespace
 
 // ---- the settings ----
 
-void anHttpSettings::Read(CPreferences* preferences, const char* method, std::string& handler,
-                          std::vector<std::string>& filters) {
-    std::lock_guard<std::mutex> hold(lock_);
+const anHttpSettings::aMethod& anHttpSettings::method(CPreferences* preferences,
+                                                      const char* word) {
     // The count is read before the settings: a change while they are read moves it on.
     const uint64_t changes = preferences->Changes();
     if (!read_ || preferences->Id() != from_ || changes != changes_) {
         read_ = true;
         from_ = preferences->Id();
         changes_ = changes;
-        handlers_.clear();
+        methods_.clear();
         filters_ = filterModules(preferences);
     }
-    auto known = handlers_.find(method);
-    if (known == handlers_.end())
-        known = handlers_.emplace(method, cut(preference("comm/http", method), kLongestText)).first;
-    handler = known->second;
+    auto known = methods_.find(word);
+    if (known == methods_.end()) {
+        aMethod read;
+        read.handler = cut(preference("comm/http", word), kLongestText);
+        const int32_t most =
+            preferences->LockedIntPref("comm/http", (std::string(word) + "/@maxbody").c_str());
+        read.maxBody = most > 0 ? std::min(uint32_t(most), CSession::maxBodySize)
+                                : CSession::maxBodySize;
+        known = methods_.emplace(word, std::move(read)).first;
+    }
+    return known->second;
+}
+
+void anHttpSettings::Read(CPreferences* preferences, const char* word, std::string& handler,
+                          std::vector<std::string>& filters) {
+    std::lock_guard<std::mutex> hold(lock_);
+    handler = method(preferences, word).handler;
     filters = filters_;
+}
+
+uint32_t anHttpSettings::MaxBody(CPreferences* preferences, const char* word) {
+    std::lock_guard<std::mutex> hold(lock_);
+    return method(preferences, word).maxBody;
 }
 
 // ---- the script environment ----
@@ -143,6 +204,34 @@ void CServer::termEnv() {
     server_->Runtimes().GiveBack(runtime_);
 }
 
+CServer::ScriptEnd CServer::runScripts(const TPtr<CStrList>& headers, const TPtr<CAtom>& body,
+                                      const std::function<void()>& run) {
+    aScriptWatch watch(GetSocket(), std::chrono::steady_clock::now() +
+                                        std::chrono::milliseconds(server_->ScriptTime()));
+    aScriptTurns& turns = server_->ScriptTurns();
+    if (!turns.Take(watch.Until(), [&watch] { return !watch.ClientGone(); })) {
+        Log('D', "CServer.runScripts:    * No turn for the scripts of %s", CommIPPtr());
+        return watch.ClientGone() ? scriptsOrphaned : scriptsBusy;
+    }
+    struct aTurn {
+        aScriptTurns& turns;
+        ~aTurn() { turns.Give(); }
+    } turn{turns};
+    if (!initEnv(headers, body)) {
+        termEnv();
+        Log('D', "CServer.runScripts:    * Failed to initialize the Zintra environment");
+        return scriptsFailed;
+    }
+    runtime_->Guard(&watch);
+    run();
+    runtime_->Guard(nullptr);
+    termEnv();
+    if (watch.Ended() != scriptsRan)
+        Log('D', "CServer.runScripts:    * Scripts of %s stopped (%s)", CommIPPtr(),
+            watch.Ended() == scriptsTimedOut ? "time is up" : "client gone");
+    return watch.Ended();
+}
+
 void CServer::runScript(const char* who, const char* what, const std::string& module,
                         const std::string& procedure, const std::string& arguments) {
     Log('K', "%-23sRunning %s %s", who, module.c_str(), what);
@@ -158,6 +247,13 @@ bool CServer::leftConnection(const aPosted& before) const {
 }
 
 // ---- HTTP ----
+
+uint32_t CServer::requestBodyLimit(TPtr<CStrList> headers) {
+    CPreferences* preferences = CPreferences::GetInstance();
+    const char* first = headers && headers->GotoHead() ? headers->StrItemPtr() : nullptr;
+    if (!preferences || !first || CommandLine::Of(first).command) return maxBodySize;
+    return server_->HttpSettings().MaxBody(preferences, methodWord(requestLine(headers)));
+}
 
 int32_t CServer::httpReply(const char* status) {
     Comm()->SendMessageA(CommIDPtr(), "ACK", "", status, "", TPtr<CAtom>(), dispKeepAlive,
@@ -181,15 +277,17 @@ int32_t CServer::doHTTP(TPtr<CStrList> headers, TPtr<CAtom> body) {
         return httpReply("500 Internal Server Error - No HTTP Handler");
     }
     const aPosted before = Posted();
-    if (!initEnv(headers, body)) {
-        termEnv();
-        Log('D', "CServer.doHTTP:        * Failed to initialize the Zintra environment");
-        return httpReply(kNoReply);
+    const ScriptEnd end = runScripts(headers, body, [&] {
+        for (const std::string& filter : filters)
+            runScript("CServer.doHTTP:", "HTTP filter", filter, "", "");
+        runScript("CServer.doHTTP:", "HTTP handler", handler, "", "");
+    });
+    if (end == scriptsBusy) return httpReply(kBusy);
+    if (end == scriptsFailed) return httpReply(kNoReply);
+    if (end == scriptsOrphaned) {
+        endSession();
+        return resultEnd;
     }
-    for (const std::string& filter : filters)
-        runScript("CServer.doHTTP:", "HTTP filter", filter, "", "");
-    runScript("CServer.doHTTP:", "HTTP handler", handler, "", "");
-    termEnv();
     if (unanswered(before)) {
         Log('D', "CServer.doHTTP:        * No reply from the scripts");
         Comm()->SendMessageA(CommIDPtr(), "ACK", "", kNoReply, "", TPtr<CAtom>(), dispKeepAlive,
@@ -226,16 +324,15 @@ int32_t CServer::doProc(Request& request) {
     }
     const std::string procedure = Trimmed(cut(named->GetField(2), kLongestProcedure).c_str());
     const aPosted before = Posted();
-    if (!initEnv(request.headers, request.body)) {
-        termEnv();
-        Log('D', "CServer.doProc:        * Failed to initialize the Zintra environment");
-        return refuse(request, kNoReply);
-    }
-    Log('K', "CServer.doProc:        Running %s.%s with <%s>", module.c_str(), procedure.c_str(),
-        arguments.c_str());
-    runtime_->Run(module.c_str(), procedure.c_str(), arguments.c_str(), false, false, nullptr);
-    termEnv();
-    Log('K', "CServer.doProc:        Ran module");
+    const ScriptEnd end = runScripts(request.headers, request.body, [&] {
+        Log('K', "CServer.doProc:        Running %s.%s with <%s>", module.c_str(),
+            procedure.c_str(), arguments.c_str());
+        runtime_->Run(module.c_str(), procedure.c_str(), arguments.c_str(), false, false, nullptr);
+        Log('K', "CServer.doProc:        Ran module");
+    });
+    if (end == scriptsBusy) return refuse(request, kBusy);
+    if (end == scriptsFailed) return refuse(request, kNoReply);
+    if (end == scriptsOrphaned) return resultEnd;
     if (unanswered(before)) {
         Log('D', "CServer.doProc:        * No reply from the procedure");
         return refuse(request, kNoReply);
@@ -307,16 +404,16 @@ int32_t CServer::doEvent(Request& request) {
 int32_t CServer::sendEvent(Request& request, const TPtr<CTopic>& topic, const std::string& node,
                            const std::string& event) {
     const aPosted before = Posted();
-    if (!initEnv(request.headers, request.body)) {
-        termEnv();
-        Log('D', "CServer.doEvent:       * Failed to initialize the Zintra environment");
-        return refuse(request, kNoReply);
-    }
-    Log('K', "CServer.doEvent:       Sending event %s to node %s", event.c_str(), node.c_str());
-    // Scripts never see an address: the handler gets a token that stands for the runtime.
-    CEvent::Send(topic.Ptr(), nullptr, event.c_str(), nullptr, runtime_->Token());
-    termEnv();
-    Log('K', "CServer.doEvent:       Returned from event handler");
+    const ScriptEnd end = runScripts(request.headers, request.body, [&] {
+        Log('K', "CServer.doEvent:       Sending event %s to node %s", event.c_str(),
+            node.c_str());
+        // Scripts never see an address: the handler gets a token that stands for the runtime.
+        CEvent::Send(topic.Ptr(), nullptr, event.c_str(), nullptr, runtime_->Token());
+        Log('K', "CServer.doEvent:       Returned from event handler");
+    });
+    if (end == scriptsBusy) return refuse(request, kBusy);
+    if (end == scriptsFailed) return refuse(request, kNoReply);
+    if (end == scriptsOrphaned) return resultEnd;
     if (unanswered(before)) {
         Log('D', "CServer.doEvent:       * No reply from the event handler");
         return refuse(request, kNoReply);

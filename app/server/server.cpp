@@ -102,6 +102,12 @@ TPtr<CSession> CCommA::newSession(const char* sessionID, const char* hostIP, int
                        sessionCapacity);
 }
 
+void CCommA::tidy() {
+    // Before the base hands the memory back: what the runtimes held is free by then.
+    runtimes_.Trim();
+    CComm::tidy();
+}
+
 TPtr<CHartbeat> CCommA::Hartbeat() const {
     if (hartbeat_) return hartbeat_;
     CSystem* system = CSystem::GetInstance();
@@ -119,6 +125,9 @@ TPtr<CCommA> OpenBookServer(const char* userName, int32_t port, int16_t patience
     server->ListenAddress(rules.address.c_str());
     server->SetPeerLimit(rules.peerLimit);
     server->SetRequestTime(rules.requestTime);
+    server->SetPeerBytes(rules.peerBytes);
+    server->ScriptTime(rules.scriptTime);
+    server->ScriptTurns().Most(rules.scripts);
     if (!server->OpenComm(new CCommResult(false)))
         SysLog::Log('D', "The book server cannot listen on port %ld of %s", long(port),
                     rules.address.c_str());
@@ -163,6 +172,8 @@ void CServer::releaseBook() {
     if (TPtr<CHartbeat> beat = hartbeat()) beat->Remove(CommIDPtr());
     book_->Close();
     book_ = nullptr;
+    locksHeld_ = 0;
+    HoldsLock(false);
     KeepsPeerState(false);
 }
 

@@ -19,7 +19,9 @@
 // Peer input never ends the process: every request a peer can send is answered, refused or
 // dropped with the session.
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -27,6 +29,7 @@
 
 #include "app/server/request.h"
 #include "app/server/runtimes.h"
+#include "app/server/scriptturns.h"
 #include "base/book/book.h"
 #include "base/comm/comm.h"
 #include "base/core/file.h"
@@ -39,20 +42,29 @@ class CPreferences;
 class CTopic;
 
 // What HTTP requests read of the preferences, kept until the preferences change (or another
-// preferences object comes): the handler of each method word ("comm/http", the word) and the
-// filter modules (/preferences/comm/http/filters/filter), each cut to its longest text. Safe
-// from any thread.
+// preferences object comes): the handler of each method word ("comm/http", the word) with the
+// largest body it takes (its attribute "maxbody", bytes; CSession::maxBodySize without one) and
+// the filter modules (/preferences/comm/http/filters/filter), each cut to its longest text.
+// Safe from any thread.
 class anHttpSettings {
 public:
-    void Read(CPreferences* preferences, const char* method, std::string& handler,
+    void Read(CPreferences* preferences, const char* word, std::string& handler,
               std::vector<std::string>& filters);
+    uint32_t MaxBody(CPreferences* preferences, const char* word);
 
 private:
+    struct aMethod {
+        std::string handler;
+        uint32_t maxBody = 0;
+    };
+    // The method's settings, read again after a change; under the lock.
+    const aMethod& method(CPreferences* preferences, const char* word);
+
     std::mutex lock_;
     bool read_ = false;
     uint32_t from_ = 0;
     uint64_t changes_ = 0;
-    std::map<std::string, std::string> handlers_;
+    std::map<std::string, aMethod> methods_;
     std::vector<std::string> filters_;
 };
 
@@ -66,6 +78,8 @@ public:
 
     TPtr<CSession> newSession(const char* sessionID, const char* hostIP, int32_t hostPort,
                               const char* userName) override;
+    // Also lets the runtimes that have been idle a while go.
+    void tidy() override;
 
     // Both are set before OpenComm and read by the sessions.
     // The folder that file transfers reach (app/server/servedfile.h); empty: the current one.
@@ -79,25 +93,37 @@ public:
     // none.
     void TopicBook(const char* file) { topicBook_ = file ? file : ""; }
     const std::string& TopicBook() const { return topicBook_; }
-    // The runtimes its sessions' script requests run in.
+    // The runtimes its sessions' script requests run in, and their turns.
     aRuntimePool& Runtimes() { return runtimes_; }
+    aScriptTurns& ScriptTurns() { return scriptTurns_; }
     anHttpSettings& HttpSettings() { return httpSettings_; }
+    // How long (ms) a script request may take, its wait for a turn included: its scripts are
+    // stopped when that is up, or as soon as its client has gone.
+    static constexpr int32_t defaultScriptTime = 10000;
+    int32_t ScriptTime() const { return scriptTime_.load(std::memory_order_relaxed); }
+    void ScriptTime(int32_t ms) { scriptTime_.store(ms, std::memory_order_relaxed); }
 
 private:
     std::string fileFolder_;
     std::string topicBook_;
     aRuntimePool runtimes_;
+    aScriptTurns scriptTurns_;
+    std::atomic<int32_t> scriptTime_{defaultScriptTime};
     anHttpSettings httpSettings_;
     TPtr<CHartbeat> hartbeat_;
 };
 
 // Whom the book server listens to: the local address it binds (dotted IPv4, "0.0.0.0" for
-// every one), the sessions one peer address may hold at once, and the time (ms) a request has
-// to come whole.
+// every one), the sessions one peer address may hold at once, the time (ms) a request has to
+// come whole, the bytes of request bodies one address may have in flight, the time (ms) a
+// script request may take and how many run their scripts at once.
 struct aListenRules {
     std::string address = CComm::defaultListenAddress;
     int32_t peerLimit = CComm::defaultPeerLimit;
     int32_t requestTime = CComm::defaultRequestTime;
+    uint64_t peerBytes = CComm::defaultPeerBytes;
+    int32_t scriptTime = CCommA::defaultScriptTime;
+    int32_t scripts = aScriptTurns::defaultMost;
 };
 
 // For the program's Run mode, which opens the server last: the listener made with an empty
@@ -120,6 +146,14 @@ public:
         resultFailed = 3,     // refused: the session ends after its reply
         resultDone = 4,       // served: the next request is awaited, or the handler ended it
     };
+    // How the scripts of a request went (runScripts).
+    enum ScriptEnd : int32_t {
+        scriptsRan,       // they ran to their end (or failed on their own)
+        scriptsBusy,      // no turn came within the request's time
+        scriptsFailed,    // no runtime could be had for them
+        scriptsTimedOut,  // stopped: the request's time was up
+        scriptsOrphaned,  // stopped, or never run: the client has gone
+    };
     // The most bytes of a file that one SF reply carries.
     static constexpr uint32_t kFileBlock = 64000;
     // Beats of the heartbeat (2 seconds each) without a touch before the session closes.
@@ -135,6 +169,8 @@ public:
     // woken and closed. Safe from any thread.
     uint32_t CallBack(uint32_t) override;
     bool doRequest(TPtr<CStrList> headers, TPtr<CAtom> body) override;
+    // An HTTP request's body is at most what its method's handler takes (anHttpSettings).
+    uint32_t requestBodyLimit(TPtr<CStrList> headers) override;
 
 private:
     struct Command;
@@ -249,11 +285,18 @@ private:
     // Answers an HTTP request with the status and an empty body, the connection kept as the
     // client asks.
     int32_t httpReply(const char* status);
+    // Waits for the request's turn (CCommA::ScriptTurns), then calls run with the request
+    // published in a runtime (initEnv), watched: the run stops once the request's time
+    // (CCommA::ScriptTime) is up or its client has gone.
+    ScriptEnd runScripts(const TPtr<CStrList>& headers, const TPtr<CAtom>& body,
+                         const std::function<void()>& run);
 
     CCommA* server_;
     std::string userName_;
     std::string userKeys_;
     TPtr<CBook> book_;
+    // The node locks the peer took (LL) and has not given back (UL) on the book.
+    int32_t locksHeld_ = 0;
     int32_t searchMode_ = 0;
     std::string fileName_;
     TPtr<CFile> file_;

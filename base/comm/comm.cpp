@@ -10,6 +10,7 @@
 
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
+#include "platform/os/heap.h"
 
 std::atomic<CComm*> CComm::theComm{nullptr};
 std::atomic<int16_t> CComm::patience{100};
@@ -71,19 +72,30 @@ void AnswerBusy(CSocket& socket, bool wait) {
     socket.Disconnect();
 }
 
+// What a session keeps for its peer, in the order they give way: nothing, a book, a lock.
+int32_t KeptFor(const CSession& session) {
+    return session.HoldsLock() ? 2 : session.KeepsPeerState() ? 1 : 0;
+}
+
 // How a session ranks for giving way: the lowest goes first.
 struct aWayRank {
-    bool keeps;
+    int32_t keeps;
     int32_t held;
     int32_t way;
     int64_t since;
     bool operator<(const aWayRank& o) const {
-        if (keeps != o.keeps) return !keeps;
+        if (keeps != o.keeps) return keeps < o.keeps;
         if (held != o.held) return held > o.held;
         if (way != o.way) return way < o.way;
         return since < o.since;
     }
 };
+
+// Threads of the sessions' pool beyond the session limit and the refusals: those of sessions
+// that gave way and are ending.
+constexpr size_t kThreadsEnding = 16;
+// As many threads at once make a burst, whose memory is handed back once they have ended.
+constexpr size_t kBurstThreads = 16;
 
 }  // namespace
 
@@ -336,11 +348,11 @@ TPtr<CSession> CListen::getSession(TPtr<CSocket> accepted, int64_t waitUntil) {
     // other is made to give way.
     if (!comm_->hasRoom(peer)) settleParked();
     bool soon = false;
-    if (!comm_->makeRoom(peer, soon)) {
-        // A client whose request has come waits a moment for a session that is only too young
-        // to give way yet, rather than be told the server is busy.
-        if (soon && waitUntil > 0 && waiting_.size() < kMostWaiting &&
-            accepted->GetAvailableSize() > 0) {
+    if (!comm_->makeRoom(peer, accepted->GetAvailableSize() > 0, soon)) {
+        // A client waits a moment for a session that is only too young to give way yet, or for
+        // its own request to come where a settled one would give way to it, rather than be
+        // told the server is busy.
+        if (soon && waitUntil > 0 && waiting_.size() < kMostWaiting) {
             waiting_.push_back({accepted, waitUntil});
             return TPtr<CSession>();
         }
@@ -383,7 +395,7 @@ void CWatcher::Run() {
         if (!Running()) break;
         // Ten lines a second would flood a log that always shows level X.
         Log('K', "CWatcher.Run running");
-        comm_->reap();
+        comm_->tidy();
     }
     Log('X', "CWatcher.Run terminating");
     result_->SetResult(0);
@@ -440,7 +452,7 @@ bool CComm::OpenComm(TPtr<CCommResult> result) {
     }
     CSocket::Initialize(patience.load(std::memory_order_relaxed));
     pool_ = std::make_unique<os::ThreadPool>(kSessionStack, kSessionThreadsKept,
-                                             kSessionThreadIdle);
+                                             kSessionThreadIdle, threadCeiling());
     if (port_ != 0) {
         if (patience.load(std::memory_order_relaxed) < 0) patience.store(0);
         // Nothing of the endpoint stays when it cannot listen.
@@ -517,8 +529,11 @@ bool CComm::CloseComm(TPtr<CCommResult> result) {
         log('X', "CComm.CloseComm:       * Watcher closed");
     }
     // Taken out under the dictionary's lock, closed outside it: an ending session takes that
-    // lock to leave the dictionary.
-    for (TPtr<CSession>& session : sessions_->TakeAll()) closeSession(session);
+    // lock to leave the dictionary. Every blocked read returns first, so that sessions waiting
+    // for a thread of the pool get one.
+    std::vector<TPtr<CSession>> sessions = sessions_->TakeAll();
+    for (TPtr<CSession>& session : sessions) session->StopInput();
+    for (TPtr<CSession>& session : sessions) closeSession(session);
     std::vector<TPtr<CSession>> ended;
     {
         const std::lock_guard<std::mutex> held(endedLock_);
@@ -565,18 +580,18 @@ bool CComm::hasRoom(const char* peer) {
     return PeerSessions(peer) < PeerLimit() && sessions_->Count() < SessionLimit();
 }
 
-bool CComm::makeRoom(const char* peer, bool& soon) {
+bool CComm::makeRoom(const char* peer, bool asked, bool& soon) {
     soon = false;
     if (hasRoom(peer)) return true;
     // One session gone makes the room for both bounds: at the peer's bound, one of its own.
-    return giveWay(peer, PeerSessions(peer) >= PeerLimit(), soon);
+    return giveWay(peer, PeerSessions(peer) >= PeerLimit(), asked, soon);
 }
 
-bool CComm::giveWay(const char* peer, bool ownOnly, bool& soon) {
+bool CComm::giveWay(const char* peer, bool ownOnly, bool asked, bool& soon) {
     // A session chosen may move on before it is closed: then the next one.
     for (int32_t tries = 0; tries < 8; ++tries) {
         CSession::aStanding standing;
-        TPtr<CSession> chosen = NextToGiveWay(peer, ownOnly, standing);
+        TPtr<CSession> chosen = NextToGiveWay(peer, ownOnly, standing, asked);
         if (!chosen) {
             soon = standing.young;
             return false;
@@ -587,56 +602,85 @@ bool CComm::giveWay(const char* peer, bool ownOnly, bool& soon) {
 }
 
 TPtr<CSession> CComm::NextToGiveWay(const char* peer, bool ownOnly,
-                                    CSession::aStanding& standing) {
+                                    CSession::aStanding& standing, bool asked) {
     const std::string from = peer ? peer : "";
     std::unordered_map<std::string, int32_t> held;
     {
         const std::lock_guard<std::mutex> hold(peersLock_);
-        held = peers_;
+        for (const auto& [address, entry] : peers_) held[address] = entry.sessions;
     }
     const auto heldBy = [&held](const std::string& address) {
         const auto found = held.find(address);
         return found == held.end() ? 0 : found->second;
     };
+    const int32_t own = heldBy(from);
+    int32_t most = 0;
+    for (const auto& entry : held) most = std::max(most, entry.second);
+    // Of its own only when the newcomer's address holds the most.
+    const bool ownHoldsMost = std::all_of(held.begin(), held.end(), [&](const auto& entry) {
+        return entry.first == from || entry.second < own;
+    });
     const int64_t now = CSession::NowMs();
-    TPtr<CSession> chosen;
-    std::string chosenAddress;
-    aWayRank best{};
-    // A session only too young to give way yet; one that keeps nothing for its peer.
-    bool young = false;
+    const int64_t settle = SettleTime();
+    struct aCandidate {
+        // Held from the dictionary's lock on: a session may leave it meanwhile.
+        TPtr<CSession> session;
+        CSession::aStanding standing;
+        aWayRank rank;
+        bool settled;
+        bool own;
+    };
+    std::vector<aCandidate> candidates;
+    // A session only too young to give way yet, or a settled one that waits for the newcomer's
+    // request; one too young that keeps nothing for its peer.
+    bool soon = false;
     bool spared = false;
+    int32_t lowest = INT32_MAX;
     sessions_->EachSession([&](CSession& session) {
         if (!session.Admitted() || (ownOnly && from != session.CommIPPtr())) return;
         const CSession::aStanding its = session.Standing(now);
+        const int32_t keeps = KeptFor(session);
         if (its.way == CSession::aStanding::none) {
-            young = young || its.young;
-            spared = spared || (its.young && !session.KeepsPeerState());
+            soon = soon || its.young;
+            spared = spared || (its.young && keeps == 0);
             return;
         }
-        const aWayRank rank{session.KeepsPeerState(), heldBy(session.CommIPPtr()),
-                            int32_t(its.way), its.since};
-        if (chosen && !(rank < best)) return;
-        chosen = TPtr<CSession>(&session);
-        chosenAddress = session.CommIPPtr();
-        best = rank;
-        standing = its;
+        const std::string address = session.CommIPPtr();
+        const int32_t itsHeld = heldBy(address);
+        const bool pacing = its.way == CSession::aStanding::pacing;
+        // A request that keeps up goes only for a newcomer beyond the session limit, and only of
+        // the address holding the most.
+        if (pacing && (ownOnly || itsHeld < most)) return;
+        const bool settled = !pacing && keeps < 2 && now - its.since >= settle;
+        candidates.push_back({TPtr<CSession>(&session), its,
+                              aWayRank{keeps, itsHeld, int32_t(its.way), its.since}, settled,
+                              address == from});
+        lowest = std::min(lowest, keeps);
     });
-    const auto none = [&] {
+    const aCandidate* chosen = nullptr;
+    for (const aCandidate& candidate : candidates) {
+        bool may = ownOnly;
+        if (!may && candidate.settled) {
+            may = asked;
+            soon = soon || !asked;
+        }
+        // Connections cut and made again cannot chase one another through the sessions that
+        // have not settled; of those, one that keeps more for its peer than another candidate
+        // does not go.
+        if (!may && candidate.rank.keeps == lowest)
+            may = candidate.own ? ownHoldsMost : candidate.rank.held >= own + 2;
+        if (may && (!chosen || candidate.rank < chosen->rank)) chosen = &candidate;
+    }
+    // What is kept for a peer goes only when nothing else will, even in a moment: a book kept
+    // by a session that has settled goes as any other.
+    if (!chosen ||
+        (chosen->rank.keeps > 0 && spared && !(chosen->rank.keeps == 1 && chosen->settled))) {
         standing = CSession::aStanding{};
-        standing.young = young;
+        standing.young = soon;
         return TPtr<CSession>();
-    };
-    // What is kept for a peer goes only when nothing else will, even in a moment.
-    if (!chosen || (best.keeps && spared)) return none();
-    if (ownOnly) return chosen;
-    // The place of another address's session is taken only when that leaves the address at
-    // least as many sessions as the newcomer's; of its own only when it holds the most.
-    const int32_t own = heldBy(from);
-    if (chosenAddress != from) return best.held >= own + 2 ? chosen : none();
-    const bool most = std::all_of(held.begin(), held.end(), [&](const auto& entry) {
-        return entry.first == from || entry.second < own;
-    });
-    return most ? chosen : none();
+    }
+    standing = chosen->standing;
+    return chosen->session;
 }
 
 bool CComm::admit(TPtr<CSession> session) {
@@ -645,7 +689,7 @@ bool CComm::admit(TPtr<CSession> session) {
     // would read as one whose request is under way.
     {
         const std::lock_guard<std::mutex> held(peersLock_);
-        ++peers_[peer];
+        ++peers_[peer].sessions;
     }
     session->Admitted({});
     if (sessions_->InsertSession(session->CommIDPtr(), session)) return true;
@@ -680,13 +724,45 @@ void CComm::refuse(TPtr<CSocket> accepted) {
 int32_t CComm::PeerSessions(const char* peer) {
     const std::lock_guard<std::mutex> held(peersLock_);
     const auto found = peers_.find(peer ? peer : "");
-    return found == peers_.end() ? 0 : found->second;
+    return found == peers_.end() ? 0 : found->second.sessions;
 }
 
 void CComm::leavePeer(const std::string& peer) {
     const std::lock_guard<std::mutex> held(peersLock_);
     const auto found = peers_.find(peer);
-    if (found != peers_.end() && --found->second <= 0) peers_.erase(found);
+    if (found == peers_.end()) return;
+    aPeer& entry = found->second;
+    if (--entry.sessions <= 0 && entry.bytes == 0) peers_.erase(found);
+}
+
+bool CComm::takeBodyBytes(const std::string& peer, uint64_t bytes) {
+    const std::lock_guard<std::mutex> held(peersLock_);
+    aPeer& entry = peers_[peer];
+    if (entry.bytes + bytes > PeerBytes()) {
+        if (entry.sessions <= 0 && entry.bytes == 0) peers_.erase(peer);
+        return false;
+    }
+    entry.bytes += bytes;
+    return true;
+}
+
+void CComm::giveBodyBytes(const std::string& peer, uint64_t bytes) {
+    const std::lock_guard<std::mutex> held(peersLock_);
+    const auto found = peers_.find(peer);
+    if (found == peers_.end()) return;
+    aPeer& entry = found->second;
+    entry.bytes -= std::min(entry.bytes, bytes);
+    if (entry.sessions <= 0 && entry.bytes == 0) peers_.erase(found);
+}
+
+void CComm::SetSessionLimit(int32_t limit) {
+    sessionLimit_.store(limit, std::memory_order_relaxed);
+    const std::lock_guard<std::mutex> hold(control_);
+    if (pool_) pool_->Ceiling(threadCeiling());
+}
+
+size_t CComm::threadCeiling() const {
+    return size_t(std::max(SessionLimit(), 0)) + size_t(kMostRefusing) + kThreadsEnding;
 }
 
 size_t CComm::SessionThreads() {
@@ -728,6 +804,17 @@ void CComm::reap() {
         }
     }
     for (TPtr<CSession>& session : stopped) session->Join();
+}
+
+void CComm::tidy() {
+    reap();
+    // The pool is made before the watcher starts and goes after it has ended.
+    const size_t threads = pool_ ? pool_->Threads() : 0;
+    busiest_ = std::max(busiest_, threads);
+    if (threads > kSessionThreadsKept || busiest_ <= kBurstThreads) return;
+    // What the burst's threads freed stays in their arenas of the heap until it is handed back.
+    os::ReturnFreeHeap();
+    busiest_ = threads;
 }
 
 bool CComm::OpenSession(const char* sessionID, const char* hostIP, int32_t hostPort,

@@ -15,17 +15,28 @@
 // SessionLimit sessions, and PeerLimit of them for one peer address. A connection beyond either
 // bound takes the place of a session that may give way (CSession::Standing): at its address's
 // bound, one of that address's; else one of any address. The first in this order is chosen:
-// a session that keeps nothing for its peer before one that does (a book open), of the address
-// holding the most sessions, one that has sent no request before one whose request is stalled
-// before a kept-alive one, the longest so first. A session that keeps something for its peer
-// is not chosen while another is only too young to give way. Beyond the session limit the
-// place of another address's session is taken only when that address holds at least two
-// sessions more than the newcomer's, and of the newcomer's own only when its address holds the
-// most: connections cut and made again then cannot chase one another through the sessions.
+// a session that keeps nothing for its peer before one that keeps a book open before one whose
+// peer holds a lock, of the address holding the most sessions, one that has sent no request
+// before one whose request is stalled before a kept-alive one before one reading a request at
+// its pace, the longest so first. A request read at its pace gives way only beyond the session
+// limit, and only when its address holds the most sessions. A session that keeps something for
+// its peer is not chosen while another is only too young to give way, unless it keeps no lock
+// and has settled. Beyond the session limit the place of another address's session is taken
+// only when that address holds at least two sessions more than the newcomer's, and of the
+// newcomer's own only when its address holds the most: connections cut and made again then
+// cannot chase one another through the sessions. That rule spares only sessions that have
+// not settled: one idle (or whose request is stalled) for SettleTime or longer, whose peer
+// holds no lock, gives way whatever its address holds to a newcomer whose request has come.
 // When none gives way, the connection's request is read and answered "503 Service
-// Unavailable" (one whose request has come first waits, without a session, while a session in
-// its way is only too young to give way). An evicted session still counts until its thread has ended, a moment later;
-// the sessions' threads end once idle for a while, down to a few.
+// Unavailable"; one that finds in its way only sessions too young to give way yet, or settled
+// ones while its request has not come, first waits a moment, without a session. An evicted
+// session still counts until its thread has ended, a moment later; the sessions' threads end
+// once idle for a while, down to a few, and there are never more of them than the session
+// limit and a few more.
+//
+// The bodies of the requests being read and served count against their address: at most
+// PeerBytes bytes at once, as their lengths announce them; a request beyond that is answered
+// "503 Service Unavailable".
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -136,8 +147,8 @@ private:
     std::unordered_map<uint64_t, TPtr<CSession>> parked_;
     // The keys of the parked sessions in the order they came (some may have gone since).
     std::deque<uint64_t> arrivals_;
-    // Connections whose request has come and that found in their way only sessions too young
-    // to give way yet: they wait without a session, each for a moment at most.
+    // Connections that found no room but may have some after a moment (see
+    // CComm::NextToGiveWay): they wait without a session, each for a moment at most.
     struct aWaiting {
         TPtr<CSocket> socket;
         int64_t until;
@@ -146,7 +157,7 @@ private:
     int64_t nextTry_ = 0;
 };
 
-// The watcher thread: every 100 ms it lets the endpoint free the sessions that have ended.
+// The watcher thread: every 100 ms it lets the endpoint tidy up (CComm::tidy).
 class CWatcher : public CThread {
 public:
     CWatcher(CComm* comm, TPtr<CCommResult> result, int16_t capacity);
@@ -170,6 +181,8 @@ public:
     static constexpr int32_t defaultSessionLimit = 256;
     static constexpr int32_t defaultPeerLimit = 64;
     static constexpr int32_t defaultRequestTime = 10000;
+    static constexpr int32_t defaultSettleTime = 2000;
+    static constexpr uint64_t defaultPeerBytes = uint64_t(8) << 20;
     static constexpr const char* defaultListenAddress = "127.0.0.1";
     // How long closing waits for a session to send what it was handed before it is cut off.
     static constexpr int32_t kCloseGraceMs = 2000;
@@ -208,7 +221,8 @@ public:
     // Sessions registered or ended and not yet freed.
     int32_t LiveSessions();
     int32_t SessionLimit() const { return sessionLimit_.load(std::memory_order_relaxed); }
-    void SetSessionLimit(int32_t limit) { sessionLimit_.store(limit, std::memory_order_relaxed); }
+    // Also bounds the threads that run the sessions (see above).
+    void SetSessionLimit(int32_t limit);
     // The listener's sessions for one peer address at once.
     int32_t PeerLimit() const { return peerLimit_.load(std::memory_order_relaxed); }
     void SetPeerLimit(int32_t limit) { peerLimit_.store(limit, std::memory_order_relaxed); }
@@ -218,11 +232,20 @@ public:
     // CSession::leastRate (see CSession).
     int32_t RequestTime() const { return requestTime_.load(std::memory_order_relaxed); }
     void SetRequestTime(int32_t ms) { requestTime_.store(ms, std::memory_order_relaxed); }
+    // How long (ms) a session must have been idle, or its request stalled, to give way whatever
+    // its address holds.
+    int32_t SettleTime() const { return settleTime_.load(std::memory_order_relaxed); }
+    void SetSettleTime(int32_t ms) { settleTime_.store(ms, std::memory_order_relaxed); }
+    // The bytes of request bodies that one address may have read and served at once.
+    uint64_t PeerBytes() const { return peerBytes_.load(std::memory_order_relaxed); }
+    void SetPeerBytes(uint64_t bytes) { peerBytes_.store(bytes, std::memory_order_relaxed); }
     // The session that would give way first to a new connection from the peer address, by the
-    // rules above (of the peer's own only, when asked), with its standing; empty when none
-    // would, and then the standing says whether one only too young to give way yet is in the
-    // way.
-    TPtr<CSession> NextToGiveWay(const char* peer, bool ownOnly, CSession::aStanding& standing);
+    // rules above (of the peer's own only, when asked; asked: the newcomer's request has
+    // come), with its standing; empty when none would, and then the standing says whether the
+    // newcomer may have room after a moment (a session only too young to give way yet, or a
+    // settled one that waits for its request, is in the way).
+    TPtr<CSession> NextToGiveWay(const char* peer, bool ownOnly, CSession::aStanding& standing,
+                                 bool asked = true);
     // The local address the listener binds, dotted IPv4 ("0.0.0.0": every local address); set
     // before OpenComm.
     const char* ListenAddress() const { return listenAddress_.c_str(); }
@@ -239,10 +262,10 @@ public:
     bool startSession(TPtr<CSession> session);
     // For the listener: whether one more session of the peer fits both bounds.
     bool hasRoom(const char* peer);
-    // For the listener: room for one more session of the peer, made by a session giving way
-    // where a bound is reached; false when none would (soon: one only too young to give way
-    // yet is in the way).
-    bool makeRoom(const char* peer, bool& soon);
+    // For the listener: room for one more session of the peer (asked: its request has come),
+    // made by a session giving way where a bound is reached; false when none would (soon: it
+    // may after a moment, see NextToGiveWay).
+    bool makeRoom(const char* peer, bool asked, bool& soon);
     // For the listener: registers the accepted connection's session, counted for its peer and
     // idle from now, without starting it.
     bool admit(TPtr<CSession> session);
@@ -256,8 +279,17 @@ public:
     void refuse(TPtr<CSocket> accepted);
     // For the session threads: a session whose thread is ending leaves the dictionary.
     void sessionEnded(CSession* session);
+    // For the listener's sessions: the bytes of a request body that the peer address has in
+    // flight, from its length until its request is served; false, with nothing counted, when
+    // they would pass PeerBytes.
+    bool takeBodyBytes(const std::string& peer, uint64_t bytes);
+    void giveBodyBytes(const std::string& peer, uint64_t bytes);
     // Frees the sessions whose threads have stopped.
     void reap();
+    // For the watcher, every 100 ms while the endpoint is open: frees what the sessions have
+    // left. The base reaps the sessions that ended and, once the threads of a burst of sessions
+    // have ended, hands the memory the process keeps free back to the system.
+    virtual void tidy();
 
 private:
     static std::atomic<CComm*> theComm;
@@ -265,7 +297,10 @@ private:
 
     TPtr<CSession> find(const char* sessionID);
     // Has the next session give way; false when none would (soon as for makeRoom).
-    bool giveWay(const char* peer, bool ownOnly, bool& soon);
+    bool giveWay(const char* peer, bool ownOnly, bool asked, bool& soon);
+    // The most threads the sessions may have: the sessions, the refusals answered at once, and
+    // those of sessions ending.
+    size_t threadCeiling() const;
     void leavePeer(const std::string& peer);
     // The session whose thread calls (a script answering the request it serves), when this
     // endpoint lists it under that id: found without the dictionary's lock, which every
@@ -289,10 +324,17 @@ private:
     std::atomic<int32_t> sessionLimit_{defaultSessionLimit};
     std::atomic<int32_t> peerLimit_{defaultPeerLimit};
     std::atomic<int32_t> requestTime_{defaultRequestTime};
+    std::atomic<int32_t> settleTime_{defaultSettleTime};
+    std::atomic<uint64_t> peerBytes_{defaultPeerBytes};
     std::string listenAddress_ = defaultListenAddress;
-    // The listener's sessions by peer address.
+    // The listener's sessions by peer address, and the bytes of the request bodies each has in
+    // flight.
+    struct aPeer {
+        int32_t sessions = 0;
+        uint64_t bytes = 0;
+    };
     std::mutex peersLock_;
-    std::unordered_map<std::string, int32_t> peers_;
+    std::unordered_map<std::string, aPeer> peers_;
     // Refused connections being answered on the pool.
     std::atomic<int32_t> refusing_{0};
     // Sessions out of the dictionary whose threads are ending; freed once they have stopped.
@@ -300,6 +342,8 @@ private:
     std::vector<TPtr<CSession>> ended_;
     // The sessions' threads, kept from one session to the next while the endpoint is open.
     std::unique_ptr<os::ThreadPool> pool_;
+    // The most threads the pool has had since the memory was last handed back (the watcher's).
+    size_t busiest_ = 0;
     // Serialises OpenComm and CloseComm.
     std::mutex control_;
 };

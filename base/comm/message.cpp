@@ -116,6 +116,30 @@ struct EndDeadline {
 
 // A received body's first allocation; the block doubles from there as the bytes come.
 constexpr uint32_t kBodyPart = 64 * 1024;
+// How long (ms) the body of a request refused unread is read and dropped at most.
+constexpr int32_t kUnreadWaitMs = 1000;
+
+// The bytes of a request body counted against its address from its length until the request
+// has been served (see CComm::takeBodyBytes); a session the listener did not admit counts none.
+class BodyBytes {
+public:
+    BodyBytes(CComm* comm, const std::string& peer) : comm_(comm), peer_(peer) {}
+    ~BodyBytes() {
+        if (taken_ != 0) comm_->giveBodyBytes(peer_, taken_);
+    }
+    BodyBytes(const BodyBytes&) = delete;
+    BodyBytes& operator=(const BodyBytes&) = delete;
+    bool Take(uint64_t bytes) {
+        if (!comm_ || !comm_->takeBodyBytes(peer_, bytes)) return !comm_;
+        taken_ = bytes;
+        return true;
+    }
+
+private:
+    CComm* comm_;
+    const std::string& peer_;
+    uint64_t taken_ = 0;
+};
 
 // A header line that goes out as exactly one line.
 bool Sendable(const char* line) {
@@ -431,6 +455,17 @@ void CSession::continueBody(TPtr<CStrList> headers) {
         Log('D', "CSession.continueBody:  * Socket error (%s)", socket_->GetLastErrorMessage());
 }
 
+bool CSession::refuseUnread(const char* status) {
+    refuse(status);
+    if (request_ && socket_ && socket_->IsOpen()) {
+        socket_->EndOutput();
+        socket_->Deadline(kUnreadWaitMs);
+        socket_->Discard(kUnreadWaitMs);
+        socket_->Deadline(0);
+    }
+    return receiveFailed(errCommInvalid);
+}
+
 bool CSession::receiveFailed(uint32_t result) {
     current_->SetResult(result);
     // After a refusal the rest of the message is unread: the connection cannot go on.
@@ -579,16 +614,22 @@ bool CSession::Receive(TPtr<CReceiveMessage> message) {
     }
     current_->SetHead(headers);
     TPtr<CAtom> body;
+    BodyBytes inFlight(request_ && admitted_ ? comm_ : nullptr, hostIP_);
     if (status == 200) {
         // A reply's length is read as it always was; a request's was checked above.
         const uint64_t length = request_ ? requestBody
                                          : uint64_t(uint32_t(getHeaderIntValue(headers,
                                                                                "Content-Length:")));
-        if (length > maxBodySize) {
-            Log('D', "CSession.Receive:      * Body length exceeds program's size limit (%lld)",
-                static_cast<long long>(length));
-            refuse("413 Request Entity Too Large");
-            return receiveFailed(errCommInvalid);
+        const uint64_t most =
+            request_ ? std::min<uint64_t>(requestBodyLimit(headers), maxBodySize) : maxBodySize;
+        if (length > most) {
+            Log('D', "CSession.Receive:      * Body length exceeds the size limit (%lld of %lld)",
+                static_cast<long long>(length), static_cast<long long>(most));
+            return refuseUnread("413 Request Entity Too Large");
+        }
+        if (length != 0 && !inFlight.Take(length)) {
+            Log('D', "CSession.Receive:      * %s has too many body bytes in flight", CommIPPtr());
+            return refuseUnread("503 Service Unavailable");
         }
         if (length != 0) {
             continueBody(headers);
@@ -748,6 +789,8 @@ TPtr<CAtom> CSession::receiveBody(int32_t length, TPtr<CStrList> headers) {
 bool CSession::doEncrypt(TPtr<CStrList>, TPtr<CBlock>, TPtr<CBlock>) { return true; }
 
 bool CSession::doDecrypt(TPtr<CStrList>, TPtr<CBlock>) { return true; }
+
+uint32_t CSession::requestBodyLimit(TPtr<CStrList>) { return maxBodySize; }
 
 bool CSession::doRequest(TPtr<CStrList>, TPtr<CAtom>) {
     Log('D', "CSession.doRequest:    * No request handler");

@@ -104,8 +104,8 @@ CSession::aStanding CSession::Standing(int64_t now) const {
     if (standing.young) return standing;
     // Behind the least rate since its first byte, its time not counted.
     const uint64_t bytes = readBytes_.load(std::memory_order_relaxed);
-    if (bytes * 1000 >= uint64_t(leastRate * (now - reading))) return standing;
-    standing.way = asked ? aStanding::stalled : aStanding::unasked;
+    const bool behind = bytes * 1000 < uint64_t(leastRate * (now - reading));
+    standing.way = !behind ? aStanding::pacing : asked ? aStanding::stalled : aStanding::unasked;
     standing.since = reading;
     standing.reading = true;
     return standing;

@@ -15,10 +15,13 @@
 //
 // A server session waiting for a request of which no byte has come is idle: its endpoint may
 // close it to make room for another connection (GiveWay), as it may one whose request falls
-// behind leastRate (stalled). A connection's first request must begin within
+// behind leastRate (stalled) and, beyond its session limit, one reading at that pace (see
+// CComm). A connection's first request must begin within
 // FirstRequestWait(); a kept-alive connection waits the socket's wait limit for its next. From
 // its first byte a request has its endpoint's RequestTime() to come whole, and one second more
-// for each leastRate bytes: a session whose request falls behind that is closed.
+// for each leastRate bytes: a session whose request falls behind that is closed. A request's
+// body is at most what its handler takes (requestBodyLimit); while a request of the listener's
+// is read and served, its body counts against its address's bytes in flight (see CComm).
 #pragma once
 #include <algorithm>
 #include <atomic>
@@ -114,10 +117,10 @@ public:
     static constexpr int64_t momentMs = 200;
     // How the session could give way to a new connection at a moment (steady clock, ms): not
     // at all (working, or too young to judge), as one that has sent no request yet, as one whose
-    // request falls behind leastRate, or as a kept-alive one waiting for its next request; and
-    // since when it has been so.
+    // request falls behind leastRate, as a kept-alive one waiting for its next request, or as
+    // one reading a request that keeps up; and since when it has been so.
     struct aStanding {
-        enum Way : int32_t { none, unasked, stalled, kept };
+        enum Way : int32_t { none, unasked, stalled, kept, pacing };
         Way way = none;
         int64_t since = 0;
         // Reading a request (else idle).
@@ -129,10 +132,14 @@ public:
     // Closes the session when it still stands as it did; false, with nothing done, when it has
     // moved on. Safe from any thread.
     bool GiveWay(const aStanding& standing);
-    // The peer relies on what the session keeps for it (a book the server opened for it, its
-    // locks): such a session gives way last.
+    // The peer relies on what the session keeps for it (a book the server opened for it): such
+    // a session gives way after those that keep nothing (see CComm).
     bool KeepsPeerState() const { return keepsPeerState_.load(std::memory_order_relaxed); }
     void KeepsPeerState(bool keeps) { keepsPeerState_.store(keeps, std::memory_order_relaxed); }
+    // Of what it keeps, the peer holds a lock (a node it edits): such a session gives way after
+    // every other.
+    bool HoldsLock() const { return holdsLock_.load(std::memory_order_relaxed); }
+    void HoldsLock(bool holds) { holdsLock_.store(holds, std::memory_order_relaxed); }
 
     // The listener admitted the session for a connection it accepted: it counts for its peer
     // address, and is idle from now until its first request comes. Set before it starts.
@@ -166,6 +173,9 @@ public:
     virtual bool doEncrypt(TPtr<CStrList> headers, TPtr<CBlock> signature, TPtr<CBlock> body);
     virtual bool doDecrypt(TPtr<CStrList> headers, TPtr<CBlock> body);
     virtual bool doRequest(TPtr<CStrList> headers, TPtr<CAtom> body);
+    // The largest body the request's handler takes (its headers read, its body not yet); a
+    // longer one is answered "413 Request Entity Too Large". The base takes maxBodySize.
+    virtual uint32_t requestBodyLimit(TPtr<CStrList> headers);
 
     // Sends the one-line reply "HTTP/1.0 <text>" followed by an empty line; the connection
     // ends after it.
@@ -225,6 +235,9 @@ private:
     // Finishes a message that failed before any reply: the result, and the connection of a
     // request closed.
     bool receiveFailed(uint32_t result);
+    // Refuses a request with the status before its body is read: what the client still sends
+    // is read and dropped for a moment, so that it reads the status rather than a reset.
+    bool refuseUnread(const char* status);
     // Waits idle for the first byte of a request; false when none came or the session was
     // evicted meanwhile.
     bool awaitRequest();
@@ -294,6 +307,7 @@ private:
     std::atomic<int64_t> readingSince_{0};
     std::atomic<uint64_t> readBytes_{0};
     std::atomic<bool> keepsPeerState_{false};
+    std::atomic<bool> holdsLock_{false};
     // Held by a poster while it checks accepting_ and posts, so that retire() can wait for
     // every post already begun.
     std::mutex posting_;

@@ -74,6 +74,9 @@ public:
     bool Send(TPtr<CBlock> block);
     bool Send(TPtr<CList> list);
     uint32_t GetAvailableSize();
+    // The peer has closed its side of the connection (or it failed), whatever it sent before
+    // that is still unread: looked at, not waited for.
+    bool PeerClosed() { return socket_.IsOpen() && socket_.PeerClosed(); }
     // One read of at most min(maximum, 1024) bytes into the block (followed by a zero byte).
     uint32_t Receive(TPtr<CBlock> block, uint32_t maximum);
     // One read of at most min(maximum, 1024) bytes straight into a buffer.

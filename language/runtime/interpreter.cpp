@@ -166,6 +166,7 @@ void anInterpreter::Interpret(aFrame* frame, CBitset breaks, bool debug, bool st
             if (s->marks & aStep::mNext) line = s->line; \
             if (s->marks & aStep::mJump) {               \
                 s = steps + s->next;                     \
+                TL_COUNT();                              \
                 TL_DISPATCH();                           \
             }                                            \
         }                                                \
@@ -176,7 +177,13 @@ void anInterpreter::Interpret(aFrame* frame, CBitset breaks, bool debug, bool st
     do {                                                       \
         if (s->marks & aStep::mLanding) line = s->landingLine; \
         s = steps + s->landing;                                \
+        TL_COUNT();                                            \
         TL_DISPATCH();                                         \
+    } while (0)
+// A jump taken or a call made: the guard is asked every kAskEvery of them.
+#define TL_COUNT()                         \
+    do {                                   \
+        if (--untilAsk_ <= 0) goto guarded; \
     } while (0)
 // The running frame's fields, copied again whenever the frame changes. Parameters lie on the
 // caller's stack, below its top.
@@ -463,6 +470,14 @@ void anInterpreter::run() {
             if (s->marks & aStep::mNext) line = s->line;
             s = steps + s->next;
         }
+        TL_COUNT();
+        TL_DISPATCH();
+    }
+    guarded : {
+        // The guard may stop the run: the members say where it is.
+        sp_ = sp;
+        pc_ = bod_ + s->word;
+        ask();
         TL_DISPATCH();
     }
     ldf : {
@@ -581,6 +596,7 @@ generic : {
     if (traced) traceLine(ir_);
     step();
     if (stop_) goto stopped;
+    if (--untilAsk_ <= 0) ask();
     if (frame_ == running) {
         sp = sp_;
         s = steps + frame_->stepAt[pc_ - code];
@@ -593,6 +609,7 @@ settle:
         if (traced) traceLine(ir_);
         step();
         if (stop_) goto stopped;
+        if (--untilAsk_ <= 0) ask();
     }
     sp = sp_;
     TL_FRAME();
@@ -605,6 +622,7 @@ stopped:
 #undef TL_DISPATCH
 #undef TL_NEXT
 #undef TL_LAND
+#undef TL_COUNT
 #undef TL_FRAME
 #undef TL_PUSH
 #undef TL_DROP
@@ -1255,6 +1273,31 @@ void anInterpreter::lineHook() {
         breaker(aCodeState::csStep, ir_.a);
     } else if (ir_.lvl != 0) {
         breaker(aCodeState::csMarked, ir_.a);
+    }
+}
+
+void anInterpreter::ask() {
+    untilAsk_ = kAskEvery;
+    const char* reason = "";
+    if (!guard_ || guard_->KeepOn(reason)) return;
+    // The host's choice, no fault of the script's: a line of the log, and no box.
+    anExcept stopped;
+    stopped.code = zeStopped;
+    stopped.message = std::string("Run stopped (") + reason + ")";
+    SysLog::Log('D', "Zintra interpreter Error %d on line %d: %s", zeStopped, line,
+                stopped.message.c_str());
+    throw stopped;
+}
+
+void anInterpreter::Sleep(uint32_t ms) {
+    // In slices, so that a guard that says to stop ends the sleep soon after.
+    constexpr uint32_t kSlice = 50;
+    for (uint32_t left = ms;;) {
+        ask();
+        const uint32_t slice = guard_ ? std::min(left, kSlice) : left;
+        Pause(slice);
+        left -= slice;
+        if (left == 0) return;
     }
 }
 

@@ -66,6 +66,17 @@ enum : int32_t {
     zeNotOfClass = 37,   // "Value is not an object of class %s"
     zeNilObject = 38,    // "Method %s called on a nil object"
     zeMakeKeySize = 39,  // "makeKey: resulting key size exceeds maximum string length (%d)"
+    zeStopped = 40,      // "Run stopped (%s)": the host's guard (aRunGuard) said so; logged only
+};
+
+// A host's watch over the runs of a runtime (CZintrel::Guard): asked every kAskEvery jumps and
+// calls of a run, and during a sleep, whether the run may go on.
+class aRunGuard {
+public:
+    virtual ~aRunGuard() = default;
+    // False, with a short reason, stops the run under way with runtime error zeStopped; a
+    // guard that said so says so again at every later ask, so that no run goes on after it.
+    virtual bool KeepOn(const char*& reason) = 0;
 };
 
 // The call limit of one run of Interpret.
@@ -113,6 +124,14 @@ public:
     // Logs, shows and throws a runtime error.
     [[noreturn]] void error(int32_t code, const char* format, ...)
         __attribute__((format(printf, 3, 4)));
+
+    // The guard of the runs from now on (null: none); it must outlive them.
+    void Guard(aRunGuard* guard) {
+        guard_ = guard;
+        untilAsk_ = kAskEvery;
+    }
+    // Pauses the run for ms milliseconds, asking the guard now and then (a script's sleep).
+    void Sleep(uint32_t ms);
 
     // Binds a built-in module's exports to their native functions; false (nothing stored) when
     // the registry knows the module with another number of procedures.
@@ -177,6 +196,8 @@ private:
     void validate(const aVar* cell, const char* global);
     void lineHook();
     void watchHook(int32_t state);
+    // Asks the guard; a runtime error when it says to stop.
+    void ask();
 
     void enterCall(int32_t code);
     void callProc(uint8_t lvl, int32_t a);
@@ -262,6 +283,11 @@ private:
     const char* strOf(const aVar* cell, const char* what);
 
     CZintrel* runtime_;
+    // Jumps taken and calls made between two asks of the guard: the count costs a run a
+    // decrement each, the ask a read of the clock (at most) a few thousand steps apart.
+    static constexpr int32_t kAskEvery = 4096;
+    aRunGuard* guard_ = nullptr;
+    int32_t untilAsk_ = kAskEvery;
     bool stop_ = false;
     bool debug_ = false;
     bool step_ = false;

@@ -445,7 +445,7 @@ void anInterpreter::misc(int32_t index) {
         }
         case 23: result.SetBool(t[0] && t[1] && *t[0] && os::sys.setenv(t[0], t[1], 1) == 0); break;
         case 24:
-            Pause(number > 0 ? uint32_t(number) : 0);
+            Sleep(number > 0 ? uint32_t(number) : 0);
             result.SetInt(int32_t(number));
             break;
         case 25:

@@ -97,7 +97,10 @@ bool CZintrel::Reusable() const {
 }
 
 // Globals may be typed by built-in modules only, which stay: a new table drops every cell.
+void CZintrel::Guard(aRunGuard* guard) { interpreter->Guard(guard); }
+
 void CZintrel::Reset() {
+    Guard(nullptr);
     names = nullptr;
     dropReturn();
     globals = new CGlobals(32);

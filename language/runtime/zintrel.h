@@ -74,6 +74,9 @@ public:
     void ReleaseGlb(const char* name) override;
 
     // ---- running ----
+    // The guard of this runtime's runs from now on (null: none), asked now and then whether a
+    // run may go on (see aRunGuard); it must outlive them.
+    void Guard(aRunGuard* guard);
     // Rewrites "module.proc(arg, ...)", or "proc(arg, ...)" with the module given apart (a file
     // name: its directory and extension are dropped), in place into "|module|proc|arg,..." with
     // the arguments trimmed and unquoted. A text whose first character is neither a letter nor a

@@ -231,6 +231,11 @@ int32_t Socket::Recv(char* buffer, size_t n) {
     }
 }
 
+bool Socket::PeerClosed() {
+    pollfd wanted{Number(), POLLRDHUP, 0};
+    return sys.poll(&wanted, 1, 0) > 0 && (wanted.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
 uint32_t Socket::Available() {
     int count = 0;
     if (sys.ioctl_value(Number(), FIONREAD, &count) != 0) return fail(errno), 0;

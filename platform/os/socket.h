@@ -71,6 +71,9 @@ public:
     int32_t Recv(char* buffer, size_t n);
     // Bytes waiting to be read; 0 also on an error.
     uint32_t Available();
+    // The peer has ended its side of the stream, or the connection has failed: looked at, not
+    // waited for. Bytes still unread do not hide it.
+    bool PeerClosed();
 
     // Wakes the owner (see above); safe from any thread.
     void Shutdown();

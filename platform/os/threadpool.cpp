@@ -4,8 +4,9 @@
 
 namespace os {
 
-ThreadPool::ThreadPool(uint32_t stackSize, size_t floor, std::chrono::milliseconds idleTime)
-    : stackSize_(stackSize), floor_(floor), idleTime_(idleTime) {}
+ThreadPool::ThreadPool(uint32_t stackSize, size_t floor, std::chrono::milliseconds idleTime,
+                       size_t ceiling)
+    : stackSize_(stackSize), floor_(floor), idleTime_(idleTime), ceiling_(ceiling) {}
 
 ThreadPool::~ThreadPool() {
     std::vector<std::unique_ptr<Thread>> threads;
@@ -24,20 +25,39 @@ ThreadPool::~ThreadPool() {
 bool ThreadPool::Run(std::function<void()> routine) {
     std::unique_lock<std::mutex> hold(lock_);
     routines_.push_back(std::move(routine));
-    if (routines_.size() <= idle_) {
-        hold.unlock();
-        ready_.notify_one();
-        return true;
-    }
-    auto thread = std::make_unique<Thread>();
-    Thread* self = thread.get();
-    // The new thread waits for the lock, held until it is listed.
-    if (!thread->Start([this, self] { work(self); }, stackSize_)) {
+    if (!staff()) {
         routines_.pop_back();
         return false;
     }
-    threads_.push_back(std::move(thread));
+    hold.unlock();
+    ready_.notify_one();
     return true;
+}
+
+void ThreadPool::Ceiling(size_t ceiling) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    ceiling_ = ceiling;
+    staff();
+}
+
+bool ThreadPool::staff() {
+    while (routines_.size() > idle_ + starting_ &&
+           (ceiling_ == 0 || threads_.size() < ceiling_)) {
+        auto thread = std::make_unique<Thread>();
+        Thread* self = thread.get();
+        // The new thread waits for the lock, held until it is listed. One refused leaves the
+        // routine to a thread that finishes its own.
+        if (!thread->Start([this, self] { work(self); }, stackSize_)) return !threads_.empty();
+        threads_.push_back(std::move(thread));
+        ++starting_;
+    }
+    return true;
+}
+
+size_t ThreadPool::Waiting() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    const size_t taken = idle_ + starting_;
+    return routines_.size() > taken ? routines_.size() - taken : 0;
 }
 
 size_t ThreadPool::Threads() {
@@ -52,6 +72,7 @@ size_t ThreadPool::Idle() {
 
 void ThreadPool::work(Thread* self) {
     std::unique_lock<std::mutex> hold(lock_);
+    --starting_;
     for (;;) {
         ++idle_;
         const bool woken =

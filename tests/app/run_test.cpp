@@ -13,6 +13,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/app/apptest.h"
@@ -26,8 +27,10 @@ using apptest::WaitFor;
 using tltest::ReadText;
 using tltest::WriteText;
 
-std::string runPreferences(const std::string& listen = "<active>no</active>") {
-    return "<preferences><comm><listen>" + listen + "</listen></comm></preferences>\n";
+std::string runPreferences(const std::string& listen = "<active>no</active>",
+                           const std::string& comm = "") {
+    return "<preferences><comm><listen>" + listen + "</listen>" + comm +
+           "</comm></preferences>\n";
 }
 
 // A listening socket on every address; its port, 0 when none can be had.
@@ -289,7 +292,8 @@ TEST_F(RunMode, TheListenerOpensOnItsPortAndAPortThatCannotBeHadStopsTheMode) {
 }
 
 // The listener binds the loopback address unless the preferences name another (or all), holds
-// as many sessions for one address as they say, and gives a request the time they say.
+// as many sessions for one address as they say, gives a request the time they say, an address
+// the bytes of bodies in flight they say, and script requests the time and turns they say.
 TEST_F(RunMode, TheListenerBindsTheAddressAndKeepsTheLimitsThePreferencesName) {
     struct Case {
         const char* name;
@@ -299,13 +303,24 @@ TEST_F(RunMode, TheListenerBindsTheAddressAndKeepsTheLimitsThePreferencesName) {
         // A request whose body drips is cut within the test's patience (the default time is
         // not waited for).
         bool dripCut;
+        // Sixteen bytes of bodies an address, one script request at once for a second.
+        bool fewBytesAndScripts;
     };
     const Case cases[] = {
-        {"defaults", "", false, false, false},
+        {"defaults", "", false, false, false, false},
         {"every address, one session an address, a second a request",
          "<address>all</address><peerlimit>1</peerlimit><requesttime>1</requesttime>", true,
-         true, true},
+         true, true, false},
+        {"sixteen bytes an address, one script request at once, a second each",
+         "<peerbytes>16</peerbytes><scripts>1</scripts><scripttime>1</scripttime>", false, false,
+         false, true},
     };
+    // GET answers after two seconds.
+    WriteText(tree.kivs + "/slow.kiv",
+              "module slow\nglb System : CSystem\nsleep(2000)\n"
+              "var session : CSession := System.Session\n"
+              "System.Comm.SendMessageA(session.CommID, 'ACK', '', '200 OK', 'text/plain', "
+              "CBlock('slow', 4), 1, session.GetResult)\nendmodule\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TakenPort taken;
@@ -313,7 +328,8 @@ TEST_F(RunMode, TheListenerBindsTheAddressAndKeepsTheLimitsThePreferencesName) {
         const uint16_t port = taken.Free();
         WriteText(tree.work + "/demo.kpf",
                   runPreferences("<active>Yes</active><port>" + std::to_string(port) + "</port>" +
-                                 c.rules));
+                                     c.rules,
+                                 "<http><get>slow</get></http>"));
         std::filesystem::remove(tree.work + "/x.txt");
         Program program(tree, {"demo", "Run=|boot|main|x"});
         ASSERT_TRUE(WaitForFile("x.txt")) << program.Errors();
@@ -330,6 +346,26 @@ TEST_F(RunMode, TheListenerBindsTheAddressAndKeepsTheLimitsThePreferencesName) {
         close(idle);
         if (c.dripCut) {
             EXPECT_TRUE(Holds(dripBody(port), "500 Internal Service Error - Waited too long"));
+        }
+        // (With one session an address, the one before may still be ending.)
+        if (!c.otherAddress) {
+            EXPECT_EQ(Holds(askServer(port, "POST / HTTP/1.0\r\nContent-Length: 17\r\n\r\n" +
+                                                std::string(17, 'b')),
+                            "503 Service Unavailable"),
+                      c.fewBytesAndScripts);
+            // Two at once: each runs its two seconds, or one is stopped at its second and the
+            // other gets no turn within its own.
+            std::string first;
+            std::thread asking([&] { first = askServer(port, "GET / HTTP/1.0\r\n\r\n"); });
+            const std::string second = askServer(port, "GET / HTTP/1.0\r\n\r\n");
+            asking.join();
+            const std::string both = first + "|" + second;
+            EXPECT_EQ(Holds(first, "slow") && Holds(second, "slow"), !c.fewBytesAndScripts)
+                << both;
+            EXPECT_EQ(Holds(both, "500 Internal Server Error") &&
+                          Holds(both, "503 Service Unavailable"),
+                      c.fewBytesAndScripts)
+                << both;
         }
         program.Signal(SIGTERM);
         EXPECT_EQ(program.Wait(), 0);

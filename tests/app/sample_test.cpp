@@ -3,10 +3,17 @@
 // books open it, find its topics and search its text, and may not write it; SIGINT ends it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <deque>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/book/findlist.h"
@@ -205,30 +212,116 @@ TEST_F(Sample, NoPartIsAFileTheProgramKeepsOrALink) {
     EXPECT_EQ(program.Errors(), "");
 }
 
+// A search of the words, then blanks up to the size of its form (the blanks are trimmed away),
+// posted on a connection of its own: the whole reply.
+std::string PostSearch(uint16_t port, const std::string& words, size_t size) {
+    std::string form = "q=" + words;
+    form.resize(std::max(size, form.size()), '+');
+    commtest::RawClient raw(port);
+    if (!raw.Send("POST /search HTTP/1.1\r\nConnection: close\r\nContent-Length: " +
+                  std::to_string(form.size()) + "\r\n\r\n" + form))
+        return "(not sent)";
+    return raw.ReadAll();
+}
+
+std::string StatusOf(const std::string& reply) { return reply.substr(0, reply.find("\r\n")); }
+
 // The page script decoded a query a character at a time, each step copying the whole text: a
-// search of 1 MB took most of a minute of the server's time. A query beyond the page's bound is
-// answered 400 at once; a search within it is served as before.
+// search of 1 MB took most of a minute of the server's time. The page reads a form of 64 KiB at
+// most, and its handler names that bound in the preferences: a longer one is answered 413
+// unread. Within it, a query longer than a search takes is answered 400 undecoded; a search
+// within that is served as before.
 TEST_F(Sample, AQueryBeyondThePagesBoundIsRefused) {
     Program program(tree, {"sample", "Run=start"});
     ASSERT_TRUE(answers()) << program.Errors();
-    // The search's words, then blanks up to the size: the blanks are trimmed away.
-    const auto search = [&](size_t size) {
-        std::string form = "q=server+%26+%73essions";
-        form.resize(size, '+');
-        commtest::RawClient raw(port);
-        EXPECT_TRUE(raw.Send("POST /search HTTP/1.1\r\nConnection: close\r\nContent-Length: " +
-                             std::to_string(form.size()) + "\r\n\r\n" + form));
-        return raw.ReadAll();
-    };
     for (const size_t size : {size_t(1) << 20, size_t(65537)}) {
         SCOPED_TRACE(size);
-        const std::string reply = search(size);
-        EXPECT_EQ(reply.substr(0, reply.find("\r\n")), "HTTP/1.1 400 Bad Request") << reply;
-        EXPECT_NE(reply.find("The query is longer than 65536 bytes."), std::string::npos);
+        EXPECT_EQ(StatusOf(PostSearch(port, "server+%26+%73essions", size)),
+                  "HTTP/1.0 413 Request Entity Too Large");
     }
-    const std::string found = search(65536);
-    EXPECT_EQ(found.substr(0, found.find("\r\n")), "HTTP/1.1 200 OK");
+    // The form "q=" and the query.
+    for (const size_t size : {size_t(65536), size_t(4099)}) {
+        SCOPED_TRACE(size);
+        const std::string refused = PostSearch(port, "server+%26+%73essions", size);
+        EXPECT_EQ(StatusOf(refused), "HTTP/1.1 400 Bad Request");
+        EXPECT_NE(refused.find("The query is longer than 4096 bytes."), std::string::npos);
+    }
+    const std::string found = PostSearch(port, "server+%26+%73essions", 4098);
+    EXPECT_EQ(StatusOf(found), "HTTP/1.1 200 OK");
     EXPECT_NE(found.find("2 topics match server &amp; sessions."), std::string::npos) << found;
+
+    program.Signal(SIGINT);
+    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_EQ(program.Errors(), "");
+}
+
+// A query of thousands of words within the form's bound cost the server a lookup each: the page
+// answers a query of more words than a search takes 400 before it searches, having decoded it
+// only as far as that.
+TEST_F(Sample, AQueryOfMoreWordsThanASearchTakesIsRefusedBeforeSearching) {
+    Program program(tree, {"sample", "Run=start"});
+    ASSERT_TRUE(answers()) << program.Errors();
+    const auto words = [](int32_t n) {
+        std::string query = "server";
+        for (int32_t i = 1; i < n; ++i) query += "+%7C+server";
+        return query;
+    };
+    // "server | server | ...": the operators are words too.
+    const std::string within = PostSearch(port, words(32), 0);
+    EXPECT_EQ(StatusOf(within), "HTTP/1.1 200 OK");
+    EXPECT_NE(within.find("server | server | server"), std::string::npos) << within;
+    const std::string beyond = PostSearch(port, words(33) + "+server", 0);
+    EXPECT_EQ(StatusOf(beyond), "HTTP/1.1 400 Bad Request");
+    EXPECT_NE(beyond.find("The query has more than 64 words."), std::string::npos) << beyond;
+
+    program.Signal(SIGINT);
+    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_EQ(program.Errors(), "");
+}
+
+// A flood of searches of thousands of words just under the page's bound, some fifty a second
+// from another address, each client giving up after a while: it held every session and the
+// processors, a reader got no page while it lasted and for most of a minute after. The page
+// refuses what no search can take, scripts stop with their clients and run a few at once: the
+// reader is served throughout and after.
+TEST_F(Sample, AFloodOfSearchesLeavesTheSiteServing) {
+    Program program(tree, {"sample", "Run=start"});
+    ASSERT_TRUE(answers()) << program.Errors();
+    std::string form = "q=server";
+    while (form.size() + 12 < 65536) form += "+%7C+server";
+    const std::string search = "POST /search HTTP/1.1\r\nContent-Length: " +
+                               std::to_string(form.size()) + "\r\n\r\n" + form;
+    std::atomic<bool> flooding{true};
+    std::thread flood([&] {
+        // Each client gives up on its reply after two seconds.
+        std::deque<std::pair<std::unique_ptr<commtest::RawClient>,
+                             std::chrono::steady_clock::time_point>>
+            clients;
+        while (flooding.load()) {
+            const auto now = std::chrono::steady_clock::now();
+            clients.emplace_back(
+                std::make_unique<commtest::RawClient>(port, "127.0.0.1", "127.0.0.2"), now);
+            clients.back().first->Send(search);
+            for (auto& client : clients) client.first->Drain();
+            while (!clients.empty() && (clients.front().first->LetGo() ||
+                                        now - clients.front().second > std::chrono::seconds(2)))
+                clients.pop_front();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const auto page = [&] {
+        commtest::RawClient reader(port);
+        if (!reader.Send("GET / HTTP/1.1\r\nConnection: close\r\n\r\n")) return std::string();
+        return StatusOf(reader.ReadAll());
+    };
+    for (int32_t i = 0; i < 15; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(page(), "HTTP/1.1 200 OK");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    flooding.store(false);
+    flood.join();
+    EXPECT_EQ(page(), "HTTP/1.1 200 OK");
 
     program.Signal(SIGINT);
     EXPECT_EQ(program.Wait(), 0);

@@ -3,6 +3,7 @@
 // and the listener's queue of connections not yet accepted.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -174,6 +175,101 @@ TEST_F(Lifetimes, AnEditorsSessionAndItsLockOutlastAFloodOfIdleConnections) {
         EXPECT_EQ(ask(other, "CB", "<request id='same'/>"), "<cbr err='0' ok='1'/>");
         EXPECT_TRUE(idle());
     }
+}
+
+// The address of one of many clients: 127.0.0.2, 127.0.0.3 and on, past 127.0.0.255.
+std::string CrowdAddress(int32_t i) {
+    const int32_t n = i + 2;
+    return "127.0." + std::to_string(n / 256) + "." + std::to_string(n % 256);
+}
+
+// As many addresses as the server holds sessions, each with one connection, used to lock every
+// newcomer out: no address held two more than the newcomer's, so none gave way. One that has
+// sent nothing, a kept-alive one and one that opened a book, once settled, give way whatever
+// their address holds; a newcomer from 127.0.0.1 is served again and again.
+TEST_F(Lifetimes, AFullTableOfOneConnectionAnAddressMakesRoomForANewcomer) {
+    // Room for every connection of the test beside the server's own descriptors.
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 4096));
+    setrlimit(RLIMIT_NOFILE, &files);
+    constexpr int32_t kAddresses = CComm::defaultSessionLimit;
+    ASSERT_EQ(server->SessionLimit(), kAddresses);
+    // Settled sooner than by default: the rule is the same.
+    server->SetSettleTime(300);
+    const struct {
+        const char* name;
+        std::string request;
+        std::string reply;
+    } cases[] = {
+        {"a connection that sends nothing", "", ""},
+        {"a kept-alive HTTP/1.1 request", "GET / HTTP/1.1\r\nHost: x\r\n\r\n",
+         "HTTP/1.1 500 Internal Server Error - No HTTP Handler"},
+        {"a book opened", Kiv("OB", {"<request book='demo' user='ann' id='crowd'/>"}),
+         "HTTP/1.0 200 OK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<Connection>> crowd;
+        for (int32_t i = 0; i < kAddresses; ++i) {
+            crowd.push_back(std::make_unique<Connection>(port, CrowdAddress(i).c_str()));
+            ASSERT_TRUE(crowd.back()->Connected()) << CrowdAddress(i);
+            if (c.request.empty()) continue;
+            ASSERT_TRUE(crowd.back()->Send(c.request));
+            ASSERT_EQ(Status(crowd.back()->Reply()), c.reply) << CrowdAddress(i);
+        }
+        ASSERT_TRUE(sessionsLeft(kAddresses));
+        ASSERT_TRUE(commtest::SomeSessionGivesWay(*server, "127.0.0.1"));
+        for (int32_t i = 0; i < 20; ++i) {
+            SCOPED_TRACE(i);
+            Connection newcomer(port);
+            ASSERT_TRUE(newcomer.Send(Kiv("OB", {"<request book='demo' user='ann' id='new'/>"})));
+            EXPECT_EQ(Body(newcomer.Reply()), "<obr err='0' ok='1'/>");
+        }
+        crowd.clear();
+        EXPECT_TRUE(idle());
+    }
+}
+
+// A session whose peer holds a lock gives way after every other, settled or not; the others,
+// once settled, give way whatever their address holds: one that has sent nothing, then a
+// kept-alive one, then one that keeps a book open, the longest idle first.
+TEST_F(Lifetimes, ALockHoldersSessionGivesWayLast) {
+    server->SetSessionLimit(4);
+    server->SetSettleTime(300);
+    const std::string home = "loc='" + std::to_string(nodes["Home"]) + "'";
+    Connection editor(port, "127.0.0.2");
+    ASSERT_EQ(open(editor), "<obr err='0' ok='1'/>");
+    ASSERT_EQ(ask(editor, "LL", "<request " + home + " wait='1' id='same'/>"),
+              "<llr err='0' ok='1'/>");
+    Connection reader(port, "127.0.0.3");
+    ASSERT_EQ(open(reader), "<obr err='0' ok='1'/>");
+    Connection kept(port, "127.0.0.4");
+    ASSERT_TRUE(kept.Send("GET / HTTP/1.1\r\n\r\n"));
+    kept.Reply();
+    Connection bare(port, "127.0.0.5");
+    ASSERT_TRUE(sessionsLeft(4));
+    // Each newcomer, from an address of its own, opens the book and stays, once the one that
+    // goes first has settled.
+    const auto nextToGo = [&](const std::string& from) {
+        CSession::aStanding standing;
+        TPtr<CSession> next = server->NextToGiveWay(from.c_str(), false, standing);
+        return next ? next->CommIP() : std::string();
+    };
+    std::vector<std::unique_ptr<Connection>> newcomers;
+    const std::pair<Connection*, const char*> order[] = {
+        {&bare, "127.0.0.5"}, {&kept, "127.0.0.4"}, {&reader, "127.0.0.3"}};
+    for (const auto& [goes, address] : order) {
+        const std::string from = "127.0.0." + std::to_string(6 + newcomers.size());
+        SCOPED_TRACE(from);
+        ASSERT_TRUE(commtest::WaitFor([&] { return nextToGo(from) == address; }))
+            << nextToGo(from);
+        newcomers.push_back(std::make_unique<Connection>(port, from.c_str()));
+        EXPECT_EQ(open(*newcomers.back()), "<obr err='0' ok='1'/>");
+        EXPECT_TRUE(goes->Closed());
+    }
+    // The editor still holds its lock, and gives it back.
+    EXPECT_EQ(ask(editor, "UL", "<request " + home + " id='same'/>"), "<ulr err='0' ok='1'/>");
 }
 
 // OB used to keep a book that failed to open, and to replace an open one without closing it.

@@ -100,6 +100,24 @@ const char* const kModules[][2] = {
      "CBlock(text, length(text)), 1, session.GetResult)\n"
      "endproc\n"
      "endmodule\n"},
+    // Runs until the file release.txt appears, having written spun.txt first.
+    {"spin",
+     "module spin\n"
+     "glb System : CSystem\n"
+     "var f : CFile := CFile(System.BookPath + 'spun.txt')\n"
+     "f.SetEOLDelim('\\n')\n"
+     "f.OpenAppend\n"
+     "f.WriteString('spun')\n"
+     "f.Close\n"
+     "var n# := 0\n"
+     "while not fileExists(System.BookPath + 'release.txt') do\n"
+     "  n := n + 1\n"
+     "endwhile\n"
+     "var text$ := 'released'\n"
+     "var session : CSession := System.Session\n"
+     "System.Comm.SendMessageA(session.CommID, 'ACK', '', '200 OK', 'text/plain', "
+     "CBlock(text, length(text)), 1, session.GetResult)\n"
+     "endmodule\n"},
     {"reports",
      "module reports\n"
      "glb System : CSystem\n"
@@ -139,7 +157,7 @@ protected:
                           "<head>state</head>"
                           "<filters><filter>f1</filter><filter>f2</filter></filters></http>"
                           "<report>|reports|monthly</report><blank>|  |monthly</blank>"
-                          "<quiet>|silent</quiet>"
+                          "<quiet>|silent</quiet><spinning>|spin</spinning>"
                           "</comm></preferences>\n");
         ASSERT_TRUE(CPreferences::GetInstance()->Load((dir / "scripts.kpf").c_str()));
     }
@@ -415,6 +433,143 @@ TEST_F(ScriptRequests, FpRunsTheProcedureOfTheActionOrSaysWhyNot) {
         EXPECT_TRUE(connection.Closed());
     }
     EXPECT_TRUE(idle());
+}
+
+// Scripts that spin until the test lets them go (spin.kiv): release.txt is written when the
+// object goes, whatever the test found.
+class SpinningScripts : public ScriptRequests {
+protected:
+    void SetUp() override {
+        ScriptRequests::SetUp();
+        ASSERT_TRUE(CPreferences::GetInstance()->SetPreference("comm/http", "get", "spin"));
+    }
+    void TearDown() override {
+        release();
+        ScriptRequests::TearDown();
+    }
+    void release() { tltest::WriteText(dir / "release.txt", "go"); }
+    // Once spin has begun as often.
+    bool spun(size_t times) {
+        return commtest::WaitFor([&] {
+            return tltest::ReadText(dir / "spun.txt").size() == times * std::string("spun\n").size();
+        });
+    }
+};
+
+// A handler ran on after its client had gone, for as long as it liked. Its scripts are stopped
+// once the client has gone, and the session ends.
+TEST_F(SpinningScripts, AScriptWhoseClientHasGoneIsStopped) {
+    // Far beyond the test: the time is not what stops it.
+    server->ScriptTime(600000);
+    {
+        Connection client(port);
+        ASSERT_TRUE(client.Send("GET /spin HTTP/1.1\r\n\r\n"));
+        ASSERT_TRUE(spun(1));
+    }
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(server->ScriptTurns().Running(), 0);
+}
+
+// Scripts that run past their request's time are stopped, and the request is answered as one
+// whose scripts sent no reply; an HTTP connection then goes on, an FP request ends.
+TEST_F(SpinningScripts, AScriptPastItsRequestsTimeIsStoppedAndTheRequestAnswered) {
+    server->ScriptTime(300);
+    const struct {
+        const char* name;
+        const char* request;
+        const char* status;
+        bool goesOn;
+    } cases[] = {
+        {"an HTTP handler", "GET /spin HTTP/1.1\r\n\r\n", "HTTP/1.1 500 Internal Server Error",
+         true},
+        {"an FP procedure", "KIV /FP/|spinning HTTP/1.0\r\n\r\n",
+         "HTTP/1.0 500 Internal Server Error", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection client(port);
+        ASSERT_TRUE(client.Send(c.request));
+        EXPECT_EQ(Status(client.Reply()), c.status);
+        if (c.goesOn) {
+            ASSERT_TRUE(client.Send("POST /next HTTP/1.1\r\nConnection: close\r\n\r\n"));
+            EXPECT_EQ(Body(client.Reply()), "POST /next HTTP/1.1|,|");
+        }
+        EXPECT_TRUE(client.Closed());
+    }
+    EXPECT_TRUE(idle());
+}
+
+// However many requests come, no more of them run their scripts at once than the listener's
+// turns: one beyond them waits for its turn within its time, and is told the server is busy
+// when none comes.
+TEST_F(SpinningScripts, NoMoreScriptsRunAtOnceThanTheTurns) {
+    server->ScriptTurns().Most(1);
+    server->ScriptTime(600000);
+    Connection spinning(port);
+    ASSERT_TRUE(spinning.Send("GET /spin HTTP/1.1\r\n\r\n"));
+    ASSERT_TRUE(spun(1));
+    server->ScriptTime(300);
+    Connection waiting(port);
+    ASSERT_TRUE(waiting.Send("POST /w HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ(Status(waiting.Reply()), "HTTP/1.1 503 Service Unavailable");
+    EXPECT_EQ(server->ScriptTurns().Running(), 1);
+    // Its connection goes on: once the turn is free, its next request is served.
+    release();
+    EXPECT_EQ(Body(spinning.Reply()), "released");
+    ASSERT_TRUE(waiting.Send("POST /next HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ(Body(waiting.Reply()), "POST /next HTTP/1.1|,|");
+}
+
+// The sample's page reads a form of 64 KiB at most, but every request's body was read whole,
+// up to 2.5 MB, before its handler saw it. A method's handler may name the largest body it
+// takes: a longer one is answered 413 unread; other methods and the book commands keep theirs.
+TEST_F(ScriptRequests, ABodyBeyondWhatItsHandlerTakesIsRefusedUnread) {
+    ASSERT_TRUE(CPreferences::GetInstance()->SetPreference("comm/http", "post/@maxbody", "16"));
+    const struct {
+        const char* name;
+        std::string request;
+        std::string status;
+    } cases[] = {
+        {"a POST at the bound", "POST /p HTTP/1.1\r\nContent-Length: 16\r\n\r\n" +
+                                    std::string(16, 'b'),
+         "HTTP/1.1 200 OK"},
+        {"a POST beyond it", "POST /p HTTP/1.1\r\nContent-Length: 17\r\n\r\n",
+         "HTTP/1.0 413 Request Entity Too Large"},
+        {"a GET, whose handler names none", "GET /g HTTP/1.1\r\nContent-Length: 17\r\n\r\n" +
+                                                std::string(17, 'b'),
+         "HTTP/1.1 200 OK"},
+        {"a book command", Kiv("OB", {"<request book='demo' user='ann' id='x'/>" +
+                                      std::string(64, ' ')}),
+         "HTTP/1.0 200 OK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection client(port);
+        ASSERT_TRUE(client.Send(c.request));
+        EXPECT_EQ(Status(client.Reply()), c.status);
+    }
+}
+
+// The runtimes a burst of requests took stayed for good, up to 64 of them, each with what its
+// last request left in its heap. Those idle for a while go, down to a few.
+TEST(RuntimePool, RuntimesIdleForAWhileGoDownToAFew) {
+    aRuntimePool pool;
+    std::vector<TPtr<CZintrel>> taken;
+    for (int32_t i = 0; i < 12; ++i) taken.push_back(pool.Take());
+    CZintrel* last = taken.back().Ptr();
+    for (TPtr<CZintrel>& runtime : taken) pool.GiveBack(runtime);
+    pool.Trim();
+    // Given back a moment ago: all stay for the next requests.
+    EXPECT_EQ(pool.Idle(), 12u);
+    EXPECT_TRUE(commtest::WaitFor([&] {
+        pool.Trim();
+        return pool.Idle() == 4;
+    }));
+    // The last given back stays, and is the first taken again.
+    TPtr<CZintrel> again = pool.Take();
+    EXPECT_EQ(again.Ptr(), last);
+    EXPECT_EQ(pool.Idle(), 3u);
+    pool.GiveBack(again);
 }
 
 // TE: the node's events document names the script of the event. Home answers onRefresh, and

@@ -41,16 +41,22 @@ namespace servertest {
 
 using commtest::kPatienceMs;
 
-// A raw client connection that sends requests and reads whole replies.
+// A raw client connection that sends requests and reads whole replies; from a local address of
+// the system's choice, or the one given (any of 127.0.0.0/8 is this machine).
 class Connection {
 public:
-    explicit Connection(uint16_t port) {
+    explicit Connection(uint16_t port, const char* from = nullptr) {
         fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        const bool bound = !from || (inet_pton(AF_INET, from, &source.sin_addr) == 1 &&
+                                     bind(fd_, reinterpret_cast<sockaddr*>(&source),
+                                          sizeof source) == 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (!bound || connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             close(fd_);
             fd_ = -1;
         }

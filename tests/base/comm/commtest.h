@@ -141,6 +141,11 @@ public:
     }
     // No more bytes from this side.
     void EndOutput() { shutdown(fd_, SHUT_WR); }
+    // Reads and drops what the peer has sent so far (looked at, not waited for).
+    void Drain() {
+        char buffer[4096];
+        while (fd_ >= 0 && recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {}
+    }
     // The server has ended the connection, with nothing left to read (looked at, not waited
     // for).
     bool Ended() {

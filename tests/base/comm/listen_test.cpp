@@ -186,6 +186,156 @@ TEST(Listen, SlowBodiesFromSeveralAddressesLeaveAClientServed) {
     }
 }
 
+// The connections the listener of the port has yet to accept: the queue of its listening
+// socket (/proc/net/tcp reads it as the listener's receive queue); -1 when it is not found.
+int64_t NotYetAccepted(uint16_t port) {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    char local[16];
+    std::snprintf(local, sizeof local, ":%04X", port);
+    while (std::getline(table, line)) {
+        char ours[64] = {};
+        unsigned state = 0;
+        unsigned long sent = 0;
+        unsigned long queued = 0;
+        if (std::sscanf(line.c_str(), "%*s %63s %*s %x %lx:%lx", ours, &state, &sent, &queued) != 4)
+            continue;
+        // 0A: listening.
+        if (state == 0x0A && std::string(ours).ends_with(local)) return int64_t(queued);
+    }
+    return -1;
+}
+
+// A burst of connections from one address fills its share with sessions a moment old; the next
+// one, accepted before its request came, used to be told at once that the server was busy. It
+// waits for room as one whose request has come does, and is served.
+TEST(Listen, TheFirstRequestAfterABurstWaitsForRoomRatherThanHearingTheServerIsBusy) {
+    EchoServer server;
+    ASSERT_TRUE(server.Comm());
+    server.Comm()->SetPeerLimit(4);
+    for (int32_t round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        Clients burst = Connections(server.Port(), 4);
+        ASSERT_TRUE(WaitFor([&] { return server.Comm()->PeerSessions("127.0.0.1") == 4; }));
+        RawClient next(server.Port());
+        ASSERT_TRUE(WaitFor([&] { return NotYetAccepted(server.Port()) == 0; }));
+        ASSERT_TRUE(next.Send(kAskRoot));
+        EXPECT_TRUE(AnsweredOk(next.ReadAll()));
+        burst.clear();
+        ASSERT_TRUE(WaitFor([&] { return server.Comm()->LiveSessions() == 0; }));
+    }
+}
+
+// Connections from each of the addresses that announce a body of that length and send it at
+// that pace (bytes every 10 ms, far above the least rate), each connecting again a moment after
+// the server lets it go, until they go.
+class Pacers {
+public:
+    Pacers(uint16_t port, const std::vector<const char*>& addresses, int32_t each,
+           uint32_t length, uint32_t perTick)
+        : port_(port), length_(length), perTick_(perTick) {
+        for (int32_t i = 0; i < each; ++i)
+            for (const char* address : addresses) slots_.push_back(Slot{address, nullptr});
+        thread_ = std::thread([this] { pace(); });
+    }
+    ~Pacers() {
+        stop_.store(true);
+        thread_.join();
+    }
+
+private:
+    struct Slot {
+        const char* from;
+        std::unique_ptr<RawClient> client;
+        uint32_t sent = 0;
+        Clock::time_point again{};
+    };
+    void pace() {
+        const std::string head = "POST / HTTP/1.0\r\nContent-Type: text/plain\r\nContent-Length: " +
+                                 std::to_string(length_) + "\r\n\r\n";
+        const std::string part(perTick_, 'b');
+        while (!stop_.load()) {
+            const Clock::time_point now = Clock::now();
+            for (Slot& slot : slots_) {
+                if (slot.client && slot.client->LetGo()) {
+                    slot.client = nullptr;
+                    slot.again = now + std::chrono::milliseconds(100);
+                }
+                if (!slot.client && now >= slot.again) {
+                    slot.client = std::make_unique<RawClient>(port_, "127.0.0.1", slot.from);
+                    slot.client->Send(head);
+                    slot.sent = 0;
+                }
+                if (!slot.client) continue;
+                slot.client->Drain();
+                const uint32_t n = std::min(perTick_, length_ - slot.sent);
+                if (n > 0 && slot.client->Send(part.substr(0, n))) slot.sent += n;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    uint16_t port_;
+    uint32_t length_;
+    uint32_t perTick_;
+    std::vector<Slot> slots_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Bodies that keep up their pace were never chosen to give way, and each was kept whole in
+// memory before its handler saw it: paced bodies from a few addresses held every session and
+// as much memory as they announced. Beyond the session limit a request read at its pace gives
+// way when its address holds the most; an address has at most PeerBytes of bodies in flight.
+TEST(Listen, PacedBodiesFromSeveralAddressesLeaveAClientServedAndTheMemoryBounded) {
+    const std::vector<const char*> addresses = {"127.0.0.2", "127.0.0.3", "127.0.0.4",
+                                                "127.0.0.5"};
+    const struct {
+        const char* name;
+        uint32_t length;
+        uint32_t perTick;
+        // Each address's bodies in flight fit its bound (or only one at a time does).
+        bool fit;
+    } cases[] = {
+        {"bodies that take seconds", 256 * 1024, 512, true},
+        {"large bodies at half a megabyte a second", CSession::maxBodySize, 5 * 1024, false},
+    };
+    // One server for both: the sessions' threads that the first case makes serve the second,
+    // so that only the bodies' memory is new there.
+    EchoServer server;
+    ASSERT_TRUE(server.Comm());
+    server.Comm()->SetSessionLimit(32);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WaitFor([&] { return server.Comm()->LiveSessions() == 0; }));
+        if (!c.fit) server.Comm()->SetPeerBytes(uint64_t(c.length) + c.length / 5);
+        const int64_t before = tltest::Resident();
+        int64_t peak = before;
+        Pacers pacers(server.Port(), addresses, 8, c.length, c.perTick);
+        if (c.fit) {
+            ASSERT_TRUE(WaitFor([&] { return server.Comm()->LiveSessions() == 32; }));
+        }
+        // The client asks again and again while the bodies come (for two seconds and more
+        // where they are large).
+        for (int32_t i = 0; i < 20; ++i) {
+            SCOPED_TRACE(i);
+            if (c.fit) {
+                ASSERT_TRUE(SomeSessionGivesWay(*server.Comm()));
+            }
+            EXPECT_TRUE(AnsweredOk(AskFrom(server.Port(), "127.0.0.1")));
+            peak = std::max(peak, tltest::Resident());
+            if (!c.fit) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        // Thirty-two large bodies held a megabyte each by then, and as much again in the
+        // copies their blocks grew from (over 100 MB with what AddressSanitizer adds); four at
+        // a time hold an eighth of that (about 50 MB under ThreadSanitizer, whose shadow of
+        // each byte is the largest).
+        if (!c.fit) {
+            EXPECT_LT(peak - before, int64_t(80) << 20) << (peak - before) << " bytes more";
+        }
+    }
+}
+
 // A connection of which nothing has been read yet may be a client whose request is on its way:
 // it used to be closed unanswered when the next connection of its address needed its place.
 TEST(Listen, ConnectionsThatComeAndGoLeaveNoAskingClientUnanswered) {
@@ -262,6 +412,8 @@ Clients AnnouncingBodies(uint16_t port, int32_t count, int32_t length) {
 TEST(Listen, AnAnnouncedBodyTakesMemoryAsItsBytesComeNotAsItsLengthSays) {
     ServerOf<PatientComm> server;
     ASSERT_TRUE(server.Comm());
+    // Every announced body of the one address in flight at once: this rule alone is looked at.
+    server.Comm()->SetPeerBytes(UINT64_MAX);
     constexpr int32_t kClients = 48;
     // The sessions' threads made first, so that only the bodies' memory is new below.
     AnnouncingBodies(server.Port(), kClients, 100).clear();

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/os/semaphore.h"
 
@@ -89,6 +91,50 @@ TEST(ThreadPool, ThreadsIdleForTheIdleTimeEndDownToTheFloor) {
     ASSERT_TRUE(pool.Run([&] { done.Release(); }));
     EXPECT_TRUE(done.Wait(10000));
     EXPECT_LE(pool.Threads(), 2u);
+}
+
+// A server's burst of connections used to make a thread for every routine that found none idle:
+// hundreds beyond the sessions it serves. At its ceiling the pool lets routines wait for a thread
+// that finishes its own, in the order they came, and raising the ceiling gives them new ones.
+TEST(ThreadPool, NoMoreThreadsThanTheCeilingAndTheRestWaitInTurn) {
+    constexpr int32_t kRoutines = 12;
+    constexpr size_t kCeiling = 3;
+    std::atomic<int32_t> ran{0};
+    std::mutex orderLock;
+    std::vector<int32_t> started;
+    os::Semaphore gate(0, kRoutines);
+    os::ThreadPool pool(0, 0, std::chrono::seconds(60), kCeiling);
+    for (int32_t i = 0; i < kRoutines; ++i) {
+        ASSERT_TRUE(pool.Run([&, i] {
+            {
+                const std::lock_guard<std::mutex> hold(orderLock);
+                started.push_back(i);
+            }
+            gate.Wait();
+            ran.fetch_add(1);
+        }));
+    }
+    EXPECT_EQ(pool.Threads(), kCeiling);
+    EXPECT_EQ(pool.Waiting(), size_t(kRoutines) - kCeiling);
+    // One routine let through at a time: each that ends hands its thread to the next waiting.
+    for (int32_t i = 0; i < 6; ++i) {
+        gate.Release();
+        ASSERT_TRUE(Within10s([&] { return ran.load() == i + 1; }));
+        EXPECT_EQ(pool.Threads(), kCeiling);
+    }
+    // The thread of the last one takes the next as soon as it is done.
+    EXPECT_TRUE(Within10s([&] { return pool.Waiting() == size_t(kRoutines - 6) - kCeiling; }));
+    // A higher ceiling: the waiting routines get threads at once.
+    pool.Ceiling(kRoutines);
+    EXPECT_EQ(pool.Waiting(), 0u);
+    EXPECT_EQ(pool.Threads(), size_t(kRoutines - 6));
+    for (int32_t i = 6; i < kRoutines; ++i) gate.Release();
+    ASSERT_TRUE(Within10s([&] { return ran.load() == kRoutines; }));
+    // The first three took the threads; the waiting ones started in the order they came.
+    const std::lock_guard<std::mutex> hold(orderLock);
+    ASSERT_EQ(started.size(), size_t(kRoutines));
+    EXPECT_EQ(std::vector<int32_t>(started.begin() + 3, started.begin() + 6),
+              (std::vector<int32_t>{3, 4, 5}));
 }
 
 }  // namespace
