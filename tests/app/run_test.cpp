@@ -354,7 +354,7 @@ TEST_F(RunMode, TheListenerBindsTheAddressAndKeepsTheLimitsThePreferencesName) {
                             "503 Service Unavailable"),
                       c.fewBytesAndScripts);
             // Two at once: each runs its two seconds, or one is stopped at its second and the
-            // other gets no turn within its own.
+            // other either gets no turn within its own or gets one as its time runs out.
             std::string first;
             std::thread asking([&] { first = askServer(port, "GET / HTTP/1.0\r\n\r\n"); });
             const std::string second = askServer(port, "GET / HTTP/1.0\r\n\r\n");
@@ -362,8 +362,11 @@ TEST_F(RunMode, TheListenerBindsTheAddressAndKeepsTheLimitsThePreferencesName) {
             const std::string both = first + "|" + second;
             EXPECT_EQ(Holds(first, "slow") && Holds(second, "slow"), !c.fewBytesAndScripts)
                 << both;
-            EXPECT_EQ(Holds(both, "500 Internal Server Error") &&
-                          Holds(both, "503 Service Unavailable"),
+            const auto cut = [](const std::string& reply) {
+                return Holds(reply, "500 Internal Server Error") ||
+                       Holds(reply, "503 Service Unavailable");
+            };
+            EXPECT_EQ(cut(first) && cut(second) && Holds(both, "500 Internal Server Error"),
                       c.fewBytesAndScripts)
                 << both;
         }

@@ -24,6 +24,8 @@ namespace {
 using gui::XClipboard;
 using std::chrono::steady_clock;
 
+// How long a test waits for an owner that answers: a sanitised build on a busy machine moves
+// 1 MiB slowly.
 constexpr auto kPatience = std::chrono::seconds(10);
 // Xvfb refuses a connection now and then while it is busy (the connect fails with EAGAIN): a
 // connection, and a run of xclip that could not connect, are tried again.
@@ -347,7 +349,7 @@ TEST_F(X11ClipboardTest, WeFetchWhatOtherProgramsSet) {
         SCOPED_TRACE(c.name);
         const auto xclip = SetWithXclip(c.args, c.set);
         ASSERT_TRUE(xclip);
-        const std::string fetched = clipboard->Fetch();
+        const std::string fetched = clipboard->Fetch(kPatience);
         EXPECT_EQ(fetched.size(), c.fetched.size());
         EXPECT_TRUE(fetched == c.fetched) << fetched.substr(0, 200);
     }
@@ -383,7 +385,7 @@ TEST_F(X11ClipboardTest, AnotherInstanceFetchesWhatOneOwns) {
                 if (fds[1].revents) return;
             }
         });
-        const std::string fetched = clipboard->Fetch();
+        const std::string fetched = clipboard->Fetch(kPatience);
         WriteAll(stop[1], "x");
         owner.join();
         close(stop[0]);
@@ -406,7 +408,7 @@ TEST_F(X11ClipboardTest, OwnerRefusingUtf8IsAskedForString) {
         reply.property = request.property;
     };
     const std::vector<std::string> asked =
-        AnswerWhile(plain, ours->display, latin1, [&] { fetched = clipboard->Fetch(); });
+        AnswerWhile(plain, ours->display, latin1, [&] { fetched = clipboard->Fetch(kPatience); });
     EXPECT_EQ(fetched, "aæ");
     EXPECT_EQ(asked, (std::vector<std::string>{"UTF8_STRING", "STRING"}));
 }
@@ -443,7 +445,7 @@ TEST_F(X11ClipboardTest, TheOwnersTargetsTellWhetherItOffersTextAndNoTextTravels
         };
         bool offers = false;
         const std::vector<std::string> asked =
-            AnswerWhile(other, ours->display, targets, [&] { offers = clipboard->OffersText(); });
+            AnswerWhile(other, ours->display, targets, [&] { offers = clipboard->OffersText(kPatience); });
         EXPECT_EQ(offers, c.offers);
         EXPECT_EQ(asked, std::vector<std::string>{"TARGETS"});
     }
@@ -456,7 +458,7 @@ TEST_F(X11ClipboardTest, TheOwnersTargetsTellWhetherItOffersTextAndNoTextTravels
     XSync(gone.display, False);
     EXPECT_FALSE(clipboard->OffersText());
     ASSERT_TRUE(clipboard->Own("mine"));
-    EXPECT_TRUE(clipboard->OffersText());
+    EXPECT_TRUE(clipboard->OffersText(kPatience));
 }
 
 // A real program holding a megabyte names its text among its targets.
@@ -464,7 +466,7 @@ TEST_F(X11ClipboardTest, AProgramHoldingALongTextOffersIt) {
     NeedXclip();
     const auto xclip = SetWithXclip({}, LongText());
     ASSERT_TRUE(xclip);
-    EXPECT_TRUE(clipboard->OffersText());
+    EXPECT_TRUE(clipboard->OffersText(kPatience));
 }
 
 // Another program took both selections, and we took them back before reading of our loss: the
@@ -479,7 +481,7 @@ TEST_F(X11ClipboardTest, ALossReadAfterOwningAgainKeepsTheText) {
     XSync(other.display, False);
     ASSERT_TRUE(clipboard->Own("second"));
     Serve(ours->display, *clipboard);
-    EXPECT_EQ(clipboard->Fetch(), "second");
+    EXPECT_EQ(clipboard->Fetch(kPatience), "second");
 }
 
 // An owner that never reads its events: the paste gives up after its time, and the wait leaves
