@@ -586,6 +586,27 @@ TEST_F(BookJournal, ARunWaitsForTheDiskThreeTimesWithItsJournalKept) {
     EXPECT_FALSE(booktest::JournalHot(path));
 }
 
+// Inside a run the key index holds its overwrites back until the run lands, and a lookup still
+// finds what the run wrote: a node added to a tag's chain in a slot of a bucket in the file, and
+// one taken out of it.
+TEST_F(BookJournal, InsideARunALookupFindsWhatTheRunWrote) {
+    TPtr<CLocalBook> book = MakeBook(path);
+    TPtr<CRef> first = new CRef;
+    ASSERT_TRUE(book->CreateNode(first, Manifest("first"), Lines(1, 8), ""));
+    ASSERT_TRUE(book->MakeBookKey('T', "Ttag", first, false));
+    ASSERT_TRUE(book->BeginWrites());
+    TPtr<CRef> second = new CRef;
+    ASSERT_TRUE(book->CreateNode(second, Manifest("second"), Lines(1, 8), ""));
+    ASSERT_TRUE(book->MakeBookKey('T', "Ttag", second, false));
+    EXPECT_EQ(booktest::Hits(*book, 'T', "Ttag"),
+              (std::vector<uint32_t>{first->Loc(), second->Loc()}));
+    ASSERT_TRUE(book->DeleteBookKey('T', "Ttag", first, false));
+    EXPECT_EQ(booktest::Hits(*book, 'T', "Ttag"), std::vector<uint32_t>{second->Loc()});
+    ASSERT_TRUE(book->EndWrites(true));
+    EXPECT_EQ(booktest::Hits(*book, 'T', "Ttag"), std::vector<uint32_t>{second->Loc()});
+    EXPECT_EQ(booktest::Hits(*OpenBook(path), 'T', "Ttag"), std::vector<uint32_t>{second->Loc()});
+}
+
 // Inside a run, which holds the book lock, a part's write or read tries its node's I/O lock once:
 // held elsewhere, it is refused at once rather than waited for behind the book lock.
 TEST_F(BookJournal, InsideARunANodesLockIsTriedOnce) {
