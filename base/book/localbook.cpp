@@ -12,6 +12,7 @@
 #include "base/core/paths.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
+#include "platform/os/fileops.h"
 
 CLocalBook::CLocalBook(const char* path)
     : CBook(path),
@@ -215,7 +216,11 @@ bool CLocalBook::Create(int32_t nrParts, int32_t nrRefs, int32_t nrHash, int32_t
         return failCreate(failed);
     }
     if (!writeRootNode("<Book>") || !writeRootNode("<Home>")) return failCreate(code());
-    if (!file_->SyncData()) return failCreate(errFileWrite);
+    // The book's name is on the disk too: a power loss leaves it made or not at all.
+    const std::string folder = file_->Path().empty() ? "." : file_->Path();
+    int32_t error = 0;
+    if (!file_->SyncData() || !os::SyncFolder(folder.c_str(), error))
+        return failCreate(errFileWrite);
     file_->Unlock(0, 1);
     return file_->Close() || failCreate(errFileClose);
 }

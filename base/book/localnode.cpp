@@ -193,11 +193,7 @@ bool CLocalBook::writePart(int16_t part, int16_t type, TPtr<CAtom> object, const
         Fail(errStoredType);
     } else if (!StrEmpty(fileName)) {
         std::string path;
-        if (partPath(fileName, path)) {
-            object->Save(path.c_str());
-            const uint32_t failed = object->CAtom::Error();
-            written = failed == 0 || Fail(failed);
-        }
+        if (partPath(fileName, path)) written = savePartFile(path, *object);
     } else if (object->BookSize() > int32_t(aDesc::kMaxSize)) {
         Fail(errBookPartSize);
     } else if (const uint32_t used = uint32_t(std::max(object->BookSize(), 0));
@@ -288,6 +284,13 @@ bool CLocalBook::WritePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object,
     if (!nodeInFile(node->Loc())) return Fail(errBookLocation);
     TPtr<CRef> io = new CRef(node->Loc() + 1);
     if (!Lock(io, nodeWait())) return false;
+    // A run takes the book lock before its journal's lock, and keeps both to its end.
+    if (!bookLock("WritePart")) {
+        const uint32_t kept = code();
+        Unlock(io);
+        SetError(kept);
+        return false;
+    }
     journalBegin();
     bool written = openNode(node, writeAction);
     if (written) {
@@ -304,6 +307,7 @@ bool CLocalBook::WritePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object,
         changed();
     }
     written = journalEnd(written && code() == 0);
+    bookUnlock();
     const uint32_t kept = code();
     Unlock(io);
     if (kept) SetError(kept);
