@@ -121,7 +121,8 @@ public:
     // Stores the code as SetError does, without the virtual call.
     void Error(uint32_t code) { CAtom::SetError(code); }
 
-    // Makes a new book file and leaves it closed, on the disk with its name in its folder. A file
+    // Makes a new book file and leaves it closed, on the disk with its name in its folder: it is
+    // made under a name of its own beside the book's and moved to the book's once whole. A file
     // of that name is never replaced: the caller removes it first (errBookOpen). Sizes no key
     // index can have are errHashSizes.
     bool Create(int32_t nrParts, int32_t nrRefs, int32_t nrHash, int32_t szKey,
@@ -257,6 +258,10 @@ private:
     // this book's (else sets it aside), and forgets what was read of the bytes it put back.
     bool rollBack(aJournal::Whose whose);
     bool failCreate(uint32_t code);
+    // The steps of Create: the file made, written, synced and closed under its own name, then
+    // moved to the book's name, with the folder synced.
+    bool makeFile();
+    bool nameFile(const std::string& name);
     uint32_t nodeHead() const { return Shared() ? 1 : 0; }
     // The node's descriptor lies inside the file.
     bool nodeInFile(uint32_t location);

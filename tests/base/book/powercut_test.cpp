@@ -8,7 +8,8 @@
 // that fails anywhere in an operation, must lose nothing either.
 //
 // The states are many: the test runs a dense sample of them, chosen by a fixed seed. With
-// TOLVANE_POWER_CUTS=all in the environment it runs every one (several minutes).
+// TOLVANE_POWER_CUTS=all in the environment it runs every one (several minutes in the optimised
+// build).
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -583,17 +584,21 @@ public:
     CutSweep(StateCheck& check, uint32_t seed, uint32_t landedOneIn, uint32_t othersOneIn)
         : check_(check), pick_(seed), landedOneIn_(landedOneIn), othersOneIn_(othersOneIn) {}
 
-    // may(marks): what a state may be with that many of the trace's marks before its cut.
+    // may(marks): what a state may be with that many of the trace's marks before its cut. The
+    // cuts before the mark numbered wholeUntil take every landing.
     void Sweep(const DiskTrace& trace, size_t from, const std::string& folder,
-               const std::string& where, const std::function<MayBe(size_t marks)>& may) {
+               const std::string& where, const std::function<MayBe(size_t marks)>& may,
+               size_t wholeUntil = 0) {
         PowerCut power(trace, from);
         for (size_t cut = from; cut <= trace.changes.size(); ++cut) {
             power.MoveTo(cut);
-            const MayBe could = may(MarksBefore(trace, cut));
-            const auto landings = power.Landings(uint32_t(cut), Everything() ? 8 : 1);
+            const size_t marks = MarksBefore(trace, cut);
+            const MayBe could = may(marks);
+            const bool whole = Everything() || marks < wholeUntil;
+            const auto landings = power.Landings(uint32_t(cut), whole ? 8 : 1);
             for (size_t i = 0; i < landings.size(); ++i) {
                 const uint32_t oneIn = i == 0 ? 1 : i == 1 ? landedOneIn_ : othersOneIn_;
-                if (!Everything() && pick_.below(oneIn) != 0) continue;
+                if (!whole && pick_.below(oneIn) != 0) continue;
                 const FolderFiles files = power.Build(landings[i].second);
                 if (!seen_.insert(StateKey(files, KeyOf(could))).second) continue;
                 tltest::WriteFolder(folder, files);
@@ -638,16 +643,55 @@ protected:
         return acked < ops.size() ? ops[acked].what : "nothing";
     }
 
+    // The book in dir, which may be any of may, opened with its journal put back, then given a
+    // node "again", on a disk that records it; the cuts of that record swept into the folder.
+    // False when it could not be recorded (the failure reported).
+    bool RecoverAndCut(StateCheck& check, CutSweep& sweep, const std::string& folder,
+                       const MayBe& may, const std::string& where) {
+        DiskTrace trace;
+        const PowerBook* recovered = nullptr;
+        PowerBook after;
+        {
+            PowerCutDisk disk(dir.Path());
+            TPtr<CLocalBook> book = new CLocalBook((dir / kBook).c_str());
+            if (!book->Open()) {
+                sweep.Report("the book does not open", where);
+                return false;
+            }
+            disk.Mark(1);
+            const std::string wrong = check.Judge(*book, may, &recovered);
+            if (!wrong.empty()) {
+                sweep.Report(wrong, where);
+                return false;
+            }
+            after = *recovered;
+            after.after = "the recovery and the node \"again\"";
+            if (!InOneRun(*book, [&] {
+                    return Steps::Topic(*book, after, kAgain, "", Body(2, 7, 'A'), "");
+                })) {
+                sweep.Report("the next operation fails", where);
+                return false;
+            }
+            disk.Mark(2);
+            book->Close();
+            trace = disk.Trace();
+        }
+        sweep.Sweep(trace, 0, folder, where + ", then", [&](size_t marks) {
+            return marks == 0 ? may : marks == 1 ? MayBe{recovered, &after} : MayBe{&after};
+        });
+        return true;
+    }
+
     const Recording& r = Recorded();
     booktest::ScratchDir dir;
 };
 
-// Every cut point of the workload's trace.
+// Every cut point of the workload's trace; while the book is being made, with every landing.
 TEST_F(PowerCuts, EveryStateAPowerCutLeavesHoldsEveryAcknowledgedOperation) {
     StateCheck check(r);
     CutSweep sweep(check, 103, 3, 64);
-    sweep.Sweep(r.trace, 0, dir.Path(), "the workload",
-                [this](size_t acked) { return Acked(acked); });
+    sweep.Sweep(
+        r.trace, 0, dir.Path(), "the workload", [this](size_t acked) { return Acked(acked); }, 1);
     EXPECT_EQ(sweep.Failures(), 0u)
         << "states that lose or tear an operation, of " << check.Checked();
     EXPECT_EQ(check.ReaderVerdict(), "");
@@ -668,47 +712,16 @@ TEST_F(PowerCuts, ASecondPowerCutDuringOrAfterARecoveryLosesNothing) {
         power.MoveTo(cut);
         const size_t acked = MarksBefore(r.trace, cut);
         const auto landings = power.Landings(uint32_t(cut), 1);
-        const auto& [kind, landing] =
-            landings[Everything() ? 1 : pick.below(uint32_t(landings.size()))];
-        tltest::WriteFolder(dir.Path(), power.Build(landing));
-        if (!booktest::JournalHot(dir / kBook)) continue;
-        const std::string where = "a state of a cut at change " + std::to_string(cut) + " (" +
-                                  kind + ", " + InFlight(acked) + " in flight)";
-        // The recovery and the next operation, recorded on the disk.
-        DiskTrace trace;
-        PowerBook after;
-        {
-            PowerCutDisk disk(dir.Path());
-            TPtr<CLocalBook> book = new CLocalBook((dir / kBook).c_str());
-            const PowerBook* matched = nullptr;
-            if (!book->Open()) {
-                sweep.Report("the book does not open", where);
-                continue;
-            }
-            disk.Mark(1);
-            const std::string wrong = check.Judge(*book, Acked(acked), &matched);
-            if (!wrong.empty()) {
-                sweep.Report(wrong, where);
-                continue;
-            }
-            after = *matched;
-            after.after = "the recovery and the node \"again\"";
-            if (!InOneRun(*book, [&] {
-                    return Steps::Topic(*book, after, kAgain, "", Body(2, 7, 'A'), "");
-                })) {
-                sweep.Report("the next operation fails", where);
-                continue;
-            }
-            disk.Mark(2);
-            book->Close();
-            trace = disk.Trace();
-            ++recovered;
-            const PowerBook* before = matched;
-            sweep.Sweep(trace, 0, second.Path(), where + ", then", [&](size_t marks) {
-                return marks == 0   ? Acked(acked)
-                       : marks == 1 ? MayBe{before, &after}
-                                    : MayBe{&after};
-            });
+        // What was synced and everything landed (as a killed writer leaves it), or one of them all.
+        std::vector<size_t> chosen{0, 1};
+        if (!Everything()) chosen = {pick.below(uint32_t(landings.size()))};
+        for (const size_t i : chosen) {
+            if (i >= landings.size()) continue;
+            tltest::WriteFolder(dir.Path(), power.Build(landings[i].second));
+            if (!booktest::JournalHot(dir / kBook)) continue;
+            const std::string where = "a state of a cut at change " + std::to_string(cut) + " (" +
+                                      landings[i].first + ", " + InFlight(acked) + " in flight)";
+            recovered += RecoverAndCut(check, sweep, second.Path(), Acked(acked), where);
         }
     }
     EXPECT_GT(recovered, 0u);
