@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -91,6 +90,6 @@ int main(int argc, char** argv) {
         pairs.push_back({"BM_ReadTargets" + size, "BM_StoreReads" + size});
     }
     const int result = bench::RunWithRatios(argc, argv, pairs);
-    for (const int32_t children : kSizes) std::filesystem::remove(bookPath(children));
+    for (const int32_t children : kSizes) bench::RemoveBook(bookPath(children));
     return result;
 }

@@ -183,6 +183,18 @@ bool CHash::readAt(uint32_t location, std::vector<char>& bucket) {
     return ReadBlockAt(location, bucket.data(), uint32_t(bucket.size()), nullptr);
 }
 
+void CHash::overHeld(uint32_t offset, char* bytes, uint32_t n) const {
+    const uint64_t end = uint64_t(offset) + n;
+    for (const auto& [location, bucket] : held_) {
+        const uint64_t from = std::max<uint64_t>(offset, location);
+        const uint64_t to = std::min<uint64_t>(end, uint64_t(location) + bucket.size());
+        if (from < to) {
+            std::copy(bucket.begin() + long(from - location), bucket.begin() + long(to - location),
+                      bytes + (from - offset));
+        }
+    }
+}
+
 bool CHash::overwrite(uint32_t location, const std::vector<char>& bucket) {
     if (!guarded(location, uint32_t(bucket.size()))) return false;
     if (holding_) {

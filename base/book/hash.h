@@ -141,6 +141,8 @@ protected:
     bool overwrite(uint32_t location, const std::vector<char>& bucket);
     // ReadBlockAt of a whole bucket, as the held overwrites leave it.
     bool readAt(uint32_t location, std::vector<char>& bucket);
+    // Bytes read from the file at the offset, made what the held overwrites leave there.
+    void overHeld(uint32_t offset, char* bytes, uint32_t n) const;
 
 private:
     enum class Found { yes, no, failed };

@@ -54,6 +54,18 @@ bool cleared(const char* header) {
     return std::all_of(header, header + sizeof kMagic, [](char c) { return c == 0; });
 }
 
+// A header whose form and check hold: what it says can be weighed.
+bool wholeHeader(const char* header) {
+    return std::memcmp(header, kMagic, sizeof kMagic) == 0 &&
+           book::Get32(header + kCheckedHead) == checkOf(header, kCheckedHead);
+}
+
+// The book has moved two changes or more past the journal.
+bool passedBy(const char* header, const aJournal::Binding& binding) {
+    const uint64_t counter = book::Get64(header + kCounterAt);
+    return wholeHeader(header) && counter < binding.counter && binding.counter - counter > 1;
+}
+
 }  // namespace
 
 aJournal::aJournal(const std::string& bookName)
@@ -99,26 +111,54 @@ bool aJournal::writeHeader() {
 }
 
 // The file is opened afresh for each journal: another process may have set the last one aside.
+// A journal whose name a power loss could take away would leave the run's overwrites without
+// one: a file made here is in its folder on the disk before anything is saved in it.
 bool aJournal::Start(CFile& book, uint64_t counter) {
     failure_ = 0;
     drop();
     bookSize_ = book.Size();
     if (book.CAtom::Error() != 0) return fail(errFileWrite);
-    made_ = !file_.Open(path_.c_str(), os::OpenMode::UpdateExistingCached);
-    if (made_ && (file_.Error() != ENOENT || !file_.Open(path_.c_str(), os::OpenMode::UpdateCached)))
+    const bool made = !file_.Open(path_.c_str(), os::OpenMode::UpdateExistingCached);
+    if (made && (file_.Error() != ENOENT || !file_.Open(path_.c_str(), os::OpenMode::UpdateCached)))
         return fail(errFileWrite);
+    int32_t error = 0;
     counter_ = counter;
     salt_ += 0x9E3779B9u;
     end_ = kHeaderSize;
-    if (writeHeader()) return true;
+    if ((!made || os::SyncFolder(folder_.c_str(), error)) && writeHeader()) return true;
     drop();
     return fail(errFileWrite);
 }
 
-bool aJournal::saved(const Range& range) const {
-    return std::any_of(saved_.begin(), saved_.end(), [&](const Range& r) {
-        return range.offset >= r.offset && range.offset + range.length <= r.offset + r.length;
-    });
+std::vector<aJournal::Range> aJournal::unsaved(Range range) const {
+    std::vector<Range> pieces;
+    uint64_t at = range.offset;
+    const uint64_t end = uint64_t(range.offset) + range.length;
+    for (const Range& done : saved_) {
+        const uint64_t doneEnd = uint64_t(done.offset) + done.length;
+        if (doneEnd <= at) continue;
+        if (done.offset >= end) break;
+        if (done.offset > at) pieces.push_back({uint32_t(at), uint32_t(done.offset - at)});
+        at = doneEnd;
+        if (at >= end) return pieces;
+    }
+    pieces.push_back({uint32_t(at), uint32_t(end - at)});
+    return pieces;
+}
+
+// Kept in order, ranges that touch made one.
+void aJournal::markSaved(const Range& range) {
+    auto at = std::lower_bound(saved_.begin(), saved_.end(), range,
+                               [](const Range& a, const Range& b) { return a.offset < b.offset; });
+    at = saved_.insert(at, range);
+    if (at != saved_.begin() && std::prev(at)->offset + std::prev(at)->length == at->offset) {
+        std::prev(at)->length += at->length;
+        at = std::prev(saved_.erase(at));
+    }
+    if (std::next(at) != saved_.end() && at->offset + at->length == std::next(at)->offset) {
+        at->length += std::next(at)->length;
+        saved_.erase(std::next(at));
+    }
 }
 
 bool aJournal::Save(CFile& book, const std::vector<Range>& ranges, bool sync) {
@@ -128,9 +168,12 @@ bool aJournal::Save(CFile& book, const std::vector<Range>& ranges, bool sync) {
     for (Range range : ranges) {
         if (range.offset >= bookSize_) continue;
         range.length = std::min(range.length, bookSize_ - range.offset);
-        if (range.length == 0 || saved(range)) continue;
-        fresh.push_back(range);
-        total += kRecordHead + range.length + kCheckSize;
+        if (range.length == 0) continue;
+        for (const Range& piece : unsaved(range)) {
+            fresh.push_back(piece);
+            markSaved(piece);
+            total += kRecordHead + piece.length + kCheckSize;
+        }
     }
     if (fresh.empty()) return !sync || Sync();
     if (total > UINT32_MAX - end_) return fail(errFileWrite);
@@ -149,7 +192,6 @@ bool aJournal::Save(CFile& book, const std::vector<Range>& ranges, bool sync) {
         }
         book::Put32(record + kRecordHead + range.length,
                     checkOf(record, kRecordHead + range.length, seed_));
-        saved_.push_back(range);
     }
     bool written = file_.WriteAt(end_, buffer_.data(), uint32_t(total));
     end_ += uint32_t(total);
@@ -162,9 +204,6 @@ bool aJournal::Save(CFile& book, const std::vector<Range>& ranges, bool sync) {
 bool aJournal::Sync() {
     if (!unsynced_) return true;
     if (!file_.SyncData()) return fail(errFileWrite);
-    int32_t error = 0;
-    if (made_ && !os::SyncFolder(folder_.c_str(), error)) return fail(errFileWrite);
-    made_ = false;
     unsynced_ = false;
     return true;
 }
@@ -177,26 +216,45 @@ bool aJournal::Finish() {
 }
 
 // The header's bytes go to zero: nothing is left to put back. Not synced: a header that a power
-// loss brings back belongs to a journal whose operation raised the counter, which is then only
-// cleared again.
+// loss brings back belongs to a journal whose run raised the counter, which is then only cleared
+// again.
 bool aJournal::clear() {
     const char zeros[kHeaderSize] = {};
     return file_.WriteAt(0, zeros, kHeaderSize);
 }
 
-const char* aJournal::foreign(const std::string& bytes, const Binding& binding,
-                              uint32_t bookSize, std::vector<size_t>& records) const {
-    if (std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return "not a journal of this form";
-    if (book::Get32(bytes.data() + kCheckedHead) != checkOf(bytes.data(), kCheckedHead)) {
-        return "its header is damaged";
-    }
-    const uint32_t size = book::Get32(bytes.data() + kSizeAt);
-    const uint64_t counter = book::Get64(bytes.data() + kCounterAt);
-    const uint64_t seed = seedOf(bytes.data());
-    if (size > bookSize) return "it began past the end of the book";
+// After a put back the journal's clear is on the disk with the book's: the next run's journal
+// never meets this one's header again.
+bool aJournal::clearFound() {
+    const bool cleared = file_.Open(path_.c_str(), os::OpenMode::UpdateExistingCached) && clear() &&
+                         file_.SyncData();
+    drop();
+    return cleared;
+}
+
+const char* aJournal::foreignHeader(const char* header, const Binding& binding, uint32_t bookSize) {
+    if (std::memcmp(header, kMagic, sizeof kMagic) != 0) return "not a journal of this form";
+    if (!wholeHeader(header)) return "its header is damaged";
+    const uint64_t counter = book::Get64(header + kCounterAt);
     if (binding.counter < counter || binding.counter - counter > 1) {
         return "it began at another change of the book";
     }
+    if (book::Get32(header + kSizeAt) > bookSize) return "it began past the end of the book";
+    return nullptr;
+}
+
+// No byte is saved twice and every record holds one at least: a record's head and check per
+// byte between the first offset a record may reach and the size the journal began with.
+uint64_t aJournal::mostRecords(const char* header, const Binding& binding, uint32_t bookSize) {
+    const uint32_t size = std::min(book::Get32(header + kSizeAt), bookSize);
+    const uint64_t bytes = size > binding.first ? size - binding.first : 0;
+    return bytes * (kRecordHead + kCheckSize + 1);
+}
+
+const char* aJournal::foreignRecords(const std::string& bytes, const Binding& binding,
+                                     uint32_t bookSize, std::vector<size_t>& records) {
+    const uint32_t size = std::min(book::Get32(bytes.data() + kSizeAt), bookSize);
+    const uint64_t seed = seedOf(bytes.data());
     const size_t end = std::min<size_t>(bytes.size(), book::Get32(bytes.data() + kEndAt));
     for (size_t at = kHeaderSize; at <= end && end - at >= kRecordHead + kCheckSize;) {
         const char* record = bytes.data() + at;
@@ -213,9 +271,10 @@ const char* aJournal::foreign(const std::string& bytes, const Binding& binding,
     return nullptr;
 }
 
-// The last whole record is put back first; the bytes put back are on the disk before the
-// journal is cleared.
-bool aJournal::putBack(CFile& book, const std::string& bytes, const std::vector<size_t>& records) {
+// The last whole record is put back first; the bytes put back and the cut are on the disk before
+// the journal is cleared.
+bool aJournal::putBack(CFile& book, const std::string& bytes, const std::vector<size_t>& records,
+                       uint32_t size, uint32_t bookSize) {
     for (auto at = records.rbegin(); at != records.rend(); ++at) {
         const char* record = bytes.data() + *at;
         if (!book.WriteBlockAt(book::Get32(record), record + kRecordHead,
@@ -224,7 +283,7 @@ bool aJournal::putBack(CFile& book, const std::string& bytes, const std::vector<
             return false;
         }
     }
-    if (records.empty() || book.SyncData()) return true;
+    if ((size >= bookSize || book.Truncate(size)) && book.SyncData()) return true;
     book.Error();
     return false;
 }
@@ -246,44 +305,59 @@ aJournal::Recovery aJournal::setAside(const char* why) {
     return Recovery::failed;
 }
 
-aJournal::Recovery aJournal::RollBack(CFile& book, const Binding& binding, Whose whose) {
+aJournal::Recovery aJournal::RollBack(CFile& book, const Binding& binding, Whose whose,
+                                      const std::function<bool()>& moved) {
     failure_ = 0;
     drop();
-    std::string bytes(kHeaderSize, '\0');
+    char header[kHeaderSize] = {};
     uint32_t done = 0;
     int32_t error = 0;
-    if (!os::ReadHead(path_.c_str(), bytes.data(), kHeaderSize, done, error)) {
+    if (!os::ReadHead(path_.c_str(), header, kHeaderSize, done, error)) {
         if (error == ENOENT) return Recovery::nothing;
         fail(errFileRead);
         return Recovery::failed;
     }
-    if (done < sizeof kMagic || cleared(bytes.data())) return Recovery::nothing;
+    if (done < sizeof kMagic || cleared(header)) return Recovery::nothing;
     if (done < kHeaderSize) return setAside("its header is cut short");
-    os::FileInfo info;
     const uint32_t bookSize = book.Size();
-    const bool sized = book.CAtom::Error() == 0 && os::GetFileInfo(path_.c_str(), info, error);
-    // Only the bytes up to the records' end are read, however large the file grew.
-    const uint64_t end = book::Get32(bytes.data() + kEndAt);
-    bytes.resize(std::max<uint64_t>(kHeaderSize, std::min<uint64_t>(info.size, end)));
-    if (!sized || !os::ReadHead(path_.c_str(), bytes.data(), uint32_t(bytes.size()), done, error)) {
+    os::FileInfo info;
+    if (book.CAtom::Error() != 0 || !os::GetFileInfo(path_.c_str(), info, error)) {
+        book.Error();
+        fail(errFileRead);
+        return Recovery::failed;
+    }
+    if (passedBy(header, binding)) {
+        if (!clearFound()) {
+            fail(errFileWrite);
+            return Recovery::failed;
+        }
+        SysLog::Log('D', "aJournal: %s was written before the last changes of its book: cleared",
+                    path_.c_str());
+        return Recovery::nothing;
+    }
+    if (const char* why = foreignHeader(header, binding, bookSize)) return setAside(why);
+    // Only the bytes up to the records' end are read, and no more than a journal of this book
+    // can hold, however large the file grew.
+    const uint64_t end = std::min<uint64_t>({book::Get32(header + kEndAt), info.size,
+                                             kHeaderSize + mostRecords(header, binding, bookSize)});
+    std::string bytes(std::max<uint64_t>(kHeaderSize, end), '\0');
+    if (!os::ReadHead(path_.c_str(), bytes.data(), uint32_t(bytes.size()), done, error)) {
         fail(errFileRead);
         return Recovery::failed;
     }
     bytes.resize(done);
+    if (bytes.size() < kHeaderSize) return setAside("its header is cut short");
     std::vector<size_t> records;
-    if (const char* why = foreign(bytes, binding, bookSize, records)) return setAside(why);
-    // Found with the counter one above its own: its operation was done.
-    const bool committed =
+    if (const char* why = foreignRecords(bytes, binding, bookSize, records)) return setAside(why);
+    // Found with the counter one above its own: its run landed.
+    const bool landed =
         whose == Whose::found && binding.counter != book::Get64(bytes.data() + kCounterAt);
-    if (!committed && !putBack(book, bytes, records)) {
+    const uint32_t size = book::Get32(bytes.data() + kSizeAt);
+    const bool changes = !landed && (!records.empty() || size < bookSize);
+    if ((changes && (!putBack(book, bytes, records, size, bookSize) || (moved && !moved()))) ||
+        !clearFound()) {
         fail(errFileWrite);
         return Recovery::failed;
     }
-    if (!file_.Open(path_.c_str(), os::OpenMode::UpdateExistingCached) || !clear()) {
-        drop();
-        fail(errFileWrite);
-        return Recovery::failed;
-    }
-    drop();
-    return committed || records.empty() ? Recovery::nothing : Recovery::putBack;
+    return changes ? Recovery::putBack : Recovery::nothing;
 }

@@ -1,40 +1,44 @@
 // aJournal: the rollback journal of a book file, a file beside it named as the book with
-// "-journal" added. Before bytes already in the book file are overwritten, their old bytes go to
-// the journal; when the operation has made all its writes, the journal's header is cleared. An
-// operation that stops half-way (a write refused, a process killed, a power loss) leaves the
-// journal behind, and putting its old bytes back leaves the book as it was before the operation:
-// the overwrites of one operation land whole or not at all. Bytes appended need no journal:
-// nothing reaches them until an overwrite (a descriptor, a bucket's link) does.
+// "-journal" added. A run of writes begins it with the size the book file has on the disk then;
+// before bytes already in the book file are overwritten, their old bytes go to the journal; when
+// the run has made all its writes, the journal's header is cleared. A run that stops half-way (a
+// write refused, a process killed, a power loss) leaves the journal behind, and putting it back
+// (its old bytes, and the file cut back to the size it began with) leaves the book as it was
+// before the run: the run lands whole or not at all. Bytes appended need no record: the cut takes
+// them away, and nothing reaches them until an overwrite (a descriptor, a bucket's link) does.
 //
-// The file is kept from one operation to the next, as SQLite keeps a persistent journal: an
-// operation writes over it and clears its header at the end, so that it costs no file made or
-// removed (the folder is synced once, when the file is first made).
+// The file is kept from one run to the next, as SQLite keeps a persistent journal: a run writes
+// over it and clears its header at the end, so that it costs no file made or removed (the folder
+// is synced once, when the file is made).
 //
 // The journal takes no lock: its owner holds the journal lock while it writes, puts back or
 // clears it (base/book/localbook.h).
 //
 // Format, integers little-endian:
-//   header   "TVJRNL02" (8), the book file's size (4) and change counter (8) when the journal
-//            began, a salt (4) new for each journal, the end of its records (4), check (4) of
-//            the 28 bytes before it; all zeros once the operation ended
+//   header   "TVJRNL02" (8), the book file's size (4) and change counter (8) when the run began,
+//            a salt (4) new for each journal, the end of its records (4), check (4) of the 28
+//            bytes before it; all zeros once the run ended
 //   record   offset (4), length (4), the old bytes (length), check (4) of the three before it
 //            under a seed of the counter and salt
 // A record is written, and synced to the disk, before the bytes it holds are overwritten. A
 // record cut short or whose check fails (a stop while it was written, or a power loss before its
 // sync) was never followed by its overwrite: it ends the journal, as its end does. Bytes of
 // earlier journals past the end, or left where a record was never synced, fail the checks of
-// this one's seed. Putting back runs from the last record to the first, so that a range saved
-// twice ends as it was first.
+// this one's seed. No byte of the book is saved twice, so the records of a journal hold at most
+// the book's bytes once, each record at least one of them.
 //
-// A journal found beside the book (its writer gone) is the book's own only as the book is now
-// (Binding): its size is not past the book file's, and every whole record lies between the
-// binding's first offset and that size (appends are never saved). Its change counter is the
-// book's: it is put back. Or one below: its operation raised the counter as its last write, so
-// it was done; the journal is only cleared. Any other journal was not written for this book: it
-// is set aside whole, renamed "<book>-journal.<n>.bak" with the first free n, and logged; the
-// book stays as it is.
+// A journal found beside the book (its writer gone) is judged by its header before a record is
+// read, against the book as it is now (Binding). Its change counter is the book's: it is put
+// back. Or one below: its run raised the counter as its last write, so it landed; the journal is
+// only cleared. Two or more below: the book has moved past it (its clear was lost with the
+// power), and it is cleared and logged. Any other journal, or one that began past the end of the
+// book, or with a record outside the book (before the binding's first offset, or past its size),
+// was not written for this book: it is set aside whole, renamed "<book>-journal.<n>.bak" with the
+// first free n, and logged; the book stays as it is. No more of the file is read than the records
+// of a journal of this book can take.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,22 +76,35 @@ public:
     // This object's journal is open: an operation has saved ranges and not yet ended.
     bool Started() const { return file_.IsOpen(); }
 
-    // Begins a journal for the book at its size now and the change counter given.
+    // Begins a journal for a run of writes with the book's size now, before the run's first
+    // write, and the change counter given. The size must be on the disk: every run before
+    // landed, with a sync, or was put back. A journal file made here is in its folder on the
+    // disk when this returns.
     bool Start(CFile& book, uint64_t counter);
-    // Saves the old bytes of the ranges, one record each, in one write behind the records
-    // before. Ranges this journal holds already, and bytes at or past the book's size when the
-    // journal began, are left out. With sync the records are on the disk when it returns (an
-    // overwrite follows at once), else they wait for Sync.
+    // Saves the old bytes of the ranges, in one write behind the records before: bytes this
+    // journal holds already, and bytes at or past the size the journal began with, are left out.
+    // With sync the records are on the disk when it returns (an overwrite follows at once), else
+    // they wait for Sync.
     bool Save(CFile& book, const std::vector<Range>& ranges, bool sync = true);
     // Every record saved is on the disk.
     bool Sync();
-    // The operation is done: the journal's header is cleared and what was written stays.
+    // Some bytes were saved: the run overwrote what was on the disk.
+    bool Saved() const { return !saved_.empty(); }
+    // The size and change counter the journal began with.
+    uint32_t BookSize() const { return bookSize_; }
+    uint64_t Counter() const { return counter_; }
+    // The run is done: the journal's header is cleared and what was written stays.
     bool Finish();
-    // Puts back the journal on disk, this object's own or one left by a writer that is gone,
-    // syncs the book and clears the journal; or sets it aside when it is not the book's own;
-    // nothing when there is none. A journal that cannot be read, put back whole or set aside
-    // stays (failed), to be dealt with by the next one.
-    Recovery RollBack(CFile& book, const Binding& binding, Whose whose);
+    // This object's journal is closed as it stands, hot, for the next to put back.
+    void Leave() { drop(); }
+    // Puts back the journal on disk, this object's own or one left by a writer that is gone:
+    // its records, then the book cut to the size it began with, synced; then moved (the owner
+    // marks the book as changed, on the disk; false stops the put back there); then the journal
+    // cleared and synced. Or clears or sets it aside as the header above says; nothing when
+    // there is none. putBack when the book's bytes changed. A journal that cannot be read, put
+    // back whole or set aside stays (failed), to be dealt with by the next one.
+    Recovery RollBack(CFile& book, const Binding& binding, Whose whose,
+                      const std::function<bool()>& moved = {});
 
     // The code of the last failure.
     uint32_t Failure() const { return failure_; }
@@ -97,20 +114,27 @@ private:
     // Closes this object's journal file, if open.
     void drop();
     bool writeHeader();
-    // Why the journal is not the book's own; null when it is, its whole records (their places
-    // in the bytes) then in records.
-    const char* foreign(const std::string& bytes, const Binding& binding, uint32_t bookSize,
-                        std::vector<size_t>& records) const;
-    bool putBack(CFile& book, const std::string& bytes, const std::vector<size_t>& records);
+    // Why a journal with this header is not the book's own; null when it is.
+    static const char* foreignHeader(const char* header, const Binding& binding, uint32_t bookSize);
+    // The most bytes of records a journal of the book can hold, beside its header.
+    static uint64_t mostRecords(const char* header, const Binding& binding, uint32_t bookSize);
+    // Why the records are not the book's own; null when they are, their places in the bytes
+    // then in records.
+    static const char* foreignRecords(const std::string& bytes, const Binding& binding,
+                                      uint32_t bookSize, std::vector<size_t>& records);
+    bool putBack(CFile& book, const std::string& bytes, const std::vector<size_t>& records,
+                 uint32_t size, uint32_t bookSize);
     bool clear();
+    // The journal file's header cleared and on the disk.
+    bool clearFound();
     Recovery setAside(const char* why);
-    bool saved(const Range& range) const;
+    // What the range adds to the bytes saved: the pieces of it not saved yet, in order.
+    std::vector<Range> unsaved(Range range) const;
+    void markSaved(const Range& range);
 
     std::string path_;
     std::string folder_;
     os::File file_;
-    // The journal file was made by this journal: its folder is synced with its first records.
-    bool made_ = false;
     // Records written since the last sync.
     bool unsynced_ = false;
     uint32_t bookSize_ = 0;
@@ -120,6 +144,7 @@ private:
     uint64_t seed_ = 0;
     // Where the next record goes.
     uint32_t end_ = 0;
+    // The bytes saved, as ranges apart and in order.
     std::vector<Range> saved_;
     // The records of a save, made here.
     std::vector<char> buffer_;

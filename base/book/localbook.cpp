@@ -12,6 +12,7 @@
 #include "base/core/paths.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
+#include "platform/os/fileops.h"
 
 CLocalBook::CLocalBook(const char* path)
     : CBook(path),
@@ -205,7 +206,22 @@ bool CLocalBook::Create(int32_t nrParts, int32_t nrRefs, int32_t nrHash, int32_t
     for (size_t i = 0; i < 5; ++i) PutInfoField(names[i], std::to_string(sizes[i]).c_str());
     if (nrParts != 0) NrParts(int16_t(nrParts));
     Shared(GetInfoField("shared") == "1");
-    if (!file_->Create()) return failFile(errFileCreate);
+    // Made under a name of its own beside the book's, and given the book's name once whole and
+    // on the disk: a power loss leaves the whole book or none, never one that opens half made.
+    const std::string name = file_->Name();
+    char id[40];
+    GetID(id, sizeof id);
+    file_->setupFile((name + "." + id + ".new").c_str(), "");
+    const bool made = makeFile() && nameFile(name);
+    file_->setupFile(name.c_str(), "");
+    return made;
+}
+
+bool CLocalBook::makeFile() {
+    if (!file_->Create()) {
+        const uint32_t failed = file_->Error();
+        return failCreate(failed ? failed : errFileCreate);
+    }
     if (!file_->OpenUpdate()) return failCreate(errBookOpen);
     if (!takeLock(0, doWait)) return failCreate(errBookLocked);
     if (!writeHeader()) {
@@ -218,6 +234,17 @@ bool CLocalBook::Create(int32_t nrParts, int32_t nrRefs, int32_t nrHash, int32_t
     if (!file_->SyncData()) return failCreate(errFileWrite);
     file_->Unlock(0, 1);
     return file_->Close() || failCreate(errFileClose);
+}
+
+// A file that took the name meanwhile is never replaced (errBookOpen).
+bool CLocalBook::nameFile(const std::string& name) {
+    if (!file_->Rename(name.c_str())) {
+        file_->Error();
+        return failCreate(errBookOpen);
+    }
+    const std::string folder = file_->Path().empty() ? "." : file_->Path();
+    int32_t error = 0;
+    return os::SyncFolder(folder.c_str(), error) || failCreate(errFileWrite);
 }
 
 bool CLocalBook::Open() {

@@ -9,10 +9,11 @@
 //
 // Processes share a book file through one-byte region locks, which belong to the book object
 // (two objects on one file exclude each other even in one process):
-//   0             the book lock: header, key changes, node creation, part appends
+//   0             the book lock: every run of writes (header, keys, nodes, parts)
 //   node          the node lock: callers of Lock/Unlock (a topic being edited)
 //   node + 1      the node I/O lock: ReadPart and WritePart for the length of the call
-// Lock order: a node I/O lock before the book lock, never after it. Locks nest in one object.
+// Lock order: a node I/O lock before the book lock, never after it, and the journal lock (held
+// by every run of writes from its begin to its end, below) after both. Locks nest in one object.
 //
 // Reads kept across calls: every run of writes raises the change counter at the end of the
 // header area (under the journal lock) as its last write, once its bytes are written;
@@ -34,30 +35,36 @@
 // reads is checked again before it is used.
 //
 // Writes come in runs (localwrites.cpp): each write operation is one, and BeginWrites and
-// EndWrites make one of several, under the book lock. Writes in place are journaled
-// (base/book/journal.h): before a run overwrites bytes already in the file (a part within its
-// reserve, a descriptor, a key or reference bucket), their old bytes go to the journal beside
-// the book; the key index's overwrites are held in memory until the run lands. A run lands
-// with three waits for the disk: the journal's records, then the held overwrites with every
-// other byte of the run, then the raised counter; then the journal's header is cleared (its
-// file is kept for the next run). A run that fails is put back whole. The book file itself is
-// not written through: its bytes reach the disk when a run lands. The journal lock (byte
-// kJournalLockAt, which no node lock reaches) is held from the first bytes saved to the end, so
-// one journaled run goes on at a time. A journal that this object did not write is hot: its
-// writer is gone, or still writing. Opening the book, taking the journal lock, and taking any
-// region lock anew put it back first (the region is let go while the journal lock is waited
-// for, so that a writer that waits for the region can end its run), when it is this book's: it
-// is bound to the book's size and change counter when it began. Found with the counter one
-// above its own, its run landed and it is only cleared; a journal that is not this book's is
-// set aside, and the book stays as it is. So the book never keeps what a run stopped half-way
-// wrote, and ReadPart never gives a part torn by a writer: while the writer lives it holds the
-// node's I/O lock (or the reader waits for its run), and after it is gone the reader puts its
-// journal back (or waits for whoever does) before it reads. Lookups, which take no lock, may
-// still meet a bucket that a writer killed a moment ago left, until the next lock or opening
-// puts it back. The header and the change counter lie in the file's first sector and are
-// written in one write each: they are not journaled. Writes through the key index from outside
-// the book's operations (GetFile) take no book lock and are not journaled either, nor waited
-// for: they reach the disk with the next run that lands.
+// EndWrites make one of several, each under the book lock from its begin to its end, so that no
+// other writer appends while a run goes on. Every run is journaled (base/book/journal.h): its
+// journal begins with the size the file has when the run begins, which is on the disk (every
+// run before it landed with a sync, or was put back), and before a run overwrites bytes already
+// in the file (a part within its reserve, a descriptor, a key or reference bucket), their old
+// bytes go to the journal beside the book; the key index's overwrites are held in memory until
+// the run lands. A run that overwrote bytes lands with three waits for the disk: the journal's
+// records, then the held overwrites with every other byte of the run, then the raised counter;
+// then the journal's header is cleared (its file is kept for the next run). A run that only
+// appended waits once, after its raise. A run that fails is put back whole: its old bytes, and
+// the file cut to the size it began with. The book file itself is not written through: its
+// bytes reach the disk when a run lands. The journal lock (byte kJournalLockAt, which no node
+// lock reaches) is held for the whole run, so one run goes on at a time. A journal that this
+// object did not write is hot: its writer is gone, or still writing. Opening the book, taking
+// the journal lock, and taking any region lock anew put it back first (the region is let go
+// while the journal lock is waited for, so that a writer that waits for the region can end its
+// run), when it is this book's: it is bound to the book's size and change counter when it
+// began. Found with the counter one above its own, its run landed and it is only cleared; found
+// two or more below, the book moved past it and it is only cleared; a journal that is not this
+// book's is set aside, and the book stays as it is. A put back moves the counter two past the
+// count its journal began at (past every count under which a reader may have kept the run's
+// bytes), on the disk before the journal is cleared. So the book never keeps what a run stopped
+// half-way wrote, and ReadPart never gives a part torn by a writer: while the writer lives it
+// holds the node's I/O lock (or the reader waits for its run), and after it is gone the reader
+// puts its journal back (or waits for whoever does) before it reads. Lookups, which take no
+// lock, may still meet a bucket that a writer killed a moment ago left, until the next lock or
+// opening puts it back. The header and the change counter lie in the file's first sector and
+// are written in one write each: they are not journaled. Writes through the key index from
+// outside the book's operations (GetFile) take no book lock and are not journaled either, nor
+// waited for: they reach the disk with the next run that lands.
 //
 // Errors: a failing operation answers false or an empty handle and leaves its code, which
 // Error() hands out once. Every operation leaves the key index file without a pending error; an
@@ -114,8 +121,10 @@ public:
     // Stores the code as SetError does, without the virtual call.
     void Error(uint32_t code) { CAtom::SetError(code); }
 
-    // Makes a new book file and leaves it closed. A file of that name is never replaced: the
-    // caller removes it first (errBookOpen). Sizes no key index can have are errHashSizes.
+    // Makes a new book file and leaves it closed, on the disk with its name in its folder: it is
+    // made under a name of its own beside the book's and moved to the book's once whole. A file
+    // of that name is never replaced: the caller removes it first (errBookOpen). Sizes no key
+    // index can have are errHashSizes.
     bool Create(int32_t nrParts, int32_t nrRefs, int32_t nrHash, int32_t szKey,
                 int32_t nrKeys) override;
     // Opens an existing book file (a missing one is errBookOpen and is not made); its header
@@ -170,7 +179,8 @@ public:
     // "..", and a file that is no plain file of one name (a symbolic link, a hard link), are
     // errBookPartName; the file is opened without following a link and checked once open. A
     // part over 16,777,215 bytes is errBookPartSize. A part written in the book file must not
-    // write more bytes than its BookSize() says.
+    // write more bytes than its BookSize() says. A part written to a file replaces the file
+    // whole, on the disk before the write's run lands.
     TPtr<CAtom> ReadPart(TPtr<CRef> node, int16_t part, const char* fileName) override;
     bool WritePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object,
                    const char* fileName) override;
@@ -234,7 +244,13 @@ private:
     void journalBegin();
     bool journalEnd(bool done);
     bool journalSave(const std::vector<aJournal::Range>& ranges, bool sync = true);
+    // Takes the journal lock, puts back a hot journal and begins this run's.
+    bool startJournal();
     bool land();
+    // A run that did not land: its counter back where its journal began, when its raise was
+    // tried, then its journal put back, or without one the file cut to the size it began with.
+    void putRunBack();
+    bool lowerCounter();
     // A journal file beside the book holds a journal this object did not write.
     bool hotJournal() const;
     // Takes the journal lock and puts back a hot journal; false (errFileWrite or errBookLocked)
@@ -244,6 +260,10 @@ private:
     // this book's (else sets it aside), and forgets what was read of the bytes it put back.
     bool rollBack(aJournal::Whose whose);
     bool failCreate(uint32_t code);
+    // The steps of Create: the file made, written, synced and closed under its own name, then
+    // moved to the book's name, with the folder synced.
+    bool makeFile();
+    bool nameFile(const std::string& name);
     uint32_t nodeHead() const { return Shared() ? 1 : 0; }
     // The node's descriptor lies inside the file.
     bool nodeInFile(uint32_t location);
@@ -258,6 +278,9 @@ private:
     TPtr<CAtom> readPart(int16_t part, const char* fileName);
     bool writePart(int16_t part, int16_t type, TPtr<CAtom> object, const char* fileName);
     bool appendPart(int16_t part, CAtom& object);
+    // Saves the object under a name of its own beside the path, syncs it, moves it over the
+    // path and syncs the folder: the path holds the old part or the new one, whole.
+    bool savePartFile(const std::string& path, CAtom& object);
     bool partPath(const char* fileName, std::string& path);
 
     // The key checks shared by the key operations; the prepared key goes to prepared and its
@@ -366,10 +389,10 @@ private:
     // A write of this object, whose changes were forgotten: a new read generation starts, and
     // the counter is raised when the write's run lands.
     void changed();
-    // Raises the counter (false when it cannot be, logged); everything kept goes when another
-    // writer moved it since this object last knew it.
-    bool raise();
-    bool raiseCounter(uint64_t& before);
+    // Raises the counter by the step (false when it cannot be, logged); everything kept goes
+    // when another writer moved it since this object last knew it.
+    bool raise(uint64_t step = 1);
+    bool raiseCounter(uint64_t& before, uint64_t step);
     // A key's answer; kept, and read again when a write may have changed it, when entry is given
     // (it gets the answer's place, kNone when it was not kept).
     bool findKeyRead(char* prepared, uint32_t& location, uint32_t* entry);
@@ -399,6 +422,9 @@ private:
     int32_t runs_ = 0;
     bool doomed_ = false;
     bool raiseDue_ = false;
+    // The run's raise of the counter was tried; the file's size when the run began.
+    bool raised_ = false;
+    uint32_t runSize_ = 0;
     // This object holds the journal lock.
     bool journalHeld_ = false;
     Kept kept_;

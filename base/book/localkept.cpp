@@ -147,8 +147,9 @@ void CLocalBook::forgetKey(const char* prepared, uint32_t chain) {
 
 // Every raise is made under the journal lock, after a hot journal is put back: while a journal
 // lives only its writer raises the counter, once, as the last write of its run, so that a
-// journal left behind finds the book's counter at its own, or one above when its run landed.
-bool CLocalBook::raiseCounter(uint64_t& before) {
+// journal left behind finds the book's counter at its own, or one above when its run landed;
+// a put back raises it by two before its journal is cleared.
+bool CLocalBook::raiseCounter(uint64_t& before, uint64_t step) {
     const bool held = journalHeld_;
     if (!held && !takeJournal()) return false;
     bool raised = held || !journaling_ || rollBack(aJournal::Whose::found);
@@ -157,7 +158,7 @@ bool CLocalBook::raiseCounter(uint64_t& before) {
     raised = raised && file_->ReadBlockAt(at, bytes, sizeof bytes, nullptr);
     if (raised) {
         before = book::Get64(bytes);
-        book::Put64(bytes, before + 1);
+        book::Put64(bytes, before + step);
         raised = file_->WriteBlockAt(at, bytes, sizeof bytes);
     }
     if (!raised) failFile(errFileWrite);
@@ -172,12 +173,12 @@ void CLocalBook::changed() {
 
 // The counter as this object last knew it, raised by this object's run alone, still says what
 // is kept holds: the run forgot what it changed.
-bool CLocalBook::raise() {
+bool CLocalBook::raise(uint64_t step) {
     if (!counted_) return true;
     uint64_t before = 0;
-    if (raiseCounter(before)) {
+    if (raiseCounter(before, step)) {
         if (before != kept_.count) kept_.Drop();
-        kept_.count = before + 1;
+        kept_.count = before + step;
         return true;
     }
     kept_.Drop();

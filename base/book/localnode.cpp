@@ -16,6 +16,8 @@
 #include "base/core/factory.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
+#include "platform/os/file.h"
+#include "platform/os/fileops.h"
 #include "platform/os/plainfile.h"
 
 namespace {
@@ -195,6 +197,41 @@ bool CLocalBook::appendPart(int16_t part, CAtom& object) {
     return true;
 }
 
+// Written beside the path under a name no one else takes, so that the old file stands whole
+// until the new one replaces it. A file already at the path must be a plain file of one name.
+bool CLocalBook::savePartFile(const std::string& path, CAtom& object) {
+    int32_t error = 0;
+    os::FileInfo standing;
+    if (os::GetEntryInfo(path.c_str(), standing, error)) {
+        os::PlainFile old;
+        if (const uint32_t refused = holdPartFile(path, os::PlainFile::Use::read, old))
+            return Fail(refused);
+    }
+    char id[40];
+    GetID(id, sizeof id);
+    const std::string fresh = path + "." + id + ".new";
+    os::PlainFile held;
+    if (const uint32_t refused = holdPartFile(fresh, os::PlainFile::Use::write, held))
+        return Fail(refused);
+    object.Save(held.Name().c_str());
+    uint32_t failed = object.CAtom::Error();
+    os::File saved;
+    if (failed == 0 &&
+        (!saved.Open(held.Name().c_str(), os::OpenMode::Input) || !saved.SyncData())) {
+        failed = errFileWrite;
+    }
+    saved.Close();
+    held.Close();
+    const std::string folder = Path().empty() ? "." : Path();
+    if (failed == 0 && (!os::Replace(fresh.c_str(), path.c_str(), error) ||
+                        !os::SyncFolder(folder.c_str(), error))) {
+        failed = errFileWrite;
+    }
+    if (failed == 0) return true;
+    os::RemoveFile(fresh.c_str(), error);
+    return Fail(failed);
+}
+
 bool CLocalBook::writePart(int16_t part, int16_t type, TPtr<CAtom> object, const char* fileName) {
     pending("writePart");
     TL_ASSERT_AS(NodeAction() != readAction, "action != readAction");
@@ -210,16 +247,7 @@ bool CLocalBook::writePart(int16_t part, int16_t type, TPtr<CAtom> object, const
         Fail(errStoredType);
     } else if (!StrEmpty(fileName)) {
         std::string path;
-        os::PlainFile held;
-        if (partPath(fileName, path)) {
-            if (const uint32_t refused = holdPartFile(path, os::PlainFile::Use::write, held)) {
-                Fail(refused);
-            } else {
-                object->Save(held.Name().c_str());
-                const uint32_t failed = object->CAtom::Error();
-                written = failed == 0 || Fail(failed);
-            }
-        }
+        if (partPath(fileName, path)) written = savePartFile(path, *object);
     } else if (object->BookSize() > int32_t(aDesc::kMaxSize)) {
         Fail(errBookPartSize);
     } else if (const uint32_t used = uint32_t(std::max(object->BookSize(), 0));
@@ -310,6 +338,13 @@ bool CLocalBook::WritePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object,
     if (!nodeInFile(node->Loc())) return Fail(errBookLocation);
     TPtr<CRef> io = new CRef(node->Loc() + 1);
     if (!Lock(io, nodeWait())) return false;
+    // A run takes the book lock before its journal's lock, and keeps both to its end.
+    if (!bookLock("WritePart")) {
+        const uint32_t kept = code();
+        Unlock(io);
+        SetError(kept);
+        return false;
+    }
     journalBegin();
     bool written = openNode(node, writeAction);
     if (written) {
@@ -326,6 +361,7 @@ bool CLocalBook::WritePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object,
         changed();
     }
     written = journalEnd(written && code() == 0);
+    bookUnlock();
     const uint32_t kept = code();
     Unlock(io);
     if (kept) SetError(kept);

@@ -1,15 +1,25 @@
 // The local book's writes: runs of them (each write operation, and BeginWrites to EndWrites
 // around several), the rollback journal that keeps a run whole, and how a run lands.
 //
-// A run lands in this order, each step on the disk before the next begins: the journal's
-// records (the old bytes of everything the run overwrote, or holds to overwrite), then the held
-// overwrites with every other byte of the run, then the change counter raised as the run's last
-// write. So a journal found at its own counter belongs to a run that did not land, and is put
-// back; one found with the counter one above its own belongs to a run that landed, and is only
-// cleared. A run whose journal holds nothing waits for the disk once, after its raise.
+// A run begins under the book lock with its journal, which holds the file's size then: no other
+// writer appends until the run ends, so cutting the file back to that size takes away the run's
+// appends and nothing else. A run lands in this order, each step on the disk before the next
+// begins: the journal's records (the old bytes of everything the run overwrote, or holds to
+// overwrite), then the held overwrites with every other byte of the run, then the change counter
+// raised as the run's last write. So a journal found at its own counter belongs to a run that
+// did not land, and is put back; one found with the counter one above its own belongs to a run
+// that landed, and is only cleared. A run whose journal holds nothing waits for the disk once,
+// after its raise: nothing on the disk points at what it appended until an overwrite does.
+//
+// A run whose raise was tried and not known to be on the disk puts the counter back first, on
+// the disk, before any of its bytes: a put back cut short then meets its journal at its own
+// count again, never one above.
+#include <string>
 #include <vector>
 
+#include "base/book/bytes.h"
 #include "base/book/localbook.h"
+#include "base/core/strings.h"
 #include "base/core/syslog.h"
 
 bool CLocalBook::takeJournal() {
@@ -29,20 +39,26 @@ bool CLocalBook::rollBack(aJournal::Whose whose) {
     aJournal::Binding binding;
     binding.first = CBookInfo::kBookHeaderSize;
     if (!ChangeCount(binding.counter)) return Fail(errFileRead);
-    switch (journal_.RollBack(*file_, binding, whose)) {
+    // What was read of the bytes put back, here and in other processes, no longer holds: the
+    // counter moves past the count the journal began at and the one its run's raise wrote.
+    const auto moved = [this] {
+        file_->Forget();
+        kept_.Drop();
+        ++kept_.generation;
+        sizeSeen_ = 0;
+        const uint32_t kept = code();
+        const bool raised = raise(2) && file_->SyncData();
+        SetError(kept);
+        return raised;
+    };
+    switch (journal_.RollBack(*file_, binding, whose, moved)) {
         case aJournal::Recovery::nothing:
-        case aJournal::Recovery::setAside: return true;
-        case aJournal::Recovery::failed: return Fail(errFileWrite);
-        case aJournal::Recovery::putBack: break;
+        case aJournal::Recovery::setAside:
+        case aJournal::Recovery::putBack: return true;
+        case aJournal::Recovery::failed: break;
     }
-    // What was read of the bytes put back, here and in other processes, no longer holds.
-    file_->Forget();
-    kept_.Drop();
-    ++kept_.generation;
-    const uint32_t kept = code();
-    raise();
-    SetError(kept);
-    return true;
+    file_->Error();
+    return Fail(errFileWrite);
 }
 
 bool CLocalBook::recoverHot() {
@@ -58,23 +74,37 @@ bool CLocalBook::hotJournal() const {
 
 bool CLocalBook::journalSave(const std::vector<aJournal::Range>& ranges, bool sync) {
     if (!journaling_ || writes_ == 0) return true;
-    if (!journal_.Started()) {
-        if (!takeJournal()) return false;
-        uint64_t counter = 0;
-        if (!rollBack(aJournal::Whose::found) || !ChangeCount(counter) ||
-            !journal_.Start(*file_, counter)) {
-            giveJournal();
-            return Fail(errFileWrite);
-        }
-    }
+    if (!journal_.Started()) return Fail(errFileWrite);
     return journal_.Save(*file_, ranges, sync) || Fail(errFileWrite);
 }
 
+bool CLocalBook::startJournal() {
+    if (!takeJournal()) return false;
+    uint64_t counter = 0;
+    if (rollBack(aJournal::Whose::found) && ChangeCount(counter) &&
+        journal_.Start(*file_, counter)) {
+        return true;
+    }
+    giveJournal();
+    return Fail(errFileWrite);
+}
+
+// A run that cannot begin its journal fails whole: it writes over nothing, and what it appends
+// is cut away again.
 void CLocalBook::journalBegin() {
     if (writes_++ > 0) return;
     doomed_ = false;
     raiseDue_ = false;
-    if (journaling_) file_->HoldOverwrites();
+    raised_ = false;
+    if (!journaling_) return;
+    file_->HoldOverwrites();
+    if (startJournal()) {
+        runSize_ = journal_.BookSize();
+        return;
+    }
+    doomed_ = true;
+    runSize_ = file_->Size();
+    file_->Error();
 }
 
 bool CLocalBook::journalEnd(bool done) {
@@ -85,19 +115,21 @@ bool CLocalBook::journalEnd(bool done) {
 
 bool CLocalBook::land() {
     const uint32_t kept = code();
-    const bool journaled = journal_.Started();
-    bool landed = !doomed_ && (!journaled || journal_.Sync()) && file_->WriteHeld();
+    const bool saved = journal_.Started() && journal_.Saved();
+    bool landed = !doomed_ && (!saved || journal_.Sync()) && file_->WriteHeld();
     if (landed && raiseDue_) {
-        landed = (!journaled || file_->SyncData()) && raise() && file_->SyncData();
+        raised_ = !saved || file_->SyncData();
+        landed = raised_ && raise() && file_->SyncData();
     }
     file_->DropHeld();
-    // A journal that cannot be cleared is put back: the run fails whole, as any other failure
-    // of a write makes it.
-    landed = landed && (!journaled || journal_.Finish());
     if (!landed) {
         file_->Forget();
         kept_.Drop();
-        if (journaled) rollBack(aJournal::Whose::own);
+        putRunBack();
+    } else if (journal_.Started() && !journal_.Finish()) {
+        // The raised counter on the disk says the run landed: whoever meets the journal next
+        // only clears it.
+        SysLog::Log('D', "CLocalBook: Could not clear the journal of %s", NamePtr());
     }
     if (journalHeld_) giveJournal();
     if (kept != 0) {
@@ -106,6 +138,30 @@ bool CLocalBook::land() {
         Fail(doomed_ ? errBookWritesDropped : errFileWrite);
     }
     return landed;
+}
+
+void CLocalBook::putRunBack() {
+    sizeSeen_ = 0;
+    if (journal_.Started()) {
+        if (raised_ && !lowerCounter()) {
+            journal_.Leave();
+            return;
+        }
+        rollBack(aJournal::Whose::own);
+        return;
+    }
+    if (journaling_ && file_->Size() > runSize_) file_->Truncate(runSize_);
+    file_->Error();
+}
+
+bool CLocalBook::lowerCounter() {
+    if (!counted_) return true;
+    char bytes[CBookInfo::kCounterSize];
+    book::Put64(bytes, journal_.Counter());
+    if (file_->WriteBlockAt(GetBookInfo()->CounterAt(), bytes, sizeof bytes) && file_->SyncData())
+        return true;
+    SysLog::Log('D', "CLocalBook: Could not put the change counter of %s back", NamePtr());
+    return failFile(errFileWrite);
 }
 
 bool CLocalBook::BeginWrites() {

@@ -150,7 +150,8 @@ bool CRefs::GetAllRefs(uint32_t chain, std::vector<uint32_t>& nodes) {
     return true;
 }
 
-// The window holds whole buckets of what the file holds: a damaged link cannot make it large.
+// The window holds whole buckets of what the file holds, as the held overwrites leave them: a
+// damaged link cannot make it large.
 bool CRefs::readWindow(uint32_t at, uint32_t wanted, uint32_t fileBuckets, uint32_t& got) {
     const uint32_t bucketSize = uint32_t(refBucket_.size());
     got = 0;
@@ -172,6 +173,7 @@ bool CRefs::readWindow(uint32_t at, uint32_t wanted, uint32_t fileBuckets, uint3
     }
     CAtom::SetError(0);
     got = done / bucketSize;
+    overHeld(at, ahead_.data(), got * bucketSize);
     return true;
 }
 

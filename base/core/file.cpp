@@ -689,6 +689,15 @@ bool CFile::WriteBlockAt(uint32_t offset, const void* data, uint32_t n) {
     return fail(errFileWrite);
 }
 
+bool CFile::Truncate(uint32_t n) {
+    if (!startOutput()) return false;
+    if (!writing_ || stdInOut_ != notStd) return fail(errFileNotForOutput);
+    if (!settle()) return fail(errFileWrite);
+    if (opened_->file.Truncate(n)) return true;
+    systemFailed(opened_->file.Error());
+    return fail(errFileWrite);
+}
+
 bool CFile::ReadUInt32(uint32_t& value) {
     uint8_t b[4];
     if (!ReadBlock(b, sizeof b, nullptr)) return false;

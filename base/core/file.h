@@ -158,6 +158,8 @@ public:
     // the position where it is: the forms for records of fixed size at known places.
     bool ReadBlockAt(uint32_t offset, void* buffer, uint32_t n, uint32_t* done);
     bool WriteBlockAt(uint32_t offset, const void* data, uint32_t n);
+    // Cuts a disk file open for writing to n bytes (bytes read ahead go); the position stays.
+    bool Truncate(uint32_t n);
 
     // Writes the byte uint8_t(c), or the end-of-line text for kEndOfLine (a NUL when it is
     // empty). Pass text bytes as unsigned values: a signed 0xFF would read as kEndOfLine.

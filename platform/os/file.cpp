@@ -188,6 +188,12 @@ bool File::Size(uint64_t& size) {
     return true;
 }
 
+bool File::Truncate(uint64_t size) {
+    if (!Usable()) return false;
+    if (size > uint64_t(INT64_MAX)) return Fail(EINVAL);
+    return sys.ftruncate(fd_, off_t(size)) == 0 || Fail(errno);
+}
+
 bool File::Flush() {
     if (!Usable()) return false;
     return sys.fsync(fd_) == 0 || Fail(errno);

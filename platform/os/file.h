@@ -58,6 +58,8 @@ public:
     bool Seek(int64_t offset, SeekBase base, uint64_t* newPosition = nullptr);
     bool Position(uint64_t& position);
     bool Size(uint64_t& size);
+    // Cuts the file to the size (or grows it with zeros); the position stays where it is.
+    bool Truncate(uint64_t size);
     // Hands the written data to the disk (fsync).
     bool Flush();
     // Hands the written bytes to the disk with what reading them back needs (the size), not

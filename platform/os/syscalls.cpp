@@ -45,6 +45,7 @@ const Syscalls kSystemCalls = {
     .fstat = ::fstat,
     .fsync = ::fsync,
     .fdatasync = ::fdatasync,
+    .ftruncate = ::ftruncate,
     .fcntl = Control,
     .posix_fadvise = ::posix_fadvise,
     .poll = ::poll,

@@ -45,6 +45,7 @@ struct Syscalls {
     int (*fstat)(int fd, struct stat* status);
     int (*fsync)(int fd);
     int (*fdatasync)(int fd);
+    int (*ftruncate)(int fd, off_t length);
     // Flags (F_GETFL, with a null lock) and byte-range locks (F_OFD_SETLK).
     int (*fcntl)(int fd, int command, struct flock* lock);
     int (*posix_fadvise)(int fd, off_t offset, off_t length, int advice);

@@ -59,18 +59,20 @@ TEST_F(JournalFile, APutBackLeavesTheBytesAsTheyWereBeforeTheOperation) {
     ASSERT_TRUE(journal.Start(*book, 0));
     EXPECT_TRUE(journal.Hot());
     SaveAndOverwrite(journal, {10, 4}, 'b');
-    // Saved again, partly: the second record holds bytes the first overwrote, and the put back
+    // Saved again, partly: only the bytes the first did not hold are saved, and the put back
     // still ends with the bytes before both.
     SaveAndOverwrite(journal, {12, 6}, 'c');
-    // Bytes past the size when the journal began are appended ones: not saved, not put back.
+    // Bytes past the size when the journal began are appended ones: not saved, and cut away.
     Overwrite(64, "appended");
     SaveAndOverwrite(journal, {60, 10}, 'd');
+    // Three records of four bytes each, behind the header: no byte is saved twice.
+    EXPECT_EQ(std::filesystem::file_size(journal.Path()), 32u + 3 * (12 + 4));
 
     // The operation stops here; whoever comes next finds the journal.
     aJournal next(path);
     ASSERT_TRUE(next.Hot());
     ASSERT_EQ(next.RollBack(*book, kBinding, Whose::found), Recovery::putBack);
-    EXPECT_EQ(Bytes(), kOld + "dddddded");
+    EXPECT_EQ(Bytes(), kOld);
     EXPECT_FALSE(next.Hot());
     EXPECT_EQ(next.RollBack(*book, kBinding, Whose::found), Recovery::nothing);
 }
@@ -360,10 +362,57 @@ TEST_F(BookJournal, AJournalNotWrittenForTheBookAsItIsIsSetAsideAndTheBookOpensA
     EXPECT_LT(std::filesystem::file_size(path), 4096u);
 }
 
+// The largest count a read at an offset asks of the system while it lives.
+class LargestRead {
+public:
+    LargestRead() {
+        real_ = os::sys.pread;
+        largest_ = 0;
+        os::sys.pread = &Read;
+    }
+    ~LargestRead() { os::sys.pread = real_; }
+    LargestRead(const LargestRead&) = delete;
+    LargestRead& operator=(const LargestRead&) = delete;
+    size_t Largest() const { return largest_; }
+
+private:
+    static ssize_t Read(int fd, void* buffer, size_t count, off_t offset) {
+        largest_ = std::max(largest_, count);
+        return real_(fd, buffer, count, offset);
+    }
+    static inline decltype(os::Syscalls::pread) real_ = nullptr;
+    static inline size_t largest_ = 0;
+};
+
+// A journal is judged by its header before its records are read: one begun on a larger file,
+// with a MiB of records, planted beside the book is set aside after a read of its header, not
+// read whole first.
+TEST_F(BookJournal, AJournalIsJudgedByItsHeaderBeforeItsRecordsAreRead) {
+    CFactory::CreateInstance();
+    ASSERT_TRUE(TPtr<CLocalBook>(new CLocalBook(path.c_str()))->Create(2, 8, 2, 64, 1));
+    const uint32_t records = 1u << 20;
+    const std::string larger = dir / "larger.tov";
+    tltest::WriteText(larger, "");
+    std::filesystem::resize_file(larger, 512 + records);
+    const std::string journal = JournalLeft(larger, Counter(), {{512, records}});
+    ASSERT_GT(journal.size(), records);
+    tltest::WriteText(path + "-journal", journal);
+    size_t largest = 0;
+    {
+        LargestRead reads;
+        ASSERT_TRUE(OpenBook(path));
+        largest = reads.Largest();
+    }
+    EXPECT_LT(largest, 64u * 1024);
+    EXPECT_EQ(tltest::ReadText(SetAside(1)), journal);
+}
+
 // A journal left by a writer that is gone is put back when it began at the book's change now.
 // Begun at the change before, it belongs to a run that landed (the run's last write raised the
-// counter): it is only cleared, and the book keeps its bytes. Begun at any other change, it is
-// set aside and the book keeps its bytes too.
+// counter): it is only cleared, and the book keeps its bytes. Begun two or more changes before,
+// the book has moved past it (its clear was lost with the power): it is cleared too, and kept
+// nowhere. Begun at a change the book has not reached, it is set aside and the book keeps its
+// bytes too.
 TEST_F(BookJournal, AJournalIsPutBackOnlyAtItsOwnChangeOfTheBook) {
     TPtr<CLocalBook> book = MakeBook(path);
     TPtr<CRef> node = new CRef;
@@ -383,7 +432,7 @@ TEST_F(BookJournal, AJournalIsPutBackOnlyAtItsOwnChangeOfTheBook) {
     } cases[] = {
         {"its own change", counter, Found::putBack},
         {"the change before", counter - 1, Found::landed},
-        {"two changes before", counter - 2, Found::setAside},
+        {"two changes before", counter - 2, Found::landed},
         {"the change after", counter + 1, Found::setAside},
     };
     int n = 0;
@@ -584,6 +633,27 @@ TEST_F(BookJournal, ARunWaitsForTheDiskThreeTimesWithItsJournalKept) {
         EXPECT_EQ(removals.Calls(), 0u);
     }
     EXPECT_FALSE(booktest::JournalHot(path));
+}
+
+// Inside a run the key index holds its overwrites back until the run lands, and a lookup still
+// finds what the run wrote: a node added to a tag's chain in a slot of a bucket in the file, and
+// one taken out of it.
+TEST_F(BookJournal, InsideARunALookupFindsWhatTheRunWrote) {
+    TPtr<CLocalBook> book = MakeBook(path);
+    TPtr<CRef> first = new CRef;
+    ASSERT_TRUE(book->CreateNode(first, Manifest("first"), Lines(1, 8), ""));
+    ASSERT_TRUE(book->MakeBookKey('T', "Ttag", first, false));
+    ASSERT_TRUE(book->BeginWrites());
+    TPtr<CRef> second = new CRef;
+    ASSERT_TRUE(book->CreateNode(second, Manifest("second"), Lines(1, 8), ""));
+    ASSERT_TRUE(book->MakeBookKey('T', "Ttag", second, false));
+    EXPECT_EQ(booktest::Hits(*book, 'T', "Ttag"),
+              (std::vector<uint32_t>{first->Loc(), second->Loc()}));
+    ASSERT_TRUE(book->DeleteBookKey('T', "Ttag", first, false));
+    EXPECT_EQ(booktest::Hits(*book, 'T', "Ttag"), std::vector<uint32_t>{second->Loc()});
+    ASSERT_TRUE(book->EndWrites(true));
+    EXPECT_EQ(booktest::Hits(*book, 'T', "Ttag"), std::vector<uint32_t>{second->Loc()});
+    EXPECT_EQ(booktest::Hits(*OpenBook(path), 'T', "Ttag"), std::vector<uint32_t>{second->Loc()});
 }
 
 // Inside a run, which holds the book lock, a part's write or read tries its node's I/O lock once:

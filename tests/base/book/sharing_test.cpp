@@ -908,11 +908,14 @@ struct FaultSwitch {
 };
 
 // Each write and sync of a node update fails in turn; the failed update is refused and the
-// book still holds everything committed before, the node's old content included.
+// book still holds everything committed before, the node's old content included. Only the
+// clearing of a landed run's journal (a pwrite) may fail and leave the update whole: its raised
+// counter, on the disk, already says the run landed.
 TEST_F(SharingTest, EveryFailedWriteOfANodeUpdateLeavesTheBookWhole) {
     MakeBook(path, 1000)->Close();
     Committed committed;
     int updates = 0;
+    int landed = 0;
     auto run = [&](auto& fault, const char* entry) {
         for (uint32_t nth = 1;; ++nth) {
             SCOPED_TRACE(std::string(entry) + " " + std::to_string(nth));
@@ -930,7 +933,11 @@ TEST_F(SharingTest, EveryFailedWriteOfANodeUpdateLeavesTheBookWhole) {
                 EXPECT_TRUE(done);
                 return;
             }
-            EXPECT_FALSE(done);
+            if (done) {
+                EXPECT_STREQ(entry, "pwrite");
+                EXPECT_FALSE(booktest::JournalHot(path));
+                ++landed;
+            }
         }
     };
     FaultSwitch<&os::Syscalls::write> write;
@@ -942,6 +949,7 @@ TEST_F(SharingTest, EveryFailedWriteOfANodeUpdateLeavesTheBookWhole) {
     run(fsync, "fsync");
     run(fdatasync, "fdatasync");
     EXPECT_GT(updates, 10);
+    EXPECT_LT(landed, updates / 4);
 }
 
 // ---- writers killed while they rewrite parts in place ----

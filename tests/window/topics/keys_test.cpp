@@ -119,7 +119,8 @@ TEST_F(TopicKeys, ATakenNameIsErrorWithoutABox) {
 }
 
 // A topic's node and keys land together: a making that fails at any of its writes leaves the
-// book's keys as they were, the root's list of children among them.
+// book's keys as they were, the root's list of children among them. Only its last write, the
+// clearing of its journal once its run landed, fails and leaves the topic made whole.
 TEST_F(TopicKeys, AMakingThatFailsAtAnyWriteLeavesNoneOfItsKeys) {
     TPtr<CTopic> maker = Maker();
     ASSERT_TRUE(maker->MakeNamedTopic(TPtr<CBook>(), "Home", "Root", "", ""));
@@ -146,7 +147,11 @@ TEST_F(TopicKeys, AMakingThatFailsAtAnyWriteLeavesNoneOfItsKeys) {
             EXPECT_GT(nth, 4u);
             return;
         }
-        EXPECT_FALSE(made);
+        if (made) {
+            EXPECT_EQ(calls, nth);
+            EXPECT_TRUE(Named(name.c_str()));
+            continue;
+        }
         EXPECT_NE(root->Error(), 0u);
         EXPECT_EQ(Keys(*book), keys);
     }
