@@ -20,7 +20,8 @@
 //   for (const auto& [kind, landing] : cut.Landings(seed, 4)) Use(cut.Build(landing));
 //
 // One disk at a time, made and dropped while no other thread calls the system. Paths of the
-// folder's files are absolute; a file moved into or out of the folder is not followed.
+// folder's files are absolute, or /proc/self/fd/N for one of them already open; a file moved into
+// or out of the folder is not followed.
 #pragma once
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,6 +30,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -229,11 +232,30 @@ private:
         return false;
     }
 
+    // A file of the folder opened again through its descriptor's entry (/proc/self/fd/N, as
+    // checked files are handed on): the same file, or none.
+    static const Opened* reopened(const char* path) {
+        static constexpr char kEntries[] = "/proc/self/fd/";
+        if (!path || std::strncmp(path, kEntries, sizeof kEntries - 1) != 0) return nullptr;
+        char* end = nullptr;
+        const long fd = std::strtol(path + sizeof kEntries - 1, &end, 10);
+        if (*end != '\0') return nullptr;
+        const Opened* found = opened(int(fd));
+        return found && !found->folder ? found : nullptr;
+    }
+
     static int Open(const char* path, int flags, mode_t mode) {
         std::lock_guard<std::mutex> hold(lock_);
         const std::string name = nameIn(path);
+        const Opened* again = reopened(path);
+        const uint32_t same = again ? again->file : 0;
         const int fd = real_.open(path, flags, mode);
         if (fd < 0) return fd;
+        if (again) {
+            if ((flags & O_TRUNC) != 0) record(DiskChange::Of(DiskChange::resize, same, 0));
+            fds_[fd] = Opened{same, false, (flags & O_SYNC) == O_SYNC, (flags & O_APPEND) != 0};
+            return fd;
+        }
         if (isFolder(path)) {
             fds_[fd] = Opened{0, true, false, false};
             return fd;
