@@ -8,6 +8,7 @@
 
 #include "platform/os/file.h"
 #include "platform/os/fileops.h"
+#include "platform/os/plainfile.h"
 #include "tests/support/powercut.h"
 #include "tests/support/scratch.h"
 
@@ -45,6 +46,25 @@ TEST_F(DiskModel, AWriteIsOnTheDiskOnceItsFileIsSynced) {
     EXPECT_EQ(states["only what was synced"], (FolderFiles{{"a", "new"}}));
     EXPECT_EQ(states["everything landed"], (FolderFiles{{"a", "newer"}}));
     EXPECT_EQ(states["appends as zeros"], (FolderFiles{{"a", std::string("new\0\0", 5)}}));
+}
+
+// A checked file is handed on as its descriptor's entry: what is written through that name is
+// the folder file's, kept or lost with it.
+TEST_F(DiskModel, AFileOpenedThroughItsDescriptorsEntryIsTheFoldersFile) {
+    tltest::WriteText(Path("a"), "old");
+    PowerCutDisk disk(dir.Path());
+    os::PlainFile held;
+    int32_t error = 0;
+    ASSERT_TRUE(held.Open(Path("a").c_str(), os::PlainFile::Use::write, error)) << error;
+    os::File file;
+    ASSERT_TRUE(file.Open(held.Name().c_str(), os::OpenMode::UpdateExistingCached));
+    ASSERT_TRUE(file.WriteAt(0, "new", 3));
+    auto states = States(disk);
+    EXPECT_EQ(states["only what was synced"], (FolderFiles{{"a", "old"}}));
+    EXPECT_EQ(states["everything landed"], (FolderFiles{{"a", "new"}}));
+    ASSERT_TRUE(file.SyncData());
+    states = States(disk);
+    EXPECT_EQ(states["only what was synced"], (FolderFiles{{"a", "new"}}));
 }
 
 TEST_F(DiskModel, ANameIsOnTheDiskOnceItsFolderIsSynced) {
