@@ -209,9 +209,7 @@ bool CLocalBook::Create(int32_t nrParts, int32_t nrRefs, int32_t nrHash, int32_t
     // Made under a name of its own beside the book's, and given the book's name once whole and
     // on the disk: a power loss leaves the whole book or none, never one that opens half made.
     const std::string name = file_->Name();
-    char id[40];
-    GetID(id, sizeof id);
-    file_->setupFile((name + "." + id + ".new").c_str(), "");
+    file_->setupFile(freshName(name).c_str(), "");
     const bool made = makeFile() && nameFile(name);
     file_->setupFile(name.c_str(), "");
     return made;
@@ -242,9 +240,19 @@ bool CLocalBook::nameFile(const std::string& name) {
         file_->Error();
         return failCreate(errBookOpen);
     }
+    return syncFolder() || failCreate(errFileWrite);
+}
+
+std::string CLocalBook::freshName(const std::string& path) {
+    char id[40];
+    GetID(id, sizeof id);
+    return path + "." + id + ".new";
+}
+
+bool CLocalBook::syncFolder() const {
     const std::string folder = file_->Path().empty() ? "." : file_->Path();
     int32_t error = 0;
-    return os::SyncFolder(folder.c_str(), error) || failCreate(errFileWrite);
+    return os::SyncFolder(folder.c_str(), error);
 }
 
 bool CLocalBook::Open() {

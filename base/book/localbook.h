@@ -264,6 +264,11 @@ private:
     // moved to the book's name, with the folder synced.
     bool makeFile();
     bool nameFile(const std::string& name);
+    // A name beside the path that no one else takes, for a file made whole before it is moved
+    // to the path.
+    static std::string freshName(const std::string& path);
+    // The book's folder is on the disk as its entries stand now.
+    bool syncFolder() const;
     uint32_t nodeHead() const { return Shared() ? 1 : 0; }
     // The node's descriptor lies inside the file.
     bool nodeInFile(uint32_t location);

@@ -207,9 +207,7 @@ bool CLocalBook::savePartFile(const std::string& path, CAtom& object) {
         if (const uint32_t refused = holdPartFile(path, os::PlainFile::Use::read, old))
             return Fail(refused);
     }
-    char id[40];
-    GetID(id, sizeof id);
-    const std::string fresh = path + "." + id + ".new";
+    const std::string fresh = freshName(path);
     os::PlainFile held;
     if (const uint32_t refused = holdPartFile(fresh, os::PlainFile::Use::write, held))
         return Fail(refused);
@@ -222,9 +220,7 @@ bool CLocalBook::savePartFile(const std::string& path, CAtom& object) {
     }
     saved.Close();
     held.Close();
-    const std::string folder = Path().empty() ? "." : Path();
-    if (failed == 0 && (!os::Replace(fresh.c_str(), path.c_str(), error) ||
-                        !os::SyncFolder(folder.c_str(), error))) {
+    if (failed == 0 && (!os::Replace(fresh.c_str(), path.c_str(), error) || !syncFolder())) {
         failed = errFileWrite;
     }
     if (failed == 0) return true;

@@ -14,12 +14,10 @@
 // A run whose raise was tried and not known to be on the disk puts the counter back first, on
 // the disk, before any of its bytes: a put back cut short then meets its journal at its own
 // count again, never one above.
-#include <string>
 #include <vector>
 
 #include "base/book/bytes.h"
 #include "base/book/localbook.h"
-#include "base/core/strings.h"
 #include "base/core/syslog.h"
 
 bool CLocalBook::takeJournal() {
