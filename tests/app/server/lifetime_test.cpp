@@ -261,8 +261,9 @@ TEST_F(Lifetimes, ALockHoldersSessionGivesWayLast) {
         {&bare, "127.0.0.5"}, {&kept, "127.0.0.4"}, {&reader, "127.0.0.3"}};
     for (const auto& [goes, address] : order) {
         const std::string from = "127.0.0." + std::to_string(6 + newcomers.size());
+        const std::string going = address;
         SCOPED_TRACE(from);
-        ASSERT_TRUE(commtest::WaitFor([&] { return nextToGo(from) == address; }))
+        ASSERT_TRUE(commtest::WaitFor([&] { return nextToGo(from) == going; }))
             << nextToGo(from);
         newcomers.push_back(std::make_unique<Connection>(port, from.c_str()));
         EXPECT_EQ(open(*newcomers.back()), "<obr err='0' ok='1'/>");
