@@ -116,10 +116,18 @@ TEST(ThreadPool, NoMoreThreadsThanTheCeilingAndTheRestWaitInTurn) {
     }
     EXPECT_EQ(pool.Threads(), kCeiling);
     EXPECT_EQ(pool.Waiting(), size_t(kRoutines) - kCeiling);
+    const auto startedCount = [&] {
+        const std::lock_guard<std::mutex> hold(orderLock);
+        return started.size();
+    };
+    // A thread can be slow to start: the gate opens only once each running routine has begun, so
+    // the order recorded is the order the pool handed routines out.
+    ASSERT_TRUE(Within10s([&] { return startedCount() == kCeiling; }));
     // One routine let through at a time: each that ends hands its thread to the next waiting.
     for (int32_t i = 0; i < 6; ++i) {
         gate.Release();
         ASSERT_TRUE(Within10s([&] { return ran.load() == i + 1; }));
+        ASSERT_TRUE(Within10s([&] { return startedCount() == kCeiling + size_t(i) + 1; }));
         EXPECT_EQ(pool.Threads(), kCeiling);
     }
     // The thread of the last one takes the next as soon as it is done.
