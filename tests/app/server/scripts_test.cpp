@@ -2,7 +2,6 @@
 // preferences, served to curl, Python and raw connections, and the FP and TE commands.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -528,15 +527,19 @@ TEST_F(SpinningScripts, NoMoreScriptsRunAtOnceThanTheTurns) {
 // time is left; a request that gets none is answered 503.
 TEST_F(SpinningScripts, ARequestThatGetsNoTurnInItsTimeIsAnswered503) {
     server->ScriptTurns().Most(2);
-    server->ScriptTime(1000);
+    // A tenth of it is far more than the moment between the requests below.
+    server->ScriptTime(3000);
     std::vector<std::unique_ptr<Connection>> clients;
-    for (int32_t i = 0; i < 4; ++i) {
+    const auto ask = [&] {
         clients.push_back(std::make_unique<Connection>(port));
-        ASSERT_TRUE(clients.back()->Send("GET /spin HTTP/1.1\r\n\r\n"));
-    }
+        return clients.back()->Send("GET /spin HTTP/1.1\r\n\r\n");
+    };
+    // Two take the turns, then two come a moment later.
+    ASSERT_TRUE(ask() && ask());
+    ASSERT_TRUE(spun(2));
+    ASSERT_TRUE(ask() && ask());
     std::vector<std::string> statuses;
     for (const auto& client : clients) statuses.push_back(Status(client->Reply()));
-    std::sort(statuses.begin(), statuses.end());
     EXPECT_EQ(statuses, (std::vector<std::string>{"HTTP/1.1 500 Internal Server Error",
                                                   "HTTP/1.1 500 Internal Server Error",
                                                   "HTTP/1.1 503 Service Unavailable",
