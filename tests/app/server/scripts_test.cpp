@@ -527,8 +527,14 @@ TEST_F(SpinningScripts, NoMoreScriptsRunAtOnceThanTheTurns) {
 // time is left; a request that gets none is answered 503.
 TEST_F(SpinningScripts, ARequestThatGetsNoTurnInItsTimeIsAnswered503) {
     server->ScriptTurns().Most(2);
-    // A tenth of it is far more than the moment between the requests below.
-    server->ScriptTime(3000);
+    // A tenth of it is far more than the moment between the requests below, once the module
+    // is compiled.
+    server->ScriptTime(4000);
+    release();
+    Connection warm(port);
+    ASSERT_TRUE(warm.Send("GET /spin HTTP/1.0\r\n\r\n"));
+    ASSERT_EQ(Body(warm.Reply()), "released");
+    std::filesystem::remove(dir / "release.txt");
     std::vector<std::unique_ptr<Connection>> clients;
     const auto ask = [&] {
         clients.push_back(std::make_unique<Connection>(port));
@@ -536,7 +542,7 @@ TEST_F(SpinningScripts, ARequestThatGetsNoTurnInItsTimeIsAnswered503) {
     };
     // Two take the turns, then two come a moment later.
     ASSERT_TRUE(ask() && ask());
-    ASSERT_TRUE(spun(2));
+    ASSERT_TRUE(spun(3));
     ASSERT_TRUE(ask() && ask());
     std::vector<std::string> statuses;
     for (const auto& client : clients) statuses.push_back(Status(client->Reply()));
