@@ -16,9 +16,9 @@
 //
 // A script request has its listener's script time (CCommA::ScriptTime), from when its scripts
 // are asked for: it waits for its turn (CCommA::ScriptTurns) while a tenth of that time is
-// left, else it is answered "503 Service Unavailable", and its scripts are stopped when the time is up (and the
-// request answered as one whose scripts sent no reply) or as soon as its client has gone (the
-// session then ends).
+// left, else it is answered "503 Service Unavailable", and its scripts are stopped when the
+// time is up (and the request answered as one whose scripts sent no reply) or as soon as its
+// client has gone (the session then ends).
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -45,8 +45,9 @@ namespace {
 constexpr const char* kNoReply = "500 Internal Server Error";
 // A method no handler takes: answered before its body is read.
 constexpr const char* kNoHandler = "500 Internal Server Error - No HTTP Handler";
-// No turn for the scripts within the request's time, while a share of it is left.
+// No turn for the scripts within the request's time.
 constexpr const char* kBusy = "503 Service Unavailable";
+// A turn comes only while this share of the request's time (a tenth) is left.
 constexpr int32_t kLeastTimeLeft = 10;
 // The longest handler, filter and arguments texts; the longest action and module equivalent.
 constexpr size_t kLongestText = 511;

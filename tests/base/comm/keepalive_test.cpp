@@ -226,15 +226,16 @@ TEST(KeepAlive, ARequestWithATransferCodingIsRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Exchange(server.Port(), std::string("POST /p HTTP/1.1\r\n") + c.fields +
-                                              "\r\n" + chunks),
+        EXPECT_EQ(Exchange(server.Port(),
+                           std::string("POST /p HTTP/1.1\r\n") + c.fields + "\r\n" + chunks),
                   std::string("HTTP/1.0 ") + c.status + "\r\n\r\n");
     }
     // Identity alone is no coding: the length says where the body ends.
     EXPECT_EQ(Replies(server.Port(),
                       "POST /p HTTP/1.0\r\nTransfer-Encoding: identity\r\n"
                       "Content-Length: 3\r\n\r\nabc"),
-              std::vector<std::string>{Ok("HTTP/1.0", "close", std::string("POST /p HTTP/1.0|abc") + '\0')});
+              std::vector<std::string>{
+                  Ok("HTTP/1.0", "close", std::string("POST /p HTTP/1.0|abc") + '\0')});
 }
 
 // Curl and Python keep their connection for the next request, and each reply ends where its

@@ -308,7 +308,8 @@ TEST(Listen, AConnectionIsAnsweredNoMoreRequestsThanItsBound) {
     const std::string replies = client.ReadAll();
     const auto count = [&](const std::string& what) {
         int32_t n = 0;
-        for (size_t at = replies.find(what); at != std::string::npos; at = replies.find(what, at + 1))
+        for (size_t at = replies.find(what); at != std::string::npos;
+             at = replies.find(what, at + 1))
             ++n;
         return n;
     };
