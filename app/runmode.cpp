@@ -121,6 +121,8 @@ void CRun::initComm() {
     if (scriptTime > 0) rules_.scriptTime = ms(scriptTime);
     const int32_t scripts = preferences->LockedIntPref("comm", "listen/scripts");
     if (scripts > 0) rules_.scripts = scripts;
+    const int32_t connRequests = preferences->LockedIntPref("comm", "listen/connrequests");
+    if (connRequests > 0) rules_.connRequests = connRequests;
 }
 
 bool CRun::initZintra() {

@@ -18,9 +18,8 @@
 
 namespace {
 
-// What RF's block begins with, and the longest request element it may hold.
+// What RF's block begins with.
 constexpr std::string_view kBlockElement = "<request ";
-constexpr size_t kLongestElement = 1023;
 
 constexpr const char* kCannotOpen = "400 Bad Request - Couldn't Open the File";
 
@@ -104,7 +103,7 @@ int32_t CServer::receiveFile(Request& request) {
     const std::string_view bytes(static_cast<const char*>(block->Handle()), size);
     const size_t end = bytes.find('>');
     if (!bytes.starts_with(kBlockElement) || end == std::string_view::npos || end + 1 >= size ||
-        bytes[end + 1] != '\0' || end + 1 > kLongestElement)
+        bytes[end + 1] != '\0' || end + 1 > kLongestFileElement)
         return refuse(request, "400 Bad Request - Missing Command Element");
     request.attributes.Parse(bytes.substr(0, end + 1));
     std::string file;

@@ -15,10 +15,10 @@
 // that does not load, a run that fails) the server answers "500 Internal Server Error".
 //
 // A script request has its listener's script time (CCommA::ScriptTime), from when its scripts
-// are asked for: it waits for its turn (CCommA::ScriptTurns) within that time, else it is
-// answered "503 Service Unavailable", and its scripts are stopped when the time is up (and the
-// request answered as one whose scripts sent no reply) or as soon as its client has gone (the
-// session then ends).
+// are asked for: it waits for its turn (CCommA::ScriptTurns) while a tenth of that time is
+// left, else it is answered "503 Service Unavailable", and its scripts are stopped when the
+// time is up (and the request answered as one whose scripts sent no reply) or as soon as its
+// client has gone (the session then ends).
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -43,8 +43,12 @@
 namespace {
 
 constexpr const char* kNoReply = "500 Internal Server Error";
+// A method no handler takes: answered before its body is read.
+constexpr const char* kNoHandler = "500 Internal Server Error - No HTTP Handler";
 // No turn for the scripts within the request's time.
 constexpr const char* kBusy = "503 Service Unavailable";
+// A turn comes only while this share of the request's time (a tenth) is left.
+constexpr int32_t kLeastTimeLeft = 10;
 // The longest handler, filter and arguments texts; the longest action and module equivalent.
 constexpr size_t kLongestText = 511;
 constexpr size_t kLongestAction = 1023;
@@ -170,9 +174,11 @@ void anHttpSettings::Read(CPreferences* preferences, const char* word, std::stri
     filters = filters_;
 }
 
-uint32_t anHttpSettings::MaxBody(CPreferences* preferences, const char* word) {
+CSession::aBodyRule anHttpSettings::BodyRule(CPreferences* preferences, const char* word) {
     std::lock_guard<std::mutex> hold(lock_);
-    return method(preferences, word).maxBody;
+    const aMethod& read = method(preferences, word);
+    if (read.handler.empty()) return CSession::aBodyRule{0, kNoHandler};
+    return CSession::aBodyRule{read.maxBody};
 }
 
 // ---- the script environment ----
@@ -206,10 +212,14 @@ void CServer::termEnv() {
 
 CServer::ScriptEnd CServer::runScripts(const TPtr<CStrList>& headers, const TPtr<CAtom>& body,
                                       const std::function<void()>& run) {
-    aScriptWatch watch(GetSocket(), std::chrono::steady_clock::now() +
-                                        std::chrono::milliseconds(server_->ScriptTime()));
+    const std::chrono::milliseconds time(server_->ScriptTime());
+    aScriptWatch watch(GetSocket(), std::chrono::steady_clock::now() + time);
     aScriptTurns& turns = server_->ScriptTurns();
-    if (!turns.Take(watch.Until(), [&watch] { return !watch.ClientGone(); })) {
+    // A turn is worth having only with time left to run in: a turn given up by a request
+    // stopped at the end of its time would come to one that came a moment after it, which
+    // would be stopped a moment later, as if its scripts had run.
+    if (!turns.Take(watch.Until() - time / kLeastTimeLeft,
+                    [&watch] { return !watch.ClientGone(); })) {
         Log('D', "CServer.runScripts:    * No turn for the scripts of %s", CommIPPtr());
         return watch.ClientGone() ? scriptsOrphaned : scriptsBusy;
     }
@@ -248,11 +258,10 @@ bool CServer::leftConnection(const aPosted& before) const {
 
 // ---- HTTP ----
 
-uint32_t CServer::requestBodyLimit(TPtr<CStrList> headers) {
+CSession::aBodyRule CServer::httpBodyRule(TPtr<CStrList> headers) {
     CPreferences* preferences = CPreferences::GetInstance();
-    const char* first = headers && headers->GotoHead() ? headers->StrItemPtr() : nullptr;
-    if (!preferences || !first || CommandLine::Of(first).command) return maxBodySize;
-    return server_->HttpSettings().MaxBody(preferences, methodWord(requestLine(headers)));
+    if (!preferences) return aBodyRule{};
+    return server_->HttpSettings().BodyRule(preferences, methodWord(requestLine(headers)));
 }
 
 int32_t CServer::httpReply(const char* status) {
@@ -274,7 +283,7 @@ int32_t CServer::doHTTP(TPtr<CStrList> headers, TPtr<CAtom> body) {
     server_->HttpSettings().Read(preferences, methodWord(requestLine(headers)), handler, filters);
     if (handler.empty()) {
         Log('D', "CServer.doHTTP:        * No HTTP Handler");
-        return httpReply("500 Internal Server Error - No HTTP Handler");
+        return httpReply(kNoHandler);
     }
     const aPosted before = Posted();
     const ScriptEnd end = runScripts(headers, body, [&] {

@@ -16,6 +16,11 @@ struct CServer::Command {
     // itself (RF), or nothing (FP and TE take the text of the request line).
     enum Body : int32_t { bodyLines, bodyBlock, bodyNone };
 
+    // The body the handler takes: RF a block of a file after its element, WP and CR a part
+    // (as much as a message carries), FP and TE what their scripts read (as an HTTP request's),
+    // the others their request element.
+    aBodyRule BodyRule() const;
+
     const char* code;
     const char* name;
     Handler handler;
@@ -34,6 +39,8 @@ constexpr const char* kNoElement = "400 Bad Request - Missing Command Element";
 constexpr const char* kNoElementShort = "406 Not Acceptable - Missing command elemen";
 constexpr const char* kNoId = "400 Bad Request - Missing Book Id";
 constexpr const char* kNoIdShort = "406 Not Acceptable - Missing Book Id";
+constexpr const char* kNotRecognized = "400 Bad Request - Command Not Recognized";
+constexpr const char* kNoBook = "400 Bad Request - Book Not Open";
 
 // The body's lines: a string list's, or a block's as the string list's block reader splits
 // them; false for any other body.
@@ -90,6 +97,16 @@ const CServer::Command CServer::kCommands[] = {
      kNoElement, kNoId},
 };
 
+CSession::aBodyRule CServer::Command::BodyRule() const {
+    aBodyRule rule;
+    const std::string_view which = code;
+    if (body == bodyBlock)
+        rule.most = kLongestFileElement + 1 + kFileBlock;
+    else if (body == bodyLines && which != "WP" && which != "CR")
+        rule.most = kElementBody;
+    return rule;
+}
+
 // ---- the listener ----
 
 CCommA::CCommA(TPtr<CAtom> owner, const char* userName, const char* secondName, int32_t port,
@@ -128,6 +145,7 @@ TPtr<CCommA> OpenBookServer(const char* userName, int32_t port, int16_t patience
     server->SetPeerBytes(rules.peerBytes);
     server->ScriptTime(rules.scriptTime);
     server->ScriptTurns().Most(rules.scripts);
+    server->SetConnectionRequests(rules.connRequests);
     if (!server->OpenComm(new CCommResult(false)))
         SysLog::Log('D', "The book server cannot listen on port %ld of %s", long(port),
                     rules.address.c_str());
@@ -198,7 +216,7 @@ bool CServer::doRequest(TPtr<CStrList> headers, TPtr<CAtom> body) {
     if (!line.command) return doHTTP(headers, body) == resultDone;
     const Command* command = find(line.code);
     if (!command) {
-        ackError("400 Bad Request - Command Not Recognized");
+        ackError("%s", kNotRecognized);
         Log('D', "CServer.doRequest:     * Command not recognized");
         return finish(resultFailed);
     }
@@ -215,7 +233,7 @@ int32_t CServer::serve(const Command& command, TPtr<CStrList> headers, TPtr<CAto
     request.body = std::move(body);
     request.text = text;
     if (command.needsBook && !book_) {
-        ackError("400 Bad Request - Book Not Open");
+        ackError("%s", kNoBook);
         return resultEnd;
     }
     if (command.body == Command::bodyLines) {
@@ -227,6 +245,16 @@ int32_t CServer::serve(const Command& command, TPtr<CStrList> headers, TPtr<CAto
         if (request.element == request.lines.size()) return refuse(request, command.noElement);
     }
     return (this->*command.handler)(request);
+}
+
+CSession::aBodyRule CServer::requestBodyRule(TPtr<CStrList> headers) {
+    const char* first = headers && headers->GotoHead() ? headers->StrItemPtr() : nullptr;
+    const CommandLine line = CommandLine::Of(first ? first : "");
+    if (!line.command) return httpBodyRule(headers);
+    const Command* command = find(line.code);
+    if (!command) return aBodyRule{0, kNotRecognized};
+    if (command->needsBook && !book_) return aBodyRule{0, kNoBook};
+    return command->BodyRule();
 }
 
 // A session that is not to read on is closed once its reply is out: the session thread has

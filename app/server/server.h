@@ -50,7 +50,9 @@ class anHttpSettings {
 public:
     void Read(CPreferences* preferences, const char* word, std::string& handler,
               std::vector<std::string>& filters);
-    uint32_t MaxBody(CPreferences* preferences, const char* word);
+    // The body the method's handler takes: none without a handler, which is answered before
+    // its body is read.
+    CSession::aBodyRule BodyRule(CPreferences* preferences, const char* word);
 
 private:
     struct aMethod {
@@ -116,7 +118,8 @@ private:
 // Whom the book server listens to: the local address it binds (dotted IPv4, "0.0.0.0" for
 // every one), the sessions one peer address may hold at once, the time (ms) a request has to
 // come whole, the bytes of request bodies one address may have in flight, the time (ms) a
-// script request may take and how many run their scripts at once.
+// script request may take, how many run their scripts at once, and the HTTP requests one
+// connection may have answered.
 struct aListenRules {
     std::string address = CComm::defaultListenAddress;
     int32_t peerLimit = CComm::defaultPeerLimit;
@@ -124,6 +127,7 @@ struct aListenRules {
     uint64_t peerBytes = CComm::defaultPeerBytes;
     int32_t scriptTime = CCommA::defaultScriptTime;
     int32_t scripts = aScriptTurns::defaultMost;
+    int32_t connRequests = CComm::defaultConnectionRequests;
 };
 
 // For the program's Run mode, which opens the server last: the listener made with an empty
@@ -149,13 +153,17 @@ public:
     // How the scripts of a request went (runScripts).
     enum ScriptEnd : int32_t {
         scriptsRan,       // they ran to their end (or failed on their own)
-        scriptsBusy,      // no turn came within the request's time
+        scriptsBusy,      // no turn came while a tenth of the request's time was left
         scriptsFailed,    // no runtime could be had for them
         scriptsTimedOut,  // stopped: the request's time was up
         scriptsOrphaned,  // stopped, or never run: the client has gone
     };
-    // The most bytes of a file that one SF reply carries.
+    // The most bytes of a file that one SF reply or RF request carries, and the longest
+    // request element before an RF request's zero byte.
     static constexpr uint32_t kFileBlock = 64000;
+    static constexpr uint32_t kLongestFileElement = 1023;
+    // The largest body of a command that reads only its request element.
+    static constexpr uint32_t kElementBody = 64 * 1024;
     // Beats of the heartbeat (2 seconds each) without a touch before the session closes.
     static constexpr int16_t kTouchBeats = 30;
 
@@ -169,8 +177,10 @@ public:
     // woken and closed. Safe from any thread.
     uint32_t CallBack(uint32_t) override;
     bool doRequest(TPtr<CStrList> headers, TPtr<CAtom> body) override;
-    // An HTTP request's body is at most what its method's handler takes (anHttpSettings).
-    uint32_t requestBodyLimit(TPtr<CStrList> headers) override;
+    // An HTTP request's body is at most what its method's handler takes (anHttpSettings); a
+    // command's what its handler reads (Command::BodyRule), none for a command not known or
+    // one that needs a book the session has not opened.
+    aBodyRule requestBodyRule(TPtr<CStrList> headers) override;
 
 private:
     struct Command;
@@ -265,6 +275,7 @@ private:
 
     // Script requests (scripts.cpp).
     int32_t doHTTP(TPtr<CStrList> headers, TPtr<CAtom> body);
+    aBodyRule httpBodyRule(TPtr<CStrList> headers);
     int32_t doProc(Request& request);
     int32_t doEvent(Request& request);
     TPtr<CBook> eventBook(bool& opened);

@@ -352,7 +352,7 @@ TPtr<CSession> CListen::getSession(TPtr<CSocket> accepted, int64_t waitUntil) {
         // A client waits a moment for a session that is only too young to give way yet, or for
         // its own request to come where a settled one would give way to it, rather than be
         // told the server is busy.
-        if (soon && waitUntil > 0 && waiting_.size() < kMostWaiting) {
+        if (soon && waitUntil > 0 && (waiting_.size() < kMostWaiting || displaceSilent())) {
             waiting_.push_back({accepted, waitUntil});
             return TPtr<CSession>();
         }
@@ -375,6 +375,18 @@ TPtr<CSession> CListen::getSession(TPtr<CSocket> accepted, int64_t waitUntil) {
         return TPtr<CSession>();
     }
     return session;
+}
+
+bool CListen::displaceSilent() {
+    const auto silent = std::find_if(waiting_.begin(), waiting_.end(), [](aWaiting& waiting) {
+        return waiting.socket->GetAvailableSize() == 0;
+    });
+    if (silent == waiting_.end()) return false;
+    Log('D', "CListen.getSession:   * A waiting connection that sent nothing gave way");
+    TPtr<CSocket> socket = std::move(silent->socket);
+    waiting_.erase(silent);
+    comm_->refuse(socket);
+    return true;
 }
 
 // ---- CWatcher ----
@@ -651,6 +663,8 @@ TPtr<CSession> CComm::NextToGiveWay(const char* peer, bool ownOnly,
         // A request that keeps up goes only for a newcomer beyond the session limit, and only of
         // the address holding the most.
         if (pacing && (ownOnly || itsHeld < most)) return;
+        // A reply its client does not read is in the way only once it has settled.
+        if (its.sending && now - its.since < settle) return;
         const bool settled = !pacing && keeps < 2 && now - its.since >= settle;
         candidates.push_back({TPtr<CSession>(&session), its,
                               aWayRank{keeps, itsHeld, int32_t(its.way), its.since}, settled,
@@ -658,6 +672,8 @@ TPtr<CSession> CComm::NextToGiveWay(const char* peer, bool ownOnly,
         lowest = std::min(lowest, keeps);
     });
     const aCandidate* chosen = nullptr;
+    // The lock holder that has waited longest for its next request.
+    const aCandidate* idlest = nullptr;
     for (const aCandidate& candidate : candidates) {
         bool may = ownOnly;
         if (!may && candidate.settled) {
@@ -670,6 +686,18 @@ TPtr<CSession> CComm::NextToGiveWay(const char* peer, bool ownOnly,
         if (!may && candidate.rank.keeps == lowest)
             may = candidate.own ? ownHoldsMost : candidate.rank.held >= own + 2;
         if (may && (!chosen || candidate.rank < chosen->rank)) chosen = &candidate;
+        const CSession::aStanding& its = candidate.standing;
+        if (candidate.rank.keeps == 2 && !its.reading && !its.piped && !its.sending &&
+            (!idlest || its.since < idlest->standing.since))
+            idlest = &candidate;
+    }
+    // Last is not never: when nothing else gives way, the lock holder idle longest does, to a
+    // newcomer whose request has come; its locks are freed as its session ends.
+    if (!chosen && idlest) {
+        if (asked)
+            chosen = idlest;
+        else
+            soon = true;
     }
     // What is kept for a peer goes only when nothing else will, even in a moment: a book kept
     // by a session that has settled goes as any other.

@@ -27,9 +27,17 @@
 // cannot chase one another through the sessions. That rule spares only sessions that have
 // not settled: one idle (or whose request is stalled) for SettleTime or longer, whose peer
 // holds no lock, gives way whatever its address holds to a newcomer whose request has come.
+// A kept-alive connection answered with its next request already there (pipelined) stands as
+// one waiting for its next request from its first such answer on, whatever it does meanwhile;
+// one whose reply has had no part go for a while (its client reads nothing) stands as a
+// stalled request, and is in the way only once settled. Last is not never: when no other
+// session would give way, the lock holder that has waited longest for its next request gives
+// way to a newcomer whose request has come (its locks go with its session).
 // When none gives way, the connection's request is read and answered "503 Service
 // Unavailable"; one that finds in its way only sessions too young to give way yet, or settled
-// ones while its request has not come, first waits a moment, without a session. An evicted
+// ones while its request has not come, first waits a moment, without a session; when the
+// connections waiting so are as many as they may be, it takes the place of the one that has
+// waited longest without sending a byte, which is refused. An evicted
 // session still counts until its thread has ended, a moment later; the sessions' threads end
 // once idle for a while, down to a few, and there are never more of them than the session
 // limit and a few more.
@@ -134,6 +142,9 @@ private:
     // Lets the parked sessions whose first request is overdue go; the wait (ms) until the next
     // one is due, -1 when none is parked.
     int32_t expire();
+    // The waiting list is full: the connection that has waited longest without sending a byte
+    // is refused, leaving its place to a newer one; false when every one has sent.
+    bool displaceSilent();
 
     CComm* comm_;
     TPtr<CSocket> socket_;
@@ -183,6 +194,7 @@ public:
     static constexpr int32_t defaultRequestTime = 10000;
     static constexpr int32_t defaultSettleTime = 2000;
     static constexpr uint64_t defaultPeerBytes = uint64_t(8) << 20;
+    static constexpr int32_t defaultConnectionRequests = 1000;
     static constexpr const char* defaultListenAddress = "127.0.0.1";
     // How long closing waits for a session to send what it was handed before it is cut off.
     static constexpr int32_t kCloseGraceMs = 2000;
@@ -239,6 +251,15 @@ public:
     // The bytes of request bodies that one address may have read and served at once.
     uint64_t PeerBytes() const { return peerBytes_.load(std::memory_order_relaxed); }
     void SetPeerBytes(uint64_t bytes) { peerBytes_.store(bytes, std::memory_order_relaxed); }
+    // The HTTP requests one of the listener's connections may have answered: the last of them
+    // is answered as one that closes its connection, and what the client sent after it is not
+    // read. KIV requests are not counted: a book's client keeps its session on one connection.
+    int32_t ConnectionRequests() const {
+        return connectionRequests_.load(std::memory_order_relaxed);
+    }
+    void SetConnectionRequests(int32_t requests) {
+        connectionRequests_.store(requests, std::memory_order_relaxed);
+    }
     // The session that would give way first to a new connection from the peer address, by the
     // rules above (of the peer's own only, when asked; asked: the newcomer's request has
     // come), with its standing; empty when none would, and then the standing says whether the
@@ -326,6 +347,7 @@ private:
     std::atomic<int32_t> requestTime_{defaultRequestTime};
     std::atomic<int32_t> settleTime_{defaultSettleTime};
     std::atomic<uint64_t> peerBytes_{defaultPeerBytes};
+    std::atomic<int32_t> connectionRequests_{defaultConnectionRequests};
     std::string listenAddress_ = defaultListenAddress;
     // The listener's sessions by peer address, and the bytes of the request bodies each has in
     // flight.

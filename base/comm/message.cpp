@@ -187,6 +187,30 @@ void EachField(const TPtr<CStrList>& headers, const char* name, Visit visit) {
     }
 }
 
+namespace {
+
+// The refusal of a request's transfer codings, taken from every Transfer-Encoding field as one
+// list (a reader that took only its first field would frame the body otherwise); null when
+// there is none but identity. Only a length says where a request's body ends: one coding is
+// answered as ever (a length required), a list of them is one this server does not take.
+const char* CodingRefusal(const TPtr<CStrList>& headers) {
+    std::vector<std::string> codings;
+    EachField(headers, "Transfer-Encoding:", [&codings](const char* value) {
+        for (std::string_view rest = value; !rest.empty();) {
+            const size_t comma = std::min(rest.find(','), rest.size());
+            std::string coding = Trimmed(rest.substr(0, comma));
+            if (!coding.empty()) codings.push_back(std::move(coding));
+            rest.remove_prefix(std::min(comma + 1, rest.size()));
+        }
+        return true;
+    });
+    if (codings.empty() || (codings.size() == 1 && EqualNoCase(codings[0], "identity")))
+        return nullptr;
+    return codings.size() == 1 ? "411 Length Required" : "501 Not Implemented";
+}
+
+}  // namespace
+
 std::string CSession::getHeaderStrValue(TPtr<CStrList> headers, const char* name) {
     std::string found;
     EachField(headers, name, [&found](const char* value) {
@@ -302,7 +326,11 @@ bool CSession::sendACK(TPtr<CSendMessage> message) {
     // The length says where the reply ends, also on a connection that stays open.
     if (!body) headers->StrInsert("Content-Length: 0", atTail);
     const bool ok = sendMessage(headers, message->Signature(), body);
-    if (disp != dispKeepAlive && socket_) socket_->Disconnect();
+    if (disp != dispKeepAlive && socket_) {
+        // Requests sent past the connection's bound would reset it, and the answer with it.
+        if (ok && lastRequest_ && socket_->GetAvailableSize() > 0) dropInput();
+        socket_->Disconnect();
+    }
     return sent(ok, "sendACK:       ", first, body);
 }
 
@@ -402,22 +430,44 @@ bool CSession::sendMessage(TPtr<CStrList> headers, TPtr<CBlock> signature, TPtr<
         signature = nullptr;
         body = nullptr;
     }
+    // A client that reads nothing holds the session here: it is judged by its pace meanwhile.
+    beginReply();
+    struct EndReply {
+        CSession* session;
+        ~EndReply() { session->endReply(); }
+    } endReply{this};
     if (!socket_->Send(wire.data(), uint32_t(wire.size()))) {
         Log('D', "CSession.sendMessage:    * Could not send headers (%s)",
             socket_->GetLastErrorMessage());
         return false;
     }
-    if (size(signature) > 0 && !socket_->Send(signature)) {
+    sentPart();
+    if (size(signature) > 0 && !sendBlock(signature)) {
         Log('D', "CSession.sendMessage:    * Could not send signature (%s)",
             socket_->GetLastErrorMessage());
         return false;
     }
-    if (size(body) > 0 && !socket_->Send(body)) {
+    if (size(body) > 0 && !sendBlock(body)) {
         Log('D', "CSession.sendMessage:    * Could not send body (%s)",
             socket_->GetLastErrorMessage());
         return false;
     }
     return true;
+}
+
+bool CSession::sendBlock(const TPtr<CBlock>& block) {
+    // A part a second at the least rate: a client that reads at that rate is never still long.
+    constexpr uint32_t kPart = uint32_t(leastRate);
+    const char* data = block->Lock();
+    const uint32_t size = block->GetSize();
+    bool sent = true;
+    for (uint32_t at = 0; sent && at < size; at += kPart) {
+        const uint32_t n = std::min(kPart, size - at);
+        sent = socket_->Send(data + at, n);
+        if (sent) sentPart();
+    }
+    block->Unlock();
+    return sent;
 }
 
 void CSession::ackError(const char* format, ...) {
@@ -457,13 +507,15 @@ void CSession::continueBody(TPtr<CStrList> headers) {
 
 bool CSession::refuseUnread(const char* status) {
     refuse(status);
-    if (request_ && socket_ && socket_->IsOpen()) {
-        socket_->EndOutput();
-        socket_->Deadline(kUnreadWaitMs);
-        socket_->Discard(kUnreadWaitMs);
-        socket_->Deadline(0);
-    }
+    if (request_ && socket_ && socket_->IsOpen()) dropInput();
     return receiveFailed(errCommInvalid);
+}
+
+void CSession::dropInput() {
+    socket_->EndOutput();
+    socket_->Deadline(kUnreadWaitMs);
+    socket_->Discard(kUnreadWaitMs);
+    socket_->Deadline(0);
 }
 
 bool CSession::receiveFailed(uint32_t result) {
@@ -597,12 +649,14 @@ bool CSession::Receive(TPtr<CReceiveMessage> message) {
         http11_ = words[2] == "HTTP/1.1";
         const std::string connection = getHeaderStrValue(headers, "Connection:");
         keepOpen_ = http11_ ? !HasOption(connection, "close") : HasOption(connection, "keep-alive");
-        // Only a length says where a request's body ends: a coded body would be read as the
-        // next request of the connection.
-        const std::string coding = getHeaderStrValue(headers, "Transfer-Encoding:");
-        if (!coding.empty() && !EqualNoCase(coding, "identity")) {
-            refuse("411 Length Required");
-            Log('D', "CSession.Receive:      * Transfer-Encoding <%.128s> refused", coding.c_str());
+        // A connection's requests are bounded, a pipeline's too: the last one closes it.
+        lastRequest_ =
+            !kivRequest_ && admitted_ && comm_ && ++requests_ >= comm_->ConnectionRequests();
+        if (lastRequest_) keepOpen_ = false;
+        // A coded body would be read as the next request of the connection.
+        if (const char* coding = CodingRefusal(headers)) {
+            refuse(coding);
+            Log('D', "CSession.Receive:      * Transfer-Encoding refused (%s)", coding);
             return receiveFailed(errCommInvalid);
         }
         const char* refusal = nullptr;
@@ -620,12 +674,12 @@ bool CSession::Receive(TPtr<CReceiveMessage> message) {
         const uint64_t length = request_ ? requestBody
                                          : uint64_t(uint32_t(getHeaderIntValue(headers,
                                                                                "Content-Length:")));
-        const uint64_t most =
-            request_ ? std::min<uint64_t>(requestBodyLimit(headers), maxBodySize) : maxBodySize;
+        const aBodyRule rule = request_ ? requestBodyRule(headers) : aBodyRule{};
+        const uint64_t most = std::min(rule.most, maxBodySize);
         if (length > most) {
             Log('D', "CSession.Receive:      * Body length exceeds the size limit (%lld of %lld)",
                 static_cast<long long>(length), static_cast<long long>(most));
-            return refuseUnread("413 Request Entity Too Large");
+            return refuseUnread(rule.refusal);
         }
         if (length != 0 && !inFlight.Take(length)) {
             Log('D', "CSession.Receive:      * %s has too many body bytes in flight", CommIPPtr());
@@ -790,7 +844,7 @@ bool CSession::doEncrypt(TPtr<CStrList>, TPtr<CBlock>, TPtr<CBlock>) { return tr
 
 bool CSession::doDecrypt(TPtr<CStrList>, TPtr<CBlock>) { return true; }
 
-uint32_t CSession::requestBodyLimit(TPtr<CStrList>) { return maxBodySize; }
+CSession::aBodyRule CSession::requestBodyRule(TPtr<CStrList>) { return aBodyRule{}; }
 
 bool CSession::doRequest(TPtr<CStrList>, TPtr<CAtom>) {
     Log('D', "CSession.doRequest:    * No request handler");

@@ -84,11 +84,29 @@ int64_t CSession::NowMs() {
 
 bool CSession::Evicted() const {
     return idleSince_.load(std::memory_order_acquire) == kEvictedMark ||
-           readingSince_.load(std::memory_order_acquire) == kEvictedMark;
+           readingSince_.load(std::memory_order_acquire) == kEvictedMark ||
+           pipedSince_.load(std::memory_order_acquire) == kEvictedMark ||
+           sendingSince_.load(std::memory_order_acquire) == kEvictedMark;
 }
 
 CSession::aStanding CSession::Standing(int64_t now) const {
     aStanding standing;
+    // Whatever it does meanwhile, a piped connection stands as one waiting for its next request.
+    const int64_t piped = pipedSince_.load(std::memory_order_acquire);
+    if (piped > 0) {
+        standing.way = aStanding::kept;
+        standing.since = piped;
+        standing.piped = true;
+        return standing;
+    }
+    const int64_t sending = sendingSince_.load(std::memory_order_acquire);
+    if (sending > 0) {
+        if (now - sending < momentMs) return standing;
+        standing.way = aStanding::stalled;
+        standing.since = sending;
+        standing.sending = true;
+        return standing;
+    }
     const bool asked = keptAlive_.load(std::memory_order_acquire);
     const int64_t idle = idleSince_.load(std::memory_order_acquire);
     if (idle > 0) {
@@ -113,10 +131,14 @@ CSession::aStanding CSession::Standing(int64_t now) const {
 
 bool CSession::GiveWay(const aStanding& standing) {
     if (standing.way == aStanding::none) return false;
-    if (!standing.reading) return Evict(standing.since);
+    if (!standing.reading && !standing.piped && !standing.sending) return Evict(standing.since);
+    std::atomic<int64_t>& mark = standing.piped     ? pipedSince_
+                                 : standing.sending ? sendingSince_
+                                                    : readingSince_;
     int64_t since = standing.since;
-    if (since <= 0 || !readingSince_.compare_exchange_strong(since, kEvictedMark)) return false;
-    Log('D', "CSession.Evict:         * Stalled session %s closed", CommIDPtr());
+    if (since <= 0 || !mark.compare_exchange_strong(since, kEvictedMark)) return false;
+    Log('D', "CSession.Evict:         * %s session %s closed",
+        standing.piped ? "Piped" : standing.sending ? "Unread" : "Stalled", CommIDPtr());
     Abort();
     return true;
 }
@@ -142,12 +164,19 @@ void CSession::Retire(Badge<CComm>) {
 
 bool CSession::awaitRequest() {
     int64_t since = idleSince_.load(std::memory_order_acquire);
-    if (since == kEvictedMark) return false;
+    int64_t piped = pipedSince_.load(std::memory_order_acquire);
+    if (since == kEvictedMark || piped == kEvictedMark) return false;
     // Its bytes are here: never idle on the way to them.
     if (inputReady_) {
         inputReady_ = false;
         return true;
     }
+    // Answered with the next request already there: piped from the first such answer on.
+    if (keptAlive_.load(std::memory_order_relaxed) && socket_->GetAvailableSize() > 0) {
+        return piped > 0 ||
+               pipedSince_.compare_exchange_strong(piped, std::max<int64_t>(1, NowMs()));
+    }
+    if (piped > 0 && !pipedSince_.compare_exchange_strong(piped, 0)) return false;
     // Idle since the connection was admitted, or from now.
     if (since == 0) {
         since = std::max<int64_t>(1, NowMs());
@@ -191,6 +220,23 @@ bool CSession::endRequest() {
     pacing_ = false;
     int64_t since = readingSince_.load(std::memory_order_acquire);
     return since != kEvictedMark && readingSince_.compare_exchange_strong(since, 0);
+}
+
+void CSession::beginReply() {
+    if (!admitted_) return;
+    int64_t none = 0;
+    // Never 0, which reads as not sending.
+    sendingSince_.compare_exchange_strong(none, std::max<int64_t>(1, NowMs()));
+}
+
+void CSession::sentPart() {
+    int64_t since = sendingSince_.load(std::memory_order_acquire);
+    if (since > 0) sendingSince_.compare_exchange_strong(since, std::max<int64_t>(1, NowMs()));
+}
+
+void CSession::endReply() {
+    int64_t since = sendingSince_.load(std::memory_order_acquire);
+    if (since > 0) sendingSince_.compare_exchange_strong(since, 0);
 }
 
 void CSession::Abort() {

@@ -20,7 +20,7 @@
 // FirstRequestWait(); a kept-alive connection waits the socket's wait limit for its next. From
 // its first byte a request has its endpoint's RequestTime() to come whole, and one second more
 // for each leastRate bytes: a session whose request falls behind that is closed. A request's
-// body is at most what its handler takes (requestBodyLimit); while a request of the listener's
+// body is at most what its handler takes (requestBodyRule); while a request of the listener's
 // is read and served, its body counts against its address's bytes in flight (see CComm).
 #pragma once
 #include <algorithm>
@@ -118,13 +118,19 @@ public:
     // How the session could give way to a new connection at a moment (steady clock, ms): not
     // at all (working, or too young to judge), as one that has sent no request yet, as one whose
     // request falls behind leastRate, as a kept-alive one waiting for its next request, or as
-    // one reading a request that keeps up; and since when it has been so.
+    // one reading a request that keeps up; and since when it has been so. A kept-alive
+    // connection answered with its next request already there stands as one waiting for it,
+    // from the first such answer on, until it waits for a request again (piped); a reply of
+    // which no part has gone for a moment (its client reads nothing) stands as a stalled
+    // request does, since its last part went (sending).
     struct aStanding {
         enum Way : int32_t { none, unasked, stalled, kept, pacing };
         Way way = none;
         int64_t since = 0;
         // Reading a request (else idle).
         bool reading = false;
+        bool piped = false;
+        bool sending = false;
         // None for now only: too young to judge.
         bool young = false;
     };
@@ -173,9 +179,14 @@ public:
     virtual bool doEncrypt(TPtr<CStrList> headers, TPtr<CBlock> signature, TPtr<CBlock> body);
     virtual bool doDecrypt(TPtr<CStrList> headers, TPtr<CBlock> body);
     virtual bool doRequest(TPtr<CStrList> headers, TPtr<CAtom> body);
-    // The largest body the request's handler takes (its headers read, its body not yet); a
-    // longer one is answered "413 Request Entity Too Large". The base takes maxBodySize.
-    virtual uint32_t requestBodyLimit(TPtr<CStrList> headers);
+    // What the request's handler takes of a body, its headers read and its body not yet: at
+    // most `most` bytes (never more than maxBodySize); a longer body is refused unread with
+    // the status `refusal`. The base takes maxBodySize, refused as too large.
+    struct aBodyRule {
+        uint32_t most = maxBodySize;
+        const char* refusal = "413 Request Entity Too Large";
+    };
+    virtual aBodyRule requestBodyRule(TPtr<CStrList> headers);
 
     // Sends the one-line reply "HTTP/1.0 <text>" followed by an empty line; the connection
     // ends after it.
@@ -238,6 +249,9 @@ private:
     // Refuses a request with the status before its body is read: what the client still sends
     // is read and dropped for a moment, so that it reads the status rather than a reset.
     bool refuseUnread(const char* status);
+    // Ends the output, then reads and drops what the client still sends, for a moment: it
+    // then reads what it was sent rather than a reset.
+    void dropInput();
     // Waits idle for the first byte of a request; false when none came or the session was
     // evicted meanwhile.
     bool awaitRequest();
@@ -245,6 +259,13 @@ private:
     // by `limit` at the latest; n more of its bytes have come; its last byte has come (false
     // when the endpoint closed the session meanwhile, and then it is dropped).
     void beginRequest(std::chrono::steady_clock::time_point limit);
+    // A reply goes out (the listener's sessions): its first byte now; a part of it has gone;
+    // it is over.
+    void beginReply();
+    void sentPart();
+    void endReply();
+    // Sends the block in parts of leastRate bytes, each noted as it goes.
+    bool sendBlock(const TPtr<CBlock>& block);
     void credit(uint32_t n);
     bool endRequest();
     // When the request's reads run out: its time and what its bytes earned, within the limit.
@@ -306,6 +327,16 @@ private:
     // have come, for the endpoint to judge; 0 while it reads none, kEvictedMark once evicted.
     std::atomic<int64_t> readingSince_{0};
     std::atomic<uint64_t> readBytes_{0};
+    // Since when (steady clock, ms) the connection has been answered with its next request
+    // already there, request after request; 0 once it waits for one, kEvictedMark once evicted.
+    std::atomic<int64_t> pipedSince_{0};
+    // Since when the reply being sent has had no part go; as above.
+    std::atomic<int64_t> sendingSince_{0};
+    // The requests received on the connection (listener's sessions), against the endpoint's
+    // ConnectionRequests.
+    int32_t requests_ = 0;
+    // The request being served is the last the connection's bound lets it have.
+    bool lastRequest_ = false;
     std::atomic<bool> keepsPeerState_{false};
     std::atomic<bool> holdsLock_{false};
     // Held by a poster while it checks accepting_ and posts, so that retire() can wait for

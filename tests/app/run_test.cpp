@@ -104,7 +104,7 @@ std::string dripBody(uint16_t port) {
     const int fd = connectTo(port, "127.0.0.1");
     if (fd < 0) return "";
     const std::string head =
-        "POST / HTTP/1.0\r\nContent-Type: text/plain\r\nContent-Length: 100000\r\n\r\n";
+        "GET / HTTP/1.0\r\nContent-Type: text/plain\r\nContent-Length: 100000\r\n\r\n";
     send(fd, head.data(), head.size(), MSG_NOSIGNAL);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     pollfd wanted{fd, POLLIN, 0};
@@ -303,7 +303,8 @@ TEST_F(RunMode, TheListenerBindsTheAddressAndKeepsTheLimitsThePreferencesName) {
         // A request whose body drips is cut within the test's patience (the default time is
         // not waited for).
         bool dripCut;
-        // Sixteen bytes of bodies an address, one script request at once for a second.
+        // Sixteen bytes of bodies an address, one script request at once for a second, one
+        // request a connection.
         bool fewBytesAndScripts;
     };
     const Case cases[] = {
@@ -311,9 +312,11 @@ TEST_F(RunMode, TheListenerBindsTheAddressAndKeepsTheLimitsThePreferencesName) {
         {"every address, one session an address, a second a request",
          "<address>all</address><peerlimit>1</peerlimit><requesttime>1</requesttime>", true,
          true, true, false},
-        {"sixteen bytes an address, one script request at once, a second each",
-         "<peerbytes>16</peerbytes><scripts>1</scripts><scripttime>1</scripttime>", false, false,
-         false, true},
+        {"sixteen bytes an address, one script request at once, a second each, one request a "
+         "connection",
+         "<peerbytes>16</peerbytes><scripts>1</scripts><scripttime>1</scripttime>"
+         "<connrequests>1</connrequests>",
+         false, false, false, true},
     };
     // GET answers after two seconds.
     WriteText(tree.kivs + "/slow.kiv",
@@ -349,12 +352,23 @@ TEST_F(RunMode, TheListenerBindsTheAddressAndKeepsTheLimitsThePreferencesName) {
         }
         // (With one session an address, the one before may still be ending.)
         if (!c.otherAddress) {
-            EXPECT_EQ(Holds(askServer(port, "POST / HTTP/1.0\r\nContent-Length: 17\r\n\r\n" +
+            // (A method without a handler would be answered so before its body counts.)
+            EXPECT_EQ(Holds(askServer(port, "GET / HTTP/1.0\r\nContent-Length: 17\r\n\r\n" +
                                                 std::string(17, 'b')),
                             "503 Service Unavailable"),
                       c.fewBytesAndScripts);
+            // Two requests on one connection, or only the first.
+            const std::string two = askServer(port,
+                                              "DELETE / HTTP/1.1\r\n\r\n"
+                                              "DELETE / HTTP/1.1\r\nConnection: close\r\n\r\n");
+            int32_t answered = 0;
+            for (size_t at = two.find("No HTTP Handler"); at != std::string::npos;
+                 at = two.find("No HTTP Handler", at + 1))
+                ++answered;
+            EXPECT_EQ(answered, c.fewBytesAndScripts ? 1 : 2) << two;
             // Two at once: each runs its two seconds, or one is stopped at its second and the
-            // other either gets no turn within its own or gets one as its time runs out.
+            // other gets no turn while a tenth of its own is left, or gets one by then (its
+            // session slow to start) and is stopped at its second as well.
             std::string first;
             std::thread asking([&] { first = askServer(port, "GET / HTTP/1.0\r\n\r\n"); });
             const std::string second = askServer(port, "GET / HTTP/1.0\r\n\r\n");

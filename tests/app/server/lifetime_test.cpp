@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,57 @@ TEST_F(Lifetimes, ALockHoldersSessionGivesWayLast) {
     }
     // The editor still holds its lock, and gives it back.
     EXPECT_EQ(ask(editor, "UL", "<request " + home + " id='same'/>"), "<ulr err='0' ok='1'/>");
+}
+
+// As many addresses as the server holds sessions, each an editor holding a lock on a node of
+// its own, used to lock every newcomer out for as long as they touched their books: a lock
+// holder never settles, and no address held two more than the newcomer's. Last is not never:
+// the holder idle longest goes, and its lock is free.
+TEST_F(Lifetimes, AFullTableOfLockHoldersMakesRoomByTheHolderIdleLongest) {
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 4096));
+    setrlimit(RLIMIT_NOFILE, &files);
+    constexpr int32_t kHolders = CComm::defaultSessionLimit;
+    ASSERT_EQ(server->SessionLimit(), kHolders);
+    std::vector<std::unique_ptr<Connection>> holders;
+    std::vector<std::string> locked;
+    for (int32_t i = 0; i < kHolders; ++i) {
+        SCOPED_TRACE(CrowdAddress(i));
+        holders.push_back(std::make_unique<Connection>(port, CrowdAddress(i).c_str()));
+        Connection& holder = *holders.back();
+        ASSERT_EQ(open(holder), "<obr err='0' ok='1'/>");
+        const std::string made =
+            ask(holder, "CR",
+                "<request type='49' name='' id='same'>\n<manifest>\n[Manifest]\nName=Held" +
+                    std::to_string(i) + "\n</manifest>\n<body>\n</body>\n</request>");
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(made, match, std::regex("<crr loc='(\\d+)' err='0' ok='1'/>")))
+            << made;
+        locked.push_back("loc='" + match[1].str() + "'");
+        ASSERT_EQ(ask(holder, "LL", "<request " + locked.back() + " wait='0' id='same'/>"),
+                  "<llr err='0' ok='1'/>");
+    }
+    ASSERT_TRUE(sessionsLeft(kHolders));
+    // Each newcomer, from an address of its own, opens the book and stays, and takes the lock
+    // of the holder that went for it.
+    std::vector<std::unique_ptr<Connection>> newcomers;
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const std::string from = "127.0.3." + std::to_string(i + 1);
+        newcomers.push_back(std::make_unique<Connection>(port, from.c_str()));
+        Connection& newcomer = *newcomers.back();
+        ASSERT_EQ(open(newcomer), "<obr err='0' ok='1'/>");
+        EXPECT_TRUE(holders[i]->Closed());
+        EXPECT_EQ(ask(newcomer, "LL", "<request " + locked[i] + " wait='1' id='same'/>"),
+                  "<llr err='0' ok='1'/>");
+    }
+    // The others still hold theirs.
+    EXPECT_EQ(ask(*newcomers.back(), "LL", "<request " + locked.back() + " wait='0' id='same'/>"),
+              "<llr err='2325' ok='0'/>");
+    holders.clear();
+    newcomers.clear();
+    EXPECT_TRUE(idle());
 }
 
 // OB used to keep a book that failed to open, and to replace an open one without closing it.

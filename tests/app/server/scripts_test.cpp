@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -520,6 +521,37 @@ TEST_F(SpinningScripts, NoMoreScriptsRunAtOnceThanTheTurns) {
     EXPECT_EQ(Body(waiting.Reply()), "POST /next HTTP/1.1|,|");
 }
 
+// Requests that came together to a handler that loops were all answered 500 at the end of their
+// time: the turn that the first gave up as its time ran out went to the next, whose time ran out
+// a moment later, as if its scripts had run. A turn comes only while a tenth of the request's
+// time is left; a request that gets none is answered 503.
+TEST_F(SpinningScripts, ARequestThatGetsNoTurnInItsTimeIsAnswered503) {
+    server->ScriptTurns().Most(2);
+    // A tenth of it is far more than the moment between the requests below, once the module
+    // is compiled.
+    server->ScriptTime(4000);
+    release();
+    Connection warm(port);
+    ASSERT_TRUE(warm.Send("GET /spin HTTP/1.0\r\n\r\n"));
+    ASSERT_EQ(Body(warm.Reply()), "released");
+    std::filesystem::remove(dir / "release.txt");
+    std::vector<std::unique_ptr<Connection>> clients;
+    const auto ask = [&] {
+        clients.push_back(std::make_unique<Connection>(port));
+        return clients.back()->Send("GET /spin HTTP/1.1\r\n\r\n");
+    };
+    // Two take the turns, then two come a moment later.
+    ASSERT_TRUE(ask() && ask());
+    ASSERT_TRUE(spun(3));
+    ASSERT_TRUE(ask() && ask());
+    std::vector<std::string> statuses;
+    for (const auto& client : clients) statuses.push_back(Status(client->Reply()));
+    EXPECT_EQ(statuses, (std::vector<std::string>{"HTTP/1.1 500 Internal Server Error",
+                                                  "HTTP/1.1 500 Internal Server Error",
+                                                  "HTTP/1.1 503 Service Unavailable",
+                                                  "HTTP/1.1 503 Service Unavailable"}));
+}
+
 // The sample's page reads a form of 64 KiB at most, but every request's body was read whole,
 // up to 2.5 MB, before its handler saw it. A method's handler may name the largest body it
 // takes: a longer one is answered 413 unread; other methods and the book commands keep theirs.
@@ -548,6 +580,51 @@ TEST_F(ScriptRequests, ABodyBeyondWhatItsHandlerTakesIsRefusedUnread) {
         ASSERT_TRUE(client.Send(c.request));
         EXPECT_EQ(Status(client.Reply()), c.status);
     }
+}
+
+// A method without a handler, and a command that is not known or needs a book not opened, used
+// to have its body read whole, up to 2.5 MB, before its answer: from many addresses at once
+// that held hundreds of megabytes. Each is answered before its body is sent, and so are a
+// book command's element beyond what an element takes and an RF block beyond a file's block.
+TEST_F(ScriptRequests, ABodyNoHandlerTakesIsAnsweredUnread) {
+    ASSERT_TRUE(CPreferences::GetInstance()->SetPreference("comm/http", "put", ""));
+    ASSERT_TRUE(CPreferences::GetInstance()->SetPreference("comm/http", "unknown", ""));
+    const std::string large = std::to_string(CSession::maxBodySize - 100000);
+    const std::string kiv = " HTTP/1.0\r\nContent-Type: text/xml\r\nContent-Length: ";
+    const std::string noHandler = "HTTP/1.0 500 Internal Server Error - No HTTP Handler";
+    const struct {
+        const char* name;
+        std::string head;
+        std::string status;
+    } cases[] = {
+        {"PUT", "PUT / HTTP/1.1\r\nContent-Length: " + large + "\r\n\r\n", noHandler},
+        {"DELETE", "DELETE / HTTP/1.1\r\nContent-Length: " + large + "\r\n\r\n", noHandler},
+        {"an unknown method", "BREW / HTTP/1.1\r\nContent-Length: " + large + "\r\n\r\n",
+         noHandler},
+        {"OB", "KIV /OB" + kiv + large + "\r\n\r\n", "HTTP/1.0 413 Request Entity Too Large"},
+        {"an unknown command", "KIV /QQ" + kiv + large + "\r\n\r\n",
+         "HTTP/1.0 400 Bad Request - Command Not Recognized"},
+        {"a command that needs a book", "KIV /WP" + kiv + large + "\r\n\r\n",
+         "HTTP/1.0 400 Bad Request - Book Not Open"},
+        {"RF beyond a file's block",
+         "KIV /RF HTTP/1.0\r\nContent-Type: application/binary\r\nContent-Length: " +
+             std::to_string(CServer::kLongestFileElement + 1 + CServer::kFileBlock + 1) +
+             "\r\n\r\n",
+         "HTTP/1.0 413 Request Entity Too Large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection client(port);
+        ASSERT_TRUE(client.Send(c.head));
+        EXPECT_EQ(client.Reply(), c.status + "\r\n\r\n");
+        EXPECT_TRUE(client.Closed());
+    }
+    // Without a body, a method without a handler is answered as ever, and the connection goes
+    // on.
+    Connection bodiless(port);
+    ASSERT_TRUE(bodiless.Send("DELETE / HTTP/1.1\r\n\r\nGET /next HTTP/1.1\r\n\r\n"));
+    EXPECT_EQ(Status(bodiless.Reply()), "HTTP/1.1 500 Internal Server Error - No HTTP Handler");
+    EXPECT_EQ(Body(bodiless.Reply()), "GET /next HTTP/1.1|,|");
 }
 
 // The runtimes a burst of requests took stayed for good, up to 64 of them, each with what its

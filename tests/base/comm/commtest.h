@@ -199,12 +199,17 @@ private:
 };
 
 // A server whose sessions answer as EchoSession does, except that a request for "/hold" is
-// worked on until the test lets go (Release), or kPatienceMs pass.
+// worked on until the test lets go (Release), or kPatienceMs pass. Told to keep connections,
+// they answer with keep-alive and read on, and "/big" gets a body of bigReply bytes.
 class HoldingComm : public CComm {
 public:
+    static constexpr uint32_t bigReply = 8000000;
+
     explicit HoldingComm(int32_t port) : CComm(TPtr<CAtom>(), "tester", "second", port, 100, 8) {}
     TPtr<CSession> newSession(const char* id, const char* hostIP, int32_t hostPort,
                               const char* userName) override;
+    void KeepConnections() { keep_.store(true); }
+    bool Keeps() const { return keep_.load(); }
     void Hold() {
         std::unique_lock<std::mutex> lock(lock_);
         ++held_;
@@ -229,15 +234,23 @@ private:
     std::condition_variable released_;
     bool free_ = false;
     int32_t held_ = 0;
+    std::atomic<bool> keep_{false};
 };
 
 class HoldingSession : public EchoSession {
 public:
     using EchoSession::EchoSession;
     bool doRequest(TPtr<CStrList> headers, TPtr<CAtom> body) override {
-        if (headers->GotoHead() && std::string(headers->StrItemPtr()).starts_with("GET /hold "))
-            static_cast<HoldingComm*>(Comm())->Hold();
-        return EchoSession::doRequest(headers, body);
+        HoldingComm* comm = static_cast<HoldingComm*>(Comm());
+        const std::string line = headers->GotoHead() ? headers->StrItemPtr() : "";
+        if (line.starts_with("GET /hold ")) comm->Hold();
+        if (!comm->Keeps()) return EchoSession::doRequest(headers, body);
+        const std::string answer =
+            line.starts_with("GET /big ") ? std::string(HoldingComm::bigReply, 'b') : line;
+        return comm->SendMessageA(CommIDPtr(), "ACK", "", "200 OK", "text/plain",
+                                  new CBlock(answer.data(), uint32_t(answer.size())),
+                                  dispKeepAlive, new CCommResult(false)) &&
+               comm->ReceiveMessage(CommIDPtr(), new CCommResult(false), true);
     }
 };
 

@@ -204,14 +204,38 @@ TEST(KeepAlive, AClientThatAsksBeforeItsBodyIsToldToGoOn) {
                   Ok("HTTP/1.0", "close", std::string("POST /p HTTP/1.0|a=1&b=2") + '\0')});
 }
 
-// A coded body has no length in its head: read as the next request it would be answered.
+// A coded body has no length in its head: read as the next request it would be answered. Every
+// Transfer-Encoding field counts: a second one used to go unseen, the request was answered as
+// bodiless and its chunks as the next request. One coding is answered as it always was, a list
+// of them (in one field or several) is one the server does not take.
 TEST(KeepAlive, ARequestWithATransferCodingIsRefused) {
     KeepServer server;
     ASSERT_TRUE(server.Comm());
-    EXPECT_EQ(Exchange(server.Port(),
-                       "POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
-                       "13\r\nGET /x HTTP/1.1\r\n\r\n\r\n0\r\n\r\n"),
-              "HTTP/1.0 411 Length Required\r\n\r\n");
+    const std::string chunks = "13\r\nGET /x HTTP/1.1\r\n\r\n\r\n0\r\n\r\n";
+    const struct {
+        const char* name;
+        const char* fields;
+        const char* status;
+    } cases[] = {
+        {"chunked", "Transfer-Encoding: chunked\r\n", "411 Length Required"},
+        {"identity, then chunked in a second field",
+         "Transfer-Encoding: identity\r\nTransfer-Encoding: chunked\r\n", "501 Not Implemented"},
+        {"chunked, then identity in a second field",
+         "Transfer-Encoding: chunked\r\ntransfer-encoding: identity\r\n", "501 Not Implemented"},
+        {"a list in one field", "Transfer-Encoding: gzip, chunked\r\n", "501 Not Implemented"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Exchange(server.Port(),
+                           std::string("POST /p HTTP/1.1\r\n") + c.fields + "\r\n" + chunks),
+                  std::string("HTTP/1.0 ") + c.status + "\r\n\r\n");
+    }
+    // Identity alone is no coding: the length says where the body ends.
+    EXPECT_EQ(Replies(server.Port(),
+                      "POST /p HTTP/1.0\r\nTransfer-Encoding: identity\r\n"
+                      "Content-Length: 3\r\n\r\nabc"),
+              std::vector<std::string>{
+                  Ok("HTTP/1.0", "close", std::string("POST /p HTTP/1.0|abc") + '\0')});
 }
 
 // Curl and Python keep their connection for the next request, and each reply ends where its

@@ -226,6 +226,100 @@ TEST(Listen, TheFirstRequestAfterABurstWaitsForRoomRatherThanHearingTheServerIsB
     }
 }
 
+// A burst of bare connections fills its address's share with sessions and the waiting list
+// with the rest; the burst's own request, on a connection of its own, was told at once that
+// the server was busy. It takes the place of a waiting connection that has sent nothing.
+TEST(Listen, ABurstsOwnRequestIsServed) {
+    EchoServer server;
+    ASSERT_TRUE(server.Comm());
+    Clients burst = Connections(server.Port(), 200);
+    for (int32_t round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        RawClient own(server.Port());
+        ASSERT_TRUE(own.Send(kAskRoot));
+        EXPECT_TRUE(AnsweredOk(own.ReadAll()));
+    }
+}
+
+// Connections that write their requests at once and read nothing: each is answered its first,
+// then works on its second until the test lets go. Such a connection was never offered to give
+// way, and four addresses of 64 locked every newcomer out for as long as their requests
+// lasted. Answered with its next request there, it stands as one waiting for its next.
+TEST(Listen, PipelinedRequestsOfFourAddressesLeaveAClientServed) {
+    HoldingServer server;
+    ASSERT_TRUE(server.Comm());
+    server.Comm()->KeepConnections();
+    std::string pipeline = "GET /a HTTP/1.1\r\n\r\n";
+    for (int32_t i = 0; i < 99; ++i) pipeline += "GET /hold HTTP/1.1\r\n\r\n";
+    Clients piped;
+    for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}) {
+        for (int32_t i = 0; i < CComm::defaultPeerLimit; ++i) {
+            piped.push_back(std::make_unique<RawClient>(server.Port(), "127.0.0.1", from));
+            ASSERT_TRUE(piped.back()->Send(pipeline));
+        }
+    }
+    ASSERT_TRUE(WaitFor([&] { return server.Comm()->Held() == CComm::defaultSessionLimit; }));
+    for (int32_t i = 0; i < 16; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(AnsweredOk(AskFrom(server.Port(), "127.0.0.1")));
+    }
+    server.Comm()->Release();
+}
+
+// A session blocked sending to a client that reads nothing was working, never in the way: it
+// gives way once it has settled, and not before.
+TEST(Listen, AReplyItsClientDoesNotReadGivesWayOnceSettled) {
+    HoldingServer server;
+    ASSERT_TRUE(server.Comm());
+    server.Comm()->KeepConnections();
+    server.Comm()->SetSessionLimit(4);
+    server.Comm()->SetSettleTime(300);
+    Clients unread;
+    for (int32_t i = 0; i < 4; ++i) {
+        unread.push_back(std::make_unique<RawClient>(server.Port(), "127.0.0.1", "127.0.0.2"));
+        ASSERT_TRUE(unread.back()->Send("GET /big HTTP/1.1\r\n\r\n"));
+    }
+    ASSERT_TRUE(WaitFor([&] { return server.Comm()->LiveSessions() == 4; }));
+    const auto settled = [&] {
+        CSession::aStanding standing;
+        const bool found = bool(server.Comm()->NextToGiveWay("127.0.0.1", false, standing));
+        const int64_t still = CSession::NowMs() - standing.since;
+        return found && standing.sending && still >= server.Comm()->SettleTime() ? 1
+               : found                                                           ? -1
+                                                                                 : 0;
+    };
+    int32_t seen = 0;
+    ASSERT_TRUE(WaitFor([&] { return (seen = settled()) != 0; }));
+    EXPECT_EQ(seen, 1);
+    EXPECT_TRUE(AnsweredOk(AskFrom(server.Port(), "127.0.0.1")));
+}
+
+// A client may pipeline without end: a connection is answered at most its bound of requests,
+// the last as one that closes, and the client reads every answer rather than a reset.
+TEST(Listen, AConnectionIsAnsweredNoMoreRequestsThanItsBound) {
+    HoldingServer server;
+    ASSERT_TRUE(server.Comm());
+    server.Comm()->KeepConnections();
+    server.Comm()->SetConnectionRequests(3);
+    RawClient client(server.Port());
+    std::string pipeline;
+    for (int32_t i = 0; i < 5; ++i) pipeline += "GET /a HTTP/1.1\r\n\r\n";
+    ASSERT_TRUE(client.Send(pipeline));
+    const std::string replies = client.ReadAll();
+    const auto count = [&](const std::string& what) {
+        int32_t n = 0;
+        for (size_t at = replies.find(what); at != std::string::npos;
+             at = replies.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("HTTP/1.1 200 OK"), 3) << replies;
+    EXPECT_EQ(count("Connection: keep-alive"), 2) << replies;
+    EXPECT_TRUE(replies.ends_with("Connection: close\r\nContent-Type: text/plain\r\n"
+                                  "Content-Length: 15\r\n\r\nGET /a HTTP/1.1"))
+        << replies;
+}
+
 // Connections from each of the addresses that announce a body of that length and send it at
 // that pace (bytes every 10 ms, far above the least rate), each connecting again a moment after
 // the server lets it go, until they go.
