@@ -14,11 +14,17 @@
 // A run whose raise was tried and not known to be on the disk puts the counter back first, on
 // the disk, before any of its bytes: a put back cut short then meets its journal at its own
 // count again, never one above.
+//
+// A part file the run writes waits under a fresh name, named in the journal, until the run has
+// landed: then it takes the file's name, the folder is synced and the journal cleared. A run put
+// back removes the fresh files; one that landed but could not name them leaves its journal for
+// the next lock or opening to finish (base/book/journal.h).
 #include <vector>
 
 #include "base/book/bytes.h"
 #include "base/book/localbook.h"
 #include "base/core/syslog.h"
+#include "platform/os/fileops.h"
 
 bool CLocalBook::takeJournal() {
     if (!takeLock(kJournalLockAt, doWait, 1, kShortLockPauseMs)) return false;
@@ -36,6 +42,8 @@ bool CLocalBook::rollBack(aJournal::Whose whose) {
     if (whose == aJournal::Whose::found && !journal_.Hot()) return true;
     aJournal::Binding binding;
     binding.first = CBookInfo::kBookHeaderSize;
+    binding.identity = GetBookInfo()->Identity();
+    binding.least = leastSize();
     if (!ChangeCount(binding.counter)) return Fail(errFileRead);
     // What was read of the bytes put back, here and in other processes, no longer holds: the
     // counter moves past the count the journal began at and the one its run's raise wrote.
@@ -80,7 +88,7 @@ bool CLocalBook::startJournal() {
     if (!takeJournal()) return false;
     uint64_t counter = 0;
     if (rollBack(aJournal::Whose::found) && ChangeCount(counter) &&
-        journal_.Start(*file_, counter)) {
+        journal_.Start(*file_, counter, GetBookInfo()->Identity())) {
         return true;
     }
     giveJournal();
@@ -124,11 +132,16 @@ bool CLocalBook::land() {
         file_->Forget();
         kept_.Drop();
         putRunBack();
-    } else if (journal_.Started() && !journal_.Finish()) {
+    } else if (!namePartFiles()) {
         // The raised counter on the disk says the run landed: whoever meets the journal next
-        // only clears it.
+        // gives the part files their names.
+        SysLog::Log('D', "CLocalBook: Could not give %s's part files their names", NamePtr());
+        journal_.Leave();
+    } else if (journal_.Started() && !journal_.Finish()) {
+        // Whoever meets the journal next only clears it.
         SysLog::Log('D', "CLocalBook: Could not clear the journal of %s", NamePtr());
     }
+    partFiles_.clear();
     if (journalHeld_) giveJournal();
     if (kept != 0) {
         SetError(kept);
@@ -136,6 +149,14 @@ bool CLocalBook::land() {
         Fail(doomed_ ? errBookWritesDropped : errFileWrite);
     }
     return landed;
+}
+
+bool CLocalBook::namePartFiles() {
+    int32_t error = 0;
+    for (const PartFile& written : partFiles_) {
+        if (!os::Replace(written.fresh.c_str(), written.path.c_str(), error)) return false;
+    }
+    return partFiles_.empty() || syncFolder();
 }
 
 void CLocalBook::putRunBack() {

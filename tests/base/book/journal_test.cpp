@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -66,7 +67,7 @@ TEST_F(JournalFile, APutBackLeavesTheBytesAsTheyWereBeforeTheOperation) {
     Overwrite(64, "appended");
     SaveAndOverwrite(journal, {60, 10}, 'd');
     // Three records of four bytes each, behind the header: no byte is saved twice.
-    EXPECT_EQ(std::filesystem::file_size(journal.Path()), 32u + 3 * (12 + 4));
+    EXPECT_EQ(std::filesystem::file_size(journal.Path()), 40u + 3 * (12 + 4));
 
     // The operation stops here; whoever comes next finds the journal.
     aJournal next(path);
@@ -182,18 +183,28 @@ TEST_F(JournalFile, ADamagedRecordEndsTheJournal) {
 class BookJournal : public ::testing::Test {
 protected:
     // The bytes of the journal a writer of the file left when it was gone after saving the
-    // ranges, begun at the change given; the journal itself is taken away.
+    // ranges, begun at the change given, with the identity of the book the file's header holds
+    // or the one given; the journal itself is taken away.
     static std::string JournalLeft(const std::string& file, uint64_t counter,
-                                   const std::vector<aJournal::Range>& ranges) {
+                                   const std::vector<aJournal::Range>& ranges,
+                                   std::optional<uint64_t> identity = std::nullopt) {
         TPtr<CFile> target = new CFile(file.c_str());
         EXPECT_TRUE(target->OpenUpdate());
+        if (!identity) identity = IdentityOf(target);
         aJournal journal(target->Name());
-        EXPECT_TRUE(journal.Start(*target, counter));
+        EXPECT_TRUE(journal.Start(*target, counter, *identity));
         EXPECT_TRUE(journal.Save(*target, ranges));
         target->Close();
         const std::string bytes = tltest::ReadText(journal.Path());
         std::filesystem::remove(journal.Path());
         return bytes;
+    }
+
+    static uint64_t IdentityOf(const TPtr<CFile>& file) {
+        TPtr<CBookInfo> header = new CBookInfo(CBookInfo::kBookHeaderSize);
+        const bool read = header->ReadFile(TPtr<CAtom>(file.Ptr()), true);
+        file->Error();
+        return read ? header->Identity() : 0;
     }
 
     uint64_t Counter() {
