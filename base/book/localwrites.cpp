@@ -16,7 +16,8 @@
 // count again, never one above.
 //
 // A part file the run writes waits under a fresh name, named in the journal, until the run has
-// landed: then it takes the file's name, the folder is synced and the journal cleared. A run put
+// landed (the folder synced with the journal's records, so that the fresh names outlast a power
+// loss): then it takes the file's name, the folder is synced and the journal cleared. A run put
 // back removes the fresh files; one that landed but could not name them leaves its journal for
 // the next lock or opening to finish (base/book/journal.h).
 #include <vector>
@@ -122,7 +123,10 @@ bool CLocalBook::journalEnd(bool done) {
 bool CLocalBook::land() {
     const uint32_t kept = code();
     const bool saved = journal_.Started() && journal_.Saved();
-    bool landed = !doomed_ && (!saved || journal_.Sync()) && file_->WriteHeld();
+    // The part files' fresh names are on the disk before the run can land: a landed run's
+    // journal must find them to give them their files' names.
+    bool landed = !doomed_ && (!saved || journal_.Sync()) &&
+                  (partFiles_.empty() || syncFolder()) && file_->WriteHeld();
     if (landed && raiseDue_) {
         raised_ = !saved || file_->SyncData();
         landed = raised_ && raise() && file_->SyncData();
