@@ -390,6 +390,18 @@ bool aJournal::putBack(CFile& book, const std::string& bytes, const std::vector<
     return false;
 }
 
+// Its run was put back (the put back's raise on the disk, its clear not), or it landed and its
+// fresh files have their names: what remains of them goes.
+aJournal::Recovery aJournal::clearPassed(const std::vector<std::string>& names) {
+    if (!dropNames(names) || !clearFound()) {
+        fail(errFileWrite);
+        return Recovery::failed;
+    }
+    SysLog::Log('D', "aJournal: %s was written before the last changes of its book: cleared",
+                path_.c_str());
+    return Recovery::nothing;
+}
+
 // Renamed, never replacing a journal set aside before.
 aJournal::Recovery aJournal::setAside(const char* why) {
     for (uint32_t n = 1; n <= kMostSetAside; ++n) {
@@ -431,16 +443,9 @@ aJournal::Recovery aJournal::RollBack(CFile& book, const Binding& binding, Whose
     }
     // Another book's journal is never cleared: it is set aside, whatever its count.
     if (const char* why = otherBook(header, binding)) return setAside(why);
-    if (passedBy(header, binding)) {
-        if (!clearFound()) {
-            fail(errFileWrite);
-            return Recovery::failed;
-        }
-        SysLog::Log('D', "aJournal: %s was written before the last changes of its book: cleared",
-                    path_.c_str());
-        return Recovery::nothing;
-    }
-    if (const char* why = foreignHeader(header, binding, bookSize)) return setAside(why);
+    const bool passed = passedBy(header, binding);
+    if (const char* why = passed ? nullptr : foreignHeader(header, binding, bookSize))
+        return setAside(why);
     // Only the bytes up to the records' end are read, and no more than a journal of this book
     // can hold, however large the file grew.
     const uint64_t end = std::min<uint64_t>({book::Get32(header + kEndAt), info.size,
@@ -454,8 +459,9 @@ aJournal::Recovery aJournal::RollBack(CFile& book, const Binding& binding, Whose
     if (bytes.size() < headerSize) return setAside("its header is cut short");
     std::vector<size_t> records;
     std::vector<std::string> names;
-    if (const char* why = foreignRecords(bytes, binding, bookSize, records, names))
-        return setAside(why);
+    const char* foreign = foreignRecords(bytes, binding, bookSize, records, names);
+    if (foreign && !passed) return setAside(foreign);
+    if (passed) return clearPassed(foreign ? std::vector<std::string>() : names);
     // Found with the counter one above its own: its run landed.
     const bool landed =
         whose == Whose::found && binding.counter != book::Get64(bytes.data() + kCounterAt);

@@ -45,7 +45,9 @@
 // end of the book, was not written for this book. Else its change counter is the book's: it is
 // put back. Or one below: its run raised the counter as its last write, so it landed; the
 // journal is only cleared, once its fresh part files have their names. Two or more below: the
-// book has moved past it (its clear was lost with the power), and it is cleared and logged. A
+// book has moved past it (its clear was lost with the power, after its put back or after its
+// fresh files had their names), and it is cleared, what is left of its fresh files removed, and
+// logged. A
 // journal not written for this book, or one at another change, or with a record outside the book
 // (before the binding's first offset, or past its size) or a name not of a fresh file, is set
 // aside whole, renamed "<book>-journal.<n>.bak" with the first free n, and logged; the book
@@ -166,6 +168,8 @@ private:
     // The journal file's header cleared and on the disk.
     bool clearFound();
     Recovery setAside(const char* why);
+    // A journal the book moved past: its fresh files removed, and cleared.
+    Recovery clearPassed(const std::vector<std::string>& names);
     // What the range adds to the bytes saved: the pieces of it not saved yet, in order.
     std::vector<Range> unsaved(Range range) const;
     void markSaved(const Range& range);
