@@ -741,6 +741,7 @@ TEST_F(PowerCuts, EveryStateAPowerCutLeavesHoldsEveryAcknowledgedOperation) {
     EXPECT_EQ(sweep.Failures(), 0u)
         << "states that lose or tear an operation, of " << check.Checked();
     EXPECT_EQ(check.ReaderVerdict(), "");
+    RecordProperty("states", int(check.Checked()));
 }
 
 // States whose journal is put back when the book opens are cut again: while they are put back,
@@ -774,6 +775,7 @@ TEST_F(PowerCuts, ASecondPowerCutDuringOrAfterARecoveryLosesNothing) {
     EXPECT_EQ(sweep.Failures(), 0u)
         << "states that lose or tear an operation, of " << check.Checked();
     EXPECT_EQ(check.ReaderVerdict(), "");
+    RecordProperty("states", int(check.Checked()));
 }
 
 // Each write and each sync of each operation fails in turn, as a full (ENOSPC) or failing (EIO)
@@ -843,6 +845,7 @@ TEST_F(PowerCuts, AFailedWriteOrSyncLeavesTheOperationWholeOrAbsent) {
     EXPECT_EQ(sweep.Failures(), 0u)
         << "states that lose or tear an operation, of " << check.Checked();
     EXPECT_EQ(check.ReaderVerdict(), "");
+    RecordProperty("states", int(check.Checked()));
 }
 
 }  // namespace
