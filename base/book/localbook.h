@@ -51,10 +51,14 @@
 // object did not write is hot: its writer is gone, or still writing. Opening the book, taking
 // the journal lock, and taking any region lock anew put it back first (the region is let go
 // while the journal lock is waited for, so that a writer that waits for the region can end its
-// run), when it is this book's: it is bound to the book's size and change counter when it
-// began. Found with the counter one above its own, its run landed and it is only cleared; found
-// two or more below, the book moved past it and it is only cleared; a journal that is not this
-// book's is set aside, and the book stays as it is. A put back moves the counter two past the
+// run), when it is this book's: it is bound to the book's identity (drawn at Create, kept in the
+// header; none in a book made before) and to its size and change counter when it began, a size
+// never below what the header says the book holds. Found with the counter one above its own,
+// its run landed and it is only cleared, once the run's part files have their names; found two
+// or more below, the book moved past it and it is only cleared; a journal that is not this
+// book's is set aside, and the book stays as it is. A part file written in a run waits under a
+// fresh name until the run lands (localwrites.cpp); opening or making the book removes the fresh
+// files a Create of it left. A put back moves the counter two past the
 // count its journal began at (past every count under which a reader may have kept the run's
 // bytes), on the disk before the journal is cleared. So the book never keeps what a run stopped
 // half-way wrote, and ReadPart never gives a part torn by a writer: while the writer lives it
