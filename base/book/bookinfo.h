@@ -40,7 +40,8 @@ public:
 
     // The target is an open CFile; the area before the counter is written at offset 0 in one
     // write, the identity in it (the counter's zeros too when the file does not reach the area's
-    // end yet), and the record's changed mark is cleared. A failing file leaves its code in both objects.
+    // end yet), and the record's changed mark is cleared. A failing file leaves its code in both
+    // objects.
     bool WriteFile(TPtr<CAtom> target, bool flag) override;
     // Reads the area at offset 0: template and text each end at the first NUL, CR or LF (CR LF
     // and LF CR are one end) and never reach past the area. The identity is read when the texts

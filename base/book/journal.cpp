@@ -327,7 +327,8 @@ const char* aJournal::foreignRecords(const std::string& bytes, const Binding& bi
     const uint64_t seed = seedOf(bytes.data());
     const bool named = !former(bytes.data());
     const size_t end = std::min<size_t>(bytes.size(), book::Get32(bytes.data() + kEndAt));
-    for (size_t at = headerSizeOf(bytes.data()); at <= end && end - at >= kRecordHead + kCheckSize;) {
+    for (size_t at = headerSizeOf(bytes.data());
+         at <= end && end - at >= kRecordHead + kCheckSize;) {
         const char* record = bytes.data() + at;
         const uint64_t offset = book::Get32(record);
         const uint64_t length = book::Get32(record + 4);

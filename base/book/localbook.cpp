@@ -258,8 +258,7 @@ uint64_t CLocalBook::newIdentity() {
 uint32_t CLocalBook::leastSize() {
     const uint64_t homeEnd = uint64_t(file_->Reserve()) + aHashDesc::kDiskSize +
                              uint64_t(file_->NrBuckets()) * file_->BucketSize();
-    return uint32_t(std::min<uint64_t>(homeEnd + 2 * (nodeHead() + Desc().DiskSize()),
-                                       UINT32_MAX));
+    return uint32_t(std::min<uint64_t>(homeEnd + 2 * (nodeHead() + Desc().DiskSize()), UINT32_MAX));
 }
 
 // Its maker holds the fresh file's book lock from the moment it opens it: a file whose lock is
@@ -280,10 +279,10 @@ void CLocalBook::clearLeftovers() {
         }
         const std::string left = folder + "/" + entry;
         os::File file;
-        if (!file.Open(left.c_str(), os::OpenMode::UpdateExistingCached) || !file.Lock(0, 1)) continue;
+        if (!file.Open(left.c_str(), os::OpenMode::UpdateExistingCached) || !file.Lock(0, 1))
+            continue;
         if (os::RemoveFile(left.c_str(), error)) {
-            SysLog::Log('D', "CLocalBook: Removed %s, left by a book made half-way",
-                        left.c_str());
+            SysLog::Log('D', "CLocalBook: Removed %s, left by a book made half-way", left.c_str());
         }
     }
 }

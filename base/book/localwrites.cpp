@@ -75,9 +75,7 @@ bool CLocalBook::recoverHot() {
     return put;
 }
 
-bool CLocalBook::hotJournal() const {
-    return journaling_ && !journalHeld_ && journal_.Hot();
-}
+bool CLocalBook::hotJournal() const { return journaling_ && !journalHeld_ && journal_.Hot(); }
 
 bool CLocalBook::journalSave(const std::vector<aJournal::Range>& ranges, bool sync) {
     if (!journaling_ || writes_ == 0) return true;
@@ -125,8 +123,8 @@ bool CLocalBook::land() {
     const bool saved = journal_.Started() && journal_.Saved();
     // The part files' fresh names are on the disk before the run can land: a landed run's
     // journal must find them to give them their files' names.
-    bool landed = !doomed_ && (!saved || journal_.Sync()) &&
-                  (partFiles_.empty() || syncFolder()) && file_->WriteHeld();
+    bool landed = !doomed_ && (!saved || journal_.Sync()) && (partFiles_.empty() || syncFolder()) &&
+                  file_->WriteHeld();
     if (landed && raiseDue_) {
         raised_ = !saved || file_->SyncData();
         landed = raised_ && raise() && file_->SyncData();

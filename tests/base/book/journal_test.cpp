@@ -347,7 +347,8 @@ TEST_F(BookJournal, AJournalNotWrittenForTheBookAsItIsIsSetAsideAndTheBookOpensA
         std::string journal;
     } cases[] = {
         {"begun on a longer file", JournalLeft(longer, counter, {{600, 16}})},
-        {"size 0xFFFFFFFF, a record at 0xFFFFFF00", JournalLeft(huge, counter, {{0xFFFFFF00u, 16}})},
+        {"size 0xFFFFFFFF, a record at 0xFFFFFF00",
+         JournalLeft(huge, counter, {{0xFFFFFF00u, 16}})},
         {"a record in the header", JournalLeft(copy, counter, {{504, 8}})},
         {"begun two changes later", JournalLeft(copy, counter + 2, {{600, 16}})},
         {"an older form", "TVJRNL01" + std::string(36, '\x01')},
@@ -692,7 +693,6 @@ TEST_F(BookJournal, InsideARunANodesLockIsTriedOnce) {
     EXPECT_EQ(Text(other->GetContent(node)), Text(Lines(3, 10)));
 }
 
-
 // ---- part files in runs ----
 
 // A book whose node "n" keeps its part 1 in the file f.dat, holding "old version"; a run
@@ -859,8 +859,7 @@ TEST_F(PartFileRun, AKilledRunLeavesTheFileWithItsRunAndNoFreshFile) {
                "fdatasync");
     }
     for (uint32_t nth = 1; nth <= count.renames; ++nth) {
-        killAt(std::type_identity<tltest::SyscallFault<&os::Syscalls::renameat2>>(), nth,
-               "rename");
+        killAt(std::type_identity<tltest::SyscallFault<&os::Syscalls::renameat2>>(), nth, "rename");
     }
     EXPECT_GT(landed, 0);
     EXPECT_GT(none, 0);
@@ -886,7 +885,9 @@ TEST_F(BookJournal, WhatAKilledCreateLeftIsRemovedAndNothingElse) {
     };
     const std::vector<std::string> kept{std::filesystem::path(part).filename().string()};
     CFactory::CreateInstance();
-    const auto create = [&] { return TPtr<CLocalBook>(new CLocalBook(path.c_str()))->Create(2, 8, 16, 48, 100); };
+    const auto create = [&] {
+        return TPtr<CLocalBook>(new CLocalBook(path.c_str()))->Create(2, 8, 16, 48, 100);
+    };
     uint32_t writes = 0;
     uint32_t pwrites = 0;
     {
