@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/book/bytes.h"
 #include "base/core/file.h"
 
 namespace {
@@ -42,7 +43,8 @@ bool CBookInfo::WriteFile(TPtr<CAtom> target, bool) {
     TL_ASSERT_AS(headerSize_ > kCounterSize, "hdrSize");
     const std::string names = GetTemplate();
     const std::string text = GetDelimStrD();
-    if (names.size() + text.size() + 2 > CounterAt()) return Fail(errBookHeaderFull);
+    const uint16_t room = identity_ != 0 ? IdentityAt() : CounterAt();
+    if (names.size() + text.size() + 2 > room) return Fail(errBookHeaderFull);
     if (holdsLineEnd(names) || holdsLineEnd(text)) return Fail(errRecordLineEnd);
     // Another process may raise the counter at any time: only a file without it yet gets it.
     const uint32_t size = file.Size();
@@ -51,6 +53,7 @@ bool CBookInfo::WriteFile(TPtr<CAtom> target, bool) {
     std::vector<char> area(written, '\0');
     std::memcpy(area.data(), names.data(), names.size());
     std::memcpy(area.data() + names.size() + 1, text.data(), text.size());
+    if (identity_ != 0) book::Put64(area.data() + IdentityAt(), identity_);
     if (!file.Seek(0, fromStart) || !file.WriteBlock(area.data(), written)) {
         return Fail(file.CAtom::Error() ? file.CAtom::Error() : errFileWrite);
     }
@@ -75,5 +78,8 @@ bool CBookInfo::ReadFile(TPtr<CAtom> source, bool) {
         return Fail(file.CAtom::Error() ? file.CAtom::Error() : errEndOfFile);
     if (!SetTemplate(names.c_str()) || !NewRecord(text.c_str())) return false;
     usedSize_ = uint16_t(at);
+    identity_ = usedSize_ <= IdentityAt() && area.size() >= CounterAt()
+                    ? book::Get64(area.data() + IdentityAt())
+                    : 0;
     return true;
 }

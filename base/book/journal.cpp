@@ -1,6 +1,7 @@
 #include "base/book/journal.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -13,13 +14,24 @@
 
 namespace {
 
-constexpr char kMagic[8] = {'T', 'V', 'J', 'R', 'N', 'L', '0', '2'};
+constexpr char kMagic[8] = {'T', 'V', 'J', 'R', 'N', 'L', '0', '3'};
 constexpr uint32_t kSizeAt = 8;
 constexpr uint32_t kCounterAt = 12;
 constexpr uint32_t kSaltAt = 20;
 constexpr uint32_t kEndAt = 24;
-constexpr uint32_t kCheckedHead = 28;
+constexpr uint32_t kIdentityAt = 28;
+constexpr uint32_t kCheckedHead = 36;
 constexpr uint32_t kHeaderSize = kCheckedHead + 4;
+// The form before books had an identity: the same fields up to the end, then the check.
+constexpr char kFormerMagic[8] = {'T', 'V', 'J', 'R', 'N', 'L', '0', '2'};
+constexpr uint32_t kFormerCheckedHead = 28;
+constexpr uint32_t kFormerHeaderSize = kFormerCheckedHead + 4;
+// A record of a fresh part file's name has this offset, which no byte of a book has.
+constexpr uint32_t kNameMark = 0xFFFFFFFF;
+// A fresh name: "<file>.", kIdLength letters and digits, ".new"; no longer than a name may be.
+constexpr size_t kIdLength = 32;
+constexpr char kFreshEnd[] = ".new";
+constexpr size_t kMostName = 255;
 // A record's offset and length before its bytes, and its check after them.
 constexpr uint32_t kRecordHead = 8;
 constexpr uint32_t kCheckSize = 4;
@@ -54,10 +66,18 @@ bool cleared(const char* header) {
     return std::all_of(header, header + sizeof kMagic, [](char c) { return c == 0; });
 }
 
+bool former(const char* header) { return std::memcmp(header, kFormerMagic, sizeof kMagic) == 0; }
+
+// The size of a header of this form; 0 for no form of a journal.
+uint32_t headerSizeOf(const char* header) {
+    if (std::memcmp(header, kMagic, sizeof kMagic) == 0) return kHeaderSize;
+    return former(header) ? kFormerHeaderSize : 0;
+}
+
 // A header whose form and check hold: what it says can be weighed.
 bool wholeHeader(const char* header) {
-    return std::memcmp(header, kMagic, sizeof kMagic) == 0 &&
-           book::Get32(header + kCheckedHead) == checkOf(header, kCheckedHead);
+    const uint32_t size = headerSizeOf(header);
+    return size != 0 && book::Get32(header + size - 4) == checkOf(header, size - 4);
 }
 
 // The book has moved two changes or more past the journal.
@@ -95,6 +115,7 @@ bool aJournal::fail(uint32_t code) {
 void aJournal::drop() {
     if (file_.IsOpen()) file_.Close();
     saved_.clear();
+    names_ = 0;
     unsynced_ = false;
 }
 
@@ -105,6 +126,7 @@ bool aJournal::writeHeader() {
     book::Put64(header + kCounterAt, counter_);
     book::Put32(header + kSaltAt, salt_);
     book::Put32(header + kEndAt, end_);
+    book::Put64(header + kIdentityAt, identity_);
     book::Put32(header + kCheckedHead, checkOf(header, kCheckedHead));
     seed_ = seedOf(header);
     return file_.WriteAt(0, header, kHeaderSize);
@@ -113,7 +135,7 @@ bool aJournal::writeHeader() {
 // The file is opened afresh for each journal: another process may have set the last one aside.
 // A journal whose name a power loss could take away would leave the run's overwrites without
 // one: a file made here is in its folder on the disk before anything is saved in it.
-bool aJournal::Start(CFile& book, uint64_t counter) {
+bool aJournal::Start(CFile& book, uint64_t counter, uint64_t identity) {
     failure_ = 0;
     drop();
     bookSize_ = book.Size();
@@ -123,6 +145,7 @@ bool aJournal::Start(CFile& book, uint64_t counter) {
         return fail(errFileWrite);
     int32_t error = 0;
     counter_ = counter;
+    identity_ = identity;
     salt_ += 0x9E3779B9u;
     end_ = kHeaderSize;
     if ((!made || os::SyncFolder(folder_.c_str(), error)) && writeHeader()) return true;
@@ -193,12 +216,48 @@ bool aJournal::Save(CFile& book, const std::vector<Range>& ranges, bool sync) {
         book::Put32(record + kRecordHead + range.length,
                     checkOf(record, kRecordHead + range.length, seed_));
     }
-    bool written = file_.WriteAt(end_, buffer_.data(), uint32_t(total));
-    end_ += uint32_t(total);
+    return append(uint32_t(total), sync);
+}
+
+bool aJournal::append(uint32_t total, bool sync) {
+    bool written = file_.WriteAt(end_, buffer_.data(), total);
+    end_ += total;
     written = written && writeHeader();
     unsynced_ = true;
     if (buffer_.size() > kKeptBuffer) std::vector<char>().swap(buffer_);
     return (written && (!sync || Sync())) || fail(errFileWrite);
+}
+
+bool aJournal::SaveName(const std::string& fresh) {
+    failure_ = 0;
+    std::string target;
+    if (!file_.IsOpen() || names_ >= kMostNames || !FreshTarget(fresh, target))
+        return fail(errFileWrite);
+    const uint32_t total = kRecordHead + uint32_t(fresh.size()) + kCheckSize;
+    if (total > UINT32_MAX - end_) return fail(errFileWrite);
+    if (buffer_.size() < total) buffer_.resize(total);
+    char* record = buffer_.data();
+    book::Put32(record, kNameMark);
+    book::Put32(record + 4, uint32_t(fresh.size()));
+    std::memcpy(record + kRecordHead, fresh.data(), fresh.size());
+    book::Put32(record + kRecordHead + fresh.size(),
+                checkOf(record, kRecordHead + fresh.size(), seed_));
+    ++names_;
+    return append(total, true);
+}
+
+bool aJournal::FreshTarget(const std::string& name, std::string& target) {
+    const size_t endSize = sizeof kFreshEnd - 1;
+    if (name.size() > kMostName || name.size() < 2 + kIdLength + endSize) return false;
+    if (name.find_first_of(std::string("/\\\0", 3)) != std::string::npos) return false;
+    if (name.compare(name.size() - endSize, endSize, kFreshEnd) != 0) return false;
+    const size_t id = name.size() - endSize - kIdLength;
+    if (name[id - 1] != '.') return false;
+    for (size_t i = id; i < id + kIdLength; ++i) {
+        if (!std::isalnum(uint8_t(name[i]))) return false;
+    }
+    target = name.substr(0, id - 1);
+    return !target.empty() && target != "." && target != "..";
 }
 
 bool aJournal::Sync() {
@@ -232,8 +291,16 @@ bool aJournal::clearFound() {
     return cleared;
 }
 
+const char* aJournal::otherBook(const char* header, const Binding& binding) {
+    if (!wholeHeader(header)) return nullptr;
+    if (book::Get32(header + kSizeAt) < binding.least) return "it began below what the book holds";
+    if (!former(header) && book::Get64(header + kIdentityAt) != binding.identity)
+        return "it was written for another book";
+    return nullptr;
+}
+
 const char* aJournal::foreignHeader(const char* header, const Binding& binding, uint32_t bookSize) {
-    if (std::memcmp(header, kMagic, sizeof kMagic) != 0) return "not a journal of this form";
+    if (headerSizeOf(header) == 0) return "not a journal of this form";
     if (!wholeHeader(header)) return "its header is damaged";
     const uint64_t counter = book::Get64(header + kCounterAt);
     if (binding.counter < counter || binding.counter - counter > 1) {
@@ -244,19 +311,24 @@ const char* aJournal::foreignHeader(const char* header, const Binding& binding, 
 }
 
 // No byte is saved twice and every record holds one at least: a record's head and check per
-// byte between the first offset a record may reach and the size the journal began with.
+// byte between the first offset a record may reach and the size the journal began with; and
+// the names of a run's part files.
 uint64_t aJournal::mostRecords(const char* header, const Binding& binding, uint32_t bookSize) {
     const uint32_t size = std::min(book::Get32(header + kSizeAt), bookSize);
     const uint64_t bytes = size > binding.first ? size - binding.first : 0;
-    return bytes * (kRecordHead + kCheckSize + 1);
+    const uint64_t names = former(header) ? 0 : kMostNames;
+    return bytes * (kRecordHead + kCheckSize + 1) + names * (kRecordHead + kMostName + kCheckSize);
 }
 
 const char* aJournal::foreignRecords(const std::string& bytes, const Binding& binding,
-                                     uint32_t bookSize, std::vector<size_t>& records) {
+                                     uint32_t bookSize, std::vector<size_t>& records,
+                                     std::vector<std::string>& names) {
     const uint32_t size = std::min(book::Get32(bytes.data() + kSizeAt), bookSize);
     const uint64_t seed = seedOf(bytes.data());
+    const bool named = !former(bytes.data());
     const size_t end = std::min<size_t>(bytes.size(), book::Get32(bytes.data() + kEndAt));
-    for (size_t at = kHeaderSize; at <= end && end - at >= kRecordHead + kCheckSize;) {
+    for (size_t at = headerSizeOf(bytes.data());
+         at <= end && end - at >= kRecordHead + kCheckSize;) {
         const char* record = bytes.data() + at;
         const uint64_t offset = book::Get32(record);
         const uint64_t length = book::Get32(record + 4);
@@ -264,11 +336,42 @@ const char* aJournal::foreignRecords(const std::string& bytes, const Binding& bi
         if (end - at - kRecordHead - kCheckSize < length) break;
         const uint32_t check = book::Get32(record + kRecordHead + length);
         if (check != checkOf(record, kRecordHead + length, seed)) break;
-        if (offset < binding.first || offset + length > size) return "a record lies outside it";
-        records.push_back(at);
         at += kRecordHead + length + kCheckSize;
+        if (named && offset == kNameMark) {
+            std::string name(record + kRecordHead, length);
+            std::string target;
+            if (names.size() >= kMostNames || !FreshTarget(name, target))
+                return "a name is not of a part file's fresh file";
+            names.push_back(std::move(name));
+            continue;
+        }
+        if (offset < binding.first || offset + length > size) return "a record lies outside it";
+        records.push_back(size_t(record - bytes.data()));
     }
     return nullptr;
+}
+
+bool aJournal::finishNames(const std::vector<std::string>& names) {
+    int32_t error = 0;
+    for (const std::string& name : names) {
+        std::string target;
+        FreshTarget(name, target);
+        const std::string fresh = folder_ + "/" + name;
+        if (os::Exists(fresh.c_str(), error) &&
+            !os::Replace(fresh.c_str(), (folder_ + "/" + target).c_str(), error)) {
+            return false;
+        }
+    }
+    return names.empty() || os::SyncFolder(folder_.c_str(), error);
+}
+
+bool aJournal::dropNames(const std::vector<std::string>& names) {
+    int32_t error = 0;
+    for (const std::string& name : names) {
+        const std::string fresh = folder_ + "/" + name;
+        if (!os::RemoveFile(fresh.c_str(), error) && error != ENOENT) return false;
+    }
+    return names.empty() || os::SyncFolder(folder_.c_str(), error);
 }
 
 // The last whole record is put back first; the bytes put back and the cut are on the disk before
@@ -286,6 +389,18 @@ bool aJournal::putBack(CFile& book, const std::string& bytes, const std::vector<
     if ((size >= bookSize || book.Truncate(size)) && book.SyncData()) return true;
     book.Error();
     return false;
+}
+
+// Its run was put back (the put back's raise on the disk, its clear not), or it landed and its
+// fresh files have their names: what remains of them goes.
+aJournal::Recovery aJournal::clearPassed(const std::vector<std::string>& names) {
+    if (!dropNames(names) || !clearFound()) {
+        fail(errFileWrite);
+        return Recovery::failed;
+    }
+    SysLog::Log('D', "aJournal: %s was written before the last changes of its book: cleared",
+                path_.c_str());
+    return Recovery::nothing;
 }
 
 // Renamed, never replacing a journal set aside before.
@@ -318,7 +433,8 @@ aJournal::Recovery aJournal::RollBack(CFile& book, const Binding& binding, Whose
         return Recovery::failed;
     }
     if (done < sizeof kMagic || cleared(header)) return Recovery::nothing;
-    if (done < kHeaderSize) return setAside("its header is cut short");
+    const uint32_t headerSize = headerSizeOf(header);
+    if (done < std::max(headerSize, kFormerHeaderSize)) return setAside("its header is cut short");
     const uint32_t bookSize = book.Size();
     os::FileInfo info;
     if (book.CAtom::Error() != 0 || !os::GetFileInfo(path_.c_str(), info, error)) {
@@ -326,36 +442,34 @@ aJournal::Recovery aJournal::RollBack(CFile& book, const Binding& binding, Whose
         fail(errFileRead);
         return Recovery::failed;
     }
-    if (passedBy(header, binding)) {
-        if (!clearFound()) {
-            fail(errFileWrite);
-            return Recovery::failed;
-        }
-        SysLog::Log('D', "aJournal: %s was written before the last changes of its book: cleared",
-                    path_.c_str());
-        return Recovery::nothing;
-    }
-    if (const char* why = foreignHeader(header, binding, bookSize)) return setAside(why);
+    // Another book's journal is never cleared: it is set aside, whatever its count.
+    if (const char* why = otherBook(header, binding)) return setAside(why);
+    const bool passed = passedBy(header, binding);
+    if (const char* why = passed ? nullptr : foreignHeader(header, binding, bookSize))
+        return setAside(why);
     // Only the bytes up to the records' end are read, and no more than a journal of this book
     // can hold, however large the file grew.
     const uint64_t end = std::min<uint64_t>({book::Get32(header + kEndAt), info.size,
-                                             kHeaderSize + mostRecords(header, binding, bookSize)});
-    std::string bytes(std::max<uint64_t>(kHeaderSize, end), '\0');
+                                             headerSize + mostRecords(header, binding, bookSize)});
+    std::string bytes(std::max<uint64_t>(headerSize, end), '\0');
     if (!os::ReadHead(path_.c_str(), bytes.data(), uint32_t(bytes.size()), done, error)) {
         fail(errFileRead);
         return Recovery::failed;
     }
     bytes.resize(done);
-    if (bytes.size() < kHeaderSize) return setAside("its header is cut short");
+    if (bytes.size() < headerSize) return setAside("its header is cut short");
     std::vector<size_t> records;
-    if (const char* why = foreignRecords(bytes, binding, bookSize, records)) return setAside(why);
+    std::vector<std::string> names;
+    const char* foreign = foreignRecords(bytes, binding, bookSize, records, names);
+    if (foreign && !passed) return setAside(foreign);
+    if (passed) return clearPassed(foreign ? std::vector<std::string>() : names);
     // Found with the counter one above its own: its run landed.
     const bool landed =
         whose == Whose::found && binding.counter != book::Get64(bytes.data() + kCounterAt);
     const uint32_t size = book::Get32(bytes.data() + kSizeAt);
     const bool changes = !landed && (!records.empty() || size < bookSize);
     if ((changes && (!putBack(book, bytes, records, size, bookSize) || (moved && !moved()))) ||
-        !clearFound()) {
+        !(landed ? finishNames(names) : dropNames(names)) || !clearFound()) {
         fail(errFileWrite);
         return Recovery::failed;
     }

@@ -12,7 +12,9 @@
 #include "base/core/paths.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
+#include "platform/os/file.h"
 #include "platform/os/fileops.h"
+#include "platform/os/guid.h"
 
 CLocalBook::CLocalBook(const char* path)
     : CBook(path),
@@ -206,6 +208,8 @@ bool CLocalBook::Create(int32_t nrParts, int32_t nrRefs, int32_t nrHash, int32_t
     for (size_t i = 0; i < 5; ++i) PutInfoField(names[i], std::to_string(sizes[i]).c_str());
     if (nrParts != 0) NrParts(int16_t(nrParts));
     Shared(GetInfoField("shared") == "1");
+    GetBookInfo()->Identity(newIdentity());
+    clearLeftovers();
     // Made under a name of its own beside the book's, and given the book's name once whole and
     // on the disk: a power loss leaves the whole book or none, never one that opens half made.
     const std::string name = file_->Name();
@@ -241,6 +245,46 @@ bool CLocalBook::nameFile(const std::string& name) {
         return failCreate(errBookOpen);
     }
     return syncFolder() || failCreate(errFileWrite);
+}
+
+// Drawn afresh for each book, never 0 (no identity).
+uint64_t CLocalBook::newIdentity() {
+    const os::Guid guid = os::NewGuid();
+    uint64_t identity = uint64_t(guid.data1) << 32 | uint64_t(guid.data2) << 16 | guid.data3;
+    for (const uint8_t byte : guid.data4) identity = identity * 131 + byte;
+    return identity != 0 ? identity : 1;
+}
+
+uint32_t CLocalBook::leastSize() {
+    const uint64_t homeEnd = uint64_t(file_->Reserve()) + aHashDesc::kDiskSize +
+                             uint64_t(file_->NrBuckets()) * file_->BucketSize();
+    return uint32_t(std::min<uint64_t>(homeEnd + 2 * (nodeHead() + Desc().DiskSize()), UINT32_MAX));
+}
+
+// Its maker holds the fresh file's book lock from the moment it opens it: a file whose lock is
+// had is left by a maker that is gone.
+void CLocalBook::clearLeftovers() {
+    const std::string folder = file_->Path().empty() ? "." : file_->Path();
+    const std::string name = file_->Name().substr(file_->Path().size());
+    os::DirectoryList list;
+    int32_t error = 0;
+    if (!list.Open(folder.c_str(), error)) return;
+    std::string entry;
+    std::string target;
+    os::DirectoryList::Kind kind;
+    while (list.Next(entry, kind, error)) {
+        if (kind != os::DirectoryList::Kind::regular || !aJournal::FreshTarget(entry, target) ||
+            target != name) {
+            continue;
+        }
+        const std::string left = folder + "/" + entry;
+        os::File file;
+        if (!file.Open(left.c_str(), os::OpenMode::UpdateExistingCached) || !file.Lock(0, 1))
+            continue;
+        if (os::RemoveFile(left.c_str(), error)) {
+            SysLog::Log('D', "CLocalBook: Removed %s, left by a book made half-way", left.c_str());
+        }
+    }
 }
 
 std::string CLocalBook::freshName(const std::string& path) {
@@ -290,11 +334,13 @@ bool CLocalBook::Open() {
         return Fail(errBookVersion);
     }
     GetBookInfo()->NewRecord(TPtr<CRecord>(header));
+    GetBookInfo()->Identity(header->Identity());
     GetBookInfo()->SetDirty(false);
     NrParts(int16_t(nrParts));
     GetBookInfo()->SetDirty(false);
     Shared(header->GetField("shared") == "1");
     counted_ = header->UsedSize() <= header->CounterAt();
+    clearLeftovers();
     journaling_ = true;
     if (!hotJournal() || recoverHot()) return true;
     journaling_ = false;
@@ -314,6 +360,7 @@ bool CLocalBook::ReadInfo() {
     file_->Unlock(0, 1);
     if (!read) return Fail(readError ? readError : errBookOpen);
     GetBookInfo()->NewRecord(TPtr<CRecord>(header));
+    GetBookInfo()->Identity(header->Identity());
     GetBookInfo()->SetDirty(false);
     return true;
 }

@@ -51,10 +51,14 @@
 // object did not write is hot: its writer is gone, or still writing. Opening the book, taking
 // the journal lock, and taking any region lock anew put it back first (the region is let go
 // while the journal lock is waited for, so that a writer that waits for the region can end its
-// run), when it is this book's: it is bound to the book's size and change counter when it
-// began. Found with the counter one above its own, its run landed and it is only cleared; found
-// two or more below, the book moved past it and it is only cleared; a journal that is not this
-// book's is set aside, and the book stays as it is. A put back moves the counter two past the
+// run), when it is this book's: it is bound to the book's identity (drawn at Create, kept in the
+// header; none in a book made before) and to its size and change counter when it began, a size
+// never below what the header says the book holds. Found with the counter one above its own,
+// its run landed and it is only cleared, once the run's part files have their names; found two
+// or more below, the book moved past it and it is only cleared; a journal that is not this
+// book's is set aside, and the book stays as it is. A part file written in a run waits under a
+// fresh name until the run lands (localwrites.cpp); opening or making the book removes the fresh
+// files a Create of it left. A put back moves the counter two past the
 // count its journal began at (past every count under which a reader may have kept the run's
 // bytes), on the disk before the journal is cleared. So the book never keeps what a run stopped
 // half-way wrote, and ReadPart never gives a part torn by a writer: while the writer lives it
@@ -180,7 +184,8 @@ public:
     // errBookPartName; the file is opened without following a link and checked once open. A
     // part over 16,777,215 bytes is errBookPartSize. A part written in the book file must not
     // write more bytes than its BookSize() says. A part written to a file replaces the file
-    // whole, on the disk before the write's run lands.
+    // whole when the write's run lands, and only then: a run dropped, failed or stopped leaves
+    // the file as it was. Inside the run ReadPart reads the new version.
     TPtr<CAtom> ReadPart(TPtr<CRef> node, int16_t part, const char* fileName) override;
     bool WritePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object,
                    const char* fileName) override;
@@ -247,6 +252,8 @@ private:
     // Takes the journal lock, puts back a hot journal and begins this run's.
     bool startJournal();
     bool land();
+    // The run's part files take their names from their fresh files, the folder synced.
+    bool namePartFiles();
     // A run that did not land: its counter back where its journal began, when its raise was
     // tried, then its journal put back, or without one the file cut to the size it began with.
     void putRunBack();
@@ -259,14 +266,22 @@ private:
     // With the journal lock held: puts back the journal on disk when there is one and it is
     // this book's (else sets it aside), and forgets what was read of the bytes it put back.
     bool rollBack(aJournal::Whose whose);
+    // The size the book's header says it holds at the least: its header, key hash and the two
+    // root nodes it was made with.
+    uint32_t leastSize();
+    // Removes the fresh files that a Create of this book stopped half-way left beside it; never
+    // one whose maker still holds it (its book lock).
+    void clearLeftovers();
     bool failCreate(uint32_t code);
     // The steps of Create: the file made, written, synced and closed under its own name, then
     // moved to the book's name, with the folder synced.
     bool makeFile();
     bool nameFile(const std::string& name);
     // A name beside the path that no one else takes, for a file made whole before it is moved
-    // to the path.
+    // to the path: "<path>.<id>.new" (aJournal::FreshTarget).
     static std::string freshName(const std::string& path);
+    // A new book's identity, which its header and journals carry.
+    static uint64_t newIdentity();
     // The book's folder is on the disk as its entries stand now.
     bool syncFolder() const;
     uint32_t nodeHead() const { return Shared() ? 1 : 0; }
@@ -283,9 +298,12 @@ private:
     TPtr<CAtom> readPart(int16_t part, const char* fileName);
     bool writePart(int16_t part, int16_t type, TPtr<CAtom> object, const char* fileName);
     bool appendPart(int16_t part, CAtom& object);
-    // Saves the object under a name of its own beside the path, syncs it, moves it over the
-    // path and syncs the folder: the path holds the old part or the new one, whole.
+    // Saves the object under a fresh name beside the path, named in the journal first, and
+    // syncs it; it takes the path's name when the run lands (namePartFiles). A rewrite in the
+    // same run writes the same fresh file anew.
     bool savePartFile(const std::string& path, CAtom& object);
+    // The fresh file of the part file at the path that the run wrote; empty when none.
+    std::string freshPartFile(const std::string& path) const;
     bool partPath(const char* fileName, std::string& path);
 
     // The key checks shared by the key operations; the prepared key goes to prepared and its
@@ -432,6 +450,12 @@ private:
     uint32_t runSize_ = 0;
     // This object holds the journal lock.
     bool journalHeld_ = false;
+    // The part files the run wrote: their fresh files, and the paths they land at.
+    struct PartFile {
+        std::string fresh;
+        std::string path;
+    };
+    std::vector<PartFile> partFiles_;
     Kept kept_;
     // The depth of BeginRead calls, and whether the outermost one found the counter readable.
     int32_t reading_ = 0;

@@ -152,6 +152,8 @@ TPtr<CAtom> CLocalBook::readPart(int16_t part, const char* fileName) {
     }
     std::string path;
     if (!partPath(fileName, path)) return TPtr<CAtom>();
+    // What the run wrote, which its end gives the file's name.
+    if (std::string fresh = freshPartFile(path); !fresh.empty()) path = std::move(fresh);
     os::PlainFile held;
     if (const uint32_t refused = holdPartFile(path, os::PlainFile::Use::read, held)) {
         Fail(refused);
@@ -197,8 +199,16 @@ bool CLocalBook::appendPart(int16_t part, CAtom& object) {
     return true;
 }
 
+std::string CLocalBook::freshPartFile(const std::string& path) const {
+    for (const PartFile& written : partFiles_) {
+        if (written.path == path) return written.fresh;
+    }
+    return std::string();
+}
+
 // Written beside the path under a name no one else takes, so that the old file stands whole
-// until the new one replaces it. A file already at the path must be a plain file of one name.
+// until the run lands. A file already at the path must be a plain file of one name. The journal
+// names the fresh file before it is made, so that whoever puts the run back removes it.
 bool CLocalBook::savePartFile(const std::string& path, CAtom& object) {
     int32_t error = 0;
     os::FileInfo standing;
@@ -207,7 +217,15 @@ bool CLocalBook::savePartFile(const std::string& path, CAtom& object) {
         if (const uint32_t refused = holdPartFile(path, os::PlainFile::Use::read, old))
             return Fail(refused);
     }
-    const std::string fresh = freshName(path);
+    std::string fresh = freshPartFile(path);
+    if (!fresh.empty()) {
+        os::RemoveFile(fresh.c_str(), error);
+    } else {
+        fresh = freshName(path);
+        if (!journal_.Started() || !journal_.SaveName(fresh.substr(fresh.rfind('/') + 1)))
+            return Fail(errFileWrite);
+        partFiles_.push_back({fresh, path});
+    }
     os::PlainFile held;
     if (const uint32_t refused = holdPartFile(fresh, os::PlainFile::Use::write, held))
         return Fail(refused);
@@ -220,9 +238,6 @@ bool CLocalBook::savePartFile(const std::string& path, CAtom& object) {
     }
     saved.Close();
     held.Close();
-    if (failed == 0 && (!os::Replace(fresh.c_str(), path.c_str(), error) || !syncFolder())) {
-        failed = errFileWrite;
-    }
     if (failed == 0) return true;
     os::RemoveFile(fresh.c_str(), error);
     return Fail(failed);

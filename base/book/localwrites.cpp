@@ -14,11 +14,18 @@
 // A run whose raise was tried and not known to be on the disk puts the counter back first, on
 // the disk, before any of its bytes: a put back cut short then meets its journal at its own
 // count again, never one above.
+//
+// A part file the run writes waits under a fresh name, named in the journal, until the run has
+// landed (the folder synced with the journal's records, so that the fresh names outlast a power
+// loss): then it takes the file's name, the folder is synced and the journal cleared. A run put
+// back removes the fresh files; one that landed but could not name them leaves its journal for
+// the next lock or opening to finish (base/book/journal.h).
 #include <vector>
 
 #include "base/book/bytes.h"
 #include "base/book/localbook.h"
 #include "base/core/syslog.h"
+#include "platform/os/fileops.h"
 
 bool CLocalBook::takeJournal() {
     if (!takeLock(kJournalLockAt, doWait, 1, kShortLockPauseMs)) return false;
@@ -36,6 +43,8 @@ bool CLocalBook::rollBack(aJournal::Whose whose) {
     if (whose == aJournal::Whose::found && !journal_.Hot()) return true;
     aJournal::Binding binding;
     binding.first = CBookInfo::kBookHeaderSize;
+    binding.identity = GetBookInfo()->Identity();
+    binding.least = leastSize();
     if (!ChangeCount(binding.counter)) return Fail(errFileRead);
     // What was read of the bytes put back, here and in other processes, no longer holds: the
     // counter moves past the count the journal began at and the one its run's raise wrote.
@@ -66,9 +75,7 @@ bool CLocalBook::recoverHot() {
     return put;
 }
 
-bool CLocalBook::hotJournal() const {
-    return journaling_ && !journalHeld_ && journal_.Hot();
-}
+bool CLocalBook::hotJournal() const { return journaling_ && !journalHeld_ && journal_.Hot(); }
 
 bool CLocalBook::journalSave(const std::vector<aJournal::Range>& ranges, bool sync) {
     if (!journaling_ || writes_ == 0) return true;
@@ -80,7 +87,7 @@ bool CLocalBook::startJournal() {
     if (!takeJournal()) return false;
     uint64_t counter = 0;
     if (rollBack(aJournal::Whose::found) && ChangeCount(counter) &&
-        journal_.Start(*file_, counter)) {
+        journal_.Start(*file_, counter, GetBookInfo()->Identity())) {
         return true;
     }
     giveJournal();
@@ -114,7 +121,10 @@ bool CLocalBook::journalEnd(bool done) {
 bool CLocalBook::land() {
     const uint32_t kept = code();
     const bool saved = journal_.Started() && journal_.Saved();
-    bool landed = !doomed_ && (!saved || journal_.Sync()) && file_->WriteHeld();
+    // The part files' fresh names are on the disk before the run can land: a landed run's
+    // journal must find them to give them their files' names.
+    bool landed = !doomed_ && (!saved || journal_.Sync()) && (partFiles_.empty() || syncFolder()) &&
+                  file_->WriteHeld();
     if (landed && raiseDue_) {
         raised_ = !saved || file_->SyncData();
         landed = raised_ && raise() && file_->SyncData();
@@ -124,11 +134,16 @@ bool CLocalBook::land() {
         file_->Forget();
         kept_.Drop();
         putRunBack();
-    } else if (journal_.Started() && !journal_.Finish()) {
+    } else if (!namePartFiles()) {
         // The raised counter on the disk says the run landed: whoever meets the journal next
-        // only clears it.
+        // gives the part files their names.
+        SysLog::Log('D', "CLocalBook: Could not give %s's part files their names", NamePtr());
+        journal_.Leave();
+    } else if (journal_.Started() && !journal_.Finish()) {
+        // Whoever meets the journal next only clears it.
         SysLog::Log('D', "CLocalBook: Could not clear the journal of %s", NamePtr());
     }
+    partFiles_.clear();
     if (journalHeld_) giveJournal();
     if (kept != 0) {
         SetError(kept);
@@ -136,6 +151,14 @@ bool CLocalBook::land() {
         Fail(doomed_ ? errBookWritesDropped : errFileWrite);
     }
     return landed;
+}
+
+bool CLocalBook::namePartFiles() {
+    int32_t error = 0;
+    for (const PartFile& written : partFiles_) {
+        if (!os::Replace(written.fresh.c_str(), written.path.c_str(), error)) return false;
+    }
+    return partFiles_.empty() || syncFolder();
 }
 
 void CLocalBook::putRunBack() {

@@ -117,6 +117,50 @@ TEST(BookHeader, TheAreaIsNeverOverrun) {
     EXPECT_EQ(back->GetField("b"), "2");
 }
 
+// A book made gets an identity of its own, in the 8 bytes before the change counter, past the
+// texts' NULs where readers of the texts never look; the header's later writes keep it. A header
+// with an identity refuses texts that would reach into it, and one read with texts that reach
+// there (a book made before) has none.
+TEST(BookHeader, ABookMadeCarriesAnIdentityItsHeaderKeeps) {
+    booktest::ScratchDir dir;
+    const auto identity = [](const std::string& path) {
+        return tltest::ReadText(path).substr(CBookInfo::kBookHeaderSize - 16, 8);
+    };
+    const std::string first = dir / "first.tov";
+    TPtr<CLocalBook> book = booktest::MakeBook(first);
+    ASSERT_TRUE(booktest::MakeBook(dir / "second.tov")->Close());
+    const std::string made = identity(first);
+    EXPECT_NE(made, std::string(8, '\0'));
+    EXPECT_NE(made, identity(dir / "second.tov"));
+    EXPECT_EQ(ReadArea(first)->GetField("nrParts"), "2");
+
+    ASSERT_TRUE(book->PutInfoField("owner", "Ada"));
+    ASSERT_TRUE(book->UpdateInfo());
+    ASSERT_TRUE(book->Close());
+    EXPECT_EQ(identity(first), made);
+    EXPECT_EQ(ReadArea(first)->GetField("owner"), "Ada");
+    ASSERT_TRUE(booktest::OpenBook(first)->Close());
+    EXPECT_EQ(identity(first), made);
+
+    TPtr<CBookInfo> info = ReadArea(first);
+    info->SetTemplate("|a");
+    info->NewRecord(("|" + std::string(491, 'x')).c_str());
+    TPtr<CFile> file = new CFile(first.c_str());
+    ASSERT_TRUE(file->OpenUpdate());
+    EXPECT_TRUE(info->WriteFile(file, true));
+    info->NewRecord(("|" + std::string(492, 'x')).c_str());
+    EXPECT_FALSE(info->WriteFile(file, true));
+    EXPECT_EQ(info->Error(), errBookHeaderFull);
+    file->Close();
+    EXPECT_EQ(identity(first), made);
+    EXPECT_EQ(ReadArea(first)->Identity(), info->Identity());
+
+    info->Identity(0);
+    info->NewRecord(("|" + std::string(499, 'x')).c_str());
+    WrittenArea(*info, dir / "long");
+    EXPECT_EQ(ReadArea(dir / "long")->Identity(), 0u);
+}
+
 TEST(BookHeader, AQuoteInThePathIsPlainText) {
     TPtr<CBook> book = new CBook("Ada's \"books\"/x.tov");
     EXPECT_EQ(book->GetInfoField("bookName"), "Ada's \"books\"/x.tov");

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -13,6 +15,8 @@
 #include "base/book/journal.h"
 #include "base/core/file.h"
 #include "tests/base/book/bookfiles.h"
+#include "tests/support/child.h"
+#include "tests/support/powercut.h"
 #include "tests/support/syscallfault.h"
 
 namespace {
@@ -66,7 +70,7 @@ TEST_F(JournalFile, APutBackLeavesTheBytesAsTheyWereBeforeTheOperation) {
     Overwrite(64, "appended");
     SaveAndOverwrite(journal, {60, 10}, 'd');
     // Three records of four bytes each, behind the header: no byte is saved twice.
-    EXPECT_EQ(std::filesystem::file_size(journal.Path()), 32u + 3 * (12 + 4));
+    EXPECT_EQ(std::filesystem::file_size(journal.Path()), 40u + 3 * (12 + 4));
 
     // The operation stops here; whoever comes next finds the journal.
     aJournal next(path);
@@ -182,18 +186,28 @@ TEST_F(JournalFile, ADamagedRecordEndsTheJournal) {
 class BookJournal : public ::testing::Test {
 protected:
     // The bytes of the journal a writer of the file left when it was gone after saving the
-    // ranges, begun at the change given; the journal itself is taken away.
+    // ranges, begun at the change given, with the identity of the book the file's header holds
+    // or the one given; the journal itself is taken away.
     static std::string JournalLeft(const std::string& file, uint64_t counter,
-                                   const std::vector<aJournal::Range>& ranges) {
+                                   const std::vector<aJournal::Range>& ranges,
+                                   std::optional<uint64_t> identity = std::nullopt) {
         TPtr<CFile> target = new CFile(file.c_str());
         EXPECT_TRUE(target->OpenUpdate());
+        if (!identity) identity = IdentityOf(target);
         aJournal journal(target->Name());
-        EXPECT_TRUE(journal.Start(*target, counter));
+        EXPECT_TRUE(journal.Start(*target, counter, *identity));
         EXPECT_TRUE(journal.Save(*target, ranges));
         target->Close();
         const std::string bytes = tltest::ReadText(journal.Path());
         std::filesystem::remove(journal.Path());
         return bytes;
+    }
+
+    static uint64_t IdentityOf(const TPtr<CFile>& file) {
+        TPtr<CBookInfo> header = new CBookInfo(CBookInfo::kBookHeaderSize);
+        const bool read = header->ReadFile(TPtr<CAtom>(file.Ptr()), true);
+        file->Error();
+        return read ? header->Identity() : 0;
     }
 
     uint64_t Counter() {
@@ -333,7 +347,8 @@ TEST_F(BookJournal, AJournalNotWrittenForTheBookAsItIsIsSetAsideAndTheBookOpensA
         std::string journal;
     } cases[] = {
         {"begun on a longer file", JournalLeft(longer, counter, {{600, 16}})},
-        {"size 0xFFFFFFFF, a record at 0xFFFFFF00", JournalLeft(huge, counter, {{0xFFFFFF00u, 16}})},
+        {"size 0xFFFFFFFF, a record at 0xFFFFFF00",
+         JournalLeft(huge, counter, {{0xFFFFFF00u, 16}})},
         {"a record in the header", JournalLeft(copy, counter, {{504, 8}})},
         {"begun two changes later", JournalLeft(copy, counter + 2, {{600, 16}})},
         {"an older form", "TVJRNL01" + std::string(36, '\x01')},
@@ -676,6 +691,399 @@ TEST_F(BookJournal, InsideARunANodesLockIsTriedOnce) {
     EXPECT_TRUE(book->WritePart(node, 1, Lines(3, 10), ""));
     EXPECT_TRUE(book->EndWrites(true));
     EXPECT_EQ(Text(other->GetContent(node)), Text(Lines(3, 10)));
+}
+
+// ---- part files in runs ----
+
+// A book whose node "n" keeps its part 1 in the file f.dat, holding "old version"; a run
+// rewrites that file with "new version" among other changes (a tag, a part in the book).
+class PartFileRun : public BookJournal {
+protected:
+    void SetUp() override {
+        TPtr<CLocalBook> book = MakeBook(path);
+        node = new CRef;
+        ASSERT_TRUE(book->CreateNode(node, Manifest("n"), Version("old"), "f.dat"));
+        ASSERT_TRUE(book->MakeBookKey('N', "n", node, false));
+        ASSERT_TRUE(book->Close());
+        old = tltest::ReadText(file);
+        ASSERT_EQ(old.find("old version"), 0u);
+    }
+
+    static TPtr<CAtom> Version(const std::string& which) {
+        const std::string text = which + " version";
+        return TPtr<CAtom>(new CBlock(text.data(), uint32_t(text.size())));
+    }
+
+    // The run's writes, between BeginWrites and EndWrites.
+    bool Writes(CLocalBook& book) {
+        return book.WritePart(node, 1, Version("new"), "f.dat") &&
+               book.MakeBookKey('T', "Ttag", node, false) &&
+               book.MakeBookKey('N', "m", node, false);
+    }
+
+    // The book as it stands in the folder holds the run whole (true) or none of it (false):
+    // anything else is a failure. No fresh file is left beside it.
+    void ExpectRun(bool landed) {
+        TPtr<CLocalBook> book = OpenBook(path);
+        ASSERT_TRUE(book);
+        EXPECT_FALSE(booktest::JournalHot(path));
+        const std::string bytes = tltest::ReadText(file);
+        EXPECT_EQ(bytes.find(landed ? "new version" : "old version"), 0u) << bytes;
+        EXPECT_EQ(booktest::Hits(*book, 'T', "Ttag").size(), landed ? 1u : 0u);
+        EXPECT_EQ(booktest::Hits(*book, 'N', "m").size(), landed ? 1u : 0u);
+        EXPECT_EQ(Text(book->ReadPart(node, 1, "f.dat")).find(landed ? "new" : "old"), 0u);
+        EXPECT_EQ(FreshFiles(), std::vector<std::string>{});
+    }
+
+    std::vector<std::string> FreshFiles() const {
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.ends_with(".new")) left.push_back(name);
+        }
+        return left;
+    }
+
+    TPtr<CRef> node;
+    std::string file = dir / "f.dat";
+    std::string old;
+};
+
+// Kept, the file's new version lands with the run; dropped, the file keeps its old version as
+// the book keeps none of the run's keys. Inside the run the node's part reads the new version,
+// while the file still holds the old one.
+TEST_F(PartFileRun, APartFileLandsWithItsRunAndOnlyWithIt) {
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "dropped");
+        TPtr<CLocalBook> book = OpenBook(path);
+        ASSERT_TRUE(book);
+        ASSERT_TRUE(book->BeginWrites());
+        ASSERT_TRUE(Writes(*book)) << book->Error();
+        ASSERT_TRUE(book->WritePart(node, 1, Version("newer"), "f.dat"));
+        EXPECT_EQ(Text(book->ReadPart(node, 1, "f.dat")).find("newer version"), 0u);
+        EXPECT_EQ(tltest::ReadText(file), old);
+        EXPECT_TRUE(book->EndWrites(keep)) << book->Error();
+        ASSERT_TRUE(book->Close());
+        const std::string bytes = tltest::ReadText(file);
+        EXPECT_EQ(bytes.find(keep ? "newer version" : "old version"), 0u) << bytes;
+        EXPECT_EQ(FreshFiles(), std::vector<std::string>{});
+        if (!keep) ExpectRun(false);
+    }
+}
+
+// Each write and each sync of the run fails in turn, as a full or failing disk fails it: a run
+// that answers failure leaves the old file and none of its keys at the next open, one that
+// answers success all of it.
+TEST_F(PartFileRun, EachFailedWriteOrSyncOfTheRunLeavesAllOfItOrNone) {
+    const std::string book = tltest::ReadText(path);
+    const auto run = [&](const std::function<void(tltest::PowerCutDisk&)>& fault) {
+        tltest::WriteText(path, book);
+        tltest::WriteText(file, old);
+        std::filesystem::remove(path + "-journal");
+        TPtr<CLocalBook> opened = OpenBook(path);
+        EXPECT_TRUE(opened);
+        if (!opened) return std::make_pair(0u, 0u);
+        tltest::PowerCutDisk disk(dir.Path());
+        fault(disk);
+        const bool landed = opened->BeginWrites() && Writes(*opened) && opened->EndWrites(true);
+        opened->Close();
+        const auto calls = std::make_pair(disk.Writes(), disk.Syncs());
+        SCOPED_TRACE(landed ? "answered success" : "answered failure");
+        ExpectRun(landed);
+        return calls;
+    };
+    const auto [writes, syncs] = run([](tltest::PowerCutDisk&) {});
+    ASSERT_GT(writes, 3u);
+    ASSERT_GT(syncs, 3u);
+    for (uint32_t nth = 1; nth <= writes; ++nth) {
+        SCOPED_TRACE("write " + std::to_string(nth));
+        run([&](tltest::PowerCutDisk& disk) { disk.FailWrite(nth, nth % 2 ? EIO : ENOSPC); });
+    }
+    for (uint32_t nth = 1; nth <= syncs; ++nth) {
+        SCOPED_TRACE("sync " + std::to_string(nth));
+        run([&](tltest::PowerCutDisk& disk) { disk.FailSync(nth, EIO); });
+    }
+}
+
+// A writer killed at each write, sync and rename of the run in turn leaves the file's old
+// version with none of the run, or the new one with all of it, and no fresh file once the book
+// has been opened again.
+TEST_F(PartFileRun, AKilledRunLeavesTheFileWithItsRunAndNoFreshFile) {
+    const std::string book = tltest::ReadText(path);
+    const auto run = [&] {
+        TPtr<CLocalBook> opened = OpenBook(path);
+        return opened && opened->BeginWrites() && Writes(*opened) && opened->EndWrites(true);
+    };
+    struct Count {
+        uint32_t pwrites = 0;
+        uint32_t writes = 0;
+        uint32_t syncs = 0;
+        uint32_t renames = 0;
+    } count;
+    {
+        tltest::SyscallFault<&os::Syscalls::pwrite> pwrites;
+        tltest::SyscallFault<&os::Syscalls::write> writes;
+        tltest::SyscallFault<&os::Syscalls::fdatasync> syncs;
+        tltest::SyscallFault<&os::Syscalls::renameat2> renames;
+        ASSERT_TRUE(run());
+        count = {pwrites.Calls(), writes.Calls(), syncs.Calls(), renames.Calls()};
+    }
+    ASSERT_GT(count.writes, 0u);
+    ASSERT_GT(count.renames, 0u);
+    int landed = 0;
+    int none = 0;
+    const auto killAt = [&](auto fault, uint32_t nth, const char* call) {
+        SCOPED_TRACE(std::string(call) + " " + std::to_string(nth));
+        tltest::WriteText(path, book);
+        tltest::WriteText(file, old);
+        std::filesystem::remove(path + "-journal");
+        const int code = tltest::RunInChild([&] {
+            typename decltype(fault)::type kill;
+            kill.Exit(nth, 9);
+            return run() ? 0 : 2;
+        });
+        ASSERT_EQ(code, 9);
+        TPtr<CLocalBook> opened = OpenBook(path);
+        ASSERT_TRUE(opened);
+        const bool whole = !booktest::Hits(*opened, 'T', "Ttag").empty();
+        opened->Close();
+        ExpectRun(whole);
+        ++(whole ? landed : none);
+    };
+    for (uint32_t nth = 1; nth <= count.pwrites; ++nth)
+        killAt(std::type_identity<tltest::SyscallFault<&os::Syscalls::pwrite>>(), nth, "pwrite");
+    for (uint32_t nth = 1; nth <= count.writes; ++nth)
+        killAt(std::type_identity<tltest::SyscallFault<&os::Syscalls::write>>(), nth, "write");
+    for (uint32_t nth = 1; nth <= count.syncs; ++nth) {
+        killAt(std::type_identity<tltest::SyscallFault<&os::Syscalls::fdatasync>>(), nth,
+               "fdatasync");
+    }
+    for (uint32_t nth = 1; nth <= count.renames; ++nth) {
+        killAt(std::type_identity<tltest::SyscallFault<&os::Syscalls::renameat2>>(), nth, "rename");
+    }
+    EXPECT_GT(landed, 0);
+    EXPECT_GT(none, 0);
+}
+
+// A Create killed at each of its writes leaves its fresh file beside the book's name: the next
+// Create of the book, and an opening of it, remove it. A fresh file whose maker still holds it,
+// and one of another book, stay.
+TEST_F(BookJournal, WhatAKilledCreateLeftIsRemovedAndNothingElse) {
+    const std::string other = dir / "other.tov.0123456789ABCDEF0123456789ABCDEF.new";
+    const std::string part = dir / "book.tov.x.0123456789ABCDEF0123456789ABCDEF.new";
+    const std::string held = dir / "book.tov.FEDCBA9876543210FEDCBA9876543210.new";
+    tltest::WriteText(other, "another book's");
+    tltest::WriteText(part, "a part file's");
+    const auto fresh = [&] {
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("book.tov.") && name.ends_with(".new")) left.push_back(name);
+        }
+        std::sort(left.begin(), left.end());
+        return left;
+    };
+    const std::vector<std::string> kept{std::filesystem::path(part).filename().string()};
+    CFactory::CreateInstance();
+    const auto create = [&] {
+        return TPtr<CLocalBook>(new CLocalBook(path.c_str()))->Create(2, 8, 16, 48, 100);
+    };
+    uint32_t writes = 0;
+    uint32_t pwrites = 0;
+    {
+        tltest::SyscallFault<&os::Syscalls::write> countWrites;
+        tltest::SyscallFault<&os::Syscalls::pwrite> countPwrites;
+        ASSERT_TRUE(create());
+        writes = countWrites.Calls();
+        pwrites = countPwrites.Calls();
+        std::filesystem::remove(path);
+    }
+    ASSERT_GT(writes + pwrites, 0u);
+    const auto killAt = [&](auto fault, uint32_t nth, const char* call) {
+        SCOPED_TRACE(std::string(call) + " " + std::to_string(nth));
+        const int code = tltest::RunInChild([&] {
+            typename decltype(fault)::type kill;
+            kill.Exit(nth, 9);
+            return create() ? 0 : 2;
+        });
+        ASSERT_EQ(code, 9);
+        ASSERT_FALSE(std::filesystem::exists(path));
+        ASSERT_EQ(fresh().size(), 2u);
+        ASSERT_TRUE(create());
+        EXPECT_EQ(fresh(), kept);
+        std::filesystem::remove(path);
+    };
+    for (uint32_t nth = 1; nth <= writes; ++nth)
+        killAt(std::type_identity<tltest::SyscallFault<&os::Syscalls::write>>(), nth, "write");
+    for (uint32_t nth = 1; nth <= pwrites; ++nth)
+        killAt(std::type_identity<tltest::SyscallFault<&os::Syscalls::pwrite>>(), nth, "pwrite");
+    // Killed again, and the book made meanwhile by another Create elsewhere.
+    const int code = tltest::RunInChild([&] {
+        tltest::SyscallFault<&os::Syscalls::write> kill;
+        kill.Exit(1, 9);
+        return create() ? 0 : 2;
+    });
+    ASSERT_EQ(code, 9);
+    const booktest::ScratchDir elsewhere;
+    ASSERT_TRUE(MakeBook(elsewhere / "book.tov")->Close());
+    std::filesystem::copy_file(elsewhere / "book.tov", path);
+    ASSERT_EQ(fresh().size(), 2u);
+    {
+        os::File maker;
+        tltest::WriteText(held, "being made");
+        ASSERT_TRUE(maker.Open(held.c_str(), os::OpenMode::UpdateExistingCached));
+        ASSERT_TRUE(maker.Lock(0, 1));
+        ASSERT_TRUE(OpenBook(path));
+        EXPECT_EQ(fresh(), (std::vector<std::string>{
+                               std::filesystem::path(held).filename().string(), kept[0]}));
+    }
+    ASSERT_TRUE(OpenBook(path));
+    EXPECT_EQ(fresh(), kept);
+    EXPECT_EQ(tltest::ReadText(other), "another book's");
+}
+
+// ---- whose journal ----
+
+uint32_t Field32(const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 4; i > 0; --i) value = value << 8 | uint8_t(bytes[at + i - 1]);
+    return value;
+}
+
+std::string AsField32(uint32_t value) {
+    std::string bytes(4, '\0');
+    for (size_t i = 0; i < 4; ++i) bytes[i] = char(value >> (8 * i));
+    return bytes;
+}
+
+// The journal's check of a header, as its format gives it: eight bytes at a time, multiplied
+// and folded.
+uint32_t HeaderCheck(const std::string& bytes) {
+    const size_t n = bytes.size();
+    uint64_t h = 0x6A09E667F3BCC908ull ^ n;
+    const auto mix = [&h](uint64_t word) {
+        h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 32;
+    };
+    size_t at = 0;
+    for (; at + 8 <= n; at += 8) mix(Field32(bytes, at) | uint64_t(Field32(bytes, at + 4)) << 32);
+    uint64_t tail = 0;
+    for (size_t i = n; i > at; --i) tail = tail << 8 | uint8_t(bytes[i - 1]);
+    mix(tail);
+    return uint32_t(h);
+}
+
+// The journal in the form written before books had an identity: "TVJRNL02", no identity, the
+// header's check at 28, the same records.
+std::string FormerJournal(const std::string& journal) {
+    std::string header = "TVJRNL02" + journal.substr(8, 16) + AsField32(Field32(journal, 24) - 8);
+    header += AsField32(HeaderCheck(header));
+    return header + journal.substr(40);
+}
+
+// Journals of other books at the book's own count, planted beside it: begun on a file smaller
+// than the book's header says it holds (size 0, 600), with no record or with one; or on a copy
+// of the book, with a record, under another book's identity (a book made before under the same
+// name, or one whose folder was copied over). Each is set aside, never applied: the book opens
+// whole, byte for byte, and again after.
+TEST_F(BookJournal, AnotherBooksJournalIsSetAsideAndTheBookStaysWhole) {
+    TPtr<CRef> node = new CRef;
+    {
+        TPtr<CLocalBook> book = MakeBook(path);
+        ASSERT_TRUE(book->CreateNode(node, Manifest("n"), Lines(4, 20, 'o'), ""));
+        ASSERT_TRUE(book->MakeBookKey('N', "n", node, false));
+        ASSERT_TRUE(book->Close());
+    }
+    const uint32_t where = booktest::PartEntry(*OpenBook(path), node->Loc(), 1).where;
+    const uint64_t counter = Counter();
+    const std::string original = tltest::ReadText(path);
+    const uint64_t own = [&] {
+        TPtr<CFile> file = new CFile(path.c_str());
+        EXPECT_TRUE(file->OpenInput());
+        return IdentityOf(file);
+    }();
+    ASSERT_NE(own, 0u);
+    const std::string empty = dir / "empty.tov";
+    tltest::WriteText(empty, "");
+    const std::string cut = dir / "cut.tov";
+    tltest::WriteText(cut, original.substr(0, 600));
+    const std::string copy = dir / "copy.tov";
+    tltest::WriteText(copy, original);
+    {
+        TPtr<CFile> file = new CFile(copy.c_str());
+        ASSERT_TRUE(file->OpenUpdate());
+        ASSERT_TRUE(file->WriteBlockAt(where, std::string(24, 'Q').data(), 24));
+        file->Close();
+    }
+    const struct {
+        const char* name;
+        std::string journal;
+    } cases[] = {
+        {"size 0, no record", JournalLeft(empty, counter, {}, own)},
+        {"size 600, no record", JournalLeft(cut, counter, {}, own)},
+        {"size 600, a record", JournalLeft(cut, counter, {{512, 16}}, own)},
+        {"size 600, another book's", JournalLeft(cut, counter, {{520, 8}}, own + 1)},
+        {"the book's size, another book's", JournalLeft(copy, counter, {{where, 24}}, own + 1)},
+        {"no identity", JournalLeft(copy, counter, {{where, 24}}, 0)},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tltest::WriteText(path + "-journal", c.journal);
+        for (int again = 0; again < 2; ++again) {
+            TPtr<CLocalBook> opened = OpenBook(path);
+            ASSERT_TRUE(opened);
+            EXPECT_EQ(booktest::Hits(*opened, 'N', "n"), std::vector<uint32_t>{node->Loc()});
+            EXPECT_EQ(Text(opened->GetContent(node)), Text(Lines(4, 20, 'o')));
+            ASSERT_TRUE(opened->Close());
+            EXPECT_EQ(tltest::ReadText(path), original);
+        }
+        EXPECT_EQ(tltest::ReadText(SetAside(++n)), c.journal);
+    }
+}
+
+// A book made before books had an identity (zeros where it lies), and journals written before
+// journals carried one ("TVJRNL02"), are judged as they were: a journal at the book's count is
+// put back. A journal of the book's own identity is put back too.
+TEST_F(BookJournal, BooksAndJournalsMadeBeforeTheIdentityAreJudgedAsBefore) {
+    TPtr<CRef> node = new CRef;
+    {
+        TPtr<CLocalBook> book = MakeBook(path);
+        ASSERT_TRUE(book->CreateNode(node, Manifest("n"), Lines(4, 20, 'o'), ""));
+        ASSERT_TRUE(book->MakeBookKey('N', "n", node, false));
+        ASSERT_TRUE(book->Close());
+    }
+    const uint32_t where = booktest::PartEntry(*OpenBook(path), node->Loc(), 1).where;
+    const std::string made = tltest::ReadText(path);
+    std::string before = made;
+    before.replace(CBookInfo::kBookHeaderSize - 16, 8, std::string(8, '\0'));
+    const struct {
+        const char* name;
+        std::string book;
+        bool former;
+    } cases[] = {
+        {"a book with an identity, its journal", made, false},
+        {"a book with an identity, a former journal", made, true},
+        {"a book made before, its journal", before, false},
+        {"a book made before, a former journal", before, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tltest::WriteText(path, c.book);
+        const std::string journal = JournalLeft(path, Counter(), {{where, 24}});
+        {
+            TPtr<CFile> file = new CFile(path.c_str());
+            ASSERT_TRUE(file->OpenUpdate());
+            ASSERT_TRUE(file->WriteBlockAt(where, std::string(24, 'Z').data(), 24));
+            file->Close();
+        }
+        tltest::WriteText(path + "-journal", c.former ? FormerJournal(journal) : journal);
+        TPtr<CLocalBook> opened = OpenBook(path);
+        ASSERT_TRUE(opened);
+        EXPECT_FALSE(booktest::JournalHot(path));
+        EXPECT_EQ(Text(opened->GetContent(node)), Text(Lines(4, 20, 'o')));
+        EXPECT_FALSE(std::filesystem::exists(SetAside(1)));
+    }
 }
 
 }  // namespace

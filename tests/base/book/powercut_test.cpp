@@ -12,6 +12,7 @@
 // build).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -199,6 +200,21 @@ bool InOneRun(CLocalBook& book, const std::function<bool()>& writes) {
 
 uint32_t NodeOf(const PowerBook& m, size_t k) { return m.nodes.at(k); }
 
+// The place among the nodes of the node the name names.
+size_t IndexOf(const PowerBook& m, const std::string& name) {
+    const uint32_t node = m.names.at(name);
+    return size_t(std::find(m.nodes.begin(), m.nodes.end(), node) - m.nodes.begin());
+}
+
+// A file a save or a Create left beside the book under its fresh name; empty when none.
+std::string LeftOver(const std::string& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(".new")) return name;
+    }
+    return "";
+}
+
 // The steps the operations are made of; each changes the book and, when it succeeds, the model.
 struct Steps {
     static bool Topic(CLocalBook& b, PowerBook& m, const std::string& name, const std::string& tag,
@@ -378,7 +394,35 @@ std::vector<Operation> PowerWorkload() {
                    Steps::ManifestPart(b, m, 21, "twenty");
         });
     });
+    add("a second file of its own", [](CLocalBook& b, PowerBook& m) {
+        return InOneRun(b, [&] {
+            return Steps::Topic(b, m, "second", "Tfiled", FileBody(500, 's'), "second.part");
+        });
+    });
+    add("both files rewritten in a run of several changes", [](CLocalBook& b, PowerBook& m) {
+        return InOneRun(b, [&] {
+            return Steps::Content(b, m, IndexOf(m, "filed"), FileBody(1500, 'm')) &&
+                   Steps::AddTag(b, m, IndexOf(m, "second"), "Tshape") &&
+                   Steps::Content(b, m, IndexOf(m, "second"), FileBody(40, 'n')) &&
+                   Steps::ManifestPart(b, m, 5, "five") && Steps::AddName(b, m, 5, "five");
+        });
+    });
+    add("a file rewritten twice in a run, with a chain key", [](CLocalBook& b, PowerBook& m) {
+        return InOneRun(b, [&] {
+            const size_t second = IndexOf(m, "second");
+            return Steps::Content(b, m, second, FileBody(300, 'o')) &&
+                   Steps::RemoveTag(b, m, second, "Tshape") &&
+                   Steps::Content(b, m, second, FileBody(900, 'p')) &&
+                   Steps::AddTag(b, m, 6, "Tfiled");
+        });
+    });
     for (size_t i = 26; i < 31; ++i) topic(i);
+    add("a file rewritten in a run that makes a node", [](CLocalBook& b, PowerBook& m) {
+        return InOneRun(b, [&] {
+            return Steps::Content(b, m, IndexOf(m, "filed"), FileBody(3, 'q')) &&
+                   Steps::Topic(b, m, TopicName(31), "Tfiled", Body(2, 9, 'r'), "");
+        });
+    });
     return ops;
 }
 
@@ -531,6 +575,8 @@ public:
                 return "a journal was set aside: " + name;
         }
         if (booktest::JournalHot(path)) return "the journal stays hot";
+        if (const std::string left = LeftOver(folder); !left.empty())
+            return "a fresh file is left: " + left;
         keepForReader(path);
         passed_.insert(StateKey(opened, KeyOf({match})));
         return "";
@@ -695,6 +741,7 @@ TEST_F(PowerCuts, EveryStateAPowerCutLeavesHoldsEveryAcknowledgedOperation) {
     EXPECT_EQ(sweep.Failures(), 0u)
         << "states that lose or tear an operation, of " << check.Checked();
     EXPECT_EQ(check.ReaderVerdict(), "");
+    RecordProperty("states", int(check.Checked()));
 }
 
 // States whose journal is put back when the book opens are cut again: while they are put back,
@@ -728,6 +775,7 @@ TEST_F(PowerCuts, ASecondPowerCutDuringOrAfterARecoveryLosesNothing) {
     EXPECT_EQ(sweep.Failures(), 0u)
         << "states that lose or tear an operation, of " << check.Checked();
     EXPECT_EQ(check.ReaderVerdict(), "");
+    RecordProperty("states", int(check.Checked()));
 }
 
 // Each write and each sync of each operation fails in turn, as a full (ENOSPC) or failing (EIO)
@@ -775,6 +823,9 @@ TEST_F(PowerCuts, AFailedWriteOrSyncLeavesTheOperationWholeOrAbsent) {
                     if (again->Open()) {
                         sweep.Report(check.Judge(*again, may, nullptr), where + ", opened again");
                         again->Close();
+                        const std::string left = LeftOver(dir.Path());
+                        sweep.Report(left.empty() ? "" : "a fresh file is left: " + left,
+                                     where + ", opened again");
                     } else {
                         // Only a book whose making failed may be missing.
                         sweep.Report(done || r.models[op].made ? "the book does not open" : "",
@@ -794,6 +845,7 @@ TEST_F(PowerCuts, AFailedWriteOrSyncLeavesTheOperationWholeOrAbsent) {
     EXPECT_EQ(sweep.Failures(), 0u)
         << "states that lose or tear an operation, of " << check.Checked();
     EXPECT_EQ(check.ReaderVerdict(), "");
+    RecordProperty("states", int(check.Checked()));
 }
 
 }  // namespace
