@@ -526,14 +526,16 @@ protected:
     }
 
     // Whether the text window shows its vertical bar: the column in the bar's middle, below
-    // the menu bar and above the bottom arrow, is not the text's background throughout.
+    // the menu bar, is mostly the bar's grey, where a text of a few lines has its background.
     bool showsVerticalBar(const aShown& text) {
         const gui::test::Pixels pixels = grab(d, text.id, text.width, text.height);
-        const uint32_t background = pixels.At(kScrollBarWide / 2, kMenuBarHigh + 2);
-        int other = 0;
-        for (int y = kMenuBarHigh + 2; y < text.height - kScrollBarWide; ++y)
-            other += pixels.At(text.width - kScrollBarWide / 2, y) != background;
-        return other > (text.height - kMenuBarHigh) / 2;
+        int grey = 0;
+        for (int y = kMenuBarHigh + 2; y < text.height - 2; ++y) {
+            const uint32_t pixel = pixels.At(text.width - kScrollBarWide / 2, y);
+            const uint32_t red = (pixel >> 16) & 0xFF;
+            grey += red == ((pixel >> 8) & 0xFF) && red == (pixel & 0xFF) && red < 0xF0;
+        }
+        return grey > (text.height - kMenuBarHigh) / 2;
     }
     // The wheel turned a step towards the user, the pointer over the window.
     void wheelDown(const aShown& over) {
@@ -1277,6 +1279,58 @@ TEST_F(Working, ANewTopicOfAReopenedNewBookOpensBesideTheOthersAndWrapped) {
     ASSERT_TRUE(gone(kid.id)) << names(d);
     closeWindow(d, mainTree.id);
     EXPECT_EQ(program->Wait(), 0) << program->Errors();
+}
+
+// At the program's end the question about a changed text that another window covers comes up
+// over that text, which comes up first: the user sees what it names. The second book's text,
+// changed, lies under the start topic's, clicked last; the end closes the second book first.
+TEST_F(Working, TheEndsQuestionStandsOverTheTextItNames) {
+    const XErrorsNoted errors;
+    ASSERT_TRUE(painted("sample", 1, kTreeLeft, kTreeRight)) << program->Errors() << names(d);
+    mainTree = window;
+    clickLine(mainTree, lines[0], 2);
+    ASSERT_TRUE(painted("W Start here", 3)) << program->Errors() << names(d);
+    startText = window;
+    chooseFromBar("sample", 0, 1, 6);
+    ASSERT_NO_FATAL_FAILURE(typeInto("Open Tamsel", 2, "second.tov"));
+    pressKey(d, XK_Return);
+    ASSERT_TRUE(painted("second", 1, kTreeLeft, kTreeRight)) << program->Errors() << names(d);
+    const aShown second = window;
+    clickLine(second, lines[0], 1);
+    pressKey(d, XK_Return);
+    ASSERT_TRUE(painted("W Home", 1)) << program->Errors() << names(d);
+    const aShown home = window;
+    clickLine(home, lines[0], 1);
+    pressKey(d, XK_Home, true);
+    ASSERT_NO_FATAL_FAILURE(typeSeen(home, "q"));
+    ASSERT_TRUE(titled("W* Home")) << names(d);
+    // A click into the first tree, where the second does not cover it and no row is, gives it
+    // the keys; Return opens its selected topic again: the start topic's text comes forward.
+    ASSERT_LT(mainTree.x + 8, second.x);
+    click(d, mainTree.x + 8, mainTree.y + mainTree.height / 2, 1);
+    pressKey(d, XK_Return);
+    ASSERT_TRUE(onTop("W Start here")) << names(d);
+
+    before = shownWindows(d);
+    closeWindow(d, mainTree.id);
+    ASSERT_TRUE(questionShown()) << program->Errors() << names(d);
+    const aShown question = window;
+    EXPECT_GE(question.x + question.width / 2, home.x);
+    EXPECT_LE(question.x + question.width / 2, home.x + home.width);
+    EXPECT_GE(question.y + question.height / 2, home.y);
+    EXPECT_LE(question.y + question.height / 2, home.y + home.height);
+    // Under the question, above every other window: the text it names.
+    std::vector<std::string> order;
+    for (const aShown& other : shownWindows(d)) {
+        if (!tip(other)) order.push_back(other.name);
+    }
+    ASSERT_GE(order.size(), 2u);
+    EXPECT_EQ(order[order.size() - 2], "W* Home") << names(d);
+    ASSERT_NO_FATAL_FAILURE(answerShown(XK_Return, "sample-71-end-question-over-its-text"));
+    EXPECT_EQ(program->Wait(), 0) << program->Errors();
+    const std::vector<std::string> stored = storedBody("second.tov", "Root");
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(stored.front().rfind("q", 0), 0u) << stored.front();
 }
 
 }  // namespace
