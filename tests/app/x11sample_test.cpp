@@ -1216,6 +1216,10 @@ TEST_F(Working, ANameTheFormCouldNotStoreAsksBeforeItGoes) {
         return lines.size() >= 3 && lines[2].right > formLines[2].right + 40;
     })) << "the form says why";
     keepScreen("sample-68-form-says-why");
+    // "The name could not be stored (error 2046)." beside the OK button is wider than 0.91 of
+    // the form's first label; with the code Unlock leaves, "(error 0).", it is 0.88 of it.
+    EXPECT_GT(double(lines[2].right - lines[2].left) / (lines[0].right - lines[0].left), 0.91)
+        << "the line gives the write's own error";
     before = shownWindows(d);
     closeWindow(d, form.id);
     ASSERT_NO_FATAL_FAILURE(
