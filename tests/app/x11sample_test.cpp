@@ -1244,7 +1244,9 @@ TEST_F(Working, ANewTopicOfAReopenedNewBookOpensBesideTheOthersAndWrapped) {
     pressKey(d, XK_Return);
     ASSERT_TRUE(painted("nb", 1, kTreeLeft, kTreeRight)) << program->Errors() << names(d);
     aShown made = window;
-    clickLine(made, lines[0], 2);
+    // Return opens the selected root's text, as in the second book's tree.
+    clickLine(made, lines[0], 1);
+    pressKey(d, XK_Return);
     // Its text is empty: a click into its first line gives it the keys.
     ASSERT_TRUE(titled("W Home")) << program->Errors() << names(d);
     const aShown home = window;
@@ -1263,14 +1265,16 @@ TEST_F(Working, ANewTopicOfAReopenedNewBookOpensBesideTheOthersAndWrapped) {
     pressKey(d, XK_Return);
     ASSERT_TRUE(painted("nb", 1, kTreeLeft, kTreeRight)) << program->Errors() << names(d);
     made = window;
-    before = shownWindows(d);
-    clickLine(made, lines[0], 1, 3);
-    ASSERT_TRUE(popupShown(before, 4)) << names(d);
-    clickLine(window, lines[1], 1);
+    // Insert on the root adds a child, as Add topic does; Return opens the child's text. Keys
+    // rather than a popup and a double click: a row's tip may come up under the resting pointer
+    // and take a press.
+    clickLine(made, lines[0], 1);
+    pressKey(d, XK_Insert);
     ASSERT_NO_FATAL_FAILURE(typeInto("Add Child to Home", 3, "kid2"));
     pressKey(d, XK_Return);
     ASSERT_TRUE(painted("nb", 2, kTreeLeft, kTreeRight)) << program->Errors() << names(d);
-    clickLine(made, lines[1], 2);
+    clickLine(made, lines[1], 1);
+    pressKey(d, XK_Return);
     ASSERT_TRUE(painted("W kid2", 0)) << program->Errors() << names(d);
     const aShown kid = window;
     keepScreen("sample-70-new-topic-of-reopened-book");
