@@ -525,6 +525,32 @@ protected:
         return body;
     }
 
+    // Whether the text window shows its vertical bar: the column in the bar's middle, below
+    // the menu bar, is mostly the bar's grey, where a text of a few lines has its background.
+    bool showsVerticalBar(const aShown& text) {
+        const gui::test::Pixels pixels = grab(d, text.id, text.width, text.height);
+        int grey = 0;
+        for (int y = kMenuBarHigh + 2; y < text.height - 2; ++y) {
+            const uint32_t pixel = pixels.At(text.width - kScrollBarWide / 2, y);
+            const uint32_t red = (pixel >> 16) & 0xFF;
+            grey += red == ((pixel >> 8) & 0xFF) && red == (pixel & 0xFF) && red < 0xF0;
+        }
+        return grey > (text.height - kMenuBarHigh) / 2;
+    }
+    // The wheel turned a step towards the user, the pointer over the window.
+    void wheelDown(const aShown& over) {
+        XTestFakeMotionEvent(d, -1, over.x + over.width / 2, over.y + over.height / 2,
+                             CurrentTime);
+        XTestFakeButtonEvent(d, 5, True, CurrentTime);
+        XTestFakeButtonEvent(d, 5, False, CurrentTime);
+        XFlush(d);
+    }
+    // Whether the sanitizer or the program reported anything on its standard error.
+    static bool sanitizerReported(const std::string& errors) {
+        return errors.find("Sanitizer") != std::string::npos ||
+               errors.find("runtime error") != std::string::npos;
+    }
+
     aShown mainTree;
     aShown startText;
     aShown bar;
@@ -1088,6 +1114,231 @@ TEST_F(Working, TheKeysGoWhereTheLastClickWent) {
     ASSERT_NO_FATAL_FAILURE(
         endAnswered([&] { closeWindow(d, mainTree.id); }, XK_Return, "sample-43-end-asks"));
     EXPECT_EQ(program->Wait(), 0) << program->Errors();
+}
+
+// ---- what a new user met: the end after a closed text, the wheel, the form, a new book ----
+
+// The tree's press took the keys from the text, which then closed (with Ctrl+Y's box still up)
+// and went: the tree that closes later hands the keys to nobody, and the program ends without
+// a report of the sanitizer. The steps of the report: type in the start topic's text, Ctrl+Y,
+// close the text under its box and answer Yes, Ok the box, open the text again and type, close
+// the tree and Cancel, close it again and answer Yes.
+TEST_F(Working, TheTreeThatTookTheKeysFromAClosedTextEndsTheProgramCleanly) {
+    const XErrorsNoted errors;
+    ASSERT_NO_FATAL_FAILURE(openTypedStart("a"));
+    before = shownWindows(d);
+    pressKey(d, XK_y, true);
+    ASSERT_TRUE(boxShown("Text Edit")) << names(d);
+    const aShown undoBox = window;
+    before = shownWindows(d);
+    closeWindow(d, startText.id);
+    ASSERT_NO_FATAL_FAILURE(answerQuestion(XK_Return, "sample-60-closed-under-its-box"));
+    ASSERT_TRUE(gone(startText.id)) << program->Errors() << names(d);
+    window = undoBox;
+    ASSERT_NO_FATAL_FAILURE(answerShown(XK_Return, "sample-61-box-after-its-text"));
+
+    ASSERT_TRUE(painted("sample", 1, kTreeLeft, kTreeRight)) << names(d);
+    clickLine(mainTree, lines[0], 2);
+    ASSERT_TRUE(painted("W Start here", 3)) << program->Errors() << names(d);
+    startText = window;
+    clickLine(startText, lines[0], 1);
+    pressKey(d, XK_Home, true);
+    ASSERT_NO_FATAL_FAILURE(typeSeen(startText, "b"));
+    ASSERT_NO_FATAL_FAILURE(endAnswered([&] { closeWindow(d, mainTree.id); }, XK_Escape,
+                                        "sample-62-tree-closed-cancel"));
+    ASSERT_NO_FATAL_FAILURE(endAnswered([&] { closeWindow(d, mainTree.id); }, XK_Return,
+                                        "sample-63-tree-closed-yes"));
+    EXPECT_EQ(program->Wait(), 0) << program->Errors();
+    EXPECT_FALSE(sanitizerReported(program->Errors())) << program->Errors();
+    const std::vector<std::string> start = storedBody("sample.tov", "Start");
+    ASSERT_FALSE(start.empty());
+    EXPECT_EQ(start.front().rfind("ba", 0), 0u) << start.front();
+}
+
+// A paste of 3,000 lines at the end of a short text shows the vertical bar at once, before any
+// other key; the wheel scrolls the text by the lines the sample's preferences name.
+TEST_F(Working, ALongPasteShowsTheBarAndTheWheelScrollsTheText) {
+    const XErrorsNoted errors;
+    ASSERT_NO_FATAL_FAILURE(openTypedStart("w"));
+    EXPECT_FALSE(showsVerticalBar(startText));
+    std::string pasted;
+    for (int n = 1; n <= 3000; ++n) pasted += (n > 1 ? "\n" : "") + ("pasted line " + std::to_string(n));
+    ASSERT_NO_FATAL_FAILURE(clipboardHolds(pasted));
+    ASSERT_TRUE(pointInto(startText)) << names(d);
+    pressKey(d, XK_End, true);
+    pressKey(d, XK_End);
+    pressKey(d, XK_Return);
+    const std::vector<uint32_t> beforePaste = firstLineTail(startText);
+    pressKey(d, XK_v, true);
+    ASSERT_TRUE(WaitFor([&] { return firstLineTail(startText) != beforePaste; })) << names(d);
+    EXPECT_TRUE(WaitFor([&] { return showsVerticalBar(startText); }));
+    keepScreen("sample-64-long-paste-bar");
+
+    // Back at the top, one turn of the wheel moves the first line away.
+    pressKey(d, XK_Home, true);
+    ASSERT_TRUE(WaitFor([&] { return firstLineTail(startText) == beforePaste; })) << names(d);
+    const std::vector<uint32_t> top = firstLineTail(startText);
+    wheelDown(startText);
+    EXPECT_TRUE(WaitFor([&] { return firstLineTail(startText) != top; }));
+    keepScreen("sample-65-wheel-scrolled");
+
+    ASSERT_NO_FATAL_FAILURE(endAnswered([&] { closeWindow(d, mainTree.id); }, XK_Return,
+                                        "sample-66-long-text-saved"));
+    EXPECT_EQ(program->Wait(), 0) << program->Errors();
+    const std::vector<std::string> start = storedBody("sample.tov", "Start");
+    ASSERT_FALSE(start.empty());
+    EXPECT_EQ(start.back(), "pasted line 3000");
+}
+
+// A name of 1,500 letters cannot be stored (a line holds at most 1023): the book's box says why,
+// the form's line gives the write's own error, and the name stays typed, so that closing the
+// form asks before it goes.
+TEST_F(Working, ANameTheFormCouldNotStoreAsksBeforeItGoes) {
+    const XErrorsNoted errors;
+    ASSERT_TRUE(painted("sample", 1, kTreeLeft, kTreeRight)) << program->Errors() << names(d);
+    mainTree = window;
+    click(d, mainTree.x + lines[0].left - 12, mainTree.y + lines[0].CenterY(), 1);
+    ASSERT_TRUE(painted("sample", 2, kTreeLeft, kTreeRight)) << program->Errors();
+    clickLine(mainTree, lines[1], 2);
+    ASSERT_TRUE(painted("Sample form", 3, 0, 0)) << program->Errors() << names(d);
+    const aShown form = window;
+    const std::vector<aTextLine> formLines = lines;
+    ASSERT_NO_FATAL_FAILURE(clipboardHolds(std::string(1500, 'n')));
+    clickLine(form, formLines[1], 1);
+    ASSERT_TRUE(pointInto(form)) << names(d);
+    pressKey(d, XK_v, true);
+    before = shownWindows(d);
+    clickLine(form, formLines[2], 1);
+    ASSERT_NO_FATAL_FAILURE(answerBox("Writing content", XK_Return, "sample-67-name-too-long"));
+    ASSERT_TRUE(WaitFor([&] {
+        shown = grab(d, form.id, form.width, form.height);
+        lines = textLines(shown, 0, form.width);
+        return lines.size() >= 3 && lines[2].right > formLines[2].right + 40;
+    })) << "the form says why";
+    keepScreen("sample-68-form-says-why");
+    // "The name could not be stored (error 2046)." beside the OK button is wider than 0.91 of
+    // the form's first label; with the code Unlock leaves, "(error 0).", it is 0.88 of it.
+    EXPECT_GT(double(lines[2].right - lines[2].left) / (lines[0].right - lines[0].left), 0.91)
+        << "the line gives the write's own error";
+    before = shownWindows(d);
+    closeWindow(d, form.id);
+    ASSERT_NO_FATAL_FAILURE(
+        answerBox("Closing Form Window", XK_Return, "sample-69-form-asks-for-the-name"));
+    ASSERT_TRUE(gone(form.id)) << names(d);
+    closeWindow(d, mainTree.id);
+    EXPECT_EQ(program->Wait(), 0) << program->Errors();
+    std::string data;
+    for (const std::string& line : storedBody("sample.tov", "Form")) data += line;
+    EXPECT_EQ(data.find("nnnn"), std::string::npos) << data;
+}
+
+// A new book's root, saved from its text, has a font, word wrap and a place in its manifest; the
+// book opened again makes its new topics from that manifest cleared. Such a topic opens as any
+// other: beside the windows open, not at the screen's corner, and wrapped ("W").
+TEST_F(Working, ANewTopicOfAReopenedNewBookOpensBesideTheOthersAndWrapped) {
+    const XErrorsNoted errors;
+    ASSERT_TRUE(painted("sample", 1, kTreeLeft, kTreeRight)) << program->Errors() << names(d);
+    mainTree = window;
+    chooseFromBar("sample", 0, 0, 6);
+    ASSERT_NO_FATAL_FAILURE(typeInto("New Tamsel", 2, "nb"));
+    pressKey(d, XK_Return);
+    ASSERT_TRUE(painted("nb", 1, kTreeLeft, kTreeRight)) << program->Errors() << names(d);
+    aShown made = window;
+    // Return opens the selected root's text, as in the second book's tree.
+    clickLine(made, lines[0], 1);
+    pressKey(d, XK_Return);
+    // Its text is empty: a click into its first line gives it the keys.
+    ASSERT_TRUE(titled("W Home")) << program->Errors() << names(d);
+    const aShown home = window;
+    click(d, home.x + home.width / 2, home.y + kMenuBarHigh + kLineHigh / 2, 1);
+    ASSERT_TRUE(pointInto(home)) << names(d);
+    typeText(d, "h");
+    ASSERT_TRUE(titled("W* Home")) << names(d);
+    pressKey(d, XK_s, true);
+    ASSERT_TRUE(titled("W Home")) << names(d);
+    closeWindow(d, made.id);
+    ASSERT_TRUE(gone(made.id)) << names(d);
+    ASSERT_TRUE(gone(home.id)) << names(d);
+
+    chooseFromBar("sample", 0, 1, 6);
+    ASSERT_NO_FATAL_FAILURE(typeInto("Open Tamsel", 2, "nb.tov"));
+    pressKey(d, XK_Return);
+    ASSERT_TRUE(painted("nb", 1, kTreeLeft, kTreeRight)) << program->Errors() << names(d);
+    made = window;
+    // Insert on the root adds a child, as Add topic does; Return opens the child's text. Keys
+    // rather than a popup and a double click: a row's tip may come up under the resting pointer
+    // and take a press.
+    clickLine(made, lines[0], 1);
+    pressKey(d, XK_Insert);
+    ASSERT_NO_FATAL_FAILURE(typeInto("Add Child to Home", 3, "kid2"));
+    pressKey(d, XK_Return);
+    ASSERT_TRUE(painted("nb", 2, kTreeLeft, kTreeRight)) << program->Errors() << names(d);
+    clickLine(made, lines[1], 1);
+    pressKey(d, XK_Return);
+    ASSERT_TRUE(painted("W kid2", 0)) << program->Errors() << names(d);
+    const aShown kid = window;
+    keepScreen("sample-70-new-topic-of-reopened-book");
+    EXPECT_TRUE(kid.x > 0 || kid.y > 0) << "at the screen's corner";
+    for (const aShown& other : shownWindows(d)) {
+        if (other.id == kid.id) continue;
+        EXPECT_FALSE(other.x == kid.x && other.y == kid.y) << other.name;
+    }
+    closeWindow(d, made.id);
+    ASSERT_TRUE(gone(kid.id)) << names(d);
+    closeWindow(d, mainTree.id);
+    EXPECT_EQ(program->Wait(), 0) << program->Errors();
+}
+
+// At the program's end the question about a changed text that another window covers comes up
+// over that text, which comes up first: the user sees what it names. The second book's text,
+// changed, lies under the start topic's, clicked last; the end closes the second book first.
+TEST_F(Working, TheEndsQuestionStandsOverTheTextItNames) {
+    const XErrorsNoted errors;
+    ASSERT_TRUE(painted("sample", 1, kTreeLeft, kTreeRight)) << program->Errors() << names(d);
+    mainTree = window;
+    clickLine(mainTree, lines[0], 2);
+    ASSERT_TRUE(painted("W Start here", 3)) << program->Errors() << names(d);
+    startText = window;
+    chooseFromBar("sample", 0, 1, 6);
+    ASSERT_NO_FATAL_FAILURE(typeInto("Open Tamsel", 2, "second.tov"));
+    pressKey(d, XK_Return);
+    ASSERT_TRUE(painted("second", 1, kTreeLeft, kTreeRight)) << program->Errors() << names(d);
+    const aShown second = window;
+    clickLine(second, lines[0], 1);
+    pressKey(d, XK_Return);
+    ASSERT_TRUE(painted("W Home", 1)) << program->Errors() << names(d);
+    const aShown home = window;
+    clickLine(home, lines[0], 1);
+    pressKey(d, XK_Home, true);
+    ASSERT_NO_FATAL_FAILURE(typeSeen(home, "q"));
+    ASSERT_TRUE(titled("W* Home")) << names(d);
+    // A click into the first tree, where the second does not cover it and no row is, gives it
+    // the keys; Return opens its selected topic again: the start topic's text comes forward.
+    ASSERT_LT(mainTree.x + 8, second.x);
+    click(d, mainTree.x + 8, mainTree.y + mainTree.height / 2, 1);
+    pressKey(d, XK_Return);
+    ASSERT_TRUE(onTop("W Start here")) << names(d);
+
+    before = shownWindows(d);
+    closeWindow(d, mainTree.id);
+    ASSERT_TRUE(questionShown()) << program->Errors() << names(d);
+    const aShown question = window;
+    EXPECT_GE(question.x + question.width / 2, home.x);
+    EXPECT_LE(question.x + question.width / 2, home.x + home.width);
+    EXPECT_GE(question.y + question.height / 2, home.y);
+    EXPECT_LE(question.y + question.height / 2, home.y + home.height);
+    // Under the question, above every other window: the text it names.
+    std::vector<std::string> order;
+    for (const aShown& other : shownWindows(d)) {
+        if (!tip(other)) order.push_back(other.name);
+    }
+    ASSERT_GE(order.size(), 2u);
+    EXPECT_EQ(order[order.size() - 2], "W* Home") << names(d);
+    ASSERT_NO_FATAL_FAILURE(answerShown(XK_Return, "sample-71-end-question-over-its-text"));
+    EXPECT_EQ(program->Wait(), 0) << program->Errors();
+    const std::vector<std::string> stored = storedBody("second.tov", "Root");
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(stored.front().rfind("q", 0), 0u) << stored.front();
 }
 
 }  // namespace

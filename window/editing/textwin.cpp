@@ -197,6 +197,7 @@ void CTextWindow::setScrolls(int32_t vPos, int32_t vMin, int32_t vMax, int32_t h
 void CTextWindow::showScrolls(int32_t vPos, int32_t hPos) {
     const int32_t count = wrapText->GetLineNr();
     barsWrapped = Wrap();
+    barsLines = count;
     ShowVScroll(count >= page());
     ShowHScroll(wantsHScroll());
     setScrolls(vPos, 1, count, hPos, 1, maxLineLen, true);
@@ -209,6 +210,12 @@ bool CTextWindow::wantsHScroll() const {
 void CTextWindow::showStatus(bool dirty) {
     setCaption(true, dirty);
     followWrap();
+    followLines();
+}
+
+void CTextWindow::followLines() {
+    if (!IsOpen() || wrapText->GetLineNr() == barsLines) return;
+    showScrolls(topLine(), leftCol + 1);
 }
 
 // Only the horizontal bar follows, and only when it comes or goes: showing or hiding a bar

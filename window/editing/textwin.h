@@ -160,8 +160,9 @@ protected:
     int32_t wheelDelta = 0;
     TPtr<CTimer> mouseTimer;
     int32_t maxLineLen = 1;
-    // The word wrap the bars were last shown for.
+    // The word wrap and the number of lines the bars were last shown for.
     bool barsWrapped = false;
+    int32_t barsLines = -1;
 
 private:
     void construct();
@@ -171,6 +172,9 @@ private:
     // Word wrap switched since the bars were shown: the bars follow, an unwrapped text
     // measured again for its longest line.
     void followWrap();
+    // The text's number of lines changed since the bars were shown (a paste, a cut, Return):
+    // the bars follow at once, not at the next command key.
+    void followLines();
     bool resized(bool wrapWidth);
     void takeCaret();
     // Hides and destroys the caret when this window holds it.

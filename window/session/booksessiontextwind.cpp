@@ -10,6 +10,7 @@
 #include "base/core/strings.h"
 #include "base/dom/xpath.h"
 #include "window/session/booksession.h"
+#include "window/session/sessiontext.h"
 #include "window/system/events/helpers.h"
 #include "window/system/events/system.h"
 #include "window/system/windows/app.h"
@@ -210,8 +211,9 @@ void CBookSessionTextWindow::applyScrollBand() {
 
 void CBookSessionTextWindow::applyWrap(CManifest* manifest) {
     const std::string keys = CSystem::GetInstance()->UserKeys();
-    if (manifest->CanEdit(keys.c_str()) && manifest->IsFieldPresent("Wrap")) {
-        Wrap(startsWithY(manifest->GetManifestField("Wrap")));
+    const std::string wrap = manifest->GetManifestField("Wrap");
+    if (manifest->CanEdit(keys.c_str()) && SessionFieldHolds(wrap)) {
+        Wrap(startsWithY(wrap));
         return;
     }
     CPreferences* prefs = CPreferences::GetInstance();

@@ -261,7 +261,7 @@ bool CBookSession::editForm(TPtr<CTopic> topic, TPtr<CManifest> manifest, TPtr<C
 bool CBookSession::editText(TPtr<CTopic> topic, TPtr<CManifest> manifest) {
     const std::string keys = CSystem::GetInstance()->UserKeys();
     TPtr<CRect> place = textWindowPlace();
-    if (manifest->CanEdit(keys.c_str()) && manifest->IsFieldPresent("Rect")) {
+    if (manifest->CanEdit(keys.c_str()) && SessionFieldHolds(manifest->GetManifestField("Rect"))) {
         TPtr<CRect> own = new CRect(manifest->GetManifestField("Rect").c_str());
         if (own->Wide() < 1 || own->High() < 1) own->SetSize(place->Wide(), place->High());
         place = clearOfOthers(own);
@@ -285,7 +285,7 @@ TPtr<CFormWindow> CBookSession::makeForm(TPtr<CTopic> topic, TPtr<CManifest> man
     const std::string keys = CSystem::GetInstance()->UserKeys();
     const bool mayEdit = manifest->CanEdit(keys.c_str());
     TPtr<CRect> place;
-    if (mayEdit && manifest->IsFieldPresent("Rect")) {
+    if (mayEdit && SessionFieldHolds(manifest->GetManifestField("Rect"))) {
         place = new CRect(manifest->GetManifestField("Rect").c_str());
     } else {
         Place& next = TextWindowPlace();

@@ -48,6 +48,9 @@ bool CBookSessionTextWindow::Close() {
     bool body = false;
     if (GetList()->IsDirty()) {
         dropNote();
+        // The question speaks of this text: it comes up first, and the box over it, also at
+        // the program's end when another window lies over it.
+        Activate();
         const uint32_t answer =
             SessionBox("Closing Text Window", closingQuestion(GetText(), Parent()).c_str(),
                        kSessionYesNoCancel);

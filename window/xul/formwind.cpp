@@ -392,6 +392,8 @@ bool CFormWindow::holdsTyping() const {
 bool CFormWindow::mayDropTyping() {
     const std::string text = "What was typed in \"" + GetText() +
                              "\" has not been stored.\nClose the form and lose it?";
+    // The form comes up first, and the box over it, so that the user sees what it speaks of.
+    Activate();
     TPtr<CMessageBox> box = new CMessageBox(kClosingTitle, text.c_str(), kClosingFlags);
     return uint32_t(box->Run()) == WDE_YES;
 }

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/gui/scroll.h"
+#include "platform/gui/window.h"
 #include "tests/window/editing/textwintest.h"
 #include "window/editing/commands.h"
 #include "window/system/events/system.h"
@@ -98,16 +101,20 @@ TEST_F(TextWindow, EditRunsEveryByteOfALongText) {
 }
 
 // The window runs the editing engine: with word wrap on, a move to the end of a text longer
-// than the page and typing there keep the caret on the page.
+// than the page and typing there keep the caret on the page. The window is as narrow as three
+// letters and its bar, so that the text wraps a word to a line.
 TEST_F(TextWindow, WrappedTextKeepsTheCaretOnThePage) {
-    make(linesOf({"aa bb cc dd ee ff gg hh ii jj kk ll"}));
+    const char* words = "aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt uu vv ww xx";
+    make(linesOf({words}), "T", true,
+         3 * font->GetTextWide("a", 1) + gui::GetSystemMetrics(gui::SM_CXVSCROLL));
     text->Wrap(true);
-    text->WrapText()->SetWide(3 * font->GetTextWide("a", 1));
-    ASSERT_EQ(text->WrapText()->GetLineNr(), 12);
+    text->Edit(char(ED_TOPOFBUFFER));
+    ASSERT_TRUE(text->VScrollShown());
+    ASSERT_EQ(text->WrapText()->GetLineNr(), 24);
     ASSERT_EQ(text->rows(), 10);
     text->Edit((std::string(1, char(ED_BOTTOMOFBUFFER)) + "XY").c_str());
-    EXPECT_EQ(textOf(text->GetList())[0], "aa bb cc dd ee ff gg hh ii jj kk XYll");
-    EXPECT_EQ(text->topLine(), 4);
+    EXPECT_EQ(textOf(text->GetList())[0], std::string(words, std::strlen(words) - 2) + "XYxx");
+    EXPECT_EQ(text->topLine(), 16);
     EXPECT_EQ(text->Where()->Y() - text->topLine(), 9);
     shot("text_wrap_bottom");
 }
@@ -175,6 +182,42 @@ TEST_F(TextWindow, PastingTwoLinesSplitsTheLineAndMarksThem) {
     EXPECT_EQ(text->Where()->X(), 2);
     EXPECT_TRUE(text->IsDirty());
     EXPECT_EQ(text->caption(), "* T");
+}
+
+// The vertical bar follows the text's length as soon as an edit changes it, whichever way the
+// lines came or went: a long paste at the end of a short text shows it, with its range and its
+// place at once, and a cut of those lines hides it again.
+TEST_F(TextWindow, TheVerticalBarFollowsAnEditThatChangesTheNumberOfLines) {
+    const struct {
+        const char* name;
+        std::function<void(Text&)> paste;
+    } ways[] = {
+        {"the edit menu",
+         [](Text& window) { CEvent::Send(&window, &window, WDE_EDITPASTE, nullptr, 0); }},
+        {"the engine's command", [](Text& window) { window.Edit(char(ED_PASTEBLOCK)); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        make(linesOf({"short", "text"}));
+        ASSERT_FALSE(text->VScrollShown());
+        CSystem::GetInstance()->Clipboard()->PutClipboard(numbered(3000));
+        text->Editor()->Where(4, 1);
+        text->Where(new CPoint(4, 2));
+        way.paste(*text);
+        ASSERT_EQ(text->GetList()->Number(), 3001);
+        EXPECT_TRUE(text->VScrollShown());
+        int32_t low = 0, high = 0;
+        gui::GetScrollRange(text->GetWindowPtr(), gui::SB_VERT, &low, &high);
+        EXPECT_EQ(high, text->WrapText()->GetLineNr());
+        // Where the paste left the view, as far as the bar goes.
+        EXPECT_EQ(gui::GetScrollPos(text->GetWindowPtr(), gui::SB_VERT),
+                  std::min(text->topLine(), high - text->rows() + 1));
+        // Cut again, the lines take the bar with them.
+        CEvent::Send(text.Ptr(), text.Ptr(), WDE_EDITCUT, nullptr, 0);
+        EXPECT_EQ(text->GetList()->Number(), 2);
+        EXPECT_FALSE(text->VScrollShown());
+        text->Close();
+    }
 }
 
 // A paste never makes a line longer than the book stores: a joined line that would be is cut as

@@ -185,6 +185,45 @@ TEST_F(SessionHelpers, TextWindowsOfTwoTopicsAreNotPutAtOnePlace) {
     EXPECT_EQ(places, (std::vector<std::vector<int32_t>>{{360, 30}, {380, 50}, {400, 70}}));
 }
 
+// A book whose template is its root's manifest, cleared after a save gave that manifest a font,
+// word wrap and a place, gives new topics those fields without values. Such a topic opens as a
+// topic without them does: a cascade step on from the other windows, wrapped as the
+// preferences say; a topic's own Wrap still decides.
+TEST_F(SessionHelpers, ATopicWhoseWindowFieldsAreEmptyOpensAsATopicWithoutThem) {
+    std::string prefsText = sessiontest::PreferencesText(dir / "lib.tov");
+    prefsText.insert(std::string("<preferences>").size(), "<editor><wrap>yes</wrap></editor>");
+    tltest::WriteText(prefsFile, prefsText);
+    ASSERT_TRUE(CPreferences::GetInstance()->Load(prefsFile.c_str()));
+    TPtr<CManifest> rootManifest = root->GetManifest();
+    rootManifest->PutManifestField("Font", "DejaVu Sans,0,0,13");
+    rootManifest->PutManifestField("Wrap", "No");
+    rootManifest->PutManifestField("Rect", "0,0,520,360");
+    ASSERT_TRUE(root->WriteManifest(book));
+    Child(root, "Unwrapped", {{"Wrap", "No"}}, {"kept"});
+    session = OpenSession();
+    TPtr<CTopic> made = Child(root, "Kid2", {}, {"kid"});
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(made->GetManifest()->IsFieldPresent("Rect"));
+    EXPECT_EQ(made->GetManifest()->GetManifestField("Rect"), "");
+    CBookSessionTreeWindow* tree = session->GetTreeWindow();
+    system->DoEvents(false);
+    std::vector<CWindow*> opened;
+    std::vector<std::vector<int32_t>> places;
+    std::vector<bool> wrapped;
+    for (const char* name : {"Notes", "Kid2", "Unwrapped"}) {
+        SCOPED_TRACE(name);
+        CWindow* text = openText(tree, name, opened);
+        ASSERT_TRUE(text && text->IsOpen());
+        opened.push_back(text);
+        const TPtr<CRect> outer = text->GetWindowRect();
+        places.push_back({outer->Left(), outer->Top()});
+        wrapped.push_back(static_cast<CTextWindow*>(text)->Wrap());
+    }
+    system->DoEvents(true);
+    EXPECT_EQ(places, (std::vector<std::vector<int32_t>>{{360, 30}, {380, 50}, {400, 70}}));
+    EXPECT_EQ(wrapped, (std::vector<bool>{true, true, false}));
+}
+
 // A later book's tree window would open where the first one's is: it opens a cascade step on.
 TEST_F(SessionHelpers, ALaterBooksTreeWindowIsNotPutOverTheFirst) {
     TPtr<CLocalBook> other = MakeBook(dir / "other.tov");

@@ -179,6 +179,24 @@ TEST_F(SessionText, AChangedBodyAsksOnClosing) {
     EXPECT_FALSE(text->IsOpen());
 }
 
+// The closing question speaks of a text that another window may cover (the program's end closes
+// the windows in turn, whichever the user worked in last): the text comes up first, so that
+// the box, placed over the active window, stands over the text it names. Cancel leaves it so.
+TEST_F(SessionText, TheClosingQuestionRaisesItsTextFirst) {
+    Open("Notes");
+    text->Edit(" new");
+    TPtr<CWindow> over = new CWindow(app, new CRect(380, 60, 400, 240), WDW_POPUP, "over");
+    ASSERT_TRUE(over->Open());
+    over->Activate();
+    ASSERT_EQ(gui::GetActiveWindow(), over->GetWindowPtr());
+    gui::QueueMessageBoxAnswer(gui::IDCANCEL);
+    ASSERT_EQ(BoxesOf([&] { EXPECT_TRUE(text->Close()); }).size(), 1u);
+    EXPECT_TRUE(text->IsOpen());
+    EXPECT_EQ(gui::GetActiveWindow(), text->GetWindowPtr());
+    over->Close();
+    app->RemoveChild(over);
+}
+
 // A copy written through "Save copy as" is no save of the body: the caption loses its "*",
 // and closing still asks, Yes writing the body into the book.
 TEST_F(SessionText, ACopyWrittenElsewhereStillAsksOnClosing) {

@@ -547,6 +547,28 @@ TEST_F(DragMachine, TheReleaseReportedToTheCapturingWindowDrops) {
     EXPECT_EQ(entries({"drag-drop"}), std::vector<std::string>{"target:drag-drop"});
 }
 
+// A target or source that closes during the drag is told nothing more, and the focus the drag
+// took is not handed back to a window that closed meanwhile.
+TEST_F(DragMachine, AWindowThatClosesDuringTheDragIsToldNothing) {
+    TPtr<Logged> typed = open("typed", 100, 400);
+    app->SetKeyFocus(typed);
+    TPtr<CPoint> onTarget = inside(target);
+    tickAt(onTarget->X(), onTarget->Y());
+    tickAt(onTarget->X(), onTarget->Y());
+    ASSERT_TRUE(app->IsDragging());
+    ASSERT_EQ(app->GetDragInfo()->GetTarget(), target.Ptr());
+    ASSERT_TRUE(typed->Close());
+    ASSERT_TRUE(target->Close());
+    ASSERT_TRUE(source->Close());
+    EXPECT_EQ(app->GetDragInfo()->GetTarget(), nullptr);
+    EXPECT_EQ(app->GetDragInfo()->GetSender(), nullptr);
+    journal.clear();
+    release();
+    EXPECT_FALSE(app->IsDragging());
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(app->GetKeyFocus(), nullptr);
+}
+
 TEST_F(DragMachine, EscapeCancels) {
     TPtr<CPoint> onTarget = inside(target);
     tickAt(onTarget->X(), onTarget->Y());

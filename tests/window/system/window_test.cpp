@@ -308,6 +308,50 @@ TEST_F(Windows, TheApplicationKeepsNoPointerToAWindowThatIsGone) {
     EXPECT_EQ(keep->count(WDE_LMBDOWN), 1u);
 }
 
+// A window that took the keys from another hands them back when it closes, but only to one
+// still open: the other may have closed, and been freed, in between (a text window closed
+// under the tree that took the keys from it). Nor does the application's own focus state name
+// a closed window.
+TEST_F(Windows, AClosedWindowLeavesNoFocusStateBehind) {
+    for (const bool freed : {false, true}) {
+        SCOPED_TRACE(freed ? "closed and freed" : "closed");
+        TPtr<Probe> text = openTop(0, 0, 100, 100);
+        TPtr<Probe> tree = openTop(200, 0, 100, 100);
+        app->SetKeyFocus(text);
+        app->SetMouseFocus(text);
+        tree->SetOldKeyFocus(app->SetKeyFocus(tree));
+        tree->SetOldMouseFocus(text);
+        CEvent::Send(text, nullptr, WDE_ACTIVATE, nullptr, 0);
+        app->SetMouseWindow(text);
+        ASSERT_EQ(tree->GetOldKeyFocus(), text.Ptr());
+        ASSERT_TRUE(text->Close());
+        EXPECT_EQ(tree->GetOldKeyFocus(), nullptr);
+        EXPECT_EQ(tree->GetOldMouseFocus(), nullptr);
+        EXPECT_EQ(app->GetMouseFocus(), nullptr);
+        EXPECT_NE(app->GetActiveWindow(), text.Ptr());
+        EXPECT_EQ(app->GetMouseWindow(), nullptr);
+        EXPECT_EQ(app->GetKeyFocus(), tree.Ptr());
+        if (freed) {
+            app->RemoveChild(text);
+            text = nullptr;
+        }
+        ASSERT_TRUE(tree->Close());
+        EXPECT_EQ(app->GetKeyFocus(), nullptr);
+        app->RemoveChild(tree);
+        pump();
+    }
+}
+
+// The focus handed back when a window closes still goes to a window that is open.
+TEST_F(Windows, AClosingWindowHandsTheKeysBackToAnOpenWindow) {
+    TPtr<Probe> text = openTop(0, 0, 100, 100);
+    TPtr<Probe> tree = openTop(200, 0, 100, 100);
+    app->SetKeyFocus(text);
+    tree->SetOldKeyFocus(app->SetKeyFocus(tree));
+    ASSERT_TRUE(tree->Close());
+    EXPECT_EQ(app->GetKeyFocus(), text.Ptr());
+}
+
 TEST_F(Windows, AnEventSentToAClosedWindowGivesItNoNativeWindow) {
     TPtr<Probe> w(new Probe(app, 0, 0, 100, 100, WDW_POPUP));
     // A sent event's window word is no window: the window stays without one.

@@ -8,6 +8,7 @@
 
 #include "platform/gui/msgbox.h"
 #include "platform/gui/testdriver.h"
+#include "platform/gui/window.h"
 #include "tests/window/xul/edgestest.h"
 #include "tests/window/xul/texttest.h"
 
@@ -134,6 +135,25 @@ TEST_F(TextBox, ACaretPastTheEndPadsWithBlanks) {
     type(box, "X");
     EXPECT_EQ(value(), "ab    X");
     EXPECT_EQ(box->GetCaretChar(), 7);
+}
+
+// The question speaks of the form, which may lie under another window when the program ends:
+// the form comes up before it asks.
+TEST_F(TextBox, TheClosingQuestionRaisesTheFormFirst) {
+    form = open("<xul:textbox id=\"t\" width=\"200\" edge=\"sunken\"/>");
+    box = widget<CWTextBox>(form, "t");
+    form->SetKeyFocus(box);
+    type(box, "ann");
+    TPtr<CWindow> over = new CWindow(app, new CRect(0, 0, 400, 300), WDW_POPUP, "over");
+    ASSERT_TRUE(over->Open());
+    over->Activate();
+    ASSERT_EQ(gui::GetActiveWindow(), over->GetWindowPtr());
+    gui::QueueMessageBoxAnswer(gui::IDNO);
+    form->Close();
+    EXPECT_TRUE(form->IsOpen());
+    EXPECT_EQ(gui::GetActiveWindow(), form->GetWindowPtr());
+    over->Close();
+    app->RemoveChild(over);
 }
 
 // Closing a form (File, Close or its close box) or Escape, while a field holds typing that

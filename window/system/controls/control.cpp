@@ -48,8 +48,9 @@ bool CControl::Open() {
 
 bool CControl::Close() {
     if (!IsOpen()) return true;
-    CReceiver* oldKey = GetOldKeyFocus();
-    CReceiver* oldMouse = GetOldMouseFocus();
+    // Links: what held the focus may close with this control's window.
+    const TOpenLink<CReceiver> oldKey = GetOldKeyFocus();
+    const TOpenLink<CReceiver> oldMouse = GetOldMouseFocus();
     const bool closed = CWindow::Close();
     CApplication* app = CApplication::App();
     if (app && oldKey) app->SetKeyFocus(oldKey);

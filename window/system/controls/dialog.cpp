@@ -156,7 +156,7 @@ int32_t CDialog::Run() {
     result_ = 0;
     // A link: the window that had the focus may go while the dialog runs (a child of the
     // dialog's own, which its Close lets go).
-    const TLink<CReceiver> keyFocus = app->SetKeyFocus(this);
+    const TOpenLink<CReceiver> keyFocus = app->SetKeyFocus(this);
     const bool idle = app->SetIdle(false);
     Open();
     const bool quit = runLoop();

@@ -6,6 +6,11 @@
 // object. Each receiver keeps the links that name it in a list; a link leaves it when it names
 // another receiver or goes itself. The lists change under one lock, as windows of other threads
 // (a session's message box) name the application too.
+//
+// TOpenLink: a link that reads null as soon as its window closes, before it goes. The focus
+// state (the key and mouse focus, the window under the mouse, the active window, the focus a
+// window hands back when it closes, a drag's ends) names only open windows: a closed window
+// takes no keys, and one that is freed later leaves nothing behind that could name it.
 #pragma once
 
 class CReceiver;
@@ -25,6 +30,8 @@ protected:
     void attach(CReceiver* target);
 
     CReceiver* target_ = nullptr;
+    // Cleared when the target closes too (TOpenLink); a copy keeps its own kind.
+    bool untilClose_ = false;
 
 private:
     friend class CReceiver;
@@ -52,4 +59,25 @@ public:
     }
     operator T*() const { return static_cast<T*>(target_); }  // NOLINT: read as the pointer
     T* operator->() const { return static_cast<T*>(target_); }
+};
+
+// A link to a receiver of class T that is cleared when the receiver closes as well as when it
+// goes.
+template <class T>
+class TOpenLink : public TLink<T> {
+public:
+    TOpenLink() { this->untilClose_ = true; }
+    TOpenLink(T* target) {  // NOLINT: stands where a plain pointer stood
+        this->untilClose_ = true;
+        this->attach(target);
+    }
+    TOpenLink(const TOpenLink& other) : TOpenLink(static_cast<T*>(other)) {}
+    TOpenLink& operator=(const TOpenLink& other) {
+        this->attach(static_cast<T*>(other));
+        return *this;
+    }
+    TOpenLink& operator=(T* target) {
+        this->attach(target);
+        return *this;
+    }
 };

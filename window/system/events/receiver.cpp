@@ -100,6 +100,21 @@ void CReceiver::ClearLinks() {
     }
 }
 
+void CReceiver::ClearOpenLinks() {
+    std::lock_guard<std::mutex> hold(linksLock());
+    aLink* link = links_.head;
+    while (link) {
+        aLink* next = link->next_;
+        if (link->untilClose_) {
+            (link->prev_ ? link->prev_->next_ : links_.head) = next;
+            if (next) next->prev_ = link->prev_;
+            link->target_ = nullptr;
+            link->prev_ = link->next_ = nullptr;
+        }
+        link = next;
+    }
+}
+
 void aLink::attach(CReceiver* target) {
     std::lock_guard<std::mutex> hold(linksLock());
     if (target == target_) return;

@@ -116,6 +116,8 @@ protected:
     // Every link that names this receiver reads null from now on; a class whose own
     // destructor hands itself to others clears them first.
     void ClearLinks();
+    // Every open link (link.h) that names this receiver reads null from now on: it closed.
+    void ClearOpenLinks();
 
 private:
     friend class aLink;

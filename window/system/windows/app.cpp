@@ -107,6 +107,16 @@ void CApplication::SetAppName(const char* name) {
     name_ = name;
 }
 
+void CApplication::SetMainWindow(CWindow* window) { mainWindow_ = window; }
+
+void CApplication::SetActiveWindow(CWindow* window) { activeWindow_ = window; }
+
+CWindow* CApplication::GetActiveWindow() const { return activeWindow_; }
+
+void CApplication::SetMouseWindow(CWindow* window) { mouseWindow_ = window; }
+
+CWindow* CApplication::GetMouseWindow() const { return mouseWindow_; }
+
 CWindow* CApplication::GetMainWindow() {
     if (mainWindow_) return mainWindow_;
     CItem* first = HeadRaw();

@@ -53,13 +53,13 @@ public:
     void SetDefaultFont(TPtr<CFont> font);
     TPtr<CFont> GetDefaultFont() const;
 
-    void SetMainWindow(CWindow* window) { mainWindow_ = window; }
+    void SetMainWindow(CWindow* window);
     // The recorded main window; else the first child when it is a window (then recorded).
     CWindow* GetMainWindow();
-    void SetActiveWindow(CWindow* window) { activeWindow_ = window; }
-    CWindow* GetActiveWindow() const { return activeWindow_; }
-    void SetMouseWindow(CWindow* window) { mouseWindow_ = window; }
-    CWindow* GetMouseWindow() const { return mouseWindow_; }
+    void SetActiveWindow(CWindow* window);
+    CWindow* GetActiveWindow() const;
+    void SetMouseWindow(CWindow* window);
+    CWindow* GetMouseWindow() const;
     // Both answer the receiver they replace.
     CReceiver* SetMouseFocus(CReceiver* receiver);
     CReceiver* GetMouseFocus() const { return mouseFocus_; }
@@ -146,11 +146,12 @@ private:
     // Set by InitInstance until the system font is opened or another font is set.
     mutable bool defaultFontDue_ = false;
     TPtr<CSound> sound_;
-    CWindow* mainWindow_ = nullptr;
-    CWindow* activeWindow_ = nullptr;
-    CWindow* mouseWindow_ = nullptr;
-    CReceiver* mouseFocus_ = nullptr;
-    CReceiver* keyFocus_ = nullptr;
+    // Links the windows clear when they go; the focus state also when they close (link.h).
+    TLink<CWindow> mainWindow_;
+    TOpenLink<CWindow> activeWindow_;
+    TOpenLink<CWindow> mouseWindow_;
+    TOpenLink<CReceiver> mouseFocus_;
+    TOpenLink<CReceiver> keyFocus_;
     uint32_t timeBegan_ = 0;
     bool idle_ = false;
     std::string clientServerMsg_;
@@ -163,9 +164,9 @@ private:
     TPtr<CPoint> dragStart_;
     TPtr<CTimer> dragTimer_;
     TPtr<CDragInfo> dragInfo_;
-    // Links the receivers clear when they go: a script may let a window go while it drags.
-    TLink<CReceiver> savedMouseFocus_;
-    TLink<CReceiver> savedKeyFocus_;
+    // A script may let a window go, or close it, while it drags.
+    TOpenLink<CReceiver> savedMouseFocus_;
+    TOpenLink<CReceiver> savedKeyFocus_;
     bool debug_ = false;
     bool ending_ = false;
 };

@@ -55,10 +55,10 @@ public:
     CReceiver* GetReceiver() const { return receiver_; }
 
 private:
-    // Links the receivers clear when they go (link.h).
-    TLink<CReceiver> sender_;
+    // A window that closes during the drag is told nothing more (link.h).
+    TOpenLink<CReceiver> sender_;
     bool outside_;
-    TLink<CReceiver> target_;
+    TOpenLink<CReceiver> target_;
     TPtr<CPoint> point_;
     TPtr<CPoint> prevPoint_;
     aDragCursor* cursor_ = nullptr;

@@ -119,20 +119,11 @@ CWindow::~CWindow() {
     if (childBrush_) gui::DeleteObject(childBrush_);
 }
 
-// The application and the system object keep plain pointers to windows: none may outlive the
-// window.
+// The system object keeps a plain pointer to a window: it may not outlive the window. The
+// application's and the other windows' links to it clear themselves (link.h).
 void CWindow::forget() {
     CSystem* system = CSystem::GetInstance();
     if (system && system->Window() == this) system->Window(nullptr);
-    CApplication* app = CApplication::App();
-    // The application's windows and its child list are the GUI thread's: a window that goes on
-    // another thread (a session's message box) was never one of them, and leaves them alone.
-    if (!app || (gui::HasGuiThread() && !gui::IsGuiThread())) return;
-    if (app->GetMainWindow() == this) app->SetMainWindow(nullptr);
-    if (app->GetActiveWindow() == this) app->SetActiveWindow(nullptr);
-    if (app->GetMouseWindow() == this) app->SetMouseWindow(nullptr);
-    if (app->GetMouseFocus() == this) app->SetMouseFocus(nullptr);
-    if (app->GetKeyFocus() == this) app->SetKeyFocus(nullptr);
 }
 
 uint32_t CWindow::getStyle(uint32_t style, uint32_t attributes) {
@@ -269,13 +260,15 @@ bool CWindow::Close() {
     hwnd_ = 0;
     if (attributes_ & WDW_MODAL) windowApp()->EnableReceiver(enabledAfterModal(Parent()), false);
     open_ = false;
+    // No focus, capture, activation or drag names a closed window, nor hands the keys back
+    // to it later, when it may be gone.
+    ClearOpenLinks();
     return true;
 }
 
 void CWindow::restoreFocus() {
     CApplication* app = CApplication::App();
     if (!app) return;
-    if (app->GetMouseWindow() == this) app->SetMouseWindow(nullptr);
     if (app->GetMouseFocus() == this) app->SetMouseFocus(oldMouseFocus_);
     if (app->GetKeyFocus() == this) app->SetKeyFocus(oldKeyFocus_);
 }

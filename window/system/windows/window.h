@@ -340,7 +340,7 @@ private:
     void construct(CReceiver* parent, TPtr<CRect> place, uint32_t attributes, const char* title,
                    TPtr<CFont> defaultFont);
     bool dispatch(CEvent* event);
-    // Clears every plain pointer the application keeps to this window.
+    // Clears the system object's pointer to this window.
     void forget();
     // Gives the mouse and key focus back to what held them before this window took them.
     void restoreFocus();
@@ -388,8 +388,10 @@ private:
     uint32_t identifier_ = 0;
     bool tabbable_ = false;
     TLink<CWindow> relativeTo_;
-    TLink<CReceiver> oldMouseFocus_;
-    CReceiver* oldKeyFocus_ = nullptr;
+    // What held the mouse and the keys before this window took them; the focus is handed
+    // back only to a window that is still open.
+    TOpenLink<CReceiver> oldMouseFocus_;
+    TOpenLink<CReceiver> oldKeyFocus_;
     aDropTarget* dropTarget_ = nullptr;
     std::string toolTip_;
     TPtr<CWindow> toolTipWindow_;
