@@ -219,6 +219,16 @@ protected:
 
     std::string SetAside(int n) const { return path + "-journal." + std::to_string(n) + ".bak"; }
 
+    // A book of one node, named "n" by a key, closed: where the node's body lies.
+    uint32_t MakeOneNodeBook(const TPtr<CRef>& node) {
+        TPtr<CLocalBook> book = MakeBook(path);
+        EXPECT_TRUE(book->CreateNode(node, Manifest("n"), Lines(4, 20, 'o'), ""));
+        EXPECT_TRUE(book->MakeBookKey('N', "n", node, false));
+        const uint32_t where = booktest::PartEntry(*book, node->Loc(), 1).where;
+        EXPECT_TRUE(book->Close());
+        return where;
+    }
+
     booktest::ScratchDir dir;
     std::string path = dir / "book.tov";
 };
@@ -429,13 +439,9 @@ TEST_F(BookJournal, AJournalIsJudgedByItsHeaderBeforeItsRecordsAreRead) {
 // nowhere. Begun at a change the book has not reached, it is set aside and the book keeps its
 // bytes too.
 TEST_F(BookJournal, AJournalIsPutBackOnlyAtItsOwnChangeOfTheBook) {
-    TPtr<CLocalBook> book = MakeBook(path);
     TPtr<CRef> node = new CRef;
-    ASSERT_TRUE(book->CreateNode(node, Manifest("n"), Lines(4, 20, 'o'), ""));
-    ASSERT_TRUE(book->MakeBookKey('N', "n", node, false));
-    const std::string old = Text(book->GetContent(node));
-    const uint32_t where = booktest::PartEntry(*book, node->Loc(), 1).where;
-    ASSERT_TRUE(book->Close());
+    const uint32_t where = MakeOneNodeBook(node);
+    const std::string old = Text(OpenBook(path)->GetContent(node));
     const uint64_t counter = Counter();
     ASSERT_GE(counter, 2u);
     const std::string original = tltest::ReadText(path);
@@ -988,13 +994,7 @@ std::string FormerJournal(const std::string& journal) {
 // whole, byte for byte, and again after.
 TEST_F(BookJournal, AnotherBooksJournalIsSetAsideAndTheBookStaysWhole) {
     TPtr<CRef> node = new CRef;
-    {
-        TPtr<CLocalBook> book = MakeBook(path);
-        ASSERT_TRUE(book->CreateNode(node, Manifest("n"), Lines(4, 20, 'o'), ""));
-        ASSERT_TRUE(book->MakeBookKey('N', "n", node, false));
-        ASSERT_TRUE(book->Close());
-    }
-    const uint32_t where = booktest::PartEntry(*OpenBook(path), node->Loc(), 1).where;
+    const uint32_t where = MakeOneNodeBook(node);
     const uint64_t counter = Counter();
     const std::string original = tltest::ReadText(path);
     const uint64_t own = [&] {
@@ -1047,13 +1047,7 @@ TEST_F(BookJournal, AnotherBooksJournalIsSetAsideAndTheBookStaysWhole) {
 // put back. A journal of the book's own identity is put back too.
 TEST_F(BookJournal, BooksAndJournalsMadeBeforeTheIdentityAreJudgedAsBefore) {
     TPtr<CRef> node = new CRef;
-    {
-        TPtr<CLocalBook> book = MakeBook(path);
-        ASSERT_TRUE(book->CreateNode(node, Manifest("n"), Lines(4, 20, 'o'), ""));
-        ASSERT_TRUE(book->MakeBookKey('N', "n", node, false));
-        ASSERT_TRUE(book->Close());
-    }
-    const uint32_t where = booktest::PartEntry(*OpenBook(path), node->Loc(), 1).where;
+    const uint32_t where = MakeOneNodeBook(node);
     const std::string made = tltest::ReadText(path);
     std::string before = made;
     before.replace(CBookInfo::kBookHeaderSize - 16, 8, std::string(8, '\0'));

@@ -23,6 +23,17 @@ using textwintest::Text;
 using textwintest::textOf;
 using textwintest::TextWindow;
 
+// The two ways a paste comes: the edit menu's Paste and the engine's pasteBlock (Ctrl+V in the
+// sample).
+const struct {
+    const char* name;
+    std::function<void(Text&)> paste;
+} kPasteWays[] = {
+    {"the edit menu",
+     [](Text& window) { CEvent::Send(&window, &window, WDE_EDITPASTE, nullptr, 0); }},
+    {"the engine's command", [](Text& window) { window.Edit(char(ED_PASTEBLOCK)); }},
+};
+
 TEST_F(TextWindow, ModifiersPutAPrefixBeforeTheFirstKey) {
     // A binding that is never completed keeps what was typed in the buffer.
     for (const char* keys : {"\x02KQ", "\x0AKQ"}) {
@@ -188,15 +199,7 @@ TEST_F(TextWindow, PastingTwoLinesSplitsTheLineAndMarksThem) {
 // lines came or went: a long paste at the end of a short text shows it, with its range and its
 // place at once, and a cut of those lines hides it again.
 TEST_F(TextWindow, TheVerticalBarFollowsAnEditThatChangesTheNumberOfLines) {
-    const struct {
-        const char* name;
-        std::function<void(Text&)> paste;
-    } ways[] = {
-        {"the edit menu",
-         [](Text& window) { CEvent::Send(&window, &window, WDE_EDITPASTE, nullptr, 0); }},
-        {"the engine's command", [](Text& window) { window.Edit(char(ED_PASTEBLOCK)); }},
-    };
-    for (const auto& way : ways) {
+    for (const auto& way : kPasteWays) {
         SCOPED_TRACE(way.name);
         make(linesOf({"short", "text"}));
         ASSERT_FALSE(text->VScrollShown());
@@ -242,15 +245,7 @@ TEST_F(TextWindow, PastingALongLineCutsItAsTheClipboardCutsItsOwn) {
          {heads, "tail" + ys, "next"}, 2, 4, 2, 504},
         {"a short paste is not cut", "abc", 1, "ZZ", {"aZZbc", "next"}, 1, 1, 1, 3},
     };
-    const struct {
-        const char* name;
-        std::function<void(Text&)> paste;
-    } ways[] = {
-        {"the edit menu",
-         [](Text& window) { CEvent::Send(&window, &window, WDE_EDITPASTE, nullptr, 0); }},
-        {"the engine's command", [](Text& window) { window.Edit(char(ED_PASTEBLOCK)); }},
-    };
-    for (const auto& way : ways) {
+    for (const auto& way : kPasteWays) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(way.name) + ": " + c.name);
             make(linesOf({c.line.c_str(), "next"}), "T", true, 300);
