@@ -38,6 +38,13 @@ protected:
                    "<request loc='" + std::to_string(nodes["Home"]) + "' wait='" + wait +
                        "' id='same'/>");
     }
+    // Room for every connection of a full table beside the server's own descriptors.
+    static void roomForConnections() {
+        rlimit files{};
+        getrlimit(RLIMIT_NOFILE, &files);
+        files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 4096));
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 };
 
 // Items used to be named by the client's id: a second session of the same id got none, and
@@ -189,11 +196,7 @@ std::string CrowdAddress(int32_t i) {
 // sent nothing, a kept-alive one and one that opened a book, once settled, give way whatever
 // their address holds; a newcomer from 127.0.0.1 is served again and again.
 TEST_F(Lifetimes, AFullTableOfOneConnectionAnAddressMakesRoomForANewcomer) {
-    // Room for every connection of the test beside the server's own descriptors.
-    rlimit files{};
-    getrlimit(RLIMIT_NOFILE, &files);
-    files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 4096));
-    setrlimit(RLIMIT_NOFILE, &files);
+    roomForConnections();
     constexpr int32_t kAddresses = CComm::defaultSessionLimit;
     ASSERT_EQ(server->SessionLimit(), kAddresses);
     // Settled sooner than by default: the rule is the same.
@@ -279,10 +282,7 @@ TEST_F(Lifetimes, ALockHoldersSessionGivesWayLast) {
 // holder never settles, and no address held two more than the newcomer's. Last is not never:
 // the holder idle longest goes, and its lock is free.
 TEST_F(Lifetimes, AFullTableOfLockHoldersMakesRoomByTheHolderIdleLongest) {
-    rlimit files{};
-    getrlimit(RLIMIT_NOFILE, &files);
-    files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 4096));
-    setrlimit(RLIMIT_NOFILE, &files);
+    roomForConnections();
     constexpr int32_t kHolders = CComm::defaultSessionLimit;
     ASSERT_EQ(server->SessionLimit(), kHolders);
     std::vector<std::unique_ptr<Connection>> holders;

@@ -1,6 +1,7 @@
 // The session's helpers: the error reporters, the window places read at opening, the cascade
 // of new windows and the search text's operators.
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,23 @@ protected:
                 text = static_cast<CWindow*>(window);
         }
         return text;
+    }
+    // Opens the topics' texts in turn, each a window of its own, and gives the windows and their
+    // top left corners as they opened.
+    std::vector<CWindow*> openEach(CBookSessionTreeWindow* tree,
+                                   std::initializer_list<const char*> names,
+                                   std::vector<std::vector<int32_t>>& places) {
+        std::vector<CWindow*> opened;
+        for (const char* name : names) {
+            SCOPED_TRACE(name);
+            CWindow* text = openText(tree, name, opened);
+            EXPECT_TRUE(text && text->IsOpen());
+            if (!text) break;
+            opened.push_back(text);
+            const TPtr<CRect> outer = text->GetWindowRect();
+            places.push_back({outer->Left(), outer->Top()});
+        }
+        return opened;
     }
 };
 
@@ -172,15 +190,7 @@ TEST_F(SessionHelpers, TextWindowsOfTwoTopicsAreNotPutAtOnePlace) {
     CBookSessionTreeWindow* tree = session->GetTreeWindow();
     system->DoEvents(false);
     std::vector<std::vector<int32_t>> places;
-    std::vector<CWindow*> opened;
-    for (const char* name : {"Notes", "More", "Placed"}) {
-        SCOPED_TRACE(name);
-        CWindow* text = openText(tree, name, opened);
-        ASSERT_TRUE(text && text->IsOpen());
-        opened.push_back(text);
-        const TPtr<CRect> outer = text->GetWindowRect();
-        places.push_back({outer->Left(), outer->Top()});
-    }
+    ASSERT_EQ(openEach(tree, {"Notes", "More", "Placed"}, places).size(), 3u);
     system->DoEvents(true);
     EXPECT_EQ(places, (std::vector<std::vector<int32_t>>{{360, 30}, {380, 50}, {400, 70}}));
 }
@@ -207,18 +217,11 @@ TEST_F(SessionHelpers, ATopicWhoseWindowFieldsAreEmptyOpensAsATopicWithoutThem) 
     EXPECT_EQ(made->GetManifest()->GetManifestField("Rect"), "");
     CBookSessionTreeWindow* tree = session->GetTreeWindow();
     system->DoEvents(false);
-    std::vector<CWindow*> opened;
     std::vector<std::vector<int32_t>> places;
+    const std::vector<CWindow*> opened = openEach(tree, {"Notes", "Kid2", "Unwrapped"}, places);
+    ASSERT_EQ(opened.size(), 3u);
     std::vector<bool> wrapped;
-    for (const char* name : {"Notes", "Kid2", "Unwrapped"}) {
-        SCOPED_TRACE(name);
-        CWindow* text = openText(tree, name, opened);
-        ASSERT_TRUE(text && text->IsOpen());
-        opened.push_back(text);
-        const TPtr<CRect> outer = text->GetWindowRect();
-        places.push_back({outer->Left(), outer->Top()});
-        wrapped.push_back(static_cast<CTextWindow*>(text)->Wrap());
-    }
+    for (CWindow* text : opened) wrapped.push_back(static_cast<CTextWindow*>(text)->Wrap());
     system->DoEvents(true);
     EXPECT_EQ(places, (std::vector<std::vector<int32_t>>{{360, 30}, {380, 50}, {400, 70}}));
     EXPECT_EQ(wrapped, (std::vector<bool>{true, true, false}));
