@@ -104,6 +104,7 @@
 #include "base/book/journal.h"
 #include "base/book/localbook.h"
 #include "base/book/manifest.h"
+#include "base/book/partname.h"
 #include "base/book/ref.h"
 #include "base/book/refs.h"
 #include "base/book/remotebook.h"

@@ -197,8 +197,7 @@ int32_t CServer::searchBook(Request& request) {
 int32_t CServer::lockRegion(Request& request) {
     std::string loc;
     std::string wait;
-    if (!needId(request) ||
-        !need(request, "loc", "400 Bad Request - Missing Lock Location", loc) ||
+    if (!needId(request) || !need(request, "loc", "400 Bad Request - Missing Lock Location", loc) ||
         !need(request, "wait", "400 Bad Request - Missing Lock Wait", wait))
         return failed(request);
     const uint32_t location = locationOf(loc);
@@ -214,8 +213,7 @@ int32_t CServer::lockRegion(Request& request) {
 
 int32_t CServer::unlockRegion(Request& request) {
     std::string loc;
-    if (!needId(request) ||
-        !need(request, "loc", "400 Bad Request - Missing Unlock Location", loc))
+    if (!needId(request) || !need(request, "loc", "400 Bad Request - Missing Unlock Location", loc))
         return failed(request);
     const uint32_t location = locationOf(loc);
     uint32_t err = 0;
@@ -330,7 +328,7 @@ bool CServer::mayCreate(uint32_t& err) {
 }
 
 bool CServer::partFileAllowed(const std::string& name, bool write, uint32_t& err) {
-    if (!ServedPartName(book_->Path(), name)) {
+    if (!ServedPartName(book_->Name(), name)) {
         err = errBookPartName;
         return false;
     }
@@ -387,8 +385,7 @@ int32_t CServer::writePart(Request& request) {
     std::string type;
     std::string partText;
     std::string name;
-    if (!needId(request) ||
-        !need(request, "loc", "400 Bad Request - Missing Lock Location", loc) ||
+    if (!needId(request) || !need(request, "loc", "400 Bad Request - Missing Lock Location", loc) ||
         !need(request, "type", "400 Bad Request - Missing Type Number", type, true))
         return failed(request);
     if (numberOf(type) == 0) return refuse(request, "400 Bad Request - Missing Type Number");

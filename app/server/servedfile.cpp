@@ -3,13 +3,12 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "base/book/partname.h"
 #include "base/core/strings.h"
 #include "platform/os/fileops.h"
 
 namespace {
 
-// How the names of the files the program keeps end, in lower case.
-constexpr const char* kKeptEndings[] = {"-journal", ".bak", ".log", ".kpf", ".tov", ".ndx"};
 // Extensions in lower case.
 constexpr const char* kSourceExtensions[] = {"kiv", "kob"};
 constexpr const char* kFormExtensions[] = {"xul"};
@@ -38,21 +37,10 @@ bool listed(const std::string& extension, const char* const (&list)[N]) {
     return false;
 }
 
-// The name's last step, in lower case.
-std::string leafOf(const std::string& name) {
-    const size_t step = name.find_last_of("/\\");
-    std::string leaf = step == std::string::npos ? name : name.substr(step + 1);
-    for (char& c : leaf) c = AsciiLower(c);
-    return leaf;
-}
-
 // The name's last step is that of a file the program keeps for itself.
 bool kept(const std::string& name) {
-    const std::string leaf = leafOf(name);
-    for (const char* ending : kKeptEndings) {
-        if (leaf.ends_with(ending)) return true;
-    }
-    return false;
+    const size_t step = name.find_last_of("/\\");
+    return KeptFileName(step == std::string::npos ? name : name.substr(step + 1));
 }
 
 // A name as a peer may give it: no control byte, and no "." at its end.
@@ -132,12 +120,12 @@ bool servedFile(const std::string& root, const std::string& name, Rule rule, std
 
 }  // namespace
 
-bool ServedPartName(const std::string& folder, const std::string& name) {
+bool ServedPartName(const std::string& bookFile, const std::string& name) {
     if (name.empty()) return true;
-    if (!plainText(name) || name.find_first_of("/\\") != std::string::npos || kept(name))
-        return false;
-    const std::string path =
-        folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+    const size_t step = bookFile.rfind('/');
+    const std::string folder = step == std::string::npos ? "" : bookFile.substr(0, step + 1);
+    if (!plainText(name) || PartFileRefusal(name, bookFile.substr(folder.size()))) return false;
+    const std::string path = folder + name;
     int32_t error = 0;
     os::FileInfo entry;
     if (!os::GetEntryInfo(path.c_str(), entry, error)) return error == ENOENT;

@@ -6,9 +6,10 @@
 // "-journal" added, whatever book it belongs to), a backup (".bak", whatever comes before it:
 // "demo.kpf.bak"), a log (".log": "tolvane.log" and "kivrun.log", where the scripts' and
 // filters' lines go, and the debug dumps such as "rmtfind.log"), preferences (.kpf), books
-// (.tov) and word indexes (.ndx, which hold the words of topics a reader may not read). A journal written back rewrites its book; the
-// preferences and their backup hold every user's keys. A name holding a control byte, or ending
-// in ".", is refused too. Both "/" and "\" separate a name's steps.
+// (.tov) and word indexes (.ndx, which hold the words of topics a reader may not read). A journal
+// written back rewrites its book; the preferences and their backup hold every user's keys. A name
+// holding a control byte, or ending in ".", is refused too. Both "/" and "\" separate a name's
+// steps.
 //
 // File transfers reach only files inside the server's file folder: a name is taken relative to
 // it, and one that is absolute, has a drive prefix ("C:"), holds a ".." step, or leads out of the
@@ -18,8 +19,10 @@
 // listings (.lst), and nothing under the language and cache folders ("kivs" and "cache" in the
 // file folder).
 //
-// A part kept in a file (RP, WP, CR) is named by a bare name in its book's folder, and only a
-// plain file there is a part: never a symbolic link, wherever it leads. Sources, modules and
+// The kept files are those the book store keeps a part file from (base/book/partname.h). A part
+// kept in a file (RP, WP, CR) is named by a bare name in its book's folder that the store's rule
+// lets a part file take (so never the book's own name, nor the form of a file being made), and
+// only a plain file there is a part: never a symbolic link, wherever it leads. Sources, modules and
 // forms stay reachable, since a topic's body may be one: HoldsCode tells the server to write
 // such a part only for a peer it trusts with code.
 //
@@ -30,10 +33,11 @@
 
 #include "platform/os/fileops.h"
 
-// The part file name may be read (or written) in the book's folder ("" for the current one):
-// empty (the part lies in the book file), or a bare name of no kept file whose entry, when there
-// is one, is a plain file.
-bool ServedPartName(const std::string& folder, const std::string& name);
+// The part file name may be read (or written) beside the book file (its name, in the current
+// folder when it has none): empty (the part lies in the book file), or a name the book store
+// lets a part file take (base/book/partname.h), kept files refused as above, whose entry, when
+// there is one, is a plain file.
+bool ServedPartName(const std::string& bookFile, const std::string& name);
 // The name is that of a source, a compiled module or a form.
 bool HoldsCode(const std::string& name);
 

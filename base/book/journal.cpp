@@ -7,6 +7,7 @@
 #include <random>
 
 #include "base/book/bytes.h"
+#include "base/book/partname.h"
 #include "base/core/errors.h"
 #include "base/core/paths.h"
 #include "base/core/syslog.h"
@@ -90,8 +91,9 @@ bool passedBy(const char* header, const aJournal::Binding& binding) {
 
 aJournal::aJournal(const std::string& bookName)
     : path_(bookName + "-journal"), salt_(std::random_device()()) {
-    const size_t step = path_.rfind('/');
+    const size_t step = bookName.rfind('/');
     folder_ = step == std::string::npos ? "." : step == 0 ? "/" : path_.substr(0, step);
+    book_ = step == std::string::npos ? bookName : bookName.substr(step + 1);
 }
 
 bool aJournal::Exists() const {
@@ -99,12 +101,13 @@ bool aJournal::Exists() const {
     return FileExists(path_.c_str(), ignored);
 }
 
+// A link at the journal's name is hot too: it is never read through, and recovery sets it aside.
 bool aJournal::Hot() const {
     char head[sizeof kMagic];
     uint32_t done = 0;
     int32_t error = 0;
-    return os::ReadHead(path_.c_str(), head, sizeof head, done, error) && done == sizeof head &&
-           !cleared(head);
+    if (!os::ReadHead(path_.c_str(), head, sizeof head, done, error)) return error == ELOOP;
+    return done == sizeof head && !cleared(head);
 }
 
 bool aJournal::fail(uint32_t code) {
@@ -140,8 +143,12 @@ bool aJournal::Start(CFile& book, uint64_t counter, uint64_t identity) {
     drop();
     bookSize_ = book.Size();
     if (book.CAtom::Error() != 0) return fail(errFileWrite);
-    const bool made = !file_.Open(path_.c_str(), os::OpenMode::UpdateExistingCached);
-    if (made && (file_.Error() != ENOENT || !file_.Open(path_.c_str(), os::OpenMode::UpdateCached)))
+    // Never written through a link at its name, which another process may have put there since
+    // the last recovery set one aside.
+    const bool made =
+        !file_.Open(path_.c_str(), os::OpenMode::UpdateExistingCached, os::Links::refuse);
+    if (made && (file_.Error() != ENOENT ||
+                 !file_.Open(path_.c_str(), os::OpenMode::UpdateCached, os::Links::refuse)))
         return fail(errFileWrite);
     int32_t error = 0;
     counter_ = counter;
@@ -285,8 +292,9 @@ bool aJournal::clear() {
 // After a put back the journal's clear is on the disk with the book's: the next run's journal
 // never meets this one's header again.
 bool aJournal::clearFound() {
-    const bool cleared = file_.Open(path_.c_str(), os::OpenMode::UpdateExistingCached) && clear() &&
-                         file_.SyncData();
+    const bool cleared =
+        file_.Open(path_.c_str(), os::OpenMode::UpdateExistingCached, os::Links::refuse) &&
+        clear() && file_.SyncData();
     drop();
     return cleared;
 }
@@ -351,15 +359,41 @@ const char* aJournal::foreignRecords(const std::string& bytes, const Binding& bi
     return nullptr;
 }
 
+// Only a plain file at a fresh name whose file may be a part file of the book is the run's: what
+// else stands there, or names, was not made by it and is left as it is. A name gone was dealt
+// with before (a recovery cut short).
+bool aJournal::freshOfRun(const std::string& name, std::string& target) const {
+    FreshTarget(name, target);
+    if (const char* why = PartFileRefusal(target, book_)) {
+        SysLog::Log('D', "aJournal: %s names %s, which is no part file (%s): left as it is",
+                    path_.c_str(), name.c_str(), why);
+        return false;
+    }
+    const std::string fresh = folder_ + "/" + name;
+    os::FileInfo entry;
+    int32_t error = 0;
+    if (!os::GetEntryInfo(fresh.c_str(), entry, error)) {
+        if (error != ENOENT) {
+            SysLog::Log('D', "aJournal: %s names %s, which cannot be looked at (%d): left as it is",
+                        path_.c_str(), name.c_str(), int(error));
+        }
+        return false;
+    }
+    if (entry.regular && !entry.link) return true;
+    SysLog::Log('D', "aJournal: %s names %s, which is no plain file: left as it is", path_.c_str(),
+                name.c_str());
+    return false;
+}
+
 bool aJournal::finishNames(const std::vector<std::string>& names) {
     int32_t error = 0;
     for (const std::string& name : names) {
         std::string target;
-        FreshTarget(name, target);
+        if (!freshOfRun(name, target)) continue;
         const std::string fresh = folder_ + "/" + name;
-        if (os::Exists(fresh.c_str(), error) &&
-            !os::Replace(fresh.c_str(), (folder_ + "/" + target).c_str(), error)) {
-            return false;
+        if (!os::Replace(fresh.c_str(), (folder_ + "/" + target).c_str(), error)) {
+            SysLog::Log('D', "aJournal: %s could not be renamed %s (%d): left as it is",
+                        fresh.c_str(), target.c_str(), int(error));
         }
     }
     return names.empty() || os::SyncFolder(folder_.c_str(), error);
@@ -368,8 +402,13 @@ bool aJournal::finishNames(const std::vector<std::string>& names) {
 bool aJournal::dropNames(const std::vector<std::string>& names) {
     int32_t error = 0;
     for (const std::string& name : names) {
+        std::string target;
+        if (!freshOfRun(name, target)) continue;
         const std::string fresh = folder_ + "/" + name;
-        if (!os::RemoveFile(fresh.c_str(), error) && error != ENOENT) return false;
+        if (!os::RemoveFile(fresh.c_str(), error) && error != ENOENT) {
+            SysLog::Log('D', "aJournal: %s could not be removed (%d): left as it is", fresh.c_str(),
+                        int(error));
+        }
     }
     return names.empty() || os::SyncFolder(folder_.c_str(), error);
 }
@@ -429,6 +468,7 @@ aJournal::Recovery aJournal::RollBack(CFile& book, const Binding& binding, Whose
     int32_t error = 0;
     if (!os::ReadHead(path_.c_str(), header, kHeaderSize, done, error)) {
         if (error == ENOENT) return Recovery::nothing;
+        if (error == ELOOP) return setAside("it is a symbolic link");
         fail(errFileRead);
         return Recovery::failed;
     }

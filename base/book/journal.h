@@ -14,13 +14,19 @@
 // The journal takes no lock: its owner holds the journal lock while it writes, puts back or
 // clears it (base/book/localbook.h).
 //
+// The journal is never opened, read or written through a symbolic link at its name: such a link
+// counts as a hot journal that is not the book's, and is set aside (the link itself renamed).
+//
 // A run may also write part files, each kept in a file of its own beside the book: it writes the
 // new version under a fresh name "<file>.<id>.new" (id: 32 letters and digits), synced, and
 // names it in the journal before the file is made. The fresh files take their files' names only
 // once the run has landed (its counter raised on the disk), then the folder is synced, then the
 // journal cleared. So a journal put back removes the fresh files it names, and one found landed
 // gives them their names: the old versions stay with a run that did not land, the new ones come
-// with a run that did. A run writes at most kMostNames part files.
+// with a run that did. A run writes at most kMostNames part files. Only a plain file at a fresh
+// name is renamed or removed, and only when its file's name is one a part file may take
+// (base/book/partname.h): never over the book, its journal or another book; a link, a folder or
+// anything else there is left as it is, as is what cannot be renamed or removed, and logged.
 //
 // Format, integers little-endian:
 //   header   "TVJRNL03" (8), the book file's size (4) and change counter (8) when the run began,
@@ -102,7 +108,7 @@ public:
     // Begins a journal for a run of writes with the book's size now, before the run's first
     // write, and the change counter given. The size must be on the disk: every run before
     // landed, with a sync, or was put back. A journal file made here is in its folder on the
-    // disk when this returns.
+    // disk when this returns. A link at the journal's name fails it (errFileWrite).
     bool Start(CFile& book, uint64_t counter, uint64_t identity = 0);
     // Saves the old bytes of the ranges, in one write behind the records before: bytes this
     // journal holds already, and bytes at or past the size the journal began with, are left out.
@@ -160,9 +166,14 @@ private:
                  uint32_t size, uint32_t bookSize);
     bool clear();
     // A landed run's fresh files take their names; a run put back loses them. Either way the
-    // folder is on the disk as it stands before the journal is cleared.
+    // folder is on the disk as it stands before the journal is cleared. What cannot be renamed
+    // or removed is logged and left: it never keeps the book from opening.
     bool finishNames(const std::vector<std::string>& names);
     bool dropNames(const std::vector<std::string>& names);
+    // The fresh name is of a file the run made: its file may be a part file of the book
+    // (base/book/partname.h) and a plain file stands at it, not a link, a folder or anything
+    // else, which is logged. Its file's name goes to target.
+    bool freshOfRun(const std::string& name, std::string& target) const;
     // Writes the records in the buffer after the others, with the header.
     bool append(uint32_t total, bool sync);
     // The journal file's header cleared and on the disk.
@@ -176,6 +187,8 @@ private:
 
     std::string path_;
     std::string folder_;
+    // The book file's name without its folder.
+    std::string book_;
     os::File file_;
     // Records written since the last sync.
     bool unsynced_ = false;

@@ -265,7 +265,7 @@ uint32_t CLocalBook::leastSize() {
 // had is left by a maker that is gone.
 void CLocalBook::clearLeftovers() {
     const std::string folder = file_->Path().empty() ? "." : file_->Path();
-    const std::string name = file_->Name().substr(file_->Path().size());
+    const std::string name = bareName();
     os::DirectoryList list;
     int32_t error = 0;
     if (!list.Open(folder.c_str(), error)) return;

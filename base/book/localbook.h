@@ -180,8 +180,10 @@ public:
     bool RenameNode(const char* oldName, const char* newName, bool cut) override;
 
     // Parts. A part file name is a bare name in the book's folder: one with a separator, "." or
-    // "..", and a file that is no plain file of one name (a symbolic link, a hard link), are
-    // errBookPartName; the file is opened without following a link and checked once open. A
+    // "..", one that base/book/partname.h refuses (this book's own name, any book's, a journal,
+    // index, preferences, backup or log, a file being made), and a file that is no plain file
+    // of one name (a symbolic link, a hard link), are errBookPartName and change no file; the
+    // file is opened without following a link and checked once open. A
     // part over 16,777,215 bytes is errBookPartSize. A part written in the book file must not
     // write more bytes than its BookSize() says. A part written to a file replaces the file
     // whole when the write's run lands, and only then: a run dropped, failed or stopped leaves
@@ -284,6 +286,8 @@ private:
     static uint64_t newIdentity();
     // The book's folder is on the disk as its entries stand now.
     bool syncFolder() const;
+    // The book file's name without its folder.
+    std::string bareName() const { return file_->Name().substr(file_->Path().size()); }
     uint32_t nodeHead() const { return Shared() ? 1 : 0; }
     // The node's descriptor lies inside the file.
     bool nodeInFile(uint32_t location);
@@ -305,6 +309,8 @@ private:
     // The fresh file of the part file at the path that the run wrote; empty when none.
     std::string freshPartFile(const std::string& path) const;
     bool partPath(const char* fileName, std::string& path);
+    // The part file name (empty: the part lies in the book file) may be written.
+    bool partNameUsable(const char* fileName);
 
     // The key checks shared by the key operations; the prepared key goes to prepared and its
     // kind to kind.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/book/localbook.h"
+#include "base/book/partname.h"
 #include "base/core/assert.h"
 #include "base/core/factory.h"
 #include "base/core/strings.h"
@@ -105,11 +106,21 @@ bool CLocalBook::closeNode() {
 
 bool CLocalBook::partPath(const char* fileName, std::string& path) {
     const std::string name = fileName;
-    if (name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") {
+    if (const char* why = PartFileRefusal(name, bareName())) {
+        SysLog::Log('D', "CLocalBook: Refused the part file name %s (%s)", name.c_str(), why);
         return Fail(errBookPartName);
     }
     path = Path() + name;
     return true;
+}
+
+// Judged before the write takes a lock or begins its run's journal, so that a name refused
+// changes no file; inside a run it fails the run, as any write that fails does.
+bool CLocalBook::partNameUsable(const char* fileName) {
+    std::string path;
+    if (StrEmpty(fileName) || partPath(fileName, path)) return true;
+    if (writes_ > 0) doomed_ = true;
+    return false;
 }
 
 TPtr<CAtom> CLocalBook::readPart(int16_t part, const char* fileName) {
@@ -347,6 +358,7 @@ bool CLocalBook::WritePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object,
     if (!node || !object) return false;
     if (!file_->FileIsOpen()) return Fail(errBookOpen);
     if (!nodeInFile(node->Loc())) return Fail(errBookLocation);
+    if (!partNameUsable(fileName)) return false;
     TPtr<CRef> io = new CRef(node->Loc() + 1);
     if (!Lock(io, nodeWait())) return false;
     // A run takes the book lock before its journal's lock, and keeps both to its end.
@@ -384,6 +396,7 @@ bool CLocalBook::CreateNode(TPtr<CRef> ref, TPtr<CAtom> manifest, TPtr<CAtom> co
     pending("CreateNode");
     if (!ref || !manifest) return false;
     if (!file_->FileIsOpen()) return Fail(errBookOpen);
+    if (content && !partNameUsable(fileName)) return false;
     if (!bookLock("CreateNode")) return false;
     journalBegin();
     changed();

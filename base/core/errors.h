@@ -161,7 +161,10 @@ constexpr uint32_t errHashSizes = 2313;
 constexpr uint32_t errHashDamaged = 2314;
 // A part over 16,777,215 bytes, the most a descriptor entry can reserve.
 constexpr uint32_t errBookPartSize = 2321;
-// A part file name that would leave the book's folder: a separator or "..".
+// A part file name the book store refuses: one that would leave the book's folder (a separator
+// or ".."), the name of a file kept beside books (the book itself, any book, a journal, index,
+// preferences, backup or log) or of one being made (base/book/partname.h), or a file that is no
+// plain file of one name.
 constexpr uint32_t errBookPartName = 2322;
 // The name already names another node (MakeBookKey, RenameNode), or names another node than
 // the one given (DeleteBookKey).

@@ -71,10 +71,11 @@ bool File::Usable() {
     return fd_ >= 0 || Fail(EBADF);
 }
 
-bool File::Open(const char* path, OpenMode mode) {
+bool File::Open(const char* path, OpenMode mode, Links links) {
     error_ = 0;
     if (fd_ >= 0) return Fail(EBUSY);
-    const int fd = sys.open(path, OpenFlags(mode) | O_CLOEXEC, 0666);
+    const int noFollow = links == Links::refuse ? O_NOFOLLOW : 0;
+    const int fd = sys.open(path, OpenFlags(mode) | noFollow | O_CLOEXEC, 0666);
     if (fd < 0) return Fail(errno);
     struct stat st;
     int32_t error = 0;

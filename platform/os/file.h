@@ -24,6 +24,10 @@ enum class OpenMode : int32_t {
 
 enum class SeekBase : int32_t { Begin = 0, Current = 1, End = 2 };
 
+// What Open does with a symbolic link at the name: follow it to its file, or refuse it (ELOOP),
+// also where a missing file would be made.
+enum class Links : int32_t { follow, refuse };
+
 // One open file. Not shared between threads: the owner serialises its use.
 // Every operation clears Error() when it starts; a failure leaves the errno value there.
 // Descriptors are not inherited by started programs.
@@ -38,7 +42,7 @@ public:
 
     // False when a handle is already open (EBUSY), when the system refuses, or when the name is
     // a directory (EISDIR): a directory is never a file here.
-    bool Open(const char* path, OpenMode mode);
+    bool Open(const char* path, OpenMode mode, Links links = Links::follow);
     // Releases the descriptor and with it this handle's locks. The descriptor is gone even when
     // the system reports an error (Linux frees it in every case); the error is still reported.
     bool Close();

@@ -73,8 +73,8 @@ StampTime StampClock() {
 bool StampSettled(const StampTime& changed, const StampTime& now) {
     constexpr int64_t kNanosPerSecond = 1000000000;
     // A grain is a divisor of a second, and a time cut to it a multiple of it.
-    const int64_t grain =
-        changed.nanos == 0 ? 2 * kNanosPerSecond : std::gcd(int64_t(changed.nanos), kNanosPerSecond);
+    const int64_t grain = changed.nanos == 0 ? 2 * kNanosPerSecond
+                                             : std::gcd(int64_t(changed.nanos), kNanosPerSecond);
     const auto nanos = [](const StampTime& t) {
         return __int128(t.seconds) * kNanosPerSecond + t.nanos;
     };
@@ -115,7 +115,7 @@ bool SyncFolder(const char* path, int32_t& error) {
 bool ReadHead(const char* path, void* buffer, uint32_t n, uint32_t& done, int32_t& error) {
     done = 0;
     // Not held up by a name that is a pipe.
-    const int fd = sys.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    const int fd = sys.open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
     if (!Done(fd >= 0, error)) return false;
     ssize_t got = 0;
     do {
@@ -189,7 +189,7 @@ bool DirectoryList::Next(std::string& name, Kind& kind, int32_t& error) {
     const dirent* entry = sys.readdir(dir_);
     if (!entry) return Done(false, error);
     name = entry->d_name;
-    kind = entry->d_type == DT_DIR ? Kind::directory
+    kind = entry->d_type == DT_DIR   ? Kind::directory
            : entry->d_type == DT_REG ? Kind::regular
                                      : Kind::other;
     return true;

@@ -65,7 +65,8 @@ bool ChangeDir(const char* path, int32_t& error);
 // loss (fsync of the directory).
 bool SyncFolder(const char* path, int32_t& error);
 // Reads up to n bytes from the start of the named file in one open, read and close; done
-// tells how many arrived. A missing file is ENOENT.
+// tells how many arrived. A missing file is ENOENT; a symbolic link at the name is never
+// followed (ELOOP).
 bool ReadHead(const char* path, void* buffer, uint32_t n, uint32_t& done, int32_t& error);
 
 // Moves a file or directory to a new name; an existing target is never replaced (EEXIST).

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/book/partname.h"
 #include "base/core/assert.h"
 #include "base/core/paths.h"
 #include "base/core/strings.h"
@@ -13,6 +14,15 @@ namespace {
 bool isPlainFileName(const std::string& name) {
     return !name.empty() && name.find_first_of("/\\") == std::string::npos && name != "." &&
            name != "..";
+}
+
+// A body file that the book's folder does not hold is read and written here, not by the book
+// store: the store's rule for the names of part files holds for it all the same.
+bool refusedHere(const std::string& name, const CBook& book) {
+    const std::string own = book.Name();
+    const char* why = PartFileRefusal(name, own.substr(own.rfind('/') + 1));
+    if (why) SysLog::Log('D', "CTopic: refused the body file name %s (%s)", name.c_str(), why);
+    return why != nullptr;
 }
 
 bool fileExists(const std::string& path) {
@@ -119,6 +129,12 @@ TPtr<CAtom> CTopic::ReadBody(TPtr<CBook> book, TPtr<CRef> ref, const char* name)
         if (!inBook) {
             // Outside the book's folder the store cannot reach the file: it is read, and
             // written back, in the folder it was found in.
+            if (refusedHere(name, *book)) {
+                Error(errBookPartName);
+                report("Error " + std::to_string(bookError_) + " encountered while reading content",
+                       "Reading content");
+                return TPtr<CAtom>();
+            }
             TPtr<CStrList> lines = new CStrList;
             if (!lines->Load(part.c_str()) && lines->CAtom::Error() != errEndOfFile) {
                 Error(lines->CAtom::Error());
@@ -160,6 +176,12 @@ bool CTopic::WriteBody(TPtr<CBook> book, TPtr<CRef> ref, const char* name, TPtr<
         bool inBook = false;
         if (!bodyFile(book, name, part, inBook)) return false;
         if (!inBook) {
+            if (refusedHere(name, *book)) {
+                Error(errBookPartName);
+                report("Error " + std::to_string(bookError_) + " encountered while writing content",
+                       "Writing content");
+                return false;
+            }
             if (content && content->Save(part.c_str())) return true;
             Error(content ? content->CAtom::Error() : errTopicBodyType);
             report("Error " + std::to_string(bookError_) + " encountered while writing content",

@@ -6,16 +6,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "base/book/findlist.h"
 #include "base/book/localbook.h"
+#include "base/book/manifest.h"
 #include "base/book/ref.h"
 #include "base/book/refs.h"
 #include "base/core/block.h"
 #include "base/core/factory.h"
-#include "base/book/manifest.h"
 #include "tests/support/child.h"
 #include "tests/support/scratch.h"
 
@@ -150,6 +151,23 @@ inline Entry PartEntry(CLocalBook& book, uint32_t node, int16_t part) {
 inline bool JournalHot(const std::string& book) {
     const std::string head = tltest::ReadText(book + "-journal").substr(0, 8);
     return head.size() == 8 && head != std::string(8, '\0');
+}
+
+// Every entry of the folder with what stands there: a file's bytes, "link to " and a link's
+// target, "folder" for a folder. Links are not followed.
+inline std::map<std::string, std::string> FolderEntries(const std::string& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_symlink()) {
+            entries[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            entries[name] = "folder";
+        } else {
+            entries[name] = tltest::ReadText(entry.path().string());
+        }
+    }
+    return entries;
 }
 
 // The nodes a key names, in order.

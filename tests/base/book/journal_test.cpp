@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -185,17 +186,19 @@ TEST_F(JournalFile, ADamagedRecordEndsTheJournal) {
 
 class BookJournal : public ::testing::Test {
 protected:
-    // The bytes of the journal a writer of the file left when it was gone after saving the
-    // ranges, begun at the change given, with the identity of the book the file's header holds
-    // or the one given; the journal itself is taken away.
+    // The bytes of the journal a writer of the file left when it was gone after naming the fresh
+    // files and saving the ranges, begun at the change given, with the identity of the book the
+    // file's header holds or the one given; the journal itself is taken away.
     static std::string JournalLeft(const std::string& file, uint64_t counter,
                                    const std::vector<aJournal::Range>& ranges,
-                                   std::optional<uint64_t> identity = std::nullopt) {
+                                   std::optional<uint64_t> identity = std::nullopt,
+                                   const std::vector<std::string>& fresh = {}) {
         TPtr<CFile> target = new CFile(file.c_str());
         EXPECT_TRUE(target->OpenUpdate());
         if (!identity) identity = IdentityOf(target);
         aJournal journal(target->Name());
         EXPECT_TRUE(journal.Start(*target, counter, *identity));
+        for (const std::string& name : fresh) EXPECT_TRUE(journal.SaveName(name)) << name;
         EXPECT_TRUE(journal.Save(*target, ranges));
         target->Close();
         const std::string bytes = tltest::ReadText(journal.Path());
@@ -946,6 +949,168 @@ TEST_F(BookJournal, WhatAKilledCreateLeftIsRemovedAndNothingElse) {
     ASSERT_TRUE(OpenBook(path));
     EXPECT_EQ(fresh(), kept);
     EXPECT_EQ(tltest::ReadText(other), "another book's");
+}
+
+// ---- what a journal names ----
+
+// A journal's recovery moved whatever stood at a fresh name it named over whatever file the name
+// said: over the book (every node gone), its journal or another book, a symbolic link as well as
+// a file; and a folder there kept the book from opening (2029 at every opening). Journals begun
+// at the book's change (put back), the change before (landed) and two before (passed), met at
+// the opening and at a lock, each name one fresh file: only a plain file whose file may be a part
+// file is moved (when its run landed) or removed; anything else stays where it stands, the book's
+// own records are put back as before, and the book opens.
+TEST_F(BookJournal, ARecoveryMovesOnlyPlainFilesOverPartFiles) {
+    namespace fs = std::filesystem;
+    TPtr<CRef> node = new CRef;
+    const uint32_t where = MakeOneNodeBook(node);
+    const std::string old = Text(OpenBook(path)->GetContent(node));
+    const uint64_t counter = Counter();
+    ASSERT_GE(counter, 2u);
+    const std::string original = tltest::ReadText(path);
+    ASSERT_TRUE(MakeBook(dir / "other.tov")->Close());
+    const std::string otherBook = tltest::ReadText(dir / "other.tov");
+    const booktest::ScratchDir outside;
+    tltest::WriteText(outside / "elsewhere", "elsewhere");
+    enum class Stands { file, link, folder };
+    const struct {
+        const char* target;
+        Stands stands;
+        bool moves;  // when its run landed; removed when put back or passed
+    } named[] = {
+        {"book.tov", Stands::file, false},
+        {"book.tov", Stands::link, false},
+        {"book.tov-journal", Stands::file, false},
+        {"book.tov-journal", Stands::link, false},
+        {"other.tov", Stands::file, false},
+        {"other.tov", Stands::link, false},
+        {"f.dat", Stands::file, true},
+        {"f.dat", Stands::link, false},
+        {"f.dat", Stands::folder, false},
+    };
+    enum class Found { putBack, landed, passed };
+    const struct {
+        const char* name;
+        Found found;
+        uint64_t begun;
+    } states[] = {
+        {"put back", Found::putBack, counter},
+        {"landed", Found::landed, counter - 1},
+        {"passed", Found::passed, counter - 2},
+    };
+    const auto entry = [](const std::map<std::string, std::string>& entries, const char* name) {
+        const auto found = entries.find(name);
+        return found == entries.end() ? std::string("(none)") : found->second;
+    };
+    for (const bool atLock : {false, true}) {
+        for (const auto& state : states) {
+            for (const auto& n : named) {
+                const std::string fresh =
+                    std::string(n.target) + ".0123456789ABCDEFabcdef0123456789.new";
+                SCOPED_TRACE(std::string(atLock ? "at a lock, " : "at the opening, ") + state.name +
+                             ", " + fresh +
+                             (n.stands == Stands::file   ? " a file"
+                              : n.stands == Stands::link ? " a link"
+                                                         : " a folder"));
+                tltest::WriteText(path, original);
+                tltest::WriteText(dir / "f.dat", "part");
+                fs::remove(path + "-journal");
+                fs::remove_all(dir / fresh);
+                const std::string journal =
+                    JournalLeft(path, state.begun, {{where, 24}}, std::nullopt, {fresh});
+                {
+                    TPtr<CFile> file = new CFile(path.c_str());
+                    ASSERT_TRUE(file->OpenUpdate());
+                    ASSERT_TRUE(file->WriteBlockAt(where, std::string(24, 'Z').data(), 24));
+                    file->Close();
+                }
+                const std::string overwritten = tltest::ReadText(path);
+                TPtr<CLocalBook> opened = atLock ? OpenBook(path) : TPtr<CLocalBook>();
+                if (n.stands == Stands::file) tltest::WriteText(dir / fresh, "planted");
+                if (n.stands == Stands::link)
+                    fs::create_symlink(outside / "elsewhere", dir / fresh);
+                if (n.stands == Stands::folder) fs::create_directory(dir / fresh);
+                tltest::WriteText(path + "-journal", journal);
+                const auto before = booktest::FolderEntries(dir.Path());
+                if (atLock) {
+                    ASSERT_TRUE(opened);
+                    ASSERT_TRUE(opened->Lock(new CRef(0), noWait)) << opened->Error();
+                    ASSERT_TRUE(opened->Unlock(new CRef(0)));
+                } else {
+                    opened = OpenBook(path);
+                    ASSERT_TRUE(opened);
+                }
+                ASSERT_TRUE(opened->Close());
+                const auto after = booktest::FolderEntries(dir.Path());
+                EXPECT_FALSE(booktest::JournalHot(path));
+                EXPECT_FALSE(fs::exists(SetAside(1)));
+                EXPECT_EQ(entry(after, "book.tov-journal").find("link"), std::string::npos);
+                EXPECT_NE(entry(after, "book.tov-journal"), "planted");
+                EXPECT_EQ(entry(after, "other.tov"), otherBook);
+                const bool moved = n.moves && state.found == Found::landed;
+                EXPECT_EQ(entry(after, "f.dat"), moved ? "planted" : "part");
+                // What is not the run's stands as it stood; the run's own file is gone.
+                const std::string left =
+                    n.stands == Stands::file ? "(none)" : entry(before, fresh.c_str());
+                if (n.stands != Stands::file || n.moves) {
+                    EXPECT_EQ(entry(after, fresh.c_str()), left);
+                }
+                if (state.found != Found::putBack) {
+                    EXPECT_EQ(entry(after, "book.tov"), overwritten);
+                    continue;
+                }
+                TPtr<CLocalBook> again = OpenBook(path);
+                ASSERT_TRUE(again);
+                EXPECT_EQ(Text(again->GetContent(node)), old);
+            }
+        }
+    }
+}
+
+// A symbolic link at the journal's name was followed: the next run wrote its journal into the
+// file it led to, outside the book's folder, or made that file, and a journal there was read and
+// put back. The journal is never opened or read through a link: one met at the opening or at a
+// lock is set aside (the link itself renamed, leading where it led), and the book writes as
+// before, with a journal file of its own.
+TEST_F(BookJournal, ALinkAtTheJournalsNameIsSetAsideNeverFollowed) {
+    namespace fs = std::filesystem;
+    TPtr<CRef> node = new CRef;
+    const uint32_t where = MakeOneNodeBook(node);
+    const std::string original = tltest::ReadText(path);
+    const booktest::ScratchDir outside;
+    const std::string target = outside / "target";
+    const struct {
+        const char* name;
+        std::optional<std::string> bytes;
+    } cases[] = {
+        {"an empty file", std::string()},
+        {"a cleared header", std::string(8, '\0')},
+        {"no file", std::nullopt},
+        {"the book's hot journal", JournalLeft(path, Counter(), {{where, 24}})},
+    };
+    for (const bool atLock : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(atLock ? "at a lock, " : "at the opening, ") + c.name);
+            tltest::WriteText(path, original);
+            fs::remove(path + "-journal");
+            fs::remove(SetAside(1));
+            fs::remove(target);
+            if (c.bytes) tltest::WriteText(target, *c.bytes);
+            TPtr<CLocalBook> opened = atLock ? OpenBook(path) : TPtr<CLocalBook>();
+            fs::create_symlink(target, path + "-journal");
+            if (!atLock) opened = OpenBook(path);
+            ASSERT_TRUE(opened);
+            // A run that overwrites: the part rewritten in place.
+            EXPECT_TRUE(opened->WritePart(node, 1, Lines(4, 20, 'p'), "")) << opened->Error();
+            EXPECT_EQ(Text(opened->GetContent(node)), Text(Lines(4, 20, 'p')));
+            ASSERT_TRUE(opened->Close());
+            EXPECT_EQ(fs::exists(target), c.bytes.has_value());
+            EXPECT_EQ(tltest::ReadText(target), c.bytes.value_or(""));
+            EXPECT_TRUE(fs::is_symlink(SetAside(1)));
+            EXPECT_FALSE(fs::is_symlink(path + "-journal"));
+            EXPECT_FALSE(booktest::JournalHot(path));
+        }
+    }
 }
 
 // ---- whose journal ----

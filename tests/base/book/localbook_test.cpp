@@ -410,6 +410,64 @@ TEST_F(PartTest, APartFileIsAPlainFileOfOneName) {
     EXPECT_EQ(fs::hard_link_count(dir / "new.txt"), 1u);
 }
 
+// A part file could take any bare name of the folder: named as its book it replaced the book when
+// its run landed (every node gone, every later Open 2303), as another book that book; named as
+// the journal, the next opening set the part aside; in the form of a file being made, the next
+// opening removed it. The names of the files kept beside books are refused, in any case and
+// whatever the book's own name, before any file is touched; a run holding such a write lands
+// none of it.
+TEST_F(PartTest, APartFileNeverTakesTheNameOfAFileKeptBesideBooks) {
+    ASSERT_TRUE(MakeBook(dir / "other.tov")->Close());
+    TPtr<CLocalBook> bare = MakeBook(dir / "notes");
+    TPtr<CRef> bareNode = new CRef;
+    ASSERT_TRUE(bare->CreateNode(bareNode, Manifest("b"), Lines(1, 2), ""));
+    // The part's type, which a read makes its object of, is stored with it.
+    ASSERT_TRUE(book->WritePart(node, 1, Lines(1, 2), ""));
+    tltest::WriteText(dir / "prefs.kpf", "keys");
+    const std::string id = ".0123456789ABCDEF0123456789abcdef.new";
+    const struct {
+        std::string name;
+        TPtr<CLocalBook> in;
+        TPtr<CRef> node;
+    } cases[] = {
+        {"book.tov", book, node},   // the book itself
+        {"other.tov", book, node},  // another book of the folder
+        {"OTHER.TOV", book, node},
+        {"book.tov-journal", book, node},  // a journal, and one set aside
+        {"book.tov-journal.1.bak", book, node},
+        {"book.tov" + id, book, node},  // files being made: a book, a part file
+        {"body.txt" + id, book, node},
+        {"book.ndx", book, node},  // an index, preferences, a backup, a log
+        {"prefs.kpf", book, node},
+        {"prefs.kpf.bak", book, node},
+        {"tolvane.log", book, node},
+        {"notes", bare, bareNode},  // a book's own name without an extension
+        {"notes" + id, bare, bareNode},
+    };
+    const auto before = booktest::FolderEntries(dir.Path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(c.in->WritePart(c.node, 1, Lines(2, 3), c.name.c_str()));
+        EXPECT_EQ(c.in->Error(), errBookPartName);
+        EXPECT_FALSE(c.in->CreateNode(new CRef, Manifest("made"), Lines(2, 3), c.name.c_str()));
+        EXPECT_EQ(c.in->Error(), errBookPartName);
+        EXPECT_FALSE(c.in->ReadPart(c.node, 1, c.name.c_str()));
+        EXPECT_EQ(c.in->Error(), errBookPartName);
+        EXPECT_EQ(booktest::FolderEntries(dir.Path()), before);
+    }
+    ASSERT_TRUE(book->BeginWrites());
+    EXPECT_TRUE(book->WritePart(node, 0, Manifest("renamed"), ""));
+    EXPECT_FALSE(book->WritePart(node, 1, Lines(2, 3), "book.tov"));
+    EXPECT_FALSE(book->EndWrites(true));
+    EXPECT_EQ(book->Error(), errBookWritesDropped);
+    ASSERT_TRUE(book->Close());
+    ASSERT_TRUE(bare->Close());
+    const TPtr<CLocalBook> opened[] = {OpenBook(path), OpenBook(dir / "notes")};
+    ASSERT_TRUE(opened[0] && opened[1]);
+    EXPECT_EQ(Text(opened[0]->GetManifest(node)), "[Manifest]\nName=n");
+    EXPECT_EQ(Text(opened[1]->GetManifest(bareNode)), "[Manifest]\nName=b");
+}
+
 // ---- keys ----
 
 class KeyTest : public LocalBookTest {

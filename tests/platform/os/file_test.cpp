@@ -102,6 +102,30 @@ TEST(File, DirectoriesAndSecondOpensAreRefused) {
     EXPECT_FALSE(std::filesystem::exists(dir / "b"));
 }
 
+// Asked to, a file is never opened through a symbolic link at its name, nor made where a link
+// leads nowhere.
+TEST(File, ALinkIsRefusedWhenAsked) {
+    ScratchDir dir;
+    WriteText(dir / "file", "bytes");
+    std::filesystem::create_symlink(dir / "file", dir / "link");
+    std::filesystem::create_symlink(dir / "none", dir / "dangling");
+    for (os::OpenMode mode :
+         {os::OpenMode::Input, os::OpenMode::UpdateCached, os::OpenMode::UpdateExistingCached}) {
+        for (const char* name : {"link", "dangling"}) {
+            SCOPED_TRACE(name);
+            os::File file;
+            EXPECT_FALSE(file.Open((dir / name).c_str(), mode, os::Links::refuse));
+            EXPECT_EQ(file.Error(), ELOOP);
+        }
+    }
+    EXPECT_EQ(ReadText(dir / "file"), "bytes");
+    EXPECT_FALSE(std::filesystem::exists(dir / "none"));
+    os::File file;
+    EXPECT_TRUE(file.Open((dir / "file").c_str(), os::OpenMode::Input, os::Links::refuse));
+    EXPECT_TRUE(file.Close());
+    EXPECT_TRUE(file.Open((dir / "link").c_str(), os::OpenMode::Input));
+}
+
 TEST(File, ClosedHandleAndWrongDirectionFailWithTheSystemError) {
     os::File closed;
     char byte = 0;

@@ -65,8 +65,8 @@ TEST(FileOps, ExistsMakeAndRemove) {
     EXPECT_EQ(error, ENOENT);
 }
 
-// A file's first bytes come in one call; a missing file is ENOENT, and a pipe holds nothing up.
-// A folder is synced; a missing one is ENOENT.
+// A file's first bytes come in one call; a missing file is ENOENT, a pipe holds nothing up, and a
+// symbolic link is not followed. A folder is synced; a missing one is ENOENT.
 TEST(FileOps, HeadsOfFilesAndFolderSyncs) {
     ScratchDir dir;
     const std::string file = dir / "f", pipe = dir / "p", missing = dir / "missing";
@@ -84,6 +84,9 @@ TEST(FileOps, HeadsOfFilesAndFolderSyncs) {
     EXPECT_EQ(done, 0u);
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     EXPECT_FALSE(os::ReadHead(pipe.c_str(), head, 8, done, error));
+    std::filesystem::create_symlink(file, dir / "link");
+    EXPECT_FALSE(os::ReadHead((dir / "link").c_str(), head, 8, done, error));
+    EXPECT_EQ(error, ELOOP);
 
     EXPECT_TRUE(os::SyncFolder(dir.Path().c_str(), error));
     EXPECT_FALSE(os::SyncFolder(missing.c_str(), error));

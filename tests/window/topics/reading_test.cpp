@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/core/args.h"
@@ -124,6 +125,44 @@ TEST_F(TopicReading, ABodyNameMustBeAPlainFileName) {
         Maker()->ReadTopic(TPtr<CBook>(), "", Node({"Name=p"}, Lines({"in the book"})));
     ASSERT_TRUE(plain->ReadTopicRaw(TPtr<CBook>()));
     EXPECT_EQ(LinesOf(plain->GetBody(false)), std::vector<std::string>{"in the book"});
+}
+
+// A topic whose Source named its book's own file saved its text over the book, through the store,
+// and answered true: every node was gone and the book opened no more. Another book went the same
+// way, in the book's folder or, written by the topic itself, in the process-wide book folder.
+// Such a body is neither written nor read: error 2322, and every file stays as it was. (Sources
+// are upper-cased: the books here are named so.)
+TEST_F(TopicReading, ABodyNeverTakesTheNameOfABook) {
+    tltest::ScratchDir shared;
+    system->BookPath(shared.Path().c_str());
+    TPtr<CLocalBook> upper = MakeBook(dir / "NOTES.TOV");
+    ASSERT_TRUE(MakeBook(dir / "OTHER.TOV")->Close());
+    ASSERT_TRUE(MakeBook(shared / "SHARED.TOV")->Close());
+    const auto folders = [&] {
+        return std::make_pair(booktest::FolderEntries(dir.Path()),
+                              booktest::FolderEntries(shared.Path()));
+    };
+    for (const char* source : {"notes.tov", "other.tov", "shared.tov"}) {
+        SCOPED_TRACE(source);
+        TPtr<CManifest> manifest = new CManifest;
+        for (const std::string& line :
+             std::vector<std::string>{"[Manifest]", "Name=n", std::string("Source=") + source})
+            manifest->StrInsert(line.c_str(), atTail);
+        TPtr<CRef> ref = new CRef;
+        ASSERT_TRUE(upper->CreateNode(ref, TPtr<CAtom>(manifest), Lines({"in the book"}), ""));
+        TPtr<CTopic> topic = Maker(upper)->ReadTopic(TPtr<CBook>(), "", ref);
+        ASSERT_TRUE(topic);
+        const std::string name = topic->GetBodyName();
+        const auto before = folders();
+        EXPECT_FALSE(topic->WriteBody(TPtr<CBook>(), name.c_str(), Lines({"overwritten"})));
+        EXPECT_EQ(topic->Error(), errBookPartName);
+        EXPECT_FALSE(topic->ReadBody(TPtr<CBook>(), name.c_str()));
+        EXPECT_EQ(topic->Error(), errBookPartName);
+        EXPECT_EQ(folders(), before);
+    }
+    ASSERT_TRUE(upper->Close());
+    for (const std::string& book : {dir / "NOTES.TOV", dir / "OTHER.TOV", shared / "SHARED.TOV"})
+        EXPECT_TRUE(booktest::OpenBook(book)) << book;
 }
 
 TEST_F(TopicReading, AFailingBookIsRecordedAndLoggedWithoutABox) {
