@@ -24,6 +24,7 @@
 #include "app/server/bookusers.h"
 #include "app/server/servedfile.h"
 #include "app/server/server.h"
+#include "base/book/desc.h"
 #include "base/book/findlist.h"
 #include "base/book/localbook.h"
 #include "base/book/manifest.h"
@@ -76,6 +77,9 @@ bool section(const std::vector<std::string>& lines, const char* open, const char
 std::string listHead(const char* element, uint32_t err) {
     return std::string("<") + element + " err='" + std::to_string(err) + "'>";
 }
+
+// Every part a book keeps in its file reaches a remote client whole, with this line before it.
+static_assert(CSession::maxReplySize > aDesc::kMaxSize + sizeString);
 
 std::string partHead(int16_t type, uint32_t err) {
     return "<rpr type='" + std::to_string(type) + "' err='" + std::to_string(err) + "'/>";
@@ -197,8 +201,7 @@ int32_t CServer::searchBook(Request& request) {
 int32_t CServer::lockRegion(Request& request) {
     std::string loc;
     std::string wait;
-    if (!needId(request) ||
-        !need(request, "loc", "400 Bad Request - Missing Lock Location", loc) ||
+    if (!needId(request) || !need(request, "loc", "400 Bad Request - Missing Lock Location", loc) ||
         !need(request, "wait", "400 Bad Request - Missing Lock Wait", wait))
         return failed(request);
     const uint32_t location = locationOf(loc);
@@ -214,8 +217,7 @@ int32_t CServer::lockRegion(Request& request) {
 
 int32_t CServer::unlockRegion(Request& request) {
     std::string loc;
-    if (!needId(request) ||
-        !need(request, "loc", "400 Bad Request - Missing Unlock Location", loc))
+    if (!needId(request) || !need(request, "loc", "400 Bad Request - Missing Unlock Location", loc))
         return failed(request);
     const uint32_t location = locationOf(loc);
     uint32_t err = 0;
@@ -368,8 +370,14 @@ int32_t CServer::readPart(Request& request) {
     std::vector<std::string> lines = {partHead(part ? part->Ima() : 0, err)};
     if (err == 0 && part) {
         CStrList* list = static_cast<CStrList*>(part.Ptr());
-        for (CItem* item = list->HeadRaw(); item; item = item->NextRaw())
+        uint64_t bytes = lines[0].size();
+        for (CItem* item = list->HeadRaw(); item; item = item->NextRaw()) {
             lines.push_back(static_cast<CStrItem*>(item)->GetString());
+            bytes += 1 + lines.back().size();
+        }
+        // A part file may be larger than a client reads: it is refused here, not sent whole
+        // for the client to drop.
+        if (bytes > CSession::maxReplySize) lines = {partHead(part->Ima(), errBookPartSize)};
     }
     return answer(lines);
 }
@@ -387,8 +395,7 @@ int32_t CServer::writePart(Request& request) {
     std::string type;
     std::string partText;
     std::string name;
-    if (!needId(request) ||
-        !need(request, "loc", "400 Bad Request - Missing Lock Location", loc) ||
+    if (!needId(request) || !need(request, "loc", "400 Bad Request - Missing Lock Location", loc) ||
         !need(request, "type", "400 Bad Request - Missing Type Number", type, true))
         return failed(request);
     if (numberOf(type) == 0) return refuse(request, "400 Bad Request - Missing Type Number");
