@@ -24,6 +24,7 @@
 #include "app/server/bookusers.h"
 #include "app/server/servedfile.h"
 #include "app/server/server.h"
+#include "base/book/desc.h"
 #include "base/book/findlist.h"
 #include "base/book/localbook.h"
 #include "base/book/manifest.h"
@@ -76,6 +77,9 @@ bool section(const std::vector<std::string>& lines, const char* open, const char
 std::string listHead(const char* element, uint32_t err) {
     return std::string("<") + element + " err='" + std::to_string(err) + "'>";
 }
+
+// Every part a book keeps in its file reaches a remote client whole, with this line before it.
+static_assert(CSession::maxReplySize > aDesc::kMaxSize + sizeString);
 
 std::string partHead(int16_t type, uint32_t err) {
     return "<rpr type='" + std::to_string(type) + "' err='" + std::to_string(err) + "'/>";
@@ -366,8 +370,14 @@ int32_t CServer::readPart(Request& request) {
     std::vector<std::string> lines = {partHead(part ? part->Ima() : 0, err)};
     if (err == 0 && part) {
         CStrList* list = static_cast<CStrList*>(part.Ptr());
-        for (CItem* item = list->HeadRaw(); item; item = item->NextRaw())
+        uint64_t bytes = lines[0].size();
+        for (CItem* item = list->HeadRaw(); item; item = item->NextRaw()) {
             lines.push_back(static_cast<CStrItem*>(item)->GetString());
+            bytes += 1 + lines.back().size();
+        }
+        // A part file may be larger than a client reads: it is refused here, not sent whole
+        // for the client to drop.
+        if (bytes > CSession::maxReplySize) lines = {partHead(part->Ima(), errBookPartSize)};
     }
     return answer(lines);
 }

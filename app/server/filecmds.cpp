@@ -1,7 +1,9 @@
 // The file transfers, one block per request over several requests of a session: SF sends a file
 // of the server's folder to the client in blocks of at most 64,000 bytes, RF writes the blocks
-// the client sends into a file there (an older file of that name kept as its ".bak"). The
-// last block ends the session; every refusal ends it at once. Which names a peer may reach is
+// the client sends into a fresh file beside the file it names, which takes that name at the
+// last block, once on the disk (an older file of that name kept as its ".bak"): an upload cut
+// short leaves the file as it was, and its fresh file goes when its session ends. The last block
+// ends the session; every refusal ends it at once. Which names a peer may reach is
 // app/server/servedfile.h's; only a user whom a served book lists by name moves files
 // (app/server/bookusers.h). A file is opened without following a link and checked once open
 // (os::PlainFile): a link swapped in after the name was judged is never read or written.
@@ -9,11 +11,13 @@
 #include <string_view>
 
 #include "app/server/bookusers.h"
-#include "app/server/server.h"
 #include "app/server/servedfile.h"
+#include "app/server/server.h"
+#include "base/book/remotelink.h"
 #include "base/core/block.h"
 #include "base/core/paths.h"
 #include "base/core/strings.h"
+#include "platform/os/fileops.h"
 #include "platform/os/plainfile.h"
 
 namespace {
@@ -22,6 +26,17 @@ namespace {
 constexpr std::string_view kBlockElement = "<request ";
 
 constexpr const char* kCannotOpen = "400 Bad Request - Couldn't Open the File";
+constexpr const char* kCannotWrite = "400 Bad Request - Couldn't Write to the File";
+
+// The folder a full name lies in.
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A name beside the file that no one else takes, as the book store names its part files' new
+// versions: "<file>.<id>.new".
+std::string freshName(const std::string& path) { return path + "." + RemoteLink::NewID() + ".new"; }
 
 }  // namespace
 
@@ -49,6 +64,23 @@ void CServer::endTransfer() {
     if (file_ && file_->FileIsOpen()) file_->Close();
     file_ = nullptr;
     fileName_.clear();
+    int32_t error = 0;
+    if (!upload_.empty()) os::RemoveFile(upload_.c_str(), error);
+    upload_.clear();
+    uploadTarget_.clear();
+}
+
+// The new bytes on the disk first; then the older file becomes its ".bak", the new one takes its
+// name in one step, and the folder's entries go to the disk.
+bool CServer::landUpload() {
+    if (!file_->SyncData() || !file_->Close()) return false;
+    const char* target = uploadTarget_.c_str();
+    uint32_t error = 0;
+    if (FileExists(target, error) && !BackupFile(target, "bak", error)) SetError(error);
+    int32_t osError = 0;
+    if (!os::Replace(upload_.c_str(), target, osError)) return false;
+    upload_.clear();
+    return os::SyncFolder(folderOf(uploadTarget_).c_str(), osError);
 }
 
 int32_t CServer::sendFile(Request& request) {
@@ -81,8 +113,8 @@ int32_t CServer::sendFile(Request& request) {
             return refuse(request, "400 Bad Request - Couldn't Read the File");
     }
     const bool more = !file_->atEOF();
-    Comm()->SendMessageA(CommIDPtr(), "ACK", "", "200 OK", "application/binary",
-                         TPtr<CAtom>(block), more ? dispKeepAlive : dispClose, current());
+    Comm()->SendMessageA(CommIDPtr(), "ACK", "", "200 OK", "application/binary", TPtr<CAtom>(block),
+                         more ? dispKeepAlive : dispClose, current());
     if (more) {
         awaitNext();
     } else {
@@ -112,27 +144,29 @@ int32_t CServer::receiveFile(Request& request) {
     if (!file_) {
         std::string path;
         if (!ServedOutput(server_->FileFolder(), file, path)) return refuse(request, kCannotOpen);
-        uint32_t error = 0;
-        if (FileExists(path.c_str(), error) && !BackupFile(path.c_str(), "bak", error))
-            SetError(error);
-        // Where the backup left no file a new one is made: a name put there meanwhile is
-        // refused, never written through.
+        // A new file: a name put there meanwhile is refused, never written through.
+        const std::string fresh = freshName(path);
         os::PlainFile held;
         int32_t refusal = 0;
-        if (!held.Open(path.c_str(), os::PlainFile::Use::write, refusal))
+        if (!held.Open(fresh.c_str(), os::PlainFile::Use::write, refusal))
             return refuse(request, kCannotOpen);
-        TPtr<CFile> opened = new CFile(held.Name().c_str());
-        if (!opened->OpenOutput()) return refuse(request, kCannotOpen);
         fileName_ = file;
-        file_ = opened;
+        upload_ = fresh;
+        uploadTarget_ = path;
+        file_ = new CFile(held.Name().c_str());
+        if (!file_->OpenOutput()) {
+            endTransfer();
+            return refuse(request, kCannotOpen);
+        }
     }
     std::string connection = getHeaderStrValue(request.headers, "Connection:");
     CapStr(connection.data());
     const bool more = connection.find("CLOSE") == std::string::npos;
     const size_t data = end + 2;
-    if (!file_->WriteBlock(bytes.data() + data, uint32_t(size - data))) {
+    if (!file_->WriteBlock(bytes.data() + data, uint32_t(size - data)) ||
+        (!more && !landUpload())) {
         endTransfer();
-        return refuse(request, "400 Bad Request - Couldn't Write to the File");
+        return refuse(request, kCannotWrite);
     }
     Comm()->SendMessageA(CommIDPtr(), "ACK", "", "200 OK", "", TPtr<CAtom>(),
                          more ? dispKeepAlive : dispClose, current());

@@ -271,6 +271,10 @@ private:
     // The file and user of a transfer, checked against the one under way; false after the
     // status line.
     bool transferNames(Request& request, const char* wrongUser, std::string& file);
+    // RF's upload, written under a fresh name, takes its file's name; false with the fresh
+    // file left for endTransfer to remove.
+    bool landUpload();
+    // Ends the transfer under way; an upload that has not taken its file's name is removed.
     void endTransfer();
 
     // Script requests (scripts.cpp).
@@ -311,6 +315,10 @@ private:
     int32_t searchMode_ = 0;
     std::string fileName_;
     TPtr<CFile> file_;
+    // RF's upload: the fresh file file_ writes, beside the file it is to become, until it has
+    // taken that file's name (both empty for none, and for SF).
+    std::string upload_;
+    std::string uploadTarget_;
     // The runtime of the script request under way (between initEnv and termEnv), and whether
     // it loaded the module of its global "System".
     TPtr<CZintrel> runtime_;

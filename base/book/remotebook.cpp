@@ -138,6 +138,10 @@ bool CRemoteBook::xact(Op op, const char* command, const std::vector<std::string
     link_.Deadline(CCommResult::WaitLimit());
     uint32_t code = link_.Send("KIV", command, "", "text/xml",
                                new CBlock(bytes.data(), uint32_t(bytes.size())), dispKeepAlive);
+    // A request the server refuses before its body is read (one over its bound) fails to go
+    // out on a slow link: the refusal it answered is the caller's to see.
+    if (code == errCommSend && link_.Refused())
+        return failed(errRemoteStatus, link_.Result()->GetCode());
     if (code != 0) return failed(errCommSend, code);
     if (!wantReply) return true;
     code = link_.Receive();

@@ -10,7 +10,9 @@
 // body sections of CR, the node blocks of SB and FK replies) travel as XML text, escaped. A wire
 // line is at most 1,022 bytes and holds no line end; a request that breaks this is refused here
 // (errRemoteRequest) before anything is sent. Replies are read as XML: the first line is the
-// reply element of the command (obr for OB, and so on), and a node list is one document.
+// reply element of the command (obr for OB, and so on), and a node list is one document. A reply
+// may be as large as a client reads (CSession::maxReplySize), so RP brings every part a book
+// keeps, up to 16,777,215 bytes; a request body is at most the server's 2,500,000 bytes.
 //
 //   OB  <request op='ob' book='B' user='U' id='I'/>                 <obr err='E' ok='K'/>
 //   CB  <request op='cb' id='I'/>                                  <cbr err='E' ok='K'/>
@@ -31,9 +33,10 @@
 //
 // Errors, in the book's error code: errRemoteSession (Open could not connect), errCommSend (a
 // request did not go out), errRemoteReceive (no reply came), errRemoteStatus (a status other
-// than 200) — these three close the session and leave the book's open state as it was, so every
-// later operation fails until Open connects again; errRemoteReply (a reply
-// that is not the request's answer), errRemotePartType, errRemoteClosed, errRemoteRequest,
+// than 200, also one that refused a request before it had gone out whole, such as a WP part
+// over the server's bound of 2,500,000 bytes) — these three close the session and leave the book's
+// open state as it was, so every later operation fails until Open connects again; errRemoteReply (a
+// reply that is not the request's answer), errRemotePartType, errRemoteClosed, errRemoteRequest,
 // errRemoteOpened (Open of an open book), errBookKeyEmpty and errBookKeyLong (the key tests,
 // before anything is sent), and the server's own code from a reply's "err". A reply whose "ok"
 // is not 1 fails with error 0.

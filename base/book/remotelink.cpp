@@ -91,6 +91,13 @@ uint32_t RemoteLink::Receive() {
     return result_->GetResult();
 }
 
+bool RemoteLink::Refused() {
+    Deadline(kRefusalMs);
+    if (Receive() != 0) return false;
+    const uint32_t status = result_->GetCode();
+    return status != 0 && status != 200;
+}
+
 std::string RemoteLink::HeaderStr(const char* name) const {
     return CSession::getHeaderStrValue(result_->GetHead(), name);
 }

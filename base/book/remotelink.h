@@ -44,6 +44,12 @@ public:
     // The reply comes in and stays in Result(): 0, errRemoteTimeOut, or the receive command's
     // result code.
     uint32_t Receive();
+    // After a send that failed: whether the server refused the request before it had read it
+    // all (a status other than 200, which then stays in Result()). Such a server answers and
+    // closes the connection, so the send fails on a link slower than its patience; what it
+    // answered is already there, or nothing will come, and it is looked for within kRefusalMs.
+    bool Refused();
+    static constexpr int32_t kRefusalMs = 1000;
 
     const std::string& ID() const { return id_; }
     TPtr<CCommResult> Result() const { return result_; }

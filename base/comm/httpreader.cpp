@@ -61,6 +61,16 @@ bool countOf(const std::string& text, int base, uint64_t& count) {
     return true;
 }
 
+// A head whose lines hold a NUL, or a CR that does not end its line: a reader that ended a line
+// at such a CR would find other fields in it, and frame the body otherwise.
+bool cleanHead(const std::string& head) {
+    for (size_t i = 0; i < head.size(); ++i) {
+        if (head[i] == '\0' || (head[i] == '\r' && (i + 1 == head.size() || head[i + 1] != '\n')))
+            return false;
+    }
+    return true;
+}
+
 // The extra header line without its own line end; false when a CR or LF stands inside it.
 bool headerLine(const char* headers, std::string& line) {
     line = headers ? headers : "";
@@ -184,6 +194,8 @@ bool HTTPReader::readReply(os::Socket& socket, std::string& body, bool& retry) {
     if (status_ == 0) return fail(errHttpReply);
     const size_t end = head.find("\r\n\r\n") != std::string::npos ? head.find("\r\n\r\n") + 4
                                                                   : head.find("\n\n") + 2;
+    // Bytes after a head that is refused are no body of its.
+    if (!cleanHead(head.substr(0, end))) return fail(errHttpReply);
     body = head.substr(end);
     head.resize(end);
     os::DebugOutput(

@@ -4,10 +4,11 @@
 // its thread while it waits.
 //
 // The rule for callers: Request succeeds only for a complete reply with a 2xx status. Anything
-// else (no connection, silence, a closed connection, a status outside 2xx, a body over the
-// limit or shorter than announced) answers false with a code in Error(); the block then holds
-// whatever body arrived (an error page, a part). A request is sent once per connection; only a
-// GET is tried again, on a new connection, when no reply comes.
+// else (no connection, silence, a closed connection, a status outside 2xx, a head holding a NUL
+// or a CR that does not end its line, a body over the limit or shorter than announced) answers
+// false with a code in Error(); the block then holds whatever body arrived (an error page, a
+// part). A request is sent once per connection; only a GET is tried again, on a new connection,
+// when no reply comes.
 //
 // The request head, byte for byte:
 //   "POST " (a body is given, even an empty one) or "GET ", the path, " HTTP/1.1\r\n"

@@ -89,8 +89,8 @@ bool HasOption(const std::string& value, const char* option) {
 }
 
 // A Content-Length value (trimmed): the number its digits give, cut at kBeyondBody so that no
-// number wraps; a negative one is too large; anything else, an empty value among them, is no
-// length.
+// number wraps; a negative one, "-0" among them, is too large; anything else, an empty value
+// among them, is no length.
 constexpr uint64_t kBeyondBody = uint64_t(CSession::maxBodySize) + 1;
 constexpr uint64_t kNotALength = UINT64_MAX;
 
@@ -103,7 +103,7 @@ uint64_t LengthOf(const char* value) {
         if (*p < '0' || *p > '9') return kNotALength;
         length = std::min(length * 10 + uint64_t(*p - '0'), kBeyondBody);
     }
-    return negative && length > 0 ? kBeyondBody : length;
+    return negative ? kBeyondBody : length;
 }
 
 using PaceClock = std::chrono::steady_clock;
@@ -237,8 +237,7 @@ bool CSession::requestLength(TPtr<CStrList> headers, uint64_t& length, const cha
     length = 0;
     EachField(headers, "Content-Length:", [&](const char* value) {
         const uint64_t next = LengthOf(value);
-        if (next == kNotALength)
-            refusal = "400 Bad Request - Invalid Content-Length";
+        if (next == kNotALength) refusal = "400 Bad Request - Invalid Content-Length";
         // Two lengths leave the body's end to whoever reads them: a proxy in front may take
         // the other one.
         else if (!first && next != length)
@@ -550,8 +549,9 @@ TPtr<CStrList> CSession::receiveHeaders(bool awaiting) {
             Log('D', "CSession.recvHeaders:  * Too many header lines");
             return TPtr<CStrList>();
         }
-        if (!socket_->GetLine(line, sizeof line, first)) {
-            overflow_ = socket_->GetLastErrorCode() == os::sockMessageTooLong;
+        if (!socket_->GetLine(line, sizeof line, first, CSocket::LineBytes::refuse)) {
+            const int32_t error = socket_->GetLastErrorCode();
+            overflow_ = error == os::sockMessageTooLong || error == os::sockInvalidArgument;
             Log('D', "CSession.recvHeaders:  * Failed to read header line (%s)",
                 socket_->GetLastErrorMessage());
             return TPtr<CStrList>();
@@ -599,7 +599,9 @@ bool CSession::Receive(TPtr<CReceiveMessage> message) {
             // Only a server answers: a client never replies to what its server sent.
             request_ = message->Request();
             refuse("400 Bad Request - Invalid Header");
-            Log('D', "CSession.Receive:      * Header line too long or too many header lines");
+            Log('D',
+                "CSession.Receive:      * Header line too long, too many header lines, "
+                "or a CR or NUL inside a line");
             socket_->Disconnect();
             current_->SetResult(errCommInvalid);
             return false;
@@ -641,8 +643,9 @@ bool CSession::Receive(TPtr<CReceiveMessage> message) {
         // line: one read otherwise by a proxy in front would frame the request otherwise.
         if (ambiguousField(headers)) {
             refuse("400 Bad Request - Invalid Header");
-            Log('D', "CSession.Receive:      * A header field's name holds a blank, or a value "
-                     "is folded");
+            Log('D',
+                "CSession.Receive:      * A header field's name holds a blank, or a value "
+                "is folded");
             return receiveFailed(errCommInvalid);
         }
         kivRequest_ = words[0] == "KIV";
@@ -671,11 +674,11 @@ bool CSession::Receive(TPtr<CReceiveMessage> message) {
     BodyBytes inFlight(request_ && admitted_ ? comm_ : nullptr, hostIP_);
     if (status == 200) {
         // A reply's length is read as it always was; a request's was checked above.
-        const uint64_t length = request_ ? requestBody
-                                         : uint64_t(uint32_t(getHeaderIntValue(headers,
-                                                                               "Content-Length:")));
+        const uint64_t length =
+            request_ ? requestBody
+                     : uint64_t(uint32_t(getHeaderIntValue(headers, "Content-Length:")));
         const aBodyRule rule = request_ ? requestBodyRule(headers) : aBodyRule{};
-        const uint64_t most = std::min(rule.most, maxBodySize);
+        const uint64_t most = request_ ? std::min(rule.most, maxBodySize) : maxReplySize;
         if (length > most) {
             Log('D', "CSession.Receive:      * Body length exceeds the size limit (%lld of %lld)",
                 static_cast<long long>(length), static_cast<long long>(most));

@@ -41,8 +41,12 @@ class CSessionDict;
 class CSession : public CThread {
     TL_TYPE(Session, CThread)
 public:
-    // The largest body accepted or sent.
+    // The largest request body accepted.
     static constexpr uint32_t maxBodySize = 2500000;
+    // The largest reply body a client reads: a book part as large as a book keeps one
+    // (16,777,215 bytes) with the line that heads its reply, and room to spare. Like every body,
+    // it takes memory as its bytes arrive, not as its length announces.
+    static constexpr uint32_t maxReplySize = 16 * 1024 * 1024 + 64 * 1024;
     // The most header lines a received message may have.
     static constexpr int32_t maxHeaderLines = 256;
     // A sixth of the wait limit (10 seconds of 60), but at least a second within the limit.
@@ -298,7 +302,7 @@ private:
     // The message being received is a request, and whether it was answered with an error.
     bool request_ = false;
     bool refused_ = false;
-    // The header block broke the line or line-count bound.
+    // The header block broke the line or line-count bound, or a line held a bare CR or a NUL.
     bool overflow_ = false;
     // A request has been received on the connection: the next is waited for as a kept-alive
     // connection's.

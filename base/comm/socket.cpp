@@ -404,23 +404,31 @@ void CSocket::Discard(int32_t ms) {
     while (fill(ms, "Discard()")) inPos_ = inEnd_;
 }
 
-bool CSocket::GetLine(char* buffer, int16_t size, bool wait) {
+bool CSocket::GetLine(char* buffer, int16_t size, bool wait, LineBytes bytes) {
     const uint16_t room = uint16_t(std::min<int32_t>(longestLine, std::max<int16_t>(size, 1) - 1));
+    const auto refuse = [&](int32_t number, const char* text) {
+        errorNumber_ = number;
+        message_ = std::string("GetLine(): ") + text;
+        if (size > 0) buffer[0] = '\0';
+        return false;
+    };
     uint16_t length = 0;
     bool first = true;
+    bool cr = false;
     for (;;) {
         const char c = GetChar(first ? wait : false);
         first = false;
         if (!message_.empty()) return false;
         if (c == '\n') break;
-        if (c == '\r' || c == '\0') continue;
-        if (length == room) {
-            // Refused without reading on: a peer's endless line costs no more than this.
-            errorNumber_ = os::sockMessageTooLong;
-            message_ = std::string("GetLine(): ") + GetErrorString(errorNumber_);
-            if (size > 0) buffer[0] = '\0';
-            return false;
+        if (bytes == LineBytes::refuse && (cr || c == '\0'))
+            return refuse(os::sockInvalidArgument, "a CR inside the line, or a NUL");
+        if (c == '\r' || c == '\0') {
+            cr = c == '\r';
+            continue;
         }
+        // Refused without reading on: a peer's endless line costs no more than this.
+        if (length == room)
+            return refuse(os::sockMessageTooLong, GetErrorString(os::sockMessageTooLong));
         buffer[length++] = c;
     }
     buffer[length] = '\0';

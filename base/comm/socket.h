@@ -82,10 +82,15 @@ public:
     // One read of at most min(maximum, 1024) bytes straight into a buffer.
     uint32_t Receive(char* buffer, uint32_t maximum);
     char GetChar(bool wait);
-    // One line without its line end (CR and NUL bytes dropped). False at the end of the input,
-    // on an error or time-out, and for a line longer than longestLine or the buffer (error
-    // 10040, the rest of the line left unread).
-    bool GetLine(char* buffer, int16_t size, bool wait);
+    // How a line's NUL bytes, and its CR bytes but the one right before its line feed, are
+    // taken: left out (a script's lines), or refused (the lines of a message: a proxy in front
+    // that ends a line at a bare CR would frame the message otherwise), which ends the read
+    // with false and error 10022, the rest of the line unread.
+    enum class LineBytes : int32_t { drop, refuse };
+    // One line without its line end. False at the end of the input, on an error or time-out,
+    // and for a line longer than longestLine or the buffer (error 10040, the rest of the line
+    // left unread).
+    bool GetLine(char* buffer, int16_t size, bool wait, LineBytes bytes = LineBytes::drop);
     // Waits at most ms (and the deadline) until a byte can be read; false, with the error
     // recorded as a read records it, when none comes.
     bool WaitForInput(int32_t ms);

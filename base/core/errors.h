@@ -122,8 +122,9 @@ constexpr uint32_t errHttpHeader = 2221;    // the extra header holds a line end
 constexpr uint32_t errHttpStatus = 2222;    // the reply's status is not 2xx
 constexpr uint32_t errHttpTooLarge = 2223;  // the reply's body is over the reader's limit
 constexpr uint32_t errHttpTimeOut = 2224;   // the connection stayed silent for the whole wait
-// A reply that is not HTTP: no status line, a head over its limit, a damaged length or chunk,
-// or a body that ended before its announced length.
+// A reply that is not HTTP: no status line, a head over its limit or holding a NUL or a CR that
+// does not end its line, a damaged length or chunk, or a body that ended before its announced
+// length.
 constexpr uint32_t errHttpReply = 2225;
 // ---- URLs ----
 // A text that does not parse as a URL: no "/" after the host, a host of 512 characters or
@@ -159,7 +160,8 @@ constexpr uint32_t errHashSizes = 2313;
 // A hash or reference file whose stored sizes or bucket links are not those of such a file
 // (sizes of 0, home buckets beyond the end of the file, a link that loops).
 constexpr uint32_t errHashDamaged = 2314;
-// A part over 16,777,215 bytes, the most a descriptor entry can reserve.
+// A part over 16,777,215 bytes, the most a descriptor entry can reserve; or a part (a part
+// file) that the book server will not send, its reply being larger than a client reads.
 constexpr uint32_t errBookPartSize = 2321;
 // A part file name the book store refuses: one that would leave the book's folder (a separator
 // or ".."), the name of a file kept beside books (the book itself, any book, a journal, index,

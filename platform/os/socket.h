@@ -11,6 +11,7 @@
 namespace os {
 
 // Socket error numbers that the layer above tests by name.
+constexpr int32_t sockInvalidArgument = 10022;
 constexpr int32_t sockWouldBlock = 10035;
 constexpr int32_t sockMessageTooLong = 10040;
 constexpr int32_t sockConnectionAborted = 10053;
@@ -92,9 +93,7 @@ public:
 
 private:
     bool fail(int32_t errnoValue);
-    bool readsEnded() const {
-        return Aborted() || inputStopped_.load(std::memory_order_acquire);
-    }
+    bool readsEnded() const { return Aborted() || inputStopped_.load(std::memory_order_acquire); }
     // Adopts a descriptor that Accept made.
     void adopt(int fd);
 

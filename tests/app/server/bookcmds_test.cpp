@@ -10,6 +10,7 @@
 #include "base/book/remotebook.h"
 #include "base/config/prefs.h"
 #include "tests/app/server/servertest.h"
+#include "tests/support/loopback.h"
 
 namespace {
 
@@ -42,9 +43,70 @@ TPtr<CManifest> manifestOf(const std::vector<std::string>& lines) {
 
 std::vector<uint32_t> locationsOf(TPtr<CFindList> hits) {
     std::vector<uint32_t> found;
-    for (int32_t i = 1; i <= hits->Number(); ++i) found.push_back(hits->FindItem(i)->GetRef()->Loc());
+    for (int32_t i = 1; i <= hits->Number(); ++i)
+        found.push_back(hits->FindItem(i)->GetRef()->Loc());
     return found;
 }
+
+// Lines of 1,000 bytes, each of its own, count of them.
+std::vector<std::string> linesOfSize(size_t count) {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < count; ++i) {
+        std::string line = std::to_string(i) + ":";
+        line.resize(1000, char('a' + i % 26));
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// A link between a client and the book server that carries each request and its reply, but of a
+// WP only its head: it hands the server's answer back and then hangs up on the client in the
+// middle of the body, as a server does that refuses a body on a link slower than its patience.
+// The client's send fails.
+class CuttingLink {
+public:
+    explicit CuttingLink(uint16_t server)
+        : server_(server),
+          listener_(
+              tltest::LoopbackListener::kInTurn,
+              [this](tltest::LoopbackListener& listener, int client) { serve(listener, client); }) {
+    }
+    uint16_t Port() const { return listener_.Port(); }
+
+private:
+    void serve(tltest::LoopbackListener& listener, int client) {
+        Connection upstream(server_);
+        std::string pending;
+        std::string head;
+        std::string body;
+        for (;;) {
+            size_t end;
+            while ((end = pending.find("\r\n\r\n")) == std::string::npos) {
+                if (!listener.More(client, pending)) return;
+            }
+            const bool cut = pending.starts_with("KIV /WP ");
+            if (cut) {
+                upstream.Send(pending.substr(0, end + 4));
+                upstream.EndOutput();
+            } else {
+                if (!listener.NextRequest(client, pending, head, body)) return;
+                upstream.Send(head + "\r\n" + body);
+            }
+            const std::string reply = upstream.Reply();
+            (void)!send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+            if (cut) {
+                // Closed with the body unread: the client is reset, never told the end.
+                const linger reset{1, 0};
+                setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                return;
+            }
+        }
+    }
+
+    uint16_t server_;
+    // Last: it stops before what it serves with goes.
+    tltest::LoopbackListener listener_;
+};
 
 class BookCommands : public ServerTest {
 protected:
@@ -172,8 +234,7 @@ TEST_F(BookCommands, TheSessionsKeysDecideWhatANodeAllows) {
          [&] { return bob->DeleteBookKey('A', ":A.CATS", staff, false); }, false},
         {"delete the name of the boss's node by name",
          [&] { return bob->DeleteBookKey('N', "Notice", TPtr<CRef>(), false); }, false},
-        {"rename the boss's node", [&] { return bob->RenameNode("Notice", "Mine", false); },
-         false},
+        {"rename the boss's node", [&] { return bob->RenameNode("Notice", "Mine", false); }, false},
         {"rename a node anyone edits", [&] { return bob->RenameNode("Home", "House", false); },
          true},
         // Making a node takes the edit right of the root topic.
@@ -230,9 +291,9 @@ TEST_F(BookCommands, NamesSelectOnlyTheirOwnEntries) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.book) + " / " + c.user);
         Connection connection(port);
-        ASSERT_TRUE(connection.Send(Kiv("OB", {"<request op='ob' book='" +
-                                               RemoteLink::AttributeText(c.book) + "' user='" +
-                                               RemoteLink::AttributeText(c.user) + "' id='i'/>"})));
+        ASSERT_TRUE(connection.Send(
+            Kiv("OB", {"<request op='ob' book='" + RemoteLink::AttributeText(c.book) + "' user='" +
+                       RemoteLink::AttributeText(c.user) + "' id='i'/>"})));
         EXPECT_EQ(Status(connection.Reply()), std::string("HTTP/1.0 ") + c.status);
     }
 }
@@ -246,13 +307,19 @@ TEST_F(BookCommands, MakingANode) {
         std::vector<std::string> manifest;
         const char* reply;  // a pattern
     } cases[] = {
-        {"with the root topic's edit right", "ann", {"[Manifest]", "Name=ByAnn"},
+        {"with the root topic's edit right",
+         "ann",
+         {"[Manifest]", "Name=ByAnn"},
          "<crr loc='[1-9][0-9]*' err='0' ok='1'/>"},
         {"without it", "bob", {"[Manifest]", "Name=ByBob"}, "<crr loc='0' err='2414' ok='0'/>"},
         {"of a name taken", "ann", {"[Manifest]", "Name=Home"}, "<crr loc='0' err='2308' ok='0'/>"},
-        {"without the manifest's first line", "ann", {"Name=Headless", "Title=x"},
+        {"without the manifest's first line",
+         "ann",
+         {"Name=Headless", "Title=x"},
          "<crr loc='0' err='2380' ok='0'/>"},
-        {"without the line or the right", "bob", {"Name=Headless"},
+        {"without the line or the right",
+         "bob",
+         {"Name=Headless"},
          "<crr loc='0' err='2414' ok='0'/>"},
     };
     for (const auto& c : cases) {
@@ -296,8 +363,7 @@ TEST_F(BookCommands, PartZeroIsWrittenOnlyAsAManifest) {
         {"0", "49", "<wpr err='2411' ok='0'/>"},  // a string list
         {"0", "28", "<wpr err='2411' ok='0'/>"},  // an INI list
         {"0", "6", "<wpr err='2411' ok='0'/>"},   // a block, no list at all
-        {"0", "3", "<wpr err='0' ok='1'/>"},
-        {"1", "49", "<wpr err='0' ok='1'/>"},
+        {"0", "3", "<wpr err='0' ok='1'/>"},     {"1", "49", "<wpr err='0' ok='1'/>"},
         {"1", "3", "<wpr err='0' ok='1'/>"},
     };
     for (const auto& c : cases) {
@@ -315,6 +381,55 @@ TEST_F(BookCommands, PartZeroIsWrittenOnlyAsAManifest) {
     ASSERT_TRUE(manifest && manifest->Isa(iManifest)) << local->Error();
     EXPECT_EQ(static_cast<CManifest*>(manifest.Ptr())->Title(), "At home");
     EXPECT_TRUE(local->Close());
+}
+
+// A part may be as large as the book keeps one, far over the 2,500,000 bytes of a request: the
+// client used to refuse the server's reply and answer that none came. A part file larger than a
+// client reads is refused by the server; a part over the server's bound is refused as a write.
+TEST_F(BookCommands, PartsOverTheRequestBoundAreReadWholeAndRefusedAsWrites) {
+    const std::vector<std::string> part = linesOfSize(3200);
+    const TPtr<CRef> home = new CRef(nodes["Home"]);
+    {
+        TPtr<CLocalBook> local = new CLocalBook((dir / "demo.tov").c_str());
+        ASSERT_TRUE(local->Open()) << local->Error();
+        ASSERT_TRUE(local->WritePart(home, 1, TPtr<CAtom>(listOf(part)), "")) << local->Error();
+        ASSERT_TRUE(local->Close());
+    }
+    std::string huge;
+    for (const std::string& line : linesOfSize(CSession::maxReplySize / 1000)) huge += line + "\n";
+    tltest::WriteText(dir / "huge.txt", huge);
+
+    TPtr<CRemoteBook> remote = opened();
+    // Compared whole, and shown only by its outcome: the part is 3,200 lines long.
+    EXPECT_TRUE(linesOfPart(remote->ReadPart(home, 1, "")) == part) << remote->Error();
+    EXPECT_FALSE(remote->ReadPart(home, 1, "huge.txt"));
+    EXPECT_EQ(remote->Error(), errBookPartSize);
+
+    std::vector<std::string> changed = part;
+    changed[0] = "changed";
+    EXPECT_FALSE(remote->WritePart(home, 1, TPtr<CAtom>(listOf(changed)), ""));
+    EXPECT_EQ(remote->Error(), errRemoteStatus);
+    ASSERT_TRUE(remote->Open()) << remote->Error();
+    EXPECT_TRUE(linesOfPart(remote->ReadPart(home, 1, "")) == part) << remote->Error();
+    EXPECT_TRUE(remote->Close()) << remote->Error();
+}
+
+// The server answers a body over its bound before reading it, then closes: on a slow link the
+// client's send fails, and the client used to report that failure (errCommSend), not the
+// refusal.
+TEST_F(BookCommands, AWriteRefusedWhileItsBodyIsSentIsReportedAsRefused) {
+    CuttingLink link(port);
+    TPtr<CRemoteBook> remote = new CRemoteBook(
+        client, "ann", ("kiv://127.0.0.1:" + std::to_string(link.Port()) + "/demo").c_str());
+    ASSERT_TRUE(remote->Open()) << remote->Error();
+    const TPtr<CRef> home = new CRef(nodes["Home"]);
+    EXPECT_EQ(linesOfPart(remote->ReadPart(home, 1, "")),
+              std::vector<std::string>{"The Home page."});
+    EXPECT_FALSE(remote->WritePart(home, 1, TPtr<CAtom>(listOf(linesOfSize(8000))), ""));
+    EXPECT_EQ(remote->Error(), errRemoteStatus);
+    TPtr<CRemoteBook> direct = opened();
+    EXPECT_EQ(linesOfPart(direct->ReadPart(home, 1, "")),
+              std::vector<std::string>{"The Home page."});
 }
 
 // A remote editor used to write a module into the book's folder, which is on the server's module
@@ -336,22 +451,22 @@ TEST_F(BookCommands, CodeInPartFilesOnlyFromATrustedPeer) {
             SCOPED_TRACE(pass + p.file);
             const bool allowed = trustedPeer || !p.code;
             const std::string written = "wp-" + pass + p.file;
-            ASSERT_TRUE(wire.Send(Kiv("WP", {"<request op='wp' loc='" + home +
-                                                 "' part='1' type='49' name='" + written +
-                                                 "' id='c'/>",
-                                             "x"})));
+            ASSERT_TRUE(
+                wire.Send(Kiv("WP", {"<request op='wp' loc='" + home +
+                                         "' part='1' type='49' name='" + written + "' id='c'/>",
+                                     "x"})));
             EXPECT_EQ(Body(wire.Reply()),
                       allowed ? "<wpr err='0' ok='1'/>" : "<wpr err='2414' ok='0'/>");
             EXPECT_EQ(std::filesystem::exists(dir / written), allowed);
 
             const std::string created = "cr-" + pass + p.file;
-            ASSERT_TRUE(wire.Send(Kiv(
-                "CR", {"<request op='cr' type='49' name='" + created + "' id='c'>", "<manifest>",
-                       "[Manifest]", "Name=" + created, "</manifest>", "<body>", "x", "</body>",
-                       "</request>"})));
+            ASSERT_TRUE(
+                wire.Send(Kiv("CR", {"<request op='cr' type='49' name='" + created + "' id='c'>",
+                                     "<manifest>", "[Manifest]", "Name=" + created, "</manifest>",
+                                     "<body>", "x", "</body>", "</request>"})));
             const std::string reply = Body(wire.Reply());
-            const char* expected =
-                allowed ? "<crr loc='[1-9][0-9]*' err='0' ok='1'/>" : "<crr loc='0' err='2414' ok='0'/>";
+            const char* expected = allowed ? "<crr loc='[1-9][0-9]*' err='0' ok='1'/>"
+                                           : "<crr loc='0' err='2414' ok='0'/>";
             EXPECT_TRUE(std::regex_match(reply, std::regex(expected))) << reply;
             EXPECT_EQ(std::filesystem::exists(dir / created), allowed);
         }
@@ -450,10 +565,10 @@ TEST_F(BookCommands, TheWireFormOfEachCommand) {
                   "'>\n[Manifest]\nName=Wire\nNote=&lt;/node&gt; &amp; &lt;\n</node>\n</fkr>");
     EXPECT_EQ(ask("RP", {"<request op='rp' loc='" + wireLoc + "' part='1' name='' id='w'/>"}),
               "<rpr type='49' err='0'/>\nline one");
-    EXPECT_EQ(ask("WP", {"<request op='wp' loc='" + wireLoc +
-                             "' part='1' type='49' name='' id='w'/>",
-                         "first", "<second>"}),
-              "<wpr err='0' ok='1'/>");
+    EXPECT_EQ(
+        ask("WP", {"<request op='wp' loc='" + wireLoc + "' part='1' type='49' name='' id='w'/>",
+                   "first", "<second>"}),
+        "<wpr err='0' ok='1'/>");
     EXPECT_EQ(ask("RP", {"<request op='rp' loc='" + wireLoc + "' part='1' name='' id='w'/>"}),
               "<rpr type='49' err='0'/>\nfirst\n<second>");
     // A line longer than 64 KiB, an escape in it: all of it is kept, though the reply breaks it

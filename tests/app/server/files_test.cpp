@@ -2,6 +2,7 @@
 // wire, and the names a peer may not reach.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -88,8 +89,7 @@ TEST_F(FileTransfers, SentAndReceivedByteIdentical) {
         const std::string back = "back" + std::to_string(size) + ".dat";
         WriteText(dir / back, "old");
         TPtr<CRemoteFile> up = remote(back);
-        ASSERT_TRUE(up->SendFile(("copy" + name).c_str(), (dir / "client").c_str()))
-            << up->Error();
+        ASSERT_TRUE(up->SendFile(("copy" + name).c_str(), (dir / "client").c_str())) << up->Error();
         EXPECT_EQ(ReadText(dir / back), bytes);
         EXPECT_EQ(ReadText(dir / ("back" + std::to_string(size) + ".bak")), "old");
     }
@@ -109,8 +109,8 @@ TEST_F(FileTransfers, OneBlockPerRequestOnOneConnection) {
         Connection connection(port);
         std::string got;
         for (size_t i = 0; i < c.blocks.size(); ++i) {
-            ASSERT_TRUE(connection.Send(Kiv(
-                "SF", {std::string("<request  op='sf' file='") + c.name + "' user='ann'/>"})));
+            ASSERT_TRUE(connection.Send(
+                Kiv("SF", {std::string("<request  op='sf' file='") + c.name + "' user='ann'/>"})));
             const std::string reply = connection.Reply();
             EXPECT_EQ(Status(reply), "HTTP/1.0 200 OK");
             EXPECT_EQ(servertest::Field(reply, "Content-Type"), "application/binary");
@@ -139,6 +139,37 @@ TEST_F(FileTransfers, OneBlockPerRequestOnOneConnection) {
     EXPECT_EQ(ReadText(dir / "up.bin"), "hello");
 }
 
+// An upload cut between its blocks used to leave its first blocks under the file's name, served
+// whole, and the old file only in its ".bak".
+TEST_F(FileTransfers, AnUploadCutShortLeavesTheFileAsItWas) {
+    const auto files = [&] {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir.Path()))
+            if (entry.is_regular_file()) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    WriteText(dir / "kept.txt", "the old text");
+    const std::vector<std::string> before = files();
+    const auto served = [&](const char* copy) {
+        TPtr<CRemoteFile> down = remote("kept.txt");
+        EXPECT_TRUE(down->ReceiveFile(copy, (dir / "client").c_str())) << down->Error();
+        return ReadText(dir / (std::string("client/") + copy));
+    };
+    {
+        Connection upload(port);
+        ASSERT_TRUE(upload.Send(
+            rfRequest("<request op='rf' file='kept.txt' user='ann'/>", "the new beginning")));
+        EXPECT_EQ(Status(upload.Reply()), "HTTP/1.0 200 OK");
+        EXPECT_EQ(served("during.txt"), "the old text");
+    }
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(ReadText(dir / "kept.txt"), "the old text");
+    EXPECT_EQ(served("after.txt"), "the old text");
+    // Nothing of the upload is left beside the file, no backup made.
+    EXPECT_EQ(files(), before);
+}
+
 // A peer used to reach any path: absolute names, "..", links out of the folder, and the files
 // that hold the preferences, the books and the scripts.
 TEST_F(FileTransfers, NamesOutsideTheFolderOrOfGuardedFilesAreRefused) {
@@ -152,11 +183,24 @@ TEST_F(FileTransfers, NamesOutsideTheFolderOrOfGuardedFilesAreRefused) {
     fs::create_symlink(dir / "tolvane.kpf", dir / "prefs.txt");
     fs::create_symlink(outside / "new.txt", dir / "dangling.txt");
     const std::vector<std::string> names = {
-        "../x",         "/etc/passwd",       "a/../../x",        "sub/../../x",
-        "sub\\..\\..\\x", "C:x",              "out.txt",          "away/secret.txt",
-        "prefs.txt",    "dangling.txt",      "demo.tov",         "tolvane.kpf",
-        "TOLVANE.KPF",  "m.kiv",             "m.kob",            "sub",
-        "",             "nothere/x.txt",
+        "../x",
+        "/etc/passwd",
+        "a/../../x",
+        "sub/../../x",
+        "sub\\..\\..\\x",
+        "C:x",
+        "out.txt",
+        "away/secret.txt",
+        "prefs.txt",
+        "dangling.txt",
+        "demo.tov",
+        "tolvane.kpf",
+        "TOLVANE.KPF",
+        "m.kiv",
+        "m.kob",
+        "sub",
+        "",
+        "nothere/x.txt",
     };
     const std::string before = ReadText(dir / "tolvane.kpf");
     for (const std::string& name : names) {
@@ -198,12 +242,11 @@ TEST_F(FileTransfers, OnlyUsersThatAServedBookListsMoveFiles) {
         const char* user;
         bool listed;
     } cases[] = {
-        {"ann", true},            // keys of his own under "demo"
-        {"kim", true},            // under "keyed" only
-        {"bob", false},           // the "anyone" keys of "demo"
-        {"anyone", false},        // settings
-        {"remotesearch", false},
-        {"dave", false},          // keys under an entry that names no served book
+        {"ann", true},                             // keys of his own under "demo"
+        {"kim", true},                             // under "keyed" only
+        {"bob", false},                            // the "anyone" keys of "demo"
+        {"anyone", false},                         // settings
+        {"remotesearch", false}, {"dave", false},  // keys under an entry that names no served book
     };
     const std::string refused = "HTTP/1.0 400 Bad Request - User name Not Recognized";
     for (const auto& c : cases) {
@@ -217,8 +260,8 @@ TEST_F(FileTransfers, OnlyUsersThatAServedBookListsMoveFiles) {
         EXPECT_TRUE(sf.Closed());
         const std::string name = "by-" + user + ".txt";
         Connection rf(port);
-        ASSERT_TRUE(rf.Send(
-            rfRequest("<request file='" + name + "' user='" + user + "'/>", "x", "close")));
+        ASSERT_TRUE(
+            rf.Send(rfRequest("<request file='" + name + "' user='" + user + "'/>", "x", "close")));
         EXPECT_EQ(Status(rf.Reply()), c.listed ? "HTTP/1.0 200 OK" : refused);
         EXPECT_TRUE(rf.Closed());
         EXPECT_EQ(fs::exists(dir / name), c.listed);
@@ -262,8 +305,7 @@ TEST_F(FileTransfers, WhatASendAndAWriteMayReach) {
         ASSERT_TRUE(CPreferences::GetInstance()->SetPreference("remote", "trusted", trusted));
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + " trusting " + trusted);
-            const std::string element =
-                std::string("<request file='") + c.name + "' user='ann'/>";
+            const std::string element = std::string("<request file='") + c.name + "' user='ann'/>";
             WriteText(dir / c.name, "before");
             Connection sf(port);
             ASSERT_TRUE(sf.Send(Kiv("SF", {element})));
@@ -309,9 +351,15 @@ TEST_F(FileTransfers, NoPeerNameReachesAFileTheProgramKeeps) {
         {"kivrun.log", false},
         {"rmtfind.log", false},
         {"Visits.Log", false},
-        {"a\x01" "b.txt", false},  // control bytes
-        {"a\x1f" "b.txt", false},
-        {"a\x7f" "b.txt", false},
+        {"a\x01"
+         "b.txt",
+         false},  // control bytes
+        {"a\x1f"
+         "b.txt",
+         false},
+        {"a\x7f"
+         "b.txt",
+         false},
         {"a\nb.txt", false},
         {"notes.txt.", false},  // a dot at the end
         {"tolvane.kpf.", false},
@@ -349,7 +397,8 @@ TEST_F(FileTransfers, NoPeerNameReachesAFileTheProgramKeeps) {
         EXPECT_EQ(contentOf(dir / c.name), c.served ? "planted" : before);
 
         const std::string partName = " part='1' name='" + name + "' id='k'";
-        ASSERT_TRUE(book.Send(Kiv("RP", {"<request op='rp' loc='" + home + "'" + partName + "/>"})));
+        ASSERT_TRUE(
+            book.Send(Kiv("RP", {"<request op='rp' loc='" + home + "'" + partName + "/>"})));
         EXPECT_EQ(Body(book.Reply()),
                   c.served ? "<rpr type='49' err='0'/>\nplanted" : "<rpr type='0' err='2322'/>");
         ASSERT_TRUE(book.Send(
@@ -358,8 +407,8 @@ TEST_F(FileTransfers, NoPeerNameReachesAFileTheProgramKeeps) {
                   c.served ? "<wpr err='0' ok='1'/>" : "<wpr err='2322' ok='0'/>");
         const std::string node = "Made" + std::to_string(++made);
         ASSERT_TRUE(book.Send(Kiv("CR", {"<request op='cr' type='49' name='" + name + "' id='k'>",
-                                         "<manifest>", "[Manifest]", "Name=" + node,
-                                         "</manifest>", "<body>", "y", "</body>", "</request>"})));
+                                         "<manifest>", "[Manifest]", "Name=" + node, "</manifest>",
+                                         "<body>", "y", "</body>", "</request>"})));
         const std::string created = Body(book.Reply());
         if (c.served) {
             EXPECT_TRUE(created.ends_with("err='0' ok='1'/>")) << created;
@@ -407,8 +456,8 @@ TEST_F(FileTransfers, AnUnnamedReaderReadsOnlyTheFilesANodeNames) {
     ASSERT_EQ(Status(upload.Reply()), "HTTP/1.0 200 OK");
 
     const auto opened = [&](Connection& wire, const std::string& user) {
-        EXPECT_TRUE(wire.Send(
-            Kiv("OB", {"<request op='ob' book='demo' user='" + user + "' id='n'/>"})));
+        EXPECT_TRUE(
+            wire.Send(Kiv("OB", {"<request op='ob' book='demo' user='" + user + "' id='n'/>"})));
         EXPECT_EQ(Body(wire.Reply()), "<obr err='0' ok='1'/>");
     };
     const auto readPart = [](Connection& wire, uint32_t node, const std::string& name) {
@@ -422,7 +471,7 @@ TEST_F(FileTransfers, AnUnnamedReaderReadsOnlyTheFilesANodeNames) {
         const char* name;
         std::string unnamed;  // what an unnamed reader gets
     } cases[] = {
-        {"Sourced", "notes.txt", "<rpr type='49' err='0'/>\nnotes"},  // its Source
+        {"Sourced", "notes.txt", "<rpr type='49' err='0'/>\nnotes"},   // its Source
         {"Sourced", "view.xul", "<rpr type='49' err='0'/>\n<form/>"},  // its Form
         {"Marked", "marked.txt", "<rpr type='49' err='0'/>\nmarked"},  // after the Source's mark
         {"Sourced", "", "<rpr type='49' err='0'/>\nThe Sourced page."},
@@ -464,9 +513,8 @@ TEST_F(FileTransfers, AnUnnamedReaderReadsOnlyTheFilesANodeNames) {
     opened(carl, "carl");
     const auto create = [&](const std::string& node, const std::string& name) {
         EXPECT_TRUE(carl.Send(Kiv("CR", {"<request op='cr' type='49' name='" + name + "' id='n'>",
-                                         "<manifest>", "[Manifest]", "Name=" + node,
-                                         "</manifest>", "<body>", "made", "</body>",
-                                         "</request>"})));
+                                         "<manifest>", "[Manifest]", "Name=" + node, "</manifest>",
+                                         "<body>", "made", "</body>", "</request>"})));
         return Body(carl.Reply());
     };
     EXPECT_EQ(create("InAFile", "made.txt"), "<crr loc='0' err='2414' ok='0'/>");
@@ -490,9 +538,9 @@ TEST_F(FileTransfers, AHardLinkToAKeptFileIsNeitherReadNorWritten) {
         "WP", {"<request op='wp' loc='" + home + "' part='1' type='49' name='hard.txt' id='h'/>",
                "written"})));
     EXPECT_EQ(Body(book.Reply()), "<wpr err='2322' ok='0'/>");
-    ASSERT_TRUE(book.Send(Kiv("CR", {"<request op='cr' type='49' name='hard.txt' id='h'>",
-                                     "<manifest>", "[Manifest]", "Name=Hard", "</manifest>",
-                                     "<body>", "made", "</body>", "</request>"})));
+    ASSERT_TRUE(book.Send(
+        Kiv("CR", {"<request op='cr' type='49' name='hard.txt' id='h'>", "<manifest>", "[Manifest]",
+                   "Name=Hard", "</manifest>", "<body>", "made", "</body>", "</request>"})));
     EXPECT_EQ(Body(book.Reply()), "<crr loc='0' err='2322' ok='0'/>");
     Connection sf(port);
     ASSERT_TRUE(sf.Send(Kiv("SF", {"<request op='sf' file='hard.txt' user='ann'/>"})));
@@ -500,7 +548,8 @@ TEST_F(FileTransfers, AHardLinkToAKeptFileIsNeitherReadNorWritten) {
     EXPECT_EQ(ReadText(dir / "keys.kpf"), "every user's keys");
 
     Connection rf(port);
-    ASSERT_TRUE(rf.Send(rfRequest("<request op='rf' file='hard.txt' user='ann'/>", "new", "close")));
+    ASSERT_TRUE(
+        rf.Send(rfRequest("<request op='rf' file='hard.txt' user='ann'/>", "new", "close")));
     EXPECT_EQ(Status(rf.Reply()), "HTTP/1.0 200 OK");
     EXPECT_EQ(ReadText(dir / "hard.txt"), "new");
     EXPECT_EQ(ReadText(dir / "keys.kpf"), "every user's keys");
@@ -540,9 +589,9 @@ TEST_F(FileTransfers, ALinkSwappedInIsNeverFollowed) {
             Kiv("RP", {"<request op='rp' loc='" + home + "' part='1' name='x.txt' id='s'/>"})));
         const std::string read = Body(book.Reply());
         ASSERT_EQ(read.find("keys"), std::string::npos) << "round " << round;
-        ASSERT_TRUE(book.Send(Kiv("WP", {"<request op='wp' loc='" + home +
-                                             "' part='1' type='49' name='x.txt' id='s'/>",
-                                         "written"})));
+        ASSERT_TRUE(book.Send(Kiv(
+            "WP", {"<request op='wp' loc='" + home + "' part='1' type='49' name='x.txt' id='s'/>",
+                   "written"})));
         ASSERT_NE(Body(book.Reply()), "");
         if (round % 10 != 0) continue;
         Connection sf(port);
@@ -565,16 +614,19 @@ TEST_F(FileTransfers, RefusedRequests) {
         std::vector<std::string> requests;  // all but the last answered "200 OK"
         const char* status;
     } cases[] = {
-        {"SF without file", {Kiv("SF", {"<request user='ann'/>"})},
+        {"SF without file",
+         {Kiv("SF", {"<request user='ann'/>"})},
          "400 Bad Request - Missing File Name"},
-        {"SF without user", {Kiv("SF", {"<request file='a.txt'/>"})},
+        {"SF without user",
+         {Kiv("SF", {"<request file='a.txt'/>"})},
          "400 Bad Request - Missing User Name"},
         {"SF of another file while one goes",
          {Kiv("SF", {"<request file='big.bin' user='ann'/>"}),
           Kiv("SF", {"<request file='a.txt' user='ann'/>"})},
          "400 Bad Request - Incorrect File Name"},
-        {"SF by another user", {Kiv("SF", {"<request file='big.bin' user='ann'/>"}),
-                                Kiv("SF", {"<request file='big.bin' user='bob'/>"})},
+        {"SF by another user",
+         {Kiv("SF", {"<request file='big.bin' user='ann'/>"}),
+          Kiv("SF", {"<request file='big.bin' user='bob'/>"})},
          "400 Bad Request - Incorrect User Na.me"},
         {"SF after a book opened by another user",
          {Kiv("OB", {"<request book='demo' user='ann' id='1'/>"}),
@@ -584,7 +636,8 @@ TEST_F(FileTransfers, RefusedRequests) {
          {rfRequest("<request file='c.txt' user='ann'/>", "x"),
           rfRequest("<request file='c.txt' user='bob'/>", "y")},
          "400 Bad Request - Incorrect User Name"},
-        {"RF of a block that is no request", {rfRequest("<req file='c.txt' user='ann'/>", "x")},
+        {"RF of a block that is no request",
+         {rfRequest("<req file='c.txt' user='ann'/>", "x")},
          "400 Bad Request - Missing Command Element"},
         {"RF whose first '>' has no zero byte after it",
          {rfBody("<request file='c.txt' user='ann'/>data")},
@@ -594,9 +647,11 @@ TEST_F(FileTransfers, RefusedRequests) {
          {rfBody("<request file='c.txt' user='ann'/>")},
          "400 Bad Request - Missing Command Element"},
         {"RF with an element of 1,024 characters",
-         {rfRequest("<request file='c.txt' user='ann' note='" + std::string(982, 'n') + "'/>", "x")},
+         {rfRequest("<request file='c.txt' user='ann' note='" + std::string(982, 'n') + "'/>",
+                    "x")},
          "400 Bad Request - Missing Command Element"},
-        {"RF of lines", {Kiv("RF", {"<request file='c.txt' user='ann'/>"})},
+        {"RF of lines",
+         {Kiv("RF", {"<request file='c.txt' user='ann'/>"})},
          "400 Bad Request - Missing Command Element"},
         {"RF without a body", {"KIV /RF HTTP/1.0\r\n\r\n"}, "415 Unsupported Media Type"},
     };
@@ -612,8 +667,9 @@ TEST_F(FileTransfers, RefusedRequests) {
         EXPECT_EQ(connection.Reply(), std::string("HTTP/1.0 ") + c.status + "\r\n\r\n");
         EXPECT_TRUE(connection.Closed());
     }
+    // The uploads refused after their first block leave no file where there was none.
     EXPECT_FALSE(fs::exists(dir / "c.bak"));
-    EXPECT_EQ(ReadText(dir / "c.txt"), "x");
+    EXPECT_FALSE(fs::exists(dir / "c.txt"));
 }
 
 }  // namespace

@@ -49,9 +49,9 @@ public:
         fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in source{};
         source.sin_family = AF_INET;
-        const bool bound = !from || (inet_pton(AF_INET, from, &source.sin_addr) == 1 &&
-                                     bind(fd_, reinterpret_cast<sockaddr*>(&source),
-                                          sizeof source) == 0);
+        const bool bound =
+            !from || (inet_pton(AF_INET, from, &source.sin_addr) == 1 &&
+                      bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source) == 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
@@ -68,6 +68,8 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     bool Connected() const { return fd_ >= 0; }
+    // Tells the server that nothing more comes; replies are still read.
+    void EndOutput() { shutdown(fd_, SHUT_WR); }
     bool Send(const std::string& bytes) {
         for (size_t at = 0; at < bytes.size();) {
             const ssize_t n = send(fd_, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
@@ -84,7 +86,8 @@ public:
             if (!more()) return take(pending_.size());
         }
         const size_t field = pending_.substr(0, end).find("Content-Length: ");
-        const size_t length = field == std::string::npos ? 0 : std::stoul(pending_.substr(field + 16));
+        const size_t length =
+            field == std::string::npos ? 0 : std::stoul(pending_.substr(field + 16));
         while (pending_.size() < end + 4 + length) {
             if (!more()) return take(pending_.size());
         }
@@ -134,9 +137,8 @@ inline std::string Kiv(const std::string& code, const std::vector<std::string>& 
                        const std::string& connection = "keep-alive") {
     std::string body;
     for (const std::string& line : lines) body += (body.empty() ? "" : "\n") + line;
-    return "KIV /" + code + " HTTP/1.0\r\nConnection: " + connection +
-           "\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\n\r\n" + body;
+    return "KIV /" + code + " HTTP/1.0\r\nConnection: " + connection + "\r\nContent-Type: " + type +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 // The status line of a reply.
@@ -230,8 +232,10 @@ private:
     std::string preferences() const {
         const std::string book = dir / "demo.tov";
         return "<preferences>\n"
-               "  <books><demo>" + book + "</demo><keyed>" + book + "</keyed><plain>" + book +
-               "</plain><missing>" + (dir / "none.tov") + "</missing></books>\n"
+               "  <books><demo>" +
+               book + "</demo><keyed>" + book + "</keyed><plain>" + book + "</plain><missing>" +
+               (dir / "none.tov") +
+               "</missing></books>\n"
                "  <demo><ann>|staff</ann><anyone>|public</anyone>"
                "<remotesearch>full</remotesearch></demo>\n"
                "  <keyed><ann>|staff</ann><kim>|public</kim><remotesearch>keys</remotesearch>"

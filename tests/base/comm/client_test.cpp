@@ -129,6 +129,42 @@ TEST(Client, ListBodiesAndWebRequestsGoOutAsTheProtocolSays) {
     }
 }
 
+// A reply is framed as its server's other readers frame it, or not read at all: a CR that does not
+// end its line, or a NUL, is refused as a request's is.
+TEST(Client, RepliesAreReadOnlyFromWholeLines) {
+    struct Case {
+        const char* name;
+        const char* reply;  // Python escapes
+        uint32_t result;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"lines ended by a line feed alone",
+         "HTTP/1.0 200 OK\\nContent-Type: text/plain\\nContent-Length: 2\\n\\nhi", 0, "hi"},
+        {"a field after a bare CR",
+         "HTTP/1.0 200 OK\\r\\nContent-Type: text/plain\\r\\nX-A: a\\rContent-Length: 2\\r\\n"
+         "\\r\\nhi",
+         errCommInvalid, nullptr},
+        {"a NUL inside a length",
+         "HTTP/1.0 200 OK\\r\\nContent-Type: text/plain\\r\\nContent-Length: 2\\x000\\r\\n"
+         "\\r\\nhi",
+         errCommInvalid, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PythonPeer peer(c.reply);
+        Client client;
+        TPtr<CCommResult> result = new CCommResult();
+        ASSERT_TRUE(client->OpenSession("S", "127.0.0.1", peer.Port(), "u", result));
+        ASSERT_TRUE(
+            client->SendMessageA("S", "KIV", "OB", "", "", TPtr<CAtom>(), dispClose, result));
+        ASSERT_TRUE(client->ReceiveMessage("S", result, false));
+        ASSERT_TRUE(result->Wait());
+        EXPECT_EQ(result->GetResult(), c.result);
+        EXPECT_EQ(BodyText(result), c.body ? std::string(c.body) + '\0' : "(none)");
+    }
+}
+
 TEST(Client, ARefusedConnectionAndUnknownSessionsAnswerAtOnce) {
     Client client;
     TPtr<CCommResult> result = new CCommResult();

@@ -14,6 +14,7 @@
 namespace {
 
 using tltest::HttpServer;
+using namespace std::string_literals;
 
 // Short waits, so that the silent servers of the tests cost little.
 constexpr int32_t kShortWaitMs = 300;
@@ -130,6 +131,13 @@ TEST(HTTPReader, ReadsRepliesAndFailsOnBadOnes) {
         {"not HTTP", {"hello there\r\n\r\n"}, HTTPReader::kBodyLimit, errHttpReply, 0, ""},
         {"damaged chunk", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"},
          HTTPReader::kBodyLimit, errHttpReply, 200, ""},
+        // A CR that does not end its line, or a NUL: another reader frames the body otherwise.
+        {"a field after a bare CR", {"HTTP/1.1 200 OK\r\nX-A: a\rContent-Length: 3\r\n\r\nabcdef"},
+         HTTPReader::kBodyLimit, errHttpReply, 200, ""},
+        {"a NUL inside a field's name", {"HTTP/1.1 200 OK\r\nContent-Le"s + '\0' + "ngth: 3\r\n\r\nabcdef"},
+         HTTPReader::kBodyLimit, errHttpReply, 200, ""},
+        {"lines ended by a line feed alone", {"HTTP/1.1 200 OK\nContent-Length: 3\n\nabcdef"},
+         HTTPReader::kBodyLimit, 0, 200, "abc"},
     };
     // clang-format on
     for (const Case& c : cases) {

@@ -16,6 +16,7 @@
 namespace {
 
 using namespace commtest;
+using namespace std::string_literals;
 
 std::string Reply(uint16_t port, const std::string& body, const std::string& type = "text/plain") {
     return "HTTP/1.0 200 OK\r\nServer: Tolvane/3.x\r\nDate: *\r\nPort: " + std::to_string(port) +
@@ -174,6 +175,30 @@ TEST(Server, RefusesFaultyRequestsWithOneErrorReplyEach) {
         {"a length beyond 32 bits",
          "KIV /OB HTTP/1.0\r\nContent-Type: text/xml\r\nContent-Length: 4294967299\r\n\r\nabc",
          "413 Request Entity Too Large"},
+        {"a negative zero length", "GET / HTTP/1.0\r\nContent-Length: -0\r\n\r\n",
+         "413 Request Entity Too Large"},
+        // A CR that does not end its line, or a NUL, used to be dropped: a proxy in front that
+        // ends a line at the CR, or stops at the NUL, frames the request otherwise.
+        {"a field after a bare CR",
+         "POST / HTTP/1.1\r\nContent-Type: text/plain\r\nX-A: a\rContent-Length: 42\r\n\r\n"
+         "GET /Smuggled HTTP/1.1\r\nHost: a\r\n\r\n",
+         "400 Bad Request - Invalid Header"},
+        {"a bare CR inside a length",
+         "POST / HTTP/1.1\r\nContent-Type: text/plain\r\nContent-Length: 4\r2\r\n\r\n" +
+             std::string(42, 'x'),
+         "400 Bad Request - Invalid Header"},
+        {"a NUL inside a length",
+         "POST / HTTP/1.1\r\nContent-Type: text/plain\r\nContent-Length: 4"s + '\0' + "2\r\n\r\n" +
+             std::string(42, 'x'),
+         "400 Bad Request - Invalid Header"},
+        {"a NUL inside a field's name",
+         "POST / HTTP/1.1\r\nContent-Type: text/plain\r\nContent-Le"s + '\0' + "ngth: 42\r\n\r\n" +
+             std::string(42, 'x'),
+         "400 Bad Request - Invalid Header"},
+        {"a NUL inside the target", "GET /r"s + '\0' + "26 HTTP/1.0\r\n\r\n",
+         "400 Bad Request - Invalid Header"},
+        {"a bare CR before the line end", "GET / HTTP/1.0\r\nX-A: a\r\r\n\r\n",
+         "400 Bad Request - Invalid Header"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,6 +264,11 @@ TEST(Server, HeaderFieldsAreMatchedByTheirWholeName) {
     // A length of 0, written out, is no body; only an empty one is refused.
     EXPECT_EQ(WithoutDate(Exchange(server.Port(), "KIV /OB HTTP/1.0\r\nContent-Length: 0\r\n\r\n")),
               Reply(server.Port(), "KIV /OB HTTP/1.0|0|"));
+    // Lines ended by a line feed alone are lines as ever: only a CR before the line end is one.
+    EXPECT_EQ(WithoutDate(Exchange(server.Port(),
+                                   "KIV /OB HTTP/1.0\nContent-Type: text/xml\n"
+                                   "Content-Length: 4\n\nwxyz")),
+              Reply(server.Port(), std::string("KIV /OB HTTP/1.0|6|wxyz") + '\0'));
 }
 
 TEST(Server, SilentAndHalfDonePeersDoNotStopTheOthersOrTheClose) {
@@ -410,8 +440,8 @@ TEST(Server, SystemFailuresOnTheWayAreSurvived) {
 TEST(Server, ABodyIsReadWholeWhateverItsSize) {
     EchoServer server;
     ASSERT_TRUE(server.Comm());
-    for (const uint32_t length : {1u, 1024u, 65535u, 65536u, 65537u, 131072u, 300000u,
-                                  CSession::maxBodySize}) {
+    for (const uint32_t length :
+         {1u, 1024u, 65535u, 65536u, 65537u, 131072u, 300000u, CSession::maxBodySize}) {
         SCOPED_TRACE(length);
         std::string body(length, '\0');
         for (uint32_t i = 0; i < length; ++i) body[i] = char('a' + i % 26);
