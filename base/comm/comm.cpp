@@ -73,8 +73,9 @@ void AnswerBusy(CSocket& socket, bool wait) {
 }
 
 // What a session keeps for its peer, in the order they give way: nothing, a book, a lock.
+constexpr int32_t kKeepsLock = 2;
 int32_t KeptFor(const CSession& session) {
-    return session.HoldsLock() ? 2 : session.KeepsPeerState() ? 1 : 0;
+    return session.HoldsLock() ? kKeepsLock : session.KeepsPeerState() ? 1 : 0;
 }
 
 // How a session ranks for giving way: the lowest goes first.
@@ -647,6 +648,7 @@ TPtr<CSession> CComm::NextToGiveWay(const char* peer, bool ownOnly,
     // request; one too young that keeps nothing for its peer.
     bool soon = false;
     bool spared = false;
+    // The least kept for its peer by a candidate that holds no lock.
     int32_t lowest = INT32_MAX;
     sessions_->EachSession([&](CSession& session) {
         if (!session.Admitted() || (ownOnly && from != session.CommIPPtr())) return;
@@ -663,19 +665,30 @@ TPtr<CSession> CComm::NextToGiveWay(const char* peer, bool ownOnly,
         // A request that keeps up goes only for a newcomer beyond the session limit, and only of
         // the address holding the most.
         if (pacing && (ownOnly || itsHeld < most)) return;
+        const bool settled = !pacing && now - its.since >= settle;
         // A reply its client does not read is in the way only once it has settled.
-        if (its.sending && now - its.since < settle) return;
-        const bool settled = !pacing && keeps < 2 && now - its.since >= settle;
+        if (its.sending && !settled) return;
+        if (keeps == kKeepsLock) {
+            // A lock holder that works goes for nobody, a settled one only for a newcomer whose
+            // request has come: the one longest idle or stalled, whatever its address holds.
+            if (!settled) return;
+            if (!asked) {
+                soon = true;
+                return;
+            }
+            candidates.push_back({TPtr<CSession>(&session), its, aWayRank{keeps, 0, 0, its.since},
+                                  settled, address == from});
+            return;
+        }
         candidates.push_back({TPtr<CSession>(&session), its,
                               aWayRank{keeps, itsHeld, int32_t(its.way), its.since}, settled,
                               address == from});
         lowest = std::min(lowest, keeps);
     });
     const aCandidate* chosen = nullptr;
-    // The lock holder that has waited longest for its next request.
-    const aCandidate* idlest = nullptr;
     for (const aCandidate& candidate : candidates) {
-        bool may = ownOnly;
+        // Lock holders are candidates only as they may go (above), and rank last.
+        bool may = ownOnly || candidate.rank.keeps == kKeepsLock;
         if (!may && candidate.settled) {
             may = asked;
             soon = soon || !asked;
@@ -686,18 +699,6 @@ TPtr<CSession> CComm::NextToGiveWay(const char* peer, bool ownOnly,
         if (!may && candidate.rank.keeps == lowest)
             may = candidate.own ? ownHoldsMost : candidate.rank.held >= own + 2;
         if (may && (!chosen || candidate.rank < chosen->rank)) chosen = &candidate;
-        const CSession::aStanding& its = candidate.standing;
-        if (candidate.rank.keeps == 2 && !its.reading && !its.piped && !its.sending &&
-            (!idlest || its.since < idlest->standing.since))
-            idlest = &candidate;
-    }
-    // Last is not never: when nothing else gives way, the lock holder idle longest does, to a
-    // newcomer whose request has come; its locks are freed as its session ends.
-    if (!chosen && idlest) {
-        if (asked)
-            chosen = idlest;
-        else
-            soon = true;
     }
     // What is kept for a peer goes only when nothing else will, even in a moment: a book kept
     // by a session that has settled goes as any other.

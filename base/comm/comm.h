@@ -14,32 +14,35 @@
 // takes no thread until its client sends (see CListen). The listener serves at most
 // SessionLimit sessions, and PeerLimit of them for one peer address. A connection beyond either
 // bound takes the place of a session that may give way (CSession::Standing): at its address's
-// bound, one of that address's; else one of any address. The first in this order is chosen:
-// a session that keeps nothing for its peer before one that keeps a book open before one whose
-// peer holds a lock, of the address holding the most sessions, one that has sent no request
-// before one whose request is stalled before a kept-alive one before one reading a request at
-// its pace, the longest so first. A request read at its pace gives way only beyond the session
-// limit, and only when its address holds the most sessions. A session that keeps something for
-// its peer is not chosen while another is only too young to give way, unless it keeps no lock
-// and has settled. Beyond the session limit the place of another address's session is taken
-// only when that address holds at least two sessions more than the newcomer's, and of the
-// newcomer's own only when its address holds the most: connections cut and made again then
-// cannot chase one another through the sessions. That rule spares only sessions that have
-// not settled: one idle (or whose request is stalled) for SettleTime or longer, whose peer
-// holds no lock, gives way whatever its address holds to a newcomer whose request has come.
-// A kept-alive connection answered with its next request already there (pipelined) stands as
-// one waiting for its next request from its first such answer on, whatever it does meanwhile;
-// one whose reply has had no part go for a while (its client reads nothing) stands as a
-// stalled request, and is in the way only once settled. Last is not never: when no other
-// session would give way, the lock holder that has waited longest for its next request gives
-// way to a newcomer whose request has come (its locks go with its session).
+// bound, one of that address's; else one of any address. No session is cut off while a request
+// of it is served: one chosen then (a pipelining one) ends after its reply, and the newcomer is
+// let in at once.
+//
+// The first in this order is chosen: a session that keeps nothing for its peer before one that
+// keeps a book open before one whose peer holds a lock; of the address holding the most
+// sessions; one that has sent no request before one whose request (or reply) is stalled before
+// a kept-alive one (a pipelining one among them) before one reading a request at its pace; the
+// longest so first. A session so for SettleTime or longer has settled. The order bends so:
+// - A request read at its pace gives way only beyond the session limit, and only when its
+//   address holds the most sessions; a reply its client does not read, only once settled.
+// - Beyond the session limit the place of another address's session is taken only when that
+//   address holds at least two sessions more than the newcomer's, and of the newcomer's own only
+//   when its address holds the most: connections cut and made again then cannot chase one
+//   another through the sessions. A settled session gives way whatever its address holds, to a
+//   newcomer whose request has come.
+// - A lock holder gives way only once settled (no request for SettleTime, or stalled that long:
+//   requests piped behind its replies, a reply unread, a request fallen behind), only to a
+//   newcomer whose request has come, and only when nothing else would; the one settled longest
+//   goes, and its locks go with its session. One that works gives way to nobody.
+// - A session that keeps something for its peer is not chosen while another is only too young
+//   to give way, unless it keeps a book only and has settled.
 // When none gives way, the connection's request is read and answered "503 Service
 // Unavailable"; one that finds in its way only sessions too young to give way yet, or settled
 // ones while its request has not come, first waits a moment, without a session; when the
 // connections waiting so are as many as they may be, it takes the place of the one that has
-// waited longest without sending a byte, which is refused. An evicted
-// session still counts until its thread has ended, a moment later; the sessions' threads end
-// once idle for a while, down to a few, and there are never more of them than the session
+// waited longest without sending a byte, which is refused. A session that gave way still counts
+// until its thread has ended (after its reply, where it was serving one); the sessions' threads
+// end once idle for a while, down to a few, and there are never more of them than the session
 // limit and a few more.
 //
 // The bodies of the requests being read and served count against their address: at most
@@ -245,7 +248,7 @@ public:
     int32_t RequestTime() const { return requestTime_.load(std::memory_order_relaxed); }
     void SetRequestTime(int32_t ms) { requestTime_.store(ms, std::memory_order_relaxed); }
     // How long (ms) a session must have been idle, or its request stalled, to give way whatever
-    // its address holds.
+    // its address holds; a lock holder's, to give way at all.
     int32_t SettleTime() const { return settleTime_.load(std::memory_order_relaxed); }
     void SetSettleTime(int32_t ms) { settleTime_.store(ms, std::memory_order_relaxed); }
     // The bytes of request bodies that one address may have read and served at once.

@@ -710,6 +710,9 @@ bool CSession::Receive(TPtr<CReceiveMessage> message) {
         if (!endRequest()) {
             Log('D', "CSession.Receive:      * Request from %s dropped: closed to make room",
                 CommIPPtr());
+            // Not cut off (it gave way after its last reply): the client reads that reply rather
+            // than a reset.
+            if (!socket_->Aborted()) dropInput();
             current_->SetResult(errCommAborted);
             return true;
         }

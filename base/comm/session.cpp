@@ -16,7 +16,7 @@ TPtr<D> itemOf(const TPtr<CItem>& item) {
     return item && item->Isa(D::kType) ? TPtr<D>(static_cast<D*>(item.Ptr())) : TPtr<D>();
 }
 
-// idleSince_ or readingSince_ of a session that was evicted: it is never idle or reading again.
+// The marks of a session that gave way: it is never idle, reading, piped or sending again.
 constexpr int64_t kEvictedMark = -1;
 
 }  // namespace
@@ -91,6 +91,17 @@ bool CSession::Evicted() const {
 
 CSession::aStanding CSession::Standing(int64_t now) const {
     aStanding standing;
+    // Gone already, or going after its reply: no more room comes of it.
+    if (Evicted()) return standing;
+    const int64_t sending = sendingSince_.load(std::memory_order_acquire);
+    const bool replying = sending > 0;
+    // A reply its client does not read holds the session whatever came before it.
+    if (replying && now - sending >= momentMs) {
+        standing.way = aStanding::stalled;
+        standing.since = sending;
+        standing.sending = true;
+        return standing;
+    }
     // Whatever it does meanwhile, a piped connection stands as one waiting for its next request.
     const int64_t piped = pipedSince_.load(std::memory_order_acquire);
     if (piped > 0) {
@@ -99,14 +110,7 @@ CSession::aStanding CSession::Standing(int64_t now) const {
         standing.piped = true;
         return standing;
     }
-    const int64_t sending = sendingSince_.load(std::memory_order_acquire);
-    if (sending > 0) {
-        if (now - sending < momentMs) return standing;
-        standing.way = aStanding::stalled;
-        standing.since = sending;
-        standing.sending = true;
-        return standing;
-    }
+    if (replying) return standing;
     const bool asked = keptAlive_.load(std::memory_order_acquire);
     const int64_t idle = idleSince_.load(std::memory_order_acquire);
     if (idle > 0) {
@@ -131,15 +135,28 @@ CSession::aStanding CSession::Standing(int64_t now) const {
 
 bool CSession::GiveWay(const aStanding& standing) {
     if (standing.way == aStanding::none) return false;
-    if (!standing.reading && !standing.piped && !standing.sending) return Evict(standing.since);
-    std::atomic<int64_t>& mark = standing.piped     ? pipedSince_
-                                 : standing.sending ? sendingSince_
-                                                    : readingSince_;
+    if (standing.piped) return giveWayPiped(standing.since);
+    if (!standing.reading && !standing.sending) return Evict(standing.since);
+    std::atomic<int64_t>& mark = standing.sending ? sendingSince_ : readingSince_;
     int64_t since = standing.since;
     if (since <= 0 || !mark.compare_exchange_strong(since, kEvictedMark)) return false;
     Log('D', "CSession.Evict:         * %s session %s closed",
-        standing.piped ? "Piped" : standing.sending ? "Unread" : "Stalled", CommIDPtr());
+        standing.sending ? "Unread" : "Stalled", CommIDPtr());
     Abort();
+    return true;
+}
+
+bool CSession::giveWayPiped(int64_t since) {
+    if (since <= 0 || !pipedSince_.compare_exchange_strong(since, kEvictedMark)) return false;
+    // A request still being read is dropped unanswered; one already read is served and answered
+    // first (endRequest and awaitRequest see the mark).
+    int64_t reading = readingSince_.load(std::memory_order_acquire);
+    if (reading > 0 && readingSince_.compare_exchange_strong(reading, kEvictedMark)) {
+        Log('D', "CSession.Evict:         * Piped session %s closed", CommIDPtr());
+        Abort();
+    } else {
+        Log('D', "CSession.Evict:         * Piped session %s ends after its reply", CommIDPtr());
+    }
     return true;
 }
 
@@ -164,19 +181,26 @@ void CSession::Retire(Badge<CComm>) {
 
 bool CSession::awaitRequest() {
     int64_t since = idleSince_.load(std::memory_order_acquire);
-    int64_t piped = pipedSince_.load(std::memory_order_acquire);
-    if (since == kEvictedMark || piped == kEvictedMark) return false;
+    if (since == kEvictedMark) return false;
     // Its bytes are here: never idle on the way to them.
     if (inputReady_) {
         inputReady_ = false;
         return true;
     }
-    // Answered with the next request already there: piped from the first such answer on.
-    if (keptAlive_.load(std::memory_order_relaxed) && socket_->GetAvailableSize() > 0) {
-        return piped > 0 ||
-               pipedSince_.compare_exchange_strong(piped, std::max<int64_t>(1, NowMs()));
+    // Piped: its next request is here already, and read at once. After a request that had no
+    // reply the next one is waited for as any other.
+    int64_t piped = pipedSince_.load(std::memory_order_acquire);
+    if (piped > 0) {
+        if (replied_ && socket_->GetAvailableSize() > 0) return true;
+        // Else no longer piped, unless it gave way meanwhile (piped then reads the mark).
+        if (pipedSince_.compare_exchange_strong(piped, 0)) piped = 0;
     }
-    if (piped > 0 && !pipedSince_.compare_exchange_strong(piped, 0)) return false;
+    if (piped == kEvictedMark) {
+        // It gave way after its reply: what its client sent behind it is read and dropped for a
+        // moment, so that the client reads the reply rather than a reset.
+        if (socket_->GetAvailableSize() > 0) dropInput();
+        return false;
+    }
     // Idle since the connection was admitted, or from now.
     if (since == 0) {
         since = std::max<int64_t>(1, NowMs());
@@ -190,6 +214,7 @@ bool CSession::awaitRequest() {
 
 void CSession::beginRequest(std::chrono::steady_clock::time_point limit) {
     pacing_ = true;
+    replied_ = false;
     paceStart_ = std::chrono::steady_clock::now();
     paceLimit_ = limit;
     paceTime_ = comm_ ? comm_->RequestTime() : CComm::defaultRequestTime;
@@ -219,14 +244,27 @@ bool CSession::endRequest() {
     if (!pacing_) return true;
     pacing_ = false;
     int64_t since = readingSince_.load(std::memory_order_acquire);
-    return since != kEvictedMark && readingSince_.compare_exchange_strong(since, 0);
+    // Read whole after the connection gave way: not served.
+    return since != kEvictedMark && readingSince_.compare_exchange_strong(since, 0) &&
+           pipedSince_.load(std::memory_order_acquire) != kEvictedMark;
 }
 
 void CSession::beginReply() {
     if (!admitted_) return;
+    replied_ = true;
+    // Bytes here before the reply goes out are a request the client sent without waiting for
+    // it: the connection pipelines, from the first such reply on. What comes after the reply
+    // may be a faithful client's next request.
+    const int64_t now = std::max<int64_t>(1, NowMs());
+    int64_t piped = pipedSince_.load(std::memory_order_acquire);
+    if (socket_->GetAvailableSize() > 0) {
+        if (piped == 0) pipedSince_.compare_exchange_strong(piped, now);
+    } else if (piped > 0) {
+        pipedSince_.compare_exchange_strong(piped, 0);
+    }
     int64_t none = 0;
     // Never 0, which reads as not sending.
-    sendingSince_.compare_exchange_strong(none, std::max<int64_t>(1, NowMs()));
+    sendingSince_.compare_exchange_strong(none, now);
 }
 
 void CSession::sentPart() {

@@ -16,7 +16,8 @@
 // A server session waiting for a request of which no byte has come is idle: its endpoint may
 // close it to make room for another connection (GiveWay), as it may one whose request falls
 // behind leastRate (stalled) and, beyond its session limit, one reading at that pace (see
-// CComm). A connection's first request must begin within
+// CComm). A request being served is never cut off: a session asked to give way then ends after
+// its reply, at its next wait. A connection's first request must begin within
 // FirstRequestWait(); a kept-alive connection waits the socket's wait limit for its next. From
 // its first byte a request has its endpoint's RequestTime() to come whole, and one second more
 // for each leastRate bytes: a session whose request falls behind that is closed. A request's
@@ -122,11 +123,12 @@ public:
     // How the session could give way to a new connection at a moment (steady clock, ms): not
     // at all (working, or too young to judge), as one that has sent no request yet, as one whose
     // request falls behind leastRate, as a kept-alive one waiting for its next request, or as
-    // one reading a request that keeps up; and since when it has been so. A kept-alive
-    // connection answered with its next request already there stands as one waiting for it,
-    // from the first such answer on, until it waits for a request again (piped); a reply of
-    // which no part has gone for a moment (its client reads nothing) stands as a stalled
-    // request does, since its last part went (sending).
+    // one reading a request that keeps up; and since when it has been so. A connection whose
+    // next request was there before a reply went out (its client pipelines) stands as one
+    // waiting for it, from that reply on, until a reply goes out with nothing behind it or it
+    // waits for a request again (piped); a request that has no reply pipelines nothing. A
+    // reply of which no part has gone for a moment (its client reads nothing) stands as a
+    // stalled request does, since its last part went (sending).
     struct aStanding {
         enum Way : int32_t { none, unasked, stalled, kept, pacing };
         Way way = none;
@@ -140,7 +142,9 @@ public:
     };
     aStanding Standing(int64_t now) const;
     // Closes the session when it still stands as it did; false, with nothing done, when it has
-    // moved on. Safe from any thread.
+    // moved on. A piped session is closed only while its next request is still being read (the
+    // request is dropped unanswered); one being served ends after its reply, at its next wait.
+    // Safe from any thread.
     bool GiveWay(const aStanding& standing);
     // The peer relies on what the session keeps for it (a book the server opened for it): such
     // a session gives way after those that keep nothing (see CComm).
@@ -256,15 +260,17 @@ private:
     // Ends the output, then reads and drops what the client still sends, for a moment: it
     // then reads what it was sent rather than a reset.
     void dropInput();
-    // Waits idle for the first byte of a request; false when none came or the session was
-    // evicted meanwhile.
+    // GiveWay for a piped session.
+    bool giveWayPiped(int64_t since);
+    // Waits idle for the first byte of a request, or reads a piped one at once; false when none
+    // came or the session gave way meanwhile.
     bool awaitRequest();
     // The pace of a request read (server sessions): its first byte has come, and its reads end
     // by `limit` at the latest; n more of its bytes have come; its last byte has come (false
-    // when the endpoint closed the session meanwhile, and then it is dropped).
+    // when the session gave way meanwhile, and then it is dropped).
     void beginRequest(std::chrono::steady_clock::time_point limit);
-    // A reply goes out (the listener's sessions): its first byte now; a part of it has gone;
-    // it is over.
+    // A reply goes out (the listener's sessions): its first byte now, and whether the client's
+    // next request is there already (piped); a part of it has gone; it is over.
     void beginReply();
     void sentPart();
     void endReply();
@@ -331,9 +337,13 @@ private:
     // have come, for the endpoint to judge; 0 while it reads none, kEvictedMark once evicted.
     std::atomic<int64_t> readingSince_{0};
     std::atomic<uint64_t> readBytes_{0};
-    // Since when (steady clock, ms) the connection has been answered with its next request
-    // already there, request after request; 0 once it waits for one, kEvictedMark once evicted.
+    // Since when (steady clock, ms) the connection's replies have gone out with its next request
+    // already there, reply after reply; 0 once one goes with nothing behind it or the session
+    // waits for a request, kEvictedMark once it gave way.
     std::atomic<int64_t> pipedSince_{0};
+    // A reply has gone out for the request read last (session's thread only): a request that
+    // has none leaves its successor unpiped.
+    bool replied_ = false;
     // Since when the reply being sent has had no part go; as above.
     std::atomic<int64_t> sendingSince_{0};
     // The requests received on the connection (listener's sessions), against the endpoint's

@@ -1,17 +1,22 @@
 // How long sessions live: a session that opens a book is watched by the heartbeat under its own
 // id, a silent one is closed and its node locks freed, a book opened again replaces the first;
-// and the listener's queue of connections not yet accepted.
+// which sessions give way to newcomers, and when; and the listener's queue of connections not
+// yet accepted.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/book/localbook.h"
 #include "base/comm/socket.h"
 #include "tests/app/server/servertest.h"
 
@@ -37,6 +42,42 @@ protected:
         return ask(connection, "LL",
                    "<request loc='" + std::to_string(nodes["Home"]) + "' wait='" + wait +
                        "' id='same'/>");
+    }
+    // Makes a node of the holder's own (named after i) and locks it; the lock's location
+    // attribute, empty when either fails.
+    std::string lockOwnNode(Connection& holder, int32_t i) {
+        const std::string made =
+            ask(holder, "CR",
+                "<request type='49' name='' id='same'>\n<manifest>\n[Manifest]\nName=Held" +
+                    std::to_string(i) + "\n</manifest>\n<body>\n</body>\n</request>");
+        std::smatch match;
+        if (!std::regex_match(made, match, std::regex("<crr loc='(\\d+)' err='0' ok='1'/>")))
+            return "";
+        const std::string locked = "loc='" + match[1].str() + "'";
+        const bool held = ask(holder, "LL", "<request " + locked + " wait='0' id='same'/>") ==
+                          "<llr err='0' ok='1'/>";
+        return held ? locked : "";
+    }
+    // The address of the session that would give way to a newcomer from `from` whose request
+    // has come, once one would (the newcomer's own at its address's bound); empty when none
+    // does within the patience.
+    std::string givesWayTo(const char* from) {
+        std::string address;
+        commtest::WaitFor([&] {
+            CSession::aStanding standing;
+            const bool ownOnly = server->PeerSessions(from) >= server->PeerLimit();
+            TPtr<CSession> next = server->NextToGiveWay(from, ownOnly, standing);
+            address = next ? next->CommIP() : "";
+            return next;
+        });
+        return address;
+    }
+    // A second handle of the demo book in this process, whose region locks hold the server's
+    // sessions off as another program's would.
+    TPtr<CLocalBook> otherHandle() {
+        TPtr<CLocalBook> book = new CLocalBook((dir / "demo.tov").c_str());
+        EXPECT_TRUE(book->Open()) << book->Error();
+        return book;
     }
     // Room for every connection of a full table beside the server's own descriptors.
     static void roomForConnections() {
@@ -279,12 +320,14 @@ TEST_F(Lifetimes, ALockHoldersSessionGivesWayLast) {
 
 // As many addresses as the server holds sessions, each an editor holding a lock on a node of
 // its own, used to lock every newcomer out for as long as they touched their books: a lock
-// holder never settles, and no address held two more than the newcomer's. Last is not never:
-// the holder idle longest goes, and its lock is free.
+// holder never settled, and no address held two more than the newcomer's. Last is not never:
+// once settled, the holder idle longest goes, and its lock is free.
 TEST_F(Lifetimes, AFullTableOfLockHoldersMakesRoomByTheHolderIdleLongest) {
     roomForConnections();
     constexpr int32_t kHolders = CComm::defaultSessionLimit;
     ASSERT_EQ(server->SessionLimit(), kHolders);
+    // Settled sooner than by default: the rule is the same.
+    server->SetSettleTime(300);
     std::vector<std::unique_ptr<Connection>> holders;
     std::vector<std::string> locked;
     for (int32_t i = 0; i < kHolders; ++i) {
@@ -292,18 +335,11 @@ TEST_F(Lifetimes, AFullTableOfLockHoldersMakesRoomByTheHolderIdleLongest) {
         holders.push_back(std::make_unique<Connection>(port, CrowdAddress(i).c_str()));
         Connection& holder = *holders.back();
         ASSERT_EQ(open(holder), "<obr err='0' ok='1'/>");
-        const std::string made =
-            ask(holder, "CR",
-                "<request type='49' name='' id='same'>\n<manifest>\n[Manifest]\nName=Held" +
-                    std::to_string(i) + "\n</manifest>\n<body>\n</body>\n</request>");
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(made, match, std::regex("<crr loc='(\\d+)' err='0' ok='1'/>")))
-            << made;
-        locked.push_back("loc='" + match[1].str() + "'");
-        ASSERT_EQ(ask(holder, "LL", "<request " + locked.back() + " wait='0' id='same'/>"),
-                  "<llr err='0' ok='1'/>");
+        locked.push_back(lockOwnNode(holder, i));
+        ASSERT_FALSE(locked.back().empty());
     }
     ASSERT_TRUE(sessionsLeft(kHolders));
+    ASSERT_EQ(givesWayTo("127.0.3.1"), CrowdAddress(0));
     // Each newcomer, from an address of its own, opens the book and stays, and takes the lock
     // of the holder that went for it.
     std::vector<std::unique_ptr<Connection>> newcomers;
@@ -323,6 +359,250 @@ TEST_F(Lifetimes, AFullTableOfLockHoldersMakesRoomByTheHolderIdleLongest) {
     holders.clear();
     newcomers.clear();
     EXPECT_TRUE(idle());
+}
+
+// A full table of lock holders, each stalled with a request that stopped half-way behind an
+// answered one (a piped connection): such holders never gave way, and every newcomer was
+// refused. A holder stalled for the settle time goes, for a newcomer whose request has come;
+// the request it was reading is dropped, and its lock goes with it.
+TEST_F(Lifetimes, AFullTableOfStalledLockHoldersMakesRoomForANewcomer) {
+    roomForConnections();
+    constexpr int32_t kHolders = CComm::defaultSessionLimit;
+    server->SetSettleTime(300);
+    // The stalled requests outlast the test however slowly it runs.
+    server->SetRequestTime(10 * commtest::kPatienceMs);
+    std::vector<std::unique_ptr<Connection>> holders;
+    std::vector<std::string> locked;
+    for (int32_t i = 0; i < kHolders; ++i) {
+        SCOPED_TRACE(CrowdAddress(i));
+        holders.push_back(std::make_unique<Connection>(port, CrowdAddress(i).c_str()));
+        Connection& holder = *holders.back();
+        ASSERT_EQ(open(holder), "<obr err='0' ok='1'/>");
+        locked.push_back(lockOwnNode(holder, i));
+        ASSERT_FALSE(locked.back().empty());
+        ASSERT_TRUE(holder.Send(Kiv("IK", {"<request mark='N' key='Home' id='same'/>"}) +
+                                "KIV /IK HTTP/1.0\r\nContent-Type: text/xml\r\n"));
+        ASSERT_EQ(Body(holder.Reply()), "<ikr err='0' ok='1'/>");
+    }
+    ASSERT_TRUE(sessionsLeft(kHolders));
+    const auto gone = [&] {
+        std::vector<size_t> closed;
+        for (size_t i = 0; i < holders.size(); ++i)
+            if (!holders[i]->Quiet(0)) closed.push_back(i);
+        return closed;
+    };
+    std::vector<std::unique_ptr<Connection>> newcomers;
+    for (size_t i = 0; i < 4; ++i) {
+        const std::string from = "127.0.3." + std::to_string(i + 1);
+        SCOPED_TRACE(from);
+        newcomers.push_back(std::make_unique<Connection>(port, from.c_str()));
+        ASSERT_EQ(open(*newcomers.back()), "<obr err='0' ok='1'/>");
+        EXPECT_EQ(gone().size(), i + 1);
+    }
+    EXPECT_TRUE(sessionsLeft(kHolders));
+    for (const size_t i : gone()) {
+        EXPECT_TRUE(holders[i]->Closed()) << CrowdAddress(int32_t(i));
+        EXPECT_EQ(ask(*newcomers.back(), "LL", "<request " + locked[i] + " wait='1' id='same'/>"),
+                  "<llr err='0' ok='1'/>");
+    }
+    holders.clear();
+    newcomers.clear();
+    EXPECT_TRUE(idle());
+}
+
+// A lock holder that works (a request every few milliseconds here) was evicted for a newcomer:
+// from another address by the first one, and from its own address, at its bound, by one that
+// sent nothing; its lock was then free for another peer. A lock holder goes only once settled,
+// and only for a newcomer whose request has come.
+TEST_F(Lifetimes, AWorkingLockHolderGivesWayToNoNewcomer) {
+    server->SetSessionLimit(1);
+    server->SetPeerLimit(1);
+    const std::string home = "loc='" + std::to_string(nodes["Home"]) + "'";
+    Connection editor(port, "127.0.0.2");
+    ASSERT_EQ(open(editor), "<obr err='0' ok='1'/>");
+    ASSERT_EQ(ask(editor, "LL", "<request " + home + " wait='0' id='same'/>"),
+              "<llr err='0' ok='1'/>");
+    const struct {
+        const char* name;
+        const char* from;
+        const char* request;
+        int32_t count;
+    } cases[] = {
+        {"newcomers that ask, from another address", "127.0.0.3", "GET / HTTP/1.0\r\n\r\n", 8},
+        {"newcomers that send nothing, from its own address", "127.0.0.2", "", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<Connection>> newcomers;
+        for (int32_t i = 0; i < c.count; ++i) {
+            newcomers.push_back(std::make_unique<Connection>(port, c.from));
+            ASSERT_TRUE(newcomers.back()->Send(c.request));
+        }
+        // Told the server is busy (one that sends nothing once its time to send is up).
+        for (const auto& newcomer : newcomers) {
+            EXPECT_EQ(Status(newcomer->Reply()), "HTTP/1.0 503 Service Unavailable");
+            EXPECT_EQ(ask(editor, "IK", "<request mark='N' key='Home' id='same'/>"),
+                      "<ikr err='0' ok='1'/>");
+        }
+    }
+    EXPECT_FALSE(otherHandle()->Lock(new CRef(nodes["Home"]), noWait));
+}
+
+// Of two lock holders, the one that worked was evicted and the stalled one spared, whose queued
+// lock requests were then granted the working one's node. A holder stalled behind a request
+// that waits goes (after that request's reply); the working one stays.
+TEST_F(Lifetimes, AStalledLockHolderGivesWayAndAWorkingOneStays) {
+    server->SetSessionLimit(2);
+    server->SetSettleTime(1000);
+    const std::string home = "loc='" + std::to_string(nodes["Home"]) + "'";
+    const std::string staff = "loc='" + std::to_string(nodes["Staff"]) + "'";
+    Connection editor(port, "127.0.0.2");
+    ASSERT_EQ(open(editor), "<obr err='0' ok='1'/>");
+    ASSERT_EQ(ask(editor, "LL", "<request " + home + " wait='0' id='same'/>"),
+              "<llr err='0' ok='1'/>");
+    Connection stalled(port, "127.0.0.3");
+    ASSERT_EQ(open(stalled), "<obr err='0' ok='1'/>");
+    ASSERT_EQ(ask(stalled, "LL", "<request " + staff + " wait='0' id='same'/>"),
+              "<llr err='0' ok='1'/>");
+    // Three requests for the editor's node behind an answered one: the first waits for it.
+    std::string queued = Kiv("IK", {"<request mark='N' key='Home' id='same'/>"});
+    for (int32_t i = 0; i < 3; ++i)
+        queued += Kiv("LL", {"<request " + home + " wait='1' id='same'/>"});
+    ASSERT_TRUE(stalled.Send(queued));
+    ASSERT_EQ(Body(stalled.Reply()), "<ikr err='0' ok='1'/>");
+    std::atomic<bool> working{true};
+    std::thread work([&] {
+        while (working.load()) {
+            EXPECT_EQ(ask(editor, "IK", "<request mark='N' key='Home' id='same'/>"),
+                      "<ikr err='0' ok='1'/>");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    EXPECT_EQ(givesWayTo("127.0.0.4"), "127.0.0.3");
+    Connection newcomer(port, "127.0.0.4");
+    EXPECT_EQ(open(newcomer), "<obr err='0' ok='1'/>");
+    working.store(false);
+    work.join();
+    // The editor keeps its node until it lets go; the stalled holder's waiting request is then
+    // answered, and its connection closed with the rest unanswered.
+    EXPECT_EQ(ask(editor, "UL", "<request " + home + " id='same'/>"), "<ulr err='0' ok='1'/>");
+    EXPECT_EQ(Body(stalled.Reply()), "<llr err='0' ok='1'/>");
+    EXPECT_TRUE(stalled.Closed());
+    EXPECT_EQ(ask(newcomer, "LL", "<request " + staff + " wait='1' id='same'/>"),
+              "<llr err='0' ok='1'/>");
+}
+
+// A connection made to give way was shut at once, also while a request of it was served: the
+// request was applied and its reply lost (a node made that no reply named, a lock holder's part
+// written as its lock was freed). It now gives way after the reply of the request it serves.
+// Each write names a file of its own, which is there once the write is applied; the book is
+// held here so that the first write is served for as long as the test needs.
+TEST_F(Lifetimes, AConnectionGivesWayOnlyAfterTheReplyOfTheRequestItServes) {
+    server->SetSessionLimit(1);
+    server->SetPeerLimit(1);
+    server->SetSettleTime(300);
+    const std::string home = std::to_string(nodes["Home"]);
+    const struct {
+        const char* name;
+        const char* command;
+        bool holdsLock;
+        // From another address (beyond the table's bound) or the writer's own (at its bound).
+        const char* newcomer;
+    } cases[] = {
+        {"nodes made, a newcomer beyond the table's bound", "CR", false, "127.0.0.3"},
+        {"a lock holder's parts, a newcomer at its address's bound", "WP", true, "127.0.0.2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = [&](int32_t i) {
+            return std::string("giveway-") + c.command + std::to_string(i) + ".txt";
+        };
+        const auto write = [&](int32_t i) {
+            if (std::string(c.command) == "WP")
+                return Kiv("WP", {"<request loc='" + home + "' part='1' type='49' name='" +
+                                      file(i) + "' id='same'/>",
+                                  "x"});
+            return Kiv("CR", {"<request type='49' name='" + file(i) + "' id='same'>", "<manifest>",
+                              "[Manifest]", "Name=" + file(i), "</manifest>", "<body>", "x",
+                              "</body>", "</request>"});
+        };
+        ASSERT_TRUE(idle());
+        auto writer = std::make_unique<Connection>(port, "127.0.0.2");
+        ASSERT_EQ(open(*writer), "<obr err='0' ok='1'/>");
+        if (c.holdsLock) {
+            ASSERT_EQ(ask(*writer, "LL", "<request loc='" + home + "' wait='0' id='same'/>"),
+                      "<llr err='0' ok='1'/>");
+        }
+        TPtr<CLocalBook> book = otherHandle();
+        ASSERT_TRUE(book->Lock(new CRef(0), noWait));
+        // Three writes behind an answered request: the connection pipelines.
+        std::string queued = Kiv("IK", {"<request mark='N' key='Home' id='same'/>"});
+        for (int32_t i = 0; i < 3; ++i) queued += write(i);
+        ASSERT_TRUE(writer->Send(queued));
+        ASSERT_EQ(Body(writer->Reply()), "<ikr err='0' ok='1'/>");
+        ASSERT_EQ(givesWayTo(c.newcomer), "127.0.0.2");
+        Connection newcomer(port, c.newcomer);
+        ASSERT_TRUE(newcomer.Send("GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
+        EXPECT_EQ(Status(newcomer.Reply()), "HTTP/1.1 500 Internal Server Error - No HTTP Handler");
+        ASSERT_TRUE(book->Unlock(new CRef(0)));
+        // The first write is answered, and nothing is applied that is not.
+        std::vector<bool> answered;
+        for (int32_t i = 0; i < 3; ++i)
+            answered.push_back(Status(writer->Reply()) == "HTTP/1.0 200 OK");
+        EXPECT_TRUE(writer->Closed());
+        writer.reset();
+        ASSERT_TRUE(sessionsLeft(1));
+        for (int32_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(file(i));
+            EXPECT_EQ(answered[i], i == 0);
+            EXPECT_EQ(std::filesystem::exists(dir / file(i)), answered[i]);
+        }
+        book->Close();
+    }
+}
+
+// TC has no reply: an LL written together with it was taken for a request the client
+// pipelined, and cut for a newcomer while it waited for its node. A request counts as pipelined
+// only when it was there before a reply went out, and what follows a request without a reply
+// is given the benefit of the doubt.
+TEST_F(Lifetimes, ARequestSentWithATouchIsNotTakenForAPipelinedOne) {
+    server->SetSessionLimit(1);
+    server->SetSettleTime(300);
+    const std::string home = "loc='" + std::to_string(nodes["Home"]) + "'";
+    const std::string touchAndLock = Kiv("TC", {"<request id='same'/>"}) +
+                                     Kiv("LL", {"<request " + home + " wait='1' id='same'/>"});
+    const std::string asked = Kiv("IK", {"<request mark='N' key='Home' id='same'/>"});
+    const struct {
+        const char* name;
+        // Answered before the touch and the lock request, which come with it.
+        std::string before;
+    } cases[] = {
+        {"after the last reply was read", ""},
+        {"behind a request the client pipelined", asked},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(idle());
+        Connection editor(port, "127.0.0.2");
+        ASSERT_EQ(open(editor), "<obr err='0' ok='1'/>");
+        TPtr<CLocalBook> book = otherHandle();
+        ASSERT_TRUE(book->Lock(new CRef(nodes["Home"]), noWait));
+        ASSERT_TRUE(editor.Send(c.before + touchAndLock));
+        if (!c.before.empty()) {
+            ASSERT_EQ(Body(editor.Reply()), "<ikr err='0' ok='1'/>");
+        }
+        // Newcomers ask while the lock is waited for, well past the time a piped connection
+        // takes to settle.
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * server->SettleTime());
+        while (std::chrono::steady_clock::now() < until) {
+            Connection newcomer(port, "127.0.0.3");
+            ASSERT_TRUE(newcomer.Send("GET / HTTP/1.0\r\n\r\n"));
+            ASSERT_EQ(Status(newcomer.Reply()), "HTTP/1.0 503 Service Unavailable");
+        }
+        ASSERT_TRUE(book->Unlock(new CRef(nodes["Home"])));
+        EXPECT_EQ(Body(editor.Reply()), "<llr err='0' ok='1'/>");
+    }
 }
 
 // OB used to keep a book that failed to open, and to replace an open one without closing it.
