@@ -138,9 +138,9 @@ bool CTolvane::runXUL(const std::string& form, CReceiver* session) {
         place = preferences->LockedStringPref("windows", "formwindow/place/text()");
     }
     TPtr<CPoint> at = new CPoint(place.c_str());
-    TPtr<CFormWindow> window = new CFormWindow(session ? session : this,
-                                               new CRect(at->X(), at->Y(), 0, 0), WDW_FRAME,
-                                               nullptr, form.c_str());
+    TPtr<CFormWindow> window =
+        new CFormWindow(session ? session : this, new CRect(at->X(), at->Y(), 0, 0), WDW_FRAME,
+                        nullptr, form.c_str());
     window->SetFont(TPtr<CFont>(static_cast<CFont*>(system_->FormFont().Ptr())), true);
     const bool opened = window->Open();
     if (opened) {

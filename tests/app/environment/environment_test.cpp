@@ -886,7 +886,8 @@ TEST_F(Commands, AFormATopicOpensThroughABooksWindowClosesWithTheBook) {
         command(WDE_OPENBOOK, "tolvane/openbook", {{"Tamsel URL:", "demo"}});
     TPtr<CBookSession> later;
     for (CItem* child = app->HeadRaw(); child; child = child->NextRaw()) {
-        if (static_cast<CAtom*>(child)->Isa(iBookSession)) later = static_cast<CBookSession*>(child);
+        if (static_cast<CAtom*>(child)->Isa(iBookSession))
+            later = static_cast<CBookSession*>(child);
     }
     ASSERT_EQ(children(iBookSession), 2);
     CBookSessionTreeWindow* tree = later->GetTreeWindow();
