@@ -37,6 +37,15 @@ std::string afterPrefix(const std::string& text, const std::string& capitals,
     return startsWith(capitals, prefix) ? Trimmed(text.substr(std::strlen(prefix)).c_str()) : text;
 }
 
+// The book session whose window a run came through (the window itself or one above it); null
+// when it came through none.
+CReceiver* sessionOf(CAtom* receiver) {
+    for (auto* up = tlAs<CReceiver>(receiver); up; up = up->Parent()) {
+        if (up->Isa(iBookSession)) return up;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // The argument word is read as a text only from the topic whose script runs: a script may post
@@ -75,7 +84,7 @@ bool CTolvane::onRun(CEvent* event) {
     const std::string capitals = capitalsOf(text);
     // "XUL:" names the form by the rest of the text, also when that has a forms type.
     if (type.find("FORMS", 1) != std::string::npos || startsWith(capitals, "XUL:"))
-        return runXUL(afterPrefix(text, capitals, "XUL:"));
+        return runXUL(afterPrefix(text, capitals, "XUL:"), sessionOf(event->Receiver()));
     const bool waits = startsWith(capitals, "CMDW:");
     if (waits || startsWith(capitals, "CMD:")) {
         // A book from another machine starts programs here only when the user trusts its host.
@@ -122,7 +131,7 @@ void CTolvane::openAddress(const std::string& address) {
     opener.Run(address.c_str());
 }
 
-bool CTolvane::runXUL(const std::string& form) {
+bool CTolvane::runXUL(const std::string& form, CReceiver* session) {
     const auto arrow = System::WaitCursor();
     std::string place;
     if (CPreferences* preferences = CPreferences::GetInstance()) {
@@ -130,7 +139,8 @@ bool CTolvane::runXUL(const std::string& form) {
     }
     TPtr<CPoint> at = new CPoint(place.c_str());
     TPtr<CFormWindow> window =
-        new CFormWindow(this, new CRect(at->X(), at->Y(), 0, 0), WDW_FRAME, nullptr, form.c_str());
+        new CFormWindow(session ? session : this, new CRect(at->X(), at->Y(), 0, 0), WDW_FRAME,
+                        nullptr, form.c_str());
     window->SetFont(TPtr<CFont>(static_cast<CFont*>(system_->FormFont().Ptr())), true);
     const bool opened = window->Open();
     if (opened) {

@@ -131,9 +131,10 @@ public:
     // the desktop; "KIV:" and a module name, or a bare module name, runs that module, compiled
     // first in debug mode, which shows the result.
     bool onRun(CEvent* event);
-    // The form window, opened at the preferences' form place; false, after a message, when the
-    // form cannot be opened.
-    bool runXUL(const std::string& form);
+    // The form window, opened at the preferences' form place, a window of the book session the
+    // run came through (so that it closes with the book, asking first) or else the
+    // application's; false, after a message, when the form cannot be opened.
+    bool runXUL(const std::string& form, CReceiver* session);
 
     // ---- sessions and the quit timer ----
     bool onRegister(CEvent* event);

@@ -91,6 +91,15 @@ private:
     T* p_ = nullptr;
 };
 
+// A hold for as long as a frame runs on the object, so that nothing the frame calls can free it
+// under the frame: a handle to it when some handle counts it. An object nobody counts (made on
+// the stack, or whose last handle is deleting it) gets an empty handle, for a hold would end by
+// deleting it.
+template <class T>
+TPtr<T> tlKeep(T* p) {
+    return p && p->RefCount() > 0 ? TPtr<T>(p) : TPtr<T>();
+}
+
 // Checked down-cast: an empty handle stays empty; an object of another class is a programmer's
 // error and stops the process with the target class's name (without its leading C) as the text.
 // The caller's place comes from the compilers' built-ins, which every compiler the project

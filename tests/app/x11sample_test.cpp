@@ -5,7 +5,9 @@
 // and closes the windows; the program ends with status 0, and the book holds what was done.
 // The ways out keep a changed text: a quit while its closing question is up, Cancel on the
 // program's end however it was asked for, and a second book's tree closed over a changed text.
-// The keys go where the last click went.
+// A window closed while its question or a dialog over it is up leaves the answer to decide,
+// and a tree closed meanwhile waits for it. The keys go where the last click went; after the
+// wheel the caret blinks on its own line.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -551,6 +553,71 @@ protected:
                errors.find("runtime error") != std::string::npos;
     }
 
+    // Another copy of the sample opened through the first tree's File menu by the name typed
+    // (the dialog offers the name given last time), its tree titled so; Return on its root
+    // opens the root's text, "W Home", for editing. The tree in second, the text in home.
+    void openSecondBook(const char* typed, const char* title, aShown& second, aShown& home) {
+        const std::vector<aShown> trees = shownWindows(d);
+        chooseFromBar("sample", 0, 1, 6);
+        typeInto("Open Tamsel", 2, typed);
+        pressKey(d, XK_Return);
+        ASSERT_TRUE(WaitFor([&] {
+            for (const aShown& other : shownWindows(d)) {
+                if (other.name != title || knows(trees, other.id)) continue;
+                second = other;
+                shown = grab(d, other.id, other.width, other.height);
+                lines = textLines(shown, kTreeLeft, other.width - kTreeRight, kMenuBarHigh);
+                return paintedText(lines, 1);
+            }
+            return false;
+        })) << program->Errors()
+            << names(d);
+        clickLine(second, lines[0], 1);
+        pressKey(d, XK_Return);
+        // A topic someone holds warns before its text opens.
+        ASSERT_TRUE(WaitFor([&] {
+            return findShown(d, "W Home", home) || findShown(d, "Editing Topic Body", window);
+        })) << program->Errors()
+            << names(d);
+        ASSERT_EQ(shownNamed("Editing Topic Body"), 0) << names(d);
+        ASSERT_TRUE(painted("W Home", 1)) << names(d);
+        home = window;
+    }
+    // Types at the end of the first line of the root's text, which then is "W* Home". (The
+    // line ends about the middle of the window: what is typed at its start does not always
+    // reach the half that typeSeen watches.)
+    void typeIntoHome(const aShown& home, const std::string& typed) {
+        ASSERT_TRUE(painted("W Home", 1)) << names(d);
+        clickLine(home, lines[0], 1);
+        pressKey(d, XK_End);
+        ASSERT_NO_FATAL_FAILURE(typeSeen(home, typed));
+        ASSERT_TRUE(titled("W* Home")) << names(d);
+    }
+    // Clicks the middle one of the three buttons of the box just found (Yes, No and Cancel:
+    // No): the captions are the runs of dark columns wider than a button's edge in the rows of
+    // their text, at the box's foot.
+    void clickNo() {
+        const aShown box = window;
+        shown = grab(d, box.id, box.width, box.height);
+        std::vector<std::pair<int, int>> captions;
+        const int foot = box.height - kFrame - 8;
+        for (const auto& run : wordsInBand(shown, foot - 16, foot - 5)) {
+            if (run.second - run.first >= 6) captions.push_back(run);
+        }
+        ASSERT_EQ(captions.size(), 3u) << "the buttons' captions";
+        keepScreen("sample-80-no-button");
+        ASSERT_TRUE(pointInto(box)) << names(d);
+        before = shownWindows(d);
+        click(d, box.x + (captions[1].first + captions[1].second) / 2, box.y + foot - 10, 1);
+        ASSERT_TRUE(gone(box.id)) << names(d);
+    }
+    // Waits until the windows are gone, and then sees that no question is up: one that came
+    // over another would still be there.
+    void goneWithoutAnotherQuestion(const std::vector<::Window>& windows, const char* question) {
+        for (const ::Window id : windows) ASSERT_TRUE(gone(id)) << names(d);
+        EXPECT_EQ(shownNamed(question), 0) << names(d);
+    }
+
     aShown mainTree;
     aShown startText;
     aShown bar;
@@ -1040,24 +1107,11 @@ TEST_F(Working, ASecondBooksTreeAsksForItsChangedTextAndCancelKeepsIt) {
     const XErrorsNoted errors;
     ASSERT_TRUE(painted("sample", 1, kTreeLeft, kTreeRight)) << program->Errors() << names(d);
     mainTree = window;
-    // The second book opens on its root topic, "Home", whose text Return opens. The dialog
-    // offers the name given last time.
+    // The second book opens on its root topic, "Home", whose text Return opens.
     aShown second;
     aShown home;
     const auto openSecond = [&](const char* typed) {
-        chooseFromBar("sample", 0, 1, 6);
-        typeInto("Open Tamsel", 2, typed);
-        pressKey(d, XK_Return);
-        ASSERT_TRUE(painted("second", 1, kTreeLeft, kTreeRight)) << program->Errors() << names(d);
-        second = window;
-        clickLine(second, lines[0], 1);
-        pressKey(d, XK_Return);
-        // A topic someone holds warns before its text opens.
-        ASSERT_TRUE(WaitFor([&] {
-            return findShown(d, "W Home", home) || findShown(d, "Editing Topic Body", window);
-        })) << program->Errors() << names(d);
-        ASSERT_EQ(shownNamed("Editing Topic Body"), 0) << names(d);
-        ASSERT_TRUE(painted("W Home", 1)) << names(d);
+        openSecondBook(typed, "second", second, home);
     };
     ASSERT_NO_FATAL_FAILURE(openSecond("second.tov"));
     clickLine(home, lines[0], 1);
@@ -1339,6 +1393,271 @@ TEST_F(Working, TheEndsQuestionStandsOverTheTextItNames) {
     const std::vector<std::string> stored = storedBody("second.tov", "Root");
     ASSERT_FALSE(stored.empty());
     EXPECT_EQ(stored.front().rfind("q", 0), 0u) << stored.front();
+}
+
+// ---- windows closed while a question, a dialog or the wheel is still at work ----
+
+// The second book's tree closed while its text asks whether to save it waits for that answer,
+// and asks nothing more: Cancel keeps the tree and the text as typed, No closes both without
+// saving, Yes saves and closes both. The start topic's text, typed and not saved, stays with
+// the program, whose end asks for it.
+TEST_F(Working, TheSecondBooksTreeClosedWhileItsTextAsksWaitsForTheAnswer) {
+    const XErrorsNoted errors;
+    ASSERT_NO_FATAL_FAILURE(openTypedStart("first "));
+    aShown second;
+    aShown home;
+    ASSERT_NO_FATAL_FAILURE(openSecondBook("second.tov", "second", second, home));
+    ASSERT_NO_FATAL_FAILURE(typeIntoHome(home, " cancelled"));
+    const auto closeAsked = [&](const char* picture) {
+        before = shownWindows(d);
+        closeWindow(d, home.id);
+        ASSERT_TRUE(questionShown()) << program->Errors() << names(d);
+        const aShown asked = window;
+        closeWindow(d, second.id);
+        // The tree's close is taken before the pointer's move that follows it.
+        ASSERT_TRUE(pointInto(asked)) << names(d);
+        window = asked;
+        keepScreen(picture);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(closeAsked("sample-81-tree-waits-cancel"));
+    ASSERT_NO_FATAL_FAILURE(answerShown(XK_Escape, "sample-81-tree-waits-cancelled"));
+    ASSERT_NO_FATAL_FAILURE(typeSeen(home, "x"));
+    EXPECT_EQ(shownNamed("Closing Text Window"), 0) << names(d);
+    EXPECT_TRUE(findShown(d, "second", window)) << names(d);
+    ASSERT_TRUE(titled("W* Home")) << names(d);
+
+    ASSERT_NO_FATAL_FAILURE(closeAsked("sample-82-tree-waits-no"));
+    ASSERT_NO_FATAL_FAILURE(clickNo());
+    ASSERT_NO_FATAL_FAILURE(
+        goneWithoutAnotherQuestion({home.id, second.id}, "Closing Text Window"));
+
+    ASSERT_NO_FATAL_FAILURE(openSecondBook("", "second", second, home));
+    ASSERT_NO_FATAL_FAILURE(typeIntoHome(home, " saved"));
+    ASSERT_NO_FATAL_FAILURE(closeAsked("sample-83-tree-waits-yes"));
+    before = shownWindows(d);
+    pressKey(d, XK_Return);
+    ASSERT_NO_FATAL_FAILURE(
+        goneWithoutAnotherQuestion({home.id, second.id}, "Closing Text Window"));
+    keepScreen("sample-84-second-book-closed");
+
+    ASSERT_NO_FATAL_FAILURE(
+        endAnswered([&] { closeWindow(d, mainTree.id); }, XK_Return, "sample-85-first-kept"));
+    EXPECT_EQ(program->Wait(), 0) << program->Errors();
+    EXPECT_FALSE(sanitizerReported(program->Errors())) << program->Errors();
+    const std::vector<std::string> stored = storedBody("second.tov", "Root");
+    ASSERT_FALSE(stored.empty());
+    EXPECT_NE(stored.front().find(" saved"), std::string::npos) << stored.front();
+    EXPECT_EQ(stored.front().find("cancelled"), std::string::npos) << stored.front();
+    const std::vector<std::string> start = storedBody("sample.tov", "Start");
+    ASSERT_FALSE(start.empty());
+    EXPECT_EQ(start.front().rfind("first ", 0), 0u) << start.front();
+}
+
+// The second book's tree closed while its text's Find dialog is up closes the text, asking
+// first (Yes saves it), and the dialog over the text goes with the text.
+TEST_F(Working, TheSecondBooksTreeClosedUnderTheFindDialogTakesTheDialogAlong) {
+    const XErrorsNoted errors;
+    ASSERT_TRUE(painted("sample", 1, kTreeLeft, kTreeRight)) << program->Errors() << names(d);
+    mainTree = window;
+    aShown second;
+    aShown home;
+    ASSERT_NO_FATAL_FAILURE(openSecondBook("second.tov", "second", second, home));
+    ASSERT_NO_FATAL_FAILURE(typeIntoHome(home, " found"));
+    before = shownWindows(d);
+    pressKey(d, XK_f, true);
+    ASSERT_TRUE(newlyShown("Find Text")) << names(d);
+    const aShown find = window;
+    keepScreen("sample-86-find-up");
+    before = shownWindows(d);
+    closeWindow(d, second.id);
+    ASSERT_NO_FATAL_FAILURE(answerQuestion(XK_Return, "sample-87-find-up-asked"));
+    ASSERT_NO_FATAL_FAILURE(
+        goneWithoutAnotherQuestion({home.id, second.id, find.id}, "Closing Text Window"));
+    keepScreen("sample-88-find-gone-with-its-text");
+    closeWindow(d, mainTree.id);
+    EXPECT_EQ(program->Wait(), 0) << program->Errors();
+    EXPECT_FALSE(sanitizerReported(program->Errors())) << program->Errors();
+    const std::vector<std::string> stored = storedBody("second.tov", "Root");
+    ASSERT_FALSE(stored.empty());
+    EXPECT_NE(stored.front().find(" found"), std::string::npos) << stored.front();
+}
+
+// A text closed again while its question is up asks nothing more: No, the one answer, closes
+// it without saving, and the program ends without a question.
+TEST_F(Working, TheSameTextClosedTwiceAsksOnce) {
+    const XErrorsNoted errors;
+    ASSERT_NO_FATAL_FAILURE(openTypedStart("declined "));
+    before = shownWindows(d);
+    closeWindow(d, startText.id);
+    ASSERT_TRUE(questionShown()) << program->Errors() << names(d);
+    const aShown asked = window;
+    closeWindow(d, startText.id);
+    ASSERT_TRUE(pointInto(asked)) << names(d);
+    window = asked;
+    keepScreen("sample-89-closed-twice");
+    ASSERT_NO_FATAL_FAILURE(clickNo());
+    ASSERT_NO_FATAL_FAILURE(goneWithoutAnotherQuestion({startText.id}, "Closing Text Window"));
+    closeWindow(d, mainTree.id);
+    EXPECT_EQ(program->Wait(), 0) << program->Errors();
+    const std::vector<std::string> start = storedBody("sample.tov", "Start");
+    ASSERT_FALSE(start.empty());
+    EXPECT_EQ(start.front().find("declined"), std::string::npos) << start.front();
+}
+
+// The sample opened a second time: its tree closed while its form asks whether to drop the
+// name typed waits for that answer. Escape keeps the form, the name and the tree; Yes closes
+// the form and then the tree; the first tree stays and ends the program.
+TEST_F(Working, TheSecondCopysTreeClosedWhileItsFormAsksWaitsForTheAnswer) {
+    const XErrorsNoted errors;
+    ASSERT_TRUE(painted("sample", 1, kTreeLeft, kTreeRight)) << program->Errors() << names(d);
+    mainTree = window;
+    const std::vector<aShown> trees = shownWindows(d);
+    chooseFromBar("sample", 0, 1, 6);
+    typeInto("Open Tamsel", 2, "sample.tov");
+    pressKey(d, XK_Return);
+    aShown copy;
+    ASSERT_TRUE(WaitFor([&] {
+        for (const aShown& other : shownWindows(d)) {
+            if (other.name != "sample" || knows(trees, other.id)) continue;
+            copy = other;
+            shown = grab(d, other.id, other.width, other.height);
+            lines = textLines(shown, kTreeLeft, other.width - kTreeRight, kMenuBarHigh);
+            return paintedText(lines, 1);
+        }
+        return false;
+    })) << program->Errors()
+        << names(d);
+    // The copy opens on the book's root: the form is the child of the start topic, whose row
+    // is the one whose double click opens "W Start here" (closed again at once, unchanged).
+    const auto rowsShown = [&](size_t count) {
+        return WaitFor([&] {
+            shown = grab(d, copy.id, copy.width, copy.height);
+            lines = textLines(shown, kTreeLeft, copy.width - kTreeRight, kMenuBarHigh);
+            return paintedText(lines, count);
+        });
+    };
+    // Right opens the row chosen.
+    clickLine(copy, lines[0], 1);
+    ASSERT_TRUE(pointInto(copy)) << names(d);
+    pressKey(d, XK_Right);
+    ASSERT_TRUE(rowsShown(2)) << names(d);
+    const std::vector<aTextLine> rows = lines;
+    size_t start = 0;
+    for (size_t row = rows.size() - 1; row > 0 && start == 0; --row) {
+        before = shownWindows(d);
+        clickLine(copy, rows[row], 2);
+        aShown opened;
+        ASSERT_TRUE(WaitFor([&] {
+            for (const aShown& other : shownWindows(d)) {
+                if (knows(before, other.id) || other.name.rfind("W ", 0) != 0) continue;
+                opened = other;
+                return true;
+            }
+            return false;
+        })) << names(d);
+        if (opened.name == "W Start here") start = row;
+        closeWindow(d, opened.id);
+        ASSERT_TRUE(gone(opened.id)) << names(d);
+    }
+    ASSERT_GT(start, 0u) << names(d);
+    clickLine(copy, rows[start], 1);
+    ASSERT_TRUE(pointInto(copy)) << names(d);
+    pressKey(d, XK_Right);
+    ASSERT_TRUE(rowsShown(rows.size() + 1)) << names(d);
+    clickLine(copy, lines[start + 1], 2);
+    ASSERT_TRUE(painted("Sample form", 3, 0, 0)) << program->Errors() << names(d);
+    const aShown form = window;
+    const gui::test::Pixels untyped = shown;
+    clickLine(form, lines[1], 1);
+    ASSERT_TRUE(pointInto(form)) << names(d);
+    typeText(d, "ann");
+    ASSERT_TRUE(WaitFor([&] {
+        shown = grab(d, form.id, form.width, form.height);
+        return shown.argb != untyped.argb;
+    })) << "the name typed";
+    keepScreen("sample-90-copy-form-typed");
+    const auto closeAsked = [&](const char* picture) {
+        before = shownWindows(d);
+        closeWindow(d, form.id);
+        ASSERT_TRUE(boxShown("Closing Form Window")) << program->Errors() << names(d);
+        const aShown asked = window;
+        closeWindow(d, copy.id);
+        ASSERT_TRUE(pointInto(asked)) << names(d);
+        window = asked;
+        keepScreen(picture);
+    };
+    ASSERT_NO_FATAL_FAILURE(closeAsked("sample-90-copy-waits-escape"));
+    ASSERT_NO_FATAL_FAILURE(answerShown(XK_Escape, "sample-90-copy-waits-escaped"));
+    EXPECT_TRUE(knows(shownWindows(d), copy.id)) << names(d);
+    EXPECT_TRUE(knows(shownWindows(d), form.id)) << names(d);
+    EXPECT_EQ(shownNamed("Closing Form Window"), 0) << names(d);
+
+    ASSERT_NO_FATAL_FAILURE(closeAsked("sample-91-copy-waits-yes"));
+    before = shownWindows(d);
+    pressKey(d, XK_Return);
+    ASSERT_NO_FATAL_FAILURE(goneWithoutAnotherQuestion({form.id, copy.id}, "Closing Form Window"));
+    EXPECT_TRUE(knows(shownWindows(d), mainTree.id)) << names(d);
+    keepScreen("sample-92-copy-closed");
+    closeWindow(d, mainTree.id);
+    EXPECT_EQ(program->Wait(), 0) << program->Errors();
+    EXPECT_FALSE(sanitizerReported(program->Errors())) << program->Errors();
+}
+
+// A turn of the wheel scrolls the text under the caret, which stays on its line and is drawn
+// where that line now shows: after a click into the tenth row and a notch down (6 lines), the
+// caret blinks on the fourth row, never on the tenth, and what is typed shows there.
+TEST_F(Working, AfterTheWheelTheCaretBlinksOnItsLine) {
+    const XErrorsNoted errors;
+    ASSERT_NO_FATAL_FAILURE(openTypedStart("w"));
+    std::string pasted;
+    for (int n = 1; n <= 40; ++n) pasted += "    row " + std::to_string(n) + "\n";
+    ASSERT_NO_FATAL_FAILURE(clipboardHolds(pasted));
+    ASSERT_TRUE(pointInto(startText)) << names(d);
+    pressKey(d, XK_Home, true);
+    const std::vector<uint32_t> beforePaste = firstLineTail(startText);
+    pressKey(d, XK_v, true);
+    ASSERT_TRUE(WaitFor([&] { return firstLineTail(startText) != beforePaste; })) << names(d);
+    pressKey(d, XK_Home, true);
+    // A click takes the mark off what was pasted.
+    click(d, startText.x + 5, startText.y + kMenuBarHigh + 4, 1);
+    ASSERT_TRUE(WaitFor([&] {
+        shown = grab(d, startText.id, startText.width, startText.height);
+        // Right of the caret, which may stand in the first row.
+        lines = textLines(shown, 12, startText.width - kScrollBarWide, kMenuBarHigh);
+        return lines.size() >= 10 && paintedText(lines, 10);
+    })) << names(d);
+    // The caret's bar inverts the blanks that begin each row: its pixels there, by row, the
+    // rows as far apart as the lines of text.
+    const int caretX = 5;
+    const int pitch = lines[1].top - lines[0].top;
+    const auto rowY = [&](int row) { return kMenuBarHigh + row * pitch + pitch / 2; };
+    const auto caretOn = [&](int row) {
+        return dark(grab(d, startText.id, startText.width, startText.height).At(caretX, rowY(row)));
+    };
+    click(d, startText.x + caretX - 1, startText.y + rowY(9), 1);
+    ASSERT_TRUE(WaitFor([&] { return caretOn(9); })) << "the caret on the tenth row";
+    wheelDown(startText);
+    // The caret comes to the fourth row; then, for a blink, the tenth shows none.
+    ASSERT_TRUE(WaitFor([&] { return caretOn(3); })) << "the caret on the fourth row";
+    bool onTenth = false;
+    const auto seenOn = [&](int row, bool shown) {
+        return WaitFor([&] {
+            onTenth = onTenth || caretOn(9);
+            return caretOn(row) == shown;
+        });
+    };
+    keepScreen("sample-93-caret-after-the-wheel");
+    EXPECT_TRUE(seenOn(3, false));
+    EXPECT_TRUE(seenOn(3, true));
+    EXPECT_FALSE(onTenth);
+    typeText(d, "q");
+    ASSERT_NO_FATAL_FAILURE(
+        endAnswered([&] { closeWindow(d, mainTree.id); }, XK_Return, "sample-94-wheel-typed"));
+    EXPECT_EQ(program->Wait(), 0) << program->Errors();
+    const std::vector<std::string> start = storedBody("sample.tov", "Start");
+    ASSERT_GT(start.size(), 10u);
+    EXPECT_EQ(start[9], "q    row 10");
 }
 
 }  // namespace

@@ -234,9 +234,14 @@ protected:
     CCaret* createCaret(uint16_t width);
     // Hides and destroys the caret when the host window holds it.
     void dropCaret();
-    // The caret moved to caretPos (from the origin), and shown, while it is the view's.
+    // The caret moved to caretPos (from the origin), and shown, while it is the view's; while
+    // caretPos lies above or below the text area (its line out of view) it is hidden.
     void moveCaret();
     void showCaret();
+    // After a scroll that keeps the caret on its line (the wheel's): the caret drawn where its
+    // line now is, or hidden while the line is out of view, and the engine's row made the
+    // line's, so that keys and later scrolls find the caret where it is drawn.
+    void followCaretLine();
     // The caret after a block was cut or inserted, with where already absolute: line is the
     // display line it stands on. Lines of a file can be longer than the engine's limit: such a
     // line is measured as it is.
@@ -355,6 +360,8 @@ protected:
     TPtr<CPoint> where;
     // The caret's pixel position in text coordinates.
     TPtr<CPoint> caretPos;
+    // The view hid the caret (moveCaret): its line is out of view.
+    bool caretAway = false;
     // The text area's size in pixels, the average character width and the line height.
     int32_t clientWide = 0;
     int32_t clientHigh = 0;

@@ -88,6 +88,7 @@ CCaret* CTextView::createCaret(uint16_t width) {
     }
     TL_ASSERT_AS(caret, "theCaret");
     caret->CreateCaret(hostWindow(), width, uint16_t(std::max(delY, 1)));
+    caretAway = false;
     return caret;
 }
 
@@ -96,6 +97,7 @@ void CTextView::dropCaret() {
     CCaret* caret = CCaret::GetInstance();
     caret->HideCaret();
     caret->DestroyCaret();
+    caretAway = false;
 }
 
 void CTextView::moveCaret() {
@@ -107,13 +109,40 @@ void CTextView::moveCaret() {
         x = std::max(x, 0);
         y = std::max(y, 0);
     }
-    CCaret::GetInstance()->SetPos(uint16_t(x), uint16_t(y));
+    CCaret* caret = CCaret::GetInstance();
+    caret->SetPos(uint16_t(x), uint16_t(y));
+    // The caret counts its hides: the view hides it once when its line leaves the view, and
+    // shows it once when the line comes back.
+    const bool away = clientHigh > 0 && (caretPos->Y() < 0 || caretPos->Y() >= clientHigh);
+    if (away == caretAway) return;
+    caretAway = away;
+    if (away) {
+        caret->HideCaret();
+    } else {
+        caret->ShowCaret();
+    }
 }
 
+// The view's own hide is taken back first, so that the caret is shown as asked and then hidden
+// again only while its line is out of view.
 void CTextView::showCaret() {
     if (!caretOurs()) return;
+    CCaret* caret = CCaret::GetInstance();
+    if (caretAway) {
+        caretAway = false;
+        caret->ShowCaret();
+    }
+    caret->ShowCaret();
     moveCaret();
-    CCaret::GetInstance()->ShowCaret();
+}
+
+void CTextView::followCaretLine() {
+    if (!theEditor) return;
+    const int32_t top = topLine();
+    caretPos->SetPoint(caretPos->X(), (where->Y() - top) * delY);
+    theEditor->TopLine(top);
+    theEditor->Where(where->X(), where->Y() - top);
+    moveCaret();
 }
 
 // Finds, by halving, the smallest first column from which the text up to the caret's column

@@ -336,15 +336,16 @@ bool CTextWindow::onMouseWheel(CEvent* event) {
             wheelDelta -= textWheelNotch;
         }
     }
+    // The wheel only scrolls: the caret stays on its line, wherever that is shown now.
+    followCaretLine();
     return true;
 }
 
 // The caret.
 
 void CTextWindow::takeCaret() {
-    CCaret* caret = createCaret(3);
-    caret->SetPos(uint16_t(caretPos->X()), uint16_t(caretPos->Y()));
-    caret->ShowCaret();
+    createCaret(3);
+    showCaret();
 }
 
 void CTextWindow::ResizeCaret() {

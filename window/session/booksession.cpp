@@ -194,6 +194,14 @@ void CBookSession::openTree(bool first) {
 }
 
 bool CBookSession::Close() {
+    // A close under way decides, once the questions it asked are answered.
+    if (closing_) return true;
+    // So does a window that asks whether it may close: the session closes once that close
+    // has closed it, and stays with it when the answer keeps it.
+    if (CWindow* asking = askingWindow()) {
+        asking->WaitForAnswer(this);
+        return true;
+    }
     closing_ = true;
     if (!closeOthers()) {
         closing_ = false;
@@ -208,7 +216,9 @@ bool CBookSession::Close() {
     }
     if (treeWindow_) treeWindow_->SetQuitOnClose(false);
     // A later session has no native window of its own: its children close all the same.
+    closingWindows_ = true;
     const bool closed = ownWindow_ ? CWindow::Close() : CReceiver::Close();
+    closingWindows_ = false;
     closing_ = false;
     ownWindow_ = false;
     // Posted, and without a sender: the application's answer detaches the session, which must
@@ -222,6 +232,13 @@ bool CBookSession::Close() {
     if (opened_ && runtime_) runtime_->Unload(topicModule);
     opened_ = false;
     return closed;
+}
+
+CWindow* CBookSession::askingWindow() const {
+    for (CItem* child = HeadRaw(); child; child = child->NextRaw()) {
+        if (auto* window = tlAs<CWindow>(child); window && window->IsAsking()) return window;
+    }
+    return nullptr;
 }
 
 // The main tree's native window owns those of the other windows: they close first, each as it

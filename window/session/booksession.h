@@ -111,7 +111,11 @@ public:
     // owns theirs, those that may ask (a changed text) before the other trees; the
     // application goes on. A window that stays open (its question answered Cancel) stops it
     // there: the session stays open with the windows not closed yet, its main tree's
-    // quit-on-close flag kept. True either way; whether it closed is IsOpened.
+    // quit-on-close flag kept. While one of its windows asks whether it may close (a close
+    // that came from a loop of that question), the session closes nothing and waits for the
+    // answer: it closes once that window has closed, and stays open with it on Cancel. A
+    // close that comes while one runs changes nothing. True either way; whether it closed is
+    // IsOpened.
     bool Close() override;
     // The session's own events; the rest goes to the parent receiver.
     bool OnEvent(CEvent* event) override;
@@ -122,8 +126,9 @@ public:
     void initGUI();
 
     bool IsOpened() const { return opened_; }
-    // While Close runs.
-    bool IsClosing() const { return closing_; }
+    // While Close closes the main tree with whatever is left, the others closed: the main
+    // tree's close is then its own, and at any other time the session's.
+    bool ClosesItsTree() const { return closingWindows_; }
     CBookSessionTreeWindow* GetTreeWindow() const { return treeWindow_.Ptr(); }
     TPtr<CTopic> GetRootTopic() const { return rootTopic_; }
     TPtr<CRect> GetTreePlace() const { return new CRect(treePlace_); }
@@ -305,10 +310,13 @@ private:
     void savePlace(CWindow* tree);
     // Closes the session's windows other than its main tree; false when one stayed open.
     bool closeOthers();
+    // The window of the session whose close is asking (CWindow::IsAsking); null when none.
+    CWindow* askingWindow() const;
 
     bool opened_ = false;
-    // Close is walking the children.
+    // Close is walking the children; and has come to the main tree.
     bool closing_ = false;
+    bool closingWindows_ = false;
     // The key D armed the next key as a switch letter.
     bool keyArmed_ = false;
     TPtr<CStrList> manifestProperties_;

@@ -38,7 +38,8 @@ public:
     // takes the editing over; otherwise the text window's own answer.
     bool Open() override;
     // Saves (asking first when the text changed) and closes; true, the window left open, when
-    // the user cancels, the manifest cannot be had or the body cannot be written.
+    // the user cancels, the manifest cannot be had or the body cannot be written. A close that
+    // comes while the window asks leaves it to the answer (CWindow::IsAsking).
     bool Close() override;
     bool OnEvent(CEvent* event) override;
     bool onRMBUp(CEvent* event) override;
@@ -85,6 +86,8 @@ private:
     // The body through the Source (see the header's note on files); empty when not read.
     TPtr<CAtom> readBody(const std::string& source);
     bool writeBody(TPtr<CStrList> lines);
+    // Close's steps, while the window is asking.
+    bool closeText();
     // Saving: the body when asked, the manifest when it changed. False when a write failed,
     // which is reported once.
     bool save(CManifest* manifest, bool body, bool manifestChanged);

@@ -113,9 +113,10 @@ bool CBookSessionTreeWindow::Close() {
     }
     if (!CanClose() || !IsOpen()) return true;
     // The session's main tree owns the native windows of its other windows, which would go
-    // with it unasked: closing it closes the session, the others first.
+    // with it unasked: closing it closes the session, the others first (or, while the session
+    // already closes or waits for a window's question, leaves it to that).
     if (auto* session = tlAs<CBookSession>(Parent());
-        session && session->GetTreeWindow() == this && !session->IsClosing()) {
+        session && session->GetTreeWindow() == this && !session->ClosesItsTree()) {
         return session->Close();
     }
     System::AcceptDropFiles(GetWindowPtr(), false);

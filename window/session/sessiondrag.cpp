@@ -29,12 +29,13 @@ bool qualifies(CAtom* atom) {
            !EqualNoCase(static_cast<CTopic*>(atom)->GetTextPtr(), "Discards");
 }
 
-// The drop's parties as the common guard finds them.
+// The drop's parties as the common guard finds them, held for the drop: a box it shows, or a
+// script it runs, may close their tree windows, which let them go.
 struct Drop {
-    CTopic* target = nullptr;
-    CTopic* dragged = nullptr;
-    CTreeWindow* window = nullptr;
-    CWindow* source = nullptr;
+    TPtr<CTopic> target;
+    TPtr<CTopic> dragged;
+    TPtr<CTreeWindow> window;
+    TPtr<CWindow> source;
     TPtr<CBook> targetBook;
     TPtr<CBook> draggedBook;
 };
@@ -140,7 +141,7 @@ bool CBookSession::onNTEndLMBDrag(CEvent* event) {
         }
     }
     refreshDrop(drop.target, drop.window);
-    if (drop.source && drop.source != drop.window) {
+    if (drop.source && drop.source.Ptr() != drop.window.Ptr()) {
         drop.source->Invalidate(TPtr<CRect>(), true);
         drop.source->UpdateWindow();
     }

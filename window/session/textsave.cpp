@@ -33,6 +33,10 @@ std::string closingQuestion(const std::string& title, CReceiver* parent) {
 }  // namespace
 
 bool CBookSessionTextWindow::Close() {
+    return closeAsking([this] { return closeText(); });
+}
+
+bool CBookSessionTextWindow::closeText() {
     if (!CanClose() || !IsOpen()) return true;
     os::DebugOutput("CBookSessionTextWindow::Close\n");
     if (!editable_) {

@@ -362,8 +362,10 @@ void CFormWindow::MoveWindow(TPtr<CRect> place) {
 // ---- closing ----
 
 bool CFormWindow::Close() {
-    if (IsOpen() && holdsTyping() && !mayDropTyping()) return true;
-    return closeForm();
+    return closeAsking([this] {
+        if (IsOpen() && holdsTyping() && !mayDropTyping()) return true;
+        return closeForm();
+    });
 }
 
 bool CFormWindow::closeForm() {

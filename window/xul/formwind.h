@@ -71,7 +71,8 @@ public:
     bool Open() override;
     // Closes the window and the widget tree; the generated script module goes with its files.
     // What the user typed into the form's widgets and GetData has not taken since is not
-    // dropped without a question: No (or Escape) keeps the window open with it.
+    // dropped without a question: No (or Escape) keeps the window open with it. A close that
+    // comes while the question is up leaves it to the answer (CWindow::IsAsking).
     bool Close() override;
     bool OnEvent(CEvent* event) override;
     // The rectangle less the frame's left and top thickness.

@@ -876,6 +876,42 @@ TEST_F(Commands, TheRunTextChoosesFormProgramAddressOrModule) {
     }
 }
 
+// A form that a topic's script opens through a book's window is one of that book's windows: the
+// book's tree that closes asks first for what was typed into it, No keeping the form and the
+// tree, Yes closing both. (Opened through no book's window, a form is the program's.)
+TEST_F(Commands, AFormATopicOpensThroughABooksWindowClosesWithTheBook) {
+    tltest::WriteText(dir / "form.xul", xulForm("<xul:textbox id=\"name\"/>"));
+    app->initTamsel(dir / "demo.tov", true)->Close();
+    for (int copies = 0; copies < 2; ++copies)
+        command(WDE_OPENBOOK, "tolvane/openbook", {{"Tamsel URL:", "demo"}});
+    TPtr<CBookSession> later;
+    for (CItem* child = app->HeadRaw(); child; child = child->NextRaw()) {
+        if (static_cast<CAtom*>(child)->Isa(iBookSession))
+            later = static_cast<CBookSession*>(child);
+    }
+    ASSERT_EQ(children(iBookSession), 2);
+    CBookSessionTreeWindow* tree = later->GetTreeWindow();
+    TPtr<CTopic> topic = later->GetRootTopic();
+    system->Topic(topic.Ptr());
+    const std::string text = "XUL:form";
+    EXPECT_TRUE(CEvent::Send(tree, topic.Ptr(), WDE_RUNCMD, nullptr, uintptr_t(text.c_str())));
+    EXPECT_EQ(children(iFormWindow), 0);
+    TPtr<CFormWindow> form;
+    for (CItem* child = later->HeadRaw(); child; child = child->NextRaw()) {
+        if (static_cast<CAtom*>(child)->Isa(iFormWindow)) form = static_cast<CFormWindow*>(child);
+    }
+    ASSERT_TRUE(form && form->IsOpen());
+    form->Document()->GetElementById("name")->SetDirty(true, depthSelf);
+    gui::QueueMessageBoxAnswer(gui::IDNO);
+    EXPECT_TRUE(tree->Close());
+    EXPECT_TRUE(form->IsOpen());
+    EXPECT_TRUE(tree->IsOpen());
+    gui::QueueMessageBoxAnswer(gui::IDYES);
+    EXPECT_TRUE(tree->Close());
+    EXPECT_FALSE(form->IsOpen());
+    EXPECT_FALSE(later->IsOpened());
+}
+
 // A topic of a book from another host starts programs only once the user trusts the host.
 TEST_F(Commands, ARemoteBooksTopicStartsProgramsOnlyFromATrustedHost) {
     TPtr<CBook> remote = new CRemoteBook(TPtr<CComm>(), "me", "kiv://far.example:4000/b");

@@ -96,6 +96,64 @@ TEST_F(TextWindow, TheWheelScrollsByWholeNotches) {
     }
 }
 
+// The wheel only scrolls: the caret stays on its line, and is drawn where that line now shows,
+// or not at all while the line is out of view; a key goes into the caret's line, where the
+// caret is seen.
+TEST_F(TextWindow, AfterTheWheelTheCaretIsDrawnOnItsLine) {
+    TPtr<CStrList> lines = new CStrList();
+    for (int32_t i = 1; i <= 100; ++i)
+        lines->StrInsert(("  line " + std::to_string(i)).c_str(), atTail);
+    make(lines);
+    text->SetWheelScroll(6);
+    activate();
+    text->Editor()->Where(0, 9);
+    text->PlaceCaret();
+    // The rows where the caret's bar inverts the blanks before the text.
+    const auto caretRows = [&](const char* picture) {
+        const gui::test::Pixels pixels = shot(picture);
+        std::vector<int32_t> rows;
+        for (int32_t row = 0; row < text->rows(); ++row) {
+            const int32_t y = row * 10 + 5;
+            for (int32_t x = 4; x < 11; ++x) {
+                if (pixels.ColorAt(x, y) == pixels.ColorAt(200, y)) continue;
+                rows.push_back(row);
+                break;
+            }
+        }
+        return rows;
+    };
+    const auto wheel = [&](int16_t notches) {
+        CEvent::Send(text.Ptr(), text.Ptr(), WDE_MOUSEWHEEL, nullptr,
+                     uintptr_t(uint16_t(-120 * notches)));
+    };
+    EXPECT_EQ(caretRows("wheel-0-line-10"), std::vector<int32_t>{9});
+
+    const struct {
+        const char* name;
+        int16_t notches;
+        int32_t top;
+        std::vector<int32_t> rows;
+    } steps[] = {
+        {"one notch down", 1, 7, {3}},
+        {"its line above the view", 2, 19, {}},
+        {"back up", -3, 1, {9}},
+        {"down again", 1, 7, {3}},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        wheel(s.notches);
+        EXPECT_EQ(text->TopLine(), s.top);
+        EXPECT_EQ(text->Where()->Y(), 10);
+        EXPECT_EQ(caretRows(s.name), s.rows);
+    }
+    EXPECT_TRUE(key(WDE_KEYDOWN, ' '));
+    const std::vector<std::string> typed = textwintest::textOf(text->GetList());
+    EXPECT_EQ(typed[9], "   line 10");
+    EXPECT_EQ(typed[15], "  line 16");
+    EXPECT_EQ(text->TopLine(), 7);
+    EXPECT_EQ(caretRows("wheel-typed"), std::vector<int32_t>{3});
+}
+
 TEST_F(TextWindow, HorizontalScrollingStaysWithinTwoWindowWidths) {
     make(numbered(5));
     const char* alphabet = "AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz";

@@ -78,6 +78,33 @@ TEST_F(SessionDrops, MoveLinkAndCrossChangeTheChildOfRelation) {
     EXPECT_TRUE(IsChildOf("Notes", "Alpha"));
 }
 
+// A drop's own script may run a box in which the user closes the tree window the drop is on,
+// which then goes with its topics: the drop goes on with the window and its topic held, and the
+// move is made all the same.
+TEST_F(SessionDrops, ATreeClosedUnderItsDropsScriptIsHeldUntilTheDropIsDone) {
+    CTopic* top = Expanded();
+    CBookSessionTreeWindow* other = session->openWindow(ChildNamed(top, "Gamma"), 40, 40, 200, 200);
+    auto* gamma = static_cast<CTopic*>(other->GetTree().Ptr());
+    gamma->SetEventProc(gamma, 34082, "CTopic", "onDrop");
+    runtime->answer = false;
+    runtime->runs.clear();
+    runtime->whileRunning = [&] {
+        runtime->whileRunning = nullptr;
+        CEvent::Send(other, nullptr, WDE_CLOSE, nullptr, 0);
+    };
+    app->BeginDrag(session->GetTreeWindow(), session.Ptr(), new CPoint,
+                   TPtr<CAtom>(ChildNamed(top, "Beta")), iTree, false, TPtr<CImage>(), "",
+                   TPtr<CFont>());
+    TPtr<CNotify> notice = new CNotify(other, new CPoint, gamma, nullptr, 0);
+    EXPECT_TRUE(
+        CEvent::Send(session.Ptr(), other, WDE_ENDLMBDRAG, notice.Ptr(), uintptr_t(notice.Ptr())));
+    app->StopDrag(dsCancel);
+    runtime->answer = true;
+    EXPECT_EQ(runtime->runs, std::vector<std::string>{"CTopic.onDrop"});
+    EXPECT_TRUE(IsChildOf("Beta", "Gamma"));
+    EXPECT_FALSE(IsChildOf("Beta", "Root"));
+}
+
 // Without the right to edit and link under the target, no drop changes anything.
 TEST_F(SessionDrops, EveryDropNeedsTheRights) {
     Child(root, "Guarded", {{"EditKeys", "admin"}, {"LinkKeys", "admin"}});

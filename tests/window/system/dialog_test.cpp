@@ -235,6 +235,33 @@ TEST_F(Dialogs, QuitWhileADialogRunsEndsItAndReachesTheOuterLoop) {
     EXPECT_FALSE(quitQueued());
 }
 
+// A dialog whose window closes while it runs (its owner closed under it) ends at once, as Escape
+// would: what comes after the close is the outer loop's.
+TEST_F(Dialogs, ADialogClosedWhileItRunsEndsAsEscapeWould) {
+    gui::test::RunDialogsForReal(true);
+    const struct {
+        uint32_t set;
+        uint32_t answer;
+    } sets[] = {{WDW_YESNOCANCEL, WDE_CANCEL}, {WDW_ABORTRETRYIGNORE, WDE_IGNORE}};
+    for (const auto& c : sets) {
+        SCOPED_TRACE(c.set);
+        TPtr<CWindow> owner = new CWindow(app, new CRect(10, 10, 60, 40), WDW_POPUP, "owner");
+        ASSERT_TRUE(owner->Open());
+        TPtr<ProbeDialog> dialog = new ProbeDialog(owner, TPtr<CRect>(), c.set, "");
+        TPtr<wdtest::Recorder> after = new wdtest::Recorder;
+        dialog->whenOpen = [&](ProbeDialog&) {
+            CEvent::Post(owner.Ptr(), nullptr, WDE_CLOSE, nullptr, 0);
+            CEvent::Post(after.Ptr(), nullptr, WDE_OPEN, nullptr, 0);
+        };
+        EXPECT_EQ(uint32_t(dialog->Run()), c.answer);
+        EXPECT_FALSE(owner->IsOpen());
+        EXPECT_TRUE(after->seen.empty()) << "the dialog's loop went on";
+        pump();
+        EXPECT_EQ(after->seen.size(), 1u);
+        app->RemoveChild(owner);
+    }
+}
+
 // A window whose closing asks its dialog, as a changed text does.
 class AskingWindow : public CWindow {
 public:

@@ -164,6 +164,51 @@ TEST_F(Receivers, ChildrenLeaveTheirParentAndOutliveIt) {
     EXPECT_FALSE(CEvent::Send(other, nullptr, WDE_OPEN, nullptr, 0));
 }
 
+// A receiver whose handler lets go of it (a dialog's loop in which its window closes and goes);
+// it says whether it was freed meanwhile.
+class aLetGoWhileHandling : public CReceiver {
+public:
+    aLetGoWhileHandling(CReceiver* parent, bool* gone) : CReceiver(parent, true), gone_(gone) {}
+    ~aLetGoWhileHandling() override { *gone_ = true; }
+    bool OnEvent(CEvent*) override {
+        Parent()->RemoveChild(this);
+        goneWhileHandling = *gone_;
+        return true;
+    }
+    static inline bool goneWhileHandling = false;
+
+private:
+    bool* gone_;
+};
+
+// A receiver freed by its own handler, or by the handler of the parent an event climbed to,
+// stays until the event is handled, and goes then. A receiver nobody counts (on the stack) is
+// left as it is.
+TEST_F(Receivers, AReceiverStaysWhileItHandlesAnEvent) {
+    const struct {
+        const char* name;
+        bool viaChild;
+    } cases[] = {{"its own handler", false}, {"the parent's handler", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool gone = false;
+        aLetGoWhileHandling::goneWhileHandling = true;
+        TPtr<Recorder> root(new Recorder);
+        auto* handler = new aLetGoWhileHandling(root, &gone);
+        CReceiver* target = handler;
+        if (c.viaChild) target = new Recorder(handler, true);
+        EXPECT_TRUE(CEvent::Send(target, nullptr, WDE_OPEN, nullptr, 0));
+        EXPECT_FALSE(aLetGoWhileHandling::goneWhileHandling);
+        EXPECT_TRUE(gone);
+    }
+    Recorder onStack;
+    Recorder* child = new Recorder(&onStack, true);
+    onStack.takes = {WDE_OPEN};
+    EXPECT_TRUE(CEvent::Send(&onStack, nullptr, WDE_OPEN, nullptr, 0));
+    EXPECT_TRUE(CEvent::Send(child, nullptr, WDE_OPEN, nullptr, 0));
+    EXPECT_EQ(onStack.seen, (std::vector<uint32_t>{WDE_OPEN, WDE_OPEN}));
+}
+
 TEST_F(Receivers, CloseRunsTheBoundCloseProcedureAndClosesTheChildren) {
     TPtr<Recorder> root(new Recorder);
     Recorder* child = new Recorder(root, true);

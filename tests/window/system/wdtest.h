@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,10 +40,13 @@ public:
         CNotify* notify = system ? system->Notify() : nullptr;
         seenNotify.push_back(notify);
         seenNotifySender.push_back(notify ? notify->Sender() : nullptr);
+        if (whileRunning) whileRunning();
         return answer;
     }
 
     bool loadAnswer = true;
+    // What the procedure does meanwhile (a script's box, in which the user acts).
+    std::function<void()> whileRunning;
     bool answer = true;
     std::vector<std::string> loads;
     std::vector<std::string> unloads;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/gui/msgbox.h"
 #include "platform/gui/testdriver.h"
@@ -208,6 +209,60 @@ TEST_F(TextBox, ClosingAFormWithTypingAsksFirst) {
         way.close(*form);
         EXPECT_FALSE(asked());
         EXPECT_FALSE(form->IsOpen());
+    }
+}
+
+// A step posted before a box runs for real runs in the box's loop, while the box is up.
+class aWhileAsking : public CReceiver {
+public:
+    explicit aWhileAsking(std::function<void()> step) : step_(std::move(step)) {}
+    bool OnEvent(CEvent*) override {
+        step_();
+        return true;
+    }
+
+private:
+    std::function<void()> step_;
+};
+
+// A form closed again while it asks whether to drop what was typed asks nothing more: the one
+// answer decides, Yes closing the form, No keeping it with the typing.
+TEST_F(TextBox, AFormClosedAgainWhileItAsksLeavesItToTheAnswer) {
+    const struct {
+        const char* name;
+        uint32_t answer;
+        bool closes;
+    } cases[] = {{"No", WDE_NO, false}, {"Yes", WDE_YES, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form = open("<xul:textbox id=\"t\" width=\"200\" edge=\"sunken\"/>");
+        box = widget<CWTextBox>(form, "t");
+        form->SetKeyFocus(box);
+        type(box, "ann");
+        bool askedAgain = true;
+        TPtr<aWhileAsking> during = new aWhileAsking([&] {
+            gui::test::RunDialogsForReal(false);
+            // A second question would take the answer that closes the form.
+            gui::QueueMessageBoxAnswer(gui::IDYES);
+            form->Close();
+            askedAgain = gui::MessageBox(0, "next", "next", gui::MB_OKCANCEL) == gui::IDOK;
+            gui::ClearMessageBoxAnswers();
+            for (CItem* child = app->HeadRaw(); child; child = child->NextRaw()) {
+                auto* asking = tlAs<CMessageBox>(child);
+                if (asking && asking->IsOpen()) CEvent::Send(asking, nullptr, c.answer, nullptr, 0);
+            }
+        });
+        CEvent::Post(during, nullptr, WDE_OPEN, nullptr, 0);
+        gui::test::RunDialogsForReal(true);
+        form->Close();
+        gui::test::RunDialogsForReal(false);
+        EXPECT_FALSE(askedAgain);
+        EXPECT_EQ(form->IsOpen(), !c.closes);
+        if (!c.closes) {
+            EXPECT_EQ(value(), "ann");
+        }
+        form->GetData();
+        form->Close();
     }
 }
 

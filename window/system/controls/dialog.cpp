@@ -174,13 +174,15 @@ bool CDialog::runLoop() {
     TPtr<CEvent> event(new CEvent);
     bool quit = false;
     ending_ = false;
+    running_ = true;
     for (;;) {
         if (ending_) {
             ending_ = false;
-            if (CanClose()) return quit;
+            // A dialog closed already has nothing left to refuse.
+            if (!IsOpen() || CanClose()) break;
         } else if (!userAnswers && inputDry()) {
             result_ = escapeCode();
-            return quit;
+            break;
         } else if (event->GetEvent()) {
             event->OnEvent();
         } else if (!programEnding()) {
@@ -188,9 +190,19 @@ bool CDialog::runLoop() {
             // about, and the program's end asks again.
             quit = true;
             result_ = escapeCode();
-            if (CanClose()) return quit;
+            if (CanClose()) break;
         }
     }
+    running_ = false;
+    return quit;
+}
+
+bool CDialog::Close() {
+    if (running_ && IsOpen()) {
+        result_ = escapeCode();
+        ending_ = true;
+    }
+    return CWindow::Close();
 }
 
 uint32_t CDialog::answered(bool windowsLeft) {

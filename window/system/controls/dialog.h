@@ -53,6 +53,8 @@ public:
     int32_t Run() override;
     // Makes the buttons, opens the window and activates the first tabbable child; true.
     bool Open() override;
+    // A dialog closed while it runs (its parent window closed under it) ends as Escape would.
+    bool Close() override;
     // Button codes, Return and Escape end the dialog (unless it is busy); the rest goes on
     // as in any window.
     bool OnEvent(CEvent* event) override;
@@ -97,6 +99,8 @@ private:
     bool busy_ = false;
     // Set when a button, Return or Escape ends the dialog; the loop asks CanClose.
     bool ending_ = false;
+    // While the loop runs.
+    bool running_ = false;
 };
 
 class CMessageBox : public CDialog {

@@ -170,8 +170,11 @@ void CEvent::stamp() {
     SetWhere(System::GetMousePos());
 }
 
+// The receiver stays while it handles the event: a handler may run a dialog's loop, in which
+// the receiver can close and be let go of, and the handler goes on in it afterwards.
 bool CEvent::deliver() {
     checkReceiver(receiver_, what_);
+    const TPtr<CAtom> handling = tlKeep(receiver_);
     return static_cast<CReceiver*>(receiver_)->unEvent(this);
 }
 

@@ -197,9 +197,13 @@ bool CReceiver::unEvent(CEvent* event) {
     return OnEvent(event);
 }
 
+// The parent stays while it handles the event, as the receiver does (CEvent::deliver).
 bool CReceiver::OnEvent(CEvent* event) {
-    CTree* parent = ParentRaw();
-    return parent ? asReceiver(parent)->OnEvent(event) : false;
+    CTree* tree = ParentRaw();
+    if (!tree) return false;
+    CReceiver* parent = asReceiver(tree);
+    const TPtr<CReceiver> handling = tlKeep(parent);
+    return parent->OnEvent(event);
 }
 
 CReceiver* CReceiver::InBounds(TPtr<CPoint> point) {

@@ -266,6 +266,25 @@ bool CWindow::Close() {
     return true;
 }
 
+void CWindow::WaitForAnswer(CReceiver* closer) {
+    if (asking_) waitingForAnswer_ = closer;
+}
+
+bool CWindow::closeAsking(const std::function<bool()>& close) {
+    if (asking_) return true;
+    const TPtr<CWindow> closing = tlKeep(this);
+    asking_ = true;
+    const bool answer = close();
+    asking_ = false;
+    CReceiver* waiting = waitingForAnswer_;
+    waitingForAnswer_ = nullptr;
+    if (waiting && !IsOpen()) {
+        const TPtr<CReceiver> closer = tlKeep(waiting);
+        waiting->Close();
+    }
+    return answer;
+}
+
 void CWindow::restoreFocus() {
     CApplication* app = CApplication::App();
     if (!app) return;

@@ -10,6 +10,7 @@
 // as its width and height.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/core/point.h"
@@ -110,6 +111,15 @@ public:
 
     virtual bool Activate();
     virtual bool IsOpen() const { return open_; }
+    // While a close of the window that may ask the user runs (closeAsking): whether the window
+    // closes is that question's answer alone. A Close that comes meanwhile, from the loop the
+    // question runs, changes nothing and answers true; a receiver that must close the window
+    // first waits for the answer (WaitForAnswer).
+    bool IsAsking() const { return asking_; }
+    // Once the window's asking close has ended with the window closed, the receiver's Close
+    // runs again; a close that leaves the window open (the answer was Cancel) lets it go.
+    // Nothing while the window is not asking.
+    void WaitForAnswer(CReceiver* closer);
     virtual bool IsActive() const { return active_; }
     virtual bool iMChild() const;
     virtual bool Enable();
@@ -329,6 +339,9 @@ protected:
     CReceiver* Owner() const;
     void SetClassName(const char* name) { className_ = name ? name : ""; }
     void SetWindowPtr(gui::HWND hwnd) { hwnd_ = hwnd; }
+    // Runs the close, which may ask the user, with IsAsking set (unless the window is asking
+    // already: then true and nothing else); the close's answer. The window stays while it runs.
+    bool closeAsking(const std::function<bool()>& close);
     // Takes the event's window word as the native window while there is none, when that
     // window is bound to this object (a window learns it from its first messages, which come
     // before its creation returns).
@@ -393,6 +406,8 @@ private:
     TOpenLink<CReceiver> oldMouseFocus_;
     TOpenLink<CReceiver> oldKeyFocus_;
     aDropTarget* dropTarget_ = nullptr;
+    bool asking_ = false;
+    TLink<CReceiver> waitingForAnswer_;
     std::string toolTip_;
     TPtr<CWindow> toolTipWindow_;
     TPtr<CTimer> toolTipTimer_;
