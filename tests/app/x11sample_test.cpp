@@ -103,7 +103,8 @@ protected:
                 window = other;
                 shown = grab(d, other.id, other.width, other.height);
                 lines = insideFrame(shown);
-                if (paintedText(lines, items) && lines.size() == items) return true;
+                if (framed(shown) && paintedText(lines, items) && lines.size() == items)
+                    return true;
             }
             return false;
         });
@@ -116,6 +117,18 @@ protected:
             if (line.top >= kFrame && line.bottom < pixels.height - kFrame) inside.push_back(line);
         }
         return inside;
+    }
+    // Painted by the program: a popup's right and bottom edges are black. A window mapped but
+    // not painted yet shows what lies under it, which may hold as many lines.
+    static bool framed(const gui::test::Pixels& pixels) {
+        if (pixels.width < 1 || pixels.height < 1) return false;
+        for (int32_t y = 0; y < pixels.height; ++y) {
+            if ((pixels.At(pixels.width - 1, y) & 0xFFFFFF) != 0) return false;
+        }
+        for (int32_t x = 0; x < pixels.width; ++x) {
+            if ((pixels.At(x, pixels.height - 1) & 0xFFFFFF) != 0) return false;
+        }
+        return true;
     }
     static bool tip(const aShown& window) { return window.name.empty() && window.height < 40; }
     static bool knows(const std::vector<aShown>& windows, ::Window id) {
@@ -1651,7 +1664,17 @@ TEST_F(Working, AfterTheWheelTheCaretBlinksOnItsLine) {
     EXPECT_TRUE(seenOn(3, false));
     EXPECT_TRUE(seenOn(3, true));
     EXPECT_FALSE(onTenth);
+    // The caret's row, right of where the caret blinks: the key shows there before the close
+    // that follows it, which the window system may take before the key.
+    const auto caretRow = [&] {
+        const gui::test::Pixels pixels = grab(d, startText.id, startText.width, startText.height);
+        std::vector<uint32_t> row;
+        for (int x = 4 * caretX; x < startText.width / 2; ++x) row.push_back(pixels.At(x, rowY(3)));
+        return row;
+    };
+    const std::vector<uint32_t> untyped = caretRow();
     typeText(d, "q");
+    ASSERT_TRUE(WaitFor([&] { return caretRow() != untyped; })) << "the key typed";
     ASSERT_NO_FATAL_FAILURE(
         endAnswered([&] { closeWindow(d, mainTree.id); }, XK_Return, "sample-94-wheel-typed"));
     EXPECT_EQ(program->Wait(), 0) << program->Errors();
