@@ -11,20 +11,6 @@
 
 namespace {
 
-// A step run by the loop that takes its event: posted before a dialog runs for real, it runs
-// while the dialog is up.
-class aWhileUp : public CReceiver {
-public:
-    explicit aWhileUp(std::function<void()> step) : step_(std::move(step)) {}
-    bool OnEvent(CEvent*) override {
-        step_();
-        return true;
-    }
-
-private:
-    std::function<void()> step_;
-};
-
 // The open dialog (or box) below the receiver; null when none is open.
 CDialog* OpenDialogUnder(CReceiver* under) {
     for (CItem* child = under->HeadRaw(); child; child = child->NextRaw()) {
@@ -39,6 +25,7 @@ using sessiontest::BoxesOf;
 using sessiontest::ChildNamed;
 using sessiontest::LinesOf;
 using sessiontest::SessionTest;
+using wdtest::DialogWatch;
 
 class SessionClosing : public SessionTest {
 protected:
@@ -101,7 +88,7 @@ protected:
     void WhileUp(const std::function<void()>& call, const std::function<void()>& step,
                  uint32_t answer) {
         bool ran = false;
-        TPtr<aWhileUp> during = new aWhileUp([&] {
+        TPtr<DialogWatch> during = new DialogWatch([&] {
             ran = true;
             EXPECT_TRUE(OpenDialogUnder(app)) << "the step runs while a dialog is up";
             gui::test::RunDialogsForReal(false);

@@ -18,6 +18,7 @@ namespace {
 using sessiontest::ChildNamed;
 using sessiontest::ChildTexts;
 using sessiontest::SessionTest;
+using wdtest::DialogWatch;
 using Texts = std::vector<std::string>;
 
 class SessionCommands : public SessionTest {
@@ -58,20 +59,6 @@ void Answer(const char* text) {
     gui::test::Type(text);
     gui::test::Key(gui::VK_RETURN);
 }
-
-// A receiver that runs a step when the loop delivers its event to it: posted before a dialog
-// runs, the step runs inside the dialog's own loop, while the dialog is open.
-class aDialogWatch : public CReceiver {
-public:
-    explicit aDialogWatch(std::function<void()> step) : step_(std::move(step)) {}
-    bool OnEvent(CEvent*) override {
-        step_();
-        return true;
-    }
-
-private:
-    std::function<void()> step_;
-};
 
 TEST_F(SessionCommands, KeysOfTheTreeActOnTheFocusedTopic) {
     CTopic* top = Expanded();
@@ -557,7 +544,7 @@ TEST_F(SessionCommands, AnAddedAliasSaysWhereItLeads) {
     CTopic* top = Expanded();
     system->Topic(ChildNamed(top, "Gamma"));
     // The dialog is answered by the keys typed; the boxes after it answer at once.
-    TPtr<aDialogWatch> watch = new aDialogWatch([] { gui::test::RunDialogsForReal(false); });
+    TPtr<DialogWatch> watch = new DialogWatch([] { gui::test::RunDialogsForReal(false); });
     CEvent::Post(watch, nullptr, WDE_OPEN, nullptr, 0);
     Answer("Main page");
     const auto boxes = sessiontest::BoxesOf(
@@ -630,7 +617,7 @@ TEST_F(SessionCommands, TheFirstSessionsDialogsShow) {
         SCOPED_TRACE(c.name);
         std::string seen;
         bool shown = false;
-        TPtr<aDialogWatch> watch = new aDialogWatch([&] {
+        TPtr<DialogWatch> watch = new DialogWatch([&] {
             for (CItem* child = session->HeadRaw(); child; child = child->NextRaw()) {
                 if (!child->Isa(iDialog)) continue;
                 auto* window = static_cast<CWindow*>(child);
@@ -656,7 +643,7 @@ TEST_F(SessionCommands, TheAddAliasDialogLabelsItsField) {
     CTopic* node = ChildNamed(Expanded(), "Beta");
     ASSERT_TRUE(node);
     Texts labels;
-    TPtr<aDialogWatch> watch = new aDialogWatch([&] {
+    TPtr<DialogWatch> watch = new DialogWatch([&] {
         for (CItem* child = session->HeadRaw(); child; child = child->NextRaw()) {
             if (!child->Isa(iDialog) || !static_cast<CWindow*>(child)->IsOpen()) continue;
             for (CItem* inner = static_cast<CWindow*>(child)->HeadRaw(); inner;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <utility>
 
 #include "platform/gui/driver.h"
 #include "platform/gui/input.h"
@@ -28,6 +29,20 @@ inline std::thread OnceAsleep(std::function<void()> step) {
         step();
     });
 }
+
+// A receiver that runs a step when the loop delivers its event to it: posted before a dialog or
+// box runs, the step runs inside that dialog's own loop, while it is up.
+class DialogWatch : public CReceiver {
+public:
+    explicit DialogWatch(std::function<void()> step) : step_(std::move(step)) {}
+    bool OnEvent(CEvent*) override {
+        step_();
+        return true;
+    }
+
+private:
+    std::function<void()> step_;
+};
 
 // An application whose windows the test makes itself.
 class BareApplication : public CApplication {

@@ -16,6 +16,7 @@
 namespace textbox_test {
 
 using texttest::cmd;
+using wdtest::DialogWatch;
 
 class TextBox : public texttest::TextWidgetTest {
 protected:
@@ -212,19 +213,6 @@ TEST_F(TextBox, ClosingAFormWithTypingAsksFirst) {
     }
 }
 
-// A step posted before a box runs for real runs in the box's loop, while the box is up.
-class aWhileAsking : public CReceiver {
-public:
-    explicit aWhileAsking(std::function<void()> step) : step_(std::move(step)) {}
-    bool OnEvent(CEvent*) override {
-        step_();
-        return true;
-    }
-
-private:
-    std::function<void()> step_;
-};
-
 // A form closed again while it asks whether to drop what was typed asks nothing more: the one
 // answer decides, Yes closing the form, No keeping it with the typing.
 TEST_F(TextBox, AFormClosedAgainWhileItAsksLeavesItToTheAnswer) {
@@ -240,7 +228,7 @@ TEST_F(TextBox, AFormClosedAgainWhileItAsksLeavesItToTheAnswer) {
         form->SetKeyFocus(box);
         type(box, "ann");
         bool askedAgain = true;
-        TPtr<aWhileAsking> during = new aWhileAsking([&] {
+        TPtr<DialogWatch> during = new DialogWatch([&] {
             gui::test::RunDialogsForReal(false);
             // A second question would take the answer that closes the form.
             gui::QueueMessageBoxAnswer(gui::IDYES);
