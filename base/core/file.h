@@ -225,3 +225,12 @@ private:
     std::string eolDelim_ = GetDefaultDelim();
     uint32_t osError_ = 0;
 };
+
+// Saves the object (CAtom::Save) whole under the name: into a fresh file beside it
+// ("<name>.<id>.new", made new, never through a link), synced, then moved over the name in one
+// step, the folder synced. A reader, a kill or a power cut finds the old file or the new one,
+// never a part of either; what stood at the name (a link included) is replaced, never written
+// through. False with a code of base/core/errors.h in error (the object's own, or errFileCreate,
+// errFileFlush, errFileRename), the old file as it was and the fresh one removed; errFileFlush
+// after the move says only that the new file may not outlast a power cut.
+bool SaveWhole(CAtom& object, const std::string& name, uint32_t& error);
