@@ -439,6 +439,15 @@ bool CFile::SyncData() {
     return fail(errFileFlush);
 }
 
+bool CFile::Info(os::FileInfo& info) {
+    TL_ASSERT_AS(fileIsOpen_, "fileIsOpen");
+    clearErrors();
+    if (stdInOut_ != notStd) return fail(errFileNotFound);
+    if (opened_->file.Info(info)) return true;
+    systemFailed(opened_->file.Error());
+    return fail(errFileRead);
+}
+
 void CFile::GetFileData(TPtr<CRecord> record) {
     TL_ASSERT_AS(fileIsOpen_, "fileIsOpen");
     TL_ASSERT(record);

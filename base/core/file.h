@@ -33,7 +33,8 @@ enum StdStream : int32_t { notStd = 0, stdIn = 1, stdOut = 2 };
 
 namespace os {
 enum class OpenMode : int32_t;
-}
+struct FileInfo;
+}  // namespace os
 
 class CFile : public CAtom {
     TL_TYPE(File, CAtom)
@@ -137,6 +138,9 @@ public:
     // Hands the written bytes to the disk with the size that reading them back needs, not the
     // file's times: cheaper than Flush where only the bytes matter.
     bool SyncData();
+    // What the system tells of the open disk file: which file it is and how many names it has
+    // (os::FileInfo). A standard stream has none (errFileNotFound); a refusal is errFileRead.
+    bool Info(os::FileInfo& info);
     // Nine fields delimited by "|": name, creation date, time and stored low word, the same
     // three for the last write, the size, and an empty field.
     void GetFileData(TPtr<CRecord> record);
