@@ -89,8 +89,11 @@ bool passedBy(const char* header, const aJournal::Binding& binding) {
 
 }  // namespace
 
-aJournal::aJournal(const std::string& bookName)
-    : path_(bookName + "-journal"), salt_(std::random_device()()) {
+aJournal::aJournal(const std::string& bookName) : salt_(std::random_device()()) { Bind(bookName); }
+
+void aJournal::Bind(const std::string& bookName) {
+    drop();
+    path_ = bookName + "-journal";
     const size_t step = bookName.rfind('/');
     folder_ = step == std::string::npos ? "." : step == 0 ? "/" : path_.substr(0, step);
     book_ = step == std::string::npos ? bookName : bookName.substr(step + 1);
@@ -120,6 +123,16 @@ void aJournal::drop() {
     saved_.clear();
     names_ = 0;
     unsynced_ = false;
+    broken_ = false;
+}
+
+// A file of more than one name (a hard link) is never written: what went to it would reach a
+// file outside the book's folder, or another book's journal.
+bool aJournal::oneName() {
+    os::FileInfo info;
+    if (file_.Info(info) && info.links == 1) return true;
+    file_.Close();
+    return false;
 }
 
 bool aJournal::writeHeader() {
@@ -144,11 +157,18 @@ bool aJournal::Start(CFile& book, uint64_t counter, uint64_t identity) {
     bookSize_ = book.Size();
     if (book.CAtom::Error() != 0) return fail(errFileWrite);
     // Never written through a link at its name, which another process may have put there since
-    // the last recovery set one aside.
-    const bool made =
-        !file_.Open(path_.c_str(), os::OpenMode::UpdateExistingCached, os::Links::refuse);
-    if (made && (file_.Error() != ENOENT ||
-                 !file_.Open(path_.c_str(), os::OpenMode::UpdateCached, os::Links::refuse)))
+    // the last recovery set one aside: a symbolic link fails the run, a file of other names is
+    // set aside and a new one made.
+    bool made = !file_.Open(path_.c_str(), os::OpenMode::UpdateExistingCached, os::Links::refuse);
+    if (!made && !oneName()) {
+        if (setAside("it has other names (a hard link)") != Recovery::setAside)
+            return fail(errFileWrite);
+        made = true;
+    } else if (made && file_.Error() != ENOENT) {
+        return fail(errFileWrite);
+    }
+    if (made &&
+        (!file_.Open(path_.c_str(), os::OpenMode::UpdateCached, os::Links::refuse) || !oneName()))
         return fail(errFileWrite);
     int32_t error = 0;
     counter_ = counter;
@@ -193,6 +213,7 @@ void aJournal::markSaved(const Range& range) {
 
 bool aJournal::Save(CFile& book, const std::vector<Range>& ranges, bool sync) {
     failure_ = 0;
+    if (broken_) return fail(errFileWrite);
     std::vector<Range> fresh;
     size_t total = 0;
     for (Range range : ranges) {
@@ -226,19 +247,26 @@ bool aJournal::Save(CFile& book, const std::vector<Range>& ranges, bool sync) {
     return append(uint32_t(total), sync);
 }
 
+// A write that fails leaves the end where it was and the journal broken: a record saved after
+// a hole would never be put back, as the put back stops at the hole.
 bool aJournal::append(uint32_t total, bool sync) {
-    bool written = file_.WriteAt(end_, buffer_.data(), total);
+    if (broken_) return fail(errFileWrite);
+    const uint32_t at = end_;
     end_ += total;
-    written = written && writeHeader();
     unsynced_ = true;
+    const bool written =
+        file_.WriteAt(at, buffer_.data(), total) && writeHeader() && (!sync || Sync());
     if (buffer_.size() > kKeptBuffer) std::vector<char>().swap(buffer_);
-    return (written && (!sync || Sync())) || fail(errFileWrite);
+    if (written) return true;
+    end_ = at;
+    broken_ = true;
+    return fail(errFileWrite);
 }
 
 bool aJournal::SaveName(const std::string& fresh) {
     failure_ = 0;
     std::string target;
-    if (!file_.IsOpen() || names_ >= kMostNames || !FreshTarget(fresh, target))
+    if (!file_.IsOpen() || broken_ || names_ >= kMostNames || !FreshTarget(fresh, target))
         return fail(errFileWrite);
     const uint32_t total = kRecordHead + uint32_t(fresh.size()) + kCheckSize;
     if (total > UINT32_MAX - end_) return fail(errFileWrite);
@@ -249,8 +277,9 @@ bool aJournal::SaveName(const std::string& fresh) {
     std::memcpy(record + kRecordHead, fresh.data(), fresh.size());
     book::Put32(record + kRecordHead + fresh.size(),
                 checkOf(record, kRecordHead + fresh.size(), seed_));
+    if (!append(total, true)) return false;
     ++names_;
-    return append(total, true);
+    return true;
 }
 
 bool aJournal::FreshTarget(const std::string& name, std::string& target) {
@@ -290,11 +319,25 @@ bool aJournal::clear() {
 }
 
 // After a put back the journal's clear is on the disk with the book's: the next run's journal
-// never meets this one's header again.
+// never meets this one's header again. A file of other names is not written: its name beside the
+// book goes instead, and the folder is synced (its other names keep it as it is).
 bool aJournal::clearFound() {
-    const bool cleared =
-        file_.Open(path_.c_str(), os::OpenMode::UpdateExistingCached, os::Links::refuse) &&
-        clear() && file_.SyncData();
+    if (!file_.Open(path_.c_str(), os::OpenMode::UpdateExistingCached, os::Links::refuse)) {
+        drop();
+        return false;
+    }
+    if (!oneName()) {
+        drop();
+        int32_t error = 0;
+        const bool removed =
+            os::RemoveFile(path_.c_str(), error) && os::SyncFolder(folder_.c_str(), error);
+        if (removed) {
+            SysLog::Log('D', "aJournal: %s has other names (a hard link): its name was removed",
+                        path_.c_str());
+        }
+        return removed;
+    }
+    const bool cleared = clear() && file_.SyncData();
     drop();
     return cleared;
 }
@@ -442,13 +485,19 @@ aJournal::Recovery aJournal::clearPassed(const std::vector<std::string>& names) 
     return Recovery::nothing;
 }
 
-// Renamed, never replacing a journal set aside before.
+// Renamed, never replacing a journal set aside before: a name taken by anything, a symbolic link
+// that leads nowhere included, or taken between the look and the rename, passes to the next.
 aJournal::Recovery aJournal::setAside(const char* why) {
     for (uint32_t n = 1; n <= kMostSetAside; ++n) {
         const std::string aside = path_ + "." + std::to_string(n) + ".bak";
-        uint32_t error = 0;
-        if (FileExists(aside.c_str(), error)) continue;
-        if (!RenameFile(path_.c_str(), aside.c_str(), error)) break;
+        os::FileInfo taken;
+        int32_t error = 0;
+        if (os::GetEntryInfo(aside.c_str(), taken, error)) continue;
+        if (error != ENOENT) break;
+        if (!os::Rename(path_.c_str(), aside.c_str(), error)) {
+            if (error == EEXIST) continue;
+            break;
+        }
         SysLog::Log('D', "aJournal: %s is not its book's journal (%s): set aside as %s",
                     path_.c_str(), why, aside.c_str());
         return Recovery::setAside;

@@ -16,6 +16,14 @@
 //
 // The journal is never opened, read or written through a symbolic link at its name: such a link
 // counts as a hot journal that is not the book's, and is set aside (the link itself renamed).
+// Nor is a file of more than one name (a hard link) ever written: a run sets it aside and makes
+// a journal of its own, and a recovery that puts one back removes its name beside the book
+// rather than clear it. The journal lies beside the book's file, under the name the book was
+// opened by once links are resolved (CLocalBook::Open).
+//
+// A record that cannot be written (a full or failing disk) leaves the end where it was and the
+// journal broken: every later save of the run fails, so no record ever lies behind a hole, where
+// the put back, which stops at the hole, would never reach it.
 //
 // A run may also write part files, each kept in a file of its own beside the book: it writes the
 // new version under a fresh name "<file>.<id>.new" (id: 32 letters and digits), synced, and
@@ -95,6 +103,9 @@ public:
 
     // The book file's name, as its file object holds it.
     explicit aJournal(const std::string& bookName);
+    // The journal of the book file of that name from now on; a journal begun is closed as it
+    // stands.
+    void Bind(const std::string& bookName);
 
     const std::string& Path() const { return path_; }
     // A journal file lies beside the book (one look at its name), cleared or not.
@@ -108,7 +119,8 @@ public:
     // Begins a journal for a run of writes with the book's size now, before the run's first
     // write, and the change counter given. The size must be on the disk: every run before
     // landed, with a sync, or was put back. A journal file made here is in its folder on the
-    // disk when this returns. A link at the journal's name fails it (errFileWrite).
+    // disk when this returns. A symbolic link at the journal's name fails it (errFileWrite); a
+    // file of other names there is set aside and a new one made.
     bool Start(CFile& book, uint64_t counter, uint64_t identity = 0);
     // Saves the old bytes of the ranges, in one write behind the records before: bytes this
     // journal holds already, and bytes at or past the size the journal began with, are left out.
@@ -149,6 +161,8 @@ private:
     bool fail(uint32_t code);
     // Closes this object's journal file, if open.
     void drop();
+    // The journal file open has one name; else it is closed.
+    bool oneName();
     bool writeHeader();
     // Why a journal with this header is not the book's own; null when it is.
     static const char* foreignHeader(const char* header, const Binding& binding, uint32_t bookSize);
@@ -192,6 +206,8 @@ private:
     os::File file_;
     // Records written since the last sync.
     bool unsynced_ = false;
+    // A record could not be written: nothing more is saved in this journal.
+    bool broken_ = false;
     uint32_t bookSize_ = 0;
     uint64_t counter_ = 0;
     uint64_t identity_ = 0;

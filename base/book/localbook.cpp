@@ -20,7 +20,8 @@ CLocalBook::CLocalBook(const char* path)
     : CBook(path),
       file_(new CRefs(CBookInfo::kBookHeaderSize, path)),
       locks_(new CList),
-      journal_(file_->Name()) {
+      given_(file_->Name()),
+      journal_(given_) {
     SetTypeCode(kType);
     // A book file is made by Create only: opening a missing one must not leave an empty file.
     file_->CreateOnUpdate(false);
@@ -194,6 +195,9 @@ bool CLocalBook::Create(int32_t nrParts, int32_t nrRefs, int32_t nrHash, int32_t
                         int32_t nrKeys) {
     SetError(0);
     if (file_->FileIsOpen()) return Fail(errBookOpen);
+    // Made at the name given, whatever file an earlier Open found it led to.
+    file_->setupFile(given_.c_str(), "");
+    journal_.Bind(file_->Name());
     uint32_t ignored = 0;
     if (FileExists(file_->NamePtr(), ignored)) return Fail(errBookOpen);
     if (nrParts < 0 || nrParts > INT16_MAX) return Fail(errHashSizes);
@@ -306,12 +310,19 @@ bool CLocalBook::Open() {
     sizeLeft_ = 0;
     kept_.Drop();
     readChecked_ = false;
+    bindToFile();
     if (!file_->Open()) {
         SysLog::Log('D', "CLocalBook.Open: Could not open %s (%lu)", file_->NamePtr(),
                     static_cast<unsigned long>(file_->Error()));
         return Fail(errBookOpen);
     }
     SetPath(file_->NamePtr());
+    if (!soleName("Open")) {
+        const uint32_t failed = code();
+        file_->Close();
+        file_->Error();
+        return Fail(failed);
+    }
     if (!takeLock(0, doWait)) {
         file_->Close();
         return false;
@@ -348,6 +359,43 @@ bool CLocalBook::Open() {
     file_->Close();
     file_->Error();
     return Fail(failed);
+}
+
+void CLocalBook::bindToFile() {
+    std::string real;
+    int32_t error = 0;
+    file_->setupFile(os::RealPath(given_.c_str(), real, error) ? real.c_str() : given_.c_str(), "");
+    os::FileInfo entry;
+    if (os::GetEntryInfo(given_.c_str(), entry, error) && entry.link) {
+        SysLog::Log('D', "CLocalBook.Open: %s leads to %s, whose journal and part files it uses",
+                    given_.c_str(), file_->NamePtr());
+    }
+    journal_.Bind(file_->Name());
+}
+
+bool CLocalBook::soleName(const char* operation) {
+    os::FileInfo open;
+    if (!file_->Info(open)) return failFile(errFileRead);
+    os::FileInfo named;
+    int32_t error = 0;
+    const bool same = os::GetEntryInfo(file_->NamePtr(), named, error) && !named.link &&
+                      named.device == open.device && named.inode == open.inode;
+    if (open.links > 1) {
+        SysLog::Log('D',
+                    "CLocalBook.%s: %s has %lu names (hard links), and a write reaching it by "
+                    "another name would keep its journal where this one is not found. Remove its "
+                    "other names, or copy it to a new name and move the copy over this one.",
+                    operation, file_->NamePtr(), static_cast<unsigned long>(open.links));
+        return Fail(errBookLinked);
+    }
+    if (!same) {
+        SysLog::Log('D',
+                    "CLocalBook.%s: %s no longer leads to the book file opened by that name (it "
+                    "was moved or replaced): open it again by the name it has now.",
+                    operation, file_->NamePtr());
+        return Fail(errBookLinked);
+    }
+    return true;
 }
 
 bool CLocalBook::ReadInfo() {

@@ -133,7 +133,10 @@ public:
                 int32_t nrKeys) override;
     // Opens an existing book file (a missing one is errBookOpen and is not made); its header
     // gives this book its part count. A version other than "3.0..." is errBookVersion, and the
-    // book then stays closed and unchanged.
+    // book then stays closed and unchanged. The name given is followed through its symbolic
+    // links: the book takes the name of the file they lead to (Name, Path), with the journal
+    // and part files beside it. A file of more than one name (a hard link) is errBookLinked
+    // and stays closed and unchanged: its journal would be found by one name only.
     bool Open() override;
     // Releases held locks, writes a changed header, closes the file.
     bool Close() override;
@@ -149,7 +152,11 @@ public:
     // as one (localwrites.cpp). A write of a part inside a run tries its node's I/O lock once
     // (errBookLocked when it is held elsewhere): the run holds the book lock, which no node
     // lock may be waited for behind. A run still open when the book closes is put back. A run
-    // one of whose writes failed is put back and EndWrites(true) answers errBookWritesDropped.
+    // one of whose writes failed, whatever stopped it (a lock held elsewhere, a name or key
+    // refused, the disk), is put back whole: every later write of it answers false at once
+    // (errBookWritesDropped) without touching the book, and EndWrites(true) answers
+    // errBookWritesDropped. A run of a book file that has gained a name since it was opened (a
+    // hard link, a move) does not begin: its writes answer errBookLinked.
     bool BeginWrites() override;
     bool EndWrites(bool keep) override;
 
@@ -241,6 +248,28 @@ private:
     // The header area's bytes before the counter; empty when they cannot be read.
     std::string headerBytes();
     bool writeRootNode(const char* key);
+
+    // The name given when the book was made, and the file it leads to now: the file object, the
+    // book's path and its journal take the file's name with every link resolved, so that every
+    // name that leads to the file finds one journal, and the part files beside it.
+    void bindToFile();
+    // The open file is the one its name leads to, and has no other name (no hard link): a
+    // writer that reached it by another name would keep its journal beside that name, where
+    // no other writer looks. Else errBookLinked, logged with the remedy.
+    bool soleName(const char* operation);
+    // Inside a run of BeginWrites one of whose writes failed, a write answers false at once
+    // (errBookWritesDropped, or the reason the run could not begin) and touches nothing; a
+    // write that fails inside such a run fails the run, whatever stopped it.
+    bool runGoesOn();
+    bool inRun(bool done);
+    // The public writes, inside runGoesOn and inRun.
+    bool writeNodePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object, const char* fileName);
+    bool createNode(TPtr<CRef> ref, TPtr<CAtom> manifest, TPtr<CAtom> content,
+                    const char* fileName);
+    bool makeBookKey(char kind, const char* key, TPtr<CRef> node, bool cut);
+    bool makeNewNodeKey(char kind, const char* key, TPtr<CRef> node, bool cut);
+    bool deleteBookKey(char kind, const char* key, TPtr<CRef> node, bool cut);
+    bool renameNode(const char* oldName, const char* newName, bool cut);
 
     // Runs of writes (localwrites.cpp). Each write operation marks its start and end, and so do
     // BeginWrites and EndWrites around several; the outermost end lands the run, or puts it back
@@ -442,6 +471,8 @@ private:
 
     TPtr<CRefs> file_;
     TPtr<CList> locks_;
+    // The book file's name as given.
+    std::string given_;
     aJournal journal_;
     // Overwrites are journaled: the book is open (not being made).
     bool journaling_ = false;
@@ -450,6 +481,8 @@ private:
     int32_t writes_ = 0;
     int32_t runs_ = 0;
     bool doomed_ = false;
+    // Why the run could not begin, when the caller must hear it (errBookLinked); else 0.
+    uint32_t refused_ = 0;
     bool raiseDue_ = false;
     // The run's raise of the counter was tried; the file's size when the run began.
     bool raised_ = false;

@@ -159,6 +159,10 @@ bool CLocalBook::makeKey(char kind, const char* key, TPtr<CRef> node, bool cut, 
 
 bool CLocalBook::MakeBookKey(char kind, const char* key, TPtr<CRef> node, bool cut) {
     pending("MakeBookKey");
+    return inRun(runGoesOn() && makeBookKey(kind, key, node, cut));
+}
+
+bool CLocalBook::makeBookKey(char kind, const char* key, TPtr<CRef> node, bool cut) {
     if (!keyWanted(key, node)) return false;
     TPtr<CFindList> found = new CFindList;
     writing_ = true;
@@ -172,6 +176,10 @@ bool CLocalBook::MakeBookKey(char kind, const char* key, TPtr<CRef> node, bool c
 // looked up as MakeBookKey does, the chain is not read.
 bool CLocalBook::MakeNewNodeKey(char kind, const char* key, TPtr<CRef> node, bool cut) {
     pending("MakeBookKey");
+    return inRun(runGoesOn() && makeNewNodeKey(kind, key, node, cut));
+}
+
+bool CLocalBook::makeNewNodeKey(char kind, const char* key, TPtr<CRef> node, bool cut) {
     if (!keyWanted(key, node)) return false;
     std::vector<uint32_t> named;
     writing_ = true;
@@ -205,6 +213,10 @@ bool CLocalBook::deleteChained(char* prepared, TPtr<CRef> node) {
 
 bool CLocalBook::DeleteBookKey(char kind, const char* key, TPtr<CRef> node, bool cut) {
     pending("DeleteBookKey");
+    return inRun(runGoesOn() && deleteBookKey(kind, key, node, cut));
+}
+
+bool CLocalBook::deleteBookKey(char kind, const char* key, TPtr<CRef> node, bool cut) {
     if (!keyUsable("DeleteBookKey", key, cut, true)) return false;
     if (!node) return Fail(errBookLocation);
     char prepared[kKeyBuffer];
@@ -244,6 +256,10 @@ bool CLocalBook::rename(char* oldKey, char* newKey) {
 
 bool CLocalBook::RenameNode(const char* oldName, const char* newName, bool cut) {
     pending("RenameNode");
+    return inRun(runGoesOn() && renameNode(oldName, newName, cut));
+}
+
+bool CLocalBook::renameNode(const char* oldName, const char* newName, bool cut) {
     if (!file_->FileIsOpen()) return Fail(errBookOpen);
     const char* which[] = {"Old", "New"};
     const char* names[] = {oldName, newName};

@@ -355,6 +355,11 @@ TPtr<CAtom> CLocalBook::readNodePart(TPtr<CRef> node, int16_t part, const char* 
 bool CLocalBook::WritePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object,
                            const char* fileName) {
     pending("WritePart");
+    return inRun(runGoesOn() && writeNodePart(node, part, object, fileName));
+}
+
+bool CLocalBook::writeNodePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object,
+                               const char* fileName) {
     if (!node || !object) return false;
     if (!file_->FileIsOpen()) return Fail(errBookOpen);
     if (!nodeInFile(node->Loc())) return Fail(errBookLocation);
@@ -394,6 +399,11 @@ bool CLocalBook::WritePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object,
 bool CLocalBook::CreateNode(TPtr<CRef> ref, TPtr<CAtom> manifest, TPtr<CAtom> content,
                             const char* fileName) {
     pending("CreateNode");
+    return inRun(runGoesOn() && createNode(ref, manifest, content, fileName));
+}
+
+bool CLocalBook::createNode(TPtr<CRef> ref, TPtr<CAtom> manifest, TPtr<CAtom> content,
+                            const char* fileName) {
     if (!ref || !manifest) return false;
     if (!file_->FileIsOpen()) return Fail(errBookOpen);
     if (content && !partNameUsable(fileName)) return false;

@@ -99,11 +99,16 @@ bool CLocalBook::startJournal() {
 void CLocalBook::journalBegin() {
     if (writes_++ > 0) return;
     doomed_ = false;
+    refused_ = 0;
     raiseDue_ = false;
     raised_ = false;
     if (!journaling_) return;
     file_->HoldOverwrites();
-    if (startJournal()) {
+    // A name made for the file since it was opened (a hard link, or a move) would let another
+    // writer miss this run's journal: the run does not begin.
+    if (!soleName("Write")) {
+        refused_ = code();
+    } else if (startJournal()) {
         runSize_ = journal_.BookSize();
         return;
     }
@@ -145,7 +150,9 @@ bool CLocalBook::land() {
     }
     partFiles_.clear();
     if (journalHeld_) giveJournal();
-    if (kept != 0) {
+    if (!landed && refused_ != 0) {
+        SetError(refused_);
+    } else if (kept != 0) {
         SetError(kept);
     } else if (!landed && code() == 0) {
         Fail(doomed_ ? errBookWritesDropped : errFileWrite);
@@ -183,6 +190,16 @@ bool CLocalBook::lowerCounter() {
         return true;
     SysLog::Log('D', "CLocalBook: Could not put the change counter of %s back", NamePtr());
     return failFile(errFileWrite);
+}
+
+bool CLocalBook::runGoesOn() {
+    if (runs_ == 0 || !doomed_) return true;
+    return Fail(refused_ != 0 ? refused_ : errBookWritesDropped);
+}
+
+bool CLocalBook::inRun(bool done) {
+    if (!done && runs_ > 0) doomed_ = true;
+    return done;
 }
 
 bool CLocalBook::BeginWrites() {

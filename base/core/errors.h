@@ -177,6 +177,10 @@ constexpr uint32_t errBookLocked = 2325;
 // A run of writes (BeginWrites) one of whose writes failed, or that was ended without keeping
 // its writes: none of them stays.
 constexpr uint32_t errBookWritesDropped = 2326;
+// A book file reached by more than one name (a hard link), or no longer by the name it was opened
+// by (moved while open): a writer reaching it by another name would keep its journal beside
+// that name, where no other writer looks. Such a book is not opened, and no run of it begins.
+constexpr uint32_t errBookLinked = 2327;
 // A manifest without its section "Manifest": it has no fields to set and cannot be written.
 constexpr uint32_t errManifestNoSection = 2380;
 // ---- Find lists ----

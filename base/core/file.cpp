@@ -14,6 +14,7 @@
 #include "base/core/syslog.h"
 #include "platform/os/file.h"
 #include "platform/os/fileops.h"
+#include "platform/os/plainfile.h"
 
 namespace {
 
@@ -438,6 +439,15 @@ bool CFile::SyncData() {
     return fail(errFileFlush);
 }
 
+bool CFile::Info(os::FileInfo& info) {
+    TL_ASSERT_AS(fileIsOpen_, "fileIsOpen");
+    clearErrors();
+    if (stdInOut_ != notStd) return fail(errFileNotFound);
+    if (opened_->file.Info(info)) return true;
+    systemFailed(opened_->file.Error());
+    return fail(errFileRead);
+}
+
 void CFile::GetFileData(TPtr<CRecord> record) {
     TL_ASSERT_AS(fileIsOpen_, "fileIsOpen");
     TL_ASSERT(record);
@@ -782,4 +792,36 @@ bool CFile::WriteUInt32(uint32_t value) {
     const uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
                           uint8_t(value >> 24)};
     return WriteBlock(b, sizeof b);
+}
+
+bool SaveWhole(CAtom& object, const std::string& name, uint32_t& error) {
+    char id[40];
+    GetID(id, sizeof id);
+    const std::string fresh = name + "." + id + ".new";
+    int32_t osError = 0;
+    os::PlainFile held;
+    if (!held.Open(fresh.c_str(), os::PlainFile::Use::write, osError)) {
+        error = errFileCreate;
+        return false;
+    }
+    object.Save(held.Name().c_str());
+    error = object.CAtom::Error();
+    if (error == 0) {
+        os::File saved;
+        if (!saved.Open(held.Name().c_str(), os::OpenMode::Input) || !saved.SyncData())
+            error = errFileFlush;
+    }
+    held.Close();
+    if (error == 0 && !os::Replace(fresh.c_str(), name.c_str(), osError)) error = errFileRename;
+    if (error != 0) {
+        os::RemoveFile(fresh.c_str(), osError);
+        return false;
+    }
+    const size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : name.substr(0, slash);
+    if (os::SyncFolder(folder.c_str(), osError)) return true;
+    error = errFileFlush;
+    return false;
 }

@@ -33,7 +33,8 @@ enum StdStream : int32_t { notStd = 0, stdIn = 1, stdOut = 2 };
 
 namespace os {
 enum class OpenMode : int32_t;
-}
+struct FileInfo;
+}  // namespace os
 
 class CFile : public CAtom {
     TL_TYPE(File, CAtom)
@@ -137,6 +138,9 @@ public:
     // Hands the written bytes to the disk with the size that reading them back needs, not the
     // file's times: cheaper than Flush where only the bytes matter.
     bool SyncData();
+    // What the system tells of the open disk file: which file it is and how many names it has
+    // (os::FileInfo). A standard stream has none (errFileNotFound); a refusal is errFileRead.
+    bool Info(os::FileInfo& info);
     // Nine fields delimited by "|": name, creation date, time and stored low word, the same
     // three for the last write, the size, and an empty field.
     void GetFileData(TPtr<CRecord> record);
@@ -225,3 +229,12 @@ private:
     std::string eolDelim_ = GetDefaultDelim();
     uint32_t osError_ = 0;
 };
+
+// Saves the object (CAtom::Save) whole under the name: into a fresh file beside it
+// ("<name>.<id>.new", made new, never through a link), synced, then moved over the name in one
+// step, the folder synced. A reader, a kill or a power cut finds the old file or the new one,
+// never a part of either; what stood at the name (a link included) is replaced, never written
+// through. False with a code of base/core/errors.h in error (the object's own, or errFileCreate,
+// errFileFlush, errFileRename), the old file as it was and the fresh one removed; errFileFlush
+// after the move says only that the new file may not outlast a power cut.
+bool SaveWhole(CAtom& object, const std::string& name, uint32_t& error);

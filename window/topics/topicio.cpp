@@ -3,6 +3,7 @@
 
 #include "base/book/partname.h"
 #include "base/core/assert.h"
+#include "base/core/file.h"
 #include "base/core/paths.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
@@ -182,8 +183,11 @@ bool CTopic::WriteBody(TPtr<CBook> book, TPtr<CRef> ref, const char* name, TPtr<
                        "Writing content");
                 return false;
             }
-            if (content && content->Save(part.c_str())) return true;
-            Error(content ? content->CAtom::Error() : errTopicBodyType);
+            // Saved whole, as the store saves part files: a kill or a power cut during the save
+            // leaves the old text, never a part of it.
+            uint32_t failed = errTopicBodyType;
+            if (content && SaveWhole(*content, part, failed)) return true;
+            Error(failed);
             report("Error " + std::to_string(bookError_) + " encountered while writing content",
                    "Writing content");
             return false;

@@ -681,8 +681,11 @@ TEST_F(BookJournal, InsideARunALookupFindsWhatTheRunWrote) {
 }
 
 // Inside a run, which holds the book lock, a part's write or read tries its node's I/O lock once:
-// held elsewhere, it is refused at once rather than waited for behind the book lock.
-TEST_F(BookJournal, InsideARunANodesLockIsTriedOnce) {
+// held elsewhere, it is refused at once rather than waited for behind the book lock. A write so
+// refused fails the run, as every failed write does: the run's later writes answer false without
+// touching the book, and the run is put back whole at EndWrites (its tag, made before the
+// refusal, is not kept). A read refused leaves the run as it was.
+TEST_F(BookJournal, InsideARunANodesLockIsTriedOnceAndAWriteRefusedFailsTheRun) {
     TPtr<CLocalBook> book = MakeBook(path);
     TPtr<CRef> node = new CRef;
     ASSERT_TRUE(book->CreateNode(node, Manifest("n"), Lines(2, 10), ""));
@@ -690,16 +693,203 @@ TEST_F(BookJournal, InsideARunANodesLockIsTriedOnce) {
     ASSERT_TRUE(other);
     ASSERT_TRUE(other->Lock(new CRef(node->Loc() + 1), noWait));
     ASSERT_TRUE(book->BeginWrites());
-    EXPECT_FALSE(book->WritePart(node, 1, Lines(3, 10), ""));
-    EXPECT_EQ(book->Error(), errBookLocked);
+    ASSERT_TRUE(book->MakeBookKey('T', "Tbefore", node, false));
     EXPECT_FALSE(book->GetContent(node));
     EXPECT_EQ(book->Error(), errBookLocked);
-    EXPECT_TRUE(book->EndWrites(true));
+    ASSERT_TRUE(book->MakeBookKey('T', "Tread", node, false)) << book->Error();
+    EXPECT_FALSE(book->WritePart(node, 1, Lines(3, 10), ""));
+    EXPECT_EQ(book->Error(), errBookLocked);
+    const uint64_t size = std::filesystem::file_size(path);
+    EXPECT_FALSE(book->MakeBookKey('T', "Tafter", node, false));
+    EXPECT_EQ(book->Error(), errBookWritesDropped);
+    EXPECT_FALSE(book->CreateNode(new CRef, Manifest("m"), Lines(2, 10), ""));
+    EXPECT_EQ(book->Error(), errBookWritesDropped);
+    EXPECT_EQ(std::filesystem::file_size(path), size);
+    EXPECT_FALSE(book->EndWrites(true));
+    EXPECT_EQ(book->Error(), errBookWritesDropped);
+    for (const char* tag : {"Tbefore", "Tread", "Tafter"}) {
+        EXPECT_TRUE(booktest::Hits(*book, 'T', tag).empty()) << tag;
+        EXPECT_TRUE(booktest::Hits(*other, 'T', tag).empty()) << tag;
+    }
     ASSERT_TRUE(other->Unlock(new CRef(node->Loc() + 1)));
     ASSERT_TRUE(book->BeginWrites());
     EXPECT_TRUE(book->WritePart(node, 1, Lines(3, 10), ""));
+    EXPECT_TRUE(book->MakeBookKey('T', "Tafter", node, false));
     EXPECT_TRUE(book->EndWrites(true));
     EXPECT_EQ(Text(other->GetContent(node)), Text(Lines(3, 10)));
+    EXPECT_EQ(booktest::Hits(*other, 'T', "Tafter"), std::vector<uint32_t>{node->Loc()});
+}
+
+// Every way a write of a run can fail before it writes (a refused key, name or location, a node
+// lock held elsewhere) fails the run: EndWrites(true) keeps none of it.
+TEST_F(BookJournal, EveryWriteRefusedInsideARunFailsIt) {
+    TPtr<CLocalBook> book = MakeBook(path);
+    TPtr<CRef> node = new CRef;
+    ASSERT_TRUE(book->CreateNode(node, Manifest("n"), Lines(2, 10), ""));
+    ASSERT_TRUE(book->MakeBookKey('N', "n", node, false));
+    TPtr<CLocalBook> other = OpenBook(path);
+    ASSERT_TRUE(other);
+    const std::string tooLong(200, 'k');
+    const struct {
+        const char* name;
+        std::function<bool()> write;
+        uint32_t error;
+        // Another book holds the node's I/O lock from before the run.
+        bool held = false;
+    } cases[] = {
+        {"an empty key", [&] { return book->MakeBookKey('T', "", node, false); }, errBookKeyEmpty},
+        {"a key too long", [&] { return book->MakeNewNodeKey('T', tooLong.c_str(), node, false); },
+         errBookKeyLong},
+        {"a key deleted for no node",
+         [&] { return book->DeleteBookKey('T', "Tx", TPtr<CRef>(), false); }, errBookLocation},
+        {"a rename to an empty name", [&] { return book->RenameNode("n", "", false); },
+         errBookKeyEmpty},
+        {"a part outside the book",
+         [&] { return book->WritePart(new CRef(1u << 30), 1, Lines(1, 4), ""); }, errBookLocation},
+        {"a part file name refused",
+         [&] { return book->WritePart(node, 1, Lines(1, 4), "book.tov"); }, errBookPartName},
+        {"a node's lock held elsewhere", [&] { return book->WritePart(node, 1, Lines(1, 4), ""); },
+         errBookLocked, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPtr<CRef> io = new CRef(node->Loc() + 1);
+        if (c.held) {
+            ASSERT_TRUE(other->Lock(io, noWait));
+        }
+        ASSERT_TRUE(book->BeginWrites());
+        ASSERT_TRUE(book->MakeBookKey('T', "Trun", node, false));
+        EXPECT_FALSE(c.write());
+        EXPECT_EQ(book->Error(), c.error);
+        EXPECT_FALSE(book->EndWrites(true));
+        EXPECT_EQ(book->Error(), errBookWritesDropped);
+        if (c.held) {
+            ASSERT_TRUE(other->Unlock(io));
+        }
+        EXPECT_TRUE(booktest::Hits(*other, 'T', "Trun").empty());
+        EXPECT_FALSE(booktest::JournalHot(path));
+    }
+}
+
+// A book of two nodes "a" and "b", part 1 of "a" rewritten and acknowledged before; a run
+// rewrites both parts in place, tags "a", makes a node "c" with its name. Each write and sync of
+// the run fails once in turn, as a full (ENOSPC) or failing (EIO) disk fails it, and the run goes
+// on to EndWrites(true) with every write tried; or its writer is killed at that call. A failed
+// record of the journal left a hole behind which the records of later writes went, and the put
+// back, stopping at the hole, kept those writes. Now the book holds all of the run (only when it
+// answered that it landed) or none of it, and the acknowledged write.
+TEST_F(BookJournal, EachCallOfARunFailingOnceLeavesAllOfItOrNone) {
+    TPtr<CRef> a = new CRef;
+    TPtr<CRef> b = new CRef;
+    {
+        TPtr<CLocalBook> book = MakeBook(path);
+        ASSERT_TRUE(book->CreateNode(a, Manifest("a"), Lines(4, 20, 'a'), ""));
+        ASSERT_TRUE(book->CreateNode(b, Manifest("b"), Lines(4, 20, 'b'), ""));
+        ASSERT_TRUE(book->MakeBookKey('N', "a", a, false));
+        ASSERT_TRUE(book->WritePart(a, 1, Lines(4, 20, 'k'), ""));
+        ASSERT_TRUE(book->Close());
+    }
+    const std::string bookBytes = tltest::ReadText(path);
+    const std::string journalBytes = tltest::ReadText(path + "-journal");
+    const auto restore = [&] {
+        tltest::WriteText(path, bookBytes);
+        tltest::WriteText(path + "-journal", journalBytes);
+    };
+    // Every write is tried, whatever the one before answered.
+    const auto run = [&](CLocalBook& book) {
+        if (!book.BeginWrites()) return false;
+        bool all = book.WritePart(a, 1, Lines(4, 20, 'r'), "");
+        all = book.MakeBookKey('T', "Ttag", a, false) && all;
+        all = book.WritePart(b, 1, Lines(4, 20, 's'), "") && all;
+        TPtr<CRef> c = new CRef;
+        all = book.CreateNode(c, Manifest("c"), Lines(2, 10, 'c'), "") && all;
+        all = book.MakeBookKey('N', "c", c, false) && all;
+        return book.EndWrites(true) && all;
+    };
+    // The book as it stands: the whole run (true) or none of it, and "a"'s acknowledged part.
+    const auto judge = [&](CLocalBook& book, std::optional<bool> answered) {
+        const bool landed = !booktest::Hits(book, 'T', "Ttag").empty();
+        if (answered) {
+            EXPECT_EQ(landed, *answered);
+        }
+        EXPECT_EQ(Text(book.GetContent(a)), Text(Lines(4, 20, landed ? 'r' : 'k')));
+        EXPECT_EQ(Text(book.GetContent(b)), Text(Lines(4, 20, landed ? 's' : 'b')));
+        EXPECT_EQ(booktest::Hits(book, 'N', "c").size(), landed ? 1u : 0u);
+        EXPECT_EQ(booktest::Hits(book, 'N', "a"), std::vector<uint32_t>{a->Loc()});
+        return landed;
+    };
+    struct Count {
+        uint32_t pwrites = 0;
+        uint32_t writes = 0;
+        uint32_t syncs = 0;
+    } count;
+    {
+        TPtr<CLocalBook> book = OpenBook(path);
+        ASSERT_TRUE(book);
+        tltest::SyscallFault<&os::Syscalls::pwrite> pwrites;
+        tltest::SyscallFault<&os::Syscalls::write> writes;
+        tltest::SyscallFault<&os::Syscalls::fdatasync> syncs;
+        ASSERT_TRUE(run(*book));
+        count = {pwrites.Calls(), writes.Calls(), syncs.Calls()};
+    }
+    ASSERT_GT(count.pwrites, 4u);
+    ASSERT_GT(count.writes, 1u);
+    ASSERT_GT(count.syncs, 2u);
+    int landed = 0;
+    int none = 0;
+    const auto failAt = [&](auto fault, uint32_t nth, int error) {
+        restore();
+        TPtr<CLocalBook> book = OpenBook(path);
+        ASSERT_TRUE(book);
+        bool answered = false;
+        {
+            typename decltype(fault)::type failing;
+            failing.Fail(nth, error);
+            answered = run(*book);
+        }
+        book->Error();
+        judge(*book, answered);
+        ASSERT_TRUE(book->Close());
+        TPtr<CLocalBook> again = OpenBook(path);
+        ASSERT_TRUE(again);
+        ++(judge(*again, answered) ? landed : none);
+        EXPECT_FALSE(booktest::JournalHot(path));
+    };
+    const auto killAt = [&](auto fault, uint32_t nth) {
+        restore();
+        const int code = tltest::RunInChild([&] {
+            TPtr<CLocalBook> book = OpenBook(path);
+            if (!book) return 1;
+            typename decltype(fault)::type kill;
+            kill.Exit(nth, 9);
+            return run(*book) ? 0 : 2;
+        });
+        ASSERT_EQ(code, 9);
+        TPtr<CLocalBook> book = OpenBook(path);
+        ASSERT_TRUE(book);
+        ++(judge(*book, std::nullopt) ? landed : none);
+        EXPECT_FALSE(booktest::JournalHot(path));
+    };
+    using PWrite = std::type_identity<tltest::SyscallFault<&os::Syscalls::pwrite>>;
+    using Write = std::type_identity<tltest::SyscallFault<&os::Syscalls::write>>;
+    using Sync = std::type_identity<tltest::SyscallFault<&os::Syscalls::fdatasync>>;
+    for (uint32_t nth = 1; nth <= count.pwrites; ++nth) {
+        SCOPED_TRACE("pwrite " + std::to_string(nth));
+        failAt(PWrite(), nth, nth % 2 ? EIO : ENOSPC);
+        killAt(PWrite(), nth);
+    }
+    for (uint32_t nth = 1; nth <= count.writes; ++nth) {
+        SCOPED_TRACE("write " + std::to_string(nth));
+        failAt(Write(), nth, nth % 2 ? ENOSPC : EIO);
+        killAt(Write(), nth);
+    }
+    for (uint32_t nth = 1; nth <= count.syncs; ++nth) {
+        SCOPED_TRACE("fdatasync " + std::to_string(nth));
+        failAt(Sync(), nth, EIO);
+        killAt(Sync(), nth);
+    }
+    EXPECT_GT(landed, 0);
+    EXPECT_GT(none, 0);
 }
 
 // ---- part files in runs ----
@@ -1109,6 +1299,285 @@ TEST_F(BookJournal, ALinkAtTheJournalsNameIsSetAsideNeverFollowed) {
             EXPECT_TRUE(fs::is_symlink(SetAside(1)));
             EXPECT_FALSE(fs::is_symlink(path + "-journal"));
             EXPECT_FALSE(booktest::JournalHot(path));
+        }
+    }
+}
+
+// ---- a book under another name ----
+
+// A run through a symbolic link to the book, in the book's folder or in another, killed at each of
+// its writes: the journal lay beside the link, so the book opened by its own name showed half the
+// run, and an acknowledged write through that name was overwritten when the link opened the book
+// next and put its journal back. The journal lies beside the book's file: whichever name opens it
+// finds the run whole or none of it, and an acknowledged write stays.
+TEST_F(BookJournal, ABookReachedThroughASymbolicLinkKeepsOneJournal) {
+    namespace fs = std::filesystem;
+    TPtr<CRef> node = new CRef;
+    MakeOneNodeBook(node);
+    const std::string original = tltest::ReadText(path);
+    const booktest::ScratchDir outside;
+    const auto run = [&](CLocalBook& book) {
+        TPtr<CRef> made = new CRef;
+        return book.BeginWrites() && book.WritePart(node, 1, Lines(4, 20, 'r'), "") &&
+               book.MakeBookKey('T', "Ttag", node, false) &&
+               book.CreateNode(made, Manifest("m"), Lines(2, 10, 'm'), "") &&
+               book.MakeBookKey('N', "m", made, false) && book.EndWrites(true);
+    };
+    uint32_t pwrites = 0;
+    {
+        TPtr<CLocalBook> book = OpenBook(path);
+        tltest::SyscallFault<&os::Syscalls::pwrite> counter;
+        ASSERT_TRUE(run(*book));
+        pwrites = counter.Calls();
+    }
+    ASSERT_GT(pwrites, 3u);
+    const struct {
+        const char* name;
+        std::string alias;
+        std::string target;
+    } cases[] = {
+        {"a link beside the book", dir / "alias.tov", "book.tov"},
+        {"a link in another folder", outside / "alias.tov", path},
+    };
+    for (const auto& c : cases) {
+        fs::create_symlink(c.target, c.alias);
+        int landed = 0;
+        for (uint32_t nth = 1; nth <= pwrites; ++nth) {
+            SCOPED_TRACE(std::string(c.name) + ", killed at pwrite " + std::to_string(nth));
+            tltest::WriteText(path, original);
+            fs::remove(path + "-journal");
+            const int code = tltest::RunInChild([&] {
+                TPtr<CLocalBook> book = OpenBook(c.alias);
+                if (!book) return 1;
+                tltest::SyscallFault<&os::Syscalls::pwrite> kill;
+                kill.Exit(nth, 9);
+                return run(*book) ? 0 : 2;
+            });
+            ASSERT_EQ(code, 9);
+            EXPECT_FALSE(fs::exists(c.alias + "-journal"));
+            {
+                TPtr<CLocalBook> book = OpenBook(path);
+                ASSERT_TRUE(book);
+                const bool whole = !booktest::Hits(*book, 'T', "Ttag").empty();
+                landed += whole;
+                EXPECT_EQ(Text(book->GetContent(node)), Text(Lines(4, 20, whole ? 'r' : 'o')));
+                EXPECT_EQ(booktest::Hits(*book, 'N', "m").size(), whole ? 1u : 0u);
+                ASSERT_TRUE(book->WritePart(node, 1, Lines(4, 20, 'q'), ""));
+            }
+            TPtr<CLocalBook> alias = OpenBook(c.alias);
+            ASSERT_TRUE(alias);
+            EXPECT_EQ(alias->Name(), path);
+            EXPECT_EQ(Text(alias->GetContent(node)), Text(Lines(4, 20, 'q')));
+            EXPECT_FALSE(booktest::JournalHot(path));
+        }
+        EXPECT_GT(landed, 0);
+        EXPECT_LT(landed, int(pwrites));
+    }
+}
+
+// A book file of more than one name (a hard link) is not opened by any of them (errBookLinked),
+// and a run of a book that gained a name while it was open does not begin: a writer reaching the
+// file by the other name would keep its journal where this one is not found. A run killed after
+// the link was made is put back once the file is one name again; the book then opens and writes.
+// So does a book moved while open, opened again by its new name.
+TEST_F(BookJournal, ABookFileOfSeveralNamesIsNeitherOpenedNorWritten) {
+    namespace fs = std::filesystem;
+    TPtr<CRef> node = new CRef;
+    MakeOneNodeBook(node);
+    const std::string original = tltest::ReadText(path);
+    const std::string copy = dir / "copy.tov";
+    const booktest::ScratchDir outside;
+    const std::string away = outside / "away.tov";
+    const auto unchanged = [&] {
+        EXPECT_TRUE(tltest::ReadText(path) == original);
+        EXPECT_FALSE(booktest::JournalHot(path));
+    };
+
+    fs::create_hard_link(path, copy);
+    fs::create_hard_link(path, away);
+    for (const std::string& name : {path, copy, away}) {
+        SCOPED_TRACE(name);
+        TPtr<CLocalBook> book = new CLocalBook(name.c_str());
+        EXPECT_FALSE(book->Open());
+        EXPECT_EQ(book->Error(), errBookLinked);
+        EXPECT_FALSE(book->IsOpen());
+    }
+    fs::remove(away);
+    unchanged();
+
+    fs::remove(copy);
+    {
+        TPtr<CLocalBook> book = OpenBook(path);
+        ASSERT_TRUE(book);
+        fs::create_hard_link(path, copy);
+        EXPECT_FALSE(book->WritePart(node, 1, Lines(4, 20, 'w'), ""));
+        EXPECT_EQ(book->Error(), errBookLinked);
+        ASSERT_TRUE(book->BeginWrites());
+        EXPECT_FALSE(book->MakeBookKey('T', "Ttag", node, false));
+        EXPECT_EQ(book->Error(), errBookLinked);
+        EXPECT_FALSE(book->EndWrites(true));
+        EXPECT_EQ(book->Error(), errBookLinked);
+        EXPECT_EQ(Text(book->GetContent(node)), Text(Lines(4, 20, 'o')));
+        ASSERT_TRUE(book->Close());
+        unchanged();
+        fs::remove(copy);
+    }
+
+    const int code = tltest::RunInChild([&] {
+        TPtr<CLocalBook> book = OpenBook(path);
+        if (!book || !book->BeginWrites() || !book->WritePart(node, 1, Lines(4, 20, 'r'), "") ||
+            !book->MakeBookKey('T', "Ttag", node, false))
+            return 1;
+        fs::create_hard_link(path, copy);
+        if (!book->WritePart(node, 1, Lines(4, 20, 's'), "")) return 2;
+        _exit(9);
+    });
+    ASSERT_EQ(code, 9);
+    EXPECT_FALSE(OpenBook(copy));
+    EXPECT_FALSE(OpenBook(path));
+    fs::remove(copy);
+    {
+        TPtr<CLocalBook> book = OpenBook(path);
+        ASSERT_TRUE(book);
+        EXPECT_TRUE(booktest::Hits(*book, 'T', "Ttag").empty());
+        EXPECT_EQ(Text(book->GetContent(node)), Text(Lines(4, 20, 'o')));
+        ASSERT_TRUE(book->Close());
+        EXPECT_FALSE(booktest::JournalHot(path));
+    }
+
+    TPtr<CLocalBook> book = OpenBook(path);
+    ASSERT_TRUE(book);
+    const std::string moved = dir / "moved.tov";
+    fs::rename(path, moved);
+    EXPECT_FALSE(book->WritePart(node, 1, Lines(4, 20, 'w'), ""));
+    EXPECT_EQ(book->Error(), errBookLinked);
+    ASSERT_TRUE(book->Close());
+    book = OpenBook(moved);
+    ASSERT_TRUE(book);
+    EXPECT_TRUE(book->WritePart(node, 1, Lines(4, 20, 'w'), "")) << book->Error();
+    EXPECT_EQ(Text(OpenBook(moved)->GetContent(node)), Text(Lines(4, 20, 'w')));
+}
+
+// ---- journals set aside ----
+
+// Renames of the journal's name: the first takes the set-aside name given, after creating a
+// dangling link there, as another process setting one aside would have done in between.
+class NameTakenBeforeRename {
+public:
+    explicit NameTakenBeforeRename(std::string taken) {
+        taken_ = std::move(taken);
+        real_ = os::sys.renameat2;
+        os::sys.renameat2 = &Rename;
+    }
+    ~NameTakenBeforeRename() { os::sys.renameat2 = real_; }
+    NameTakenBeforeRename(const NameTakenBeforeRename&) = delete;
+    NameTakenBeforeRename& operator=(const NameTakenBeforeRename&) = delete;
+
+private:
+    static int Rename(int fromDir, const char* from, int toDir, const char* to,
+                      unsigned int flags) {
+        if (!taken_.empty() && taken_ == to) {
+            std::filesystem::create_symlink("nowhere", taken_);
+            taken_.clear();
+        }
+        return real_(fromDir, from, toDir, to, flags);
+    }
+    static inline std::string taken_;
+    static inline decltype(os::Syscalls::renameat2) real_ = nullptr;
+};
+
+// A dangling symbolic link set aside as "-journal.1.bak" kept every later set-aside from
+// happening (the name was looked at through the link, found free, and the rename refused): the
+// book never opened again. Each journal set aside takes the next name that nothing stands at,
+// a name taken between the look and the rename included, and the book opens and writes.
+TEST_F(BookJournal, EachJournalSetAsideTakesTheNextFreeName) {
+    namespace fs = std::filesystem;
+    TPtr<CRef> node = new CRef;
+    MakeOneNodeBook(node);
+    const std::string cut = "TVJRNL03" + std::string(6, '\x01');
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+        int setAsideAs;
+        bool raced;
+    } cases[] = {
+        {"a dangling link", [&] { fs::create_symlink("nowhere", path + "-journal"); }, 1, false},
+        {"a second dangling link", [&] { fs::create_symlink("gone", path + "-journal"); }, 2,
+         false},
+        {"a journal cut short", [&] { tltest::WriteText(path + "-journal", cut); }, 3, false},
+        {"a link, its name taken in between",
+         [&] { fs::create_symlink("elsewhere", path + "-journal"); }, 5, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path + "-journal");
+        c.plant();
+        {
+            std::optional<NameTakenBeforeRename> race;
+            if (c.raced) race.emplace(SetAside(c.setAsideAs - 1));
+            TPtr<CLocalBook> book = OpenBook(path);
+            ASSERT_TRUE(book);
+            EXPECT_EQ(Text(book->GetContent(node)), Text(Lines(4, 20, 'o')));
+        }
+        EXPECT_TRUE(fs::is_symlink(SetAside(c.setAsideAs)) ||
+                    tltest::ReadText(SetAside(c.setAsideAs)) == cut);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(SetAside(c.setAsideAs + 1))));
+        TPtr<CLocalBook> book = OpenBook(path);
+        ASSERT_TRUE(book);
+        EXPECT_TRUE(book->WritePart(node, 1, Lines(4, 20, 'w'), "")) << book->Error();
+        ASSERT_TRUE(book->WritePart(node, 1, Lines(4, 20, 'o'), ""));
+    }
+}
+
+// A hard link at the journal's name was written through: the next run wrote its journal into a
+// file outside the book's folder. A file of other names at the journal's name is never written:
+// a run sets it aside and makes a journal of its own; a recovery that puts one back (it holds the
+// book's own hot journal) removes its name beside the book instead of clearing it. The file
+// outside keeps its bytes, and the book writes as before.
+TEST_F(BookJournal, AHardLinkAtTheJournalsNameIsNeverWrittenThrough) {
+    namespace fs = std::filesystem;
+    TPtr<CRef> node = new CRef;
+    const uint32_t where = MakeOneNodeBook(node);
+    const std::string original = tltest::ReadText(path);
+    const booktest::ScratchDir outside;
+    const std::string target = outside / "target";
+    const std::string hot = JournalLeft(path, Counter(), {{where, 24}});
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool putBack;
+    } cases[] = {
+        {"an empty file", "", false},
+        {"a cleared header", std::string(64, '\0'), false},
+        {"another file", "not a journal at all", false},
+        {"the book's hot journal", hot, true},
+    };
+    for (const bool atLock : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(atLock ? "at a lock, " : "at the opening, ") + c.name);
+            tltest::WriteText(path, original);
+            fs::remove(path + "-journal");
+            for (int n = 1; n <= 2; ++n) fs::remove(SetAside(n));
+            tltest::WriteText(target, c.bytes);
+            if (c.putBack) {
+                TPtr<CFile> file = new CFile(path.c_str());
+                ASSERT_TRUE(file->OpenUpdate());
+                ASSERT_TRUE(file->WriteBlockAt(where, std::string(24, 'Z').data(), 24));
+                file->Close();
+            }
+            TPtr<CLocalBook> opened = atLock ? OpenBook(path) : TPtr<CLocalBook>();
+            fs::create_hard_link(target, path + "-journal");
+            if (!atLock) opened = OpenBook(path);
+            ASSERT_TRUE(opened);
+            EXPECT_EQ(Text(opened->GetContent(node)), Text(Lines(4, 20, 'o')));
+            EXPECT_TRUE(opened->WritePart(node, 1, Lines(4, 20, 'p'), "")) << opened->Error();
+            EXPECT_TRUE(opened->MakeBookKey('T', "Ttag", node, false)) << opened->Error();
+            ASSERT_TRUE(opened->Close());
+            EXPECT_EQ(tltest::ReadText(target), c.bytes);
+            EXPECT_EQ(fs::hard_link_count(path + "-journal"), 1u);
+            EXPECT_FALSE(booktest::JournalHot(path));
+            EXPECT_EQ(fs::exists(SetAside(1)), !c.putBack);
+            EXPECT_EQ(Text(OpenBook(path)->GetContent(node)), Text(Lines(4, 20, 'p')));
         }
     }
 }

@@ -3,13 +3,16 @@
 #include <stdlib.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "base/core/args.h"
 #include "base/core/syslog.h"
+#include "tests/support/child.h"
 #include "tests/support/scratch.h"
 #include "tests/support/syscallfault.h"
 #include "tests/window/topics/topictest.h"
@@ -103,6 +106,100 @@ TEST_F(TopicReading, BodiesComeFromEitherFolderAndGoBackWhereTheyCameFrom) {
         EXPECT_EQ(LinesOf(topic->GetBody(false)), std::vector<std::string>{"edited"});
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "SHARED.TXT"));
+}
+
+// A body kept in the process-wide book folder was saved in place, emptied and written line by
+// line without a sync: a kill during the save left a part of the new text, or none. It is saved
+// whole, under a fresh name beside it, synced, and moved over the old file: a writer killed at
+// each call of the save leaves the old text whole or the new one, and one whose call fails
+// answers false and leaves the old text, with no fresh file beside it.
+TEST_F(TopicReading, ABodyInTheProcessWideFolderIsSavedWhole) {
+    namespace fs = std::filesystem;
+    tltest::ScratchDir shared;
+    system->BookPath(shared.Path().c_str());
+    const std::string file = shared / "SHARED.TXT";
+    tltest::WriteText(file, "first\n");
+    std::vector<std::string> oldLines;
+    std::vector<std::string> newLines;
+    for (int i = 0; i < 40; ++i) {
+        oldLines.push_back("old line " + std::to_string(i));
+        newLines.push_back("the new line " + std::to_string(i));
+    }
+    TPtr<CTopic> topic =
+        Maker()->ReadTopic(TPtr<CBook>(), "", Node({"Name=n", "Source=shared.txt"}, Lines({})));
+    ASSERT_TRUE(topic);
+    const std::string name = topic->GetBodyName();
+    const auto save = [&] {
+        return topic->WriteBody(TPtr<CBook>(), name.c_str(), Lines(newLines));
+    };
+    const auto others = [&] {
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(shared.Path())) {
+            if (entry.path() != file) left.push_back(entry.path().filename().string());
+        }
+        return left;
+    };
+    ASSERT_TRUE(topic->WriteBody(TPtr<CBook>(), name.c_str(), Lines(oldLines)));
+    const std::string oldText = tltest::ReadText(file);
+    ASSERT_TRUE(save());
+    const std::string newText = tltest::ReadText(file);
+    ASSERT_NE(oldText, newText);
+    struct Count {
+        uint32_t writes = 0;
+        uint32_t syncs = 0;
+        uint32_t folderSyncs = 0;
+        uint32_t renames = 0;
+    } count;
+    {
+        tltest::WriteText(file, oldText);
+        tltest::SyscallFault<&os::Syscalls::write> writes;
+        tltest::SyscallFault<&os::Syscalls::fdatasync> syncs;
+        tltest::SyscallFault<&os::Syscalls::fsync> folderSyncs;
+        tltest::SyscallFault<&os::Syscalls::renameat2> renames;
+        ASSERT_TRUE(save());
+        count = {writes.Calls(), syncs.Calls(), folderSyncs.Calls(), renames.Calls()};
+    }
+    ASSERT_GT(count.writes, 0u);
+    ASSERT_GT(count.syncs + count.folderSyncs, 0u);
+    ASSERT_GT(count.renames, 0u);
+    const auto at = [&](auto fault, uint32_t calls, const char* call) {
+        for (uint32_t nth = 1; nth <= calls; ++nth) {
+            SCOPED_TRACE(std::string(call) + " " + std::to_string(nth));
+            tltest::WriteText(file, oldText);
+            const int code = tltest::RunInChild([&] {
+                typename decltype(fault)::type kill;
+                kill.Exit(nth, 9);
+                return save() ? 0 : 2;
+            });
+            EXPECT_EQ(code, 9);
+            const std::string text = tltest::ReadText(file);
+            EXPECT_TRUE(text == oldText || text == newText) << text.size() << " bytes";
+            for (const std::string& left : others()) fs::remove(shared / left);
+
+            tltest::WriteText(file, oldText);
+            bool saved = false;
+            {
+                typename decltype(fault)::type failing;
+                failing.Fail(nth, EIO);
+                saved = save();
+            }
+            // A failed sync of the folder comes after the move: the new text stands.
+            if (!saved && tltest::ReadText(file) == newText) {
+                EXPECT_EQ(topic->Error(), errFileFlush);
+            } else {
+                EXPECT_TRUE(tltest::ReadText(file) == (saved ? newText : oldText));
+                EXPECT_EQ(topic->Error() != 0, !saved);
+            }
+            EXPECT_EQ(others(), std::vector<std::string>{});
+        }
+    };
+    at(std::type_identity<tltest::SyscallFault<&os::Syscalls::write>>(), count.writes, "write");
+    at(std::type_identity<tltest::SyscallFault<&os::Syscalls::fdatasync>>(), count.syncs,
+       "fdatasync");
+    at(std::type_identity<tltest::SyscallFault<&os::Syscalls::fsync>>(), count.folderSyncs,
+       "fsync");
+    at(std::type_identity<tltest::SyscallFault<&os::Syscalls::renameat2>>(), count.renames,
+       "rename");
 }
 
 TEST_F(TopicReading, ABodyNameMustBeAPlainFileName) {
