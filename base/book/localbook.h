@@ -193,15 +193,15 @@ public:
     TPtr<CAtom> ReadPart(TPtr<CRef> node, int16_t part, const char* fileName) override;
     bool WritePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object,
                    const char* fileName) override;
-    // For a book that peers reach (the book server): a part file is only a plain file of one
-    // name, opened without following a link, so that no link put at a name the server judged
-    // leads a peer to another file.
-    void PlainPartFilesOnly() { plainPartFiles_ = true; }
     bool CreateNode(TPtr<CRef> ref, TPtr<CAtom> manifest, TPtr<CAtom> content,
                     const char* fileName) override;
     TPtr<CAtom> GetManifest(TPtr<CRef> node) override { return ReadPart(node, 0, ""); }
     TPtr<CAtom> ReadSharedManifest(TPtr<CRef> node) override;
     TPtr<CAtom> GetContent(TPtr<CRef> node) override { return ReadPart(node, 1, ""); }
+    // For a book that peers reach (the book server): a part file is only a plain file of one
+    // name, opened without following a link, so that no link put at a name the server judged
+    // leads a peer to another file.
+    void PlainPartFilesOnly() { plainPartFiles_ = true; }
 
     bool FindMarkedRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut,
                         aReadMark& mark) override;
