@@ -121,7 +121,9 @@ int32_t CServer::openBook(Request& request) {
     searchMode_ = mode == 'K' ? 1 : mode == 'F' ? 2 : 0;
     // A book opened before is closed; one that does not open is not kept.
     releaseBook();
-    TPtr<CBook> book = new CLocalBook(entry.file.c_str());
+    TPtr<CLocalBook> local = new CLocalBook(entry.file.c_str());
+    local->PlainPartFilesOnly();
+    TPtr<CBook> book(local);
     const bool opened = book->Open();
     const uint32_t err = book->Error();
     book->SetError(0);

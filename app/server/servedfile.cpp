@@ -124,7 +124,10 @@ bool ServedPartName(const std::string& bookFile, const std::string& name) {
     if (name.empty()) return true;
     const size_t step = bookFile.rfind('/');
     const std::string folder = step == std::string::npos ? "" : bookFile.substr(0, step + 1);
-    if (!plainText(name) || PartFileRefusal(name, bookFile.substr(folder.size()))) return false;
+    if (!plainText(name) || kept(name) ||
+        PartFileRefusal(folder, name, bookFile, PartUse::rename)) {
+        return false;
+    }
     const std::string path = folder + name;
     int32_t error = 0;
     os::FileInfo entry;

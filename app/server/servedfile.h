@@ -19,12 +19,14 @@
 // listings (.lst), and nothing under the language and cache folders ("kivs" and "cache" in the
 // file folder).
 //
-// The kept files are those the book store keeps a part file from (base/book/partname.h). A part
-// kept in a file (RP, WP, CR) is named by a bare name in its book's folder that the store's rule
-// lets a part file take (so never the book's own name, nor the form of a file being made), and
-// only a plain file there is a part: never a symbolic link, wherever it leads. Sources, modules and
-// forms stay reachable, since a topic's body may be one: HoldsCode tells the server to write
-// such a part only for a peer it trusts with code.
+// A part kept in a file (RP, WP, CR) is named by a bare name in its book's folder that is none of
+// the kept files above, nor one the book store keeps a part file from (base/book/partname.h: the
+// book's own name whatever it is, any book whatever its name, the form of a file being made), and
+// only a plain file there is a part: never a symbolic link, wherever it leads; the server's book
+// opens only a plain file of one name (CLocalBook::PlainPartFilesOnly), where a local user's
+// book reads through links inside its folder. Sources, modules and forms stay reachable, since a
+// topic's body may be one: HoldsCode tells the server to write such a part only for a peer it
+// trusts with code.
 //
 // A name is judged before its file is opened: the opener opens the file without following a
 // link and checks that it is still the file judged (os::PlainFile), with one name.
@@ -34,9 +36,8 @@
 #include "platform/os/fileops.h"
 
 // The part file name may be read (or written) beside the book file (its name, in the current
-// folder when it has none): empty (the part lies in the book file), or a name the book store
-// lets a part file take (base/book/partname.h), kept files refused as above, whose entry, when
-// there is one, is a plain file.
+// folder when it has none): empty (the part lies in the book file), or a name of no kept file
+// as above, whose entry, when there is one, is a plain file.
 bool ServedPartName(const std::string& bookFile, const std::string& name);
 // The name is that of a source, a compiled module or a form.
 bool HoldsCode(const std::string& name);

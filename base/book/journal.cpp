@@ -402,12 +402,14 @@ const char* aJournal::foreignRecords(const std::string& bytes, const Binding& bi
     return nullptr;
 }
 
-// Only a plain file at a fresh name whose file may be a part file of the book is the run's: what
-// else stands there, or names, was not made by it and is left as it is. A name gone was dealt
-// with before (a recovery cut short).
+// Only a plain file at a fresh name whose file is no file the system keeps beside its books is
+// the run's: what else stands there, or names, was not made by it and is left as it is. Any
+// other name is finished, whatever the rule for new part files was when the run wrote it. A name
+// gone was dealt with before (a recovery cut short).
 bool aJournal::freshOfRun(const std::string& name, std::string& target) const {
     FreshTarget(name, target);
-    if (const char* why = PartFileRefusal(target, book_)) {
+    if (const char* why =
+            PartFileRefusal(folder_, target, folder_ + "/" + book_, PartUse::rename)) {
         SysLog::Log('D', "aJournal: %s names %s, which is no part file (%s): left as it is",
                     path_.c_str(), name.c_str(), why);
         return false;

@@ -32,9 +32,10 @@
 // journal cleared. So a journal put back removes the fresh files it names, and one found landed
 // gives them their names: the old versions stay with a run that did not land, the new ones come
 // with a run that did. A run writes at most kMostNames part files. Only a plain file at a fresh
-// name is renamed or removed, and only when its file's name is one a part file may take
-// (base/book/partname.h): never over the book, its journal or another book; a link, a folder or
-// anything else there is left as it is, as is what cannot be renamed or removed, and logged.
+// name is renamed or removed, and only when its file is none the system keeps beside its books
+// (base/book/partname.h): never over the book, its journal, another book or journal, preferences
+// or a log; a link, a folder or anything else there is left as it is, as is what cannot be
+// renamed or removed, and logged.
 //
 // Format, integers little-endian:
 //   header   "TVJRNL03" (8), the book file's size (4) and change counter (8) when the run began,
@@ -184,9 +185,9 @@ private:
     // or removed is logged and left: it never keeps the book from opening.
     bool finishNames(const std::vector<std::string>& names);
     bool dropNames(const std::vector<std::string>& names);
-    // The fresh name is of a file the run made: its file may be a part file of the book
-    // (base/book/partname.h) and a plain file stands at it, not a link, a folder or anything
-    // else, which is logged. Its file's name goes to target.
+    // The fresh name is of a file the run made: its file is none the system keeps beside its
+    // books (base/book/partname.h) and a plain file stands at it, not a link, a folder or
+    // anything else, which is logged. Its file's name goes to target.
     bool freshOfRun(const std::string& name, std::string& target) const;
     // Writes the records in the buffer after the others, with the header.
     bool append(uint32_t total, bool sync);

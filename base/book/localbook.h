@@ -84,6 +84,7 @@
 #include "base/book/flatindex.h"
 #include "base/book/journal.h"
 #include "base/book/manifest.h"
+#include "base/book/partname.h"
 
 // One region lock held by a book object, with its nesting count.
 enum : int16_t { iLockItem = iInternal };
@@ -187,14 +188,15 @@ public:
     bool RenameNode(const char* oldName, const char* newName, bool cut) override;
 
     // Parts. A part file name is a bare name in the book's folder: one with a separator, "." or
-    // "..", one that base/book/partname.h refuses (this book's own name, any book's, a journal,
-    // index, preferences, backup or log, a file being made), and a file that is no plain file
-    // of one name (a symbolic link, a hard link), are errBookPartName and change no file; the
-    // file is opened without following a link and checked once open. A
-    // part over 16,777,215 bytes is errBookPartSize. A part written in the book file must not
-    // write more bytes than its BookSize() says. A part written to a file replaces the file
-    // whole when the write's run lands, and only then: a run dropped, failed or stopped leaves
-    // the file as it was. Inside the run ReadPart reads the new version.
+    // "..", one that base/book/partname.h refuses for the read or write (the book itself and its
+    // journal; for a write also any book, a journal, preferences or log of the folder, a file
+    // being made, a name too long), a symbolic link that leads out of the folder, and what is no
+    // plain file (a folder, a pipe) are errBookPartName, logged, and change no file. A hard link
+    // or a symbolic link that ends inside the folder is read, checked once open; a write
+    // replaces the link's name. A part over 16,777,215 bytes is errBookPartSize. A part written in
+    // the book file must not write more bytes than its BookSize() says. A part written to a file
+    // replaces the file whole when the write's run lands, and only then: a run dropped, failed or
+    // stopped leaves the file as it was. Inside the run ReadPart reads the new version.
     TPtr<CAtom> ReadPart(TPtr<CRef> node, int16_t part, const char* fileName) override;
     bool WritePart(TPtr<CRef> node, int16_t part, TPtr<CAtom> object,
                    const char* fileName) override;
@@ -203,6 +205,10 @@ public:
     TPtr<CAtom> GetManifest(TPtr<CRef> node) override { return ReadPart(node, 0, ""); }
     TPtr<CAtom> ReadSharedManifest(TPtr<CRef> node) override;
     TPtr<CAtom> GetContent(TPtr<CRef> node) override { return ReadPart(node, 1, ""); }
+    // For a book that peers reach (the book server): a part file is only a plain file of one
+    // name, opened without following a link, so that no link put at a name the server judged
+    // leads a peer to another file.
+    void PlainPartFilesOnly() { plainPartFiles_ = true; }
 
     bool FindMarkedRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut,
                         aReadMark& mark) override;
@@ -337,7 +343,9 @@ private:
     bool savePartFile(const std::string& path, CAtom& object);
     // The fresh file of the part file at the path that the run wrote; empty when none.
     std::string freshPartFile(const std::string& path) const;
-    bool partPath(const char* fileName, std::string& path);
+    // The part file's path, when its name may be used so (base/book/partname.h); else
+    // errBookPartName, logged.
+    bool partPath(const char* fileName, PartUse use, std::string& path);
     // The part file name (empty: the part lies in the book file) may be written.
     bool partNameUsable(const char* fileName);
 
@@ -495,6 +503,7 @@ private:
         std::string path;
     };
     std::vector<PartFile> partFiles_;
+    bool plainPartFiles_ = false;
     Kept kept_;
     // The depth of BeginRead calls, and whether the outermost one found the counter readable.
     int32_t reading_ = 0;

@@ -27,13 +27,23 @@ namespace {
 constexpr uint32_t kMinReserve = 256;
 constexpr uint32_t kFillPiece = 512;
 
-// Opens the part file at the path for the object to load or save itself through held.Name():
-// only a plain file of one name, never through a link, and the file checked is the one used;
-// 0, or the code of the refusal (errBookPartName) or of the failure.
-uint32_t holdPartFile(const std::string& path, os::PlainFile::Use use, os::PlainFile& held) {
+// Opens the part file at the path for the object to load or save itself through held.Name(),
+// the file checked being the one used: to read, the plain file the path leads to inside the
+// folder (a hard link, or a symbolic link that ends inside it, as earlier releases read them),
+// or with plain only a plain file of one name; to write, a new fresh file, never through a link.
+// 0, or the code of the refusal (errBookPartName, logged) or of the failure.
+uint32_t holdPartFile(const std::string& path, const std::string& folder, os::PlainFile::Use use,
+                      bool plain, os::PlainFile& held) {
     int32_t error = 0;
-    if (held.Open(path.c_str(), use, error)) return 0;
-    if (os::PlainFile::Refusal(error)) return errBookPartName;
+    const bool opened =
+        use == os::PlainFile::Use::read && !plain
+            ? held.OpenWithin(path.c_str(), folder.empty() ? "." : folder.c_str(), error)
+            : held.Open(path.c_str(), use, error);
+    if (opened) return 0;
+    if (const char* why = os::PlainFile::Refused(error)) {
+        SysLog::Log('D', "CLocalBook: Refused the part file %s (%s)", path.c_str(), why);
+        return errBookPartName;
+    }
     return error == ENOENT ? errFileNotFound : errFileOpen;
 }
 
@@ -104,9 +114,9 @@ bool CLocalBook::closeNode() {
 
 // ---- parts ----
 
-bool CLocalBook::partPath(const char* fileName, std::string& path) {
+bool CLocalBook::partPath(const char* fileName, PartUse use, std::string& path) {
     const std::string name = fileName;
-    if (const char* why = PartFileRefusal(name, bareName())) {
+    if (const char* why = PartFileRefusal(Path(), name, file_->Name(), use)) {
         SysLog::Log('D', "CLocalBook: Refused the part file name %s (%s)", name.c_str(), why);
         return Fail(errBookPartName);
     }
@@ -118,7 +128,7 @@ bool CLocalBook::partPath(const char* fileName, std::string& path) {
 // changes no file; inside a run it fails the run, as any write that fails does.
 bool CLocalBook::partNameUsable(const char* fileName) {
     std::string path;
-    if (StrEmpty(fileName) || partPath(fileName, path)) return true;
+    if (StrEmpty(fileName) || partPath(fileName, PartUse::write, path)) return true;
     if (writes_ > 0) doomed_ = true;
     return false;
 }
@@ -162,11 +172,12 @@ TPtr<CAtom> CLocalBook::readPart(int16_t part, const char* fileName) {
         return TPtr<CAtom>();
     }
     std::string path;
-    if (!partPath(fileName, path)) return TPtr<CAtom>();
+    if (!partPath(fileName, PartUse::read, path)) return TPtr<CAtom>();
     // What the run wrote, which its end gives the file's name.
     if (std::string fresh = freshPartFile(path); !fresh.empty()) path = std::move(fresh);
     os::PlainFile held;
-    if (const uint32_t refused = holdPartFile(path, os::PlainFile::Use::read, held)) {
+    if (const uint32_t refused =
+            holdPartFile(path, Path(), os::PlainFile::Use::read, plainPartFiles_, held)) {
         Fail(refused);
         return TPtr<CAtom>();
     }
@@ -218,15 +229,18 @@ std::string CLocalBook::freshPartFile(const std::string& path) const {
 }
 
 // Written beside the path under a name no one else takes, so that the old file stands whole
-// until the run lands. A file already at the path must be a plain file of one name. The journal
-// names the fresh file before it is made, so that whoever puts the run back removes it.
+// until the run lands, and then takes the path's name: a link there is replaced, never written
+// through. A file already at the path must be one a read may open (a link that leads nowhere is
+// replaced too). The journal names the fresh file before it is made, so that whoever puts the run
+// back removes it.
 bool CLocalBook::savePartFile(const std::string& path, CAtom& object) {
     int32_t error = 0;
     os::FileInfo standing;
     if (os::GetEntryInfo(path.c_str(), standing, error)) {
         os::PlainFile old;
-        if (const uint32_t refused = holdPartFile(path, os::PlainFile::Use::read, old))
-            return Fail(refused);
+        const uint32_t refused =
+            holdPartFile(path, Path(), os::PlainFile::Use::read, plainPartFiles_, old);
+        if (refused != 0 && refused != errFileNotFound) return Fail(refused);
     }
     std::string fresh = freshPartFile(path);
     if (!fresh.empty()) {
@@ -238,7 +252,7 @@ bool CLocalBook::savePartFile(const std::string& path, CAtom& object) {
         partFiles_.push_back({fresh, path});
     }
     os::PlainFile held;
-    if (const uint32_t refused = holdPartFile(fresh, os::PlainFile::Use::write, held))
+    if (const uint32_t refused = holdPartFile(fresh, Path(), os::PlainFile::Use::write, true, held))
         return Fail(refused);
     object.Save(held.Name().c_str());
     uint32_t failed = object.CAtom::Error();
@@ -269,7 +283,7 @@ bool CLocalBook::writePart(int16_t part, int16_t type, TPtr<CAtom> object, const
         Fail(errStoredType);
     } else if (!StrEmpty(fileName)) {
         std::string path;
-        if (partPath(fileName, path)) written = savePartFile(path, *object);
+        if (partPath(fileName, PartUse::write, path)) written = savePartFile(path, *object);
     } else if (object->BookSize() > int32_t(aDesc::kMaxSize)) {
         Fail(errBookPartSize);
     } else if (const uint32_t used = uint32_t(std::max(object->BookSize(), 0));

@@ -163,10 +163,11 @@ constexpr uint32_t errHashDamaged = 2314;
 // A part over 16,777,215 bytes, the most a descriptor entry can reserve; or a part (a part
 // file) that the book server will not send, its reply being larger than a client reads.
 constexpr uint32_t errBookPartSize = 2321;
-// A part file name the book store refuses: one that would leave the book's folder (a separator
-// or ".."), the name of a file kept beside books (the book itself, any book, a journal, index,
-// preferences, backup or log) or of one being made (base/book/partname.h), or a file that is no
-// plain file of one name.
+// A part file name the book store refuses (base/book/partname.h): one that would leave the
+// book's folder (a separator or ".."), a file kept beside books (the book itself and its journal;
+// for a write also any book, a journal, preferences or a log, a file being made, or a new name
+// such files would take), a name too long to write, a symbolic link that leads out of the
+// folder, or a file that is no plain file (one of one name, for the book server).
 constexpr uint32_t errBookPartName = 2322;
 // The name already names another node (MakeBookKey, RenameNode), or names another node than
 // the one given (DeleteBookKey).

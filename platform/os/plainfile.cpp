@@ -10,13 +10,17 @@ namespace os {
 
 namespace {
 
+// A plain file, of one name or more; false with the refusal in error.
+bool plain(const FileInfo& info, int32_t& error) {
+    error = info.link ? ELOOP : info.directory ? EISDIR : !info.regular ? EINVAL : 0;
+    return error == 0;
+}
+
 // A plain file with one name; false with the refusal in error.
 bool plainAlone(const FileInfo& info, int32_t& error) {
-    if (info.link) error = ELOOP;
-    else if (info.directory) error = EISDIR;
-    else if (!info.regular) error = EINVAL;
-    else if (info.links != 1) error = EMLINK;
-    else return true;
+    if (!plain(info, error)) return false;
+    if (info.links == 1) return true;
+    error = EMLINK;
     return false;
 }
 
@@ -58,9 +62,49 @@ bool PlainFile::Open(const char* path, Use use, int32_t& error, const FileInfo* 
     return true;
 }
 
-bool PlainFile::Refusal(int32_t error) {
-    return error == ELOOP || error == EISDIR || error == EINVAL || error == EMLINK ||
-           error == ESTALE || error == EEXIST;
+// The file is judged where its links lead, and the file opened must be the one judged there: a
+// name swapped meanwhile is refused, never read.
+bool PlainFile::OpenWithin(const char* path, const char* folder, int32_t& error) {
+    Close();
+    std::string root;
+    std::string real;
+    if (!RealPath(folder, root, error) || !RealPath(path, real, error)) return false;
+    if (root != "/" && !real.starts_with(root + "/")) {
+        error = EXDEV;
+        return false;
+    }
+    FileInfo entry;
+    if (!GetEntryInfo(real.c_str(), entry, error) || !plain(entry, error)) return false;
+    const int fd = sys.open(real.c_str(), O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_RDONLY, 0);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    FileInfo opened;
+    if (!GetDescriptorInfo(fd, opened, error) || !plain(opened, error) ||
+        !sameFile(opened, entry)) {
+        if (error == 0) error = ESTALE;
+        sys.close(fd);
+        return false;
+    }
+    fd_ = fd;
+    error = 0;
+    return true;
+}
+
+bool PlainFile::Refusal(int32_t error) { return Refused(error) != nullptr; }
+
+const char* PlainFile::Refused(int32_t error) {
+    switch (error) {
+        case ELOOP: return "a symbolic link";
+        case EISDIR: return "a folder";
+        case EINVAL: return "no plain file";
+        case EMLINK: return "a file with other names";
+        case ESTALE: return "not the file it was found to be";
+        case EEXIST: return "a name that appeared while its file was made";
+        case EXDEV: return "a symbolic link that leads out of its folder";
+        default: return nullptr;
+    }
 }
 
 std::string PlainFile::Name() const {

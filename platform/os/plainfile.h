@@ -3,6 +3,9 @@
 // judged by that name, never one swapped in for it between the look and the open (a link to a
 // kept file), nor a kept file under a second name (a hard link).
 //
+// A part file a book names is read as earlier releases read it, through hard links and through
+// symbolic links that end inside its folder (OpenWithin); never a file a link leads to outside.
+//
 // The file is held open while the object lives. Name() opens that file itself, whatever the
 // folder's entry has become meanwhile: the objects that load and save themselves by a name are
 // given it. (Linux: the descriptor's entry under /proc/self/fd.)
@@ -30,10 +33,18 @@ public:
     // False with the errno value in error: a refusal (Refusal) or the system's own failure
     // (ENOENT for a missing file to read).
     bool Open(const char* path, Use use, int32_t& error, const FileInfo* checked = nullptr);
+    // Opens for reading the plain file that the path leads to, its links followed (a link to a
+    // link too), when that file lies in the folder or a folder below it; it may have other
+    // names. EXDEV for a file outside, ENOENT for a link that leads nowhere, and the refusals of
+    // Open for what is no plain file, or not the file that the path was found to lead to.
+    bool OpenWithin(const char* path, const char* folder, int32_t& error);
     // Whether Open's error is its refusal of the file, not a failure to look or open: ELOOP (a
-    // symbolic link), EISDIR or EINVAL (no plain file), EMLINK (a file with other names), ESTALE
-    // (not the file looked at or checked), EEXIST (a name that appeared while one was made).
+    // symbolic link, or a loop of them), EISDIR or EINVAL (no plain file), EMLINK (a file with
+    // other names), ESTALE (not the file looked at or checked), EEXIST (a name that appeared
+    // while one was made), EXDEV (a link that leads out of the folder).
     static bool Refusal(int32_t error);
+    // What a refusal refused, for a log line; null for an error that is none.
+    static const char* Refused(int32_t error);
     bool IsOpen() const { return fd_ >= 0; }
     // The name that opens the held file; empty while none is held.
     std::string Name() const;

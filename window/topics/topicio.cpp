@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -7,6 +8,7 @@
 #include "base/core/paths.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
+#include "platform/os/plainfile.h"
 #include "window/system/events/system.h"
 #include "window/topics/topic.h"
 
@@ -17,13 +19,34 @@ bool isPlainFileName(const std::string& name) {
            name != "..";
 }
 
-// A body file that the book's folder does not hold is read and written here, not by the book
-// store: the store's rule for the names of part files holds for it all the same.
-bool refusedHere(const std::string& name, const CBook& book) {
-    const std::string own = book.Name();
-    const char* why = PartFileRefusal(name, own.substr(own.rfind('/') + 1));
+// A body file that the book's folder does not hold is read and written here, at its path in
+// the process-wide book folder, not by the book store: the store's rule for the names and links
+// of part files holds for it all the same, in that folder.
+bool refusedHere(const std::string& path, const CBook& book, PartUse use) {
+    const size_t step = path.rfind('/');
+    const std::string folder = step == std::string::npos ? "" : path.substr(0, step + 1);
+    const std::string name = path.substr(folder.size());
+    const char* why = PartFileRefusal(folder, name, book.Name(), use);
     if (why) SysLog::Log('D', "CTopic: refused the body file name %s (%s)", name.c_str(), why);
     return why != nullptr;
+}
+
+// Loads the lines of the body file at the path as the store reads a part file: through hard
+// links, and symbolic links that end in its folder. 0, or the error.
+uint32_t loadBody(const std::string& path, CStrList& lines) {
+    const size_t step = path.rfind('/');
+    const std::string folder = step == std::string::npos ? "." : path.substr(0, step + 1);
+    os::PlainFile held;
+    int32_t error = 0;
+    if (!held.OpenWithin(path.c_str(), folder.c_str(), error)) {
+        if (const char* why = os::PlainFile::Refused(error)) {
+            SysLog::Log('D', "CTopic: refused the body file %s (%s)", path.c_str(), why);
+            return errBookPartName;
+        }
+        return error == ENOENT ? errFileNotFound : errFileOpen;
+    }
+    if (lines.Load(held.Name().c_str()) || lines.CAtom::Error() == errEndOfFile) return 0;
+    return lines.CAtom::Error();
 }
 
 bool fileExists(const std::string& path) {
@@ -130,15 +153,15 @@ TPtr<CAtom> CTopic::ReadBody(TPtr<CBook> book, TPtr<CRef> ref, const char* name)
         if (!inBook) {
             // Outside the book's folder the store cannot reach the file: it is read, and
             // written back, in the folder it was found in.
-            if (refusedHere(name, *book)) {
+            if (refusedHere(part, *book, PartUse::read)) {
                 Error(errBookPartName);
                 report("Error " + std::to_string(bookError_) + " encountered while reading content",
                        "Reading content");
                 return TPtr<CAtom>();
             }
             TPtr<CStrList> lines = new CStrList;
-            if (!lines->Load(part.c_str()) && lines->CAtom::Error() != errEndOfFile) {
-                Error(lines->CAtom::Error());
+            if (const uint32_t failed = loadBody(part, *lines)) {
+                Error(failed);
                 report("Error " + std::to_string(bookError_) + " encountered while reading content",
                        "Reading content");
                 return TPtr<CAtom>();
@@ -177,7 +200,7 @@ bool CTopic::WriteBody(TPtr<CBook> book, TPtr<CRef> ref, const char* name, TPtr<
         bool inBook = false;
         if (!bodyFile(book, name, part, inBook)) return false;
         if (!inBook) {
-            if (refusedHere(name, *book)) {
+            if (refusedHere(part, *book, PartUse::write)) {
                 Error(errBookPartName);
                 report("Error " + std::to_string(bookError_) + " encountered while writing content",
                        "Writing content");

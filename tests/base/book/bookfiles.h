@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,10 @@
 #include "base/book/manifest.h"
 #include "base/book/ref.h"
 #include "base/book/refs.h"
+#include "base/core/args.h"
 #include "base/core/block.h"
 #include "base/core/factory.h"
+#include "base/core/syslog.h"
 #include "tests/support/child.h"
 #include "tests/support/scratch.h"
 
@@ -169,6 +172,60 @@ inline std::map<std::string, std::string> FolderEntries(const std::string& folde
     }
     return entries;
 }
+
+// A book the release before part file names were ruled wrote, with its part files: topic bodies
+// and parts kept under names it took ("CHANGES.LOG", "TRAVEL-JOURNAL", "A.TOV", "notes.log",
+// ...), each node keyed by its part file's name and holding "text of " and the name. Copied to
+// the folder; its book is "old.tov".
+inline void CopyOldNamesBook(const std::string& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(TL_TEST_DATA "/partnames")) {
+        if (entry.path().extension() == ".md") continue;
+        std::filesystem::copy_file(entry.path(), folder + "/" + entry.path().filename().string());
+    }
+}
+
+// The names the old book keeps its parts under.
+inline const std::vector<std::string>& OldPartNames() {
+    static const std::vector<std::string> names = {
+        "CHANGES.LOG", "TRAVEL-JOURNAL", "NOTES.BAK", "A.TOV", "notes.log", "x.bak", "prefs.kpf"};
+    return names;
+}
+
+// The process log in a file of its own while the object lives, with the lines of level D
+// written at once.
+class LoggedLines {
+public:
+    LoggedLines() {
+        CArgs::NewArgs(0, nullptr);
+        log_ = std::make_unique<SysLog>((dir_ / "system.log").c_str(), "");
+        EXPECT_TRUE(log_->Create());
+        for (char letter : {'Y', 'Z', 'D'}) CArgs::SetFArg(letter);
+    }
+    ~LoggedLines() {
+        log_.reset();
+        CArgs::NewArgs(0, nullptr);
+    }
+    LoggedLines(const LoggedLines&) = delete;
+    LoggedLines& operator=(const LoggedLines&) = delete;
+
+    std::string Text() const { return tltest::ReadText(dir_ / "system.log"); }
+    // A line logged holds both texts.
+    bool Holds(const std::string& one, const std::string& other) const {
+        const std::string text = Text();
+        for (size_t at = 0, end = 0; at < text.size(); at = end + 1) {
+            end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = text.substr(at, end - at);
+            if (line.find(one) != std::string::npos && line.find(other) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    tltest::ScratchDir dir_;
+    std::unique_ptr<SysLog> log_;
+};
 
 // The nodes a key names, in order.
 inline std::vector<uint32_t> Hits(CBook& book, char kind, const std::string& key) {

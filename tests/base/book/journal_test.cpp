@@ -1257,6 +1257,64 @@ TEST_F(BookJournal, ARecoveryMovesOnlyPlainFilesOverPartFiles) {
     }
 }
 
+// A run the last release landed but had not finished renaming (stopped between the two) named
+// part files under names that release took ("notes.log", "CHANGES.LOG", "A.TOV"...). The next
+// opening skipped each, its fresh file left for good and the run half applied, its other writes
+// landed. Every part file takes its name; only the files the system keeps beside its books
+// (another book or its journal, preferences, a log) are never written over, and the log says
+// so.
+TEST_F(BookJournal, ALandedRunOfTheLastReleaseGivesEveryPartFileItsName) {
+    namespace fs = std::filesystem;
+    booktest::LoggedLines log;
+    TPtr<CRef> node = new CRef;
+    const uint32_t where = MakeOneNodeBook(node);
+    const uint64_t counter = Counter();
+    {
+        TPtr<CLocalBook> other = MakeBook(dir / "other.tov");
+        ASSERT_TRUE(other->CreateNode(new CRef, Manifest("o"), Lines(1, 2), ""));
+        ASSERT_TRUE(other->Close());
+    }
+    for (const char* name : {"book.kpf", "tolvane.log"})
+        tltest::WriteText(dir / name, std::string(name) + "\n");
+    const std::vector<std::string>& parts = booktest::OldPartNames();
+    for (const std::string& name : parts) tltest::WriteText(dir / name, "old " + name);
+    const std::vector<std::string> kept = {"other.tov", "other.tov-journal", "book.kpf",
+                                           "tolvane.log"};
+    const std::string id = ".0123456789ABCDEFabcdef0123456789.new";
+    std::vector<std::string> fresh;
+    for (const auto* names : {&parts, &kept}) {
+        for (const std::string& name : *names) fresh.push_back(name + id);
+    }
+    const std::string journal = JournalLeft(path, counter - 1, {{where, 24}}, std::nullopt, fresh);
+    {
+        TPtr<CFile> file = new CFile(path.c_str());
+        ASSERT_TRUE(file->OpenUpdate());
+        ASSERT_TRUE(file->WriteBlockAt(where, std::string(24, 'Z').data(), 24));
+        file->Close();
+    }
+    const std::string landed = tltest::ReadText(path);
+    std::map<std::string, std::string> keptBytes;
+    for (const std::string& name : kept) keptBytes[name] = tltest::ReadText(dir / name);
+    for (const std::string& name : fresh) tltest::WriteText(dir / name, "new " + name);
+    tltest::WriteText(path + "-journal", journal);
+    TPtr<CLocalBook> opened = OpenBook(path);
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(opened->Close());
+    EXPECT_FALSE(booktest::JournalHot(path));
+    EXPECT_EQ(tltest::ReadText(path), landed);
+    for (const std::string& name : parts) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(tltest::ReadText(dir / name), "new " + name + id);
+        EXPECT_FALSE(fs::exists(dir / (name + id)));
+    }
+    for (const std::string& name : kept) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(tltest::ReadText(dir / name), keptBytes[name]);
+        EXPECT_EQ(tltest::ReadText(dir / (name + id)), "new " + name + id);
+        EXPECT_TRUE(log.Holds(name + id, "which is no part file")) << log.Text();
+    }
+}
+
 // A symbolic link at the journal's name was followed: the next run wrote its journal into the
 // file it led to, outside the book's folder, or made that file, and a journal there was read and
 // put back. The journal is never opened or read through a link: one met at the opening or at a

@@ -370,79 +370,133 @@ TEST_F(PartTest, PartFilesStayInTheBooksFolder) {
     std::filesystem::current_path(home);
 }
 
-// A part file was opened by its name, wherever the name led: through a symbolic link, or to a
-// file with another name besides (a hard link to the preferences). A part file is a plain file
-// of the folder with one name; the file reached by any other entry is neither read nor written,
-// and a pipe does not hold the reader up.
-TEST_F(PartTest, APartFileIsAPlainFileOfOneName) {
+// A part file that is a hard link (as "cp -al" and "ln" backups make) or a symbolic link to a file
+// of the book's folder was read by earlier releases, then refused (2322, and no log line). It is
+// read where its links lead (a link to a link, one that leaves the folder and comes back) when
+// that is inside the folder or a folder below it; a write gives the name a plain file of its own
+// and leaves the file the link led to as it was. A link that leads out of the folder is refused,
+// for reading and writing, and the log says why; one that leads nowhere is a missing file until
+// a write replaces it. A folder or a pipe is no part file, and a pipe does not hold a reader up.
+TEST_F(PartTest, APartFileIsReadThroughLinksThatEndInItsFolder) {
     namespace fs = std::filesystem;
-    tltest::WriteText(dir / "keys.kpf", "keys");
-    fs::create_symlink(dir / "keys.kpf", dir / "soft.txt");
-    fs::create_symlink(dir / "none.txt", dir / "dangling.txt");
-    fs::create_hard_link(dir / "keys.kpf", dir / "hard.txt");
+    booktest::LoggedLines log;
+    const booktest::ScratchDir outside;
+    tltest::WriteText(outside / "secret.txt", "secret\n");
+    tltest::WriteText(dir / "keys.txt", "keys\n");
+    fs::create_directory(dir / "sub");
+    tltest::WriteText(dir / "sub/inner.txt", "inner\n");
+    fs::create_hard_link(dir / "keys.txt", dir / "hard.txt");
+    fs::create_symlink(dir / "keys.txt", dir / "soft.txt");
+    fs::create_symlink("keys.txt", dir / "link.txt");
+    fs::create_symlink("link.txt", dir / "chain.txt");
+    fs::create_symlink("sub/inner.txt", dir / "deep.txt");
+    fs::create_symlink(dir / "keys.txt", outside / "back.txt");
+    fs::create_symlink(outside / "back.txt", dir / "roundabout.txt");
+    fs::create_symlink(outside / "secret.txt", dir / "out.txt");
+    fs::create_symlink("none.txt", dir / "dangling.txt");
     fs::create_directory(dir / "folder.txt");
     ASSERT_EQ(mkfifo((dir / "pipe.txt").c_str(), 0600), 0);
     // The part's type, which a read makes its object of, is stored with it.
     ASSERT_TRUE(book->WritePart(node, 1, Lines(1, 2), "")) << book->Error();
-    for (const char* name : {"soft.txt", "dangling.txt", "hard.txt", "folder.txt", "pipe.txt"}) {
-        SCOPED_TRACE(name);
-        EXPECT_FALSE(book->ReadPart(node, 1, name));
-        EXPECT_EQ(book->Error(), errBookPartName);
-        EXPECT_FALSE(book->WritePart(node, 1, Lines(1, 2), name));
-        EXPECT_EQ(book->Error(), errBookPartName);
-        EXPECT_FALSE(book->CreateNode(new CRef, Manifest("made"), Lines(1, 2), name));
+    const struct {
+        const char* name;
+        const char* read;  // the text read, or null
+        uint32_t error;    // when none is read; 0 when written too
+    } cases[] = {
+        {"hard.txt", "keys", 0},
+        {"soft.txt", "keys", 0},
+        {"chain.txt", "keys", 0},
+        {"deep.txt", "inner", 0},
+        {"roundabout.txt", "keys", 0},
+        {"dangling.txt", nullptr, errFileNotFound},
+        {"out.txt", nullptr, errBookPartName},
+        {"folder.txt", nullptr, errBookPartName},
+        {"pipe.txt", nullptr, errBookPartName},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TPtr<CAtom> read = book->ReadPart(node, 1, c.name);
+        EXPECT_EQ(Text(read), c.read ? c.read : "(none)");
+        EXPECT_EQ(book->Error(), c.read ? 0u : c.error);
+        const bool writes = c.error != errBookPartName;
+        EXPECT_EQ(book->WritePart(node, 1, Lines(1, 2, 'w'), c.name), writes);
+        EXPECT_EQ(book->Error(), writes ? 0u : errBookPartName);
+        if (writes) {
+            EXPECT_FALSE(fs::is_symlink(dir / c.name));
+            EXPECT_EQ(fs::hard_link_count(dir / c.name), 1u);
+            EXPECT_EQ(Text(book->ReadPart(node, 1, c.name)), "ww");
+            continue;
+        }
+        EXPECT_FALSE(book->CreateNode(new CRef, Manifest("made"), Lines(1, 2), c.name));
         EXPECT_EQ(book->Error(), errBookPartName);
     }
-    EXPECT_EQ(tltest::ReadText(dir / "keys.kpf"), "keys");
+    EXPECT_TRUE(log.Holds("out.txt", "a symbolic link that leads out of its folder")) << log.Text();
+    EXPECT_TRUE(log.Holds("folder.txt", "a folder")) << log.Text();
+    EXPECT_TRUE(log.Holds("pipe.txt", "no plain file")) << log.Text();
+    EXPECT_EQ(tltest::ReadText(dir / "keys.txt"), "keys\n");
+    EXPECT_EQ(fs::hard_link_count(dir / "keys.txt"), 1u);
+    EXPECT_EQ(tltest::ReadText(dir / "sub/inner.txt"), "inner\n");
+    EXPECT_EQ(tltest::ReadText(outside / "secret.txt"), "secret\n");
+    EXPECT_TRUE(fs::is_symlink(dir / "out.txt"));
     EXPECT_FALSE(fs::exists(dir / "none.txt"));
-    EXPECT_TRUE(fs::is_symlink(dir / "soft.txt"));
-
-    // A plain file is read and written as before; a missing one is made, and reads as missing
-    // until then.
-    tltest::WriteText(dir / "plain.txt", "abc\n");
-    EXPECT_EQ(Text(book->ReadPart(node, 1, "plain.txt")), "abc");
-    EXPECT_TRUE(book->WritePart(node, 1, Lines(1, 2), "plain.txt")) << book->Error();
-    EXPECT_EQ(tltest::ReadText(dir / "plain.txt"), "xx\r\n");
-    EXPECT_FALSE(book->ReadPart(node, 1, "new.txt"));
-    EXPECT_EQ(book->Error(), errFileNotFound);
-    EXPECT_TRUE(book->WritePart(node, 1, Lines(1, 2), "new.txt")) << book->Error();
-    EXPECT_EQ(Text(book->ReadPart(node, 1, "new.txt")), "xx");
-    EXPECT_EQ(fs::hard_link_count(dir / "new.txt"), 1u);
 }
 
-// A part file could take any bare name of the folder: named as its book it replaced the book when
-// its run landed (every node gone, every later Open 2303), as another book that book; named as
-// the journal, the next opening set the part aside; in the form of a file being made, the next
-// opening removed it. The names of the files kept beside books are refused, in any case and
-// whatever the book's own name, before any file is touched; a run holding such a write lands
-// none of it.
-TEST_F(PartTest, APartFileNeverTakesTheNameOfAFileKeptBesideBooks) {
-    ASSERT_TRUE(MakeBook(dir / "other.tov")->Close());
+// The files the system keeps beside its books: a part written over one destroyed it (over its
+// book every node was gone and every later Open 2303; over a journal, the next opening set the
+// part aside; over a file being made, the next opening removed it). They are judged by what
+// stands in the folder: a write never takes the book, another book, a journal of a book of the
+// folder or one set aside, preferences, a log or a file being made; and a name where no file
+// stands yet is refused when it ends as books, indexes, journals and preferences do, in any
+// case. A read refuses only the book and its journal. Nothing is touched, and a run holding such
+// a write lands none of it.
+TEST_F(PartTest, APartFileNeverTakesAFileKeptBesideBooks) {
+    {
+        TPtr<CLocalBook> other = MakeBook(dir / "other.tov");
+        ASSERT_TRUE(other->CreateNode(new CRef, Manifest("o"), Lines(1, 2), ""));
+        ASSERT_TRUE(other->Close());
+        TPtr<CLocalBook> travel = MakeBook(dir / "TRAVEL");
+        ASSERT_TRUE(travel->CreateNode(new CRef, Manifest("t"), Lines(1, 2), ""));
+        ASSERT_TRUE(travel->Close());
+    }
     TPtr<CLocalBook> bare = MakeBook(dir / "notes");
     TPtr<CRef> bareNode = new CRef;
     ASSERT_TRUE(bare->CreateNode(bareNode, Manifest("b"), Lines(1, 2), ""));
-    // The part's type, which a read makes its object of, is stored with it.
+    // The part's type, which a read makes its object of, is stored with it; the write leaves the
+    // book's journal beside it.
     ASSERT_TRUE(book->WritePart(node, 1, Lines(1, 2), ""));
-    tltest::WriteText(dir / "prefs.kpf", "keys");
+    for (const char* name : {"other.tov-journal", "TRAVEL-journal", "book.tov-journal"})
+        ASSERT_TRUE(std::filesystem::exists(dir / name)) << name;
+    for (const char* name : {"other.tov-journal.1.bak", "book.kpf", "book.kpf.bak", "tolvane.kpf",
+                             "tolvane.log", "http.log"})
+        tltest::WriteText(dir / name, std::string(name) + "\n");
     const std::string id = ".0123456789ABCDEF0123456789abcdef.new";
     const struct {
         std::string name;
         TPtr<CLocalBook> in;
         TPtr<CRef> node;
+        bool read;  // refused for reading too
     } cases[] = {
-        {"book.tov", book, node},   // the book itself
-        {"other.tov", book, node},  // another book of the folder
-        {"OTHER.TOV", book, node},
-        {"book.tov-journal", book, node},  // a journal, and one set aside
-        {"book.tov-journal.1.bak", book, node},
-        {"book.tov" + id, book, node},  // files being made: a book, a part file
-        {"body.txt" + id, book, node},
-        {"book.ndx", book, node},  // an index, preferences, a backup, a log
-        {"prefs.kpf", book, node},
-        {"prefs.kpf.bak", book, node},
-        {"tolvane.log", book, node},
-        {"notes", bare, bareNode},  // a book's own name without an extension
-        {"notes" + id, bare, bareNode},
+        {"book.tov", book, node, true},  // the book itself, and its journal
+        {"book.tov-journal", book, node, true},
+        {"notes", bare, bareNode, true},
+        {"other.tov", book, node, false},  // another book, its journal, one set aside
+        {"other.tov-journal", book, node, false},
+        {"other.tov-journal.1.bak", book, node, false},
+        {"TRAVEL-journal", book, node, false},
+        {"book.kpf", book, node, false},  // preferences: the book's, the program's, backups
+        {"book.kpf.bak", book, node, false},
+        {"tolvane.kpf", book, node, false},
+        {"tolvane.log", book, node, false},  // the program's logs
+        {"http.log", book, node, false},
+        {"book.tov" + id, book, node, false},  // files being made: a book, a part file
+        {"body.txt" + id, book, node, false},
+        {"notes" + id, bare, bareNode, false},
+        {"OTHER.TOV", book, node, false},  // new files that books would take, in any case
+        {"book.ndx", book, node, false},
+        {"new-Journal", book, node, false},
+        {"other.tov-journal.2.bak", book, node, false},
+        {"notes.KPF", book, node, false},
+        {"KIVRUN.LOG", book, node, false},
     };
     const auto before = booktest::FolderEntries(dir.Path());
     for (const auto& c : cases) {
@@ -451,10 +505,11 @@ TEST_F(PartTest, APartFileNeverTakesTheNameOfAFileKeptBesideBooks) {
         EXPECT_EQ(c.in->Error(), errBookPartName);
         EXPECT_FALSE(c.in->CreateNode(new CRef, Manifest("made"), Lines(2, 3), c.name.c_str()));
         EXPECT_EQ(c.in->Error(), errBookPartName);
-        EXPECT_FALSE(c.in->ReadPart(c.node, 1, c.name.c_str()));
-        EXPECT_EQ(c.in->Error(), errBookPartName);
+        c.in->ReadPart(c.node, 1, c.name.c_str());
+        EXPECT_EQ(c.in->Error() == errBookPartName, c.read);
         EXPECT_EQ(booktest::FolderEntries(dir.Path()), before);
     }
+    EXPECT_EQ(Text(book->ReadPart(node, 1, "book.kpf")), "book.kpf");
     ASSERT_TRUE(book->BeginWrites());
     EXPECT_TRUE(book->WritePart(node, 0, Manifest("renamed"), ""));
     EXPECT_FALSE(book->WritePart(node, 1, Lines(2, 3), "book.tov"));
@@ -466,6 +521,72 @@ TEST_F(PartTest, APartFileNeverTakesTheNameOfAFileKeptBesideBooks) {
     ASSERT_TRUE(opened[0] && opened[1]);
     EXPECT_EQ(Text(opened[0]->GetManifest(node)), "[Manifest]\nName=n");
     EXPECT_EQ(Text(opened[1]->GetManifest(bareNode)), "[Manifest]\nName=b");
+}
+
+// A part's file is written under a fresh name of 37 bytes more, which the folder refuses past 255
+// bytes: a write to a name of 219 to 255 bytes failed with 2029, saying nothing of the name. It
+// is refused before any file is touched, as too long, and the log says so; a file already stored
+// under such a name is still read.
+TEST_F(PartTest, APartFileNameTooLongForItsFreshFileIsRefusedAsTooLong) {
+    booktest::LoggedLines log;
+    const std::string longest(218, 'l');
+    EXPECT_TRUE(book->WritePart(node, 1, Lines(1, 2), longest.c_str())) << book->Error();
+    EXPECT_EQ(Text(book->ReadPart(node, 1, longest.c_str())), "xx");
+    const auto before = booktest::FolderEntries(dir.Path());
+    for (const size_t size : {size_t(219), size_t(255)}) {
+        SCOPED_TRACE(size);
+        const std::string name(size, 'l');
+        EXPECT_FALSE(book->WritePart(node, 1, Lines(1, 2), name.c_str()));
+        EXPECT_EQ(book->Error(), errBookPartName);
+        EXPECT_FALSE(book->CreateNode(new CRef, Manifest("made"), Lines(1, 2), name.c_str()));
+        EXPECT_EQ(book->Error(), errBookPartName);
+        EXPECT_TRUE(log.Holds(name, "too long")) << log.Text();
+    }
+    EXPECT_EQ(booktest::FolderEntries(dir.Path()), before);
+    const std::string stored(240, 's');
+    tltest::WriteText(dir / stored, "stored\n");
+    EXPECT_EQ(Text(book->ReadPart(node, 1, stored.c_str())), "stored");
+}
+
+// Part files the last release stored under names that were legal then (a topic's "CHANGES.LOG",
+// "TRAVEL-JOURNAL" with no book "TRAVEL", "A.TOV" holding text, a script's "notes.log", "x.bak"
+// or "prefs.kpf" that are no preferences) failed ReadPart, WritePart and CreateNode with 2322.
+// They are read and written as then; "TRAVEL-JOURNAL" stays a part file beside a book "TRAVEL",
+// whose journal, "TRAVEL-journal", it is not in a folder of case-sensitive names. The book and
+// its journal are still refused.
+TEST_F(LocalBookTest, PartsTheLastReleaseStoredUnderAnyNameAreReadAndWritten) {
+    booktest::CopyOldNamesBook(dir.Path());
+    CFactory::CreateInstance();
+    TPtr<CLocalBook> old = OpenBook(dir / "old.tov");
+    ASSERT_TRUE(old);
+    {
+        TPtr<CLocalBook> travel = MakeBook(dir / "TRAVEL");
+        ASSERT_TRUE(travel->CreateNode(new CRef, Manifest("t"), Lines(1, 2), ""));
+        ASSERT_TRUE(travel->Close());
+    }
+    for (const std::string& name : booktest::OldPartNames()) {
+        SCOPED_TRACE(name);
+        const std::vector<uint32_t> nodes = Hits(*old, 'N', name);
+        ASSERT_EQ(nodes.size(), 1u);
+        TPtr<CRef> node = new CRef(nodes[0]);
+        EXPECT_EQ(Text(old->ReadPart(node, 1, name.c_str())), "text of " + name);
+        EXPECT_EQ(old->Error(), 0u);
+        TPtr<CStrList> edited = new CStrList;
+        edited->StrInsert(("edited " + name).c_str(), atTail);
+        EXPECT_TRUE(old->WritePart(node, 1, TPtr<CAtom>(edited), name.c_str())) << old->Error();
+        EXPECT_EQ(tltest::ReadText(dir / name), "edited " + name + "\r\n");
+        EXPECT_EQ(Text(old->ReadPart(node, 1, name.c_str())), "edited " + name);
+        EXPECT_TRUE(old->CreateNode(new CRef, Manifest("again"), Lines(1, 2), name.c_str()))
+            << old->Error();
+        EXPECT_EQ(tltest::ReadText(dir / name), "xx\r\n");
+    }
+    TPtr<CRef> node = new CRef(Hits(*old, 'N', "notes.log").at(0));
+    for (const char* kept : {"old.tov", "old.tov-journal", "TRAVEL-journal", "old.kpf"}) {
+        SCOPED_TRACE(kept);
+        EXPECT_FALSE(old->WritePart(node, 1, Lines(1, 2), kept));
+        EXPECT_EQ(old->Error(), errBookPartName);
+    }
+    EXPECT_TRUE(old->Close());
 }
 
 // ---- keys ----

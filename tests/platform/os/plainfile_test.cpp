@@ -32,7 +32,7 @@ TEST(PlainFile, OpensOnlyAPlainFileOfOneName) {
     ASSERT_EQ(mkfifo((dir / "pipe.txt").c_str(), 0600), 0);
     const struct {
         const char* name;
-        int32_t read;   // errno, 0 when opened
+        int32_t read;  // errno, 0 when opened
         int32_t write;
     } cases[] = {
         {"plain.txt", 0, 0},
@@ -63,6 +63,50 @@ TEST(PlainFile, OpensOnlyAPlainFileOfOneName) {
     EXPECT_EQ(fs::hard_link_count(dir / "keys.kpf"), 2u);
 }
 
+// A part file a book names is read as earlier releases read it: through a hard link, and through
+// symbolic links (to a link, to a folder below) that end inside the folder; never a file a link
+// leads to outside it, nor what is no plain file. Each refusal says what it refused.
+TEST(PlainFile, OpensWithinItsFolderThroughLinksThatEndThere) {
+    ScratchDir dir;
+    ScratchDir outside;
+    WriteText(outside / "secret.txt", "secret");
+    WriteText(dir / "plain.txt", "plain");
+    fs::create_directory(dir / "sub");
+    WriteText(dir / "sub/inner.txt", "inner");
+    fs::create_hard_link(dir / "plain.txt", dir / "hard.txt");
+    fs::create_symlink("plain.txt", dir / "soft.txt");
+    fs::create_symlink("soft.txt", dir / "chain.txt");
+    fs::create_symlink("sub/inner.txt", dir / "deep.txt");
+    fs::create_symlink(outside / "secret.txt", dir / "out.txt");
+    fs::create_symlink("none.txt", dir / "dangling.txt");
+    fs::create_symlink("loop.txt", dir / "loop.txt");
+    fs::create_directory(dir / "folder.txt");
+    ASSERT_EQ(mkfifo((dir / "pipe.txt").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        const char* read;  // null: refused
+        int32_t error;
+    } cases[] = {
+        {"plain.txt", "plain", 0},         {"hard.txt", "plain", 0},
+        {"soft.txt", "plain", 0},          {"chain.txt", "plain", 0},
+        {"deep.txt", "inner", 0},          {"out.txt", nullptr, EXDEV},
+        {"dangling.txt", nullptr, ENOENT}, {"missing.txt", nullptr, ENOENT},
+        {"loop.txt", nullptr, ELOOP},      {"folder.txt", nullptr, EISDIR},
+        {"pipe.txt", nullptr, EINVAL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        os::PlainFile held;
+        int32_t error = -1;
+        EXPECT_EQ(held.OpenWithin((dir / c.name).c_str(), dir.Path().c_str(), error),
+                  c.read != nullptr);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(c.read ? readThrough(held) : "", c.read ? c.read : "");
+        EXPECT_EQ(os::PlainFile::Refused(error) != nullptr, c.error != 0 && c.error != ENOENT);
+    }
+    EXPECT_STREQ(os::PlainFile::Refused(EXDEV), "a symbolic link that leads out of its folder");
+}
+
 // Once open, the held file is what its name reaches, whatever the entry becomes: a link put in
 // its place is not followed, and the file is read and written whole through the name.
 TEST(PlainFile, TheHeldNameReachesTheFileCheckedWhateverTheEntryBecomes) {
@@ -86,7 +130,8 @@ TEST(PlainFile, TheHeldNameReachesTheFileCheckedWhateverTheEntryBecomes) {
     ASSERT_TRUE(os::GetFileInfo((dir / "moved.txt").c_str(), checked, error));
     WriteText(dir / "other.txt", "other");
     os::PlainFile other;
-    EXPECT_FALSE(other.Open((dir / "other.txt").c_str(), os::PlainFile::Use::read, error, &checked));
+    EXPECT_FALSE(
+        other.Open((dir / "other.txt").c_str(), os::PlainFile::Use::read, error, &checked));
     EXPECT_EQ(error, ESTALE);
     EXPECT_TRUE(other.Open((dir / "moved.txt").c_str(), os::PlainFile::Use::read, error, &checked));
     other.Close();

@@ -227,8 +227,8 @@ TEST_F(TopicReading, ABodyNameMustBeAPlainFileName) {
 // A topic whose Source named its book's own file saved its text over the book, through the store,
 // and answered true: every node was gone and the book opened no more. Another book went the same
 // way, in the book's folder or, written by the topic itself, in the process-wide book folder.
-// Such a body is neither written nor read: error 2322, and every file stays as it was. (Sources
-// are upper-cased: the books here are named so.)
+// Such a body is never written: error 2322, and every file stays as it was. Only the book's own
+// file is refused for reading too. (Sources are upper-cased: the books here are named so.)
 TEST_F(TopicReading, ABodyNeverTakesTheNameOfABook) {
     tltest::ScratchDir shared;
     system->BookPath(shared.Path().c_str());
@@ -253,13 +253,108 @@ TEST_F(TopicReading, ABodyNeverTakesTheNameOfABook) {
         const auto before = folders();
         EXPECT_FALSE(topic->WriteBody(TPtr<CBook>(), name.c_str(), Lines({"overwritten"})));
         EXPECT_EQ(topic->Error(), errBookPartName);
-        EXPECT_FALSE(topic->ReadBody(TPtr<CBook>(), name.c_str()));
-        EXPECT_EQ(topic->Error(), errBookPartName);
+        topic->ReadBody(TPtr<CBook>(), name.c_str());
+        EXPECT_EQ(topic->Error() == errBookPartName, name == "NOTES.TOV");
         EXPECT_EQ(folders(), before);
     }
     ASSERT_TRUE(upper->Close());
     for (const std::string& book : {dir / "NOTES.TOV", dir / "OTHER.TOV", shared / "SHARED.TOV"})
         EXPECT_TRUE(booktest::OpenBook(book)) << book;
+}
+
+// Topic bodies the last release kept under their Source upper-cased, as "CHANGES.LOG",
+// "TRAVEL-JOURNAL", "NOTES.BAK" or "A.TOV", opened with "Error 2322 encountered while reading
+// content" and could not be saved, in the book's folder as in the process-wide book folder.
+// They are read and saved as then.
+TEST_F(TopicReading, BodiesTheLastReleaseKeptUnderAnyNameAreReadAndSaved) {
+    namespace fs = std::filesystem;
+    booktest::ScratchDir folder;
+    booktest::CopyOldNamesBook(folder.Path());
+    tltest::ScratchDir shared;
+    system->BookPath(shared.Path().c_str());
+    for (const char* name : {"NOTES.BAK", "A.TOV"}) {
+        fs::copy_file(folder / name, shared / name);
+        fs::remove(folder / name);
+    }
+    TPtr<CLocalBook> old = booktest::OpenBook(folder / "old.tov");
+    ASSERT_TRUE(old);
+    old->SetManifestTemplate(topictest::Template());
+    const struct {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"CHANGES.LOG", folder / "CHANGES.LOG"},
+        {"TRAVEL-JOURNAL", folder / "TRAVEL-JOURNAL"},
+        {"NOTES.BAK", shared / "NOTES.BAK"},
+        {"A.TOV", shared / "A.TOV"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPtr<CTopic> topic = Named(c.name, TPtr<CBook>(old));
+        ASSERT_TRUE(topic);
+        ASSERT_TRUE(topic->ReadTopicRaw(TPtr<CBook>()));
+        EXPECT_EQ(topic->Error(), 0u);
+        EXPECT_EQ(LinesOf(topic->GetBody(false)),
+                  std::vector<std::string>{std::string("text of ") + c.name});
+        EXPECT_TRUE(topic->WriteBody(TPtr<CBook>(), c.name, Lines({"saved"})));
+        EXPECT_EQ(topic->Error(), 0u);
+        EXPECT_EQ(tltest::ReadText(c.file), "saved\r\n");
+    }
+    ASSERT_TRUE(old->Close());
+}
+
+// A body file that is a hard link or a symbolic link to a file of its folder was read by earlier
+// releases and then refused with 2322 and no log line; in the process-wide book folder a link was
+// followed wherever it led. Both folders read such a body, and the book's folder saves it as the
+// store writes part files, giving the name a file of its own. A link that leads out of its folder
+// is refused, read or saved, with 2322 and a line in the log.
+TEST_F(TopicReading, BodyFilesAreReadThroughLinksThatEndInTheirFolder) {
+    namespace fs = std::filesystem;
+    booktest::LoggedLines log;
+    tltest::ScratchDir shared;
+    tltest::ScratchDir outside;
+    system->BookPath(shared.Path().c_str());
+    tltest::WriteText(outside / "SECRET.TXT", "secret\n");
+    for (const std::string& folder : {dir.Path(), shared.Path()}) {
+        tltest::WriteText(folder + "/KEYS.TXT", "keys\n");
+        const std::string prefix = folder == dir.Path() ? "/" : "/SHARED-";
+        fs::create_hard_link(folder + "/KEYS.TXT", folder + prefix + "HARD.TXT");
+        fs::create_symlink("KEYS.TXT", folder + prefix + "SOFT.TXT");
+        fs::create_symlink(outside / "SECRET.TXT", folder + prefix + "OUT.TXT");
+    }
+    const struct {
+        const char* source;
+        bool inBook;
+        bool refused;
+    } cases[] = {
+        {"hard.txt", true, false},         {"soft.txt", true, false},
+        {"out.txt", true, true},           {"shared-hard.txt", false, false},
+        {"shared-soft.txt", false, false}, {"shared-out.txt", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        TPtr<CTopic> topic = Maker()->ReadTopic(
+            TPtr<CBook>(), "", Node({"Name=n", std::string("Source=") + c.source}, Lines({})));
+        ASSERT_TRUE(topic);
+        const std::string name = topic->GetBodyName();
+        topic->ReadBody(TPtr<CBook>(), name.c_str());
+        EXPECT_EQ(topic->Error(), c.refused ? errBookPartName : 0u);
+        EXPECT_EQ(LinesOf(topic->GetBody(false)),
+                  c.refused ? std::vector<std::string>{} : std::vector<std::string>{"keys"});
+        if (c.refused) {
+            EXPECT_FALSE(topic->WriteBody(TPtr<CBook>(), name.c_str(), Lines({"saved"})));
+            EXPECT_EQ(topic->Error(), errBookPartName);
+            EXPECT_TRUE(log.Holds(name, "a symbolic link that leads out of its folder"))
+                << log.Text();
+            continue;
+        }
+        if (!c.inBook) continue;
+        EXPECT_TRUE(topic->WriteBody(TPtr<CBook>(), name.c_str(), Lines({"saved"})));
+        EXPECT_FALSE(fs::is_symlink(dir / name));
+        EXPECT_EQ(tltest::ReadText(dir / name), "saved\r\n");
+        EXPECT_EQ(tltest::ReadText(dir / "KEYS.TXT"), "keys\n");
+    }
+    EXPECT_EQ(tltest::ReadText(outside / "SECRET.TXT"), "secret\n");
 }
 
 TEST_F(TopicReading, AFailingBookIsRecordedAndLoggedWithoutABox) {
