@@ -337,8 +337,8 @@ private:
     TPtr<CAtom> readPart(int16_t part, const char* fileName);
     bool writePart(int16_t part, int16_t type, TPtr<CAtom> object, const char* fileName);
     bool appendPart(int16_t part, CAtom& object);
-    // Saves the object under a fresh name beside the path, named in the journal first, and
-    // syncs it; it takes the path's name when the run lands (namePartFiles). A rewrite in the
+    // Saves the object under a fresh name beside the path, named in the journal first, with the
+    // permissions of the file it replaces, and syncs it; it takes the path's name when the run lands (namePartFiles). A rewrite in the
     // same run writes the same fresh file anew.
     bool savePartFile(const std::string& path, CAtom& object);
     // The fresh file of the part file at the path that the run wrote; empty when none.

@@ -254,6 +254,11 @@ bool CLocalBook::savePartFile(const std::string& path, CAtom& object) {
     os::PlainFile held;
     if (const uint32_t refused = holdPartFile(fresh, Path(), os::PlainFile::Use::write, true, held))
         return Fail(refused);
+    if (!held.TakeMode(path.c_str(), error)) {
+        held.Close();
+        os::RemoveFile(fresh.c_str(), error);
+        return Fail(errFileWrite);
+    }
     object.Save(held.Name().c_str());
     uint32_t failed = object.CAtom::Error();
     os::File saved;

@@ -804,6 +804,12 @@ bool SaveWhole(CAtom& object, const std::string& name, uint32_t& error) {
         error = errFileCreate;
         return false;
     }
+    if (!held.TakeMode(name.c_str(), osError)) {
+        held.Close();
+        os::RemoveFile(fresh.c_str(), osError);
+        error = errFileCreate;
+        return false;
+    }
     object.Save(held.Name().c_str());
     error = object.CAtom::Error();
     if (error == 0) {

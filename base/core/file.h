@@ -231,8 +231,8 @@ private:
 };
 
 // Saves the object (CAtom::Save) whole under the name: into a fresh file beside it
-// ("<name>.<id>.new", made new, never through a link), synced, then moved over the name in one
-// step, the folder synced. A reader, a kill or a power cut finds the old file or the new one,
+// ("<name>.<id>.new", made new, never through a link, with the permissions of the file it
+// replaces), synced, then moved over the name in one step, the folder synced. A reader, a kill or a power cut finds the old file or the new one,
 // never a part of either; what stood at the name (a link included) is replaced, never written
 // through. False with a code of base/core/errors.h in error (the object's own, or errFileCreate,
 // errFileFlush, errFileRename), the old file as it was and the fresh one removed; errFileFlush

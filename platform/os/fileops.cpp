@@ -49,6 +49,7 @@ bool StatInto(int dirFd, const char* path, int flags, FileInfo& info, int32_t& e
     info.device = (uint64_t(st.stx_dev_major) << 32) | st.stx_dev_minor;
     info.inode = st.stx_ino;
     info.links = st.stx_nlink;
+    info.mode = st.stx_mode & 07777;
     return true;
 }
 

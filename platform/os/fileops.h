@@ -39,6 +39,8 @@ struct FileInfo {
     uint64_t inode = 0;
     // How many names (hard links) the file has.
     uint32_t links = 0;
+    // Its permission bits (07777).
+    uint32_t mode = 0;
 };
 
 // The clock that stamps the changes to local file systems, read now: a change made after the

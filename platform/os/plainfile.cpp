@@ -92,6 +92,15 @@ bool PlainFile::OpenWithin(const char* path, const char* folder, int32_t& error)
     return true;
 }
 
+bool PlainFile::TakeMode(const char* path, int32_t& error) {
+    FileInfo replaced;
+    if (!GetFileInfo(path, replaced, error)) return error == ENOENT;
+    error = 0;
+    if (sys.fchmod(fd_, mode_t(replaced.mode)) == 0) return true;
+    error = errno;
+    return false;
+}
+
 bool PlainFile::Refusal(int32_t error) { return Refused(error) != nullptr; }
 
 const char* PlainFile::Refused(int32_t error) {

@@ -46,6 +46,10 @@ public:
     // What a refusal refused, for a log line; null for an error that is none.
     static const char* Refused(int32_t error);
     bool IsOpen() const { return fd_ >= 0; }
+    // The held file takes the permissions of the file at the path (links followed), as a file
+    // made to replace that one must, so that a private file stays private; nothing when no file
+    // stands there.
+    bool TakeMode(const char* path, int32_t& error);
     // The name that opens the held file; empty while none is held.
     std::string Name() const;
     void Close();

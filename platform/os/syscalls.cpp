@@ -46,6 +46,7 @@ const Syscalls kSystemCalls = {
     .fsync = ::fsync,
     .fdatasync = ::fdatasync,
     .ftruncate = ::ftruncate,
+    .fchmod = ::fchmod,
     .fcntl = Control,
     .posix_fadvise = ::posix_fadvise,
     .poll = ::poll,

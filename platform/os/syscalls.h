@@ -46,6 +46,7 @@ struct Syscalls {
     int (*fsync)(int fd);
     int (*fdatasync)(int fd);
     int (*ftruncate)(int fd, off_t length);
+    int (*fchmod)(int fd, mode_t mode);
     // Flags (F_GETFL, with a null lock) and byte-range locks (F_OFD_SETLK).
     int (*fcntl)(int fd, int command, struct flock* lock);
     int (*posix_fadvise)(int fd, off_t offset, off_t length, int advice);

@@ -370,6 +370,21 @@ TEST_F(PartTest, PartFilesStayInTheBooksFolder) {
     std::filesystem::current_path(home);
 }
 
+// A part file is replaced by a new file when its run lands: the new file keeps the old one's
+// permissions, so a body its owner made private stays private.
+TEST_F(PartTest, ARewrittenPartFileKeepsItsPermissions) {
+    namespace fs = std::filesystem;
+    for (const fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write,
+                                 fs::perms::owner_all | fs::perms::group_read}) {
+        SCOPED_TRACE(int(mode));
+        ASSERT_TRUE(book->WritePart(node, 1, Lines(1, 2, 'a'), "private.txt"));
+        fs::permissions(dir / "private.txt", mode);
+        ASSERT_TRUE(book->WritePart(node, 1, Lines(2, 2, 'b'), "private.txt"));
+        EXPECT_EQ(Text(book->ReadPart(node, 1, "private.txt")), "bb\nbb");
+        EXPECT_EQ(fs::status(dir / "private.txt").permissions(), mode);
+    }
+}
+
 // A part file that is a hard link (as "cp -al" and "ln" backups make) or a symbolic link to a file
 // of the book's folder was read by earlier releases, then refused (2322, and no log line). It is
 // read where its links lead (a link to a link, one that leaves the folder and comes back) when

@@ -202,6 +202,22 @@ TEST_F(TopicReading, ABodyInTheProcessWideFolderIsSavedWhole) {
        "rename");
 }
 
+// The new file keeps the permissions of the one it replaces: a private body stays private.
+TEST_F(TopicReading, ABodySavedWholeKeepsItsFilesPermissions) {
+    namespace fs = std::filesystem;
+    tltest::ScratchDir shared;
+    system->BookPath(shared.Path().c_str());
+    const fs::path file = shared / "PRIVATE.TXT";
+    tltest::WriteText(file, "first\n");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    TPtr<CTopic> topic =
+        Maker()->ReadTopic(TPtr<CBook>(), "", Node({"Name=n", "Source=private.txt"}, Lines({})));
+    ASSERT_TRUE(topic);
+    ASSERT_TRUE(topic->WriteBody(TPtr<CBook>(), topic->GetBodyName().c_str(), Lines({"second"})));
+    EXPECT_EQ(tltest::ReadText(file).substr(0, 6), "second");
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(TopicReading, ABodyNameMustBeAPlainFileName) {
     tltest::ScratchDir outside;
     std::filesystem::create_directories(dir / "A");
