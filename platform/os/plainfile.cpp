@@ -45,21 +45,7 @@ bool PlainFile::Open(const char* path, Use use, int32_t& error, const FileInfo* 
     // Never through a link; and a pipe or device swapped in is refused below, not waited on.
     int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (use == Use::read ? O_RDONLY : O_WRONLY);
     if (!present) flags |= O_CREAT | O_EXCL;
-    const int fd = sys.open(path, flags, 0666);
-    if (fd < 0) {
-        error = errno;
-        return false;
-    }
-    FileInfo opened;
-    if (!GetDescriptorInfo(fd, opened, error) || !plainAlone(opened, error) ||
-        (present && !sameFile(opened, entry))) {
-        if (error == 0) error = ESTALE;
-        sys.close(fd);
-        return false;
-    }
-    fd_ = fd;
-    error = 0;
-    return true;
+    return hold(sys.open(path, flags, 0666), present ? &entry : nullptr, true, error);
 }
 
 // The file is judged where its links lead, and the file opened must be the one judged there: a
@@ -75,14 +61,19 @@ bool PlainFile::OpenWithin(const char* path, const char* folder, int32_t& error)
     }
     FileInfo entry;
     if (!GetEntryInfo(real.c_str(), entry, error) || !plain(entry, error)) return false;
-    const int fd = sys.open(real.c_str(), O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_RDONLY, 0);
+    return hold(sys.open(real.c_str(), O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_RDONLY, 0), &entry,
+                false, error);
+}
+
+bool PlainFile::hold(int fd, const FileInfo* entry, bool alone, int32_t& error) {
     if (fd < 0) {
         error = errno;
         return false;
     }
     FileInfo opened;
-    if (!GetDescriptorInfo(fd, opened, error) || !plain(opened, error) ||
-        !sameFile(opened, entry)) {
+    if (!GetDescriptorInfo(fd, opened, error) ||
+        !(alone ? plainAlone(opened, error) : plain(opened, error)) ||
+        (entry && !sameFile(opened, *entry))) {
         if (error == 0) error = ESTALE;
         sys.close(fd);
         return false;

@@ -55,6 +55,10 @@ public:
     void Close();
 
 private:
+    // Holds the descriptor just opened (its errno when below 0) once it proves a plain file, of
+    // one name when alone, and the file looked at when entry is given; else closes it.
+    bool hold(int fd, const FileInfo* entry, bool alone, int32_t& error);
+
     int fd_ = -1;
 };
 
