@@ -140,6 +140,12 @@ TPtr<CCommA> OpenBookServer(const char* userName, int32_t port, int16_t patience
                             const aListenRules& rules = {});
 // Ends every session and the listener; the handle is emptied.
 void CloseBookServer(TPtr<CCommA>& server);
+// Removes what uploads cut short by the end of their server's process left in the folder that
+// file transfers reach and in its folders (none reached through a link, nor the language and
+// cache folders "kivs" and "cache"): the fresh files of uploads, which their writers hold locked,
+// unless one is still written (by another server on the folder). Nothing else is touched: a
+// book's own fresh part files are its journal's. OpenBookServer does it first.
+void RemoveLeftUploads(const std::string& folder);
 
 class CServer : public CSession {
 public:
