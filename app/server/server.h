@@ -251,6 +251,10 @@ private:
     int32_t readPart(Request& request);
     int32_t writePart(Request& request);
     int32_t createNode(Request& request);
+    // Locks the node (LL); with wait, a node held elsewhere is waited for as the book waits. A
+    // wait whose client has sent its next request already stands as one that pipelines (see
+    // CSession::Standing). False with the book's error.
+    bool lockNode(uint32_t location, bool wait);
     // A mark and a key; false after the status line.
     bool needKey(Request& request, char& mark, std::string& key);
     // The location of the node the name names; 0 when none.

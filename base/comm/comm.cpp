@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/comm/lingerer.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
 #include "platform/os/heap.h"
@@ -92,9 +93,6 @@ struct aWayRank {
     }
 };
 
-// Threads of the sessions' pool beyond the session limit and the refusals: those of sessions
-// that gave way and are ending.
-constexpr size_t kThreadsEnding = 16;
 // As many threads at once make a burst, whose memory is handed back once they have ended.
 constexpr size_t kBurstThreads = 16;
 
@@ -392,23 +390,31 @@ bool CListen::displaceSilent() {
 
 // ---- CWatcher ----
 
-CWatcher::CWatcher(CComm* comm, TPtr<CCommResult> result, int16_t capacity)
-    : CThread(capacity), comm_(comm), result_(std::move(result)), wake_(new CSemaphore(0, 1)) {
+CWatcher::CWatcher(CComm* comm, aLingerer& lingerer, TPtr<CCommResult> result, int16_t capacity)
+    : CThread(capacity), comm_(comm), lingerer_(lingerer), result_(std::move(result)) {
     TL_ASSERT_AS(result_, "result");
     SysLog::Log('X', "CWatcher constructing");
 }
 
 CWatcher::~CWatcher() { SysLog::Log('X', "CWatcher destructing"); }
 
+void CWatcher::Wake() { lingerer_.Wake(); }
+
 void CWatcher::Run() {
     Log('X', "CWatcher.Run:           Entry");
     Log('X', "CWatcher.Run:           Starting");
+    int64_t tidyAt = CSession::NowMs() + kWatchIntervalMs;
     while (Running()) {
-        wake_->Wait(kWatchIntervalMs);
-        if (!Running()) break;
+        const int64_t now = CSession::NowMs();
+        if (now < tidyAt) {
+            // At most as many connections linger as the table holds sessions.
+            lingerer_.Watch(int32_t(tidyAt - now), size_t(std::max(comm_->SessionLimit(), 1)));
+            continue;
+        }
         // Ten lines a second would flood a log that always shows level X.
         Log('K', "CWatcher.Run running");
         comm_->tidy();
+        tidyAt = CSession::NowMs() + kWatchIntervalMs;
     }
     Log('X', "CWatcher.Run terminating");
     result_->SetResult(0);
@@ -423,7 +429,8 @@ CComm::CComm(TPtr<CAtom> owner, const char* userName, const char* secondName, in
       port_(port),
       listenerResult_(new CCommResult()),
       listenerCapacity_(listenerCapacity),
-      sessions_(new CSessionDict(dictSize)) {
+      sessions_(new CSessionDict(dictSize)),
+      lingerer_(std::make_unique<aLingerer>()) {
     SetTypeCode(kType);
     // The name comes from the preferences, which may leave it empty: sessions then announce
     // none.
@@ -493,7 +500,8 @@ bool CComm::OpenComm(TPtr<CCommResult> result) {
         listening_.store(true, std::memory_order_release);
     }
     watcherResult_ = new CCommResult();
-    watcher_ = new CWatcher(this, watcherResult_, sessionCapacity);
+    lingerer_->Open();
+    watcher_ = new CWatcher(this, *lingerer_, watcherResult_, sessionCapacity);
     watcher_->Start(kWatcherStack);
     log('X', "CComm.OpenComm:        * Watcher started");
     opened_.store(true, std::memory_order_release);
@@ -553,6 +561,8 @@ bool CComm::CloseComm(TPtr<CCommResult> result) {
         ended.swap(ended_);
     }
     for (TPtr<CSession>& session : ended) session->Join();
+    // What the sessions let go of is closed now, drained or not.
+    lingerer_->Close();
     log('X', "CComm.CloseComm:       * Closed sessions");
     listener_ = nullptr;
     watcher_ = nullptr;
@@ -589,8 +599,23 @@ bool CComm::startSession(TPtr<CSession> session) {
 }
 
 bool CComm::hasRoom(const char* peer) {
-    // Sessions that have ended already (and wait to be freed) are no reason to close another.
-    return PeerSessions(peer) < PeerLimit() && sessions_->Count() < SessionLimit();
+    // Sessions that have ended already (and wait to be freed), or given way, hold no place.
+    return PeerSessions(peer) < PeerLimit() && TableSessions() < SessionLimit();
+}
+
+int32_t CComm::TableSessions() {
+    // Under the lock that a session's leaving takes: its place and its entry change together.
+    const std::lock_guard<std::mutex> held(endedLock_);
+    return sessions_->Count() - going_.load(std::memory_order_relaxed);
+}
+
+void CComm::leavePlace(CSession& session) {
+    {
+        const std::lock_guard<std::mutex> held(endedLock_);
+        if (!session.LeavePlace({})) return;
+        going_.fetch_add(1, std::memory_order_relaxed);
+    }
+    leavePeer(session.CommIP());
 }
 
 bool CComm::makeRoom(const char* peer, bool asked, bool& soon) {
@@ -609,7 +634,10 @@ bool CComm::giveWay(const char* peer, bool ownOnly, bool asked, bool& soon) {
             soon = standing.young;
             return false;
         }
-        if (chosen->GiveWay(standing)) return true;
+        if (chosen->GiveWay(standing)) {
+            leavePlace(*chosen);
+            return true;
+        }
     }
     return false;
 }
@@ -635,6 +663,9 @@ TPtr<CSession> CComm::NextToGiveWay(const char* peer, bool ownOnly,
     });
     const int64_t now = CSession::NowMs();
     const int64_t settle = SettleTime();
+    // Sessions that gave way finish on their threads; a session whose thread runs gives way
+    // only while fewer than mostGoing do, and may soon.
+    const bool threadsSpare = going_.load(std::memory_order_acquire) < mostGoing;
     struct aCandidate {
         // Held from the dictionary's lock on: a session may leave it meanwhile.
         TPtr<CSession> session;
@@ -657,6 +688,10 @@ TPtr<CSession> CComm::NextToGiveWay(const char* peer, bool ownOnly,
         if (its.way == CSession::aStanding::none) {
             soon = soon || its.young;
             spared = spared || (its.young && keeps == 0);
+            return;
+        }
+        if (!threadsSpare && session.GetState() != THREAD_READY) {
+            soon = true;
             return;
         }
         const std::string address = session.CommIPPtr();
@@ -791,7 +826,7 @@ void CComm::SetSessionLimit(int32_t limit) {
 }
 
 size_t CComm::threadCeiling() const {
-    return size_t(std::max(SessionLimit(), 0)) + size_t(kMostRefusing) + kThreadsEnding;
+    return size_t(std::max(SessionLimit(), 0)) + size_t(kMostRefusing) + size_t(mostGoing);
 }
 
 size_t CComm::SessionThreads() {
@@ -805,16 +840,26 @@ int32_t CComm::LiveSessions() {
 }
 
 void CComm::sessionEnded(CSession* session) {
-    // Also when the session was taken out of the dictionary before it ended.
-    if (session->Admitted()) leavePeer(session->CommIP());
     // A session made elsewhere (by a script) may bear the id of one of this endpoint's.
-    if (sessions_->GetFirstSession(session->CommIDPtr()).Ptr() != session) return;
-    // Moved under the lock that LiveSessions counts by, so that the session is never counted
-    // in neither place while its run is still ending.
-    const std::lock_guard<std::mutex> held(endedLock_);
-    TPtr<CSession> removed = sessions_->RemoveSession(session->CommIDPtr());
-    if (removed) ended_.push_back(std::move(removed));
+    const bool listed = sessions_->GetFirstSession(session->CommIDPtr()).Ptr() == session;
+    CSession::Place place = CSession::placeEnded;
+    {
+        // Moved under the lock that LiveSessions counts by, so that the session is never
+        // counted in neither place while its run is still ending; and one that gave way leaves
+        // the sessions going as it leaves the dictionary.
+        const std::lock_guard<std::mutex> held(endedLock_);
+        if (session->Admitted()) place = session->EndPlace({});
+        if (place == CSession::placeLeft) going_.fetch_sub(1, std::memory_order_relaxed);
+        TPtr<CSession> removed =
+            listed ? sessions_->RemoveSession(session->CommIDPtr()) : TPtr<CSession>();
+        if (removed) ended_.push_back(std::move(removed));
+    }
+    // Also when the session was taken out of the dictionary before it ended. One that gave way
+    // left its address's count then.
+    if (place == CSession::placeHeld) leavePeer(session->CommIP());
 }
+
+bool CComm::Linger(TPtr<CSocket> socket) { return lingerer_->Take(std::move(socket)); }
 
 void CComm::reap() {
     std::vector<TPtr<CSession>> stopped;
