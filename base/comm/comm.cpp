@@ -27,13 +27,15 @@ constexpr uint32_t kSessionStack = 256 * 1024;
 // while, so that a burst of connections leaves no crowd of threads behind.
 constexpr size_t kSessionThreadsKept = 4;
 constexpr std::chrono::milliseconds kSessionThreadIdle{2000};
-// Refused connections answered at once, each for at most this long; beyond them a refused
-// connection is told at once, with what it has sent so far read.
+// Refused connections answered at once, each read for at most this long before it is told;
+// beyond them a refused connection is told at once, with what it has sent so far read.
 constexpr int32_t kMostRefusing = 16;
 constexpr int32_t kRefusalWaitMs = 1000;
 constexpr char kBusy[] = "HTTP/1.0 503 Service Unavailable\r\n\r\n";
 // Connections the listener takes before it looks at the parked ones again.
 constexpr int32_t kAcceptRound = 64;
+// However low the session limit, as many connections as this may linger at once.
+constexpr int32_t kFewestLingering = 64;
 // Connections waiting for room at once, and how often they try for it.
 constexpr size_t kMostWaiting = 64;
 constexpr int32_t kWaitingTryMs = 10;
@@ -52,9 +54,9 @@ bool handedBack(const CSession& session, CCommResult& result) {
     return session.OnSessionThread() || result.Wait();
 }
 
-// Tells a refused client so, and closes. With wait the client's header block is read first and
-// what it sends after the status is taken until it closes (all within kRefusalWaitMs), so that
-// the status reaches it rather than a reset; without, only what it has sent already is read.
+// Tells a refused client so, and ends the output. With wait the client's header block is read
+// first (within kRefusalWaitMs), so that the status reaches it rather than a reset; without,
+// only what it has sent already is read.
 void AnswerBusy(CSocket& socket, bool wait) {
     if (wait) {
         socket.Deadline(kRefusalWaitMs);
@@ -66,11 +68,7 @@ void AnswerBusy(CSocket& socket, bool wait) {
         socket.Discard(0);
     }
     socket.Send(kBusy, uint32_t(sizeof kBusy - 1));
-    if (wait) {
-        socket.EndOutput();
-        socket.Discard(kRefusalWaitMs);
-    }
-    socket.Disconnect();
+    socket.EndOutput();
 }
 
 // What a session keeps for its peer, in the order they give way: nothing, a book, a lock.
@@ -407,8 +405,9 @@ void CWatcher::Run() {
     while (Running()) {
         const int64_t now = CSession::NowMs();
         if (now < tidyAt) {
-            // At most as many connections linger as the table holds sessions.
-            lingerer_.Watch(int32_t(tidyAt - now), size_t(std::max(comm_->SessionLimit(), 1)));
+            // At most as many connections linger as the table holds sessions, and a few more.
+            lingerer_.Watch(int32_t(tidyAt - now),
+                            size_t(std::max(comm_->SessionLimit(), kFewestLingering)));
             continue;
         }
         // Ten lines a second would flood a log that always shows level X.
@@ -774,15 +773,23 @@ bool CComm::launch(TPtr<CSession> session, bool ready) {
 void CComm::dropParked(TPtr<CSession> session) { session->Retire({}); }
 
 void CComm::refuse(TPtr<CSocket> accepted) {
+    // What the client sends after the status is taken until it closes, so that it reads the
+    // status rather than a reset: off the thread, where the lingerer takes it.
+    const auto answer = [this, accepted](bool wait) {
+        AnswerBusy(*accepted, wait);
+        if (Linger(accepted)) return;
+        if (wait) accepted->Discard(kRefusalWaitMs);
+        accepted->Disconnect();
+    };
     // The pool lives while the listener runs.
     if (refusing_.fetch_add(1, std::memory_order_relaxed) < kMostRefusing &&
-        pool_->Run([this, accepted] {
-            AnswerBusy(*accepted, true);
+        pool_->Run([this, answer] {
+            answer(true);
             refusing_.fetch_sub(1, std::memory_order_relaxed);
         }))
         return;
     refusing_.fetch_sub(1, std::memory_order_relaxed);
-    AnswerBusy(*accepted, false);
+    answer(false);
 }
 
 int32_t CComm::PeerSessions(const char* peer) {

@@ -316,9 +316,9 @@ public:
     void refuse(TPtr<CSocket> accepted);
     // For the session threads: a session whose thread is ending leaves the dictionary.
     void sessionEnded(CSession* session);
-    // For the listener's sessions: takes the connection a session lets go of after its last
-    // reply, its output ended, to be drained and closed off the session's thread (aLingerer);
-    // false when the endpoint is not open, and the session drains it itself.
+    // For the listener and its sessions: takes a connection let go of after its last reply (or
+    // a refusal), its output ended, to be drained and closed off the caller's thread
+    // (aLingerer); false when the endpoint is not open, and the caller drains it itself.
     bool Linger(TPtr<CSocket> socket);
     // For the listener's sessions: the bytes of a request body that the peer address has in
     // flight, from its length until its request is served; false, with nothing counted, when

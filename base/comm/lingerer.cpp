@@ -98,6 +98,8 @@ void aLingerer::takeIn(int64_t now) {
     if (!poller_) poller_ = std::make_unique<os::Poller>();
     for (TPtr<CSocket>& socket : taken) {
         const uint64_t key = ++keys_;
+        // Its reads look at what has come, whatever waits its owner set before.
+        socket->Deadline(0);
         if (!poller_->IsOpen() || !socket->IsOpen() || !poller_->Add(socket->Number(), key)) {
             socket->Disconnect();
             continue;

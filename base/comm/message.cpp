@@ -515,7 +515,6 @@ bool CSession::refuseUnread(const char* status) {
 void CSession::lingerOut() {
     TPtr<CSocket> socket = socket_;
     socket->EndOutput();
-    socket->Deadline(0);
     Socket(nullptr);
     if (admitted_ && comm_ && comm_->Linger(socket)) return;
     socket->Deadline(kUnreadWaitMs);
