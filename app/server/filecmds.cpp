@@ -10,7 +10,10 @@
 // checked once open (os::PlainFile): a link swapped in after the name was judged is never read
 // or written.
 #include <algorithm>
+#include <cerrno>
+#include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/server/bookusers.h"
@@ -88,7 +91,16 @@ void RemoveLeftUploads(const std::string& folder) {
     if (!os::RealPath(folder.empty() ? "." : folder.c_str(), root, error)) return;
     // Uploads reach no folder through a link, nor the language and cache folders.
     constexpr const char* kClosed[] = {"kivs", "cache"};
-    std::vector<std::string> folders = {root};
+    std::vector<std::string> folders;
+    // Each folder once, by its device and node, whatever mounts show it twice.
+    std::set<std::pair<uint64_t, uint64_t>> seen;
+    const auto visit = [&](const std::string& path) {
+        os::FileInfo info;
+        if (os::GetEntryInfo(path.c_str(), info, error) && info.directory && !info.link &&
+            seen.insert({info.device, info.inode}).second)
+            folders.push_back(path);
+    };
+    visit(root);
     while (!folders.empty()) {
         const std::string at = std::move(folders.back());
         folders.pop_back();
@@ -99,18 +111,12 @@ void RemoveLeftUploads(const std::string& folder) {
         while (list.Next(entry, kind, error)) {
             if (entry == "." || entry == "..") continue;
             const std::string path = (at == "/" ? "" : at) + "/" + entry;
-            os::FileInfo info;
-            // An entry whose kind the listing does not tell is looked at.
-            if (kind == os::DirectoryList::Kind::other &&
-                os::GetEntryInfo(path.c_str(), info, error) && !info.link)
-                kind = info.directory ? os::DirectoryList::Kind::directory
-                       : info.regular ? os::DirectoryList::Kind::regular
-                                      : kind;
             const bool closed =
                 at == root && std::any_of(std::begin(kClosed), std::end(kClosed),
                                           [&](const char* name) { return entry == name; });
-            if (kind == os::DirectoryList::Kind::directory && !closed) folders.push_back(path);
-            if (kind == os::DirectoryList::Kind::regular && uploadsFresh(entry))
+            // The listing tells a folder from a plain file, or the entry is looked at.
+            if (kind != os::DirectoryList::Kind::regular && !closed) visit(path);
+            if (kind != os::DirectoryList::Kind::directory && uploadsFresh(entry))
                 removeLeftUpload(path);
         }
     }
@@ -239,8 +245,11 @@ int32_t CServer::receiveFile(Request& request) {
         uploadTarget_ = path;
         file_ = new CFile(held.Name().c_str());
         // Locked while it is written: a server starting meanwhile leaves it alone, and one that
-        // took it first (to remove it as left) is seen.
-        if (!file_->OpenOutput() || !file_->Lock(0, 1) || !stillNamed(held, fresh)) {
+        // took it first (to remove it as left) is seen. Where the system has no such locks, no
+        // server removes it either.
+        const bool opened = file_->OpenOutput();
+        const bool locked = opened && (file_->Lock(0, 1) || file_->SystemError() != EAGAIN);
+        if (!locked || !stillNamed(held, fresh)) {
             endTransfer();
             return refuse(request, kCannotOpen);
         }
