@@ -19,9 +19,9 @@
 // more than SessionLimit sessions, nor an address more than PeerLimit. No session is cut off
 // while a request of it is served: one chosen then (a pipelining one) finishes it on its thread
 // and ends after its reply. At most mostGoing do so at once; meanwhile no other session whose
-// thread runs is chosen. A session lets its connection go to the lingerer (aLingerer, which the
-// watcher runs) where what its client still sends is to be drained: that takes no thread and no
-// place.
+// thread runs is chosen. A connection whose client's input is still to be drained after its
+// last reply, or after a refusal, goes to the lingerer (aLingerer, which the watcher runs): it
+// keeps no thread and no place.
 //
 // The first in this order is chosen: a session that keeps nothing for its peer before one that
 // keeps a book open before one whose peer holds a lock; of the address holding the most

@@ -1,11 +1,11 @@
-// aLingerer: the connections that an endpoint's sessions let go of after their last reply, their
-// output ended. What a client still sends is read and dropped until it closes, or for kLingerMs
-// at most, and the connection is closed then: the client reads the replies it was sent rather
-// than a reset. Meanwhile the connection keeps no session, no thread of its own and no place in
-// the endpoint's table.
+// aLingerer: the connections that an endpoint lets go of after their last reply (or a
+// refusal), their output ended. What a client still sends is read and dropped until it closes,
+// or for kLingerMs at most, and the connection is closed then: the client reads the replies it
+// was sent rather than a reset. Meanwhile the connection keeps no session, no thread of its own
+// and no place in the endpoint's table.
 //
-// Sessions hand connections over from any thread; one thread, the endpoint's watcher, waits on
-// the lingerer (Watch), which drains them. The same wait is how the watcher is woken.
+// Connections are handed over from any thread; one thread, the endpoint's watcher, waits on the
+// lingerer (Watch), which drains them. The same wait is how the watcher is woken.
 #pragma once
 #include <atomic>
 #include <cstdint>
