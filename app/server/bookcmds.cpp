@@ -17,6 +17,7 @@
 // user that the served books list by name, as the file transfers are, with the node's right; a
 // user let in as "anyone" reads a file only where the node at the location names it itself (its
 // Source or its Form), and writes none. Part 0 is the node's manifest: it is written as one.
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <string>
@@ -210,11 +211,28 @@ int32_t CServer::lockRegion(Request& request) {
     uint32_t err = 0;
     bool locked = false;
     if (mayUse(location, true, err)) {
-        locked = book_->Lock(new CRef(location), wait.starts_with('0') ? noWait : doWait);
+        locked = lockNode(location, !wait.starts_with('0'));
         err = bookError();
     }
     if (locked) HoldsLock(++locksHeld_ > 0);
     return answer({okLine("llr", err, locked)});
+}
+
+// Waited for as the book waits for a node held elsewhere (for CLocalBook::kLockWaitMs, tried
+// again after pauses that grow), looking meanwhile whether the client asks on.
+bool CServer::lockNode(uint32_t location, bool wait) {
+    TPtr<CRef> ref = new CRef(location);
+    const int64_t until = NowMs() + int64_t(CLocalBook::kLockWaitMs);
+    for (uint32_t pause = 1;; pause = std::min(pause * 2, CLocalBook::kLockPauseMs)) {
+        if (book_->Lock(ref, noWait)) return true;
+        const uint32_t error = book_->Error();
+        book_->SetError(error);
+        if (!wait || error != errBookLocked || NowMs() >= until) return false;
+        // A client whose next request is there while this one waits pipelines: it settles as
+        // one does, and gives way after this reply.
+        pipelines();
+        Pause(pause);
+    }
 }
 
 int32_t CServer::unlockRegion(Request& request) {

@@ -1,22 +1,30 @@
 // The file transfers, one block per request over several requests of a session: SF sends a file
 // of the server's folder to the client in blocks of at most 64,000 bytes, RF writes the blocks
 // the client sends into a fresh file beside the file it names, which takes that name at the
-// last block, once on the disk (an older file of that name kept as its ".bak"): an upload cut
-// short leaves the file as it was, and its fresh file goes when its session ends. The last block
-// ends the session; every refusal ends it at once. Which names a peer may reach is
-// app/server/servedfile.h's; only a user whom a served book lists by name moves files
-// (app/server/bookusers.h). A file is opened without following a link and checked once open
-// (os::PlainFile): a link swapped in after the name was judged is never read or written.
+// last block, once on the disk (an older file of that name kept as its backup, named after its
+// whole name: "notes.txt.bak"): an upload cut short leaves the file as it was, and its fresh
+// file goes when its session ends, or when the next server starts where the process was killed
+// (RemoveLeftUploads). The last block ends the session; every refusal ends it at once. Which
+// names a peer may reach is app/server/servedfile.h's; only a user whom a served book lists by
+// name moves files (app/server/bookusers.h). A file is opened without following a link and
+// checked once open (os::PlainFile): a link swapped in after the name was judged is never read
+// or written.
 #include <algorithm>
+#include <cerrno>
+#include <set>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/server/bookusers.h"
 #include "app/server/servedfile.h"
 #include "app/server/server.h"
+#include "base/book/journal.h"
 #include "base/book/remotelink.h"
 #include "base/core/block.h"
-#include "base/core/paths.h"
 #include "base/core/strings.h"
+#include "base/core/syslog.h"
+#include "platform/os/file.h"
 #include "platform/os/fileops.h"
 #include "platform/os/plainfile.h"
 
@@ -34,11 +42,85 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A name beside the file that no one else takes, as the book store names its part files' new
-// versions: "<file>.<id>.new".
-std::string freshName(const std::string& path) { return path + "." + RemoteLink::NewID() + ".new"; }
+// An upload's fresh file beside its file: "<file>.upload<26 letters or digits>.new", of the form
+// the book store gives the files it makes (aJournal::FreshTarget), which no peer writes, with an
+// id that only uploads begin so: the store's ids are a GUID's hexadecimal digits.
+constexpr std::string_view kUploadMark = "upload";
+
+std::string freshName(const std::string& path) {
+    return path + "." + std::string(kUploadMark) +
+           RemoteLink::NewID().substr(0, 32 - kUploadMark.size()) + ".new";
+}
+
+bool uploadsFresh(const std::string& name) {
+    std::string target;
+    return aJournal::FreshTarget(name, target) &&
+           name.compare(target.size() + 1, kUploadMark.size(), kUploadMark) == 0;
+}
+
+// The file open at the held name is still the one at that name in its folder.
+bool stillNamed(const os::PlainFile& held, const std::string& name) {
+    os::FileInfo opened;
+    os::FileInfo named;
+    int32_t error = 0;
+    return os::GetFileInfo(held.Name().c_str(), opened, error) &&
+           os::GetEntryInfo(name.c_str(), named, error) && opened.device == named.device &&
+           opened.inode == named.inode;
+}
+
+// Removes an upload's fresh file that nobody writes: its writer holds it locked (see
+// receiveFile), in this process or another.
+void removeLeftUpload(const std::string& path) {
+    os::File left;
+    os::FileInfo opened;
+    os::FileInfo named;
+    int32_t error = 0;
+    if (!left.Open(path.c_str(), os::OpenMode::UpdateExistingCached, os::Links::refuse) ||
+        !left.Lock(0, 1) || !left.Info(opened) || !os::GetEntryInfo(path.c_str(), named, error) ||
+        opened.device != named.device || opened.inode != named.inode)
+        return;
+    if (os::RemoveFile(path.c_str(), error))
+        SysLog::Log('D', "The book server removed %s, left by an upload cut short", path.c_str());
+}
 
 }  // namespace
+
+void RemoveLeftUploads(const std::string& folder) {
+    std::string root;
+    int32_t error = 0;
+    if (!os::RealPath(folder.empty() ? "." : folder.c_str(), root, error)) return;
+    // Uploads reach no folder through a link, nor the language and cache folders.
+    constexpr const char* kClosed[] = {"kivs", "cache"};
+    std::vector<std::string> folders;
+    // Each folder once, by its device and node, whatever mounts show it twice.
+    std::set<std::pair<uint64_t, uint64_t>> seen;
+    const auto visit = [&](const std::string& path) {
+        os::FileInfo info;
+        if (os::GetEntryInfo(path.c_str(), info, error) && info.directory && !info.link &&
+            seen.insert({info.device, info.inode}).second)
+            folders.push_back(path);
+    };
+    visit(root);
+    while (!folders.empty()) {
+        const std::string at = std::move(folders.back());
+        folders.pop_back();
+        os::DirectoryList list;
+        if (!list.Open(at.c_str(), error)) continue;
+        std::string entry;
+        os::DirectoryList::Kind kind;
+        while (list.Next(entry, kind, error)) {
+            if (entry == "." || entry == "..") continue;
+            const std::string path = (at == "/" ? "" : at) + "/" + entry;
+            const bool closed =
+                at == root && std::any_of(std::begin(kClosed), std::end(kClosed),
+                                          [&](const char* name) { return entry == name; });
+            // The listing tells a folder from a plain file, or the entry is looked at.
+            if (kind != os::DirectoryList::Kind::regular && !closed) visit(path);
+            if (kind != os::DirectoryList::Kind::directory && uploadsFresh(entry))
+                removeLeftUpload(path);
+        }
+    }
+}
 
 bool CServer::transferNames(Request& request, const char* wrongUser, std::string& file) {
     std::string user;
@@ -70,17 +152,25 @@ void CServer::endTransfer() {
     uploadTarget_.clear();
 }
 
-// The new bytes on the disk first; then the older file becomes its ".bak", the new one takes its
-// name in one step, and the folder's entries go to the disk.
+// The new bytes on the disk first; then the older file becomes its backup, its whole name with
+// ".bak" added (over an older backup), the new one takes its name in one step, and the folder's
+// entries go to the disk. The fresh file stays open, and locked, until it has its name.
 bool CServer::landUpload() {
-    if (!file_->SyncData() || !file_->Close()) return false;
+    if (!file_->SyncData()) return false;
     const char* target = uploadTarget_.c_str();
-    uint32_t error = 0;
-    if (FileExists(target, error) && !BackupFile(target, "bak", error)) SetError(error);
-    int32_t osError = 0;
-    if (!os::Replace(upload_.c_str(), target, osError)) return false;
+    const std::string backup = uploadTarget_ + ".bak";
+    int32_t error = 0;
+    os::FileInfo older;
+    const bool replaces = os::GetEntryInfo(target, older, error);
+    if (replaces && !os::Replace(target, backup.c_str(), error)) return false;
+    if (!os::Replace(upload_.c_str(), target, error)) {
+        // The older file goes back to its name.
+        if (replaces) os::Rename(backup.c_str(), target, error);
+        return false;
+    }
     upload_.clear();
-    return os::SyncFolder(folderOf(uploadTarget_).c_str(), osError);
+    file_->Close();
+    return os::SyncFolder(folderOf(uploadTarget_).c_str(), error);
 }
 
 int32_t CServer::sendFile(Request& request) {
@@ -154,7 +244,12 @@ int32_t CServer::receiveFile(Request& request) {
         upload_ = fresh;
         uploadTarget_ = path;
         file_ = new CFile(held.Name().c_str());
-        if (!file_->OpenOutput()) {
+        // Locked while it is written: a server starting meanwhile leaves it alone, and one that
+        // took it first (to remove it as left) is seen. Where the system has no such locks, no
+        // server removes it either.
+        const bool opened = file_->OpenOutput();
+        const bool locked = opened && (file_->Lock(0, 1) || file_->SystemError() != EAGAIN);
+        if (!locked || !stillNamed(held, fresh)) {
             endTransfer();
             return refuse(request, kCannotOpen);
         }

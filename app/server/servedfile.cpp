@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "base/book/journal.h"
 #include "base/book/partname.h"
 #include "base/core/strings.h"
 #include "platform/os/fileops.h"
@@ -37,10 +38,28 @@ bool listed(const std::string& extension, const char* const (&list)[N]) {
     return false;
 }
 
-// The name's last step is that of a file the program keeps for itself.
-bool kept(const std::string& name) {
+// The name's last step.
+std::string leafOf(const std::string& name) {
     const size_t step = name.find_last_of("/\\");
-    return KeptFileName(step == std::string::npos ? name : name.substr(step + 1));
+    return step == std::string::npos ? name : name.substr(step + 1);
+}
+
+// The name's last step is that of a file the program keeps for itself.
+bool kept(const std::string& name) { return KeptFileName(leafOf(name)); }
+
+// The name's last step is of a form RF does not write: a file being made ("notes.txt.<id>.new",
+// as the book store and the uploads name theirs), or a name whose backup ("<name>.bak") would
+// take the name of a file the program sets aside, a kept file's with a number added
+// ("demo.tov-journal.1.bak", a journal set aside).
+bool madeOrSetAside(const std::string& name) {
+    const std::string leaf = leafOf(name);
+    std::string target;
+    if (aJournal::FreshTarget(leaf, target)) return true;
+    const size_t dot = leaf.rfind('.');
+    if (dot == std::string::npos || dot + 1 == leaf.size() ||
+        leaf.find_first_not_of("0123456789", dot + 1) != std::string::npos)
+        return false;
+    return KeptFileName(leaf.substr(0, dot));
 }
 
 // A name as a peer may give it: no control byte, and no "." at its end.
@@ -68,7 +87,8 @@ bool writable(const std::string& root, const std::string& path) {
     for (const char* folder : kClosedFolders) {
         if (inside(within(root, folder), path)) return false;
     }
-    return !kept(path) && !HoldsCode(path) && !listed(extensionOf(path), kListingExtensions);
+    return !kept(path) && !madeOrSetAside(path) && !HoldsCode(path) &&
+           !listed(extensionOf(path), kListingExtensions);
 }
 
 // The name as steps joined by "/", without empty and "." steps; false for an empty name, an

@@ -17,7 +17,10 @@
 // (.kob) either. RF writes nothing the server or its users run, nor what the server derives
 // itself: no sources, modules, forms (.xul, whose inline scripts run when a user opens them) or
 // listings (.lst), and nothing under the language and cache folders ("kivs" and "cache" in the
-// file folder).
+// file folder). Nor a name of the form of a file being made ("notes.txt.<id>.new"), nor one
+// whose backup, the whole name with ".bak" added, would be a file the program sets aside (a kept
+// file's name and a number: "demo.tov-journal.1"): an upload's backup is only ever that of a
+// file a peer may write.
 //
 // A part kept in a file (RP, WP, CR) is named by a bare name in its book's folder that is none of
 // the kept files above, nor one the book store keeps a part file from (base/book/partname.h: the

@@ -135,6 +135,7 @@ TPtr<CHartbeat> CCommA::Hartbeat() const {
 TPtr<CCommA> OpenBookServer(const char* userName, int32_t port, int16_t patience,
                             const char* fileFolder, const char* topicBook,
                             const aListenRules& rules) {
+    RemoveLeftUploads(fileFolder ? fileFolder : "");
     TPtr<CCommA> server =
         new CCommA(TPtr<CAtom>(), userName, "", port, patience, CComm::sessionCapacity);
     server->FileFolder(fileFolder);

@@ -140,6 +140,12 @@ TPtr<CCommA> OpenBookServer(const char* userName, int32_t port, int16_t patience
                             const aListenRules& rules = {});
 // Ends every session and the listener; the handle is emptied.
 void CloseBookServer(TPtr<CCommA>& server);
+// Removes what uploads cut short by the end of their server's process left in the folder that
+// file transfers reach and in its folders (none reached through a link, nor the language and
+// cache folders "kivs" and "cache"): the fresh files of uploads, which their writers hold locked,
+// unless one is still written (by another server on the folder). Nothing else is touched: a
+// book's own fresh part files are its journal's. OpenBookServer does it first.
+void RemoveLeftUploads(const std::string& folder);
 
 class CServer : public CSession {
 public:
@@ -245,6 +251,10 @@ private:
     int32_t readPart(Request& request);
     int32_t writePart(Request& request);
     int32_t createNode(Request& request);
+    // Locks the node (LL); with wait, a node held elsewhere is waited for as the book waits. A
+    // wait whose client has sent its next request already stands as one that pipelines (see
+    // CSession::Standing). False with the book's error.
+    bool lockNode(uint32_t location, bool wait);
     // A mark and a key; false after the status line.
     bool needKey(Request& request, char& mark, std::string& key);
     // The location of the node the name names; 0 when none.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/comm/lingerer.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
 #include "platform/os/heap.h"
@@ -26,13 +27,15 @@ constexpr uint32_t kSessionStack = 256 * 1024;
 // while, so that a burst of connections leaves no crowd of threads behind.
 constexpr size_t kSessionThreadsKept = 4;
 constexpr std::chrono::milliseconds kSessionThreadIdle{2000};
-// Refused connections answered at once, each for at most this long; beyond them a refused
-// connection is told at once, with what it has sent so far read.
+// Refused connections answered at once, each read for at most this long before it is told;
+// beyond them a refused connection is told at once, with what it has sent so far read.
 constexpr int32_t kMostRefusing = 16;
 constexpr int32_t kRefusalWaitMs = 1000;
 constexpr char kBusy[] = "HTTP/1.0 503 Service Unavailable\r\n\r\n";
 // Connections the listener takes before it looks at the parked ones again.
 constexpr int32_t kAcceptRound = 64;
+// However low the session limit, as many connections as this may linger at once.
+constexpr int32_t kFewestLingering = 64;
 // Connections waiting for room at once, and how often they try for it.
 constexpr size_t kMostWaiting = 64;
 constexpr int32_t kWaitingTryMs = 10;
@@ -51,9 +54,9 @@ bool handedBack(const CSession& session, CCommResult& result) {
     return session.OnSessionThread() || result.Wait();
 }
 
-// Tells a refused client so, and closes. With wait the client's header block is read first and
-// what it sends after the status is taken until it closes (all within kRefusalWaitMs), so that
-// the status reaches it rather than a reset; without, only what it has sent already is read.
+// Tells a refused client so, and ends the output. With wait the client's header block is read
+// first (within kRefusalWaitMs), so that the status reaches it rather than a reset; without,
+// only what it has sent already is read.
 void AnswerBusy(CSocket& socket, bool wait) {
     if (wait) {
         socket.Deadline(kRefusalWaitMs);
@@ -65,11 +68,7 @@ void AnswerBusy(CSocket& socket, bool wait) {
         socket.Discard(0);
     }
     socket.Send(kBusy, uint32_t(sizeof kBusy - 1));
-    if (wait) {
-        socket.EndOutput();
-        socket.Discard(kRefusalWaitMs);
-    }
-    socket.Disconnect();
+    socket.EndOutput();
 }
 
 // What a session keeps for its peer, in the order they give way: nothing, a book, a lock.
@@ -92,9 +91,6 @@ struct aWayRank {
     }
 };
 
-// Threads of the sessions' pool beyond the session limit and the refusals: those of sessions
-// that gave way and are ending.
-constexpr size_t kThreadsEnding = 16;
 // As many threads at once make a burst, whose memory is handed back once they have ended.
 constexpr size_t kBurstThreads = 16;
 
@@ -392,23 +388,32 @@ bool CListen::displaceSilent() {
 
 // ---- CWatcher ----
 
-CWatcher::CWatcher(CComm* comm, TPtr<CCommResult> result, int16_t capacity)
-    : CThread(capacity), comm_(comm), result_(std::move(result)), wake_(new CSemaphore(0, 1)) {
+CWatcher::CWatcher(CComm* comm, aLingerer& lingerer, TPtr<CCommResult> result, int16_t capacity)
+    : CThread(capacity), comm_(comm), lingerer_(lingerer), result_(std::move(result)) {
     TL_ASSERT_AS(result_, "result");
     SysLog::Log('X', "CWatcher constructing");
 }
 
 CWatcher::~CWatcher() { SysLog::Log('X', "CWatcher destructing"); }
 
+void CWatcher::Wake() { lingerer_.Wake(); }
+
 void CWatcher::Run() {
     Log('X', "CWatcher.Run:           Entry");
     Log('X', "CWatcher.Run:           Starting");
+    int64_t tidyAt = CSession::NowMs() + kWatchIntervalMs;
     while (Running()) {
-        wake_->Wait(kWatchIntervalMs);
-        if (!Running()) break;
+        const int64_t now = CSession::NowMs();
+        if (now < tidyAt) {
+            // At most as many connections linger as the table holds sessions, and a few more.
+            lingerer_.Watch(int32_t(tidyAt - now),
+                            size_t(std::max(comm_->SessionLimit(), kFewestLingering)));
+            continue;
+        }
         // Ten lines a second would flood a log that always shows level X.
         Log('K', "CWatcher.Run running");
         comm_->tidy();
+        tidyAt = CSession::NowMs() + kWatchIntervalMs;
     }
     Log('X', "CWatcher.Run terminating");
     result_->SetResult(0);
@@ -423,7 +428,8 @@ CComm::CComm(TPtr<CAtom> owner, const char* userName, const char* secondName, in
       port_(port),
       listenerResult_(new CCommResult()),
       listenerCapacity_(listenerCapacity),
-      sessions_(new CSessionDict(dictSize)) {
+      sessions_(new CSessionDict(dictSize)),
+      lingerer_(std::make_unique<aLingerer>()) {
     SetTypeCode(kType);
     // The name comes from the preferences, which may leave it empty: sessions then announce
     // none.
@@ -493,7 +499,8 @@ bool CComm::OpenComm(TPtr<CCommResult> result) {
         listening_.store(true, std::memory_order_release);
     }
     watcherResult_ = new CCommResult();
-    watcher_ = new CWatcher(this, watcherResult_, sessionCapacity);
+    lingerer_->Open();
+    watcher_ = new CWatcher(this, *lingerer_, watcherResult_, sessionCapacity);
     watcher_->Start(kWatcherStack);
     log('X', "CComm.OpenComm:        * Watcher started");
     opened_.store(true, std::memory_order_release);
@@ -553,6 +560,8 @@ bool CComm::CloseComm(TPtr<CCommResult> result) {
         ended.swap(ended_);
     }
     for (TPtr<CSession>& session : ended) session->Join();
+    // What the sessions let go of is closed now, drained or not.
+    lingerer_->Close();
     log('X', "CComm.CloseComm:       * Closed sessions");
     listener_ = nullptr;
     watcher_ = nullptr;
@@ -589,8 +598,23 @@ bool CComm::startSession(TPtr<CSession> session) {
 }
 
 bool CComm::hasRoom(const char* peer) {
-    // Sessions that have ended already (and wait to be freed) are no reason to close another.
-    return PeerSessions(peer) < PeerLimit() && sessions_->Count() < SessionLimit();
+    // Sessions that have ended already (and wait to be freed), or given way, hold no place.
+    return PeerSessions(peer) < PeerLimit() && TableSessions() < SessionLimit();
+}
+
+int32_t CComm::TableSessions() {
+    // Under the lock that a session's leaving takes: its place and its entry change together.
+    const std::lock_guard<std::mutex> held(endedLock_);
+    return sessions_->Count() - going_.load(std::memory_order_relaxed);
+}
+
+void CComm::leavePlace(CSession& session) {
+    {
+        const std::lock_guard<std::mutex> held(endedLock_);
+        if (!session.LeavePlace({})) return;
+        going_.fetch_add(1, std::memory_order_relaxed);
+    }
+    leavePeer(session.CommIP());
 }
 
 bool CComm::makeRoom(const char* peer, bool asked, bool& soon) {
@@ -609,7 +633,10 @@ bool CComm::giveWay(const char* peer, bool ownOnly, bool asked, bool& soon) {
             soon = standing.young;
             return false;
         }
-        if (chosen->GiveWay(standing)) return true;
+        if (chosen->GiveWay(standing)) {
+            leavePlace(*chosen);
+            return true;
+        }
     }
     return false;
 }
@@ -635,6 +662,9 @@ TPtr<CSession> CComm::NextToGiveWay(const char* peer, bool ownOnly,
     });
     const int64_t now = CSession::NowMs();
     const int64_t settle = SettleTime();
+    // Sessions that gave way finish on their threads; a session whose thread runs gives way
+    // only while fewer than mostGoing do, and may soon.
+    const bool threadsSpare = going_.load(std::memory_order_acquire) < mostGoing;
     struct aCandidate {
         // Held from the dictionary's lock on: a session may leave it meanwhile.
         TPtr<CSession> session;
@@ -657,6 +687,10 @@ TPtr<CSession> CComm::NextToGiveWay(const char* peer, bool ownOnly,
         if (its.way == CSession::aStanding::none) {
             soon = soon || its.young;
             spared = spared || (its.young && keeps == 0);
+            return;
+        }
+        if (!threadsSpare && session.GetState() != THREAD_READY) {
+            soon = true;
             return;
         }
         const std::string address = session.CommIPPtr();
@@ -739,15 +773,23 @@ bool CComm::launch(TPtr<CSession> session, bool ready) {
 void CComm::dropParked(TPtr<CSession> session) { session->Retire({}); }
 
 void CComm::refuse(TPtr<CSocket> accepted) {
+    // What the client sends after the status is taken until it closes, so that it reads the
+    // status rather than a reset: off the thread, where the lingerer takes it.
+    const auto answer = [this, accepted](bool wait) {
+        AnswerBusy(*accepted, wait);
+        if (Linger(accepted)) return;
+        if (wait) accepted->Discard(kRefusalWaitMs);
+        accepted->Disconnect();
+    };
     // The pool lives while the listener runs.
     if (refusing_.fetch_add(1, std::memory_order_relaxed) < kMostRefusing &&
-        pool_->Run([this, accepted] {
-            AnswerBusy(*accepted, true);
+        pool_->Run([this, answer] {
+            answer(true);
             refusing_.fetch_sub(1, std::memory_order_relaxed);
         }))
         return;
     refusing_.fetch_sub(1, std::memory_order_relaxed);
-    AnswerBusy(*accepted, false);
+    answer(false);
 }
 
 int32_t CComm::PeerSessions(const char* peer) {
@@ -791,7 +833,7 @@ void CComm::SetSessionLimit(int32_t limit) {
 }
 
 size_t CComm::threadCeiling() const {
-    return size_t(std::max(SessionLimit(), 0)) + size_t(kMostRefusing) + kThreadsEnding;
+    return size_t(std::max(SessionLimit(), 0)) + size_t(kMostRefusing) + size_t(mostGoing);
 }
 
 size_t CComm::SessionThreads() {
@@ -805,16 +847,26 @@ int32_t CComm::LiveSessions() {
 }
 
 void CComm::sessionEnded(CSession* session) {
-    // Also when the session was taken out of the dictionary before it ended.
-    if (session->Admitted()) leavePeer(session->CommIP());
     // A session made elsewhere (by a script) may bear the id of one of this endpoint's.
-    if (sessions_->GetFirstSession(session->CommIDPtr()).Ptr() != session) return;
-    // Moved under the lock that LiveSessions counts by, so that the session is never counted
-    // in neither place while its run is still ending.
-    const std::lock_guard<std::mutex> held(endedLock_);
-    TPtr<CSession> removed = sessions_->RemoveSession(session->CommIDPtr());
-    if (removed) ended_.push_back(std::move(removed));
+    const bool listed = sessions_->GetFirstSession(session->CommIDPtr()).Ptr() == session;
+    CSession::Place place = CSession::placeEnded;
+    {
+        // Moved under the lock that LiveSessions counts by, so that the session is never
+        // counted in neither place while its run is still ending; and one that gave way leaves
+        // the sessions going as it leaves the dictionary.
+        const std::lock_guard<std::mutex> held(endedLock_);
+        if (session->Admitted()) place = session->EndPlace({});
+        if (place == CSession::placeLeft) going_.fetch_sub(1, std::memory_order_relaxed);
+        TPtr<CSession> removed =
+            listed ? sessions_->RemoveSession(session->CommIDPtr()) : TPtr<CSession>();
+        if (removed) ended_.push_back(std::move(removed));
+    }
+    // Also when the session was taken out of the dictionary before it ended. One that gave way
+    // left its address's count then.
+    if (place == CSession::placeHeld) leavePeer(session->CommIP());
 }
+
+bool CComm::Linger(TPtr<CSocket> socket) { return lingerer_->Take(std::move(socket)); }
 
 void CComm::reap() {
     std::vector<TPtr<CSession>> stopped;

@@ -14,9 +14,14 @@
 // takes no thread until its client sends (see CListen). The listener serves at most
 // SessionLimit sessions, and PeerLimit of them for one peer address. A connection beyond either
 // bound takes the place of a session that may give way (CSession::Standing): at its address's
-// bound, one of that address's; else one of any address. No session is cut off while a request
-// of it is served: one chosen then (a pipelining one) ends after its reply, and the newcomer is
-// let in at once.
+// bound, one of that address's; else one of any address. A session that gives way leaves its
+// place, and its address's count, at once, and the newcomer is let in: the table never holds
+// more than SessionLimit sessions, nor an address more than PeerLimit. No session is cut off
+// while a request of it is served: one chosen then (a pipelining one) finishes it on its thread
+// and ends after its reply. At most mostGoing do so at once; meanwhile no other session whose
+// thread runs is chosen. A connection whose client's input is still to be drained after its
+// last reply, or after a refusal, goes to the lingerer (aLingerer, which the watcher runs): it
+// keeps no thread and no place.
 //
 // The first in this order is chosen: a session that keeps nothing for its peer before one that
 // keeps a book open before one whose peer holds a lock; of the address holding the most
@@ -31,19 +36,19 @@
 //   another through the sessions. A settled session gives way whatever its address holds, to a
 //   newcomer whose request has come.
 // - A lock holder gives way only once settled (no request for SettleTime, or stalled that long:
-//   requests piped behind its replies, a reply unread, a request fallen behind), only to a
-//   newcomer whose request has come, and only when nothing else would; the one settled longest
-//   goes, and its locks go with its session. One that works gives way to nobody.
+//   requests piped behind its replies or behind a lock it waits for, a reply unread, a request
+//   fallen behind), only to a newcomer whose request has come, and only when nothing else
+//   would; the one settled longest goes, and its locks go with its session. One that works
+//   gives way to nobody.
 // - A session that keeps something for its peer is not chosen while another is only too young
 //   to give way, unless it keeps a book only and has settled.
 // When none gives way, the connection's request is read and answered "503 Service
 // Unavailable"; one that finds in its way only sessions too young to give way yet, or settled
 // ones while its request has not come, first waits a moment, without a session; when the
 // connections waiting so are as many as they may be, it takes the place of the one that has
-// waited longest without sending a byte, which is refused. A session that gave way still counts
-// until its thread has ended (after its reply, where it was serving one); the sessions' threads
-// end once idle for a while, down to a few, and there are never more of them than the session
-// limit and a few more.
+// waited longest without sending a byte, which is refused. The sessions' threads end once idle
+// for a while, down to a few, and there are never more of them than the session limit,
+// mostGoing, and the refusals answered at once.
 //
 // The bodies of the requests being read and served count against their address: at most
 // PeerBytes bytes at once, as their lengths announce them; a request beyond that is answered
@@ -68,6 +73,7 @@
 #include "platform/os/threadpool.h"
 
 class CComm;
+class aLingerer;
 
 // Sessions by id: a hash table of session lists with a lock of its own. Each operation holds
 // the lock for the table work only, and sessions it takes out are let go of after it: a
@@ -171,20 +177,21 @@ private:
     int64_t nextTry_ = 0;
 };
 
-// The watcher thread: every 100 ms it lets the endpoint tidy up (CComm::tidy).
+// The watcher thread: every 100 ms it lets the endpoint tidy up (CComm::tidy), and meanwhile it
+// drains the connections that sessions let go of (aLingerer).
 class CWatcher : public CThread {
 public:
-    CWatcher(CComm* comm, TPtr<CCommResult> result, int16_t capacity);
+    CWatcher(CComm* comm, aLingerer& lingerer, TPtr<CCommResult> result, int16_t capacity);
     ~CWatcher() override;
     void Run() override;
     // Ends the wait at once (the thread then checks its state).
-    void Wake() { wake_->Release(); }
+    void Wake();
     void Interrupt() override { Wake(); }
 
 private:
     CComm* comm_;
+    aLingerer& lingerer_;
     TPtr<CCommResult> result_;
-    TPtr<CSemaphore> wake_;
 };
 
 class CComm : public CAtom {
@@ -201,6 +208,9 @@ public:
     static constexpr const char* defaultListenAddress = "127.0.0.1";
     // How long closing waits for a session to send what it was handed before it is cut off.
     static constexpr int32_t kCloseGraceMs = 2000;
+    // Sessions that gave way while a request of theirs was served, and finish it on their
+    // threads: at most this many at once.
+    static constexpr int32_t mostGoing = 16;
 
     // The first endpoint of the process while it lives; null before and after.
     static CComm* TheComm() { return theComm.load(std::memory_order_acquire); }
@@ -235,6 +245,9 @@ public:
     TPtr<CSessionDict> Sessions() const { return sessions_; }
     // Sessions registered or ended and not yet freed.
     int32_t LiveSessions();
+    // Sessions that hold a place in the table now: registered, and not given way. The listener
+    // lets in no more than SessionLimit.
+    int32_t TableSessions();
     int32_t SessionLimit() const { return sessionLimit_.load(std::memory_order_relaxed); }
     // Also bounds the threads that run the sessions (see above).
     void SetSessionLimit(int32_t limit);
@@ -303,6 +316,10 @@ public:
     void refuse(TPtr<CSocket> accepted);
     // For the session threads: a session whose thread is ending leaves the dictionary.
     void sessionEnded(CSession* session);
+    // For the listener and its sessions: takes a connection let go of after its last reply (or
+    // a refusal), its output ended, to be drained and closed off the caller's thread
+    // (aLingerer); false when the endpoint is not open, and the caller drains it itself.
+    bool Linger(TPtr<CSocket> socket);
     // For the listener's sessions: the bytes of a request body that the peer address has in
     // flight, from its length until its request is served; false, with nothing counted, when
     // they would pass PeerBytes.
@@ -326,6 +343,8 @@ private:
     // those of sessions ending.
     size_t threadCeiling() const;
     void leavePeer(const std::string& peer);
+    // The session that gave way leaves its place in the table, and its address's count, now.
+    void leavePlace(CSession& session);
     // The session whose thread calls (a script answering the request it serves), when this
     // endpoint lists it under that id: found without the dictionary's lock, which every
     // session of a busy server would otherwise take twice a request.
@@ -362,6 +381,10 @@ private:
     std::unordered_map<std::string, aPeer> peers_;
     // Refused connections being answered on the pool.
     std::atomic<int32_t> refusing_{0};
+    // Sessions in the dictionary that gave way (they hold no place), and where the connections
+    // they let go of linger.
+    std::atomic<int32_t> going_{0};
+    std::unique_ptr<aLingerer> lingerer_;
     // Sessions out of the dictionary whose threads are ending; freed once they have stopped.
     std::mutex endedLock_;
     std::vector<TPtr<CSession>> ended_;

@@ -327,8 +327,10 @@ bool CSession::sendACK(TPtr<CSendMessage> message) {
     const bool ok = sendMessage(headers, message->Signature(), body);
     if (disp != dispKeepAlive && socket_) {
         // Requests sent past the connection's bound would reset it, and the answer with it.
-        if (ok && lastRequest_ && socket_->GetAvailableSize() > 0) dropInput();
-        socket_->Disconnect();
+        if (ok && lastRequest_ && socket_->GetAvailableSize() > 0)
+            lingerOut();
+        else
+            socket_->Disconnect();
     }
     return sent(ok, "sendACK:       ", first, body);
 }
@@ -506,15 +508,18 @@ void CSession::continueBody(TPtr<CStrList> headers) {
 
 bool CSession::refuseUnread(const char* status) {
     refuse(status);
-    if (request_ && socket_ && socket_->IsOpen()) dropInput();
+    if (request_ && socket_ && socket_->IsOpen()) lingerOut();
     return receiveFailed(errCommInvalid);
 }
 
-void CSession::dropInput() {
-    socket_->EndOutput();
-    socket_->Deadline(kUnreadWaitMs);
-    socket_->Discard(kUnreadWaitMs);
-    socket_->Deadline(0);
+void CSession::lingerOut() {
+    TPtr<CSocket> socket = socket_;
+    socket->EndOutput();
+    Socket(nullptr);
+    if (admitted_ && comm_ && comm_->Linger(socket)) return;
+    socket->Deadline(kUnreadWaitMs);
+    socket->Discard(kUnreadWaitMs);
+    socket->Disconnect();
 }
 
 bool CSession::receiveFailed(uint32_t result) {
@@ -591,7 +596,9 @@ bool CSession::Receive(TPtr<CReceiveMessage> message) {
     Log('K', "CSession.Receive:        Receiving from %s", CommIPPtr());
     TPtr<CStrList> headers = receiveHeaders(message->Request());
     if (!headers) {
-        if (socket_->GetLastErrorCode() == os::sockConnectionAborted || Evicted()) {
+        // Gave way after its last reply: the client reads that reply rather than a reset.
+        if (Evicted() && !socket_->Aborted()) lingerOut();
+        if (!socket_ || socket_->GetLastErrorCode() == os::sockConnectionAborted || Evicted()) {
             current_->SetResult(errCommAborted);
             return true;
         }
@@ -712,7 +719,7 @@ bool CSession::Receive(TPtr<CReceiveMessage> message) {
                 CommIPPtr());
             // Not cut off (it gave way after its last reply): the client reads that reply rather
             // than a reset.
-            if (!socket_->Aborted()) dropInput();
+            if (!socket_->Aborted()) lingerOut();
             current_->SetResult(errCommAborted);
             return true;
         }

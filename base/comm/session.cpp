@@ -166,6 +166,20 @@ void CSession::Admitted(Badge<CComm>) {
     idleSince_.store(std::max<int64_t>(1, NowMs()), std::memory_order_release);
 }
 
+bool CSession::LeavePlace(Badge<CComm>) {
+    int32_t held = placeHeld;
+    return place_.compare_exchange_strong(held, placeLeft);
+}
+
+CSession::Place CSession::EndPlace(Badge<CComm>) { return Place(place_.exchange(placeEnded)); }
+
+bool CSession::pipelines() {
+    int64_t piped = pipedSince_.load(std::memory_order_acquire);
+    if (piped != 0) return piped > 0;
+    if (!admitted_ || !socket_ || socket_->GetAvailableSize() == 0) return false;
+    return pipedSince_.compare_exchange_strong(piped, std::max<int64_t>(1, NowMs()));
+}
+
 void CSession::InputReady(Badge<CComm>) {
     int64_t since = idleSince_.load(std::memory_order_acquire);
     if (since > 0 && idleSince_.compare_exchange_strong(since, 0)) inputReady_ = true;
@@ -195,12 +209,8 @@ bool CSession::awaitRequest() {
         // Else no longer piped, unless it gave way meanwhile (piped then reads the mark).
         if (pipedSince_.compare_exchange_strong(piped, 0)) piped = 0;
     }
-    if (piped == kEvictedMark) {
-        // It gave way after its reply: what its client sent behind it is read and dropped for a
-        // moment, so that the client reads the reply rather than a reset.
-        if (socket_->GetAvailableSize() > 0) dropInput();
-        return false;
-    }
+    // It gave way after its reply: the connection is let go of (see Receive).
+    if (piped == kEvictedMark) return false;
     // Idle since the connection was admitted, or from now.
     if (since == 0) {
         since = std::max<int64_t>(1, NowMs());

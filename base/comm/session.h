@@ -126,9 +126,10 @@ public:
     // one reading a request that keeps up; and since when it has been so. A connection whose
     // next request was there before a reply went out (its client pipelines) stands as one
     // waiting for it, from that reply on, until a reply goes out with nothing behind it or it
-    // waits for a request again (piped); a request that has no reply pipelines nothing. A
-    // reply of which no part has gone for a moment (its client reads nothing) stands as a
-    // stalled request does, since its last part went (sending).
+    // waits for a request again (piped); a request that has no reply pipelines nothing, and one
+    // whose client's next request is there while it is served (see pipelines) pipelines from
+    // then. A reply of which no part has gone for a moment (its client reads nothing) stands as
+    // a stalled request does, since its last part went (sending).
     struct aStanding {
         enum Way : int32_t { none, unasked, stalled, kept, pacing };
         Way way = none;
@@ -143,8 +144,8 @@ public:
     aStanding Standing(int64_t now) const;
     // Closes the session when it still stands as it did; false, with nothing done, when it has
     // moved on. A piped session is closed only while its next request is still being read (the
-    // request is dropped unanswered); one being served ends after its reply, at its next wait.
-    // Safe from any thread.
+    // request is dropped unanswered); one being served ends after its reply, at its next wait,
+    // and lets its connection go to be drained (CComm::Linger). Safe from any thread.
     bool GiveWay(const aStanding& standing);
     // The peer relies on what the session keeps for it (a book the server opened for it): such
     // a session gives way after those that keep nothing (see CComm).
@@ -165,6 +166,12 @@ public:
     // Ends a session whose thread never started, as its thread would end it: its connection
     // closed, no more commands taken, its endpoint told.
     void Retire(Badge<CComm>);
+    // An admitted session holds a place in its endpoint's table until it gives way, when it
+    // leaves it at once (LeavePlace: true when it held it until then), or until it ends
+    // (EndPlace: what it held then).
+    enum Place : int32_t { placeHeld, placeLeft, placeEnded };
+    bool LeavePlace(Badge<CComm>);
+    Place EndPlace(Badge<CComm>);
     // Wakes the session's thread from a blocked read or send; safe from any thread.
     void Abort();
     // Wakes it from a blocked read only, so that what it was handed to send still goes out.
@@ -224,6 +231,10 @@ public:
 
 protected:
     TPtr<CCommResult> current() const { return current_; }
+    // While a request of the listener's is served (on the session's thread): when its client's
+    // next request is there already, the connection stands as one that pipelines from now (see
+    // Standing); true when it does.
+    bool pipelines();
     void setCurrent(TPtr<CCommResult> result);
     bool sendKIV(TPtr<CSendMessage> message);
     bool sendACK(TPtr<CSendMessage> message);
@@ -257,9 +268,10 @@ private:
     // Refuses a request with the status before its body is read: what the client still sends
     // is read and dropped for a moment, so that it reads the status rather than a reset.
     bool refuseUnread(const char* status);
-    // Ends the output, then reads and drops what the client still sends, for a moment: it
-    // then reads what it was sent rather than a reset.
-    void dropInput();
+    // Lets the connection go: its output ended, what the client still sends is read and dropped
+    // for a moment (by the endpoint's lingerer, off this thread, where there is one), so that it
+    // reads what it was sent rather than a reset. The session has no connection after.
+    void lingerOut();
     // GiveWay for a piped session.
     bool giveWayPiped(int64_t since);
     // Waits idle for the first byte of a request, or reads a piped one at once; false when none
@@ -351,6 +363,7 @@ private:
     int32_t requests_ = 0;
     // The request being served is the last the connection's bound lets it have.
     bool lastRequest_ = false;
+    std::atomic<int32_t> place_{placeHeld};
     std::atomic<bool> keepsPeerState_{false};
     std::atomic<bool> holdsLock_{false};
     // Held by a poster while it checks accepting_ and posts, so that retire() can wait for

@@ -85,13 +85,13 @@ TEST_F(FileTransfers, SentAndReceivedByteIdentical) {
             << down->Error();
         EXPECT_EQ(ReadText(dir / ("client/copy" + name)), bytes);
 
-        // Up again under another name, over a file of that name, which becomes its ".bak".
+        // Up again under another name, over a file of that name, which becomes its backup.
         const std::string back = "back" + std::to_string(size) + ".dat";
         WriteText(dir / back, "old");
         TPtr<CRemoteFile> up = remote(back);
         ASSERT_TRUE(up->SendFile(("copy" + name).c_str(), (dir / "client").c_str())) << up->Error();
         EXPECT_EQ(ReadText(dir / back), bytes);
-        EXPECT_EQ(ReadText(dir / ("back" + std::to_string(size) + ".bak")), "old");
+        EXPECT_EQ(ReadText(dir / (back + ".bak")), "old");
     }
     EXPECT_TRUE(idle());
 }
@@ -168,6 +168,78 @@ TEST_F(FileTransfers, AnUploadCutShortLeavesTheFileAsItWas) {
     EXPECT_EQ(served("after.txt"), "the old text");
     // Nothing of the upload is left beside the file, no backup made.
     EXPECT_EQ(files(), before);
+}
+
+// An upload's backup took the file's name with its extension replaced: "sample.kpf.txt" sent
+// twice replaced "sample.kpf.bak", the operator's backup of the preferences (every user's keys),
+// and "notes.txt" and "notes.md" shared "notes.bak". The backup takes the whole name with ".bak"
+// added: it is only ever that of a file a peer may write.
+TEST_F(FileTransfers, AnUploadsBackupIsNamedAfterItsWholeName) {
+    const std::vector<std::pair<std::string, std::string>> kept = {
+        {"sample.kpf.bak", "the operator's keys"},
+        {"notes.bak", "a backup of its own"},
+        {"sample.tov.bak", "a book's backup"},
+    };
+    for (const auto& [name, text] : kept) WriteText(dir / name, text);
+    for (const char* name :
+         {"sample.kpf.txt", "notes.txt", "notes.md", "sample.tov.txt", "README"}) {
+        SCOPED_TRACE(name);
+        for (const char* text : {"first", "second", "third"}) {
+            Connection rf(port);
+            ASSERT_TRUE(rf.Send(rfRequest(std::string("<request file='") + name + "' user='ann'/>",
+                                          text, "close")));
+            EXPECT_EQ(Status(rf.Reply()), "HTTP/1.0 200 OK");
+        }
+        EXPECT_EQ(ReadText(dir / name), "third");
+        EXPECT_EQ(ReadText(dir / (std::string(name) + ".bak")), "second");
+    }
+    for (const auto& [name, text] : kept) EXPECT_EQ(ReadText(dir / name), text) << name;
+}
+
+// A server killed at an upload's last block left the upload's fresh file beside the file after
+// its restart. The next server removes what uploads left in its folders, and nothing else: not
+// an upload that another server on the folder still writes, nor a book's own fresh part file,
+// nor a link, nor anything out of the folder.
+TEST_F(FileTransfers, WhatUploadsLeftIsRemovedWhenTheNextServerStarts) {
+    tltest::ScratchDir outside;
+    fs::create_directories(dir / "sub/deep");
+    fs::create_symlink(outside.Path(), dir / "away");
+    const std::string id = "0123456789ABCDEF0123456789";
+    const std::vector<std::string> left = {"notes.txt.upload" + id + ".new",
+                                           "sub/deep/x.bin.upload" + id + ".new"};
+    const std::vector<std::string> others = {
+        "notes.txt.0123456789ABCDEF0123456789ABCDEF.new",  // a book's fresh part file
+        "notes.txt.upload" + id + ".old",
+        "away/y.txt.upload" + id + ".new",
+    };
+    for (const std::string& name : left) WriteText(dir / name, "left");
+    for (const std::string& name : others) WriteText(dir / name, "other");
+    WriteText(outside / "z.txt", "outside");
+    fs::create_symlink(outside / "z.txt", dir / ("link.txt.upload" + id + ".new"));
+    // An upload under way here, on another server: its fresh file beside its file.
+    Connection upload(port);
+    const std::string element = "<request op='rf' file='sub/kept.txt' user='ann'/>";
+    ASSERT_TRUE(upload.Send(rfRequest(element, "new ")));
+    ASSERT_EQ(Status(upload.Reply()), "HTTP/1.0 200 OK");
+    const auto fresh = [&] {
+        int32_t count = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir / "sub"))
+            count += entry.path().filename().string().starts_with("kept.txt.upload");
+        return count;
+    };
+    ASSERT_EQ(fresh(), 1);
+
+    TPtr<CCommA> next = OpenBookServer("tester", 0, 100, dir.Path().c_str(), "");
+    CloseBookServer(next);
+    for (const std::string& name : left) EXPECT_FALSE(fs::exists(dir / name)) << name;
+    for (const std::string& name : others) EXPECT_EQ(ReadText(dir / name), "other") << name;
+    EXPECT_TRUE(fs::is_symlink(dir / ("link.txt.upload" + id + ".new")));
+    EXPECT_EQ(ReadText(outside / "z.txt"), "outside");
+    EXPECT_EQ(fresh(), 1);
+    ASSERT_TRUE(upload.Send(rfRequest(element, "block", "close")));
+    EXPECT_EQ(Status(upload.Reply()), "HTTP/1.0 200 OK");
+    EXPECT_EQ(ReadText(dir / "sub/kept.txt"), "new block");
+    EXPECT_EQ(fresh(), 0);
 }
 
 // A peer used to reach any path: absolute names, "..", links out of the folder, and the files
@@ -292,6 +364,13 @@ TEST_F(FileTransfers, WhatASendAndAWriteMayReach) {
         {"Form.XUL", true, false},
         {"m.lst", true, false},
         {"old.bak", false, false},
+        // The form of a file being made, as the book store and the uploads name theirs.
+        {"notes.txt.0123456789ABCDEF0123456789ABCDEF.new", true, false},
+        {"notes.txt.upload0123456789ABCDEF0123456789.new", true, false},
+        // Its backup would take the name of a journal set aside.
+        {"demo.tov-journal.1", true, false},
+        {"Demo.TOV-Journal.12", true, false},
+        {"notes.txt.1", true, true},
         {"demo.ndx", false, false},
         {"DEMO.NDX", false, false},
         {"kivs/a.txt", true, false},
@@ -668,7 +747,7 @@ TEST_F(FileTransfers, RefusedRequests) {
         EXPECT_TRUE(connection.Closed());
     }
     // The uploads refused after their first block leave no file where there was none.
-    EXPECT_FALSE(fs::exists(dir / "c.bak"));
+    EXPECT_FALSE(fs::exists(dir / "c.txt.bak"));
     EXPECT_FALSE(fs::exists(dir / "c.txt"));
 }
 

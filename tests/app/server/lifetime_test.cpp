@@ -410,6 +410,89 @@ TEST_F(Lifetimes, AFullTableOfStalledLockHoldersMakesRoomForANewcomer) {
     EXPECT_TRUE(idle());
 }
 
+// As many addresses as the server holds sessions, each a lock holder whose client asks to lock a
+// node held elsewhere again and again without waiting for the answers. A holder that gave way
+// kept its place while its wait went on, so that each newcomer made another give way until none
+// was left, and newcomers were refused for as long as the waits lasted; and until its first wait
+// was answered such a holder counted as working, and gave way to none. A wait with the client's
+// next request there already is a pipelined one: the holder settles and gives way, and leaves
+// its place at once; it goes after the reply of the wait under way.
+TEST_F(Lifetimes, LockHoldersThatAskOnWhileTheyWaitMakeRoomForNewcomers) {
+    constexpr int32_t kHolders = 4;
+    constexpr int32_t kWaits = 20;
+    server->SetSessionLimit(kHolders);
+    server->SetSettleTime(300);
+    const struct {
+        const char* name;
+        // Answered before the waits, which come with it.
+        std::string before;
+    } cases[] = {
+        {"behind an answered request", Kiv("IK", {"<request mark='N' key='Home' id='same'/>"})},
+        {"from the first wait on", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(idle());
+        TPtr<CLocalBook> book = otherHandle();
+        std::vector<std::unique_ptr<Connection>> holders;
+        std::vector<std::string> own;
+        std::vector<std::string> waited;
+        for (int32_t i = 0; i < kHolders; ++i) {
+            holders.push_back(std::make_unique<Connection>(port, CrowdAddress(i).c_str()));
+            Connection& holder = *holders.back();
+            ASSERT_EQ(open(holder), "<obr err='0' ok='1'/>");
+            own.push_back(lockOwnNode(holder, 2 * i));
+            waited.push_back(lockOwnNode(holder, 2 * i + 1));
+            ASSERT_FALSE(own.back().empty() || waited.back().empty());
+            // The node it waits for is held by another program from now on.
+            ASSERT_EQ(ask(holder, "UL", "<request " + waited.back() + " id='same'/>"),
+                      "<ulr err='0' ok='1'/>");
+            ASSERT_TRUE(book->Lock(new CRef(std::stoul(waited.back().substr(5))), noWait));
+            std::string waits;
+            for (int32_t n = 0; n < kWaits; ++n)
+                waits += Kiv("LL", {"<request " + waited.back() + " wait='1' id='same'/>"});
+            ASSERT_TRUE(holder.Send(c.before + waits));
+            if (!c.before.empty()) {
+                ASSERT_EQ(Body(holder.Reply()), "<ikr err='0' ok='1'/>");
+            }
+        }
+        const std::string going = givesWayTo("127.0.3.1");
+        ASSERT_FALSE(going.empty());
+        // No wait has been answered yet.
+        for (const auto& holder : holders) EXPECT_TRUE(holder->Quiet(0));
+        // Each newcomer comes, is served and goes.
+        for (int32_t i = 0; i < 3 * kHolders; ++i) {
+            SCOPED_TRACE(i);
+            {
+                Connection newcomer(port, "127.0.3.1");
+                EXPECT_EQ(open(newcomer), "<obr err='0' ok='1'/>");
+            }
+            ASSERT_TRUE(commtest::WaitFor([&] { return server->PeerSessions("127.0.3.1") == 0; }));
+        }
+        // Once the waited nodes are free, the holder that gave way is answered its wait under
+        // way and closed, and its own lock goes with it; the others are answered every wait and
+        // keep theirs.
+        for (const std::string& node : waited)
+            ASSERT_TRUE(book->Unlock(new CRef(std::stoul(node.substr(5)))));
+        for (int32_t i = 0; i < kHolders; ++i) {
+            SCOPED_TRACE(CrowdAddress(i));
+            Connection& holder = *holders[i];
+            const TPtr<CRef> ownNode = new CRef(std::stoul(own[i].substr(5)));
+            const bool gone = CrowdAddress(i) == going;
+            for (int32_t n = 0; n < (gone ? 1 : kWaits); ++n)
+                EXPECT_EQ(Body(holder.Reply()), "<llr err='0' ok='1'/>") << n;
+            if (gone) {
+                EXPECT_TRUE(holder.Closed());
+                EXPECT_TRUE(commtest::WaitFor([&] { return book->Lock(ownNode, noWait); }));
+            } else {
+                EXPECT_FALSE(book->Lock(ownNode, noWait));
+            }
+        }
+        holders.clear();
+        book->Close();
+    }
+}
+
 // A lock holder that works (a request every few milliseconds here) was evicted for a newcomer:
 // from another address by the first one, and from its own address, at its bound, by one that
 // sent nothing; its lock was then free for another peer. A lock holder goes only once settled,

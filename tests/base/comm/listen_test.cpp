@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -292,6 +293,102 @@ TEST(Listen, AReplyItsClientDoesNotReadGivesWayOnceSettled) {
     ASSERT_TRUE(WaitFor([&] { return (seen = settled()) != 0; }));
     EXPECT_EQ(seen, 1);
     EXPECT_TRUE(AnsweredOk(AskFrom(server.Port(), "127.0.0.1")));
+}
+
+// Clients of the addresses, each with a connection of its own, that pipeline requests and read
+// nothing, and connect again at once whenever the server lets their connection go, keeping the
+// ended ones open, until they go.
+class Rejoiners {
+public:
+    Rejoiners(uint16_t port, const std::vector<const char*>& addresses, int32_t each) {
+        std::string pipeline;
+        for (int32_t i = 0; i < 50; ++i) pipeline += "GET /a HTTP/1.1\r\n\r\n";
+        for (const char* from : addresses)
+            for (int32_t i = 0; i < each; ++i)
+                threads_.emplace_back(
+                    [this, port, from, pipeline] { rejoin(port, from, pipeline); });
+    }
+    ~Rejoiners() {
+        stop_.store(true);
+        for (std::thread& thread : threads_) thread.join();
+    }
+    // Connections let go of so far.
+    int32_t LetGo() const { return letGo_.load(); }
+
+private:
+    void rejoin(uint16_t port, const char* from, const std::string& pipeline) {
+        // The ended connections kept open, the oldest closed beyond these.
+        constexpr size_t kKept = 32;
+        std::deque<std::unique_ptr<RawClient>> ended;
+        while (!stop_.load()) {
+            auto client = std::make_unique<RawClient>(port, "127.0.0.1", from);
+            client->Send(pipeline);
+            while (!stop_.load() && !client->LetGo())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            letGo_.fetch_add(1);
+            ended.push_back(std::move(client));
+            if (ended.size() > kKept) ended.pop_front();
+        }
+    }
+
+    std::atomic<bool> stop_{false};
+    std::atomic<int32_t> letGo_{0};
+    std::vector<std::thread> threads_;
+};
+
+// Clients that pipeline and connect again at once, keeping the connections the server ended: a
+// connection chosen to give way stayed in the table while its request was served and while what
+// its client sent was drained (a second, its client keeping it open), and each newcomer made
+// another give way meanwhile. The address held many times its bound, the table more than its
+// limit, and a faithful client of the address was told the server was busy. A connection that
+// gives way leaves its place at once, and is drained off its thread.
+TEST(Listen, ConnectionsThatGaveWayHoldNoPlaceWhileTheyLinger) {
+    constexpr int32_t kLimit = 12;
+    constexpr int32_t kPeerLimit = 6;
+    const struct {
+        const char* name;
+        std::vector<const char*> addresses;
+        const char* faithful;
+    } cases[] = {
+        {"at the address's bound", {"127.0.0.2"}, "127.0.0.2"},
+        {"at the table's limit", {"127.0.0.3", "127.0.0.4", "127.0.0.5"}, "127.0.0.6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HoldingServer server;
+        ASSERT_TRUE(server.Comm());
+        server.Comm()->KeepConnections();
+        server.Comm()->SetSessionLimit(kLimit);
+        server.Comm()->SetPeerLimit(kPeerLimit);
+        std::atomic<bool> watching{true};
+        std::atomic<int32_t> mostOfAnAddress{0};
+        std::atomic<int32_t> mostInTheTable{0};
+        std::thread watch([&] {
+            while (watching.load()) {
+                for (const char* address : c.addresses) {
+                    const int32_t held = server.Comm()->PeerSessions(address);
+                    if (held > mostOfAnAddress.load()) mostOfAnAddress.store(held);
+                }
+                const int32_t table = server.Comm()->TableSessions();
+                if (table > mostInTheTable.load()) mostInTheTable.store(table);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        int32_t refused = 0;
+        {
+            Rejoiners rejoiners(server.Port(), c.addresses, kPeerLimit + 2);
+            for (int32_t i = 0; i < 30; ++i)
+                refused += !AnsweredOk(AskFrom(server.Port(), c.faithful));
+            EXPECT_TRUE(WaitFor([&] { return rejoiners.LetGo() >= 100; })) << rejoiners.LetGo();
+        }
+        watching.store(false);
+        watch.join();
+        // Now and then every place is working at the moment the client comes: it is told the
+        // server is busy (most of its requests were, and the others waited on the bounds).
+        EXPECT_LE(refused, 3);
+        EXPECT_LE(mostOfAnAddress.load(), kPeerLimit);
+        EXPECT_LE(mostInTheTable.load(), kLimit);
+    }
 }
 
 // A client may pipeline without end: a connection is answered at most its bound of requests,
