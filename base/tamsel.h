@@ -88,6 +88,7 @@
 #include "base/comm/comm.h"
 #include "base/comm/commresult.h"
 #include "base/comm/httpreader.h"
+#include "base/comm/lingerer.h"
 #include "base/comm/serial.h"
 #include "base/comm/session.h"
 #include "base/comm/socket.h"
