@@ -69,15 +69,17 @@ bool stillNamed(const os::PlainFile& held, const std::string& name) {
 }
 
 // Removes an upload's fresh file that nobody writes: its writer holds it locked (see
-// receiveFile), in this process or another.
-void removeLeftUpload(const std::string& path) {
+// receiveFile), in this process or another, and this server's own are changed since the stamp.
+void removeLeftUpload(const std::string& path, const os::StampTime& since) {
     os::File left;
     os::FileInfo opened;
     os::FileInfo named;
     int32_t error = 0;
     if (!left.Open(path.c_str(), os::OpenMode::UpdateExistingCached, os::Links::refuse) ||
         !left.Lock(0, 1) || !left.Info(opened) || !os::GetEntryInfo(path.c_str(), named, error) ||
-        opened.device != named.device || opened.inode != named.inode)
+        opened.device != named.device || opened.inode != named.inode ||
+        std::pair(opened.changed.seconds, opened.changed.nanos) >=
+            std::pair(since.seconds, since.nanos))
         return;
     if (os::RemoveFile(path.c_str(), error))
         SysLog::Log('D', "The book server removed %s, left by an upload cut short", path.c_str());
@@ -85,7 +87,8 @@ void removeLeftUpload(const std::string& path) {
 
 }  // namespace
 
-void RemoveLeftUploads(const std::string& folder) {
+void RemoveLeftUploads(const std::string& folder, const os::StampTime& since,
+                       const std::atomic<bool>& stop) {
     std::string root;
     int32_t error = 0;
     if (!os::RealPath(folder.empty() ? "." : folder.c_str(), root, error)) return;
@@ -101,14 +104,14 @@ void RemoveLeftUploads(const std::string& folder) {
             folders.push_back(path);
     };
     visit(root);
-    while (!folders.empty()) {
+    while (!folders.empty() && !stop) {
         const std::string at = std::move(folders.back());
         folders.pop_back();
         os::DirectoryList list;
         if (!list.Open(at.c_str(), error)) continue;
         std::string entry;
         os::DirectoryList::Kind kind;
-        while (list.Next(entry, kind, error)) {
+        while (!stop && list.Next(entry, kind, error)) {
             if (entry == "." || entry == "..") continue;
             const std::string path = (at == "/" ? "" : at) + "/" + entry;
             const bool closed =
@@ -117,7 +120,7 @@ void RemoveLeftUploads(const std::string& folder) {
             // The listing tells a folder from a plain file, or the entry is looked at.
             if (kind != os::DirectoryList::Kind::regular && !closed) visit(path);
             if (kind != os::DirectoryList::Kind::directory && uploadsFresh(entry))
-                removeLeftUpload(path);
+                removeLeftUpload(path, since);
         }
     }
 }

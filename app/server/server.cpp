@@ -119,6 +119,20 @@ TPtr<CSession> CCommA::newSession(const char* sessionID, const char* hostIP, int
                        sessionCapacity);
 }
 
+CCommA::~CCommA() { EndSweep(true); }
+
+void CCommA::SweepLeftUploads() {
+    EndSweep(true);
+    sweepStop_ = false;
+    const os::StampTime since = os::StampClock();
+    sweep_.Start([this, since] { RemoveLeftUploads(fileFolder_, since, sweepStop_); }, 0);
+}
+
+void CCommA::EndSweep(bool stop) {
+    if (stop) sweepStop_ = true;
+    sweep_.Join();
+}
+
 void CCommA::tidy() {
     // Before the base hands the memory back: what the runtimes held is free by then.
     runtimes_.Trim();
@@ -135,10 +149,10 @@ TPtr<CHartbeat> CCommA::Hartbeat() const {
 TPtr<CCommA> OpenBookServer(const char* userName, int32_t port, int16_t patience,
                             const char* fileFolder, const char* topicBook,
                             const aListenRules& rules) {
-    RemoveLeftUploads(fileFolder ? fileFolder : "");
     TPtr<CCommA> server =
         new CCommA(TPtr<CAtom>(), userName, "", port, patience, CComm::sessionCapacity);
     server->FileFolder(fileFolder);
+    server->SweepLeftUploads();
     server->TopicBook(topicBook);
     server->ListenAddress(rules.address.c_str());
     server->SetPeerLimit(rules.peerLimit);
@@ -154,6 +168,7 @@ TPtr<CCommA> OpenBookServer(const char* userName, int32_t port, int16_t patience
 }
 
 void CloseBookServer(TPtr<CCommA>& server) {
+    if (server) server->EndSweep(true);
     if (server) server->CloseComm(new CCommResult(false));
     server = nullptr;
 }
@@ -339,7 +354,7 @@ bool CServer::mayUse(uint32_t location, bool edit, uint32_t& err, TPtr<CManifest
 
 std::string CServer::okLine(const char* element, uint32_t err, bool ok) {
     char line[80];
-    std::snprintf(line, sizeof line, "<%s err='%lu' ok='%d'/>", element, static_cast<unsigned long>(err),
-                  ok ? 1 : 0);
+    std::snprintf(line, sizeof line, "<%s err='%lu' ok='%d'/>", element,
+                  static_cast<unsigned long>(err), ok ? 1 : 0);
     return line;
 }

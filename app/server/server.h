@@ -34,6 +34,8 @@
 #include "base/comm/comm.h"
 #include "base/core/file.h"
 #include "language/runtime/zintrel.h"
+#include "platform/os/fileops.h"
+#include "platform/os/thread.h"
 #include "window/system/graphics/hartbeat.h"
 
 class CServer;
@@ -77,6 +79,7 @@ public:
     // listener thread), receive patience and message-port capacity.
     CCommA(TPtr<CAtom> owner, const char* userName, const char* secondName, int32_t port,
            int16_t patience, int16_t capacity);
+    ~CCommA() override;
 
     TPtr<CSession> newSession(const char* sessionID, const char* hostIP, int32_t hostPort,
                               const char* userName) override;
@@ -99,6 +102,12 @@ public:
     aRuntimePool& Runtimes() { return runtimes_; }
     aScriptTurns& ScriptTurns() { return scriptTurns_; }
     anHttpSettings& HttpSettings() { return httpSettings_; }
+    // What uploads cut short left in the file folder is removed (RemoveLeftUploads) on a thread
+    // of its own, so that a large folder does not hold the server's start; begun before the
+    // server listens, it leaves its uploads alone. EndSweep waits for the sweep, stopped first
+    // when asked (the server closing).
+    void SweepLeftUploads();
+    void EndSweep(bool stop);
     // How long (ms) a script request may take, its wait for a turn included: its scripts are
     // stopped when that is up, or as soon as its client has gone.
     static constexpr int32_t defaultScriptTime = 10000;
@@ -113,6 +122,8 @@ private:
     std::atomic<int32_t> scriptTime_{defaultScriptTime};
     anHttpSettings httpSettings_;
     TPtr<CHartbeat> hartbeat_;
+    os::Thread sweep_;
+    std::atomic<bool> sweepStop_{false};
 };
 
 // Whom the book server listens to: the local address it binds (dotted IPv4, "0.0.0.0" for
@@ -143,9 +154,11 @@ void CloseBookServer(TPtr<CCommA>& server);
 // Removes what uploads cut short by the end of their server's process left in the folder that
 // file transfers reach and in its folders (none reached through a link, nor the language and
 // cache folders "kivs" and "cache"): the fresh files of uploads, which their writers hold locked,
-// unless one is still written (by another server on the folder). Nothing else is touched: a
-// book's own fresh part files are its journal's. OpenBookServer does it first.
-void RemoveLeftUploads(const std::string& folder);
+// unless one is still written (by another server on the folder) or was changed at or after the
+// stamp (this server's own). Nothing else is touched: a book's own fresh part files are its
+// journal's. It ends early once stop is set.
+void RemoveLeftUploads(const std::string& folder, const os::StampTime& since,
+                       const std::atomic<bool>& stop);
 
 class CServer : public CSession {
 public:

@@ -15,6 +15,7 @@
 #include "base/book/remotefile.h"
 #include "base/config/prefs.h"
 #include "base/core/args.h"
+#include "platform/os/fileops.h"
 #include "tests/app/server/servertest.h"
 
 namespace {
@@ -228,8 +229,21 @@ TEST_F(FileTransfers, WhatUploadsLeftIsRemovedWhenTheNextServerStarts) {
         return count;
     };
     ASSERT_EQ(fresh(), 1);
+    // The sweep leaves what changed since it began (the next server's own uploads): what was
+    // left lies in an earlier tick of the clock that stamps changes.
+    for (const std::string& name : left) {
+        os::FileInfo info;
+        int32_t error = 0;
+        ASSERT_TRUE(os::GetEntryInfo((dir / name).c_str(), info, error));
+        for (os::StampTime now = os::StampClock();
+             std::pair(info.changed.seconds, info.changed.nanos) >=
+             std::pair(now.seconds, now.nanos);
+             now = os::StampClock())
+            std::this_thread::yield();
+    }
 
     TPtr<CCommA> next = OpenBookServer("tester", 0, 100, dir.Path().c_str(), "");
+    next->EndSweep(false);
     CloseBookServer(next);
     for (const std::string& name : left) EXPECT_FALSE(fs::exists(dir / name)) << name;
     for (const std::string& name : others) EXPECT_EQ(ReadText(dir / name), "other") << name;
