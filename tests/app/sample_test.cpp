@@ -123,6 +123,13 @@ TEST_F(Sample, ALongTextIsShownByItsFirstLines) {
             text->StrInsert(("line " + std::to_string(i)).c_str(), atTail);
         ASSERT_TRUE(book->WritePart(root->FindItem(1)->GetRef(), 1, TPtr<CAtom>(text), ""))
             << book->Error();
+        // Fewer lines than a page shows, and more bytes: the page stops where they end.
+        TPtr<CFindList> server = new CFindList;
+        ASSERT_TRUE(book->FindBookKey('N', "Server", TPtr<CList>(server), false));
+        TPtr<CStrList> wide = new CStrList;
+        for (int32_t i = 0; i < 300; ++i) wide->StrInsert(std::string(1000, 'w').c_str(), atTail);
+        ASSERT_TRUE(book->WritePart(server->FindItem(1)->GetRef(), 1, TPtr<CAtom>(wide), ""))
+            << book->Error();
         ASSERT_TRUE(book->Close());
     }
     Program program(tree, {"sample", "Run=start"});
@@ -134,8 +141,17 @@ TEST_F(Sample, ALongTextIsShownByItsFirstLines) {
     EXPECT_NE(home.find("<p>line 0</p>\n<p>line 1</p>"), std::string::npos);
     EXPECT_NE(home.find("<p>line 399</p>"), std::string::npos);
     EXPECT_EQ(home.find("<p>line 400</p>"), std::string::npos);
-    EXPECT_NE(home.find("only its first 400 lines are here"), std::string::npos);
+    EXPECT_NE(home.find("only its first lines are here"), std::string::npos);
     EXPECT_NE(home.find("<a href=\"/Server\">The book server</a>"), std::string::npos);
+    const std::string server = Shell("curl -s " + url("/Server"));
+    const std::string paragraph = "<p>" + std::string(1000, 'w') + "</p>\n";
+    size_t shown = 0;
+    for (size_t at = server.find(paragraph); at != std::string::npos;
+         at = server.find(paragraph, at + 1))
+        ++shown;
+    EXPECT_EQ(shown, 300u);
+    EXPECT_EQ(server.find("<p></p>"), std::string::npos);
+    EXPECT_NE(server.find("only its first lines are here"), std::string::npos);
 
     program.Signal(SIGINT);
     EXPECT_EQ(program.Wait(), 0);
