@@ -46,6 +46,7 @@
 #include "bench/benchfolder.h"
 #include "bench/ratio.h"
 #include "bench/serversite.h"
+#include "platform/os/heap.h"
 
 namespace {
 
@@ -150,6 +151,9 @@ bool MakeBook(const fs::path& path) {
 
 void Start() {
     bench::RaiseFileLimit();
+    // The heap as Run mode sets it up for the server.
+    os::ArenaPerProcessor();
+    os::MapLargeBlocks();
 
     if (!sites.Open(bench::BenchFolder(), "tolvane-server") || !MakeBook(sites.dir / "demo.tov")) return;
     sites.LoadPreferences("tolvane.kpf", "<preferences><books><demo>" +
@@ -610,7 +614,12 @@ struct MemoryCase {
     // The user (ann, or an unnamed visitor) and the request, made once the topics are there.
     const char* user;
     std::function<std::string()> request;
+    // The most bytes the request may read or send: its body's bound, or a reply's.
+    uint64_t may;
 };
+
+constexpr uint64_t kReply = CSession::maxReplySize;
+constexpr uint64_t kBody = CSession::maxBodySize;
 
 std::string PartRead(const std::string& node, int32_t part, const std::string& file) {
     return Kiv("RP", "<request op='rp' loc='" + std::to_string(memoryNodes[node]) + "' part='" +
@@ -624,31 +633,34 @@ std::string LinesUpTo(const std::string& before, const std::string& after) {
 }
 
 const MemoryCase kMemoryCases[] = {
-    {"RP_over_file", "ann", [] { return PartRead("Root", 1, "over.txt"); }},
-    {"RP_empty_lines_file", "ann", [] { return PartRead("Root", 1, "empty.txt"); }},
+    {"RP_over_file", "ann", [] { return PartRead("Root", 1, "over.txt"); }, kReply},
+    {"RP_empty_lines_file", "ann", [] { return PartRead("Root", 1, "empty.txt"); }, kReply},
     {"WP_lines", "ann",
      [] {
          return Kiv("WP", LinesUpTo("<request op='wp' loc='" + std::to_string(memoryNodes["Root"]) +
                                         "' part='1' type='49' name='' id='m'/>",
                                     ""));
-     }},
+     },
+     kBody},
     {"CR_lines", "ann",
      [] {
          return Kiv("CR", LinesUpTo("<request op='cr' type='49' name='' id='m'>\n<manifest>\n"
                                     "[Manifest]\nName=\n</manifest>\n<body>",
                                     "\n</body>\n</request>"));
-     }},
-    {"RP_visitor_body", "guest", [] { return PartRead("Big", 1, ""); }},
-    {"RP_visitor_manifest", "guest", [] { return PartRead("Big", 0, ""); }},
+     },
+     kBody},
+    {"RP_visitor_body", "guest", [] { return PartRead("Big", 1, ""); }, kReply},
+    {"RP_visitor_manifest", "guest", [] { return PartRead("Big", 0, ""); }, kReply},
     {"LL_visitor", "guest",
      [] {
          return Kiv("LL", "<request op='ll' loc='" + std::to_string(memoryNodes["Big"]) +
                               "' wait='0' id='m'/>");
-     }},
-    {"FK_wide", "ann",
-     [] { return Kiv("FK", "<request op='fk' mark='A' key=':A.WIDE' id='m'/>"); }},
+     },
+     CServer::kElementBody},
+    {"FK_wide", "ann", [] { return Kiv("FK", "<request op='fk' mark='A' key=':A.WIDE' id='m'/>"); },
+     kReply},
     {"SB_wide", "ann",
-     [] { return Kiv("SB", "<request op='sb' dom='' exp='wide' txt='T' id='m'/>"); }},
+     [] { return Kiv("SB", "<request op='sb' dom='' exp='wide' txt='T' id='m'/>"); }, kReply},
 };
 
 // A connection from 127.0.0.<1 + n>: an address's bodies in flight are bounded, and four clients
@@ -678,9 +690,10 @@ struct MemoryFigures {
 };
 
 // Each client sends its request at once and reads its whole reply, on a connection opened (and
-// for the book server its book opened) before the peak is reset. The peak and what is still
-// held a second and a half after are counted above what the processes held before; the bytes
-// are those of the requests and their replies.
+// for the book server its book opened) before the peak is reset. The peak (the resident memory
+// sampled every millisecond meanwhile, or the high-water mark when higher) and what is still held
+// a second and a half after are counted above what the processes held before; the bytes are
+// those of the requests and their replies.
 MemoryFigures MeasureMemory(uint16_t port, const std::string& open, const std::string& request,
                             int32_t clients, const std::vector<pid_t>& pids) {
     MemoryFigures figures;
@@ -703,6 +716,14 @@ MemoryFigures MeasureMemory(uint16_t port, const std::string& open, const std::s
     ResetPeak(pids);
     std::atomic<int64_t> bytes{0};
     std::atomic<int64_t> refused{0};
+    std::atomic<bool> done{false};
+    double sampled = before;
+    std::thread sampler([&] {
+        while (!done.load()) {
+            sampled = std::max(sampled, ResidentMiB(pids, "VmRSS:"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
     std::vector<std::thread> threads;
     for (size_t i = 0; i < fds.size(); ++i) {
         threads.emplace_back([&, i] {
@@ -715,7 +736,9 @@ MemoryFigures MeasureMemory(uint16_t port, const std::string& open, const std::s
         });
     }
     for (std::thread& thread : threads) thread.join();
-    figures.peak = ResidentMiB(pids, "VmHWM:") - before;
+    done = true;
+    sampler.join();
+    figures.peak = std::max(sampled, ResidentMiB(pids, "VmHWM:")) - before;
     for (int fd : fds) close(fd);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     figures.held = ResidentMiB(pids, "VmRSS:") - before;
@@ -724,7 +747,8 @@ MemoryFigures MeasureMemory(uint16_t port, const std::string& open, const std::s
     return figures;
 }
 
-void ReportMemory(benchmark::State& state, const MemoryFigures& figures) {
+void ReportMemory(benchmark::State& state, const MemoryFigures& figures, uint64_t may) {
+    state.counters["may_MiB"] = double(may * uint64_t(state.range(0))) / (1 << 20);
     state.counters["peak_MiB"] = figures.peak;
     state.counters["held_MiB"] = figures.held;
     state.counters["bytes_MiB"] = figures.bytes;
@@ -739,7 +763,8 @@ void BM_Memory(benchmark::State& state, const MemoryCase* memoryCase) {
     const std::string request = memoryCase->request();
     for (auto _ : state)
         ReportMemory(state,
-                     MeasureMemory(sites.port, open, request, int32_t(state.range(0)), {getpid()}));
+                     MeasureMemory(sites.port, open, request, int32_t(state.range(0)), {getpid()}),
+                     memoryCase->may);
 }
 
 void BM_NginxMemory(benchmark::State& state) {
@@ -747,8 +772,10 @@ void BM_NginxMemory(benchmark::State& state) {
     if (!fs::exists(sites.nginx.Root() / "empty.txt"))
         fs::copy_file(sites.dir / "empty.txt", sites.nginx.Root() / "empty.txt");
     for (auto _ : state)
-        ReportMemory(state, MeasureMemory(sites.nginx.Port(), "", kGetEmpty,
-                                          int32_t(state.range(0)), sites.nginx.Processes()));
+        ReportMemory(state,
+                     MeasureMemory(sites.nginx.Port(), "", kGetEmpty, int32_t(state.range(0)),
+                                   sites.nginx.Processes()),
+                     kEmptyFile);
 }
 
 // ---- the run ----
@@ -825,20 +852,25 @@ public:
 private:
     // Each request's peak memory beside its bytes, and their ratio.
     void memoryTable() const {
-        std::printf("\n%-42s %7s %10s %10s %10s %8s %7s\n", "memory", "clients", "bytes MiB",
-                    "peak MiB", "held MiB", "ratio", "refused");
+        std::printf("\n%-38s %7s %9s %9s %9s %9s %7s %7s %7s\n", "memory", "clients", "bytes MiB",
+                    "may MiB", "peak MiB", "held MiB", "/bytes", "/may", "refused");
         for (const std::string& name : MemoryNames()) {
             for (const char* clients : {"1", "4"}) {
                 const std::string run = name + "/" + clients + "/iterations:1/real_time";
                 double bytes = 0;
+                double may = 0;
                 double peak = 0;
                 double held = 0;
                 double refused = 0;
-                if (!Counter(run, "bytes_MiB", bytes) || !Counter(run, "peak_MiB", peak) ||
-                    !Counter(run, "held_MiB", held) || !Counter(run, "refused", refused))
+                if (!Counter(run, "bytes_MiB", bytes) || !Counter(run, "may_MiB", may) ||
+                    !Counter(run, "peak_MiB", peak) || !Counter(run, "held_MiB", held) ||
+                    !Counter(run, "refused", refused))
                     continue;
-                std::printf("%-42s %7s %10.2f %10.1f %10.1f %8.1f %7.0f\n", name.c_str(), clients,
-                            bytes, peak, held, bytes > 0 ? peak / bytes : 0.0, refused);
+                // The peak against what the requests carried, and against what they may carry
+                // (a refused one carries next to nothing).
+                std::printf("%-38s %7s %9.2f %9.2f %9.1f %9.1f %7.2f %7.2f %7.0f\n", name.c_str(),
+                            clients, bytes, may, peak, held, bytes > 0.01 ? peak / bytes : 0.0,
+                            may > 0 ? peak / may : 0.0, refused);
             }
         }
     }

@@ -45,8 +45,8 @@ constexpr const char* kNoIdShort = "406 Not Acceptable - Missing Book Id";
 constexpr const char* kNotRecognized = "400 Bad Request - Command Not Recognized";
 constexpr const char* kNoBook = "400 Bad Request - Book Not Open";
 
-// The bytes a body holds, as its length announced them.
-uint64_t bodyBytes(const TPtr<CAtom>& body) {
+// The bytes a message's body holds.
+uint64_t bytesOf(const TPtr<CAtom>& body) {
     if (body && body->Isa(iBlock)) return tlCast<CBlock>(body)->GetSize();
     if (body && body->Isa(iStrList)) return uint64_t(tlCast<CStrList>(body)->ListSize());
     return 0;
@@ -177,6 +177,13 @@ void CServer::Run() {
     endTransfer();
 }
 
+// A reply goes once it has been sent: the endpoint hands such memory back.
+bool CServer::Send(TPtr<CSendMessage> message) {
+    const bool sent = CSession::Send(message);
+    if (message) server_->BytesServed(bytesOf(message->Body()));
+    return sent;
+}
+
 uint32_t CServer::CallBack(uint32_t) {
     SysLog::Log('K', "CServer.callBack:      * Entry");
     SysLog::Log('K', "CServer::CallBack      * Shutting down %s", CommIDPtr());
@@ -207,9 +214,8 @@ const CServer::Command* CServer::find(const std::string& code) {
 
 bool CServer::doRequest(TPtr<CStrList> headers, TPtr<CAtom> body) {
     Log('K', "CServer.doRequest:     * Entry");
-    // What the request held is freed once it is served: the endpoint hands such memory back.
-    replied_ = 0;
-    const ScopeGuard served([&] { server_->RequestServed(bodyBytes(body) + replied_); });
+    // The body goes once the request is served: the endpoint hands such memory back.
+    const ScopeGuard served([&] { server_->BytesServed(bytesOf(body)); });
     const char* first = headers && headers->GotoHead() ? headers->StrItemPtr() : nullptr;
     if (!first) {
         ackError("400 Bad Request - No headers");
@@ -317,7 +323,6 @@ void CServer::send(const std::vector<std::string>& lines) {
 }
 
 void CServer::send(TPtr<CBlock> text) {
-    replied_ += text->GetSize();
     Comm()->SendMessageA(CommIDPtr(), "ACK", "", "200 OK", "text/xml", TPtr<CAtom>(text),
                          dispKeepAlive, current());
 }

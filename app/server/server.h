@@ -179,6 +179,8 @@ public:
 
     // The session's life, then its book closed and its heartbeat item removed.
     void Run() override;
+    // Sends as the session does, and tells the endpoint what the reply held.
+    bool Send(TPtr<CSendMessage> message) override;
     // The heartbeat's call for a session whose client stopped touching it: the session is
     // woken and closed. Safe from any thread.
     uint32_t CallBack(uint32_t) override;
@@ -338,8 +340,6 @@ private:
                          const std::function<void()>& run);
 
     CCommA* server_;
-    // The bytes of the replies the request being served has queued.
-    uint64_t replied_ = 0;
     std::string userName_;
     std::string userKeys_;
     TPtr<CLocalBook> book_;

@@ -97,8 +97,8 @@ struct aWayRank {
 constexpr size_t kThreadsEnding = 16;
 // As many threads at once make a burst, whose memory is handed back once they have ended.
 constexpr size_t kBurstThreads = 16;
-// Requests that held as many bytes, their bodies and replies, have their memory handed back
-// once none has ended for a moment (their replies are gone by then), at most once a second.
+// Bodies and replies of as many bytes served have their memory handed back once none has been
+// for a moment, at most once a second.
 constexpr uint64_t kServedBytes = uint64_t(4) << 20;
 constexpr int64_t kServedSettleMs = 200;
 constexpr int64_t kHeapReturnGapMs = 1000;
@@ -852,8 +852,8 @@ void CComm::tidy() {
                              now - lastServed_.load(std::memory_order_relaxed) >= kServedSettleMs &&
                              now - heapReturned_ >= kHeapReturnGapMs;
     if (!burstEnded && !largeServed) return;
-    // What the burst's threads, or the large requests, freed stays in the heap's arenas until it
-    // is handed back.
+    // What the burst's threads, or the large bodies and replies, freed stays in the heap's arenas
+    // until it is handed back.
     os::ReturnFreeHeap();
     heapReturned_ = now;
     heapReturns_.fetch_add(1, std::memory_order_relaxed);
@@ -861,7 +861,7 @@ void CComm::tidy() {
     if (burstEnded) busiest_ = threads;
 }
 
-void CComm::RequestServed(uint64_t bytes) {
+void CComm::BytesServed(uint64_t bytes) {
     if (bytes == 0) return;
     servedBytes_.fetch_add(bytes, std::memory_order_relaxed);
     lastServed_.store(CSession::NowMs(), std::memory_order_relaxed);
