@@ -1,6 +1,7 @@
 // CStrItem and CStrList: the list of text lines. Lines are found by cursor or number, inserted
 // in order under a sort order, searched for texts, words, whole lines, regular
-// expressions and record fields, and converted to and from byte blocks and texts.
+// expressions and record fields, and converted to and from byte blocks and texts. aBlockLines
+// and CStrReader give the lines of a block and of a stored list without making the list.
 #pragma once
 #include <concepts>
 #include <cstdint>
