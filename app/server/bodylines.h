@@ -33,7 +33,6 @@ public:
     ~aBodyLines();
 
     uint32_t Count() const { return count_; }
-    aSpan All() const { return {0, count_}; }
     // The bytes, kept (and their address kept valid) for as long as the block lives.
     TPtr<CBlock> Block() const { return block_; }
     std::string_view Bytes() const { return bytes_; }
