@@ -63,8 +63,10 @@ bool CRun::TermInstance() {
 }
 
 bool CRun::initRun() {
-    // Before the server's threads come: they share the heap's arenas.
+    // Before the server's threads come: they share the heap's arenas, and what a large request
+    // held goes back to the system.
     os::ArenaPerProcessor();
+    os::MapLargeBlocks();
     CFactory::CreateInstance();
     TPtr<CTimers> timers = new CTimers;
     system_->Timers(timers);

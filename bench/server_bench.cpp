@@ -8,10 +8,17 @@
 //   clients each connect, ask once (OB; a GET of nginx) and close, again and again, for ten
 //   seconds: how many fast requests were answered, their latencies, and the server's memory and
 //   threads at their peak and once they stop falling after the connections close.
+// - Memory: the server's peak resident memory for each request that reads or sends much (a part
+//   file larger than a client reads, a part of many empty lines, WP and CR bodies at their bound,
+//   an unnamed visitor's RP and LL of a topic whose manifest and body lie at the book's part
+//   bound, SB and FK of forty topics with manifests of 2.5 MB), one at a time and four at once,
+//   beside the bytes the requests and their replies carry; nginx sending a file of a whole
+//   reply's size beside it.
 //
 // Files lie in the folder named by TOLVANE_BENCH_DIR, /dev/shm by default, for both servers.
 // At the end every figure of the book server is printed beside nginx's and the ratio of the two.
 #include <fcntl.h>
+#include <malloc.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/epoll.h>
@@ -24,8 +31,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,6 +46,7 @@
 #include "bench/benchfolder.h"
 #include "bench/ratio.h"
 #include "bench/serversite.h"
+#include "platform/os/heap.h"
 
 namespace {
 
@@ -109,6 +119,7 @@ const std::string kOpen = Kiv("OB", "<request op='ob' book='demo' user='ann' id=
 const std::string kAskKey = Kiv("IK", "<request op='ik' mark='N' key='Home' id='bench'/>");
 const std::string kGetPage = "GET /page.html HTTP/1.1\r\nHost: bench\r\n\r\n";
 const std::string kGetPageOnce = "GET /page.html HTTP/1.0\r\n\r\n";
+const std::string kGetEmpty = "GET /empty.txt HTTP/1.0\r\n\r\n";
 
 // ---- the two servers ----
 
@@ -140,11 +151,16 @@ bool MakeBook(const fs::path& path) {
 
 void Start() {
     bench::RaiseFileLimit();
+    // The heap as Run mode sets it up for the server.
+    os::ArenaPerProcessor();
+    os::MapLargeBlocks();
 
     if (!sites.Open(bench::BenchFolder(), "tolvane-server") || !MakeBook(sites.dir / "demo.tov")) return;
     sites.LoadPreferences("tolvane.kpf", "<preferences><books><demo>" +
                                              (sites.dir / "demo.tov").string() +
-                                             "</demo></books><demo><ann>|staff</ann></demo>"
+                                             "</demo></books><demo><ann>|staff</ann>"
+                                             "<anyone>|public</anyone>"
+                                             "<remotesearch>full</remotesearch></demo>"
                                              "</preferences>\n");
     const std::string big = BigBytes();
     bench::WriteFile(sites.dir / "big.bin", big);
@@ -502,6 +518,266 @@ void BM_NginxLoad(benchmark::State& state) {
     }
 }
 
+// ---- memory ----
+
+// Resident memory of processes, MiB: now, and at its peak since ResetPeak.
+double ResidentMiB(pid_t pid, const char* field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with(field)) return std::atof(line.c_str() + std::strlen(field)) / 1024;
+    }
+    return 0;
+}
+
+double ResidentMiB(const std::vector<pid_t>& pids, const char* field) {
+    double sum = 0;
+    for (pid_t pid : pids) sum += ResidentMiB(pid, field);
+    return sum;
+}
+
+void ResetPeak(const std::vector<pid_t>& pids) {
+    for (pid_t pid : pids) std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
+}
+
+constexpr uint64_t kOverFile = 200u << 20;
+// Empty lines, as many as make a whole reply of a client.
+constexpr uint32_t kEmptyFile = 16u << 20;
+// Lines of the manifest and the body of the topic "Big", as many as a part the book keeps holds
+// (a manifest line "n" takes 4 bytes of its 16,777,215, an empty body line 3).
+constexpr uint32_t kStoredLines = 4000000;
+constexpr int32_t kWideNodes = 40;
+constexpr int32_t kWideLines = 2500;
+constexpr int32_t kWideLine = 1000;
+
+std::map<std::string, uint32_t> memoryNodes;
+
+// Files written a piece at a time: the benchmark's own memory stays out of the figures.
+void WriteRepeated(const fs::path& path, const std::string& piece, uint64_t size) {
+    std::ofstream out(path, std::ios::binary);
+    std::string chunk;
+    while (chunk.size() < (1u << 20)) chunk += piece;
+    for (uint64_t left = size; left > 0;) {
+        const size_t n = size_t(std::min<uint64_t>(left, chunk.size()));
+        out.write(chunk.data(), std::streamsize(n));
+        left -= n;
+    }
+}
+
+bool MakeMemoryNode(CLocalBook& book, const std::string& name,
+                    const std::vector<std::string>& fields, uint32_t manifestLines,
+                    const std::string& manifestLine, uint32_t bodyLines) {
+    TPtr<CManifest> manifest = new CManifest;
+    manifest->StrInsert("[Manifest]", atTail);
+    manifest->StrInsert(("Name=" + name).c_str(), atTail);
+    for (const std::string& field : fields) manifest->StrInsert(field.c_str(), atTail);
+    for (uint32_t i = 0; i < manifestLines; ++i) manifest->StrInsert(manifestLine.c_str(), atTail);
+    TPtr<CStrList> body = new CStrList;
+    for (uint32_t i = 0; i < bodyLines; ++i) body->StrInsert("", atTail);
+    body->StrInsert("x", atTail);
+    TPtr<CRef> ref = new CRef;
+    if (!book.CreateNode(ref, TPtr<CAtom>(manifest), TPtr<CAtom>(body), "") ||
+        !book.MakeBookKey('N', name.c_str(), ref, false))
+        return false;
+    memoryNodes[name] = ref->Loc();
+    return true;
+}
+
+// The topics and files the memory runs read, made once: "Root" (ann edits it, so she makes
+// nodes), "Big" (anyone reads it, ann edits it) and forty "Wide" topics that the word "wide" and
+// the key ":A.WIDE" find.
+bool MakeMemoryBook() {
+    static bool made = false;
+    if (made) return !memoryNodes.empty();
+    made = true;
+    WriteRepeated(sites.dir / "over.txt", std::string(99, 'o') + "\n", kOverFile);
+    WriteRepeated(sites.dir / "empty.txt", "\n", kEmptyFile);
+    TPtr<CLocalBook> book = new CLocalBook((sites.dir / "demo.tov").c_str());
+    if (!book->Open()) return false;
+    bool ok = MakeMemoryNode(*book, "Root", {"EditKeys=|staff"}, 0, "", 0) &&
+              MakeMemoryNode(*book, "Big", {"EditKeys=|staff"}, kStoredLines, "n", kStoredLines);
+    const std::string line = "Line=" + std::string(kWideLine - 5, 'w');
+    for (int32_t i = 0; ok && i < kWideNodes; ++i) {
+        const std::string name = "Wide" + std::to_string(i);
+        ok = MakeMemoryNode(*book, name, {"Title=" + std::string(kWideLine - 6, 't')}, kWideLines,
+                            line, 0) &&
+             book->MakeBookKey('A', ":A.WIDE", new CRef(memoryNodes[name]), false);
+    }
+    ok = book->Close() && ok;
+    malloc_trim(0);
+    if (!ok) memoryNodes.clear();
+    return ok;
+}
+
+struct MemoryCase {
+    const char* name;
+    // The user (ann, or an unnamed visitor) and the request, made once the topics are there.
+    const char* user;
+    std::function<std::string()> request;
+    // The most bytes the request may read or send: its body's bound, or a reply's.
+    uint64_t may;
+};
+
+constexpr uint64_t kReply = CSession::maxReplySize;
+constexpr uint64_t kBody = CSession::maxBodySize;
+
+std::string PartRead(const std::string& node, int32_t part, const std::string& file) {
+    return Kiv("RP", "<request op='rp' loc='" + std::to_string(memoryNodes[node]) + "' part='" +
+                         std::to_string(part) + "' name='" + file + "' id='m'/>");
+}
+
+// A body of lines at the bound of a request's body: empty lines but the last, which keeps them.
+std::string LinesUpTo(const std::string& before, const std::string& after) {
+    const size_t room = CSession::maxBodySize - before.size() - after.size() - 1;
+    return before + std::string(room, '\n') + "x" + after;
+}
+
+const MemoryCase kMemoryCases[] = {
+    {"RP_over_file", "ann", [] { return PartRead("Root", 1, "over.txt"); }, kReply},
+    {"RP_empty_lines_file", "ann", [] { return PartRead("Root", 1, "empty.txt"); }, kReply},
+    {"WP_lines", "ann",
+     [] {
+         return Kiv("WP", LinesUpTo("<request op='wp' loc='" + std::to_string(memoryNodes["Root"]) +
+                                        "' part='1' type='49' name='' id='m'/>",
+                                    ""));
+     },
+     kBody},
+    {"CR_lines", "ann",
+     [] {
+         return Kiv("CR", LinesUpTo("<request op='cr' type='49' name='' id='m'>\n<manifest>\n"
+                                    "[Manifest]\nName=\n</manifest>\n<body>",
+                                    "\n</body>\n</request>"));
+     },
+     kBody},
+    {"RP_visitor_body", "guest", [] { return PartRead("Big", 1, ""); }, kReply},
+    {"RP_visitor_manifest", "guest", [] { return PartRead("Big", 0, ""); }, kReply},
+    {"LL_visitor", "guest",
+     [] {
+         return Kiv("LL", "<request op='ll' loc='" + std::to_string(memoryNodes["Big"]) +
+                              "' wait='0' id='m'/>");
+     },
+     CServer::kElementBody},
+    {"FK_wide", "ann", [] { return Kiv("FK", "<request op='fk' mark='A' key=':A.WIDE' id='m'/>"); },
+     kReply},
+    {"SB_wide", "ann",
+     [] { return Kiv("SB", "<request op='sb' dom='' exp='wide' txt='T' id='m'/>"); }, kReply},
+};
+
+// A connection from 127.0.0.<1 + n>: an address's bodies in flight are bounded, and four clients
+// at once each stand for one of their own.
+int ConnectFrom(uint16_t port, int32_t n) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    source.sin_addr.s_addr = htonl(INADDR_LOOPBACK + uint32_t(n));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+struct MemoryFigures {
+    double peak = 0;
+    double held = 0;
+    double bytes = 0;
+    int64_t refused = 0;
+};
+
+// Each client sends its request at once and reads its whole reply, on a connection opened (and
+// for the book server its book opened) before the peak is reset. The peak (the resident memory
+// sampled every millisecond meanwhile, or the high-water mark when higher) and what is still held
+// a second and a half after are counted above what the processes held before; the bytes are
+// those of the requests and their replies.
+MemoryFigures MeasureMemory(uint16_t port, const std::string& open, const std::string& request,
+                            int32_t clients, const std::vector<pid_t>& pids) {
+    MemoryFigures figures;
+    std::vector<int> fds;
+    std::vector<Replies> replies(static_cast<size_t>(clients));
+    for (int32_t i = 0; i < clients; ++i) {
+        const int fd = ConnectFrom(port, i);
+        std::string head;
+        size_t body = 0;
+        if (fd >= 0 && !open.empty() &&
+            (!SendAll(fd, open) || !replies[size_t(i)].Next(fd, head, body))) {
+            close(fd);
+            continue;
+        }
+        if (fd >= 0) fds.push_back(fd);
+    }
+    malloc_trim(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double before = ResidentMiB(pids, "VmRSS:");
+    ResetPeak(pids);
+    std::atomic<int64_t> bytes{0};
+    std::atomic<int64_t> refused{0};
+    std::atomic<bool> done{false};
+    double sampled = before;
+    std::thread sampler([&] {
+        while (!done.load()) {
+            sampled = std::max(sampled, ResidentMiB(pids, "VmRSS:"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < fds.size(); ++i) {
+        threads.emplace_back([&, i] {
+            std::string head;
+            size_t body = 0;
+            if (!SendAll(fds[i], request) || !replies[i].Next(fds[i], head, body) ||
+                head.compare(9, 6, "200 OK") != 0)
+                ++refused;
+            bytes += int64_t(request.size() + head.size() + body);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    done = true;
+    sampler.join();
+    figures.peak = std::max(sampled, ResidentMiB(pids, "VmHWM:")) - before;
+    for (int fd : fds) close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    figures.held = ResidentMiB(pids, "VmRSS:") - before;
+    figures.bytes = double(bytes.load()) / (1 << 20);
+    figures.refused = refused.load() + (clients - int64_t(fds.size()));
+    return figures;
+}
+
+void ReportMemory(benchmark::State& state, const MemoryFigures& figures, uint64_t may) {
+    state.counters["may_MiB"] = double(may * uint64_t(state.range(0))) / (1 << 20);
+    state.counters["peak_MiB"] = figures.peak;
+    state.counters["held_MiB"] = figures.held;
+    state.counters["bytes_MiB"] = figures.bytes;
+    state.counters["refused"] = double(figures.refused);
+}
+
+void BM_Memory(benchmark::State& state, const MemoryCase* memoryCase) {
+    if (!sites.server) return state.SkipWithError("the book server did not open");
+    if (!MakeMemoryBook()) return state.SkipWithError("the topics were not made");
+    const std::string open = Kiv(
+        "OB", std::string("<request op='ob' book='demo' user='") + memoryCase->user + "' id='m'/>");
+    const std::string request = memoryCase->request();
+    for (auto _ : state)
+        ReportMemory(state,
+                     MeasureMemory(sites.port, open, request, int32_t(state.range(0)), {getpid()}),
+                     memoryCase->may);
+}
+
+void BM_NginxMemory(benchmark::State& state) {
+    if (!sites.nginxUp) return state.SkipWithError("nginx is not there");
+    if (!fs::exists(sites.nginx.Root() / "empty.txt"))
+        fs::copy_file(sites.dir / "empty.txt", sites.nginx.Root() / "empty.txt");
+    for (auto _ : state)
+        ReportMemory(state,
+                     MeasureMemory(sites.nginx.Port(), "", kGetEmpty, int32_t(state.range(0)),
+                                   sites.nginx.Processes()),
+                     kEmptyFile);
+}
+
 // ---- the run ----
 
 void Setup(const benchmark::State&) {
@@ -518,8 +794,10 @@ SERVER_BENCH(BM_CurlPut)->Iterations(5)->Unit(benchmark::kMillisecond);
 SERVER_BENCH(BM_ServerLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
 SERVER_BENCH(BM_NginxLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+std::vector<std::string> MemoryNames();
+
 // Prints the usual report, then each figure of the book server beside nginx's: with
-// repetitions, the medians.
+// repetitions, the medians; then each memory run's figures.
 class PeerReporter : public bench::FigureReporter {
 public:
     PeerReporter() : FigureReporter(bench::Clock::Wall) {}
@@ -568,12 +846,69 @@ public:
             std::printf("%-54s %-18s %14.1f %14.1f %8.2f\n", pair.ours, pair.figure, ours, peer,
                         peer != 0 ? ours / peer : 0.0);
         }
+        memoryTable();
+    }
+
+private:
+    // Each request's peak memory beside its bytes, and their ratio.
+    void memoryTable() const {
+        std::printf("\n%-38s %7s %9s %9s %9s %9s %7s %7s %7s\n", "memory", "clients", "bytes MiB",
+                    "may MiB", "peak MiB", "held MiB", "/bytes", "/may", "refused");
+        for (const std::string& name : MemoryNames()) {
+            for (const char* clients : {"1", "4"}) {
+                const std::string run = name + "/" + clients + "/iterations:1/real_time";
+                double bytes = 0;
+                double may = 0;
+                double peak = 0;
+                double held = 0;
+                double refused = 0;
+                if (!Counter(run, "bytes_MiB", bytes) || !Counter(run, "may_MiB", may) ||
+                    !Counter(run, "peak_MiB", peak) || !Counter(run, "held_MiB", held) ||
+                    !Counter(run, "refused", refused))
+                    continue;
+                // The peak against what the requests carried, and against what they may carry
+                // (a refused one carries next to nothing).
+                std::printf("%-38s %7s %9.2f %9.2f %9.1f %9.1f %7.2f %7.2f %7.0f\n", name.c_str(),
+                            clients, bytes, may, peak, held, bytes > 0.01 ? peak / bytes : 0.0,
+                            may > 0 ? peak / may : 0.0, refused);
+            }
+        }
     }
 };
+
+// The memory runs, one per request and one for nginx.
+std::vector<std::string> MemoryNames() {
+    std::vector<std::string> names;
+    for (const MemoryCase& memoryCase : kMemoryCases)
+        names.push_back(std::string("BM_Memory/") + memoryCase.name);
+    names.push_back("BM_NginxMemory/GET_empty_lines_file");
+    return names;
+}
+
+void RegisterMemory() {
+    const std::vector<std::string> names = MemoryNames();
+    for (size_t i = 0; i < std::size(kMemoryCases); ++i) {
+        benchmark::RegisterBenchmark(names[i].c_str(), BM_Memory, &kMemoryCases[i])
+            ->Setup(Setup)
+            ->UseRealTime()
+            ->Iterations(1)
+            ->Arg(1)
+            ->Arg(4)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark(names.back().c_str(), BM_NginxMemory)
+        ->Setup(Setup)
+        ->UseRealTime()
+        ->Iterations(1)
+        ->Arg(1)
+        ->Arg(4)
+        ->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    RegisterMemory();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     PeerReporter reporter;

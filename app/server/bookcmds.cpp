@@ -61,30 +61,15 @@ TPtr<CStrList> listOf(int16_t type) {
     return made && made->Isa(iStrList) ? tlCast<CStrList>(made) : TPtr<CStrList>();
 }
 
-// The lines after the first line that holds the opening tag (any case), up to the first that
-// holds the closing tag (exact), as the XML text they travel as; false without the opening tag.
-bool section(const std::vector<std::string>& lines, const char* open, const char* close,
-             CStrList& into) {
-    size_t at = 0;
-    while (at < lines.size() && FindNoCase(lines[at], open) == std::string::npos) ++at;
-    if (at == lines.size()) return false;
-    for (++at; at < lines.size() && lines[at].find(close) == std::string::npos; ++at) {
-        into.StrInsert(DecodedXML(lines[at]).c_str(), atTail);
-    }
-    return true;
-}
-
-// The first line of a node list.
+// The first line of a node list, and its last.
 std::string listHead(const char* element, uint32_t err) {
     return std::string("<") + element + " err='" + std::to_string(err) + "'>";
 }
 
+std::string listEnd(const char* element) { return std::string("</") + element + ">"; }
+
 // Every part a book keeps in its file reaches a remote client whole, with this line before it.
 static_assert(CSession::maxReplySize > aDesc::kMaxSize + sizeString);
-
-std::string partHead(int16_t type, uint32_t err) {
-    return "<rpr type='" + std::to_string(type) + "' err='" + std::to_string(err) + "'/>";
-}
 
 // The file a manifest field names, as the system's own clients ask for it: the value without
 // the marks before its first letter or digit ("*notes.txt" names notes.txt).
@@ -122,9 +107,8 @@ int32_t CServer::openBook(Request& request) {
     searchMode_ = mode == 'K' ? 1 : mode == 'F' ? 2 : 0;
     // A book opened before is closed; one that does not open is not kept.
     releaseBook();
-    TPtr<CLocalBook> local = new CLocalBook(entry.file.c_str());
-    local->PlainPartFilesOnly();
-    TPtr<CBook> book(local);
+    TPtr<CLocalBook> book = new CLocalBook(entry.file.c_str());
+    book->PlainPartFilesOnly();
     const bool opened = book->Open();
     const uint32_t err = book->Error();
     book->SetError(0);
@@ -158,24 +142,46 @@ int32_t CServer::touch(Request& request) {
 
 // ---- searches and node lists ----
 
-void CServer::nodeBlocks(TPtr<CList> hits, std::vector<std::string>& lines) {
+// Each manifest is read twice, its fields first: a manifest the keys may not read is never
+// more than its few lines of rights in memory.
+bool CServer::nodeBlocks(const TPtr<CList>& hits, aReplyText& reply, uint32_t spare) {
+    TPtr<aNodeLines> lines = new aNodeLines(reply, spare);
     for (CItem* item = hits->HeadRaw(); item; item = item->NextRaw()) {
         const TPtr<CRef>& ref = static_cast<CFindItem*>(item)->GetRef();
-        TPtr<CAtom> part = book_->GetManifest(ref);
-        if (!part || !part->Isa(iManifest)) continue;
-        CManifest* manifest = static_cast<CManifest*>(part.Ptr());
-        if (!manifest->CanRead(userKeys_.c_str())) continue;
-        lines.push_back("<node loc='" + std::to_string(ref->Loc()) + "'>");
-        const std::string name = manifest->GetManifestField("Name").substr(0, kLongestName);
+        uint32_t err = 0;
+        TPtr<aManifestFields> fields = nodeFields(ref->Loc(), err);
+        if (!fields || !fields->Manifest().CanRead(userKeys_.c_str())) continue;
+        const uint32_t before = reply.Size();
+        if (!reply.Add("<node loc='" + std::to_string(ref->Loc()) + "'>", spare)) return false;
+        const std::string name =
+            fields->Manifest().GetManifestField("Name").substr(0, kLongestName);
         char key[sizeString];
         MakeKey(key, "", "C", name.c_str(), sizeof key);
-        if (book_->IfBookKey('A', key, false)) lines.push_back("childTargets=yes");
+        if (book_->IfBookKey('A', key, false) && !reply.Add("childTargets=yes", spare))
+            return false;
         // Manifest lines are the text of the node element: nothing in them can end it.
-        for (CItem* line = manifest->HeadRaw(); line; line = line->NextRaw())
-            lines.push_back(RemoteLink::AttributeText(static_cast<CStrItem*>(line)->GetString()));
-        lines.push_back("</node>");
+        if (!book_->ReadPartLines(ref, 0, "", TPtr<CStrReader>(lines))) {
+            if (lines->CAtom::Error() == errRemoteTooLarge) return false;
+            // Gone since its fields were read: no block, as for a hit without a manifest.
+            reply.Cut(before);
+            continue;
+        }
+        if (!reply.Add("</node>", spare)) return false;
     }
     bookError();
+    return true;
+}
+
+int32_t CServer::answerNodes(const char* element, uint32_t err, const TPtr<CList>& hits) {
+    const std::string end = listEnd(element);
+    aReplyText reply(CSession::maxReplySize);
+    reply.Add(listHead(element, err));
+    if (err == 0 && hits && !nodeBlocks(hits, reply, uint32_t(end.size() + 1))) {
+        bookError();
+        return answer({listHead(element, errRemoteTooLarge), end});
+    }
+    reply.Add(end);
+    return answer(reply.Block());
 }
 
 int32_t CServer::searchBook(Request& request) {
@@ -193,10 +199,7 @@ int32_t CServer::searchBook(Request& request) {
         const uint32_t fromBook = bookError();
         if (err == 0) err = fromBook;
     }
-    std::vector<std::string> lines = {listHead("sbr", err)};
-    if (err == 0 && hits) nodeBlocks(TPtr<CList>(hits), lines);
-    lines.push_back("</sbr>");
-    return answer(lines);
+    return answerNodes("sbr", err, TPtr<CList>(hits));
 }
 
 // ---- locks ----
@@ -293,10 +296,7 @@ int32_t CServer::findBookKey(Request& request) {
     hits->FindKey(book_, mark, key.c_str(), false);
     const uint32_t err = hits->Error();
     bookError();
-    std::vector<std::string> lines = {listHead("fkr", err)};
-    if (err == 0) nodeBlocks(TPtr<CList>(hits), lines);
-    lines.push_back("</fkr>");
-    return answer(lines);
+    return answerNodes("fkr", err, TPtr<CList>(hits));
 }
 
 int32_t CServer::deleteBookKey(Request& request) {
@@ -369,6 +369,8 @@ bool CServer::partFileAllowed(const std::string& name, bool write, uint32_t& err
     return true;
 }
 
+// The part's lines go straight into the reply: a part of many short lines costs its bytes,
+// not a line item each.
 int32_t CServer::readPart(Request& request) {
     std::string partText;
     std::string name;
@@ -380,34 +382,46 @@ int32_t CServer::readPart(Request& request) {
         return failed(request);
     const uint32_t location = locationOf(loc);
     uint32_t err = 0;
-    TPtr<CAtom> part;
+    TPtr<aPartReply> reply = new aPartReply;
     if (partFileAllowed(name, false, err) && mayRead(location, name, err)) {
-        part = book_->ReadPart(new CRef(location), numberOf(partText), name.c_str());
+        const bool read = book_->ReadPartLines(new CRef(location), numberOf(partText), name.c_str(),
+                                               TPtr<CStrReader>(reply));
         err = bookError();
+        if (read && err == 0) return answer(reply->Reply());
     }
-    // The reply is a list of its own: the part may be an object the book keeps.
-    if (part && !part->Isa(iStrList)) err = errRemotePartType;
-    std::vector<std::string> lines = {partHead(part ? part->Ima() : 0, err)};
-    if (err == 0 && part) {
-        CStrList* list = static_cast<CStrList*>(part.Ptr());
-        uint64_t bytes = lines[0].size();
-        for (CItem* item = list->HeadRaw(); item; item = item->NextRaw()) {
-            lines.push_back(static_cast<CStrItem*>(item)->GetString());
-            bytes += 1 + lines.back().size();
-        }
-        // A part file may be larger than a client reads: it is refused here, not sent whole
-        // for the client to drop.
-        if (bytes > CSession::maxReplySize) lines = {partHead(part->Ima(), errBookPartSize)};
-    }
-    return answer(lines);
+    // The type of a part found and not sent: no list, or larger than a client reads.
+    const bool found = err == errRemotePartType || err == errBookPartSize;
+    return answer({aPartReply::Head(found ? reply->StoredType() : int16_t(0), err)});
 }
 
 bool CServer::mayRead(uint32_t location, const std::string& name, uint32_t& err) {
-    TPtr<CManifest> manifest;
-    if (!mayUse(location, false, err, &manifest)) return false;
-    if (name.empty() || ListedUser(userName_) || namesFile(*manifest, name)) return true;
+    TPtr<aManifestFields> fields;
+    if (!mayUse(location, false, err, &fields)) return false;
+    if (name.empty() || ListedUser(userName_) || namesFile(fields->Manifest(), name)) return true;
     err = errRemoteNoRight;
     return false;
+}
+
+bool CServer::partOf(Request& request, int16_t type, aBodyLines::aSpan span, bool xmlText,
+                     TPtr<CStrList>& part) {
+    if (type == iStrList) {
+        part = new aBodyPart(request.lines.Block(), request.lines.Bytes(), span, xmlText);
+        return true;
+    }
+    part = listOf(type);
+    return !part || keepLines(request, span, xmlText, *part);
+}
+
+bool CServer::keepLines(Request& request, aBodyLines::aSpan span, bool xmlText, CStrList& into) {
+    if (span.lines > kMostListLines) {
+        ackError("413 Request Entity Too Large");
+        return false;
+    }
+    request.lines.Each(span, [&](std::string_view line) {
+        into.StrInsert(xmlText ? DecodedXML(line).c_str() : std::string(line).c_str(), atTail);
+        return true;
+    });
+    return true;
 }
 
 int32_t CServer::writePart(Request& request) {
@@ -424,13 +438,12 @@ int32_t CServer::writePart(Request& request) {
     request.attributes.Get("name", name);
     const uint32_t location = locationOf(loc);
     const int16_t partNumber = numberOf(partText);
-    TPtr<CStrList> part = listOf(numberOf(type));
+    TPtr<CStrList> part;
+    if (!partOf(request, numberOf(type), request.rest(), false, part)) return failed(request);
     uint32_t err = errRemotePartType;
     bool written = false;
     // Every reader of the node takes its part 0 for its manifest.
     if (part && (partNumber != 0 || part->Isa(iManifest))) {
-        for (size_t i = request.element + 1; i < request.lines.size(); ++i)
-            part->StrInsert(request.lines[i].c_str(), atTail);
         if (partFileAllowed(name, true, err) && mayUse(location, true, err)) {
             written =
                 book_->WritePart(new CRef(location), partNumber, TPtr<CAtom>(part), name.c_str());
@@ -448,9 +461,11 @@ int32_t CServer::createNode(Request& request) {
         return failed(request);
     if (numberOf(type) == 0) return refuse(request, "400 Bad Request - Missing Type Number");
     request.attributes.Get("name", name);
-    TPtr<CManifest> manifest = new CManifest;
-    if (!section(request.lines, "<manifest>", "</manifest>", *manifest))
+    aBodyLines::aSpan manifestLines;
+    if (!request.lines.Section("<manifest>", "</manifest>", manifestLines))
         return refuse(request, "400 Bad Request - Missing Manifest");
+    TPtr<CManifest> manifest = new CManifest;
+    if (!keepLines(request, manifestLines, true, *manifest)) return failed(request);
     TPtr<CRef> ref = new CRef;
     bool created = false;
     uint32_t err = 0;
@@ -461,9 +476,11 @@ int32_t CServer::createNode(Request& request) {
         } else if (!freeName(*manifest)) {
             err = errBookKeyIndex;
         } else {
-            TPtr<CStrList> content = listOf(numberOf(type));
-            if (content && !section(request.lines, "<body>", "</body>", *content))
-                return refuse(request, "400 Bad Request - Missing Manifest");
+            aBodyLines::aSpan bodyLines;
+            const bool hasBody = request.lines.Section("<body>", "</body>", bodyLines);
+            TPtr<CStrList> content;
+            if (!partOf(request, numberOf(type), bodyLines, true, content)) return failed(request);
+            if (content && !hasBody) return refuse(request, "400 Bad Request - Missing Manifest");
             err = errRemotePartType;
             if (content && partFileAllowed(name, true, err)) {
                 created = book_->CreateNode(ref, TPtr<CAtom>(manifest), TPtr<CAtom>(content),

@@ -2,11 +2,14 @@
 // and file command shares: the body's lines, the request element, the attributes, the replies.
 #include "app/server/server.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/book/manifest.h"
 #include "base/book/remotelink.h"
 #include "base/core/block.h"
+#include "base/core/factory.h"
+#include "base/core/scopeguard.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
 #include "window/system/events/system.h"
@@ -42,21 +45,19 @@ constexpr const char* kNoIdShort = "406 Not Acceptable - Missing Book Id";
 constexpr const char* kNotRecognized = "400 Bad Request - Command Not Recognized";
 constexpr const char* kNoBook = "400 Bad Request - Book Not Open";
 
-// The body's lines: a string list's, or a block's as the string list's block reader splits
-// them; false for any other body.
-bool linesOf(const TPtr<CAtom>& body, std::vector<std::string>& lines) {
-    TPtr<CStrList> list;
-    if (body && body->Isa(iStrList)) {
-        list = tlCast<CStrList>(body);
-    } else if (body && body->Isa(iBlock)) {
-        list = new CStrList;
-        list->BlockTo(body);
-    } else {
-        return false;
-    }
-    for (CItem* item = list->HeadRaw(); item; item = item->NextRaw())
-        lines.push_back(static_cast<CStrItem*>(item)->GetString());
-    return true;
+// The bytes a message's body holds.
+uint64_t bytesOf(const TPtr<CAtom>& body) {
+    if (body && body->Isa(iBlock)) return tlCast<CBlock>(body)->GetSize();
+    if (body && body->Isa(iStrList)) return uint64_t(tlCast<CStrList>(body)->ListSize());
+    return 0;
+}
+
+// Whether the session makes the request's body into a list of lines (a line item each) before
+// a handler sees it: a type of the MIME table that is no block.
+bool listBody(const TPtr<CStrList>& headers) {
+    const std::string type = CSession::getHeaderStrValue(headers, "Content-Type:");
+    const int16_t code = type.empty() ? int16_t(0) : CSession::getTLType(type.c_str());
+    return code != 0 && code != iBlock;
 }
 
 }  // namespace
@@ -192,6 +193,13 @@ void CServer::Run() {
     endTransfer();
 }
 
+// A reply goes once it has been sent: the endpoint hands such memory back.
+bool CServer::Send(TPtr<CSendMessage> message) {
+    const bool sent = CSession::Send(message);
+    if (message) server_->BytesServed(bytesOf(message->Body()));
+    return sent;
+}
+
 uint32_t CServer::CallBack(uint32_t) {
     SysLog::Log('K', "CServer.callBack:      * Entry");
     SysLog::Log('K', "CServer::CallBack      * Shutting down %s", CommIDPtr());
@@ -222,6 +230,8 @@ const CServer::Command* CServer::find(const std::string& code) {
 
 bool CServer::doRequest(TPtr<CStrList> headers, TPtr<CAtom> body) {
     Log('K', "CServer.doRequest:     * Entry");
+    // The body goes once the request is served: the endpoint hands such memory back.
+    const ScopeGuard served([&] { server_->BytesServed(bytesOf(body)); });
     const char* first = headers && headers->GotoHead() ? headers->StrItemPtr() : nullptr;
     if (!first) {
         ackError("400 Bad Request - No headers");
@@ -253,24 +263,33 @@ int32_t CServer::serve(const Command& command, TPtr<CStrList> headers, TPtr<CAto
         return resultEnd;
     }
     if (command.body == Command::bodyLines) {
-        if (!linesOf(request.body, request.lines))
-            return refuse(request, "415 Unsupported Media Type");
-        while (request.element < request.lines.size() &&
-               !request.attributes.Parse(request.lines[request.element]))
-            ++request.element;
-        if (request.element == request.lines.size()) return refuse(request, command.noElement);
+        if (!request.lines.Of(request.body)) return refuse(request, "415 Unsupported Media Type");
+        if (!findElement(request)) return refuse(request, command.noElement);
     }
     return (this->*command.handler)(request);
+}
+
+bool CServer::findElement(Request& request) {
+    aBlockLines lines(request.lines.Bytes());
+    std::string_view line;
+    for (uint32_t at = 0; at < request.lines.Count() && lines.Next(line); ++at) {
+        if (!request.attributes.Parse(line)) continue;
+        request.element = at;
+        request.afterElement = lines.Offset();
+        return true;
+    }
+    return false;
 }
 
 CSession::aBodyRule CServer::requestBodyRule(TPtr<CStrList> headers) {
     const char* first = headers && headers->GotoHead() ? headers->StrItemPtr() : nullptr;
     const CommandLine line = CommandLine::Of(first ? first : "");
-    if (!line.command) return httpBodyRule(headers);
-    const Command* command = find(line.code);
-    if (!command) return aBodyRule{0, kNotRecognized};
-    if (command->needsBook && !book_) return aBodyRule{0, kNoBook};
-    return command->BodyRule();
+    const Command* command = line.command ? find(line.code) : nullptr;
+    if (line.command && !command) return aBodyRule{0, kNotRecognized};
+    if (command && command->needsBook && !book_) return aBodyRule{0, kNoBook};
+    aBodyRule rule = command ? command->BodyRule() : httpBodyRule(headers);
+    if (listBody(headers)) rule.most = std::min(rule.most, kElementBody);
+    return rule;
 }
 
 // A session that is not to read on is closed once its reply is out: the session thread has
@@ -316,13 +335,22 @@ void CServer::send(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text.append(line).push_back('\n');
     if (!text.empty()) text.pop_back();
-    TPtr<CBlock> body = new CBlock(text.data(), uint32_t(text.size()));
-    Comm()->SendMessageA(CommIDPtr(), "ACK", "", "200 OK", "text/xml", TPtr<CAtom>(body),
+    send(new CBlock(text.data(), uint32_t(text.size())));
+}
+
+void CServer::send(TPtr<CBlock> text) {
+    Comm()->SendMessageA(CommIDPtr(), "ACK", "", "200 OK", "text/xml", TPtr<CAtom>(text),
                          dispKeepAlive, current());
 }
 
 int32_t CServer::answer(const std::vector<std::string>& lines) {
     send(lines);
+    awaitNext();
+    return resultDone;
+}
+
+int32_t CServer::answer(TPtr<CBlock> text) {
+    send(std::move(text));
     awaitNext();
     return resultDone;
 }
@@ -337,16 +365,24 @@ uint32_t CServer::bookError() {
     return code;
 }
 
-bool CServer::mayUse(uint32_t location, bool edit, uint32_t& err, TPtr<CManifest>* read) {
-    TPtr<CAtom> part = book_->GetManifest(new CRef(location));
+TPtr<aManifestFields> CServer::nodeFields(uint32_t location, uint32_t& err) {
+    TPtr<aManifestFields> fields =
+        new aManifestFields({"EditKeys", "ReadKeys", "Name", "Source", "Form"});
+    const bool read = book_->ReadPartLines(new CRef(location), 0, "", TPtr<CStrReader>(fields));
     err = bookError();
-    if (!part || !part->Isa(iManifest)) {
-        if (err == 0) err = errRemoteNoRight;
-        return false;
-    }
-    CManifest* manifest = static_cast<CManifest*>(part.Ptr());
-    if (read) *read = TPtr<CManifest>(manifest);
-    if (edit ? manifest->CanEdit(userKeys_.c_str()) : manifest->CanRead(userKeys_.c_str()))
+    CFactory* factory = CFactory::GetInstance();
+    TPtr<CAtom> stored = factory ? factory->MakeAtom(fields->StoredType()) : TPtr<CAtom>();
+    if (stored && stored->Isa(iManifest) && read) return fields;
+    if (err == 0 || err == errRemotePartType) err = errRemoteNoRight;
+    return TPtr<aManifestFields>();
+}
+
+bool CServer::mayUse(uint32_t location, bool edit, uint32_t& err, TPtr<aManifestFields>* read) {
+    TPtr<aManifestFields> fields = nodeFields(location, err);
+    if (!fields) return false;
+    if (read) *read = fields;
+    const CManifest& manifest = fields->Manifest();
+    if (edit ? manifest.CanEdit(userKeys_.c_str()) : manifest.CanRead(userKeys_.c_str()))
         return true;
     err = errRemoteNoRight;
     return false;

@@ -27,10 +27,11 @@
 #include <string>
 #include <vector>
 
+#include "app/server/bodylines.h"
 #include "app/server/request.h"
 #include "app/server/runtimes.h"
 #include "app/server/scriptturns.h"
-#include "base/book/book.h"
+#include "base/book/localbook.h"
 #include "base/comm/comm.h"
 #include "base/core/file.h"
 #include "language/runtime/zintrel.h"
@@ -181,8 +182,13 @@ public:
     // request element before an RF request's zero byte.
     static constexpr uint32_t kFileBlock = 64000;
     static constexpr uint32_t kLongestFileElement = 1023;
-    // The largest body of a command that reads only its request element.
+    // The largest body of a command that reads only its request element, and of any body the
+    // session makes into a list of lines (a manifest, "text/abst") before a handler sees it.
     static constexpr uint32_t kElementBody = 64 * 1024;
+    // The lines of a body that the server must keep as a list (a manifest, an INI list) cost
+    // a line item each besides their text: at most as many as take the bytes of the largest body.
+    static constexpr uint32_t kLineItemCost = 128;
+    static constexpr uint32_t kMostListLines = CSession::maxBodySize / kLineItemCost;
     // Beats of the heartbeat (2 seconds each) without a touch before the session closes.
     static constexpr int16_t kTouchBeats = 30;
 
@@ -192,13 +198,16 @@ public:
 
     // The session's life, then its book closed and its heartbeat item removed.
     void Run() override;
+    // Sends as the session does, and tells the endpoint what the reply held.
+    bool Send(TPtr<CSendMessage> message) override;
     // The heartbeat's call for a session whose client stopped touching it: the session is
     // woken and closed. Safe from any thread.
     uint32_t CallBack(uint32_t) override;
     bool doRequest(TPtr<CStrList> headers, TPtr<CAtom> body) override;
     // An HTTP request's body is at most what its method's handler takes (anHttpSettings); a
     // command's what its handler reads (Command::BodyRule), none for a command not known or
-    // one that needs a book the session has not opened.
+    // one that needs a book the session has not opened. A body the session makes a list of
+    // lines of ("text/abst") is at most kElementBody besides.
     aBodyRule requestBodyRule(TPtr<CStrList> headers) override;
 
 private:
@@ -208,11 +217,14 @@ private:
         const Command* command = nullptr;
         TPtr<CStrList> headers;
         TPtr<CAtom> body;
-        std::vector<std::string> lines;
-        // The line of the request element among the lines.
-        size_t element = 0;
+        aBodyLines lines;
+        // The line of the request element among the lines, and where the lines after it begin.
+        uint32_t element = 0;
+        size_t afterElement = 0;
         RequestElement attributes;
         std::string text;
+        // The lines after the request element.
+        aBodyLines::aSpan rest() const { return {afterElement, lines.Count() - element - 1}; }
     };
     using Handler = int32_t (CServer::*)(Request&);
     static const Command kCommands[];
@@ -228,11 +240,15 @@ private:
     bool need(Request& request, const char* name, const char* status, std::string& value,
               bool trim = false);
     bool needId(Request& request);
-    // Queues "200 OK" with the lines as a "text/xml" body, to go out once the handler
-    // returns.
+    // The request element among the body's lines; false when none holds one.
+    static bool findElement(Request& request);
+    // Queues "200 OK" with the lines (or the text they make) as a "text/xml" body, to go out
+    // once the handler returns.
     void send(const std::vector<std::string>& lines);
+    void send(TPtr<CBlock> text);
     // send, then the next request awaited on the connection.
     int32_t answer(const std::vector<std::string>& lines);
+    int32_t answer(TPtr<CBlock> text);
     void awaitNext();
     // The session ends once what is queued has gone out.
     void endSession();
@@ -240,11 +256,19 @@ private:
     static std::string okLine(const char* element, uint32_t err, bool ok);
     // The book's error code, which is then reset.
     uint32_t bookError();
+    // The fields of the node's manifest that its rights and the files it names stand on, read
+    // without the rest of it; empty, with the book's error or errRemoteNoRight in err, when
+    // the node has no manifest.
+    TPtr<aManifestFields> nodeFields(uint32_t location, uint32_t& err);
     // Whether the session's keys may read (or edit) the node; false with the book's error, or
-    // errRemoteNoRight, in err. The node's manifest goes to read when it is given.
-    bool mayUse(uint32_t location, bool edit, uint32_t& err, TPtr<CManifest>* read = nullptr);
-    // The node blocks of the hits whose nodes the session's keys may read.
-    void nodeBlocks(TPtr<CList> hits, std::vector<std::string>& lines);
+    // errRemoteNoRight, in err. The node's manifest fields go to read when it is given.
+    bool mayUse(uint32_t location, bool edit, uint32_t& err, TPtr<aManifestFields>* read = nullptr);
+    // A node list's reply (SB, FK): its head, the node blocks of the hits whose nodes the
+    // session's keys may read, its end; a list larger than a client reads is answered
+    // errRemoteTooLarge with no node.
+    int32_t answerNodes(const char* element, uint32_t err, const TPtr<CList>& hits);
+    // The node blocks into the reply; false when they would make it larger than a client reads.
+    bool nodeBlocks(const TPtr<CList>& hits, aReplyText& reply, uint32_t spare);
     // Closes the book and takes it off the heartbeat.
     void releaseBook();
     TPtr<CHartbeat> hartbeat() const { return server_->Hartbeat(); }
@@ -270,6 +294,15 @@ private:
     bool lockNode(uint32_t location, bool wait);
     // A mark and a key; false after the status line.
     bool needKey(Request& request, char& mark, std::string& key);
+    // A part of the type made of the span's lines (XML text decoded when they travel as such): the
+    // span itself for a plain list, which the book writes from there, or a new list of the type
+    // holding them (a manifest, an INI list), whose fields the book or the server read. Empty
+    // for a type that makes no list. False, after "413 Request Entity Too Large", for a list of
+    // more lines than kMostListLines.
+    bool partOf(Request& request, int16_t type, aBodyLines::aSpan span, bool xmlText,
+                TPtr<CStrList>& part);
+    // The span's lines appended to the list; false, after the refusal, beyond kMostListLines.
+    bool keepLines(Request& request, aBodyLines::aSpan span, bool xmlText, CStrList& into);
     // The location of the node the name names; 0 when none.
     uint32_t namedNode(const std::string& name);
     // Whether the session's keys may make a node: the edit right of the book's root topic;
@@ -332,7 +365,7 @@ private:
     CCommA* server_;
     std::string userName_;
     std::string userKeys_;
-    TPtr<CBook> book_;
+    TPtr<CLocalBook> book_;
     // The node locks the peer took (LL) and has not given back (UL) on the book.
     int32_t locksHeld_ = 0;
     int32_t searchMode_ = 0;

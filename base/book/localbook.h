@@ -209,6 +209,12 @@ public:
     // name, opened without following a link, so that no link put at a name the server judged
     // leads a peer to another file.
     void PlainPartFilesOnly() { plainPartFiles_ = true; }
+    // ReadPart of a part stored as a string list (lines, an INI list, a manifest), its lines
+    // handed to the reader as they are read instead of kept in a new list of the stored type:
+    // nothing stays but what the reader keeps. The reader is told the stored type before the
+    // first line; a part of another type is not read (errRemotePartType). A part file is the
+    // reader's to load, and so to refuse before reading it (CStrReader::Load).
+    bool ReadPartLines(TPtr<CRef> node, int16_t part, const char* fileName, TPtr<CStrReader> lines);
 
     bool FindMarkedRefs(char kind, const char* key, std::vector<uint32_t>& nodes, bool cut,
                         aReadMark& mark) override;
@@ -334,12 +340,13 @@ private:
     AWaitKind nodeWait() const { return runs_ > 0 ? noWait : doWait; }
     bool openNode(TPtr<CRef> ref, ABookAction action);
     bool closeNode();
-    TPtr<CAtom> readPart(int16_t part, const char* fileName);
+    // With lines, the part's lines go to it (ReadPartLines).
+    TPtr<CAtom> readPart(int16_t part, const char* fileName, CStrReader* lines = nullptr);
     bool writePart(int16_t part, int16_t type, TPtr<CAtom> object, const char* fileName);
     bool appendPart(int16_t part, CAtom& object);
     // Saves the object under a fresh name beside the path, named in the journal first, with the
-    // permissions of the file it replaces, and syncs it; it takes the path's name when the run lands (namePartFiles). A rewrite in the
-    // same run writes the same fresh file anew.
+    // permissions of the file it replaces, and syncs it; it takes the path's name when the run
+    // lands (namePartFiles). A rewrite in the same run writes the same fresh file anew.
     bool savePartFile(const std::string& path, CAtom& object);
     // The fresh file of the part file at the path that the run wrote; empty when none.
     std::string freshPartFile(const std::string& path) const;
@@ -473,7 +480,8 @@ private:
                   aReadMark& mark);
     // ReadPart; a manifest kept, or read and kept, is handed out itself when shared, else
     // as a copy of the caller's own.
-    TPtr<CAtom> readNodePart(TPtr<CRef> node, int16_t part, const char* fileName, bool shared);
+    TPtr<CAtom> readNodePart(TPtr<CRef> node, int16_t part, const char* fileName, bool shared,
+                             CStrReader* lines = nullptr);
     // A chain's nodes; kept as findKeyRead keeps a key.
     bool chainRead(uint32_t chain, std::vector<uint32_t>& nodes, uint32_t* entry);
 

@@ -133,7 +133,7 @@ bool CLocalBook::partNameUsable(const char* fileName) {
     return false;
 }
 
-TPtr<CAtom> CLocalBook::readPart(int16_t part, const char* fileName) {
+TPtr<CAtom> CLocalBook::readPart(int16_t part, const char* fileName, CStrReader* lines) {
     pending("readPart");
     if (part < 0 || part >= NrParts()) {
         Fail(errBookLocation);
@@ -150,6 +150,14 @@ TPtr<CAtom> CLocalBook::readPart(int16_t part, const char* fileName) {
     if (!object) {
         Fail(errStoredType);
         return TPtr<CAtom>();
+    }
+    if (lines) {
+        lines->StoredType(Desc().Type(part));
+        if (!object->Isa(iStrList)) {
+            Fail(errRemotePartType);
+            return TPtr<CAtom>();
+        }
+        object = TPtr<CAtom>(lines);
     }
     if (StrEmpty(fileName)) {
         // A part stored right behind its descriptor was read ahead with it, under the node's
@@ -320,10 +328,17 @@ TPtr<CAtom> CLocalBook::ReadSharedManifest(TPtr<CRef> node) {
     return readNodePart(node, 0, "", true);
 }
 
+bool CLocalBook::ReadPartLines(TPtr<CRef> node, int16_t part, const char* fileName,
+                               TPtr<CStrReader> lines) {
+    pending("ReadPart");
+    TL_ASSERT(lines);
+    return bool(readNodePart(node, part, fileName, false, lines.Ptr()));
+}
+
 // Only manifests are kept. The kept object never changes: a reader that shares it only reads
 // it, and a caller that may change what it gets gets a copy.
 TPtr<CAtom> CLocalBook::readNodePart(TPtr<CRef> node, int16_t part, const char* fileName,
-                                     bool shared) {
+                                     bool shared, CStrReader* lines) {
     if (!node) return TPtr<CAtom>();
     if (!file_->FileIsOpen()) {
         Fail(errBookOpen);
@@ -336,7 +351,7 @@ TPtr<CAtom> CLocalBook::readNodePart(TPtr<CRef> node, int16_t part, const char* 
         Fail(errBookLocation);
         return TPtr<CAtom>();
     }
-    const bool keepable = part == 0 && StrEmpty(fileName) && keptValid();
+    const bool keepable = !lines && part == 0 && StrEmpty(fileName) && keptValid();
     if (keepable) {
         if (uint32_t at = 0; kept_.manifestAt.find(node->Loc(), at) && kept_.manifests[at]) {
             if (shared) return TPtr<CAtom>(kept_.manifests[at]);
@@ -347,7 +362,7 @@ TPtr<CAtom> CLocalBook::readNodePart(TPtr<CRef> node, int16_t part, const char* 
     if (!Lock(io, nodeWait())) return TPtr<CAtom>();
     TPtr<CAtom> object;
     if (openNode(node, readAction)) {
-        object = readPart(part, fileName);
+        object = readPart(part, fileName, lines);
         const uint32_t kept = code();
         closeNode();
         SetError(kept);

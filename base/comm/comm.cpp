@@ -93,6 +93,11 @@ struct aWayRank {
 
 // As many threads at once make a burst, whose memory is handed back once they have ended.
 constexpr size_t kBurstThreads = 16;
+// Bodies and replies of as many bytes served have their memory handed back once none has been
+// for a moment, at most once a second.
+constexpr uint64_t kServedBytes = uint64_t(4) << 20;
+constexpr int64_t kServedSettleMs = 200;
+constexpr int64_t kHeapReturnGapMs = 1000;
 
 }  // namespace
 
@@ -892,10 +897,26 @@ void CComm::tidy() {
     // The pool is made before the watcher starts and goes after it has ended.
     const size_t threads = pool_ ? pool_->Threads() : 0;
     busiest_ = std::max(busiest_, threads);
-    if (threads > kSessionThreadsKept || busiest_ <= kBurstThreads) return;
-    // What the burst's threads freed stays in their arenas of the heap until it is handed back.
+    const bool burstEnded = threads <= kSessionThreadsKept && busiest_ > kBurstThreads;
+    const int64_t now = CSession::NowMs();
+    const uint64_t served = servedBytes_.load(std::memory_order_relaxed);
+    const bool largeServed = served >= kServedBytes &&
+                             now - lastServed_.load(std::memory_order_relaxed) >= kServedSettleMs &&
+                             now - heapReturned_ >= kHeapReturnGapMs;
+    if (!burstEnded && !largeServed) return;
+    // What the burst's threads, or the large bodies and replies, freed stays in the heap's arenas
+    // until it is handed back.
     os::ReturnFreeHeap();
-    busiest_ = threads;
+    heapReturned_ = now;
+    heapReturns_.fetch_add(1, std::memory_order_relaxed);
+    servedBytes_.fetch_sub(served, std::memory_order_relaxed);
+    if (burstEnded) busiest_ = threads;
+}
+
+void CComm::BytesServed(uint64_t bytes) {
+    if (bytes == 0) return;
+    servedBytes_.fetch_add(bytes, std::memory_order_relaxed);
+    lastServed_.store(CSession::NowMs(), std::memory_order_relaxed);
 }
 
 bool CComm::OpenSession(const char* sessionID, const char* hostIP, int32_t hostPort,

@@ -289,6 +289,11 @@ public:
     void ListenAddress(const char* address) { listenAddress_ = address ? address : ""; }
     // Threads that run the sessions now, and how many of those wait for one.
     size_t SessionThreads();
+    // For the sessions of a server: a request's body, or a reply, of that many bytes has been
+    // dealt with and goes. Safe from any thread.
+    void BytesServed(uint64_t bytes);
+    // How many times the memory the process keeps free was handed back to the system (tidy).
+    uint32_t HeapReturns() const { return heapReturns_.load(std::memory_order_relaxed); }
     int32_t ListenPort() const { return port_; }
     const char* UserName() const { return userName_.c_str(); }
     const char* SecondName() const { return secondName_.c_str(); }
@@ -328,8 +333,10 @@ public:
     // Frees the sessions whose threads have stopped.
     void reap();
     // For the watcher, every 100 ms while the endpoint is open: frees what the sessions have
-    // left. The base reaps the sessions that ended and, once the threads of a burst of sessions
-    // have ended, hands the memory the process keeps free back to the system.
+    // left. The base reaps the sessions that ended and hands the memory the process keeps free
+    // back to the system once the threads of a burst of sessions have ended, and once bodies and
+    // replies of a few MiB between them have been served and none for a moment (at most once a
+    // second).
     virtual void tidy();
 
 private:
@@ -390,8 +397,15 @@ private:
     std::vector<TPtr<CSession>> ended_;
     // The sessions' threads, kept from one session to the next while the endpoint is open.
     std::unique_ptr<os::ThreadPool> pool_;
-    // The most threads the pool has had since the memory was last handed back (the watcher's).
+    // The most threads the pool has had since the memory was last handed back, and when
+    // (steady clock, ms) it was (the watcher's).
     size_t busiest_ = 0;
+    int64_t heapReturned_ = 0;
+    std::atomic<uint32_t> heapReturns_{0};
+    // The bytes of the bodies and replies served since the memory was last handed back, and
+    // when the last of them was.
+    std::atomic<uint64_t> servedBytes_{0};
+    std::atomic<int64_t> lastServed_{0};
     // Serialises OpenComm and CloseComm.
     std::mutex control_;
 };

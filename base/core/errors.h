@@ -210,7 +210,8 @@ constexpr uint32_t errRemoteTimeOut = 2409;   // a download took longer than its
 // while the copy is open; a remote book opened again before it was closed.
 constexpr uint32_t errRemoteOpened = 2410;
 // A part that does not travel as lines: a part reply naming a type that is not a string list,
-// or a part, manifest or content to send that is not one.
+// a part, manifest or content to send that is not one, or a part read as lines that is not one
+// (CLocalBook::ReadPartLines).
 constexpr uint32_t errRemotePartType = 2411;
 // An operation, or the watchdog's touch, on a remote book that is not open.
 constexpr uint32_t errRemoteClosed = 2412;

@@ -829,27 +829,9 @@ bool CStrList::BlockTo(TPtr<CAtom> source) {
     if (!source || !source->Isa(iBlock)) return false;
     auto* block = static_cast<CBlock*>(source.Ptr());
     if (block->Empty()) return true;
-    const char* bytes = block->Lock();
-    const uint32_t size = block->GetSize();
-    std::string line;
-    auto endLine = [&] {
-        Insert(new CStrItem(line.c_str()), atTail);
-        line.clear();
-    };
-    for (uint32_t i = 0; i < size; ++i) {
-        const char c = bytes[i];
-        if (c == '\n' || c == '\r') {
-            const char pair = c == '\n' ? '\r' : '\n';
-            if (i + 1 < size && bytes[i + 1] == pair) ++i;
-            endLine();
-        } else if (c == '\0') {
-            endLine();
-        } else {
-            if (line.size() == kMaxBlockLine) endLine();
-            line += c;
-        }
-    }
-    endLine();
+    aBlockLines lines(std::string_view(block->Lock(), block->GetSize()));
+    for (std::string_view line; lines.Next(line);)
+        Insert(new CStrItem(std::string(line).c_str()), atTail);
     Trim(weEnd);
     GotoHead();
     block->Unlock();
@@ -902,4 +884,35 @@ bool CStrList::WriteRemote(TPtr<CAtom> target) {
         }
     }
     return CList::WriteRemote(target);
+}
+
+// ---- aBlockLines ----
+
+bool aBlockLines::Next(std::string_view& line) {
+    if (done_) return false;
+    const auto ends = [](char c) { return c == '\n' || c == '\r' || c == '\0'; };
+    size_t end = at_;
+    while (end < bytes_.size() && end - at_ < CStrList::kMaxBlockLine && !ends(bytes_[end])) ++end;
+    line = bytes_.substr(at_, end - at_);
+    if (end == bytes_.size()) {
+        done_ = true;
+    } else if (ends(bytes_[end])) {
+        const char c = bytes_[end++];
+        const char pair = c == '\n' ? '\r' : c == '\r' ? '\n' : '\0';
+        if (pair != '\0' && end < bytes_.size() && bytes_[end] == pair) ++end;
+    }
+    // Else a line cut at its longest: the next one goes on from here.
+    at_ = end;
+    return true;
+}
+
+// ---- CStrReader ----
+
+// A line as CStrItem reads it, handed on rather than kept.
+bool CStrReader::readItem(TPtr<CAtom> source, bool) {
+    CFile* file = static_cast<CFile*>(source.Ptr());
+    TL_ASSERT_AS(file && file->Isa(iFile), "input");
+    char text[sizeString];
+    if (!file->ReadString(text, sizeof text)) return Fail(file->Error());
+    return line(text);
 }

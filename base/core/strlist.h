@@ -1,11 +1,13 @@
 // CStrItem and CStrList: the list of text lines. Lines are found by cursor or number, inserted
 // in order under a sort order, searched for texts, words, whole lines, regular
-// expressions and record fields, and converted to and from byte blocks and texts.
+// expressions and record fields, and converted to and from byte blocks and texts. aBlockLines
+// and CStrReader give the lines of a block and of a stored list without making the list.
 #pragma once
 #include <concepts>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/core/list.h"
 #include "base/core/regx.h"
@@ -237,4 +239,42 @@ private:
     // sorted insertion into a list of kIndexFrom lines or more, and kept in step from then on.
     std::unique_ptr<LineIndex> lines_;
     bool watch_ = false;
+};
+
+// The lines of bytes as CStrList::BlockTo splits them, one at a time, where they lie: ended by LF,
+// CR, CR LF, LF CR or NUL, at most kMaxBlockLine bytes each (a longer line goes on as the next).
+// Bytes holding n line ends give n + 1 lines, the last one possibly empty; no bytes give none.
+// BlockTo then drops the empty lines at the end.
+class aBlockLines {
+public:
+    explicit aBlockLines(std::string_view bytes) : bytes_(bytes), done_(bytes.empty()) {}
+    // The next line, a view into the bytes; false after the last.
+    bool Next(std::string_view& line);
+    // Where the next line begins.
+    size_t Offset() const { return at_; }
+
+private:
+    std::string_view bytes_;
+    size_t at_ = 0;
+    bool done_;
+};
+
+// A string list that keeps none of its lines: each line it reads in its file forms (ReadFile,
+// Load) goes to line(), in order, as the list would have read it, and nothing else is made. For
+// readers that hand a stored list's lines on, or pick out a few, without a line item for each
+// (about a hundred bytes a line). Its list members see no lines.
+class CStrReader : public CStrList {
+public:
+    // The type code of the list whose lines are read, when its reader (a book) tells it; 0
+    // otherwise.
+    int16_t StoredType() const { return storedType_; }
+    void StoredType(int16_t type) { storedType_ = type; }
+
+protected:
+    // Takes one line; false, with the reason left in the object's code, stops the reading.
+    virtual bool line(std::string_view text) = 0;
+    bool readItem(TPtr<CAtom> source, bool counted) override;
+
+private:
+    int16_t storedType_ = 0;
 };

@@ -12,4 +12,6 @@ void ArenaPerProcessor() {
     mallopt(M_ARENA_MAX, processors > 0 ? int(processors) : 1);
 }
 
+void MapLargeBlocks() { mallopt(M_MMAP_THRESHOLD, 1 << 20); }
+
 }  // namespace os

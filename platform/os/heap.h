@@ -12,5 +12,10 @@ void ReturnFreeHeap();
 // threads of a server then share them, and what one frees serves the others rather than staying
 // in an arena of its own, part of each page still held.
 void ArenaPerProcessor();
+// Blocks of a MiB and more mapped each on its own from now on, and so handed back to the system
+// as soon as they are freed. The C library otherwise raises that bound as large blocks come and
+// go (to 32 MiB), and keeps what they leave at the top of a thread's arena, which handing the
+// free memory back does not reach.
+void MapLargeBlocks();
 
 }  // namespace os

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/book/findlist.h"
+#include "base/book/localbook.h"
 #include "base/book/remotebook.h"
 #include "base/comm/comm.h"
 #include "base/config/prefs.h"
@@ -102,6 +103,55 @@ TEST_F(Sample, ItsPagesAndItsBookAreServedUntilSigint) {
         EXPECT_NE(book->Error(), 0u);
         EXPECT_TRUE(book->Close());
     }
+
+    program.Signal(SIGINT);
+    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_EQ(program.Errors(), "");
+}
+
+// The page read the topic's whole text and wrote it a line at a time: a text of millions of
+// lines ran out the request's ten seconds, and the home page answered 500 for as long as Root
+// held it. A text kept in more room than a page shows is shown by its first lines, with a note.
+TEST_F(Sample, ALongTextIsShownByItsFirstLines) {
+    {
+        TPtr<CLocalBook> book = new CLocalBook((tree.work + "/sample.tov").c_str());
+        ASSERT_TRUE(book->Open()) << book->Error();
+        TPtr<CFindList> root = new CFindList;
+        ASSERT_TRUE(book->FindBookKey('N', "Root", TPtr<CList>(root), false)) << book->Error();
+        TPtr<CStrList> text = new CStrList;
+        for (int32_t i = 0; i < 300000; ++i)
+            text->StrInsert(("line " + std::to_string(i)).c_str(), atTail);
+        ASSERT_TRUE(book->WritePart(root->FindItem(1)->GetRef(), 1, TPtr<CAtom>(text), ""))
+            << book->Error();
+        // Fewer lines than a page shows, and more bytes: the page stops where they end.
+        TPtr<CFindList> server = new CFindList;
+        ASSERT_TRUE(book->FindBookKey('N', "Server", TPtr<CList>(server), false));
+        TPtr<CStrList> wide = new CStrList;
+        for (int32_t i = 0; i < 300; ++i) wide->StrInsert(std::string(1000, 'w').c_str(), atTail);
+        ASSERT_TRUE(book->WritePart(server->FindItem(1)->GetRef(), 1, TPtr<CAtom>(wide), ""))
+            << book->Error();
+        ASSERT_TRUE(book->Close());
+    }
+    Program program(tree, {"sample", "Run=start"});
+    ASSERT_TRUE(answers()) << program.Errors();
+    const std::string home = Shell("curl -s -w '%{http_code}' " + url("/"));
+    EXPECT_TRUE(home.ends_with("</html>\n200"))
+        << home.substr(home.size() - std::min<size_t>(home.size(), 300));
+    EXPECT_NE(home.find("<h1>Home</h1>"), std::string::npos);
+    EXPECT_NE(home.find("<p>line 0</p>\n<p>line 1</p>"), std::string::npos);
+    EXPECT_NE(home.find("<p>line 399</p>"), std::string::npos);
+    EXPECT_EQ(home.find("<p>line 400</p>"), std::string::npos);
+    EXPECT_NE(home.find("only its first lines are here"), std::string::npos);
+    EXPECT_NE(home.find("<a href=\"/Server\">The book server</a>"), std::string::npos);
+    const std::string server = Shell("curl -s " + url("/Server"));
+    const std::string paragraph = "<p>" + std::string(1000, 'w') + "</p>\n";
+    size_t shown = 0;
+    for (size_t at = server.find(paragraph); at != std::string::npos;
+         at = server.find(paragraph, at + 1))
+        ++shown;
+    EXPECT_EQ(shown, 300u);
+    EXPECT_EQ(server.find("<p></p>"), std::string::npos);
+    EXPECT_NE(server.find("only its first lines are here"), std::string::npos);
 
     program.Signal(SIGINT);
     EXPECT_EQ(program.Wait(), 0);

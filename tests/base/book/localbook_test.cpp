@@ -347,6 +347,66 @@ TEST_F(PartTest, APartReadsNothingPastItsReserve) {
     EXPECT_EQ(Text(book->GetContent(node)), "xxx\nxxx");
 }
 
+// Lines handed over by ReadPartLines, one at a time; a part file is loaded only when it is no
+// larger than the reader takes.
+class LineTaker : public CStrReader {
+public:
+    std::vector<std::string> taken;
+    uint64_t largestFile = UINT64_MAX;
+
+    bool Load(const char* name) override {
+        if (std::filesystem::file_size(name) > largestFile) return Fail(errBookPartSize);
+        return CStrReader::Load(name);
+    }
+
+protected:
+    bool line(std::string_view text) override {
+        taken.emplace_back(text);
+        return true;
+    }
+};
+
+std::vector<std::string> LinesOf(TPtr<CAtom> part) {
+    std::vector<std::string> lines;
+    CStrList* list = static_cast<CStrList*>(part.Ptr());
+    for (CItem* item = list->HeadRaw(); item; item = item->NextRaw())
+        lines.push_back(static_cast<CStrItem*>(item)->GetString());
+    return lines;
+}
+
+// A part's lines go to a reader as ReadPart would have made them into a list; a part that is no
+// list is not read, and a part file is the reader's to refuse before it is read.
+TEST_F(PartTest, PartLinesGoToAReader) {
+    ASSERT_TRUE(book->WritePart(node, 1, Lines(3, 5), ""));
+    TPtr<LineTaker> body = new LineTaker;
+    ASSERT_TRUE(book->ReadPartLines(node, 1, "", TPtr<CStrReader>(body))) << book->Error();
+    EXPECT_EQ(body->taken, LinesOf(book->GetContent(node)));
+    EXPECT_EQ(body->StoredType(), iStrList);
+    TPtr<LineTaker> manifest = new LineTaker;
+    ASSERT_TRUE(book->ReadPartLines(node, 0, "", TPtr<CStrReader>(manifest))) << book->Error();
+    EXPECT_EQ(manifest->taken, LinesOf(book->GetManifest(node)));
+    EXPECT_EQ(manifest->StoredType(), iManifest);
+
+    tltest::WriteText(dir / "body.txt", std::string(1500, 'l') + "\r\nnext\n");
+    TPtr<LineTaker> file = new LineTaker;
+    ASSERT_TRUE(book->ReadPartLines(node, 1, "body.txt", TPtr<CStrReader>(file)));
+    EXPECT_EQ(file->taken, LinesOf(book->ReadPart(node, 1, "body.txt")));
+    TPtr<LineTaker> refusing = new LineTaker;
+    refusing->largestFile = 1000;
+    EXPECT_FALSE(book->ReadPartLines(node, 1, "body.txt", TPtr<CStrReader>(refusing)));
+    EXPECT_EQ(book->Error(), errBookPartSize);
+    EXPECT_TRUE(refusing->taken.empty());
+
+    ASSERT_TRUE(book->WritePart(node, 1, StoredBlock(10), ""));
+    TPtr<LineTaker> block = new LineTaker;
+    EXPECT_FALSE(book->ReadPartLines(node, 1, "", TPtr<CStrReader>(block)));
+    EXPECT_EQ(book->Error(), errRemotePartType);
+    EXPECT_EQ(block->StoredType(), iBlock);
+    EXPECT_TRUE(block->taken.empty());
+    EXPECT_FALSE(book->ReadPartLines(new CRef(0), 1, "", TPtr<CStrReader>(block)));
+    EXPECT_EQ(book->Error(), errBookLocation);
+}
+
 // Part files lie in the book's folder whatever the current directory is; names that would
 // leave the folder are refused.
 TEST_F(PartTest, PartFilesStayInTheBooksFolder) {

@@ -733,6 +733,44 @@ TEST(StrList, LongBlockLinesAreSplitNotLost) {
     EXPECT_EQ(exact.Number(), 2);
 }
 
+// The lines read where they lie are the block reader's, line ends and long lines alike; read on
+// from the offset after any line but the last, they go on as before.
+TEST(StrList, BlockLinesAreTheBlockReadersLines) {
+    const std::string cases[] = {
+        "a\r\nb\n\rc\n",
+        "a\rb\r\rc\n\nd",
+        "a\n\n\r\rb",
+        std::string("a\0b\0\0\0", 6),
+        "\n\nx\n\n\n",
+        std::string(2100, 'q') + "\nnext",
+        std::string(1022, 'r') + "\nz",
+        std::string(1022, 's'),
+        "",
+        "\n",
+        std::string(1023, 't') + "\r\n\r\n",
+    };
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes.substr(0, 24));
+        CStrList list;
+        ASSERT_TRUE(list.BlockTo(blockOf(bytes)));
+        Lines read;
+        std::vector<size_t> offsets;
+        aBlockLines split(bytes);
+        for (std::string_view line; split.Next(line);) {
+            read.emplace_back(line);
+            offsets.push_back(split.Offset());
+        }
+        while (!read.empty() && read.back().empty()) read.pop_back();
+        EXPECT_EQ(read, lines(list));
+        for (size_t i = 0; i + 1 < read.size(); ++i) {
+            aBlockLines rest(std::string_view(bytes).substr(offsets[i]));
+            std::string_view next;
+            ASSERT_TRUE(rest.Next(next));
+            EXPECT_EQ(next, read[i + 1]);
+        }
+    }
+}
+
 TEST(StrList, BlockToAppendsAndRefusesOtherObjects) {
     TPtr<CStrList> list = strListOf({"old"});
     EXPECT_TRUE(list->BlockTo(blockOf("new\n")));
@@ -867,6 +905,53 @@ TEST_F(StrListFiles, ItemsAsOneLineFiles) {
     EXPECT_EQ(back->GetString(), "first");
     EXPECT_FALSE(back->Load(path("absent").c_str()));
     EXPECT_EQ(back->Error(), errFileNotFound);
+}
+
+// Lines handed to a reader, one at a time, as the list reads them; it may stop the reading.
+class LineTaker : public CStrReader {
+public:
+    Lines taken;
+    size_t most = SIZE_MAX;
+
+protected:
+    bool line(std::string_view text) override {
+        if (taken.size() == most) return Fail(errNoField);
+        taken.emplace_back(text);
+        return true;
+    }
+};
+
+TEST_F(StrListFiles, AReaderTakesTheLinesTheListReads) {
+    tltest::WriteText(path("lines"), std::string(1500, 'z') + "\nnext\r\n\r\nlast");
+    CStrList list;
+    ASSERT_TRUE(list.Load(path("lines").c_str()));
+    TPtr<LineTaker> taker = new LineTaker;
+    ASSERT_TRUE(taker->Load(path("lines").c_str()));
+    EXPECT_EQ(taker->taken, lines(list));
+    EXPECT_EQ(taker->Number(), 0);
+
+    TPtr<CStrList> stored = strListOf({"a", "", "bc"});
+    TPtr<CFile> out = new CFile(path("counted").c_str());
+    ASSERT_TRUE(out->OpenOutput());
+    ASSERT_TRUE(stored->WriteFile(out, true));
+    ASSERT_TRUE(stored->WriteFile(out, true));
+    out->Close();
+    TPtr<CFile> in = new CFile(path("counted").c_str());
+    ASSERT_TRUE(in->OpenInput());
+    TPtr<LineTaker> first = new LineTaker;
+    ASSERT_TRUE(first->ReadFile(in, true));
+    EXPECT_EQ(first->taken, lines(*stored));
+    // The reader stops where it refuses, with its own code.
+    TPtr<LineTaker> second = new LineTaker;
+    second->most = 1;
+    EXPECT_FALSE(second->ReadFile(in, true));
+    EXPECT_EQ(second->Error(), errNoField);
+    EXPECT_EQ(second->taken, Lines{"a"});
+    in->Close();
+    taker->taken.clear();
+    taker->most = 0;
+    EXPECT_FALSE(taker->Load(path("lines").c_str()));
+    EXPECT_EQ(taker->Error(), errNoField);
 }
 
 // A foreign file's line longer than the reader's buffer comes back as several lines, none lost.
