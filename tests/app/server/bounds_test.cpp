@@ -3,9 +3,7 @@
 // server must keep as a list has no more lines than its bytes' bound allows, a node's rights come
 // from its manifest's keys however long the manifest, and what large requests held goes back to
 // the system.
-#include <fcntl.h>
-#include <sys/stat.h>
-
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -66,9 +64,10 @@ protected:
 };
 
 // A part file of 200 MB was loaded and copied whole before the server answered that a client
-// could not take it. A file larger than a reply is refused unread: its access time, set back,
-// stays (a read sets it to the time of the read). A file that is read may still make too long a
-// reply, and is refused too; one that fits is sent whole.
+// could not take it. A file larger than a reply is refused unread: the bytes this process reads
+// (the system's count) grow by far less than its size, the look at its head that tells a book
+// from a part file aside. A file that is read may still make too long a reply, and is refused
+// too; one that fits is sent whole.
 TEST_F(Bounds, PartFilesLargerThanAReplyAreRefusedUnread) {
     // A file's lines take as many bytes in the reply, their line ends going before them.
     const auto lines = [](size_t bytes) {
@@ -83,19 +82,23 @@ TEST_F(Bounds, PartFilesLargerThanAReplyAreRefusedUnread) {
     const size_t fits = CSession::maxReplySize - head.size();
     tltest::WriteText(dir / "fits.txt", lines(fits));
     tltest::WriteText(dir / "long.txt", lines(fits + 1));
-    const std::string over = dir / "over.txt";
-    tltest::WriteText(over, lines(CSession::maxReplySize + 1));
-    struct stat made {};
-    ASSERT_EQ(stat(over.c_str(), &made), 0);
-    const timespec times[2] = {{made.st_mtim.tv_sec - 3600, 0}, {0, UTIME_OMIT}};
-    ASSERT_EQ(utimensat(AT_FDCWD, over.c_str(), times, 0), 0);
+    tltest::WriteText(dir / "over.txt", lines(CSession::maxReplySize + 1));
+    // What this process has read so far, by the system's count.
+    const auto bytesRead = [] {
+        std::ifstream io("/proc/self/io");
+        std::string field;
+        uint64_t count = 0;
+        while (io >> field >> count) {
+            if (field == "rchar:") return count;
+        }
+        return uint64_t(0);
+    };
 
     Connection connection(port);
     open(connection);
+    const uint64_t before = bytesRead();
     EXPECT_EQ(ask(connection, "RP", {readPart("Home", "over.txt")}), "<rpr type='49' err='2321'/>");
-    struct stat after {};
-    ASSERT_EQ(stat(over.c_str(), &after), 0);
-    EXPECT_EQ(after.st_atim.tv_sec, made.st_mtim.tv_sec - 3600);
+    EXPECT_LT(bytesRead() - before, uint64_t(1) << 20);
     const std::string whole = ask(connection, "RP", {readPart("Home", "fits.txt")});
     EXPECT_EQ(whole.size(), size_t(CSession::maxReplySize));
     EXPECT_TRUE(whole.starts_with(head + "\naaa"));
