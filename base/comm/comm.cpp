@@ -96,6 +96,9 @@ constexpr size_t kBurstThreads = 16;
 // Bodies and replies of as many bytes served have their memory handed back once none has been
 // for a moment, at most once a second.
 constexpr uint64_t kServedBytes = uint64_t(4) << 20;
+// Only bodies and replies of this size or more count: what small ones free the heap uses again
+// at once, and counting them would make every request of every session touch the same counters.
+constexpr uint64_t kLargeServed = 64 * 1024;
 constexpr int64_t kServedSettleMs = 200;
 constexpr int64_t kHeapReturnGapMs = 1000;
 
@@ -914,7 +917,7 @@ void CComm::tidy() {
 }
 
 void CComm::BytesServed(uint64_t bytes) {
-    if (bytes == 0) return;
+    if (bytes < kLargeServed) return;
     servedBytes_.fetch_add(bytes, std::memory_order_relaxed);
     lastServed_.store(CSession::NowMs(), std::memory_order_relaxed);
 }

@@ -290,7 +290,7 @@ public:
     // Threads that run the sessions now, and how many of those wait for one.
     size_t SessionThreads();
     // For the sessions of a server: a request's body, or a reply, of that many bytes has been
-    // dealt with and goes. Safe from any thread.
+    // dealt with and goes; only a large one (64 KiB or more) counts. Safe from any thread.
     void BytesServed(uint64_t bytes);
     // How many times the memory the process keeps free was handed back to the system (tidy).
     uint32_t HeapReturns() const { return heapReturns_.load(std::memory_order_relaxed); }
