@@ -217,7 +217,7 @@ bool CLocalBook::Create(int32_t nrParts, int32_t nrRefs, int32_t nrHash, int32_t
     // Made under a name of its own beside the book's, and given the book's name once whole and
     // on the disk: a power loss leaves the whole book or none, never one that opens half made.
     const std::string name = file_->Name();
-    file_->setupFile(freshName(name).c_str(), "");
+    file_->setupFile(FreshName(name).c_str(), "");
     const bool made = makeFile() && nameFile(name);
     file_->setupFile(name.c_str(), "");
     return made;
@@ -289,12 +289,6 @@ void CLocalBook::clearLeftovers() {
             SysLog::Log('D', "CLocalBook: Removed %s, left by a book made half-way", left.c_str());
         }
     }
-}
-
-std::string CLocalBook::freshName(const std::string& path) {
-    char id[40];
-    GetID(id, sizeof id);
-    return path + "." + id + ".new";
 }
 
 bool CLocalBook::syncFolder() const {

@@ -320,9 +320,6 @@ private:
     // moved to the book's name, with the folder synced.
     bool makeFile();
     bool nameFile(const std::string& name);
-    // A name beside the path that no one else takes, for a file made whole before it is moved
-    // to the path: "<path>.<id>.new" (aJournal::FreshTarget).
-    static std::string freshName(const std::string& path);
     // A new book's identity, which its header and journals carry.
     static uint64_t newIdentity();
     // The book's folder is on the disk as its entries stand now.

@@ -254,7 +254,7 @@ bool CLocalBook::savePartFile(const std::string& path, CAtom& object) {
     if (!fresh.empty()) {
         os::RemoveFile(fresh.c_str(), error);
     } else {
-        fresh = freshName(path);
+        fresh = FreshName(path);
         if (!journal_.Started() || !journal_.SaveName(fresh.substr(fresh.rfind('/') + 1)))
             return Fail(errFileWrite);
         partFiles_.push_back({fresh, path});

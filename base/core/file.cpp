@@ -794,10 +794,14 @@ bool CFile::WriteUInt32(uint32_t value) {
     return WriteBlock(b, sizeof b);
 }
 
-bool SaveWhole(CAtom& object, const std::string& name, uint32_t& error) {
+std::string FreshName(const std::string& path) {
     char id[40];
     GetID(id, sizeof id);
-    const std::string fresh = name + "." + id + ".new";
+    return path + "." + id + ".new";
+}
+
+bool SaveWhole(CAtom& object, const std::string& name, uint32_t& error) {
+    const std::string fresh = FreshName(name);
     int32_t osError = 0;
     os::PlainFile held;
     if (!held.Open(fresh.c_str(), os::PlainFile::Use::write, osError)) {

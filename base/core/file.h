@@ -230,11 +230,15 @@ private:
     uint32_t osError_ = 0;
 };
 
+// A name beside the path that no one else takes, for a file made whole before it is moved to
+// the path: "<path>.<id>.new", the id 32 hexadecimal digits.
+std::string FreshName(const std::string& path);
 // Saves the object (CAtom::Save) whole under the name: into a fresh file beside it
 // ("<name>.<id>.new", made new, never through a link, with the permissions of the file it
-// replaces), synced, then moved over the name in one step, the folder synced. A reader, a kill or a power cut finds the old file or the new one,
-// never a part of either; what stood at the name (a link included) is replaced, never written
-// through. False with a code of base/core/errors.h in error (the object's own, or errFileCreate,
-// errFileFlush, errFileRename), the old file as it was and the fresh one removed; errFileFlush
-// after the move says only that the new file may not outlast a power cut.
+// replaces), synced, then moved over the name in one step, the folder synced. A reader, a kill or a
+// power cut finds the old file or the new one, never a part of either; what stood at the name (a
+// link included) is replaced, never written through. False with a code of base/core/errors.h in
+// error (the object's own, or errFileCreate, errFileFlush, errFileRename), the old file as it was
+// and the fresh one removed; errFileFlush after the move says only that the new file may not
+// outlast a power cut.
 bool SaveWhole(CAtom& object, const std::string& name, uint32_t& error);
