@@ -110,7 +110,8 @@ private:
 };
 
 std::string Kiv(const std::string& code, const std::string& body,
-                const std::string& type = "text/xml", const std::string& connection = "keep-alive") {
+                const std::string& type = "text/xml",
+                const std::string& connection = "keep-alive") {
     return "KIV /" + code + " HTTP/1.0\r\nConnection: " + connection + "\r\nContent-Type: " + type +
            "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
@@ -155,7 +156,8 @@ void Start() {
     os::ArenaPerProcessor();
     os::MapLargeBlocks();
 
-    if (!sites.Open(bench::BenchFolder(), "tolvane-server") || !MakeBook(sites.dir / "demo.tov")) return;
+    if (!sites.Open(bench::BenchFolder(), "tolvane-server") || !MakeBook(sites.dir / "demo.tov"))
+        return;
     sites.LoadPreferences("tolvane.kpf", "<preferences><books><demo>" +
                                              (sites.dir / "demo.tov").string() +
                                              "</demo></books><demo><ann>|staff</ann>"
@@ -268,7 +270,8 @@ void BM_ServerRF(benchmark::State& state) {
 
 bool Curl(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) return false;
@@ -504,8 +507,10 @@ void Report(benchmark::State& state, const LoadFigures& figures) {
 void BM_ServerLoad(benchmark::State& state) {
     if (!sites.server) return state.SkipWithError("the book server did not open");
     for (auto _ : state) {
-        Report(state, RunLoad(sites.port, Kiv("OB", "<request op='ob' book='demo' user='ann' "
-                                                    "id='fast'/>"),
+        Report(state, RunLoad(sites.port,
+                              Kiv("OB",
+                                  "<request op='ob' book='demo' user='ann' "
+                                  "id='fast'/>"),
                               [] { return UsageOf({getpid()}); }));
     }
 }
@@ -826,8 +831,7 @@ public:
              "unanswered"},
             {"BM_ServerLoad/iterations:1/real_time", "BM_NginxLoad/iterations:1/real_time",
              "p99_ms"},
-            {"BM_ServerLoad/iterations:1/real_time", "BM_NginxLoad/iterations:1/real_time",
-             "MiB"},
+            {"BM_ServerLoad/iterations:1/real_time", "BM_NginxLoad/iterations:1/real_time", "MiB"},
             {"BM_ServerLoad/iterations:1/real_time", "BM_NginxLoad/iterations:1/real_time",
              "threads"},
             {"BM_ServerLoad/iterations:1/real_time", "BM_NginxLoad/iterations:1/real_time",
@@ -885,24 +889,17 @@ std::vector<std::string> MemoryNames() {
     return names;
 }
 
+// Once each, by one client and by four at once.
+void MemoryRuns(benchmark::internal::Benchmark* run) {
+    run->Setup(Setup)->UseRealTime()->Iterations(1)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+}
+
 void RegisterMemory() {
     const std::vector<std::string> names = MemoryNames();
-    for (size_t i = 0; i < std::size(kMemoryCases); ++i) {
+    for (size_t i = 0; i < std::size(kMemoryCases); ++i)
         benchmark::RegisterBenchmark(names[i].c_str(), BM_Memory, &kMemoryCases[i])
-            ->Setup(Setup)
-            ->UseRealTime()
-            ->Iterations(1)
-            ->Arg(1)
-            ->Arg(4)
-            ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::RegisterBenchmark(names.back().c_str(), BM_NginxMemory)
-        ->Setup(Setup)
-        ->UseRealTime()
-        ->Iterations(1)
-        ->Arg(1)
-        ->Arg(4)
-        ->Unit(benchmark::kMillisecond);
+            ->Apply(MemoryRuns);
+    benchmark::RegisterBenchmark(names.back().c_str(), BM_NginxMemory)->Apply(MemoryRuns);
 }
 
 }  // namespace

@@ -45,20 +45,7 @@ protected:
                   const char* key = nullptr) {
         TPtr<CLocalBook> book = new CLocalBook((dir / "demo.tov").c_str());
         ASSERT_TRUE(book->Open()) << book->Error();
-        TPtr<CManifest> manifest = new CManifest;
-        manifest->StrInsert("[Manifest]", atTail);
-        manifest->StrInsert(("Name=" + name).c_str(), atTail);
-        for (const std::string& field : fields) manifest->StrInsert(field.c_str(), atTail);
-        TPtr<CStrList> body = new CStrList;
-        body->StrInsert(("The " + name + " page.").c_str(), atTail);
-        TPtr<CRef> ref = new CRef;
-        ASSERT_TRUE(book->CreateNode(ref, TPtr<CAtom>(manifest), TPtr<CAtom>(body), ""))
-            << book->Error();
-        ASSERT_TRUE(book->MakeBookKey('N', name.c_str(), ref, false)) << book->Error();
-        if (key) {
-            ASSERT_TRUE(book->MakeBookKey('A', key, ref, false)) << book->Error();
-        }
-        nodes[name] = ref->Loc();
+        addNode(*book, name, fields, key);
         ASSERT_TRUE(book->Close());
     }
 };

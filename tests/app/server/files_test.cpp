@@ -525,18 +525,8 @@ TEST_F(FileTransfers, AnUnnamedReaderReadsOnlyTheFilesANodeNames) {
         for (const auto& [name, fields] :
              std::vector<std::pair<std::string, std::vector<std::string>>>{
                  {"Sourced", {"Source=notes.txt", "Form=view.xul"}},
-                 {"Marked", {"Source=* marked.txt "}}}) {
-            TPtr<CManifest> manifest = new CManifest;
-            manifest->StrInsert("[Manifest]", atTail);
-            manifest->StrInsert(("Name=" + name).c_str(), atTail);
-            for (const std::string& field : fields) manifest->StrInsert(field.c_str(), atTail);
-            TPtr<CStrList> body = new CStrList;
-            body->StrInsert(("The " + name + " page.").c_str(), atTail);
-            TPtr<CRef> ref = new CRef;
-            ASSERT_TRUE(local->CreateNode(ref, TPtr<CAtom>(manifest), TPtr<CAtom>(body), ""));
-            ASSERT_TRUE(local->MakeBookKey('N', name.c_str(), ref, false));
-            nodes[name] = ref->Loc();
-        }
+                 {"Marked", {"Source=* marked.txt "}}})
+            addNode(*local, name, fields);
         ASSERT_TRUE(local->Close());
     }
     WriteText(dir / "notes.txt", "notes");

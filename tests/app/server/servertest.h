@@ -221,6 +221,26 @@ protected:
     }
     bool idle() { return sessionsLeft(0); }
 
+    // Makes a node in the open book: a manifest of its name and these lines, a body of one line,
+    // the node keyed by its name ('N') and by the key given ('A'); its location goes to nodes.
+    void addNode(CLocalBook& book, const std::string& name, const std::vector<std::string>& fields,
+                 const char* key = nullptr) {
+        TPtr<CManifest> manifest = new CManifest;
+        manifest->StrInsert("[Manifest]", atTail);
+        manifest->StrInsert(("Name=" + name).c_str(), atTail);
+        for (const std::string& field : fields) manifest->StrInsert(field.c_str(), atTail);
+        TPtr<CStrList> body = new CStrList;
+        body->StrInsert(("The " + name + " page.").c_str(), atTail);
+        TPtr<CRef> ref = new CRef;
+        ASSERT_TRUE(book.CreateNode(ref, TPtr<CAtom>(manifest), TPtr<CAtom>(body), ""))
+            << book.Error();
+        ASSERT_TRUE(book.MakeBookKey('N', name.c_str(), ref, false)) << book.Error();
+        if (key) {
+            ASSERT_TRUE(book.MakeBookKey('A', key, ref, false)) << book.Error();
+        }
+        nodes[name] = ref->Loc();
+    }
+
     std::map<std::string, uint32_t> nodes;
     tltest::ScratchDir dir{tltest::ScratchPlace::memory};
     TPtr<CHartbeat> hartbeat;
@@ -257,19 +277,7 @@ private:
             {"Staff", {"ReadKeys=|staff", "EditKeys=|staff"}},
             {"Notice", {"EditKeys=|boss"}},
         };
-        for (const auto& [name, fields] : made) {
-            TPtr<CManifest> manifest = new CManifest;
-            manifest->StrInsert("[Manifest]", atTail);
-            manifest->StrInsert(("Name=" + name).c_str(), atTail);
-            for (const std::string& field : fields) manifest->StrInsert(field.c_str(), atTail);
-            TPtr<CStrList> body = new CStrList;
-            body->StrInsert(("The " + name + " page.").c_str(), atTail);
-            TPtr<CRef> ref = new CRef;
-            ASSERT_TRUE(book->CreateNode(ref, TPtr<CAtom>(manifest), TPtr<CAtom>(body), ""))
-                << book->Error();
-            ASSERT_TRUE(book->MakeBookKey('N', name.c_str(), ref, false)) << book->Error();
-            nodes[name] = ref->Loc();
-        }
+        for (const auto& [name, fields] : made) addNode(*book, name, fields);
         TPtr<CManifest> image = new CManifest;
         image->StrInsert("[Manifest]", atTail);
         image->StrInsert("Name=Image", atTail);
