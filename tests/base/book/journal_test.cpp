@@ -518,6 +518,19 @@ bool MakeTopicLike(CLocalBook& book, const std::string& name, TPtr<CRef> node) {
            book.MakeNewNodeKey('A', "ACChild of Root", node, true);
 }
 
+// Opens the book in a child and runs `run` there, the nth call that `Fault` watches ending the
+// child as a kill would; true when the child ended so.
+template <typename Fault, typename Run>
+bool KilledInChild(const std::string& path, uint32_t nth, Run&& run) {
+    return tltest::RunInChild([&] {
+        TPtr<CLocalBook> book = OpenBook(path);
+        if (!book) return 1;
+        Fault kill;
+        kill.Exit(nth, 9);
+        return run(*book) ? 0 : 2;
+    }) == 9;
+}
+
 bool MadeWhole(CLocalBook& book, const std::string& name, uint32_t node) {
     const std::vector<uint32_t> children = booktest::Hits(book, 'A', "ACChild of Root");
     return booktest::Hits(book, 'N', name) == std::vector<uint32_t>{node} &&
@@ -601,14 +614,7 @@ TEST_F(BookJournal, ARunKilledAnywhereLeavesItsWritesWholeOrNone) {
     const auto killAt = [&](auto fault, uint32_t nth, const char* call) {
         SCOPED_TRACE(std::string(call) + " " + std::to_string(nth));
         const uint32_t before = fresh();
-        const int code = tltest::RunInChild([&] {
-            TPtr<CLocalBook> book = OpenBook(path);
-            if (!book) return 1;
-            typename decltype(fault)::type kill;
-            kill.Exit(nth, 9);
-            return run(*book) ? 0 : 2;
-        });
-        ASSERT_EQ(code, 9);
+        ASSERT_TRUE(KilledInChild<typename decltype(fault)::type>(path, nth, run));
         TPtr<CLocalBook> book = OpenBook(path);
         ASSERT_TRUE(book);
         EXPECT_FALSE(booktest::JournalHot(path));
@@ -857,14 +863,7 @@ TEST_F(BookJournal, EachCallOfARunFailingOnceLeavesAllOfItOrNone) {
     };
     const auto killAt = [&](auto fault, uint32_t nth) {
         restore();
-        const int code = tltest::RunInChild([&] {
-            TPtr<CLocalBook> book = OpenBook(path);
-            if (!book) return 1;
-            typename decltype(fault)::type kill;
-            kill.Exit(nth, 9);
-            return run(*book) ? 0 : 2;
-        });
-        ASSERT_EQ(code, 9);
+        ASSERT_TRUE(KilledInChild<typename decltype(fault)::type>(path, nth, run));
         TPtr<CLocalBook> book = OpenBook(path);
         ASSERT_TRUE(book);
         ++(judge(*book, std::nullopt) ? landed : none);
