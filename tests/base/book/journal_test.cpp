@@ -518,6 +518,26 @@ bool MakeTopicLike(CLocalBook& book, const std::string& name, TPtr<CRef> node) {
            book.MakeNewNodeKey('A', "ACChild of Root", node, true);
 }
 
+// The calls a run makes that the kills below cut at.
+struct RunCalls {
+    uint32_t pwrites = 0;
+    uint32_t writes = 0;
+    uint32_t syncs = 0;
+};
+
+// Opens the book and runs `run` on it, counting its calls; the run must answer true.
+template <typename Run>
+RunCalls CountedRun(const std::string& path, Run&& run) {
+    TPtr<CLocalBook> book = OpenBook(path);
+    EXPECT_TRUE(book);
+    if (!book) return {};
+    tltest::SyscallFault<&os::Syscalls::pwrite> pwrites;
+    tltest::SyscallFault<&os::Syscalls::write> writes;
+    tltest::SyscallFault<&os::Syscalls::fdatasync> syncs;
+    EXPECT_TRUE(run(*book));
+    return {pwrites.Calls(), writes.Calls(), syncs.Calls()};
+}
+
 // Opens the book in a child and runs `run` there, the nth call that `Fault` watches ending the
 // child as a kill would; true when the child ended so.
 template <typename Fault, typename Run>
@@ -581,11 +601,6 @@ TEST_F(BookJournal, ARunsWritesLandTogetherOrNotAtAll) {
 // A run killed at each of its writes and syncs in turn leaves every write of it or none: the
 // next book to open the file puts back or clears what the run left.
 TEST_F(BookJournal, ARunKilledAnywhereLeavesItsWritesWholeOrNone) {
-    struct Count {
-        uint32_t pwrites = 0;
-        uint32_t writes = 0;
-        uint32_t syncs = 0;
-    } count;
     const auto fresh = [&] {
         std::filesystem::remove(path);
         TPtr<CLocalBook> book = MakeBook(path);
@@ -597,15 +612,8 @@ TEST_F(BookJournal, ARunKilledAnywhereLeavesItsWritesWholeOrNone) {
         TPtr<CRef> node = new CRef;
         return book.BeginWrites() && MakeTopicLike(book, "run", node) && book.EndWrites(true);
     };
-    {
-        fresh();
-        TPtr<CLocalBook> book = OpenBook(path);
-        tltest::SyscallFault<&os::Syscalls::pwrite> pwrites;
-        tltest::SyscallFault<&os::Syscalls::write> writes;
-        tltest::SyscallFault<&os::Syscalls::fdatasync> syncs;
-        ASSERT_TRUE(run(*book));
-        count = {pwrites.Calls(), writes.Calls(), syncs.Calls()};
-    }
+    fresh();
+    const RunCalls count = CountedRun(path, run);
     ASSERT_GT(count.pwrites, 3u);
     ASSERT_GT(count.syncs, 1u);
     int whole = 0;
@@ -824,20 +832,7 @@ TEST_F(BookJournal, EachCallOfARunFailingOnceLeavesAllOfItOrNone) {
         EXPECT_EQ(booktest::Hits(book, 'N', "a"), std::vector<uint32_t>{a->Loc()});
         return landed;
     };
-    struct Count {
-        uint32_t pwrites = 0;
-        uint32_t writes = 0;
-        uint32_t syncs = 0;
-    } count;
-    {
-        TPtr<CLocalBook> book = OpenBook(path);
-        ASSERT_TRUE(book);
-        tltest::SyscallFault<&os::Syscalls::pwrite> pwrites;
-        tltest::SyscallFault<&os::Syscalls::write> writes;
-        tltest::SyscallFault<&os::Syscalls::fdatasync> syncs;
-        ASSERT_TRUE(run(*book));
-        count = {pwrites.Calls(), writes.Calls(), syncs.Calls()};
-    }
+    const RunCalls count = CountedRun(path, run);
     ASSERT_GT(count.pwrites, 4u);
     ASSERT_GT(count.writes, 1u);
     ASSERT_GT(count.syncs, 2u);
