@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,7 +61,10 @@ TEST(MissingLibraries, ServicesAnswerAsWithoutTheirDeviceFileOrDisplay) {
             {
                 tltest::SyscallFault<&os::Syscalls::dlopen> missing;
                 missing.FailFrom(1, ENOENT);
-                std::exit(c.answers() ? 0 : 1);
+                const int code = c.answers() ? 0 : 1;
+                // The child ran the test afresh into a folder of its own, which exit leaves.
+                std::filesystem::remove_all(dir.Path());
+                std::exit(code);
             },
             ::testing::ExitedWithCode(0), "");
     }
