@@ -542,13 +542,14 @@ RunCalls CountedRun(const std::string& path, Run&& run) {
 // child as a kill would; true when the child ended so.
 template <typename Fault, typename Run>
 bool KilledInChild(const std::string& path, uint32_t nth, Run&& run) {
-    return tltest::RunInChild([&] {
+    const int code = tltest::RunInChild([&] {
         TPtr<CLocalBook> book = OpenBook(path);
         if (!book) return 1;
         Fault kill;
         kill.Exit(nth, 9);
         return run(*book) ? 0 : 2;
-    }) == 9;
+    });
+    return code == 9;
 }
 
 bool MadeWhole(CLocalBook& book, const std::string& name, uint32_t node) {
