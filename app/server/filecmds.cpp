@@ -22,6 +22,7 @@
 #include "base/book/journal.h"
 #include "base/book/remotelink.h"
 #include "base/core/block.h"
+#include "base/core/paths.h"
 #include "base/core/strings.h"
 #include "base/core/syslog.h"
 #include "platform/os/file.h"
@@ -35,12 +36,6 @@ constexpr std::string_view kBlockElement = "<request ";
 
 constexpr const char* kCannotOpen = "400 Bad Request - Couldn't Open the File";
 constexpr const char* kCannotWrite = "400 Bad Request - Couldn't Write to the File";
-
-// The folder a full name lies in.
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // An upload's fresh file beside its file: "<file>.upload<26 letters or digits>.new", of the form
 // the book store gives the files it makes (aJournal::FreshTarget), which no peer writes, with an
@@ -113,7 +108,7 @@ void RemoveLeftUploads(const std::string& folder, const os::StampTime& since,
         os::DirectoryList::Kind kind;
         while (!stop && list.Next(entry, kind, error)) {
             if (entry == "." || entry == "..") continue;
-            const std::string path = (at == "/" ? "" : at) + "/" + entry;
+            const std::string path = InFolder(at, entry);
             const bool closed =
                 at == root && std::any_of(std::begin(kClosed), std::end(kClosed),
                                           [&](const char* name) { return entry == name; });
@@ -173,7 +168,7 @@ bool CServer::landUpload() {
     }
     upload_.clear();
     file_->Close();
-    return os::SyncFolder(folderOf(uploadTarget_).c_str(), error);
+    return os::SyncFolder(FolderOf(uploadTarget_).c_str(), error);
 }
 
 int32_t CServer::sendFile(Request& request) {

@@ -95,7 +95,7 @@ void aJournal::Bind(const std::string& bookName) {
     drop();
     path_ = bookName + "-journal";
     const size_t step = bookName.rfind('/');
-    folder_ = step == std::string::npos ? "." : step == 0 ? "/" : path_.substr(0, step);
+    folder_ = FolderOf(bookName);
     book_ = step == std::string::npos ? bookName : bookName.substr(step + 1);
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/book/book.h"
 #include "base/book/journal.h"
+#include "base/core/paths.h"
 #include "base/core/strings.h"
 #include "platform/os/file.h"
 #include "platform/os/fileops.h"
@@ -42,9 +43,7 @@ struct Folder {
         dir = folder.empty() ? "." : folder;
         if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     }
-    std::string at(const std::string& name) const {
-        return dir == "/" ? "/" + name : dir + "/" + name;
-    }
+    std::string at(const std::string& name) const { return InFolder(dir, name); }
     std::string dir;
 };
 

@@ -1,8 +1,8 @@
 #include "base/comm/lingerer.h"
 
 #include <algorithm>
-#include <chrono>
 
+#include "base/comm/session.h"
 #include "base/core/prefixb.h"
 
 namespace {
@@ -11,12 +11,6 @@ namespace {
 constexpr int32_t kSliceMs = 10;
 // The reads of at most sizeString bytes a connection is given at once.
 constexpr int32_t kPartsAtOnce = 64;
-
-int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 }  // namespace
 
@@ -54,7 +48,7 @@ bool aLingerer::Take(TPtr<CSocket> socket) {
 }
 
 void aLingerer::Watch(int32_t ms, size_t most) {
-    int64_t now = NowMs();
+    int64_t now = CSession::NowMs();
     const int64_t end = now + std::max(ms, 0);
     for (;;) {
         takeIn(now);
@@ -83,7 +77,7 @@ void aLingerer::Watch(int32_t ms, size_t most) {
         }
         // Woken by the endpoint (nothing handed over): the watcher is wanted.
         if (woken && handed_.load() == 0) return;
-        now = NowMs();
+        now = CSession::NowMs();
     }
 }
 

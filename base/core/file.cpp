@@ -827,11 +827,7 @@ bool SaveWhole(CAtom& object, const std::string& name, uint32_t& error) {
         os::RemoveFile(fresh.c_str(), osError);
         return false;
     }
-    const size_t slash = name.rfind('/');
-    const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : name.substr(0, slash);
-    if (os::SyncFolder(folder.c_str(), osError)) return true;
+    if (os::SyncFolder(FolderOf(name).c_str(), osError)) return true;
     error = errFileFlush;
     return false;
 }

@@ -231,6 +231,11 @@ std::string InFolder(std::string_view folder, std::string_view name, FolderEnd e
     return joined.append(name);
 }
 
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 void MakeFileName(char* buffer, int16_t size) { GetID(buffer, size); }
 
 bool MatchPattern(const char* pattern, const char* name) {

@@ -53,6 +53,8 @@ enum class FolderEnd : uint8_t { slash, slashOrBackslash };
 // already ends with one. With an empty name, the folder ready for a name to follow.
 std::string InFolder(std::string_view folder, std::string_view name,
                      FolderEnd end = FolderEnd::slash);
+// The folder the path names its file in: "." for a bare name, "/" for a file at the root.
+std::string FolderOf(const std::string& path);
 // A fresh unique name: 32 hexadecimal digits.
 void MakeFileName(char* buffer, int16_t size);
 
