@@ -246,6 +246,9 @@ protected:
     // display line it stands on. Lines of a file can be longer than the engine's limit: such a
     // line is measured as it is.
     void adjustCaret(const std::string& line);
+    // The text rewrapped to a new width (a bar that comes or goes narrows or widens it): the
+    // caret stays before the character it stood before, on the page, and the engine follows.
+    void rewrapTo(int32_t wide);
     // The smallest first column from which the text up to the caret's column stays within the
     // caret's room; the caret's x after it. True when the first shown column changed.
     bool fitCaretX(const std::string& padded);

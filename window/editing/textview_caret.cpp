@@ -212,6 +212,22 @@ void CTextView::adjustCaret(const std::string& line) {
     moveCaret();
 }
 
+void CTextView::rewrapTo(int32_t wide) {
+    // Only a wrapped text changes its lines with the width; a caret on no line stays as it is.
+    const bool moves = wrapText->GetWrap() && wide != wrapText->GetWide() && where->Y() >= 1;
+    TPtr<CWrapCaret> caret = new CWrapCaret(CWrapCaret::kDisplay, where->Y(), where->X());
+    const bool placed = moves && wrapText->WrapToRaw(caret);
+    wrapText->SetWide(wide);
+    if (!placed || !theEditor) return;
+    wrapText->RawToWrap(caret);
+    if (caret->line == where->Y() && caret->col == where->X()) return;
+    where->SetPoint(caret->col, caret->line);
+    wrapText->GotoItem(caret->line);
+    adjustCaret(wrapText->StrItem());
+    theEditor->TopLine(topLine());
+    theEditor->Where(where->X(), where->Y() - topLine());
+}
+
 int32_t CTextView::caretX(int32_t line, int32_t column) {
     if (column <= leftCol || !wrapText->GotoItem(line)) return kMargin;
     const std::string text = wrapText->StrItem();

@@ -81,17 +81,19 @@ void CTextView::runEditor(std::string& input) {
     statusNote = missed                  ? "\"" + std::string(missed) + "\" not found"
                  : theEditor->LineFull() ? CEditor::LineFullNote()
                                          : std::string();
+    // The engine's caret is taken first: a bar that follows the edit can narrow the text and
+    // rewrap it, which carries the view's caret along.
+    if (theEditor->TopLine() != top) {
+        changed = true;
+        topLine(theEditor->TopLine());
+    }
+    if (PlaceCaret()) changed = true;
     showStatus(true);
     onBlock();
     if (const char* found = theEditor->FoundText(); found && !std::strchr(found, ' ')) {
         hiliteWord = found;
         repaint(TPtr<CRect>(), false);
     }
-    if (theEditor->TopLine() != top) {
-        changed = true;
-        topLine(theEditor->TopLine());
-    }
-    if (PlaceCaret()) changed = true;
     if (!changed) return;
     const bool moved = theEditor->NeedsRepaint() || wrapText->GetLineNr() != count ||
                        topLine() != top || before->Y() + top != where->Y() || leftCol != left;

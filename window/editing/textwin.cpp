@@ -236,7 +236,7 @@ void CTextWindow::followWrap() {
 
 bool CTextWindow::resized(bool wrapWidth) {
     measure();
-    if (wrapWidth && clientWide > 0) wrapText->SetWide(clientWide);
+    if (wrapWidth && clientWide > 0) rewrapTo(clientWide);
     showScrolls(1, 1);
     return true;
 }

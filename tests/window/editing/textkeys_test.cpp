@@ -239,10 +239,24 @@ TEST_F(TextWindow, PastingALongLineCutsItAsTheClipboardCutsItsOwn) {
         std::vector<std::string> after;
         int32_t begLine, begCol, endLine, endCol;
     } cases[] = {
-        {"a long word after a short line", "abc", 3, word,
-         {"abc" + std::string(1020, 'x'), "xxx", std::string(77, 'x'), "next"}, 1, 3, 3, 77},
-        {"a head of 600 bytes and a blank", heads + " tail", 605, ys,
-         {heads, "tail" + ys, "next"}, 2, 4, 2, 504},
+        {"a long word after a short line",
+         "abc",
+         3,
+         word,
+         {"abc" + std::string(1020, 'x'), "xxx", std::string(77, 'x'), "next"},
+         1,
+         3,
+         3,
+         77},
+        {"a head of 600 bytes and a blank",
+         heads + " tail",
+         605,
+         ys,
+         {heads, "tail" + ys, "next"},
+         2,
+         4,
+         2,
+         504},
         {"a short paste is not cut", "abc", 1, "ZZ", {"aZZbc", "next"}, 1, 1, 1, 3},
     };
     for (const auto& way : kPasteWays) {
@@ -321,6 +335,92 @@ TEST_F(TextWindow, PastingMeasuresTheCaretAlongItsLine) {
             text->GetCaretPos()->X(),
             CTextWindow::kMargin + sans->GetTextWide(c.before.c_str(), int16_t(c.before.size())));
         text->Close();
+    }
+}
+
+// Words "s0001 s0002 ..." cut to size: blanks every sixth byte, where a paste may cut its lines.
+std::string words(size_t size) {
+    std::string text;
+    for (int32_t n = 1; text.size() < size; ++n) {
+        char word[16];
+        std::snprintf(word, sizeof word, "s%04d ", int(n));
+        text += word;
+    }
+    text.resize(size);
+    return text;
+}
+
+size_t nonBlanks(const std::string& text) {
+    return size_t(std::count_if(text.begin(), text.end(), [](char c) { return c != ' '; }));
+}
+
+// A paste leaves the caret right after the last character it put in, however its lines were
+// cut (at blanks, which go, or after 1023 bytes) and wherever it went in, so that a key typed
+// next follows the pasted text. With word wrap on, a paste whose text needs the vertical bar
+// is narrowed by the bar and wrapped again: the caret goes along to the same character, and
+// stays on the page. Ctrl+V is bound in the sample to pasteBlock then jumpBlockEnd.
+TEST_F(TextWindow, APasteLeavesTheCaretAfterWhatItPasted) {
+    const struct {
+        const char* name;
+        std::function<void(Text&)> paste;
+    } ways[] = {
+        {"the edit menu",
+         [](Text& window) { CEvent::Send(&window, &window, WDE_EDITPASTE, nullptr, 0); }},
+        {"Ctrl+V's commands",
+         [](Text& window) {
+             window.Edit((std::string(1, char(ED_PASTEBLOCK)) + char(ED_JUMPBLOCKEND)).c_str());
+         }},
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        int32_t column;  // on the first line
+        std::string clip;
+    };
+    const std::vector<std::string> two = {"first line", "second"};
+    std::vector<std::string> twenty;
+    for (int32_t n = 1; n <= 20; ++n) twenty.push_back("line " + std::to_string(n));
+    // The clips' sizes leave a whole word last: no blank at the end to be cut away.
+    const Case cases[] = {
+        {"a short paste", two, 10, words(41)},
+        {"one line of 359", two, 10, words(359)},
+        {"cut at blanks into 3 lines", two, 10, words(1295)},
+        {"cut at blanks into 4 lines", two, 10, words(1895)},
+        {"cut at blanks into 5 lines", two, 10, words(2513)},
+        {"cut without blanks after 1023 bytes", two, 10, std::string(2000, 'x')},
+        {"in the middle of a line", two, 5, words(1895)},
+        {"into a text that has the bar already", twenty, 6, words(1895)},
+    };
+    for (const bool wrap : {false, true}) {
+        for (const auto& way : ways) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(wrap ? "wrapped, " : "unwrapped, ") + way.name + ": " +
+                             c.name);
+                TPtr<CStrList> lines = new CStrList();
+                for (const std::string& line : c.lines) lines->StrInsert(line.c_str(), atTail);
+                make(lines);
+                text->Wrap(wrap);
+                CSystem::GetInstance()->Clipboard()->PutClipboard(c.clip.c_str());
+                text->Editor()->Where(c.column, 0);
+                text->Where(new CPoint(c.column, 1));
+                way.paste(*text);
+                const int32_t row = text->Where()->Y() - text->topLine();
+                EXPECT_GE(row, 0);
+                EXPECT_LT(row, text->rows());
+                key(WDE_KEYDOWN, 'Z');
+                std::string all;
+                for (const std::string& line : textOf(text->GetList())) all += line + "\n";
+                const size_t z = all.find('Z');
+                ASSERT_NE(z, std::string::npos);
+                const std::string before = all.substr(0, z);
+                EXPECT_EQ(
+                    nonBlanks(before) - size_t(std::count(before.begin(), before.end(), '\n')),
+                    nonBlanks(c.lines[0].substr(0, size_t(c.column))) + nonBlanks(c.clip));
+                EXPECT_EQ(all.substr(z + 1, c.lines[0].size() - size_t(c.column)),
+                          c.lines[0].substr(size_t(c.column)));
+                text->Close();
+            }
+        }
     }
 }
 
