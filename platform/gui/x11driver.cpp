@@ -434,12 +434,13 @@ void X11Driver::configured(const XConfigureEvent& event) {
 }
 
 // The keyboard came to one of our windows from elsewhere: it becomes the active window. Focus
-// that only follows the pointer, or moves within the window, changes nothing.
+// that only follows the pointer, or moves within the window, changes nothing; nor does a window
+// manager's focus on a window disabled under a modal one, whose keys stay with that one.
 void X11Driver::focused(const XFocusChangeEvent& event) {
     if (event.mode != NotifyNormal && event.mode != NotifyWhileGrabbed) return;
     if (event.detail == NotifyPointer || event.detail == NotifyInferior) return;
     const HWND window = WindowOfX(event.window);
-    if (!window) return;
+    if (!window || !IsWindowEnabled(window)) return;
     syncLocks();
     if (GetActiveWindow() != window) SetActiveWindow(window);
 }

@@ -214,7 +214,9 @@ CReceiver* CReceiver::InBounds(TPtr<CPoint> point) {
 }
 
 void CReceiver::EnableReceiver(CReceiver* modal, bool enable) {
+    const bool was = enabled_;
     enabled_ = this == modal || enable;
+    if (enabled_ != was) enabledChanged();
     const bool forChildren = enabled_;
     eachChild([modal, forChildren](CReceiver* child) {
         child->EnableReceiver(modal, forChildren);

@@ -118,6 +118,8 @@ protected:
     void ClearLinks();
     // Every open link (link.h) that names this receiver reads null from now on: it closed.
     void ClearOpenLinks();
+    // EnableReceiver changed whether this receiver takes input.
+    virtual void enabledChanged() {}
 
 private:
     friend class aLink;

@@ -177,6 +177,7 @@ bool CWindow::Open() {
         gui::SetForegroundWindow(hwnd_);
     }
     if (!CReceiver::Open()) return false;
+    if (!IsEnabled()) enabledChanged();
     if (attributes_ & WDW_MODAL) app->EnableReceiver(this, false);
     startToolTipTimer();
     return true;
@@ -256,9 +257,12 @@ bool CWindow::Close() {
     if (menus_) menus_->Close(WDM_PULLDOWN);
     // A target left registered would outlive its window and never be freed.
     if (dropTarget_) aDropTarget::Revoke(dropTarget_);
+    // The windows under a modal one come back before it goes, so that one of them takes the
+    // activation it leaves.
+    if (attributes_ & WDW_MODAL) windowApp()->EnableReceiver(enabledAfterModal(Parent()), false);
     if (!System::DeleteWindow(hwnd_)) os::DebugOutput("CWindow Close: DeleteWindow error\n");
     hwnd_ = 0;
-    if (attributes_ & WDW_MODAL) windowApp()->EnableReceiver(enabledAfterModal(Parent()), false);
+    nativeHeld_ = false;
     open_ = false;
     // No focus, capture, activation or drag names a closed window, nor hands the keys back
     // to it later, when it may be gone.
@@ -324,6 +328,17 @@ bool CWindow::Disable() {
     if (!hwnd_) return false;
     gui::EnableWindow(hwnd_, false);
     return true;
+}
+
+void CWindow::enabledChanged() {
+    if (!hwnd_ || (gui::GetWindowLong(hwnd_, gui::GWL_STYLE) & gui::WS_CHILD)) return;
+    if (!IsEnabled()) {
+        nativeHeld_ = gui::IsWindowEnabled(hwnd_);
+        if (nativeHeld_) gui::EnableWindow(hwnd_, false);
+    } else if (nativeHeld_) {
+        nativeHeld_ = false;
+        gui::EnableWindow(hwnd_, true);
+    }
 }
 
 bool CWindow::IsWindowEnabled() const { return hwnd_ && gui::IsWindowEnabled(hwnd_); }
@@ -405,6 +420,4 @@ bool CWindow::SetManifest(TPtr<CManifest> manifest) {
 
 bool CWindow::Dragging(TPtr<CDragInfo>, DragState) { return false; }
 
-CWindow* CWindow::asWindow(CAtom* atom) {
-    return tlAs<CWindow>(atom);
-}
+CWindow* CWindow::asWindow(CAtom* atom) { return tlAs<CWindow>(atom); }

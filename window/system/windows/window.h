@@ -374,11 +374,17 @@ private:
     void notifyKey(CEvent* event, uint32_t scriptCode, uint32_t ownerCode);
     // Deactivates the active window and activates this one.
     void reactivate(CWindow* active);
+    // A top-level window follows its receiver: disabled (under a modal window), the window
+    // system gives it no input either.
+    void enabledChanged() override;
 
     std::string className_;
     bool open_ = false;
     gui::HWND hwnd_ = 0;
     bool active_ = false;
+    // The native window was disabled because the receiver was, and comes back with it (one
+    // disabled for its own sake stays so).
+    bool nativeHeld_ = false;
     // Links to windows and receivers this window does not hold (link.h).
     TLink<CWindow> toolWindow_;
     TLink<CWindow> statusWindow_;
