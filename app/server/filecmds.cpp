@@ -156,19 +156,38 @@ void CServer::endTransfer() {
 bool CServer::landUpload() {
     if (!file_->SyncData()) return false;
     const char* target = uploadTarget_.c_str();
-    const std::string backup = uploadTarget_ + ".bak";
     int32_t error = 0;
     os::FileInfo older;
-    const bool replaces = os::GetEntryInfo(target, older, error);
-    if (replaces && !os::Replace(target, backup.c_str(), error)) return false;
-    if (!os::Replace(upload_.c_str(), target, error)) {
-        // The older file goes back to its name.
-        if (replaces) os::Rename(backup.c_str(), target, error);
-        return false;
-    }
+    const bool landed = os::GetEntryInfo(target, older, error)
+                            ? replaceKeepingBackup(upload_.c_str(), target)
+                            : os::Replace(upload_.c_str(), target, error);
+    if (!landed) return false;
     upload_.clear();
     file_->Close();
     return os::SyncFolder(FolderOf(uploadTarget_).c_str(), error);
+}
+
+// The name never stands empty, so that nothing stopped half-way leaves the file without its
+// name: the new file and the older one swap names in one step, and the older one goes on to be
+// the backup. Where the file system cannot swap, the older one becomes the backup first.
+bool CServer::replaceKeepingBackup(const char* fresh, const char* target) {
+    const std::string backup = std::string(target) + ".bak";
+    int32_t error = 0;
+    if (os::Exchange(fresh, target, error)) {
+        if (os::Replace(fresh, backup.c_str(), error)) return true;
+        // No backup, no upload: the older file takes its name back, or, where it cannot, the
+        // upload has landed without one.
+        if (!os::Exchange(fresh, target, error)) {
+            SysLog::Log('D', "The book server could not keep %s as %s", target, backup.c_str());
+            return true;
+        }
+        return false;
+    }
+    if (error != EINVAL && error != ENOSYS) return false;
+    if (!os::Replace(target, backup.c_str(), error)) return false;
+    if (os::Replace(fresh, target, error)) return true;
+    os::Rename(backup.c_str(), target, error);
+    return false;
 }
 
 int32_t CServer::sendFile(Request& request) {

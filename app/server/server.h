@@ -330,6 +330,9 @@ private:
     // RF's upload, written under a fresh name, takes its file's name; false with the fresh
     // file left for endTransfer to remove.
     bool landUpload();
+    // The fresh file takes the target's name, the file there becoming "<target>.bak"; false
+    // with the target as it was.
+    static bool replaceKeepingBackup(const char* fresh, const char* target);
     // Ends the transfer under way; an upload that has not taken its file's name is removed.
     void endTransfer();
 

@@ -155,6 +155,10 @@ bool Replace(const char* from, const char* to, int32_t& error) {
     return Done(sys.renameat2(AT_FDCWD, from, AT_FDCWD, to, 0) == 0, error);
 }
 
+bool Exchange(const char* one, const char* other, int32_t& error) {
+    return Done(sys.renameat2(AT_FDCWD, one, AT_FDCWD, other, RENAME_EXCHANGE) == 0, error);
+}
+
 bool GetFileInfo(const char* path, FileInfo& info, int32_t& error) {
     return StatInto(AT_FDCWD, path, 0, info, error);
 }

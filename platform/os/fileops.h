@@ -76,6 +76,9 @@ bool Rename(const char* from, const char* to, int32_t& error);
 // Moves a file to a new name in one step, replacing a file of that name: a reader of the name
 // sees the old file or the new one, never a part of either.
 bool Replace(const char* from, const char* to, int32_t& error);
+// Swaps two names in one step: each then names the file the other did. A file system that
+// cannot is EINVAL (or ENOSYS), with both names as they were.
+bool Exchange(const char* one, const char* other, int32_t& error);
 
 // Follows symbolic links, as opening the name would.
 bool GetFileInfo(const char* path, FileInfo& info, int32_t& error);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -17,6 +19,7 @@
 #include "base/core/args.h"
 #include "platform/os/fileops.h"
 #include "tests/app/server/servertest.h"
+#include "tests/support/syscallfault.h"
 
 namespace {
 
@@ -195,6 +198,45 @@ TEST_F(FileTransfers, AnUploadsBackupIsNamedAfterItsWholeName) {
         EXPECT_EQ(ReadText(dir / (std::string(name) + ".bak")), "second");
     }
     for (const auto& [name, text] : kept) EXPECT_EQ(ReadText(dir / name), text) << name;
+}
+
+// An upload's landing moved the file to its backup, then the new file to its name: stopped
+// between the two (a kill, a failing disk), the name stood empty, and the next server swept the
+// new file away. The two files swap names in one step; each rename failing in turn leaves the
+// name holding the old file or the new one, whole, as the reply says.
+TEST_F(FileTransfers, AnUploadsLandingNeverLeavesItsNameEmpty) {
+    using Renames = tltest::SyscallFault<&os::Syscalls::renameat2>;
+    const struct {
+        const char* name;
+        std::function<void(Renames&)> fault;
+        bool lands;
+        const char* backup;
+    } cases[] = {
+        {"the swap fails", [](Renames& r) { r.Fail(1, EIO); }, false, "an older backup"},
+        {"the backup fails", [](Renames& r) { r.Fail(2, EIO); }, false, "an older backup"},
+        // Landed, and no way back: the new file keeps the name, the backup stays the older one.
+        {"everything after the swap fails", [](Renames& r) { r.FailFrom(2, EIO); }, true,
+         "an older backup"},
+        {"a file system that cannot swap", [](Renames& r) { r.Fail(1, EINVAL); }, true,
+         "the old text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(dir / "land.txt", "the old text");
+        WriteText(dir / "land.txt.bak", "an older backup");
+        Connection rf(port);
+        {
+            Renames renames;
+            c.fault(renames);
+            ASSERT_TRUE(rf.Send(
+                rfRequest("<request file='land.txt' user='ann'/>", "the new text", "close")));
+            EXPECT_EQ(Status(rf.Reply()) == "HTTP/1.0 200 OK", c.lands);
+        }
+        EXPECT_TRUE(idle());
+        const std::string now = ReadText(dir / "land.txt");
+        EXPECT_EQ(now, c.lands ? "the new text" : "the old text");
+        EXPECT_EQ(ReadText(dir / "land.txt.bak"), c.backup);
+    }
 }
 
 // A server killed at an upload's last block left the upload's fresh file beside the file after
